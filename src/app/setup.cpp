@@ -1,0 +1,88 @@
+#include "app/setup.h"
+
+#include <fmt/format.h>
+
+#include "claude/claude_session_registry.h"
+#include "codex/codex_session_registry.h"
+#include "git_command/bundled_git.h"
+#include "git_command/operation_log.h"
+#include "lib/diagnostics_log.h"
+#include "lib/set_once.h"
+#include "lib/tool_config.h"
+#include "terminal/terminal_manager.h"
+#include "text/utf8.h"
+
+namespace vellumark {
+namespace {
+
+SetOnce<platform::AppHandle>& global_app_handle_slot() {
+  static SetOnce<platform::AppHandle> slot;
+  return slot;
+}
+
+std::vector<const char*> c_arguments(const std::vector<std::string>& argv) {
+  std::vector<const char*> pointers;
+  for (const std::string& arg : argv) pointers.push_back(arg.c_str());
+  return pointers;
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> launch_path_argument(const std::vector<std::string>& argv) {
+  for (std::size_t i = 1; i < argv.size(); ++i) {
+    if (argv[i] == "-v" || argv[i].empty()) continue;
+    std::error_code error;
+    if (std::filesystem::exists(argv[i], error)) return std::filesystem::path(argv[i]);
+  }
+  return std::nullopt;
+}
+
+platform::AppHandle global_app_handle() {
+  const platform::AppHandle* handle = global_app_handle_slot().get();
+  return handle ? *handle : nullptr;
+}
+
+std::expected<std::shared_ptr<AppState>, std::string> setup_app(platform::AppHandle app,
+                                                                 const LaunchArguments& launch) {
+  if (app->has_window("main")) {
+    if (auto frame = app->set_window_decorations("main", false); !frame) {
+      return std::unexpected(frame.error());
+    }
+  }
+  auto data_dir = app->app_data_dir();
+  if (!data_dir) return std::unexpected(data_dir.error());
+
+  std::optional<ToolConfigLoadNote> corrupt_settings = load_tool_config(*data_dir);
+  auto argv = c_arguments(launch.argv);
+  init_app_diagnostics(*data_dir,
+                       command_line_has_verbose_flag(static_cast<int>(argv.size()), argv.data()));
+  if (corrupt_settings) {
+    record_app_diagnostic(
+        "state_file_corrupt",
+        fmt::format("file={} moved_to={} reason={}",
+                    text::to_utf8_lossy(corrupt_settings->corrupt_file.native()),
+                    text::to_utf8_lossy(corrupt_settings->moved_to.native()),
+                    corrupt_settings->reason));
+  }
+
+  auto resource_dir = app->resource_dir();
+  if (!resource_dir) return std::unexpected(resource_dir.error());
+  resolve_bundled_git(*resource_dir);
+
+  global_app_handle_slot().set(app);
+  record_app_diagnostic("app_start", "version=" VELLUMARK_VERSION);
+
+  if (auto log = load_git_operation_log(*data_dir / "git-operation-log.json"); !log) {
+    return std::unexpected(log.error());
+  }
+
+  auto state = std::make_shared<AppState>();
+  state->claude_sessions = new_claude_session_registry();
+  state->repository_settings.settings_path = *data_dir / "repositories.json";
+  state->repository_settings.launch_path = launch_path_argument(launch.argv);
+  state->terminals = new_terminal_manager();
+  state->codex_sessions = new_codex_session_registry();
+  return state;
+}
+
+}  // namespace vellumark

@@ -1,0 +1,110 @@
+#include "commands/application/application_commands.h"
+
+#include <array>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include "lib/credential_guidance.h"
+#include "lib/diagnostics_log.h"
+#include "lib/os_error.h"
+#include "lib/try.h"
+#include "records/json_writer.h"
+#include "text/utf8.h"
+
+namespace vellumark {
+namespace {
+
+constexpr std::array<std::string_view, 4> kUpdateCheckSources = {"manual", "periodic", "startup",
+                                                                 "install"};
+constexpr std::array<std::string_view, 4> kUpdateCheckOutcomes = {"started", "available",
+                                                                  "not_available", "error"};
+
+// A failure of the window library reaches the interface as its own text.
+std::string window_error_to_ui_message(std::string error) {
+  return add_https_credential_guidance(std::move(error));
+}
+
+CommandOutcome show_main_window(const CommandContext& context, const records::ArgumentReader&) {
+  platform::WindowShell& shell = *context.app;
+  if (shell.has_window("main")) {
+    if (auto shown = shell.show_window("main"); !shown) {
+      return std::unexpected(window_error_to_ui_message(shown.error()));
+    }
+    if (auto focused = shell.focus_window("main"); !focused) {
+      return std::unexpected(window_error_to_ui_message(focused.error()));
+    }
+  }
+  if (shell.has_window("splashscreen")) {
+    if (auto closed = shell.close_window("splashscreen"); !closed) {
+      return std::unexpected(window_error_to_ui_message(closed.error()));
+    }
+  }
+  return "null";
+}
+
+CommandOutcome configure_app_diagnostics(const CommandContext&,
+                                         const records::ArgumentReader& args) {
+  bool enabled = VM_TRY(args.boolean("enabled"));
+  bool forced = set_app_diagnostics_enabled(enabled);
+  set_slow_git_command_logging(enabled || forced);
+  return forced ? "true" : "false";
+}
+
+CommandOutcome app_diagnostics_log_path_command(const CommandContext&,
+                                                const records::ArgumentReader&) {
+  auto path = app_diagnostics_log_path();
+  if (!path) return "null";
+  records::JsonWriter writer;
+  writer.string(text::to_utf8_lossy(path->native()));
+  return std::move(writer).finish();
+}
+
+CommandOutcome open_app_diagnostics_log(const CommandContext& context,
+                                        const records::ArgumentReader&) {
+  auto path = app_diagnostics_log_path();
+  if (!path) return std::unexpected("could not resolve app diagnostics log path");
+  int fd = ::open(path->c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    return std::unexpected(
+        fmt::format("could not prepare app diagnostics log: {}", os_error_text(errno)));
+  }
+  ::close(fd);
+  if (auto opened = context.app->open_with_default_app(path->native()); !opened) {
+    return std::unexpected(fmt::format("could not open app diagnostics log: {}", opened.error()));
+  }
+  return "null";
+}
+
+template <std::size_t N>
+bool one_of(const std::array<std::string_view, N>& allowed, std::string_view value) {
+  for (std::string_view entry : allowed) {
+    if (entry == value) return true;
+  }
+  return false;
+}
+
+CommandOutcome record_update_check_diagnostic(const CommandContext&,
+                                              const records::ArgumentReader& args) {
+  std::string source = VM_TRY(args.string("source"));
+  std::string outcome = VM_TRY(args.string("outcome"));
+  if (one_of(kUpdateCheckSources, source) && one_of(kUpdateCheckOutcomes, outcome)) {
+    record_app_diagnostic("update_check", fmt::format("source={} outcome={}", source, outcome));
+  }
+  return "null";
+}
+
+}  // namespace
+
+std::vector<CommandHandler> application_commands() {
+  return {
+      {"show_main_window", show_main_window},
+      {"configure_app_diagnostics", configure_app_diagnostics},
+      {"app_diagnostics_log_path", app_diagnostics_log_path_command},
+      {"open_app_diagnostics_log", open_app_diagnostics_log},
+      {"record_update_check_diagnostic", record_update_check_diagnostic},
+  };
+}
+
+}  // namespace vellumark

@@ -1,0 +1,89 @@
+#include "commands/command_dispatcher.h"
+
+#include <exception>
+#include <optional>
+
+#include <fmt/format.h>
+
+#include "records/argument_signature.h"
+
+namespace vellumark {
+namespace {
+
+void answer(CommandReply& reply, CommandOutcome outcome) {
+  if (outcome) {
+    reply.resolve(std::move(*outcome));
+  } else {
+    reply.reject(std::move(outcome.error()));
+  }
+}
+
+// Reads the arguments by the table's signature, so that bad input gets the same answer it
+// will get once the work is built; then says the work is missing.
+CommandOutcome answer_unavailable(const CommandRow& row, const records::ArgumentReader& reader) {
+  if (row.arguments != "?") {
+    auto signature = records::parse_argument_signature(row.arguments);
+    if (signature) {
+      auto valid = records::validate_arguments(*signature, reader);
+      if (!valid) return std::unexpected(valid.error());
+    }
+  }
+  return std::unexpected(command_not_available_message(row.name));
+}
+
+CommandOutcome run_guarded(const CommandHandler& handler, const CommandContext& context,
+                           const records::ArgumentReader& reader) {
+  try {
+    return handler.work(context, reader);
+  } catch (const std::exception& failure) {
+    return std::unexpected(std::string(handler.pool_failure_prefix) + failure.what());
+  } catch (...) {
+    return std::unexpected(std::string(handler.pool_failure_prefix) + "the task failed");
+  }
+}
+
+}  // namespace
+
+CommandDispatcher::CommandDispatcher(CommandContext context, std::vector<CommandHandler> handlers,
+                                     BlockingPool& pool)
+    : context_(std::move(context)), pool_(pool) {
+  for (CommandHandler& handler : handlers) {
+    std::string name(handler.name);
+    handlers_.emplace(std::move(name), std::move(handler));
+  }
+}
+
+bool CommandDispatcher::has_handler(std::string_view name) const {
+  return handlers_.find(name) != handlers_.end();
+}
+
+bool CommandDispatcher::dispatch(CommandRequest request) {
+  const CommandRow* row = find_command(request.name);
+  if (row == nullptr) return false;
+  auto handler = handlers_.find(row->name);
+  std::optional<CommandHandler> found;
+  if (handler != handlers_.end()) found = handler->second;
+
+  // The job owns everything it uses, so it never depends on the dispatcher outliving it.
+  auto run = [context = context_, row, found = std::move(found)](const CommandRequest& call) {
+    records::ArgumentReader reader(call.name, call.payload);
+    answer(*call.reply,
+           found ? run_guarded(*found, context, reader) : answer_unavailable(*row, reader));
+  };
+  if (row->mode == CommandMode::Sync) {
+    run(request);
+  } else {
+    pool_.spawn([run = std::move(run), call = std::move(request)] { run(call); });
+  }
+  return true;
+}
+
+std::string command_not_found_message(std::string_view name) {
+  return fmt::format("Command {} not found", name);
+}
+
+std::string command_not_available_message(std::string_view name) {
+  return fmt::format("command {} is not available in this build of Vellumark", name);
+}
+
+}  // namespace vellumark

@@ -1,0 +1,15 @@
+#include "commands/command_modules.h"
+
+#include "commands/application/application_commands.h"
+
+namespace vellumark {
+
+std::vector<CommandHandler> all_command_handlers() {
+  std::vector<CommandHandler> handlers;
+  for (auto module : {application_commands}) {
+    for (CommandHandler& handler : module()) handlers.push_back(std::move(handler));
+  }
+  return handlers;
+}
+
+}  // namespace vellumark

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <expected>
+#include <string>
+#include <utility>
+
+#include "lib/try.h"
+
+namespace vellumark {
+
+// The one error of the git and repository layer. The kinds and their order are fixed;
+// what the user sees is text(), and nothing else of the error reaches the interface.
+enum class AppErrorKind {
+  RepositoryNotFound,
+  NotARepository,
+  GitUnavailable,
+  GitFailed,
+  InvalidRepositoryPath,
+  SettingsRead,
+  SettingsWrite,
+};
+
+class AppError {
+ public:
+  static AppError repository_not_found(std::string path_bytes) {
+    return {AppErrorKind::RepositoryNotFound, std::move(path_bytes)};
+  }
+  static AppError not_a_repository(std::string path_bytes) {
+    return {AppErrorKind::NotARepository, std::move(path_bytes)};
+  }
+  static AppError git_unavailable(std::string message) {
+    return {AppErrorKind::GitUnavailable, std::move(message)};
+  }
+  static AppError git_failed(std::string message) {
+    return {AppErrorKind::GitFailed, std::move(message)};
+  }
+  static AppError invalid_repository_path(std::string path_bytes) {
+    return {AppErrorKind::InvalidRepositoryPath, std::move(path_bytes)};
+  }
+  static AppError settings_read(std::string message) {
+    return {AppErrorKind::SettingsRead, std::move(message)};
+  }
+  static AppError settings_write(std::string message) {
+    return {AppErrorKind::SettingsWrite, std::move(message)};
+  }
+
+  AppErrorKind kind() const { return kind_; }
+  // The path (as raw bytes) or the message, as given.
+  const std::string& payload() const { return payload_; }
+  // The fixed prefix and the payload; a path payload that is not UTF-8 shows U+FFFD.
+  std::string text() const;
+
+ private:
+  AppError(AppErrorKind kind, std::string payload) : kind_(kind), payload_(std::move(payload)) {}
+  AppErrorKind kind_;
+  std::string payload_;
+};
+
+template <typename T>
+using Result = std::expected<T, AppError>;
+
+// The text of an error by its kind.
+std::string format_app_error(const AppError& error);
+
+}  // namespace vellumark

@@ -1,0 +1,282 @@
+#include "platform/child_run.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+
+namespace vellumark::platform {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t kReadChunk = 65536;
+
+// A write to a pipe whose reader is gone must fail with EPIPE instead of killing the
+// process, whatever the process does with SIGPIPE. The signal stays blocked in this thread
+// for the run, and a SIGPIPE our own writes caused is taken back before the mask returns.
+class SigpipeBlock {
+ public:
+  SigpipeBlock() {
+    sigset_t pipe_only;
+    sigemptyset(&pipe_only);
+    sigaddset(&pipe_only, SIGPIPE);
+    sigset_t pending;
+    sigpending(&pending);
+    was_pending_ = sigismember(&pending, SIGPIPE) == 1;
+    pthread_sigmask(SIG_BLOCK, &pipe_only, &previous_);
+  }
+  ~SigpipeBlock() {
+    if (raised_ && !was_pending_) {
+      sigset_t pipe_only;
+      sigemptyset(&pipe_only);
+      sigaddset(&pipe_only, SIGPIPE);
+      timespec no_wait{0, 0};
+      sigtimedwait(&pipe_only, nullptr, &no_wait);
+    }
+    pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+  }
+  void note_raised() { raised_ = true; }
+
+ private:
+  sigset_t previous_;
+  bool was_pending_ = false;
+  bool raised_ = false;
+};
+
+void set_nonblocking(int fd) {
+  int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+}
+
+struct OutputStream {
+  UniqueFd fd;
+  std::string bytes;
+  bool truncated = false;
+};
+
+// Reads what is there; false at end of file. A read error is its errno.
+std::expected<bool, int> read_available(OutputStream& stream, std::size_t limit) {
+  std::array<char, kReadChunk> chunk;
+  for (;;) {
+    ssize_t n = ::read(stream.fd.get(), chunk.data(), chunk.size());
+    if (n > 0) {
+      std::size_t room = limit > stream.bytes.size() ? limit - stream.bytes.size() : 0;
+      std::size_t kept = std::min(room, static_cast<std::size_t>(n));
+      stream.bytes.append(chunk.data(), kept);
+      if (kept < static_cast<std::size_t>(n)) stream.truncated = true;
+      if (static_cast<std::size_t>(n) < chunk.size()) return true;
+      continue;
+    }
+    if (n == 0) return false;
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return true;
+    return std::unexpected(errno);
+  }
+}
+
+int millis_until(Clock::time_point when) {
+  auto left = std::chrono::ceil<std::chrono::milliseconds>(when - Clock::now()).count();
+  return static_cast<int>(std::clamp<std::int64_t>(left, 0, 60'000));
+}
+
+class Runner {
+ public:
+  Runner(Child child, const ChildRunOptions& options)
+      : child_(std::move(child)), options_(options), started_(Clock::now()) {
+    stdin_ = std::move(child_.stdin_pipe());
+    out_.fd = std::move(child_.stdout_pipe());
+    err_.fd = std::move(child_.stderr_pipe());
+    for (UniqueFd* fd : {&stdin_, &out_.fd, &err_.fd}) {
+      if (fd->valid()) set_nonblocking(fd->get());
+    }
+    if (stdin_.valid() && options_.input.empty()) stdin_.reset();
+    pending_input_ = options_.input;
+  }
+
+  std::expected<ChildRunResult, ChildRunError> run() {
+    Clock::time_point next_tick = started_;
+    std::optional<Clock::time_point> drain_until;
+    for (;;) {
+      Clock::time_point now = Clock::now();
+      if (!child_.reaped() && now >= next_tick) {
+        if (auto ending = tick(now)) return end_tree(*ending);
+        next_tick = now + options_.tick_interval;
+      }
+      if (child_.reaped()) {
+        bool drained = !out_.fd.valid() && !err_.fd.valid();
+        if (drained || (drain_until && now >= *drain_until)) return finish(ChildEnding::Exited);
+      }
+
+      std::array<pollfd, 4> fds{};
+      std::size_t count = 0;
+      auto watch = [&](int fd, short events) {
+        if (fd >= 0) fds[count++] = pollfd{fd, events, 0};
+      };
+      watch(out_.fd.get(), POLLIN);
+      watch(err_.fd.get(), POLLIN);
+      watch(stdin_.get(), POLLOUT);
+      bool watch_exit = !child_.reaped() && child_.exit_fd() >= 0;
+      if (watch_exit) watch(child_.exit_fd(), POLLIN);
+
+      int timeout;
+      if (child_.reaped()) {
+        timeout = millis_until(*drain_until);
+      } else {
+        timeout = millis_until(next_tick);
+        if (!watch_exit) timeout = std::min(timeout, 5);
+      }
+      int ready = ::poll(fds.data(), count, timeout);
+      if (ready < 0 && errno != EINTR) return fail(ChildRunError::Stage::Wait, errno);
+
+      if (auto error = service(fds, count)) return fail(error->stage, error->error_number);
+
+      if (!child_.reaped()) {
+        auto status = child_.try_wait();
+        if (!status) return fail(ChildRunError::Stage::Wait, status.error());
+        if (*status) {
+          stdin_.reset();
+          drain_until = Clock::now() + options_.drain_after_exit;
+        }
+      }
+    }
+  }
+
+ private:
+  // Progress, then cancellation, then the time limit.
+  std::optional<ChildEnding> tick(Clock::time_point now) {
+    if (options_.on_tick) options_.on_tick(ChildProgress{out_.bytes, err_.bytes, now - started_});
+    if (options_.cancel_requested && options_.cancel_requested()) return ChildEnding::Cancelled;
+    if (options_.time_limit && now - started_ >= *options_.time_limit) return ChildEnding::TimedOut;
+    return std::nullopt;
+  }
+
+  std::optional<ChildRunError> service(const std::array<pollfd, 4>& fds, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+      if (fds[i].revents == 0) continue;
+      if (fds[i].fd == out_.fd.get() || fds[i].fd == err_.fd.get()) {
+        OutputStream& stream = fds[i].fd == out_.fd.get() ? out_ : err_;
+        auto more = read_available(stream, options_.output_limit);
+        if (!more) return ChildRunError{ChildRunError::Stage::Read, more.error()};
+        if (!*more) stream.fd.reset();
+      } else if (fds[i].fd == stdin_.get()) {
+        if (auto error = write_input()) return error;
+      }
+    }
+    return std::nullopt;
+  }
+
+  std::optional<ChildRunError> write_input() {
+    while (!pending_input_.empty()) {
+      ssize_t n = ::write(stdin_.get(), pending_input_.data(), pending_input_.size());
+      if (n > 0) {
+        pending_input_.remove_prefix(static_cast<std::size_t>(n));
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return std::nullopt;
+      if (n < 0 && errno == EPIPE) sigpipe_.note_raised();
+      int error = n < 0 ? errno : EIO;
+      stdin_.reset();
+      return ChildRunError{ChildRunError::Stage::Input, error};
+    }
+    stdin_.reset();
+    return std::nullopt;
+  }
+
+  // Ends the tree while the pipes are still drained, so a child that writes on its way out
+  // cannot block on a full pipe during the grace period.
+  std::expected<ChildRunResult, ChildRunError> end_tree(ChildEnding ending) {
+    stdin_.reset();
+    child_.signal_tree(SIGTERM);
+    Clock::time_point give_up = Clock::now() + options_.kill_grace;
+    while (Clock::now() < give_up) {
+      auto ended = child_.has_ended();
+      if (!ended || *ended) break;
+      std::array<pollfd, 4> fds{};
+      std::size_t count = 0;
+      for (int fd : {out_.fd.get(), err_.fd.get()}) {
+        if (fd >= 0) fds[count++] = pollfd{fd, POLLIN, 0};
+      }
+      int exit_fd = child_.exit_fd();
+      if (exit_fd >= 0) fds[count++] = pollfd{exit_fd, POLLIN, 0};
+      int timeout = exit_fd >= 0 ? millis_until(give_up) : std::min(millis_until(give_up), 5);
+      if (::poll(fds.data(), count, timeout) > 0) {
+        for (std::size_t i = 0; i < count; ++i) {
+          if (fds[i].revents == 0 || fds[i].fd == exit_fd) continue;
+          OutputStream& stream = fds[i].fd == out_.fd.get() ? out_ : err_;
+          auto more = read_available(stream, options_.output_limit);
+          if (!more || !*more) stream.fd.reset();
+        }
+      }
+    }
+    child_.signal_tree(SIGKILL);
+    auto status = child_.wait();
+    if (!status) return fail(ChildRunError::Stage::Wait, status.error());
+    drain_for(options_.drain_after_exit);
+    return result(ending);
+  }
+
+  void drain_for(std::chrono::milliseconds bound) {
+    Clock::time_point until = Clock::now() + bound;
+    while (out_.fd.valid() || err_.fd.valid()) {
+      int timeout = millis_until(until);
+      std::array<pollfd, 2> fds{};
+      std::size_t count = 0;
+      for (int fd : {out_.fd.get(), err_.fd.get()}) {
+        if (fd >= 0) fds[count++] = pollfd{fd, POLLIN, 0};
+      }
+      int ready = ::poll(fds.data(), count, timeout);
+      if (ready <= 0) {
+        if (ready < 0 && errno == EINTR) continue;
+        return;
+      }
+      for (std::size_t i = 0; i < count; ++i) {
+        if (fds[i].revents == 0) continue;
+        OutputStream& stream = fds[i].fd == out_.fd.get() ? out_ : err_;
+        auto more = read_available(stream, options_.output_limit);
+        if (!more || !*more) stream.fd.reset();
+      }
+    }
+  }
+
+  std::expected<ChildRunResult, ChildRunError> finish(ChildEnding ending) { return result(ending); }
+
+  ChildRunResult result(ChildEnding ending) {
+    return ChildRunResult{*child_.status(),       ending,          std::move(out_.bytes),
+                          std::move(err_.bytes), out_.truncated, err_.truncated};
+  }
+
+  std::unexpected<ChildRunError> fail(ChildRunError::Stage stage, int error_number) {
+    stdin_.reset();
+    out_.fd.reset();
+    err_.fd.reset();
+    child_.end_tree(options_.kill_grace);
+    return std::unexpected(ChildRunError{stage, error_number});
+  }
+
+  SigpipeBlock sigpipe_;
+  Child child_;
+  const ChildRunOptions& options_;
+  Clock::time_point started_;
+  UniqueFd stdin_;
+  OutputStream out_;
+  OutputStream err_;
+  std::string_view pending_input_;
+};
+
+}  // namespace
+
+std::expected<ChildRunResult, ChildRunError> run_child(const ChildCommand& command,
+                                                       const ChildRunOptions& options) {
+  auto child = Child::spawn(command);
+  if (!child) return std::unexpected(ChildRunError{ChildRunError::Stage::Start, child.error()});
+  return Runner(std::move(*child), options).run();
+}
+
+}  // namespace vellumark::platform

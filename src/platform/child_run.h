@@ -1,0 +1,71 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <expected>
+#include <functional>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/child_command.h"
+#include "platform/child_process.h"
+
+namespace vellumark::platform {
+
+// How long the output pipes are still read after the child itself has ended: a descendant
+// that keeps them open (an ssh control master, a daemon) must not hold the caller forever.
+inline constexpr std::chrono::milliseconds kOutputDrainAfterExit{1000};
+
+// What is known of a running child at each tick.
+struct ChildProgress {
+  std::string_view stdout_bytes;
+  std::string_view stderr_bytes;
+  std::chrono::steady_clock::duration elapsed;
+};
+
+struct ChildRunOptions {
+  // Written to the child's standard input while its output is read; the pipe is closed once
+  // everything is written. Needs a command whose input is ChildInput::Pipe.
+  std::string_view input;
+  // The child's tree is ended once this much time has passed; none means no limit.
+  std::optional<std::chrono::steady_clock::duration> time_limit;
+  // Asked at every tick; true ends the child's tree.
+  std::function<bool()> cancel_requested;
+  // Called at every tick while the child runs, with the output so far.
+  std::function<void(const ChildProgress&)> on_tick;
+  // The first tick comes at once, then one per interval.
+  std::chrono::steady_clock::duration tick_interval = std::chrono::milliseconds(50);
+  std::chrono::milliseconds kill_grace = kProcessTreeKillGrace;
+  std::chrono::milliseconds drain_after_exit = kOutputDrainAfterExit;
+  // Bytes kept per output stream; the rest is read and dropped, and the stream is marked.
+  std::size_t output_limit = std::numeric_limits<std::size_t>::max();
+};
+
+enum class ChildEnding { Exited, Cancelled, TimedOut };
+
+struct ChildRunResult {
+  ExitStatus status;
+  ChildEnding ending = ChildEnding::Exited;
+  std::string stdout_bytes;
+  std::string stderr_bytes;
+  bool stdout_truncated = false;
+  bool stderr_truncated = false;
+};
+
+// Where a run failed: starting the child, writing its input, reading its output or waiting
+// for it. The child's tree has been ended and reaped in every case.
+struct ChildRunError {
+  enum class Stage { Start, Input, Read, Wait };
+  Stage stage;
+  int error_number;
+};
+
+// Starts the command and runs it to its end in the calling thread: its output pipes are
+// drained together while the input is written, so no pipe can fill up and stall the child.
+// A cancellation or the time limit ends the child's whole tree (SIGTERM, grace, SIGKILL).
+std::expected<ChildRunResult, ChildRunError> run_child(const ChildCommand& command,
+                                                       const ChildRunOptions& options = {});
+
+}  // namespace vellumark::platform

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace vellumark::platform {
+
+using ShellResult = std::expected<void, std::string>;
+
+// What the application needs of the desktop shell that owns its windows and web view.
+// The GTK shell implements it for the real window; the headless shell for tests and tools.
+// Every failure is the shell's own text, which reaches the interface unchanged.
+class WindowShell {
+ public:
+  virtual ~WindowShell() = default;
+
+  virtual bool has_window(std::string_view label) const = 0;
+  virtual ShellResult show_window(std::string_view label) = 0;
+  virtual ShellResult focus_window(std::string_view label) = 0;
+  virtual ShellResult close_window(std::string_view label) = 0;
+  virtual ShellResult minimize_window(std::string_view label) = 0;
+  virtual ShellResult set_window_decorations(std::string_view label, bool decorated) = 0;
+
+  // An event to every listener in every window; the payload is JSON text.
+  virtual ShellResult emit_event(std::string_view name, std::string_view payload_json) = 0;
+
+  virtual std::expected<std::filesystem::path, std::string> app_data_dir() const = 0;
+  virtual std::expected<std::filesystem::path, std::string> resource_dir() const = 0;
+  virtual std::expected<std::filesystem::path, std::string> documents_dir() const = 0;
+
+  // Opens a file or a URL in the program the desktop associates with it.
+  virtual ShellResult open_with_default_app(std::string_view path_or_url) = 0;
+};
+
+// The application handle: what commands and background threads emit events through.
+using AppHandle = std::shared_ptr<WindowShell>;
+
+}  // namespace vellumark::platform

@@ -1,0 +1,90 @@
+// vellumark-call [--data-dir DIR] COMMAND [JSON]
+//
+// Runs the application's real setup under the headless shell, dispatches one command through
+// the dispatcher the window uses, waits for its answer and prints it: the reply's JSON (exit 0)
+// or the rejection's message (exit 1). Usage errors exit 2.
+#include <cstdio>
+#include <future>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/setup.h"
+#include "commands/command_dispatcher.h"
+#include "commands/command_modules.h"
+#include "platform/app_folders.h"
+#include "platform/headless_shell.h"
+#include "records/json_text.h"
+
+namespace {
+
+constexpr const char* kUsage = "usage: vellumark-call [--data-dir DIR] COMMAND [JSON]\n";
+
+int usage_error(const std::string& message) {
+  std::fprintf(stderr, "vellumark-call: %s\n%s", message.c_str(), kUsage);
+  return 2;
+}
+
+class PromiseReply : public vellumark::CommandReply {
+ public:
+  struct Answer {
+    bool resolved;
+    std::string text;
+  };
+  std::future<Answer> answer() { return promise_.get_future(); }
+  void resolve(std::string json_text) override { promise_.set_value({true, std::move(json_text)}); }
+  void reject(std::string message) override { promise_.set_value({false, std::move(message)}); }
+
+ private:
+  std::promise<Answer> promise_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  std::string data_dir;
+  std::size_t next = 0;
+  if (next < args.size() && args[next] == "--data-dir") {
+    if (next + 1 >= args.size()) return usage_error("--data-dir needs a folder");
+    data_dir = args[next + 1];
+    next += 2;
+  }
+  if (next >= args.size()) return usage_error("no command given");
+  std::string command = args[next++];
+  std::string json = next < args.size() ? args[next++] : "{}";
+  if (next < args.size()) return usage_error("unexpected argument: " + args[next]);
+
+  if (data_dir.empty()) {
+    auto fallback = vellumark::platform::default_app_data_dir();
+    if (!fallback) return usage_error(fallback.error());
+    data_dir = fallback->string();
+  }
+  auto resources = vellumark::platform::default_resource_dir();
+  auto shell = std::make_shared<vellumark::platform::HeadlessShell>(
+      data_dir, resources ? *resources : std::filesystem::path());
+  shell->create_configured_windows();
+
+  auto state = vellumark::setup_app(shell, vellumark::LaunchArguments{{argv[0]}});
+  if (!state) {
+    std::fprintf(stderr, "vellumark-call: setup failed: %s\n", state.error().c_str());
+    return 1;
+  }
+
+  auto payload = vellumark::records::parse_json_text(json, vellumark::records::DuplicateKeys::Record);
+  if (!payload) return usage_error("the arguments are not JSON: " + payload.error());
+
+  vellumark::BlockingPool pool;
+  vellumark::CommandDispatcher dispatcher({shell, *state}, vellumark::all_command_handlers(), pool);
+  auto reply = std::make_shared<PromiseReply>();
+  auto answer = reply->answer();
+  bool handled = dispatcher.dispatch(
+      {command, vellumark::records::CommandPayload::from_json(std::move(*payload)), reply});
+  if (!handled) {
+    std::printf("%s\n", vellumark::command_not_found_message(command).c_str());
+    return 1;
+  }
+  PromiseReply::Answer result = answer.get();
+  std::printf("%s\n", result.text.c_str());
+  return result.resolved ? 0 : 1;
+}
