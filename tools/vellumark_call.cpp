@@ -71,7 +71,8 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  auto payload = vellumark::records::parse_json_text(json, vellumark::records::DuplicateKeys::Record);
+  auto payload =
+      vellumark::records::parse_json_text(json, vellumark::records::DuplicateKeys::Record);
   if (!payload) return usage_error("the arguments are not JSON: " + payload.error());
 
   vellumark::BlockingPool pool;

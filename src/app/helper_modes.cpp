@@ -40,7 +40,8 @@ std::optional<unsigned> parse_bridge_port(std::string_view text) {
   if (text.empty()) return std::nullopt;
   unsigned value = 0;
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || value > 65535) return std::nullopt;
+  if (error != std::errc() || end != text.data() + text.size() || value > 65535)
+    return std::nullopt;
   return value;
 }
 

@@ -43,7 +43,7 @@ platform::AppHandle global_app_handle() {
 }
 
 std::expected<std::shared_ptr<AppState>, std::string> setup_app(platform::AppHandle app,
-                                                                 const LaunchArguments& launch) {
+                                                                const LaunchArguments& launch) {
   if (app->has_window("main")) {
     if (auto frame = app->set_window_decorations("main", false); !frame) {
       return std::unexpected(frame.error());
@@ -57,12 +57,11 @@ std::expected<std::shared_ptr<AppState>, std::string> setup_app(platform::AppHan
   init_app_diagnostics(*data_dir,
                        command_line_has_verbose_flag(static_cast<int>(argv.size()), argv.data()));
   if (corrupt_settings) {
-    record_app_diagnostic(
-        "state_file_corrupt",
-        fmt::format("file={} moved_to={} reason={}",
-                    text::to_utf8_lossy(corrupt_settings->corrupt_file.native()),
-                    text::to_utf8_lossy(corrupt_settings->moved_to.native()),
-                    corrupt_settings->reason));
+    record_app_diagnostic("state_file_corrupt",
+                          fmt::format("file={} moved_to={} reason={}",
+                                      text::to_utf8_lossy(corrupt_settings->corrupt_file.native()),
+                                      text::to_utf8_lossy(corrupt_settings->moved_to.native()),
+                                      corrupt_settings->reason));
   }
 
   auto resource_dir = app->resource_dir();

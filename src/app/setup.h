@@ -21,7 +21,7 @@ struct LaunchArguments {
 // the data and resource folders, tool settings, diagnostics, the bundled Git, the process-wide
 // handle, the operation log, and AppState. A failure is the text the shell reports.
 std::expected<std::shared_ptr<AppState>, std::string> setup_app(platform::AppHandle app,
-                                                                 const LaunchArguments& launch);
+                                                                const LaunchArguments& launch);
 
 // The first argument after the program path that names an existing file or folder, as
 // written ("-v" is the diagnostics flag, never a launch path).

@@ -16,8 +16,12 @@ class ClaudeSessionRegistry {
   StoppableSessions sessions_;
 };
 
-inline std::shared_ptr<ClaudeSessionRegistry> new_claude_session_registry() { return std::make_shared<ClaudeSessionRegistry>(); }
+inline std::shared_ptr<ClaudeSessionRegistry> new_claude_session_registry() {
+  return std::make_shared<ClaudeSessionRegistry>();
+}
 
-inline void stop_all_claude_sessions(ClaudeSessionRegistry& registry) { registry.sessions().stop_all(); }
+inline void stop_all_claude_sessions(ClaudeSessionRegistry& registry) {
+  registry.sessions().stop_all();
+}
 
 }  // namespace vellumark

@@ -23,7 +23,8 @@ using CommandOutcome = std::expected<std::string, std::string>;
 
 // Reads the command's arguments through the reader (each failure is already the whole
 // "invalid args" message), does the work and encodes the result.
-using CommandWork = std::function<CommandOutcome(const CommandContext&, const records::ArgumentReader&)>;
+using CommandWork =
+    std::function<CommandOutcome(const CommandContext&, const records::ArgumentReader&)>;
 
 // One implemented command. Whether it runs at once or on the blocking pool is the command
 // table's business; `pool_failure_prefix` is what a failed pool job answers, before the reason.

@@ -206,14 +206,16 @@ std::optional<std::string> bundled_git_manifest_pin(std::string_view target) {
 BundleState inspect_bundled_git(const std::filesystem::path& resource_dir,
                                 const EnvironmentLookup& environment) {
   std::optional<std::string> named = environment("VELLUMARK_BUNDLED_GIT_DIR");
-  std::filesystem::path folder = named ? std::filesystem::path(*named) : resource_dir / "bundled-git";
+  std::filesystem::path folder =
+      named ? std::filesystem::path(*named) : resource_dir / "bundled-git";
   std::error_code error;
   std::filesystem::path canonical = std::filesystem::canonical(folder, error);
   if (error) {
     // Without a bundle folder git comes from the settings or the tool search path; a folder
     // named on purpose that is not there is a broken installation.
     if (named) return failed(kPayloadUnavailable);
-    return BundleState{BundleState::Status::NoBundle, std::nullopt, std::string(kPayloadUnavailable)};
+    return BundleState{BundleState::Status::NoBundle, std::nullopt,
+                       std::string(kPayloadUnavailable)};
   }
   auto root = strip_verbatim_path_prefix(canonical.native());
   if (!root) return failed(root.error());

@@ -24,7 +24,7 @@ LocatedGitCache& cache() {
 }  // namespace
 
 bool names_existing_file(const std::string& path) {
-  struct stat info{};
+  struct stat info {};
   return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 

@@ -1,10 +1,281 @@
 #include "git_command/operation_log.h"
 
-namespace vellumark {
+#include <sys/stat.h>
 
-// The operation log itself arrives with the git runners; until then there is nothing to load.
-std::expected<void, std::string> load_git_operation_log(const std::filesystem::path&) {
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <limits>
+#include <sstream>
+
+#include <fmt/format.h>
+
+#include "git_command/git_command_line.h"
+#include "lib/atomic_file.h"
+#include "lib/diagnostics_log.h"
+#include "lib/os_error.h"
+#include "text/url_redaction.h"
+#include "text/utf8.h"
+
+namespace vellumark {
+namespace {
+
+void report_write_failure(std::string_view what, const std::string& error) {
+  std::string line = std::string(what) + error + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+// The whole file, or the reader's message (also for text that is not UTF-8).
+std::expected<std::string, std::string> read_text_file(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::unexpected(os_error_text(errno));
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  if (in.bad()) return std::unexpected(os_error_text(errno));
+  std::string text = bytes.str();
+  if (!text::is_valid_utf8(text)) return std::unexpected("stream did not contain valid UTF-8");
+  return text;
+}
+
+std::string command_text(const std::vector<std::string>& arguments) {
+  return text::redact_url_credentials(format_git_command_line(arguments));
+}
+
+}  // namespace
+
+std::string stored_operation_output(std::string_view text) {
+  std::string redacted = text::redact_url_credentials(text);
+  if (redacted.size() <= kOperationOutputHeadBytes + kOperationOutputTailBytes) return redacted;
+  std::string_view all(redacted);
+  std::size_t head_end = text::utf8_boundary_at_or_before(all, kOperationOutputHeadBytes);
+  std::size_t tail_start = all.size() - kOperationOutputTailBytes;
+  while (tail_start < all.size() && (static_cast<unsigned char>(all[tail_start]) & 0xC0) == 0x80) {
+    ++tail_start;
+  }
+  return fmt::format("{}\n... {} bytes of output omitted ...\n{}", all.substr(0, head_end),
+                     tail_start - head_end, all.substr(tail_start));
+}
+
+std::string repository_text(const std::filesystem::path& repository) {
+  return text::to_utf8_lossy(repository.native());
+}
+
+GitOperationLog::GitOperationLog(Clock clock) : clock_(std::move(clock)) {}
+
+GitOperationLog& GitOperationLog::process() {
+  static GitOperationLog log;
+  return log;
+}
+
+std::uint64_t GitOperationLog::system_clock_milliseconds() {
+  auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
+  auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch).count();
+  return millis < 0 ? 0 : static_cast<std::uint64_t>(millis);
+}
+
+std::expected<void, std::string> GitOperationLog::persist(const Store& store) {
+  if (!store.file.has_parent_path())
+    return std::unexpected("operation log path has no parent directory");
+  std::vector<GitOperationLogEntry> entries(store.entries.begin(), store.entries.end());
+  return write_file_atomically(store.file, sibling_temp_path(store.file),
+                               serialize_operation_log(entries));
+}
+
+void GitOperationLog::trim(Store& store, std::string_view repository) {
+  std::size_t count = 0;
+  for (const GitOperationLogEntry& entry : store.entries) {
+    if (entry.repository_path == repository) ++count;
+  }
+  for (auto at = store.entries.begin(); count > kOperationLogEntriesPerRepository;) {
+    if (at->repository_path == repository) {
+      at = store.entries.erase(at);
+      --count;
+    } else {
+      ++at;
+    }
+  }
+}
+
+GitOperationLogEntry& GitOperationLog::add(Store& store, std::string_view repository,
+                                           const std::vector<std::string>& arguments,
+                                           bool automatic) {
+  GitOperationLogEntry entry;
+  entry.id = store.next_id;
+  if (store.next_id != std::numeric_limits<std::uint64_t>::max()) ++store.next_id;
+  entry.repository_path = std::string(repository);
+  entry.command = command_text(arguments);
+  entry.finished_at = clock_();
+  entry.automatic = automatic;
+  store.entries.push_back(std::move(entry));
+  std::uint64_t id = store.entries.back().id;
+  trim(store, repository);
+  // The new entry is the repository's newest, so the cap never removes it.
+  return *find(store, id, repository);
+}
+
+GitOperationLogEntry* GitOperationLog::find(Store& store, std::uint64_t id,
+                                            std::string_view repository) {
+  for (GitOperationLogEntry& entry : store.entries) {
+    if (entry.id == id && entry.repository_path == repository) return &entry;
+  }
+  return nullptr;
+}
+
+std::optional<std::uint64_t> GitOperationLog::begin(std::string_view repository,
+                                                    const std::vector<std::string>& arguments,
+                                                    bool automatic) {
+  std::lock_guard guard(lock_);
+  if (!store_) return std::nullopt;
+  GitOperationLogEntry& entry = add(*store_, repository, arguments, automatic);
+  std::uint64_t id = entry.id;
+  // The entry stays in memory and the next write stores it; the caller still gets its id,
+  // so a failed write never makes the operation uncancellable.
+  if (auto written = persist(*store_); !written) {
+    report_write_failure("could not persist pending Git operation log: ", written.error());
+  }
+  return id;
+}
+
+void GitOperationLog::append(std::string_view repository, const std::vector<std::string>& arguments,
+                             bool succeeded, std::string_view output, bool automatic) {
+  std::lock_guard guard(lock_);
+  if (!store_) return;
+  GitOperationLogEntry& entry = add(*store_, repository, arguments, automatic);
+  entry.succeeded = succeeded;
+  entry.output = stored_operation_output(output);
+  entry.completed = true;
+  if (auto written = persist(*store_); !written) {
+    report_write_failure("could not persist Git operation log: ", written.error());
+  }
+}
+
+void GitOperationLog::update_progress(std::uint64_t id, std::string_view repository,
+                                      std::string_view text) {
+  std::lock_guard guard(lock_);
+  if (!store_) return;
+  GitOperationLogEntry* entry = find(*store_, id, repository);
+  if (entry == nullptr || entry->completed) return;
+  entry->output = stored_operation_output(text);
+  entry->finished_at = clock_();
+  if (auto written = persist(*store_); !written) {
+    report_write_failure("could not update pending Git operation output: ", written.error());
+  }
+}
+
+void GitOperationLog::finish(std::uint64_t id, std::string_view repository, bool succeeded,
+                             std::string_view output) {
+  std::lock_guard guard(lock_);
+  if (!store_) return;
+  GitOperationLogEntry* entry = find(*store_, id, repository);
+  if (entry == nullptr) return;
+  entry->succeeded = succeeded;
+  entry->output = stored_operation_output(output);
+  entry->finished_at = clock_();
+  entry->completed = true;
+  if (auto written = persist(*store_); !written) {
+    report_write_failure("could not update Git operation log: ", written.error());
+  }
+}
+
+std::vector<GitOperationLogEntry> GitOperationLog::read(std::string_view repository) {
+  std::lock_guard guard(lock_);
+  std::vector<GitOperationLogEntry> entries;
+  if (!store_) return entries;
+  for (const GitOperationLogEntry& entry : store_->entries) {
+    if (entry.repository_path == repository) entries.push_back(entry);
+  }
+  return entries;
+}
+
+std::expected<void, std::string> GitOperationLog::clear(std::string_view repository) {
+  std::lock_guard guard(lock_);
+  if (!store_) return {};
+  std::erase_if(store_->entries, [&](const GitOperationLogEntry& entry) {
+    return entry.repository_path == repository;
+  });
+  return persist(*store_);
+}
+
+std::expected<void, std::string> GitOperationLog::load(const std::filesystem::path& file) {
+  Store store;
+  store.file = file;
+  struct stat info {};
+  if (::stat(file.c_str(), &info) == 0) {
+    auto text = read_text_file(file);
+    auto parsed =
+        text ? parse_operation_log(*text)
+             : std::expected<PersistedOperationLog, std::string>(std::unexpected(text.error()));
+    if (!parsed) {
+      auto aside = set_aside_corrupt_file(file);
+      if (!aside) {
+        return std::unexpected(fmt::format("could not set aside unreadable {}: {}",
+                                           text::to_utf8_lossy(file.native()), aside.error()));
+      }
+      record_app_diagnostic(
+          "state_file_corrupt",
+          fmt::format("file={} moved_to={} reason={}", text::to_utf8_lossy(file.native()),
+                      text::to_utf8_lossy(aside->native()), parsed.error()));
+    } else {
+      bool closed_any = false;
+      std::uint64_t largest = 0;
+      for (GitOperationLogEntry& entry : parsed->entries) {
+        largest = std::max(largest, entry.id);
+        if (entry.completed) continue;
+        entry.completed = true;
+        entry.succeeded = false;
+        if (!entry.output.empty() && entry.output.back() != '\n') entry.output += '\n';
+        entry.output += kInterruptedByRestart;
+        closed_any = true;
+      }
+      store.entries.assign(parsed->entries.begin(), parsed->entries.end());
+      if (!store.entries.empty()) {
+        store.next_id =
+            largest == std::numeric_limits<std::uint64_t>::max() ? largest : largest + 1;
+      }
+      if (closed_any) {
+        if (auto written = persist(store); !written) return std::unexpected(written.error());
+      }
+    }
+  }
+  std::lock_guard guard(lock_);
+  store_ = std::move(store);
   return {};
+}
+
+std::expected<void, std::string> load_git_operation_log(const std::filesystem::path& file) {
+  return GitOperationLog::process().load(file);
+}
+
+std::optional<std::uint64_t> begin_git_operation_log_entry(
+    const std::filesystem::path& repository, const std::vector<std::string>& arguments,
+    bool automatic) {
+  return GitOperationLog::process().begin(repository_text(repository), arguments, automatic);
+}
+
+void update_git_operation_progress(std::uint64_t id, const std::filesystem::path& repository,
+                                   std::string_view text) {
+  GitOperationLog::process().update_progress(id, repository_text(repository), text);
+}
+
+void finish_git_operation_log_entry(std::uint64_t id, const std::filesystem::path& repository,
+                                    bool succeeded, std::string_view output) {
+  GitOperationLog::process().finish(id, repository_text(repository), succeeded, output);
+}
+
+void append_git_operation_log_entry(const std::filesystem::path& repository,
+                                    const std::vector<std::string>& arguments, bool succeeded,
+                                    std::string_view output, bool automatic) {
+  GitOperationLog::process().append(repository_text(repository), arguments, succeeded, output,
+                                    automatic);
+}
+
+std::vector<GitOperationLogEntry> read_git_operation_log(const std::filesystem::path& repository) {
+  return GitOperationLog::process().read(repository_text(repository));
+}
+
+std::expected<void, std::string> clear_repository_operation_log(
+    const std::filesystem::path& repository) {
+  return GitOperationLog::process().clear(repository_text(repository));
 }
 
 }  // namespace vellumark

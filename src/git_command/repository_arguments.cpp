@@ -13,7 +13,7 @@ namespace vellumark {
 namespace {
 
 bool owned_by_us(const std::filesystem::path& path) {
-  struct stat info{};
+  struct stat info {};
   if (::lstat(path.c_str(), &info) != 0) return false;
   return info.st_uid == ::geteuid();
 }

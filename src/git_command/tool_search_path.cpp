@@ -95,7 +95,8 @@ std::string discover_tool_paths(const EnvironmentLookup& environment) {
   std::vector<std::string> folders;
   std::optional<std::string> process_path = environment("PATH");
   if (process_path) {
-    for (const std::string& folder : usable_path_folders(*process_path)) append_new(folders, folder);
+    for (const std::string& folder : usable_path_folders(*process_path))
+      append_new(folders, folder);
   }
   std::vector<std::string> install_folders;
   std::optional<std::string> home = environment("HOME");
@@ -132,7 +133,7 @@ std::uint64_t tool_configuration_generation() { return generation.load(); }
 void advance_tool_configuration_generation() { generation.fetch_add(1); }
 
 bool is_executable_file(const std::string& path) {
-  struct stat info{};
+  struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return false;
   return S_ISREG(info.st_mode) && (info.st_mode & 0111) != 0;
 }

@@ -1,8 +1,8 @@
 #include "lib/atomic_file.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
+#include <cerrno>
 
 #include "lib/os_error.h"
 
@@ -34,7 +34,8 @@ std::expected<void, std::string> write_file_atomically(const std::filesystem::pa
     return std::unexpected(os_error_text(saved));
   }
   if (::close(fd) != 0) return std::unexpected(os_error_text(errno));
-  if (::rename(temp_path.c_str(), target.c_str()) != 0) return std::unexpected(os_error_text(errno));
+  if (::rename(temp_path.c_str(), target.c_str()) != 0)
+    return std::unexpected(os_error_text(errno));
   return {};
 }
 

@@ -57,8 +57,9 @@ std::string add_https_credential_guidance(std::string text) {
   text = text::redact_url_credentials(text);
   std::string lower = ascii_lower(text);
   if (lower.find("https://") == std::string::npos) return text;
-  bool credential_failure = std::any_of(kCredentialPhrases.begin(), kCredentialPhrases.end(),
-                                        [&](std::string_view p) { return lower.find(p) != std::string::npos; });
+  bool credential_failure =
+      std::any_of(kCredentialPhrases.begin(), kCredentialPhrases.end(),
+                  [&](std::string_view p) { return lower.find(p) != std::string::npos; });
   if (!credential_failure) return text;
   if (text.find("HTTPS credential check:") != std::string::npos) return text;
 

@@ -1,11 +1,11 @@
 #include "lib/diagnostics_log.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <atomic>
 #include <chrono>
-#include <fcntl.h>
 #include <mutex>
 #include <string>
-#include <unistd.h>
 
 #include <fmt/format.h>
 
@@ -32,7 +32,9 @@ bool flag_file_says_true(const std::filesystem::path& file) {
   }
   ::close(fd);
   if (!text::is_valid_utf8(content)) return false;
-  auto is_blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+  auto is_blank = [](char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+  };
   std::size_t begin = 0, end = content.size();
   while (begin < end && is_blank(content[begin])) ++begin;
   while (end > begin && is_blank(content[end - 1])) --end;
@@ -92,8 +94,8 @@ std::string format_diagnostic_line(std::int64_t unix_seconds, std::string_view k
   std::string line = fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}Z {} {}", year, month, day,
                                  rest / 3600, rest / 60 % 60, rest % 60, kind, detail);
   if (line.size() > kDiagnosticsMaxLineBytes) {
-    std::size_t cut = text::utf8_boundary_at_or_before(
-        line, kDiagnosticsMaxLineBytes - kTruncatedMark.size());
+    std::size_t cut =
+        text::utf8_boundary_at_or_before(line, kDiagnosticsMaxLineBytes - kTruncatedMark.size());
     line.resize(cut);
     line.append(kTruncatedMark);
   }

@@ -54,7 +54,8 @@ std::expected<void, std::string> read_member(ToolConfig& config, std::size_t ind
 
 bool file_exists(const std::filesystem::path& path) {
   std::error_code error;
-  return std::filesystem::symlink_status(path, error).type() != std::filesystem::file_type::not_found &&
+  return std::filesystem::symlink_status(path, error).type() !=
+             std::filesystem::file_type::not_found &&
          !error;
 }
 
@@ -185,7 +186,8 @@ std::expected<std::optional<std::string>, std::string> configured_github_ssh_key
 }
 
 bool force_git_cli_reads_enabled() {
-  return read_store<bool>(false, [](const ToolConfigStore& s) { return s.config.force_git_cli_reads; });
+  return read_store<bool>(false,
+                          [](const ToolConfigStore& s) { return s.config.force_git_cli_reads; });
 }
 
 bool tool_config_first_run_eligible() {

@@ -1,8 +1,8 @@
 #include "platform/app_folders.h"
 
-#include <cstdlib>
 #include <pwd.h>
 #include <unistd.h>
+#include <cstdlib>
 
 namespace vellumark::platform {
 namespace {

@@ -8,9 +8,7 @@ extern char** environ;
 namespace vellumark::platform {
 namespace {
 
-std::string_view entry_name(std::string_view entry) {
-  return entry.substr(0, entry.find('='));
-}
+std::string_view entry_name(std::string_view entry) { return entry.substr(0, entry.find('=')); }
 
 }  // namespace
 
@@ -37,7 +35,8 @@ std::vector<std::string> ChildCommand::environment_block() const {
     block.emplace_back(*entry);
   }
   for (const EnvironmentChange& change : environment_) {
-    std::erase_if(block, [&](const std::string& entry) { return entry_name(entry) == change.name; });
+    std::erase_if(block,
+                  [&](const std::string& entry) { return entry_name(entry) == change.name; });
     if (change.value) block.push_back(change.name + "=" + *change.value);
   }
   return block;

@@ -248,7 +248,7 @@ class Runner {
   std::expected<ChildRunResult, ChildRunError> finish(ChildEnding ending) { return result(ending); }
 
   ChildRunResult result(ChildEnding ending) {
-    return ChildRunResult{*child_.status(),       ending,          std::move(out_.bytes),
+    return ChildRunResult{*child_.status(),      ending,         std::move(out_.bytes),
                           std::move(err_.bytes), out_.truncated, err_.truncated};
   }
 

@@ -8,9 +8,9 @@ ArgumentReader::ArgumentReader(std::string_view command, const CommandPayload& p
 
 Decoded<std::optional<JsonNode>> ArgumentReader::find(std::string_view key) const {
   if (payload_.is_raw_bytes()) {
-    return std::unexpected(fmt::format(
-        "command {} expected a value for key {} but the IPC call used a bytes payload", command_,
-        key));
+    return std::unexpected(
+        fmt::format("command {} expected a value for key {} but the IPC call used a bytes payload",
+                    command_, key));
   }
   auto found = payload_.argument(key);
   if (found && payload_.key_seen_twice(key)) {
@@ -83,6 +83,10 @@ std::expected<std::string, std::string> ArgumentReader::bytes(std::string_view k
 std::expected<nlohmann::ordered_json, std::string> ArgumentReader::json_value(
     std::string_view key) const {
   return value(key, decode_json_value);
+}
+std::expected<std::optional<nlohmann::ordered_json>, std::string>
+ArgumentReader::optional_json_value(std::string_view key) const {
+  return optional_value(key, decode_json_value);
 }
 std::expected<nlohmann::ordered_json, std::string> ArgumentReader::json_map(
     std::string_view key) const {

@@ -55,7 +55,8 @@ class ArgumentReader {
   }
 
   std::expected<std::string, std::string> string(std::string_view key) const;
-  std::expected<std::optional<std::string>, std::string> optional_string(std::string_view key) const;
+  std::expected<std::optional<std::string>, std::string> optional_string(
+      std::string_view key) const;
   std::expected<bool, std::string> boolean(std::string_view key) const;
   std::expected<std::optional<bool>, std::string> optional_boolean(std::string_view key) const;
   std::expected<std::uint64_t, std::string> u64(std::string_view key) const;
@@ -70,6 +71,8 @@ class ArgumentReader {
   std::expected<std::vector<std::string>, std::string> path_list(std::string_view key) const;
   std::expected<std::string, std::string> bytes(std::string_view key) const;
   std::expected<nlohmann::ordered_json, std::string> json_value(std::string_view key) const;
+  std::expected<std::optional<nlohmann::ordered_json>, std::string> optional_json_value(
+      std::string_view key) const;  // missing or null: absent
   std::expected<nlohmann::ordered_json, std::string> json_map(std::string_view key) const;
   // The variant index.
   std::expected<std::size_t, std::string> enumeration(std::string_view key,

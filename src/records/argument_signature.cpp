@@ -16,7 +16,7 @@ struct KindSpelling {
   ArgumentKind kind;
 };
 
-constexpr std::array<KindSpelling, 22> kSpellings = {{
+constexpr std::array<KindSpelling, 23> kSpellings = {{
     {"string", ArgumentKind::String},
     {"string?", ArgumentKind::OptionalString},
     {"bool", ArgumentKind::Boolean},
@@ -33,6 +33,7 @@ constexpr std::array<KindSpelling, 22> kSpellings = {{
     {"paths", ArgumentKind::Paths},
     {"bytes", ArgumentKind::Bytes},
     {"json", ArgumentKind::Json},
+    {"json?", ArgumentKind::OptionalJson},
     {"map", ArgumentKind::Map},
     {"enum", ArgumentKind::Enum},
     {"enum?", ArgumentKind::OptionalEnum},
@@ -72,8 +73,8 @@ std::expected<ArgumentSpec, std::string> parse_item(std::string_view item) {
   auto spelling = std::find_if(kSpellings.begin(), kSpellings.end(),
                                [&](const KindSpelling& s) { return s.spelling == kind_text; });
   if (spelling == kSpellings.end()) {
-    return std::unexpected(fmt::format("argument `{}` has the unknown kind `{}`", spec.key,
-                                       item.substr(colon + 1)));
+    return std::unexpected(
+        fmt::format("argument `{}` has the unknown kind `{}`", spec.key, item.substr(colon + 1)));
   }
   spec.kind = spelling->kind;
   bool named = is_enum(spec.kind) || is_record(spec.kind);
@@ -154,6 +155,8 @@ std::expected<void, std::string> validate_one(const ArgumentSpec& spec,
       return outcome(reader.bytes(key));
     case ArgumentKind::Json:
       return outcome(reader.json_value(key));
+    case ArgumentKind::OptionalJson:
+      return outcome(reader.optional_json_value(key));
     case ArgumentKind::Map:
       return outcome(reader.json_map(key));
     case ArgumentKind::Enum:
@@ -184,8 +187,9 @@ std::expected<ArgumentSignature, std::string> parse_argument_signature(std::stri
     std::string_view item = trimmed(text.substr(0, comma));
     auto spec = parse_item(item);
     if (!spec) return std::unexpected(std::move(spec.error()));
-    bool repeated = std::any_of(signature.arguments.begin(), signature.arguments.end(),
-                                [&](const ArgumentSpec& earlier) { return earlier.key == spec->key; });
+    bool repeated =
+        std::any_of(signature.arguments.begin(), signature.arguments.end(),
+                    [&](const ArgumentSpec& earlier) { return earlier.key == spec->key; });
     if (repeated) return std::unexpected(fmt::format("argument `{}` is listed twice", spec->key));
     signature.arguments.push_back(std::move(*spec));
     if (comma == std::string_view::npos) break;

@@ -14,35 +14,36 @@ namespace vellumark::records {
 
 // The kinds spelled in the command table.
 enum class ArgumentKind {
-  String,          // string
-  OptionalString,  // string?
-  Boolean,         // bool
-  OptionalBoolean, // bool?
-  U64,             // u64
-  OptionalU64,     // u64?
-  U32,             // u32
-  OptionalU32,     // u32?
-  Usize,           // usize
-  OptionalUsize,   // usize?
-  U16,             // u16
-  OptionalPath,    // path?
-  Strings,         // strings
-  Paths,           // paths
-  Bytes,           // bytes
-  Json,            // json
-  Map,             // map
-  Enum,            // enum:Name
-  OptionalEnum,    // enum?:Name
-  Record,          // record:Name
-  OptionalRecord,  // record?:Name
-  Records,         // records:Name
+  String,           // string
+  OptionalString,   // string?
+  Boolean,          // bool
+  OptionalBoolean,  // bool?
+  U64,              // u64
+  OptionalU64,      // u64?
+  U32,              // u32
+  OptionalU32,      // u32?
+  Usize,            // usize
+  OptionalUsize,    // usize?
+  U16,              // u16
+  OptionalPath,     // path?
+  Strings,          // strings
+  Paths,            // paths
+  Bytes,            // bytes
+  Json,             // json
+  OptionalJson,     // json? (missing or null: absent)
+  Map,              // map
+  Enum,             // enum:Name
+  OptionalEnum,     // enum?:Name
+  Record,           // record:Name
+  OptionalRecord,   // record?:Name
+  Records,          // records:Name
 };
 
 struct ArgumentSpec {
   std::string key;
   ArgumentKind kind = ArgumentKind::String;
-  std::string type_name;               // the Name of enum, record and records kinds
-  const EnumSpec* enum_spec = nullptr;  // enum kinds
+  std::string type_name;                      // the Name of enum, record and records kinds
+  const EnumSpec* enum_spec = nullptr;        // enum kinds
   std::optional<std::size_t> record_members;  // record kinds whose member count is known
 };
 

@@ -29,9 +29,7 @@ std::pair<char32_t, std::size_t> code_point_at(std::string_view text, std::size_
 }
 
 // Characters shown as \u{...}: the C0 and C1 controls, DEL and the soft hyphen.
-bool shown_as_code(char32_t c) {
-  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0xAD;
-}
+bool shown_as_code(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0xAD; }
 
 }  // namespace
 
@@ -151,8 +149,8 @@ std::string fail_at_element(const JsonNode& node, std::size_t index, std::string
 }
 
 std::string invalid_type(const JsonNode& node, std::string_view expected) {
-  return fail_at_found(node,
-                       fmt::format("invalid type: {}, expected {}", found_text(*node.value), expected));
+  return fail_at_found(
+      node, fmt::format("invalid type: {}, expected {}", found_text(*node.value), expected));
 }
 
 std::string invalid_value(const JsonNode& node, std::string_view expected) {

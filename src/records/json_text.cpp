@@ -183,8 +183,16 @@ class TextParser {
       Json element;
       JsonSource element_source;
       if (!parse_value(element, element_source)) return false;
-      out.get_ref<Json::array_t&>().push_back(std::move(element));
-      source.children.push_back(std::move(element_source));
+      auto& elements = out.get_ref<Json::array_t&>();
+      // Argument payloads never show positions, so a run of scalars (a file's bytes) keeps no
+      // sources until an element that may hold keys seen twice turns up.
+      bool keep_source = duplicates_ == DuplicateKeys::Refuse || element.is_structured() ||
+                         !source.children.empty();
+      if (keep_source) {
+        source.children.resize(elements.size());
+        source.children.push_back(std::move(element_source));
+      }
+      elements.push_back(std::move(element));
     }
     ++index_;
     return true;
@@ -277,7 +285,8 @@ class TextParser {
         if (!text::is_valid_utf8(out)) return fail("invalid unicode code point");
         return true;
       }
-      if (c != '\\') return fail("control character (\\u0000-\\u001F) found while parsing a string");
+      if (c != '\\')
+        return fail("control character (\\u0000-\\u001F) found while parsing a string");
       if (!parse_escape(out)) return false;
       run_start = index_;
     }
@@ -366,7 +375,8 @@ class TextParser {
       significand = static_cast<std::uint64_t>(lead - '0');
       while (is_digit(peek())) {
         auto digit = static_cast<std::uint64_t>(text_[index_] - '0');
-        if (integral_fits && significand > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) {
+        if (integral_fits &&
+            significand > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) {
           integral_fits = false;
         }
         if (integral_fits) significand = significand * 10 + digit;

@@ -21,7 +21,8 @@ struct TextPosition {
 // Where one parsed value sits in the text.
 //  - end: just after its last byte (where a wrong scalar is reported);
 //  - children: array elements in order; object members in the order of the object's entries
-//    (a key met again in DuplicateKeys::Record mode keeps the place of its first occurrence);
+//    (a key met again in DuplicateKeys::Record mode keeps the place of its first occurrence).
+//    In DuplicateKeys::Record mode an array whose elements are all scalars has none;
 //  - duplicate_keys: object keys seen more than once (DuplicateKeys::Record only);
 //  - start: just before its first byte (where a wrong array or object is reported);
 //  - after_key: members of an object only: just after the member's key and the blanks that

@@ -33,7 +33,7 @@ class JsonWriter {
   void boolean(bool value);
   void u64(std::uint64_t value);
   void i64(std::int64_t value);
-  void f64(double value);  // shortest form; not finite: null
+  void f64(double value);             // shortest form; not finite: null
   void bytes(std::string_view data);  // [137,80,...]
   // An opaque payload passed through: one complete JSON text, written as it is.
   void raw_json(std::string_view json_text);

@@ -12,8 +12,8 @@ RecordReader::RecordReader(JsonNode record, std::string_view name,
 
 Decoded<std::optional<JsonNode>> RecordReader::find(std::string_view key) const {
   if (record_.value->is_array()) {
-    auto position = static_cast<std::size_t>(
-        std::find(members_.begin(), members_.end(), key) - members_.begin());
+    auto position = static_cast<std::size_t>(std::find(members_.begin(), members_.end(), key) -
+                                             members_.begin());
     if (position >= record_.value->size()) return std::optional<JsonNode>();
     return std::optional<JsonNode>(record_.child(position));
   }
@@ -29,15 +29,14 @@ Decoded<std::optional<JsonNode>> RecordReader::find(std::string_view key) const 
 std::string RecordReader::missing(std::string_view key) const {
   if (record_.value->is_array()) {
     auto position = std::find(members_.begin(), members_.end(), key) - members_.begin();
-    return fail_at_end(record_, fmt::format("invalid length {}, expected struct {} with {} {}",
-                                            position, name_, members_.size(),
-                                            members_.size() == 1 ? "element" : "elements"));
+    return fail_at_end(
+        record_, fmt::format("invalid length {}, expected struct {} with {} {}", position, name_,
+                             members_.size(), members_.size() == 1 ? "element" : "elements"));
   }
   return fail_at_end(record_, fmt::format("missing field `{}`", key));
 }
 
-std::string unknown_field_message(std::string_view key,
-                                  std::span<const std::string_view> members) {
+std::string unknown_field_message(std::string_view key, std::span<const std::string_view> members) {
   if (members.empty()) return fmt::format("unknown field `{}`, there are no fields", key);
   return fmt::format("unknown field `{}`, expected {}", key, one_of(members));
 }
@@ -66,8 +65,8 @@ Decoded<void> check_record_length(const JsonNode& node, std::size_t member_count
   if (node.text_positions) {
     return std::unexpected(fail_at_element(node, member_count, "trailing characters"));
   }
-  return std::unexpected(fmt::format("invalid length {}, expected fewer elements in array",
-                                     node.value->size()));
+  return std::unexpected(
+      fmt::format("invalid length {}, expected fewer elements in array", node.value->size()));
 }
 
 }  // namespace vellumark::records

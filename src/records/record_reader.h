@@ -146,8 +146,8 @@ Decoded<void> check_record_length(const JsonNode& node, std::size_t member_count
 
 template <class T>
 Decoded<T> decode_record(const JsonNode& node, const RecordDecoder<T>& decoder) {
-  auto shape = check_record_value(node, decoder.name, decoder.members,
-                                  decoder.refuse_unknown_fields);
+  auto shape =
+      check_record_value(node, decoder.name, decoder.members, decoder.refuse_unknown_fields);
   if (!shape) return std::unexpected(std::move(shape.error()));
   RecordReader reader(node, decoder.name, decoder.members);
   auto record = decoder.read(reader);

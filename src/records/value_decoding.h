@@ -60,8 +60,8 @@ inline constexpr std::size_t kListReserveLimitBytes = std::size_t{1} << 20;
 
 // A JSON array, each element read by decode_element(const JsonNode&) -> Decoded<T>.
 template <class DecodeElement>
-auto decode_list(const JsonNode& node, DecodeElement decode_element)
-    -> Decoded<std::vector<typename std::invoke_result_t<DecodeElement, const JsonNode&>::value_type>> {
+auto decode_list(const JsonNode& node, DecodeElement decode_element) -> Decoded<
+    std::vector<typename std::invoke_result_t<DecodeElement, const JsonNode&>::value_type>> {
   using Element = typename std::invoke_result_t<DecodeElement, const JsonNode&>::value_type;
   if (!node.value->is_array()) return std::unexpected(invalid_type(node, "a sequence"));
   std::vector<Element> out;

@@ -9,7 +9,8 @@ namespace {
 using testing::run_program;
 
 constexpr const char* kApplicationStarts = "error while running Vellumark";
-constexpr const char* kInvalidPort = "Vellumark permission MCP server received an invalid bridge port.\n";
+constexpr const char* kInvalidPort =
+    "Vellumark permission MCP server received an invalid bridge port.\n";
 
 struct ModeCase {
   const char* title;
@@ -45,23 +46,28 @@ INSTANTIATE_TEST_SUITE_P(
         ModeCase{"ssh_switch_with_value", {"--vellumark-git-ssh=host"}, 101, kApplicationStarts},
         ModeCase{"abbreviated_switch", {"--vellumark-git"}, 101, kApplicationStarts},
         ModeCase{"invalid_utf8_first", {"\xff\xfe-git-ssh"}, 101, kApplicationStarts},
-        ModeCase{"invalid_utf8_after_switch_text", {"--vellumark-git-ssh\xff"}, 101,
-                 kApplicationStarts},
-        ModeCase{"ssh_switch_first", {"--vellumark-git-ssh", "git@example.com"}, 1,
-                 "Git SSH wrapper"},
-        ModeCase{"sequence_editor_without_file", {"--vellumark-rebase-sequence-editor"}, 1,
+        ModeCase{
+            "invalid_utf8_after_switch_text", {"--vellumark-git-ssh\xff"}, 101, kApplicationStarts},
+        ModeCase{
+            "ssh_switch_first", {"--vellumark-git-ssh", "git@example.com"}, 1, "Git SSH wrapper"},
+        ModeCase{"sequence_editor_without_file",
+                 {"--vellumark-rebase-sequence-editor"},
+                 1,
                  "Vellumark could not prepare the interactive rebase: missing rebase todo path\n"},
-        ModeCase{"message_editor_without_file", {"--vellumark-rebase-message-editor"}, 1,
+        ModeCase{"message_editor_without_file",
+                 {"--vellumark-rebase-message-editor"},
+                 1,
                  "Vellumark could not reword the commit: missing rebase message editor path\n"},
-        ModeCase{"permission_port_too_large", {"--claude-permission-prompt", "70000"}, 0,
-                 kInvalidPort},
-        ModeCase{"permission_port_negative", {"--claude-permission-prompt", "-5"}, 0,
-                 kInvalidPort},
+        ModeCase{
+            "permission_port_too_large", {"--claude-permission-prompt", "70000"}, 0, kInvalidPort},
+        ModeCase{"permission_port_negative", {"--claude-permission-prompt", "-5"}, 0, kInvalidPort},
         ModeCase{"permission_port_missing", {"--claude-permission-prompt"}, 0, kInvalidPort},
         ModeCase{"permission_port_empty", {"--claude-permission-prompt", ""}, 0, kInvalidPort},
-        ModeCase{"permission_port_two_plus", {"--claude-permission-prompt", "++8123"}, 0,
-                 kInvalidPort},
-        ModeCase{"permission_port_with_plus", {"--claude-permission-prompt", "+8123"}, 0,
+        ModeCase{
+            "permission_port_two_plus", {"--claude-permission-prompt", "++8123"}, 0, kInvalidPort},
+        ModeCase{"permission_port_with_plus",
+                 {"--claude-permission-prompt", "+8123"},
+                 0,
                  "bridge port 8123"}),
     [](const auto& info) { return std::string(info.param.title); });
 

@@ -27,10 +27,14 @@ struct Sessions {
     state.terminals = new_terminal_manager();
     state.codex_sessions = new_codex_session_registry();
     state.claude_sessions = new_claude_session_registry();
-    state.terminals->sessions().insert("t1", std::make_shared<RecordingSession>("terminal", &stopped));
-    state.terminals->sessions().insert("t2", std::make_shared<RecordingSession>("terminal", &stopped));
-    state.codex_sessions->sessions().insert("c", std::make_shared<RecordingSession>("codex", &stopped));
-    state.claude_sessions->sessions().insert("a", std::make_shared<RecordingSession>("claude", &stopped));
+    state.terminals->sessions().insert("t1",
+                                       std::make_shared<RecordingSession>("terminal", &stopped));
+    state.terminals->sessions().insert("t2",
+                                       std::make_shared<RecordingSession>("terminal", &stopped));
+    state.codex_sessions->sessions().insert("c",
+                                            std::make_shared<RecordingSession>("codex", &stopped));
+    state.claude_sessions->sessions().insert(
+        "a", std::make_shared<RecordingSession>("claude", &stopped));
   }
 };
 

@@ -27,9 +27,9 @@ TEST(CommandTable, HoldsEveryCommandOnceWithItsSubsystemAndMode) {
     if (row.mode == CommandMode::Sync) ++synchronous;
   }
   EXPECT_EQ(synchronous, 59);
-  const std::map<int, int> expected = {{1, 5},   {3, 7},   {4, 9},   {6, 8},   {7, 31},
-                                       {8, 12},  {9, 17},  {10, 18}, {11, 20}, {12, 24},
-                                       {13, 19}, {14, 7},  {15, 15}, {16, 19}, {17, 20}};
+  const std::map<int, int> expected = {{1, 5},   {3, 7},  {4, 9},   {6, 8},   {7, 31},
+                                       {8, 12},  {9, 17}, {10, 18}, {11, 20}, {12, 24},
+                                       {13, 19}, {14, 7}, {15, 15}, {16, 19}, {17, 20}};
   EXPECT_EQ(per_subsystem, expected);
 }
 
@@ -51,9 +51,9 @@ TEST(CommandTable, EveryImplementedCommandIsARowOfTheTable) {
 TEST(CommandTable, MatchingIsExact) {
   EXPECT_NE(find_command("show_main_window"), nullptr);
   EXPECT_NE(find_command("list_reflog"), nullptr);
-  const std::string refused[] = {"Show_main_window", " show_main_window", "show_main_window ",
-                                 "show_main_windo",  "show_main_windows", "list_re",
-                                 std::string(44, 'a'), ""};
+  const std::string refused[] = {
+      "Show_main_window",  " show_main_window", "show_main_window ",  "show_main_windo",
+      "show_main_windows", "list_re",           std::string(44, 'a'), ""};
   for (const std::string& name : refused) EXPECT_EQ(find_command(name), nullptr) << name;
 }
 

@@ -34,9 +34,8 @@ std::vector<std::string> records_of(const std::string& log, const std::string& o
 TEST(RepositoryLifecycle, RecordsStartStoreAndOutcome) {
   auto log = enable_process_log();
   AppState state;
-  auto ok = run_repository_lifecycle("open", state, [](RepositorySettingsStore&) -> CommandOutcome {
-    return "null";
-  });
+  auto ok = run_repository_lifecycle(
+      "open", state, [](RepositorySettingsStore&) -> CommandOutcome { return "null"; });
   EXPECT_EQ(ok, CommandOutcome("null"));
   auto failed = run_repository_lifecycle(
       "bootstrap", state,
@@ -49,7 +48,8 @@ TEST(RepositoryLifecycle, RecordsStartStoreAndOutcome) {
                std::runtime_error);
 
   std::string text = testing::read_file(log);
-  const std::regex finished_success("operation=open phase=finished duration_ms=[0-9]+ outcome=success");
+  const std::regex finished_success(
+      "operation=open phase=finished duration_ms=[0-9]+ outcome=success");
   auto open = records_of(text, "open");
   ASSERT_EQ(open.size(), 3u);
   EXPECT_EQ(open[0], "operation=open phase=started");

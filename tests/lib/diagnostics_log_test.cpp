@@ -51,7 +51,7 @@ TEST(DiagnosticsSwitch, FlagFileAndVerboseFlag) {
     bool enabled;
   };
   const Case cases[] = {
-      {" true\n", false, true}, {"TRUE", false, false}, {"false", true, true},
+      {" true\n", false, true},     {"TRUE", false, false}, {"false", true, true},
       {std::nullopt, false, false}, {"\xff", false, false}, {"true", false, true},
   };
   for (const Case& c : cases) {
@@ -117,8 +117,9 @@ TEST(DiagnosticsLog, ConcurrentWritersNeverTearALine) {
   for (int t = 0; t < kThreads; ++t) {
     writers.emplace_back([&log, t] {
       for (int i = 0; i < kRecords; ++i) {
-        log.record_at(0, "k", "thread=" + std::to_string(t) + " i=" + std::to_string(i) + " " +
-                                  std::string(1000, static_cast<char>('a' + t)));
+        log.record_at(0, "k",
+                      "thread=" + std::to_string(t) + " i=" + std::to_string(i) + " " +
+                          std::string(1000, static_cast<char>('a' + t)));
       }
     });
   }

@@ -114,13 +114,11 @@ INSTANTIATE_TEST_SUITE_P(
         AcceptedNumber{"0", 0u, Json::value_t::number_unsigned},
         AcceptedNumber{"18446744073709551615", std::numeric_limits<std::uint64_t>::max(),
                        Json::value_t::number_unsigned},
-        AcceptedNumber{"18446744073709551616", 18446744073709551616.0,
-                       Json::value_t::number_float},
+        AcceptedNumber{"18446744073709551616", 18446744073709551616.0, Json::value_t::number_float},
         AcceptedNumber{"-5", -5, Json::value_t::number_integer},
         AcceptedNumber{"-9223372036854775808", std::numeric_limits<std::int64_t>::min(),
                        Json::value_t::number_integer},
-        AcceptedNumber{"-9223372036854775809", -9223372036854775809.0,
-                       Json::value_t::number_float},
+        AcceptedNumber{"-9223372036854775809", -9223372036854775809.0, Json::value_t::number_float},
         AcceptedNumber{"-0", -0.0, Json::value_t::number_float},
         AcceptedNumber{"1.5", 1.5, Json::value_t::number_float},
         AcceptedNumber{"1E2", 100.0, Json::value_t::number_float},
@@ -143,9 +141,9 @@ TEST(JsonTextTest, ReadsStringsEscapesAndBlanksAroundTheValue) {
       "\"a\\u0000b\", true, false, null, {}, []] \n",
       DuplicateKeys::Refuse);
   ASSERT_TRUE(parsed.has_value()) << parsed.error();
-  Json expected = Json::array({"caf\xc3\xa9", "\"\\/\b\f\n\r\t", "\xc3\xa9\xf0\x9f\x98\x80",
-                               std::string("a\0b", 3), true, false, nullptr, Json::object(),
-                               Json::array()});
+  Json expected =
+      Json::array({"caf\xc3\xa9", "\"\\/\b\f\n\r\t", "\xc3\xa9\xf0\x9f\x98\x80",
+                   std::string("a\0b", 3), true, false, nullptr, Json::object(), Json::array()});
   EXPECT_EQ(parsed->value, expected);
 }
 
@@ -155,22 +153,24 @@ TEST(JsonTextTest, KeepsTheMembersOfAnObjectInTextOrder) {
   EXPECT_EQ(parsed->value.dump(), "{\"b\":1,\"a\":2,\"c\":3}");
 }
 
-std::string nested(std::size_t depth, std::string_view open, std::string_view close) {
+std::string nested(std::size_t depth, std::string_view open, std::string_view close,
+                   std::string_view innermost = "") {
   std::string text;
   for (std::size_t i = 0; i < depth; ++i) text += open;
+  text += innermost;
   for (std::size_t i = 0; i < depth; ++i) text += close;
   return text;
 }
 
 TEST(JsonTextTest, AcceptsNestingOf128AndRefusesThe129thAtItsBracket) {
   EXPECT_TRUE(parse_json_text(nested(128, "[", "]"), DuplicateKeys::Refuse).has_value());
-  EXPECT_TRUE(parse_json_text(nested(128, "{\"a\":", "}"), DuplicateKeys::Refuse).has_value());
+  EXPECT_TRUE(parse_json_text(nested(128, "{\"a\":", "}", "1"), DuplicateKeys::Refuse).has_value());
 
   auto arrays = parse_json_text(nested(129, "[", "]"), DuplicateKeys::Refuse);
   ASSERT_FALSE(arrays.has_value());
   EXPECT_EQ(arrays.error(), "recursion limit exceeded at line 1 column 129");
 
-  auto objects = parse_json_text(nested(129, "{\"a\":", "}"), DuplicateKeys::Record);
+  auto objects = parse_json_text(nested(129, "{\"a\":", "}", "1"), DuplicateKeys::Record);
   ASSERT_FALSE(objects.has_value());
   EXPECT_EQ(objects.error(), "recursion limit exceeded at line 1 column 641");
 
@@ -203,7 +203,22 @@ TEST(JsonTextTest, RecordsADuplicateKeyKeepingTheLastValueInTheFirstPlace) {
   EXPECT_EQ(parsed->value.dump(), "{\"a\":4,\"b\":2}");
   EXPECT_EQ(parsed->source.duplicate_keys, std::vector<std::string>{"a"});
   ASSERT_EQ(parsed->source.children.size(), 2u);
-  EXPECT_EQ(parsed->source.children[0].end, (TextPosition{1, 27}));
+  EXPECT_EQ(parsed->source.children[0].end, (TextPosition{1, 26}));
+}
+
+TEST(JsonTextTest, RecordModeKeepsNoSourcesForArraysOfScalarsOnly) {
+  auto bytes = parse_json_text("{\"bytes\":[137,80,78,71]}", DuplicateKeys::Record);
+  ASSERT_TRUE(bytes.has_value());
+  EXPECT_TRUE(bytes->source.children[0].children.empty());
+
+  auto mixed = parse_json_text("[1,2,{\"a\":1,\"a\":2},3]", DuplicateKeys::Record);
+  ASSERT_TRUE(mixed.has_value());
+  ASSERT_EQ(mixed->source.children.size(), 4u);
+  EXPECT_EQ(mixed->source.children[2].duplicate_keys, std::vector<std::string>{"a"});
+
+  auto refused = parse_json_text("[137,80]", DuplicateKeys::Refuse);
+  ASSERT_TRUE(refused.has_value());
+  EXPECT_EQ(refused->source.children.size(), 2u);
 }
 
 TEST(JsonTextTest, FindsDuplicatesInLargeObjectsToo) {
@@ -229,10 +244,10 @@ TEST(JsonTextTest, TellsWhereEachValueStartsAndEnds) {
   const JsonSource& a = root.children[0];
   EXPECT_EQ(a.after_key, (TextPosition{1, 4}));
   EXPECT_EQ(a.start, (TextPosition{1, 6}));
-  EXPECT_EQ(a.end, (TextPosition{1, 14}));
+  EXPECT_EQ(a.end, (TextPosition{1, 13}));
   ASSERT_EQ(a.children.size(), 2u);
-  EXPECT_EQ(a.children[1].start, (TextPosition{1, 11}));
-  EXPECT_EQ(a.children[1].end, (TextPosition{1, 13}));
+  EXPECT_EQ(a.children[1].start, (TextPosition{1, 10}));
+  EXPECT_EQ(a.children[1].end, (TextPosition{1, 12}));
 
   const JsonSource& b = root.children[1];
   EXPECT_EQ(b.after_key, (TextPosition{2, 5}));

@@ -26,7 +26,7 @@ TEST(Utf8, LossyConversionReplacesEachBadSequenceOnce) {
                           "b"),
             "a\xEF\xBF\xBD"
             "b");
-  EXPECT_EQ(to_utf8_lossy("\xE2\x82"), "\xEF\xBF\xBD");          // truncated euro sign
+  EXPECT_EQ(to_utf8_lossy("\xE2\x82"), "\xEF\xBF\xBD");  // truncated euro sign
   EXPECT_EQ(to_utf8_lossy("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");  // surrogate
   EXPECT_EQ(to_utf8_lossy("caf\xC3\xA9"), "caf\xC3\xA9");
   EXPECT_FALSE(is_valid_utf8("\xC0\xAF"));  // overlong

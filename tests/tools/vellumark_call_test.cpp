@@ -153,12 +153,12 @@ TEST_F(VellumarkCall, DiagnosticsCommands) {
   expect_reply("configure_app_diagnostics", R"({"enabled": true})", "false");
   EXPECT_EQ(read_file(data_ / "app-diagnostics-enabled"), "true");
 
-  expect_reply("record_update_check_diagnostic", R"({"source": "install", "outcome": "not_available"})",
-               "null");
+  expect_reply("record_update_check_diagnostic",
+               R"({"source": "install", "outcome": "not_available"})", "null");
   expect_reply("record_update_check_diagnostic", R"({"source": "Manual", "outcome": "started"})",
                "null");
-  expect_reply("record_update_check_diagnostic", R"({"source": "manual", "outcome": "not-available"})",
-               "null");
+  expect_reply("record_update_check_diagnostic",
+               R"({"source": "manual", "outcome": "not-available"})", "null");
   std::string log = read_file(log_file());
   EXPECT_NE(log.find(" update_check source=install outcome=not_available\n"), std::string::npos);
   EXPECT_EQ(log.find("Manual"), std::string::npos);

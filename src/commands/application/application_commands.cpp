@@ -1,8 +1,8 @@
 #include "commands/application/application_commands.h"
 
-#include <array>
 #include <fcntl.h>
 #include <unistd.h>
+#include <array>
 
 #include <fmt/format.h>
 

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "git_command/git_operation_registry.h"
+#include "git_command/git_runner.h"
+#include "platform/child_process.h"
+
+namespace vellumark {
+
+inline constexpr std::string_view kGitOperationCancelled = "Git operation cancelled.";
+inline constexpr std::string_view kAutomaticGitTimedOut =
+    "Automatic Git operation timed out after 5 minutes.";
+
+// The timing of tracked runs. Tests shorten them; the application uses the defaults.
+struct TrackedRunTiming {
+  // Operations the application started by itself end after this long.
+  std::chrono::steady_clock::duration automatic_time_limit = std::chrono::seconds(300);
+  std::chrono::steady_clock::duration poll_interval = std::chrono::milliseconds(50);
+  std::chrono::steady_clock::duration progress_interval = std::chrono::milliseconds(250);
+  std::chrono::milliseconds kill_grace = platform::kProcessTreeKillGrace;
+};
+
+// A long git operation in a repository (fetch, pull, push): a pending log entry shows its
+// progress, the user can cancel it through that entry's id, and an automatic one runs without
+// prompts or standard input and ends after five minutes. A user-started one has no time
+// limit: the user can cancel it. Every outcome completes the log entry.
+Result<std::string> run_tracked_git_operation(const std::filesystem::path& repository,
+                                              const GitArguments& arguments, bool automatic,
+                                              const TrackedRunTiming& timing = {});
+
+// The same for a clone: no repository arguments; the destination goes last, and the log and
+// the registry use the key path.
+Result<std::string> run_tracked_git_clone(const std::filesystem::path& key_path,
+                                          const GitArguments& arguments,
+                                          const std::filesystem::path& destination, bool automatic,
+                                          const TrackedRunTiming& timing = {});
+
+// Runs a prepared git command to its end, reporting progress to the log entry, polling the
+// flag and, when time-limited, the automatic time limit.
+Result<std::string> run_git_process(const std::filesystem::path& key_path,
+                                    const GitArguments& arguments, platform::ChildCommand command,
+                                    const CancellationFlag& cancel,
+                                    std::optional<std::uint64_t> log_entry, bool time_limited,
+                                    const TrackedRunTiming& timing = {});
+
+}  // namespace vellumark

@@ -1,0 +1,106 @@
+#include "platform/gtk/ipc_bridge.h"
+
+#include <glib.h>
+
+#include "context/app_config.h"
+
+namespace vellumark::platform::gtk {
+namespace {
+
+// Calls post {cmd, payload} with the argument object as JSON text; the shell answers with a
+// text whose first character says resolved ("1") or rejected ("0"), followed by JSON: the
+// result, or the rejection's message string.
+constexpr const char* kBridgeScript = R"JS((() => {
+  "use strict";
+  const handlers = window.webkit && window.webkit.messageHandlers;
+  const channel = handlers && handlers.vellumark;
+  if (!channel || window.__VELLUMARK_IPC__) return;
+  const listeners = new Map();
+  let nextLocal = 0;
+
+  function invoke(cmd, args) {
+    let payload;
+    try {
+      payload = JSON.stringify(args === undefined || args === null ? {} : args);
+    } catch (error) {
+      return Promise.reject(String(error));
+    }
+    return channel.postMessage({ cmd: String(cmd), payload }).then((answer) => {
+      const value = JSON.parse(answer.slice(1));
+      if (answer.charCodeAt(0) === 49) return value;
+      throw value;
+    }, (error) => {
+      throw error && error.message ? error.message : String(error);
+    });
+  }
+
+  function listen(event, handler) {
+    const local = ++nextLocal;
+    listeners.set(local, { event: String(event), handler, id: null });
+    return invoke("plugin:event|listen", { event: String(event) }).then((id) => {
+      const entry = listeners.get(local);
+      if (entry) entry.id = id;
+      return () => {
+        if (!listeners.delete(local)) return;
+        invoke("plugin:event|unlisten", { event: String(event), eventId: id }).catch(() => {});
+      };
+    }, (error) => {
+      listeners.delete(local);
+      throw error;
+    });
+  }
+
+  function deliver(batch) {
+    for (const [event, payload] of batch) {
+      for (const entry of [...listeners.values()]) {
+        if (entry.event !== event) continue;
+        try {
+          entry.handler({ event, payload });
+        } catch (error) {
+          console.error(error);
+        }
+      }
+    }
+  }
+
+  Object.defineProperty(window, "__VELLUMARK_IPC__", {
+    value: Object.freeze({ invoke, listen, deliver }),
+    writable: false,
+    enumerable: false,
+    configurable: false,
+  });
+})();)JS";
+
+}  // namespace
+
+void add_ipc_bridge_script(WebKitUserContentManager* manager) {
+  std::string origin_pattern = std::string(context::kAppOrigin) + "/*";
+  const char* allow_list[] = {origin_pattern.c_str(), nullptr};
+  WebKitUserScript* script = webkit_user_script_new(
+      kBridgeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+      allow_list, nullptr);
+  webkit_user_content_manager_add_script(manager, script);
+  webkit_user_script_unref(script);
+}
+
+bool is_own_page(std::string_view uri) {
+  std::string text(uri);
+  GUri* parsed = g_uri_parse(text.c_str(), G_URI_FLAGS_NONE, nullptr);
+  if (parsed == nullptr) return false;
+  const char* scheme = g_uri_get_scheme(parsed);
+  const char* host = g_uri_get_host(parsed);
+  bool own = scheme != nullptr && host != nullptr && g_strcmp0(scheme, "vellumark") == 0 &&
+             g_strcmp0(host, "localhost") == 0 && g_uri_get_port(parsed) == -1 &&
+             g_uri_get_userinfo(parsed) == nullptr;
+  g_uri_unref(parsed);
+  return own;
+}
+
+std::string event_delivery_script(std::string_view events_json) {
+  std::string script = "window.__VELLUMARK_IPC__&&window.__VELLUMARK_IPC__.deliver(";
+  script += events_json;
+  script += ");";
+  return script;
+}
+
+}  // namespace vellumark::platform::gtk

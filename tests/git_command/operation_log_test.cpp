@@ -1,0 +1,280 @@
+#include <gtest/gtest.h>
+
+#include "git_command/operation_log.h"
+#include "git_test_support.h"
+
+namespace vellumark {
+namespace {
+
+using testing::read_file;
+using testing::TempDir;
+using testing::write_file;
+
+constexpr std::uint64_t kNow = 1'700'000'000'123;
+
+const std::vector<std::string> kFetch = {"fetch", "origin"};
+
+class OperationLog : public ::testing::Test {
+ protected:
+  std::filesystem::path file() const { return dir_ / "data" / "git-operation-log.json"; }
+  void load() { ASSERT_TRUE(log_.load(file())); }
+
+  std::uint64_t now_ = kNow;
+  GitOperationLog log_{[this] { return now_; }};
+  TempDir dir_;
+};
+
+TEST_F(OperationLog, FileFormByteForByte) {
+  load();
+  EXPECT_FALSE(std::filesystem::exists(file())) << "nothing is written before the first change";
+  EXPECT_EQ(log_.begin("/r", kFetch, true), 1u);
+  now_ += 5;
+  log_.finish(1, "/r", true, "From /remote\n * branch main");
+  log_.append("/r", {"commit", "-m", "it's \"done\"\t\x01"}, false, "fail", false);
+  EXPECT_EQ(read_file(file()),
+            "{\n"
+            "  \"version\": 1,\n"
+            "  \"entries\": [\n"
+            "    {\n"
+            "      \"id\": 1,\n"
+            "      \"repositoryPath\": \"/r\",\n"
+            "      \"command\": \"git fetch origin\",\n"
+            "      \"succeeded\": true,\n"
+            "      \"output\": \"From /remote\\n * branch main\",\n"
+            "      \"finishedAt\": 1700000000128,\n"
+            "      \"automatic\": true,\n"
+            "      \"completed\": true\n"
+            "    },\n"
+            "    {\n"
+            "      \"id\": 2,\n"
+            "      \"repositoryPath\": \"/r\",\n"
+            "      \"command\": \"git commit -m 'it'\\\"'\\\"'s \\\"done\\\"\\t\\u0001'\",\n"
+            "      \"succeeded\": false,\n"
+            "      \"output\": \"fail\",\n"
+            "      \"finishedAt\": 1700000000128,\n"
+            "      \"automatic\": false,\n"
+            "      \"completed\": true\n"
+            "    }\n"
+            "  ]\n"
+            "}");
+  EXPECT_FALSE(std::filesystem::exists(file().string() + ".tmp"));
+  ASSERT_TRUE(log_.clear("/r"));
+  EXPECT_EQ(read_file(file()), "{\n  \"version\": 1,\n  \"entries\": []\n}");
+}
+
+TEST_F(OperationLog, PendingEntriesShowProgressAndCompleteOnce) {
+  load();
+  auto id = log_.begin("/r", kFetch, false);
+  ASSERT_TRUE(id);
+  auto pending = log_.read("/r");
+  ASSERT_EQ(pending.size(), 1u);
+  EXPECT_FALSE(pending[0].completed);
+  EXPECT_FALSE(pending[0].succeeded);
+  EXPECT_EQ(pending[0].output, "");
+
+  now_ = kNow + 250;
+  log_.update_progress(*id, "/r", "Receiving objects: 10%");
+  log_.update_progress(*id, "/r", "Receiving objects: 55%");
+  EXPECT_EQ(log_.read("/r")[0].output, "Receiving objects: 55%") << "progress replaces";
+  EXPECT_EQ(log_.read("/r")[0].finished_at, kNow + 250);
+
+  log_.update_progress(*id, "/other", "wrong repository");
+  now_ = kNow + 900;
+  log_.finish(*id, "/r", false, "Git failed: Git operation cancelled.");
+  log_.update_progress(*id, "/r", "late progress");
+  GitOperationLogEntry done = log_.read("/r")[0];
+  EXPECT_TRUE(done.completed);
+  EXPECT_FALSE(done.succeeded);
+  EXPECT_EQ(done.output, "Git failed: Git operation cancelled.");
+  EXPECT_EQ(done.finished_at, kNow + 900);
+
+  std::string before = read_file(file());
+  log_.finish(999, "/r", true, "unknown id");
+  EXPECT_EQ(read_file(file()), before) << "a completion for an unknown id writes nothing";
+}
+
+TEST_F(OperationLog, CapIsPerRepository) {
+  load();
+  log_.append("/b", kFetch, true, "b", false);
+  for (int i = 0; i < 251; ++i) log_.append("/a", kFetch, true, std::to_string(i), false);
+  auto a = log_.read("/a");
+  ASSERT_EQ(a.size(), 250u);
+  EXPECT_EQ(a.front().output, "1") << "the oldest entry of the repository went";
+  EXPECT_EQ(a.back().id, 252u);
+  EXPECT_EQ(log_.read("/b").size(), 1u);
+  // Paths are compared as exact texts.
+  EXPECT_TRUE(log_.read("/A").empty());
+  EXPECT_TRUE(log_.read("/a/").empty());
+}
+
+TEST_F(OperationLog, ClearKeepsOtherRepositoriesAndTheCounter) {
+  load();
+  log_.append("/a", kFetch, true, "", false);
+  log_.append("/b", kFetch, true, "", false);
+  ASSERT_TRUE(log_.clear("/a"));
+  EXPECT_TRUE(log_.read("/a").empty());
+  EXPECT_EQ(log_.read("/b").size(), 1u);
+  std::filesystem::remove(file());
+  ASSERT_TRUE(log_.clear("/nothing")) << "a clear with nothing to remove still writes";
+  EXPECT_TRUE(std::filesystem::exists(file()));
+  EXPECT_EQ(log_.begin("/a", kFetch, false), 3u);
+}
+
+TEST_F(OperationLog, SecretsAreMaskedAndLongOutputIsCut) {
+  load();
+  log_.append("/r", {"fetch", "https://user:token@example.invalid/repo.git"}, false,
+              "fatal: could not read from https://user:token@example.invalid/repo.git", false);
+  GitOperationLogEntry entry = log_.read("/r")[0];
+  EXPECT_EQ(entry.command, "git fetch https://***@example.invalid/repo.git");
+  EXPECT_EQ(entry.output, "fatal: could not read from https://***@example.invalid/repo.git");
+  EXPECT_EQ(read_file(file()).find("token"), std::string::npos);
+
+  std::string head(kOperationOutputHeadBytes, 'h');
+  std::string middle(100'000, 'm');
+  std::string tail(kOperationOutputTailBytes, 't');
+  std::string kept = stored_operation_output(head + middle + tail);
+  EXPECT_EQ(kept, head + "\n... 100000 bytes of output omitted ...\n" + tail);
+  EXPECT_EQ(stored_operation_output(head + tail), head + tail);
+  // A cut never splits a character.
+  std::string accented;
+  while (accented.size() < 2 * (kOperationOutputHeadBytes + kOperationOutputTailBytes)) {
+    accented += "\xc3\xa9";
+  }
+  EXPECT_TRUE(testing::split_nul(stored_operation_output("x" + accented)).size() == 1);
+  std::string cut = stored_operation_output("x" + accented);
+  EXPECT_EQ(cut.substr(cut.size() - 2), "\xc3\xa9");
+}
+
+TEST_F(OperationLog, RestartClosesPendingEntries) {
+  std::filesystem::create_directories(file().parent_path());
+  write_file(file(), R"({"version": 7, "entries": [
+    {"id": 41, "repositoryPath": "/r", "command": "git fetch", "succeeded": false,
+     "output": "Receiving objects: 55%", "finishedAt": 5, "automatic": true, "completed": false},
+    {"id": 3, "repositoryPath": "/r", "command": "git push", "succeeded": false,
+     "output": "", "finishedAt": 6, "automatic": false, "completed": false},
+    {"id": 7, "repositoryPath": "/r", "command": "git pull", "succeeded": false,
+     "output": "line\n", "finishedAt": 7, "completed": false},
+    {"id": 9, "repositoryPath": "/r", "command": "git status", "succeeded": true,
+     "output": "old", "finishedAt": 8, "unknown": [1, 2]}
+  ]})");
+  load();
+  auto entries = log_.read("/r");
+  ASSERT_EQ(entries.size(), 4u);
+  const std::string interrupted(kInterruptedByRestart);
+  EXPECT_EQ(interrupted.size(), 47u);
+  EXPECT_EQ(entries[0].output, "Receiving objects: 55%\n" + interrupted);
+  EXPECT_EQ(entries[1].output, interrupted);
+  EXPECT_EQ(entries[2].output, "line\n" + interrupted);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_TRUE(entries[i].completed);
+    EXPECT_FALSE(entries[i].succeeded);
+  }
+  EXPECT_EQ(entries[0].finished_at, 5u) << "the time stays as it was";
+  EXPECT_TRUE(entries[0].automatic);
+  EXPECT_FALSE(entries[2].automatic);
+  // An entry of an older writer without the two flags is a completed user operation.
+  EXPECT_TRUE(entries[3].completed);
+  EXPECT_FALSE(entries[3].automatic);
+  EXPECT_EQ(entries[3].output, "old");
+
+  std::string rewritten = read_file(file());
+  EXPECT_TRUE(rewritten.starts_with("{\n  \"version\": 1,\n")) << rewritten;
+  EXPECT_EQ(rewritten.find("unknown"), std::string::npos);
+  EXPECT_EQ(log_.begin("/r", kFetch, false), 42u) << "next id: the largest in the file plus one";
+}
+
+TEST_F(OperationLog, AFileWithNothingPendingIsNotRewritten) {
+  std::filesystem::create_directories(file().parent_path());
+  const std::string text = R"([7, [[1, "/r", "git status", true, "", 0]]])";
+  write_file(file(), text);
+  load();
+  EXPECT_EQ(read_file(file()), text);
+  ASSERT_EQ(log_.read("/r").size(), 1u);
+  EXPECT_TRUE(log_.read("/r")[0].completed);
+  EXPECT_EQ(log_.begin("/r", kFetch, false), 2u);
+}
+
+TEST_F(OperationLog, UnreadableFilesAreSetAsideAndTheLogStartsEmpty) {
+  struct Case {
+    std::string text;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {R"({"entries": [{"repositoryPath": "/r", "command": "git", "succeeded": true,
+           "output": "", "finishedAt": 1}]})",
+       "missing field `id`"},
+      {"{\"version\": 1, \"version\": 1}", "duplicate field `version`"},
+      {"{\"entries\": null}", "invalid type: null"},
+      {"{\"entries\": []} x", "trailing characters"},
+      {R"([1, [[1, "/r", "git", true, ""]]])", "invalid length 5"},
+      {"\xff", "valid UTF-8"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::create_directories(file().parent_path());
+    std::filesystem::remove(file().string() + ".corrupt");
+    write_file(file(), c.text);
+    testing::process_diagnostics();
+    GitOperationLog log([] { return kNow; });
+    ASSERT_TRUE(log.load(file())) << c.text;
+    EXPECT_FALSE(std::filesystem::exists(file())) << c.text;
+    EXPECT_EQ(read_file(file().string() + ".corrupt"), c.text);
+    EXPECT_EQ(log.begin("/r", kFetch, false), 1u);
+    std::string diagnostics = testing::process_diagnostics();
+    std::string last = diagnostics.substr(diagnostics.rfind(" state_file_corrupt "));
+    EXPECT_NE(last.find("file=" + file().string() + " moved_to=" + file().string() + ".corrupt"),
+              std::string::npos)
+        << last;
+    EXPECT_NE(last.find(c.reason), std::string::npos) << c.text << "\n" << last;
+    if (c.reason != "valid UTF-8") {
+      EXPECT_NE(last.find(" at line "), std::string::npos) << last;
+    }
+    std::filesystem::remove(file());
+  }
+}
+
+TEST_F(OperationLog, OnlyAFailureToSetTheFileAsideStopsTheLoad) {
+  std::filesystem::create_directories(file().string() + ".corrupt/occupied");
+  write_file(file(), "{");
+  GitOperationLog log([] { return kNow; });
+  auto loaded = log.load(file());
+  ASSERT_FALSE(loaded);
+  EXPECT_NE(loaded.error().find("could not set aside unreadable"), std::string::npos);
+  EXPECT_EQ(read_file(file()), "{");
+}
+
+// The folder of the file is a regular file: no write can succeed (this runs as root in CI,
+// where permissions would not stop a write).
+TEST_F(OperationLog, FailedWritesKeepTheLogWorking) {
+  write_file(dir_ / "data", "a file where the folder should be");
+  load();
+  ::testing::internal::CaptureStderr();
+  auto id = log_.begin("/r", kFetch, false);
+  log_.update_progress(id.value_or(0), "/r", "progress");
+  log_.finish(id.value_or(0), "/r", true, "done");
+  log_.append("/r", kFetch, true, "", false);
+  std::string printed = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(id) << "a failed write must not make the operation uncancellable";
+  EXPECT_EQ(log_.read("/r").size(), 2u);
+  EXPECT_EQ(log_.read("/r")[0].output, "done");
+  for (const char* prefix :
+       {"could not persist pending Git operation log: ",
+        "could not update pending Git operation output: ", "could not update Git operation log: ",
+        "could not persist Git operation log: "}) {
+    EXPECT_NE(printed.find(prefix), std::string::npos) << prefix << "\n" << printed;
+  }
+  auto cleared = log_.clear("/r");
+  ASSERT_FALSE(cleared);
+  EXPECT_EQ(cleared.error(), "Not a directory (os error 20)");
+  EXPECT_TRUE(log_.read("/r").empty()) << "entries are gone from memory even when the write fails";
+}
+
+TEST_F(OperationLog, NothingHappensBeforeTheLoad) {
+  EXPECT_EQ(log_.begin("/r", kFetch, false), std::nullopt);
+  log_.append("/r", kFetch, true, "", false);
+  EXPECT_TRUE(log_.read("/r").empty());
+  EXPECT_TRUE(log_.clear("/r"));
+  EXPECT_FALSE(std::filesystem::exists(file()));
+}
+
+}  // namespace
+}  // namespace vellumark

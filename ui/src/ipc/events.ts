@@ -1,0 +1,62 @@
+import type { NativeEvent } from "./bridge";
+import { transport } from "./transport";
+
+export const REMOTE_TAGS_UPDATED_EVENT = "repository-remote-tags-updated";
+export const MARKDOWN_PDF_EXPORT_PROGRESS_EVENT = "markdown-pdf-export-progress";
+export const MENU_EVENTS = [
+  "show-about",
+  "focus-reference-filter",
+  "check-for-updates",
+  "open-repository-folder",
+  "open-repository-in-ide",
+  "open-worktrees",
+] as const;
+export type MenuEvent = (typeof MENU_EVENTS)[number];
+
+export const claudeEventName = (sessionId: string) => `vellumark:claude-event:${sessionId}`;
+export const codexEventName = (sessionId: string) => `vellumark:codex-event:${sessionId}`;
+export const terminalOutputEventName = (sessionId: string) => `vellumark:terminal-output:${sessionId}`;
+
+// Subscribes to a backend event. The returned function ends the subscription; called before
+// the shell confirmed it, it ends the subscription as soon as the confirmation arrives.
+// Outside the shell nothing is subscribed.
+export function listenNative<T>(event: string, handler: (payload: T) => void): () => void {
+  const channel = transport();
+  if (!channel.inShell) return () => undefined;
+  let ended = false;
+  let unlisten: (() => void) | undefined;
+  channel
+    .listen(event, (message: NativeEvent) => {
+      if (!ended) handler(message.payload as T);
+    })
+    .then(
+      (stop) => {
+        if (ended) stop();
+        else unlisten = stop;
+      },
+      () => undefined,
+    );
+  return () => {
+    if (ended) return;
+    ended = true;
+    unlisten?.();
+  };
+}
+
+function slashed(path: string): string {
+  return path.replaceAll("\\", "/");
+}
+
+// The remote-tag cache refreshed for a repository: calls back when it is the active one.
+export function listenRemoteTagsUpdated(activePath: () => string | undefined, onUpdated: () => void): () => void {
+  return listenNative<unknown>(REMOTE_TAGS_UPDATED_EVENT, (payload) => {
+    const active = activePath();
+    if (typeof payload === "string" && active !== undefined && slashed(payload) === slashed(active)) {
+      onUpdated();
+    }
+  });
+}
+
+export function listenMenuEvent(event: MenuEvent, handler: () => void): () => void {
+  return listenNative<null>(event, () => handler());
+}

@@ -1,0 +1,11 @@
+export * from "./commands";
+export * from "./specialCommands";
+export * from "./errors";
+export * from "./events";
+export * from "./generation";
+export * from "./shell";
+export { CONTRACT_VERSION, ContractError, assertContract } from "./contract";
+export { MUTATING_COMMANDS } from "./mutationQueue";
+export { invokeNative, invokeVersioned, invokeRaw } from "./client";
+export { isNativeShell } from "./transport";
+export { subscribeToolDiscovery, toolDiscoveryGeneration } from "./toolDiscovery";

@@ -1,0 +1,37 @@
+import { resolve } from "node:path";
+import { defineConfig } from "vitest/config";
+import { noticesPlugin } from "./scripts/notices";
+
+const root = import.meta.dirname;
+
+// The three pages, the main script and everything they load are built together: the native
+// build embeds the output folder as the application's asset table.
+export default defineConfig({
+  base: "/",
+  esbuild: { jsx: "automatic" },
+  plugins: [noticesPlugin(root)],
+  server: { port: 1420, strictPort: true, host: "localhost" },
+  build: {
+    target: "es2022",
+    // The policy forbids inline scripts and the window never needs the preload helper.
+    modulePreload: { polyfill: false },
+    // Every image stays a file of its own rather than a data: address.
+    assetsInlineLimit: 0,
+    rollupOptions: {
+      input: {
+        main: resolve(root, "index.html"),
+        splashscreen: resolve(root, "splashscreen.html"),
+        "pdf-export": resolve(root, "pdf-export.html"),
+      },
+      output: {
+        entryFileNames: "assets/[name]-[hash].js",
+        chunkFileNames: "assets/[name]-[hash].js",
+        assetFileNames: "assets/[name]-[hash][extname]",
+      },
+    },
+  },
+  test: {
+    include: ["src/**/*.test.ts", "scripts/**/*.test.ts"],
+    environment: "node",
+  },
+});
