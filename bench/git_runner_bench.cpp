@@ -42,7 +42,10 @@ struct Fixture {
     git = vellumark::find_executable_on_path("git", vellumark::tool_search_path()).value();
     if (!vellumark::load_git_operation_log(root / "data" / "git-operation-log.json")) std::abort();
   }
-  ~Fixture() { std::filesystem::remove_all(root); }
+  ~Fixture() {
+    vellumark::flush_git_operation_log();
+    std::filesystem::remove_all(root);
+  }
 };
 
 Fixture& fixture() {
@@ -97,15 +100,6 @@ void BM_TrackedRunnerRevParse(benchmark::State& state) {
   }
 }
 
-void BM_LogOnly(benchmark::State& state) {
-  Fixture& f = fixture();
-  std::vector<std::string> args{"rev-parse", "HEAD"};
-  for (auto _ : state) {
-    auto id = vellumark::begin_git_operation_log_entry(f.repo, args, false);
-    vellumark::finish_git_operation_log_entry(*id, f.repo, true, "0123456789abcdef0123456789abcdef01234567");
-  }
-}
-BENCHMARK(BM_LogOnly)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_BareRevParse)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_PlainRunnerRevParse)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_TrackedRunnerRevParse)->UseRealTime()->MinTime(2.0);

@@ -166,8 +166,8 @@ int main(int argc, char** argv) {
   out << "\nconstexpr PageScriptHashes kPageHashes[] = {\n";
   page_index = 0;
   for (const auto& [page, hashes] : page_hashes) {
-    out << "    {" << cpp_quoted(page) << "sv, std::span<const std::string_view>(kPage" << page_index++
-        << "Hashes, " << hashes.size() << ")},\n";
+    out << "    {" << cpp_quoted(page) << "sv, std::span<const std::string_view>(kPage"
+        << page_index++ << "Hashes, " << hashes.size() << ")},\n";
   }
   out << "};\n\n}  // namespace\n\n"
       << "const AssetTable& embedded_assets() {\n"

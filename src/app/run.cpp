@@ -1,18 +1,171 @@
 #include "app/run.h"
 
+#include <pthread.h>
+
 #include <csignal>
-#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include <fmt/format.h>
+
+#include "app/setup.h"
+#include "app/window_events.h"
+#include "commands/command_dispatcher.h"
+#include "commands/command_modules.h"
+#include "platform/gtk/gtk_shell.h"
 
 namespace vellumark {
+namespace {
 
-int run(int, char**) {
+constexpr int kStartupFailed = 101;
+
+struct ContextThread {
+  const std::function<context::GeneratedContext()>* build;
+  std::optional<context::GeneratedContext> result;
+};
+
+void* generated_context_thread_main(void* data) {
+  auto* thread = static_cast<ContextThread*>(data);
+  try {
+    thread->result = (*thread->build)();
+  } catch (...) {
+    thread->result.reset();
+  }
+  return nullptr;
+}
+
+// A backend reply that the shell carries to the page.
+class PageReply : public CommandReply {
+ public:
+  explicit PageReply(std::shared_ptr<platform::gtk::CallReply> reply) : reply_(std::move(reply)) {}
+  void resolve(std::string json_text) override { reply_->resolve(std::move(json_text)); }
+  void reject(std::string message) override { reply_->reject(std::move(message)); }
+
+ private:
+  std::shared_ptr<platform::gtk::CallReply> reply_;
+};
+
+WindowEventKind window_event_kind(platform::gtk::ShellWindowEvent event) {
+  using platform::gtk::ShellWindowEvent;
+  switch (event) {
+    case ShellWindowEvent::Resized:
+      return WindowEventKind::Resized;
+    case ShellWindowEvent::Moved:
+      return WindowEventKind::Moved;
+    case ShellWindowEvent::CloseRequested:
+      return WindowEventKind::CloseRequested;
+    case ShellWindowEvent::Destroyed:
+      return WindowEventKind::Destroyed;
+    case ShellWindowEvent::Focused:
+      return WindowEventKind::Focused;
+    case ShellWindowEvent::ScaleFactorChanged:
+      return WindowEventKind::ScaleFactorChanged;
+    case ShellWindowEvent::DragDrop:
+      return WindowEventKind::DragDrop;
+    case ShellWindowEvent::ThemeChanged:
+      return WindowEventKind::ThemeChanged;
+  }
+  return WindowEventKind::Resized;
+}
+
+// What lives from setup until the event loop has ended.
+struct RunningApplication {
+  LaunchArguments launch;
+  std::shared_ptr<AppState> state;
+  std::unique_ptr<BlockingPool> pool;
+  std::unique_ptr<CommandDispatcher> dispatcher;
+
+  ~RunningApplication() {
+    dispatcher.reset();
+    pool.reset();  // lets running commands finish before the state goes
+  }
+};
+
+// Every command the page invokes that is not the shell's own.
+bool invoke_command_dispatch(RunningApplication& application, platform::gtk::ShellCall call) {
+  auto reply = std::make_shared<PageReply>(call.reply);
+  if (!application.dispatcher) {
+    reply->reject("the application is not set up");
+    return true;
+  }
+  auto payload = records::CommandPayload::from_text(call.payload_json);
+  if (!payload) {
+    reply->reject(payload.error());
+    return true;
+  }
+  return application.dispatcher->dispatch({std::move(call.name), std::move(*payload), reply});
+}
+
+}  // namespace
+
+std::expected<context::GeneratedContext, std::string> build_context_on_thread(
+    std::size_t stack_bytes, const std::function<context::GeneratedContext()>& build) {
+  ContextThread thread{&build, std::nullopt};
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  int failure = pthread_attr_setstacksize(&attributes, stack_bytes);
+  pthread_t handle{};
+  if (failure == 0) {
+    failure = pthread_create(&handle, &attributes, generated_context_thread_main, &thread);
+  }
+  pthread_attr_destroy(&attributes);
+  if (failure != 0) {
+    return std::unexpected(
+        fmt::format("unable to create thread with 8MiB stack: {}", std::strerror(failure)));
+  }
+  pthread_join(handle, nullptr);
+  if (!thread.result) {
+    return std::unexpected("the generated application context failed during its creation");
+  }
+  return std::move(*thread.result);
+}
+
+int run_application(int argc, char** argv, StartupOptions options) {
   // A closed pipe to a child is an error value of the write, never a reason to die.
   std::signal(SIGPIPE, SIG_IGN);
-  std::fputs(
-      "error while running Vellumark: this build has no desktop window yet; drive the backend "
-      "with the developer tool vellumark-call\n",
-      stderr);
-  return 101;
+  RunningApplication application;
+  application.launch.argv.assign(argv, argv + argc);
+
+  using platform::gtk::ShellService;
+  platform::gtk::ShellBuilder builder;
+  builder.add_service(ShellService::Dialogs);
+  builder.add_service(ShellService::ProcessControl);
+  builder.add_service(ShellService::Updater);
+  builder.window_event = [&application](std::string_view label,
+                                        platform::gtk::ShellWindowEvent event) {
+    handle_window_event(label, window_event_kind(event), application.state.get());
+  };
+  builder.menu_event = [](platform::WindowShell& shell, std::string_view id) {
+    handle_menu_event(shell, id);
+  };
+  builder.setup = [&application](platform::AppHandle app) -> std::expected<void, std::string> {
+    auto state = setup_app(app, application.launch);
+    if (!state) return std::unexpected(state.error());
+    application.state = *state;
+    application.pool = std::make_unique<BlockingPool>();
+    application.dispatcher = std::make_unique<CommandDispatcher>(
+        CommandContext{app, application.state}, all_command_handlers(), *application.pool);
+    return {};
+  };
+  builder.command = [&application, &options](platform::gtk::ShellCall call) {
+    if (options.before_dispatch && options.before_dispatch(call)) return true;
+    return invoke_command_dispatch(application, std::move(call));
+  };
+
+  auto context = build_context_on_thread(kContextThreadStackBytes, options.build_context);
+  if (!context) {
+    std::fprintf(options.errors, "%s\n", context.error().c_str());
+    return kStartupFailed;
+  }
+  auto status =
+      platform::gtk::run_shell(std::move(builder), std::move(*context), std::move(options.hooks));
+  if (!status) {
+    std::fprintf(options.errors, "error while running Vellumark: %s\n", status.error().c_str());
+    return kStartupFailed;
+  }
+  return *status;
 }
+
+int run(int argc, char** argv) { return run_application(argc, argv, {}); }
 
 }  // namespace vellumark

@@ -62,6 +62,15 @@ std::string repository_text(const std::filesystem::path& repository) {
 
 GitOperationLog::GitOperationLog(Clock clock) : clock_(std::move(clock)) {}
 
+GitOperationLog::~GitOperationLog() {
+  {
+    std::lock_guard guard(lock_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  if (writer_.joinable()) writer_.join();
+}
+
 GitOperationLog& GitOperationLog::process() {
   static GitOperationLog log;
   return log;
@@ -73,12 +82,45 @@ std::uint64_t GitOperationLog::system_clock_milliseconds() {
   return millis < 0 ? 0 : static_cast<std::uint64_t>(millis);
 }
 
-std::expected<void, std::string> GitOperationLog::persist(const Store& store) {
-  if (!store.file.has_parent_path())
-    return std::unexpected("operation log path has no parent directory");
-  std::vector<GitOperationLogEntry> entries(store.entries.begin(), store.entries.end());
-  return write_file_atomically(store.file, sibling_temp_path(store.file),
-                               serialize_operation_log(entries));
+std::expected<void, std::string> GitOperationLog::persist(
+    const std::filesystem::path& file, const std::deque<GitOperationLogEntry>& entries) {
+  if (!file.has_parent_path()) return std::unexpected("operation log path has no parent directory");
+  std::vector<GitOperationLogEntry> copy(entries.begin(), entries.end());
+  return write_file_atomically(file, sibling_temp_path(file), serialize_operation_log(copy));
+}
+
+void GitOperationLog::schedule_write(std::string_view failure_prefix) {
+  ++change_count_;
+  failure_prefix_ = failure_prefix;
+  if (!writer_.joinable()) writer_ = std::thread([this] { run_writer(); });
+  changed_.notify_one();
+}
+
+void GitOperationLog::run_writer() {
+  std::unique_lock guard(lock_);
+  for (;;) {
+    changed_.wait(guard, [&] { return stopping_ || change_count_ > written_count_; });
+    if (change_count_ <= written_count_) return;  // stopping, and everything is written
+    guard.unlock();
+    std::lock_guard file(file_lock_);
+    guard.lock();
+    if (!store_ || change_count_ <= written_count_) continue;  // a clear wrote it meanwhile
+    std::uint64_t target = change_count_;
+    std::string_view prefix = failure_prefix_;
+    std::filesystem::path path = store_->file;
+    std::deque<GitOperationLogEntry> snapshot = store_->entries;
+    guard.unlock();
+    auto result = persist(path, snapshot);
+    if (!result) report_write_failure(prefix, result.error());
+    guard.lock();
+    written_count_ = std::max(written_count_, target);
+    written_.notify_all();
+  }
+}
+
+void GitOperationLog::flush() {
+  std::unique_lock guard(lock_);
+  written_.wait(guard, [&] { return written_count_ >= change_count_; });
 }
 
 void GitOperationLog::trim(Store& store, std::string_view repository) {
@@ -126,13 +168,8 @@ std::optional<std::uint64_t> GitOperationLog::begin(std::string_view repository,
                                                     bool automatic) {
   std::lock_guard guard(lock_);
   if (!store_) return std::nullopt;
-  GitOperationLogEntry& entry = add(*store_, repository, arguments, automatic);
-  std::uint64_t id = entry.id;
-  // The entry stays in memory and the next write stores it; the caller still gets its id,
-  // so a failed write never makes the operation uncancellable.
-  if (auto written = persist(*store_); !written) {
-    report_write_failure("could not persist pending Git operation log: ", written.error());
-  }
+  std::uint64_t id = add(*store_, repository, arguments, automatic).id;
+  schedule_write("could not persist pending Git operation log: ");
   return id;
 }
 
@@ -144,9 +181,7 @@ void GitOperationLog::append(std::string_view repository, const std::vector<std:
   entry.succeeded = succeeded;
   entry.output = stored_operation_output(output);
   entry.completed = true;
-  if (auto written = persist(*store_); !written) {
-    report_write_failure("could not persist Git operation log: ", written.error());
-  }
+  schedule_write("could not persist Git operation log: ");
 }
 
 void GitOperationLog::update_progress(std::uint64_t id, std::string_view repository,
@@ -157,9 +192,7 @@ void GitOperationLog::update_progress(std::uint64_t id, std::string_view reposit
   if (entry == nullptr || entry->completed) return;
   entry->output = stored_operation_output(text);
   entry->finished_at = clock_();
-  if (auto written = persist(*store_); !written) {
-    report_write_failure("could not update pending Git operation output: ", written.error());
-  }
+  schedule_write("could not update pending Git operation output: ");
 }
 
 void GitOperationLog::finish(std::uint64_t id, std::string_view repository, bool succeeded,
@@ -172,9 +205,7 @@ void GitOperationLog::finish(std::uint64_t id, std::string_view repository, bool
   entry->output = stored_operation_output(output);
   entry->finished_at = clock_();
   entry->completed = true;
-  if (auto written = persist(*store_); !written) {
-    report_write_failure("could not update Git operation log: ", written.error());
-  }
+  schedule_write("could not update Git operation log: ");
 }
 
 std::vector<GitOperationLogEntry> GitOperationLog::read(std::string_view repository) {
@@ -188,12 +219,21 @@ std::vector<GitOperationLogEntry> GitOperationLog::read(std::string_view reposit
 }
 
 std::expected<void, std::string> GitOperationLog::clear(std::string_view repository) {
-  std::lock_guard guard(lock_);
+  std::lock_guard file(file_lock_);
+  std::unique_lock guard(lock_);
   if (!store_) return {};
   std::erase_if(store_->entries, [&](const GitOperationLogEntry& entry) {
     return entry.repository_path == repository;
   });
-  return persist(*store_);
+  std::uint64_t target = ++change_count_;
+  std::filesystem::path path = store_->file;
+  std::deque<GitOperationLogEntry> snapshot = store_->entries;
+  guard.unlock();
+  auto result = persist(path, snapshot);
+  guard.lock();
+  written_count_ = std::max(written_count_, target);
+  written_.notify_all();
+  return result;
 }
 
 std::expected<void, std::string> GitOperationLog::load(const std::filesystem::path& file) {
@@ -233,12 +273,17 @@ std::expected<void, std::string> GitOperationLog::load(const std::filesystem::pa
             largest == std::numeric_limits<std::uint64_t>::max() ? largest : largest + 1;
       }
       if (closed_any) {
-        if (auto written = persist(store); !written) return std::unexpected(written.error());
+        if (auto written = persist(store.file, store.entries); !written) {
+          return std::unexpected(written.error());
+        }
       }
     }
   }
+  std::lock_guard file_guard(file_lock_);
   std::lock_guard guard(lock_);
   store_ = std::move(store);
+  written_count_ = change_count_;
+  written_.notify_all();
   return {};
 }
 
@@ -277,5 +322,7 @@ std::expected<void, std::string> clear_repository_operation_log(
     const std::filesystem::path& repository) {
   return GitOperationLog::process().clear(repository_text(repository));
 }
+
+void flush_git_operation_log() { GitOperationLog::process().flush(); }
 
 }  // namespace vellumark

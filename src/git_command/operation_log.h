@@ -1,5 +1,6 @@
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <expected>
@@ -10,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "git_command/operation_log_file.h"
@@ -30,15 +32,21 @@ inline constexpr std::string_view kInterruptedByRestart =
 // The text kept as an entry's output: credentials in URLs masked, long texts cut as above.
 std::string stored_operation_output(std::string_view text);
 
-// The log of the git commands run on the user's repositories, kept in memory and rewritten to
-// its file after every change (atomically). Before load() installs the store every operation
-// does nothing: no id, no entries, a clear that succeeds without writing. One lock guards
-// everything, the file write included.
+// The log of the git commands run on the user's repositories, kept in memory and written to
+// its file (atomically) after every change. The writes happen on a writer thread of the log,
+// which always writes the latest state and so folds a burst of changes into one write: no
+// git run and no reader of the log ever waits for the disk. Clearing and loading write at
+// once, as their callers need the outcome. Before load() installs the store every operation
+// does nothing: no id, no entries, a clear that succeeds without writing.
 class GitOperationLog {
  public:
   using Clock = std::function<std::uint64_t()>;  // milliseconds since 1970 (UTC)
 
   explicit GitOperationLog(Clock clock = system_clock_milliseconds);
+  // Writes what is still unwritten, then stops the writer.
+  ~GitOperationLog();
+  GitOperationLog(const GitOperationLog&) = delete;
+  GitOperationLog& operator=(const GitOperationLog&) = delete;
 
   // The process-wide log.
   static GitOperationLog& process();
@@ -49,7 +57,8 @@ class GitOperationLog {
   // log starts empty; only a failure to do that, or to write back closed entries, is an error.
   std::expected<void, std::string> load(const std::filesystem::path& file);
 
-  // A pending entry's id; none when the store is absent. A failed write still gives the id.
+  // A pending entry's id; none when the store is absent. A failed write still leaves the id
+  // valid, so the operation stays cancellable.
   std::optional<std::uint64_t> begin(std::string_view repository,
                                      const std::vector<std::string>& arguments, bool automatic);
   void update_progress(std::uint64_t id, std::string_view repository, std::string_view text);
@@ -58,7 +67,10 @@ class GitOperationLog {
   void append(std::string_view repository, const std::vector<std::string>& arguments,
               bool succeeded, std::string_view output, bool automatic);
   std::vector<GitOperationLogEntry> read(std::string_view repository);
+  // Removes the repository's entries and writes the file before it answers.
   std::expected<void, std::string> clear(std::string_view repository);
+  // Waits until the file holds every change made so far (or its write has failed).
+  void flush();
 
  private:
   struct Store {
@@ -71,11 +83,25 @@ class GitOperationLog {
                             const std::vector<std::string>& arguments, bool automatic);
   GitOperationLogEntry* find(Store& store, std::uint64_t id, std::string_view repository);
   static void trim(Store& store, std::string_view repository);
-  static std::expected<void, std::string> persist(const Store& store);
+  static std::expected<void, std::string> persist(const std::filesystem::path& file,
+                                                  const std::deque<GitOperationLogEntry>& entries);
+  // With lock_ held: one more change for the writer; `failure_prefix` starts the line printed
+  // on standard error should its write fail.
+  void schedule_write(std::string_view failure_prefix);
+  void run_writer();
 
   Clock clock_;
+  // Taken before lock_; one file write at a time, so an older state never lands last.
+  std::mutex file_lock_;
   std::mutex lock_;
+  std::condition_variable changed_;
+  std::condition_variable written_;
   std::optional<Store> store_;
+  std::uint64_t change_count_ = 0;
+  std::uint64_t written_count_ = 0;
+  std::string_view failure_prefix_;
+  bool stopping_ = false;
+  std::thread writer_;
 };
 
 // The repository text of a path: its bytes as UTF-8, anything else as U+FFFD.
@@ -96,5 +122,7 @@ void append_git_operation_log_entry(const std::filesystem::path& repository,
 std::vector<GitOperationLogEntry> read_git_operation_log(const std::filesystem::path& repository);
 std::expected<void, std::string> clear_repository_operation_log(
     const std::filesystem::path& repository);
+// Waits until the process-wide log's file holds every change (before the process ends).
+void flush_git_operation_log();
 
 }  // namespace vellumark

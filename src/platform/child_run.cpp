@@ -180,7 +180,13 @@ class Runner {
       }
       if (n < 0 && errno == EINTR) continue;
       if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return std::nullopt;
-      if (n < 0 && errno == EPIPE) sigpipe_.note_raised();
+      if (n < 0 && errno == EPIPE) {
+        // The child stopped reading (it failed early, or needed less): what it says about
+        // that is worth more than "Broken pipe", so the run goes on without the rest.
+        sigpipe_.note_raised();
+        pending_input_ = {};
+        break;
+      }
       int error = n < 0 ? errno : EIO;
       stdin_.reset();
       return ChildRunError{ChildRunError::Stage::Input, error};

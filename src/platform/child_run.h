@@ -27,7 +27,8 @@ struct ChildProgress {
 
 struct ChildRunOptions {
   // Written to the child's standard input while its output is read; the pipe is closed once
-  // everything is written. Needs a command whose input is ChildInput::Pipe.
+  // everything is written, or once the child closes its end (the rest is dropped then).
+  // Needs a command whose input is ChildInput::Pipe.
   std::string_view input;
   // The child's tree is ended once this much time has passed; none means no limit.
   std::optional<std::chrono::steady_clock::duration> time_limit;

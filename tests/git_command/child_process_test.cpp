@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "git_command/background_command.h"
+#include "git_command/stop_child_process.h"
 #include "git_test_support.h"
 #include "platform/child_run.h"
 
@@ -137,16 +139,18 @@ TEST(ChildProcess, LargeOutputAndInputNeverDeadlock) {
   EXPECT_EQ(echoed->stderr_bytes, input);
 }
 
-TEST(ChildProcess, InputToAChildThatStopsReadingFailsWithoutKillingUs) {
-  ChildCommand closes = sh("exec 0<&-; sleep 0.2");
+// The child's own account of why it stopped reading is the result, and the broken pipe
+// never reaches this process as a signal.
+TEST(ChildProcess, InputToAChildThatStopsReadingEndsTheInputOnly) {
+  ChildCommand closes = sh("head -c 10 >/dev/null; exec 0<&-; echo 'refused the rest' >&2; exit 4");
   closes.stdin_from(ChildInput::Pipe);
   std::string input(4u << 20, 'x');
   ChildRunOptions options;
   options.input = input;
   auto run = run_child(closes, options);
-  ASSERT_FALSE(run);
-  EXPECT_EQ(run.error().stage, platform::ChildRunError::Stage::Input);
-  EXPECT_EQ(run.error().error_number, EPIPE);
+  ASSERT_TRUE(run) << run.error().error_number;
+  EXPECT_EQ(run->status.code, 4);
+  EXPECT_EQ(run->stderr_bytes, "refused the rest\n");
 }
 
 TEST(ChildProcess, OutputLimitKeepsTheStartAndMarksTheStream) {
@@ -239,6 +243,35 @@ TEST(ChildProcess, DroppingARunningChildEndsItsTree) {
     EXPECT_FALSE(*ended);
   }
   EXPECT_FALSE(testing::process_alive(pid));
+}
+
+TEST(ChildProcess, StoppingASharedChild) {
+  std::mutex lock;
+  auto ended = platform::Child::spawn(sh("exit 0"));
+  ASSERT_TRUE(ended);
+  ASSERT_TRUE(ended->wait());
+  EXPECT_TRUE(stop_child_process(lock, *ended, "agent process"));
+  EXPECT_EQ(ended->status()->code, 0) << "an ended child is left as it was";
+
+  auto running = platform::Child::spawn(sh("exec sleep 300"));
+  ASSERT_TRUE(running);
+  pid_t pid = running->pid();
+  EXPECT_TRUE(stop_child_process(lock, *running, "agent process"));
+  EXPECT_TRUE(running->reaped());
+  EXPECT_FALSE(testing::process_alive(pid));
+}
+
+TEST(ChildProcess, BackgroundCommandsFindBareNamesOnTheToolSearchPath) {
+  testing::ScopedEnvironment path("PATH", "/usr/bin:/bin");
+  platform::ChildCommand found = background_command("sh");
+  EXPECT_TRUE(found.program().is_absolute()) << found.program();
+  platform::ChildCommand missing = background_command("vellumark-no-such-program");
+  EXPECT_EQ(missing.program(), "vellumark-no-such-program");
+  auto run = run_child(missing);
+  ASSERT_FALSE(run);
+  EXPECT_EQ(run.error().error_number, ENOENT);
+  EXPECT_EQ(background_command_detail("/usr/bin/git"), "program=\"git\"");
+  EXPECT_EQ(background_command_detail("/opt/we\"ird\\\n"), "program=\"we\\\"ird\\\\\\n\"");
 }
 
 }  // namespace

@@ -23,6 +23,8 @@ using testing::TempDir;
 // Every test gets a home of its own, so no configuration of the machine's user applies.
 class GitRunner : public ::testing::Test {
  protected:
+  // The log's writer must be done with the file before the folder goes.
+  void TearDown() override { flush_git_operation_log(); }
   std::filesystem::path repo() const { return work_ / "repo"; }
   void SetUp() override { std::filesystem::create_directories(repo()); }
   void use_git(const std::filesystem::path& git) { git_.emplace("VELLUMARK_GIT", git.string()); }

@@ -31,6 +31,7 @@ TEST_F(OperationLog, FileFormByteForByte) {
   now_ += 5;
   log_.finish(1, "/r", true, "From /remote\n * branch main");
   log_.append("/r", {"commit", "-m", "it's \"done\"\t\x01"}, false, "fail", false);
+  log_.flush();
   EXPECT_EQ(read_file(file()),
             "{\n"
             "  \"version\": 1,\n"
@@ -88,8 +89,10 @@ TEST_F(OperationLog, PendingEntriesShowProgressAndCompleteOnce) {
   EXPECT_EQ(done.output, "Git failed: Git operation cancelled.");
   EXPECT_EQ(done.finished_at, kNow + 900);
 
+  log_.flush();
   std::string before = read_file(file());
   log_.finish(999, "/r", true, "unknown id");
+  log_.flush();
   EXPECT_EQ(read_file(file()), before) << "a completion for an unknown id writes nothing";
 }
 
@@ -114,6 +117,7 @@ TEST_F(OperationLog, ClearKeepsOtherRepositoriesAndTheCounter) {
   ASSERT_TRUE(log_.clear("/a"));
   EXPECT_TRUE(log_.read("/a").empty());
   EXPECT_EQ(log_.read("/b").size(), 1u);
+  log_.flush();
   std::filesystem::remove(file());
   ASSERT_TRUE(log_.clear("/nothing")) << "a clear with nothing to remove still writes";
   EXPECT_TRUE(std::filesystem::exists(file()));
@@ -127,6 +131,7 @@ TEST_F(OperationLog, SecretsAreMaskedAndLongOutputIsCut) {
   GitOperationLogEntry entry = log_.read("/r")[0];
   EXPECT_EQ(entry.command, "git fetch https://***@example.invalid/repo.git");
   EXPECT_EQ(entry.output, "fatal: could not read from https://***@example.invalid/repo.git");
+  log_.flush();
   EXPECT_EQ(read_file(file()).find("token"), std::string::npos);
 
   std::string head(kOperationOutputHeadBytes, 'h');
@@ -248,10 +253,15 @@ TEST_F(OperationLog, FailedWritesKeepTheLogWorking) {
   write_file(dir_ / "data", "a file where the folder should be");
   load();
   ::testing::internal::CaptureStderr();
+  // Each change is flushed on its own, so that each failure is printed with its own text.
   auto id = log_.begin("/r", kFetch, false);
+  log_.flush();
   log_.update_progress(id.value_or(0), "/r", "progress");
+  log_.flush();
   log_.finish(id.value_or(0), "/r", true, "done");
+  log_.flush();
   log_.append("/r", kFetch, true, "", false);
+  log_.flush();
   std::string printed = ::testing::internal::GetCapturedStderr();
   ASSERT_TRUE(id) << "a failed write must not make the operation uncancellable";
   EXPECT_EQ(log_.read("/r").size(), 2u);
@@ -266,6 +276,21 @@ TEST_F(OperationLog, FailedWritesKeepTheLogWorking) {
   ASSERT_FALSE(cleared);
   EXPECT_EQ(cleared.error(), "Not a directory (os error 20)");
   EXPECT_TRUE(log_.read("/r").empty()) << "entries are gone from memory even when the write fails";
+}
+
+// Dropping the log writes what is still unwritten; a burst of changes ends in the last state.
+TEST_F(OperationLog, TheLastStateReachesTheFile) {
+  {
+    GitOperationLog log([] { return kNow; });
+    ASSERT_TRUE(log.load(file()));
+    for (int i = 0; i < 300; ++i) log.append("/r", kFetch, true, std::to_string(i), false);
+  }
+  GitOperationLog reread([] { return kNow; });
+  ASSERT_TRUE(reread.load(file()));
+  auto entries = reread.read("/r");
+  ASSERT_EQ(entries.size(), 250u);
+  EXPECT_EQ(entries.back().output, "299");
+  EXPECT_EQ(reread.begin("/r", kFetch, false), 301u);
 }
 
 TEST_F(OperationLog, NothingHappensBeforeTheLoad) {

@@ -30,6 +30,8 @@ std::optional<GitOperationLogEntry> pending_entry(const std::filesystem::path& r
 
 class TrackedGitOperation : public ::testing::Test {
  protected:
+  // The log's writer must be done with the file before the folder goes.
+  void TearDown() override { flush_git_operation_log(); }
   void SetUp() override {
     std::filesystem::create_directories(repo());
     ASSERT_TRUE(load_git_operation_log(work_ / "data" / "git-operation-log.json"));

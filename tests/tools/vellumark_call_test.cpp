@@ -180,6 +180,18 @@ TEST_F(VellumarkCall, ACorruptStateFileIsSetAsideAndStartUpGoesOn) {
   EXPECT_NE(read_file(log_file()).find(" state_file_corrupt file="), std::string::npos);
 }
 
+TEST_F(VellumarkCall, GitOperationLogCommands) {
+  expect_reply("query_git_operation_log", R"({"path": "/r"})", "[]");
+  expect_reply("cancel_git_operation", R"({"path": "/r", "id": 12})", "false");
+  expect_reply("clear_git_operation_log", R"({"path": "/r"})", "null");
+  expect_rejection("query_git_operation_log", "{}",
+                   "invalid args `path` for command `query_git_operation_log`: command "
+                   "query_git_operation_log missing required key path");
+  expect_rejection("cancel_git_operation", R"({"path": "/r", "id": "12"})",
+                   "invalid args `id` for command `cancel_git_operation`: invalid type: string "
+                   "\"12\", expected u64");
+}
+
 TEST_F(VellumarkCall, UsageErrors) {
   auto no_command = testing::run_program({testing::built_program("tools/vellumark-call")});
   EXPECT_EQ(no_command.exit_status, 2);

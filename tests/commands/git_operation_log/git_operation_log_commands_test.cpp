@@ -35,6 +35,8 @@ std::string path_argument(const std::filesystem::path& path) {
 
 class GitOperationLogCommands : public ::testing::Test {
  protected:
+  // The log's writer must be done with the file before the folder goes.
+  void TearDown() override { flush_git_operation_log(); }
   void SetUp() override {
     ASSERT_TRUE(load_git_operation_log(work_ / "data" / "git-operation-log.json"));
   }

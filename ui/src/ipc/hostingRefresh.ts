@@ -30,7 +30,7 @@ export interface RemoteRecord {
 
 interface RepositoryLike {
   remotes?: RemoteRecord[];
-  head?: { branch?: string | null; commit?: string | null; oid?: string | null } | null;
+  head?: { kind?: string; name?: string | null; commit?: string | null } | null;
 }
 
 // The remote whose name followed by "/" begins the upstream, longer names first.
@@ -72,7 +72,7 @@ export function refreshAfterExecutePush(
   } else if (remotes.length === 1) {
     remote = remotes[0];
   }
-  branch ??= repository.head?.branch ?? undefined;
+  if (branch === undefined && repository.head?.kind === "branch") branch = repository.head.name ?? undefined;
   if (!remote || !branch) return undefined;
   return refreshFor(remote, remote.name, [{ branch, head: args.expectedHead ?? null }]);
 }
@@ -85,7 +85,7 @@ export function refreshAfterBranchPush(
   const remote = (repository.remotes ?? []).find((candidate) => candidate.name === args.remote);
   const head = repository.head;
   const branches =
-    head && head.branch === args.branch ? [{ branch: args.branch, head: head.commit ?? head.oid ?? null }] : [];
+    head?.kind === "branch" && head.name === args.branch ? [{ branch: args.branch, head: head.commit ?? null }] : [];
   return refreshFor(remote ?? { name: args.remote }, args.remote, branches);
 }
 

@@ -11,6 +11,14 @@ import {
 import { scheduleStartupRelease } from "./startupRelease";
 import { TitleBar } from "./TitleBar";
 
+// Until the backend answers runtime_platform, the web view's own user agent tells the system.
+function platformFromUserAgent(): string | null {
+  const agent = `${navigator.userAgent} ${navigator.platform}`.toLowerCase();
+  if (agent.includes("win")) return "windows";
+  if (agent.includes("linux")) return "linux";
+  return null;
+}
+
 export function App() {
   const inShell = isNativeShell();
   const [loading, setLoading] = useState(true);
@@ -30,7 +38,7 @@ export function App() {
     if (inShell) {
       runtimePlatform()
         .then((answer) => setPlatform((answer as { os?: string } | null)?.os ?? null))
-        .catch(() => setPlatform(null));
+        .catch(() => setPlatform(platformFromUserAgent()));
     }
   }, [inShell]);
 

@@ -1,0 +1,562 @@
+#include "platform/gtk/gtk_shell.h"
+
+#include <glib-unix.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <nlohmann/json.hpp>
+
+#include <fmt/format.h>
+
+#include "context/asset_server.h"
+#include "platform/app_folders.h"
+#include "platform/gtk/asset_scheme.h"
+#include "platform/gtk/ipc_bridge.h"
+#include "platform/gtk/main_thread.h"
+#include "platform/gtk/navigation_policy.h"
+#include "platform/gtk/script_reply.h"
+#include "platform/gtk/shell_commands.h"
+#include "platform/gtk/window_edges.h"
+
+namespace vellumark::platform::gtk {
+
+struct GtkShell::Window {
+  GtkShell* shell = nullptr;
+  std::string label;
+  GtkWidget* window = nullptr;
+  WebKitWebView* view = nullptr;
+  WebKitUserContentManager* content = nullptr;
+  bool destroyed = false;
+  int width = 0;
+  int height = 0;
+  int x = 0;
+  int y = 0;
+  std::map<std::uint64_t, std::string> listeners;  // listener id -> event name
+  PointerPress last_press;
+};
+
+namespace {
+
+constexpr const char* kWindowNotFound = "window not found";
+
+GdkRGBA to_gdk(const context::Rgba& color) {
+  return GdkRGBA{color.red / 255.0, color.green / 255.0, color.blue / 255.0, color.alpha / 255.0};
+}
+
+std::string css_color(const context::Rgba& color) {
+  return fmt::format("rgba({},{},{},{})", color.red, color.green, color.blue, color.alpha / 255.0);
+}
+
+bool valid_event_name(std::string_view name) {
+  if (name.empty()) return false;
+  for (char c : name) {
+    bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+              c == '-' || c == '/' || c == ':' || c == '_';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+// Replaces the process with a new run of the same program and arguments.
+std::expected<void, std::string> restart_program() {
+  gchar* contents = nullptr;
+  gsize size = 0;
+  if (!g_file_get_contents("/proc/self/cmdline", &contents, &size, nullptr)) {
+    return std::unexpected("could not restart: the command line is unreadable");
+  }
+  std::vector<char*> args;
+  for (gsize i = 0; i < size; i += std::strlen(contents + i) + 1) args.push_back(contents + i);
+  args.push_back(nullptr);
+  ::execv("/proc/self/exe", args.data());
+  std::string reason = g_strerror(errno);
+  g_free(contents);
+  return std::unexpected("could not restart: " + reason);
+}
+
+void log_line(std::string_view line) {
+  std::fprintf(stderr, "[vellumark] %.*s\n", static_cast<int>(line.size()), line.data());
+}
+
+}  // namespace
+
+GtkShell::GtkShell(ShellBuilder builder, context::GeneratedContext context, ShellHooks hooks)
+    : builder_(std::move(builder)), context_(std::move(context)), hooks_(std::move(hooks)) {}
+
+GtkShell::~GtkShell() {
+  if (web_context_ != nullptr) g_object_unref(web_context_);
+}
+
+GtkShell::Window* GtkShell::find(std::string_view label) const {
+  for (const auto& window : windows_) {
+    if (!window->destroyed && window->label == label) return window.get();
+  }
+  return nullptr;
+}
+
+GtkWindow* GtkShell::gtk_window(std::string_view label) const {
+  Window* window = find(label);
+  return window ? GTK_WINDOW(window->window) : nullptr;
+}
+
+WebKitWebView* GtkShell::web_view(std::string_view label) const {
+  Window* window = find(label);
+  return window ? window->view : nullptr;
+}
+
+std::vector<std::string> GtkShell::window_labels() const {
+  std::vector<std::string> labels;
+  for (const auto& window : windows_) {
+    if (!window->destroyed) labels.push_back(window->label);
+  }
+  return labels;
+}
+
+void GtkShell::create_web_context() {
+  auto data_dir = default_app_data_dir();
+  auto cache_dir = default_app_cache_dir();
+  // Local storage and the rest of the page's data live under the application data folder, so
+  // they survive restarts.
+  std::string data = data_dir ? (*data_dir / "webview").string() : std::string();
+  std::string cache = cache_dir ? (*cache_dir / "webview").string() : std::string();
+  WebKitWebsiteDataManager* manager =
+      data.empty() ? webkit_website_data_manager_new_ephemeral()
+                   : webkit_website_data_manager_new(
+                         "base-data-directory", data.c_str(), "base-cache-directory",
+                         cache.empty() ? nullptr : cache.c_str(), nullptr);
+  web_context_ = webkit_web_context_new_with_website_data_manager(manager);
+  g_object_unref(manager);
+  webkit_web_context_set_cache_model(web_context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  register_asset_scheme(web_context_, context_, log_line);
+  if (hooks_.configure_context) hooks_.configure_context(web_context_, *this);
+}
+
+void GtkShell::create_window(const context::WindowConfig& config) {
+  auto record = std::make_unique<Window>();
+  Window& window = *record;
+  window.shell = this;
+  window.label = config.label;
+  windows_.push_back(std::move(record));
+
+  window.content = webkit_user_content_manager_new();
+  add_ipc_bridge_script(window.content);
+  g_signal_connect(window.content, "script-message-with-reply-received::vellumark",
+                   G_CALLBACK(handle_script_message), &window);
+  webkit_user_content_manager_register_script_message_handler_with_reply(window.content,
+                                                                         kIpcHandlerName, nullptr);
+
+  WebKitSettings* settings = webkit_settings_new_with_settings(
+      "enable-javascript", TRUE, "enable-developer-extras", FALSE,
+      "javascript-can-access-clipboard", TRUE, "enable-write-console-messages-to-stdout",
+      hooks_.console_to_stdout ? TRUE : FALSE, "enable-back-forward-navigation-gestures", FALSE,
+      nullptr);
+  window.view = WEBKIT_WEB_VIEW(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager",
+                   window.content, "settings", settings, "is-controlled-by-automation",
+                   hooks_.views_controlled_by_automation ? TRUE : FALSE, nullptr));
+  g_object_unref(settings);
+  GdkRGBA background = to_gdk(config.background_color);
+  webkit_web_view_set_background_color(window.view, &background);
+  attach_navigation_policy(window.view,
+                           [this](std::string_view uri) { (void)open_with_default_app(uri); });
+
+  window.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  GtkWindow* gtk = GTK_WINDOW(window.window);
+  gtk_widget_set_name(window.window, config.label.c_str());
+  gtk_window_set_title(gtk, config.title.c_str());
+  gtk_window_set_role(gtk, config.label.c_str());
+  gtk_window_set_default_size(gtk, static_cast<int>(config.width), static_cast<int>(config.height));
+  if (!config.resizable) {
+    // A window that cannot be resized takes its child's requested size.
+    gtk_widget_set_size_request(GTK_WIDGET(window.view), static_cast<int>(config.width),
+                                static_cast<int>(config.height));
+  }
+  gtk_window_set_resizable(gtk, config.resizable);
+  if (config.min_width || config.min_height || config.max_width || config.max_height) {
+    GdkGeometry geometry{};
+    int hints = 0;
+    if (config.min_width || config.min_height) {
+      geometry.min_width = static_cast<int>(config.min_width.value_or(0));
+      geometry.min_height = static_cast<int>(config.min_height.value_or(0));
+      hints |= GDK_HINT_MIN_SIZE;
+    }
+    if (config.max_width || config.max_height) {
+      geometry.max_width = static_cast<int>(config.max_width.value_or(G_MAXINT16));
+      geometry.max_height = static_cast<int>(config.max_height.value_or(G_MAXINT16));
+      hints |= GDK_HINT_MAX_SIZE;
+    }
+    gtk_window_set_geometry_hints(gtk, nullptr, &geometry, static_cast<GdkWindowHints>(hints));
+  }
+  if (config.center) gtk_window_set_position(gtk, GTK_WIN_POS_CENTER);
+  gtk_window_set_decorated(gtk, config.decorations);
+  gtk_window_set_keep_above(gtk, config.always_on_top);
+  gtk_window_set_skip_taskbar_hint(gtk, config.skip_taskbar);
+  gtk_window_set_skip_pager_hint(gtk, config.skip_taskbar);
+  gtk_window_set_accept_focus(gtk, config.focus);
+  gtk_window_set_deletable(gtk, config.closable);
+
+  GtkCssProvider* css = gtk_css_provider_new();
+  std::string rule = fmt::format("#{} {{ background-color: {}; }}", config.label,
+                                 css_color(config.background_color));
+  gtk_css_provider_load_from_data(css, rule.c_str(), -1, nullptr);
+  gtk_style_context_add_provider(gtk_widget_get_style_context(window.window),
+                                 GTK_STYLE_PROVIDER(css), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_unref(css);
+
+  gtk_container_add(GTK_CONTAINER(window.window), GTK_WIDGET(window.view));
+  gtk_widget_show(GTK_WIDGET(window.view));
+  attach_window_edges(gtk, window.view, config.resizable, &window.last_press);
+
+  g_signal_connect(window.view, "load-changed",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+                     // A new document has none of the old one's listeners.
+                     if (event == WEBKIT_LOAD_COMMITTED)
+                       static_cast<Window*>(data)->listeners.clear();
+                   }),
+                   &window);
+  g_signal_connect(window.view, "create",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction*, gpointer) -> GtkWidget* {
+                     return nullptr;  // pages never open windows of their own
+                   }),
+                   nullptr);
+  g_signal_connect(window.window, "delete-event",
+                   G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
+                     auto* w = static_cast<Window*>(data);
+                     if (w->shell->builder_.window_event) {
+                       w->shell->builder_.window_event(w->label, ShellWindowEvent::CloseRequested);
+                     }
+                     return FALSE;
+                   }),
+                   &window);
+  g_signal_connect(window.window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
+                     auto* w = static_cast<Window*>(data);
+                     w->shell->on_window_destroyed(*w);
+                   }),
+                   &window);
+  g_signal_connect(window.window, "focus-in-event",
+                   G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
+                     auto* w = static_cast<Window*>(data);
+                     if (w->shell->builder_.window_event) {
+                       w->shell->builder_.window_event(w->label, ShellWindowEvent::Focused);
+                     }
+                     return FALSE;
+                   }),
+                   &window);
+  g_signal_connect(window.window, "configure-event",
+                   G_CALLBACK(+[](GtkWidget*, GdkEventConfigure* event, gpointer data) -> gboolean {
+                     auto* w = static_cast<Window*>(data);
+                     bool resized = event->width != w->width || event->height != w->height;
+                     bool moved = event->x != w->x || event->y != w->y;
+                     w->width = event->width;
+                     w->height = event->height;
+                     w->x = event->x;
+                     w->y = event->y;
+                     if (!w->shell->builder_.window_event) return FALSE;
+                     if (resized)
+                       w->shell->builder_.window_event(w->label, ShellWindowEvent::Resized);
+                     if (moved) w->shell->builder_.window_event(w->label, ShellWindowEvent::Moved);
+                     return FALSE;
+                   }),
+                   &window);
+}
+
+void GtkShell::on_window_destroyed(Window& window) {
+  window.destroyed = true;
+  window.listeners.clear();
+  if (builder_.window_event) builder_.window_event(window.label, ShellWindowEvent::Destroyed);
+  g_object_unref(window.content);
+  window.content = nullptr;
+  bool any_left = false;
+  for (const auto& other : windows_) any_left = any_left || !other->destroyed;
+  // Closing the main window ends the application, as does closing the last window.
+  if (!quitting_ && (window.label == "main" || !any_left)) {
+    quitting_ = true;
+    gtk_main_quit();
+  }
+}
+
+void GtkShell::handle_script_message(WebKitUserContentManager*, JSCValue* message,
+                                     WebKitScriptMessageReply* reply, gpointer data) {
+  auto* window = static_cast<Window*>(data);
+  window->shell->on_script_message(*window, message, reply);
+}
+
+void GtkShell::on_script_message(Window& window, JSCValue* message,
+                                 WebKitScriptMessageReply* reply) {
+  auto answer = std::make_shared<ScriptReply>(reply, jsc_value_get_context(message));
+  const char* uri = window.view ? webkit_web_view_get_uri(window.view) : nullptr;
+  // Every message is checked against the page that sent it: only our own pages may call.
+  if (uri == nullptr || !is_own_page(uri)) {
+    answer->reject("IPC is available only to the application's own pages");
+    return;
+  }
+  std::optional<std::string> name = jsc_object_string(message, "cmd");
+  std::optional<std::string> payload = jsc_object_string(message, "payload");
+  if (!name || !payload) {
+    answer->reject("malformed IPC message");
+    return;
+  }
+  if (name->starts_with(context::kShellCommandPrefix)) {
+    auto admitted = context::admit_shell_command(context_.permissions.resolved, *name,
+                                                 {window.label, window.label, true});
+    if (!admitted) {
+      answer->reject(admitted.error());
+      return;
+    }
+    if (!handle_shell_command(*this, window.label, *name, *payload, answer)) {
+      answer->reject(fmt::format("Command {} not found", *name));
+    }
+    return;
+  }
+  ShellCall call{*name, std::move(*payload), window.label, answer};
+  if (!builder_.command || !builder_.command(std::move(call))) {
+    answer->reject(fmt::format("Command {} not found", *name));
+  }
+}
+
+std::uint64_t GtkShell::add_listener(std::string_view label, std::string event) {
+  Window* window = find(label);
+  if (window == nullptr) return 0;
+  std::uint64_t id = ++next_listener_;
+  window->listeners[id] = std::move(event);
+  return id;
+}
+
+void GtkShell::remove_listener(std::string_view label, std::uint64_t id) {
+  if (Window* window = find(label)) window->listeners.erase(id);
+}
+
+ShellResult GtkShell::emit_event(std::string_view name, std::string_view payload_json) {
+  return queue_event({std::nullopt, std::string(name), std::string(payload_json)});
+}
+
+ShellResult GtkShell::emit_to(std::string target, std::string_view name,
+                              std::string_view payload_json) {
+  return queue_event({std::move(target), std::string(name), std::string(payload_json)});
+}
+
+// Events from any thread are queued and handed to the pages in one batch per turn of the
+// event loop, in the order they were emitted.
+ShellResult GtkShell::queue_event(QueuedEvent event) {
+  if (!valid_event_name(event.name)) {
+    return std::unexpected(fmt::format("invalid event name `{}`", event.name));
+  }
+  if (!nlohmann::json::accept(event.payload_json)) {
+    return std::unexpected(fmt::format("the payload of event `{}` is not JSON", event.name));
+  }
+  std::lock_guard guard(events_lock_);
+  queued_events_.push_back(std::move(event));
+  if (flush_scheduled_) return {};
+  flush_scheduled_ = true;
+  post_to_main([self = weak_from_this()] {
+    if (auto shell = self.lock()) shell->flush_events();
+  });
+  return {};
+}
+
+void GtkShell::flush_events() {
+  std::vector<QueuedEvent> batch;
+  {
+    std::lock_guard guard(events_lock_);
+    batch.swap(queued_events_);
+    flush_scheduled_ = false;
+  }
+  for (const auto& window : windows_) {
+    if (window->destroyed || window->listeners.empty()) continue;
+    std::set<std::string_view> listened;
+    for (const auto& [id, event] : window->listeners) listened.insert(event);
+    std::string script;
+    for (const QueuedEvent& event : batch) {
+      if (event.target && *event.target != window->label) continue;
+      if (!listened.contains(event.name)) continue;
+      script += script.empty() ? "[" : ",";
+      script += "[\"" + event.name + "\"," + event.payload_json + "]";
+    }
+    if (script.empty()) continue;
+    script += "]";
+    std::string code = event_delivery_script(script);
+    webkit_web_view_evaluate_javascript(window->view, code.data(), static_cast<gssize>(code.size()),
+                                        nullptr, nullptr, nullptr, nullptr, nullptr);
+  }
+}
+
+ShellResult GtkShell::on_window(std::string_view label,
+                                const std::function<ShellResult(Window&)>& change) {
+  return run_on_main([&]() -> ShellResult {
+    Window* window = find(label);
+    if (window == nullptr) return std::unexpected(kWindowNotFound);
+    return change(*window);
+  });
+}
+
+bool GtkShell::has_window(std::string_view label) const {
+  return run_on_main([&] { return find(label) != nullptr; });
+}
+
+ShellResult GtkShell::show_window(std::string_view label) {
+  return on_window(label, [](Window& window) -> ShellResult {
+    gtk_widget_show(window.window);
+    gtk_window_deiconify(GTK_WINDOW(window.window));
+    return {};
+  });
+}
+
+ShellResult GtkShell::focus_window(std::string_view label) {
+  return on_window(label, [](Window& window) -> ShellResult {
+    gtk_window_present(GTK_WINDOW(window.window));
+    gtk_widget_grab_focus(GTK_WIDGET(window.view));
+    return {};
+  });
+}
+
+ShellResult GtkShell::close_window(std::string_view label) {
+  return on_window(label, [this](Window& window) -> ShellResult {
+    if (builder_.window_event)
+      builder_.window_event(window.label, ShellWindowEvent::CloseRequested);
+    gtk_widget_destroy(window.window);
+    return {};
+  });
+}
+
+ShellResult GtkShell::minimize_window(std::string_view label) {
+  return on_window(label, [](Window& window) -> ShellResult {
+    gtk_window_iconify(GTK_WINDOW(window.window));
+    return {};
+  });
+}
+
+ShellResult GtkShell::set_window_decorations(std::string_view label, bool decorated) {
+  return on_window(label, [decorated](Window& window) -> ShellResult {
+    gtk_window_set_decorated(GTK_WINDOW(window.window), decorated);
+    return {};
+  });
+}
+
+ShellResult GtkShell::toggle_maximize(std::string_view label) {
+  return on_window(label, [](Window& window) -> ShellResult {
+    GtkWindow* gtk = GTK_WINDOW(window.window);
+    if (gtk_window_is_maximized(gtk)) {
+      gtk_window_unmaximize(gtk);
+    } else {
+      gtk_window_maximize(gtk);
+    }
+    return {};
+  });
+}
+
+ShellResult GtkShell::start_dragging(std::string_view label) {
+  return on_window(label, [](Window& window) -> ShellResult {
+    if (window.last_press.time == 0) return std::unexpected("no pointer press to drag with");
+    gtk_window_begin_move_drag(GTK_WINDOW(window.window),
+                               static_cast<int>(window.last_press.button), window.last_press.root_x,
+                               window.last_press.root_y, window.last_press.time);
+    return {};
+  });
+}
+
+std::expected<std::filesystem::path, std::string> GtkShell::app_data_dir() const {
+  return default_app_data_dir();
+}
+
+std::expected<std::filesystem::path, std::string> GtkShell::resource_dir() const {
+  return default_resource_dir();
+}
+
+std::expected<std::filesystem::path, std::string> GtkShell::documents_dir() const {
+  const char* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS);
+  if (folder == nullptr) return std::unexpected("the documents folder is not known");
+  return std::filesystem::path(folder);
+}
+
+ShellResult GtkShell::open_with_default_app(std::string_view path_or_url) {
+  if (hooks_.open_with_default_app) return hooks_.open_with_default_app(path_or_url);
+  std::string target(path_or_url);
+  std::string uri;
+  if (target.starts_with("/")) {
+    GError* error = nullptr;
+    char* file_uri = g_filename_to_uri(target.c_str(), nullptr, &error);
+    if (file_uri == nullptr) {
+      std::string message = error ? error->message : "not a file path";
+      g_clear_error(&error);
+      return std::unexpected(message);
+    }
+    uri = file_uri;
+    g_free(file_uri);
+  } else {
+    uri = target;
+  }
+  GError* error = nullptr;
+  if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) {
+    std::string message = error ? error->message : "no program opens it";
+    g_clear_error(&error);
+    return std::unexpected(message);
+  }
+  return {};
+}
+
+void GtkShell::request_exit(int status, bool restart) {
+  exit_status_ = status;
+  restart_requested_ = restart;
+  for (const auto& window : windows_) {
+    if (!window->destroyed) gtk_widget_destroy(window->window);
+  }
+  if (!quitting_) {
+    quitting_ = true;
+    gtk_main_quit();
+  }
+}
+
+std::expected<int, std::string> GtkShell::run() {
+  create_web_context();
+  for (const context::WindowConfig& config : context_.config.windows) create_window(config);
+  for (const context::WindowConfig& config : context_.config.windows) {
+    GtkWidget* widget = find(config.label)->window;
+    if (config.visible) {
+      gtk_widget_show(widget);
+    } else {
+      gtk_widget_realize(widget);
+    }
+  }
+
+  if (builder_.setup) {
+    if (auto setup = builder_.setup(shared_from_this()); !setup) {
+      return std::unexpected("setup failed: " + setup.error());
+    }
+  }
+
+  for (const context::WindowConfig& config : context_.config.windows) {
+    if (Window* window = find(config.label)) {
+      std::string uri = std::string(context::kAppOrigin) + "/" + config.url;
+      webkit_web_view_load_uri(window->view, uri.c_str());
+    }
+  }
+
+  auto on_signal = +[](gpointer data) -> gboolean {
+    static_cast<GtkShell*>(data)->request_exit(0, false);
+    return G_SOURCE_CONTINUE;
+  };
+  guint term = g_unix_signal_add(SIGTERM, on_signal, this);
+  guint interrupt = g_unix_signal_add(SIGINT, on_signal, this);
+  if (!quitting_) gtk_main();
+  g_source_remove(term);
+  g_source_remove(interrupt);
+  return exit_status_;
+}
+
+std::expected<int, std::string> run_shell(ShellBuilder builder, context::GeneratedContext context,
+                                          ShellHooks hooks) {
+  mark_main_thread();
+  if (!gtk_init_check(nullptr, nullptr)) {
+    return std::unexpected(
+        "no graphical display is available: set DISPLAY or WAYLAND_DISPLAY to a running display "
+        "server");
+  }
+  auto shell = std::make_shared<GtkShell>(std::move(builder), std::move(context), std::move(hooks));
+  auto status = shell->run();
+  if (status && shell->restart_requested()) {
+    if (auto restarted = restart_program(); !restarted) return std::unexpected(restarted.error());
+  }
+  return status;
+}
+
+}  // namespace vellumark::platform::gtk

@@ -1,0 +1,276 @@
+#include "repository/inspect_repository.h"
+
+#include <array>
+#include <chrono>
+#include <map>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "git_command/unicode_space.h"
+#include "lib/diagnostics_log.h"
+#include "repository/libgit2_inspection.h"
+#include "text/utf8.h"
+
+namespace vellumark {
+namespace {
+
+constexpr int kInspectionAttempts = 9;
+constexpr auto kIndexLockWait = std::chrono::milliseconds(150);
+// The error text of these runs is matched, so it must not be translated.
+const GitEnvironment kUntranslated = {{"LC_ALL", "C"}};
+
+std::string display_path(const std::filesystem::path& path) {
+  return text::to_utf8_lossy(path.native());
+}
+
+// Writes the started record, runs the stage and writes the finished record.
+template <typename Stage>
+auto logged_stage(std::string_view stage, const std::filesystem::path& repo, Stage&& run) {
+  std::string shown = display_path(repo);
+  record_app_diagnostic("repository_inspection",
+                        fmt::format("stage={} phase=started repo={}", stage, shown));
+  auto started = std::chrono::steady_clock::now();
+  auto result = run();
+  auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - started);
+  record_app_diagnostic("repository_inspection",
+                        fmt::format("stage={} phase=finished duration_ms={} outcome={} repo={}",
+                                    stage, elapsed.count(), result ? "success" : "error", shown));
+  return result;
+}
+
+std::vector<std::string> output_lines(std::string_view text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (true) {
+    std::size_t end = text.find('\n', start);
+    std::string_view line = text.substr(start, end == std::string_view::npos ? end : end - start);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    lines.emplace_back(line);
+    if (end == std::string_view::npos) break;
+    start = end + 1;
+  }
+  return lines;
+}
+
+std::string trimmed_text(std::string_view bytes) {
+  return std::string(trim_unicode_space(text::to_utf8_lossy(bytes)));
+}
+
+struct CorePaths {
+  bool bare = false;
+  std::string git_directory;
+  std::string common_directory;
+  std::optional<std::string> top_level;
+};
+
+Result<CorePaths> read_core_paths(const std::filesystem::path& path) {
+  auto full = run_git_trimmed_stdout(path,
+                                     {"rev-parse", "--is-bare-repository", "--absolute-git-dir",
+                                      "--git-common-dir", "--show-toplevel"},
+                                     kUntranslated);
+  if (full) {
+    auto lines = output_lines(*full);
+    if (lines.size() == 4 && lines[0] == "false")
+      return CorePaths{false, lines[1], lines[2], lines[3]};
+  }
+  std::string metadata = VM_TRY(run_git_trimmed_stdout(
+      path, {"rev-parse", "--is-bare-repository", "--absolute-git-dir", "--git-common-dir"},
+      kUntranslated));
+  auto lines = output_lines(metadata);
+  if (lines.size() != 3 || (lines[0] != "true" && lines[0] != "false")) {
+    return std::unexpected(AppError::git_failed("unexpected rev-parse repository metadata output"));
+  }
+  CorePaths paths{lines[0] == "true", lines[1], lines[2], std::nullopt};
+  if (!paths.bare) {
+    paths.top_level =
+        VM_TRY(run_git_trimmed_stdout(path, {"rev-parse", "--show-toplevel"}, kUntranslated));
+  }
+  return paths;
+}
+
+std::filesystem::path against(const std::filesystem::path& base, const std::string& printed) {
+  std::filesystem::path candidate(printed);
+  return candidate.is_absolute() ? candidate : base / candidate;
+}
+
+bool entry_exists(const std::filesystem::path& path) {
+  std::error_code error;
+  return std::filesystem::exists(path, error);
+}
+
+Result<RepositoryState> read_repository_state(const std::filesystem::path& repo,
+                                              const std::filesystem::path& git_directory,
+                                              bool bare) {
+  static const std::array<std::pair<std::string_view, RepositoryState>, 6> kMarkers = {{
+      {"MERGE_HEAD", RepositoryState::Merge},
+      {"rebase-merge", RepositoryState::Rebase},
+      {"rebase-apply", RepositoryState::Rebase},
+      {"CHERRY_PICK_HEAD", RepositoryState::CherryPick},
+      {"REVERT_HEAD", RepositoryState::Revert},
+      {"BISECT_LOG", RepositoryState::Bisect},
+  }};
+  for (const auto& [entry, state] : kMarkers) {
+    if (entry_exists(git_directory / entry)) return state;
+  }
+  // A failed probe is a failure, not a clean tree; a bare repository has no index to
+  // hold conflicts, so its diff is not asked at all.
+  if (bare) return RepositoryState::Clean;
+  std::string unmerged =
+      VM_TRY(run_git_trimmed_stdout(repo, {"diff", "--no-ext-diff", "--no-textconv", "--no-color",
+                                           "--name-only", "--diff-filter=U"}));
+  return unmerged.empty() ? RepositoryState::Clean : RepositoryState::Conflict;
+}
+
+Result<std::vector<RepositoryRemote>> read_remotes(const std::filesystem::path& repo) {
+  std::string listing = VM_TRY(run_git_trimmed_stdout(repo, {"remote", "-v"}));
+  std::map<std::string, RepositoryRemote> remotes;
+  for (std::string& line : output_lines(listing)) {
+    bool fetch = line.ends_with(" (fetch)");
+    bool push = line.ends_with(" (push)");
+    if (!fetch && !push) continue;
+    std::string_view rest(line);
+    rest.remove_suffix(fetch ? 8 : 7);
+    std::size_t split = 0;
+    while (split < rest.size() && leading_unicode_space(rest.substr(split)) == 0) ++split;
+    if (split == rest.size() || split == 0) continue;
+    std::string name(rest.substr(0, split));
+    std::string url(trim_unicode_space(rest.substr(split)));
+    if (url.empty()) continue;
+    RepositoryRemote& remote = remotes[name];
+    remote.name = name;
+    (fetch ? remote.fetch_url : remote.push_url) = url;
+  }
+  std::vector<RepositoryRemote> list;
+  for (auto& [name, remote] : remotes) list.push_back(std::move(remote));
+  return list;
+}
+
+Result<std::pair<std::uint64_t, std::uint64_t>> count_references(
+    const std::filesystem::path& repo, const std::optional<LibraryRepositoryInspection>& library) {
+  std::vector<std::string> names;
+  if (library) {
+    for (const LibraryReferenceEntry& entry : library->references) names.push_back(entry.name);
+  } else {
+    std::string listing = VM_TRY(run_git_trimmed_stdout(
+        repo, {"for-each-ref", "--format=%(refname)", "refs/heads", "refs/tags"}));
+    names = output_lines(listing);
+  }
+  std::uint64_t branches = 0;
+  std::uint64_t tags = 0;
+  for (const std::string& name : names) {
+    branches += name.starts_with("refs/heads/");
+    tags += name.starts_with("refs/tags/");
+  }
+  return std::pair{branches, tags};
+}
+
+Result<RepositoryHead> read_head(const std::filesystem::path& repo,
+                                 const std::optional<LibraryRepositoryInspection>& library) {
+  if (library && library->head_symbolic_target) {
+    std::string name =
+        library->head_symbolic_target->substr(std::string_view("refs/heads/").size());
+    if (library->head_commit) return BranchHead{name, library->head_commit};
+    return UnbornHead{name};
+  }
+  if (library && library->head_commit) return DetachedHead{*library->head_commit};
+  return read_head_with_git(repo);
+}
+
+}  // namespace
+
+Result<std::string> run_git_trimmed_stdout(const std::filesystem::path& repository,
+                                           const GitArguments& arguments,
+                                           const GitEnvironment& environment) {
+  GitOutput output = VM_TRY(run_git(repository, arguments, environment, kGitQueryDeadline));
+  if (!output.succeeded())
+    return std::unexpected(AppError::git_failed(trimmed_text(output.stderr_bytes)));
+  return trimmed_text(output.stdout_bytes);
+}
+
+Result<RepositoryHead> read_head_with_git(const std::filesystem::path& repository) {
+  auto branch = run_git_trimmed_stdout(repository, {"symbolic-ref", "--quiet", "--short", "HEAD"});
+  auto commit = run_git_trimmed_stdout(repository, {"rev-parse", "--verify", "--quiet", "HEAD"});
+  if (branch && commit) return BranchHead{*branch, *commit};
+  if (branch) return UnbornHead{*branch};
+  if (commit) return DetachedHead{*commit};
+  return std::unexpected(AppError::git_failed("could not determine repository HEAD"));
+}
+
+Result<RepositorySnapshot> inspect_repository(const std::filesystem::path& path) {
+  std::optional<LibraryRepositoryInspection> library = try_libgit2_repository_inspection(path);
+
+  VM_TRY(logged_stage("path", path, [&]() -> Result<void> {
+    if (!entry_exists(path)) return std::unexpected(AppError::repository_not_found(path.native()));
+    return {};
+  }));
+
+  auto core = logged_stage("core_paths", path, [&] { return read_core_paths(path); });
+  if (!core) {
+    const AppError& error = core.error();
+    if (error.kind() == AppErrorKind::GitFailed &&
+        error.payload().find("not a git repository") != std::string::npos) {
+      return std::unexpected(AppError::not_a_repository(path.native()));
+    }
+    return std::unexpected(error);
+  }
+
+  std::optional<std::filesystem::path> worktree_root = VM_TRY(
+      logged_stage("worktree_root", path, [&]() -> Result<std::optional<std::filesystem::path>> {
+        if (!core->top_level) return std::nullopt;
+        return against(path, *core->top_level);
+      }));
+
+  RepositorySnapshot snapshot;
+  std::filesystem::path git_directory = against(path, core->git_directory);
+  snapshot.git_directory = git_directory.native();
+  snapshot.git_common_directory = against(path, core->common_directory).native();
+  std::filesystem::path repo_path = worktree_root ? *worktree_root : path;
+  snapshot.path = repo_path.native();
+  if (worktree_root) snapshot.worktree_path = worktree_root->native();
+  snapshot.is_bare = core->bare;
+
+  auto counts =
+      VM_TRY(logged_stage("references", path, [&] { return count_references(path, library); }));
+  snapshot.branches = counts.first;
+  snapshot.tags = counts.second;
+
+  std::string last = repo_path.filename().native();
+  if (last.empty() || !text::is_valid_utf8(last)) {
+    return std::unexpected(AppError::invalid_repository_path(repo_path.native()));
+  }
+  snapshot.name = last;
+
+  snapshot.head = VM_TRY(logged_stage("head", path, [&] { return read_head(path, library); }));
+  snapshot.repository_state = VM_TRY(logged_stage(
+      "status", path, [&] { return read_repository_state(path, git_directory, core->bare); }));
+  snapshot.remotes = VM_TRY(logged_stage("remotes", path, [&] { return read_remotes(path); }));
+  return snapshot;
+}
+
+bool is_index_lock_contention(const AppError& error) {
+  if (error.kind() != AppErrorKind::GitFailed) return false;
+  std::string lowered = error.payload();
+  for (char& c : lowered) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lowered.find("index.lock") != std::string::npos &&
+         lowered.find("unable to create") != std::string::npos;
+}
+
+Result<RepositorySnapshot> inspect_repository_retrying(const std::filesystem::path& path) {
+  for (int attempt = 1;; ++attempt) {
+    auto snapshot = inspect_repository(path);
+    if (snapshot || attempt == kInspectionAttempts || !is_index_lock_contention(snapshot.error())) {
+      return snapshot;
+    }
+    std::this_thread::sleep_for(kIndexLockWait);
+  }
+}
+
+}  // namespace vellumark

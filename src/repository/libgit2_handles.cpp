@@ -1,0 +1,12 @@
+#include "repository/libgit2_handles.h"
+
+#include <mutex>
+
+namespace vellumark::libgit2 {
+
+void ensure_initialized() {
+  static std::once_flag once;
+  std::call_once(once, [] { git_libgit2_init(); });
+}
+
+}  // namespace vellumark::libgit2

@@ -1,0 +1,91 @@
+// vellumark-automation: the application as the end-to-end tests run it. The same start-up and
+// backend as the shipped program, plus what only a test build may have: WebDriver control of
+// the web views (WebKitWebDriver starts it), page console messages on
+// standard output, and a launcher that records what the application asked to open instead of
+// opening it (in the file VELLUMARK_TEST_OPENED_LOG), and one command of its own:
+// "e2e_emit_events" {event, count} emits `count` events numbered from 0 from a worker thread,
+// "e2e_reply" {bytes} answers a JSON string of that many bytes from a worker thread.
+#include <sys/prctl.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "app/helper_modes.h"
+#include "app/run.h"
+#include "app/setup.h"
+#include "platform/gtk/gtk_shell.h"
+
+namespace {
+
+WebKitWebView* on_create_web_view(WebKitAutomationSession*, gpointer data) {
+  auto* shell = static_cast<vellumark::platform::gtk::GtkShell*>(data);
+  // The session drives the windows the application made; its first context is "main".
+  if (WebKitWebView* main = shell->web_view("main")) return main;
+  return shell->web_view("splashscreen");
+}
+
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, "Vellumark");
+  webkit_application_info_set_version(info, 1, 1, 3);
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(on_create_web_view), data);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The test harness may be killed; the application must not outlive it.
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  if (auto helper = vellumark::run_helper_mode(args)) {
+    std::fputs(helper->stderr_text.c_str(), stderr);
+    return helper->status;
+  }
+  vellumark::StartupOptions options;
+  options.hooks.console_to_stdout = true;
+  options.hooks.views_controlled_by_automation = true;
+  options.hooks.configure_context = [](WebKitWebContext* context,
+                                       vellumark::platform::gtk::GtkShell& shell) {
+    webkit_web_context_set_automation_allowed(context, TRUE);
+    g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), &shell);
+  };
+  if (const char* log = std::getenv("VELLUMARK_TEST_OPENED_LOG")) {
+    std::string path = log;
+    options.hooks.open_with_default_app =
+        [path](std::string_view target) -> vellumark::platform::ShellResult {
+      std::ofstream(path, std::ios::app) << target << '\n';
+      return {};
+    };
+  }
+  options.before_dispatch = [](vellumark::platform::gtk::ShellCall& call) {
+    auto args = nlohmann::json::parse(call.payload_json, nullptr, false);
+    if (call.name == "e2e_reply") {
+      std::size_t bytes = args.value("bytes", std::size_t{0});
+      std::thread([reply = call.reply, bytes] {
+        std::string text(bytes >= 2 ? bytes : 2, 'x');
+        text.front() = text.back() = '"';
+        reply->resolve(std::move(text));
+      }).detach();
+      return true;
+    }
+    if (call.name != "e2e_emit_events") return false;
+    std::string event = args.value("event", std::string("e2e-burst"));
+    int count = args.value("count", 0);
+    std::thread([event, count] {
+      vellumark::platform::AppHandle app = vellumark::global_app_handle();
+      for (int i = 0; i < count; ++i) (void)app->emit_event(event, std::to_string(i));
+    }).detach();
+    call.reply->resolve("null");
+    return true;
+  };
+  return vellumark::run_application(argc, argv, options);
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace vellumark::e2e {
+
+// A foreign origin on 127.0.0.1: answers every request with a small page and counts them.
+class LoopbackServer {
+ public:
+  LoopbackServer();
+  ~LoopbackServer();
+  std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  int requests() const { return requests_.load(); }
+  // The request lines received ("GET /path HTTP/1.1").
+  std::vector<std::string> request_lines() const;
+
+ private:
+  int listener_ = -1;
+  int port_ = 0;
+  std::atomic<int> requests_{0};
+  std::atomic<bool> stopping_{false};
+  mutable std::mutex lock_;
+  std::vector<std::string> lines_;
+  std::thread thread_;
+};
+
+}  // namespace vellumark::e2e

@@ -1,0 +1,60 @@
+#include "window_session.h"
+
+#include <stdexcept>
+#include <thread>
+
+namespace vellumark::e2e {
+
+std::filesystem::path WindowSession::artifacts() { return VELLUMARK_E2E_ARTIFACTS; }
+
+WindowSession::WindowSession(const std::string& name) {
+  std::filesystem::create_directories(artifacts());
+  xvfb_ = std::make_unique<XvfbServer>(artifacts() / (name + "-xvfb.log"));
+  x_ = std::make_unique<XClient>(xvfb_->display());
+  std::string home = home_.path().string();
+  Environment environment = {
+      {"DISPLAY", xvfb_->display()},
+      {"WAYLAND_DISPLAY", std::nullopt},
+      {"DBUS_SESSION_BUS_ADDRESS", "disabled:"},
+      {"NO_AT_BRIDGE", "1"},
+      {"HOME", home},
+      {"XDG_DATA_HOME", home + "/.local/share"},
+      {"XDG_CONFIG_HOME", home + "/.config"},
+      {"XDG_CACHE_HOME", home + "/.cache"},
+      {"XDG_RUNTIME_DIR", std::nullopt},
+      {"VELLUMARK_TEST_OPENED_LOG", opened_log().string()},
+      // Xvfb has no DRI3: WebKit's DMA-BUF renderer would leave the X window blank.
+      {"WEBKIT_DISABLE_DMABUF_RENDERER", "1"},
+  };
+  std::filesystem::path log = artifacts() / (name + "-app.log");
+  std::filesystem::remove(log);
+  driver_ = std::make_unique<WebDriver>(environment, log);
+  auto session = driver_->new_session(VELLUMARK_AUTOMATION_BINARY);
+  if (!session) throw std::runtime_error("no WebDriver session: " + session.error());
+}
+
+std::expected<Json, std::string> WindowSession::in_page(const std::string& body,
+                                                        std::chrono::milliseconds timeout) {
+  std::string script =
+      "const done = arguments[arguments.length - 1];"
+      "const ipc = window.__VELLUMARK_IPC__;"
+      "(async (ipc) => {" +
+      body +
+      "})(ipc).then((value) => done({ ok: value === undefined ? null : value }),"
+      "(error) => done({ error: String(error && error.message ? error.message : error) }));";
+  auto value = driver_->execute_async(script, Json::array(), timeout);
+  if (!value) return value;
+  if (value->contains("error")) return std::unexpected((*value)["error"].get<std::string>());
+  return (*value)["ok"];
+}
+
+bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return condition();
+}
+
+}  // namespace vellumark::e2e

@@ -1,0 +1,69 @@
+import { readFileSync } from "node:fs";
+import { resolve } from "node:path";
+import { afterEach, describe, expect, it } from "vitest";
+import * as commands from "./commands";
+import "./specialCommands";
+import { MUTATING_COMMANDS } from "./mutationQueue";
+import { resetMutationQueue } from "./client";
+import { setTransport } from "./transport";
+import { installTestTransport, settle } from "./testTransport";
+import { WRAPPED_COMMANDS } from "./wrapperRegistry";
+
+// The backend's command table: every command the interface can invoke, with its arguments.
+const table = readFileSync(resolve(import.meta.dirname, "../../../src/commands/command_table.tsv"), "utf8")
+  .split("\n")
+  .filter((line) => line.length > 0 && !line.startsWith("#"))
+  .map((line) => {
+    const [name, , , args] = line.split("\t");
+    return { name, args: args === "-" ? [] : args.split(",") };
+  });
+
+const NEVER_CALLED = ["query_anchored_commit_history", "remove_recent_repository"];
+
+const snake = (camel: string) => camel.replace(/[A-Z0-9]+/g, (part) => `_${part.toLowerCase()}`);
+
+afterEach(() => {
+  setTransport(undefined);
+  resetMutationQueue();
+});
+
+describe("the wrapper list", () => {
+  it("has one wrapper for every backend command but the two the interface never calls", () => {
+    expect(table).toHaveLength(231);
+    const expected = table.map((row) => row.name).filter((name) => !NEVER_CALLED.includes(name));
+    expect([...WRAPPED_COMMANDS.keys()].sort()).toEqual(expected.sort());
+    expect(WRAPPED_COMMANDS.size).toBe(229);
+  });
+
+  it("calls 90 commands versioned, 58 queued and 81 raw, and never a listed mutation raw", () => {
+    const levels = [...WRAPPED_COMMANDS.values()];
+    expect(levels.filter((level) => level === "versioned")).toHaveLength(90);
+    expect(levels.filter((level) => level === "queued")).toHaveLength(58);
+    expect(levels.filter((level) => level === "raw")).toHaveLength(81);
+    for (const command of MUTATING_COMMANDS) {
+      expect(WRAPPED_COMMANDS.get(command), command).toMatch(/versioned|queued/);
+    }
+    expect(WRAPPED_COMMANDS.get("move_worktree_changes")).toBe("raw");
+    expect(WRAPPED_COMMANDS.get("plan_workflow_branch_push")).toBe("queued");
+    expect(WRAPPED_COMMANDS.get("pull_branch")).toBe("versioned");
+  });
+
+  it("sends each plain wrapper's own command, with absent optional arguments as null", async () => {
+    const rows = new Map(table.map((row) => [row.name, row.args]));
+    const { calls } = installTestTransport(() => ({ contractVersion: 1 }));
+    const wrappers = Object.entries(commands).filter(([, value]) => typeof value === "function");
+    expect(wrappers.length).toBeGreaterThan(190);
+    for (const [exported, wrapper] of wrappers) {
+      const command = snake(exported);
+      expect(rows.has(command), exported).toBe(true);
+      await (wrapper as (args: object) => Promise<unknown>)({ path: `/${command}` });
+      await settle();
+      const call = calls[calls.length - 1];
+      expect(call.command).toBe(command);
+      for (const argument of rows.get(command)!) {
+        const [key, type] = argument.split(":");
+        if (type.endsWith("?") || type.includes("?:")) expect(call.args[key], `${command}.${key}`).toBeNull();
+      }
+    }
+  });
+});
