@@ -34,40 +34,6 @@ void* generated_context_thread_main(void* data) {
   return nullptr;
 }
 
-// A backend reply that the shell carries to the page.
-class PageReply : public CommandReply {
- public:
-  explicit PageReply(std::shared_ptr<platform::gtk::CallReply> reply) : reply_(std::move(reply)) {}
-  void resolve(std::string json_text) override { reply_->resolve(std::move(json_text)); }
-  void reject(std::string message) override { reply_->reject(std::move(message)); }
-
- private:
-  std::shared_ptr<platform::gtk::CallReply> reply_;
-};
-
-WindowEventKind window_event_kind(platform::gtk::ShellWindowEvent event) {
-  using platform::gtk::ShellWindowEvent;
-  switch (event) {
-    case ShellWindowEvent::Resized:
-      return WindowEventKind::Resized;
-    case ShellWindowEvent::Moved:
-      return WindowEventKind::Moved;
-    case ShellWindowEvent::CloseRequested:
-      return WindowEventKind::CloseRequested;
-    case ShellWindowEvent::Destroyed:
-      return WindowEventKind::Destroyed;
-    case ShellWindowEvent::Focused:
-      return WindowEventKind::Focused;
-    case ShellWindowEvent::ScaleFactorChanged:
-      return WindowEventKind::ScaleFactorChanged;
-    case ShellWindowEvent::DragDrop:
-      return WindowEventKind::DragDrop;
-    case ShellWindowEvent::ThemeChanged:
-      return WindowEventKind::ThemeChanged;
-  }
-  return WindowEventKind::Resized;
-}
-
 // What lives from setup until the event loop has ended.
 struct RunningApplication {
   LaunchArguments launch;
@@ -83,7 +49,7 @@ struct RunningApplication {
 
 // Every command the page invokes that is not the shell's own.
 bool invoke_command_dispatch(RunningApplication& application, platform::gtk::ShellCall call) {
-  auto reply = std::make_shared<PageReply>(call.reply);
+  auto reply = call.reply;
   if (!application.dispatcher) {
     reply->reject("the application is not set up");
     return true;
@@ -131,9 +97,8 @@ int run_application(int argc, char** argv, StartupOptions options) {
   builder.add_service(ShellService::Dialogs);
   builder.add_service(ShellService::ProcessControl);
   builder.add_service(ShellService::Updater);
-  builder.window_event = [&application](std::string_view label,
-                                        platform::gtk::ShellWindowEvent event) {
-    handle_window_event(label, window_event_kind(event), application.state.get());
+  builder.window_event = [&application](std::string_view label, platform::WindowEvent event) {
+    handle_window_event(label, event, application.state.get());
   };
   builder.menu_event = [](platform::WindowShell& shell, std::string_view id) {
     handle_menu_event(shell, id);

@@ -16,8 +16,8 @@ constexpr std::array<std::string_view, 6> kMenuEvents = {
 
 }  // namespace
 
-void handle_window_event(std::string_view label, WindowEventKind kind, AppState* state) {
-  if (label != "main" || kind != WindowEventKind::Destroyed || state == nullptr) return;
+void handle_window_event(std::string_view label, platform::WindowEvent event, AppState* state) {
+  if (label != "main" || event != platform::WindowEvent::Destroyed || state == nullptr) return;
   if (state->terminals) stop_all_terminal_sessions(*state->terminals);
   if (state->codex_sessions) stop_all_codex_sessions(*state->codex_sessions);
   if (state->claude_sessions) stop_all_claude_sessions(*state->claude_sessions);

@@ -7,20 +7,9 @@
 
 namespace vellumark {
 
-enum class WindowEventKind {
-  Resized,
-  Moved,
-  CloseRequested,
-  Destroyed,
-  Focused,
-  ScaleFactorChanged,
-  DragDrop,
-  ThemeChanged,
-};
-
 // Only the destruction of "main" acts: it ends every terminal, then every Codex session, then
 // every Claude session, with their child processes.
-void handle_window_event(std::string_view label, WindowEventKind kind, AppState* state);
+void handle_window_event(std::string_view label, platform::WindowEvent event, AppState* state);
 
 // Re-emits the menu choices the interface listens to, or minimises "main"; other ids are ignored.
 void handle_menu_event(platform::WindowShell& shell, std::string_view menu_id);

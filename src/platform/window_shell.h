@@ -10,6 +10,29 @@ namespace vellumark::platform {
 
 using ShellResult = std::expected<void, std::string>;
 
+// What happened to a window, as the shell reports it with the window's label.
+enum class WindowEvent {
+  Resized,
+  Moved,
+  CloseRequested,
+  Destroyed,
+  Focused,
+  ScaleFactorChanged,
+  DragDrop,
+  ThemeChanged,
+};
+
+// Where the answer of one call from the page goes. Answered exactly once, from any thread;
+// the shell delivers it to the page on its main thread.
+class CallReply {
+ public:
+  virtual ~CallReply() = default;
+  // The result's JSON text.
+  virtual void resolve(std::string json_text) = 0;
+  // The whole message; the page receives it as one JSON string.
+  virtual void reject(std::string message) = 0;
+};
+
 // What the application needs of the desktop shell that owns its windows and web view.
 // The GTK shell implements it for the real window; the headless shell for tests and tools.
 // Every failure is the shell's own text, which reaches the interface unchanged.

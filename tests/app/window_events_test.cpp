@@ -40,16 +40,17 @@ struct Sessions {
 
 TEST(WindowEvents, OnlyTheDestructionOfMainStopsSessionsTerminalsFirst) {
   Sessions s;
-  handle_window_event("splashscreen", WindowEventKind::Destroyed, &s.state);
-  handle_window_event("main", WindowEventKind::CloseRequested, &s.state);
-  handle_window_event("Main", WindowEventKind::Destroyed, &s.state);
+  handle_window_event("splashscreen", platform::WindowEvent::Destroyed, &s.state);
+  handle_window_event("main", platform::WindowEvent::CloseRequested, &s.state);
+  handle_window_event("Main", platform::WindowEvent::Destroyed, &s.state);
   EXPECT_TRUE(s.stopped.empty());
 
-  handle_window_event("main", WindowEventKind::Destroyed, &s.state);
+  handle_window_event("main", platform::WindowEvent::Destroyed, &s.state);
   EXPECT_EQ(s.stopped, (std::vector<std::string>{"terminal", "terminal", "codex", "claude"}));
   EXPECT_EQ(s.state.terminals->sessions().size(), 0u);
 
-  handle_window_event("main", WindowEventKind::Destroyed, &s.state);  // nothing left: no change
+  handle_window_event("main", platform::WindowEvent::Destroyed,
+                      &s.state);  // nothing left: no change
   EXPECT_EQ(s.stopped.size(), 4u);
 }
 

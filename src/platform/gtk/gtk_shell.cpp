@@ -223,7 +223,7 @@ void GtkShell::create_window(const context::WindowConfig& config) {
                    G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
                      auto* w = static_cast<Window*>(data);
                      if (w->shell->builder_.window_event) {
-                       w->shell->builder_.window_event(w->label, ShellWindowEvent::CloseRequested);
+                       w->shell->builder_.window_event(w->label, WindowEvent::CloseRequested);
                      }
                      return FALSE;
                    }),
@@ -237,7 +237,7 @@ void GtkShell::create_window(const context::WindowConfig& config) {
                    G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
                      auto* w = static_cast<Window*>(data);
                      if (w->shell->builder_.window_event) {
-                       w->shell->builder_.window_event(w->label, ShellWindowEvent::Focused);
+                       w->shell->builder_.window_event(w->label, WindowEvent::Focused);
                      }
                      return FALSE;
                    }),
@@ -252,9 +252,8 @@ void GtkShell::create_window(const context::WindowConfig& config) {
                      w->x = event->x;
                      w->y = event->y;
                      if (!w->shell->builder_.window_event) return FALSE;
-                     if (resized)
-                       w->shell->builder_.window_event(w->label, ShellWindowEvent::Resized);
-                     if (moved) w->shell->builder_.window_event(w->label, ShellWindowEvent::Moved);
+                     if (resized) w->shell->builder_.window_event(w->label, WindowEvent::Resized);
+                     if (moved) w->shell->builder_.window_event(w->label, WindowEvent::Moved);
                      return FALSE;
                    }),
                    &window);
@@ -263,7 +262,7 @@ void GtkShell::create_window(const context::WindowConfig& config) {
 void GtkShell::on_window_destroyed(Window& window) {
   window.destroyed = true;
   window.listeners.clear();
-  if (builder_.window_event) builder_.window_event(window.label, ShellWindowEvent::Destroyed);
+  if (builder_.window_event) builder_.window_event(window.label, WindowEvent::Destroyed);
   g_object_unref(window.content);
   window.content = nullptr;
   bool any_left = false;
@@ -411,8 +410,7 @@ ShellResult GtkShell::focus_window(std::string_view label) {
 
 ShellResult GtkShell::close_window(std::string_view label) {
   return on_window(label, [this](Window& window) -> ShellResult {
-    if (builder_.window_event)
-      builder_.window_event(window.label, ShellWindowEvent::CloseRequested);
+    if (builder_.window_event) builder_.window_event(window.label, WindowEvent::CloseRequested);
     gtk_widget_destroy(window.window);
     return {};
   });

@@ -11,32 +11,12 @@
 
 namespace vellumark::platform::gtk {
 
-// Where the answer of one call from the page goes. Answered exactly once, from any thread;
-// the shell delivers it to the page on the main thread.
-class CallReply {
- public:
-  virtual ~CallReply() = default;
-  virtual void resolve(std::string json_text) = 0;
-  virtual void reject(std::string message) = 0;
-};
-
 // One call of the page: a backend command with its argument object as the page sent it.
 struct ShellCall {
   std::string name;
   std::string payload_json;
   std::string window_label;
   std::shared_ptr<CallReply> reply;
-};
-
-enum class ShellWindowEvent {
-  Resized,
-  Moved,
-  CloseRequested,
-  Destroyed,
-  Focused,
-  ScaleFactorChanged,
-  DragDrop,
-  ThemeChanged,
 };
 
 // The services whose commands the page reaches as "plugin:dialog|...", "plugin:process|..."
@@ -46,7 +26,7 @@ enum class ShellService { Dialogs, ProcessControl, Updater };
 // What start-up gives the shell, in the order the shell learns of it.
 struct ShellBuilder {
   std::vector<ShellService> services;
-  std::function<void(std::string_view label, ShellWindowEvent event)> window_event;
+  std::function<void(std::string_view label, WindowEvent event)> window_event;
   std::function<void(WindowShell& shell, std::string_view menu_id)> menu_event;
   // Runs once on the main thread after the windows exist and before any call is dispatched.
   std::function<std::expected<void, std::string>(AppHandle app)> setup;
