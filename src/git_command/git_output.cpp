@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "git_command/unicode_space.h"
+#include "text/unicode_space.h"
 #include "text/utf8.h"
 
 namespace vellumark {

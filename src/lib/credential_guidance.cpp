@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "lib/app_error.h"
+#include "text/unicode_space.h"
 #include "text/url_redaction.h"
 
 namespace vellumark {
@@ -22,30 +23,12 @@ std::string ascii_lower(std::string_view text) {
   return lower;
 }
 
-// Length of the UTF-8 sequence at text[i] when it encodes a White_Space character, else 0.
-std::size_t white_space_length(std::string_view text, std::size_t i) {
-  auto byte = [&](std::size_t k) {
-    return k < text.size() ? static_cast<unsigned char>(text[k]) : 0u;
-  };
-  unsigned char c = byte(i);
-  if (c == ' ' || (c >= 0x09 && c <= 0x0D)) return 1;
-  if (c == 0xC2 && (byte(i + 1) == 0x85 || byte(i + 1) == 0xA0)) return 2;
-  if (c == 0xE1 && byte(i + 1) == 0x9A && byte(i + 2) == 0x80) return 3;  // U+1680
-  if (c == 0xE2 && byte(i + 1) == 0x80) {
-    unsigned char d = byte(i + 2);
-    if ((d >= 0x80 && d <= 0x8A) || d == 0xA8 || d == 0xA9 || d == 0xAF) return 3;
-  }
-  if (c == 0xE2 && byte(i + 1) == 0x81 && byte(i + 2) == 0x9F) return 3;  // U+205F
-  if (c == 0xE3 && byte(i + 1) == 0x80 && byte(i + 2) == 0x80) return 3;  // U+3000
-  return 0;
-}
-
 std::string remote_url_in(std::string_view text) {
   std::size_t start = text.find("https://");
   if (start == std::string_view::npos) return "the HTTPS remote";
   std::size_t end = start;
   while (end < text.size() && text[end] != '\'' && text[end] != '"' &&
-         white_space_length(text, end) == 0) {
+         leading_unicode_space(text.substr(end)) == 0) {
     ++end;
   }
   return std::string(text.substr(start, end - start));

@@ -1,4 +1,4 @@
-#include "git_command/unicode_space.h"
+#include "text/unicode_space.h"
 
 namespace vellumark {
 namespace {
