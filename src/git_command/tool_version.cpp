@@ -7,9 +7,9 @@
 
 #include "git_command/background_command.h"
 #include "git_command/tool_search_path.h"
-#include "text/unicode_space.h"
 #include "lib/os_error.h"
 #include "platform/child_run.h"
+#include "text/unicode_space.h"
 #include "text/utf8.h"
 
 namespace vellumark {
