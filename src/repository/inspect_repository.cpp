@@ -11,9 +11,9 @@
 
 #include <fmt/format.h>
 
-#include "git_command/unicode_space.h"
 #include "lib/diagnostics_log.h"
 #include "repository/libgit2_inspection.h"
+#include "text/unicode_space.h"
 #include "text/utf8.h"
 
 namespace vellumark {
@@ -62,6 +62,18 @@ std::string trimmed_text(std::string_view bytes) {
   return std::string(trim_unicode_space(text::to_utf8_lossy(bytes)));
 }
 
+// Paths printed by git keep their bytes: a decoded path could name another folder.
+Result<std::string> run_git_path_lines(const std::filesystem::path& repository,
+                                       const GitArguments& arguments) {
+  GitOutput output = VM_TRY(run_git(repository, arguments, kUntranslated, kGitQueryDeadline));
+  if (!output.succeeded()) {
+    return std::unexpected(AppError::git_failed(trimmed_text(output.stderr_bytes)));
+  }
+  std::string_view bytes = output.stdout_bytes;
+  while (!bytes.empty() && (bytes.back() == '\n' || bytes.back() == '\r')) bytes.remove_suffix(1);
+  return std::string(bytes);
+}
+
 struct CorePaths {
   bool bare = false;
   std::string git_directory;
@@ -70,26 +82,22 @@ struct CorePaths {
 };
 
 Result<CorePaths> read_core_paths(const std::filesystem::path& path) {
-  auto full = run_git_trimmed_stdout(path,
-                                     {"rev-parse", "--is-bare-repository", "--absolute-git-dir",
-                                      "--git-common-dir", "--show-toplevel"},
-                                     kUntranslated);
+  auto full = run_git_path_lines(path, {"rev-parse", "--is-bare-repository", "--absolute-git-dir",
+                                        "--git-common-dir", "--show-toplevel"});
   if (full) {
     auto lines = output_lines(*full);
     if (lines.size() == 4 && lines[0] == "false")
       return CorePaths{false, lines[1], lines[2], lines[3]};
   }
-  std::string metadata = VM_TRY(run_git_trimmed_stdout(
-      path, {"rev-parse", "--is-bare-repository", "--absolute-git-dir", "--git-common-dir"},
-      kUntranslated));
+  std::string metadata = VM_TRY(run_git_path_lines(
+      path, {"rev-parse", "--is-bare-repository", "--absolute-git-dir", "--git-common-dir"}));
   auto lines = output_lines(metadata);
   if (lines.size() != 3 || (lines[0] != "true" && lines[0] != "false")) {
     return std::unexpected(AppError::git_failed("unexpected rev-parse repository metadata output"));
   }
   CorePaths paths{lines[0] == "true", lines[1], lines[2], std::nullopt};
   if (!paths.bare) {
-    paths.top_level =
-        VM_TRY(run_git_trimmed_stdout(path, {"rev-parse", "--show-toplevel"}, kUntranslated));
+    paths.top_level = VM_TRY(run_git_path_lines(path, {"rev-parse", "--show-toplevel"}));
   }
   return paths;
 }

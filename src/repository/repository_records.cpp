@@ -31,6 +31,9 @@ void write_head(records::JsonWriter& writer, const RepositoryHead& head) {
   writer.end_object();
 }
 
+void write_recent_repositories(records::JsonWriter& writer,
+                               const std::vector<RecentRepository>& entries);
+
 }  // namespace
 
 void write_repository_snapshot(records::JsonWriter& writer, const RepositorySnapshot& snapshot) {
@@ -75,6 +78,91 @@ std::expected<std::string, std::string> encode_repository_snapshot(
     const RepositorySnapshot& snapshot) {
   records::JsonWriter writer;
   write_repository_snapshot(writer, snapshot);
+  return std::move(writer).finish();
+}
+
+namespace {
+
+void write_recent_repositories(records::JsonWriter& writer,
+                               const std::vector<RecentRepository>& entries) {
+  writer.begin_array();
+  for (const RecentRepository& entry : entries) {
+    writer.begin_object();
+    writer.key("path");
+    writer.path(entry.path);
+    writer.key("name");
+    writer.string(entry.name);
+    writer.key("available");
+    writer.boolean(entry.available);
+    writer.key("repository");
+    if (entry.repository) {
+      write_repository_snapshot(writer, *entry.repository);
+    } else {
+      writer.null();
+    }
+    writer.end_object();
+  }
+  writer.end_array();
+}
+
+}  // namespace
+
+std::expected<std::string, std::string> encode_opened_repository_state(
+    const OpenedRepositoryState& state) {
+  records::JsonWriter writer;
+  writer.begin_object();
+  writer.key("contractVersion");
+  writer.u64(1);
+  writer.key("currentRepository");
+  write_repository_snapshot(writer, state.current_repository);
+  writer.key("recentRepositories");
+  write_recent_repositories(writer, state.recent_repositories);
+  writer.end_object();
+  return std::move(writer).finish();
+}
+
+std::expected<std::string, std::string> encode_repository_bootstrap_state(
+    const RepositoryBootstrapState& state) {
+  records::JsonWriter writer;
+  writer.begin_object();
+  writer.key("contractVersion");
+  writer.u64(1);
+  writer.key("currentRepository");
+  if (state.current_repository) {
+    write_repository_snapshot(writer, *state.current_repository);
+  } else {
+    writer.null();
+  }
+  writer.key("openRepositories");
+  writer.begin_array();
+  for (const RepositorySnapshot& snapshot : state.open_repositories) {
+    write_repository_snapshot(writer, snapshot);
+  }
+  writer.end_array();
+  writer.key("recentRepositories");
+  write_recent_repositories(writer, state.recent_repositories);
+  writer.end_object();
+  return std::move(writer).finish();
+}
+
+std::expected<std::string, std::string> encode_repository_action_result(
+    const RepositoryActionResult& result) {
+  records::JsonWriter writer;
+  writer.begin_object();
+  writer.key("contractVersion");
+  writer.u64(1);
+  writer.key("repository");
+  write_repository_snapshot(writer, result.repository);
+  writer.key("output");
+  writer.string(result.output);
+  writer.end_object();
+  return std::move(writer).finish();
+}
+
+std::expected<std::string, std::string> encode_recent_repositories(
+    const std::vector<RecentRepository>& entries) {
+  records::JsonWriter writer;
+  write_recent_repositories(writer, entries);
   return std::move(writer).finish();
 }
 

@@ -5,6 +5,8 @@
 
 #include "records/json_writer.h"
 #include "repository/read_backend.h"
+#include "repository/repository_creation.h"
+#include "repository/repository_session.h"
 #include "repository/repository_snapshot.h"
 
 namespace vellumark {
@@ -14,6 +16,14 @@ void write_repository_snapshot(records::JsonWriter& writer, const RepositorySnap
 // A snapshot as a whole reply; fails for a path that is not UTF-8.
 std::expected<std::string, std::string> encode_repository_snapshot(
     const RepositorySnapshot& snapshot);
+std::expected<std::string, std::string> encode_opened_repository_state(
+    const OpenedRepositoryState& state);
+std::expected<std::string, std::string> encode_repository_bootstrap_state(
+    const RepositoryBootstrapState& state);
+std::expected<std::string, std::string> encode_repository_action_result(
+    const RepositoryActionResult& result);
+std::expected<std::string, std::string> encode_recent_repositories(
+    const std::vector<RecentRepository>& entries);
 std::expected<std::string, std::string> encode_read_backend_status(const ReadBackendStatus& status);
 
 }  // namespace vellumark

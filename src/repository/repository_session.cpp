@@ -1,0 +1,158 @@
+#include "repository/repository_session.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "repository/inspect_repository.h"
+#include "repository/repository_settings.h"
+#include "text/utf8.h"
+
+namespace vellumark {
+namespace {
+
+std::string missing_repository_name(const std::string& path) {
+  std::string last = std::filesystem::path(path).filename().native();
+  if (last.empty() || !text::is_valid_utf8(last)) return "Missing repository";
+  return last;
+}
+
+bool is_repository_folder(const std::filesystem::path& folder) {
+  std::error_code error;
+  if (std::filesystem::exists(std::filesystem::symlink_status(folder / ".git", error))) return true;
+  return std::filesystem::is_regular_file(folder / "HEAD", error) &&
+         std::filesystem::is_directory(folder / "objects", error) &&
+         std::filesystem::is_directory(folder / "refs", error);
+}
+
+bool holds_path(const std::vector<std::string>& paths, const std::string& path) {
+  return std::ranges::any_of(paths,
+                             [&](const std::string& entry) { return same_path(entry, path); });
+}
+
+}  // namespace
+
+Result<std::optional<std::string>> find_repository_root(const std::string& path) {
+  std::error_code error;
+  auto status = std::filesystem::status(path, error);
+  if (error || !std::filesystem::exists(status)) return std::nullopt;
+  if (!std::filesystem::is_directory(status)) {
+    return std::unexpected(AppError::not_a_repository(path));
+  }
+  // Up through the parents as the text names them, without asking the file system.
+  for (std::filesystem::path folder(path); !folder.empty(); folder = folder.parent_path()) {
+    if (is_repository_folder(folder)) return std::optional<std::string>(folder.native());
+    if (folder == folder.parent_path()) break;
+  }
+  return std::unexpected(AppError::not_a_repository(path));
+}
+
+Result<void> store_repository_session(RepositorySettingsStore& store,
+                                      const std::vector<std::string>& paths,
+                                      const std::optional<std::string>& active_path) {
+  std::vector<std::string> open;
+  for (const std::string& path : paths) {
+    std::optional<std::string> root = VM_TRY(find_repository_root(path));
+    if (root && !holds_path(open, *root)) open.push_back(*root);
+  }
+  std::optional<std::string> active;
+  if (active_path) {
+    active = VM_TRY(find_repository_root(*active_path));
+    if (active && !holds_path(open, *active)) {
+      return std::unexpected(
+          AppError::git_failed("active repository is not present in the open tab session"));
+    }
+  }
+  RepositorySettings settings = VM_TRY(load_repository_settings(store));
+  settings.open_paths = std::move(open);
+  settings.active_repository = active;
+  settings.last_repository = active;
+  settings.version = 2;
+  return save_repository_settings(store, settings);
+}
+
+Result<std::vector<RecentRepository>> forget_recent_repository(RepositorySettingsStore& store,
+                                                               const std::string& path) {
+  RepositorySettings settings = VM_TRY(load_repository_settings(store));
+  // The listed path is what the interface passes back: it is compared as given, so the entry of
+  // a repository that was moved or deleted can be removed too.
+  std::erase_if(settings.recent_paths,
+                [&](const std::string& entry) { return same_path(entry, path); });
+  if (settings.last_repository && same_path(*settings.last_repository, path)) {
+    settings.last_repository.reset();
+  }
+  VM_TRY(save_repository_settings(store, settings));
+  return build_recent_repository_entries(settings.recent_paths);
+}
+
+std::vector<RecentRepository> build_recent_repository_entries(
+    const std::vector<std::string>& paths) {
+  std::vector<RecentRepository> entries;
+  for (const std::string& path : paths) {
+    auto snapshot = inspect_repository_retrying(path);
+    if (snapshot) {
+      entries.push_back({path, snapshot->name, true, std::move(*snapshot)});
+    } else {
+      entries.push_back({path, missing_repository_name(path), false, std::nullopt});
+    }
+  }
+  return entries;
+}
+
+Result<RepositoryBootstrapState> restore_repository_session(RepositorySettingsStore& store) {
+  RepositorySettings settings = VM_TRY(load_repository_settings(store));
+  settings.version = 2;
+  std::optional<RepositorySnapshot> launched;
+  if (auto launch = std::exchange(store.launch_path, std::nullopt)) {
+    if (auto snapshot = inspect_repository_retrying(*launch)) launched = std::move(*snapshot);
+  }
+  std::vector<std::string> candidates = settings.open_paths;
+  if (candidates.empty() && settings.last_repository) candidates = {*settings.last_repository};
+  std::vector<RepositorySnapshot> open;
+  for (const std::string& candidate : candidates) {
+    if (auto snapshot = inspect_repository_retrying(candidate))
+      open.push_back(std::move(*snapshot));
+  }
+  if (launched) {
+    auto same = std::ranges::find_if(open, [&](const RepositorySnapshot& snapshot) {
+      return same_path(snapshot.path, launched->path);
+    });
+    if (same != open.end()) {
+      *same = *launched;
+    } else {
+      open.push_back(*launched);
+    }
+    settings.active_repository = launched->path;
+  }
+  std::optional<std::string> target =
+      settings.active_repository ? settings.active_repository : settings.last_repository;
+  std::optional<RepositorySnapshot> current;
+  if (target) {
+    auto found = std::ranges::find_if(open, [&](const RepositorySnapshot& snapshot) {
+      return same_path(snapshot.path, *target);
+    });
+    if (found != open.end()) current = *found;
+  }
+  if (!current && !open.empty()) current = open.front();
+
+  settings.open_paths.clear();
+  for (const RepositorySnapshot& snapshot : open) settings.open_paths.push_back(snapshot.path);
+  settings.active_repository = current ? std::optional(current->path) : std::nullopt;
+  settings.last_repository = settings.active_repository;
+  for (auto it = open.rbegin(); it != open.rend(); ++it) {
+    push_recent_path(settings.recent_paths, it->path);
+  }
+  if (current) push_recent_path(settings.recent_paths, current->path);
+  VM_TRY(save_repository_settings(store, settings));
+  return RepositoryBootstrapState{std::move(current), std::move(open),
+                                  build_recent_repository_entries(settings.recent_paths)};
+}
+
+Result<OpenedRepositoryState> open_repository_at(RepositorySettingsStore& store,
+                                                 const std::string& path) {
+  RepositorySnapshot snapshot = VM_TRY(inspect_repository_retrying(path));
+  RepositorySettings settings = VM_TRY(remember_opened_repository(store, snapshot.path));
+  return OpenedRepositoryState{std::move(snapshot),
+                               build_recent_repository_entries(settings.recent_paths)};
+}
+
+}  // namespace vellumark

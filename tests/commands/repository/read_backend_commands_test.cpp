@@ -1,0 +1,67 @@
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "support/run_program.h"
+#include "support/temp_dir.h"
+
+namespace vellumark {
+namespace {
+
+using testing::TempDir;
+
+std::string status_json(bool force, const std::string& backend, bool environment) {
+  return std::string(R"({"libraryAvailable":true,"forceGitCli":)") + (force ? "true" : "false") +
+         R"(,"backend":")" + backend + R"(","environmentOverride":)" +
+         (environment ? "true" : "false") + R"(,"customGitOverride":false})";
+}
+
+class ReadBackendCommands : public ::testing::Test {
+ protected:
+  testing::ProgramResult call(const std::string& command, const std::string& json,
+                              std::optional<std::string> read_backend = std::nullopt) {
+    std::vector<std::string> argv = {testing::built_program("tools/vellumark-call"), "--data-dir",
+                                     data_.path().string(), command, json};
+    testing::ProgramOptions options;
+    options.environment["HOME"] = home_.path().string();
+    options.environment["XDG_CONFIG_HOME"] = (home_.path() / ".config").string();
+    options.environment["VELLUMARK_READ_BACKEND"] = read_backend;
+    options.environment["VELLUMARK_GIT"] = std::nullopt;
+    return testing::run_program(argv, options);
+  }
+
+  TempDir data_;
+  TempDir home_;
+};
+
+TEST_F(ReadBackendCommands, TheSwitchPersistsAndWinsOverTheEnvironment) {
+  EXPECT_EQ(call("query_git_read_backend", "{}").out, status_json(false, "libgit2", false) + "\n");
+  EXPECT_EQ(call("configure_git_read_backend", R"({"forceGitCli":true})").out,
+            status_json(true, "cli", false) + "\n");
+  EXPECT_EQ(call("query_git_read_backend", "{}", "libgit2").out,
+            status_json(true, "cli", true) + "\n");
+  EXPECT_EQ(call("configure_git_read_backend", R"({"forceGitCli":false})", "libgit2").out,
+            status_json(false, "libgit2", true) + "\n");
+}
+
+TEST_F(ReadBackendCommands, AFailedSaveKeepsTheOldSetting) {
+  ASSERT_EQ(call("configure_git_read_backend", R"({"forceGitCli":true})").exit_status, 0);
+  // The temp file's name taken by a folder: the atomic write cannot even start.
+  std::filesystem::create_directories(data_.path() / "onboarding.tmp" / "blocker");
+  auto failed = call("configure_git_read_backend", R"({"forceGitCli":false})");
+  EXPECT_EQ(failed.exit_status, 1) << failed.out;
+  EXPECT_NE(failed.out, "") << "the save error is the message";
+  EXPECT_EQ(call("query_git_read_backend", "{}").out, status_json(true, "cli", false) + "\n");
+}
+
+TEST_F(ReadBackendCommands, ANonBooleanSwitchIsRefusedBeforeAnyChange) {
+  auto refused = call("configure_git_read_backend", R"({"forceGitCli":"yes"})");
+  EXPECT_EQ(refused.exit_status, 1);
+  EXPECT_TRUE(refused.out.starts_with("invalid args `forceGitCli`")) << refused.out;
+  EXPECT_FALSE(std::filesystem::exists(data_.path() / "onboarding.json"));
+}
+
+}  // namespace
+}  // namespace vellumark
