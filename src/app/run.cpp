@@ -12,6 +12,7 @@
 #include "app/window_events.h"
 #include "commands/command_dispatcher.h"
 #include "commands/command_modules.h"
+#include "git_command/operation_log.h"
 #include "platform/gtk/gtk_shell.h"
 
 namespace vellumark {
@@ -124,6 +125,8 @@ int run_application(int argc, char** argv, StartupOptions options) {
   }
   auto status =
       platform::gtk::run_shell(std::move(builder), std::move(*context), std::move(options.hooks));
+  // The log is written behind the operations; what they last wrote must reach the file.
+  flush_git_operation_log();
   if (!status) {
     std::fprintf(options.errors, "error while running Vellumark: %s\n", status.error().c_str());
     return kStartupFailed;
