@@ -4,13 +4,14 @@
 #include "commands/git_operation_log/git_operation_log_commands.h"
 #include "commands/repository/read_backend_commands.h"
 #include "commands/repository/repository_access_commands.h"
+#include "commands/working_tree/working_tree_commands.h"
 
 namespace vellumark {
 
 std::vector<CommandHandler> all_command_handlers() {
   std::vector<CommandHandler> handlers;
   for (auto module : {application_commands, git_operation_log_commands, read_backend_commands,
-                      repository_access_commands}) {
+                      repository_access_commands, working_tree_commands}) {
     for (CommandHandler& handler : module()) handlers.push_back(std::move(handler));
   }
   return handlers;

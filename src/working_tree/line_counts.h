@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "lib/app_error.h"
+#include "working_tree/working_tree_status_entry.h"
+
+namespace vellumark {
+
+using OptionalLineCount = std::optional<std::uint32_t>;
+// Path as numstat prints it → (additions, deletions); a later line for a path wins.
+using NumstatCounts = std::map<std::string, std::pair<OptionalLineCount, OptionalLineCount>>;
+
+struct NumstatLine {
+  std::string path;
+  OptionalLineCount additions;
+  OptionalLineCount deletions;
+};
+
+// Nothing for a line with fewer than two tabs; "-" (binary) and junk give absent counts.
+std::optional<NumstatLine> parse_numstat_line(std::string_view line);
+Result<NumstatCounts> read_numstat_counts(const std::filesystem::path& repository, bool cached);
+// Lines of a regular text file up to 1 MiB; nothing for anything else.
+OptionalLineCount count_untracked_file_lines(const std::filesystem::path& file);
+
+// Fills the four counts in place; untracked files are counted only when the root is known.
+Result<void> apply_line_counts(const std::filesystem::path& repository,
+                               const std::optional<std::filesystem::path>& worktree_root,
+                               std::vector<WorkingTreeStatusEntry>& entries);
+
+Result<std::vector<WorkingTreeStatusEntry>> read_cli_status_with_counts(
+    const std::filesystem::path& repository,
+    const std::optional<std::filesystem::path>& worktree_root);
+Result<std::vector<WorkingTreeStatusEntry>> working_tree_status_with_counts(
+    const std::filesystem::path& repository);
+
+}  // namespace vellumark

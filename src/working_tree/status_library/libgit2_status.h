@@ -1,0 +1,23 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lib/app_error.h"
+#include "working_tree/working_tree_status_entry.h"
+
+namespace vellumark {
+
+// The status of the git reader, line counts included, read in process; whatever could make
+// the library disagree with git is refused (GitFailed with the reason) so git can answer instead.
+Result<std::vector<WorkingTreeStatusEntry>> read_status_with_libgit2(
+    const std::filesystem::path& repository,
+    const std::optional<std::filesystem::path>& worktree_root);
+
+// XDG_CONFIG_HOME as given (even empty), else HOME/.config, else nothing.
+std::optional<std::filesystem::path> xdg_config_home();
+bool owned_path_exists(const std::filesystem::path& path);
+
+}  // namespace vellumark

@@ -1,0 +1,81 @@
+#include "working_tree/working_tree_records.h"
+
+#include "repository/repository_records.h"
+
+namespace vellumark {
+namespace {
+
+void optional_count(records::JsonWriter& writer, const std::optional<std::uint32_t>& count) {
+  if (count) {
+    writer.u64(*count);
+  } else {
+    writer.null();
+  }
+}
+
+}  // namespace
+
+void write_working_tree_status_entry(records::JsonWriter& writer,
+                                     const WorkingTreeStatusEntry& entry) {
+  writer.begin_object();
+  writer.key("path");
+  writer.string(entry.path);
+  writer.key("oldPath");
+  writer.optional_string(entry.old_path);
+  writer.key("indexStatus");
+  writer.optional_string(entry.index_status);
+  writer.key("worktreeStatus");
+  writer.optional_string(entry.worktree_status);
+  writer.key("staged");
+  writer.boolean(entry.staged);
+  writer.key("unstaged");
+  writer.boolean(entry.unstaged);
+  writer.key("untracked");
+  writer.boolean(entry.untracked);
+  writer.key("conflicted");
+  writer.boolean(entry.conflicted);
+  writer.key("ignored");
+  writer.boolean(entry.ignored);
+  writer.key("submodule");
+  writer.boolean(entry.submodule);
+  writer.key("stagedAdditions");
+  optional_count(writer, entry.staged_additions);
+  writer.key("stagedDeletions");
+  optional_count(writer, entry.staged_deletions);
+  writer.key("unstagedAdditions");
+  optional_count(writer, entry.unstaged_additions);
+  writer.key("unstagedDeletions");
+  optional_count(writer, entry.unstaged_deletions);
+  writer.end_object();
+}
+
+std::expected<std::string, std::string> encode_working_tree_status_entries(
+    const std::vector<WorkingTreeStatusEntry>& entries) {
+  records::JsonWriter writer;
+  writer.begin_array();
+  for (const WorkingTreeStatusEntry& entry : entries)
+    write_working_tree_status_entry(writer, entry);
+  writer.end_array();
+  return std::move(writer).finish();
+}
+
+std::expected<std::string, std::string> encode_working_tree_status(
+    const WorkingTreeStatus& status) {
+  records::JsonWriter writer;
+  writer.begin_object();
+  writer.key("contractVersion");
+  writer.u64(status.contract_version);
+  writer.key("generation");
+  writer.u64(status.generation);
+  writer.key("repository");
+  write_repository_snapshot(writer, status.repository);
+  writer.key("entries");
+  writer.begin_array();
+  for (const WorkingTreeStatusEntry& entry : status.entries)
+    write_working_tree_status_entry(writer, entry);
+  writer.end_array();
+  writer.end_object();
+  return std::move(writer).finish();
+}
+
+}  // namespace vellumark

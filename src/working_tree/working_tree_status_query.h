@@ -1,0 +1,15 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "lib/app_error.h"
+#include "working_tree/working_tree_records.h"
+
+namespace vellumark {
+
+// One fresh inspection and one status read; a bare repository has no working tree to read.
+Result<WorkingTreeStatus> query_working_tree_status_work(const std::string& path,
+                                                         std::uint64_t generation);
+
+}  // namespace vellumark

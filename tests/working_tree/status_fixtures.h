@@ -1,0 +1,60 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "repository/repository_test_support.h"
+#include "support/temp_dir.h"
+
+namespace vellumark::testing {
+
+// Fixture git runs must succeed; a failed one fails the test with git's own words.
+inline std::string git_ok(const std::filesystem::path& folder,
+                          const std::vector<std::string>& arguments) {
+  ProgramResult result = git_in(folder, arguments);
+  EXPECT_EQ(result.exit_status, 0)
+      << "git " << ::testing::PrintToString(arguments) << ": " << result.err;
+  return result.out;
+}
+
+// A repository at root/name with the files committed (an empty list leaves the branch unborn).
+inline std::filesystem::path committed_repository(
+    const std::filesystem::path& root,
+    const std::vector<std::pair<std::string, std::string>>& files,
+    const std::string& name = "repo") {
+  std::filesystem::path repository = root / name;
+  std::filesystem::create_directories(repository);
+  git_ok(repository, {"init", "-q"});
+  if (files.empty()) return repository;
+  for (const auto& [path, content] : files) {
+    std::filesystem::create_directories((repository / path).parent_path());
+    write_file(repository / path, content);
+  }
+  git_ok(repository, {"add", "-A"});
+  git_ok(repository, {"commit", "-q", "-m", "base"});
+  return repository;
+}
+
+// Writes one unmerged path straight into the index: stages 1 (base), 2 (ours), 3 (theirs).
+inline void stage_conflict(const std::filesystem::path& repository, const std::string& path,
+                           const std::vector<int>& stages) {
+  write_file(repository / "conflict-blob", path + "\n");
+  std::string blob = git_ok(repository, {"hash-object", "-w", "conflict-blob"});
+  std::filesystem::remove(repository / "conflict-blob");
+  blob.erase(blob.find_last_not_of('\n') + 1);
+  std::string info;
+  for (int stage : stages)
+    info += "100644 " + blob + " " + std::to_string(stage) + "\t" + path + "\n";
+  // update-index takes the lines on its standard input only.
+  std::filesystem::path lines = repository.parent_path() / "index-info";
+  write_file(lines, info);
+  ProgramResult result = run_program(
+      {"/bin/sh", "-c", "exec /usr/bin/git -C \"$0\" update-index --index-info < \"$1\"",
+       repository.string(), lines.string()});
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+}
+
+}  // namespace vellumark::testing
