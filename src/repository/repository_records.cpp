@@ -36,6 +36,17 @@ void write_recent_repositories(records::JsonWriter& writer,
 
 }  // namespace
 
+void begin_repository_result(records::JsonWriter& writer, std::uint64_t contract_version,
+                             std::uint64_t generation, const RepositorySnapshot& repository) {
+  writer.begin_object();
+  writer.key("contractVersion");
+  writer.u64(contract_version);
+  writer.key("generation");
+  writer.u64(generation);
+  writer.key("repository");
+  write_repository_snapshot(writer, repository);
+}
+
 void write_repository_snapshot(records::JsonWriter& writer, const RepositorySnapshot& snapshot) {
   writer.begin_object();
   writer.key("name");

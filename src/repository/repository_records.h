@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include <expected>
 #include <string>
 
@@ -13,6 +15,11 @@ namespace vellumark {
 
 // The one form of a snapshot wherever a record carries it.
 void write_repository_snapshot(records::JsonWriter& writer, const RepositorySnapshot& snapshot);
+
+// Opens the object of a repository command's result and writes the members every such result
+// begins with: "contractVersion", "generation" and "repository".
+void begin_repository_result(records::JsonWriter& writer, std::uint64_t contract_version,
+                             std::uint64_t generation, const RepositorySnapshot& repository);
 // A snapshot as a whole reply; fails for a path that is not UTF-8.
 std::expected<std::string, std::string> encode_repository_snapshot(
     const RepositorySnapshot& snapshot);

@@ -87,13 +87,7 @@ Result<RepositoryFileTree> query_repository_file_tree_work(const std::string& pa
 std::expected<std::string, std::string> encode_repository_file_tree(
     const RepositoryFileTree& tree) {
   records::JsonWriter writer;
-  writer.begin_object();
-  writer.key("contractVersion");
-  writer.u64(tree.contract_version);
-  writer.key("generation");
-  writer.u64(tree.generation);
-  writer.key("repository");
-  write_repository_snapshot(writer, tree.repository);
+  begin_repository_result(writer, tree.contract_version, tree.generation, tree.repository);
   writer.key("entries");
   writer.begin_array();
   for (const FileTreeEntry& entry : tree.entries) {

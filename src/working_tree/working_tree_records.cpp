@@ -62,13 +62,7 @@ std::expected<std::string, std::string> encode_working_tree_status_entries(
 std::expected<std::string, std::string> encode_working_tree_status(
     const WorkingTreeStatus& status) {
   records::JsonWriter writer;
-  writer.begin_object();
-  writer.key("contractVersion");
-  writer.u64(status.contract_version);
-  writer.key("generation");
-  writer.u64(status.generation);
-  writer.key("repository");
-  write_repository_snapshot(writer, status.repository);
+  begin_repository_result(writer, status.contract_version, status.generation, status.repository);
   writer.key("entries");
   writer.begin_array();
   for (const WorkingTreeStatusEntry& entry : status.entries)
