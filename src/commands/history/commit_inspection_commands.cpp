@@ -1,0 +1,7 @@
+#include "commands/history/commit_inspection_commands.h"
+
+namespace vellumark {
+
+std::vector<CommandHandler> commit_inspection_commands() { return {}; }
+
+}  // namespace vellumark

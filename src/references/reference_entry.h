@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vellumark {
+
+// Written by name ("branch", "remote", "tag"); the order is the sort order of a commit's labels.
+enum class ReferenceKind { branch, remote, tag };
+
+// One branch, remote-tracking branch or tag of the reference listing.
+struct ReferenceEntry {
+  std::string full_name;
+  std::string display_name;
+  ReferenceKind kind = ReferenceKind::branch;
+  std::string target;
+  std::optional<std::string> peeled_target;
+  std::optional<std::string> upstream;
+  std::uint32_t ahead = 0;
+  std::uint32_t behind = 0;
+  bool local = true;
+  std::vector<std::string> remote_names;
+  std::optional<std::int64_t> tag_created_at;
+  std::optional<std::string> tag_author_name;
+  std::optional<std::string> tag_author_email;
+  std::optional<std::int64_t> head_authored_at;
+  std::optional<std::string> head_author_name;
+  std::optional<std::string> head_author_email;
+};
+
+}  // namespace vellumark
