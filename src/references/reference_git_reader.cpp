@@ -1,0 +1,307 @@
+#include "references/reference_git_reader.h"
+
+#include <fmt/format.h>
+
+#include <charconv>
+#include <limits>
+
+#include "lib/set_once.h"
+#include "lib/try.h"
+#include "references/reference_listing.h"
+#include "repository/inspect_repository.h"
+#include "text/unicode_space.h"
+
+namespace vellumark {
+namespace {
+
+constexpr char kFieldSeparator = '\x1f';
+
+constexpr std::size_t kRemoteFields = 7;
+constexpr std::size_t kBranchFields = 7;
+constexpr std::size_t kTagFields = 11;
+
+SetOnce<RemoteTagLookup>& installed_remote_tag_lookup() {
+  static SetOnce<RemoteTagLookup> lookup;
+  return lookup;
+}
+
+// The separator itself goes between the atoms, so no escape depends on git's parsing.
+std::string format_argument(std::initializer_list<std::string_view> atoms) {
+  std::string argument = "--format=";
+  bool first = true;
+  for (std::string_view atom : atoms) {
+    if (!first) argument += kFieldSeparator;
+    argument += atom;
+    first = false;
+  }
+  return argument;
+}
+
+// The short names must not depend on the user's core.warnAmbiguousRefs.
+GitArguments for_each_ref(std::string format, std::string_view name_space) {
+  return {"-c", "core.warnAmbiguousRefs=true", "for-each-ref", std::move(format),
+          std::string(name_space)};
+}
+
+std::optional<std::string> text_unless_empty(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  return std::string(text);
+}
+
+Result<std::vector<ReferenceEntry>> read_remote_references(
+    const std::filesystem::path& repository) {
+  std::string output = VM_TRY(run_git_trimmed_stdout(
+      repository, for_each_ref(format_argument({"%(refname)", "%(refname:short)", "%(objectname)",
+                                                "%(authordate:unix)", "%(authorname)",
+                                                "%(authoremail)", "%(symref)"}),
+                               "refs/remotes")));
+  auto records = split_reference_records(output, kRemoteFields);
+  if (!records) return std::unexpected(AppError::git_failed("unexpected remote reference output"));
+  std::vector<ReferenceEntry> entries;
+  for (const auto& fields : *records) {
+    if (!fields[6].empty()) continue;  // origin/HEAD and other symbolic names
+    ReferenceEntry entry;
+    entry.full_name = fields[0];
+    entry.display_name = fields[1];
+    entry.kind = ReferenceKind::remote;
+    entry.target = fields[2];
+    entry.local = false;
+    ReferencePersonFields head = parse_reference_person_fields(fields[3], fields[4], fields[5]);
+    entry.head_authored_at = head.date;
+    entry.head_author_name = std::move(head.name);
+    entry.head_author_email = std::move(head.email);
+    entries.push_back(std::move(entry));
+  }
+  return entries;
+}
+
+Result<std::vector<ReferenceEntry>> read_local_branches(
+    const std::filesystem::path& repository,
+    std::unordered_map<std::string, std::string>& upstream_targets) {
+  std::string output = VM_TRY(run_git_trimmed_stdout(
+      repository, for_each_ref(format_argument({"%(refname)", "%(refname:short)", "%(objectname)",
+                                                "%(upstream:short)", "%(authordate:unix)",
+                                                "%(authorname)", "%(authoremail)"}),
+                               "refs/heads")));
+  auto records = split_reference_records(output, kBranchFields);
+  if (!records) return std::unexpected(AppError::git_failed("unexpected branch reference output"));
+  for (const auto& fields : *records) upstream_targets[std::string(fields[1])] = fields[2];
+
+  std::vector<ReferenceEntry> entries;
+  for (const auto& fields : *records) {
+    ReferenceEntry entry;
+    entry.full_name = fields[0];
+    entry.display_name = fields[1];
+    entry.kind = ReferenceKind::branch;
+    entry.target = fields[2];
+    ReferencePersonFields head = parse_reference_person_fields(fields[4], fields[5], fields[6]);
+    entry.head_authored_at = head.date;
+    entry.head_author_name = std::move(head.name);
+    entry.head_author_email = std::move(head.email);
+    if (!fields[3].empty()) {
+      entry.upstream = std::string(fields[3]);
+      auto upstream = upstream_targets.find(*entry.upstream);
+      if (upstream != upstream_targets.end() && upstream->second != entry.target) {
+        const std::string& theirs = upstream->second;
+        entry.ahead = VM_TRY(count_revisions(
+            repository, fmt::format("--first-parent {}..{}", theirs, entry.target)));
+        entry.behind =
+            VM_TRY(count_revisions(repository, fmt::format("{}..{}", entry.target, theirs)));
+      }
+    }
+    entries.push_back(std::move(entry));
+  }
+  return entries;
+}
+
+// A failed or empty check is not an error: the listing then simply has no remote tags.
+RemoteTagsMap remote_tags_if_any_tag(const std::filesystem::path& repository,
+                                     const RemoteTagLookup& remote_tags) {
+  auto any_tag = run_git_trimmed_stdout(
+      repository, {"for-each-ref", "--count=1", "--format=%(refname)", "refs/tags"});
+  if (!any_tag || any_tag->empty()) return {};
+  return remote_tags ? remote_tags(repository) : lookup_remote_tags(repository);
+}
+
+const RemoteTagRecord* find_named_entry_preferring_origin(
+    const std::vector<RemoteTagRecord>& records, const std::string& commit) {
+  const RemoteTagRecord* chosen = nullptr;
+  for (const RemoteTagRecord& record : records) {
+    if (record.target != commit || !record.has_metadata()) continue;
+    if (chosen == nullptr || (record.remote == "origin" && chosen->remote != "origin")) {
+      chosen = &record;
+    }
+  }
+  return chosen;
+}
+
+}  // namespace
+
+RemoteTagsMap lookup_remote_tags(const std::filesystem::path& repository) {
+  const RemoteTagLookup* lookup = installed_remote_tag_lookup().get();
+  if (lookup == nullptr || !*lookup) return {};
+  return (*lookup)(repository);
+}
+
+bool set_remote_tag_lookup(RemoteTagLookup lookup) {
+  return installed_remote_tag_lookup().set(std::move(lookup));
+}
+
+std::optional<std::vector<std::vector<std::string_view>>> split_reference_records(
+    std::string_view output, std::size_t fields) {
+  std::vector<std::vector<std::string_view>> records;
+  while (!output.empty()) {
+    std::size_t end = output.find('\n');
+    std::string_view line = output.substr(0, end);
+    output = end == std::string_view::npos ? std::string_view{} : output.substr(end + 1);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    if (line.empty()) continue;
+    std::vector<std::string_view> record;
+    record.reserve(fields);
+    while (true) {
+      std::size_t separator = line.find(kFieldSeparator);
+      record.push_back(line.substr(0, separator));
+      if (separator == std::string_view::npos) break;
+      line.remove_prefix(separator + 1);
+    }
+    if (record.size() != fields) return std::nullopt;
+    records.push_back(std::move(record));
+  }
+  return records;
+}
+
+std::optional<std::int64_t> parse_i64(std::string_view text) {
+  std::string_view digits = text;
+  if (digits.starts_with('+') || digits.starts_with('-')) digits.remove_prefix(1);
+  if (digits.empty()) return std::nullopt;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+  }
+  // from_chars takes a "-" but no "+".
+  if (text.starts_with('+')) text.remove_prefix(1);
+  std::int64_t value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+Result<std::uint32_t> parse_reference_count(std::string_view text) {
+  auto failure = [](std::string_view reason) {
+    return std::unexpected(
+        AppError::git_failed(fmt::format("invalid reference count: {}", reason)));
+  };
+  if (text.empty()) return failure("cannot parse integer from empty string");
+  std::string_view digits = text.starts_with('+') ? text.substr(1) : text;
+  if (digits.empty()) return failure("invalid digit found in string");
+  std::uint64_t value = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return failure("invalid digit found in string");
+  }
+  for (char c : digits) {
+    value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    if (value > std::numeric_limits<std::uint32_t>::max()) {
+      return failure("number too large to fit in target type");
+    }
+  }
+  return static_cast<std::uint32_t>(value);
+}
+
+Result<std::uint32_t> count_revisions(const std::filesystem::path& repository,
+                                      std::string_view range) {
+  constexpr std::string_view kFirstParent = "--first-parent ";
+  GitArguments arguments = {"rev-list"};
+  if (range.starts_with(kFirstParent)) {
+    arguments.push_back("--first-parent");
+    range.remove_prefix(kFirstParent.size());
+  }
+  arguments.push_back("--count");
+  arguments.emplace_back(range);
+  std::string output = VM_TRY(run_git_trimmed_stdout(repository, arguments));
+  return parse_reference_count(output);
+}
+
+std::optional<std::string> bare_reference_email(std::string_view text) {
+  text = trim_unicode_space(text);
+  while (text.starts_with('<')) text.remove_prefix(1);
+  while (text.ends_with('>')) text.remove_suffix(1);
+  return text_unless_empty(text);
+}
+
+ReferencePersonFields parse_reference_person_fields(std::string_view date, std::string_view name,
+                                                    std::string_view email) {
+  return {parse_i64(date), text_unless_empty(name), bare_reference_email(email)};
+}
+
+void map_reference_names(const std::vector<ReferenceEntry>& entries,
+                         std::unordered_map<std::string, std::string>& names) {
+  for (const ReferenceEntry& entry : entries) names[entry.display_name] = entry.target;
+}
+
+Result<std::vector<ReferenceEntry>> parse_tag_reference_records(std::string_view output,
+                                                                const RemoteTagsMap& remote_tags) {
+  auto records = split_reference_records(output, kTagFields);
+  if (!records) return std::unexpected(AppError::git_failed("unexpected tag reference output"));
+  std::vector<ReferenceEntry> entries;
+  entries.reserve(records->size());
+  for (const auto& fields : *records) {
+    ReferenceEntry entry;
+    entry.full_name = fields[0];
+    entry.display_name = fields[1];
+    entry.kind = ReferenceKind::tag;
+    entry.target = fields[2];
+    bool annotated = fields[4] == "tag";
+    ReferencePersonFields tagger = parse_reference_person_fields(fields[5], fields[6], fields[7]);
+    ReferencePersonFields committer =
+        parse_reference_person_fields(fields[8], fields[9], fields[10]);
+    // An annotated tag speaks for itself; a lightweight one through its commit.
+    const ReferencePersonFields& first = annotated ? tagger : committer;
+    const ReferencePersonFields& second = annotated ? committer : tagger;
+    if (annotated) entry.peeled_target = text_unless_empty(fields[3]);
+    entry.tag_created_at = first.date ? first.date : second.date;
+    entry.tag_author_name = first.name ? first.name : second.name;
+    entry.tag_author_email = first.email ? first.email : second.email;
+
+    const std::string& commit = entry.peeled_target ? *entry.peeled_target : entry.target;
+    auto remote = remote_tags.find(entry.display_name);
+    if (remote != remote_tags.end()) {
+      for (const RemoteTagRecord& record : remote->second) {
+        if (record.target == commit) entry.remote_names.push_back(record.remote);
+      }
+      if (const RemoteTagRecord* chosen =
+              find_named_entry_preferring_origin(remote->second, commit)) {
+        entry.tag_created_at = chosen->date;
+        entry.tag_author_name = chosen->author_name;
+        entry.tag_author_email = chosen->author_email;
+      }
+    }
+    entries.push_back(std::move(entry));
+  }
+  return entries;
+}
+
+Result<std::vector<ReferenceEntry>> read_references_with_git(
+    const std::filesystem::path& repository, const RemoteTagLookup& remote_tags) {
+  std::vector<ReferenceEntry> remotes = VM_TRY(read_remote_references(repository));
+  std::unordered_map<std::string, std::string> upstream_targets;
+  map_reference_names(remotes, upstream_targets);
+  std::vector<ReferenceEntry> branches = VM_TRY(read_local_branches(repository, upstream_targets));
+  RemoteTagsMap tags_at_remotes = remote_tags_if_any_tag(repository, remote_tags);
+  std::string tag_output = VM_TRY(run_git_trimmed_stdout(
+      repository,
+      for_each_ref(
+          format_argument({"%(refname)", "%(refname:short)", "%(objectname)", "%(*objectname)",
+                           "%(objecttype)", "%(taggerdate:unix)", "%(taggername)", "%(taggeremail)",
+                           "%(committerdate:unix)", "%(committername)", "%(committeremail)"}),
+          "refs/tags")));
+  std::vector<ReferenceEntry> tags =
+      VM_TRY(parse_tag_reference_records(tag_output, tags_at_remotes));
+
+  std::vector<ReferenceEntry> all = std::move(branches);
+  all.reserve(all.size() + remotes.size() + tags.size());
+  for (ReferenceEntry& entry : remotes) all.push_back(std::move(entry));
+  for (ReferenceEntry& entry : tags) all.push_back(std::move(entry));
+  sort_references_for_listing(all);
+  return all;
+}
+
+}  // namespace vellumark

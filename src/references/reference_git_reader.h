@@ -1,0 +1,77 @@
+#pragma once
+
+// Reading the references through git's for-each-ref, with pinned formats whose fields are
+// separated by U+001F.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "lib/app_error.h"
+#include "references/reference_entry.h"
+
+namespace vellumark {
+
+// One remote's tag of some name, as the remote-tag cache holds it.
+struct RemoteTagRecord {
+  std::string remote;
+  std::string target;
+  std::optional<std::int64_t> date;
+  std::optional<std::string> author_name;
+  std::optional<std::string> author_email;
+
+  bool has_metadata() const { return date || author_name || author_email; }
+};
+// Tag name to the records of the remotes that have a tag of that name, in the cache's order.
+using RemoteTagsMap = std::unordered_map<std::string, std::vector<RemoteTagRecord>>;
+// Looks up the cached remote tags of a repository; never waits for a refresh.
+using RemoteTagLookup = std::function<RemoteTagsMap(const std::filesystem::path&)>;
+
+// The remote tags of the repository: what the installed lookup answers, or nothing while no
+// cache is installed.
+RemoteTagsMap lookup_remote_tags(const std::filesystem::path& repository);
+// Installs the process's lookup once (the remote-tag cache does at start-up); false when one
+// is already installed.
+bool set_remote_tag_lookup(RemoteTagLookup lookup);
+
+// Every reference in listing order, or the first failure; never a partial list. The remote
+// tags come from `remote_tags` when given, else from the installed lookup.
+Result<std::vector<ReferenceEntry>> read_references_with_git(
+    const std::filesystem::path& repository, const RemoteTagLookup& remote_tags = {});
+
+// "rev-list --count" over the range; "--first-parent " in front asks for first parents only.
+Result<std::uint32_t> count_revisions(const std::filesystem::path& repository,
+                                      std::string_view range);
+// The count printed by rev-list: an optional "+", then decimal digits, at most 2^32-1.
+Result<std::uint32_t> parse_reference_count(std::string_view text);
+
+Result<std::vector<ReferenceEntry>> parse_tag_reference_records(std::string_view output,
+                                                                const RemoteTagsMap& remote_tags);
+
+struct ReferencePersonFields {
+  std::optional<std::int64_t> date;
+  std::optional<std::string> name;
+  std::optional<std::string> email;
+};
+ReferencePersonFields parse_reference_person_fields(std::string_view date, std::string_view name,
+                                                    std::string_view email);
+// The address without surrounding blanks and angle brackets; none when nothing is left.
+std::optional<std::string> bare_reference_email(std::string_view text);
+
+// A signed decimal: optional "+" or "-", then at least one digit, nothing else.
+std::optional<std::int64_t> parse_i64(std::string_view text);
+
+void map_reference_names(const std::vector<ReferenceEntry>& entries,
+                         std::unordered_map<std::string, std::string>& names);
+
+// Splits for-each-ref output into records of exactly `fields` fields; none when a line has
+// another number of fields. Lines end at "\n" (a "\r" before it dropped); empty lines skipped.
+std::optional<std::vector<std::vector<std::string_view>>> split_reference_records(
+    std::string_view output, std::size_t fields);
+
+}  // namespace vellumark

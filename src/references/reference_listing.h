@@ -1,0 +1,73 @@
+#pragma once
+
+// The repository's branches, remote-tracking branches and tags as one list, and that list
+// narrowed by a filter query.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "lib/app_error.h"
+#include "reference_filter/reference_filter.h"
+#include "references/reference_entry.h"
+
+namespace vellumark {
+
+struct ReferenceQueryResult {
+  std::uint32_t contract_version = 1;
+  std::string query;  // as received
+  std::uint64_t total_references = 0;
+  std::uint64_t matched_references = 0;
+  std::vector<std::string> local_branch_names;  // of the whole listing
+  std::vector<ReferenceEntry> references;       // those that pass the filter
+  std::vector<ReferenceFilterTerm> parsed_terms;
+  std::vector<ReferenceFilterDiagnostic> diagnostics;
+};
+
+// Kind (branch, remote, tag), then display name byte by byte; stable.
+void sort_references_for_listing(std::vector<ReferenceEntry>& references);
+
+// All references in listing order. Reads through the git executable: the library reader is
+// not built, so the read backend is not consulted here.
+Result<std::vector<ReferenceEntry>> read_repository_references(
+    const std::filesystem::path& repository);
+
+// The name the commit history reads the references by: the same list.
+inline Result<std::vector<ReferenceEntry>> choose_reference_read_backend(
+    const std::filesystem::path& repository) {
+  return read_repository_references(repository);
+}
+
+// The listing, filtered by the query.
+Result<ReferenceQueryResult> query_references(const std::filesystem::path& repository,
+                                              std::string_view query);
+
+// The command's work: a fresh inspection, then query_references in the snapshot's path.
+Result<ReferenceQueryResult> query_repository_references_work(const std::filesystem::path& path,
+                                                              std::string_view query);
+
+// The references the listing keeps, in their order; no index means empty facts for all.
+std::vector<ReferenceEntry> filter_listed_references(std::vector<ReferenceEntry> references,
+                                                     const ReferenceFilterIndex* index,
+                                                     const ParsedReferenceFilter& filter);
+
+// The references that root the commit history: those the location terms allow (tested only
+// with an index) that a focused term selects, or that are no tag and point at one of
+// `commit_ids`, or that are local branches named in `branch_names`.
+std::vector<ReferenceEntry> filter_history_references(
+    const std::vector<ReferenceEntry>& references, const ReferenceFilterIndex* index,
+    const ParsedReferenceFilter& filter, const std::unordered_set<std::string>& commit_ids,
+    const std::unordered_set<std::string>& branch_names);
+
+// The references that are no tag and whose branch name ("refs/heads/x" and "refs/remotes/r/x"
+// give x) is exactly "main", "master", "trunk", "develop", "development" or "test".
+std::vector<ReferenceEntry> collect_trunk_branch_references(
+    const std::vector<ReferenceEntry>& references);
+// The same references, their targets added to the caller's set of commit ids.
+void collect_trunk_branch_references(const std::vector<ReferenceEntry>& references,
+                                     std::unordered_set<std::string>& targets);
+
+}  // namespace vellumark
