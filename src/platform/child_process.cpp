@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <thread>
@@ -147,9 +148,14 @@ std::expected<Child, int> Child::spawn(const ChildCommand& command) {
 
   std::string program = command.program().native();
   std::vector<std::string> environment = command.environment_block();
+  std::vector<std::string> arguments = command.arguments();
+  // A NUL inside an argument would silently cut it short: the child would get another value.
+  auto holds_nul = [](const std::string& text) { return text.find('\0') != std::string::npos; };
+  if (std::ranges::any_of(arguments, holds_nul) || std::ranges::any_of(environment, holds_nul)) {
+    return std::unexpected(EINVAL);
+  }
   std::vector<char*> argv;
   argv.push_back(program.data());
-  std::vector<std::string> arguments = command.arguments();
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
   std::vector<char*> envp;

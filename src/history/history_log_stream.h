@@ -1,0 +1,54 @@
+#pragma once
+
+// Whole-history reads that hand git's output on as it arrives, so that a walk over every
+// commit holds one chunk and what the caller keeps, never the whole output.
+
+#include <filesystem>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <vector>
+#include <string>
+#include <string_view>
+
+#include "git_command/git_runner.h"
+#include "history/history_commit.h"
+#include "history/history_record_read.h"
+#include "lib/app_error.h"
+
+namespace vellumark {
+
+// Takes the next bytes of standard output; an error stops the run (git's tree is ended).
+using GitStreamConsumer = std::function<Result<void>(std::string_view bytes)>;
+
+// git in the repository with the repository arguments and no standard input. The answer has
+// the exit code and standard error (kept up to 64 KiB); standard output went to `consume`.
+Result<GitOutput> stream_git_stdout(const std::filesystem::path& repository,
+                                    const GitArguments& arguments, const GitStreamConsumer& consume,
+                                    const GitRunDeadline& deadline = kGitQueryDeadline);
+
+// Takes each history commit record of the walk in order; an error stops the walk.
+using HistoryRecordConsumer = std::function<Result<void>(HistoryCommit&& record)>;
+
+// Every commit of the date-order walk of the roots (none without roots), or its first
+// `max_count`, as the page reads build them, one record at a time.
+Result<void> stream_history_records(const std::filesystem::path& repository,
+                                    std::span<const HistoryRoot> roots,
+                                    const CommitDecorations& decorations,
+                                    const HistoryRecordConsumer& consume,
+                                    std::optional<std::uint64_t> max_count = std::nullopt);
+
+// One commit of the walk with only what lanes need: id and parents.
+struct HistoryWalkEntry {
+  std::string id;
+  std::vector<std::string> parents;
+};
+using HistoryWalkConsumer = std::function<Result<void>(HistoryWalkEntry&& entry)>;
+
+// The date-order walk of the roots as ids and parents (`git rev-list --parents`).
+Result<void> stream_history_walk(const std::filesystem::path& repository,
+                                 std::span<const HistoryRoot> roots,
+                                 const HistoryWalkConsumer& consume);
+
+}  // namespace vellumark

@@ -1,0 +1,60 @@
+#include "history/history_page_query.h"
+
+#include <algorithm>
+
+#include "history/history_cursor.h"
+#include "history/history_filter.h"
+#include "history/history_lanes.h"
+#include "history/history_record_read.h"
+#include "history/history_roots.h"
+#include "history/history_totals.h"
+#include "history/library/history_read_candidate.h"
+#include "references/reference_listing.h"
+#include "repository/inspect_repository.h"
+#include "repository/read_backend.h"
+
+namespace vellumark {
+std::uint64_t history_page_size(std::optional<std::uint64_t> limit) {
+  if (!limit) return kDefaultHistoryPageSize;
+  return std::clamp<std::uint64_t>(*limit, 1, kMaxHistoryPageSize);
+}
+
+Result<CommitHistoryPage> query_history_page(const std::filesystem::path& path,
+                                             const std::string& query,
+                                             const std::optional<std::string>& cursor,
+                                             std::optional<std::uint64_t> limit,
+                                             std::uint64_t generation,
+                                             std::span<const std::string> pinned_branches) {
+  bool libgit2_allowed = resolve_read_backend().backend == "libgit2";
+  RepositorySnapshot snapshot = VM_TRY(inspect_repository_retrying(path));
+  std::optional<HistoryReadCandidate> candidate =
+      choose_history_read_backend(path, libgit2_allowed);
+  HistoryReadCandidate* reader = candidate ? &*candidate : nullptr;
+
+  ReferenceQueryResult references = VM_TRY(query_references(path, std::string(query)));
+  std::vector<HistoryRoot> roots =
+      VM_TRY(collect_history_roots(path, query, references.references, pinned_branches));
+  HistoryCursor state = VM_TRY(resume_history_cursor(cursor, query, roots));
+  std::uint64_t page_size = history_page_size(limit);
+  CommitDecorations decorations = build_commit_decorations(references.references);
+  HistoryFilter filter = VM_TRY(compile_history_filter(path, query));
+
+  FilteredHistoryPage page = VM_TRY(read_filtered_history_page(
+      path, roots, state.offset, page_size + 1, decorations, filter, reader));
+  bool more_follow = page.commits.size() > page_size;
+  if (more_follow) page.commits.resize(page_size);
+
+  assign_history_lanes(page.commits, page.hidden, state.lane_state, state.offset);
+  VM_TRY(fill_history_totals(path, page.commits, reader));
+
+  CommitHistoryPage result;
+  result.generation = generation;
+  result.repository = std::move(snapshot);
+  result.commits = std::move(page.commits);
+  if (more_follow)
+    result.next_cursor =
+        VM_TRY(next_history_cursor_text(query, roots, page.next_offset, state.lane_state));
+  return result;
+}
+
+}  // namespace vellumark

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "history/history_records.h"
+#include "lib/app_error.h"
+
+namespace vellumark {
+
+inline constexpr std::uint64_t kDefaultHistoryPageSize = 200;
+inline constexpr std::uint64_t kMaxHistoryPageSize = 500;
+
+// The page size of a limit: 200 without one, then kept within 1 to 500.
+std::uint64_t history_page_size(std::optional<std::uint64_t> limit);
+
+// One page of the commit history of the roots the query selects: the first page without a
+// cursor, else the page the cursor points at.
+Result<CommitHistoryPage> query_history_page(const std::filesystem::path& path,
+                                             const std::string& query,
+                                             const std::optional<std::string>& cursor,
+                                             std::optional<std::uint64_t> limit,
+                                             std::uint64_t generation,
+                                             std::span<const std::string> pinned_branches);
+
+}  // namespace vellumark

@@ -1,0 +1,44 @@
+#pragma once
+
+// Added and deleted lines of the commits of one history page, each against its first parent
+// (a root commit against the empty tree).
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+
+#include "history/history_commit.h"
+#include "lib/app_error.h"
+
+namespace vellumark {
+
+struct HistoryReadCandidate;
+
+inline constexpr std::string_view kMissingMergeTotals = "Missing merge totals";
+inline constexpr std::string_view kUnexpectedTotalsOutput = "unexpected commit totals output";
+
+// Commit id -> (added, deleted), as read from one `git show --numstat` run.
+using HistoryTotalsTable =
+    std::unordered_map<std::string, std::pair<std::uint64_t, std::uint64_t>>;
+
+// Sets additions and deletions of every commit of the page. With the libgit2 candidate the
+// commits with at most one parent are counted there and the merges by git; without it, or when
+// libgit2 steps aside, every commit is counted by git.
+Result<void> fill_history_totals(const std::filesystem::path& path,
+                                 std::span<HistoryCommit> commits,
+                                 HistoryReadCandidate* candidate);
+
+// The same through one git run alone. A commit that git's output does not report is
+// "unexpected commit totals output" rather than a silent 0 and 0.
+Result<void> cli_history_totals(const std::filesystem::path& path,
+                                std::span<HistoryCommit> commits);
+
+// The numstat output of that run, in one pass: a header line of a full id (40 or 64
+// hexadecimal digits) starts a commit; numstat lines add to it; unreadable lines add nothing.
+HistoryTotalsTable parse_history_totals_output(std::string_view output);
+
+}  // namespace vellumark

@@ -1,0 +1,146 @@
+#include "history/inspection/commit_details.h"
+
+#include <fmt/format.h>
+
+#include "history/inspection/commit_files_and_notes.h"
+#include "history/inspection/commit_metadata.h"
+#include "history/inspection/commit_resolution.h"
+#include "history/inspection/inspection_text.h"
+#include "repository/inspect_repository.h"
+#include "repository/read_backend.h"
+
+namespace vellumark {
+namespace {
+
+bool libgit2_is_backend() { return resolve_read_backend().backend == "libgit2"; }
+
+void sum_line_counts(CommitDetails& details) {
+  for (const ChangedFile& file : details.files) {
+    if (file.additions) details.additions += *file.additions;
+    if (file.deletions) details.deletions += *file.deletions;
+  }
+}
+
+// The first seven characters (not bytes) of an id.
+std::string first_seven_characters(std::string_view id) {
+  std::size_t at = 0;
+  for (int count = 0; count < 7 && at < id.size(); ++count) {
+    ++at;
+    while (at < id.size() && (static_cast<unsigned char>(id[at]) & 0xC0) == 0x80) ++at;
+  }
+  return std::string(id.substr(0, at));
+}
+
+Result<CommitDetailsResult> details_in_repository(const std::filesystem::path& repository,
+                                                  std::string_view commit,
+                                                  const std::optional<std::string>& parent,
+                                                  std::uint64_t generation, bool libgit2_allowed) {
+  std::string raw = VM_TRY(read_commit_metadata(repository, commit));
+  CommitMetadataFields fields = VM_TRY(split_commit_metadata(raw));
+  std::vector<std::string> parents =
+      split_at_unicode_space(lossy_text_trim_leading_newlines(fields[2]));
+  std::optional<std::string> compared = VM_TRY(select_commit_parent(parents, parent));
+  std::string id = lossy_text_trim_leading_newlines(fields[0]);
+  // By the id the metadata named, so a moving branch cannot pair one commit's metadata with
+  // another commit's files.
+  CommitFilesAndNote files =
+      VM_TRY(read_commit_files_and_notes(repository, id, id, compared, true, libgit2_allowed));
+  CommitMetadata metadata = VM_TRY(decode_commit_metadata(fields));
+
+  CommitDetailsResult result;
+  result.generation = generation;
+  CommitDetails& details = result.commit;
+  details.id = std::move(id);
+  details.short_id = std::move(metadata.short_id);
+  details.parents = std::move(parents);
+  details.compared_parent = std::move(compared);
+  details.author_name = std::move(metadata.author_name);
+  details.author_email = std::move(metadata.author_email);
+  details.authored_at = metadata.authored_at;
+  details.committer_name = std::move(metadata.committer_name);
+  details.committer_email = std::move(metadata.committer_email);
+  details.committed_at = metadata.committed_at;
+  details.subject = std::move(metadata.subject);
+  details.body = std::move(metadata.body);
+  details.notes = std::move(files.note);
+  details.signature = {std::move(metadata.signature_status), std::move(metadata.signer),
+                       std::move(metadata.signing_key)};
+  details.files = std::move(files.files);
+  sum_line_counts(details);
+  return result;
+}
+
+}  // namespace
+
+Result<CommitDetailsResult> load_commit_details_at(const std::filesystem::path& path,
+                                                   std::string_view commit,
+                                                   const std::optional<std::string>& parent,
+                                                   std::uint64_t generation, bool libgit2_allowed) {
+  RepositorySnapshot snapshot = VM_TRY(inspect_repository_retrying(path));
+  return details_in_repository(snapshot.path, commit, parent, generation, libgit2_allowed);
+}
+
+Result<CommitDetailsResult> load_commit_details(const std::filesystem::path& path,
+                                                std::string_view commit,
+                                                const std::optional<std::string>& parent,
+                                                std::uint64_t generation) {
+  bool libgit2_allowed = libgit2_is_backend();
+  return load_commit_details_at(path, commit, parent, generation, libgit2_allowed);
+}
+
+Result<CommitDetailsResult> load_commit_details_at_path(const std::filesystem::path& path,
+                                                        std::string_view commit,
+                                                        const std::optional<std::string>& parent,
+                                                        std::uint64_t generation) {
+  return load_commit_details(path, commit, parent, generation);
+}
+
+Result<CommitDetailsResult> load_compare_diff_details(const std::filesystem::path& path,
+                                                      std::string_view base,
+                                                      std::string_view target,
+                                                      std::uint64_t generation) {
+  RepositorySnapshot snapshot = VM_TRY(inspect_repository_retrying(path));
+  std::filesystem::path repository = snapshot.path;
+  CommitPair pair = VM_TRY(resolve_commit_pair(repository, base, target));
+  std::string raw = VM_TRY(read_commit_metadata(repository, pair.second));
+  CommitMetadataFields fields = VM_TRY(split_commit_metadata(raw));
+  bool libgit2_allowed = libgit2_is_backend();
+  CommitFilesAndNote files = VM_TRY(read_commit_files_and_notes(
+      repository, pair.second, pair.second, pair.first, false, libgit2_allowed));
+
+  CommitDetailsResult result;
+  result.generation = generation;
+  CommitDetails& details = result.commit;
+  details.files = std::move(files.files);
+  sum_line_counts(details);
+  std::string base_short = first_seven_characters(pair.first);
+  std::string target_short = first_seven_characters(pair.second);
+  details.author_name = lossy_text_trim_leading_newlines(fields[3]);
+  details.author_email = lossy_text_trim_leading_newlines(fields[4]);
+  details.authored_at = VM_TRY(parse_commit_timestamp(fields[5]));
+  details.committer_name = lossy_text_trim_leading_newlines(fields[6]);
+  details.committer_email = lossy_text_trim_leading_newlines(fields[7]);
+  details.committed_at = VM_TRY(parse_commit_timestamp(fields[8]));
+  details.subject = fmt::format("Compare diff: {}..{}", base_short, target_short);
+  details.body = fmt::format("Squash-style diff from {} to {}.", base_short, target_short);
+  details.id = pair.second;
+  details.short_id = target_short;
+  details.parents = {pair.first};
+  details.compared_parent = pair.first;
+  return result;
+}
+
+Result<CommitDetailsResult> load_merge_diff_details(const std::filesystem::path& path,
+                                                    std::string_view base, std::string_view target,
+                                                    std::uint64_t generation) {
+  return load_compare_diff_details(path, base, target, generation);
+}
+
+Result<CommitDetailsResult> load_commit_details_for_action(const std::filesystem::path& path,
+                                                           std::string_view commit,
+                                                           const std::optional<std::string>& parent,
+                                                           std::uint64_t generation) {
+  return load_commit_details(path, commit, parent, generation);
+}
+
+}  // namespace vellumark

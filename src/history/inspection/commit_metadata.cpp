@@ -1,0 +1,164 @@
+#include "history/inspection/commit_metadata.h"
+
+#include <charconv>
+#include <utility>
+
+#include "git_command/git_runner.h"
+#include "history/inspection/commit_object_record.h"
+#include "history/inspection/commit_resolution.h"
+#include "history/inspection/inspection_text.h"
+#include "text/unicode_space.h"
+#include "text/utf8.h"
+
+namespace vellumark {
+namespace {
+
+constexpr std::string_view kFullFormat =
+    "--format=%H%x00%h%x00%P%x00%an%x00%ae%x00%at%x00%cn%x00%ce%x00%ct%x00%s%x00%G?%x00%GS%x00%"
+    "GK%x00%b";
+
+bool rejects_gpg_format(const AppError& error) {
+  return error.kind() == AppErrorKind::GitFailed &&
+         (error.payload().find("invalid value for 'gpg.format'") != std::string::npos ||
+          error.payload().find("bad config variable 'gpg.format'") != std::string::npos);
+}
+
+// Standard error is matched, so the run speaks English whatever the user's locale.
+Result<std::string> show_metadata(const std::filesystem::path& repository,
+                                  std::string_view commit) {
+  GitOutput output =
+      VM_TRY(run_git(repository,
+                     {"show", "--no-patch", "--no-color", "--no-show-signature", "--encoding=UTF-8",
+                      std::string(kFullFormat), "--end-of-options", std::string(commit), "--"},
+                     {{"LC_ALL", "C"}}, kGitQueryDeadline));
+  if (!output.succeeded()) {
+    std::string error = text::to_utf8_lossy(output.stderr_bytes);
+    return std::unexpected(AppError::git_failed(std::string(trim_unicode_space(error))));
+  }
+  return std::move(output.stdout_bytes);
+}
+
+// cat-file and rev-parse do not read the signing configuration, so they still answer.
+Result<std::string> metadata_from_commit_object(const std::filesystem::path& repository,
+                                                std::string_view commit) {
+  if (commit.find_first_of("\n\r") != std::string_view::npos) {
+    return std::unexpected(AppError::git_failed("could not resolve commit"));
+  }
+  std::string input = std::string(commit) + "^{commit}\n";
+  GitOutput output =
+      VM_TRY(run_git_with_input(repository, {"cat-file", "--batch"}, input, kGitQueryDeadline));
+  if (!output.succeeded()) {
+    return std::unexpected(AppError::git_failed(combine_git_output(output)));
+  }
+  std::string_view bytes = output.stdout_bytes;
+  std::size_t header_end = bytes.find('\n');
+  std::string_view header = bytes.substr(0, header_end);
+  std::size_t first_blank = header.find(' ');
+  std::size_t second_blank = header.rfind(' ');
+  if (header_end == std::string_view::npos || first_blank == std::string_view::npos ||
+      header.substr(first_blank + 1, second_blank - first_blank - 1) != "commit") {
+    return std::unexpected(AppError::git_failed("could not resolve commit"));
+  }
+  std::string_view id = header.substr(0, first_blank);
+  std::size_t size = 0;
+  std::string_view size_text = header.substr(second_blank + 1);
+  auto [end, error] = std::from_chars(size_text.data(), size_text.data() + size_text.size(), size);
+  if (error != std::errc() || end != size_text.data() + size_text.size() ||
+      bytes.size() - header_end - 1 < size) {
+    return std::unexpected(AppError::git_failed("unexpected commit metadata output"));
+  }
+  std::string_view object = bytes.substr(header_end + 1, size);
+  GitOutput short_id = VM_TRY(run_git_raw_stdout(
+      repository, {"rev-parse", "--short", "--end-of-options", std::string(id)}));
+  std::string short_text = text::to_utf8_lossy(short_id.stdout_bytes);
+  std::string record = commit_object_metadata_record(id, trim_unicode_space(short_text), object);
+  // git ends its record with a line feed after the body.
+  record.push_back('\n');
+  return record;
+}
+
+}  // namespace
+
+Result<std::string> read_commit_metadata(const std::filesystem::path& repository,
+                                         std::string_view commit) {
+  if (commit.starts_with('-')) return std::unexpected(revision_looks_like_option(commit));
+  auto shown = show_metadata(repository, commit);
+  if (shown || !rejects_gpg_format(shown.error())) return shown;
+  return metadata_from_commit_object(repository, commit);
+}
+
+Result<CommitMetadataFields> split_commit_metadata(std::string_view raw) {
+  CommitMetadataFields fields;
+  std::string_view rest = raw;
+  for (std::size_t index = 0; index + 1 < kCommitMetadataFieldCount; ++index) {
+    std::size_t nul = rest.find('\0');
+    if (nul == std::string_view::npos) {
+      return std::unexpected(AppError::git_failed("unexpected commit metadata output"));
+    }
+    fields[index] = rest.substr(0, nul);
+    rest = rest.substr(nul + 1);
+  }
+  fields[kCommitMetadataFieldCount - 1] = rest;
+  return fields;
+}
+
+Result<std::optional<std::string>> select_commit_parent(
+    const std::vector<std::string>& parents, const std::optional<std::string>& requested) {
+  if (!requested) {
+    if (parents.empty()) return std::optional<std::string>();
+    return std::optional<std::string>(parents.front());
+  }
+  for (const std::string& parent : parents) {
+    if (parent == *requested) return std::optional<std::string>(*requested);
+  }
+  return std::unexpected(AppError::git_failed("selected parent is not a parent of the commit"));
+}
+
+std::optional<std::string> optional_text(std::string_view field) {
+  std::string text = lossy_text_trim_leading_newlines(field);
+  if (text.empty()) return std::nullopt;
+  return text;
+}
+
+Result<std::int64_t> parse_commit_timestamp(std::string_view field) {
+  std::string text = lossy_text_trim_leading_newlines(field);
+  std::string_view digits = text;
+  bool negative = false;
+  if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) {
+    negative = digits.front() == '-';
+    digits.remove_prefix(1);
+  }
+  auto invalid = [] { return std::unexpected(AppError::git_failed("invalid commit timestamp")); };
+  if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) {
+    return invalid();
+  }
+  // Read with the sign in place, so the most negative value still fits.
+  std::string signed_digits = negative ? "-" + std::string(digits) : std::string(digits);
+  std::int64_t value = 0;
+  auto [end, error] =
+      std::from_chars(signed_digits.data(), signed_digits.data() + signed_digits.size(), value);
+  if (error != std::errc() || end != signed_digits.data() + signed_digits.size()) return invalid();
+  return value;
+}
+
+Result<CommitMetadata> decode_commit_metadata(const CommitMetadataFields& fields) {
+  CommitMetadata metadata;
+  metadata.id = lossy_text_trim_leading_newlines(fields[0]);
+  metadata.parents = split_at_unicode_space(lossy_text_trim_leading_newlines(fields[2]));
+  metadata.signature_status = lossy_text_trim_leading_newlines(fields[10]);
+  metadata.short_id = lossy_text_trim_leading_newlines(fields[1]);
+  metadata.author_name = lossy_text_trim_leading_newlines(fields[3]);
+  metadata.author_email = lossy_text_trim_leading_newlines(fields[4]);
+  metadata.authored_at = VM_TRY(parse_commit_timestamp(fields[5]));
+  metadata.committer_name = lossy_text_trim_leading_newlines(fields[6]);
+  metadata.committer_email = lossy_text_trim_leading_newlines(fields[7]);
+  metadata.committed_at = VM_TRY(parse_commit_timestamp(fields[8]));
+  metadata.subject = lossy_text_trim_leading_newlines(fields[9]);
+  metadata.signer = optional_text(fields[11]);
+  metadata.signing_key = optional_text(fields[12]);
+  std::string body = lossy_text_trim_leading_newlines(fields[13]);
+  metadata.body = std::string(trim_trailing_unicode_space(body));
+  return metadata;
+}
+
+}  // namespace vellumark

@@ -1,0 +1,58 @@
+#include "history/inspection/file_contents.h"
+
+#include "git_command/bounded_git_run.h"
+#include "git_command/git_runner.h"
+#include "text/utf8.h"
+
+namespace vellumark {
+
+Result<std::optional<RevisionFileText>> read_revision_file_cli(
+    const std::filesystem::path& repository, std::string_view revision, std::string_view path) {
+  // A backslash is a file-name character on this system, so the path is looked up as it
+  // stands, as the library reader does.
+  std::string object_name;
+  object_name.append(revision).append(":").append(path);
+  platform::ChildCommand command = VM_TRY(new_git_command());
+  command.current_dir(repository);
+  command.args(std::vector<std::string>{"show", "--no-ext-diff", "--no-textconv", object_name});
+  BoundedGitOutput output = VM_TRY(run_git_bounded(std::move(command), kBlobTextCapBytes));
+  if (!output.stdout_over_limit && output.exit_code != 0) return std::optional<RevisionFileText>();
+  RevisionFileText side;
+  side.truncated = output.stdout_bytes.size() > kBlobTextCapBytes;
+  if (side.truncated) output.stdout_bytes.resize(kBlobTextCapBytes);
+  side.text = text::to_utf8_lossy(output.stdout_bytes);
+  return std::optional<RevisionFileText>(std::move(side));
+}
+
+Result<FileBlobPair> read_patch_contents_cli(const std::filesystem::path& repository,
+                                             const FileBlobRequest& request) {
+  FileBlobPair pair;
+  if (request.old_revision) {
+    std::optional<RevisionFileText> old_side = VM_TRY(read_revision_file_cli(
+        repository, *request.old_revision, request.old_path.value_or(request.path)));
+    if (old_side) {
+      pair.old_content = std::move(old_side->text);
+      pair.truncated |= old_side->truncated;
+    }
+  }
+  if (request.new_revision) {
+    std::optional<RevisionFileText> new_side =
+        VM_TRY(read_revision_file_cli(repository, *request.new_revision, request.path));
+    if (new_side) {
+      pair.new_content = std::move(new_side->text);
+      pair.truncated |= new_side->truncated;
+    }
+  }
+  return pair;
+}
+
+Result<FileBlobPair> read_patch_contents(const std::filesystem::path& repository,
+                                         const FileBlobRequest& request, bool library_allowed) {
+  if (library_allowed) {
+    Result<FileBlobPair> through_library = read_file_blobs_with_backend(repository, request);
+    if (through_library) return through_library;
+  }
+  return read_patch_contents_cli(repository, request);
+}
+
+}  // namespace vellumark

@@ -1,0 +1,82 @@
+#include "history/inspection/patch_diff.h"
+
+#include <algorithm>
+
+#include "git_command/bounded_git_run.h"
+#include "git_command/git_runner.h"
+#include "text/unicode_space.h"
+#include "text/utf8.h"
+
+namespace vellumark {
+namespace {
+
+std::string context_argument(const std::optional<std::uint32_t>& context_lines) {
+  std::uint32_t lines = std::min(context_lines.value_or(kDefaultContextLines), kMaxContextLines);
+  return "--unified=" + std::to_string(lines);
+}
+
+}  // namespace
+
+std::vector<std::string> file_diff_arguments(const std::filesystem::path& repository,
+                                             const FileDiffRequest& request) {
+  std::vector<std::string> arguments = {"-C", repository.string(), "-c",
+                                        "diff.suppressBlankEmpty=false"};
+  if (request.parent) {
+    arguments.insert(arguments.end(), {"diff", "--no-ext-diff", "--no-color", "-M", "-C"});
+  } else {
+    arguments.insert(arguments.end(), {"diff-tree", "--root", "--no-commit-id", "-r", "-p",
+                                       "--no-ext-diff", "--no-color", "-M", "-C"});
+  }
+  arguments.push_back(context_argument(request.context_lines));
+  arguments.insert(arguments.end(), {"--no-textconv", "--src-prefix=a/", "--dst-prefix=b/",
+                                     "--submodule=short", "--no-relative"});
+  // Both revisions are full ids that git itself resolved, never the interface's own text.
+  if (request.parent) arguments.push_back(*request.parent);
+  arguments.push_back(request.commit);
+  if (request.whitespace == PatchWhitespace::IgnoreChanges) {
+    arguments.push_back("--ignore-space-change");
+  } else if (request.whitespace == PatchWhitespace::IgnoreAll) {
+    arguments.push_back("--ignore-all-space");
+  }
+  arguments.push_back("--");
+  arguments.push_back(":(literal)" + request.file_path);
+  if (request.old_path && *request.old_path != request.file_path)
+    arguments.push_back(":(literal)" + *request.old_path);
+  return arguments;
+}
+
+Result<FileDiffOutput> run_file_diff(const std::filesystem::path& repository,
+                                     const FileDiffRequest& request) {
+  platform::ChildCommand command = VM_TRY(new_git_command());
+  command.args(file_diff_arguments(repository, request));
+  BoundedGitOutput output = VM_TRY(run_git_bounded(std::move(command), kPatchTextCapBytes));
+  if (output.stdout_over_limit) return FileDiffOutput{std::move(output.stdout_bytes), true};
+  if (!output.succeeded()) {
+    std::string text = text::to_utf8_lossy(output.stderr_bytes);
+    return std::unexpected(AppError::git_failed(std::string(trim_unicode_space(text))));
+  }
+  return FileDiffOutput{std::move(output.stdout_bytes), false};
+}
+
+bool path_holds_nul(std::string_view path) { return path.find('\0') != std::string_view::npos; }
+
+AppError path_with_nul_error() { return AppError::git_failed("file path contains a NUL byte"); }
+
+bool detect_binary_patch(std::string_view text) {
+  while (!text.empty()) {
+    std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    // git tells of a binary file in the header; from the first hunk on, every line is the
+    // file's own text, which may read "Binary files ..." too.
+    if (line.starts_with("@@")) return false;
+    line.remove_prefix(leading_unicode_space(line));
+    if (line.starts_with("Binary files ") || line.starts_with("Binary file ") ||
+        line.starts_with("GIT binary patch"))
+      return true;
+  }
+  return false;
+}
+
+}  // namespace vellumark

@@ -1,0 +1,104 @@
+#include "history/inspection/patch_work.h"
+
+#include "history/inspection/blame_lines.h"
+#include "history/inspection/commit_metadata.h"
+#include "history/inspection/commit_resolution.h"
+#include "history/inspection/diff_parser.h"
+#include "history/inspection/file_contents.h"
+#include "history/inspection/patch_diff.h"
+#include "repository/inspect_repository.h"
+#include "repository/read_backend.h"
+#include "text/utf8.h"
+
+namespace vellumark {
+namespace {
+
+struct PatchSides {
+  std::string commit;
+  std::optional<std::string> parent;
+};
+
+// The diff, its lines, the blame of what it removes and both contents, once the two sides are
+// known.
+Result<FilePatch> build_file_patch(const std::filesystem::path& repository, PatchSides sides,
+                                   const std::string& file_path,
+                                   const std::optional<std::string>& old_path,
+                                   PatchWhitespace whitespace,
+                                   const std::optional<std::uint32_t>& context_lines,
+                                   bool library_allowed) {
+  FileDiffRequest diff_request{sides.commit, sides.parent, file_path,
+                               old_path,     whitespace,   context_lines};
+  FileDiffOutput diff = VM_TRY(run_file_diff(repository, diff_request));
+
+  FilePatch patch;
+  patch.commit = std::move(sides.commit);
+  patch.parent = std::move(sides.parent);
+  patch.path = file_path;
+  patch.old_path = old_path;
+  patch.byte_count = diff.bytes.size();
+  patch.truncated = diff.over_cap;
+  std::string_view shown(diff.bytes);
+  if (shown.size() > kPatchTextCapBytes) shown = shown.substr(0, kPatchTextCapBytes);
+  std::string text = text::to_utf8_lossy(shown);
+  patch.binary = detect_binary_patch(text);
+  if (patch.truncated) {
+    patch.content_truncated = !patch.binary;
+    return patch;
+  }
+  patch.lines = parse_diff_lines(text);
+  if (patch.binary) return patch;
+  patch.line_blame =
+      blame_line_range(repository, patch.parent, old_path.value_or(file_path), patch.lines);
+  FileBlobRequest contents_request{patch.parent, patch.commit, file_path, old_path};
+  FileBlobPair contents =
+      VM_TRY(read_patch_contents(repository, contents_request, library_allowed));
+  patch.old_content = std::move(contents.old_content);
+  patch.new_content = std::move(contents.new_content);
+  patch.content_truncated = contents.truncated;
+  return patch;
+}
+
+bool library_reads_allowed() { return resolve_read_backend().backend == "libgit2"; }
+
+Result<void> check_paths(const std::string& file_path, const std::optional<std::string>& old_path) {
+  if (path_holds_nul(file_path) || (old_path && path_holds_nul(*old_path)))
+    return std::unexpected(path_with_nul_error());
+  return {};
+}
+
+}  // namespace
+
+Result<FilePatchResult> query_commit_file_patch_work(const CommitFilePatchRequest& request) {
+  VM_TRY(check_paths(request.file_path, request.old_path));
+  bool library_allowed = library_reads_allowed();
+  RepositorySnapshot snapshot = VM_TRY(inspect_repository_retrying(request.path));
+  std::filesystem::path repository = snapshot.path;
+  CommitWithParents commit = VM_TRY(read_commit_and_parents(repository, request.commit));
+  std::optional<std::string> parent = VM_TRY(select_commit_parent(commit.parents, request.parent));
+  FilePatchResult result;
+  result.generation = request.generation;
+  result.patch =
+      VM_TRY(build_file_patch(repository, {commit.id, parent}, request.file_path, request.old_path,
+                              request.whitespace, request.context_lines, library_allowed));
+  return result;
+}
+
+Result<FilePatchResult> build_stash_file_patch(const CommitFilePatchRequest& request) {
+  return query_commit_file_patch_work(request);
+}
+
+Result<FilePatchResult> query_compare_file_patch_work(const CompareFilePatchRequest& request) {
+  VM_TRY(check_paths(request.file_path, request.old_path));
+  bool library_allowed = library_reads_allowed();
+  RepositorySnapshot snapshot = VM_TRY(inspect_repository_retrying(request.path));
+  std::filesystem::path repository = snapshot.path;
+  CommitPair pair = VM_TRY(resolve_commit_pair(repository, request.base, request.target));
+  FilePatchResult result;
+  result.generation = request.generation;
+  result.patch = VM_TRY(build_file_patch(repository, {pair.second, pair.first}, request.file_path,
+                                         request.old_path, request.whitespace,
+                                         request.context_lines, library_allowed));
+  return result;
+}
+
+}  // namespace vellumark

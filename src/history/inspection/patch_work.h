@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "history/inspection/patch_records.h"
+#include "lib/app_error.h"
+
+namespace vellumark {
+
+// One file of a commit against one of its parents (the first when none is asked for), or
+// against nothing for a root commit.
+struct CommitFilePatchRequest {
+  std::string path;
+  std::string commit;
+  std::optional<std::string> parent;
+  std::string file_path;
+  std::optional<std::string> old_path;
+  PatchWhitespace whitespace = PatchWhitespace::Show;
+  std::optional<std::uint32_t> context_lines;
+  std::uint64_t generation = 0;
+};
+
+// One file between two revisions.
+struct CompareFilePatchRequest {
+  std::string path;
+  std::string base;
+  std::string target;
+  std::string file_path;
+  std::optional<std::string> old_path;
+  PatchWhitespace whitespace = PatchWhitespace::Show;
+  std::optional<std::uint32_t> context_lines;
+  std::uint64_t generation = 0;
+};
+
+Result<FilePatchResult> query_commit_file_patch_work(const CommitFilePatchRequest& request);
+// The stash patch command calls this once it has chosen the stash commit and its parent.
+Result<FilePatchResult> build_stash_file_patch(const CommitFilePatchRequest& request);
+Result<FilePatchResult> query_compare_file_patch_work(const CompareFilePatchRequest& request);
+
+}  // namespace vellumark

@@ -1,0 +1,114 @@
+#pragma once
+
+// Commit graphs for history tests, written in one git fast-import run so that graphs of hundreds
+// of commits with their own dates cost one process.
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "repository/repository_test_support.h"
+#include "support/run_program.h"
+#include "support/temp_dir.h"
+
+namespace vellumark::testing {
+
+struct FixtureCommit {
+  std::vector<int> parents;  // indexes of earlier commits, in parent order
+  std::int64_t time = 0;     // author and committer time
+  std::string message;
+  std::string author_name = "Fixture Author";
+  std::string author_email = "fixture@example.invalid";
+};
+
+class HistoryGraph {
+ public:
+  // A commit whose parents are earlier commits; its index is returned.
+  int add(std::vector<int> parents, std::int64_t time, std::string message = {},
+          std::string author_name = "Fixture Author") {
+    if (message.empty()) message = fmt::format("commit {}\n", commits_.size());
+    FixtureCommit commit{std::move(parents), time, std::move(message), std::move(author_name)};
+    commit.author_email = fmt::format("{}@example.invalid", commit.author_name.substr(0, 3));
+    commits_.push_back(std::move(commit));
+    return static_cast<int>(commits_.size()) - 1;
+  }
+  // A chain of `count` commits on `from` (or a new root for -1), one second apart.
+  int chain(int from, int count, std::int64_t first_time, std::int64_t step = 1) {
+    int tip = from;
+    for (int i = 0; i < count; ++i)
+      tip = add(tip < 0 ? std::vector<int>{} : std::vector<int>{tip}, first_time + i * step);
+    return tip;
+  }
+  void ref(std::string full_name, int commit) { refs_[std::move(full_name)] = commit; }
+
+  // Writes the graph into an empty repository at `folder` (created with git init) with HEAD on
+  // refs/heads/main and a checked-out worktree.
+  void write(const std::filesystem::path& folder) const {
+    ASSERT_EQ(git_in(folder, {"init", "-q"}).exit_status, 0);
+    std::ostringstream stream;
+    for (std::size_t i = 0; i < commits_.size(); ++i) {
+      const FixtureCommit& commit = commits_[i];
+      // Each commit starts from nothing, so parents are exactly those listed.
+      stream << "reset refs/fixture/scratch\n";
+      stream << "commit refs/fixture/scratch\n";
+      stream << "mark :" << i + 1 << "\n";
+      std::string who = fmt::format("{} <{}>", commit.author_name, commit.author_email);
+      stream << "author " << who << " " << commit.time << " +0000\n";
+      stream << "committer " << who << " " << commit.time << " +0000\n";
+      stream << "data " << commit.message.size() << "\n" << commit.message << "\n";
+      for (std::size_t p = 0; p < commit.parents.size(); ++p)
+        stream << (p == 0 ? "from :" : "merge :") << commit.parents[p] + 1 << "\n";
+      std::string content = fmt::format("{}\n", i);
+      stream << "M 644 inline file.txt\ndata " << content.size() << "\n" << content << "\n";
+    }
+    for (const auto& [name, commit] : refs_)
+      stream << "reset " << name << "\nfrom :" << commit + 1 << "\n\n";
+    std::filesystem::path input = folder / ".git" / "fixture-import";
+    write_file(input, stream.str());
+    ProgramResult imported =
+        run_program({"/bin/sh", "-c", "exec /usr/bin/git -C \"$1\" fast-import --quiet < \"$2\"",
+                     "sh", folder.string(), input.string()});
+    ASSERT_EQ(imported.exit_status, 0) << imported.err;
+    std::filesystem::remove(input);
+    ASSERT_EQ(git_in(folder, {"update-ref", "-d", "refs/fixture/scratch"}).exit_status, 0);
+    ASSERT_EQ(git_in(folder, {"symbolic-ref", "HEAD", "refs/heads/main"}).exit_status, 0);
+    if (refs_.contains("refs/heads/main")) {
+      ASSERT_EQ(git_in(folder, {"reset", "-q", "--hard"}).exit_status, 0);
+    }
+  }
+
+  std::size_t size() const { return commits_.size(); }
+
+ private:
+  std::vector<FixtureCommit> commits_;
+  std::map<std::string, int> refs_;
+};
+
+// The ids `git log --date-order` prints for the revisions, newest first.
+inline std::vector<std::string> git_log_ids(const std::filesystem::path& folder,
+                                            const std::vector<std::string>& revisions) {
+  std::vector<std::string> arguments{"log", "--date-order", "--format=%H"};
+  arguments.insert(arguments.end(), revisions.begin(), revisions.end());
+  arguments.push_back("--");
+  ProgramResult log = git_in(folder, arguments);
+  std::vector<std::string> ids;
+  std::istringstream lines(log.out);
+  for (std::string line; std::getline(lines, line);)
+    if (!line.empty()) ids.push_back(line);
+  return ids;
+}
+
+inline std::string git_text(const std::filesystem::path& folder,
+                            const std::vector<std::string>& arguments) {
+  std::string out = git_in(folder, arguments).out;
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+  return out;
+}
+
+}  // namespace vellumark::testing

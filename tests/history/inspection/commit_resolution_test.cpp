@@ -1,0 +1,112 @@
+#include "history/inspection/commit_resolution.h"
+
+#include "history/inspection/inspection_fixture.h"
+
+namespace vellumark {
+namespace {
+
+using testing::InspectionFixture;
+
+class CommitResolution : public InspectionFixture {};
+
+TEST_F(CommitResolution, PairPeelsTagsAndBranchesToCommits) {
+  std::string root = commit("root", {{"a.txt", "a\n"}});
+  std::string second = commit("second", {{"a.txt", "b\n"}});
+  git({"tag", "-a", "-m", "annotated", "v1", root});
+  git({"branch", "side", root});
+  auto pair = resolve_commit_pair(repo(), "v1", "main");
+  ASSERT_TRUE(pair) << pair.error().text();
+  EXPECT_EQ(*pair, (CommitPair{root, second}));
+  auto branch = resolve_commit_pair(repo(), "side", root.substr(0, 10));
+  ASSERT_TRUE(branch) << branch.error().text();
+  EXPECT_EQ(*branch, (CommitPair{root, root}));
+}
+
+TEST_F(CommitResolution, PairRefusesWhatNamesNoCommit) {
+  std::string root = commit("root", {{"a.txt", "a\n"}});
+  std::string tree = rev_parse("HEAD^{tree}");
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"nothing-here", "HEAD"}, {"HEAD", "nothing-here"}, {"", "HEAD"},      {tree, "HEAD"},
+      {"HEAD\nHEAD", "HEAD"},   {"HEAD", "HEAD\rx"},      {"--all", "HEAD"},
+  };
+  for (const auto& [first, second] : cases) {
+    auto pair = resolve_commit_pair(repo(), first, second);
+    ASSERT_FALSE(pair) << first << " / " << second;
+    EXPECT_EQ(pair.error().text(), "Git failed: could not resolve commit") << first;
+  }
+}
+
+TEST(BatchCheckLine, MissingEmptyAndMissingAnswersFail) {
+  for (std::optional<std::string_view> line :
+       {std::optional<std::string_view>(), std::optional<std::string_view>(""),
+        std::optional<std::string_view>("nope^{commit} missing")}) {
+    auto id = commit_id_from_batch_check_line(line);
+    ASSERT_FALSE(id);
+    EXPECT_EQ(id.error().payload(), "could not resolve commit");
+  }
+  EXPECT_EQ(commit_id_from_batch_check_line("abc123").value(), "abc123");
+}
+
+TEST(BatchCheckAnswer, LinesLoseTheirLineFeedAndOneCarriageReturn) {
+  EXPECT_EQ(answer_lines("abc\r\ndef\r\r\nmore\n", 2),
+            (std::vector<std::string_view>{"abc", "def\r"}));
+  EXPECT_EQ(answer_lines("only", 2), (std::vector<std::string_view>{"only"}));
+  EXPECT_EQ(answer_lines("\n\n", 5), (std::vector<std::string_view>{"", ""}));
+  EXPECT_TRUE(answer_lines("", 2).empty());
+}
+
+TEST_F(CommitResolution, CommitAndParentsOfRootAndMerge) {
+  std::string root = commit("root", {{"a.txt", "a\n"}});
+  git({"checkout", "-q", "-b", "side"});
+  std::string side = commit("side", {{"b.txt", "b\n"}});
+  git({"checkout", "-q", "main"});
+  std::string main_tip = commit("main", {{"c.txt", "c\n"}});
+  git({"merge", "-q", "--no-ff", "-m", "merge", "side"});
+  std::string merge = head();
+
+  auto of_root = read_commit_and_parents(repo(), root);
+  ASSERT_TRUE(of_root) << of_root.error().text();
+  EXPECT_EQ(*of_root, (CommitWithParents{root, {}}));
+  auto of_merge = read_commit_and_parents(repo(), "HEAD");
+  ASSERT_TRUE(of_merge) << of_merge.error().text();
+  EXPECT_EQ(*of_merge, (CommitWithParents{merge, {main_tip, side}}));
+}
+
+TEST_F(CommitResolution, CommitAndParentsIgnoreSignatureDisplayAndRefuseOptions) {
+  std::string root = commit("root", {{"a.txt", "a\n"}});
+  configure("log.showSignature", "true");
+  configure("color.ui", "always");
+  auto read = read_commit_and_parents(repo(), "HEAD");
+  ASSERT_TRUE(read) << read.error().text();
+  EXPECT_EQ(read->id, root);
+
+  auto option = read_commit_and_parents(repo(), "--output=/tmp/x");
+  ASSERT_FALSE(option);
+  EXPECT_EQ(option.error().kind(), AppErrorKind::GitFailed);
+  auto unknown = read_commit_and_parents(repo(), "no-such-revision");
+  ASSERT_FALSE(unknown);
+  EXPECT_NE(unknown.error().payload().find("no-such-revision"), std::string::npos)
+      << unknown.error().payload();
+}
+
+TEST_F(CommitResolution, PlainRunsSayWhatAFailureMeans) {
+  commit("root");
+  auto optional = run_git_optional_stdout(repo(), {"notes", "show", "HEAD"});
+  ASSERT_TRUE(optional);
+  EXPECT_FALSE(optional->has_value());
+  auto text = run_git_optional_stdout(repo(), {"rev-parse", "--abbrev-ref", "HEAD"});
+  ASSERT_TRUE(text);
+  EXPECT_EQ(text->value_or(""), "main");
+
+  // A failing run whose standard error is only blanks gives an empty text.
+  auto blank =
+      run_git_raw_stdout(repo(), {"-c", "alias.blank=!printf ' \\n\\n' >&2; exit 1", "blank"});
+  ASSERT_FALSE(blank);
+  EXPECT_EQ(blank.error().text(), "Git failed: ");
+  auto raw = run_git_raw_stdout(repo(), {"cat-file", "-p", "HEAD"});
+  ASSERT_TRUE(raw) << raw.error().text();
+  EXPECT_TRUE(raw->stdout_bytes.starts_with("tree ")) << raw->stdout_bytes;
+}
+
+}  // namespace
+}  // namespace vellumark
