@@ -14,6 +14,7 @@
 #include "commands/command_modules.h"
 #include "git_command/operation_log.h"
 #include "platform/gtk/gtk_shell.h"
+#include "platform/gtk/main_thread.h"
 
 namespace vellumark {
 namespace {
@@ -104,9 +105,11 @@ int run_application(int argc, char** argv, StartupOptions options) {
   builder.menu_event = [](platform::WindowShell& shell, std::string_view id) {
     handle_menu_event(shell, id);
   };
-  builder.setup = [&application](platform::AppHandle app) -> std::expected<void, std::string> {
+  builder.setup = [&application,
+                   &options](platform::AppHandle app) -> std::expected<void, std::string> {
     auto state = setup_app(app, application.launch);
     if (!state) return std::unexpected(state.error());
+    arm_main_window_watchdog(app, options.main_window_watchdog, platform::gtk::post_to_main_after);
     application.state = *state;
     application.pool = std::make_unique<BlockingPool>();
     application.dispatcher = std::make_unique<CommandDispatcher>(

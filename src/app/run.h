@@ -1,11 +1,13 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdio>
 #include <expected>
 #include <functional>
 #include <string>
 
+#include "app/main_window_watchdog.h"
 #include "context/generated_context.h"
 #include "platform/gtk/shell_builder.h"
 #include "platform/gtk/shell_hooks.h"
@@ -27,6 +29,8 @@ struct StartupOptions {
   // true when it took the call.
   std::function<bool(platform::gtk::ShellCall& call)> before_dispatch;
   std::FILE* errors = stderr;
+  // How long after setup the backend releases a main window the page never released.
+  std::chrono::milliseconds main_window_watchdog = kMainWindowWatchdogDelay;
 };
 
 // Turns the process into the desktop application and runs its event loop; the exit status

@@ -5,13 +5,24 @@
 // opening it (in the file VELLUMARK_TEST_OPENED_LOG), and one command of its own:
 // "e2e_emit_events" {event, count} emits `count` events numbered from 0 from a worker thread,
 // "e2e_reply" {bytes} answers a JSON string of that many bytes from a worker thread.
+//
+// Native choosers never open. The "dialog open" and "dialog save" calls take their answers from
+// the file VELLUMARK_TEST_CHOOSER_QUEUE: one answer per line, consumed in order, the file read
+// again at every call (a test may queue more while the program runs). A line is the chosen
+// path; an empty line, a missing file or an exhausted queue answers "cancelled" (null). Every
+// call appends what the page asked with, as one JSON line, to the same name plus ".asked".
+//
+// VELLUMARK_TEST_PAGE_NEVER_RELEASES=1 swallows the page's "show_main_window" (answered, but
+// nothing is shown), as if the page had died before releasing the window.
 #include <sys/prctl.h>
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -40,6 +51,20 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
   g_signal_connect(session, "create-web-view", G_CALLBACK(on_create_web_view), data);
 }
 
+// The first queued answer, removed from the queue: a path, or null for cancelled.
+nlohmann::json take_chooser_answer(const std::string& queue) {
+  std::ifstream input(queue);
+  if (!input) return nullptr;
+  std::string first;
+  if (!std::getline(input, first)) return nullptr;
+  std::ostringstream rest;
+  rest << input.rdbuf();
+  input.close();
+  std::ofstream(queue, std::ios::trunc) << rest.str();
+  if (first.empty()) return nullptr;
+  return first;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -66,7 +91,22 @@ int main(int argc, char** argv) {
       return {};
     };
   }
-  options.before_dispatch = [](vellumark::platform::gtk::ShellCall& call) {
+  if (const char* queue = std::getenv("VELLUMARK_TEST_CHOOSER_QUEUE")) {
+    std::string path = queue;
+    options.hooks.choose_file = [path](std::string_view kind, const nlohmann::json& asked,
+                                       std::shared_ptr<vellumark::platform::CallReply> reply) {
+      nlohmann::json record = {{"kind", std::string(kind)}, {"options", asked}};
+      std::ofstream(path + ".asked", std::ios::app) << record.dump() << '\n';
+      reply->resolve(take_chooser_answer(path).dump());
+    };
+  }
+  const char* never_releases = std::getenv("VELLUMARK_TEST_PAGE_NEVER_RELEASES");
+  bool swallow_release = never_releases != nullptr && std::string_view(never_releases) == "1";
+  options.before_dispatch = [swallow_release](vellumark::platform::gtk::ShellCall& call) {
+    if (swallow_release && call.name == "show_main_window") {
+      call.reply->resolve("null");
+      return true;
+    }
     auto args = nlohmann::json::parse(call.payload_json, nullptr, false);
     if (call.name == "e2e_reply") {
       std::size_t bytes = args.value("bytes", std::size_t{0});

@@ -1,5 +1,6 @@
 #include "window_session.h"
 
+#include <fstream>
 #include <stdexcept>
 #include <thread>
 
@@ -7,11 +8,23 @@ namespace vellumark::e2e {
 
 std::filesystem::path WindowSession::artifacts() { return VELLUMARK_E2E_ARTIFACTS; }
 
-WindowSession::WindowSession(const std::string& name) {
+WindowSession::WindowSession(const std::string& name) : WindowSession(name, Environment{}) {}
+
+WindowSession::WindowSession(const std::string& name, const Environment& extra_environment) {
+  start(name, extra_environment);
+}
+
+WindowSession::WindowSession(const std::string& name, const std::filesystem::path& existing_home,
+                             const Environment& extra_environment)
+    : home_path_(existing_home) {
+  start(name, extra_environment);
+}
+
+void WindowSession::start(const std::string& name, const Environment& extra_environment) {
   std::filesystem::create_directories(artifacts());
   xvfb_ = std::make_unique<XvfbServer>(artifacts() / (name + "-xvfb.log"));
   x_ = std::make_unique<XClient>(xvfb_->display());
-  std::string home = home_.path().string();
+  std::string home = home_path_.string();
   Environment environment = {
       {"DISPLAY", xvfb_->display()},
       {"WAYLAND_DISPLAY", std::nullopt},
@@ -23,14 +36,21 @@ WindowSession::WindowSession(const std::string& name) {
       {"XDG_CACHE_HOME", home + "/.cache"},
       {"XDG_RUNTIME_DIR", std::nullopt},
       {"VELLUMARK_TEST_OPENED_LOG", opened_log().string()},
+      {"VELLUMARK_TEST_CHOOSER_QUEUE", chooser_queue().string()},
       // Xvfb has no DRI3: WebKit's DMA-BUF renderer would leave the X window blank.
       {"WEBKIT_DISABLE_DMABUF_RENDERER", "1"},
   };
+  for (const auto& [key, value] : extra_environment) environment[key] = value;
   std::filesystem::path log = artifacts() / (name + "-app.log");
   std::filesystem::remove(log);
   driver_ = std::make_unique<WebDriver>(environment, log);
   auto session = driver_->new_session(VELLUMARK_AUTOMATION_BINARY);
   if (!session) throw std::runtime_error("no WebDriver session: " + session.error());
+}
+
+void WindowSession::queue_chooser_answers(const std::vector<std::string>& answers) {
+  std::ofstream queue(chooser_queue(), std::ios::app);
+  for (const std::string& answer : answers) queue << answer << '\n';
 }
 
 std::expected<Json, std::string> WindowSession::in_page(const std::string& body,

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "support/temp_dir.h"
 #include "webdriver.h"
@@ -17,11 +18,25 @@ namespace vellumark::e2e {
 class WindowSession {
  public:
   explicit WindowSession(const std::string& name);
+  // With more variables in the program's environment (the test build's switches).
+  WindowSession(const std::string& name, const Environment& extra_environment);
+  // On a home folder that outlives the session (the test owns it), so a second run of the
+  // program finds what the first one stored.
+  WindowSession(const std::string& name, const std::filesystem::path& existing_home,
+                const Environment& extra_environment = {});
 
   WebDriver& driver() { return *driver_; }
   XClient& x() { return *x_; }
-  const std::filesystem::path& home() const { return home_.path(); }
-  std::filesystem::path opened_log() const { return home_.path() / "opened.log"; }
+  // The X display the program runs on, for a connection of the test's own.
+  const std::string& display() const { return xvfb_->display(); }
+  const std::filesystem::path& home() const { return home_path_; }
+  std::filesystem::path opened_log() const { return home_path_ / "opened.log"; }
+  // Answers for the next native file or folder choosers, in order: a path each, "" for a
+  // cancelled chooser. Appends to what is still queued; may be called while the program runs.
+  void queue_chooser_answers(const std::vector<std::string>& answers);
+  // What each chooser asked so far: one JSON object {kind: "open"|"save", options} a line.
+  std::filesystem::path chooser_requests() const { return home_path_ / "chooser-queue.asked"; }
+  std::filesystem::path chooser_queue() const { return home_path_ / "chooser-queue"; }
   // Where screenshots and logs of this session are kept.
   static std::filesystem::path artifacts();
 
@@ -30,7 +45,10 @@ class WindowSession {
       const std::string& body, std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
  private:
+  void start(const std::string& name, const Environment& extra_environment);
+
   testing::TempDir home_;
+  std::filesystem::path home_path_ = home_.path();
   std::unique_ptr<XvfbServer> xvfb_;
   std::unique_ptr<XClient> x_;
   std::unique_ptr<WebDriver> driver_;

@@ -70,6 +70,18 @@ TEST(GtkShellRules, PressesNearAnEdgeStartAResize) {
   }
 }
 
+TEST(GtkShellRules, EachEdgeShowsTheResizeCursorOfItsDirection) {
+  const std::pair<GdkWindowEdge, const char*> cases[] = {
+      {GDK_WINDOW_EDGE_NORTH_WEST, "nw-resize"}, {GDK_WINDOW_EDGE_NORTH, "n-resize"},
+      {GDK_WINDOW_EDGE_NORTH_EAST, "ne-resize"}, {GDK_WINDOW_EDGE_WEST, "w-resize"},
+      {GDK_WINDOW_EDGE_EAST, "e-resize"},        {GDK_WINDOW_EDGE_SOUTH_WEST, "sw-resize"},
+      {GDK_WINDOW_EDGE_SOUTH, "s-resize"},       {GDK_WINDOW_EDGE_SOUTH_EAST, "se-resize"},
+  };
+  for (const auto& [edge, name] : cases) {
+    EXPECT_STREQ(resize_cursor_name(edge), name) << name;
+  }
+}
+
 TEST(GtkShellRules, RejectionsReachThePageAsOneJsonString) {
   EXPECT_EQ(json_string("Command x not found"), "\"Command x not found\"");
   EXPECT_EQ(json_string("line\n\"quoted\""), "\"line\\n\\\"quoted\\\"\"");

@@ -61,6 +61,7 @@ class GtkShell : public WindowShell, public std::enable_shared_from_this<GtkShel
   void request_exit(int status, bool restart);
   const context::GeneratedContext& generated_context() const { return context_; }
   const ShellBuilder& builder() const { return builder_; }
+  const ShellHooks& hooks() const { return hooks_; }
 
  private:
   struct Window;

@@ -31,4 +31,9 @@ void post_to_main(std::function<void()> job) {
                   free_posted);
 }
 
+void post_to_main_after(std::chrono::milliseconds delay, std::function<void()> job) {
+  g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(delay.count()), run_posted,
+                     new std::function<void()>(std::move(job)), free_posted);
+}
+
 }  // namespace vellumark::platform::gtk

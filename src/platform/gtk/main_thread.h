@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <future>
 #include <type_traits>
@@ -12,6 +13,9 @@ bool on_main_thread();
 
 // Runs the job on the main thread in a later turn of the event loop.
 void post_to_main(std::function<void()> job);
+
+// Runs the job on the main thread once `delay` has passed; never when the event loop has ended.
+void post_to_main_after(std::chrono::milliseconds delay, std::function<void()> job);
 
 // Runs the job on the main thread and waits for its result (at once when already there).
 template <typename F>

@@ -44,6 +44,14 @@ struct Call {
 
 using Handler = std::function<void(const Call&)>;
 
+// The native chooser, or what the test build answers in its place.
+void file_dialog(const Call& call, FileDialogKind kind) {
+  if (const auto& replacement = call.shell.hooks().choose_file) {
+    return replacement(kind == FileDialogKind::Save ? "save" : "open", call.args, call.reply);
+  }
+  show_file_dialog(call.window(), kind, call.args, call.reply);
+}
+
 void window_query(const Call& call, const std::function<Json(GtkWindow*)>& query) {
   GtkWindow* window = call.window();
   if (window == nullptr) return call.fail("window not found");
@@ -214,10 +222,8 @@ const std::map<std::string, Handler, std::less<>>& handlers() {
        }},
       {"plugin:webview|get_all_webviews", [](const Call& c) { c.ok(c.shell.window_labels()); }},
 
-      {"plugin:dialog|open",
-       [](const Call& c) { show_file_dialog(c.window(), FileDialogKind::Open, c.args, c.reply); }},
-      {"plugin:dialog|save",
-       [](const Call& c) { show_file_dialog(c.window(), FileDialogKind::Save, c.args, c.reply); }},
+      {"plugin:dialog|open", [](const Call& c) { file_dialog(c, FileDialogKind::Open); }},
+      {"plugin:dialog|save", [](const Call& c) { file_dialog(c, FileDialogKind::Save); }},
 
       {"plugin:path|resolve_directory",
        [](const Call& c) {

@@ -3,9 +3,12 @@
 #include <webkit2/webkit2.h>
 
 #include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 
+#include "platform/gtk/shell_builder.h"
 #include "platform/window_shell.h"
 
 namespace vellumark::platform::gtk {
@@ -22,6 +25,11 @@ struct ShellHooks {
   std::function<ShellResult(std::string_view path_or_url)> open_with_default_app;
   // Page console messages to standard output.
   bool console_to_stdout = false;
+  // Replaces the native file and folder choosers: `kind` is "open" or "save", `options` what
+  // the page asked with; the hook answers `reply` with a JSON path or null (cancelled).
+  std::function<void(std::string_view kind, const nlohmann::json& options,
+                     std::shared_ptr<CallReply> reply)>
+      choose_file;
 };
 
 }  // namespace vellumark::platform::gtk

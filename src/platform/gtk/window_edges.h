@@ -19,8 +19,12 @@ struct PointerPress {
 inline constexpr int kResizeBorder = 6;
 std::optional<GdkWindowEdge> edge_at(int x, int y, int width, int height);
 
+// The cursor that tells the user a press at this edge resizes the window.
+const char* resize_cursor_name(GdkWindowEdge edge);
+
 // Records presses for move drags and, on a window without a native frame, starts a native
-// resize drag when the press lands near an edge.
+// resize drag when the press lands near an edge; near an edge the pointer shows the resize
+// cursor of that edge.
 void attach_window_edges(GtkWindow* window, WebKitWebView* view, bool resizable,
                          PointerPress* press);
 

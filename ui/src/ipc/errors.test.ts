@@ -74,6 +74,9 @@ describe("error classes", () => {
   it("prefix and substring classes", () => {
     expect(isCancelledError("Git operation cancelled.")).toBe(true);
     expect(isCancelledError("The Git operation cancelled.")).toBe(false);
+    // What the backend answers for a cancelled run, and what the log entry keeps.
+    expect(isCancelledError("Git failed: Git operation cancelled.\nCloning into 'x'...")).toBe(true);
+    expect(isCancelledError("Git failed: fatal: Git operation cancelled.")).toBe(false);
     expect(isNotRepositoryError("path is not a Git repository: /x")).toBe(true);
     expect(isGitUnavailableError("Git is not installed or could not be started: ENOENT")).toBe(true);
     expect(isGitUnavailableError("Git failed: x")).toBe(false);

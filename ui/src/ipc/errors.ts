@@ -60,8 +60,11 @@ export function gitErrorMessage(error: unknown, platform: GuidancePlatform = det
   return `${text}\n\n${sshGuidance(platform)}`;
 }
 
+// The backend reports a cancelled run as a git failure, so its text may carry that kind's
+// prefix ("Git failed: Git operation cancelled."); both forms mean the user cancelled.
 export function isCancelledError(message: string): boolean {
-  return message.startsWith("Git operation cancelled.");
+  const cancelled = "Git operation cancelled.";
+  return message.startsWith(cancelled) || message.startsWith(`Git failed: ${cancelled}`);
 }
 
 export function isNotRepositoryError(message: string): boolean {

@@ -1,51 +1,64 @@
-import type { MouseEvent } from "react";
-import { closeWindow, minimizeWindow, startWindowDragging, toggleWindowMaximize } from "../ipc";
-
-const INTERACTIVE = "button, input, textarea, select, a, [role='button'], [data-window-interactive]";
+// The window's own title bar: the tab strip, a free drag zone, settings, the status indicator
+// and the window controls (the window has no native frame).
+import type { MouseEvent, ReactNode } from "react";
+import { startWindowDragging, toggleWindowMaximize } from "../ipc";
+import { IDLE_STATUS } from "./activity";
+import { SettingsIcon } from "./icons";
+import { titleBarPress } from "./titleBarDrag";
+import { WindowControls } from "./WindowControls";
+import "./titlebar.css";
 
 function onTitleBarMouseDown(event: MouseEvent<HTMLElement>, inShell: boolean) {
-  if (!inShell || event.button !== 0) return;
-  if ((event.target as HTMLElement).closest(INTERACTIVE)) return;
+  const press = titleBarPress(
+    { button: event.button, detail: event.detail, target: event.target as HTMLElement },
+    inShell,
+  );
+  if (!press) return;
   event.preventDefault();
-  const action = event.detail === 2 ? toggleWindowMaximize() : startWindowDragging();
-  action.catch(() => undefined);
+  (press === "toggle-maximize" ? toggleWindowMaximize() : startWindowDragging()).catch(() => undefined);
 }
 
 export function TitleBar({
   inShell,
   showWindowControls,
   activity,
+  tabStrip,
+  actions,
+  settingsOpen,
+  onToggleSettings,
 }: {
   inShell: boolean;
   showWindowControls: boolean;
   activity: string | null;
+  tabStrip: ReactNode;
+  // Repository actions left of the settings button (only with an active repository).
+  actions?: ReactNode;
+  settingsOpen: boolean;
+  onToggleSettings: () => void;
 }) {
-  const status = activity ?? "All good";
+  const status = activity ?? IDLE_STATUS;
   return (
     <header className="titlebar" onMouseDown={(event) => onTitleBarMouseDown(event, inShell)}>
-      <div className="titlebar-brand">Vellumark</div>
-      <div className="titlebar-drag" />
-      <div className="titlebar-status" aria-label={status} title={status}>
-        <span className={activity ? "spinner" : "dot"} />
-      </div>
-      {showWindowControls && (
-        <div className="window-controls" data-window-interactive>
-          <button type="button" aria-label="Minimize" title="Minimize" onClick={() => minimizeWindow().catch(() => undefined)}>
-            <svg viewBox="0 0 10 10"><path d="M1 5h8" /></svg>
-          </button>
-          <button
-            type="button"
-            aria-label="Maximize or restore"
-            title="Maximize or restore"
-            onClick={() => toggleWindowMaximize().catch(() => undefined)}
-          >
-            <svg viewBox="0 0 10 10"><rect x="1.5" y="1.5" width="7" height="7" /></svg>
-          </button>
-          <button type="button" className="close" aria-label="Close" title="Close" onClick={() => closeWindow().catch(() => undefined)}>
-            <svg viewBox="0 0 10 10"><path d="M1.5 1.5l7 7M8.5 1.5l-7 7" /></svg>
-          </button>
+      <div className="titlebar-spacer" />
+      <div className="titlebar-tabs">{tabStrip}</div>
+      <div className="titlebar-drag" data-titlebar-drag />
+      <div className="titlebar-actions">
+        {actions}
+        <button
+          type="button"
+          className={`titlebar-button${settingsOpen ? " active" : ""}`}
+          aria-label="Settings"
+          title="Settings"
+          aria-expanded={settingsOpen}
+          onClick={onToggleSettings}
+        >
+          <SettingsIcon />
+        </button>
+        <div className="titlebar-status" role="status" aria-label={status} title={status}>
+          <span className={activity ? "spinner" : "dot"} />
         </div>
-      )}
+      </div>
+      {showWindowControls && <WindowControls />}
     </header>
   );
 }

@@ -1,0 +1,246 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { resetMutationQueue } from "../ipc/client";
+import { deferred, installTestTransport, settle } from "../ipc/testTransport";
+import { setTransport } from "../ipc/transport";
+import type { RepositorySnapshot } from "../repository/types";
+import { installMemoryStorage } from "../workspace/memoryStorage.testSupport";
+import { createWorkspaceStore } from "../workspace/workspaceStore";
+import { AutoFetcher } from "./autoFetch";
+import { AUTH_PAUSE_NOTE } from "./fetchFailure";
+import { WorkingTreeRefresher } from "./workingTreeRefresh";
+
+const repo = (path: string, over: Partial<RepositorySnapshot> = {}): RepositorySnapshot => ({
+  name: "r",
+  path,
+  worktreePath: path,
+  gitDirectory: `${path}/.git`,
+  gitCommonDirectory: `${path}/.git`,
+  head: { kind: "branch", name: "main", commit: "1".repeat(40) },
+  branches: 1,
+  tags: 0,
+  isBare: false,
+  repositoryState: "clean",
+  remotes: [{ name: "origin", fetchUrl: "https://host.invalid/r.git" }],
+  ...over,
+});
+const entry = (path: string) => ({ path, staged: false, unstaged: true, untracked: false, ignored: false, conflicted: false });
+
+let clock = 0;
+beforeEach(() => {
+  installMemoryStorage();
+  resetMutationQueue();
+  vi.useFakeTimers();
+  clock = 0;
+});
+afterEach(() => {
+  setTransport(undefined);
+  vi.useRealTimers();
+});
+
+async function openStore(path = "/w/r", over: Partial<RepositorySnapshot> = {}) {
+  installTestTransport((command, args) =>
+    command === "open_repository" ? { contractVersion: 1, currentRepository: repo(String(args.path), over), recentRepositories: [] } : null,
+  );
+  const store = createWorkspaceStore();
+  await store.openRepositoryPath(path);
+  return store;
+}
+
+describe("working-tree refresh", () => {
+  it("reads at once, then every 10 s, and applies only the newest answer", async () => {
+    const store = await openStore();
+    const calls: { generation: number; share: boolean; answer: ReturnType<typeof deferred> }[] = [];
+    const refresher = new WorkingTreeRefresher(store, {
+      now: () => clock,
+      pageHidden: () => false,
+      query: (_path, generation, share) => {
+        const answer = deferred();
+        calls.push({ generation, share, answer });
+        return answer.promise;
+      },
+    });
+    refresher.setRepository(store.getState().activeRepository);
+    expect(calls).toHaveLength(1);
+    expect(calls[0].share).toBe(false);
+    expect(refresher.getState().loading).toBe(true);
+    const second = refresher.refresh(false);
+    calls[1].answer.resolve({ entries: [entry("new")] });
+    calls[0].answer.resolve({ entries: [entry("old")] });
+    await second;
+    await settle();
+    expect(refresher.getState().entries.map((e) => e.path)).toEqual(["new"]);
+    expect(store.getState().dirtyPaths.has("/w/r")).toBe(true);
+    clock = 10_000;
+    vi.advanceTimersByTime(10_000);
+    expect(calls).toHaveLength(3);
+    expect(calls[2].share).toBe(true);
+    refresher.stop();
+  });
+
+  it("backs off after a slow read and skips while hidden or in flight", async () => {
+    const store = await openStore();
+    let hidden = false;
+    let answer = deferred();
+    let count = 0;
+    const refresher = new WorkingTreeRefresher(store, {
+      now: () => clock,
+      pageHidden: () => hidden,
+      query: () => {
+        count += 1;
+        return answer.promise;
+      },
+    });
+    refresher.setRepository(store.getState().activeRepository);
+    expect(await Promise.race([refresher.refresh(true), Promise.resolve("skipped")])).toBeNull();
+    clock = 20_000; // the first read took 20 s
+    answer.resolve({ entries: [] });
+    await settle();
+    answer = deferred();
+    clock = 79_999;
+    expect(await refresher.refresh(true)).toBeNull();
+    clock = 80_000;
+    hidden = true;
+    expect(await refresher.refresh(true)).toBeNull();
+    hidden = false;
+    void refresher.refresh(true);
+    expect(count).toBe(2);
+    refresher.stop();
+  });
+
+  it("drops an answer that arrives after the repository changed", async () => {
+    const store = await openStore();
+    const answer = deferred();
+    const refresher = new WorkingTreeRefresher(store, { now: () => clock, pageHidden: () => false, query: () => answer.promise });
+    refresher.setRepository(store.getState().activeRepository);
+    await store.openRepositoryPath("/w/other");
+    refresher.setRepository(null);
+    answer.resolve({ entries: [entry("late")] });
+    await settle();
+    expect(refresher.getState().entries).toEqual([]);
+  });
+
+  it("never reads a bare repository", async () => {
+    const store = await openStore("/w/bare", { isBare: true });
+    const query = vi.fn();
+    const refresher = new WorkingTreeRefresher(store, { query });
+    refresher.setRepository(store.getState().activeRepository);
+    expect(query).not.toHaveBeenCalled();
+    expect(refresher.getState().error).toBe("Bare repositories do not have a working tree.");
+  });
+});
+
+describe("automatic fetch", () => {
+  function fetcher(store: Awaited<ReturnType<typeof openStore>>, fetch: () => Promise<unknown>) {
+    const log: string[] = [];
+    const auto = new AutoFetcher({
+      store,
+      now: () => clock,
+      fetch,
+      refreshOperationLog: async () => void log.push("log"),
+      refreshWorkingTree: () => void log.push("status"),
+      changedUpstreamTags: async () => [],
+    });
+    return { auto, log };
+  }
+
+  it("fetches at once and on the interval, never with an interval of 0, and skips while an action runs", async () => {
+    const store = await openStore();
+    const fetch = vi.fn(async () => ({ contractVersion: 1, repository: repo("/w/r"), output: "" }));
+    const { auto, log } = fetcher(store, fetch);
+    auto.schedule(store.getState().activeRepository, 0);
+    expect(fetch).not.toHaveBeenCalled();
+    auto.schedule(store.getState().activeRepository, 5);
+    await settle();
+    expect(fetch).toHaveBeenCalledTimes(1);
+    expect(log).toEqual(["log", "status", "log"]);
+    store.setPending(true);
+    await vi.advanceTimersByTimeAsync(5 * 60_000);
+    expect(fetch).toHaveBeenCalledTimes(1);
+    store.setPending(false);
+    await vi.advanceTimersByTimeAsync(5 * 60_000);
+    expect(fetch).toHaveBeenCalledTimes(2);
+    expect(store.getState().invalidation.history).toBe(2);
+    auto.stop();
+  });
+
+  it("slows down after failures and pauses after an authentication failure until a manual fetch succeeds", async () => {
+    const store = await openStore();
+    let failure = "fatal: unable to access 'https://host.invalid/r.git/': Could not resolve host";
+    const fetch = vi.fn(async () => {
+      throw failure;
+    });
+    const { auto } = fetcher(store, fetch);
+    await auto.run();
+    expect(store.getState().command.error).toBe(failure);
+    clock = 4 * 60_000;
+    await auto.run();
+    expect(fetch).toHaveBeenCalledTimes(1);
+    clock = 5 * 60_000;
+    failure = "fatal: Authentication failed for 'https://host.invalid/r.git/'";
+    await auto.run();
+    expect(fetch).toHaveBeenCalledTimes(2);
+    expect(store.getState().command.error).toBe(`${failure}\n\n${AUTH_PAUSE_NOTE}`);
+    clock = 10 ** 10;
+    await auto.run();
+    expect(fetch).toHaveBeenCalledTimes(2);
+    auto.manualFetchSucceeded(store.getState().activeRepository!);
+    await auto.run();
+    expect(fetch).toHaveBeenCalledTimes(3);
+  });
+
+  it("only clears the feedback for a repository without remotes", async () => {
+    const store = await openStore("/w/none", { remotes: [] });
+    const fetch = vi.fn();
+    const { auto } = fetcher(store, fetch);
+    store.setError("old");
+    await auto.run();
+    expect(fetch).not.toHaveBeenCalled();
+    expect(store.getState().command.error).toBeNull();
+  });
+
+  it("offers tag plans without an error when only tags would be clobbered", async () => {
+    const store = await openStore();
+    const text = " ! [rejected]   v1 -> v1  (would clobber existing tag)";
+    const plans = [{ tag: "v1" }];
+    const auto = new AutoFetcher({
+      store,
+      now: () => clock,
+      fetch: async () => {
+        throw text;
+      },
+      refreshOperationLog: async () => undefined,
+      refreshWorkingTree: () => undefined,
+      changedUpstreamTags: async (_path, names) => (names[0] === "v1" ? plans : []),
+    });
+    await auto.run();
+    expect(auto.tagPlans).toEqual(plans);
+    expect(store.getState().command.error).toBeNull();
+    auto.ignoreTagReconciliation(plans[0]);
+    expect(auto.tagPlans).toEqual([]);
+  });
+});
+
+describe("other tabs' status", () => {
+  it("marks background tabs dirty every 60 s and skips the active one", async () => {
+    installTestTransport((command, args) =>
+      command === "open_repository" ? { contractVersion: 1, currentRepository: repo(String(args.path)), recentRepositories: [] } : null,
+    );
+    const store = createWorkspaceStore();
+    await store.openRepositoryPath("/w/a");
+    await store.openRepositoryPath("/w/b");
+    const asked: string[] = [];
+    const { OtherTabsStatus } = await import("./otherTabsStatus");
+    const others = new OtherTabsStatus(store, async (path) => {
+      asked.push(path);
+      return { entries: [entry("x")] };
+    });
+    others.start();
+    await vi.advanceTimersByTimeAsync(59_999);
+    expect(asked).toEqual([]);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(asked).toEqual(["/w/a"]);
+    expect(store.getState().dirtyPaths.has("/w/a")).toBe(true);
+    expect(store.getState().dirtyPaths.has("/w/b")).toBe(false);
+    others.stop();
+  });
+});

@@ -1,0 +1,67 @@
+// The settings screen: a section list on the left, the chosen section on the right.
+import { Modal } from "../shell/Modal";
+import type { SettingsSection } from "../shell/transientUi";
+import { DeveloperSection } from "./DeveloperSection";
+import { GeneralSection } from "./GeneralSection";
+import { ReviewSection } from "./ReviewSection";
+import { UnavailableSection } from "./SettingsRow";
+import "./settings.css";
+
+const SECTIONS: { id: SettingsSection; label: string }[] = [
+  { id: "general", label: "General" },
+  { id: "tools", label: "Tools" },
+  { id: "ssh", label: "SSH" },
+  { id: "review", label: "Review" },
+  { id: "developer", label: "Developer" },
+  { id: "feedback", label: "Feedback" },
+];
+
+function SectionBody({ section }: { section: SettingsSection }) {
+  switch (section) {
+    case "general":
+      return <GeneralSection />;
+    case "review":
+      return <ReviewSection />;
+    case "developer":
+      return <DeveloperSection />;
+    case "tools":
+      return <UnavailableSection text="Tool checks, agent settings and the programs to open repositories with are not available in this build." />;
+    case "ssh":
+      return <UnavailableSection text="GitHub SSH settings are not available in this build." />;
+    case "feedback":
+      return <UnavailableSection text="Sending feedback is not available in this build." />;
+  }
+}
+
+export function SettingsPopover({
+  section,
+  onSection,
+  onClose,
+}: {
+  section: SettingsSection;
+  onSection: (section: SettingsSection) => void;
+  onClose: () => void;
+}) {
+  return (
+    <Modal title="Settings" closeLabel="Close settings" onClose={onClose} className="settings-popover" placement="below-titlebar">
+      <div className="settings-body">
+        <nav className="settings-sections" aria-label="Settings sections">
+          {SECTIONS.map((entry) => (
+            <button
+              key={entry.id}
+              type="button"
+              className={entry.id === section ? "active" : undefined}
+              aria-current={entry.id === section ? "page" : undefined}
+              onClick={() => onSection(entry.id)}
+            >
+              {entry.label}
+            </button>
+          ))}
+        </nav>
+        <div className="settings-content" data-section={section}>
+          <SectionBody section={section} />
+        </div>
+      </div>
+    </Modal>
+  );
+}

@@ -1,0 +1,69 @@
+// The Open dialog: recent repositories and the three ways to bring one in.
+import type { RecentRepository } from "../repository/types";
+import { CloudIcon, FolderIcon, PullRequestIcon, RepositoryIcon } from "./icons";
+import { Modal } from "./Modal";
+import "./addRepositoryDialog.css";
+
+export const RECENT_SHOWN = 5;
+
+// The first five recent repositories that still exist.
+export function shownRecentRepositories(recent: readonly RecentRepository[]): RecentRepository[] {
+  return recent.filter((entry) => entry.available).slice(0, RECENT_SHOWN);
+}
+
+export function AddRepositoryDialog({
+  recent,
+  loading,
+  onClose,
+  onOpenRecent,
+  onFromFileSystem,
+  onFromRemote,
+  onPullRequests,
+}: {
+  recent: readonly RecentRepository[];
+  loading: boolean;
+  onClose: () => void;
+  onOpenRecent: (path: string) => void;
+  onFromFileSystem: () => void;
+  onFromRemote: () => void;
+  onPullRequests: () => void;
+}) {
+  const shown = shownRecentRepositories(recent);
+  return (
+    <Modal title="Open" closeLabel="Close Open dialog" onClose={onClose} closeDisabled={loading} className="open-dialog">
+      <p className="modal-text">Choose a repository or open your pull requests.</p>
+      <section className="open-dialog-recent">
+        <h3>Recent</h3>
+        {shown.length === 0 ? (
+          <p className="open-dialog-none">No recent repositories</p>
+        ) : (
+          <ul>
+            {shown.map((entry) => (
+              <li key={entry.path}>
+                <button type="button" disabled={loading} onClick={() => onOpenRecent(entry.path)} title={entry.path}>
+                  <RepositoryIcon />
+                  <span className="open-dialog-name">{entry.name}</span>
+                  <span className="open-dialog-path">{entry.path}</span>
+                </button>
+              </li>
+            ))}
+          </ul>
+        )}
+      </section>
+      <div className="open-dialog-choices">
+        <button type="button" disabled={loading} onClick={onFromFileSystem}>
+          <FolderIcon />
+          From file system
+        </button>
+        <button type="button" disabled={loading} onClick={onFromRemote}>
+          <CloudIcon />
+          From remote
+        </button>
+        <button type="button" disabled={loading} onClick={onPullRequests}>
+          <PullRequestIcon />
+          Pull requests
+        </button>
+      </div>
+    </Modal>
+  );
+}

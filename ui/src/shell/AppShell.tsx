@@ -1,0 +1,114 @@
+// Draws the window: title bar, then the repository workspace or the empty state, then the
+// overlay and dialog layers.
+import { useEffect, useRef, useState } from "react";
+import { errorMessage, showMainWindow } from "../ipc";
+import { SettingsPopover } from "../settings/SettingsPopover";
+import { RepositoryTabStrip, useWorkspace, Workspace, workspace, WorkspaceDialogs } from "../workspace/Workspace";
+import { activityLabel, NO_ACTIVITY } from "./activity";
+import { AddRepositoryDialog } from "./AddRepositoryDialog";
+import { useAppSettingsContext } from "./AppSettingsProvider";
+import { useAppTransientUiContext } from "./AppTransientUiProvider";
+import { EmptyState } from "./EmptyState";
+import { scheduleStartupRelease } from "./startupRelease";
+import { createStartupScreenGate } from "./startupScreen";
+import { TitleBar } from "./TitleBar";
+import { ToastStack } from "./ToastStack";
+import { openDialogVisible } from "./transientUi";
+import "./shell.css";
+
+export function AppShell() {
+  const settings = useAppSettingsContext();
+  const { ui, dispatch } = useAppTransientUiContext();
+  const state = useWorkspace();
+  const [releaseError, setReleaseError] = useState<string | null>(null);
+
+  const started = useRef(false);
+  useEffect(() => {
+    if (started.current) return;
+    started.current = true;
+    scheduleStartupRelease(workspace.bootstrap(), () => {
+      showMainWindow().catch((failure) => setReleaseError(errorMessage(failure)));
+    });
+  }, []);
+
+  const repositoryError = state.repositoryError ?? releaseError;
+  const gate = useRef(createStartupScreenGate());
+  useEffect(() => {
+    const open = gate.current({
+      repositoryLoading: state.loading,
+      startupSetupPending: ui.startupSetupPending,
+      setupOpen: ui.setupOpen,
+      settingsOpen: ui.settingsOpen,
+      hasActiveRepository: state.activeRepository !== null,
+      pullRequestTabActive: false,
+      repositoryError,
+    });
+    if (open) dispatch({ type: "open-open-dialog" });
+  }, [state.loading, state.activeRepository, ui.startupSetupPending, ui.setupOpen, ui.settingsOpen, repositoryError, dispatch]);
+
+  const activity = activityLabel({
+    ...NO_ACTIVITY,
+    commandPending: state.command.pending,
+    loadingRepository: state.loading,
+  });
+  const hasRepository = state.activeRepository !== null;
+  const os = settings.platform.os;
+  const openDialog = () => dispatch({ type: "open-open-dialog" });
+  const closeOpenDialog = () => dispatch({ type: "close-open-dialog" });
+
+  return (
+    <div className={`app ${hasRepository ? "app-repository" : "app-empty"}`}>
+      <TitleBar
+        inShell={settings.inShell}
+        showWindowControls={os === "linux" || os === "windows"}
+        activity={activity}
+        tabStrip={<RepositoryTabStrip onOpenDialog={openDialog} />}
+        settingsOpen={ui.settingsOpen}
+        onToggleSettings={() => dispatch({ type: "toggle-settings" })}
+      />
+      {hasRepository ? (
+        <Workspace />
+      ) : (
+        <EmptyState error={repositoryError} loading={state.loading} onAddRepository={openDialog} />
+      )}
+      {hasRepository && (
+        <ToastStack
+          error={state.command.error ?? releaseError}
+          message={state.command.message}
+          onDismiss={() => {
+            setReleaseError(null);
+            workspace.clearFeedback();
+          }}
+        />
+      )}
+      <WorkspaceDialogs />
+      {openDialogVisible(ui) && (
+        <AddRepositoryDialog
+          recent={state.recentRepositories}
+          loading={state.loading}
+          onClose={closeOpenDialog}
+          onOpenRecent={(path) => {
+            closeOpenDialog();
+            void workspace.openRecentRepository(path);
+          }}
+          onFromFileSystem={() => {
+            closeOpenDialog();
+            void workspace.chooseRepository();
+          }}
+          onFromRemote={() => {
+            closeOpenDialog();
+            workspace.addFromRemote();
+          }}
+          onPullRequests={closeOpenDialog}
+        />
+      )}
+      {ui.settingsOpen && (
+        <SettingsPopover
+          section={ui.settingsSection}
+          onSection={(section) => dispatch({ type: "select-settings-section", section })}
+          onClose={() => dispatch({ type: "close-settings" })}
+        />
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,46 @@
+// What the window shows without an active repository: the error, if any, and "Add repository".
+import { useState } from "react";
+import { openExternalUrl } from "../ipc";
+import { browserFailureLine, emptyStateError, GIT_DOWNLOAD_URL } from "./repositoryErrorText";
+import { PlusIcon } from "./icons";
+import "./emptyState.css";
+
+export function EmptyState({
+  error,
+  loading,
+  onAddRepository,
+}: {
+  error: string | null;
+  loading: boolean;
+  onAddRepository: () => void;
+}) {
+  const [browserFailed, setBrowserFailed] = useState(false);
+  const shown = error ? emptyStateError(error) : null;
+  const installGit = () => {
+    setBrowserFailed(false);
+    openExternalUrl(GIT_DOWNLOAD_URL).catch(() => setBrowserFailed(true));
+  };
+  return (
+    <main className="empty-state">
+      <div className="empty-state-card">
+        <div className="empty-state-mark" aria-hidden="true" />
+        <h1>Vellumark</h1>
+        {shown && (
+          <div className="repository-error" role="alert">
+            <p>{shown.text}</p>
+            {browserFailed && <p>{browserFailureLine()}</p>}
+            {shown.offerGitInstall && (
+              <button type="button" className="secondary" onClick={installGit}>
+                Install Git
+              </button>
+            )}
+          </div>
+        )}
+        <button type="button" className="primary" disabled={loading} onClick={onAddRepository}>
+          {loading ? <span className="spinner" aria-hidden="true" /> : <PlusIcon />}
+          {loading ? "Loading repositories" : "Add repository"}
+        </button>
+      </div>
+    </main>
+  );
+}

@@ -1,0 +1,652 @@
+// The left column of the repository view: the worktree switcher, the reference and stash
+// sections and the status footer.
+import { useEffect, useLayoutEffect, useRef, useState, type PointerEvent, type ReactNode } from "react";
+import { errorMessage, listenRemoteTagsUpdated, listReflog, listStashes, listWorktrees, openRepositoryInIde, queryRepositoryReferences, revealWorktreeFile } from "../ipc";
+import {
+  PREFERENCE_KEYS,
+  readExternalIdePath,
+  readPanelLayout,
+  onPreferenceChange,
+  writePanelLayout,
+  readSidebarSections,
+  storageGetJson,
+  storageSetJson,
+  writeSidebarSections,
+} from "../preferences/preferences";
+import { changeCount } from "../refresh/workingTreeModel";
+import type { RepositorySnapshot, WorktreeRecord } from "../repository/types";
+import { Icon } from "../workspace/icons";
+import { useWorkingTree } from "../workspace/repositoryControllers";
+import { useWorkspace, workspace } from "../workspace/workspaceHooks";
+import { prunePinnedBranches } from "./pinnedBranches";
+import { SidebarWorktreeMenu } from "./SidebarWorktreeMenu";
+import { branchRows, referenceMatcher, type BranchMode, type ReferenceEntry } from "./referenceFilter";
+import {
+  dividerPair,
+  dragSectionHeights,
+  footerStatus,
+  MIN_SECTION_HEIGHT,
+  normaliseSectionLayout,
+  repositoryDisplayName,
+  sectionTrackHeights,
+  visibleSections,
+  worktreeShortName,
+  sharesFromHeights,
+  type SectionMeasure,
+  type SectionSizes,
+  type SidebarSectionId,
+} from "./sectionLayout";
+import { useRepositoryList } from "./useRepositoryList";
+import "./sidebar.css";
+
+// Asks the shell to open its settings at a section.
+export const OPEN_SETTINGS_EVENT = "vellumark:open-settings";
+
+interface StashEntry {
+  reference: string;
+  message: string;
+  commit?: string;
+  date?: number | string;
+}
+
+interface ReflogEntry {
+  selector: string;
+  message: string;
+  commit: string;
+}
+
+const SECTION_TITLES: Record<SidebarSectionId, string> = {
+  branches: "Branches",
+  remotes: "Remotes",
+  "pull-requests": "Pull requests",
+  actions: "Actions",
+  stashes: "Stashes",
+  reflog: "Reflog",
+  tags: "Tags",
+};
+
+const pickReferences = (answer: unknown): ReferenceEntry[] => {
+  const references = (answer as { references?: unknown } | null)?.references;
+  return Array.isArray(references) ? (references as ReferenceEntry[]) : [];
+};
+
+export function RepositorySidebar({ repository }: { repository: RepositorySnapshot }) {
+  const state = useWorkspace();
+  const tree = useWorkingTree();
+  const path = repository.path;
+  const [tagsUpdated, setTagsUpdated] = useState(0);
+  useEffect(() => listenRemoteTagsUpdated(() => path, () => setTagsUpdated((n) => n + 1)), [path]);
+  const references = useRepositoryList<ReferenceEntry>(
+    path,
+    state.invalidation.references + tagsUpdated,
+    async (p) => {
+      const answer = await queryRepositoryReferences({ path: p, query: "" });
+      prunePinnedBranches(p, answer);
+      return answer;
+    },
+    pickReferences,
+  );
+  const stashes = useRepositoryList<StashEntry>(repository.isBare ? null : path, state.invalidation.stashes, (p) => listStashes({ path: p }));
+  const reflog = useRepositoryList<ReflogEntry>(path, state.invalidation.history, (p) => listReflog({ path: p }));
+  const worktrees = useRepositoryList<WorktreeRecord>(path, state.invalidation.worktrees, (p) => listWorktrees({ path: p }));
+  const [collapsed, setCollapsed] = useState<ReadonlySet<string>>(() => new Set(readSidebarSections()));
+  const [railed, setRailed] = useState(() => readPanelLayout().sidebarCollapsed);
+  useEffect(
+    () =>
+      onPreferenceChange((key) => {
+        if (key === PREFERENCE_KEYS.panelLayout) setRailed(readPanelLayout().sidebarCollapsed);
+      }),
+    [],
+  );
+  const setCollapsedSidebar = (value: boolean) => writePanelLayout({ ...readPanelLayout(), sidebarCollapsed: value });
+  const branchFilter = useFilter(path);
+  const tagFilter = useFilter(path);
+  const [menuOpen, setMenuOpen] = useState(false);
+  const worktreeButton = useRef<HTMLButtonElement>(null);
+
+  const displayName = repositoryDisplayName(repository);
+  const head = repository.head;
+  const branchName = head.kind === "branch" ? head.name : head.kind === "unborn" ? head.name : null;
+  const activeWorktree = worktrees.items.find((worktree) => worktree.path === (repository.worktreePath ?? path));
+  const sections = visibleSections(false);
+
+  useEffect(() => {
+    const onFolder = () => void revealFolder(path);
+    const onIde = () => void openInIde(path);
+    const onWorktrees = () => setMenuOpen(true);
+    window.addEventListener("open-repository-folder", onFolder);
+    window.addEventListener("open-repository-in-ide", onIde);
+    window.addEventListener("open-worktrees", onWorktrees);
+    return () => {
+      window.removeEventListener("open-repository-folder", onFolder);
+      window.removeEventListener("open-repository-in-ide", onIde);
+      window.removeEventListener("open-worktrees", onWorktrees);
+    };
+  }, [path]);
+
+  const toggle = (id: SidebarSectionId) => {
+    const next = new Set(collapsed);
+    if (next.has(id)) next.delete(id);
+    else next.add(id);
+    writeSidebarSections([...next]);
+    setCollapsed(next);
+  };
+  const expand = (id: SidebarSectionId) => {
+    if (!collapsed.has(id)) return;
+    toggle(id);
+  };
+
+  const content: Record<string, ReactNode> = {
+    branches: <BranchesSection references={references} tagCount={repository.tags} headName={head.kind === "branch" ? head.name : null} filter={branchFilter} />,
+    remotes: <RemotesSection repository={repository} />,
+    stashes: (
+      <SimpleList
+        loading={stashes.loading}
+        empty="No stashes"
+        loadingText="Loading stashes…"
+        items={stashes.items.map((stash) => ({ key: stash.reference, title: stash.message, detail: stash.reference, tooltip: `${stash.reference}: ${stash.message}` }))}
+      />
+    ),
+    reflog: (
+      <SimpleList
+        loading={reflog.loading}
+        empty="No unreachable commits"
+        loadingText="Loading reflog…"
+        items={reflog.items.map((entry) => ({
+          key: entry.selector,
+          title: entry.message,
+          detail: `${entry.commit.slice(0, 7)} · ${entry.selector}`,
+          tooltip: `${entry.selector}: ${entry.message}\n${entry.commit}\n\nClick to preview. Right-click for recovery actions.`,
+        }))}
+      />
+    ),
+    tags: <TagsSection references={references} filter={tagFilter} />,
+  };
+  const filterToggle = (id: "branches" | "tags", filter: Filter) => (
+    <button
+      type="button"
+      className={`icon-button small${filter.open ? " pressed" : ""}`}
+      aria-label={id === "branches" ? "Filter branches" : "Filter tags"}
+      title={id === "branches" ? "Filter branches" : "Filter tags"}
+      aria-pressed={filter.open}
+      onClick={() => {
+        if (!filter.open) expand(id);
+        filter.setOpen(!filter.open);
+      }}
+    >
+      <Icon name="filter" />
+    </button>
+  );
+  const actions: Record<string, ReactNode> = {
+    branches: filterToggle("branches", branchFilter),
+    tags: filterToggle("tags", tagFilter),
+  };
+
+  const worktreeMenu = menuOpen && (
+    <SidebarWorktreeMenu
+      style={menuPosition(worktreeButton.current)}
+      repository={repository}
+      displayName={displayName}
+      worktrees={worktrees}
+      openTabs={state.tabs}
+      onDone={() => setMenuOpen(false)}
+    />
+  );
+  const inOperation = repository.repositoryState !== "clean" && repository.repositoryState !== "bisect";
+
+  if (railed) {
+    const badge = branchName ?? (head.kind === "detached" ? head.commit.slice(0, 7) : "");
+    const shortName = activeWorktree ? worktreeShortName(activeWorktree.name, displayName) : null;
+    return (
+      <aside className="repository-sidebar rail" aria-label="Repository sidebar">
+        <span className="rail-branch" title={badge} style={{ height: Math.min(240, Math.max(96, badge.length * 7 + 28)) }}>
+          {badge}
+        </span>
+        {shortName && activeWorktree && activeWorktree.name !== displayName && <span className="rail-worktree">{shortName}</span>}
+        <button type="button" className="rail-name" aria-label={`Expand ${displayName}`} title={`Expand ${displayName}`} onClick={() => setCollapsedSidebar(false)}>
+          {displayName.slice(0, 2)}
+        </button>
+        {inOperation && (
+          <button type="button" className="icon-button small rail-alert" aria-label="Merge resolution in progress" title="Merge resolution in progress">
+            !
+          </button>
+        )}
+        <span className="rail-spacer" />
+        <button type="button" className="icon-button small" aria-label="Open folder" title="Open folder" onClick={() => void revealFolder(path)}>
+          <Icon name="folder" />
+        </button>
+        <button type="button" className="icon-button small" aria-label="Open in IDE" title="Open in IDE" onClick={() => void openInIde(path)}>
+          <Icon name="code" />
+        </button>
+        <button
+          ref={worktreeButton}
+          type="button"
+          className="icon-button small"
+          aria-label="Worktrees"
+          title="Worktrees"
+          disabled={worktrees.loading}
+          onClick={() => setMenuOpen((open) => !open)}
+        >
+          <Icon name="worktrees" />
+        </button>
+        {worktreeMenu}
+      </aside>
+    );
+  }
+
+  return (
+    <aside className="repository-sidebar" aria-label="Repository sidebar">
+      <div className="sidebar-switcher">
+        <div className="sidebar-switcher-row">
+          <span className="sidebar-repository-name" title={path}>
+            {displayName}
+          </span>
+          <button type="button" className="icon-button small" aria-label="Open folder" title="Open folder" onClick={() => void revealFolder(path)}>
+            <Icon name="folder" />
+          </button>
+          <button type="button" className="icon-button small" aria-label="Open in IDE" title="Open in IDE" onClick={() => void openInIde(path)}>
+            <Icon name="code" />
+          </button>
+          <button
+            ref={worktreeButton}
+            type="button"
+            className="icon-button small"
+            aria-label="Worktrees"
+            title="Worktrees"
+            disabled={worktrees.loading}
+            onClick={() => setMenuOpen((open) => !open)}
+          >
+            <Icon name="worktrees" />
+          </button>
+        </div>
+        {branchName && (
+          <div className="sidebar-head">
+            {worktrees.items.length > 1 && activeWorktree && (
+              <button type="button" className="sidebar-worktree-name" onClick={() => setMenuOpen(true)}>
+                {worktreeShortName(activeWorktree.name, displayName)}
+              </button>
+            )}
+            <button
+              type="button"
+              className="sidebar-branch-badge"
+              title={head.kind === "unborn" ? `${branchName} (no commits yet)` : branchName}
+              onClick={() => {
+                if (state.command.pending || head.kind !== "branch" || !head.commit) return;
+                workspace.select({ kind: "commitSelected", id: head.commit });
+              }}
+            >
+              <Icon name="branch" />
+              {branchName}
+            </button>
+          </div>
+        )}
+        {worktreeMenu}
+      </div>
+      {inOperation && (
+        <div className="sidebar-operation-banner" role="status">
+          <strong>{operationLabel(repository.repositoryState)} in progress</strong>
+          <span>Inspecting repository state</span>
+        </div>
+      )}
+      <SectionGrid sections={sections} collapsed={collapsed} onToggle={toggle} content={content} actions={actions} repositoryPath={path} />
+      <footer className="sidebar-footer">
+        {state.command.pending || tree.loading ? <span className="spinner" aria-hidden="true" /> : changeCount(tree.entries) === 0 ? <Icon name="check" /> : null}
+        <span>{footerStatus(state.command.pending, tree.loading, changeCount(tree.entries))}</span>
+      </footer>
+    </aside>
+  );
+}
+
+function menuPosition(button: HTMLElement | null) {
+  const box = button?.getBoundingClientRect();
+  return box ? { left: Math.max(4, box.left - 140), top: box.bottom + 4 } : undefined;
+}
+
+function operationLabel(state: string): string {
+  const labels: Record<string, string> = { merge: "Merge", conflict: "Conflict resolution", rebase: "Rebase", cherryPick: "Cherry-pick", revert: "Revert" };
+  return labels[state] ?? state;
+}
+
+async function revealFolder(path: string) {
+  workspace.clearFeedback();
+  try {
+    await revealWorktreeFile({ path, filePath: "" });
+  } catch (failure) {
+    workspace.setError(errorMessage(failure));
+  }
+}
+
+async function openInIde(path: string) {
+  workspace.clearFeedback();
+  const idePath = readExternalIdePath();
+  if (!idePath) {
+    workspace.setError("Configure an IDE command in Settings first.");
+    window.dispatchEvent(new CustomEvent(OPEN_SETTINGS_EVENT, { detail: { section: "tools" } }));
+    return;
+  }
+  try {
+    await openRepositoryInIde({ path, idePath });
+  } catch (failure) {
+    workspace.setError(errorMessage(failure));
+  }
+}
+
+function SectionGrid({
+  sections,
+  collapsed,
+  onToggle,
+  content,
+  actions,
+  repositoryPath,
+}: {
+  sections: SidebarSectionId[];
+  collapsed: ReadonlySet<string>;
+  onToggle(id: SidebarSectionId): void;
+  content: Record<string, ReactNode>;
+  actions: Record<string, ReactNode>;
+  repositoryPath: string;
+}) {
+  const area = useRef<HTMLDivElement>(null);
+  const [areaHeight, setAreaHeight] = useState<number | null>(null);
+  const [measures, setMeasures] = useState<Partial<Record<SidebarSectionId, SectionMeasure>>>({});
+  const [manual, setManual] = useState<Partial<Record<SidebarSectionId, number>> | null>(null);
+  const [layout, setLayout] = useState(() => normaliseSectionLayout(storageGetJson(PREFERENCE_KEYS.sidebarSectionLayout)));
+  const drag = useRef<{ upper: SidebarSectionId; lower: SidebarSectionId; startY: number; start: Partial<Record<SidebarSectionId, SectionSizes>> } | null>(null);
+
+  useEffect(() => setManual(null), [collapsed, repositoryPath]);
+
+  useLayoutEffect(() => {
+    const element = area.current;
+    if (!element) return;
+    const measure = () => {
+      setAreaHeight(element.clientHeight);
+      const next: Partial<Record<SidebarSectionId, SectionMeasure>> = {};
+      for (const section of element.querySelectorAll<HTMLElement>("[data-section-id]")) {
+        const id = section.dataset.sectionId as SidebarSectionId;
+        const header = section.querySelector<HTMLElement>(".sidebar-section-header")?.offsetHeight ?? 28;
+        const body = section.querySelector<HTMLElement>(".sidebar-section-body")?.scrollHeight ?? 0;
+        next[id] = { natural: header + body + 7, minimum: MIN_SECTION_HEIGHT };
+      }
+      setMeasures((current) => (JSON.stringify(current) === JSON.stringify(next) ? current : next));
+    };
+    measure();
+    const observer = new ResizeObserver(measure);
+    observer.observe(element);
+    for (const body of element.querySelectorAll(".sidebar-section-body > *")) observer.observe(body);
+    return () => observer.disconnect();
+  });
+
+  const heights = areaHeight === null ? null : sectionTrackHeights(sections, collapsed, layout, areaHeight, measures);
+  const tracks = sections.map((id) => {
+    if (collapsed.has(id)) return heights ? `${Math.round(heights[id])}px` : "31px";
+    if (manual?.[id] !== undefined) return `${Math.round(manual[id]!)}px`;
+    return heights ? `${Math.round(heights[id])}px` : "minmax(72px, 1fr)";
+  });
+
+  const beginDrag = (event: PointerEvent<HTMLDivElement>, index: number) => {
+    const pair = dividerPair(sections, collapsed, index);
+    if (!pair || event.button !== 0 || collapsed.has(sections[index - 1])) return;
+    const start: Partial<Record<SidebarSectionId, SectionSizes>> = {};
+    for (const element of area.current?.querySelectorAll<HTMLElement>("[data-section-id]") ?? []) {
+      const id = element.dataset.sectionId as SidebarSectionId;
+      if (!collapsed.has(id)) start[id] = { height: element.offsetHeight, minimum: measures[id]?.minimum ?? MIN_SECTION_HEIGHT };
+    }
+    try {
+      event.currentTarget.setPointerCapture(event.pointerId);
+    } catch {
+      // Without capture the drag still follows moves over the divider.
+    }
+    drag.current = { ...pair, startY: event.clientY, start };
+  };
+  const moveDrag = (event: PointerEvent<HTMLDivElement>) => {
+    const current = drag.current;
+    if (!current) return;
+    const next = dragSectionHeights(current.start, current.upper, current.lower, event.clientY - current.startY);
+    setManual(next);
+    const shares = sharesFromHeights(layout, next);
+    setLayout(shares);
+    storageSetJson(PREFERENCE_KEYS.sidebarSectionLayout, shares);
+  };
+  const endDrag = () => {
+    drag.current = null;
+  };
+  useEffect(() => {
+    window.addEventListener("blur", endDrag);
+    return () => window.removeEventListener("blur", endDrag);
+  }, []);
+
+  return (
+    <div ref={area} className="sidebar-sections" style={{ gridTemplateRows: tracks.join(" 3px ") }}>
+      {sections.map((id, index) => (
+        <SectionFrame
+          key={id}
+          id={id}
+          index={index}
+          collapsed={collapsed.has(id)}
+          onToggle={() => onToggle(id)}
+          actions={actions[id]}
+          divider={
+            index > 0 && (
+              <div
+                className={`sidebar-divider${dividerPair(sections, collapsed, index) ? "" : " disabled"}`}
+                role="separator"
+                aria-orientation="horizontal"
+                onPointerDown={(event) => beginDrag(event, index)}
+                onPointerMove={moveDrag}
+                onPointerUp={endDrag}
+                onPointerCancel={endDrag}
+              />
+            )
+          }
+        >
+          {content[id]}
+        </SectionFrame>
+      ))}
+    </div>
+  );
+}
+
+function SectionFrame({
+  id,
+  collapsed,
+  onToggle,
+  actions,
+  divider,
+  children,
+}: {
+  id: SidebarSectionId;
+  index: number;
+  collapsed: boolean;
+  onToggle(): void;
+  actions?: ReactNode;
+  divider: ReactNode;
+  children: ReactNode;
+}) {
+  const title = SECTION_TITLES[id];
+  return (
+    <>
+      {divider}
+      <section className={`sidebar-section${collapsed ? " collapsed" : ""}`} data-section-id={id} aria-label={title}>
+        <header className="sidebar-section-header">
+          <button type="button" className="sidebar-section-toggle" aria-expanded={!collapsed} onClick={onToggle}>
+            <Icon name={collapsed ? "chevronRight" : "chevronDown"} />
+            {title}
+          </button>
+          {actions && <span className="sidebar-section-actions">{actions}</span>}
+        </header>
+        {!collapsed && <div className="sidebar-section-body">{children}</div>}
+      </section>
+    </>
+  );
+}
+
+function FilterField({ label, onApply, onClose }: { label: string; onApply(text: string): void; onClose(): void }) {
+  const [draft, setDraft] = useState("");
+  return (
+    <input
+      className="sidebar-filter"
+      autoFocus
+      value={draft}
+      placeholder={`Filter ${label} (text or /regex/)`}
+      onChange={(event) => setDraft(event.currentTarget.value)}
+      onKeyDown={(event) => {
+        if (event.key === "Enter") onApply(draft);
+        if (event.key === "Escape") {
+          event.stopPropagation();
+          onClose();
+        }
+      }}
+    />
+  );
+}
+
+interface Filter {
+  open: boolean;
+  setOpen(open: boolean): void;
+  applied: string;
+  setApplied(text: string): void;
+}
+
+function useFilter(path: string): Filter {
+  const [open, setOpen] = useState(false);
+  const [applied, setApplied] = useState("");
+  useEffect(() => {
+    setOpen(false);
+    setApplied("");
+  }, [path]);
+  return { open, setOpen, applied, setApplied };
+}
+
+function BranchesSection({
+  references,
+  tagCount,
+  headName,
+  filter,
+}: {
+  references: { loading: boolean; items: ReferenceEntry[]; error: string | null };
+  tagCount: number;
+  headName: string | null;
+  filter: Filter;
+}) {
+  const [mode, setMode] = useState<BranchMode>("local");
+  const matches = referenceMatcher(filter.applied);
+  const rows = branchRows(references.items, mode).filter((entry) => matches(entry.displayName));
+  return (
+    <div className="reference-section">
+      {filter.open && (
+        <FilterField
+          label="branches"
+          onApply={filter.setApplied}
+          onClose={() => {
+            filter.setOpen(false);
+            filter.setApplied("");
+          }}
+        />
+      )}
+      <div className="reference-tools">
+        <div className="segmented" role="group" aria-label="Branch display">
+          {(
+            [
+              ["local", "Local", "Show local branches only"],
+              ["remote", "Remote", "Show each remote-tracking branch separately"],
+              ["combined", "Combined", "Merge local and remote branches into one row"],
+            ] as const
+          ).map(([value, label, title]) => (
+            <button key={value} type="button" title={title} aria-pressed={mode === value} onClick={() => setMode(value)}>
+              {label}
+            </button>
+          ))}
+        </div>
+      </div>
+      <div className="reference-counts">
+        <span>{rows.length} branches</span>
+        <span>{tagCount} tags</span>
+      </div>
+      {references.error && <p className="sidebar-note error">{references.error}</p>}
+      {rows.length === 0 ? (
+        <p className="sidebar-note">{references.loading ? "Loading branches…" : "No branches match"}</p>
+      ) : (
+        <ul className="reference-list">
+          {rows.map((entry) => (
+            <li key={entry.fullName} className={entry.kind === "branch" && entry.displayName === headName ? "head" : undefined} title={entry.fullName}>
+              <Icon name="branch" />
+              <span className="reference-name">{entry.displayName}</span>
+              {(entry.ahead ?? 0) > 0 && <span className="reference-track">↑{entry.ahead}</span>}
+              {(entry.behind ?? 0) > 0 && <span className="reference-track">↓{entry.behind}</span>}
+            </li>
+          ))}
+        </ul>
+      )}
+    </div>
+  );
+}
+
+function TagsSection({ references, filter }: { references: { loading: boolean; items: ReferenceEntry[] }; filter: Filter }) {
+  const matches = referenceMatcher(filter.applied);
+  const tags = references.items.filter((entry) => entry.kind === "tag" && matches(entry.displayName));
+  return (
+    <div className="reference-section">
+      {filter.open && (
+        <FilterField
+          label="tags"
+          onApply={filter.setApplied}
+          onClose={() => {
+            filter.setOpen(false);
+            filter.setApplied("");
+          }}
+        />
+      )}
+      {tags.length === 0 ? (
+        <p className="sidebar-note">{references.loading ? "Loading tags…" : "No tags match"}</p>
+      ) : (
+        <ul className="reference-list">
+          {tags.map((entry) => (
+            <li key={entry.fullName} title={entry.fullName}>
+              <span className="reference-tag-mark" aria-hidden="true" />
+              <span className="reference-name">{entry.displayName}</span>
+            </li>
+          ))}
+        </ul>
+      )}
+    </div>
+  );
+}
+
+function RemotesSection({ repository }: { repository: RepositorySnapshot }) {
+  if (repository.remotes.length === 0) return <p className="sidebar-note">No remotes</p>;
+  return (
+    <ul className="reference-list">
+      {repository.remotes.map((remote) => (
+        <li key={remote.name} title={remote.fetchUrl ?? remote.name}>
+          <Icon name="folder" />
+          <span className="reference-name">{remote.name}</span>
+          <span className="reference-url">{remote.fetchUrl}</span>
+        </li>
+      ))}
+    </ul>
+  );
+}
+
+function SimpleList({
+  loading,
+  empty,
+  loadingText,
+  items,
+}: {
+  loading: boolean;
+  empty: string;
+  loadingText: string;
+  items: { key: string; title: string; detail: string; tooltip: string }[];
+}) {
+  if (items.length === 0) return <p className="sidebar-note">{loading ? loadingText : empty}</p>;
+  return (
+    <ul className="reference-list two-line">
+      {items.map((item) => (
+        <li key={item.key} title={item.tooltip}>
+          <span className="reference-name">{item.title}</span>
+          <span className="reference-detail">{item.detail}</span>
+        </li>
+      ))}
+    </ul>
+  );
+}

@@ -1,0 +1,46 @@
+// The rows of the sidebar's worktree menu.
+import { samePath, type WorktreeRecord } from "../repository/types";
+import { worktreeShortName } from "./sectionLayout";
+
+export interface SidebarWorktreeRow {
+  worktree: WorktreeRecord;
+  shortName: string;
+  fullName: string;
+  stale: boolean;
+  openInTab: boolean;
+  active: boolean;
+  action: "Go to tab" | "Open in tab";
+  actionDisabled: boolean;
+  tooltip: string;
+  removeLabel: string | null;
+}
+
+export function sidebarWorktreeRows(
+  worktrees: readonly WorktreeRecord[],
+  displayName: string,
+  activeWorktreePath: string | null,
+  openPaths: readonly string[],
+): SidebarWorktreeRow[] {
+  return worktrees.map((worktree, index) => {
+    const stale = Boolean(worktree.stale);
+    const openInTab = openPaths.some((path) => samePath(path, worktree.path));
+    const active = samePath(worktree.path, activeWorktreePath);
+    return {
+      worktree,
+      shortName: worktreeShortName(worktree.name, displayName),
+      fullName: worktree.name,
+      stale,
+      openInTab,
+      active,
+      action: openInTab ? "Go to tab" : "Open in tab",
+      actionDisabled: active || stale || Boolean(worktree.prunable),
+      tooltip: stale ? `Folder is missing: ${worktree.path}` : worktree.path,
+      removeLabel:
+        index === 0 || worktree.bare || active
+          ? null
+          : stale
+            ? `Delete stale reference ${worktree.branch ?? worktree.name}`
+            : `Remove ${worktree.name} worktree`,
+    };
+  });
+}

@@ -1,0 +1,165 @@
+// The repository view: sidebar, the working-tree pane and the console.
+import { useEffect, useRef, useState, type CSSProperties, type PointerEvent } from "react";
+import {
+  COLLAPSED_SIDEBAR_WIDTH,
+  onPreferenceChange,
+  PREFERENCE_KEYS,
+  readPanelLayout,
+  writePanelLayout,
+  type PanelLayout,
+} from "../preferences/preferences";
+import { sidebarLayoutForDrag } from "./sidebarSplitter";
+import { RepositoryConsole } from "../console/RepositoryConsole";
+import { changeCount, changeGroups, statusLetter } from "../refresh/workingTreeModel";
+import { RepositorySidebar } from "../sidebar/RepositorySidebar";
+import { operationConsole, startRepositoryControllers, useOperationConsole, useWorkingTree } from "./repositoryControllers";
+import { useWorkspace } from "./workspaceHooks";
+import "./workspace.css";
+
+export function Workspace() {
+  const state = useWorkspace();
+  useEffect(() => startRepositoryControllers(), []);
+  const [panels, setPanels] = useState(readPanelLayout);
+  useEffect(
+    () =>
+      onPreferenceChange((key) => {
+        if (key === PREFERENCE_KEYS.panelLayout) setPanels(readPanelLayout());
+      }),
+    [],
+  );
+  useEffect(() => {
+    const toggle = () => {
+      const layout = readPanelLayout();
+      writePanelLayout({ ...layout, sidebarCollapsed: !layout.sidebarCollapsed });
+    };
+    window.addEventListener(TOGGLE_SIDEBAR_EVENT, toggle);
+    return () => window.removeEventListener(TOGGLE_SIDEBAR_EVENT, toggle);
+  }, []);
+  const repository = state.activeRepository;
+  if (!repository) return null;
+  const sidebarWidth = panels.sidebarCollapsed ? COLLAPSED_SIDEBAR_WIDTH : panels.sidebarWidth;
+  return (
+    <div className="repository-workspace" style={{ "--sidebar-width": `${sidebarWidth}px` } as CSSProperties}>
+      <RepositorySidebar repository={repository} />
+      <SidebarSplitter layout={panels} />
+      <main className="repository-main" aria-label={repository.name}>
+        {state.repositoryError && (
+          <div className="workspace-banner error" role="alert">
+            {state.repositoryError}
+          </div>
+        )}
+        <ChangesPane />
+        <LongOperationNotice />
+      </main>
+      <RepositoryConsole hasRepository />
+    </div>
+  );
+}
+
+export const TOGGLE_SIDEBAR_EVENT = "vellumark:toggle-sidebar";
+
+function SidebarSplitter({ layout }: { layout: PanelLayout }) {
+  const drag = useRef<{ startX: number; startWidth: number; start: PanelLayout } | null>(null);
+  useEffect(() => {
+    const end = () => {
+      drag.current = null;
+    };
+    window.addEventListener("blur", end);
+    return () => window.removeEventListener("blur", end);
+  }, []);
+  const onDown = (event: PointerEvent<HTMLDivElement>) => {
+    if (event.button !== 0) return;
+    try {
+      event.currentTarget.setPointerCapture(event.pointerId);
+    } catch {
+      // Moves over the splitter still resize without capture.
+    }
+    const startWidth = layout.sidebarCollapsed ? COLLAPSED_SIDEBAR_WIDTH : layout.sidebarWidth;
+    drag.current = { startX: event.clientX, startWidth, start: layout };
+  };
+  const onMove = (event: PointerEvent<HTMLDivElement>) => {
+    const current = drag.current;
+    if (!current) return;
+    writePanelLayout(sidebarLayoutForDrag(current.start, current.startWidth, event.clientX - current.startX));
+  };
+  const onEnd = () => {
+    drag.current = null;
+  };
+  return (
+    <div className="sidebar-splitter" role="separator" aria-orientation="vertical" aria-label="Resize sidebar" onPointerDown={onDown} onPointerMove={onMove} onPointerUp={onEnd} onPointerCancel={onEnd}>
+      <button
+        type="button"
+        className="sidebar-edge-button"
+        aria-label={layout.sidebarCollapsed ? "Expand navigation sidebar" : "Collapse navigation sidebar"}
+        title={layout.sidebarCollapsed ? "Expand navigation sidebar" : "Collapse navigation sidebar"}
+        onPointerDown={(event) => event.stopPropagation()}
+        onClick={() => writePanelLayout({ ...layout, sidebarCollapsed: !layout.sidebarCollapsed })}
+      >
+        {layout.sidebarCollapsed ? "›" : "‹"}
+      </button>
+    </div>
+  );
+}
+
+function ChangesPane() {
+  const tree = useWorkingTree();
+  const groups = changeGroups(tree.entries);
+  const count = changeCount(tree.entries);
+  return (
+    <section className="changes-pane" aria-label="Uncommitted changes">
+      <header>
+        <h2>Uncommitted changes</h2>
+        <span className="changes-summary">{count === 0 ? "Working tree clean" : `${count} ${count === 1 ? "file" : "files"} changed`}</span>
+        {tree.loading && <span className="spinner" aria-hidden="true" />}
+      </header>
+      {tree.error && <div className="workspace-banner error">{tree.error}</div>}
+      {groups.length === 0 ? (
+        <div className="changes-empty">
+          <div>
+            <strong>Nothing to commit</strong>
+            <p>Changes made in the working tree show up here on their own.</p>
+          </div>
+        </div>
+      ) : (
+        <ul className="changes-list">
+          {groups.map((group) => (
+            <li key={group.title}>
+              <div className="changes-group-title">
+                {group.title} · {group.entries.length}
+              </div>
+              <ul className="changes-list-inner">
+                {group.entries.map((entry) => {
+                  const letter = statusLetter(entry, group.title);
+                  return (
+                    <li key={`${group.title}:${entry.path}`} className="change-row" data-change-path={entry.path}>
+                      <span className={`change-letter ${letter === "?" ? "q" : letter}`}>{letter}</span>
+                      <span className="change-path">{entry.path}</span>
+                    </li>
+                  );
+                })}
+              </ul>
+            </li>
+          ))}
+        </ul>
+      )}
+    </section>
+  );
+}
+
+function LongOperationNotice() {
+  const state = useOperationConsole();
+  if (state.notice === null) return null;
+  return (
+    <div className="long-operation-notice" role="status">
+      <span>Git operation taking longer than expected.</span>
+      {!state.open && (
+        <button type="button" className="secondary" onClick={() => operationConsole.setOpen(true)}>
+          Click here to open logs
+        </button>
+      )}
+      <button type="button" className="icon-button small" aria-label="Dismiss" title="Dismiss" onClick={() => operationConsole.dismissNotice()}>
+        ×
+      </button>
+    </div>
+  );
+}
