@@ -1,0 +1,54 @@
+#include "remote_actions/fetch_all_remotes.h"
+
+#include "lib/try.h"
+#include "remote_actions/remote_tag_cache.h"
+#include "remote_actions/tracking_branches.h"
+#include "text/url_redaction.h"
+
+namespace vellumark {
+
+std::vector<std::string> fetch_all_arguments(const FetchRequest& request) {
+  std::vector<std::string> arguments = {"fetch", "--progress", "--all"};
+  if (request.prune) arguments.emplace_back("--prune");
+  if (request.tags == FetchTagMode::All) arguments.emplace_back("--tags");
+  if (request.tags == FetchTagMode::None) arguments.emplace_back("--no-tags");
+  return arguments;
+}
+
+std::string fetch_output_with_moved_branches(std::string fetch_output,
+                                             const std::vector<std::string>& moved) {
+  if (moved.empty()) return fetch_output;
+  if (!fetch_output.empty() && !fetch_output.ends_with('\n')) fetch_output += '\n';
+  fetch_output += "Fast-forwarded local branches: ";
+  for (std::size_t i = 0; i < moved.size(); ++i) {
+    if (i > 0) fetch_output += ", ";
+    fetch_output += moved[i];
+  }
+  fetch_output += '\n';
+  return fetch_output;
+}
+
+Result<RemoteActionResult> fetch_all_remotes_work(const std::filesystem::path& repository,
+                                                  const FetchRequest& request,
+                                                  const TrackedRunTiming& timing) {
+  RepositorySnapshot snapshot = VM_TRY(ensure_remote_action_allowed(repository));
+  if (snapshot.remotes.empty()) {
+    return std::unexpected(AppError::git_failed("add a remote before fetching"));
+  }
+  const std::filesystem::path path = snapshot.path;
+  TrackingBranchStates before = VM_TRY(snapshot_tracking_branches(path));
+
+  Result<std::string> fetched =
+      run_tracked_git_operation(path, fetch_all_arguments(request), request.automatic, timing);
+  // Even a failed or cancelled fetch may have brought tags.
+  if (request.tags != FetchTagMode::None) invalidate_remote_tags_cache(path);
+  std::string output = VM_TRY(std::move(fetched));
+
+  std::vector<std::string> moved =
+      VM_TRY(fast_forward_tracking_branches(snapshot, request.automatic, before));
+  // The answer reaches the interface as text: a URL's credentials never do.
+  output = text::redact_url_credentials(fetch_output_with_moved_branches(output, moved));
+  return finish_remote_action(path, std::move(output));
+}
+
+}  // namespace vellumark

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "git_command/tracked_git_operation.h"
+#include "lib/app_error.h"
+#include "remote_actions/remote_action_steps.h"
+
+namespace vellumark {
+
+// How a fetch treats tags: git's own tag following, every tag ("--tags"), or none
+// ("--no-tags"). The order is that of the interface's strings "normal", "all", "none".
+enum class FetchTagMode { Normal, All, None };
+
+struct FetchRequest {
+  bool automatic = false;
+  bool prune = true;
+  FetchTagMode tags = FetchTagMode::Normal;
+};
+
+// "fetch", "--progress", "--all", then "--prune" and the tag option.
+std::vector<std::string> fetch_all_arguments(const FetchRequest& request);
+
+// The fast-forwarded branches' line after the fetch output, which gets a line feed first when
+// it has text without one at its end; nothing when no branch moved.
+std::string fetch_output_with_moved_branches(std::string fetch_output,
+                                             const std::vector<std::string>& moved);
+
+// Fetches every remote in one tracked git run (automatic runs: no prompts, the automatic time
+// limit), makes the remote-tag listing stale unless no tags were fetched, then moves the local
+// branches that simply fell behind their upstreams. Nothing goes to the undo journal.
+Result<RemoteActionResult> fetch_all_remotes_work(const std::filesystem::path& repository,
+                                                  const FetchRequest& request,
+                                                  const TrackedRunTiming& timing = {});
+
+}  // namespace vellumark

@@ -1,0 +1,48 @@
+#pragma once
+
+// The steps every remote action is built from: whether the repository may sync at all, small
+// git reads about commits and local changes, and the result the action answers with.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lib/app_error.h"
+#include "repository/repository_creation.h"
+#include "repository/repository_snapshot.h"
+
+namespace vellumark {
+
+// {contractVersion 1, repository after the action, output}: the same form as the other
+// repository actions' result.
+using RemoteActionResult = RepositoryActionResult;
+
+// The snapshot of a repository that may fetch, pull or push: not bare, no Git operation in
+// progress.
+Result<RepositorySnapshot> ensure_remote_action_allowed(const std::filesystem::path& repository);
+
+// The commit a revision names, or none when git cannot verify it; only a git that cannot run
+// is an error.
+Result<std::optional<std::string>> resolve_optional_revision(
+    const std::filesystem::path& repository, const std::string& revision);
+
+// True when git says the first commit is an ancestor of the second; any other answer,
+// unknown ids included, is false rather than an error.
+Result<bool> merge_base_is_ancestor(const std::filesystem::path& repository,
+                                    const std::string& ancestor, const std::string& descendant);
+
+// The paths of the working tree's changes, untracked files included, in git's order; a
+// renamed entry gives its new path.
+Result<std::vector<std::string>> list_sync_dirty_paths(const std::filesystem::path& repository);
+std::vector<std::string> parse_sync_dirty_paths(std::string_view status_text);
+
+// Inspects the repository again and answers the result with the output.
+Result<RemoteActionResult> finish_remote_action(const std::filesystem::path& repository,
+                                                std::string output);
+
+// Appends a text to collected output, on a line of its own.
+void append_action_output(std::string& buffer, std::string_view text);
+
+}  // namespace vellumark

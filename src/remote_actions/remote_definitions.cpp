@@ -1,0 +1,150 @@
+#include "remote_actions/remote_definitions.h"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "git_command/git_runner.h"
+#include "git_command/logged_git_runs.h"
+#include "lib/try.h"
+#include "remote_actions/remote_names.h"
+#include "remote_actions/remote_tag_cache.h"
+#include "repository/inspect_repository.h"
+#include "text/url_redaction.h"
+
+namespace vellumark {
+namespace {
+
+bool has_remote(const RepositorySnapshot& snapshot, const std::string& name) {
+  return std::ranges::any_of(snapshot.remotes,
+                             [&](const RepositoryRemote& remote) { return remote.name == name; });
+}
+
+Result<void> require_configured(const RepositorySnapshot& snapshot, const std::string& name) {
+  if (has_remote(snapshot, name)) return {};
+  return std::unexpected(AppError::git_failed(fmt::format("remote `{}` is not configured", name)));
+}
+
+Result<void> require_new(const RepositorySnapshot& snapshot, const std::string& name) {
+  if (!has_remote(snapshot, name)) return {};
+  return std::unexpected(AppError::git_failed(fmt::format("remote `{}` already exists", name)));
+}
+
+// "--" first: the names and URLs come from the interface and must never read as options.
+Result<std::string> run_remote_change(const std::filesystem::path& repository,
+                                      std::initializer_list<std::string_view> options,
+                                      std::initializer_list<std::string_view> operands) {
+  GitArguments arguments = {"remote"};
+  for (std::string_view option : options) arguments.emplace_back(option);
+  arguments.emplace_back("--");
+  for (std::string_view operand : operands) arguments.emplace_back(operand);
+  return run_logged_git_text(repository, arguments);
+}
+
+std::vector<std::string> configured_push_urls(const std::filesystem::path& repository,
+                                              const std::string& remote) {
+  // A key that is not set makes git fail: that is no push URL at all.
+  auto listed = run_git_stdout(repository, {"config", "--get-all", "remote." + remote + ".pushurl"},
+                               kGitQueryDeadline);
+  std::vector<std::string> urls;
+  if (!listed) return urls;
+  std::string_view text = *listed;
+  while (!text.empty()) {
+    std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    if (!line.empty()) urls.emplace_back(line);
+  }
+  return urls;
+}
+
+Result<RemoteActionResult> finish_masked(const std::filesystem::path& repository,
+                                         const std::string& output) {
+  return finish_remote_action(repository, text::redact_url_credentials(output));
+}
+
+}  // namespace
+
+Result<RepositorySnapshot> ensure_remote_management_allowed(
+    const std::filesystem::path& repository) {
+  RepositorySnapshot snapshot = VM_TRY(inspect_repository_retrying(repository));
+  if (snapshot.is_bare) {
+    return std::unexpected(
+        AppError::git_failed("bare repositories do not support remote management"));
+  }
+  return snapshot;
+}
+
+std::string exact_url_pattern(std::string_view url) {
+  std::string pattern = "^";
+  for (char c : url) {
+    if (std::string_view("\\^$.|?*+()[]{}").find(c) != std::string_view::npos) pattern += '\\';
+    pattern += c;
+  }
+  return pattern + "$";
+}
+
+Result<std::string> apply_push_url_setting(const std::filesystem::path& repository,
+                                           const std::string& remote,
+                                           const std::optional<std::string>& push_url,
+                                           const std::string& fetch_url) {
+  if (push_url && *push_url != fetch_url) {
+    return run_remote_change(repository, {"set-url", "--push"}, {remote, *push_url});
+  }
+  std::string output;
+  for (const std::string& url : configured_push_urls(repository, remote)) {
+    // git reads the URL to delete as a pattern; escaped, it removes this URL alone.
+    output += VM_TRY(run_remote_change(repository, {"set-url", "--delete", "--push"},
+                                       {remote, exact_url_pattern(url)}));
+  }
+  return output;
+}
+
+Result<RemoteActionResult> add_remote_work(const std::filesystem::path& repository,
+                                           std::string_view name, std::string_view fetch_url,
+                                           const std::optional<std::string>& push_url) {
+  RepositorySnapshot snapshot = VM_TRY(ensure_remote_management_allowed(repository));
+  const std::filesystem::path path = snapshot.path;
+  std::string remote = VM_TRY(check_remote_name(path, name));
+  std::string fetch = VM_TRY(require_text_field(fetch_url, "fetch URL"));
+  std::optional<std::string> push = VM_TRY(require_optional_text_field(push_url, "push URL"));
+  VM_TRY(require_new(snapshot, remote));
+  std::string output = VM_TRY(run_remote_change(path, {"add"}, {remote, fetch}));
+  output += VM_TRY(apply_push_url_setting(path, remote, push, fetch));
+  return finish_masked(path, output);
+}
+
+Result<RemoteActionResult> update_remote_work(const std::filesystem::path& repository,
+                                              std::string_view current_name, std::string_view name,
+                                              std::string_view fetch_url,
+                                              const std::optional<std::string>& push_url) {
+  RepositorySnapshot snapshot = VM_TRY(ensure_remote_management_allowed(repository));
+  const std::filesystem::path path = snapshot.path;
+  std::string current = VM_TRY(check_remote_name(path, current_name));
+  VM_TRY(require_configured(snapshot, current));
+  std::string remote = VM_TRY(check_remote_name(path, name));
+  std::string fetch = VM_TRY(require_text_field(fetch_url, "fetch URL"));
+  std::optional<std::string> push = VM_TRY(require_optional_text_field(push_url, "push URL"));
+  std::string output;
+  if (remote != current) {
+    VM_TRY(require_new(snapshot, remote));
+    output += VM_TRY(run_remote_change(path, {"rename"}, {current, remote}));
+  }
+  output += VM_TRY(run_remote_change(path, {"set-url"}, {remote, fetch}));
+  output += VM_TRY(apply_push_url_setting(path, remote, push, fetch));
+  return finish_masked(path, output);
+}
+
+Result<RemoteActionResult> remove_remote_work(const std::filesystem::path& repository,
+                                              std::string_view name) {
+  RepositorySnapshot snapshot = VM_TRY(ensure_remote_management_allowed(repository));
+  const std::filesystem::path path = snapshot.path;
+  std::string remote = VM_TRY(check_remote_name(path, name));
+  VM_TRY(require_configured(snapshot, remote));
+  std::string output = VM_TRY(run_remote_change(path, {"remove"}, {remote}));
+  invalidate_remote_tags_cache(path);
+  return finish_masked(path, output);
+}
+
+}  // namespace vellumark

@@ -1,0 +1,53 @@
+#include "remote_actions/remote_names.h"
+
+#include <fmt/format.h>
+
+#include "git_command/git_runner.h"
+#include "lib/try.h"
+#include "text/unicode_space.h"
+#include "text/utf8.h"
+
+namespace vellumark {
+namespace {
+
+bool contains_unicode_space(std::string_view text) {
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (leading_unicode_space(text.substr(at)) > 0) return true;
+  }
+  return false;
+}
+
+AppError invalid_remote_name(std::string_view name) {
+  return AppError::git_failed(fmt::format("invalid remote name `{}`", name));
+}
+
+}  // namespace
+
+Result<std::string> check_remote_name(const std::filesystem::path& repository,
+                                      std::string_view name) {
+  std::string trimmed(trim_unicode_space(text::to_utf8_lossy(name)));
+  if (trimmed.empty()) return std::unexpected(AppError::git_failed("remote name is required"));
+  if (trimmed.starts_with('-') || contains_unicode_space(trimmed)) {
+    return std::unexpected(invalid_remote_name(trimmed));
+  }
+  GitOutput checked =
+      VM_TRY(run_git(repository, {"check-ref-format", "refs/remotes/" + trimmed + "/HEAD"}, {},
+                     kGitQueryDeadline));
+  if (!checked.succeeded()) return std::unexpected(invalid_remote_name(trimmed));
+  return trimmed;
+}
+
+Result<std::string> require_text_field(std::string_view text, std::string_view label) {
+  std::string trimmed(trim_unicode_space(text::to_utf8_lossy(text)));
+  if (trimmed.empty())
+    return std::unexpected(AppError::git_failed(fmt::format("{} is required", label)));
+  return trimmed;
+}
+
+Result<std::optional<std::string>> require_optional_text_field(
+    const std::optional<std::string>& text, std::string_view label) {
+  if (!text) return std::optional<std::string>();
+  return std::optional<std::string>(VM_TRY(require_text_field(*text, label)));
+}
+
+}  // namespace vellumark

@@ -1,0 +1,26 @@
+#pragma once
+
+// The checks of names and texts a remote action takes from the interface, made before
+// anything in the repository changes.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "lib/app_error.h"
+
+namespace vellumark {
+
+// The trimmed name; refused when empty, when it begins with "-" (it would read as an
+// option), holds white space, or is not a valid part of "refs/remotes/{name}/HEAD".
+Result<std::string> check_remote_name(const std::filesystem::path& repository,
+                                      std::string_view name);
+
+// The trimmed text; "{label} is required" when nothing is left.
+Result<std::string> require_text_field(std::string_view text, std::string_view label);
+// Absent stays absent; a present text must not be blank.
+Result<std::optional<std::string>> require_optional_text_field(
+    const std::optional<std::string>& text, std::string_view label);
+
+}  // namespace vellumark

@@ -1,0 +1,114 @@
+#pragma once
+
+// A local repository with two local bare repositories as its remotes, built with real git and
+// fixed dates. The seed's branches main, behind, diverged, in_worktree and gone all track
+// origin; "diverged" has a local commit of its own and "in_worktree" is checked out in a
+// linked worktree. The repository's configuration sets what must not change any answer.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "remote_actions/remote_tag_cache.h"
+#include "repository/repository_test_support.h"
+#include "support/temp_dir.h"
+
+namespace vellumark::testing {
+
+// Runs git for a fixture; a failure fails the test. Standard output, trimmed of its line feed.
+inline std::string git_ok(const std::filesystem::path& folder,
+                          const std::vector<std::string>& arguments) {
+  ProgramResult run = git_in(folder, arguments);
+  std::string shown;
+  for (const std::string& argument : arguments) shown += " " + argument;
+  EXPECT_EQ(run.exit_status, 0) << "git" << shown << "\n" << run.out << run.err;
+  while (!run.out.empty() && run.out.back() == '\n') run.out.pop_back();
+  return run.out;
+}
+
+class RemoteFixture {
+ public:
+  explicit RemoteFixture(const std::filesystem::path& base) : base_(base) {
+    std::filesystem::create_directories(seed());
+    git_ok(seed(), {"init", "-q"});
+    write_file(seed() / "file.txt", "one\n");
+    git_ok(seed(), {"add", "file.txt"});
+    git_ok(seed(), {"commit", "-q", "-m", "one"});
+    for (const char* branch : {"behind", "diverged", "in_worktree", "gone"}) {
+      git_ok(seed(), {"branch", branch});
+    }
+    git_ok(base_, {"clone", "-q", "--bare", seed().string(), origin().string()});
+    git_ok(base_, {"clone", "-q", "--bare", seed().string(), backup().string()});
+    git_ok(base_, {"clone", "-q", origin().string(), repo().string()});
+    for (const char* branch : {"behind", "diverged", "in_worktree", "gone"}) {
+      git_ok(repo(), {"branch", "-q", "--track", branch, std::string("origin/") + branch});
+    }
+    git_ok(repo(), {"remote", "add", "backup", backup().string()});
+    git_ok(repo(), {"fetch", "-q", "backup"});
+    // The user's settings that would change what git prints.
+    for (const auto& [key, value] :
+         std::vector<std::pair<std::string, std::string>>{{"color.ui", "always"},
+                                                          {"log.showSignature", "true"},
+                                                          {"diff.noprefix", "true"},
+                                                          {"core.quotePath", "true"},
+                                                          {"status.short", "true"},
+                                                          {"status.branch", "true"}}) {
+      git_ok(repo(), {"config", key, value});
+    }
+    std::string local =
+        git_ok(repo(), {"commit-tree", "-p", "diverged", "-m", "local only", "diverged^{tree}"});
+    git_ok(repo(), {"update-ref", "refs/heads/diverged", local});
+    git_ok(repo(), {"worktree", "add", "-q", linked().string(), "in_worktree"});
+    git_ok(base_, {"clone", "-q", origin().string(), pusher().string()});
+  }
+
+  // A new commit on each branch of origin, pushed from a clone of its own.
+  void advance_origin(const std::vector<std::string>& branches) {
+    for (const std::string& branch : branches) {
+      git_ok(pusher(), {"checkout", "-q", "-B", branch, "origin/" + branch});
+      write_file(pusher() / "file.txt",
+                 "remote " + branch + " " + std::to_string(++pushes_) + "\n");
+      git_ok(pusher(), {"commit", "-q", "-am", "remote " + branch});
+      git_ok(pusher(), {"push", "-q", "origin", branch});
+    }
+  }
+  std::string commit_of(const std::filesystem::path& folder, const std::string& revision) {
+    return git_ok(folder, {"rev-parse", "--verify", revision});
+  }
+
+  std::filesystem::path seed() const { return base_ / "seed"; }
+  std::filesystem::path origin() const { return base_ / "origin.git"; }
+  std::filesystem::path backup() const { return base_ / "backup.git"; }
+  std::filesystem::path repo() const { return base_ / "repo"; }
+  std::filesystem::path linked() const { return base_ / "linked"; }
+  std::filesystem::path pusher() const { return base_ / "pusher"; }
+
+ private:
+  std::filesystem::path base_;
+  int pushes_ = 0;
+};
+
+// Counts the refreshes the process-wide remote-tag cache starts while it lives; none of them
+// runs, so each counts as finished at once.
+class CountedRemoteTagRefreshes {
+ public:
+  CountedRemoteTagRefreshes() {
+    RemoteTagCache::process().set_refresh_starter(
+        [this](const std::filesystem::path&, const std::filesystem::path&, RemoteTagRefreshToken) {
+          ++count_;
+          return false;
+        });
+  }
+  ~CountedRemoteTagRefreshes() { RemoteTagCache::process().set_refresh_starter({}); }
+  CountedRemoteTagRefreshes(const CountedRemoteTagRefreshes&) = delete;
+  CountedRemoteTagRefreshes& operator=(const CountedRemoteTagRefreshes&) = delete;
+
+  int count() const { return count_; }
+
+ private:
+  int count_ = 0;
+};
+
+}  // namespace vellumark::testing
