@@ -8,11 +8,11 @@
 
 #include "git_command/git_operation_registry.h"
 #include "git_command/git_runner.h"
+#include "lib/app_error.h"
 #include "platform/child_process.h"
 
 namespace vellumark {
 
-inline constexpr std::string_view kGitOperationCancelled = "Git operation cancelled.";
 inline constexpr std::string_view kAutomaticGitTimedOut =
     "Automatic Git operation timed out after 5 minutes.";
 

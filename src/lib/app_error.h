@@ -2,6 +2,7 @@
 
 #include <expected>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "lib/try.h"
@@ -61,5 +62,8 @@ using Result = std::expected<T, AppError>;
 
 // The text of an error by its kind.
 std::string format_app_error(const AppError& error);
+
+// How the message of a run the user cancelled begins.
+inline constexpr std::string_view kGitOperationCancelled = "Git operation cancelled.";
 
 }  // namespace vellumark

@@ -66,6 +66,12 @@ std::string add_https_credential_guidance(std::string text) {
 namespace vellumark {
 
 std::string app_error_to_ui_message(const AppError& error) {
+  // The interface tells a cancelled run by its first words, so that text goes without the
+  // kind's prefix (the operation log keeps the full display text).
+  if (error.kind() == AppErrorKind::GitFailed &&
+      error.payload().starts_with(kGitOperationCancelled)) {
+    return add_https_credential_guidance(error.payload());
+  }
   return add_https_credential_guidance(format_app_error(error));
 }
 

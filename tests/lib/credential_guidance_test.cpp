@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "lib/app_error.h"
 #include "lib/credential_guidance.h"
 
 namespace vellumark {
@@ -60,6 +61,23 @@ TEST(CredentialGuidance, NeverRepeatsATokenFromTheUrl) {
   std::string guided = add_https_credential_guidance(text);
   EXPECT_EQ(guided.find("ghp_secret"), std::string::npos);
   EXPECT_NE(guided.find("git ls-remote https://***@github.com/a/b.git"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vellumark
+
+namespace vellumark {
+namespace {
+
+// The interface recognises a cancelled run by its first words; every other git failure keeps
+// its kind's prefix.
+TEST(UiMessage, ACancelledRunBeginsWithTheCancellation) {
+  EXPECT_EQ(app_error_to_ui_message(AppError::git_failed("Git operation cancelled.\nCloning")),
+            "Git operation cancelled.\nCloning");
+  EXPECT_EQ(app_error_to_ui_message(AppError::git_failed("fatal: Git operation cancelled.")),
+            "Git failed: fatal: Git operation cancelled.");
+  EXPECT_EQ(app_error_to_ui_message(AppError::git_unavailable("Git operation cancelled.")),
+            format_app_error(AppError::git_unavailable("Git operation cancelled.")));
 }
 
 }  // namespace
