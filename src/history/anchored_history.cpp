@@ -85,11 +85,11 @@ Result<std::uint64_t> walk_to_target(const std::filesystem::path& path,
 // Whether the target itself passes the filter's terms, from its author and message.
 Result<bool> target_passes_filter(const std::filesystem::path& path, const std::string& target_id,
                                   const HistoryFilter& filter) {
-  GitOutput output = VM_TRY(run_git(path,
-                                    {"show", "-s", "--no-color", "--no-show-signature",
-                                     "--encoding=UTF-8", "--format=%an%x00%ae%x00%B%x00",
-                                     "--end-of-options", target_id, "--"},
-                                    {}, kGitQueryDeadline));
+  GitOutput output =
+      VM_TRY(run_git(path,
+                     {"show", "-s", "--no-color", "--no-show-signature", "--encoding=UTF-8",
+                      "--format=%an%x00%ae%x00%B%x00", "--end-of-options", target_id, "--"},
+                     {}, kGitQueryDeadline));
   VM_TRY(ensure_git_success(output));
   std::string_view bytes = output.stdout_bytes;
   std::size_t first = bytes.find('\0');
@@ -105,8 +105,8 @@ Result<bool> target_passes_filter(const std::filesystem::path& path, const std::
   HistoryCommit commit;
   commit.id = target_id;
   commit.author_name = lossy_text_trim_leading_newlines(bytes.substr(0, first));
-  commit.author_email =
-      trailing_trimmed(lossy_text_trim_leading_newlines(bytes.substr(first + 1, second - first - 1)));
+  commit.author_email = trailing_trimmed(
+      lossy_text_trim_leading_newlines(bytes.substr(first + 1, second - first - 1)));
   commit.body = trailing_trimmed(lossy_text_trim_leading_newlines(body));
   return history_filter_matches(filter, commit);
 }
@@ -121,9 +121,9 @@ std::uint64_t anchored_history_lead(std::uint64_t page_size) {
 Result<std::string> resolve_history_target(const std::filesystem::path& path,
                                            const std::string& target) {
   // After --end-of-options a target such as "--all" is a revision git cannot resolve.
-  GitOutput output = VM_TRY(run_git(
-      path, {"rev-parse", "--verify", "--end-of-options", target + "^{commit}"}, {},
-      kGitQueryDeadline));
+  GitOutput output =
+      VM_TRY(run_git(path, {"rev-parse", "--verify", "--end-of-options", target + "^{commit}"}, {},
+                     kGitQueryDeadline));
   VM_TRY(ensure_git_success(output));
   return std::string(trim_unicode_space(text::to_utf8_lossy(output.stdout_bytes)));
 }
@@ -134,9 +134,9 @@ Result<void> ensure_target_under_roots(const std::filesystem::path& path,
   for (const HistoryRoot& root : roots)
     if (root.target == target_id) return {};
   for (const HistoryRoot& root : roots) {
-    GitOutput output = VM_TRY(run_git(
-        path, {"merge-base", "--is-ancestor", "--end-of-options", target_id, root.target}, {},
-        kGitQueryDeadline));
+    GitOutput output = VM_TRY(
+        run_git(path, {"merge-base", "--is-ancestor", "--end-of-options", target_id, root.target},
+                {}, kGitQueryDeadline));
     if (output.succeeded()) return {};
   }
   return std::unexpected(not_under_filter());
@@ -212,8 +212,7 @@ Result<CommitHistoryPage> query_anchored_history(const std::filesystem::path& pa
   if (more_follow) page.commits.resize(page_size);
   bool target_shown = false;
   for (const HistoryCommit& commit : page.commits) target_shown |= commit.id == target_id;
-  if (!target_shown)
-    return std::unexpected(AppError::git_failed(std::string(kTargetNotInWindow)));
+  if (!target_shown) return std::unexpected(AppError::git_failed(std::string(kTargetNotInWindow)));
 
   assign_history_lanes(page.commits, page.hidden, anchor.lane_state, anchor.start);
   VM_TRY(fill_history_totals(path, page.commits, opening.reader()));
@@ -223,8 +222,8 @@ Result<CommitHistoryPage> query_anchored_history(const std::filesystem::path& pa
   result.repository = std::move(opening.snapshot);
   result.commits = std::move(page.commits);
   if (more_follow)
-    result.next_cursor = VM_TRY(
-        next_history_cursor_text(query, roots.roots, page.next_offset, anchor.lane_state));
+    result.next_cursor =
+        VM_TRY(next_history_cursor_text(query, roots.roots, page.next_offset, anchor.lane_state));
   return result;
 }
 

@@ -55,20 +55,19 @@ Result<std::vector<std::string>> search_history_records(const std::filesystem::p
                                                         bool include_body) {
   std::vector<std::string> matches;
   // One walk of the whole history, each record dropped once tested.
-  VM_TRY(stream_history_records(path, roots, decorations,
-                                [&](HistoryCommit&& record) -> Result<void> {
-                                  if (history_filter_matches(filter, record) &&
-                                      commit_matches_search(search, record, include_body))
-                                    matches.push_back(std::move(record.id));
-                                  return {};
-                                }));
+  VM_TRY(
+      stream_history_records(path, roots, decorations, [&](HistoryCommit&& record) -> Result<void> {
+        if (history_filter_matches(filter, record) &&
+            commit_matches_search(search, record, include_body))
+          matches.push_back(std::move(record.id));
+        return {};
+      }));
   return matches;
 }
 
 Result<CommitSearchResult> search_commits(const std::filesystem::path& path,
-                                          const std::string& query,
-                                          const std::string& search_query, bool include_body,
-                                          std::uint64_t generation,
+                                          const std::string& query, const std::string& search_query,
+                                          bool include_body, std::uint64_t generation,
                                           std::span<const std::string> pinned_branches) {
   HistoryCallOpening opening = VM_TRY(open_history_call(path));
   CommitSearchResult result;
@@ -80,8 +79,8 @@ Result<CommitSearchResult> search_commits(const std::filesystem::path& path,
   HistoryCallRoots roots = VM_TRY(read_history_call_roots(path, query, pinned_branches));
   CommitDecorations decorations = build_commit_decorations(roots.references.references);
   HistoryFilter filter = VM_TRY(compile_history_filter(path, query));
-  result.matches = VM_TRY(
-      search_history_records(path, roots.roots, decorations, filter, search, include_body));
+  result.matches =
+      VM_TRY(search_history_records(path, roots.roots, decorations, filter, search, include_body));
   return result;
 }
 

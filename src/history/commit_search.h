@@ -41,9 +41,8 @@ Result<std::vector<std::string>> search_history_records(const std::filesystem::p
                                                         bool include_body);
 
 Result<CommitSearchResult> search_commits(const std::filesystem::path& path,
-                                          const std::string& query,
-                                          const std::string& search_query, bool include_body,
-                                          std::uint64_t generation,
+                                          const std::string& query, const std::string& search_query,
+                                          bool include_body, std::uint64_t generation,
                                           std::span<const std::string> pinned_branches);
 
 }  // namespace vellumark

@@ -103,8 +103,7 @@ class LineSplitter {
   Result<void> take(std::string_view bytes) {
     pending_.append(bytes);
     std::size_t start = 0;
-    for (std::size_t end; (end = pending_.find('\n', start)) != std::string::npos;
-         start = end + 1)
+    for (std::size_t end; (end = pending_.find('\n', start)) != std::string::npos; start = end + 1)
       VM_TRY(line_(std::string_view(pending_).substr(start, end - start)));
     pending_.erase(0, start);
     return {};
@@ -181,8 +180,10 @@ Result<GitOutput> stream_git_stdout(const std::filesystem::path& repository,
     }
     for (std::size_t i = 0; i < count; ++i) {
       if (fds[i].revents == 0) continue;
-      if (out.valid() && fds[i].fd == out.get()) drain_pipe(out, take_stdout);
-      else if (err.valid() && fds[i].fd == err.get()) drain_pipe(err, take_stderr);
+      if (out.valid() && fds[i].fd == out.get())
+        drain_pipe(out, take_stdout);
+      else if (err.valid() && fds[i].fd == err.get())
+        drain_pipe(err, take_stderr);
     }
     if (!child.reaped()) {
       auto status = child.try_wait();
@@ -206,9 +207,12 @@ Result<void> stream_history_records(const std::filesystem::path& repository,
   // Without revisions git would walk HEAD, which is no root of this walk.
   if (roots.empty() || max_count == 0u) return {};
   RecordSplitter records(decorations, consume);
-  GitArguments leading{"log",          "--no-color",
-                       "--no-show-signature", "--encoding=UTF-8",
-                       "--date-order", std::string(kHistoryRecordFormat)};
+  GitArguments leading{"log",
+                       "--no-color",
+                       "--no-show-signature",
+                       "--encoding=UTF-8",
+                       "--date-order",
+                       std::string(kHistoryRecordFormat)};
   // git reads the count as a C int; a larger one is the whole walk anyway.
   if (max_count && *max_count < 2'147'483'647u)
     leading.push_back("--max-count=" + std::to_string(*max_count));
@@ -232,8 +236,10 @@ Result<void> stream_history_walk(const std::filesystem::path& repository,
       if (space == std::string::npos) space = text.size();
       if (space > start) {
         std::string word = text.substr(start, space - start);
-        if (entry.id.empty()) entry.id = std::move(word);
-        else entry.parents.push_back(std::move(word));
+        if (entry.id.empty())
+          entry.id = std::move(word);
+        else
+          entry.parents.push_back(std::move(word));
       }
       start = space + 1;
     }

@@ -3,14 +3,14 @@
 // Whole-history reads that hand git's output on as it arrives, so that a walk over every
 // commit holds one chunk and what the caller keeps, never the whole output.
 
-#include <filesystem>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <span>
-#include <vector>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "git_command/git_runner.h"
 #include "history/history_commit.h"

@@ -83,8 +83,8 @@ Result<void> cli_history_totals(const std::filesystem::path& path,
                                 std::span<HistoryCommit> commits) {
   if (commits.empty()) return {};
   // The first-parent change of each given commit and no other, in a format no setting moves.
-  GitArguments arguments{"show",          "--no-walk",          "--first-parent", "--numstat",
-                         "--format=%H",   "--no-renames",       "--no-ext-diff",  "--no-color",
+  GitArguments arguments{"show",          "--no-walk",           "--first-parent",  "--numstat",
+                         "--format=%H",   "--no-renames",        "--no-ext-diff",   "--no-color",
                          "--no-textconv", "--no-show-signature", "--end-of-options"};
   for (const HistoryCommit& commit : commits) arguments.push_back(commit.id);
   arguments.push_back("--");
@@ -93,8 +93,8 @@ Result<void> cli_history_totals(const std::filesystem::path& path,
   HistoryTotalsTable table = parse_history_totals_output(output.stdout_bytes);
   for (HistoryCommit& commit : commits) {
     auto entry = table.find(commit.id);
-    if (entry == table.end()) return std::unexpected(AppError::git_failed(
-                                  std::string(kUnexpectedTotalsOutput)));
+    if (entry == table.end())
+      return std::unexpected(AppError::git_failed(std::string(kUnexpectedTotalsOutput)));
     commit.additions = entry->second.first;
     commit.deletions = entry->second.second;
   }

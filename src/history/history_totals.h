@@ -22,15 +22,13 @@ inline constexpr std::string_view kMissingMergeTotals = "Missing merge totals";
 inline constexpr std::string_view kUnexpectedTotalsOutput = "unexpected commit totals output";
 
 // Commit id -> (added, deleted), as read from one `git show --numstat` run.
-using HistoryTotalsTable =
-    std::unordered_map<std::string, std::pair<std::uint64_t, std::uint64_t>>;
+using HistoryTotalsTable = std::unordered_map<std::string, std::pair<std::uint64_t, std::uint64_t>>;
 
 // Sets additions and deletions of every commit of the page. With the libgit2 candidate the
 // commits with at most one parent are counted there and the merges by git; without it, or when
 // libgit2 steps aside, every commit is counted by git.
 Result<void> fill_history_totals(const std::filesystem::path& path,
-                                 std::span<HistoryCommit> commits,
-                                 HistoryReadCandidate* candidate);
+                                 std::span<HistoryCommit> commits, HistoryReadCandidate* candidate);
 
 // The same through one git run alone. A commit that git's output does not report is
 // "unexpected commit totals output" rather than a silent 0 and 0.

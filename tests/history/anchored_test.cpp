@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "history/commit_search.h"
 #include "history/history_cursor.h"
 #include "history/history_page_query.h"
 #include "history_fixture.h"
@@ -107,10 +108,16 @@ TEST_F(AnchoredHistory, TargetStandsAThirdDownWithTopPagingsLanes) {
     std::size_t position;  // the target's place on the page
   };
   const std::vector<Case> cases = {
-      {std::nullopt, 300, 200, 66}, {1, 300, 1, 0},      {0, 300, 1, 0},
-      {2, 300, 2, 1},               {3, 300, 3, 1},      {9'000, 300, 500, 166},
-      {std::nullopt, 10, 200, 10},  {std::nullopt, 0, 200, 0},
-      {std::nullopt, 66, 200, 66},  {std::nullopt, 67, 200, 66},
+      {std::nullopt, 300, 200, 66},
+      {1, 300, 1, 0},
+      {0, 300, 1, 0},
+      {2, 300, 2, 1},
+      {3, 300, 3, 1},
+      {9'000, 300, 500, 166},
+      {std::nullopt, 10, 200, 10},
+      {std::nullopt, 0, 200, 0},
+      {std::nullopt, 66, 200, 66},
+      {std::nullopt, 67, 200, 66},
   };
   for (const Case& c : cases) {
     std::string label = "target " + std::to_string(c.target_index) + " limit " +
@@ -151,8 +158,8 @@ TEST_F(AnchoredHistory, CursorContinuesBelowAndEndsAtTheBottom) {
 
 TEST_F(AnchoredHistory, TargetsResolveLikeGitRevisions) {
   std::string tip = walk_->front();
-  for (const std::string& text : {std::string("main"), std::string("HEAD"), tip.substr(0, 10),
-                                  (*walk_)[5] + "^0"}) {
+  for (const std::string& text :
+       {std::string("main"), std::string("HEAD"), tip.substr(0, 10), (*walk_)[5] + "^0"}) {
     auto page = anchored(text, 20);
     ASSERT_TRUE(page) << text << ": " << page.error().text();
     EXPECT_FALSE(page->commits.empty());
@@ -196,6 +203,39 @@ TEST_F(AnchoredHistory, FilteredPagesHoldOnlyPassingCommits) {
   for (std::size_t i = 0; i < page->commits.size(); ++i)
     EXPECT_EQ(page->commits[i].id, merges[15 - at + i]);
   EXPECT_LE(at, 2u) << "the lead counts raw commits, so fewer filtered ones stand above";
+}
+
+// 64-digit ids: libgit2 cannot read such a repository, git answers every step.
+TEST(AnchoredHistorySha256, PageSearchAndTotalsComeFromGit) {
+  testing::IsolatedGitEnvironment environment;
+  TempDir root;
+  ASSERT_EQ(git_in(root.path(), {"init", "-q", "--object-format=sha256"}).exit_status, 0);
+  for (int i = 0; i < 12; ++i) {
+    testing::write_file(root.path() / "file.txt",
+                        std::string(static_cast<std::size_t>(i + 1), 'x') + "\n");
+    ASSERT_EQ(git_in(root.path(), {"add", "file.txt"}).exit_status, 0);
+    ASSERT_EQ(git_in(root.path(), {"commit", "-q", "-m", "step " + std::to_string(i)}).exit_status,
+              0);
+  }
+  std::vector<std::string> walk = git_log_ids(root.path(), {"main"});
+  ASSERT_EQ(walk.size(), 12u);
+  ASSERT_EQ(walk[0].size(), 64u);
+
+  auto page = query_anchored_history(root.path(), "", walk[7], 6, 1, {});
+  ASSERT_TRUE(page) << page.error().text();
+  ASSERT_EQ(page->commits.size(), 6u);
+  EXPECT_EQ(page->commits[2].id, walk[7]);
+  for (const HistoryCommit& commit : page->commits) {
+    EXPECT_EQ(commit.additions, 1u) << commit.id;
+    EXPECT_EQ(commit.deletions, 1u) << commit.id;
+  }
+
+  auto by_id = search_commits(root.path(), "", "sha:" + walk[4].substr(0, 12), false, 1, {});
+  ASSERT_TRUE(by_id) << by_id.error().text();
+  EXPECT_EQ(by_id->matches, std::vector<std::string>{walk[4]});
+  auto by_text = search_commits(root.path(), "", "step 3", false, 1, {});
+  ASSERT_TRUE(by_text) << by_text.error().text();
+  EXPECT_EQ(by_text->matches, std::vector<std::string>{walk[8]});
 }
 
 TEST(AnchoredHistoryLead, ThirdOfThePageButAtLeastOne) {

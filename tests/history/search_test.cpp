@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "history/history_call_opening.h"
+#include "history/history_filter.h"
 #include "history_fixture.h"
 #include "working_tree/differential_harness.h"
 
@@ -46,9 +48,11 @@ class CommitSearch : public ::testing::Test {
     HistoryGraph graph;
     int tip = -1;
     for (int i = 0; i < kCommits; ++i) {
-      std::string subject = i % 10 == 3 ? "Fix crash " + std::to_string(i) : "change " + std::to_string(i);
+      std::string subject =
+          i % 10 == 3 ? "Fix crash " + std::to_string(i) : "change " + std::to_string(i);
       if (i % 97 == 5) subject += " release";
-      std::string body = i % 13 == 0 ? "\n\nThe hidden word zebra" + std::to_string(i % 5) + "\n" : "\n";
+      std::string body =
+          i % 13 == 0 ? "\n\nThe hidden word zebra" + std::to_string(i % 5) + "\n" : "\n";
       if (i == 600) subject = "mentions 1a2b3c4 and sha:xyz";
       std::vector<int> parents;
       if (tip >= 0) parents.push_back(tip);
@@ -94,11 +98,11 @@ class CommitSearch : public ::testing::Test {
     for (const LoggedCommit& c : *logged_) {
       if (!message_term.empty() && ascii_lower(c.body).find(message_term) == std::string::npos)
         continue;
-      bool match = id_mode ? c.id.starts_with(digits)
-                           : ascii_lower(c.id + "\n" + c.id.substr(0, 7) + "\n" + c.subject +
-                                         "\n" + c.author + "\n" + c.email + "\n" +
-                                         (include_body ? c.body : ""))
-                                     .find(q) != std::string::npos;
+      bool match =
+          id_mode ? c.id.starts_with(digits)
+                  : ascii_lower(c.id + "\n" + c.id.substr(0, 7) + "\n" + c.subject + "\n" +
+                                c.author + "\n" + c.email + "\n" + (include_body ? c.body : ""))
+                            .find(q) != std::string::npos;
       if (match) ids.push_back(c.id);
     }
     return ids;
@@ -190,6 +194,64 @@ TEST_F(CommitSearch, FailuresEndTheSearch) {
   EXPECT_FALSE(not_repository);
 }
 
+// The one streamed walk answers exactly what reading the history in pages of 500 would.
+TEST_F(CommitSearch, StreamedWalkEqualsPagesOf500) {
+  auto roots = read_history_call_roots(root_->path(), "", {});
+  ASSERT_TRUE(roots) << roots.error().text();
+  CommitDecorations decorations = build_commit_decorations(roots->references.references);
+  auto filter = compile_history_filter(root_->path(), "");
+  ASSERT_TRUE(filter);
+  for (const std::string& text : {std::string("fix"), std::string("zebra"), std::string("bob")}) {
+    PreparedCommitSearch prepared = prepare_commit_search(text);
+    std::vector<std::string> paged;
+    std::vector<std::size_t> page_sizes;
+    for (std::uint64_t offset = 0;;) {
+      auto page =
+          read_history_records(root_->path(), roots->roots, offset, 500, decorations, nullptr);
+      ASSERT_TRUE(page) << page.error().text();
+      page_sizes.push_back(page->size());
+      for (const HistoryCommit& commit : *page)
+        if (commit_matches_search(prepared, commit, true)) paged.push_back(commit.id);
+      if (page->size() < 500) break;
+      offset += page->size();
+    }
+    EXPECT_EQ(page_sizes, (std::vector<std::size_t>{500, 500, 234}));
+    auto streamed =
+        search_history_records(root_->path(), roots->roots, decorations, *filter, prepared, true);
+    ASSERT_TRUE(streamed) << streamed.error().text();
+    EXPECT_EQ(*streamed, paged) << text;
+    EXPECT_FALSE(paged.empty()) << text;
+  }
+}
+
+TEST_F(CommitSearch, BodyWordsNeedTheBodyFlag) {
+  EXPECT_TRUE(search("zebra", false).empty());
+  EXPECT_EQ(search("zebra", true).size(), static_cast<std::size_t>((kCommits + 12) / 13));
+}
+
+// Settings that change git log's output for a person change nothing here.
+TEST(CommitSearchConfiguration, UserSettingsDoNotMoveTheAnswer) {
+  testing::IsolatedGitEnvironment environment;
+  TempDir root;
+  HistoryGraph graph;
+  int tip = graph.chain(-1, 30, kBase);
+  graph.ref("refs/heads/main", tip);
+  graph.write(root.path());
+  auto before = search_commits(root.path(), "", "commit 1", true, 1, {});
+  ASSERT_TRUE(before) << before.error().text();
+  ASSERT_EQ(before->matches.size(), 11u);  // 1 and 10 to 19
+  for (auto [key, value] :
+       std::vector<std::pair<std::string, std::string>>{{"log.showSignature", "true"},
+                                                        {"color.ui", "always"},
+                                                        {"diff.noprefix", "true"},
+                                                        {"log.decorate", "full"},
+                                                        {"i18n.logOutputEncoding", "ISO-8859-1"}})
+    ASSERT_EQ(git_in(root.path(), {"config", key, value}).exit_status, 0);
+  auto after = search_commits(root.path(), "", "commit 1", true, 1, {});
+  ASSERT_TRUE(after) << after.error().text();
+  EXPECT_EQ(after->matches, before->matches);
+}
+
 TEST(CommitSearchText, PreparingChoosesTheMode) {
   struct Case {
     std::string text;
@@ -197,9 +259,14 @@ TEST(CommitSearchText, PreparingChoosesTheMode) {
     std::string prefix;
   };
   const std::vector<Case> cases = {
-      {"abcdef0", true, "abcdef0"},  {"ABCDEF0", true, "abcdef0"}, {"abcdef", false, ""},
-      {"sha:abcd", true, "abcd"},    {"sha:abc", false, ""},       {"sha:xyz", false, ""},
-      {" 1234567 ", true, "1234567"}, {std::string(41, 'a'), false, ""},
+      {"abcdef0", true, "abcdef0"},
+      {"ABCDEF0", true, "abcdef0"},
+      {"abcdef", false, ""},
+      {"sha:abcd", true, "abcd"},
+      {"sha:abc", false, ""},
+      {"sha:xyz", false, ""},
+      {" 1234567 ", true, "1234567"},
+      {std::string(41, 'a'), false, ""},
       {"sha:" + std::string(40, 'f'), true, std::string(40, 'f')},
   };
   for (const Case& c : cases) {

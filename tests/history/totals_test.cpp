@@ -67,8 +67,8 @@ fs::path build_varied_history(const fs::path& root) {
   commit_all(repository, "empty commit");
   write_file(repository / "big.txt", numbered_lines(0, 12'000));
   commit_all(repository, "large file");
-  write_file(repository / "big.txt", numbered_lines(0, 6'000) + "changed\n" +
-                                         numbered_lines(6'001, 5'999));
+  write_file(repository / "big.txt",
+             numbered_lines(0, 6'000) + "changed\n" + numbered_lines(6'001, 5'999));
   commit_all(repository, "large file modified");
   git_out(repository, {"checkout", "-q", "-b", "side"});
   write_file(repository / "side.txt", numbered_lines(0, 5));
@@ -100,8 +100,8 @@ std::vector<HistoryCommit> page_of(const fs::path& repository) {
 // a moved file counted as deleted and added.
 Totals reference_totals(const fs::path& repository, const std::string& id) {
   Totals totals;
-  std::istringstream lines(
-      git_out(repository, {"show", "--first-parent", "--numstat", "--no-renames", "--format=", id}));
+  std::istringstream lines(git_out(
+      repository, {"show", "--first-parent", "--numstat", "--no-renames", "--format=", id}));
   for (std::string line; std::getline(lines, line);) {
     std::istringstream fields(line);
     std::string added, deleted;
@@ -200,7 +200,8 @@ TEST_F(HistoryTotalsTest, DiagnosticsNameTheRoadThatCounted) {
                                "scope=non_merge_totals merge_stats_backend=cli elapsed_ms="),
             std::string::npos)
       << lines[before];
-  EXPECT_NE(lines[before + 1].find(" backend=cli_fallback scope=non_merge_totals "), std::string::npos)
+  EXPECT_NE(lines[before + 1].find(" backend=cli_fallback scope=non_merge_totals "),
+            std::string::npos)
       << lines[before + 1];
 }
 
@@ -208,13 +209,13 @@ TEST_F(HistoryTotalsTest, DiagnosticsNameTheRoadThatCounted) {
 TEST_F(HistoryTotalsTest, UserConfigurationDoesNotMoveTheOutput) {
   std::vector<HistoryCommit> plain = page_of(repository_);
   ASSERT_TRUE(cli_history_totals(repository_, plain));
-  for (auto [key, value] : std::vector<std::pair<std::string, std::string>>{
-           {"log.showSignature", "true"},
-           {"color.ui", "always"},
-           {"diff.noprefix", "true"},
-           {"diff.renames", "copies"},
-           {"diff.external", "/bin/false"},
-           {"format.pretty", "fuller"}})
+  for (auto [key, value] :
+       std::vector<std::pair<std::string, std::string>>{{"log.showSignature", "true"},
+                                                        {"color.ui", "always"},
+                                                        {"diff.noprefix", "true"},
+                                                        {"diff.renames", "copies"},
+                                                        {"diff.external", "/bin/false"},
+                                                        {"format.pretty", "fuller"}})
     git_out(repository_, {"config", key, value});
   std::vector<HistoryCommit> configured = page_of(repository_);
   ASSERT_TRUE(cli_history_totals(repository_, configured));
@@ -258,10 +259,12 @@ TEST(HistoryTotalsOutput, NumstatLinesAddOnlyWhenReadable) {
       {"plus sign allowed once", a + "\n+4\t+1\tx\n++4\t1\ty\n+\t1\tz\n", {{a, {4, 1}}}},
       {"no tab", a + "\n12 3 x\n", {{a, {0, 0}}}},
       {"two fields without path", a + "\n7\t2\n", {{a, {7, 2}}}},
-      {"overflow", a + "\n18446744073709551616\t1\tx\n18446744073709551615\t0\ty\n",
+      {"overflow",
+       a + "\n18446744073709551616\t1\tx\n18446744073709551615\t0\ty\n",
        {{a, {18446744073709551615ull, 0}}}},
       {"other characters", a + "\n1x\t2\tx\n 1\t2\tx\n", {{a, {1, 2}}}},
-      {"two commits, repeated header", a + "\n1\t0\tx\n" + b + "\n0\t2\ty\n" + a + "\n3\t0\tz\n",
+      {"two commits, repeated header",
+       a + "\n1\t0\tx\n" + b + "\n0\t2\ty\n" + a + "\n3\t0\tz\n",
        {{a, {4, 0}}, {b, {0, 2}}}},
       {"sha-256 ids are headers", long_id + "\n3\t4\tx\n", {{long_id, {3, 4}}}},
       {"other lengths are not", std::string(39, 'a') + "\n3\t4\tx\n", {}},

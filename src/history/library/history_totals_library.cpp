@@ -38,8 +38,7 @@ constexpr std::string_view kIndexedAttributes = "Indexed attributes require CLI 
 constexpr std::string_view kTypeChanges = "Type changes/gitlinks require CLI history totals";
 constexpr std::string_view kMissingPath = "Missing history diff path";
 constexpr std::string_view kTreeAttributes = "Tree attributes require CLI history totals";
-constexpr std::string_view kWorktreeAttributes =
-    "Worktree attributes require CLI history totals";
+constexpr std::string_view kWorktreeAttributes = "Worktree attributes require CLI history totals";
 constexpr std::string_view kObjectFormat = "SHA-256 repositories require CLI history totals";
 // Small added or deleted files are counted straight from the blob.
 constexpr git_object_size_t kDirectCountBytes = 65'536;

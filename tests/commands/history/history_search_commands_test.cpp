@@ -72,9 +72,9 @@ TEST_F(HistorySearchCommands, SearchAnswersTheMatchesAndTheSnapshot) {
   ASSERT_TRUE(body) << body.error();
   EXPECT_EQ(json::parse(*body)["matches"].size(), 4u);
 
-  auto blank = call("query_commit_search",
-                    arguments(R"("query":"","searchQuery":"   ","includeBody":true,)"
-                              R"("generation":2,"pinnedBranches":[])"));
+  auto blank =
+      call("query_commit_search", arguments(R"("query":"","searchQuery":"   ","includeBody":true,)"
+                                            R"("generation":2,"pinnedBranches":[])"));
   ASSERT_TRUE(blank) << blank.error();
   EXPECT_TRUE(json::parse(*blank)["matches"].empty());
   EXPECT_TRUE(json::parse(*blank).contains("repository"));
@@ -106,8 +106,7 @@ TEST_F(HistorySearchCommands, ArgumentsAndFailuresReachTheInterfaceAsText) {
     std::string message;  // the whole failure, or its start when it ends with "…"
   };
   const std::vector<Case> cases = {
-      {"query_commit_search",
-       R"("query":"","searchQuery":"x","includeBody":false,"generation":1)",
+      {"query_commit_search", R"("query":"","searchQuery":"x","includeBody":false,"generation":1)",
        "invalid args `pinnedBranches` for command `query_commit_search`: command "
        "query_commit_search missing required key pinnedBranches"},
       {"query_commit_search", R"("query":"","searchQuery":"x","generation":1,"pinnedBranches":[])",
