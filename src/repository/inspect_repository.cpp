@@ -127,11 +127,11 @@ Result<RepositoryState> read_repository_state(const std::filesystem::path& repo,
     if (entry_exists(git_directory / entry)) return state;
   }
   // A failed probe is a failure, not a clean tree; a bare repository has no index to
-  // hold conflicts, so its diff is not asked at all.
+  // hold conflicts, so it is not asked at all.
   if (bare) return RepositoryState::Clean;
-  std::string unmerged =
-      VM_TRY(run_git_trimmed_stdout(repo, {"diff", "--no-ext-diff", "--no-textconv", "--no-color",
-                                           "--name-only", "--diff-filter=U"}));
+  // The index alone says whether a path is unmerged; a diff would also compare every file of
+  // the working tree, which costs a third of a status run on a large tree.
+  std::string unmerged = VM_TRY(run_git_trimmed_stdout(repo, {"ls-files", "--unmerged", "-z"}));
   return unmerged.empty() ? RepositoryState::Clean : RepositoryState::Conflict;
 }
 

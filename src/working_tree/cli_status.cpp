@@ -1,15 +1,24 @@
 #include "working_tree/cli_status.h"
 
 #include <atomic>
+#include <cstdint>
 #include <optional>
 
 #include "git_command/git_runner.h"
+#include "git_command/tool_search_path.h"
 #include "text/utf8.h"
 
 namespace vellumark {
 namespace {
 
-std::atomic<bool> porcelain_v1_fallback{false};
+// Zero while v2 is in use; once a git refused v2, the tool configuration generation of that
+// read plus one. Setting another git path or refreshing tool detection advances the generation,
+// which is what forgets the fall-back: the next read tries v2 again.
+std::atomic<std::uint64_t> porcelain_v1_fallback{0};
+
+bool porcelain_v1_fallback_holds_for(std::uint64_t generation) {
+  return porcelain_v1_fallback.load(std::memory_order_relaxed) == generation + 1;
+}
 
 const GitArguments kStatusV2 = {"status", "--porcelain=v2", "-z", "--untracked-files=all"};
 const GitArguments kStatusV1 = {"status", "--porcelain=v1", "-z", "--untracked-files=all"};
@@ -159,8 +168,8 @@ Result<std::vector<WorkingTreeStatusEntry>> read_porcelain_v1_status(
 
 Result<std::vector<WorkingTreeStatusEntry>> read_cli_status_records(
     const std::filesystem::path& repository) {
-  if (porcelain_v1_fallback.load(std::memory_order_relaxed))
-    return read_porcelain_v1_status(repository);
+  std::uint64_t generation = tool_configuration_generation();
+  if (porcelain_v1_fallback_holds_for(generation)) return read_porcelain_v1_status(repository);
   Result<GitOutput> run = run_git_checked(repository, kStatusV2, {}, kGitQueryDeadline);
   Result<std::vector<WorkingTreeStatusEntry>> v2 =
       run ? parse_porcelain_v2_status(run->stdout_bytes)
@@ -168,7 +177,7 @@ Result<std::vector<WorkingTreeStatusEntry>> read_cli_status_records(
   if (v2) return v2;
   Result<std::vector<WorkingTreeStatusEntry>> v1 = read_porcelain_v1_status(repository);
   if (!v1) return v2;
-  porcelain_v1_fallback.store(true, std::memory_order_relaxed);
+  porcelain_v1_fallback.store(generation + 1, std::memory_order_relaxed);
   return v1;
 }
 
@@ -184,11 +193,9 @@ Result<std::vector<WorkingTreeStatusEntry>> read_status_with_ignored(
 }
 
 bool porcelain_v1_fallback_active() {
-  return porcelain_v1_fallback.load(std::memory_order_relaxed);
+  return porcelain_v1_fallback_holds_for(tool_configuration_generation());
 }
 
-void reset_porcelain_v1_fallback() {
-  porcelain_v1_fallback.store(false, std::memory_order_relaxed);
-}
+void reset_porcelain_v1_fallback() { porcelain_v1_fallback.store(0, std::memory_order_relaxed); }
 
 }  // namespace vellumark

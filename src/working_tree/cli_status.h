@@ -27,7 +27,9 @@ Result<std::vector<WorkingTreeStatusEntry>> read_cli_status_records(
 Result<std::vector<WorkingTreeStatusEntry>> read_status_with_ignored(
     const std::filesystem::path& repository);
 
-// Once a git refused porcelain v2, reads go straight to v1 until tool detection is reset.
+// Once a git refused porcelain v2, reads go straight to v1 until tool detection is reset:
+// either this call, or advancing the tool configuration generation (what saving a git path and
+// a refreshed compatibility query do), which the flag is bound to.
 bool porcelain_v1_fallback_active();
 void reset_porcelain_v1_fallback();
 

@@ -1,8 +1,13 @@
 #include "working_tree/line_counts.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
-#include <fstream>
-#include <iterator>
+#include <future>
 #include <system_error>
 
 #include "git_command/git_runner.h"
@@ -23,6 +28,18 @@ OptionalLineCount parse_count(std::string_view field) {
   return value;
 }
 
+// Runs the work on a thread of its own; where no thread can be had, the future runs it on get().
+template <typename Work, typename... Arguments>
+auto start_beside(Work&& work, Arguments&&... arguments) {
+  try {
+    return std::async(std::launch::async, std::forward<Work>(work),
+                      std::forward<Arguments>(arguments)...);
+  } catch (const std::system_error&) {
+    return std::async(std::launch::deferred, std::forward<Work>(work),
+                      std::forward<Arguments>(arguments)...);
+  }
+}
+
 }  // namespace
 
 std::optional<NumstatLine> parse_numstat_line(std::string_view line) {
@@ -39,7 +56,10 @@ Result<NumstatCounts> read_numstat_counts(const std::filesystem::path& repositor
   if (cached) arguments.push_back("--cached");
   GitOutput output = VM_TRY(run_git(repository, arguments, {}, kGitQueryDeadline));
   if (!output.succeeded()) return std::unexpected(AppError::git_failed(combine_git_output(output)));
-  std::string text = text::to_utf8_lossy(output.stdout_bytes);
+  // Numstat output is nearly always valid UTF-8: decode only when it is not.
+  std::string text = text::is_valid_utf8(output.stdout_bytes)
+                         ? std::move(output.stdout_bytes)
+                         : text::to_utf8_lossy(output.stdout_bytes);
   NumstatCounts counts;
   std::size_t start = 0;
   while (start < text.size()) {
@@ -55,19 +75,34 @@ Result<NumstatCounts> read_numstat_counts(const std::filesystem::path& repositor
 }
 
 OptionalLineCount count_untracked_file_lines(const std::filesystem::path& file) {
-  std::error_code error;
-  std::filesystem::file_status status = std::filesystem::status(file, error);
-  if (error || !std::filesystem::is_regular_file(status)) return std::nullopt;
-  std::uintmax_t size = std::filesystem::file_size(file, error);
-  if (error || size > kMaxCountedFileBytes) return std::nullopt;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad() || content.find('\0') != std::string::npos) return std::nullopt;
-  if (content.empty()) return 0;
-  std::uint32_t lines = 0;
-  for (char byte : content) lines += byte == '\n';
-  if (content.back() != '\n') ++lines;
+  // The metadata comes first so that a FIFO or a device is never opened.
+  struct stat info {};
+  if (::stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  if (static_cast<std::uintmax_t>(info.st_size) > kMaxCountedFileBytes) return std::nullopt;
+  int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) return std::nullopt;
+  // One byte beyond the size tells a file that grew since the stat; it may grow to the limit.
+  std::string content(static_cast<std::size_t>(info.st_size) + 1, '\0');
+  std::size_t length = 0;
+  bool failed = false;
+  for (;;) {
+    if (length == content.size()) {
+      if (content.size() > kMaxCountedFileBytes) break;
+      content.resize(kMaxCountedFileBytes + 1);
+    }
+    ssize_t got = ::read(descriptor, content.data() + length, content.size() - length);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) failed = true;
+    if (got <= 0) break;
+    length += static_cast<std::size_t>(got);
+  }
+  ::close(descriptor);
+  if (failed || length > kMaxCountedFileBytes) return std::nullopt;
+  std::string_view bytes(content.data(), length);
+  if (bytes.find('\0') != std::string_view::npos) return std::nullopt;
+  if (bytes.empty()) return 0;
+  auto lines = static_cast<std::uint32_t>(std::count(bytes.begin(), bytes.end(), '\n'));
+  if (bytes.back() != '\n') ++lines;
   return lines;
 }
 
@@ -80,12 +115,28 @@ Result<void> apply_line_counts(const std::filesystem::path& repository,
     any_staged |= entry.staged;
     any_unstaged |= entry.unstaged;
   }
-  // Each numstat run only when some entry needs its side: a clean tree runs none.
+  // Each numstat run only when some entry needs its side: a clean tree runs none. The two runs
+  // and the reading of untracked files share nothing, so the unstaged run (the one that looks
+  // at every file of the working tree) goes on beside the other two.
+  std::future<Result<NumstatCounts>> unstaged_run;
+  if (any_unstaged) unstaged_run = start_beside(read_numstat_counts, repository, false);
   NumstatCounts staged;
-  if (any_staged) staged = VM_TRY(read_numstat_counts(repository, true));
+  if (any_staged) {
+    Result<NumstatCounts> read = read_numstat_counts(repository, true);
+    if (!read) return std::unexpected(read.error());  // the staged failure is the one reported
+    staged = std::move(*read);
+  }
+  std::vector<OptionalLineCount> untracked_lines(entries.size());
+  if (worktree_root) {
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      if (entries[i].untracked)
+        untracked_lines[i] = count_untracked_file_lines(*worktree_root / entries[i].path);
+    }
+  }
   NumstatCounts unstaged;
-  if (any_unstaged) unstaged = VM_TRY(read_numstat_counts(repository, false));
-  for (WorkingTreeStatusEntry& entry : entries) {
+  if (any_unstaged) unstaged = VM_TRY(unstaged_run.get());
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    WorkingTreeStatusEntry& entry = entries[i];
     if (auto found = staged.find(entry.path); found != staged.end()) {
       entry.staged_additions = found->second.first;
       entry.staged_deletions = found->second.second;
@@ -96,8 +147,7 @@ Result<void> apply_line_counts(const std::filesystem::path& repository,
       continue;
     }
     if (entry.untracked) {
-      entry.unstaged_additions =
-          worktree_root ? count_untracked_file_lines(*worktree_root / entry.path) : std::nullopt;
+      entry.unstaged_additions = untracked_lines[i];
       entry.unstaged_deletions = 0;
     }
   }

@@ -114,6 +114,23 @@ std::vector<DifferentialRow> status_rows() {
          return repo;
        },
        std::nullopt},
+      {"staged names with pattern characters beside names they would match",
+       [](const fs::path& root) {
+         fs::path repo = committed_repository(root, {{"star*.txt", "1\n"},
+                                                     {"starry.txt", "2\n"},
+                                                     {"[ab].txt", "3\n"},
+                                                     {"a.txt", "4\n"},
+                                                     {"dir/x.txt", "5\n"}});
+         write_file(repo / "star*.txt", "1\n1\n");
+         write_file(repo / "[ab].txt", "3\n3\n3\n");
+         write_file(repo / "dir/new.txt", "n\n");
+         git_ok(repo, {"add", "--", ":(literal)star*.txt", ":(literal)[ab].txt", "dir/new.txt"});
+         git_ok(repo, {"rm", "-q", "--", "dir/x.txt"});
+         write_file(repo / "starry.txt", "2\n2\n");
+         write_file(repo / "[ab].txt", "3\n");
+         return repo;
+       },
+       std::nullopt},
       {"a changed name that git quotes",
        [](const fs::path& root) {
          fs::path repo = committed_repository(root, {{"back\\slash.txt", "5\n"}});

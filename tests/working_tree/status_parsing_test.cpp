@@ -1,7 +1,12 @@
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#include "support/temp_dir.h"
 
 #include "working_tree/cli_status.h"
 #include "working_tree/line_counts.h"
@@ -126,6 +131,31 @@ TEST(NumstatLines, CountsAndPaths) {
     EXPECT_EQ(parsed->additions, c.additions) << c.line;
     EXPECT_EQ(parsed->deletions, c.deletions) << c.line;
   }
+}
+
+// Only regular files (links followed) up to 1 MiB are read; a FIFO must not be opened at all,
+// since opening one blocks until a writer comes.
+TEST(UntrackedFileLines, WhatIsCountedAndWhatIsNot) {
+  testing::TempDir folder;
+  auto at = [&](const char* name) { return folder.path() / name; };
+  testing::write_file(at("two"), "one\ntwo");
+  testing::write_file(at("two-lf"), "one\ntwo\n");
+  testing::write_file(at("lone-lf"), "\n");
+  testing::write_file(at("empty"), "");
+  testing::write_file(at("nul"), "a\0b\n"s);
+  testing::write_file(at("at-limit"), std::string(1'048'575, 'x') + "\n");
+  testing::write_file(at("over-limit"), std::string(1'048'577, '\n'));
+  std::filesystem::create_directory(at("folder"));
+  std::filesystem::create_symlink("two-lf", at("link-to-file"));
+  std::filesystem::create_symlink("gone", at("dangling-link"));
+  ASSERT_EQ(::mkfifo(at("fifo").c_str(), 0600), 0);
+  const std::vector<std::pair<const char*, OptionalLineCount>> cases = {
+      {"two", 2},          {"two-lf", 2},         {"lone-lf", 1},     {"empty", 0},
+      {"nul", {}},         {"at-limit", 1},       {"over-limit", {}}, {"folder", {}},
+      {"link-to-file", 2}, {"dangling-link", {}}, {"fifo", {}},       {"missing", {}},
+  };
+  for (const auto& [name, expected] : cases)
+    EXPECT_EQ(count_untracked_file_lines(at(name)), expected) << name;
 }
 
 }  // namespace

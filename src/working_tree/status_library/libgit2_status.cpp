@@ -6,6 +6,7 @@
 #include <set>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "repository/libgit2_handles.h"
 #include "repository/read_backend.h"
@@ -258,9 +259,34 @@ Result<void> apply_diff_line_stats(git_diff* diff, std::vector<WorkingTreeStatus
   return {};
 }
 
+// Diff options naming, as literal paths, only the entries of one side: those are all the counts
+// are read for, and without the list the unstaged diff would look at every file of the working
+// tree a second time. Every path such a diff can report for a changed file is one of them.
+class SidePathList {
+ public:
+  SidePathList(const git_diff_options& base, std::vector<WorkingTreeStatusEntry>& entries,
+               bool staged_side)
+      : options_(base) {
+    for (WorkingTreeStatusEntry& entry : entries) {
+      if (staged_side ? entry.staged : entry.unstaged) paths_.push_back(entry.path.data());
+    }
+    options_.flags |= GIT_DIFF_DISABLE_PATHSPEC_MATCH;
+    options_.pathspec.strings = paths_.data();
+    options_.pathspec.count = paths_.size();
+  }
+  SidePathList(const SidePathList&) = delete;  // the options point into this object
+  SidePathList& operator=(const SidePathList&) = delete;
+  const git_diff_options* options() const { return &options_; }
+
+ private:
+  std::vector<char*> paths_;
+  git_diff_options options_;
+};
+
 Result<void> apply_staged_counts(git_repository* repository, git_index* index,
-                                 const git_diff_options& options,
+                                 const git_diff_options& base_options,
                                  std::vector<WorkingTreeStatusEntry>& entries) {
+  SidePathList side(base_options, entries, true);
   git_reference* raw_head = nullptr;
   int code = git_repository_head(&raw_head, repository);
   libgit2::Reference head(raw_head);
@@ -275,7 +301,7 @@ Result<void> apply_staged_counts(git_repository* repository, git_index* index,
   }
   git_diff* raw_diff = nullptr;
   if (git_diff_tree_to_index(&raw_diff, repository, reinterpret_cast<git_tree*>(tree.get()), index,
-                             &options) != 0)
+                             side.options()) != 0)
     return std::unexpected(library_refusal());
   Diff diff(raw_diff);
   return apply_diff_line_stats(diff.get(), entries, true);
@@ -325,8 +351,9 @@ Result<std::vector<WorkingTreeStatusEntry>> read_status_with_libgit2(
   options.flags |= GIT_DIFF_INDENT_HEURISTIC;
   if (any_staged) VM_TRY(apply_staged_counts(repository.get(), index.get(), options, entries));
   if (any_unstaged) {
+    SidePathList side(options, entries, false);
     git_diff* raw_diff = nullptr;
-    if (git_diff_index_to_workdir(&raw_diff, repository.get(), index.get(), &options) != 0)
+    if (git_diff_index_to_workdir(&raw_diff, repository.get(), index.get(), side.options()) != 0)
       return std::unexpected(library_refusal());
     Diff diff(raw_diff);
     VM_TRY(apply_diff_line_stats(diff.get(), entries, false));
