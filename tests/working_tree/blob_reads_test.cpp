@@ -37,7 +37,7 @@ std::optional<std::string> git_side(const fs::path& repo, const std::string& rev
   testing::ProgramResult shown = testing::git_in(repo, {"cat-file", "blob", revision + ":" + path});
   if (shown.exit_status != 0) return std::nullopt;
   if (shown.out.size() > kBlobTextCapBytes) {
-    shown.out.resize(kBlobTextCapBytes);
+    shown.out.resize(text::utf8_boundary_at_or_before(shown.out, kBlobTextCapBytes));
     truncated = true;
   }
   return text::to_utf8_lossy(shown.out);
@@ -157,7 +157,8 @@ TEST_F(BlobReads, CapsAndAbsentSides) {
   auto longer = read_file_blobs_with_backend(repo_, {std::nullopt, first_, "longer.txt", {}});
   ASSERT_TRUE(longer) << longer.error().payload();
   EXPECT_TRUE(longer->truncated);
-  EXPECT_TRUE(longer->new_content->ends_with("y\xef\xbf\xbd")) << "the cut byte shows as U+FFFD";
+  // The character the cap would split is left out whole, never shown as U+FFFD.
+  EXPECT_EQ(*longer->new_content, std::string(kBlobTextCapBytes - 1, 'y'));
 }
 
 TEST_F(BlobReads, RepositoryLevelRefusals) {

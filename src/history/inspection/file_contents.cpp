@@ -19,7 +19,11 @@ Result<std::optional<RevisionFileText>> read_revision_file_cli(
   if (!output.stdout_over_limit && output.exit_code != 0) return std::optional<RevisionFileText>();
   RevisionFileText side;
   side.truncated = output.stdout_bytes.size() > kBlobTextCapBytes;
-  if (side.truncated) output.stdout_bytes.resize(kBlobTextCapBytes);
+  // A character the cap would split is left out whole rather than shown as U+FFFD.
+  if (side.truncated) {
+    output.stdout_bytes.resize(
+        text::utf8_boundary_at_or_before(output.stdout_bytes, kBlobTextCapBytes));
+  }
   side.text = text::to_utf8_lossy(output.stdout_bytes);
   return std::optional<RevisionFileText>(std::move(side));
 }

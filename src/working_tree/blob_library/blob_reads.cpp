@@ -146,7 +146,8 @@ Result<TextPreview> read_blob_text_preview(git_repository* repository, const std
       repository, {BlobRevision::Kind::Commit, revision}, path, kBlobReadLimitBytes));
   if (!bytes) return TextPreview{};
   bool truncated = bytes->size() > kBlobTextCapBytes;
-  if (truncated) bytes->resize(kBlobTextCapBytes);
+  // A character the cap would split is left out whole rather than shown as U+FFFD.
+  if (truncated) bytes->resize(text::utf8_boundary_at_or_before(*bytes, kBlobTextCapBytes));
   return TextPreview{text::to_utf8_lossy(*bytes), truncated};
 }
 

@@ -63,7 +63,7 @@ TEST_F(PatchFileContents, BothRoadsReadTheSameSides) {
        {std::string(kBlobTextCapBytes, 'e'), std::nullopt, false}},
       {"character cut by the cap",
        {std::nullopt, first_, "cut.txt", std::nullopt},
-       {std::nullopt, std::string(kBlobTextCapBytes - 1, 'c') + "\xef\xbf\xbd", true}},
+       {std::nullopt, std::string(kBlobTextCapBytes - 1, 'c'), true}},
       {"invalid UTF-8",
        {std::nullopt, first_, "bad.txt", std::nullopt},
        {std::nullopt,
