@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "history/history_call_opening.h"
 #include "history/history_cursor.h"
 #include "history/history_filter.h"
 #include "history/history_lanes.h"
@@ -9,6 +10,7 @@
 #include "history/history_roots.h"
 #include "history/history_totals.h"
 #include "history/library/history_read_candidate.h"
+#include "lib/run_beside.h"
 #include "references/reference_listing.h"
 #include "repository/inspect_repository.h"
 #include "repository/read_backend.h"
@@ -25,15 +27,15 @@ Result<CommitHistoryPage> query_history_page(const std::filesystem::path& path,
                                              std::optional<std::uint64_t> limit,
                                              std::uint64_t generation,
                                              std::span<const std::string> pinned_branches) {
-  bool libgit2_allowed = resolve_read_backend().backend == "libgit2";
-  RepositorySnapshot snapshot = VM_TRY(inspect_repository_retrying(path));
-  std::optional<HistoryReadCandidate> candidate =
-      choose_history_read_backend(path, libgit2_allowed);
-  HistoryReadCandidate* reader = candidate ? &*candidate : nullptr;
-
-  ReferenceQueryResult references = VM_TRY(query_references(path, std::string(query)));
-  std::vector<HistoryRoot> roots =
-      VM_TRY(collect_history_roots(path, query, references.references, pinned_branches));
+  // The references and roots are read beside the repository inspection: both only read, and
+  // each costs several git runs. An inspection failure is still the one reported.
+  std::future<Result<HistoryCallRoots>> roots_read =
+      start_beside(read_history_call_roots, std::cref(path), std::cref(query), pinned_branches);
+  HistoryCallOpening opening = VM_TRY(open_history_call(path));
+  HistoryReadCandidate* reader = opening.reader();
+  HistoryCallRoots call_roots = VM_TRY(roots_read.get());
+  const ReferenceQueryResult& references = call_roots.references;
+  const std::vector<HistoryRoot>& roots = call_roots.roots;
   HistoryCursor state = VM_TRY(resume_history_cursor(cursor, query, roots));
   std::uint64_t page_size = history_page_size(limit);
   CommitDecorations decorations = build_commit_decorations(references.references);
@@ -49,7 +51,7 @@ Result<CommitHistoryPage> query_history_page(const std::filesystem::path& path,
 
   CommitHistoryPage result;
   result.generation = generation;
-  result.repository = std::move(snapshot);
+  result.repository = std::move(opening.snapshot);
   result.commits = std::move(page.commits);
   if (more_follow)
     result.next_cursor =

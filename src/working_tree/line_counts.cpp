@@ -8,9 +8,9 @@
 #include <cerrno>
 #include <charconv>
 #include <future>
-#include <system_error>
 
 #include "git_command/git_runner.h"
+#include "lib/run_beside.h"
 #include "text/utf8.h"
 #include "working_tree/cli_status.h"
 
@@ -26,18 +26,6 @@ OptionalLineCount parse_count(std::string_view field) {
   auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
   if (error != std::errc() || end != field.data() + field.size()) return std::nullopt;
   return value;
-}
-
-// Runs the work on a thread of its own; where no thread can be had, the future runs it on get().
-template <typename Work, typename... Arguments>
-auto start_beside(Work&& work, Arguments&&... arguments) {
-  try {
-    return std::async(std::launch::async, std::forward<Work>(work),
-                      std::forward<Arguments>(arguments)...);
-  } catch (const std::system_error&) {
-    return std::async(std::launch::deferred, std::forward<Work>(work),
-                      std::forward<Arguments>(arguments)...);
-  }
 }
 
 }  // namespace
