@@ -33,9 +33,10 @@ export function RepositoryConsole({ hasRepository }: { hasRepository: boolean })
     toBottom();
   }, [state.open, state.path]);
 
+  // New output, or entries shown or hidden by the filter, keep the end in view while sticking.
   useLayoutEffect(() => {
     if (state.open && stick.current) toBottom();
-  }, [state.entries, state.open]);
+  }, [state.entries, state.hideAutomatic, state.open]);
 
   useEffect(() => {
     const onResize = () => setHeight((current) => clampConsoleHeight(current, window.innerHeight));

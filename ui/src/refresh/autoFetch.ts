@@ -3,11 +3,11 @@
 import { fetchAllRemotes, gitErrorMessage, isGitAuthenticationError, queryChangedUpstreamTags } from "../ipc";
 import type { RepositoryActionResult, RepositorySnapshot } from "../repository/types";
 import type { WorkspaceStore } from "../workspace/workspaceStore";
+import { autoFetchMinuteMs } from "./automationClock";
 import { FetchBackoffTable, fetchKey } from "./fetchBackoff";
 import { classifyFetchFailure, hasOtherFailure } from "./fetchFailure";
 
 export const IGNORED_TAG_PLANS_MAX = 256;
-const MINUTE = 60_000;
 
 export interface AutoFetchDependencies {
   store: WorkspaceStore;
@@ -16,6 +16,8 @@ export interface AutoFetchDependencies {
   now?: () => number;
   fetch?: (path: string) => Promise<unknown>;
   changedUpstreamTags?: (path: string, names: string[]) => Promise<unknown[]>;
+  // The length of one minute of the interval and of the back-off waits.
+  minuteMs?: () => number;
 }
 
 export class AutoFetcher {
@@ -27,12 +29,14 @@ export class AutoFetcher {
   private readonly now: () => number;
   private readonly fetch: (path: string) => Promise<unknown>;
   private readonly changedUpstreamTags: (path: string, names: string[]) => Promise<unknown[]>;
+  private readonly minuteMs: () => number;
 
   constructor(private readonly deps: AutoFetchDependencies) {
     this.now = deps.now ?? (() => Date.now());
     this.fetch = deps.fetch ?? ((path) => fetchAllRemotes({ path, automatic: true, prune: true, tags: "all" }));
     this.changedUpstreamTags =
       deps.changedUpstreamTags ?? ((path, names) => queryChangedUpstreamTags({ path, names }) as Promise<unknown[]>);
+    this.minuteMs = deps.minuteMs ?? (() => autoFetchMinuteMs());
   }
 
   get tagPlans(): readonly unknown[] {
@@ -56,7 +60,7 @@ export class AutoFetcher {
     if (!this.deps.store.getState().command.pending) void this.run();
     this.timer = setInterval(() => {
       if (!this.deps.store.getState().command.pending) void this.run();
-    }, intervalMinutes * MINUTE);
+    }, intervalMinutes * this.minuteMs());
   }
 
   stop(): void {
@@ -115,7 +119,7 @@ export class AutoFetcher {
       await this.deps.refreshOperationLog(path);
     } finally {
       if (succeeded) this.backoff.succeeded(key);
-      else this.backoff.failed(key, this.now(), authentication);
+      else this.backoff.failed(key, this.now(), authentication, this.minuteMs());
       store.setPending(false);
     }
   }
@@ -124,7 +128,12 @@ export class AutoFetcher {
     const store = this.deps.store;
     const outcome = classifyFetchFailure(text);
     if (outcome.kind === "silent") return;
-    if (outcome.kind === "cancelled" || outcome.kind === "error") {
+    // The user stopped it from the console: said plainly, not as an error.
+    if (outcome.kind === "cancelled") {
+      store.setMessage(outcome.message);
+      return;
+    }
+    if (outcome.kind === "error") {
       store.setError(outcome.message);
       return;
     }

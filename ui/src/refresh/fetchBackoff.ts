@@ -1,8 +1,8 @@
 // When the next automatic fetch of a repository and remote set may run.
 import type { RepositorySnapshot } from "../repository/types";
+import { MINUTE_MS } from "./automationClock";
 
 export const FETCH_BACKOFF_MAX_KEYS = 256;
-const MINUTE = 60_000;
 
 export interface FetchBackoffEntry {
   pending: boolean;
@@ -15,8 +15,8 @@ export function fetchKey(repository: Pick<RepositorySnapshot, "gitCommonDirector
 }
 
 // The wait after the n-th failure in a row: 5, 10, 20, then 30 minutes.
-export function backoffDelay(failures: number): number {
-  return Math.min(5 * 2 ** (failures - 1), 30) * MINUTE;
+export function backoffDelay(failures: number, minute: number = MINUTE_MS): number {
+  return Math.min(5 * 2 ** (failures - 1), 30) * minute;
 }
 
 export class FetchBackoffTable {
@@ -52,11 +52,11 @@ export class FetchBackoffTable {
     this.entries.delete(key);
   }
 
-  failed(key: string, now: number, authentication: boolean): void {
+  failed(key: string, now: number, authentication: boolean, minute: number = MINUTE_MS): void {
     const entry = this.entries.get(key) ?? { pending: false, failures: 0, nextAttemptAt: 0 };
     entry.pending = false;
     entry.failures = Math.min(entry.failures + 1, 4);
-    entry.nextAttemptAt = authentication ? Infinity : now + backoffDelay(entry.failures);
+    entry.nextAttemptAt = authentication ? Infinity : now + backoffDelay(entry.failures, minute);
     this.entries.set(key, entry);
   }
 

@@ -188,6 +188,49 @@ describe("automatic fetch", () => {
     expect(fetch).toHaveBeenCalledTimes(3);
   });
 
+  it("counts the interval and the back-off in the minutes it is given", async () => {
+    const store = await openStore();
+    const fetch = vi.fn(async () => {
+      throw "Git failed: fatal: '/gone/origin.git' does not appear to be a git repository";
+    });
+    const auto = new AutoFetcher({
+      store,
+      now: () => Date.now(),
+      fetch,
+      minuteMs: () => 1_000,
+      refreshOperationLog: async () => undefined,
+      refreshWorkingTree: () => undefined,
+      changedUpstreamTags: async () => [],
+    });
+    auto.schedule(store.getState().activeRepository, 1);
+    await settle();
+    expect(fetch).toHaveBeenCalledTimes(1);
+    expect(store.getState().command.error).toBe("Git failed: fatal: '/gone/origin.git' does not appear to be a git repository");
+    // Ticks every second; the first failure waits five of these minutes, the second ten.
+    await vi.advanceTimersByTimeAsync(4_000);
+    expect(fetch).toHaveBeenCalledTimes(1);
+    await vi.advanceTimersByTimeAsync(1_000);
+    expect(fetch).toHaveBeenCalledTimes(2);
+    await vi.advanceTimersByTimeAsync(9_000);
+    expect(fetch).toHaveBeenCalledTimes(2);
+    await vi.advanceTimersByTimeAsync(1_000);
+    expect(fetch).toHaveBeenCalledTimes(3);
+    auto.stop();
+  });
+
+  it("tells of a fetch cancelled from the console as a message, not an error, and still backs off", async () => {
+    const store = await openStore();
+    const fetch = vi.fn(async () => {
+      throw "Git failed: Git operation cancelled.";
+    });
+    const { auto } = fetcher(store, fetch);
+    await auto.run();
+    expect(store.getState().command).toMatchObject({ error: null, message: "Git operation cancelled." });
+    clock = 4 * 60_000;
+    await auto.run();
+    expect(fetch).toHaveBeenCalledTimes(1);
+  });
+
   it("only clears the feedback for a repository without remotes", async () => {
     const store = await openStore("/w/none", { remotes: [] });
     const fetch = vi.fn();

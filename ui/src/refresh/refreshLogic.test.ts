@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { RepositorySnapshot, WorkingTreeStatusEntry } from "../repository/types";
+import { autoFetchMinuteMs, MINUTE_MS } from "./automationClock";
 import { backoffDelay, FETCH_BACKOFF_MAX_KEYS, FetchBackoffTable, fetchKey } from "./fetchBackoff";
 import { AUTH_PAUSE_NOTE, classifyFetchFailure, clobberedTags, hasOtherFailure } from "./fetchFailure";
 import { mayStartBackgroundRefresh, pauseAfterRefresh } from "./refreshTiming";
@@ -90,6 +91,28 @@ describe("automatic fetch back-off", () => {
 
 });
 
+describe("length of an automatic-fetch minute", () => {
+  it.each([
+    ["an undriven page ignores the setting", false, { autoFetchMinuteMs: 1_000 }, MINUTE_MS],
+    ["a driven page without the setting", true, undefined, MINUTE_MS],
+    ["a driven page takes the setting", true, { autoFetchMinuteMs: 1_000 }, 1_000],
+    ["a setting that is not a number", true, { autoFetchMinuteMs: "1000" }, MINUTE_MS],
+    ["a setting below 100 ms", true, { autoFetchMinuteMs: 5 }, MINUTE_MS],
+    ["a setting that is not finite", true, { autoFetchMinuteMs: Infinity }, MINUTE_MS],
+    ["a setting longer than a minute", true, { autoFetchMinuteMs: 120_000 }, MINUTE_MS],
+  ])("%s", (_name, driven, settings, minute) => {
+    expect(autoFetchMinuteMs(driven, settings)).toBe(minute);
+  });
+
+  it("scales the back-off waits", () => {
+    expect(backoffDelay(3, 1_000)).toBe(20_000);
+    const table = new FetchBackoffTable();
+    table.tryBegin("k", 0);
+    table.failed("k", 0, false, 1_000);
+    expect(table.get("k")!.nextAttemptAt).toBe(5_000);
+  });
+});
+
 describe("automatic fetch failures", () => {
   const clobber = [
     "From origin",
@@ -110,6 +133,10 @@ describe("automatic fetch failures", () => {
     [clobber, { kind: "clobber", tags: ["v1.0", "v2.0"] }],
     ["no remote configured; add a remote before fetching", { kind: "silent" }],
     ["command fetch_all_remotes is not available in this build of Vellumark", { kind: "silent" }],
+    [
+      "Git failed: fatal: '/gone/origin.git' does not appear to be a git repository",
+      { kind: "error", authentication: false, message: "Git failed: fatal: '/gone/origin.git' does not appear to be a git repository" },
+    ],
     ["fatal: unable to access: Could not resolve host", { kind: "error", authentication: false, message: "fatal: unable to access: Could not resolve host" }],
     ["fatal: Authentication failed for 'https://x.invalid/'", { kind: "error", authentication: true, message: `fatal: Authentication failed for 'https://x.invalid/'\n\n${AUTH_PAUSE_NOTE}` }],
   ])("classifies %j", (text, outcome) => {

@@ -3,6 +3,7 @@ import { useEffect, useMemo, useReducer, useRef, type Dispatch, type ReactNode }
 import { querySetup } from "../ipc";
 import { useAppSettingsContext } from "./AppSettingsProvider";
 import { startFirstRunCheck } from "./firstRun";
+import { OPEN_SETTINGS_REQUEST, requestedSettingsSection } from "./openSettingsRequest";
 import { createRequiredContext } from "./requiredContext";
 import { INITIAL_TRANSIENT_UI, transientUiReducer, type TransientUiAction, type TransientUiState } from "./transientUi";
 
@@ -40,6 +41,13 @@ export function AppTransientUiProvider({ children }: { children: ReactNode }) {
       alive.current = false;
     };
   }, [inShell]);
+
+  useEffect(() => {
+    const onOpenSettings = (event: Event) =>
+      dispatch({ type: "open-settings", section: requestedSettingsSection((event as CustomEvent).detail) });
+    window.addEventListener(OPEN_SETTINGS_REQUEST, onOpenSettings);
+    return () => window.removeEventListener(OPEN_SETTINGS_REQUEST, onOpenSettings);
+  }, []);
 
   const value = useMemo(() => ({ ui, dispatch }), [ui]);
   return <TransientUiContext.Provider value={value}>{children}</TransientUiContext.Provider>;

@@ -1,0 +1,12 @@
+// Other views ask the shell to open its settings with a window event naming the section.
+import type { SettingsSection } from "./transientUi";
+
+export const OPEN_SETTINGS_REQUEST = "vellumark:open-settings";
+
+const SECTIONS: readonly SettingsSection[] = ["general", "tools", "ssh", "review", "developer", "feedback"];
+
+// The section an event's detail asks for; an unknown or missing section opens "general".
+export function requestedSettingsSection(detail: unknown): SettingsSection {
+  const section = typeof detail === "object" && detail !== null ? (detail as { section?: unknown }).section : undefined;
+  return SECTIONS.find((known) => known === section) ?? "general";
+}
