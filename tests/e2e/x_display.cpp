@@ -68,9 +68,19 @@ XvfbServer::XvfbServer(const std::filesystem::path& log, int width, int height) 
   display_ = ":" + number;
 }
 
+namespace {
+
+// A window the application closes between our listing and our next question about it gives
+// BadWindow; Xlib's default handler would end the test process. The call that met the error
+// simply reports failure (or an empty answer), which the callers already handle.
+int ignore_vanished_windows(Display*, XErrorEvent*) { return 0; }
+
+}  // namespace
+
 XClient::XClient(const std::string& display) {
   display_ = XOpenDisplay(display.c_str());
   if (display_ == nullptr) throw std::runtime_error("cannot open display " + display);
+  XSetErrorHandler(ignore_vanished_windows);
 }
 
 XClient::~XClient() { XCloseDisplay(display_); }
