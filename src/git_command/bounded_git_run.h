@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "git_command/child_output_stream.h"
 #include "git_command/git_runner.h"
 #include "lib/app_error.h"
 #include "platform/child_command.h"
@@ -24,7 +25,7 @@ struct BoundedGitOutput {
 };
 
 // Standard error kept of a bounded run; git's messages are far shorter.
-inline constexpr std::size_t kBoundedRunStderrBytes = 65'536;
+inline constexpr std::size_t kBoundedRunStderrBytes = kStreamedRunStderrBytes;
 
 // Starts the prepared git command (program, arguments and working folder as the caller set
 // them) and reads its output without ever holding more than `stdout_limit` + 1 bytes of

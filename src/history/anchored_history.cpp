@@ -213,18 +213,8 @@ Result<CommitHistoryPage> query_anchored_history(const std::filesystem::path& pa
   bool target_shown = false;
   for (const HistoryCommit& commit : page.commits) target_shown |= commit.id == target_id;
   if (!target_shown) return std::unexpected(AppError::git_failed(std::string(kTargetNotInWindow)));
-
-  assign_history_lanes(page.commits, page.hidden, anchor.lane_state, anchor.start);
-  VM_TRY(fill_history_totals(path, page.commits, opening.reader()));
-
-  CommitHistoryPage result;
-  result.generation = generation;
-  result.repository = std::move(opening.snapshot);
-  result.commits = std::move(page.commits);
-  if (more_follow)
-    result.next_cursor =
-        VM_TRY(next_history_cursor_text(query, roots.roots, page.next_offset, anchor.lane_state));
-  return result;
+  return finish_history_page(path, query, roots.roots, opening, std::move(page), more_follow,
+                             anchor.lane_state, anchor.start, generation);
 }
 
 }  // namespace vellumark

@@ -18,9 +18,6 @@ struct FilterWord {
 // Views into `word`, which must outlive the result.
 FilterWord read_filter_word(std::string_view word);
 
-// The words between runs of Unicode white space (ill-formed bytes are never white space).
-std::vector<std::string_view> split_at_unicode_space(std::string_view text);
-
 // A "msg:" or "author:" word takes the following words into its value...
 bool word_starts_joined_value(std::string_view word);
 // ...until a word with one of the selectors of the filter box.

@@ -1,49 +1,14 @@
 #include "history/history_log_stream.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <array>
-#include <cerrno>
-#include <chrono>
 #include <optional>
 
+#include "git_command/child_output_stream.h"
 #include "git_command/repository_arguments.h"
-#include "lib/os_error.h"
-#include "platform/child_process.h"
-#include "platform/child_run.h"
 #include "text/utf8.h"
 
 namespace vellumark {
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-constexpr std::size_t kChunkBytes = 65'536;
-constexpr std::size_t kStderrKeptBytes = 65'536;
-
-int millis_until(Clock::time_point when) {
-  auto left = std::chrono::ceil<std::chrono::milliseconds>(when - Clock::now()).count();
-  return static_cast<int>(std::clamp<std::int64_t>(left, 0, 60'000));
-}
-
-// Reads what one pipe has now. False at its end.
-bool drain_pipe(platform::UniqueFd& fd, const std::function<void(std::string_view)>& take) {
-  std::array<char, kChunkBytes> chunk;
-  for (;;) {
-    ssize_t n = ::read(fd.get(), chunk.data(), chunk.size());
-    if (n > 0) {
-      take(std::string_view(chunk.data(), static_cast<std::size_t>(n)));
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
-    fd.reset();
-    return false;
-  }
-}
 
 // Splits NUL-ended fields across chunk boundaries into groups of the record's seven fields.
 class RecordSplitter {
@@ -134,68 +99,17 @@ Result<GitOutput> stream_git_stdout(const std::filesystem::path& repository,
   platform::ChildCommand command = VM_TRY(new_git_command());
   add_repository_arguments(command, repository);
   command.args(arguments);
-  command.stdin_from(platform::ChildInput::Null);
-  command.stdout_to(platform::ChildOutput::Pipe).stderr_to(platform::ChildOutput::Pipe);
-  auto spawned = platform::Child::spawn(command);
-  if (!spawned) return std::unexpected(AppError::git_unavailable(os_error_text(spawned.error())));
-  platform::Child child = std::move(*spawned);
-  platform::UniqueFd out = std::move(child.stdout_pipe());
-  platform::UniqueFd err = std::move(child.stderr_pipe());
-  for (int fd : {out.get(), err.get()}) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-
-  GitOutput output;
   std::optional<AppError> stopped;
-  auto take_stdout = [&](std::string_view bytes) {
-    if (stopped) return;
+  ChildStdoutSink sink;
+  sink.take = [&](std::string_view bytes) {
     if (auto taken = consume(bytes); !taken) stopped = std::move(taken).error();
+    return !stopped;
   };
-  auto take_stderr = [&](std::string_view bytes) {
-    std::size_t room = kStderrKeptBytes - std::min(kStderrKeptBytes, output.stderr_bytes.size());
-    output.stderr_bytes.append(bytes.substr(0, room));
-  };
-  Clock::time_point give_up = Clock::now() + deadline.limit;
-  std::optional<Clock::time_point> drain_until;
-  for (;;) {
-    if (stopped) {
-      child.end_tree();
-      return std::unexpected(std::move(*stopped));
-    }
-    if (child.reaped() && ((!out.valid() && !err.valid()) || Clock::now() >= *drain_until)) break;
-    if (!child.reaped() && Clock::now() >= give_up) {
-      child.end_tree();
-      return std::unexpected(AppError::git_failed(std::string(deadline.message)));
-    }
-    std::array<pollfd, 3> fds{};
-    std::size_t count = 0;
-    if (out.valid()) fds[count++] = pollfd{out.get(), POLLIN, 0};
-    if (err.valid()) fds[count++] = pollfd{err.get(), POLLIN, 0};
-    bool watch_exit = !child.reaped() && child.exit_fd() >= 0;
-    if (watch_exit) fds[count++] = pollfd{child.exit_fd(), POLLIN, 0};
-    int timeout = child.reaped() ? millis_until(*drain_until) : millis_until(give_up);
-    if (!child.reaped() && !watch_exit) timeout = std::min(timeout, 5);
-    if (::poll(fds.data(), count, timeout) < 0 && errno != EINTR) {
-      int error = errno;
-      child.end_tree();
-      return std::unexpected(AppError::git_unavailable(os_error_text(error)));
-    }
-    for (std::size_t i = 0; i < count; ++i) {
-      if (fds[i].revents == 0) continue;
-      if (out.valid() && fds[i].fd == out.get())
-        drain_pipe(out, take_stdout);
-      else if (err.valid() && fds[i].fd == err.get())
-        drain_pipe(err, take_stderr);
-    }
-    if (!child.reaped()) {
-      auto status = child.try_wait();
-      if (!status) {
-        child.end_tree();
-        return std::unexpected(AppError::git_unavailable(os_error_text(status.error())));
-      }
-      if (*status) drain_until = Clock::now() + platform::kOutputDrainAfterExit;
-    }
-  }
+  StreamedChildRun run = VM_TRY(stream_child_output(std::move(command), sink, deadline));
   if (stopped) return std::unexpected(std::move(*stopped));
-  output.exit_code = static_cast<std::uint32_t>(child.status()->code);
+  GitOutput output;
+  output.exit_code = run.exit_code;
+  output.stderr_bytes = std::move(run.stderr_bytes);
   return output;
 }
 

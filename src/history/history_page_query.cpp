@@ -45,9 +45,18 @@ Result<CommitHistoryPage> query_history_page(const std::filesystem::path& path,
       path, roots, state.offset, page_size + 1, decorations, filter, reader));
   bool more_follow = page.commits.size() > page_size;
   if (more_follow) page.commits.resize(page_size);
+  return finish_history_page(path, query, roots, opening, std::move(page), more_follow,
+                             state.lane_state, state.offset, generation);
+}
 
-  assign_history_lanes(page.commits, page.hidden, state.lane_state, state.offset);
-  VM_TRY(fill_history_totals(path, page.commits, reader));
+Result<CommitHistoryPage> finish_history_page(const std::filesystem::path& path,
+                                              const std::string& query,
+                                              std::span<const HistoryRoot> roots,
+                                              HistoryCallOpening& opening, FilteredHistoryPage page,
+                                              bool more_follow, LaneState& lane_state,
+                                              std::uint64_t first_row, std::uint64_t generation) {
+  assign_history_lanes(page.commits, page.hidden, lane_state, first_row);
+  VM_TRY(fill_history_totals(path, page.commits, opening.reader()));
 
   CommitHistoryPage result;
   result.generation = generation;
@@ -55,7 +64,7 @@ Result<CommitHistoryPage> query_history_page(const std::filesystem::path& path,
   result.commits = std::move(page.commits);
   if (more_follow)
     result.next_cursor =
-        VM_TRY(next_history_cursor_text(query, roots, page.next_offset, state.lane_state));
+        VM_TRY(next_history_cursor_text(query, roots, page.next_offset, lane_state));
   return result;
 }
 

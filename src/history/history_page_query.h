@@ -6,6 +6,9 @@
 #include <span>
 #include <string>
 
+#include "history/history_call_opening.h"
+#include "history/history_lanes.h"
+#include "history/history_record_read.h"
 #include "history/history_records.h"
 #include "lib/app_error.h"
 
@@ -25,5 +28,14 @@ Result<CommitHistoryPage> query_history_page(const std::filesystem::path& path,
                                              std::optional<std::uint64_t> limit,
                                              std::uint64_t generation,
                                              std::span<const std::string> pinned_branches);
+
+// The reply of a page already cut to its size: lanes from `lane_state` at row `first_row` (the
+// state moves on past the page), line totals, and the next page's cursor when more follow.
+Result<CommitHistoryPage> finish_history_page(const std::filesystem::path& path,
+                                              const std::string& query,
+                                              std::span<const HistoryRoot> roots,
+                                              HistoryCallOpening& opening, FilteredHistoryPage page,
+                                              bool more_follow, LaneState& lane_state,
+                                              std::uint64_t first_row, std::uint64_t generation);
 
 }  // namespace vellumark

@@ -104,7 +104,7 @@ Result<HistoryCommit> build_history_commit_record(const HistoryRecordFields& fie
   commit.id = std::move(text[0]);
   // Ids are ASCII, so seven bytes are seven characters.
   commit.short_id = commit.id.substr(0, 7);
-  commit.parents = split_at_unicode_space(text[1]);
+  commit.parents = unicode_space_segments(text[1]);
   commit.author_name = std::move(text[2]);
   commit.author_email = std::move(text[3]);
   commit.authored_at = *authored_at;

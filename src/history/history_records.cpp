@@ -3,28 +3,6 @@
 #include "repository/repository_records.h"
 
 namespace vellumark {
-namespace {
-
-void write_u64_list(records::JsonWriter& writer, const std::vector<std::uint64_t>& values) {
-  writer.begin_array();
-  for (std::uint64_t value : values) writer.u64(value);
-  writer.end_array();
-}
-
-}  // namespace
-
-const char* reference_kind_name(ReferenceKind kind) {
-  switch (kind) {
-    case ReferenceKind::branch:
-      return "branch";
-    case ReferenceKind::remote:
-      return "remote";
-    case ReferenceKind::tag:
-      return "tag";
-  }
-  return "branch";
-}
-
 void write_commit_reference(records::JsonWriter& writer, const CommitReference& reference) {
   writer.begin_object();
   writer.key("kind");
@@ -63,16 +41,13 @@ void write_history_commit(records::JsonWriter& writer, const HistoryCommit& comm
   writer.key("parents");
   writer.string_list(commit.parents);
   writer.key("references");
-  writer.begin_array();
-  for (const CommitReference& reference : commit.references)
-    write_commit_reference(writer, reference);
-  writer.end_array();
+  writer.array_of(commit.references, write_commit_reference);
   writer.key("lane");
   writer.u64(commit.lane);
   writer.key("parentLanes");
-  write_u64_list(writer, commit.parent_lanes);
+  writer.u64_list(commit.parent_lanes);
   writer.key("passingLanes");
-  write_u64_list(writer, commit.passing_lanes);
+  writer.u64_list(commit.passing_lanes);
   writer.key("laneCount");
   writer.u64(commit.lane_count);
   writer.key("additions");
@@ -95,9 +70,7 @@ std::expected<std::string, std::string> encode_commit_history_page(const CommitH
   records::JsonWriter writer;
   begin_repository_result(writer, page.contract_version, page.generation, page.repository);
   writer.key("commits");
-  writer.begin_array();
-  for (const HistoryCommit& commit : page.commits) write_history_commit(writer, commit);
-  writer.end_array();
+  writer.array_of(page.commits, write_history_commit);
   writer.key("nextCursor");
   writer.optional_string(page.next_cursor);
   writer.end_object();

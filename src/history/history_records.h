@@ -29,8 +29,6 @@ struct CommitSearchResult {
   std::vector<std::string> matches;
 };
 
-const char* reference_kind_name(ReferenceKind kind);
-
 void write_commit_reference(records::JsonWriter& writer, const CommitReference& reference);
 void write_history_commit(records::JsonWriter& writer, const HistoryCommit& commit);
 void write_history_root(records::JsonWriter& writer, const HistoryRoot& root);

@@ -75,7 +75,7 @@ Result<CommitGraph> read_author_commit_graph(const std::filesystem::path& path,
     bool matches = std::ranges::any_of(patterns, [&](const TermPattern& pattern) {
       return term_pattern_matches(pattern, author);
     });
-    graph[std::move(id)] = GraphCommit{split_at_unicode_space(parents), matches};
+    graph[std::move(id)] = GraphCommit{unicode_space_segments(parents), matches};
   }
   return graph;
 }

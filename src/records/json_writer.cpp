@@ -222,6 +222,12 @@ void JsonWriter::string_list(std::span<const std::string> items) {
   end_array();
 }
 
+void JsonWriter::u64_list(std::span<const std::uint64_t> items) {
+  begin_array();
+  for (std::uint64_t item : items) u64(item);
+  end_array();
+}
+
 void JsonWriter::path_list(std::span<const std::string> items) {
   begin_array();
   for (const auto& item : items) path(item);

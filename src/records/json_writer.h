@@ -42,6 +42,14 @@ class JsonWriter {
 
   void string_list(std::span<const std::string> items);
   void path_list(std::span<const std::string> items);
+  void u64_list(std::span<const std::uint64_t> items);
+  // An array of records, each written by `write_item(writer, item)`.
+  template <class Items, class WriteItem>
+  void array_of(const Items& items, WriteItem&& write_item) {
+    begin_array();
+    for (const auto& item : items) write_item(*this, item);
+    end_array();
+  }
 
   template <class T>
   void optional_string(const std::optional<T>& value) {

@@ -100,18 +100,6 @@ std::optional<ReferenceKind> selector_kind(std::string_view selector) {
   return std::nullopt;
 }
 
-std::string selector_name(ReferenceKind kind) {
-  switch (kind) {
-    case ReferenceKind::branch:
-      return "branch";
-    case ReferenceKind::remote:
-      return "remote";
-    case ReferenceKind::tag:
-      return "tag";
-  }
-  return "branch";
-}
-
 struct Matcher {
   ReferenceNameMatcher matcher;
   std::string pattern;
@@ -212,7 +200,7 @@ void parse_word(ParsedReferenceFilter& filter, const std::string& word) {
   term.raw = word;
   term.negated = negated;
   term.focused = focused;
-  if (selector) term.selector = selector_name(*selector);
+  if (selector) term.selector = std::string(reference_kind_name(*selector));
   term.location = location;
   term.pattern = std::move(matcher.pattern);
   term.mode = matcher.mode;

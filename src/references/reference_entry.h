@@ -3,12 +3,25 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vellumark {
 
 // Written by name ("branch", "remote", "tag"); the order is the sort order of a commit's labels.
 enum class ReferenceKind { branch, remote, tag };
+
+constexpr std::string_view reference_kind_name(ReferenceKind kind) {
+  switch (kind) {
+    case ReferenceKind::branch:
+      return "branch";
+    case ReferenceKind::remote:
+      return "remote";
+    case ReferenceKind::tag:
+      return "tag";
+  }
+  return "branch";
+}
 
 // One branch, remote-tracking branch or tag of the reference listing.
 struct ReferenceEntry {

@@ -7,18 +7,6 @@ std::string_view filter_mode_name(ReferenceFilterMode mode) {
   return mode == ReferenceFilterMode::regex ? "regex" : "substring";
 }
 
-std::string_view kind_name(ReferenceKind kind) {
-  switch (kind) {
-    case ReferenceKind::branch:
-      return "branch";
-    case ReferenceKind::remote:
-      return "remote";
-    case ReferenceKind::tag:
-      return "tag";
-  }
-  return "branch";
-}
-
 }  // namespace
 
 void write_reference_entry(records::JsonWriter& writer, const ReferenceEntry& entry) {
@@ -28,7 +16,7 @@ void write_reference_entry(records::JsonWriter& writer, const ReferenceEntry& en
   writer.key("displayName");
   writer.string(entry.display_name);
   writer.key("kind");
-  writer.string(kind_name(entry.kind));
+  writer.string(reference_kind_name(entry.kind));
   writer.key("target");
   writer.string(entry.target);
   writer.key("peeledTarget");
@@ -104,21 +92,11 @@ void write_reference_query_result(records::JsonWriter& writer, const ReferenceQu
   writer.key("localBranchNames");
   writer.string_list(result.local_branch_names);
   writer.key("references");
-  writer.begin_array();
-  for (const ReferenceEntry& entry : result.references) write_reference_entry(writer, entry);
-  writer.end_array();
+  writer.array_of(result.references, write_reference_entry);
   writer.key("parsedTerms");
-  writer.begin_array();
-  for (const ReferenceFilterTerm& term : result.parsed_terms) {
-    write_reference_filter_term(writer, term);
-  }
-  writer.end_array();
+  writer.array_of(result.parsed_terms, write_reference_filter_term);
   writer.key("diagnostics");
-  writer.begin_array();
-  for (const ReferenceFilterDiagnostic& diagnostic : result.diagnostics) {
-    write_reference_filter_diagnostic(writer, diagnostic);
-  }
-  writer.end_array();
+  writer.array_of(result.diagnostics, write_reference_filter_diagnostic);
   writer.end_object();
 }
 

@@ -1,6 +1,7 @@
 #include "repository/repository_records.h"
 
 #include <type_traits>
+#include "records/versioned_result.h"
 
 namespace vellumark {
 namespace {
@@ -38,11 +39,7 @@ void write_recent_repositories(records::JsonWriter& writer,
 
 void begin_repository_result(records::JsonWriter& writer, std::uint64_t contract_version,
                              std::uint64_t generation, const RepositorySnapshot& repository) {
-  writer.begin_object();
-  writer.key("contractVersion");
-  writer.u64(contract_version);
-  writer.key("generation");
-  writer.u64(generation);
+  records::begin_versioned_result(writer, contract_version, generation);
   writer.key("repository");
   write_repository_snapshot(writer, repository);
 }
@@ -145,11 +142,7 @@ std::expected<std::string, std::string> encode_repository_bootstrap_state(
     writer.null();
   }
   writer.key("openRepositories");
-  writer.begin_array();
-  for (const RepositorySnapshot& snapshot : state.open_repositories) {
-    write_repository_snapshot(writer, snapshot);
-  }
-  writer.end_array();
+  writer.array_of(state.open_repositories, write_repository_snapshot);
   writer.key("recentRepositories");
   write_recent_repositories(writer, state.recent_repositories);
   writer.end_object();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string_view>
+#include <vector>
 
 namespace vellumark {
 
@@ -14,5 +15,8 @@ std::size_t trailing_unicode_space(std::string_view text);
 
 // The text without white space at either end.
 std::string_view trim_unicode_space(std::string_view text);
+
+// The words between runs of Unicode white space (ill-formed bytes are never white space).
+std::vector<std::string_view> split_at_unicode_space(std::string_view text);
 
 }  // namespace vellumark

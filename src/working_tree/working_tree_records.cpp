@@ -3,18 +3,6 @@
 #include "repository/repository_records.h"
 
 namespace vellumark {
-namespace {
-
-void optional_count(records::JsonWriter& writer, const std::optional<std::uint32_t>& count) {
-  if (count) {
-    writer.u64(*count);
-  } else {
-    writer.null();
-  }
-}
-
-}  // namespace
-
 void write_working_tree_status_entry(records::JsonWriter& writer,
                                      const WorkingTreeStatusEntry& entry) {
   writer.begin_object();
@@ -39,23 +27,20 @@ void write_working_tree_status_entry(records::JsonWriter& writer,
   writer.key("submodule");
   writer.boolean(entry.submodule);
   writer.key("stagedAdditions");
-  optional_count(writer, entry.staged_additions);
+  writer.optional_u64(entry.staged_additions);
   writer.key("stagedDeletions");
-  optional_count(writer, entry.staged_deletions);
+  writer.optional_u64(entry.staged_deletions);
   writer.key("unstagedAdditions");
-  optional_count(writer, entry.unstaged_additions);
+  writer.optional_u64(entry.unstaged_additions);
   writer.key("unstagedDeletions");
-  optional_count(writer, entry.unstaged_deletions);
+  writer.optional_u64(entry.unstaged_deletions);
   writer.end_object();
 }
 
 std::expected<std::string, std::string> encode_working_tree_status_entries(
     const std::vector<WorkingTreeStatusEntry>& entries) {
   records::JsonWriter writer;
-  writer.begin_array();
-  for (const WorkingTreeStatusEntry& entry : entries)
-    write_working_tree_status_entry(writer, entry);
-  writer.end_array();
+  writer.array_of(entries, write_working_tree_status_entry);
   return std::move(writer).finish();
 }
 
@@ -64,10 +49,7 @@ std::expected<std::string, std::string> encode_working_tree_status(
   records::JsonWriter writer;
   begin_repository_result(writer, status.contract_version, status.generation, status.repository);
   writer.key("entries");
-  writer.begin_array();
-  for (const WorkingTreeStatusEntry& entry : status.entries)
-    write_working_tree_status_entry(writer, entry);
-  writer.end_array();
+  writer.array_of(status.entries, write_working_tree_status_entry);
   writer.end_object();
   return std::move(writer).finish();
 }

@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "history/history_commit.h"
 #include "repository/repository_test_support.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
@@ -102,6 +103,23 @@ inline std::vector<std::string> git_log_ids(const std::filesystem::path& folder,
   for (std::string line; std::getline(lines, line);)
     if (!line.empty()) ids.push_back(line);
   return ids;
+}
+
+// The page the history would show for `revision`: each commit with its parents, newest first.
+inline std::vector<HistoryCommit> commits_with_parents(const std::filesystem::path& folder,
+                                                       const std::string& revision) {
+  ProgramResult listed = git_in(folder, {"rev-list", "--parents", revision});
+  EXPECT_EQ(listed.exit_status, 0) << listed.err;
+  std::vector<HistoryCommit> commits;
+  std::istringstream lines(listed.out);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream fields(line);
+    HistoryCommit commit;
+    fields >> commit.id;
+    for (std::string parent; fields >> parent;) commit.parents.push_back(parent);
+    commits.push_back(std::move(commit));
+  }
+  return commits;
 }
 
 inline std::string git_text(const std::filesystem::path& folder,

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "history/library/history_read_candidate.h"
+#include "history_fixture.h"
 #include "lib/diagnostics_log.h"
 #include "repository/repository_test_support.h"
 #include "support/temp_dir.h"
@@ -84,16 +85,7 @@ fs::path build_varied_history(const fs::path& root) {
 
 // The page the history would show: every commit of main, newest first.
 std::vector<HistoryCommit> page_of(const fs::path& repository) {
-  std::vector<HistoryCommit> commits;
-  std::istringstream lines(git_out(repository, {"rev-list", "--parents", "main"}));
-  for (std::string line; std::getline(lines, line);) {
-    std::istringstream fields(line);
-    HistoryCommit commit;
-    fields >> commit.id;
-    for (std::string parent; fields >> parent;) commit.parents.push_back(parent);
-    commits.push_back(std::move(commit));
-  }
-  return commits;
+  return testing::commits_with_parents(repository, "main");
 }
 
 // What git itself says: the sums of the numstat lines of each commit's first-parent change,

@@ -46,20 +46,10 @@ bool has_ref(const fs::path& repository, const std::string& ref) {
   return testing::git_in(repository, {"rev-parse", "--verify", "--quiet", ref}).exit_status == 0;
 }
 
-class FetchAllRemotes : public ::testing::Test {
+class FetchAllRemotes : public testing::IsolatedGitLogTest {
  protected:
-  void SetUp() override { ASSERT_TRUE(load_git_operation_log(data_ / "git-operation-log.json")); }
-  // The log's writer must be done with the file before the folder goes.
-  void TearDown() override { flush_git_operation_log(); }
-
   fs::path repo() const { return fixture_.repo(); }
 
-  testing::WithoutGitVariables no_git_variables_;
-  TempDir home_;
-  testing::ScopedEnvironment home_variable_{"HOME", home_.path().string()};
-  testing::ScopedEnvironment xdg_variable_{"XDG_CONFIG_HOME", (home_ / ".config").string()};
-  TempDir data_;
-  TempDir work_;
   RemoteFixture fixture_{work_.path()};
 };
 
@@ -187,11 +177,8 @@ TEST(FastForwardAfterFetch, ChangesMadeDuringTheFetchKeepABranchWhereItIs) {
   };
   testing::WithoutGitVariables no_git_variables;
   for (const Row& row : rows) {
-    TempDir home;
-    testing::ScopedEnvironment home_variable{"HOME", home.path().string()};
-    testing::ScopedEnvironment xdg_variable{"XDG_CONFIG_HOME", (home / ".config").string()};
-    TempDir work;
-    RemoteFixture fixture(work.path());
+    testing::IsolatedRemoteFixture isolated;
+    RemoteFixture& fixture = isolated.fixture;
     fixture.advance_origin({"behind"});
     auto snapshot = ensure_remote_action_allowed(fixture.repo());
     ASSERT_TRUE(snapshot) << snapshot.error().text();
@@ -233,11 +220,8 @@ TEST(FetchTags, TheModeDecidesWhichTagsArriveAndWhetherTheListingGoesStale) {
   testing::WithoutGitVariables no_git_variables;
   testing::CountedRemoteTagRefreshes refreshes;
   for (const Row& row : rows) {
-    TempDir home;
-    testing::ScopedEnvironment home_variable{"HOME", home.path().string()};
-    testing::ScopedEnvironment xdg_variable{"XDG_CONFIG_HOME", (home / ".config").string()};
-    TempDir work;
-    RemoteFixture fixture(work.path());
+    testing::IsolatedRemoteFixture isolated;
+    RemoteFixture& fixture = isolated.fixture;
     fixture.advance_origin({"main"});
     git_ok(fixture.pusher(), {"tag", "on-branch", "main"});
     std::string loose = git_ok(fixture.pusher(), {"commit-tree", "-m", "loose", "main^{tree}"});

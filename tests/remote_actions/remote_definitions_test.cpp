@@ -21,17 +21,15 @@ using testing::git_ok;
 using testing::TempDir;
 using Strings = std::vector<std::string>;
 
-class RemoteDefinitions : public ::testing::Test {
+class RemoteDefinitions : public testing::IsolatedGitLogTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(load_git_operation_log(data_ / "git-operation-log.json"));
+    IsolatedGitLogTest::SetUp();
+    if (HasFatalFailure()) return;
     git_ok(repo(), {"init", "-q"});
     git_ok(repo(), {"commit", "-q", "--allow-empty", "-m", "one"});
     git_ok(repo(), {"remote", "add", "origin", "https://example.invalid/origin.git"});
   }
-  // The log's writer must be done with the file before the folder goes.
-  void TearDown() override { flush_git_operation_log(); }
-
   fs::path repo() const { return work_.path(); }
   std::string config(const std::string& key) {
     testing::ProgramResult run = git_in(repo(), {"config", "--get-all", key});
@@ -44,13 +42,6 @@ class RemoteDefinitions : public ::testing::Test {
     }
     return commands;
   }
-
-  testing::WithoutGitVariables no_git_variables_;
-  TempDir home_;
-  testing::ScopedEnvironment home_variable_{"HOME", home_.path().string()};
-  testing::ScopedEnvironment xdg_variable_{"XDG_CONFIG_HOME", (home_ / ".config").string()};
-  TempDir data_;
-  TempDir work_;
 };
 
 TEST_F(RemoteDefinitions, RemoteNamesAreTrimmedAndHostileOnesRefused) {

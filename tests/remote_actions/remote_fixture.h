@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "git_command/git_test_support.h"
+#include "git_command/operation_log.h"
 #include "remote_actions/remote_tag_cache.h"
 #include "repository/repository_test_support.h"
 #include "support/temp_dir.h"
@@ -109,6 +111,31 @@ class CountedRemoteTagRefreshes {
 
  private:
   int count_ = 0;
+};
+
+// A fresh fixture in a home folder of its own, for one row of a table of cases.
+struct IsolatedRemoteFixture {
+  TempDir home;
+  ScopedEnvironment home_variable{"HOME", home.path().string()};
+  ScopedEnvironment xdg_variable{"XDG_CONFIG_HOME", (home / ".config").string()};
+  TempDir work;
+  RemoteFixture fixture{work.path()};
+};
+
+// A test with a home folder of its own (the user's git configuration stays out), no GIT_*
+// variables, and a git operation log of its own in `data_`. `work_` is a folder for the test.
+class IsolatedGitLogTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(load_git_operation_log(data_ / "git-operation-log.json")); }
+  // The log's writer must be done with the file before the folder goes.
+  void TearDown() override { flush_git_operation_log(); }
+
+  WithoutGitVariables no_git_variables_;
+  TempDir home_;
+  ScopedEnvironment home_variable_{"HOME", home_.path().string()};
+  ScopedEnvironment xdg_variable_{"XDG_CONFIG_HOME", (home_ / ".config").string()};
+  TempDir data_;
+  TempDir work_;
 };
 
 }  // namespace vellumark::testing

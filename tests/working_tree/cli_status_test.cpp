@@ -78,14 +78,7 @@ TEST_F(CliStatus, EveryUnmergedPairIsConflicted) {
 TEST_F(CliStatus, BothPorcelainFormsAgree) {
   fs::path repo =
       committed_repository(root_.path(), {{"a.txt", "1\n"}, {"b.txt", "2\n"}, {"c d.txt", "3\n"}});
-  fs::path inner = committed_repository(repo, {{"s", "s\n"}}, "sub");
-  std::string head = git_ok(inner, {"rev-parse", "HEAD"});
-  head.erase(head.find_last_not_of('\n') + 1);
-  git_ok(repo, {"update-index", "--add", "--cacheinfo", "160000," + head + ",sub"});
-  git_ok(repo, {"mv", "a.txt", "renamed.txt"});
-  write_file(repo / "b.txt", "changed\n");
-  write_file(repo / "bad\xfe name", "x\n");
-  fs::remove(repo / "c d.txt");
+  testing::change_every_record_kind(repo, "x\n");
   auto v2 = read_cli_status_records(repo);
   auto v1 = read_porcelain_v1_status(repo);
   ASSERT_TRUE(v2) << v2.error().text();

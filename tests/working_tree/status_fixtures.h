@@ -57,4 +57,19 @@ inline void stage_conflict(const std::filesystem::path& repository, const std::s
   EXPECT_EQ(result.exit_status, 0) << result.err;
 }
 
+// Turns a committed repository holding a.txt, b.txt and "c d.txt" into one with every kind of
+// record the two porcelain forms print differently: a rename, a modification, a deletion, a
+// gitlink and an untracked name with an invalid byte (holding `untracked_content`).
+inline void change_every_record_kind(const std::filesystem::path& repo,
+                                     const std::string& untracked_content) {
+  std::filesystem::path inner = committed_repository(repo, {{"s", "s\n"}}, "sub");
+  std::string head = git_ok(inner, {"rev-parse", "HEAD"});
+  head.erase(head.find_last_not_of('\n') + 1);
+  git_ok(repo, {"update-index", "--add", "--cacheinfo", "160000," + head + ",sub"});
+  git_ok(repo, {"mv", "a.txt", "renamed.txt"});
+  write_file(repo / "b.txt", "changed\n");
+  write_file(repo / "bad\xfe name", untracked_content);
+  std::filesystem::remove(repo / "c d.txt");
+}
+
 }  // namespace vellumark::testing

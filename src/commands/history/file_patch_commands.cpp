@@ -1,9 +1,9 @@
 #include "commands/history/file_patch_commands.h"
 
+#include "commands/command_reply.h"
 #include "history/inspection/blame_lines.h"
 #include "history/inspection/patch_records.h"
 #include "history/inspection/patch_work.h"
-#include "lib/credential_guidance.h"
 #include "lib/try.h"
 #include "records/argument_enums.h"
 
@@ -17,13 +17,6 @@ std::expected<PatchWhitespace, std::string> whitespace_argument(
   return static_cast<PatchWhitespace>(variant);
 }
 
-CommandOutcome answer_file_patch(const Result<FilePatchResult>& result) {
-  if (!result) return std::unexpected(app_error_to_ui_message(result.error()));
-  CommandOutcome encoded = encode_file_patch_result(*result);
-  if (!encoded) return std::unexpected(records::json_error_text(encoded.error()));
-  return encoded;
-}
-
 CommandOutcome query_commit_file_patch(const CommandContext&, const records::ArgumentReader& args) {
   CommitFilePatchRequest request;
   request.path = VM_TRY(args.string("path"));
@@ -34,7 +27,7 @@ CommandOutcome query_commit_file_patch(const CommandContext&, const records::Arg
   request.whitespace = VM_TRY(whitespace_argument(args));
   request.context_lines = VM_TRY(args.optional_u32("contextLines"));
   request.generation = VM_TRY(args.u64("generation"));
-  return answer_file_patch(query_commit_file_patch_work(request));
+  return reply_with(query_commit_file_patch_work(request), encode_file_patch_result);
 }
 
 CommandOutcome query_compare_file_patch(const CommandContext&,
@@ -48,7 +41,7 @@ CommandOutcome query_compare_file_patch(const CommandContext&,
   request.whitespace = VM_TRY(whitespace_argument(args));
   request.context_lines = VM_TRY(args.optional_u32("contextLines"));
   request.generation = VM_TRY(args.u64("generation"));
-  return answer_file_patch(query_compare_file_patch_work(request));
+  return reply_with(query_compare_file_patch_work(request), encode_file_patch_result);
 }
 
 CommandOutcome query_line_blame(const CommandContext&, const records::ArgumentReader& args) {
@@ -59,11 +52,7 @@ CommandOutcome query_line_blame(const CommandContext&, const records::ArgumentRe
   request.start_line = VM_TRY(args.u64("startLine"));
   request.end_line = VM_TRY(args.u64("endLine"));
   request.generation = VM_TRY(args.u64("generation"));
-  Result<LineBlameResult> result = query_line_blame_work(request);
-  if (!result) return std::unexpected(app_error_to_ui_message(result.error()));
-  CommandOutcome encoded = encode_line_blame_result(*result);
-  if (!encoded) return std::unexpected(records::json_error_text(encoded.error()));
-  return encoded;
+  return reply_with(query_line_blame_work(request), encode_line_blame_result);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include "commands/history/history_page_commands.h"
 
+#include "commands/command_reply.h"
 #include "history/history_page_query.h"
-#include "lib/credential_guidance.h"
 #include "lib/try.h"
 
 namespace vellumark {
@@ -16,12 +16,8 @@ CommandOutcome query_commit_history(const CommandContext&, const records::Argume
   std::vector<std::string> pinned_branches = VM_TRY(args.string_list("pinnedBranches"));
   std::optional<std::uint64_t> wanted;
   if (limit) wanted = *limit;
-  Result<CommitHistoryPage> page =
-      query_history_page(path, query, cursor, wanted, generation, pinned_branches);
-  if (!page) return std::unexpected(app_error_to_ui_message(page.error()));
-  CommandOutcome encoded = encode_commit_history_page(*page);
-  if (!encoded) return std::unexpected(records::json_error_text(encoded.error()));
-  return encoded;
+  return reply_with(query_history_page(path, query, cursor, wanted, generation, pinned_branches),
+                    encode_commit_history_page);
 }
 
 }  // namespace

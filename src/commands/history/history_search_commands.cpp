@@ -1,8 +1,8 @@
 #include "commands/history/history_search_commands.h"
 
+#include "commands/command_reply.h"
 #include "history/anchored_history.h"
 #include "history/commit_search.h"
-#include "lib/credential_guidance.h"
 #include "lib/try.h"
 
 namespace vellumark {
@@ -18,12 +18,9 @@ CommandOutcome query_anchored_commit_history(const CommandContext&,
   std::vector<std::string> pinned_branches = VM_TRY(args.string_list("pinnedBranches"));
   std::optional<std::uint64_t> wanted;
   if (limit) wanted = *limit;
-  Result<CommitHistoryPage> page =
-      query_anchored_history(path, query, target, wanted, generation, pinned_branches);
-  if (!page) return std::unexpected(app_error_to_ui_message(page.error()));
-  CommandOutcome encoded = encode_commit_history_page(*page);
-  if (!encoded) return std::unexpected(records::json_error_text(encoded.error()));
-  return encoded;
+  return reply_with(
+      query_anchored_history(path, query, target, wanted, generation, pinned_branches),
+      encode_commit_history_page);
 }
 
 CommandOutcome query_commit_search(const CommandContext&, const records::ArgumentReader& args) {
@@ -33,12 +30,9 @@ CommandOutcome query_commit_search(const CommandContext&, const records::Argumen
   bool include_body = VM_TRY(args.boolean("includeBody"));
   std::uint64_t generation = VM_TRY(args.u64("generation"));
   std::vector<std::string> pinned_branches = VM_TRY(args.string_list("pinnedBranches"));
-  Result<CommitSearchResult> result =
-      search_commits(path, query, search_query, include_body, generation, pinned_branches);
-  if (!result) return std::unexpected(app_error_to_ui_message(result.error()));
-  CommandOutcome encoded = encode_commit_search_result(*result);
-  if (!encoded) return std::unexpected(records::json_error_text(encoded.error()));
-  return encoded;
+  return reply_with(
+      search_commits(path, query, search_query, include_body, generation, pinned_branches),
+      encode_commit_search_result);
 }
 
 }  // namespace

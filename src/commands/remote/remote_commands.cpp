@@ -1,7 +1,7 @@
 #include "commands/remote/remote_commands.h"
 
+#include "commands/command_reply.h"
 #include "git_command/tracked_git_operation.h"
-#include "lib/credential_guidance.h"
 #include "lib/try.h"
 #include "records/json_writer.h"
 #include "remote_actions/fetch_all_remotes.h"
@@ -12,10 +12,7 @@ namespace vellumark {
 namespace {
 
 CommandOutcome encode_remote_action_result(const Result<RemoteActionResult>& result) {
-  if (!result) return std::unexpected(app_error_to_ui_message(result.error()));
-  CommandOutcome encoded = encode_repository_action_result(*result);
-  if (!encoded) return std::unexpected(records::json_error_text(encoded.error()));
-  return encoded;
+  return reply_with(result, encode_repository_action_result);
 }
 
 CommandOutcome fetch_all_remotes(const CommandContext&, const records::ArgumentReader& args) {

@@ -1,9 +1,7 @@
 #include "commands/repository/repository_access_commands.h"
 
-#include <type_traits>
-
+#include "commands/command_reply.h"
 #include "commands/repository_lifecycle.h"
-#include "lib/credential_guidance.h"
 #include "lib/try.h"
 #include "records/json_writer.h"
 #include "repository/repository_creation.h"
@@ -13,32 +11,17 @@
 namespace vellumark {
 namespace {
 
-// An AppError reaches the interface as its one message.
-template <typename T, typename Encode>
-CommandOutcome reply(Result<T> result, Encode encode) {
-  if (!result) return std::unexpected(app_error_to_ui_message(result.error()));
-  CommandOutcome encoded;
-  if constexpr (std::is_void_v<T>) {
-    encoded = encode();
-  } else {
-    encoded = encode(*result);
-  }
-  // A result that cannot be written (a path that is not UTF-8) is refused whole, never altered.
-  if (!encoded) return std::unexpected(records::json_error_text(encoded.error()));
-  return encoded;
-}
-
 CommandOutcome open_repository(const CommandContext& context, const records::ArgumentReader& args) {
   std::string path = VM_TRY(args.string("path"));
   return run_repository_lifecycle("open", *context.state, [&](RepositorySettingsStore& store) {
-    return reply(open_repository_at(store, path), encode_opened_repository_state);
+    return reply_with(open_repository_at(store, path), encode_opened_repository_state);
   });
 }
 
 CommandOutcome bootstrap_repository_state(const CommandContext& context,
                                           const records::ArgumentReader&) {
   return run_repository_lifecycle("bootstrap", *context.state, [](RepositorySettingsStore& store) {
-    return reply(restore_repository_session(store), encode_repository_bootstrap_state);
+    return reply_with(restore_repository_session(store), encode_repository_bootstrap_state);
   });
 }
 
@@ -47,7 +30,7 @@ CommandOutcome initialize_repository(const CommandContext& context,
   std::string path = VM_TRY(args.string("path"));
   return run_repository_lifecycle(
       "initialize", *context.state, [&](RepositorySettingsStore& store) {
-        return reply(initialize_repository_at(store, path), encode_opened_repository_state);
+        return reply_with(initialize_repository_at(store, path), encode_opened_repository_state);
       });
 }
 
@@ -55,15 +38,15 @@ CommandOutcome clone_repository(const CommandContext&, const records::ArgumentRe
   std::string url = VM_TRY(args.string("url"));
   std::string parent = VM_TRY(args.string("parent"));
   std::string directory_name = VM_TRY(args.string("directoryName"));
-  return reply(clone_repository_from_url(url, parent, directory_name),
-               encode_repository_action_result);
+  return reply_with(clone_repository_from_url(url, parent, directory_name),
+                    encode_repository_action_result);
 }
 
 CommandOutcome cancel_clone_repository(const CommandContext&, const records::ArgumentReader& args) {
   std::string parent = VM_TRY(args.string("parent"));
   std::string directory_name = VM_TRY(args.string("directoryName"));
-  return reply(cancel_clone_repository_operations(parent, directory_name),
-               [](bool cancelled) -> CommandOutcome { return cancelled ? "true" : "false"; });
+  return reply_with(cancel_clone_repository_operations(parent, directory_name),
+                    [](bool cancelled) -> CommandOutcome { return cancelled ? "true" : "false"; });
 }
 
 CommandOutcome save_repository_session(const CommandContext& context,
@@ -72,8 +55,8 @@ CommandOutcome save_repository_session(const CommandContext& context,
   std::optional<std::string> active_path = VM_TRY(args.optional_path("activePath"));
   return run_repository_lifecycle(
       "save_session", *context.state, [&](RepositorySettingsStore& store) {
-        return reply(store_repository_session(store, paths, active_path),
-                     []() -> CommandOutcome { return "null"; });
+        return reply_with(store_repository_session(store, paths, active_path),
+                          []() -> CommandOutcome { return "null"; });
       });
 }
 
@@ -82,7 +65,7 @@ CommandOutcome remove_recent_repository(const CommandContext& context,
   std::string path = VM_TRY(args.string("path"));
   return run_repository_lifecycle(
       "remove_recent", *context.state, [&](RepositorySettingsStore& store) {
-        return reply(forget_recent_repository(store, path), encode_recent_repositories);
+        return reply_with(forget_recent_repository(store, path), encode_recent_repositories);
       });
 }
 

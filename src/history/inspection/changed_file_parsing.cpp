@@ -45,7 +45,7 @@ Result<std::vector<RawChangeRecord>> parse_changed_file_records(std::string_view
   std::size_t at = 0;
   while (at < segments.size()) {
     std::vector<std::string> fields =
-        split_at_unicode_space(lossy_text_trim_leading_newlines(segments[at]));
+        unicode_space_segments(lossy_text_trim_leading_newlines(segments[at]));
     if (fields.size() != 5 || !fields[0].starts_with(':')) {
       return std::unexpected(failure("unexpected changed-file output"));
     }

@@ -31,6 +31,15 @@ std::string first_seven_characters(std::string_view id) {
   return std::string(id.substr(0, at));
 }
 
+void take_people_and_times(CommitDetails& details, CommitMetadata& metadata) {
+  details.author_name = std::move(metadata.author_name);
+  details.author_email = std::move(metadata.author_email);
+  details.authored_at = metadata.authored_at;
+  details.committer_name = std::move(metadata.committer_name);
+  details.committer_email = std::move(metadata.committer_email);
+  details.committed_at = metadata.committed_at;
+}
+
 Result<CommitDetailsResult> details_in_repository(const std::filesystem::path& repository,
                                                   std::string_view commit,
                                                   const std::optional<std::string>& parent,
@@ -38,7 +47,7 @@ Result<CommitDetailsResult> details_in_repository(const std::filesystem::path& r
   std::string raw = VM_TRY(read_commit_metadata(repository, commit));
   CommitMetadataFields fields = VM_TRY(split_commit_metadata(raw));
   std::vector<std::string> parents =
-      split_at_unicode_space(lossy_text_trim_leading_newlines(fields[2]));
+      unicode_space_segments(lossy_text_trim_leading_newlines(fields[2]));
   std::optional<std::string> compared = VM_TRY(select_commit_parent(parents, parent));
   std::string id = lossy_text_trim_leading_newlines(fields[0]);
   // By the id the metadata named, so a moving branch cannot pair one commit's metadata with
@@ -54,12 +63,7 @@ Result<CommitDetailsResult> details_in_repository(const std::filesystem::path& r
   details.short_id = std::move(metadata.short_id);
   details.parents = std::move(parents);
   details.compared_parent = std::move(compared);
-  details.author_name = std::move(metadata.author_name);
-  details.author_email = std::move(metadata.author_email);
-  details.authored_at = metadata.authored_at;
-  details.committer_name = std::move(metadata.committer_name);
-  details.committer_email = std::move(metadata.committer_email);
-  details.committed_at = metadata.committed_at;
+  take_people_and_times(details, metadata);
   details.subject = std::move(metadata.subject);
   details.body = std::move(metadata.body);
   details.notes = std::move(files.note);
@@ -115,12 +119,8 @@ Result<CommitDetailsResult> load_compare_diff_details(const std::filesystem::pat
   sum_line_counts(details);
   std::string base_short = first_seven_characters(pair.first);
   std::string target_short = first_seven_characters(pair.second);
-  details.author_name = lossy_text_trim_leading_newlines(fields[3]);
-  details.author_email = lossy_text_trim_leading_newlines(fields[4]);
-  details.authored_at = VM_TRY(parse_commit_timestamp(fields[5]));
-  details.committer_name = lossy_text_trim_leading_newlines(fields[6]);
-  details.committer_email = lossy_text_trim_leading_newlines(fields[7]);
-  details.committed_at = VM_TRY(parse_commit_timestamp(fields[8]));
+  CommitMetadata metadata = VM_TRY(decode_commit_metadata(fields));
+  take_people_and_times(details, metadata);
   details.subject = fmt::format("Compare diff: {}..{}", base_short, target_short);
   details.body = fmt::format("Squash-style diff from {} to {}.", base_short, target_short);
   details.id = pair.second;

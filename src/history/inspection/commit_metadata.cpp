@@ -144,7 +144,7 @@ Result<std::int64_t> parse_commit_timestamp(std::string_view field) {
 Result<CommitMetadata> decode_commit_metadata(const CommitMetadataFields& fields) {
   CommitMetadata metadata;
   metadata.id = lossy_text_trim_leading_newlines(fields[0]);
-  metadata.parents = split_at_unicode_space(lossy_text_trim_leading_newlines(fields[2]));
+  metadata.parents = unicode_space_segments(lossy_text_trim_leading_newlines(fields[2]));
   metadata.signature_status = lossy_text_trim_leading_newlines(fields[10]);
   metadata.short_id = lossy_text_trim_leading_newlines(fields[1]);
   metadata.author_name = lossy_text_trim_leading_newlines(fields[3]);

@@ -106,7 +106,7 @@ Result<CommitWithParents> read_commit_and_parents(const std::filesystem::path& r
   CommitWithParents commit;
   std::size_t nul = text.find('\0');
   commit.id = std::string(text.substr(0, nul));
-  if (nul != std::string_view::npos) commit.parents = split_at_unicode_space(text.substr(nul + 1));
+  if (nul != std::string_view::npos) commit.parents = unicode_space_segments(text.substr(nul + 1));
   if (commit.id.empty()) {
     return std::unexpected(AppError::git_failed("unexpected commit metadata output"));
   }

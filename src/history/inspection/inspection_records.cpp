@@ -1,5 +1,6 @@
 #include "history/inspection/inspection_records.h"
 
+#include "records/versioned_result.h"
 namespace vellumark {
 
 void write_changed_file(records::JsonWriter& writer, const ChangedFile& file) {
@@ -69,9 +70,7 @@ void write_commit_details(records::JsonWriter& writer, const CommitDetails& deta
   writer.key("signature");
   write_commit_signature(writer, details.signature);
   writer.key("files");
-  writer.begin_array();
-  for (const ChangedFile& file : details.files) write_changed_file(writer, file);
-  writer.end_array();
+  writer.array_of(details.files, write_changed_file);
   writer.key("additions");
   writer.u64(details.additions);
   writer.key("deletions");
@@ -82,11 +81,7 @@ void write_commit_details(records::JsonWriter& writer, const CommitDetails& deta
 std::expected<std::string, std::string> encode_commit_details_result(
     const CommitDetailsResult& result) {
   records::JsonWriter writer;
-  writer.begin_object();
-  writer.key("contractVersion");
-  writer.u64(result.contract_version);
-  writer.key("generation");
-  writer.u64(result.generation);
+  records::begin_versioned_result(writer, result.contract_version, result.generation);
   writer.key("commit");
   write_commit_details(writer, result.commit);
   writer.end_object();

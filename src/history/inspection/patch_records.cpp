@@ -1,5 +1,6 @@
 #include "history/inspection/patch_records.h"
 
+#include "records/versioned_result.h"
 namespace vellumark {
 
 void write_patch_line(records::JsonWriter& writer, const PatchLine& line) {
@@ -51,13 +52,9 @@ void write_file_patch(records::JsonWriter& writer, const FilePatch& patch) {
   writer.key("byteCount");
   writer.u64(patch.byte_count);
   writer.key("lines");
-  writer.begin_array();
-  for (const PatchLine& line : patch.lines) write_patch_line(writer, line);
-  writer.end_array();
+  writer.array_of(patch.lines, write_patch_line);
   writer.key("lineBlame");
-  writer.begin_array();
-  for (const BlameLine& line : patch.line_blame) write_blame_line(writer, line);
-  writer.end_array();
+  writer.array_of(patch.line_blame, write_blame_line);
   writer.key("oldContent");
   writer.optional_string(patch.old_content);
   writer.key("newContent");
@@ -69,11 +66,7 @@ void write_file_patch(records::JsonWriter& writer, const FilePatch& patch) {
 
 std::expected<std::string, std::string> encode_file_patch_result(const FilePatchResult& result) {
   records::JsonWriter writer;
-  writer.begin_object();
-  writer.key("contractVersion");
-  writer.u64(result.contract_version);
-  writer.key("generation");
-  writer.u64(result.generation);
+  records::begin_versioned_result(writer, result.contract_version, result.generation);
   writer.key("patch");
   write_file_patch(writer, result.patch);
   writer.end_object();
@@ -82,19 +75,13 @@ std::expected<std::string, std::string> encode_file_patch_result(const FilePatch
 
 std::expected<std::string, std::string> encode_line_blame_result(const LineBlameResult& result) {
   records::JsonWriter writer;
-  writer.begin_object();
-  writer.key("contractVersion");
-  writer.u64(result.contract_version);
-  writer.key("generation");
-  writer.u64(result.generation);
+  records::begin_versioned_result(writer, result.contract_version, result.generation);
   writer.key("revision");
   writer.string(result.revision);
   writer.key("path");
   writer.string(result.path);
   writer.key("lines");
-  writer.begin_array();
-  for (const BlameLine& line : result.lines) write_blame_line(writer, line);
-  writer.end_array();
+  writer.array_of(result.lines, write_blame_line);
   writer.end_object();
   return std::move(writer).finish();
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "commands/git_operation_log/git_operation_log_commands.h"
+#include "commands/handler_call_support.h"
 #include "git_command/git_test_support.h"
 #include "git_command/operation_log.h"
 #include "git_command/tracked_git_operation.h"
@@ -17,16 +18,7 @@ using testing::ScopedEnvironment;
 using testing::TempDir;
 
 CommandOutcome call(std::string_view name, const std::string& json) {
-  auto payload = records::CommandPayload::from_text(json);
-  EXPECT_TRUE(payload) << json;
-  for (const CommandHandler& handler : git_operation_log_commands()) {
-    if (handler.name == name) {
-      records::ArgumentReader reader(name, *payload);
-      return handler.work(CommandContext{}, reader);
-    }
-  }
-  ADD_FAILURE() << "no handler " << name;
-  return std::unexpected("no handler");
+  return testing::call_handler(git_operation_log_commands(), name, json);
 }
 
 std::string path_argument(const std::filesystem::path& path) {

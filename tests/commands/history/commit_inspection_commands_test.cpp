@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "commands/vellumark_call_support.h"
 #include "repository/repository_test_support.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
@@ -33,14 +34,11 @@ class CommitInspectionCommands : public ::testing::Test {
   }
   testing::ProgramResult call(const std::string& command, const json& arguments,
                               const std::string& backend = "cli") {
-    std::vector<std::string> argv = {testing::built_program("tools/vellumark-call"), "--data-dir",
-                                     data_.path().string(), command, arguments.dump()};
     testing::ProgramOptions options;
-    options.environment["HOME"] = home_.path().string();
-    options.environment["XDG_CONFIG_HOME"] = (home_.path() / ".config").string();
     options.environment["VELLUMARK_READ_BACKEND"] = backend;
     options.environment["VELLUMARK_GIT"] = std::nullopt;
-    return testing::run_program(argv, options);
+    return testing::run_vellumark_call(data_.path(), home_.path(), command, arguments.dump(),
+                                       options);
   }
   json details(const json& arguments, const std::string& backend = "cli") {
     testing::ProgramResult result = call("query_commit_details", arguments, backend);

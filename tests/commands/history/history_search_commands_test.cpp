@@ -1,4 +1,5 @@
 #include "commands/history/history_search_commands.h"
+#include "commands/handler_call_support.h"
 
 #include <filesystem>
 #include <string>
@@ -19,17 +20,7 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 
 CommandOutcome call(std::string_view name, const std::string& arguments) {
-  auto payload = records::CommandPayload::from_text(arguments);
-  EXPECT_TRUE(payload) << arguments;
-  if (!payload) return std::unexpected("bad payload");
-  for (const CommandHandler& handler : history_search_commands()) {
-    if (handler.name == name) {
-      records::ArgumentReader reader(handler.name, *payload);
-      return handler.work(CommandContext{}, reader);
-    }
-  }
-  ADD_FAILURE() << "no handler " << name;
-  return std::unexpected("no handler");
+  return testing::call_handler(history_search_commands(), name, arguments);
 }
 
 class HistorySearchCommands : public ::testing::Test {

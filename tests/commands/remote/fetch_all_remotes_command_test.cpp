@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "commands/handler_call_support.h"
 #include "commands/remote/remote_commands.h"
+#include "commands/vellumark_call_support.h"
 #include "git_command/git_operation_registry.h"
 #include "git_command/git_test_support.h"
 #include "git_command/operation_log.h"
@@ -28,24 +30,11 @@ using testing::RemoteFixture;
 using testing::TempDir;
 
 CommandOutcome call(const std::string& arguments) {
-  auto payload = records::CommandPayload::from_text(arguments);
-  EXPECT_TRUE(payload) << arguments;
-  for (const CommandHandler& handler : remote_commands()) {
-    if (handler.name == "fetch_all_remotes") {
-      records::ArgumentReader reader(handler.name, *payload);
-      return handler.work(CommandContext{}, reader);
-    }
-  }
-  ADD_FAILURE() << "no fetch_all_remotes handler";
-  return std::unexpected("no handler");
+  return testing::call_handler(remote_commands(), "fetch_all_remotes", arguments);
 }
 
-class FetchAllRemotesCommand : public ::testing::Test {
+class FetchAllRemotesCommand : public testing::IsolatedGitLogTest {
  protected:
-  void SetUp() override { ASSERT_TRUE(load_git_operation_log(data_ / "git-operation-log.json")); }
-  // The log's writer must be done with the file before the folder goes.
-  void TearDown() override { flush_git_operation_log(); }
-
   std::string with_path(json arguments) const {
     arguments["path"] = repo().string();
     return arguments.dump();
@@ -53,12 +42,6 @@ class FetchAllRemotesCommand : public ::testing::Test {
   fs::path repo() const { return fixture_.repo(); }
   fs::path key() const { return fs::canonical(repo()); }
 
-  testing::WithoutGitVariables no_git_variables_;
-  TempDir home_;
-  testing::ScopedEnvironment home_variable_{"HOME", home_.path().string()};
-  testing::ScopedEnvironment xdg_variable_{"XDG_CONFIG_HOME", (home_ / ".config").string()};
-  TempDir data_;
-  TempDir work_;
   RemoteFixture fixture_{work_.path()};
 };
 
@@ -162,13 +145,8 @@ TEST_F(FetchAllRemotesCommand, FailuresAreOneMessageAndACancelledRunSaysSoFirst)
 // The whole road of the window: setup, the dispatcher, the pool and the log file.
 TEST_F(FetchAllRemotesCommand, AnAutomaticFetchThroughTheDispatcherIsLoggedAsAutomatic) {
   TempDir call_data;
-  std::vector<std::string> argv = {testing::built_program("tools/vellumark-call"), "--data-dir",
-                                   call_data.path().string(), "fetch_all_remotes",
-                                   with_path({{"automatic", true}})};
-  testing::ProgramOptions options;
-  options.environment["HOME"] = home_.path().string();
-  options.environment["XDG_CONFIG_HOME"] = (home_ / ".config").string();
-  testing::ProgramResult run = testing::run_program(argv, options);
+  testing::ProgramResult run = testing::run_vellumark_call(
+      call_data.path(), home_.path(), "fetch_all_remotes", with_path({{"automatic", true}}));
   ASSERT_EQ(run.exit_status, 0) << run.out << run.err;
   EXPECT_TRUE(run.out.starts_with(R"({"contractVersion":1,"repository":{)")) << run.out;
   json log = json::parse(testing::read_file(call_data / "git-operation-log.json"));

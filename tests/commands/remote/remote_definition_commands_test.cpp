@@ -5,11 +5,12 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "commands/handler_call_support.h"
 #include "commands/remote/remote_commands.h"
 #include "git_command/git_test_support.h"
 #include "git_command/operation_log.h"
 #include "records/command_payload.h"
-#include "repository/repository_test_support.h"
+#include "remote_actions/remote_fixture.h"
 
 namespace vellumark {
 namespace {
@@ -19,27 +20,16 @@ using nlohmann::json;
 using testing::TempDir;
 
 CommandOutcome call(std::string_view name, const std::string& arguments) {
-  auto payload = records::CommandPayload::from_text(arguments);
-  EXPECT_TRUE(payload) << arguments;
-  for (const CommandHandler& handler : remote_commands()) {
-    if (handler.name == name) {
-      records::ArgumentReader reader(handler.name, *payload);
-      return handler.work(CommandContext{}, reader);
-    }
-  }
-  ADD_FAILURE() << "no handler " << name;
-  return std::unexpected("no handler");
+  return testing::call_handler(remote_commands(), name, arguments);
 }
 
-class RemoteDefinitionCommands : public ::testing::Test {
+class RemoteDefinitionCommands : public testing::IsolatedGitLogTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(load_git_operation_log(data_ / "git-operation-log.json"));
+    IsolatedGitLogTest::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_EQ(testing::git_in(repo(), {"init", "-q"}).exit_status, 0);
   }
-  // The log's writer must be done with the file before the folder goes.
-  void TearDown() override { flush_git_operation_log(); }
-
   fs::path repo() const { return work_.path(); }
   std::string config(const std::string& key) {
     return testing::git_in(repo(), {"config", "--get-all", key}).out;
@@ -48,13 +38,6 @@ class RemoteDefinitionCommands : public ::testing::Test {
     arguments["path"] = repo().string();
     return arguments;
   }
-
-  testing::WithoutGitVariables no_git_variables_;
-  TempDir home_;
-  testing::ScopedEnvironment home_variable_{"HOME", home_.path().string()};
-  testing::ScopedEnvironment xdg_variable_{"XDG_CONFIG_HOME", (home_ / ".config").string()};
-  TempDir data_;
-  TempDir work_;
 };
 
 TEST_F(RemoteDefinitionCommands, AddUpdateAndRemoveAnswerTheRepositoryAfterTheChange) {

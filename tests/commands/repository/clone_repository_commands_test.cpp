@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "commands/vellumark_call_support.h"
 #include "repository/repository_test_support.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
@@ -31,12 +32,7 @@ class CloneRepositoryCommands : public ::testing::Test {
               0);
   }
   testing::ProgramResult call(const std::string& command, const json& arguments) {
-    std::vector<std::string> argv = {testing::built_program("tools/vellumark-call"), "--data-dir",
-                                     data_.path().string(), command, arguments.dump()};
-    testing::ProgramOptions options;
-    options.environment["HOME"] = home_.path().string();
-    options.environment["XDG_CONFIG_HOME"] = (home_.path() / ".config").string();
-    return testing::run_program(argv, options);
+    return testing::run_vellumark_call(data_.path(), home_.path(), command, arguments.dump());
   }
   testing::ProgramResult clone(const std::string& url, const std::string& parent,
                                const std::string& name) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "commands/vellumark_call_support.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 
@@ -22,14 +23,10 @@ class ReadBackendCommands : public ::testing::Test {
  protected:
   testing::ProgramResult call(const std::string& command, const std::string& json,
                               std::optional<std::string> read_backend = std::nullopt) {
-    std::vector<std::string> argv = {testing::built_program("tools/vellumark-call"), "--data-dir",
-                                     data_.path().string(), command, json};
     testing::ProgramOptions options;
-    options.environment["HOME"] = home_.path().string();
-    options.environment["XDG_CONFIG_HOME"] = (home_.path() / ".config").string();
     options.environment["VELLUMARK_READ_BACKEND"] = read_backend;
     options.environment["VELLUMARK_GIT"] = std::nullopt;
-    return testing::run_program(argv, options);
+    return testing::run_vellumark_call(data_.path(), home_.path(), command, json, options);
   }
 
   TempDir data_;

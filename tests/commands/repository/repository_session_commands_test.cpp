@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "commands/vellumark_call_support.h"
 #include "repository/repository_test_support.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
@@ -21,12 +22,7 @@ using testing::write_file;
 class RepositorySessionCommands : public ::testing::Test {
  protected:
   testing::ProgramResult call(const std::string& command, const json& arguments = json::object()) {
-    std::vector<std::string> argv = {testing::built_program("tools/vellumark-call"), "--data-dir",
-                                     data_.path().string(), command, arguments.dump()};
-    testing::ProgramOptions options;
-    options.environment["HOME"] = home_.path().string();
-    options.environment["XDG_CONFIG_HOME"] = (home_.path() / ".config").string();
-    return testing::run_program(argv, options);
+    return testing::run_vellumark_call(data_.path(), home_.path(), command, arguments.dump());
   }
   json reply(const std::string& command, const json& arguments = json::object()) {
     auto result = call(command, arguments);

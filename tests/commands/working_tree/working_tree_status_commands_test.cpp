@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "commands/vellumark_call_support.h"
 #include "repository/repository_test_support.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
@@ -29,12 +30,7 @@ class WorkingTreeStatusCommand : public ::testing::Test {
 
   testing::ProgramResult call(const std::string& arguments,
                               const std::string& command = "query_working_tree_status") {
-    std::vector<std::string> argv = {testing::built_program("tools/vellumark-call"), "--data-dir",
-                                     data_.path().string(), command, arguments};
-    testing::ProgramOptions options;
-    options.environment["HOME"] = home_.path().string();
-    options.environment["XDG_CONFIG_HOME"] = (home_.path() / ".config").string();
-    return testing::run_program(argv, options);
+    return testing::run_vellumark_call(data_.path(), home_.path(), command, arguments);
   }
   testing::ProgramResult status_of(const fs::path& path, const std::string& generation) {
     return call(R"({"path":)" + json(path.string()).dump() + R"(,"generation":)" + generation +

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "history/history_fixture.h"
 #include "history/history_totals.h"
 #include "history/library/history_read_candidate.h"
 #include "repository/repository_test_support.h"
@@ -59,16 +60,7 @@ std::string lines_text(int count, const std::string& word = "line") {
 }
 
 std::vector<HistoryCommit> page_of(const fs::path& repository) {
-  std::vector<HistoryCommit> commits;
-  std::istringstream lines(git_out(repository, {"rev-list", "--parents", "HEAD"}));
-  for (std::string line; std::getline(lines, line);) {
-    std::istringstream fields(line);
-    HistoryCommit commit;
-    fields >> commit.id;
-    for (std::string parent; fields >> parent;) commit.parents.push_back(parent);
-    commits.push_back(std::move(commit));
-  }
-  return commits;
+  return testing::commits_with_parents(repository, "HEAD");
 }
 
 RoadAnswer through_library(const fs::path& repository) {
