@@ -526,22 +526,22 @@ TEST(WorkspaceJourney, AnOutsideChangeToTheWorkingTreeShowsUpWithoutUserAction) 
   auto clean = session.in_page(page(open_from_file_system(session, repository) + R"JS(
     await wait(() => tabPaths().length === 1);
     await wait(() => el(".sidebar-footer")?.textContent === "Working tree clean", 10000);
-    return { rows: document.querySelectorAll(".change-row").length,
-             dirty: !!el(".repository-tab-dirty") };
+    return { draft: !!el(".commit-row.is-draft"), dirty: !!el(".repository-tab-dirty") };
   )JS"));
   ASSERT_TRUE(clean.has_value()) << clean.error();
-  EXPECT_EQ((*clean)["rows"], 0);
+  EXPECT_EQ((*clean)["draft"], false);
   EXPECT_EQ((*clean)["dirty"], false);
 
-  // Changed behind the interface's back: it reads the status again on its own timer.
+  // Changed behind the interface's back: it reads the status again on its own timer, and the
+  // history shows the uncommitted changes as its draft row.
   std::ofstream(repository / "notes.txt") << "new\n";
   std::ofstream(repository / "README.md", std::ios::app) << "more\n";
   auto started = std::chrono::steady_clock::now();
   auto noticed = session.in_page(page(R"JS(
-    await wait(() => document.querySelectorAll(".change-row").length === 2, 16000);
+    await wait(() => el(".sidebar-footer")?.textContent === "2 local changes", 16000);
+    await wait(() => el(".commit-row.is-draft .commit-detail"), 5000);
     return {
-      rows: [...document.querySelectorAll(".change-row")].map((row) => row.textContent),
-      groups: [...document.querySelectorAll(".changes-group-title")].map((title) => title.textContent),
+      draft: el(".commit-row.is-draft .commit-detail").textContent,
       footer: el(".sidebar-footer").textContent,
       dirty: !!el(".repository-tab-dirty"),
     };
@@ -550,22 +550,21 @@ TEST(WorkspaceJourney, AnOutsideChangeToTheWorkingTreeShowsUpWithoutUserAction) 
   auto waited = std::chrono::steady_clock::now() - started;
   ASSERT_TRUE(noticed.has_value()) << noticed.error();
   EXPECT_LE(waited, 14s);
-  EXPECT_EQ((*noticed)["rows"], Json::array({"MREADME.md", "?notes.txt"}));
-  EXPECT_EQ((*noticed)["groups"], Json::array({"Unstaged changes · 1", "Untracked files · 1"}));
+  EXPECT_EQ((*noticed)["draft"], "0 staged files (+0, -0 lines), 2 unstaged files (+2, -0 lines)");
   EXPECT_EQ((*noticed)["footer"], "2 local changes");
   EXPECT_EQ((*noticed)["dirty"], true);
   screenshot(session, "workspace-refresh-dark");
 
-  // Staged from outside: the next read moves it between groups.
+  // Staged from outside: the next read moves it to the staged side.
   git(repository, {"add", "notes.txt"});
   auto staged = session.in_page(page(R"JS(
-    await wait(() => [...document.querySelectorAll(".changes-group-title")]
-      .some((title) => title.textContent === "Staged changes · 1"), 16000);
-    return [...document.querySelectorAll(".change-row")].map((row) => row.textContent);
+    await wait(() => el(".commit-row.is-draft .commit-detail")?.textContent.startsWith("1 staged"),
+               16000);
+    return el(".commit-row.is-draft .commit-detail").textContent;
   )JS"),
                                 20s);
   ASSERT_TRUE(staged.has_value()) << staged.error();
-  EXPECT_EQ(*staged, Json::array({"Anotes.txt", "MREADME.md"}));
+  EXPECT_EQ(*staged, "1 staged file (+1, -0 lines), 1 unstaged file (+1, -0 lines)");
 
   // The sidebar's edge button folds it into the narrow rail and back.
   auto rail = session.in_page(page(R"JS(

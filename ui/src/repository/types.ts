@@ -58,10 +58,10 @@ export interface WorkingTreeStatusEntry {
   untracked: boolean;
   ignored: boolean;
   conflicted: boolean;
-  additions?: number | null;
-  deletions?: number | null;
   stagedAdditions?: number | null;
   stagedDeletions?: number | null;
+  unstagedAdditions?: number | null;
+  unstagedDeletions?: number | null;
   [field: string]: unknown;
 }
 

@@ -1,4 +1,4 @@
-// The repository view: sidebar, the working-tree pane and the console.
+// The repository view: sidebar, the history pane and the console.
 import { useEffect, useRef, useState, type CSSProperties, type PointerEvent } from "react";
 import {
   COLLAPSED_SIDEBAR_WIDTH,
@@ -10,9 +10,9 @@ import {
 } from "../preferences/preferences";
 import { sidebarLayoutForDrag } from "./sidebarSplitter";
 import { RepositoryConsole } from "../console/RepositoryConsole";
-import { changeCount, changeGroups, statusLetter } from "../refresh/workingTreeModel";
+import { HistoryPane } from "../history/HistoryPane";
 import { RepositorySidebar } from "../sidebar/RepositorySidebar";
-import { operationConsole, startRepositoryControllers, useOperationConsole, useWorkingTree } from "./repositoryControllers";
+import { operationConsole, startRepositoryControllers, useOperationConsole } from "./repositoryControllers";
 import { useWorkspace } from "./workspaceHooks";
 import "./workspace.css";
 
@@ -48,7 +48,7 @@ export function Workspace() {
             {state.repositoryError}
           </div>
         )}
-        <ChangesPane />
+        <HistoryPane key={repository.path} repository={repository} />
         <LongOperationNotice />
       </main>
       <RepositoryConsole hasRepository />
@@ -98,51 +98,6 @@ function SidebarSplitter({ layout }: { layout: PanelLayout }) {
         {layout.sidebarCollapsed ? "›" : "‹"}
       </button>
     </div>
-  );
-}
-
-function ChangesPane() {
-  const tree = useWorkingTree();
-  const groups = changeGroups(tree.entries);
-  const count = changeCount(tree.entries);
-  return (
-    <section className="changes-pane" aria-label="Uncommitted changes">
-      <header>
-        <h2>Uncommitted changes</h2>
-        <span className="changes-summary">{count === 0 ? "Working tree clean" : `${count} ${count === 1 ? "file" : "files"} changed`}</span>
-        {tree.loading && <span className="spinner" aria-hidden="true" />}
-      </header>
-      {tree.error && <div className="workspace-banner error">{tree.error}</div>}
-      {groups.length === 0 ? (
-        <div className="changes-empty">
-          <div>
-            <strong>Nothing to commit</strong>
-            <p>Changes made in the working tree show up here on their own.</p>
-          </div>
-        </div>
-      ) : (
-        <ul className="changes-list">
-          {groups.map((group) => (
-            <li key={group.title}>
-              <div className="changes-group-title">
-                {group.title} · {group.entries.length}
-              </div>
-              <ul className="changes-list-inner">
-                {group.entries.map((entry) => {
-                  const letter = statusLetter(entry, group.title);
-                  return (
-                    <li key={`${group.title}:${entry.path}`} className="change-row" data-change-path={entry.path}>
-                      <span className={`change-letter ${letter === "?" ? "q" : letter}`}>{letter}</span>
-                      <span className="change-path">{entry.path}</span>
-                    </li>
-                  );
-                })}
-              </ul>
-            </li>
-          ))}
-        </ul>
-      )}
-    </section>
   );
 }
 

@@ -1,0 +1,286 @@
+// The commit graph in the real window on a history of 100,000 commits with many branches:
+// the first page is painted on the canvas, and scrolling reaches the root commit at the bottom.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/run_program.h"
+#include "support/temp_dir.h"
+#include "window_session.h"
+
+namespace vellumark::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+constexpr int kCommits = 100'000;
+// A topic branch forks every kTopicEvery main-line commits, gathers kTopicLength commits and
+// is merged back kTopicLength main-line commits later; every kKeptEvery-th topic keeps its
+// branch name, and the last kOpenTopics are never merged.
+constexpr int kTopicEvery = 40;
+constexpr int kTopicLength = 4;
+constexpr int kKeptEvery = 25;
+constexpr int kOpenTopics = 6;
+constexpr long kFirstDate = 1'704'164'645;
+
+testing::ProgramResult checked(const std::vector<std::string>& argv) {
+  testing::ProgramOptions options;
+  options.environment = {{"GIT_CONFIG_GLOBAL", "/dev/null"}, {"GIT_CONFIG_NOSYSTEM", "1"}};
+  testing::ProgramResult result = testing::run_program(argv, options);
+  if (result.exit_status != 0) throw std::runtime_error(argv[0] + " failed: " + result.err);
+  return result;
+}
+
+testing::ProgramResult run_git(const fs::path& folder, const std::vector<std::string>& arguments) {
+  std::vector<std::string> argv = {"/usr/bin/git", "-C", folder.string()};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  return checked(argv);
+}
+
+// fast-import reads its stream from standard input; the paths travel as arguments of the
+// shell, never inside its command text.
+void fast_import(const fs::path& folder, const fs::path& stream) {
+  checked({"/bin/sh", "-c", "exec /usr/bin/git -C \"$1\" fast-import --quiet < \"$2\"", "sh",
+           folder.string(), stream.string()});
+}
+
+struct Generated {
+  int commits = 0;
+  int branches = 0;
+};
+
+// One fast-import stream: the main line with topic branches forking off and merging back,
+// one minute per commit, no files (every commit keeps the empty tree).
+Generated write_stream(std::ostream& out) {
+  Generated made;
+  long date = kFirstDate;
+  int mark = 0;
+  auto commit = [&](const std::string& ref, int from, int merge, const std::string& subject) {
+    ++mark;
+    ++made.commits;
+    out << "commit " << ref << "\nmark :" << mark << "\n";
+    out << "author Graph Fixture <graph@example.invalid> " << date << " +0000\n";
+    out << "committer Graph Fixture <graph@example.invalid> " << date << " +0000\n";
+    out << "data " << subject.size() << "\n" << subject << "\n";
+    if (from > 0) out << "from :" << from << "\n";
+    if (merge > 0) out << "merge :" << merge << "\n";
+    date += 60;
+    return mark;
+  };
+
+  struct Topic {
+    int number;
+    int tip;
+    int merge_at;
+  };
+  std::vector<Topic> topics;
+  int main_tip = 0;
+  int topic_count = 0;
+  int step = 0;
+  while (made.commits < kCommits) {
+    ++step;
+    main_tip = commit("refs/heads/main", main_tip, 0, "Main change " + std::to_string(step));
+    if (made.commits >= kCommits) break;
+    if (step % kTopicEvery == 0) {
+      topics.push_back({++topic_count, main_tip, step + kTopicLength + 2});
+    }
+    for (Topic& topic : topics) {
+      if (topic.tip == 0 || made.commits >= kCommits) continue;
+      const bool growing = step < topic.merge_at - 1;
+      if (growing) {
+        topic.tip = commit("refs/heads/topic-" + std::to_string(topic.number), topic.tip, 0,
+                           "Topic " + std::to_string(topic.number) + " work");
+      } else if (step >= topic.merge_at && made.commits + kOpenTopics * 8 < kCommits) {
+        main_tip = commit("refs/heads/main", main_tip, topic.tip,
+                          "Merge topic-" + std::to_string(topic.number));
+        topic.tip = 0;
+      }
+    }
+    std::erase_if(topics, [](const Topic& topic) { return topic.tip == 0; });
+  }
+  // Topics that were merged keep a branch name every kKeptEvery-th time; dropping the others
+  // leaves their commits reachable through the merges only.
+  for (int number = 1; number <= topic_count; ++number) {
+    const bool open = number > topic_count - kOpenTopics;
+    if (!open && number % kKeptEvery != 0) {
+      out << "reset refs/heads/topic-" << number
+          << "\nfrom 0000000000000000000000000000000000000000\n\n";
+    } else {
+      ++made.branches;
+    }
+  }
+  return made;
+}
+
+std::string page(const std::string& body) {
+  return R"JS(
+    const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+    const wait = async (test, ms = 10000, what = String(test)) => {
+      const until = Date.now() + ms;
+      for (;;) {
+        const value = test();
+        if (value) return value;
+        if (Date.now() > until) throw new Error("timed out waiting for " + what);
+        await sleep(50);
+      }
+    };
+    const el = (selector) => document.querySelector(selector);
+    const all = (selector) => [...document.querySelectorAll(selector)];
+    const byText = (selector, text) => all(selector).find((node) => node.textContent.trim() === text);
+    const click = (node) => { if (!node) throw new Error("nothing to click"); node.click(); };
+    const rowCount = () => Number(el(".commit-graph-scroller")?.dataset.rowCount ?? 0);
+    const canvas = () => el(".commit-graph-canvas");
+    // Alpha of the canvas at a point given in CSS pixels.
+    const paintedAt = (x, y) => {
+      const c = canvas();
+      const dpr = c.width / c.clientWidth;
+      return c.getContext("2d").getImageData(Math.round(x * dpr), Math.round(y * dpr), 1, 1).data[3];
+    };
+  )JS" + body;
+}
+
+void screenshot(WindowSession& session, const std::string& name) {
+  std::this_thread::sleep_for(400ms);
+  auto main = session.x().window_with_role("main");
+  ASSERT_TRUE(main.has_value());
+  EXPECT_TRUE(session.x().save_png(main->id, WindowSession::artifacts() / (name + ".png")));
+}
+
+TEST(HistoryGraphJourney, PaintsTheFirstPageAndScrollsAHundredThousandCommits) {
+  testing::TempDir place;
+  const fs::path repository = place.path() / "wide-history";
+  fs::create_directories(repository);
+  run_git(repository, {"init", "--quiet", "--initial-branch=main"});
+  const auto generation_started = std::chrono::steady_clock::now();
+  const fs::path stream_path = place.path() / "history.stream";
+  Generated made;
+  {
+    std::ofstream stream(stream_path, std::ios::binary);
+    made = write_stream(stream);
+  }
+  fast_import(repository, stream_path);
+  run_git(repository, {"commit-graph", "write", "--reachable"});
+  const auto generation_time = std::chrono::steady_clock::now() - generation_started;
+  EXPECT_LT(generation_time, 30s) << "the fixture must take seconds";
+  const std::string root = [&] {
+    std::string out = run_git(repository, {"rev-list", "--max-parents=0", "main"}).out;
+    return out.substr(0, out.find('\n'));
+  }();
+  ASSERT_EQ(made.commits, kCommits);
+
+  WindowSession session("history-graph");
+  ASSERT_TRUE(wait_until(
+      [&] {
+        auto main = session.x().window_with_role("main");
+        return main && main->viewable;
+      },
+      15s));
+
+  session.queue_chooser_answers({repository.string()});
+  auto first = session.in_page(page(R"JS(
+    const start = await wait(() => byText("[role='dialog'] button", "From file system") ||
+      el(".tab-strip-open"), 15000);
+    if (start.classList.contains("tab-strip-open")) click(start);
+    click(await wait(() => byText("[role='dialog'] button", "From file system")));
+    await wait(() => rowCount() >= 200, 20000, "the first page");
+    await wait(() => performance.getEntriesByName("vellumark:history-first-paint").length > 0);
+    const c = canvas();
+    const firstRow = el(".commit-graph-rows [data-row-index='0']");
+    return {
+      rows: rowCount(),
+      firstRow: firstRow?.dataset.rowId,
+      rowHeight: firstRow?.getBoundingClientRect().height,
+      ratio: c.width / c.clientWidth,
+      dpr: window.devicePixelRatio,
+      drawnEnd: Number(c.dataset.drawnEnd),
+      // HEAD's node on lane 0 of row 0, and nothing far right of every lane.
+      nodePainted: paintedAt(16, 15) > 0,
+      emptyPainted: paintedAt(c.clientWidth - 2, 15) > 0,
+      viewport: el(".commit-graph-scroller").clientHeight,
+    };
+  )JS"),
+                               40s);
+  ASSERT_TRUE(first.has_value()) << first.error();
+  EXPECT_EQ((*first)["rows"], 200);
+  // The newest commit by date heads the list: a topic branch still open after main's tip.
+  EXPECT_EQ((*first)["firstRow"].get<std::string>().size(), 40u);
+  EXPECT_EQ((*first)["rowHeight"], 30);
+  EXPECT_EQ((*first)["ratio"], (*first)["dpr"]);
+  EXPECT_TRUE((*first)["nodePainted"].get<bool>());
+  EXPECT_FALSE((*first)["emptyPainted"].get<bool>());
+  // Only the viewport and eight rows of overscan below it are drawn.
+  const int viewport = (*first)["viewport"].get<int>();
+  EXPECT_EQ((*first)["drawnEnd"], (viewport + 29) / 30 + 8);
+  screenshot(session, "history-graph-first-page-dark");
+
+  // Scroll to the end again and again: every page the list asks for is appended, until the
+  // root commit is the last row. Each script runs for a bounded stretch (the driver's script
+  // time-out), reporting how far it got.
+  const auto scroll_started = std::chrono::steady_clock::now();
+  int loaded = 0;
+  while (loaded < kCommits && std::chrono::steady_clock::now() - scroll_started < 200s) {
+    auto stretch = session.in_page(page(R"JS(
+      const scroller = el(".commit-graph-scroller");
+      const until = performance.now() + 15000;
+      while (rowCount() < )JS" + std::to_string(kCommits) +
+                                        R"JS( && performance.now() < until) {
+        scroller.scrollTop = scroller.scrollHeight;
+        scroller.dispatchEvent(new Event("scroll"));
+        await sleep(30);
+      }
+      return rowCount();
+    )JS"));
+    ASSERT_TRUE(stretch.has_value()) << stretch.error();
+    const int now = stretch->get<int>();
+    ASSERT_GT(now, loaded) << "no page arrived while scrolling";
+    loaded = now;
+  }
+  const double scroll_seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - scroll_started).count();
+  auto bottom = session.in_page(page(R"JS(
+    const scroller = el(".commit-graph-scroller");
+    scroller.scrollTop = scroller.scrollHeight;
+    scroller.dispatchEvent(new Event("scroll"));
+    await sleep(300);
+    const rows = all(".commit-graph-rows [data-row-id]");
+    const last = rows[rows.length - 1];
+    return {
+      rows: rowCount(),
+      last: last.dataset.rowId,
+      lastIndex: Number(last.dataset.rowIndex),
+      drawnEnd: Number(canvas().dataset.drawnEnd),
+    };
+  )JS"));
+  ASSERT_TRUE(bottom.has_value()) << bottom.error();
+  EXPECT_EQ((*bottom)["rows"], kCommits);
+  EXPECT_EQ((*bottom)["last"], root);
+  EXPECT_EQ((*bottom)["lastIndex"], kCommits - 1);
+  EXPECT_EQ((*bottom)["drawnEnd"], kCommits);
+  std::cout << "scrolled to the bottom of " << kCommits << " commits in " << scroll_seconds
+            << " s\n";
+  screenshot(session, "history-graph-bottom-dark");
+
+  // The light theme redraws the graph with its own colours.
+  auto light = session.in_page(page(R"JS(
+    const scroller = el(".commit-graph-scroller");
+    scroller.scrollTop = 0;
+    scroller.dispatchEvent(new Event("scroll"));
+    document.documentElement.setAttribute("data-theme", "light");
+    await sleep(300);
+    return Number(canvas().dataset.drawnStart);
+  )JS"));
+  ASSERT_TRUE(light.has_value()) << light.error();
+  EXPECT_EQ(*light, 0);
+  screenshot(session, "history-graph-first-page-light");
+}
+
+}  // namespace
+}  // namespace vellumark::e2e

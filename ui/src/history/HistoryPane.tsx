@@ -1,0 +1,231 @@
+// The repository's history: the filter bar, the commit graph fed page by page, and the details
+// of the focused commit beside it.
+import { useEffect, useMemo, useRef, useState, type KeyboardEvent } from "react";
+import { listStashes, queryRepositoryReferences } from "../ipc";
+import { readPinnedBranches } from "../preferences/preferences";
+import type { RepositorySnapshot } from "../repository/types";
+import { useWorkingTree } from "../workspace/repositoryControllers";
+import { useWorkspace, workspace } from "../workspace/workspaceHooks";
+import { FilterBar } from "./filter/FilterBar";
+import { historyFilters, useHistoryFilters } from "./filter/historyFilters";
+import type { SuggestionReference } from "./filter/filterSuggestions";
+import { CommitGraphView } from "./graph/CommitGraphView";
+import { HistoryListState } from "./list/HistoryListStates";
+import { HistorySearchBar } from "./list/HistorySearchBar";
+import { headCommitOf, historyList, loadHistoryFor, peekCachedRows, rememberScroll, restoredScrollTop, setRowContext, useHistoryList } from "./list/historyController";
+import { graphWorkingTree } from "./list/workingTreeCounts";
+import type { HistoryCommit, StashEntry } from "./types";
+import "./historyPane.css";
+
+const isEditable = (target: EventTarget | null): boolean =>
+  target instanceof HTMLElement && (target.isContentEditable || ["INPUT", "TEXTAREA", "SELECT"].includes(target.tagName));
+
+function useRepositoryData<T>(path: string, version: number, read: (path: string) => Promise<unknown>, pick: (answer: unknown) => T[]): T[] {
+  const [items, setItems] = useState<T[]>([]);
+  useEffect(() => {
+    let active = true;
+    read(path).then(
+      (answer) => active && setItems(pick(answer)),
+      () => active && setItems([]),
+    );
+    return () => {
+      active = false;
+    };
+    // The readers are fixed per call site; only the path and version start a read.
+  }, [path, version]);
+  return items;
+}
+
+const pickReferences = (answer: unknown): SuggestionReference[] => {
+  const references = (answer as { references?: unknown } | null)?.references;
+  if (!Array.isArray(references)) return [];
+  return references.filter(
+    (entry): entry is SuggestionReference =>
+      typeof entry?.displayName === "string" && (entry.kind === "branch" || entry.kind === "remote" || entry.kind === "tag"),
+  );
+};
+const pickStashes = (answer: unknown): StashEntry[] => {
+  const list = Array.isArray(answer) ? answer : (answer as { stashes?: unknown } | null)?.stashes;
+  return Array.isArray(list) ? (list as StashEntry[]) : [];
+};
+
+export function HistoryPane({ repository }: { repository: RepositorySnapshot }) {
+  const path = repository.path;
+  const state = useWorkspace();
+  // Subscribed so a change of the applied terms renders (and reloads) the pane.
+  useHistoryFilters();
+  const history = useHistoryList();
+  const tree = useWorkingTree();
+  const appliedFilter = historyFilters.appliedText(path);
+  const pinned = useMemo(() => readPinnedBranches()[path] ?? [], [path, state.invalidation.references]);
+  const pinnedKey = pinned.join("\u0000");
+  const references = useRepositoryData(path, state.invalidation.references, (p) => queryRepositoryReferences({ path: p, query: "" }), pickReferences);
+  const stashes = useRepositoryData(repository.isBare ? "" : path, state.invalidation.stashes, (p) => (p ? listStashes({ path: p }) : Promise.resolve([])), pickStashes);
+  const workingTree = useMemo(() => (tree.path === path ? graphWorkingTree(tree.entries) : null), [tree.path, tree.entries, path]);
+  const listRef = useRef<HTMLDivElement>(null);
+
+  setRowContext({ stashes, dirty: workingTree !== null, pinned });
+
+  // The tree turning dirty brings the draft row forward unless the user is reviewing something.
+  const wasDirty = useRef(workingTree !== null);
+  useEffect(() => {
+    const dirty = workingTree !== null;
+    const before = wasDirty.current;
+    wasDirty.current = dirty;
+    if (!dirty || before) return;
+    const current = workspace.getState().selection;
+    const head = headCommitOf(workspace.getState().activeRepository);
+    const reviewing = current.comparison !== null || current.selectedStash !== null || (current.selectedCommitId !== null && current.selectedCommitId !== head);
+    if (!current.draftSelected && !reviewing) workspace.select({ kind: "draftSelected" });
+  }, [workingTree]);
+
+  useEffect(() => {
+    void loadHistoryFor(path, appliedFilter, pinned);
+    // pinnedKey stands for the pinned list's contents.
+  }, [path, appliedFilter, pinnedKey, state.invalidation.history]);
+
+  useEffect(() => {
+    const onKey = (event: globalThis.KeyboardEvent) => {
+      if (event.defaultPrevented || event.key.toLowerCase() !== "f" || !(event.ctrlKey || event.metaKey) || event.altKey) return;
+      if (isEditable(event.target)) return;
+      event.preventDefault();
+      if (event.shiftKey) window.dispatchEvent(new Event("vellumark:focus-history-filter"));
+      else historyList.openSearch();
+    };
+    window.addEventListener("keydown", onKey);
+    return () => window.removeEventListener("keydown", onKey);
+  }, []);
+
+  const selection = state.selection;
+  const comparison = selection.comparison as { base: string; target: string } | null;
+  const selectedRowId = selection.draftSelected
+    ? "draft:working-tree"
+    : selection.selectedStash !== null
+      ? `stash:${selection.selectedStash}`
+      : selection.selectedCommitId;
+  const searchMatches = useMemo(() => new Set(history.search.results), [history.search.results]);
+  const activeMatch = history.search.index >= 0 ? (history.search.results[history.search.index] ?? null) : null;
+  // Until this repository's load starts, the rows kept for it (if any) stand in.
+  const current = history.path === path;
+  const commits = current ? history.commits : (peekCachedRows(path, appliedFilter) ?? []);
+  const loading = current ? history.loading : commits.length === 0;
+  const focused = commits.find((commit) => commit.id === selection.selectedCommitId) ?? null;
+
+  const onKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
+    if (event.defaultPrevented || isEditable(event.target)) return;
+    if ((event.ctrlKey || event.metaKey) && !event.shiftKey && !event.altKey && event.key.toLowerCase() === "r") {
+      event.preventDefault();
+      if (!event.repeat) workspace.invalidate(["history", "references", "workspace"]);
+      return;
+    }
+    if (event.ctrlKey || event.metaKey || event.altKey) return;
+    if (historyList.handleKey(event.key, event.shiftKey)) event.preventDefault();
+  };
+
+  const closeSearch = () => {
+    historyList.closeSearch();
+    listRef.current?.focus();
+  };
+
+  const showRows = commits.length > 0 || workingTree !== null || stashes.length > 0;
+  return (
+    <section className="history-pane" aria-label="History">
+      <FilterBar path={path} store={historyFilters} references={references} />
+      {history.search.open && <HistorySearchBar store={historyList} search={history.search} onClose={closeSearch} />}
+      {comparison && <ComparisonBar commits={commits} base={comparison.base} target={comparison.target} />}
+      <div className="history-body">
+        <div className="history-list" ref={listRef} tabIndex={0} onKeyDown={onKeyDown} aria-label="Commit history">
+          {showRows && !history.error ? (
+            <CommitGraphView
+              commits={commits}
+              headId={headCommitOf(repository)}
+              pinnedBranches={pinned}
+              stashes={stashes}
+              workingTree={workingTree}
+              optimisticCommit={null}
+              selectedId={selectedRowId}
+              selectedIds={selection.selectedCommitIds}
+              compare={comparison}
+              searchMatches={searchMatches}
+              activeSearchMatch={activeMatch}
+              loadingMore={history.loadingMore}
+              scrollRequest={history.scrollRequest}
+              initialScrollTop={restoredScrollTop(path, appliedFilter)}
+              onSelect={(id, modifiers) => historyList.selectRow(id, modifiers)}
+              onOpen={(id) => {
+                if (id.startsWith("stash:")) historyList.selectRow(id, { shift: false, toggle: false }, true);
+              }}
+              onNearEnd={() => void historyList.loadMore()}
+              onRowContextMenu={(id) => {
+                if (!id.includes(":")) historyList.compareWith(id);
+              }}
+              onScroll={(top) => rememberScroll(path, top)}
+            />
+          ) : (
+            <HistoryListState
+              error={history.error}
+              loading={loading}
+              empty={!loading && history.error === null}
+              onRetry={() => workspace.invalidate("references")}
+            />
+          )}
+        </div>
+        <CommitDetailsPlaceholder commit={focused} count={selection.selectedCommitIds.size} />
+      </div>
+    </section>
+  );
+}
+
+function ComparisonBar({ commits, base, target }: { commits: readonly HistoryCommit[]; base: string; target: string }) {
+  const describe = (id: string) => {
+    const commit = commits.find((item) => item.id === id);
+    return (
+      <span className="compare-end">
+        <code>{commit?.shortId ?? id.slice(0, 7)}</code> {commit?.subject ?? ""}
+      </span>
+    );
+  };
+  return (
+    <div className="history-compare-bar" role="status">
+      <strong>Comparing diff</strong>
+      {describe(base)}
+      <span className="compare-to">to</span>
+      {describe(target)}
+      <button type="button" className="icon-button small" aria-label="Close comparison" title="Close comparison" onClick={() => historyList.closeComparison()}>
+        ×
+      </button>
+    </div>
+  );
+}
+
+function CommitDetailsPlaceholder({ commit, count }: { commit: HistoryCommit | null; count: number }) {
+  if (commit === null) {
+    return (
+      <aside className="history-details empty" aria-label="Commit details">
+        <p>Select a commit to see its details.</p>
+      </aside>
+    );
+  }
+  const date = new Date(commit.authoredAt * 1000);
+  return (
+    <aside className="history-details" aria-label="Commit details">
+      <h3 className="details-subject">{commit.subject}</h3>
+      <dl>
+        <dt>Commit</dt>
+        <dd>
+          <code>{commit.id}</code>
+        </dd>
+        <dt>Author</dt>
+        <dd>
+          {commit.authorName} &lt;{commit.authorEmail}&gt;
+        </dd>
+        <dt>Date</dt>
+        <dd>{Number.isNaN(date.getTime()) ? "" : date.toLocaleString()}</dd>
+        <dt>Parents</dt>
+        <dd>{commit.parents.length === 0 ? "none" : commit.parents.map((parent) => <code key={parent}>{parent.slice(0, 7)} </code>)}</dd>
+      </dl>
+      {commit.body.trim() !== commit.subject.trim() && <pre className="details-body">{commit.body}</pre>}
+      {count > 1 && <p className="details-note">{count} commits selected</p>}
+    </aside>
+  );
+}

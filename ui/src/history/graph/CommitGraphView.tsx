@@ -1,0 +1,496 @@
+// The history table: a lane graph column drawn on one canvas per viewport, plus the row cells.
+// It draws exactly the lanes the backend computed; the only lane work done here is moving
+// pinned branches to the left, opening room for the uncommitted-changes row and stash rows,
+// and narrowing wide graphs while scrolling.
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type MouseEvent } from "react";
+import type { HistoryCommit, StashEntry } from "../types";
+import { CommitRow } from "./CommitRow";
+import type { WorkingTreeCounts } from "./composeRows";
+import { drawGraphFrame, nodeUnderPointer } from "./drawGraph";
+import { COMMIT_ROW_HEIGHT, NODE_HOVER_RADIUS } from "./graphConstants";
+import { nextGraphModel, type GraphModel } from "./graphModel";
+import { DARK_GRAPH_THEME, LIGHT_GRAPH_THEME, drawableColor, readGraphTheme, type GraphTheme } from "./graphTheme";
+import type { HistoryRow } from "./historyRow";
+import { IDENTITY_PROJECTION, ProjectionThrottle, viewportLaneProjection, type LaneProjection } from "./laneProjection";
+import { draftSummary } from "./rowText";
+import {
+  clampScrollTop,
+  isNearEnd,
+  listContentHeight,
+  renderedRange,
+  rowAtPointer,
+  scrollOffsetForRow,
+} from "./virtualRange";
+import "./commitGraph.css";
+
+export interface GraphSelectModifiers {
+  shift: boolean;
+  /** Ctrl, or Cmd on macOS. */
+  toggle: boolean;
+}
+
+/** Rows [start, end) of the composed row list that are rendered (viewport plus overscan). */
+export interface GraphVisibleRange {
+  start: number;
+  end: number;
+  rowCount: number;
+}
+
+/** Working-tree input of the uncommitted-changes row. */
+export interface GraphWorkingTree {
+  /** Number of changed entries; 0 means clean (no draft row unless an optimistic commit exists). */
+  changeCount: number;
+  stagedFiles: number;
+  unstagedFiles: number;
+  /** Summed line counts; null when any entry's count is unknown. */
+  stagedAdditions: number | null;
+  stagedDeletions: number | null;
+  unstagedAdditions: number | null;
+  unstagedDeletions: number | null;
+}
+
+/** A commit being created: shown as the draft row until the history contains it. */
+export interface GraphOptimisticCommit {
+  subject: string;
+  parentId: string | null;
+  commitId: string | null;
+}
+
+/** Ask the view to scroll a row into view; a new `token` repeats the request for the same id. */
+export interface GraphScrollRequest {
+  id: string;
+  token: number;
+}
+
+export interface CommitGraphViewProps {
+  /** Presented commits of all loaded pages, in walk order. Keep the array's identity when unchanged. */
+  commits: HistoryCommit[];
+  /** HEAD's commit id; null for an unborn HEAD. */
+  headId: string | null;
+  /** Pinned local branch names of the repository, in order (pinned branch i owns lane i). */
+  pinnedBranches: string[];
+  stashes: StashEntry[];
+  workingTree: GraphWorkingTree | null;
+  optimisticCommit: GraphOptimisticCommit | null;
+  /** Focused row id: a commit id, "draft:working-tree" or "stash:" + stash commit id. */
+  selectedId: string | null;
+  /** Selected commit ids (multi-selection). */
+  selectedIds: ReadonlySet<string>;
+  /** Comparison ends, when a comparison is open. */
+  compare: { base: string; target: string } | null;
+  /** Row ids that match the history search, and the active match. */
+  searchMatches?: ReadonlySet<string>;
+  activeSearchMatch?: string | null;
+  /** Another page is being loaded (the list grows by a "Loading more commits…" strip). */
+  loadingMore: boolean;
+  scrollRequest?: GraphScrollRequest | null;
+  /** Initial vertical scroll offset (restored from a cached view). */
+  initialScrollTop?: number;
+  /** Row selection: commit rows, the draft row and stash rows alike. */
+  onSelect(id: string, modifiers: GraphSelectModifiers): void;
+  /** Double-click on a row. */
+  onOpen(id: string): void;
+  /** Fewer than 240 px remain below the viewport after a scroll. */
+  onNearEnd(): void;
+  onVisibleRangeChange?(range: GraphVisibleRange): void;
+  /** Context menu on a row (the caller decides which menu). */
+  onRowContextMenu?(id: string, x: number, y: number): void;
+  /** Scroll offsets, persisted by the caller after a quiet period. */
+  onScroll?(scrollTop: number, graphScrollLeft: number): void;
+  /** Hovered row id, or null when the pointer leaves. */
+  onHover?(id: string | null): void;
+}
+
+const GRAPH_MERGED_WIDTH = 320;
+const GRAPH_BRANCHES_WIDTH = 180;
+const GRAPH_MIN_WIDTH = 140;
+const FIXED_COLUMNS_WIDTH = 200 + 110 + 60 + 80;
+const FIRST_PAINT_MARK = "vellumark:history-first-paint";
+
+/** Width of the graph canvas part of the merged column for a list `listWidth` wide. */
+export function graphCanvasWidth(listWidth: number): number {
+  const reserved = 200 + (listWidth > 920 ? FIXED_COLUMNS_WIDTH : 0);
+  const merged = Math.min(GRAPH_MERGED_WIDTH, 1600, Math.max(GRAPH_MIN_WIDTH, listWidth - reserved));
+  const branches = Math.max(0, Math.min(GRAPH_BRANCHES_WIDTH, merged - 60));
+  return merged - branches;
+}
+
+function readTheme(element: Element | null): GraphTheme {
+  const light = document.documentElement.getAttribute("data-theme") === "light";
+  if (!element) return light ? LIGHT_GRAPH_THEME : DARK_GRAPH_THEME;
+  const style = getComputedStyle(element);
+  return readGraphTheme((property) => style.getPropertyValue(property), light);
+}
+
+function useThemeVersion(): number {
+  const [version, setVersion] = useState(0);
+  useEffect(() => {
+    // Redraw two frames after the theme changes, once the new custom properties apply.
+    const observer = new MutationObserver(() =>
+      requestAnimationFrame(() => requestAnimationFrame(() => setVersion((v) => v + 1))),
+    );
+    observer.observe(document.documentElement, { attributes: true, attributeFilter: ["data-theme"] });
+    return () => observer.disconnect();
+  }, []);
+  return version;
+}
+
+const NO_IDS: ReadonlySet<string> = new Set();
+
+/** Keeps the previous object while its key is unchanged, so callers may pass fresh copies. */
+function useStable<T>(value: T, key: string): T {
+  const kept = useRef<{ key: string; value: T } | null>(null);
+  if (kept.current === null || kept.current.key !== key) kept.current = { key, value };
+  return kept.current.value;
+}
+
+export function CommitGraphView(props: CommitGraphViewProps) {
+  const { commits, headId } = props;
+  // Rebuilding the rows walks every loaded commit: only real changes of these inputs may do it.
+  const pinnedBranches = useStable(props.pinnedBranches, JSON.stringify(props.pinnedBranches));
+  const stashes = useStable(props.stashes, JSON.stringify(props.stashes));
+  const workingTree = useStable(props.workingTree, JSON.stringify(props.workingTree));
+  const optimisticCommit = useStable(props.optimisticCommit, JSON.stringify(props.optimisticCommit));
+  const scrollerRef = useRef<HTMLDivElement>(null);
+  const canvasRef = useRef<HTMLCanvasElement>(null);
+  const [scrollTop, setScrollTop] = useState(props.initialScrollTop ?? 0);
+  const [size, setSize] = useState({ width: 0, height: 0 });
+  const [hoveredId, setHoveredId] = useState<string | null>(null);
+  const [hoverCard, setHoverCard] = useState<{ index: number; x: number; y: number } | null>(null);
+  const [projection, setProjection] = useState<LaneProjection>(IDENTITY_PROJECTION);
+  const themeVersion = useThemeVersion();
+  const frameRequest = useRef<number | null>(null);
+  const painted = useRef(false);
+
+  const counts: WorkingTreeCounts | null = useMemo(() => {
+    if (!workingTree) return null;
+    const add =
+      workingTree.stagedAdditions === null || workingTree.unstagedAdditions === null
+        ? null
+        : workingTree.stagedAdditions + workingTree.unstagedAdditions;
+    const del =
+      workingTree.stagedDeletions === null || workingTree.unstagedDeletions === null
+        ? null
+        : workingTree.stagedDeletions + workingTree.unstagedDeletions;
+    return { changeCount: workingTree.changeCount, additions: add, deletions: del };
+  }, [workingTree]);
+
+  const previousModel = useRef<GraphModel | null>(null);
+  const model: GraphModel = useMemo(() => {
+    const next = nextGraphModel(previousModel.current, {
+      commits,
+      headId,
+      pinnedBranches,
+      stashes,
+      workingTree: counts,
+      optimisticCommit,
+    });
+    previousModel.current = next;
+    return next;
+  }, [commits, headId, pinnedBranches, stashes, counts, optimisticCommit]);
+  const { rows } = model;
+  // Reading custom properties forces a style pass: once per theme change, not per frame.
+  // eslint-disable-next-line react-hooks/exhaustive-deps
+  const theme = useMemo(() => readTheme(canvasRef.current), [themeVersion, canvasRef.current]);
+
+  const contentHeight = listContentHeight(rows.length, props.loadingMore, size.height);
+  const range = useMemo(() => renderedRange(scrollTop, size.height, rows.length), [scrollTop, size.height, rows.length]);
+  const canvasWidth = graphCanvasWidth(size.width);
+
+  // Projection: throttled, and recomputed from the latest viewport when it fires.
+  const throttle = useRef<ProjectionThrottle | null>(null);
+  throttle.current ??= new ProjectionThrottle(setProjection);
+  useEffect(() => () => throttle.current?.dispose(), []);
+  useEffect(() => {
+    throttle.current!.request(() => viewportLaneProjection(model.rows, model.edges, model.boundary, range.start, range.end));
+  }, [model, range.start, range.end]);
+
+  useEffect(() => {
+    const scroller = scrollerRef.current;
+    if (!scroller) return;
+    const observer = new ResizeObserver(() => setSize({ width: scroller.clientWidth, height: scroller.clientHeight }));
+    observer.observe(scroller);
+    setSize({ width: scroller.clientWidth, height: scroller.clientHeight });
+    if (props.initialScrollTop) scroller.scrollTop = props.initialScrollTop;
+    return () => observer.disconnect();
+    // The initial offset applies once, when the list mounts.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, []);
+
+  const { onVisibleRangeChange, onNearEnd } = props;
+  useEffect(() => {
+    onVisibleRangeChange?.({ start: range.start, end: range.end, rowCount: rows.length });
+  }, [range.start, range.end, rows.length, onVisibleRangeChange]);
+
+  useEffect(() => {
+    if (size.height > 0 && rows.length > 0 && isNearEnd(scrollTop, size.height, contentHeight)) onNearEnd();
+  }, [scrollTop, size.height, contentHeight, rows.length, onNearEnd]);
+
+  // Rows can shrink under the current offset: clamp on the next frame.
+  useEffect(() => {
+    const scroller = scrollerRef.current;
+    if (!scroller || size.height === 0) return;
+    const clamped = clampScrollTop(scroller.scrollTop, contentHeight, size.height);
+    if (clamped !== scroller.scrollTop) scroller.scrollTop = clamped;
+  }, [contentHeight, size.height]);
+
+  const request = props.scrollRequest;
+  useEffect(() => {
+    const scroller = scrollerRef.current;
+    if (!request || !scroller) return;
+    const index = model.indexById.get(request.id);
+    if (index === undefined) return;
+    const frame = requestAnimationFrame(() => {
+      scroller.scrollTop = scrollOffsetForRow(index, scroller.scrollTop, scroller.clientHeight, rows.length);
+    });
+    return () => cancelAnimationFrame(frame);
+    // Only a new request (id, token) scrolls; rows arriving later do not re-scroll.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [request?.id, request?.token, model.indexById.has(request?.id ?? "")]);
+
+  const onScroll = () => {
+    if (frameRequest.current !== null) return;
+    frameRequest.current = requestAnimationFrame(() => {
+      frameRequest.current = null;
+      const scroller = scrollerRef.current;
+      if (!scroller) return;
+      setScrollTop(scroller.scrollTop);
+      setHoverCard(null);
+      props.onScroll?.(scroller.scrollTop, 0);
+    });
+  };
+  useEffect(() => () => {
+    if (frameRequest.current !== null) cancelAnimationFrame(frameRequest.current);
+  }, []);
+
+  const selectedIds = props.selectedIds ?? NO_IDS;
+  const compareSets = useMemo(() => {
+    const highlighted = new Set<string>();
+    const endpoints = new Set<string>();
+    if (props.compare) {
+      const a = model.indexById.get(props.compare.base);
+      const b = model.indexById.get(props.compare.target);
+      endpoints.add(props.compare.base).add(props.compare.target);
+      if (a !== undefined && b !== undefined) {
+        for (let i = Math.min(a, b); i <= Math.max(a, b); i += 1) highlighted.add(rows[i].id);
+      } else {
+        highlighted.add(props.compare.base).add(props.compare.target);
+      }
+    }
+    return { highlighted, endpoints };
+  }, [props.compare, model, rows]);
+
+  useLayoutEffect(() => {
+    const canvas = canvasRef.current;
+    if (!canvas || size.height === 0 || canvasWidth === 0) return;
+    const dpr = window.devicePixelRatio || 1;
+    const pixelWidth = Math.round(canvasWidth * dpr);
+    const pixelHeight = Math.round(size.height * dpr);
+    if (canvas.width !== pixelWidth) canvas.width = pixelWidth;
+    if (canvas.height !== pixelHeight) canvas.height = pixelHeight;
+    const ctx = canvas.getContext("2d");
+    if (!ctx) return;
+    drawGraphFrame(ctx, {
+      rows,
+      labels: model.labels,
+      edges: model.edges,
+      start: range.start,
+      end: range.end,
+      scrollTop,
+      viewportHeight: size.height,
+      width: canvasWidth,
+      devicePixelRatio: dpr,
+      selectedId: props.selectedId,
+      selectedIds,
+      headId,
+      compareHighlighted: compareSets.highlighted,
+      compareEndpoints: compareSets.endpoints,
+      projection,
+      graphScrollLeft: 0,
+      theme,
+    });
+    canvas.dataset.drawnStart = String(range.start);
+    canvas.dataset.drawnEnd = String(range.end);
+    if (!painted.current && rows.length > 0) {
+      painted.current = true;
+      performance.mark(FIRST_PAINT_MARK);
+    }
+  }, [model, rows, range, scrollTop, size.height, canvasWidth, props.selectedId, selectedIds, headId, compareSets, projection, theme]);
+
+  const headBranch = useMemo(() => {
+    const index = headId ? model.indexById.get(headId) : undefined;
+    const row = index !== undefined ? rows[index] : undefined;
+    return row?.refs.find((r) => r.kind === "branch" && r.local)?.name ?? null;
+  }, [headId, model, rows]);
+
+  const draftDetail =
+    workingTree && !optimisticCommit
+      ? draftSummary(workingTree)
+      : optimisticCommit
+        ? optimisticCommit.commitId
+          ? "Loading commit…"
+          : "Committing…"
+        : undefined;
+
+  const handleClick = useCallback(
+    (row: HistoryRow, event: MouseEvent) => {
+      if (row.kind === "draft" && optimisticCommit) return;
+      props.onSelect(row.id, { shift: event.shiftKey, toggle: event.ctrlKey || event.metaKey });
+    },
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [props.onSelect, optimisticCommit],
+  );
+  const handleDoubleClick = useCallback((row: HistoryRow) => props.onOpen(row.id), [props.onOpen]);
+  const { onRowContextMenu, onHover } = props;
+  const handleContextMenu = useCallback(
+    (row: HistoryRow, event: MouseEvent) => {
+      if (!onRowContextMenu) return;
+      event.preventDefault();
+      onRowContextMenu(row.id, event.clientX, event.clientY);
+    },
+    [onRowContextMenu],
+  );
+  const handleHover = useCallback(
+    (row: HistoryRow | null) => {
+      setHoveredId(row?.id ?? null);
+      onHover?.(row?.id ?? null);
+    },
+    [onHover],
+  );
+
+  const onGraphPointerMove = (event: MouseEvent<HTMLCanvasElement>) => {
+    const rect = event.currentTarget.getBoundingClientRect();
+    const px = event.clientX - rect.left;
+    const py = event.clientY - rect.top;
+    const index = rowAtPointer(py, scrollTop, range);
+    if (index === null) return setHoverCard(null);
+    const near = nodeUnderPointer(rows[index], index, px, py, scrollTop, projection, 0, NODE_HOVER_RADIUS);
+    setHoverCard(near ? { index, x: rect.left + px, y: rect.top + py } : null);
+  };
+  const onGraphClick = (event: MouseEvent<HTMLCanvasElement>) => {
+    const rect = event.currentTarget.getBoundingClientRect();
+    const index = rowAtPointer(event.clientY - rect.top, scrollTop, range);
+    if (index === null) return;
+    handleClick(rows[index], event);
+    const scroller = scrollerRef.current;
+    if (scroller) scroller.scrollTop = scrollOffsetForRow(index, scroller.scrollTop, scroller.clientHeight, rows.length);
+  };
+  const canvasRowAt = (event: MouseEvent<HTMLCanvasElement>) => {
+    const rect = event.currentTarget.getBoundingClientRect();
+    const index = rowAtPointer(event.clientY - rect.top, scrollTop, range);
+    return index === null ? null : rows[index];
+  };
+
+  const rendered = [];
+  for (let i = range.start; i < range.end; i += 1) {
+    const row = rows[i];
+    const state = {
+      selected: row.id === props.selectedId,
+      inSelection: selectedIds.has(row.id),
+      multiSelected: selectedIds.size > 1 && selectedIds.has(row.id),
+      compareHighlight: compareSets.highlighted.has(row.id),
+      compareEndpoint: compareSets.endpoints.has(row.id),
+      searchMatch: props.searchMatches?.has(row.id) ?? false,
+      activeSearchMatch: props.activeSearchMatch === row.id,
+      pending: row.kind === "draft" && optimisticCommit !== null,
+    };
+    rendered.push(
+      <CommitRow
+        key={row.id}
+        row={row}
+        index={i}
+        state={state}
+        color={drawableColor(row.color, row.lane, theme)}
+        label={model.labels.rowLabels[i]}
+        hovered={hoveredId === row.id}
+        headBranch={headBranch}
+        pinned={pinnedBranches}
+        detail={row.kind === "draft" ? draftDetail : undefined}
+        onClick={handleClick}
+        onDoubleClick={handleDoubleClick}
+        onContextMenu={handleContextMenu}
+        onHover={handleHover}
+      />,
+    );
+  }
+
+  const cardRow = hoverCard ? rows[hoverCard.index] : undefined;
+  return (
+    <div
+      className={size.width > 0 && size.width <= 920 ? "commit-graph is-compact" : "commit-graph"}
+      style={{
+        ["--graph-branches-width" as string]: `${GRAPH_MERGED_WIDTH - canvasWidth}px`,
+        ["--graph-canvas-width" as string]: `${canvasWidth}px`,
+      }}
+    >
+      <div className="commit-graph-header" role="row">
+        <div className="commit-heading commit-heading-graph">
+          <span>Branch</span>
+          <span>Graph</span>
+        </div>
+        <div className="commit-heading commit-cell-details">
+          <span>Commit message</span>
+          <span className="commit-heading-secondary">Tags</span>
+        </div>
+        <div className="commit-heading commit-cell-author">Author</div>
+        <div className="commit-heading commit-cell-date">Date</div>
+        <div className="commit-heading commit-cell-sha">SHA</div>
+        <div className="commit-heading commit-cell-size">+/-</div>
+      </div>
+      <div
+        ref={scrollerRef}
+        className="commit-graph-scroller"
+        role="grid"
+        aria-rowcount={rows.length}
+        data-row-count={rows.length}
+        onScroll={onScroll}
+        onMouseLeave={() => handleHover(null)}
+      >
+        <div className="commit-graph-canvas-holder">
+          <canvas
+            ref={canvasRef}
+            className="commit-graph-canvas"
+            style={{ width: canvasWidth, height: size.height }}
+            onMouseMove={onGraphPointerMove}
+            onMouseLeave={() => setHoverCard(null)}
+            onClick={onGraphClick}
+            onDoubleClick={(event) => {
+              const row = canvasRowAt(event);
+              if (row) props.onOpen(row.id);
+            }}
+            onContextMenu={(event) => {
+              const row = canvasRowAt(event);
+              if (row) handleContextMenu(row, event);
+            }}
+          />
+        </div>
+        <div className="commit-graph-rows" style={{ height: contentHeight }}>
+          {rendered}
+        </div>
+        {props.loadingMore && (
+          <div className="commit-graph-loading-more" style={{ top: rows.length * COMMIT_ROW_HEIGHT }}>
+            Loading more commits…
+          </div>
+        )}
+      </div>
+      {cardRow && hoverCard && (
+        <div
+          className="commit-hover-card"
+          style={{
+            left: Math.min(hoverCard.x + 12, window.innerWidth - 300),
+            top: hoverCard.y < 50 ? hoverCard.y + 16 : hoverCard.y - 12,
+          }}
+          data-below={hoverCard.y < 50 ? "true" : undefined}
+        >
+          {cardRow.id === headId && <span className="commit-hover-head">HEAD</span>}
+          {model.labels.rowLabels[hoverCard.index] && (
+            <span className="commit-hover-branch">{model.labels.rowLabels[hoverCard.index]}</span>
+          )}
+          <span className="commit-hover-author">
+            {cardRow.authorEmail ? `${cardRow.author} <${cardRow.authorEmail}>` : `${cardRow.author} email unavailable`}
+          </span>
+        </div>
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,60 @@
+// Small hand-built history pages for the graph tables.
+import type { CommitReference, HistoryCommit } from "../types";
+
+export function ref(kind: CommitReference["kind"], name: string, extra: Partial<CommitReference> = {}): CommitReference {
+  return { kind, name, local: kind !== "remote", remoteNames: [], upstream: null, ahead: 0, behind: 0, ...extra };
+}
+
+export interface CommitSpec {
+  id: string;
+  lane?: number;
+  parents?: string[];
+  parentLanes?: number[];
+  passing?: number[];
+  refs?: CommitReference[];
+  author?: string;
+}
+
+export function commit(spec: CommitSpec): HistoryCommit {
+  const lane = spec.lane ?? 0;
+  const parents = spec.parents ?? [];
+  const parentLanes = spec.parentLanes ?? parents.map(() => lane);
+  const passing = spec.passing ?? [];
+  return {
+    id: spec.id,
+    shortId: spec.id.slice(0, 7),
+    subject: `subject ${spec.id}`,
+    body: `subject ${spec.id}\n`,
+    authorName: spec.author ?? "Ada Lovelace",
+    authorEmail: "ada@example.com",
+    authoredAt: 1_700_000_000,
+    parents,
+    references: spec.refs ?? [],
+    lane,
+    parentLanes,
+    passingLanes: passing,
+    laneCount: Math.max(lane, ...parentLanes, ...passing, 0) + 1,
+    additions: 1,
+    deletions: 0,
+  };
+}
+
+/** A straight line of commits on lane 0, newest first: ids c0 … c{n-1}. */
+export function linear(n: number, refsOnFirst: CommitReference[] = []): HistoryCommit[] {
+  return Array.from({ length: n }, (_, i) =>
+    commit({ id: `c${i}`, parents: i + 1 < n ? [`c${i + 1}`] : [], refs: i === 0 ? refsOnFirst : [] }),
+  );
+}
+
+/**
+ * main: m0 (merge of m1 and f0) → m1 → m2; feature: f0 → m2 (forks off main).
+ * Rows: m0 (lane 0), f0 (lane 1), m1 (lane 0), m2 (lane 0).
+ */
+export function mergedFeature(): HistoryCommit[] {
+  return [
+    commit({ id: "m0", parents: ["m1", "f0"], parentLanes: [0, 1], refs: [ref("branch", "main")] }),
+    commit({ id: "f0", lane: 1, parents: ["m2"], parentLanes: [1], passing: [0], refs: [ref("branch", "feature")] }),
+    commit({ id: "m1", parents: ["m2"], parentLanes: [0], passing: [1] }),
+    commit({ id: "m2", parents: [] }),
+  ];
+}

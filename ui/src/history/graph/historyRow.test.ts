@@ -1,0 +1,66 @@
+import { describe, expect, it } from "vitest";
+import { ref } from "./graphFixtures.testSupport";
+import { authorInitials, presentCommitReferences, relativeTime } from "./historyRow";
+
+describe("presentCommitReferences", () => {
+  it("folds tracking branches into the local branch on the same commit", () => {
+    const out = presentCommitReferences([
+      ref("tag", "v1"),
+      ref("remote", "origin/main"),
+      ref("branch", "main", { upstream: "origin/main" }),
+      ref("remote", "upstream/main"),
+    ]);
+    expect(out.map((r) => [r.kind, r.name, r.remoteNames])).toEqual([
+      ["branch", "main", ["origin", "upstream"]],
+      ["tag", "v1", []],
+    ]);
+  });
+
+  it("keeps a remote-only branch once with all of its remotes, in first-seen order", () => {
+    const out = presentCommitReferences([
+      ref("remote", "upstream/topic"),
+      ref("remote", "origin/topic"),
+      ref("remote", "origin/other"),
+    ]);
+    expect(out.map((r) => [r.name, r.remoteNames])).toEqual([
+      ["topic", ["upstream", "origin"]],
+      ["other", ["origin"]],
+    ]);
+  });
+
+  it.each([["weird"], ["trailing/"], ["/leading"]])("keeps the remote name %s whole", (name) => {
+    expect(presentCommitReferences([ref("remote", name)]).map((r) => [r.name, r.remoteNames])).toEqual([[name, []]]);
+  });
+});
+
+describe("authorInitials", () => {
+  it.each([
+    ["", "?"],
+    ["   ", "?"],
+    ["ada", "AD"],
+    ["Ada Lovelace", "AL"],
+    ["  Grace  Brewster   Hopper ", "GH"],
+    ["é", "É"],
+    ["Łukasz Żak", "ŁŻ"],
+  ])("%j gives %s", (name, initials) => {
+    expect(authorInitials(name)).toBe(initials);
+  });
+});
+
+describe("relativeTime", () => {
+  const formatter = new Intl.RelativeTimeFormat("en", { numeric: "auto" });
+  const now = 1_000_000_000;
+  it.each([
+    [0, "now"],
+    [-59, "59 seconds ago"],
+    [-100, "2 minutes ago"],
+    [-3_600, "1 hour ago"],
+    [-86_400, "yesterday"],
+    [-29 * 86_400, "29 days ago"],
+    [-60 * 86_400, "2 months ago"],
+    [-400 * 86_400, "last year"],
+    [120, "in 2 minutes"],
+  ])("%d s from now reads %s", (delta, text) => {
+    expect(relativeTime(now + delta, now + 0.7, formatter)).toBe(text);
+  });
+});

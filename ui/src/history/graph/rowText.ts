@@ -1,0 +1,69 @@
+// Texts shown in row cells.
+import type { CommitReference } from "../types";
+import { branchRefPriority, distinctBranchBadgeColor, stripRemotePrefix } from "./graphColors";
+
+const plural = (n: number, one: string, many: string) => (n === 1 ? one : many);
+const count = (n: number | null) => (n === null ? "?" : String(n));
+
+export interface DraftCounts {
+  stagedFiles: number;
+  unstagedFiles: number;
+  stagedAdditions: number | null;
+  stagedDeletions: number | null;
+  unstagedAdditions: number | null;
+  unstagedDeletions: number | null;
+}
+
+export function draftSummary(c: DraftCounts): string {
+  return (
+    `${c.stagedFiles} staged ${plural(c.stagedFiles, "file", "files")} (+${count(c.stagedAdditions)}, -${count(c.stagedDeletions)} lines), ` +
+    `${c.unstagedFiles} unstaged ${plural(c.unstagedFiles, "file", "files")} (+${count(c.unstagedAdditions)}, -${count(c.unstagedDeletions)} lines)`
+  );
+}
+
+export const moreBranchesTitle = (n: number): string =>
+  n === 1 ? `${n} more branch on this commit` : `${n} more branches on this commit`;
+
+export const sizeTitle = (additions: number, deletions: number): string =>
+  `${additions} lines added, ${deletions} lines removed`;
+
+export const copyShaTitle = (id: string): string => `Copy full commit SHA: ${id}`;
+
+/** Branch badges of a row in display order (stable). */
+export function orderedBranchRefs(
+  refs: readonly CommitReference[],
+  headBranch: string | null,
+  pinned: readonly string[],
+): CommitReference[] {
+  return refs
+    .map((ref, i) => ({ ref, i }))
+    .filter(({ ref }) => ref.kind !== "tag")
+    .sort(
+      (a, b) =>
+        branchRefPriority(a.ref.name, headBranch, pinned, a.ref.kind === "branch") -
+          branchRefPriority(b.ref.name, headBranch, pinned, b.ref.kind === "branch") || a.i - b.i,
+    )
+    .map(({ ref }) => ref);
+}
+
+/** A badge naming the row's own lane label shares the lane's colour; others stay distinct from it. */
+export function badgeColor(name: string, rowLabel: string | undefined, rowColor: string): string {
+  if (rowLabel !== undefined && stripRemotePrefix(name) === stripRemotePrefix(rowLabel)) return rowColor;
+  return distinctBranchBadgeColor(name, rowColor);
+}
+
+export function pinMarkText(name: string, pinned: readonly string[]): string | null {
+  const i = pinned.indexOf(name);
+  if (i < 0) return null;
+  return pinned.length === 1 ? "pin" : String(i + 1);
+}
+
+const dateFormat = new Intl.DateTimeFormat(undefined, {
+  year: "numeric",
+  month: "2-digit",
+  day: "2-digit",
+  hour: "2-digit",
+  minute: "2-digit",
+});
+
+export const formatCommitDate = (seconds: number): string => dateFormat.format(new Date(seconds * 1000));

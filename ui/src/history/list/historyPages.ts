@@ -1,0 +1,27 @@
+// Merging history pages and recognising a history that moved under the cursor.
+
+export const HISTORY_PAGE_LIMIT = 200;
+export const STALE_HISTORY_TEXT = "commit history changed; reload from the first page";
+export const NEAR_END_PX = 240;
+
+export const isStaleHistoryMessage = (message: string): boolean => message.includes(STALE_HISTORY_TEXT);
+
+/** The load key: repository path and applied filter joined by NUL. */
+export const historyLoadKey = (path: string, filter: string): string => `${path}\u0000${filter}`;
+
+// An identical first page keeps the current array so nothing redraws.
+export function replaceFirstPage<T>(current: T[], page: T[]): T[] {
+  if (current.length === page.length && JSON.stringify(current) === JSON.stringify(page)) return current;
+  return page;
+}
+
+export function appendPage<T extends { id: string }>(current: readonly T[], page: readonly T[]): T[] {
+  const known = new Set(current.map((commit) => commit.id));
+  return [...current, ...page.filter((commit) => !known.has(commit.id))];
+}
+
+/** Does a loaded commit have this id, or (for a prefix of 4+ characters) begin with it? */
+export function findLoaded<T extends { id: string }>(commits: readonly T[], idOrPrefix: string): T | undefined {
+  const wanted = idOrPrefix.toLowerCase();
+  return commits.find((commit) => commit.id === wanted) ?? (wanted.length >= 4 ? commits.find((commit) => commit.id.startsWith(wanted)) : undefined);
+}

@@ -1,0 +1,36 @@
+import { describe, expect, it } from "vitest";
+import type { WorkingTreeStatusEntry } from "../../repository/types";
+import { graphWorkingTree } from "./workingTreeCounts";
+
+const entry = (patch: Partial<WorkingTreeStatusEntry>): WorkingTreeStatusEntry => ({
+  path: "f",
+  staged: false,
+  unstaged: false,
+  untracked: false,
+  ignored: false,
+  conflicted: false,
+  ...patch,
+});
+
+describe("the uncommitted-changes row figures", () => {
+  it.each([
+    ["a clean tree", [], null],
+    ["only ignored files", [entry({ ignored: true, untracked: true })], null],
+    [
+      "staged and unstaged counts summed",
+      [
+        entry({ staged: true, stagedAdditions: 2, stagedDeletions: 1 }),
+        entry({ unstaged: true, unstagedAdditions: 5, unstagedDeletions: 0 }),
+        entry({ staged: true, unstaged: true, stagedAdditions: 1, stagedDeletions: 1, unstagedAdditions: 1, unstagedDeletions: 3 }),
+      ],
+      { changeCount: 3, stagedFiles: 2, unstagedFiles: 2, stagedAdditions: 3, stagedDeletions: 2, unstagedAdditions: 6, unstagedDeletions: 3 },
+    ],
+    [
+      "an unknown count",
+      [entry({ untracked: true }), entry({ unstaged: true, unstagedAdditions: 1, unstagedDeletions: 1 })],
+      { changeCount: 2, stagedFiles: 0, unstagedFiles: 2, stagedAdditions: 0, stagedDeletions: 0, unstagedAdditions: null, unstagedDeletions: null },
+    ],
+  ])("%s", (_name, entries, expected) => {
+    expect(graphWorkingTree(entries)).toEqual(expected);
+  });
+});
