@@ -11,6 +11,9 @@
 namespace vellumark {
 namespace {
 
+// Records of a batch are held at once (messages included), so a batch stays bounded.
+constexpr std::uint64_t kLargestFilteredBatch = 16'384;
+
 std::int64_t whole_milliseconds_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
                                                                start)
@@ -60,7 +63,9 @@ Result<FilteredHistoryPage> read_filtered_history_page(const std::filesystem::pa
     return page;
   }
 
-  const std::uint64_t batch_size = std::max<std::uint64_t>(wanted * 4, 100);
+  // Every batch walks the history again from the top to its offset, so batches double in
+  // size: a rare filter over a long history costs a few walks, not one per hundred commits.
+  std::uint64_t batch_size = std::max<std::uint64_t>(wanted * 4, 100);
   std::uint64_t consumed = 0;
   for (;;) {
     std::vector<HistoryCommit> batch = VM_TRY(
@@ -85,6 +90,7 @@ Result<FilteredHistoryPage> read_filtered_history_page(const std::filesystem::pa
       page.next_offset = offset + consumed;
       return page;
     }
+    batch_size = std::min<std::uint64_t>(batch_size * 2, kLargestFilteredBatch);
   }
 }
 

@@ -136,6 +136,13 @@ std::string page(const std::string& body) {
     const all = (selector) => [...document.querySelectorAll(selector)];
     const byText = (selector, text) => all(selector).find((node) => node.textContent.trim() === text);
     const click = (node) => { if (!node) throw new Error("nothing to click"); node.click(); };
+    const type = (input, text) => {
+      const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set;
+      setter.call(input, text);
+      input.dispatchEvent(new Event("input", { bubbles: true }));
+    };
+    const key = (target, name, extra = {}) =>
+      target.dispatchEvent(new KeyboardEvent("keydown", { key: name, bubbles: true, cancelable: true, ...extra }));
     const rowCount = () => Number(el(".commit-graph-scroller")?.dataset.rowCount ?? 0);
     const canvas = () => el(".commit-graph-canvas");
     // Alpha of the canvas at a point given in CSS pixels.
@@ -267,6 +274,52 @@ TEST(HistoryGraphJourney, PaintsTheFirstPageAndScrollsAHundredThousandCommits) {
   std::cout << "scrolled to the bottom of " << kCommits << " commits in " << scroll_seconds
             << " s\n";
   screenshot(session, "history-graph-bottom-dark");
+
+  // A search over the whole history finds the root commit by its hash prefix.
+  auto searched = session.in_page(page(R"JS(
+    key(document.body, "f", { ctrlKey: true });
+    const input = await wait(() => el("input[aria-label='Find in history']"));
+    type(input, )JS" + Json(root.substr(0, 9)).dump() +
+                                       R"JS();
+    await wait(() => el(".history-search-count")?.textContent === "1/1", 20000, "the search");
+    key(input, "Enter");
+    await wait(() => all(".commit-graph-rows [aria-selected='true']")
+      .some((row) => row.dataset.rowId === )JS" +
+                                       Json(root).dump() + R"JS(), 10000, "the selected root");
+    key(input, "Escape");
+    await wait(() => !el(".history-search"));
+    return el(".history-details code")?.textContent;
+  )JS"),
+                                  30s);
+  ASSERT_TRUE(searched.has_value()) << searched.error();
+  EXPECT_EQ(*searched, root);
+
+  // A message filter narrows the history to the commits that mention a topic (in any case).
+  auto filtered = session.in_page(page(R"JS(
+    const input = el("input[aria-label='Filter history']");
+    type(input, "msg:Topic");
+    key(input, "Enter");
+    await wait(() => el(".filter-chip"));
+    const subjects = () => all(".commit-graph-rows [data-row-id] .commit-subject")
+      .map((cell) => cell.textContent);
+    try {
+      await wait(() => {
+        const shown = subjects();
+        return shown.length > 0 && shown.every((text) => text.toLowerCase().includes("topic"));
+      }, 25000, "the filtered rows");
+    } catch (failure) {
+      return { failure: String(failure), chips: all(".filter-chip").map((chip) => chip.dataset.term),
+               subjects: subjects().slice(0, 5), rows: rowCount(),
+               message: el(".filter-message")?.textContent ?? null };
+    }
+    return { rows: rowCount(), subjects: subjects().length };
+  )JS"),
+                                  40s);
+  ASSERT_TRUE(filtered.has_value()) << filtered.error();
+  ASSERT_FALSE(filtered->contains("failure")) << filtered->dump();
+  EXPECT_GT((*filtered)["rows"].get<int>(), 0);
+  EXPECT_LT((*filtered)["rows"].get<int>(), kCommits);
+  screenshot(session, "history-graph-filtered-dark");
 
   // The light theme redraws the graph with its own colours.
   auto light = session.in_page(page(R"JS(
