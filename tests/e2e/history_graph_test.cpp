@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "page_script.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 #include "window_session.h"
@@ -121,28 +122,7 @@ Generated write_stream(std::ostream& out) {
 }
 
 std::string page(const std::string& body) {
-  return R"JS(
-    const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
-    const wait = async (test, ms = 10000, what = String(test)) => {
-      const until = Date.now() + ms;
-      for (;;) {
-        const value = test();
-        if (value) return value;
-        if (Date.now() > until) throw new Error("timed out waiting for " + what);
-        await sleep(50);
-      }
-    };
-    const el = (selector) => document.querySelector(selector);
-    const all = (selector) => [...document.querySelectorAll(selector)];
-    const byText = (selector, text) => all(selector).find((node) => node.textContent.trim() === text);
-    const click = (node) => { if (!node) throw new Error("nothing to click"); node.click(); };
-    const type = (input, text) => {
-      const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set;
-      setter.call(input, text);
-      input.dispatchEvent(new Event("input", { bubbles: true }));
-    };
-    const key = (target, name, extra = {}) =>
-      target.dispatchEvent(new KeyboardEvent("keydown", { key: name, bubbles: true, cancelable: true, ...extra }));
+  return page_script_helpers() + R"JS(
     const rowCount = () => Number(el(".commit-graph-scroller")?.dataset.rowCount ?? 0);
     const canvas = () => el(".commit-graph-canvas");
     // Alpha of the canvas at a point given in CSS pixels.

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "page_script.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 #include "window_session.h"
@@ -81,21 +82,7 @@ struct RemoteFixture {
 };
 
 std::string page(const std::string& body) {
-  return R"JS(
-    const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
-    const wait = async (test, ms = 10000, what = String(test)) => {
-      const until = Date.now() + ms;
-      for (;;) {
-        const value = test();
-        if (value) return value;
-        if (Date.now() > until) throw new Error("timed out waiting for " + what);
-        await sleep(50);
-      }
-    };
-    const el = (selector) => document.querySelector(selector);
-    const all = (selector) => [...document.querySelectorAll(selector)];
-    const byText = (selector, text) => all(selector).find((node) => node.textContent.trim() === text);
-    const click = (node) => { if (!node) throw new Error("nothing to click"); node.click(); };
+  return page_script_helpers() + R"JS(
     const entries = () => all(".console-entry").map((node) => ({
       id: Number(node.dataset.entryId),
       command: node.querySelector(".console-command").textContent,

@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "page_script.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 #include "window_session.h"
@@ -121,26 +122,7 @@ void make_repository(const std::filesystem::path& folder) {
 }
 
 std::string page(const std::string& body) {
-  return R"JS(
-    const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
-    const wait = async (test, ms = 10000, what = String(test)) => {
-      const until = Date.now() + ms;
-      for (;;) {
-        const value = test();
-        if (value) return value;
-        if (Date.now() > until) throw new Error("timed out waiting for " + what);
-        await sleep(50);
-      }
-    };
-    const el = (selector) => document.querySelector(selector);
-    const byText = (selector, text) =>
-      [...document.querySelectorAll(selector)].find((node) => node.textContent.trim() === text);
-    const click = (node) => { if (!node) throw new Error("nothing to click"); node.click(); };
-    const type = (input, text) => {
-      const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set;
-      setter.call(input, text);
-      input.dispatchEvent(new Event("input", { bubbles: true }));
-    };
+  return page_script_helpers() + R"JS(
     const field = (label) => [...document.querySelectorAll(".dialog-field")]
       .find((node) => node.firstElementChild.textContent === label)?.querySelector("input");
     const tabPaths = () => [...document.querySelectorAll(".tab-strip [data-tab-path]")]
