@@ -54,6 +54,15 @@ Result<std::vector<std::string>> search_history_records(const std::filesystem::p
                                                         const PreparedCommitSearch& search,
                                                         bool include_body) {
   std::vector<std::string> matches;
+  // An id search without history terms needs only the ids: the walk without messages.
+  if (search.id_mode && filter.empty()) {
+    VM_TRY(stream_history_walk(path, roots, [&](HistoryWalkEntry&& entry) -> Result<void> {
+      if (lowercase_reference_text(entry.id).starts_with(search.id_prefix))
+        matches.push_back(std::move(entry.id));
+      return {};
+    }));
+    return matches;
+  }
   // One walk of the whole history, each record dropped once tested.
   VM_TRY(
       stream_history_records(path, roots, decorations, [&](HistoryCommit&& record) -> Result<void> {
