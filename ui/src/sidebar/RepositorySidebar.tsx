@@ -182,6 +182,29 @@ export function RepositorySidebar({ repository }: { repository: RepositorySnapsh
     tags: filterToggle("tags", tagFilter),
   };
 
+  // Open folder, Open in IDE and the worktree menu, in the rail and in the expanded header alike.
+  const repositoryButtons = (
+    <>
+      <button type="button" className="icon-button small" aria-label="Open folder" title="Open folder" onClick={() => void revealFolder(path)}>
+        <Icon name="folder" />
+      </button>
+      <button type="button" className="icon-button small" aria-label="Open in IDE" title="Open in IDE" onClick={() => void openInIde(path)}>
+        <Icon name="code" />
+      </button>
+      <button
+        ref={worktreeButton}
+        type="button"
+        className="icon-button small"
+        aria-label="Worktrees"
+        title="Worktrees"
+        disabled={worktrees.loading}
+        onClick={() => setMenuOpen((open) => !open)}
+      >
+        <Icon name="worktrees" />
+      </button>
+    </>
+  );
+
   const worktreeMenu = menuOpen && (
     <SidebarWorktreeMenu
       style={menuPosition(worktreeButton.current)}
@@ -212,23 +235,7 @@ export function RepositorySidebar({ repository }: { repository: RepositorySnapsh
           </button>
         )}
         <span className="rail-spacer" />
-        <button type="button" className="icon-button small" aria-label="Open folder" title="Open folder" onClick={() => void revealFolder(path)}>
-          <Icon name="folder" />
-        </button>
-        <button type="button" className="icon-button small" aria-label="Open in IDE" title="Open in IDE" onClick={() => void openInIde(path)}>
-          <Icon name="code" />
-        </button>
-        <button
-          ref={worktreeButton}
-          type="button"
-          className="icon-button small"
-          aria-label="Worktrees"
-          title="Worktrees"
-          disabled={worktrees.loading}
-          onClick={() => setMenuOpen((open) => !open)}
-        >
-          <Icon name="worktrees" />
-        </button>
+        {repositoryButtons}
         {worktreeMenu}
       </aside>
     );
@@ -241,23 +248,7 @@ export function RepositorySidebar({ repository }: { repository: RepositorySnapsh
           <span className="sidebar-repository-name" title={path}>
             {displayName}
           </span>
-          <button type="button" className="icon-button small" aria-label="Open folder" title="Open folder" onClick={() => void revealFolder(path)}>
-            <Icon name="folder" />
-          </button>
-          <button type="button" className="icon-button small" aria-label="Open in IDE" title="Open in IDE" onClick={() => void openInIde(path)}>
-            <Icon name="code" />
-          </button>
-          <button
-            ref={worktreeButton}
-            type="button"
-            className="icon-button small"
-            aria-label="Worktrees"
-            title="Worktrees"
-            disabled={worktrees.loading}
-            onClick={() => setMenuOpen((open) => !open)}
-          >
-            <Icon name="worktrees" />
-          </button>
+          {repositoryButtons}
         </div>
         {branchName && (
           <div className="sidebar-head">
