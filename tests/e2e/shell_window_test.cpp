@@ -12,6 +12,7 @@
 #include <sstream>
 #include <thread>
 
+#include "fake_pointer.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 #include "window_session.h"
@@ -89,58 +90,6 @@ TEST(ShellWindow, NativeChoosersTakeTheirAnswersFromTheQueueInOrder) {
   EXPECT_EQ(requests[3]["options"]["title"], "Choose clone destination");
 }
 
-// Real pointer input through the XTest extension, loaded at run time so that the test build
-// needs no further link dependency.
-class FakePointer {
- public:
-  explicit FakePointer(const std::string& display) {
-    library_ = dlopen("libXtst.so.6", RTLD_NOW);
-    if (library_ == nullptr) return;
-    motion_ = reinterpret_cast<Motion>(dlsym(library_, "XTestFakeMotionEvent"));
-    button_ = reinterpret_cast<Button>(dlsym(library_, "XTestFakeButtonEvent"));
-    display_ = XOpenDisplay(display.c_str());
-  }
-  ~FakePointer() {
-    if (display_ != nullptr) XCloseDisplay(display_);
-    if (library_ != nullptr) dlclose(library_);
-  }
-  FakePointer(const FakePointer&) = delete;
-  FakePointer& operator=(const FakePointer&) = delete;
-
-  bool ready() const { return display_ != nullptr && motion_ != nullptr && button_ != nullptr; }
-
-  // Press at `from`, move there in steps, release at `to`.
-  void drag(int from_x, int from_y, int to_x, int to_y) {
-    move(from_x, from_y);
-    std::this_thread::sleep_for(150ms);
-    button_(display_, 1, True, 0);
-    XSync(display_, False);
-    // Give the page the time to ask the shell for the move.
-    std::this_thread::sleep_for(400ms);
-    constexpr int kSteps = 12;
-    for (int step = 1; step <= kSteps; ++step) {
-      move(from_x + (to_x - from_x) * step / kSteps, from_y + (to_y - from_y) * step / kSteps);
-      std::this_thread::sleep_for(30ms);
-    }
-    std::this_thread::sleep_for(150ms);
-    button_(display_, 1, False, 0);
-    XSync(display_, False);
-  }
-
- private:
-  using Motion = int (*)(Display*, int, int, int, unsigned long);
-  using Button = int (*)(Display*, unsigned int, Bool, unsigned long);
-  void move(int x, int y) {
-    motion_(display_, -1, x, y, 0);
-    XSync(display_, False);
-  }
-
-  void* library_ = nullptr;
-  Display* display_ = nullptr;
-  Motion motion_ = nullptr;
-  Button button_ = nullptr;
-};
-
 // GTK makes and destroys helper windows of its own while a drag runs; one may vanish between
 // listing the top-level windows and reading its properties. That is no fault of the program.
 int ignore_vanished_windows(Display*, XErrorEvent* error) {
@@ -173,7 +122,8 @@ TEST(ShellWindow, TheTitleBarMovesTheWindowAndItsEdgesResizeIt) {
   int grab_x = before->x + static_cast<int>((*zone)["x"].get<double>());
   int grab_y = before->y + static_cast<int>((*zone)["y"].get<double>());
 
-  pointer.drag(grab_x, grab_y, grab_x + 140, grab_y + 90);
+  // The hold gives the page the time to ask the shell for the move.
+  pointer.drag(grab_x, grab_y, grab_x + 140, grab_y + 90, 400ms, 12);
   EXPECT_TRUE(wait_until(
       [&] {
         auto now = x.window_with_role("main");
@@ -190,7 +140,7 @@ TEST(ShellWindow, TheTitleBarMovesTheWindowAndItsEdgesResizeIt) {
   // A press two pixels inside the right edge resizes instead of reaching the page.
   int edge_x = moved->x + moved->width - 2;
   int edge_y = moved->y + moved->height / 2;
-  pointer.drag(edge_x, edge_y, edge_x - 160, edge_y);
+  pointer.drag(edge_x, edge_y, edge_x - 160, edge_y, 400ms, 12);
   EXPECT_TRUE(wait_until(
       [&] {
         auto now = x.window_with_role("main");

@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "fake_pointer.h"
 #include "page_script.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
@@ -40,57 +41,6 @@ class StallingListener {
  private:
   int socket_ = -1;
   int port_ = 0;
-};
-
-// Real pointer input through the XTest extension, loaded at run time.
-class Pointer {
- public:
-  explicit Pointer(const std::string& display) {
-    library_ = dlopen("libXtst.so.6", RTLD_NOW);
-    if (library_ == nullptr) return;
-    motion_ = reinterpret_cast<Motion>(dlsym(library_, "XTestFakeMotionEvent"));
-    button_ = reinterpret_cast<Button>(dlsym(library_, "XTestFakeButtonEvent"));
-    display_ = XOpenDisplay(display.c_str());
-  }
-  ~Pointer() {
-    if (display_ != nullptr) XCloseDisplay(display_);
-    if (library_ != nullptr) dlclose(library_);
-  }
-  Pointer(const Pointer&) = delete;
-  Pointer& operator=(const Pointer&) = delete;
-
-  bool ready() const { return display_ != nullptr && motion_ != nullptr && button_ != nullptr; }
-
-  // Press at `from`, move to `to` in small steps, release there.
-  void drag(int from_x, int from_y, int to_x, int to_y) {
-    move(from_x, from_y);
-    std::this_thread::sleep_for(150ms);
-    button_(display_, 1, True, 0);
-    XSync(display_, False);
-    std::this_thread::sleep_for(100ms);
-    constexpr int kSteps = 10;
-    for (int step = 1; step <= kSteps; ++step) {
-      move(from_x + (to_x - from_x) * step / kSteps, from_y + (to_y - from_y) * step / kSteps);
-      std::this_thread::sleep_for(30ms);
-    }
-    std::this_thread::sleep_for(150ms);
-    button_(display_, 1, False, 0);
-    XSync(display_, False);
-    std::this_thread::sleep_for(200ms);
-  }
-
- private:
-  using Motion = int (*)(Display*, int, int, int, unsigned long);
-  using Button = int (*)(Display*, unsigned int, Bool, unsigned long);
-  void move(int x, int y) {
-    motion_(display_, -1, x, y, 0);
-    XSync(display_, False);
-  }
-
-  void* library_ = nullptr;
-  Display* display_ = nullptr;
-  Motion motion_ = nullptr;
-  Button button_ = nullptr;
 };
 
 void git(const std::filesystem::path& folder, const std::vector<std::string>& arguments) {
@@ -444,16 +394,18 @@ TEST(WorkspaceJourney, TabsGroupRenameLockAndReorderAndComeBackAfterARestart) {
     EXPECT_EQ((*named)["closeButtons"], 2);
 
     // Real pointer: a 4 px wobble is a click, a longer drag moves tool's group before app's.
-    Pointer pointer(session.display());
+    FakePointer pointer(session.display());
     ASSERT_TRUE(pointer.ready()) << "the XTest extension could not be loaded";
     Point app_tab = on_screen(session, tab_selector(app));
     pointer.drag(app_tab.x, app_tab.y, app_tab.x + 4, app_tab.y);
+    std::this_thread::sleep_for(200ms);
     auto clicked = session.in_page(page("return { tabs: tabPaths(), active: activeTab() };"));
     ASSERT_TRUE(clicked.has_value()) << clicked.error();
     EXPECT_EQ((*clicked)["active"], app.string());
     EXPECT_EQ((*clicked)["tabs"], Json::array({app.string(), feature.string(), tool.string()}));
     Point tool_tab = on_screen(session, tab_selector(tool));
     pointer.drag(tool_tab.x, tool_tab.y, app_tab.x - 10, app_tab.y);
+    std::this_thread::sleep_for(200ms);
     auto moved = session.in_page(page(R"JS(
       await wait(() => tabPaths()[0] === )JS" +
                                       Json(tool.string()).dump() + R"JS(, 5000);
