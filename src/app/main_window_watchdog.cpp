@@ -1,6 +1,6 @@
 #include "app/main_window_watchdog.h"
 
-#include "lib/diagnostics_log.h"
+#include "diagnostics/diagnostics_log.h"
 
 namespace vellumark {
 

@@ -2,14 +2,11 @@
 
 #include <fmt/format.h>
 
-#include "claude/claude_session_registry.h"
-#include "codex/codex_session_registry.h"
+#include "configuration/tool_config.h"
+#include "diagnostics/diagnostics_log.h"
 #include "git_command/bundled_git.h"
 #include "git_command/operation_log.h"
-#include "lib/diagnostics_log.h"
 #include "lib/set_once.h"
-#include "lib/tool_config.h"
-#include "terminal/terminal_manager.h"
 #include "text/utf8.h"
 
 namespace vellumark {
@@ -76,11 +73,11 @@ std::expected<std::shared_ptr<AppState>, std::string> setup_app(platform::AppHan
   }
 
   auto state = std::make_shared<AppState>();
-  state->claude_sessions = new_claude_session_registry();
+  state->claude_sessions = std::make_shared<StoppableSessions>();
   state->repository_settings.settings_path = *data_dir / "repositories.json";
   state->repository_settings.launch_path = launch_path_argument(launch.argv);
-  state->terminals = new_terminal_manager();
-  state->codex_sessions = new_codex_session_registry();
+  state->terminals = std::make_shared<StoppableSessions>();
+  state->codex_sessions = std::make_shared<StoppableSessions>();
   return state;
 }
 

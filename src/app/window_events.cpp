@@ -2,10 +2,6 @@
 
 #include <array>
 
-#include "claude/claude_session_registry.h"
-#include "codex/codex_session_registry.h"
-#include "terminal/terminal_manager.h"
-
 namespace vellumark {
 namespace {
 
@@ -18,9 +14,9 @@ constexpr std::array<std::string_view, 6> kMenuEvents = {
 
 void handle_window_event(std::string_view label, platform::WindowEvent event, AppState* state) {
   if (label != "main" || event != platform::WindowEvent::Destroyed || state == nullptr) return;
-  if (state->terminals) stop_all_terminal_sessions(*state->terminals);
-  if (state->codex_sessions) stop_all_codex_sessions(*state->codex_sessions);
-  if (state->claude_sessions) stop_all_claude_sessions(*state->claude_sessions);
+  if (state->terminals) state->terminals->stop_all();
+  if (state->codex_sessions) state->codex_sessions->stop_all();
+  if (state->claude_sessions) state->claude_sessions->stop_all();
 }
 
 void handle_menu_event(platform::WindowShell& shell, std::string_view menu_id) {

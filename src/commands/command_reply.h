@@ -4,8 +4,8 @@
 #include <type_traits>
 
 #include "commands/command_context.h"
-#include "lib/app_error.h"
-#include "lib/credential_guidance.h"
+#include "errors/app_error.h"
+#include "errors/credential_guidance.h"
 #include "records/json_writer.h"
 
 namespace vellumark {

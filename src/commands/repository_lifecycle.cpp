@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "lib/diagnostics_log.h"
+#include "diagnostics/diagnostics_log.h"
 
 namespace vellumark {
 

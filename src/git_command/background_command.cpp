@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "diagnostics/diagnostics_log.h"
 #include "git_command/tool_search_path.h"
-#include "lib/diagnostics_log.h"
 #include "text/utf8.h"
 
 namespace vellumark {

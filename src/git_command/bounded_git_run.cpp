@@ -1,7 +1,7 @@
 #include "git_command/bounded_git_run.h"
 
+#include "errors/try.h"
 #include "git_command/child_output_stream.h"
-#include "lib/try.h"
 
 namespace vellumark {
 

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
+#include "errors/app_error.h"
 #include "git_command/child_output_stream.h"
 #include "git_command/git_runner.h"
-#include "lib/app_error.h"
 #include "platform/child_command.h"
 
 namespace vellumark {

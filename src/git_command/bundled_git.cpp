@@ -3,8 +3,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "lib/diagnostics_log.h"
-#include "lib/os_error.h"
+#include "diagnostics/diagnostics_log.h"
+#include "errors/os_error.h"
 #include "lib/set_once.h"
 #include "records/json_text.h"
 #include "text/utf8.h"

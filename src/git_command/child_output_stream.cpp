@@ -10,7 +10,7 @@
 #include <chrono>
 #include <optional>
 
-#include "lib/os_error.h"
+#include "errors/os_error.h"
 #include "platform/child_process.h"
 #include "platform/child_run.h"
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "errors/app_error.h"
 #include "git_command/git_runner.h"
-#include "lib/app_error.h"
 #include "platform/child_command.h"
 
 namespace vellumark {

@@ -1,10 +1,10 @@
 #include "git_command/git_environment.h"
 
+#include "configuration/tool_config.h"
 #include "git_command/background_command.h"
 #include "git_command/git_executable.h"
 #include "git_command/ssh/ssh_environment.h"
 #include "git_command/tool_search_path.h"
-#include "lib/tool_config.h"
 
 namespace vellumark {
 

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <optional>
 
-#include "lib/tool_config.h"
+#include "configuration/tool_config.h"
 #include "text/utf8.h"
 
 namespace vellumark {

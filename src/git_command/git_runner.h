@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "errors/app_error.h"
 #include "git_command/git_output.h"
-#include "lib/app_error.h"
 #include "platform/child_command.h"
 
 namespace vellumark {

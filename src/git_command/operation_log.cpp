@@ -10,10 +10,10 @@
 
 #include <fmt/format.h>
 
+#include "diagnostics/diagnostics_log.h"
+#include "errors/os_error.h"
 #include "git_command/git_command_line.h"
-#include "lib/atomic_file.h"
-#include "lib/diagnostics_log.h"
-#include "lib/os_error.h"
+#include "state_files/atomic_file.h"
 #include "text/url_redaction.h"
 #include "text/utf8.h"
 

@@ -1,6 +1,6 @@
 #include "git_command/operation_log_file.h"
 
-#include "lib/try.h"
+#include "errors/try.h"
 #include "records/json_writer.h"
 #include "records/record_reader.h"
 

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "lib/diagnostics_log.h"
+#include "diagnostics/diagnostics_log.h"
 #include "text/url_redaction.h"
 #include "text/utf8.h"
 

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "lib/os_error.h"
+#include "errors/os_error.h"
 
 namespace vellumark {
 

@@ -5,9 +5,9 @@
 
 #include <fmt/format.h>
 
+#include "errors/os_error.h"
 #include "git_command/background_command.h"
 #include "git_command/tool_search_path.h"
-#include "lib/os_error.h"
 #include "platform/child_run.h"
 #include "text/unicode_space.h"
 #include "text/utf8.h"

@@ -1,10 +1,10 @@
 #include "git_command/tracked_git_operation.h"
 
+#include "errors/os_error.h"
 #include "git_command/git_environment.h"
 #include "git_command/operation_log.h"
 #include "git_command/repository_arguments.h"
 #include "git_command/slow_git_command.h"
-#include "lib/os_error.h"
 #include "platform/child_run.h"
 
 namespace vellumark {

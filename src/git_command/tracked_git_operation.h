@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
+#include "errors/app_error.h"
 #include "git_command/git_operation_registry.h"
 #include "git_command/git_runner.h"
-#include "lib/app_error.h"
 #include "platform/child_process.h"
 
 namespace vellumark {

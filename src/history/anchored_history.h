@@ -10,10 +10,10 @@
 #include <string>
 #include <string_view>
 
+#include "errors/app_error.h"
 #include "history/history_commit.h"
 #include "history/history_record_read.h"
 #include "history/history_records.h"
-#include "lib/app_error.h"
 
 namespace vellumark {
 

@@ -11,10 +11,10 @@
 #include <string_view>
 #include <vector>
 
+#include "errors/app_error.h"
 #include "history/history_commit.h"
 #include "history/history_record_read.h"
 #include "history/history_records.h"
-#include "lib/app_error.h"
 
 namespace vellumark {
 

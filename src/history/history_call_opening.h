@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "errors/app_error.h"
 #include "history/history_commit.h"
 #include "history/library/history_read_candidate.h"
-#include "lib/app_error.h"
 #include "references/reference_listing.h"
 #include "repository/repository_snapshot.h"
 

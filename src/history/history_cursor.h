@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "errors/app_error.h"
 #include "history/history_commit.h"
-#include "lib/app_error.h"
 
 namespace vellumark {
 

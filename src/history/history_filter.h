@@ -12,8 +12,8 @@
 #include <variant>
 #include <vector>
 
+#include "errors/app_error.h"
 #include "history/history_commit.h"
-#include "lib/app_error.h"
 
 namespace re2 {
 class RE2;

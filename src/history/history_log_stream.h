@@ -12,10 +12,10 @@
 #include <string_view>
 #include <vector>
 
+#include "errors/app_error.h"
 #include "git_command/git_runner.h"
 #include "history/history_commit.h"
 #include "history/history_record_read.h"
-#include "lib/app_error.h"
 
 namespace vellumark {
 

@@ -6,11 +6,11 @@
 #include <span>
 #include <string>
 
+#include "errors/app_error.h"
 #include "history/history_call_opening.h"
 #include "history/history_lanes.h"
 #include "history/history_record_read.h"
 #include "history/history_records.h"
-#include "lib/app_error.h"
 
 namespace vellumark {
 

@@ -3,10 +3,10 @@
 
 #include <fmt/format.h>
 
+#include "diagnostics/diagnostics_log.h"
 #include "history/history_filter.h"
 #include "history/history_record_read.h"
 #include "history/library/history_read_candidate.h"
-#include "lib/diagnostics_log.h"
 
 namespace vellumark {
 namespace {

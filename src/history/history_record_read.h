@@ -9,10 +9,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "errors/app_error.h"
 #include "git_command/git_output.h"
 #include "history/history_commit.h"
 #include "history/history_lanes.h"
-#include "lib/app_error.h"
 #include "references/reference_entry.h"
 
 namespace vellumark {

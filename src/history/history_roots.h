@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "errors/app_error.h"
 #include "history/history_commit.h"
-#include "lib/app_error.h"
 #include "references/reference_entry.h"
 
 namespace vellumark {

@@ -7,11 +7,11 @@
 
 #include <fmt/format.h>
 
+#include "diagnostics/diagnostics_log.h"
 #include "git_command/git_runner.h"
 #include "history/history_record_read.h"
 #include "history/library/history_read_candidate.h"
 #include "history/library/history_totals_library.h"
-#include "lib/diagnostics_log.h"
 #include "text/utf8.h"
 
 namespace vellumark {

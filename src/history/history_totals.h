@@ -11,8 +11,8 @@
 #include <unordered_map>
 #include <utility>
 
+#include "errors/app_error.h"
 #include "history/history_commit.h"
-#include "lib/app_error.h"
 
 namespace vellumark {
 

@@ -5,11 +5,9 @@
 #include <mutex>
 #include <optional>
 
-namespace vellumark {
+#include "lib/stoppable_sessions.h"
 
-class ClaudeSessionRegistry;
-class CodexSessionRegistry;
-class TerminalManager;
+namespace vellumark {
 
 // Where the repository settings live and the launch path, until the first bootstrap takes it.
 struct RepositorySettingsStore {
@@ -20,11 +18,13 @@ struct RepositorySettingsStore {
 // The one managed state every command can receive, built once by setup. Each member is
 // reached only through its own lock.
 struct AppState {
-  std::shared_ptr<ClaudeSessionRegistry> claude_sessions;
+  // The agent and terminal sessions live only in memory; all of them are stopped when the
+  // main window goes away.
+  std::shared_ptr<StoppableSessions> claude_sessions;
   std::mutex repository_settings_lock;
   RepositorySettingsStore repository_settings;
-  std::shared_ptr<TerminalManager> terminals;
-  std::shared_ptr<CodexSessionRegistry> codex_sessions;
+  std::shared_ptr<StoppableSessions> terminals;
+  std::shared_ptr<StoppableSessions> codex_sessions;
 };
 
 }  // namespace vellumark

@@ -5,8 +5,8 @@
 #include <charconv>
 #include <limits>
 
+#include "errors/try.h"
 #include "lib/set_once.h"
-#include "lib/try.h"
 #include "references/reference_listing.h"
 #include "repository/inspect_repository.h"
 #include "text/unicode_space.h"

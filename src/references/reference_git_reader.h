@@ -12,7 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "lib/app_error.h"
+#include "errors/app_error.h"
 #include "references/reference_entry.h"
 
 namespace vellumark {

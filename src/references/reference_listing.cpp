@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "lib/try.h"
+#include "errors/try.h"
 #include "references/reference_git_reader.h"
 #include "repository/inspect_repository.h"
 

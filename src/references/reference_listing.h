@@ -10,7 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "lib/app_error.h"
+#include "errors/app_error.h"
 #include "reference_filter/reference_filter.h"
 #include "references/reference_entry.h"
 

@@ -1,6 +1,6 @@
 #include "remote_actions/fetch_all_remotes.h"
 
-#include "lib/try.h"
+#include "errors/try.h"
 #include "remote_actions/remote_tag_cache.h"
 #include "remote_actions/tracking_branches.h"
 #include "text/url_redaction.h"

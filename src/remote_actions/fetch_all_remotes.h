@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "errors/app_error.h"
 #include "git_command/tracked_git_operation.h"
-#include "lib/app_error.h"
 #include "remote_actions/remote_action_steps.h"
 
 namespace vellumark {

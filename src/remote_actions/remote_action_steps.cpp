@@ -1,7 +1,7 @@
 #include "remote_actions/remote_action_steps.h"
 
+#include "errors/try.h"
 #include "git_command/git_runner.h"
-#include "lib/try.h"
 #include "repository/inspect_repository.h"
 #include "text/unicode_space.h"
 #include "text/utf8.h"

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/app_error.h"
+#include "errors/app_error.h"
 #include "repository/repository_creation.h"
 #include "repository/repository_snapshot.h"
 

@@ -4,9 +4,9 @@
 
 #include <fmt/format.h>
 
+#include "errors/try.h"
 #include "git_command/git_runner.h"
 #include "git_command/logged_git_runs.h"
-#include "lib/try.h"
 #include "remote_actions/remote_names.h"
 #include "remote_actions/remote_tag_cache.h"
 #include "repository/inspect_repository.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "lib/app_error.h"
+#include "errors/app_error.h"
 #include "remote_actions/remote_action_steps.h"
 
 namespace vellumark {

@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "errors/try.h"
 #include "git_command/git_runner.h"
-#include "lib/try.h"
 #include "text/unicode_space.h"
 #include "text/utf8.h"
 

@@ -3,9 +3,9 @@
 #include <optional>
 #include <variant>
 
+#include "errors/try.h"
 #include "git_command/git_runner.h"
 #include "git_command/tracked_git_operation.h"
-#include "lib/try.h"
 #include "remote_actions/remote_action_steps.h"
 
 namespace vellumark {

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "lib/app_error.h"
+#include "errors/app_error.h"
 #include "repository/repository_snapshot.h"
 
 namespace vellumark {

@@ -11,7 +11,7 @@
 
 #include <fmt/format.h>
 
-#include "lib/diagnostics_log.h"
+#include "diagnostics/diagnostics_log.h"
 #include "repository/libgit2_inspection.h"
 #include "text/unicode_space.h"
 #include "text/utf8.h"

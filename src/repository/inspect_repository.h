@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <string>
 
+#include "errors/app_error.h"
 #include "git_command/git_runner.h"
-#include "lib/app_error.h"
 #include "repository/repository_snapshot.h"
 
 namespace vellumark {

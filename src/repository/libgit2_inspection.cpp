@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "lib/diagnostics_log.h"
+#include "diagnostics/diagnostics_log.h"
 #include "repository/libgit2_handles.h"
 #include "repository/read_backend.h"
 #include "text/utf8.h"

@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "lib/tool_config.h"
+#include "configuration/tool_config.h"
 #include "platform/child_command.h"
 #include "text/utf8.h"
 

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-#include "lib/app_error.h"
+#include "errors/app_error.h"
 #include "lib/app_state.h"
 #include "repository/repository_session.h"
 #include "repository/repository_snapshot.h"

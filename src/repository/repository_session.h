@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/app_error.h"
+#include "errors/app_error.h"
 #include "lib/app_state.h"
 #include "repository/repository_snapshot.h"
 

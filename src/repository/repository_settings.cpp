@@ -4,11 +4,11 @@
 
 #include <fmt/format.h>
 
-#include "lib/atomic_file.h"
-#include "lib/diagnostics_log.h"
-#include "lib/os_error.h"
+#include "diagnostics/diagnostics_log.h"
+#include "errors/os_error.h"
 #include "records/json_writer.h"
 #include "records/record_reader.h"
+#include "state_files/atomic_file.h"
 
 namespace vellumark {
 namespace {

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/app_error.h"
+#include "errors/app_error.h"
 #include "repository/repository_snapshot.h"
 #include "working_tree/working_tree_status_entry.h"
 

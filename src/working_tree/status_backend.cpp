@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "lib/diagnostics_log.h"
+#include "diagnostics/diagnostics_log.h"
 #include "repository/read_backend.h"
 #include "working_tree/line_counts.h"
 #include "working_tree/status_library/libgit2_status.h"

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "lib/app_error.h"
+#include "errors/app_error.h"
 #include "working_tree/working_tree_records.h"
 
 namespace vellumark {

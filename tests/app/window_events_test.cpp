@@ -1,10 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/window_events.h"
-#include "claude/claude_session_registry.h"
-#include "codex/codex_session_registry.h"
 #include "platform/headless_shell.h"
-#include "terminal/terminal_manager.h"
 
 namespace vellumark {
 namespace {
@@ -24,17 +21,13 @@ struct Sessions {
   std::vector<std::string> stopped;
   AppState state;
   Sessions() {
-    state.terminals = new_terminal_manager();
-    state.codex_sessions = new_codex_session_registry();
-    state.claude_sessions = new_claude_session_registry();
-    state.terminals->sessions().insert("t1",
-                                       std::make_shared<RecordingSession>("terminal", &stopped));
-    state.terminals->sessions().insert("t2",
-                                       std::make_shared<RecordingSession>("terminal", &stopped));
-    state.codex_sessions->sessions().insert("c",
-                                            std::make_shared<RecordingSession>("codex", &stopped));
-    state.claude_sessions->sessions().insert(
-        "a", std::make_shared<RecordingSession>("claude", &stopped));
+    state.terminals = std::make_shared<StoppableSessions>();
+    state.codex_sessions = std::make_shared<StoppableSessions>();
+    state.claude_sessions = std::make_shared<StoppableSessions>();
+    state.terminals->insert("t1", std::make_shared<RecordingSession>("terminal", &stopped));
+    state.terminals->insert("t2", std::make_shared<RecordingSession>("terminal", &stopped));
+    state.codex_sessions->insert("c", std::make_shared<RecordingSession>("codex", &stopped));
+    state.claude_sessions->insert("a", std::make_shared<RecordingSession>("claude", &stopped));
   }
 };
 
@@ -47,7 +40,7 @@ TEST(WindowEvents, OnlyTheDestructionOfMainStopsSessionsTerminalsFirst) {
 
   handle_window_event("main", platform::WindowEvent::Destroyed, &s.state);
   EXPECT_EQ(s.stopped, (std::vector<std::string>{"terminal", "terminal", "codex", "claude"}));
-  EXPECT_EQ(s.state.terminals->sessions().size(), 0u);
+  EXPECT_EQ(s.state.terminals->size(), 0u);
 
   handle_window_event("main", platform::WindowEvent::Destroyed,
                       &s.state);  // nothing left: no change

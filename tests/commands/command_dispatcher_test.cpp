@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "commands/command_dispatcher.h"
-#include "lib/try.h"
+#include "errors/try.h"
 #include "platform/headless_shell.h"
 
 namespace vellumark {

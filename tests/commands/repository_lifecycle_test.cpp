@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "commands/repository_lifecycle.h"
-#include "lib/diagnostics_log.h"
+#include "diagnostics/diagnostics_log.h"
 #include "support/temp_dir.h"
 
 namespace vellumark {

@@ -11,9 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include "diagnostics/diagnostics_log.h"
 #include "git_command/tool_search_path.h"
 #include "git_command/version_gate.h"
-#include "lib/diagnostics_log.h"
 #include "platform/child_command.h"
 #include "support/temp_dir.h"
 

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "configuration/tool_config.h"
 #include "git_command/git_executable.h"
 #include "git_command/git_runner.h"
 #include "git_command/ssh/ssh_environment.h"
 #include "git_test_support.h"
-#include "lib/tool_config.h"
 
 namespace vellumark {
 namespace {

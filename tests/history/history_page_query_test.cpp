@@ -7,13 +7,13 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "diagnostics/diagnostics_log.h"
 #include "history/history_cursor.h"
 #include "history/history_filter.h"
 #include "history/history_page_query.h"
 #include "history/history_record_read.h"
 #include "history/library/history_read_candidate.h"
 #include "history_fixture.h"
-#include "lib/diagnostics_log.h"
 
 namespace vellumark {
 namespace {

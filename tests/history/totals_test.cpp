@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include "diagnostics/diagnostics_log.h"
 #include "history/library/history_read_candidate.h"
 #include "history_fixture.h"
-#include "lib/diagnostics_log.h"
 #include "repository/repository_test_support.h"
 #include "support/temp_dir.h"
 #include "working_tree/differential_harness.h"

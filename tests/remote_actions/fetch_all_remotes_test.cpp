@@ -9,10 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include "errors/credential_guidance.h"
 #include "git_command/git_operation_registry.h"
 #include "git_command/git_test_support.h"
 #include "git_command/operation_log.h"
-#include "lib/credential_guidance.h"
 #include "remote_actions/fetch_all_remotes.h"
 #include "remote_actions/remote_tag_cache.h"
 #include "remote_actions/tracking_branches.h"

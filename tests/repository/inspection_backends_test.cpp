@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "lib/diagnostics_log.h"
+#include "diagnostics/diagnostics_log.h"
 #include "repository/inspect_repository.h"
 #include "repository/repository_records.h"
 #include "repository_test_support.h"

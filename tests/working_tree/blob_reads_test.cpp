@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/diagnostics_log.h"
+#include "diagnostics/diagnostics_log.h"
 #include "text/utf8.h"
 #include "working_tree/blob_library/blob_reads.h"
 #include "working_tree/differential_harness.h"

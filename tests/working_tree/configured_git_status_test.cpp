@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "configuration/tool_config.h"
 #include "git_command/tool_search_path.h"
 #include "git_command/version_gate.h"
-#include "lib/tool_config.h"
 #include "working_tree/cli_status.h"
 #include "working_tree/differential_harness.h"
 #include "working_tree/line_counts.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/diagnostics_log.h"
+#include "diagnostics/diagnostics_log.h"
 #include "working_tree/differential_harness.h"
 #include "working_tree/line_counts.h"
 #include "working_tree/status_backend.h"

@@ -6,10 +6,10 @@
 
 #include <fmt/format.h>
 
-#include "lib/credential_guidance.h"
-#include "lib/diagnostics_log.h"
-#include "lib/os_error.h"
-#include "lib/try.h"
+#include "diagnostics/diagnostics_log.h"
+#include "errors/credential_guidance.h"
+#include "errors/os_error.h"
+#include "errors/try.h"
 #include "records/json_writer.h"
 #include "text/utf8.h"
 

@@ -1,9 +1,9 @@
 #include "commands/history/commit_inspection_commands.h"
 
 #include "commands/command_reply.h"
+#include "errors/try.h"
 #include "history/inspection/commit_details.h"
 #include "history/inspection/inspection_records.h"
-#include "lib/try.h"
 
 namespace vellumark {
 namespace {

@@ -1,10 +1,10 @@
 #include "commands/history/file_patch_commands.h"
 
 #include "commands/command_reply.h"
+#include "errors/try.h"
 #include "history/inspection/blame_lines.h"
 #include "history/inspection/patch_records.h"
 #include "history/inspection/patch_work.h"
-#include "lib/try.h"
 #include "records/argument_enums.h"
 
 namespace vellumark {

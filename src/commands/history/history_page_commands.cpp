@@ -1,8 +1,8 @@
 #include "commands/history/history_page_commands.h"
 
 #include "commands/command_reply.h"
+#include "errors/try.h"
 #include "history/history_page_query.h"
-#include "lib/try.h"
 
 namespace vellumark {
 namespace {

@@ -1,9 +1,9 @@
 #include "commands/history/history_search_commands.h"
 
 #include "commands/command_reply.h"
+#include "errors/try.h"
 #include "history/anchored_history.h"
 #include "history/commit_search.h"
-#include "lib/try.h"
 
 namespace vellumark {
 namespace {

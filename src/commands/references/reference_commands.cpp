@@ -1,7 +1,7 @@
 #include "commands/references/reference_commands.h"
 
 #include "commands/command_reply.h"
-#include "lib/try.h"
+#include "errors/try.h"
 #include "references/reference_listing.h"
 #include "references/reference_records.h"
 

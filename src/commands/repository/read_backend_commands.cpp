@@ -1,6 +1,6 @@
 #include "commands/repository/read_backend_commands.h"
 
-#include "lib/try.h"
+#include "errors/try.h"
 #include "repository/read_backend.h"
 #include "repository/repository_records.h"
 

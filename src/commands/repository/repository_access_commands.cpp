@@ -2,7 +2,7 @@
 
 #include "commands/command_reply.h"
 #include "commands/repository_lifecycle.h"
-#include "lib/try.h"
+#include "errors/try.h"
 #include "records/json_writer.h"
 #include "repository/repository_creation.h"
 #include "repository/repository_records.h"

@@ -1,7 +1,7 @@
 #include "commands/working_tree/working_tree_commands.h"
 
 #include "commands/command_reply.h"
-#include "lib/try.h"
+#include "errors/try.h"
 #include "working_tree/repository_file_tree.h"
 #include "working_tree/working_tree_records.h"
 #include "working_tree/working_tree_status_query.h"

@@ -4,9 +4,9 @@
 
 #include <array>
 
+#include "configuration/tool_config.h"
 #include "git_command/git_executable.h"
 #include "git_command/tool_search_path.h"
-#include "lib/tool_config.h"
 
 namespace vellumark {
 

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "errors/os_error.h"
 #include "git_command/git_runner.h"
 #include "history/inspection/commit_resolution.h"
 #include "history/inspection/diff_words.h"
 #include "history/inspection/patch_diff.h"
-#include "lib/os_error.h"
 #include "platform/child_run.h"
 #include "repository/inspect_repository.h"
 #include "text/unicode_space.h"

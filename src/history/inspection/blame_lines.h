@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "errors/app_error.h"
 #include "history/inspection/diff_parser.h"
 #include "history/inspection/patch_records.h"
-#include "lib/app_error.h"
 
 namespace vellumark {
 

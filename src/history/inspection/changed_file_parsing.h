@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "errors/app_error.h"
 #include "history/inspection/changed_file.h"
-#include "lib/app_error.h"
 
 namespace vellumark {
 

@@ -3,10 +3,10 @@
 #include <fmt/format.h>
 #include <chrono>
 
+#include "diagnostics/diagnostics_log.h"
 #include "git_command/git_runner.h"
 #include "history/inspection/changed_file_parsing.h"
 #include "history/inspection/commit_resolution.h"
-#include "lib/diagnostics_log.h"
 
 namespace vellumark {
 namespace {

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "errors/app_error.h"
 #include "history/inspection/changed_file.h"
-#include "lib/app_error.h"
 
 namespace vellumark {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/app_error.h"
+#include "errors/app_error.h"
 
 namespace vellumark {
 

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
+#include "errors/app_error.h"
 #include "git_command/git_output.h"
 #include "git_command/git_runner.h"
-#include "lib/app_error.h"
 
 namespace vellumark {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "lib/app_error.h"
+#include "errors/app_error.h"
 #include "working_tree/blob_library/blob_reads.h"
 
 namespace vellumark {

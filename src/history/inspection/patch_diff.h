@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "errors/app_error.h"
 #include "history/inspection/patch_records.h"
-#include "lib/app_error.h"
 
 namespace vellumark {
 

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "errors/app_error.h"
 #include "history/inspection/patch_records.h"
-#include "lib/app_error.h"
 
 namespace vellumark {
 

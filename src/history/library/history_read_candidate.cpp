@@ -4,8 +4,8 @@
 #include <chrono>
 #include <system_error>
 
+#include "diagnostics/diagnostics_log.h"
 #include "history/library/library_reasons.h"
-#include "lib/diagnostics_log.h"
 #include "repository/read_backend.h"
 #include "text/utf8.h"
 

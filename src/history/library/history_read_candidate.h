@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "errors/app_error.h"
 #include "history/history_commit.h"
 #include "history/history_record_read.h"
-#include "lib/app_error.h"
 #include "repository/libgit2_handles.h"
 
 namespace vellumark {

@@ -7,8 +7,8 @@
 #include <span>
 #include <vector>
 
+#include "errors/app_error.h"
 #include "history/history_commit.h"
-#include "lib/app_error.h"
 
 namespace vellumark {
 

@@ -9,7 +9,7 @@
 
 #include <git2.h>
 
-#include "lib/app_error.h"
+#include "errors/app_error.h"
 #include "repository/libgit2_handles.h"
 
 namespace vellumark {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/app_error.h"
+#include "errors/app_error.h"
 #include "working_tree/working_tree_status_entry.h"
 
 namespace vellumark {

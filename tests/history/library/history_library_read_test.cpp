@@ -9,8 +9,8 @@
 #include <git2.h>
 #include <gtest/gtest.h>
 
+#include "diagnostics/diagnostics_log.h"
 #include "history/history_record_read.h"
-#include "lib/diagnostics_log.h"
 #include "repository/repository_test_support.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"

@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "commands/handler_call_support.h"
-#include "commands/remote/remote_commands.h"
+#include "commands/remote_actions/remote_commands.h"
 #include "commands/vellumark_call_support.h"
 #include "git_command/git_operation_registry.h"
 #include "git_command/git_test_support.h"

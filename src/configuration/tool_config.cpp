@@ -1,13 +1,13 @@
-#include "lib/tool_config.h"
+#include "configuration/tool_config.h"
 
 #include <fstream>
 #include <sstream>
 
-#include "lib/atomic_file.h"
+#include "errors/try.h"
 #include "lib/set_once.h"
-#include "lib/try.h"
 #include "records/json_text.h"
 #include "records/json_writer.h"
+#include "state_files/atomic_file.h"
 #include "text/utf8.h"
 
 namespace vellumark {

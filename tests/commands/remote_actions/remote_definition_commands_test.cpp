@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "commands/handler_call_support.h"
-#include "commands/remote/remote_commands.h"
+#include "commands/remote_actions/remote_commands.h"
 #include "git_command/git_test_support.h"
 #include "git_command/operation_log.h"
 #include "records/command_payload.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "commands/git_operation_log/git_operation_log_commands.h"
+#include "commands/git_command/git_operation_log_commands.h"
 #include "commands/handler_call_support.h"
 #include "git_command/git_test_support.h"
 #include "git_command/operation_log.h"

@@ -1,10 +1,10 @@
-#include "lib/atomic_file.h"
+#include "state_files/atomic_file.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 #include <cerrno>
 
-#include "lib/os_error.h"
+#include "errors/os_error.h"
 
 namespace vellumark {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <utility>
 
-#include "lib/try.h"
+#include "errors/try.h"
 
 namespace vellumark {
 

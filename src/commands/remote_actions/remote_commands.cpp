@@ -1,8 +1,8 @@
-#include "commands/remote/remote_commands.h"
+#include "commands/remote_actions/remote_commands.h"
 
 #include "commands/command_reply.h"
+#include "errors/try.h"
 #include "git_command/tracked_git_operation.h"
-#include "lib/try.h"
 #include "records/json_writer.h"
 #include "remote_actions/fetch_all_remotes.h"
 #include "remote_actions/remote_definitions.h"

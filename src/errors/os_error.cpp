@@ -1,4 +1,4 @@
-#include "lib/os_error.h"
+#include "errors/os_error.h"
 
 #include <cstring>
 

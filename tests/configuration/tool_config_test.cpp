@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "lib/tool_config.h"
+#include "configuration/tool_config.h"
 #include "support/temp_dir.h"
 
 namespace vellumark {

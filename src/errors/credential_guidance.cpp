@@ -1,10 +1,10 @@
-#include "lib/credential_guidance.h"
+#include "errors/credential_guidance.h"
 
 #include <algorithm>
 #include <array>
 #include <string_view>
 
-#include "lib/app_error.h"
+#include "errors/app_error.h"
 #include "text/unicode_space.h"
 #include "text/url_redaction.h"
 

@@ -1,8 +1,8 @@
-#include "commands/git_operation_log/git_operation_log_commands.h"
+#include "commands/git_command/git_operation_log_commands.h"
 
+#include "errors/try.h"
 #include "git_command/git_operation_registry.h"
 #include "git_command/operation_log.h"
-#include "lib/try.h"
 
 namespace vellumark {
 namespace {

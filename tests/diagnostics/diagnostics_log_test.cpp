@@ -5,7 +5,7 @@
 #include <sstream>
 #include <thread>
 
-#include "lib/diagnostics_log.h"
+#include "diagnostics/diagnostics_log.h"
 #include "support/temp_dir.h"
 
 namespace vellumark {

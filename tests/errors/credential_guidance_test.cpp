@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "lib/app_error.h"
-#include "lib/credential_guidance.h"
+#include "errors/app_error.h"
+#include "errors/credential_guidance.h"
 
 namespace vellumark {
 namespace {

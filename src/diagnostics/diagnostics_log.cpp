@@ -1,4 +1,4 @@
-#include "lib/diagnostics_log.h"
+#include "diagnostics/diagnostics_log.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "lib/app_error.h"
+#include "errors/app_error.h"
 
 namespace vellumark {
 namespace {

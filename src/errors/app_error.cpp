@@ -1,4 +1,4 @@
-#include "lib/app_error.h"
+#include "errors/app_error.h"
 
 #include "text/utf8.h"
 
