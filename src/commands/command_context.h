@@ -5,10 +5,15 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 
+#include "commands/command_reply.h"
 #include "lib/app_state.h"
 #include "platform/window_shell.h"
 #include "records/argument_reader.h"
+#include "records/command_arguments.h"
+#include "records/typescript_types.h"
 
 namespace vellumark {
 
@@ -18,20 +23,79 @@ struct CommandContext {
   std::shared_ptr<AppState> state;
 };
 
-// A command's answer: the reply's JSON text, or the one message string of a rejection.
-using CommandOutcome = std::expected<std::string, std::string>;
+inline constexpr std::string_view kRepositoryTaskFailed = "background repository task failed: ";
 
-// Reads the command's arguments through the reader (each failure is already the whole
-// "invalid args" message), does the work and encodes the result.
-using CommandWork =
-    std::function<CommandOutcome(const CommandContext&, const records::ArgumentReader&)>;
+class CommandHandler;
 
-// One implemented command. Whether it runs at once or on the blocking pool is the command
-// table's business; `pool_failure_prefix` is what a failed pool job answers, before the reason.
-struct CommandHandler {
-  std::string_view name;
-  CommandWork work;
-  std::string_view pool_failure_prefix = "background repository task failed: ";
+// The handler of the command whose arguments are `Arguments`: `work(context, arguments)` gives
+// nothing (null), a value, a Result<T> (an AppError reaches the interface as its message), an
+// std::expected<T, std::string> (the message as it is) or an Encoded<T>.
+template <class Arguments, class Work>
+CommandHandler command(Work work, std::string_view pool_failure_prefix = kRepositoryTaskFailed);
+
+// One implemented command. It is made only by command() below, from the command's argument
+// struct, so that its arguments are always read by the table's contract before its work runs.
+// Whether it runs at once or on the blocking pool is the table's business;
+// `pool_failure_prefix` is what a failed pool job answers, before the reason.
+class CommandHandler {
+ public:
+  std::string_view name() const { return name_; }
+  std::string_view pool_failure_prefix() const { return pool_failure_prefix_; }
+  // Reads the arguments (each failure is already the whole "invalid args" message), does the
+  // work and encodes its result.
+  CommandOutcome run(const CommandContext& context, const records::ArgumentReader& reader) const {
+    return run_(context, reader);
+  }
+  // The interface's TypeScript type of the reply.
+  std::string result_type(records::TypeScriptTypes& types) const { return result_type_(types); }
+
+ private:
+  using Run = std::function<CommandOutcome(const CommandContext&, const records::ArgumentReader&)>;
+  using ResultType = std::string (*)(records::TypeScriptTypes&);
+
+  CommandHandler(std::string_view name, Run run, ResultType result_type,
+                 std::string_view pool_failure_prefix)
+      : name_(name),
+        run_(std::move(run)),
+        result_type_(result_type),
+        pool_failure_prefix_(pool_failure_prefix) {}
+
+  template <class Arguments, class Work>
+  friend CommandHandler command(Work work, std::string_view pool_failure_prefix);
+
+  std::string_view name_;
+  Run run_;
+  ResultType result_type_;
+  std::string_view pool_failure_prefix_;
 };
+
+template <class Arguments, class Work>
+CommandHandler command(Work work, std::string_view pool_failure_prefix) {
+  using Contract = contract::CommandContract<Arguments>;
+  using Reply = std::invoke_result_t<Work&, const CommandContext&, const Arguments&>;
+  return CommandHandler(
+      Contract::name,
+      [work = std::move(work)](const CommandContext& context,
+                               const records::ArgumentReader& reader) mutable -> CommandOutcome {
+        auto arguments = Contract::read(reader);
+        if (!arguments) return std::unexpected(std::move(arguments.error()));
+        if constexpr (std::is_void_v<Reply>) {
+          work(context, *arguments);
+          return "null";
+        } else {
+          return command_outcome(work(context, *arguments));
+        }
+      },
+      [](records::TypeScriptTypes& types) { return types.type_of<ReplyValue<Reply>>(); },
+      pool_failure_prefix);
+}
+
+// The same for a function, whose parameter names the arguments.
+template <class Arguments, class Reply>
+CommandHandler command(Reply (*work)(const CommandContext&, const Arguments&),
+                       std::string_view pool_failure_prefix = kRepositoryTaskFailed) {
+  return command<Arguments, Reply (*)(const CommandContext&, const Arguments&)>(
+      work, pool_failure_prefix);
+}
 
 }  // namespace vellumark

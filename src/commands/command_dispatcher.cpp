@@ -5,8 +5,6 @@
 
 #include <fmt/format.h>
 
-#include "records/argument_signature.h"
-
 namespace vellumark {
 namespace {
 
@@ -18,27 +16,22 @@ void answer(CommandReply& reply, CommandOutcome outcome) {
   }
 }
 
-// Reads the arguments by the table's signature, so that bad input gets the same answer it
-// will get once the work is built; then says the work is missing.
+// Reads the arguments by the row's contract, so that bad input gets the same answer it will
+// get once the work is built; then says the work is missing.
 CommandOutcome answer_unavailable(const CommandRow& row, const records::ArgumentReader& reader) {
-  if (row.arguments != "?") {
-    auto signature = records::parse_argument_signature(row.arguments);
-    if (signature) {
-      auto valid = records::validate_arguments(*signature, reader);
-      if (!valid) return std::unexpected(valid.error());
-    }
-  }
+  auto valid = row.validate(reader);
+  if (!valid) return std::unexpected(std::move(valid.error()));
   return std::unexpected(command_not_available_message(row.name));
 }
 
 CommandOutcome run_guarded(const CommandHandler& handler, const CommandContext& context,
                            const records::ArgumentReader& reader) {
   try {
-    return handler.work(context, reader);
+    return handler.run(context, reader);
   } catch (const std::exception& failure) {
-    return std::unexpected(std::string(handler.pool_failure_prefix) + failure.what());
+    return std::unexpected(std::string(handler.pool_failure_prefix()) + failure.what());
   } catch (...) {
-    return std::unexpected(std::string(handler.pool_failure_prefix) + "the task failed");
+    return std::unexpected(std::string(handler.pool_failure_prefix()) + "the task failed");
   }
 }
 
@@ -48,13 +41,9 @@ CommandDispatcher::CommandDispatcher(CommandContext context, std::vector<Command
                                      BlockingPool& pool)
     : context_(std::move(context)), pool_(pool) {
   for (CommandHandler& handler : handlers) {
-    std::string name(handler.name);
+    std::string name(handler.name());
     handlers_.emplace(std::move(name), std::move(handler));
   }
-}
-
-bool CommandDispatcher::has_handler(std::string_view name) const {
-  return handlers_.find(name) != handlers_.end();
 }
 
 bool CommandDispatcher::dispatch(CommandRequest request) {

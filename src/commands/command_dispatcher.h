@@ -13,8 +13,9 @@ namespace vellumark {
 
 // Routes every named command of the interface to its handler. A synchronous command runs and
 // answers before dispatch() returns; an asynchronous one runs on the blocking pool and answers
-// later. A command of the table whose work is not in this build still reads its arguments by
-// the table's signature, then answers that it is not available.
+// later. Every call is read by its row's contract first: a built command's handler decodes its
+// arguments before its work, and a command of the table whose work is not in this build reads
+// them all the same (nested records included), then answers that it is not available.
 class CommandDispatcher {
  public:
   CommandDispatcher(CommandContext context, std::vector<CommandHandler> handlers,
@@ -23,8 +24,6 @@ class CommandDispatcher {
   // False when the name matches no command: the request is released unanswered, and the shell
   // rejects the call with "Command {name} not found".
   bool dispatch(CommandRequest request);
-
-  bool has_handler(std::string_view name) const;
 
  private:
   CommandContext context_;

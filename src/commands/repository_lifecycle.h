@@ -3,7 +3,7 @@
 #include <functional>
 #include <string_view>
 
-#include "commands/command_context.h"
+#include "commands/command_reply.h"
 #include "lib/app_state.h"
 
 namespace vellumark {
@@ -15,5 +15,15 @@ namespace vellumark {
 CommandOutcome run_repository_lifecycle(
     std::string_view operation, AppState& state,
     const std::function<CommandOutcome(RepositorySettingsStore&)>& work);
+
+// The same for work that gives a command's reply (a Result<T>, …): it is encoded inside the
+// frame, so that a result that cannot be written ends as "outcome=error" too.
+template <class Work>
+auto lifecycle_reply(std::string_view operation, AppState& state, Work work)
+    -> Encoded<ReplyValue<std::invoke_result_t<Work&, RepositorySettingsStore&>>> {
+  return {run_repository_lifecycle(operation, state, [&](RepositorySettingsStore& store) {
+    return command_outcome(work(store));
+  })};
+}
 
 }  // namespace vellumark

@@ -1,32 +1,12 @@
 #include "git_command/operation_log_file.h"
 
 #include "errors/try.h"
+#include "git_command/operation_log_records.h"
 #include "records/json_writer.h"
 #include "records/record_reader.h"
 
 namespace vellumark {
 namespace {
-
-void write_entry(records::JsonWriter& writer, const GitOperationLogEntry& entry) {
-  writer.begin_object();
-  writer.key("id");
-  writer.u64(entry.id);
-  writer.key("repositoryPath");
-  writer.string(entry.repository_path);
-  writer.key("command");
-  writer.string(entry.command);
-  writer.key("succeeded");
-  writer.boolean(entry.succeeded);
-  writer.key("output");
-  writer.string(entry.output);
-  writer.key("finishedAt");
-  writer.u64(entry.finished_at);
-  writer.key("automatic");
-  writer.boolean(entry.automatic);
-  writer.key("completed");
-  writer.boolean(entry.completed);
-  writer.end_object();
-}
 
 // Every value written is text or a number, so the writer cannot fail.
 std::string finished(records::JsonWriter&& writer) { return std::move(writer).finish().value(); }
@@ -76,17 +56,9 @@ std::string serialize_operation_log(const std::vector<GitOperationLogEntry>& ent
   writer.u64(1);
   writer.key("entries");
   writer.begin_array();
-  for (const GitOperationLogEntry& entry : entries) write_entry(writer, entry);
+  for (const GitOperationLogEntry& entry : entries) records::write_value(writer, entry);
   writer.end_array();
   writer.end_object();
-  return finished(std::move(writer));
-}
-
-std::string serialize_operation_log_entries(const std::vector<GitOperationLogEntry>& entries) {
-  records::JsonWriter writer;
-  writer.begin_array();
-  for (const GitOperationLogEntry& entry : entries) write_entry(writer, entry);
-  writer.end_array();
   return finished(std::move(writer));
 }
 

@@ -31,9 +31,6 @@ struct PersistedOperationLog {
 // The pretty two-space form with version 1, keys in their fixed order, no final line feed.
 std::string serialize_operation_log(const std::vector<GitOperationLogEntry>& entries);
 
-// The entries as a compact JSON array (the reply of query_git_operation_log).
-std::string serialize_operation_log_entries(const std::vector<GitOperationLogEntry>& entries);
-
 // Reads the file's text: object or array forms, "automatic" false and "completed" true when
 // missing, no key twice, nothing but blanks after the value. A failure is the reader's
 // message with its line and column.

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "errors/try.h"
+
 namespace vellumark::records {
 ArgumentReader::ArgumentReader(std::string_view command, const CommandPayload& payload)
     : command_(command), payload_(payload) {}
@@ -27,12 +29,13 @@ std::string ArgumentReader::wrap(std::string_view key, std::string_view inner) c
   return fmt::format("invalid args `{}` for command `{}`: {}", key, command_, inner);
 }
 
-std::expected<std::string, std::string> ArgumentReader::string(std::string_view key) const {
-  return value(key, decode_string);
+std::expected<std::string, std::string> ArgumentReader::string(std::string_view key,
+                                                               const TextRule& rule) const {
+  return value(key, ruled_text(decode_string, key, rule));
 }
 std::expected<std::optional<std::string>, std::string> ArgumentReader::optional_string(
-    std::string_view key) const {
-  return optional_value(key, decode_string);
+    std::string_view key, const TextRule& rule) const {
+  return optional_value(key, ruled_text(decode_string, key, rule));
 }
 std::expected<bool, std::string> ArgumentReader::boolean(std::string_view key) const {
   return value(key, decode_boolean);
@@ -66,19 +69,24 @@ std::expected<std::uint16_t, std::string> ArgumentReader::u16(std::string_view k
   return value(key, decode_u16);
 }
 std::expected<std::optional<std::string>, std::string> ArgumentReader::optional_path(
-    std::string_view key) const {
-  return optional_value(key, decode_path);
+    std::string_view key, const TextRule& rule) const {
+  return optional_value(key, ruled_text(decode_path, key, rule));
 }
 std::expected<std::vector<std::string>, std::string> ArgumentReader::string_list(
-    std::string_view key) const {
-  return value(key, decode_string_list);
+    std::string_view key, const TextRule& rule) const {
+  return value(key, [&](const JsonNode& node) {
+    return decode_list(node, ruled_text(decode_string, key, rule));
+  });
 }
 std::expected<std::vector<std::string>, std::string> ArgumentReader::path_list(
-    std::string_view key) const {
-  return value(key, decode_path_list);
+    std::string_view key, const TextRule& rule) const {
+  return value(key, [&](const JsonNode& node) {
+    return decode_list(node, ruled_text(decode_path, key, rule));
+  });
 }
-std::expected<std::string, std::string> ArgumentReader::bytes(std::string_view key) const {
-  return value(key, decode_bytes);
+std::expected<std::string, std::string> ArgumentReader::bytes(std::string_view key,
+                                                              const TextRule& rule) const {
+  return value(key, ruled_text(decode_bytes, key, rule));
 }
 std::expected<nlohmann::ordered_json, std::string> ArgumentReader::json_value(
     std::string_view key) const {
@@ -89,8 +97,16 @@ ArgumentReader::optional_json_value(std::string_view key) const {
   return optional_value(key, decode_json_value);
 }
 std::expected<nlohmann::ordered_json, std::string> ArgumentReader::json_map(
-    std::string_view key) const {
-  return value(key, decode_json_map);
+    std::string_view key, const TextRule& rule) const {
+  return value(key, [&](const JsonNode& node) -> Decoded<nlohmann::ordered_json> {
+    auto map = decode_json_map(node);
+    if (!map) return map;
+    for (const auto& [name, member] : object_entries(*map)) {
+      VM_TRY(check_text(key, name, rule));
+      if (member.is_string()) VM_TRY(check_text(key, member.get_ref<const std::string&>(), rule));
+    }
+    return map;
+  });
 }
 std::expected<std::size_t, std::string> ArgumentReader::enumeration(std::string_view key,
                                                                     const EnumSpec& spec) const {

@@ -15,6 +15,7 @@
 #include "records/command_payload.h"
 #include "records/json_node.h"
 #include "records/record_reader.h"
+#include "records/text_rules.h"
 #include "records/value_decoding.h"
 
 namespace vellumark::records {
@@ -54,9 +55,11 @@ class ArgumentReader {
     return std::optional<Value>(std::move(*value));
   }
 
-  std::expected<std::string, std::string> string(std::string_view key) const;
+  // Text is checked against `rule` (its length, NUL bytes, line breaks) once it is read.
+  std::expected<std::string, std::string> string(std::string_view key,
+                                                 const TextRule& rule = kAnyText) const;
   std::expected<std::optional<std::string>, std::string> optional_string(
-      std::string_view key) const;
+      std::string_view key, const TextRule& rule = kAnyText) const;
   std::expected<bool, std::string> boolean(std::string_view key) const;
   std::expected<std::optional<bool>, std::string> optional_boolean(std::string_view key) const;
   std::expected<std::uint64_t, std::string> u64(std::string_view key) const;
@@ -66,14 +69,22 @@ class ArgumentReader {
   std::expected<std::size_t, std::string> usize(std::string_view key) const;
   std::expected<std::optional<std::size_t>, std::string> optional_usize(std::string_view key) const;
   std::expected<std::uint16_t, std::string> u16(std::string_view key) const;
-  std::expected<std::optional<std::string>, std::string> optional_path(std::string_view key) const;
-  std::expected<std::vector<std::string>, std::string> string_list(std::string_view key) const;
-  std::expected<std::vector<std::string>, std::string> path_list(std::string_view key) const;
-  std::expected<std::string, std::string> bytes(std::string_view key) const;
+  std::expected<std::optional<std::string>, std::string> optional_path(
+      std::string_view key, const TextRule& rule = kAnyText) const;
+  // Each element is checked against `rule`.
+  std::expected<std::vector<std::string>, std::string> string_list(
+      std::string_view key, const TextRule& rule = kAnyText) const;
+  std::expected<std::vector<std::string>, std::string> path_list(
+      std::string_view key, const TextRule& rule = kAnyText) const;
+  // The length of the bytes is checked against `rule`.
+  std::expected<std::string, std::string> bytes(std::string_view key,
+                                                const TextRule& rule = kAnyText) const;
   std::expected<nlohmann::ordered_json, std::string> json_value(std::string_view key) const;
   std::expected<std::optional<nlohmann::ordered_json>, std::string> optional_json_value(
       std::string_view key) const;  // missing or null: absent
-  std::expected<nlohmann::ordered_json, std::string> json_map(std::string_view key) const;
+  // Every key of the map and every string value in it is checked against `rule`.
+  std::expected<nlohmann::ordered_json, std::string> json_map(
+      std::string_view key, const TextRule& rule = kAnyText) const;
   // The variant index.
   std::expected<std::size_t, std::string> enumeration(std::string_view key,
                                                       const EnumSpec& spec) const;

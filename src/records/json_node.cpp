@@ -28,6 +28,17 @@ std::pair<char32_t, std::size_t> code_point_at(std::string_view text, std::size_
   return {value, length};
 }
 
+// Whether an echo of the text stops before its end (valid UTF-8 has at most one code point
+// per byte, so short texts are never cut).
+bool cut_for_message(std::string_view text) {
+  if (text.size() <= kEchoedCharacters) return false;
+  std::size_t characters = 0;
+  for (unsigned char byte : text) {
+    if ((byte & 0xC0) != 0x80 && ++characters > kEchoedCharacters) return true;
+  }
+  return false;
+}
+
 // Characters shown as \u{...}: the C0 and C1 controls, DEL and the soft hyphen.
 bool shown_as_code(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0xAD; }
 
@@ -67,7 +78,12 @@ std::string quoted_for_message(std::string_view text) {
     text = valid;
   }
   std::string out = "\"";
-  for (std::size_t i = 0; i < text.size();) {
+  std::size_t shown = 0;
+  for (std::size_t i = 0; i < text.size(); ++shown) {
+    if (shown == kEchoedCharacters) {
+      out += "…";
+      break;
+    }
     auto [c, length] = code_point_at(text, i);
     switch (c) {
       case U'\0':
@@ -101,6 +117,20 @@ std::string quoted_for_message(std::string_view text) {
   return out;
 }
 
+std::string shortened_for_message(std::string_view text) {
+  std::string valid;
+  if (!text::is_valid_utf8(text)) {
+    valid = text::to_utf8_lossy(text);
+    text = valid;
+  }
+  std::size_t end = 0;
+  for (std::size_t shown = 0; end < text.size(); ++shown) {
+    if (shown == kEchoedCharacters) return std::string(text.substr(0, end)) + "…";
+    end += code_point_at(text, end).second;
+  }
+  return std::string(text);
+}
+
 std::string found_text(const Json& value) {
   switch (value.type()) {
     case Json::value_t::null:
@@ -114,8 +144,12 @@ std::string found_text(const Json& value) {
       return fmt::format("integer `{}`", value.get<std::int64_t>());
     case Json::value_t::number_float:
       return fmt::format("floating point `{}`", float_text(value.get<double>()));
-    case Json::value_t::string:
-      return "string " + quoted_for_message(value.get_ref<const std::string&>());
+    case Json::value_t::string: {
+      const auto& text = value.get_ref<const std::string&>();
+      std::string found = "string " + quoted_for_message(text);
+      if (cut_for_message(text)) found += fmt::format(" ({} bytes)", text.size());
+      return found;
+    }
     case Json::value_t::array:
     case Json::value_t::binary:
       return "sequence";

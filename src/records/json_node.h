@@ -36,8 +36,14 @@ inline const nlohmann::ordered_json::object_t::Container& object_entries(
 // "floating point `1.5`", "string \"abc\"", "sequence", "map".
 std::string found_text(const nlohmann::ordered_json& value);
 
-// A string in double quotes, escaped as the found-value texts show it.
+// Messages echo outside text only up to this many characters; a longer text ends in "…".
+inline constexpr std::size_t kEchoedCharacters = 100;
+
+// A string in double quotes, escaped as the found-value texts show it, cut after
+// kEchoedCharacters characters.
 std::string quoted_for_message(std::string_view text);
+// Outside text echoed as it is (a variant name, a key), cut after kEchoedCharacters characters.
+std::string shortened_for_message(std::string_view text);
 
 // "`a`", "`a` or `b`", "one of `a`, `b`, `c`".
 template <class Names>

@@ -37,8 +37,11 @@ std::string RecordReader::missing(std::string_view key) const {
 }
 
 std::string unknown_field_message(std::string_view key, std::span<const std::string_view> members) {
-  if (members.empty()) return fmt::format("unknown field `{}`, there are no fields", key);
-  return fmt::format("unknown field `{}`, expected {}", key, one_of(members));
+  if (members.empty()) {
+    return fmt::format("unknown field `{}`, there are no fields", shortened_for_message(key));
+  }
+  return fmt::format("unknown field `{}`, expected {}", shortened_for_message(key),
+                     one_of(members));
 }
 
 Decoded<void> check_record_value(const JsonNode& node, std::string_view name,

@@ -13,6 +13,7 @@
 #include "records/argument_enums.h"
 #include "records/json_node.h"
 #include "records/json_text.h"
+#include "records/text_rules.h"
 #include "records/value_decoding.h"
 
 namespace vellumark::records {
@@ -73,9 +74,13 @@ class RecordReader {
     return decode(**found);
   }
 
-  Decoded<std::string> string(std::string_view key) { return member(key, decode_string); }
-  Decoded<std::optional<std::string>> optional_string(std::string_view key) {
-    return optional_member(key, decode_string);
+  // Text is checked against `rule` once it is read (arguments; files are read without one).
+  Decoded<std::string> string(std::string_view key, const TextRule& rule = kAnyText) {
+    return member(key, ruled_text(decode_string, key, rule));
+  }
+  Decoded<std::optional<std::string>> optional_string(std::string_view key,
+                                                      const TextRule& rule = kAnyText) {
+    return optional_member(key, ruled_text(decode_string, key, rule));
   }
   Decoded<std::string> path(std::string_view key) { return member(key, decode_path); }
   Decoded<std::optional<std::string>> optional_path(std::string_view key) {

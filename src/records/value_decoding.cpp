@@ -105,9 +105,11 @@ Decoded<std::size_t> decode_enum(const JsonNode& node, const EnumSpec& spec) {
   };
   auto unknown_variant = [&](std::string_view name) {
     if (spec.variants.empty()) {
-      return fmt::format("unknown variant `{}`, there are no variants", name);
+      return fmt::format("unknown variant `{}`, there are no variants",
+                         shortened_for_message(name));
     }
-    return fmt::format("unknown variant `{}`, expected {}", name, one_of(spec.variants));
+    return fmt::format("unknown variant `{}`, expected {}", shortened_for_message(name),
+                       one_of(spec.variants));
   };
 
   const Json& value = *node.value;

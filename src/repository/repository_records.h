@@ -1,11 +1,12 @@
 #pragma once
 
-#include <cstdint>
+// The JSON forms of the repository records: each described once, written by the one writer and
+// typed for the interface from the same description.
 
 #include <expected>
 #include <string>
 
-#include "records/json_writer.h"
+#include "records/record_fields.h"
 #include "repository/read_backend.h"
 #include "repository/repository_creation.h"
 #include "repository/repository_session.h"
@@ -13,24 +14,93 @@
 
 namespace vellumark {
 
-// The one form of a snapshot wherever a record carries it.
-void write_repository_snapshot(records::JsonWriter& writer, const RepositorySnapshot& snapshot);
+constexpr auto enum_description(records::Tag<RepositoryState>) {
+  using enum RepositoryState;
+  return records::describe_enum("RepositoryState", repository_state_text, Clean, Conflict, Merge,
+                                Rebase, CherryPick, Revert, Bisect);
+}
 
-// Opens the object of a repository command's result and writes the members every such result
-// begins with: "contractVersion", "generation" and "repository".
-void begin_repository_result(records::JsonWriter& writer, std::uint64_t contract_version,
-                             std::uint64_t generation, const RepositorySnapshot& repository);
+// The head is one object whose "kind" names the variant.
+constexpr auto record_description(records::Tag<BranchHead>) {
+  return records::describe<BranchHead>("BranchHead", records::constant("kind", "branch"),
+                                       records::field("name", &BranchHead::name),
+                                       records::field("commit", &BranchHead::commit));
+}
+constexpr auto record_description(records::Tag<DetachedHead>) {
+  return records::describe<DetachedHead>("DetachedHead", records::constant("kind", "detached"),
+                                         records::field("commit", &DetachedHead::commit));
+}
+constexpr auto record_description(records::Tag<UnbornHead>) {
+  return records::describe<UnbornHead>("UnbornHead", records::constant("kind", "unborn"),
+                                       records::field("name", &UnbornHead::name));
+}
+
+constexpr auto record_description(records::Tag<RepositoryRemote>) {
+  using R = RepositoryRemote;
+  return records::describe<R>("RepositoryRemote", records::field("name", &R::name),
+                              records::field("fetchUrl", &R::fetch_url),
+                              records::field("pushUrl", &R::push_url));
+}
+
+constexpr auto record_description(records::Tag<RepositorySnapshot>) {
+  using S = RepositorySnapshot;
+  return records::describe<S>(
+      "RepositorySnapshot", records::field("name", &S::name), records::path_field("path", &S::path),
+      records::path_field("worktreePath", &S::worktree_path),
+      records::path_field("gitDirectory", &S::git_directory),
+      records::path_field("gitCommonDirectory", &S::git_common_directory),
+      records::field("head", &S::head), records::field("branches", &S::branches),
+      records::field("tags", &S::tags), records::field("isBare", &S::is_bare),
+      records::field("repositoryState", &S::repository_state),
+      records::field("remotes", &S::remotes));
+}
+
+constexpr auto record_description(records::Tag<RecentRepository>) {
+  using R = RecentRepository;
+  return records::describe<R>(
+      "RecentRepository", records::path_field("path", &R::path), records::field("name", &R::name),
+      records::field("available", &R::available), records::field("repository", &R::repository));
+}
+
+constexpr auto record_description(records::Tag<OpenedRepositoryState>) {
+  using S = OpenedRepositoryState;
+  return records::describe<S>("OpenedRepositoryState", records::constant("contractVersion", 1),
+                              records::field("currentRepository", &S::current_repository),
+                              records::field("recentRepositories", &S::recent_repositories));
+}
+
+constexpr auto record_description(records::Tag<RepositoryBootstrapState>) {
+  using S = RepositoryBootstrapState;
+  return records::describe<S>("RepositoryBootstrapState", records::constant("contractVersion", 1),
+                              records::field("currentRepository", &S::current_repository),
+                              records::field("openRepositories", &S::open_repositories),
+                              records::field("recentRepositories", &S::recent_repositories));
+}
+
+constexpr auto record_description(records::Tag<RepositoryActionResult>) {
+  using R = RepositoryActionResult;
+  return records::describe<R>("RepositoryActionResult", records::constant("contractVersion", 1),
+                              records::field("repository", &R::repository),
+                              records::field("output", &R::output));
+}
+
+constexpr auto record_description(records::Tag<ReadBackendStatus>) {
+  using S = ReadBackendStatus;
+  return records::describe<S>(
+      "ReadBackendStatus", records::field("libraryAvailable", &S::library_available),
+      records::field("forceGitCli", &S::force_git_cli), records::field("backend", &S::backend),
+      records::field("environmentOverride", &S::environment_override),
+      records::field("customGitOverride", &S::custom_git_override));
+}
+
 // A snapshot as a whole reply; fails for a path that is not UTF-8.
-std::expected<std::string, std::string> encode_repository_snapshot(
-    const RepositorySnapshot& snapshot);
-std::expected<std::string, std::string> encode_opened_repository_state(
-    const OpenedRepositoryState& state);
-std::expected<std::string, std::string> encode_repository_bootstrap_state(
-    const RepositoryBootstrapState& state);
-std::expected<std::string, std::string> encode_repository_action_result(
-    const RepositoryActionResult& result);
-std::expected<std::string, std::string> encode_recent_repositories(
-    const std::vector<RecentRepository>& entries);
-std::expected<std::string, std::string> encode_read_backend_status(const ReadBackendStatus& status);
+inline std::expected<std::string, std::string> encode_repository_snapshot(
+    const RepositorySnapshot& snapshot) {
+  return records::encode(snapshot);
+}
+inline std::expected<std::string, std::string> encode_read_backend_status(
+    const ReadBackendStatus& status) {
+  return records::encode(status);
+}
 
 }  // namespace vellumark

@@ -3,9 +3,7 @@
 #include <map>
 
 #include "git_command/git_runner.h"
-#include "records/json_writer.h"
 #include "repository/inspect_repository.h"
-#include "repository/repository_records.h"
 #include "text/utf8.h"
 #include "working_tree/cli_status.h"
 
@@ -82,25 +80,6 @@ Result<RepositoryFileTree> query_repository_file_tree_work(const std::string& pa
   tree.entries.reserve(states.size());
   for (auto& [entry_path, state] : states) tree.entries.push_back({entry_path, state});
   return tree;
-}
-
-std::expected<std::string, std::string> encode_repository_file_tree(
-    const RepositoryFileTree& tree) {
-  records::JsonWriter writer;
-  begin_repository_result(writer, tree.contract_version, tree.generation, tree.repository);
-  writer.key("entries");
-  writer.begin_array();
-  for (const FileTreeEntry& entry : tree.entries) {
-    writer.begin_object();
-    writer.key("path");
-    writer.string(entry.path);
-    writer.key("state");
-    writer.string(file_tree_entry_state_text(entry.state));
-    writer.end_object();
-  }
-  writer.end_array();
-  writer.end_object();
-  return std::move(writer).finish();
 }
 
 }  // namespace vellumark

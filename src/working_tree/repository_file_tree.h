@@ -36,6 +36,4 @@ FileTreeEntryState file_tree_state_of(const WorkingTreeStatusEntry& entry);
 Result<RepositoryFileTree> query_repository_file_tree_work(const std::string& path,
                                                            std::uint64_t generation);
 
-std::expected<std::string, std::string> encode_repository_file_tree(const RepositoryFileTree& tree);
-
 }  // namespace vellumark

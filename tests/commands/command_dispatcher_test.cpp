@@ -4,7 +4,6 @@
 #include <stdexcept>
 
 #include "commands/command_dispatcher.h"
-#include "errors/try.h"
 #include "platform/headless_shell.h"
 
 namespace vellumark {
@@ -27,20 +26,19 @@ struct Harness {
   CommandDispatcher dispatcher{
       {std::make_shared<platform::HeadlessShell>("/tmp", "/tmp"), std::make_shared<AppState>()},
       {
-          {"show_main_window",
-           [](const CommandContext&, const records::ArgumentReader&) -> CommandOutcome {
-             return "\"sync\"";
-           }},
-          {"open_repository",
-           [this](const CommandContext&, const records::ArgumentReader& args) -> CommandOutcome {
-             std::string path = VM_TRY(args.string("path"));
-             async_may_finish.wait();
-             return "\"" + path + "\"";
-           }},
-          {"clone_repository",
-           [](const CommandContext&, const records::ArgumentReader&) -> CommandOutcome {
-             throw std::runtime_error("the job panicked");
-           }},
+          command<contract::ShowMainWindowArguments>(
+              [](const CommandContext&, const contract::ShowMainWindowArguments&) {
+                return std::string("sync");
+              }),
+          command<contract::OpenRepositoryArguments>(
+              [this](const CommandContext&, const contract::OpenRepositoryArguments& args) {
+                async_may_finish.wait();
+                return args.path;
+              }),
+          command<contract::CloneRepositoryArguments>(
+              [](const CommandContext&, const contract::CloneRepositoryArguments&) -> std::string {
+                throw std::runtime_error("the job panicked");
+              }),
       },
       pool};
 
@@ -76,7 +74,9 @@ TEST(CommandDispatcher, AsynchronousCommandsAnswerLaterInAnyOrder) {
 TEST(CommandDispatcher, FailureTextsOfTheCommandLayer) {
   Harness h;
   h.release_async.set_value();
-  EXPECT_EQ(h.call("clone_repository", Harness::json("{}")).get(),
+  EXPECT_EQ(h.call("clone_repository",
+                   Harness::json(R"({"url": "u", "parent": "/p", "directoryName": "d"})"))
+                .get(),
             CommandOutcome(std::unexpected("background repository task failed: the job panicked")));
   EXPECT_EQ(h.call("open_repository", records::CommandPayload::raw_bytes()).get(),
             CommandOutcome(std::unexpected(

@@ -1,51 +1,63 @@
 #include <gtest/gtest.h>
 
-#include <map>
+#include <future>
 #include <set>
 
+#include "command_samples.h"
+#include "commands/command_dispatcher.h"
 #include "commands/command_modules.h"
 #include "commands/command_table.h"
-#include "records/argument_signature.h"
+#include "platform/headless_shell.h"
 
 namespace vellumark {
 namespace {
 
-TEST(CommandTable, HoldsEveryCommandOnceWithItsSubsystemAndMode) {
-  const auto& rows = command_table();
-  ASSERT_EQ(rows.size(), 231u);
-  std::set<std::string> names;
-  std::map<int, int> per_subsystem;
-  int synchronous = 0;
-  for (const CommandRow& row : rows) {
-    EXPECT_TRUE(names.insert(row.name).second) << row.name;
-    EXPECT_GE(row.name.size(), kShortestCommandName) << row.name;
-    EXPECT_LE(row.name.size(), kLongestCommandName) << row.name;
-    EXPECT_EQ(row.name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_"),
-              std::string::npos)
-        << row.name;
-    ++per_subsystem[row.subsystem];
-    if (row.mode == CommandMode::Sync) ++synchronous;
-  }
-  EXPECT_EQ(synchronous, 59);
-  const std::map<int, int> expected = {{1, 5},   {3, 7},  {4, 9},   {6, 8},   {7, 31},
-                                       {8, 12},  {9, 17}, {10, 18}, {11, 20}, {12, 24},
-                                       {13, 19}, {14, 7}, {15, 15}, {16, 19}, {17, 20}};
-  EXPECT_EQ(per_subsystem, expected);
-}
+class PromiseReply : public CommandReply {
+ public:
+  std::future<CommandOutcome> answer() { return promise_.get_future(); }
+  void resolve(std::string json) override { promise_.set_value(std::move(json)); }
+  void reject(std::string message) override { promise_.set_value(std::unexpected(message)); }
 
-TEST(CommandTable, EveryArgumentSignatureReads) {
-  for (const CommandRow& row : command_table()) {
-    EXPECT_TRUE(records::parse_argument_signature(row.arguments).has_value())
-        << row.name << ": " << row.arguments;
-  }
+ private:
+  std::promise<CommandOutcome> promise_;
+};
+
+std::set<std::string> handler_names() {
+  std::set<std::string> names;
+  for (const CommandHandler& handler : all_command_handlers()) names.emplace(handler.name());
+  return names;
 }
 
 TEST(CommandTable, EveryImplementedCommandIsARowOfTheTable) {
   std::set<std::string> seen;
   for (const CommandHandler& handler : all_command_handlers()) {
-    EXPECT_NE(find_command(handler.name), nullptr) << handler.name;
-    EXPECT_TRUE(seen.insert(std::string(handler.name)).second) << "twice: " << handler.name;
+    EXPECT_NE(find_command(handler.name()), nullptr) << handler.name();
+    EXPECT_TRUE(seen.insert(std::string(handler.name())).second) << "twice: " << handler.name();
   }
+}
+
+TEST(CommandTable, EveryRowWithoutWorkReadsItsArgumentsThenSaysItIsNotAvailable) {
+  BlockingPool pool;
+  CommandDispatcher dispatcher(
+      {std::make_shared<platform::HeadlessShell>("/tmp", "/tmp"), std::make_shared<AppState>()},
+      all_command_handlers(), pool);
+  std::set<std::string> built = handler_names();
+  std::size_t unavailable = 0;
+  ASSERT_EQ(testing::command_samples().size(), command_table().size());
+  for (const testing::CommandSample& sample : testing::command_samples()) {
+    ASSERT_NE(find_command(sample.name), nullptr) << sample.name;
+    if (built.contains(std::string(sample.name))) continue;
+    auto reply = std::make_shared<PromiseReply>();
+    auto answer = reply->answer();
+    auto payload = records::CommandPayload::from_text(sample.arguments);
+    ASSERT_TRUE(payload.has_value()) << sample.arguments;
+    ASSERT_TRUE(dispatcher.dispatch({std::string(sample.name), std::move(*payload), reply}));
+    EXPECT_EQ(answer.get(),
+              CommandOutcome(std::unexpected(command_not_available_message(sample.name))))
+        << sample.name << " " << sample.arguments;
+    ++unavailable;
+  }
+  EXPECT_EQ(unavailable + built.size(), command_table().size());
 }
 
 TEST(CommandTable, MatchingIsExact) {

@@ -22,9 +22,9 @@ inline CommandOutcome call_handler(const std::vector<CommandHandler>& handlers,
   EXPECT_TRUE(payload) << arguments;
   if (!payload) return std::unexpected("bad payload");
   for (const CommandHandler& handler : handlers) {
-    if (handler.name == name) {
-      records::ArgumentReader reader(handler.name, *payload);
-      return handler.work(CommandContext{}, reader);
+    if (handler.name() == name) {
+      records::ArgumentReader reader(handler.name(), *payload);
+      return handler.run(CommandContext{}, reader);
     }
   }
   ADD_FAILURE() << "no handler " << name;

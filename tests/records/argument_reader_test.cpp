@@ -1,4 +1,5 @@
 #include "records/argument_reader.h"
+#include "records/argument_types.h"
 
 #include <functional>
 #include <string>

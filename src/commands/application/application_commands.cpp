@@ -9,8 +9,6 @@
 #include "diagnostics/diagnostics_log.h"
 #include "errors/credential_guidance.h"
 #include "errors/os_error.h"
-#include "errors/try.h"
-#include "records/json_writer.h"
 #include "text/utf8.h"
 
 namespace vellumark {
@@ -26,7 +24,8 @@ std::string window_error_to_ui_message(std::string error) {
   return add_https_credential_guidance(std::move(error));
 }
 
-CommandOutcome show_main_window(const CommandContext& context, const records::ArgumentReader&) {
+std::expected<void, std::string> show_main_window(const CommandContext& context,
+                                                  const contract::ShowMainWindowArguments&) {
   platform::WindowShell& shell = *context.app;
   if (shell.has_window("main")) {
     if (auto shown = shell.show_window("main"); !shown) {
@@ -41,28 +40,26 @@ CommandOutcome show_main_window(const CommandContext& context, const records::Ar
       return std::unexpected(window_error_to_ui_message(closed.error()));
     }
   }
-  return "null";
+  return {};
 }
 
-CommandOutcome configure_app_diagnostics(const CommandContext&,
-                                         const records::ArgumentReader& args) {
-  bool enabled = VM_TRY(args.boolean("enabled"));
-  bool forced = set_app_diagnostics_enabled(enabled);
-  set_slow_git_command_logging(enabled || forced);
-  return forced ? "true" : "false";
+// Whether -v keeps diagnostics on whatever the setting says.
+bool configure_app_diagnostics(const CommandContext&,
+                               const contract::ConfigureAppDiagnosticsArguments& args) {
+  bool forced = set_app_diagnostics_enabled(args.enabled);
+  set_slow_git_command_logging(args.enabled || forced);
+  return forced;
 }
 
-CommandOutcome app_diagnostics_log_path_command(const CommandContext&,
-                                                const records::ArgumentReader&) {
+std::optional<std::string> app_diagnostics_log_path_command(
+    const CommandContext&, const contract::AppDiagnosticsLogPathArguments&) {
   auto path = app_diagnostics_log_path();
-  if (!path) return "null";
-  records::JsonWriter writer;
-  writer.string(text::to_utf8_lossy(path->native()));
-  return std::move(writer).finish();
+  if (!path) return std::nullopt;
+  return text::to_utf8_lossy(path->native());
 }
 
-CommandOutcome open_app_diagnostics_log(const CommandContext& context,
-                                        const records::ArgumentReader&) {
+std::expected<void, std::string> open_app_diagnostics_log(
+    const CommandContext& context, const contract::OpenAppDiagnosticsLogArguments&) {
   auto path = app_diagnostics_log_path();
   if (!path) return std::unexpected("could not resolve app diagnostics log path");
   int fd = ::open(path->c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
@@ -74,7 +71,7 @@ CommandOutcome open_app_diagnostics_log(const CommandContext& context,
   if (auto opened = context.app->open_with_default_app(path->native()); !opened) {
     return std::unexpected(fmt::format("could not open app diagnostics log: {}", opened.error()));
   }
-  return "null";
+  return {};
 }
 
 template <std::size_t N>
@@ -85,25 +82,23 @@ bool one_of(const std::array<std::string_view, N>& allowed, std::string_view val
   return false;
 }
 
-CommandOutcome record_update_check_diagnostic(const CommandContext&,
-                                              const records::ArgumentReader& args) {
-  std::string source = VM_TRY(args.string("source"));
-  std::string outcome = VM_TRY(args.string("outcome"));
-  if (one_of(kUpdateCheckSources, source) && one_of(kUpdateCheckOutcomes, outcome)) {
-    record_app_diagnostic("update_check", fmt::format("source={} outcome={}", source, outcome));
+void record_update_check_diagnostic(const CommandContext&,
+                                    const contract::RecordUpdateCheckDiagnosticArguments& args) {
+  if (one_of(kUpdateCheckSources, args.source) && one_of(kUpdateCheckOutcomes, args.outcome)) {
+    record_app_diagnostic("update_check",
+                          fmt::format("source={} outcome={}", args.source, args.outcome));
   }
-  return "null";
 }
 
 }  // namespace
 
 std::vector<CommandHandler> application_commands() {
   return {
-      {"show_main_window", show_main_window},
-      {"configure_app_diagnostics", configure_app_diagnostics},
-      {"app_diagnostics_log_path", app_diagnostics_log_path_command},
-      {"open_app_diagnostics_log", open_app_diagnostics_log},
-      {"record_update_check_diagnostic", record_update_check_diagnostic},
+      command(show_main_window),
+      command(configure_app_diagnostics),
+      command(app_diagnostics_log_path_command),
+      command(open_app_diagnostics_log),
+      command(record_update_check_diagnostic),
   };
 }
 

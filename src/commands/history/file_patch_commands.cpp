@@ -1,67 +1,44 @@
 #include "commands/history/file_patch_commands.h"
 
-#include "commands/command_reply.h"
-#include "errors/try.h"
 #include "history/inspection/blame_lines.h"
 #include "history/inspection/patch_records.h"
 #include "history/inspection/patch_work.h"
-#include "records/argument_enums.h"
 
 namespace vellumark {
 namespace {
 
-std::expected<PatchWhitespace, std::string> whitespace_argument(
-    const records::ArgumentReader& args) {
-  std::size_t variant = VM_TRY(args.enumeration(
-      "whitespace", records::argument_enum(records::ArgumentEnum::PatchWhitespace)));
-  return static_cast<PatchWhitespace>(variant);
+// The two enums list the same modes in the same order.
+PatchWhitespace whitespace_of(contract::PatchWhitespace whitespace) {
+  return static_cast<PatchWhitespace>(whitespace);
 }
 
-CommandOutcome query_commit_file_patch(const CommandContext&, const records::ArgumentReader& args) {
-  CommitFilePatchRequest request;
-  request.path = VM_TRY(args.string("path"));
-  request.commit = VM_TRY(args.string("commit"));
-  request.parent = VM_TRY(args.optional_string("parent"));
-  request.file_path = VM_TRY(args.string("filePath"));
-  request.old_path = VM_TRY(args.optional_string("oldPath"));
-  request.whitespace = VM_TRY(whitespace_argument(args));
-  request.context_lines = VM_TRY(args.optional_u32("contextLines"));
-  request.generation = VM_TRY(args.u64("generation"));
-  return reply_with(query_commit_file_patch_work(request), encode_file_patch_result);
+Result<FilePatchResult> query_commit_file_patch(
+    const CommandContext&, const contract::QueryCommitFilePatchArguments& args) {
+  return query_commit_file_patch_work({args.path, args.commit, args.parent, args.file_path,
+                                       args.old_path, whitespace_of(args.whitespace),
+                                       args.context_lines, args.generation});
 }
 
-CommandOutcome query_compare_file_patch(const CommandContext&,
-                                        const records::ArgumentReader& args) {
-  CompareFilePatchRequest request;
-  request.path = VM_TRY(args.string("path"));
-  request.base = VM_TRY(args.string("base"));
-  request.target = VM_TRY(args.string("target"));
-  request.file_path = VM_TRY(args.string("filePath"));
-  request.old_path = VM_TRY(args.optional_string("oldPath"));
-  request.whitespace = VM_TRY(whitespace_argument(args));
-  request.context_lines = VM_TRY(args.optional_u32("contextLines"));
-  request.generation = VM_TRY(args.u64("generation"));
-  return reply_with(query_compare_file_patch_work(request), encode_file_patch_result);
+Result<FilePatchResult> query_compare_file_patch(
+    const CommandContext&, const contract::QueryCompareFilePatchArguments& args) {
+  return query_compare_file_patch_work({args.path, args.base, args.target, args.file_path,
+                                        args.old_path, whitespace_of(args.whitespace),
+                                        args.context_lines, args.generation});
 }
 
-CommandOutcome query_line_blame(const CommandContext&, const records::ArgumentReader& args) {
-  LineBlameRequest request;
-  request.path = VM_TRY(args.string("path"));
-  request.revision = VM_TRY(args.string("revision"));
-  request.file_path = VM_TRY(args.string("filePath"));
-  request.start_line = VM_TRY(args.u64("startLine"));
-  request.end_line = VM_TRY(args.u64("endLine"));
-  request.generation = VM_TRY(args.u64("generation"));
-  return reply_with(query_line_blame_work(request), encode_line_blame_result);
+Result<LineBlameResult> query_line_blame(const CommandContext&,
+                                         const contract::QueryLineBlameArguments& args) {
+  return query_line_blame_work(
+      {args.path, args.revision, args.file_path, args.start_line, args.end_line, args.generation});
 }
 
 }  // namespace
 
 std::vector<CommandHandler> file_patch_commands() {
   return {
-      {"query_commit_file_patch", query_commit_file_patch},
-      {"query_compare_file_patch", query_compare_file_patch},
-      {"query_line_blame", query_line_blame},
+      command(query_commit_file_patch),
+      command(query_compare_file_patch),
+      command(query_line_blame),
   };
 }
 

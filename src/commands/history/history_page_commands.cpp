@@ -1,30 +1,24 @@
 #include "commands/history/history_page_commands.h"
 
-#include "commands/command_reply.h"
-#include "errors/try.h"
 #include "history/history_page_query.h"
+#include "history/history_records.h"
 
 namespace vellumark {
 namespace {
 
-CommandOutcome query_commit_history(const CommandContext&, const records::ArgumentReader& args) {
-  std::string path = VM_TRY(args.string("path"));
-  std::string query = VM_TRY(args.string("query"));
-  std::optional<std::string> cursor = VM_TRY(args.optional_string("cursor"));
-  std::optional<std::size_t> limit = VM_TRY(args.optional_usize("limit"));
-  std::uint64_t generation = VM_TRY(args.u64("generation"));
-  std::vector<std::string> pinned_branches = VM_TRY(args.string_list("pinnedBranches"));
+Result<CommitHistoryPage> query_commit_history(const CommandContext&,
+                                               const contract::QueryCommitHistoryArguments& args) {
   std::optional<std::uint64_t> wanted;
-  if (limit) wanted = *limit;
-  return reply_with(query_history_page(path, query, cursor, wanted, generation, pinned_branches),
-                    encode_commit_history_page);
+  if (args.limit) wanted = *args.limit;
+  return query_history_page(args.path, args.query, args.cursor, wanted, args.generation,
+                            args.pinned_branches);
 }
 
 }  // namespace
 
 std::vector<CommandHandler> history_page_commands() {
   return {
-      {"query_commit_history", query_commit_history},
+      command(query_commit_history),
   };
 }
 

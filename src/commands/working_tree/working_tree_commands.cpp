@@ -1,7 +1,5 @@
 #include "commands/working_tree/working_tree_commands.h"
 
-#include "commands/command_reply.h"
-#include "errors/try.h"
 #include "working_tree/repository_file_tree.h"
 #include "working_tree/working_tree_records.h"
 #include "working_tree/working_tree_status_query.h"
@@ -9,26 +7,22 @@
 namespace vellumark {
 namespace {
 
-CommandOutcome query_working_tree_status(const CommandContext&,
-                                         const records::ArgumentReader& args) {
-  std::string path = VM_TRY(args.string("path"));
-  std::uint64_t generation = VM_TRY(args.u64("generation"));
-  return reply_with(query_working_tree_status_work(path, generation), encode_working_tree_status);
+Result<WorkingTreeStatus> query_working_tree_status(
+    const CommandContext&, const contract::QueryWorkingTreeStatusArguments& args) {
+  return query_working_tree_status_work(args.path, args.generation);
 }
 
-CommandOutcome query_repository_file_tree(const CommandContext&,
-                                          const records::ArgumentReader& args) {
-  std::string path = VM_TRY(args.string("path"));
-  std::uint64_t generation = VM_TRY(args.u64("generation"));
-  return reply_with(query_repository_file_tree_work(path, generation), encode_repository_file_tree);
+Result<RepositoryFileTree> query_repository_file_tree(
+    const CommandContext&, const contract::QueryRepositoryFileTreeArguments& args) {
+  return query_repository_file_tree_work(args.path, args.generation);
 }
 
 }  // namespace
 
 std::vector<CommandHandler> working_tree_commands() {
   return {
-      {"query_working_tree_status", query_working_tree_status},
-      {"query_repository_file_tree", query_repository_file_tree},
+      command(query_working_tree_status),
+      command(query_repository_file_tree),
   };
 }
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "history/inspection/diff_parser.h"
-#include "records/json_writer.h"
+#include "records/record_fields.h"
 
 namespace vellumark {
 
@@ -55,12 +55,63 @@ struct LineBlameResult {
   std::vector<BlameLine> lines;
 };
 
-// Written in place inside another record (the working-tree and stash patches reuse them).
-void write_patch_line(records::JsonWriter& writer, const PatchLine& line);
-void write_blame_line(records::JsonWriter& writer, const BlameLine& line);
-void write_file_patch(records::JsonWriter& writer, const FilePatch& patch);
+constexpr auto enum_description(records::Tag<PatchLineKind>) {
+  using enum PatchLineKind;
+  return records::describe_enum("PatchLineKind", patch_line_kind_name, Metadata, Hunk, Context,
+                                Addition, Deletion, NoNewline);
+}
+constexpr auto enum_description(records::Tag<LineEnding>) {
+  using enum LineEnding;
+  return records::describe_enum("LineEnding", line_ending_name, Lf, CrLf, None);
+}
 
-std::expected<std::string, std::string> encode_file_patch_result(const FilePatchResult& result);
-std::expected<std::string, std::string> encode_line_blame_result(const LineBlameResult& result);
+constexpr auto record_description(records::Tag<PatchLine>) {
+  using L = PatchLine;
+  return records::describe<L>(
+      "PatchLine", records::field("kind", &L::kind), records::field("content", &L::content),
+      records::field("oldLine", &L::old_line), records::field("newLine", &L::new_line),
+      records::field("lineEnding", &L::line_ending));
+}
+
+constexpr auto record_description(records::Tag<BlameLine>) {
+  using L = BlameLine;
+  return records::describe<L>(
+      "BlameLine", records::field("line", &L::line),
+      records::field("originalLine", &L::original_line), records::field("commit", &L::commit),
+      records::field("authorName", &L::author_name), records::field("authoredAt", &L::authored_at),
+      records::field("subject", &L::subject));
+}
+
+constexpr auto record_description(records::Tag<FilePatch>) {
+  using P = FilePatch;
+  return records::describe<P>(
+      "FilePatch", records::field("commit", &P::commit), records::field("parent", &P::parent),
+      records::field("path", &P::path), records::field("oldPath", &P::old_path),
+      records::field("binary", &P::binary), records::field("truncated", &P::truncated),
+      records::field("byteCount", &P::byte_count), records::field("lines", &P::lines),
+      records::field("lineBlame", &P::line_blame), records::field("oldContent", &P::old_content),
+      records::field("newContent", &P::new_content),
+      records::field("contentTruncated", &P::content_truncated));
+}
+
+constexpr auto record_description(records::Tag<FilePatchResult>) {
+  using R = FilePatchResult;
+  return records::describe<R>(
+      "FilePatchResult", records::field("contractVersion", &R::contract_version),
+      records::field("generation", &R::generation), records::field("patch", &R::patch));
+}
+
+constexpr auto record_description(records::Tag<LineBlameResult>) {
+  using R = LineBlameResult;
+  return records::describe<R>(
+      "LineBlameResult", records::field("contractVersion", &R::contract_version),
+      records::field("generation", &R::generation), records::field("revision", &R::revision),
+      records::field("path", &R::path), records::field("lines", &R::lines));
+}
+
+inline std::expected<std::string, std::string> encode_file_patch_result(
+    const FilePatchResult& result) {
+  return records::encode(result);
+}
 
 }  // namespace vellumark
