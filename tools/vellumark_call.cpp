@@ -1,11 +1,14 @@
-// vellumark-call [--data-dir DIR] COMMAND [JSON]
+// vellumark-call [--data-dir DIR] COMMAND [JSON | @FILE]
 //
 // Runs the application's real setup under the headless shell, dispatches one command through
 // the dispatcher the window uses, waits for its answer and prints it: the reply's JSON (exit 0)
-// or the rejection's message (exit 1). Usage errors exit 2.
+// or the rejection's message (exit 1). Usage errors exit 2. The arguments may come from a file
+// ("@args.json"), for values larger than a command line holds.
 #include <cstdio>
+#include <fstream>
 #include <future>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,7 +21,9 @@
 
 namespace {
 
-constexpr const char* kUsage = "usage: vellumark-call [--data-dir DIR] COMMAND [JSON]\n";
+constexpr const char* kUsage =
+    "usage: vellumark-call [--data-dir DIR] COMMAND [JSON]\n"
+    "       JSON may be @FILE: the arguments are read from that file\n";
 
 int usage_error(const std::string& message) {
   std::fprintf(stderr, "vellumark-call: %s\n%s", message.c_str(), kUsage);
@@ -54,6 +59,13 @@ int main(int argc, char** argv) {
   std::string command = args[next++];
   std::string json = next < args.size() ? args[next++] : "{}";
   if (next < args.size()) return usage_error("unexpected argument: " + args[next]);
+  if (json.starts_with("@")) {
+    std::ifstream in(json.substr(1), std::ios::binary);
+    if (!in) return usage_error("cannot read " + json.substr(1));
+    std::ostringstream text;
+    text << in.rdbuf();
+    json = text.str();
+  }
 
   if (data_dir.empty()) {
     auto fallback = vellumark::platform::default_app_data_dir();

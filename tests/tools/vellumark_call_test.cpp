@@ -192,6 +192,54 @@ TEST_F(VellumarkCall, GitOperationLogCommands) {
                    "\"12\", expected u64");
 }
 
+// Outside text that git could not take (a NUL byte ends an argument; ten megabytes exceed
+// what one argument may hold) is refused by its key before anything runs, never blamed on the
+// git installation.
+TEST_F(VellumarkCall, ArgumentsGitCouldNotTakeAreRefusedByTheirKey) {
+  struct Case {
+    std::string command;
+    std::string arguments;  // a JSON object without its closing brace, then the key
+    std::string key;
+    std::size_t limit;
+  };
+  const Case cases[] = {
+      {"open_repository", "{", "path", 4096},
+      {"initialize_repository", "{", "path", 4096},
+      {"clone_repository", R"({"parent":"/tmp","directoryName":"d",)", "url", 8192},
+      {"clone_repository", R"({"url":"https://example.com/r","directoryName":"d",)", "parent",
+       4096},
+      {"query_commit_details", R"({"path":"/r","generation":1,)", "commit", 1024},
+      {"query_compare_diff_details", R"({"path":"/r","base":"HEAD","generation":1,)", "target",
+       1024},
+      {"query_commit_file_patch",
+       R"({"path":"/r","commit":"HEAD","whitespace":"show","generation":1,)", "filePath", 4096},
+      {"query_line_blame",
+       R"({"path":"/r","filePath":"f","startLine":1,"endLine":2,"generation":1,)", "revision",
+       1024},
+      {"query_anchored_commit_history",
+       R"({"path":"/r","query":"","generation":1,"pinnedBranches":[],)", "target", 1024},
+      {"query_working_tree_status", R"({"generation":1,)", "path", 4096},
+      {"query_repository_references", R"({"path":"/r",)", "query", 1048576},
+      {"add_remote", R"({"path":"/r","fetchUrl":"https://example.com/r",)", "name", 1024},
+      {"update_remote", R"({"path":"/r","name":"o","fetchUrl":"u",)", "currentName", 1024},
+      {"remove_remote", R"({"path":"/r",)", "name", 1024},
+      {"fetch_all_remotes", "{", "path", 4096},
+  };
+  TempDir arguments;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command + "." + c.key);
+    const std::string prefix =
+        "invalid args `" + c.key + "` for command `" + c.command + "`: `" + c.key + "` ";
+    write_file(arguments / "nul.json", c.arguments + "\"" + c.key + "\":\"/r\\u0000x\"}");
+    expect_rejection(c.command, "@" + (arguments / "nul.json").string(),
+                     prefix + "contains a NUL byte");
+    write_file(arguments / "large.json",
+               c.arguments + "\"" + c.key + "\":\"" + std::string(10 << 20, 'a') + "\"}");
+    expect_rejection(c.command, "@" + (arguments / "large.json").string(),
+                     prefix + "is longer than " + std::to_string(c.limit) + " bytes");
+  }
+}
+
 TEST_F(VellumarkCall, UsageErrors) {
   auto no_command = testing::run_program({testing::built_program("tools/vellumark-call")});
   EXPECT_EQ(no_command.exit_status, 2);
