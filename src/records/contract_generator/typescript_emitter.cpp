@@ -56,7 +56,7 @@ std::string member_text(const Argument& argument) {
 // An object type on one line when it fits after `lead`, else one member per line.
 std::string object_type(const std::vector<Argument>& members, std::size_t lead,
                         std::string_view indent) {
-  if (members.empty()) return "Record<string, never>";
+  if (members.empty()) return "Record<never, never>";
   std::string line = "{ ";
   for (std::size_t i = 0; i < members.size(); ++i) {
     line += member_text(members[i]) + (i + 1 < members.size() ? "; " : " }");

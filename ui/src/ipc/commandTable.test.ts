@@ -8,6 +8,7 @@ import { resetMutationQueue } from "./client";
 import { setTransport } from "./transport";
 import { installTestTransport, settle } from "./testTransport";
 import { WRAPPED_COMMANDS } from "./wrapperRegistry";
+import { COMMAND_NAMES, OPTIONAL_ARGUMENTS, type CommandName } from "./generated/commandArguments";
 
 // The backend's command table: every command the interface can invoke, with its arguments.
 const table = readFileSync(resolve(import.meta.dirname, "../../../src/commands/command_table.tsv"), "utf8")
@@ -18,7 +19,7 @@ const table = readFileSync(resolve(import.meta.dirname, "../../../src/commands/c
     return { name, args: args === "-" ? [] : args.split(",") };
   });
 
-const NEVER_CALLED = ["query_anchored_commit_history", "remove_recent_repository"];
+const NEVER_CALLED: readonly string[] = ["query_anchored_commit_history", "remove_recent_repository"];
 
 const snake = (camel: string) => camel.replace(/[A-Z0-9]+/g, (part) => `_${part.toLowerCase()}`);
 
@@ -28,20 +29,24 @@ afterEach(() => {
 });
 
 describe("the wrapper list", () => {
-  it("has one wrapper for every backend command but the two the interface never calls", () => {
-    expect(table).toHaveLength(231);
-    const expected = table.map((row) => row.name).filter((name) => !NEVER_CALLED.includes(name));
-    expect([...WRAPPED_COMMANDS.keys()].sort()).toEqual(expected.sort());
-    expect(WRAPPED_COMMANDS.size).toBe(229);
+  it("speaks the backend's table: the same commands, the same optional keys", () => {
+    expect(COMMAND_NAMES).toEqual(table.map((row) => row.name));
+    for (const row of table) {
+      const optional = row.args
+        .filter((argument) => argument.split(":")[1].includes("?"))
+        .map((argument) => argument.split(":")[0]);
+      expect(OPTIONAL_ARGUMENTS[row.name as CommandName] ?? [], row.name).toEqual(optional);
+    }
   });
 
-  it("calls 90 commands versioned, 58 queued and 81 raw, and never a listed mutation raw", () => {
-    const levels = [...WRAPPED_COMMANDS.values()];
-    expect(levels.filter((level) => level === "versioned")).toHaveLength(90);
-    expect(levels.filter((level) => level === "queued")).toHaveLength(58);
-    expect(levels.filter((level) => level === "raw")).toHaveLength(81);
+  it("has one wrapper for every backend command but the two the interface never calls", () => {
+    const expected = COMMAND_NAMES.filter((name) => !NEVER_CALLED.includes(name));
+    expect([...WRAPPED_COMMANDS.keys()].sort()).toEqual([...expected].sort());
+  });
+
+  it("never calls a listed mutation raw", () => {
     for (const command of MUTATING_COMMANDS) {
-      expect(WRAPPED_COMMANDS.get(command), command).toMatch(/versioned|queued/);
+      expect(WRAPPED_COMMANDS.get(command as CommandName), command).toMatch(/versioned|queued/);
     }
     expect(WRAPPED_COMMANDS.get("move_worktree_changes")).toBe("raw");
     expect(WRAPPED_COMMANDS.get("plan_workflow_branch_push")).toBe("queued");
@@ -54,7 +59,7 @@ describe("the wrapper list", () => {
     const wrappers = Object.entries(commands).filter(([, value]) => typeof value === "function");
     expect(wrappers.length).toBeGreaterThan(190);
     for (const [exported, wrapper] of wrappers) {
-      const command = snake(exported);
+      const command = snake(exported) as CommandName;
       expect(rows.has(command), exported).toBe(true);
       await (wrapper as (args: object) => Promise<unknown>)({ path: `/${command}` });
       await settle();

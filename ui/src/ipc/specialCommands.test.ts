@@ -6,6 +6,11 @@ import { subscribeToolDiscovery, toolDiscoveryGeneration } from "./toolDiscovery
 import { setTransport } from "./transport";
 import { installTestTransport, settle } from "./testTransport";
 
+const SETTINGS = {
+  claude: { enabled: true, executablePath: "" },
+  codex: { enabled: false, executablePath: "" },
+};
+
 afterEach(() => {
   setTransport(undefined);
   setHostingRefresher(undefined);
@@ -33,8 +38,8 @@ describe("wrapper defaults", () => {
       "read_agent_session_messages", { agent: "claude", sessionId: "s", knownRevision: null, forceSubagentScan: false }],
     ["query_recent_agent_sessions", () => special.queryRecentAgentSessions({ agent: "codex", cwd: "/r", ownedSessionIds: [] }),
       "query_recent_agent_sessions", { agent: "codex", cwd: "/r", ownedSessionIds: [], searchQuery: null, repoOnly: false, limit: 50 }],
-    ["query_tool_compatibility", () => special.queryToolCompatibility({ settings: {} }), "query_tool_compatibility",
-      { settings: {}, refresh: false }],
+    ["query_tool_compatibility", () => special.queryToolCompatibility({ settings: SETTINGS }), "query_tool_compatibility",
+      { settings: SETTINGS, refresh: false }],
     ["push_workflow_branch takes the checked plan", () => special.pushWorkflowBranch("/r", {
       contractVersion: 1, branch: "ci", remote: "origin", needsPush: true, head: "a".repeat(40), unpushedCommits: 1,
     }), "push_workflow_branch", { path: "/r", branch: "ci", remote: "origin", expectedHead: "a".repeat(40) }],
@@ -52,8 +57,8 @@ describe("wrappers with follow-up work", () => {
     const seen: number[] = [];
     const stop = subscribeToolDiscovery((generation) => seen.push(generation));
     const before = toolDiscoveryGeneration();
-    await special.queryToolCompatibility({ settings: {} });
-    await special.queryToolCompatibility({ settings: {}, refresh: true });
+    await special.queryToolCompatibility({ settings: SETTINGS });
+    await special.queryToolCompatibility({ settings: SETTINGS, refresh: true });
     stop();
     expect(seen).toEqual([before + 1]);
   });
@@ -61,7 +66,7 @@ describe("wrappers with follow-up work", () => {
   it("a failed refreshing tool check leaves the generation", async () => {
     installTestTransport(() => Promise.reject("gh failed"));
     const before = toolDiscoveryGeneration();
-    await expect(special.queryToolCompatibility({ settings: {}, refresh: true })).rejects.toBe("gh failed");
+    await expect(special.queryToolCompatibility({ settings: SETTINGS, refresh: true })).rejects.toBe("gh failed");
     expect(toolDiscoveryGeneration()).toBe(before);
   });
 

@@ -1,5 +1,4 @@
 // The wrappers that add defaults, result checks or follow-up work to their command.
-import { invokeNative, invokeRaw, invokeVersioned } from "./client";
 import {
   checkBranchDeletionPlan,
   checkBranchUpstream,
@@ -21,8 +20,9 @@ import {
 import { createSharedStatusRequests } from "./sharedStatus";
 import { bumpToolDiscoveryGeneration } from "./toolDiscovery";
 import { isNativeShell } from "./transport";
-import { callCommand, special, type JsonObject } from "./wrapperRegistry";
-import type { FetchTagMode, PushMode } from "./commands";
+import { callCommand, send, special } from "./wrapperRegistry";
+import type { AgentDetectionSettings, FetchTagMode, PushMode, StackPushPlan } from "./generated/commandArguments";
+import type { WorkingTreeStatus } from "./generated/commandResults";
 
 // Repositories
 
@@ -39,17 +39,18 @@ export const fetchAllRemotes = special(
 );
 
 const sharedStatus = createSharedStatusRequests((path, generation) =>
-  invokeVersioned("query_working_tree_status", { path, generation }),
+  send("versioned", "query_working_tree_status", { path, generation }),
 );
 
 export const queryWorkingTreeStatus = special(
   "query_working_tree_status",
   "versioned",
-  (path: string, generation: number, shareInFlight = false): Promise<unknown> => {
+  (path: string, generation: number, shareInFlight = false): Promise<WorkingTreeStatus> => {
     if (!isNativeShell()) {
-      return Promise.resolve(FALLBACKS.query_working_tree_status({ path, generation }));
+      return Promise.resolve(FALLBACKS.query_working_tree_status({ path, generation }) as WorkingTreeStatus);
     }
-    return sharedStatus.request(path, generation, shareInFlight);
+    // The shared request only swaps the generation of the backend's record.
+    return sharedStatus.request(path, generation, shareInFlight) as Promise<WorkingTreeStatus>;
   },
 );
 
@@ -96,7 +97,8 @@ export const planWorkflowBranchPush = special(
   "plan_workflow_branch_push",
   "queued",
   async (args: { path: string; branch: string; remote: string }): Promise<WorkflowBranchPushPlan | null> => {
-    const plan = await invokeNative<WorkflowBranchPushPlan | null>("plan_workflow_branch_push", args);
+    // Not built yet: its reply is checked here before anyone uses it.
+    const plan = (await send("queued", "plan_workflow_branch_push", args)) as WorkflowBranchPushPlan | null;
     if (plan === null) return null;
     assertContract(plan);
     return checkWorkflowBranchPushPlan(plan, args.branch, args.remote);
@@ -107,7 +109,7 @@ export const pushWorkflowBranch = special(
   "push_workflow_branch",
   "versioned",
   async (path: string, plan: WorkflowBranchPushPlan) => {
-    const result = await invokeVersioned("push_workflow_branch", {
+    const result = await send("versioned", "push_workflow_branch", {
       path,
       branch: plan.branch,
       remote: plan.remote,
@@ -122,7 +124,7 @@ export const queryChangedUpstreamTags = special(
   "query_changed_upstream_tags",
   "versioned",
   async (args: { path: string; names: string[] }) =>
-    checkChangedUpstreamTags(await invokeVersioned("query_changed_upstream_tags", args), args.names),
+    checkChangedUpstreamTags(await send("versioned", "query_changed_upstream_tags", args), args.names),
 );
 
 export const executePush = special(
@@ -136,7 +138,7 @@ export const executePush = special(
     mode: PushMode;
   }) => {
     const sent = { ...args, expectedUpstream: args.expectedUpstream ?? null, expectedUpstreamTarget: args.expectedUpstreamTarget ?? null };
-    const result = await invokeVersioned("execute_push", sent);
+    const result = await send("versioned", "execute_push", sent);
     requestHostingRefresh(refreshAfterExecutePush(sent, result));
     return result;
   },
@@ -146,7 +148,7 @@ export const pushBranch = special(
   "push_branch",
   "versioned",
   async (args: { path: string; branch: string; remote: string }) => {
-    const result = await invokeVersioned("push_branch", args);
+    const result = await send("versioned", "push_branch", args);
     requestHostingRefresh(refreshAfterBranchPush(args, result));
     return result;
   },
@@ -156,7 +158,7 @@ export const forcePushBranchWithLease = special(
   "force_push_branch_with_lease",
   "versioned",
   async (args: { path: string; branch: string; remote: string }) => {
-    const result = await invokeVersioned("force_push_branch_with_lease", args);
+    const result = await send("versioned", "force_push_branch_with_lease", args);
     requestHostingRefresh(refreshAfterBranchPush(args, result));
     return result;
   },
@@ -165,8 +167,8 @@ export const forcePushBranchWithLease = special(
 export const executeStackPush = special(
   "execute_stack_push",
   "versioned",
-  async (args: { path: string; expected: JsonObject }) => {
-    const result = await invokeVersioned("execute_stack_push", args);
+  async (args: { path: string; expected: StackPushPlan }) => {
+    const result = await send("versioned", "execute_stack_push", args);
     requestHostingRefresh(refreshAfterStackPush(args.expected, result));
     return result;
   },
@@ -179,7 +181,7 @@ export const listInstalledTerminalShells = special(
   "queued",
   async (): Promise<InstalledShells> => {
     if (!isNativeShell()) return FALLBACKS.list_installed_terminal_shells({}) as InstalledShells;
-    return checkInstalledShells(await invokeNative("list_installed_terminal_shells", {}));
+    return checkInstalledShells(await send("queued", "list_installed_terminal_shells", {}));
   },
 );
 
@@ -198,14 +200,16 @@ export function isHostingWebUrl(url: string): boolean {
   }
 }
 
-function openUrlCommand(command: string, accept: (url: string) => boolean, refusal?: string) {
+type UrlCommand = "open_external_url" | "open_hosting_url" | "open_support_url";
+
+function openUrlCommand(command: UrlCommand, accept: (url: string) => boolean, refusal?: string) {
   return special(command, "raw", async (url: string): Promise<void> => {
     if (!accept(url)) throw new Error(refusal);
     if (!isNativeShell()) {
       openInBrowser(url);
       return;
     }
-    await invokeRaw(command, { url });
+    await send("raw", command, { url });
   });
 }
 
@@ -224,10 +228,10 @@ export interface SystemTimeFormat {
 }
 
 const systemUses24HourTime = special("system_uses_24_hour_time", "raw", () =>
-  invokeRaw("system_uses_24_hour_time", {}),
+  send("raw", "system_uses_24_hour_time", {}),
 );
 const systemShortDateOrder = special("system_short_date_order", "raw", () =>
-  invokeRaw("system_short_date_order", {}),
+  send("raw", "system_short_date_order", {}),
 );
 
 // Both queries together, once and only inside the shell; a failure leaves both unknown.
@@ -248,16 +252,16 @@ export function querySystemTimeFormat(): Promise<SystemTimeFormat> {
 
 export const githubCliAvailable = special("github_cli_available", "raw", async (): Promise<boolean | undefined> => {
   if (!isNativeShell()) return false;
-  const answer = await invokeRaw("github_cli_available", {});
+  const answer = await send("raw", "github_cli_available", {});
   return typeof answer === "boolean" ? answer : undefined;
 });
 
 export const queryToolCompatibility = special(
   "query_tool_compatibility",
   "raw",
-  async (args: { settings: JsonObject; refresh?: boolean | null }) => {
+  async (args: { settings: AgentDetectionSettings; refresh?: boolean | null }) => {
     const refresh = args.refresh ?? false;
-    const result = await invokeRaw("query_tool_compatibility", { settings: args.settings, refresh });
+    const result = await send("raw", "query_tool_compatibility", { settings: args.settings, refresh });
     if (refresh) bumpToolDiscoveryGeneration();
     return result;
   },
@@ -276,7 +280,7 @@ export const queryHostingPullRequests = special(
     authors?: string[];
     repository?: string | null;
   } = {}) =>
-    invokeRaw("query_hosting_pull_requests", {
+    send("raw", "query_hosting_pull_requests", {
       after: args.after ?? null,
       organization: args.organization ?? null,
       closed: args.closed ?? false,
@@ -296,7 +300,7 @@ export const queryMergedPullRequests = special(
   "query_merged_pull_requests",
   "raw",
   (repository: string, window?: MergedPullRequestWindow) =>
-    invokeRaw("query_merged_pull_requests", {
+    send("raw", "query_merged_pull_requests", {
       repository,
       since: window?.since ?? null,
       until: window?.until ?? null,
@@ -308,13 +312,13 @@ export const queryWorkflowDispatchDefinition = special(
   "query_workflow_dispatch_definition",
   "raw",
   (args: { repository: string; workflowId: number; reference?: string | null }) =>
-    invokeRaw("query_workflow_dispatch_definition", { ...args, reference: args.reference ?? null }),
+    send("raw", "query_workflow_dispatch_definition", { ...args, reference: args.reference ?? null }),
 );
 
 // Agents
 
 export const queryClaudeModels = special("query_claude_models", "raw", (executablePath?: string) =>
-  invokeRaw("query_claude_models", { executablePath: executablePath ?? "" }),
+  send("raw", "query_claude_models", { executablePath: executablePath ?? "" }),
 );
 
 export const startClaudeSession = special(
@@ -328,7 +332,7 @@ export const startClaudeSession = special(
     permissionMode?: string;
     executablePath?: string | null;
   }) =>
-    invokeRaw("start_claude_session", {
+    send("raw", "start_claude_session", {
       sessionId: args.sessionId,
       cwd: args.cwd,
       resumeSessionId: args.resumeSessionId ?? null,
@@ -342,7 +346,7 @@ export const readAgentSessionMessages = special(
   "read_agent_session_messages",
   "raw",
   (args: { agent: string; sessionId: string; knownRevision?: number | null; forceSubagentScan?: boolean }) =>
-    invokeRaw("read_agent_session_messages", {
+    send("raw", "read_agent_session_messages", {
       agent: args.agent,
       sessionId: args.sessionId,
       knownRevision: args.knownRevision ?? null,
@@ -361,7 +365,7 @@ export const queryRecentAgentSessions = special(
     repoOnly?: boolean;
     limit?: number;
   }) =>
-    invokeRaw("query_recent_agent_sessions", {
+    send("raw", "query_recent_agent_sessions", {
       agent: args.agent,
       cwd: args.cwd,
       ownedSessionIds: args.ownedSessionIds,

@@ -1,55 +1,76 @@
 import { invokeNative, invokeRaw, invokeVersioned, type CallArgs } from "./client";
 import { FALLBACKS } from "./fallbacks";
 import { isNativeShell } from "./transport";
+import { OPTIONAL_ARGUMENTS, type CommandArguments, type CommandName } from "./generated/commandArguments";
+import type { CommandResults } from "./generated/commandResults";
 
 export type CallLevel = "versioned" | "queued" | "raw";
 export type JsonObject = Record<string, unknown>;
 
-// Every backend command that has a wrapper, with the level its wrapper calls on.
-export const WRAPPED_COMMANDS = new Map<string, CallLevel>();
+// What a command's call resolves with: the backend's record for a command it builds, unknown
+// for one it does not build yet.
+export type CommandResult<C extends CommandName> = C extends keyof CommandResults ? CommandResults[C] : unknown;
 
-function register(command: string, level: CallLevel): void {
+// A plain wrapper: the command's arguments as the table gives them, its result as the backend
+// writes it.
+export type Wrapper<C extends CommandName> = keyof CommandArguments[C] extends never
+  ? () => Promise<CommandResult<C>>
+  : (args: CommandArguments[C]) => Promise<CommandResult<C>>;
+
+// Every backend command that has a wrapper, with the level its wrapper calls on.
+export const WRAPPED_COMMANDS = new Map<CommandName, CallLevel>();
+
+function register(command: CommandName, level: CallLevel): void {
   if (WRAPPED_COMMANDS.has(command)) throw new Error(`${command} has two wrappers`);
   WRAPPED_COMMANDS.set(command, level);
 }
 
-// One call on the wrapper's level; outside the shell the command's fallback answers instead.
-export async function callCommand<T = unknown>(level: CallLevel, command: string, args: CallArgs = {}): Promise<T> {
-  if (!isNativeShell()) {
-    const fallback = FALLBACKS[command];
-    if (fallback) return fallback(args) as T;
-  }
+// One call on the wrapper's level, its arguments checked against the command's row.
+export function send<C extends CommandName>(
+  level: CallLevel,
+  command: C,
+  args: CommandArguments[C],
+): Promise<CommandResult<C>> {
+  type Result = CommandResult<C>;
+  const sent = args as CallArgs;
   switch (level) {
     case "versioned":
-      return invokeVersioned<T>(command, args);
+      return invokeVersioned<Result>(command, sent);
     case "queued":
-      return invokeNative<T>(command, args);
+      return invokeNative<Result>(command, sent);
     case "raw":
-      return invokeRaw<T>(command, args);
+      return invokeRaw<Result>(command, sent);
   }
 }
 
-export function noArgs<T = unknown>(command: string, level: CallLevel): () => Promise<T> {
-  register(command, level);
-  return () => callCommand<T>(level, command, {});
+// send(), except that outside the shell the command's fallback answers instead.
+export async function callCommand<C extends CommandName>(
+  level: CallLevel,
+  command: C,
+  args: CommandArguments[C],
+): Promise<CommandResult<C>> {
+  if (!isNativeShell()) {
+    const fallback = FALLBACKS[command];
+    if (fallback) return fallback(args as CallArgs) as CommandResult<C>;
+  }
+  return send(level, command, args);
 }
 
-// Optional parameters are sent as null when the caller leaves them out.
-export function withArgs<A extends object, T = unknown>(
-  command: string,
-  level: CallLevel,
-  optional: readonly string[],
-): (args: A) => Promise<T> {
+// The wrapper of a command that only passes its arguments; optional ones are sent as null when
+// the caller leaves them out.
+export function plain<C extends CommandName>(command: C, level: CallLevel): Wrapper<C> {
   register(command, level);
-  return (args: A) => {
-    const sent: CallArgs = { ...(args as CallArgs) };
+  const optional = OPTIONAL_ARGUMENTS[command] ?? [];
+  const wrapper = (args: CallArgs = {}) => {
+    const sent: CallArgs = { ...args };
     for (const key of optional) sent[key] ??= null;
-    return callCommand<T>(level, command, sent);
+    return callCommand(level, command, sent as CommandArguments[C]);
   };
+  return wrapper as Wrapper<C>;
 }
 
 // A wrapper that adds behaviour of its own: registered here, written by hand.
-export function special<F>(command: string, level: CallLevel, wrapper: F): F {
+export function special<F>(command: CommandName, level: CallLevel, wrapper: F): F {
   register(command, level);
   return wrapper;
 }

@@ -132,25 +132,25 @@ export interface HostingPrComparisonRequest {
 
 // The arguments of every command of the table, by its name.
 export interface CommandArguments {
-  app_diagnostics_log_path: Record<string, never>;
+  app_diagnostics_log_path: Record<never, never>;
   configure_app_diagnostics: { enabled: boolean };
-  open_app_diagnostics_log: Record<string, never>;
+  open_app_diagnostics_log: Record<never, never>;
   record_update_check_diagnostic: { source: string; outcome: string };
-  show_main_window: Record<string, never>;
+  show_main_window: Record<never, never>;
   cancel_git_operation: { path: string; id: number };
-  check_setup_ssh: Record<string, never>;
+  check_setup_ssh: Record<never, never>;
   clear_git_operation_log: { path: string };
-  generate_setup_ssh_key: Record<string, never>;
+  generate_setup_ssh_key: Record<never, never>;
   query_git_operation_log: { path: string };
-  remove_setup_ssh_key: Record<string, never>;
+  remove_setup_ssh_key: Record<never, never>;
   select_setup_ssh_key: { path: string };
-  bootstrap_repository_state: Record<string, never>;
+  bootstrap_repository_state: Record<never, never>;
   cancel_clone_repository: { parent: string; directoryName: string };
   clone_repository: { url: string; parent: string; directoryName: string };
   configure_git_read_backend: { forceGitCli: boolean };
   initialize_repository: { path: string };
   open_repository: { path: string };
-  query_git_read_backend: Record<string, never>;
+  query_git_read_backend: Record<never, never>;
   remove_recent_repository: { path: string };
   save_repository_session: { paths: string[]; activePath?: string | null };
   query_anchored_commit_history: {
@@ -591,18 +591,18 @@ export interface CommandArguments {
   query_workflow_environments: { repository: string };
   query_workflow_manual_dispatch: { repository: string; workflowId: number };
   rerun_hosting_workflow_run: { repository: string; runId: number; mode: string };
-  github_cli_available: Record<string, never>;
+  github_cli_available: Record<never, never>;
   probe_claude_compatibility: { settings: AgentDetectionSettings };
   probe_codex_compatibility: { settings: AgentDetectionSettings };
   probe_gh_compatibility: { settings: AgentDetectionSettings };
-  query_setup: Record<string, never>;
+  query_setup: Record<never, never>;
   query_tool_compatibility: { settings: AgentDetectionSettings; refresh?: boolean | null };
   set_setup_tool_path: { tool: string; path: string };
-  attach_agent_clipboard_image: Record<string, never>;
-  cleanup_agent_clipboard_images: Record<string, never>;
+  attach_agent_clipboard_image: Record<never, never>;
+  cleanup_agent_clipboard_images: Record<never, never>;
   list_local_agent_commands: { provider: string; cwd: string };
-  prepare_empty_agent_origin: Record<string, never>;
-  query_active_agent_sessions: Record<string, never>;
+  prepare_empty_agent_origin: Record<never, never>;
+  query_active_agent_sessions: Record<never, never>;
   query_agent_session_exists: { agent: string; cwd: string; sessionId: string };
   query_available_agents: { settings: AgentDetectionSettings };
   query_latest_agent_session: { agent: string; cwd: string; startedAfter: number };
@@ -680,7 +680,7 @@ export interface CommandArguments {
   configure_web_inspector: { enabled: boolean };
   export_rendered_markdown_pdf: { html: string; path: string };
   list_installed_ide_applications: { configuredPath?: string | null };
-  list_installed_terminal_shells: Record<string, never>;
+  list_installed_terminal_shells: Record<never, never>;
   open_external_url: { url: string };
   open_hosting_url: { url: string };
   open_local_file: { path: string };
@@ -696,11 +696,11 @@ export interface CommandArguments {
   resize_terminal_session: { sessionId: string; cols: number; rows: number };
   reveal_local_file: { path: string };
   reveal_worktree_file: { path: string; filePath: string };
-  runtime_platform: Record<string, never>;
+  runtime_platform: Record<never, never>;
   start_terminal_session: { sessionId: string; cwd: string; shellPath: string };
   stop_terminal_session: { sessionId: string };
-  system_short_date_order: Record<string, never>;
-  system_uses_24_hour_time: Record<string, never>;
+  system_short_date_order: Record<never, never>;
+  system_uses_24_hour_time: Record<never, never>;
   write_terminal_input: { sessionId: string; input: string };
 }
 
