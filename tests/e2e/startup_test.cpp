@@ -13,24 +13,26 @@
 namespace vellumark {
 namespace {
 
-TEST(Startup, TheContextIsBuiltOnAThreadWithAnEightMebibyteStack) {
-  std::size_t stack = 0;
+TEST(Startup, TheContextIsBuiltOnAThreadOfItsOwn) {
   bool other_thread = false;
   pthread_t caller = pthread_self();
   auto built = build_context_on_thread(kContextThreadStackBytes, [&] {
-    pthread_attr_t attributes;
-    pthread_getattr_np(pthread_self(), &attributes);
-    pthread_attr_getstacksize(&attributes, &stack);
-    pthread_attr_destroy(&attributes);
     other_thread = !pthread_equal(caller, pthread_self());
     return context::build_generated_context();
   });
   ASSERT_TRUE(built.has_value()) << built.error();
-  EXPECT_EQ(kContextThreadStackBytes, 8388608u);
-  EXPECT_EQ(stack, kContextThreadStackBytes);
   EXPECT_TRUE(other_thread);
   EXPECT_EQ(built->config.windows.size(), 2u);
   EXPECT_NE(built->assets, nullptr);
+}
+
+// The program's real start: the context gets 8 MiB of stack of its own even where threads get
+// far less by default, and can use nearly all of it (see stack_probe_main.cpp).
+TEST(Startup, TheContextThreadReallyHasItsEightMebibyteStack) {
+  auto probe = testing::run_program({testing::built_program("tests/e2e/vellumark-stack-probe")});
+  ASSERT_NE(probe.exit_status, -1) << "the context thread ran out of stack";
+  EXPECT_EQ(probe.exit_status, 0) << probe.err;
+  EXPECT_EQ(probe.out, "8388608\n");
 }
 
 TEST(Startup, ContextFailuresEndStartUpWithTheirLines) {
