@@ -4,16 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <future>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "command_samples.h"
-#include "commands/command_dispatcher.h"
-#include "commands/command_modules.h"
 #include "commands/command_table.h"
-#include "platform/headless_shell.h"
+#include "dispatch_support.h"
 
 namespace vellumark {
 namespace {
@@ -154,26 +151,9 @@ TEST(ArgumentRules, MembersOfRecordsKeepTheRulesOfTheirKeys) {
             "NUL byte");
 }
 
-class PromiseReply : public CommandReply {
- public:
-  std::future<CommandOutcome> answer() { return promise_.get_future(); }
-  void resolve(std::string json) override { promise_.set_value(std::move(json)); }
-  void reject(std::string message) override { promise_.set_value(std::unexpected(message)); }
-
- private:
-  std::promise<CommandOutcome> promise_;
-};
-
 CommandOutcome dispatch_built(std::string_view command, const Json& arguments) {
-  BlockingPool pool;
-  CommandDispatcher dispatcher(
-      {std::make_shared<platform::HeadlessShell>("/tmp", "/tmp"), std::make_shared<AppState>()},
-      all_command_handlers(), pool);
-  auto reply = std::make_shared<PromiseReply>();
-  auto answer = reply->answer();
-  auto payload = records::CommandPayload::from_text(arguments.dump());
-  EXPECT_TRUE(dispatcher.dispatch({std::string(command), std::move(*payload), reply}));
-  return answer.get();
+  testing::BuiltDispatcher built;
+  return built.call(command, arguments.dump());
 }
 
 TEST(ArgumentRules, ABuiltCommandRefusesBeforeItsWorkStarts) {

@@ -4,20 +4,13 @@
 #include <stdexcept>
 
 #include "commands/command_dispatcher.h"
+#include "dispatch_support.h"
 #include "platform/headless_shell.h"
 
 namespace vellumark {
 namespace {
 
-class PromiseReply : public CommandReply {
- public:
-  std::future<CommandOutcome> answer() { return promise_.get_future(); }
-  void resolve(std::string json) override { promise_.set_value(std::move(json)); }
-  void reject(std::string message) override { promise_.set_value(std::unexpected(message)); }
-
- private:
-  std::promise<CommandOutcome> promise_;
-};
+using testing::PromiseReply;
 
 struct Harness {
   BlockingPool pool;

@@ -1,26 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <future>
 #include <set>
 
 #include "command_samples.h"
-#include "commands/command_dispatcher.h"
 #include "commands/command_modules.h"
 #include "commands/command_table.h"
-#include "platform/headless_shell.h"
+#include "dispatch_support.h"
 
 namespace vellumark {
 namespace {
-
-class PromiseReply : public CommandReply {
- public:
-  std::future<CommandOutcome> answer() { return promise_.get_future(); }
-  void resolve(std::string json) override { promise_.set_value(std::move(json)); }
-  void reject(std::string message) override { promise_.set_value(std::unexpected(message)); }
-
- private:
-  std::promise<CommandOutcome> promise_;
-};
 
 std::set<std::string> handler_names() {
   std::set<std::string> names;
@@ -37,27 +25,19 @@ TEST(CommandTable, EveryImplementedCommandIsARowOfTheTable) {
 }
 
 TEST(CommandTable, EveryRowWithoutWorkReadsItsArgumentsThenSaysItIsNotAvailable) {
-  BlockingPool pool;
-  CommandDispatcher dispatcher(
-      {std::make_shared<platform::HeadlessShell>("/tmp", "/tmp"), std::make_shared<AppState>()},
-      all_command_handlers(), pool);
-  std::set<std::string> built = handler_names();
+  testing::BuiltDispatcher built;
+  std::set<std::string> handled = handler_names();
   std::size_t unavailable = 0;
   ASSERT_EQ(testing::command_samples().size(), command_table().size());
   for (const testing::CommandSample& sample : testing::command_samples()) {
     ASSERT_NE(find_command(sample.name), nullptr) << sample.name;
-    if (built.contains(std::string(sample.name))) continue;
-    auto reply = std::make_shared<PromiseReply>();
-    auto answer = reply->answer();
-    auto payload = records::CommandPayload::from_text(sample.arguments);
-    ASSERT_TRUE(payload.has_value()) << sample.arguments;
-    ASSERT_TRUE(dispatcher.dispatch({std::string(sample.name), std::move(*payload), reply}));
-    EXPECT_EQ(answer.get(),
+    if (handled.contains(std::string(sample.name))) continue;
+    EXPECT_EQ(built.call(sample.name, sample.arguments),
               CommandOutcome(std::unexpected(command_not_available_message(sample.name))))
         << sample.name << " " << sample.arguments;
     ++unavailable;
   }
-  EXPECT_EQ(unavailable + built.size(), command_table().size());
+  EXPECT_EQ(unavailable + handled.size(), command_table().size());
 }
 
 TEST(CommandTable, MatchingIsExact) {

@@ -1,0 +1,46 @@
+#pragma once
+
+// Calls through a dispatcher, the way the window does, and waits for the one answer.
+
+#include <future>
+#include <memory>
+#include <string>
+
+#include "commands/command_dispatcher.h"
+#include "commands/command_modules.h"
+#include "platform/headless_shell.h"
+
+namespace vellumark::testing {
+
+class PromiseReply : public CommandReply {
+ public:
+  std::future<CommandOutcome> answer() { return promise_.get_future(); }
+  void resolve(std::string json) override { promise_.set_value(std::move(json)); }
+  void reject(std::string message) override { promise_.set_value(std::unexpected(message)); }
+
+ private:
+  std::promise<CommandOutcome> promise_;
+};
+
+// A dispatcher of every command of this build, on a headless shell and a fresh AppState.
+struct BuiltDispatcher {
+  BlockingPool pool;
+  CommandDispatcher dispatcher{
+      {std::make_shared<platform::HeadlessShell>("/tmp", "/tmp"), std::make_shared<AppState>()},
+      all_command_handlers(),
+      pool};
+
+  // The answer of `command` with the JSON text `arguments`; a name that matches no row, or
+  // arguments that are no JSON object, fail the test.
+  CommandOutcome call(std::string_view command, std::string_view arguments) {
+    auto payload = records::CommandPayload::from_text(arguments);
+    EXPECT_TRUE(payload.has_value()) << arguments;
+    if (!payload) return std::unexpected("bad payload");
+    auto reply = std::make_shared<PromiseReply>();
+    auto answer = reply->answer();
+    EXPECT_TRUE(dispatcher.dispatch({std::string(command), std::move(*payload), reply})) << command;
+    return answer.get();
+  }
+};
+
+}  // namespace vellumark::testing
