@@ -9,6 +9,7 @@
 
 #include "diagnostics/diagnostics_log.h"
 #include "git_command/git_runner.h"
+#include "git_command/verbs/git_log.h"
 #include "history/history_record_read.h"
 #include "history/library/history_read_candidate.h"
 #include "history/library/history_totals_library.h"
@@ -83,12 +84,13 @@ Result<void> cli_history_totals(const std::filesystem::path& path,
                                 std::span<HistoryCommit> commits) {
   if (commits.empty()) return {};
   // The first-parent change of each given commit and no other, in a format no setting moves.
-  GitArguments arguments{"show",          "--no-walk",           "--first-parent",  "--numstat",
-                         "--format=%H",   "--no-renames",        "--no-ext-diff",   "--no-color",
-                         "--no-textconv", "--no-show-signature", "--end-of-options"};
-  for (const HistoryCommit& commit : commits) arguments.push_back(commit.id);
-  arguments.push_back("--");
-  GitOutput output = VM_TRY(run_git(path, arguments, {}, kGitQueryDeadline));
+  GitArguments options = {"--no-walk", "--first-parent", "--numstat", "--format=%H",
+                          "--no-renames"};
+  options.insert(options.end(), kPinnedDiffFlags.begin(), kPinnedDiffFlags.end());
+  std::vector<std::string> ids;
+  ids.reserve(commits.size());
+  for (const HistoryCommit& commit : commits) ids.push_back(commit.id);
+  GitOutput output = VM_TRY(run_git(show_run(path, std::move(options), ids)));
   VM_TRY(ensure_git_success(output));
   HistoryTotalsTable table = parse_history_totals_output(output.stdout_bytes);
   for (HistoryCommit& commit : commits) {

@@ -6,7 +6,8 @@
 
 #include "errors/try.h"
 #include "git_command/git_runner.h"
-#include "git_command/logged_git_runs.h"
+#include "git_command/verbs/git_config.h"
+#include "git_command/verbs/git_remote.h"
 #include "remote_actions/remote_names.h"
 #include "remote_actions/remote_tag_cache.h"
 #include "repository/inspect_repository.h"
@@ -30,33 +31,19 @@ Result<void> require_new(const RepositorySnapshot& snapshot, const std::string& 
   return std::unexpected(AppError::git_failed(fmt::format("remote `{}` already exists", name)));
 }
 
-// "--" first: the names and URLs come from the interface and must never read as options.
 Result<std::string> run_remote_change(const std::filesystem::path& repository,
                                       std::initializer_list<std::string_view> options,
                                       std::initializer_list<std::string_view> operands) {
-  GitArguments arguments = {"remote"};
-  for (std::string_view option : options) arguments.emplace_back(option);
-  arguments.emplace_back("--");
-  for (std::string_view operand : operands) arguments.emplace_back(operand);
-  return run_logged_git_text(repository, arguments);
+  GitOutput output = VM_TRY(run_git_checked(remote_change_run(repository, options, operands)));
+  return combine_git_output(output);
 }
 
 std::vector<std::string> configured_push_urls(const std::filesystem::path& repository,
                                               const std::string& remote) {
   // A key that is not set makes git fail: that is no push URL at all.
-  auto listed = run_git_stdout(repository, {"config", "--get-all", "remote." + remote + ".pushurl"},
-                               kGitQueryDeadline);
-  std::vector<std::string> urls;
-  if (!listed) return urls;
-  std::string_view text = *listed;
-  while (!text.empty()) {
-    std::size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    if (!line.empty()) urls.emplace_back(line);
-  }
-  return urls;
+  auto listed = run_git(config_get_all_run(repository, "remote." + remote + ".pushurl"));
+  if (!listed || !listed->succeeded()) return {};
+  return parse_config_values(listed->stdout_bytes);
 }
 
 Result<RemoteActionResult> finish_masked(const std::filesystem::path& repository,

@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "errors/try.h"
-#include "git_command/git_runner.h"
+#include "git_command/verbs/git_remote.h"
 #include "text/unicode_space.h"
 #include "text/utf8.h"
 
@@ -30,10 +30,9 @@ Result<std::string> check_remote_name(const std::filesystem::path& repository,
   if (trimmed.starts_with('-') || contains_unicode_space(trimmed)) {
     return std::unexpected(invalid_remote_name(trimmed));
   }
-  GitOutput checked =
-      VM_TRY(run_git(repository, {"check-ref-format", "refs/remotes/" + trimmed + "/HEAD"}, {},
-                     kGitQueryDeadline));
-  if (!checked.succeeded()) return std::unexpected(invalid_remote_name(trimmed));
+  if (!VM_TRY(remote_name_is_well_formed(repository, trimmed))) {
+    return std::unexpected(invalid_remote_name(trimmed));
+  }
   return trimmed;
 }
 

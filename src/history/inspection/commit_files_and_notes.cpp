@@ -36,16 +36,16 @@ Result<CommitFilesAndNote> read_commit_files_and_notes_with_git(
     const std::filesystem::path& repository, std::string_view commit,
     const std::optional<std::string>& parent, bool with_note) {
   GitOutput raw =
-      VM_TRY(run_git_raw_stdout(repository, listing_arguments(commit, parent, "--raw")));
+      VM_TRY(run_git_read(repository_run(repository, listing_arguments(commit, parent, "--raw"))));
   std::vector<RawChangeRecord> records = VM_TRY(parse_changed_file_records(raw.stdout_bytes));
-  GitOutput numstat =
-      VM_TRY(run_git_raw_stdout(repository, listing_arguments(commit, parent, "--numstat")));
+  GitOutput numstat = VM_TRY(
+      run_git_read(repository_run(repository, listing_arguments(commit, parent, "--numstat"))));
   DiffStatisticsMap statistics = VM_TRY(parse_diff_numstat_records(numstat.stdout_bytes));
   CommitFilesAndNote answer;
   answer.files = collect_changed_file_map(records, statistics);
   if (with_note) {
     answer.note = VM_TRY(run_git_optional_stdout(
-        repository, {"notes", "show", "--end-of-options", std::string(commit)}));
+        repository_run(repository, {"notes", "show", "--end-of-options", std::string(commit)})));
   }
   return answer;
 }

@@ -1,7 +1,7 @@
 #include "history/inspection/file_contents.h"
 
-#include "git_command/bounded_git_run.h"
 #include "git_command/git_runner.h"
+#include "git_command/verbs/git_log.h"
 #include "text/utf8.h"
 
 namespace vellumark {
@@ -12,10 +12,9 @@ Result<std::optional<RevisionFileText>> read_revision_file_cli(
   // stands, as the library reader does.
   std::string object_name;
   object_name.append(revision).append(":").append(path);
-  platform::ChildCommand command = VM_TRY(new_git_command());
-  command.current_dir(repository);
-  command.args(std::vector<std::string>{"show", "--no-ext-diff", "--no-textconv", object_name});
-  BoundedGitOutput output = VM_TRY(run_git_bounded(std::move(command), kBlobTextCapBytes));
+  GitRun run = show_run(repository, {"--no-ext-diff", "--no-textconv"}, {{object_name}});
+  run.stdout_limit = kBlobTextCapBytes;
+  GitOutput output = VM_TRY(run_git(run));
   if (!output.stdout_over_limit && output.exit_code != 0) return std::optional<RevisionFileText>();
   RevisionFileText side;
   side.truncated = output.stdout_bytes.size() > kBlobTextCapBytes;

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "git_command/git_runner.h"
+#include "git_command/verbs/git_log.h"
 #include "history/library/history_read_candidate.h"
 #include "history/library/library_reasons.h"
 #include "text/unicode_space.h"
@@ -85,11 +86,11 @@ Result<std::optional<std::vector<git_oid>>> linear_page(git_repository* reposito
 Result<std::vector<git_oid>> date_order_page(const HistoryReadCandidate& candidate,
                                              std::span<const HistoryRoot> roots, std::uint64_t skip,
                                              std::uint64_t max_count) {
-  GitArguments arguments{"rev-list", "--date-order", "--skip=" + std::to_string(skip),
-                         "--max-count=" + std::to_string(max_count), "--end-of-options"};
-  for (const HistoryRoot& root : roots) arguments.push_back(root.full_name);
-  arguments.emplace_back("--");
-  const GitOutput output = VM_TRY(run_git(candidate.path, arguments, {}, kGitQueryDeadline));
+  const GitOutput output =
+      VM_TRY(run_git(rev_list_run(candidate.path,
+                                  {"--date-order", "--skip=" + std::to_string(skip),
+                                   "--max-count=" + std::to_string(max_count)},
+                                  root_arguments(roots))));
   VM_TRY(ensure_git_success(output));
   if (!text::is_valid_utf8(output.stdout_bytes))
     return std::unexpected(reason("rev-list output is not valid UTF-8"));
