@@ -67,8 +67,9 @@ std::vector<std::string> parse_config_values(std::string_view output) {
 }
 
 GitRun remote_url_keys_run(const std::filesystem::path& repository) {
-  return config(repository, {"-z", "--get-regexp",
-                             "^(remote\\..*\\.(url|pushurl)|url\\..*\\.(insteadof|pushinsteadof))$"});
+  return config(repository,
+                {"-z", "--get-regexp",
+                 "^(remote\\..*\\.(url|pushurl)|url\\..*\\.(insteadof|pushinsteadof))$"});
 }
 
 std::vector<ConfiguredRemote> parse_remote_url_keys(std::string_view output) {

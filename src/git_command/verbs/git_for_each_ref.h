@@ -2,8 +2,8 @@
 
 // "git for-each-ref": references in a format of the caller's.
 
-#include <filesystem>
 #include <cstddef>
+#include <filesystem>
 #include <initializer_list>
 #include <optional>
 #include <string>

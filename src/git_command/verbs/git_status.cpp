@@ -50,8 +50,8 @@ bool is_conflict_pair(std::string_view xy) {
 GitRun status_run(const std::filesystem::path& repository, StatusFormat format) {
   GitRun run;
   run.repository = repository;
-  run.arguments = {"status", format == StatusFormat::V2 ? "--porcelain=v2" : "--porcelain=v1",
-                   "-z", "--untracked-files=all"};
+  run.arguments = {"status", format == StatusFormat::V2 ? "--porcelain=v2" : "--porcelain=v1", "-z",
+                   "--untracked-files=all"};
   run.optional_locks = false;
   return run;
 }
