@@ -37,8 +37,23 @@ std::expected<std::string, std::string> read_text_file(const std::filesystem::pa
   return text;
 }
 
+// An argument longer than this (a commit message, a pasted path) is shown cut, with what was
+// left out counted: the log is read by people.
+constexpr std::size_t kShownArgumentBytes = 512;
+
 std::string command_text(const std::vector<std::string>& arguments) {
-  return text::redact_url_credentials(format_git_command_line(arguments));
+  std::vector<std::string> shown;
+  shown.reserve(arguments.size());
+  for (const std::string& argument : arguments) {
+    if (argument.size() <= kShownArgumentBytes) {
+      shown.push_back(argument);
+      continue;
+    }
+    std::size_t cut = text::utf8_boundary_at_or_before(argument, kShownArgumentBytes);
+    shown.push_back(argument.substr(0, cut) + "… (" + std::to_string(argument.size() - cut) +
+                    " more bytes)");
+  }
+  return text::redact_url_credentials(format_git_command_line(shown));
 }
 
 }  // namespace

@@ -46,6 +46,12 @@ std::vector<std::string> configured_push_urls(const std::filesystem::path& repos
   return parse_config_values(listed->stdout_bytes);
 }
 
+// The interface shows URLs with their password masked; a URL sent back exactly as it was
+// shown means "unchanged", never the mask itself as the new password.
+bool shown_unchanged(const std::string& sent, const std::optional<std::string>& stored) {
+  return stored && sent != *stored && sent == text::mask_url_password(*stored);
+}
+
 Result<RemoteActionResult> finish_masked(const std::filesystem::path& repository,
                                          const std::string& output) {
   return finish_remote_action(repository, text::redact_url_credentials(output));
@@ -94,8 +100,8 @@ Result<RemoteActionResult> add_remote_work(const std::filesystem::path& reposito
   RepositorySnapshot snapshot = VM_TRY(ensure_remote_management_allowed(repository));
   const std::filesystem::path path = snapshot.path;
   std::string remote = VM_TRY(check_remote_name(path, name));
-  std::string fetch = VM_TRY(require_text_field(fetch_url, "fetch URL"));
-  std::optional<std::string> push = VM_TRY(require_optional_text_field(push_url, "push URL"));
+  std::string fetch = VM_TRY(require_url(fetch_url, "fetch URL"));
+  std::optional<std::string> push = VM_TRY(require_optional_url(push_url, "push URL"));
   VM_TRY(require_new(snapshot, remote));
   std::string output = VM_TRY(run_remote_change(path, {"add"}, {remote, fetch}));
   output += VM_TRY(apply_push_url_setting(path, remote, push, fetch));
@@ -111,15 +117,24 @@ Result<RemoteActionResult> update_remote_work(const std::filesystem::path& repos
   std::string current = VM_TRY(check_remote_name(path, current_name));
   VM_TRY(require_configured(snapshot, current));
   std::string remote = VM_TRY(check_remote_name(path, name));
-  std::string fetch = VM_TRY(require_text_field(fetch_url, "fetch URL"));
-  std::optional<std::string> push = VM_TRY(require_optional_text_field(push_url, "push URL"));
+  std::string fetch = VM_TRY(require_url(fetch_url, "fetch URL"));
+  std::optional<std::string> push = VM_TRY(require_optional_url(push_url, "push URL"));
+  ConfiguredRemote stored{current, std::nullopt, std::nullopt};
+  for (ConfiguredRemote& configured : VM_TRY(read_configured_remotes(path))) {
+    if (configured.name == current) stored = std::move(configured);
+  }
+  bool keep_fetch = shown_unchanged(fetch, stored.fetch_url);
+  bool keep_push = push && shown_unchanged(*push, stored.push_url);
   std::string output;
   if (remote != current) {
     VM_TRY(require_new(snapshot, remote));
     output += VM_TRY(run_remote_change(path, {"rename"}, {current, remote}));
   }
-  output += VM_TRY(run_remote_change(path, {"set-url"}, {remote, fetch}));
-  output += VM_TRY(apply_push_url_setting(path, remote, push, fetch));
+  if (!keep_fetch) output += VM_TRY(run_remote_change(path, {"set-url"}, {remote, fetch}));
+  if (!keep_push) {
+    output +=
+        VM_TRY(apply_push_url_setting(path, remote, push, keep_fetch ? *stored.fetch_url : fetch));
+  }
   return finish_masked(path, output);
 }
 

@@ -43,10 +43,19 @@ Result<std::string> require_text_field(std::string_view text, std::string_view l
   return trimmed;
 }
 
-Result<std::optional<std::string>> require_optional_text_field(
-    const std::optional<std::string>& text, std::string_view label) {
-  if (!text) return std::optional<std::string>();
-  return std::optional<std::string>(VM_TRY(require_text_field(*text, label)));
+Result<std::string> require_url(std::string_view url, std::string_view label) {
+  Result<std::string> checked = require_text_field(url, label);
+  if (checked && checked->starts_with('-')) {
+    return std::unexpected(
+        AppError::git_failed(fmt::format("{} must not begin with \"-\"", label)));
+  }
+  return checked;
+}
+
+Result<std::optional<std::string>> require_optional_url(const std::optional<std::string>& url,
+                                                        std::string_view label) {
+  if (!url) return std::optional<std::string>();
+  return std::optional<std::string>(VM_TRY(require_url(*url, label)));
 }
 
 }  // namespace vellumark

@@ -19,6 +19,7 @@
 #include "git_command/verbs/git_symbolic_ref.h"
 #include "repository/libgit2_inspection.h"
 #include "text/unicode_space.h"
+#include "text/url_redaction.h"
 #include "text/utf8.h"
 
 namespace vellumark {
@@ -133,10 +134,15 @@ Result<RepositoryState> read_repository_state(const std::filesystem::path& repo,
 }
 
 Result<std::vector<RepositoryRemote>> read_remotes(const std::filesystem::path& repo) {
+  // The snapshot goes to the interface: a password in a URL never does.
+  auto masked = [](const std::optional<std::string>& url) -> std::optional<std::string> {
+    if (!url) return std::nullopt;
+    return text::mask_url_password(*url);
+  };
   std::vector<RepositoryRemote> remotes;
   for (ConfiguredRemote& remote : VM_TRY(read_configured_remotes(repo))) {
-    remotes.push_back(RepositoryRemote{std::move(remote.name), std::move(remote.fetch_url),
-                                       std::move(remote.push_url)});
+    remotes.push_back(RepositoryRemote{std::move(remote.name), masked(remote.fetch_url),
+                                       masked(remote.push_url)});
   }
   return remotes;
 }
