@@ -7,6 +7,7 @@
 #include "git_command/verbs/git_cat_file.h"
 #include "git_command/verbs/git_log.h"
 #include "git_command/verbs/git_rev_parse.h"
+#include "git_command/verbs/git_signature_programs.h"
 #include "history/inspection/commit_object_record.h"
 #include "history/inspection/commit_resolution.h"
 #include "history/inspection/inspection_text.h"
@@ -32,6 +33,9 @@ Result<std::string> show_metadata(const std::filesystem::path& repository,
                                   std::string_view commit) {
   GitRun run =
       show_run(repository, {"--no-patch", std::string(kFullFormat)}, {{std::string(commit)}});
+  // The signature fields run the signature programs: the user's, never the repository's.
+  GitArguments pins = VM_TRY(signature_program_pins(repository));
+  run.arguments.insert(run.arguments.begin(), pins.begin(), pins.end());
   run.environment = {{"LC_ALL", "C"}};
   GitOutput output = VM_TRY(run_git_read(run));
   return std::move(output.stdout_bytes);
