@@ -11,9 +11,9 @@
 #include "history/history_totals.h"
 #include "history/library/history_read_candidate.h"
 #include "lib/run_beside.h"
+#include "libgit2/read_backend.h"
 #include "references/reference_listing.h"
 #include "repository/inspect_repository.h"
-#include "repository/read_backend.h"
 
 namespace vellumark {
 std::uint64_t history_page_size(std::optional<std::uint64_t> limit) {

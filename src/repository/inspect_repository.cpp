@@ -12,7 +12,7 @@
 #include <fmt/format.h>
 
 #include "diagnostics/diagnostics_log.h"
-#include "repository/libgit2_inspection.h"
+#include "repository/library/libgit2_inspection.h"
 #include "text/unicode_space.h"
 #include "text/utf8.h"
 
