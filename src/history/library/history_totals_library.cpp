@@ -168,7 +168,6 @@ Result<std::vector<HistoryTotalsEntry>> libgit2_history_totals(
   std::vector<HistoryTotalsEntry> entries;
   entries.reserve(commits.size());
   for (const HistoryCommit& record : commits) {
-    git_error_clear();
     libgit2::Commit commit = VM_TRY(libgit2::lookup_full_commit_id(repository, record.id));
     unsigned parent_count = git_commit_parentcount(commit.get());
     if (parent_count >= 2) {
