@@ -11,7 +11,6 @@
 #include "history/history_totals.h"
 #include "history/library/history_read_candidate.h"
 #include "lib/run_beside.h"
-#include "libgit2/read_backend.h"
 #include "references/reference_listing.h"
 #include "repository/inspect_repository.h"
 
