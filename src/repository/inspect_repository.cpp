@@ -17,7 +17,7 @@
 #include "git_command/verbs/git_ls_files.h"
 #include "git_command/verbs/git_rev_parse.h"
 #include "git_command/verbs/git_symbolic_ref.h"
-#include "repository/libgit2_inspection.h"
+#include "repository/library/libgit2_inspection.h"
 #include "text/unicode_space.h"
 #include "text/url_redaction.h"
 #include "text/utf8.h"

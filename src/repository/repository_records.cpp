@@ -179,7 +179,7 @@ std::expected<std::string, std::string> encode_read_backend_status(
   writer.key("forceGitCli");
   writer.boolean(status.force_git_cli);
   writer.key("backend");
-  writer.string(status.backend);
+  writer.string(read_backend_name(status.backend));
   writer.key("environmentOverride");
   writer.boolean(status.environment_override);
   writer.key("customGitOverride");

@@ -5,8 +5,8 @@
 #include <expected>
 #include <string>
 
+#include "libgit2/read_backend.h"
 #include "records/json_writer.h"
-#include "repository/read_backend.h"
 #include "repository/repository_creation.h"
 #include "repository/repository_session.h"
 #include "repository/repository_snapshot.h"

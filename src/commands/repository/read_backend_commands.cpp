@@ -1,7 +1,7 @@
 #include "commands/repository/read_backend_commands.h"
 
 #include "errors/try.h"
-#include "repository/read_backend.h"
+#include "libgit2/read_backend.h"
 #include "repository/repository_records.h"
 
 namespace vellumark {

@@ -2,6 +2,7 @@
 
 #include "git_command/git_runner.h"
 #include "git_command/verbs/git_log.h"
+#include "libgit2/two_roads.h"
 #include "text/utf8.h"
 
 namespace vellumark {
@@ -51,11 +52,9 @@ Result<FileBlobPair> read_patch_contents_cli(const std::filesystem::path& reposi
 
 Result<FileBlobPair> read_patch_contents(const std::filesystem::path& repository,
                                          const FileBlobRequest& request, bool library_allowed) {
-  if (library_allowed) {
-    Result<FileBlobPair> through_library = read_file_blobs_with_backend(repository, request);
-    if (through_library) return through_library;
-  }
-  return read_patch_contents_cli(repository, request);
+  return libgit2::library_or_git(
+      library_allowed, [&] { return read_file_blobs_with_backend(repository, request); },
+      [&] { return read_patch_contents_cli(repository, request); });
 }
 
 }  // namespace vellumark

@@ -1,4 +1,4 @@
-#include "repository/libgit2_handles.h"
+#include "libgit2/handles.h"
 
 #include <mutex>
 

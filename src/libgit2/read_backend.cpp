@@ -1,4 +1,4 @@
-#include "repository/read_backend.h"
+#include "libgit2/read_backend.h"
 
 #include <unistd.h>
 #include <array>
@@ -7,7 +7,7 @@
 #include <fmt/format.h>
 
 #include "configuration/tool_config.h"
-#include "platform/child_command.h"
+#include "platform/process_environment.h"
 #include "text/utf8.h"
 
 extern char** environ;
@@ -25,6 +25,10 @@ bool custom_git_variable_present() {
 
 }  // namespace
 
+std::string_view read_backend_name(ReadBackend backend) {
+  return backend == ReadBackend::libgit2 ? "libgit2" : "cli";
+}
+
 ReadBackendStatus resolve_read_backend() {
   ReadBackendStatus status;
   std::optional<std::string> override_value =
@@ -33,17 +37,20 @@ ReadBackendStatus resolve_read_backend() {
   status.environment_override = override_value.has_value();
   status.force_git_cli = force_git_cli_reads_enabled();
   if (configured_git_path() || custom_git_variable_present()) {
-    status.backend = "cli";
+    status.backend = ReadBackend::cli;
     status.custom_git_override = true;
   } else if (status.force_git_cli) {
-    status.backend = "cli";
+    status.backend = ReadBackend::cli;
   } else if (override_value) {
-    status.backend = *override_value == "libgit2" ? "libgit2" : "cli";
+    bool asked = *override_value == read_backend_name(ReadBackend::libgit2);
+    status.backend = asked ? ReadBackend::libgit2 : ReadBackend::cli;
   } else {
-    status.backend = "libgit2";
+    status.backend = ReadBackend::libgit2;
   }
   return status;
 }
+
+bool libgit2_is_read_backend() { return resolve_read_backend().backend == ReadBackend::libgit2; }
 
 std::optional<std::string> find_unsupported_git_environment_variable() {
   for (char** entry = environ; entry && *entry; ++entry) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "errors/app_error.h"
+
 namespace vellumark {
 
 struct LibraryReferenceEntry {
@@ -25,9 +27,10 @@ struct LibraryRepositoryInspection {
   bool bare = false;
 };
 
-// The library's reading of the repository, or why it may differ from git's (a short reason).
-using LibraryInspectionOutcome = std::expected<LibraryRepositoryInspection, std::string>;
-LibraryInspectionOutcome inspect_repository_with_libgit2(const std::filesystem::path& inspected);
+// The library's reading of the repository, or a refusal whose text is a short code naming why
+// git may answer differently ("open_failed", "object_format" ...).
+Result<LibraryRepositoryInspection> inspect_repository_with_libgit2(
+    const std::filesystem::path& inspected);
 
 // Asked before the inspection's first stage; never fails and writes one "read_backend" record
 // whenever the backend is libgit2 (a fall-back names its reason).

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "repository/read_backend.h"
+#include "libgit2/read_backend.h"
 #include "repository/repository_records.h"
-#include "repository_test_support.h"
+#include "repository/repository_test_support.h"
 
 namespace vellumark {
 namespace {
@@ -70,7 +70,7 @@ TEST(GitEnvironmentBlocker, NamesTheFirstVariableLibgit2WouldNotHonour) {
   ScopedVariable git_dir("GIT_DIR", "/tmp/elsewhere");
   EXPECT_EQ(libgit2_read_blocker(), "Prototype unavailable with GIT_DIR; use the Git CLI");
   // The choice itself still says libgit2: the blocker is asked separately.
-  EXPECT_EQ(resolve_read_backend().backend, "libgit2");
+  EXPECT_EQ(resolve_read_backend().backend, ReadBackend::libgit2);
 }
 
 }  // namespace
