@@ -4,8 +4,8 @@ import { useEffect, useMemo, useRef, useState, type KeyboardEvent } from "react"
 import { listStashes, queryRepositoryReferences } from "../ipc";
 import { readPinnedBranches } from "../preferences/preferences";
 import type { RepositorySnapshot } from "../repository/types";
-import { useWorkingTree } from "../workspace/repositoryControllers";
-import { useWorkspace, workspace } from "../workspace/workspaceHooks";
+import { useWorkingTree } from "../store/repositoryControllers";
+import { useWorkspace, workspace } from "../store/workspace";
 import { FilterBar } from "./filter/FilterBar";
 import { historyFilters, useHistoryFilters } from "./filter/historyFilters";
 import type { SuggestionReference } from "./filter/filterSuggestions";

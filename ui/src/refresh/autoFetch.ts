@@ -2,7 +2,7 @@
 // failures and pausing after an authentication failure.
 import { fetchAllRemotes, gitErrorMessage, isGitAuthenticationError, queryChangedUpstreamTags } from "../ipc";
 import type { RepositoryActionResult, RepositorySnapshot } from "../repository/types";
-import type { WorkspaceStore } from "../workspace/workspaceStore";
+import type { WorkspaceStore } from "../store/workspaceStore";
 import { autoFetchMinuteMs } from "./automationClock";
 import { FetchBackoffTable, fetchKey } from "./fetchBackoff";
 import { classifyFetchFailure, hasOtherFailure } from "./fetchFailure";

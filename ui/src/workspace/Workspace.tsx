@@ -24,9 +24,9 @@
 // - operationConsole.refreshOperationLog(path): read the console's log before and after an
 //   action that runs git; autoFetch.manualFetchSucceeded(repository): a manual fetch that
 //   succeeded lifts the automatic-fetch wait of that repository and remote set.
-export { useWorkspace, workspace } from "./workspaceHooks";
-export type { WorkspaceState } from "./workspaceStore";
+export { useWorkspace, workspace } from "../store/workspace";
+export type { WorkspaceState } from "../store/workspaceStore";
 export { RepositoryTabStrip } from "../tabs/RepositoryTabStrip";
 export { WorkspaceDialogs } from "./WorkspaceDialogs";
 export { Workspace } from "./WorkspaceView";
-export { autoFetch, operationConsole } from "./repositoryControllers";
+export { autoFetch, operationConsole } from "../store/repositoryControllers";

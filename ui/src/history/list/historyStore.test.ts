@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { RepositorySnapshot } from "../../repository/types";
-import { INITIAL_SELECTION, transitionSelection, type RepositorySelection } from "../../workspace/selection";
+import { INITIAL_SELECTION, transitionSelection, type RepositorySelection } from "../../store/selection";
 import type { CommitHistoryPage, CommitSearchResult, HistoryCommit } from "../types";
 import { DRAFT_ROW_ID } from "./historyRows";
 import { createHistoryStore, type HistoryQueryArgs, type SearchQueryArgs } from "./historyStore";

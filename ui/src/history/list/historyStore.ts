@@ -1,7 +1,7 @@
 // The history list's state: pages, cursor, loading, search and the selection moves made from it.
 // Every load runs under a generation; a reply for an older one is dropped.
 import type { RepositorySnapshot } from "../../repository/types";
-import type { RepositorySelection, SelectionTransition } from "../../workspace/selection";
+import type { RepositorySelection, SelectionTransition } from "../../store/selection";
 import type { CommitHistoryPage, CommitSearchResult, HistoryCommit } from "../types";
 import { appendPage, findLoaded, HISTORY_PAGE_LIMIT, historyLoadKey, isStaleHistoryMessage, replaceFirstPage } from "./historyPages";
 import { checkComparison, currentRowIndex, DRAFT_ROW_ID, isSyntheticRow, keyMoveOf, moveRow, rangeBetween, STASH_ROW_PREFIX } from "./historyRows";

@@ -30,6 +30,7 @@ import type {
   RepositorySnapshot,
   WorkingTreeStatusEntry,
 } from "../repository/types";
+import { samePath } from "../repository/types";
 import { closeTabRule, reorderTabs, upsertTab } from "../tabs/tabRules";
 import { initialCloneParent } from "./cloneNames";
 import { INITIAL_INVALIDATION, raiseScopes, type InvalidationRequest, type InvalidationVersions } from "./invalidation";
@@ -332,6 +333,13 @@ export function createWorkspaceStore(options: WorkspaceStoreOptions = {}) {
         set({ activeRepository: active });
       }
       void saveSession();
+    },
+
+    /** A worktree chosen in a worktree menu: its tab when one is open, else it opens as a tab. */
+    goToWorktree(path: string): void {
+      const open = state.tabs.find((tab) => samePath(tab.path, path));
+      if (open) actions.activateTab(open.path);
+      else void actions.openRepositoryPath(path);
     },
 
     reorderTabs(sourcePath: string, targetPath: string): void {

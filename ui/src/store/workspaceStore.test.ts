@@ -3,7 +3,7 @@ import { resetMutationQueue } from "../ipc/client";
 import { deferred, installTestTransport, settle } from "../ipc/testTransport";
 import { setTransport } from "../ipc/transport";
 import type { RepositorySnapshot } from "../repository/types";
-import { installMemoryStorage } from "./memoryStorage.testSupport";
+import { installMemoryStorage } from "../preferences/memoryStorage";
 import { createWorkspaceStore } from "./workspaceStore";
 
 const repo = (path: string, over: Partial<RepositorySnapshot> = {}): RepositorySnapshot => ({
