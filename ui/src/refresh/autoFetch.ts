@@ -35,7 +35,7 @@ export class AutoFetcher {
     this.now = deps.now ?? (() => Date.now());
     this.fetch = deps.fetch ?? ((path) => fetchAllRemotes({ path, automatic: true, prune: true, tags: "all" }));
     this.changedUpstreamTags =
-      deps.changedUpstreamTags ?? ((path, names) => queryChangedUpstreamTags({ path, names }) as Promise<unknown[]>);
+      deps.changedUpstreamTags ?? ((path, names) => queryChangedUpstreamTags({ path, names }));
     this.minuteMs = deps.minuteMs ?? (() => autoFetchMinuteMs());
   }
 

@@ -36,7 +36,7 @@ import {
   type SectionSizes,
   type SidebarSectionId,
 } from "./sectionLayout";
-import { useRepositoryList } from "./useRepositoryList";
+import { useRepositoryList } from "../common/useRepositoryList";
 import { sidebarMenuRow, sidebarWorktreeRows } from "./worktreeRows";
 import "./sidebar.css";
 
@@ -378,7 +378,7 @@ function SectionGrid({
   const heights = areaHeight === null ? null : sectionTrackHeights(sections, collapsed, layout, areaHeight, measures);
   const tracks = sections.map((id) => {
     if (collapsed.has(id)) return heights ? `${Math.round(heights[id])}px` : "31px";
-    if (manual?.[id] !== undefined) return `${Math.round(manual[id]!)}px`;
+    if (manual?.[id] !== undefined) return `${Math.round(manual[id])}px`;
     return heights ? `${Math.round(heights[id])}px` : "minmax(72px, 1fr)";
   });
 

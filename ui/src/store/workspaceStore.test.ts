@@ -118,7 +118,7 @@ describe("opening repositories", () => {
 describe("cloning", () => {
   it("clones, opens the clone, remembers the parent and reports it", async () => {
     const { store, transport } = setup({
-      clone_repository: (args) => ({ contractVersion: 1, repository: repo(`${args.parent}/${args.directoryName}`), output: "" }),
+      clone_repository: (args) => ({ contractVersion: 1, repository: repo(`${String(args.parent)}/${String(args.directoryName)}`), output: "" }),
     });
     store.addFromRemote();
     await store.submitClone(" https://host.invalid/o/tool.git ", " /w/parent ", " tool ");
