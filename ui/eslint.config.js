@@ -2,6 +2,7 @@
 // checker's view of promises (a dropped one says so with `void`), and the rules of hooks.
 import js from "@eslint/js";
 import reactHooks from "eslint-plugin-react-hooks";
+import { dirname } from "node:path";
 import { fileURLToPath } from "node:url";
 import tseslint from "typescript-eslint";
 
@@ -11,7 +12,7 @@ export default tseslint.config(
   ...tseslint.configs.recommendedTypeChecked,
   {
     languageOptions: {
-      parserOptions: { projectService: true, tsconfigRootDir: fileURLToPath(new URL(".", import.meta.url)) },
+      parserOptions: { projectService: true, tsconfigRootDir: dirname(fileURLToPath(import.meta.url)) },
     },
     plugins: { "react-hooks": reactHooks },
     rules: {

@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { RepositorySnapshot, WorkingTreeStatusEntry } from "../repository/types";
+import { repositorySnapshot } from "../repository/snapshotFixture.testSupport";
 import { transitionSelection } from "./selection";
 import { INITIAL_VIEW } from "./viewCache";
 import {
@@ -18,20 +19,7 @@ import {
   type WorkspaceModel,
 } from "./workspaceTransitions";
 
-const repo = (path: string, over: Partial<RepositorySnapshot> = {}): RepositorySnapshot => ({
-  name: path.slice(path.lastIndexOf("/") + 1),
-  path,
-  worktreePath: path,
-  gitDirectory: `${path}/.git`,
-  gitCommonDirectory: `${path}/.git`,
-  head: { kind: "branch", name: "main", commit: "a".repeat(40) },
-  branches: 1,
-  tags: 0,
-  isBare: false,
-  repositoryState: "clean",
-  remotes: [],
-  ...over,
-});
+const repo = repositorySnapshot;
 const clock = { now: 1000, filter: "" };
 const A = repo("/w/a");
 const B = repo("/w/b");
@@ -119,7 +107,7 @@ describe("snapshots brought back by reads and actions", () => {
     ["an unchanged snapshot", repo("/w/b"), null],
     ["a new remote", repo("/w/b", { remotes: [{ name: "origin", fetchUrl: "u", pushUrl: null }] }), false],
     ["a moved head", repo("/w/b", { head: { kind: "branch", name: "main", commit: "b".repeat(40) } }), true],
-    ["another branch checked out", repo("/w/b", { head: { kind: "branch", name: "topic", commit: "a".repeat(40) } }), true],
+    ["another branch checked out", repo("/w/b", { head: { kind: "branch", name: "topic", commit: "1".repeat(40) } }), true],
   ])("%s", (_name, snapshot, headChanged) => {
     const applied = snapshotApplied(opened(A, B), snapshot);
     if (headChanged === null) return expect(applied).toBeNull();

@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { INITIAL_SELECTION, type RepositorySelection } from "../../store/selection";
+import { commit as fixtureCommit } from "../graph/graphFixtures.testSupport";
 import type { HistoryCommit } from "../types";
 import { STALE_HISTORY_TEXT } from "./historyPages";
 import { DRAFT_ROW_ID, STASH_ROW_PREFIX } from "./historyRows";
@@ -19,23 +20,7 @@ import {
   type HistoryListState,
 } from "./historyTransitions";
 
-const commit = (id: string, subject = `Subject of ${id}`): HistoryCommit => ({
-  id,
-  shortId: id.slice(0, 7),
-  subject,
-  body: "",
-  authorName: "Ada",
-  authorEmail: "ada@example.com",
-  authoredAt: 0,
-  parents: [],
-  references: [],
-  lane: 0,
-  parentLanes: [],
-  passingLanes: [],
-  laneCount: 1,
-  additions: 0,
-  deletions: 0,
-});
+const commit = (id: string, subject?: string): HistoryCommit => fixtureCommit({ id, subject });
 const [c1, c2, c3] = ["aaaa111", "bbbb222", "cccc333"].map((id) => commit(id));
 const listed: HistoryListState = { ...INITIAL_HISTORY, path: "/r", commits: [c1, c2], cursor: "next", error: "old", loadingMore: true };
 const selecting = (over: Partial<RepositorySelection>): RepositorySelection => ({ ...INITIAL_SELECTION, ...over });
