@@ -9,8 +9,8 @@
 //   when no tab is open.
 // - <WorkspaceDialogs />: no props. The clone dialog and the initialise/open-empty prompt;
 //   mount it in the global dialog layer (shown with or without a repository).
-// - useWorkspace(): the current WorkspaceState (see workspaceStore.ts): activeRepository,
-//   tabs, recentRepositories, loading, repositoryError, commandMessage, cloneDialogOpen, ...
+// - useWorkspace(): the current WorkspaceState (see store/workspaceTransitions.ts):
+//   activeRepository, tabs, recentRepositories, loading, repositoryError, cloneDialogOpen, ...
 // - workspace: the store's actions, callable from anywhere:
 //     workspace.bootstrap(): Promise<unknown>  call once at start; the promise settles with
 //                                               the bootstrap call (for the window release)
