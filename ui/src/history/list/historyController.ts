@@ -3,7 +3,7 @@
 import { useSyncExternalStore } from "react";
 import { queryCommitHistory, queryCommitSearch } from "../../ipc";
 import type { RepositorySnapshot } from "../../repository/types";
-import { workspace } from "../../workspace/workspaceHooks";
+import { workspace } from "../../store/workspace";
 import { historyFilters } from "../filter/historyFilters";
 import { composeHistoryRows } from "../graph/composeRows";
 import type { CommitHistoryPage, CommitSearchResult, HistoryCommit, StashEntry } from "../types";

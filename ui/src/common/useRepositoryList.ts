@@ -35,6 +35,7 @@ export function useRepositoryList<T>(
       live = false;
     };
     // `read` and `pick` are fixed per caller, so only the path and version start a read.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [path, version]);
   return state;
 }

@@ -43,7 +43,7 @@ describe("snapshot keys", () => {
     [{ head: { kind: "unborn", name: "main" }, branches: 0, tags: 0, isBare: true }, false],
     [{}, false],
   ] as const)("%o is an empty repository: %s", (over, empty) => {
-    expect(isEmptyRepository(repo(over as Partial<RepositorySnapshot>))).toBe(empty);
+    expect(isEmptyRepository(repo(over))).toBe(empty);
   });
 });
 

@@ -3,23 +3,11 @@ import { resetMutationQueue } from "../ipc/client";
 import { deferred, installTestTransport, settle } from "../ipc/testTransport";
 import { setTransport } from "../ipc/transport";
 import type { RepositorySnapshot } from "../repository/types";
-import { installMemoryStorage } from "./memoryStorage.testSupport";
+import { repositorySnapshot } from "../repository/snapshotFixture.testSupport";
+import { installMemoryStorage } from "../preferences/memoryStorage";
 import { createWorkspaceStore } from "./workspaceStore";
 
-const repo = (path: string, over: Partial<RepositorySnapshot> = {}): RepositorySnapshot => ({
-  name: path.split("/").pop()!,
-  path,
-  worktreePath: path,
-  gitDirectory: `${path}/.git`,
-  gitCommonDirectory: `${path}/.git`,
-  head: { kind: "branch", name: "main", commit: "1".repeat(40) },
-  branches: 1,
-  tags: 0,
-  isBare: false,
-  repositoryState: "clean",
-  remotes: [],
-  ...over,
-});
+const repo = repositorySnapshot;
 const opened = (repository: RepositorySnapshot) => ({ contractVersion: 1, currentRepository: repository, recentRepositories: [] });
 const EMPTY = repo("/w/empty", { head: { kind: "unborn", name: "main" }, branches: 0 });
 
@@ -118,7 +106,7 @@ describe("opening repositories", () => {
 describe("cloning", () => {
   it("clones, opens the clone, remembers the parent and reports it", async () => {
     const { store, transport } = setup({
-      clone_repository: (args) => ({ contractVersion: 1, repository: repo(`${args.parent}/${args.directoryName}`), output: "" }),
+      clone_repository: (args) => ({ contractVersion: 1, repository: repo(`${String(args.parent)}/${String(args.directoryName)}`), output: "" }),
     });
     store.addFromRemote();
     await store.submitClone(" https://host.invalid/o/tool.git ", " /w/parent ", " tool ");

@@ -1,7 +1,7 @@
 // A modal layer: a backdrop that closes on a press, Escape to close, and a panel announced to
 // assistive technology as a modal dialog.
 import { useEffect, useId, useRef, type ReactNode } from "react";
-import { CloseIcon } from "./icons";
+import { Icon } from "./icons";
 import "./modal.css";
 
 export function Modal({
@@ -64,7 +64,7 @@ export function Modal({
             disabled={closeDisabled}
             onClick={onClose}
           >
-            <CloseIcon />
+            <Icon name="dismiss" />
           </button>
         </header>
         {children}

@@ -1,5 +1,7 @@
 // The window's model of open repositories: tabs, the active one, recent ones, the feedback of
-// repository commands, and the counters that tell views to read again.
+// repository commands, and the counters that tell views to read again. The steps that change
+// the model are pure (workspaceTransitions.ts); this store runs what lies around them: the
+// commands, the session saves, the stored tab names and locks, and the feedback timer.
 import {
   bootstrapRepositoryState,
   cancelCloneRepository,
@@ -22,73 +24,40 @@ import {
   writeLockedRepositoryTabs,
   writeRepositoryTabNames,
 } from "../preferences/preferences";
-import type {
-  OpenedRepositoryState,
-  RecentRepository,
-  RepositoryActionResult,
-  RepositoryBootstrapState,
-  RepositorySnapshot,
-  WorkingTreeStatusEntry,
+import {
+  samePath,
+  type OpenedRepositoryState,
+  type RepositoryActionResult,
+  type RepositoryBootstrapState,
+  type RepositorySnapshot,
+  type WorkingTreeStatusEntry,
 } from "../repository/types";
-import { closeTabRule, reorderTabs, upsertTab } from "../tabs/tabRules";
 import { initialCloneParent } from "./cloneNames";
-import { INITIAL_INVALIDATION, raiseScopes, type InvalidationRequest, type InvalidationVersions } from "./invalidation";
-import { INITIAL_SELECTION, transitionSelection, type RepositorySelection, type SelectionTransition } from "./selection";
-import { headStateKey, isEmptyRepository, snapshotKey } from "./snapshotKeys";
-import { INITIAL_VIEW, restoreView, takeView, type CachedView, type RepositoryViewSnapshot } from "./viewCache";
+import { raiseScopes, type InvalidationRequest } from "./invalidation";
+import { transitionSelection, type SelectionTransition } from "./selection";
+import { isEmptyRepository } from "./snapshotKeys";
+import type { CachedView, RepositoryViewSnapshot } from "./viewCache";
+import {
+  actionRepositoryApplied,
+  bootstrapArrived,
+  feedbackTimerAfter,
+  initialModel,
+  patched,
+  repositoryOpened,
+  snapshotApplied,
+  tabActivated,
+  tabClosed,
+  tabsReordered,
+  viewStored,
+  workingTreeRecorded,
+  type CommandState,
+  type WorkspaceModel,
+  type WorkspaceState,
+} from "./workspaceTransitions";
+
+export type { CommandState, InitialisationPrompt, WorkspaceState } from "./workspaceTransitions";
 
 export const FEEDBACK_CLEAR_MS = 10_000;
-
-export type InitialisationPrompt =
-  | { kind: "openEmpty"; path: string; result: OpenedRepositoryState }
-  | { kind: "initialize"; path: string };
-
-export interface CommandState {
-  pending: boolean;
-  error: string | null;
-  message: string | null;
-  syncOperation: string | null;
-}
-
-export interface WorkspaceState {
-  loading: boolean;
-  bootstrapped: boolean;
-  activeRepository: RepositorySnapshot | null;
-  tabs: readonly RepositorySnapshot[];
-  recentRepositories: readonly RecentRepository[];
-  dirtyPaths: ReadonlySet<string>;
-  invalidation: InvalidationVersions;
-  initialisationPrompt: InitialisationPrompt | null;
-  activeCloneTarget: { parent: string; directoryName: string } | null;
-  cloneDialogOpen: boolean;
-  repositoryError: string | null;
-  command: CommandState;
-  selection: RepositorySelection;
-  view: RepositoryViewSnapshot;
-  tabNames: Readonly<Record<string, string>>;
-  lockedTabs: readonly string[];
-}
-
-function initialState(): WorkspaceState {
-  return {
-    loading: true,
-    bootstrapped: false,
-    activeRepository: null,
-    tabs: [],
-    recentRepositories: [],
-    dirtyPaths: new Set(),
-    invalidation: INITIAL_INVALIDATION,
-    initialisationPrompt: null,
-    activeCloneTarget: null,
-    cloneDialogOpen: false,
-    repositoryError: null,
-    command: { pending: false, error: null, message: null, syncOperation: null },
-    selection: INITIAL_SELECTION,
-    view: INITIAL_VIEW,
-    tabNames: readRepositoryTabNames(),
-    lockedTabs: readLockedRepositoryTabs(),
-  };
-}
 
 export interface WorkspaceStoreOptions {
   now?: () => number;
@@ -102,39 +71,41 @@ export function createWorkspaceStore(options: WorkspaceStoreOptions = {}) {
   const now = options.now ?? (() => Date.now());
   const setTimer = options.setTimer ?? ((callback, ms) => setTimeout(callback, ms));
   const clearTimer = options.clearTimer ?? ((handle) => clearTimeout(handle as ReturnType<typeof setTimeout>));
-  let state = initialState();
+  let model: WorkspaceModel = initialModel(readRepositoryTabNames(), readLockedRepositoryTabs());
   const listeners = new Set<() => void>();
-  const viewCache = new Map<string, CachedView>();
-  let cachingPath: string | null = null;
   let saveChain: Promise<unknown> = Promise.resolve();
   let feedbackTimer: unknown = null;
   let bootstrapCall: Promise<unknown> | null = null;
-  const currentFilter = () => "";
+  // The history filter the kept views are taken under; the list has none yet.
+  const clock = () => ({ now: now(), filter: "" });
 
-  function set(patch: Partial<WorkspaceState>): void {
-    state = { ...state, ...patch };
+  function commit(next: WorkspaceModel | null): boolean {
+    if (next === null || next === model) return false;
+    model = next;
     for (const listener of listeners) listener();
+    return true;
   }
+  const set = (patch: Partial<WorkspaceState>) => commit(patched(model, patch));
 
   function setCommand(patch: Partial<CommandState>): void {
-    const command = { ...state.command, ...patch };
+    const command = { ...model.state.command, ...patch };
     set({ command });
-    if ("error" in patch || "message" in patch) {
-      if (feedbackTimer !== null) clearTimer(feedbackTimer);
-      feedbackTimer = null;
-      if (command.error !== null || command.message !== null) {
-        feedbackTimer = setTimer(() => {
-          feedbackTimer = null;
-          set({ command: { ...state.command, error: null, message: null } });
-        }, FEEDBACK_CLEAR_MS);
-      }
+    const timer = feedbackTimerAfter(patch, command);
+    if (timer === "keep") return;
+    if (feedbackTimer !== null) clearTimer(feedbackTimer);
+    feedbackTimer = null;
+    if (timer === "restart") {
+      feedbackTimer = setTimer(() => {
+        feedbackTimer = null;
+        set({ command: { ...model.state.command, error: null, message: null } });
+      }, FEEDBACK_CLEAR_MS);
     }
   }
 
   // Session saves run one after another, each after the previous one settled.
   function saveSession(): Promise<void> {
-    const paths = state.tabs.map((tab) => tab.path);
-    const activePath = state.activeRepository?.path ?? null;
+    const paths = model.state.tabs.map((tab) => tab.path);
+    const activePath = model.state.activeRepository?.path ?? null;
     const run = saveChain.then(
       () => saveRepositorySession({ paths, activePath }),
       () => saveRepositorySession({ paths, activePath }),
@@ -143,32 +114,8 @@ export function createWorkspaceStore(options: WorkspaceStoreOptions = {}) {
     return saveChain.then(() => undefined);
   }
 
-  function cacheCurrentView(fallbackPath?: string | null): void {
-    const path = cachingPath ?? fallbackPath ?? null;
-    if (!path) return;
-    viewCache.set(path, { view: takeView({ ...state.view, selection: state.selection }, currentFilter()), takenAt: now() });
-  }
-
-  function restoreViewOf(path: string): void {
-    cachingPath = path;
-    const view = restoreView(viewCache.get(path)?.view, { filter: currentFilter(), whitespace: "show", contextLines: 3 });
-    set({ view, selection: view.selection });
-  }
-
-  function clearActiveView(): void {
-    cachingPath = null;
-    set({ view: INITIAL_VIEW, selection: INITIAL_SELECTION });
-  }
-
   function applyOpened(result: OpenedRepositoryState): void {
-    const repository = result.currentRepository;
-    cacheCurrentView();
-    restoreViewOf(repository.path);
-    set({
-      tabs: upsertTab(state.tabs, repository),
-      activeRepository: repository,
-      recentRepositories: result.recentRepositories ?? state.recentRepositories,
-    });
+    commit(repositoryOpened(model, result, clock()));
     void saveSession();
   }
 
@@ -184,7 +131,7 @@ export function createWorkspaceStore(options: WorkspaceStoreOptions = {}) {
   }
 
   const actions = {
-    getState: () => state,
+    getState: () => model.state,
     subscribe(listener: () => void): () => void {
       listeners.add(listener);
       return () => listeners.delete(listener);
@@ -194,16 +141,7 @@ export function createWorkspaceStore(options: WorkspaceStoreOptions = {}) {
       if (bootstrapCall) return bootstrapCall;
       bootstrapCall = bootstrapRepositoryState();
       bootstrapCall
-        .then((answer) => {
-          const result = answer as RepositoryBootstrapState;
-          const current = result.currentRepository ?? null;
-          if (current) restoreViewOf(current.path);
-          set({
-            activeRepository: current,
-            tabs: result.openRepositories ?? [],
-            recentRepositories: result.recentRepositories ?? [],
-          });
-        })
+        .then((answer) => commit(bootstrapArrived(model, answer as RepositoryBootstrapState, clock())))
         .catch((failure) => set({ repositoryError: errorMessage(failure) }))
         .finally(() => set({ loading: false, bootstrapped: true }));
       return bootstrapCall;
@@ -213,11 +151,8 @@ export function createWorkspaceStore(options: WorkspaceStoreOptions = {}) {
       return withLoading(async () => {
         try {
           const result = (await openRepository({ path })) as OpenedRepositoryState;
-          if (isEmptyRepository(result.currentRepository)) {
-            set({ initialisationPrompt: { kind: "openEmpty", path, result } });
-            return;
-          }
-          applyOpened(result);
+          if (isEmptyRepository(result.currentRepository)) set({ initialisationPrompt: { kind: "openEmpty", path, result } });
+          else applyOpened(result);
         } catch (failure) {
           const message = errorMessage(failure);
           if (isNotRepositoryError(message)) set({ initialisationPrompt: { kind: "initialize", path } });
@@ -242,7 +177,7 @@ export function createWorkspaceStore(options: WorkspaceStoreOptions = {}) {
     },
 
     confirmInitialisation(): Promise<void> {
-      const prompt = state.initialisationPrompt;
+      const prompt = model.state.initialisationPrompt;
       if (!prompt) return Promise.resolve();
       return withLoading(async () => {
         if (prompt.kind === "openEmpty") applyOpened(prompt.result);
@@ -260,13 +195,13 @@ export function createWorkspaceStore(options: WorkspaceStoreOptions = {}) {
     },
 
     closeCloneDialog(): void {
-      if (state.activeCloneTarget) void actions.cancelActiveClone();
+      if (model.state.activeCloneTarget) void actions.cancelActiveClone();
       else set({ cloneDialogOpen: false });
     },
 
     async initialCloneParent(): Promise<string> {
       const fallback = await defaultCloneFolder();
-      return initialCloneParent(readLastCloneParent(), state.activeRepository, state.recentRepositories, fallback);
+      return initialCloneParent(readLastCloneParent(), model.state.activeRepository, model.state.recentRepositories, fallback);
     },
 
     async chooseCloneParent(start: string | null): Promise<string | null> {
@@ -299,7 +234,7 @@ export function createWorkspaceStore(options: WorkspaceStoreOptions = {}) {
     },
 
     async cancelActiveClone(): Promise<void> {
-      const target = state.activeCloneTarget;
+      const target = model.state.activeCloneTarget;
       if (!target) return;
       try {
         await cancelCloneRepository(target);
@@ -309,40 +244,29 @@ export function createWorkspaceStore(options: WorkspaceStoreOptions = {}) {
     },
 
     activateTab(path: string): void {
-      const tab = state.tabs.find((candidate) => candidate.path === path);
-      if (!tab || state.activeRepository?.path === path) return;
-      cacheCurrentView();
-      restoreViewOf(path);
-      set({ activeRepository: tab });
-      void saveSession();
+      if (commit(tabActivated(model, path, clock()))) void saveSession();
     },
 
     closeTab(path: string): void {
-      if (state.lockedTabs.includes(path)) return;
+      if (model.state.lockedTabs.includes(path)) return;
       actions.renameTab(path, null);
-      const wasActive = state.activeRepository?.path === path;
-      cacheCurrentView();
-      const { tabs, active } = closeTabRule(state.tabs, state.activeRepository?.path ?? null, path);
-      const dirtyPaths = new Set(state.dirtyPaths);
-      dirtyPaths.delete(path);
-      set({ tabs, dirtyPaths });
-      if (wasActive) {
-        if (active) restoreViewOf(active.path);
-        else clearActiveView();
-        set({ activeRepository: active });
-      }
+      commit(tabClosed(model, path, clock()));
       void saveSession();
+    },
+
+    /** A worktree chosen in a worktree menu: its tab when one is open, else it opens as a tab. */
+    goToWorktree(path: string): void {
+      const open = model.state.tabs.find((tab) => samePath(tab.path, path));
+      if (open) actions.activateTab(open.path);
+      else void actions.openRepositoryPath(path);
     },
 
     reorderTabs(sourcePath: string, targetPath: string): void {
-      const next = reorderTabs(state.tabs, sourcePath, targetPath);
-      if (next.every((tab, i) => tab === state.tabs[i])) return;
-      set({ tabs: next });
-      void saveSession();
+      if (commit(tabsReordered(model, sourcePath, targetPath))) void saveSession();
     },
 
     renameTab(path: string, name: string | null): void {
-      const names = { ...state.tabNames };
+      const names = { ...model.state.tabNames };
       if (name === null) delete names[path];
       else names[path] = name;
       writeRepositoryTabNames(names);
@@ -350,7 +274,7 @@ export function createWorkspaceStore(options: WorkspaceStoreOptions = {}) {
     },
 
     setTabLocked(path: string, locked: boolean): void {
-      const next = state.lockedTabs.filter((candidate) => candidate !== path);
+      const next = model.state.lockedTabs.filter((candidate) => candidate !== path);
       if (locked) next.push(path);
       writeLockedRepositoryTabs(next);
       set({ lockedTabs: readLockedRepositoryTabs() });
@@ -361,48 +285,36 @@ export function createWorkspaceStore(options: WorkspaceStoreOptions = {}) {
     },
 
     applyRepositorySnapshot(snapshot: RepositorySnapshot, invalidateOnHeadChange: boolean): void {
-      const active = state.activeRepository;
-      if (!active || active.path !== snapshot.path) return;
-      const headChanged = headStateKey(active) !== headStateKey(snapshot);
-      if (!headChanged && snapshotKey(active) === snapshotKey(snapshot)) return;
-      set({ activeRepository: snapshot, tabs: upsertTab(state.tabs, snapshot) });
+      const applied = snapshotApplied(model, snapshot);
+      if (!applied) return;
+      commit(applied.model);
       void saveSession();
-      if (invalidateOnHeadChange && headChanged) actions.invalidate("all");
+      if (invalidateOnHeadChange && applied.headChanged) actions.invalidate("all");
     },
 
     applyActionRepository(snapshot: RepositorySnapshot): void {
-      if (state.activeRepository?.path === snapshot.path) set({ activeRepository: snapshot });
-      set({ tabs: upsertTab(state.tabs, snapshot) });
+      commit(actionRepositoryApplied(model, snapshot));
       void saveSession();
     },
 
     invalidate(request: InvalidationRequest): void {
-      set({ invalidation: raiseScopes(state.invalidation, request) });
+      set({ invalidation: raiseScopes(model.state.invalidation, request) });
     },
 
+    // The shown view keeps its entries, so a tab brought back shows them at once.
     recordWorkingTreeSnapshot(path: string, entries: readonly WorkingTreeStatusEntry[]): void {
-      if (!state.tabs.some((tab) => tab.path === path)) return;
-      // The active view keeps its entries, so a tab brought back shows them at once.
-      if (path === cachingPath && state.view.workingTree.entries !== entries) {
-        set({ view: { ...state.view, workingTree: { path, entries, error: null } } });
-      }
-      const dirty = entries.some((entry) => !entry.ignored);
-      if (dirty === state.dirtyPaths.has(path)) return;
-      const dirtyPaths = new Set(state.dirtyPaths);
-      if (dirty) dirtyPaths.add(path);
-      else dirtyPaths.delete(path);
-      set({ dirtyPaths });
+      commit(workingTreeRecorded(model, path, entries));
     },
 
     select(transition: SelectionTransition): void {
-      set({ selection: transitionSelection(state.selection, transition) });
+      set({ selection: transitionSelection(model.state.selection, transition) });
     },
 
     cachedView(path: string): CachedView | undefined {
-      return viewCache.get(path);
+      return model.views.entries.get(path);
     },
     setCachedView(path: string, view: RepositoryViewSnapshot): void {
-      viewCache.set(path, { view, takenAt: now() });
+      model = viewStored(model, path, view, now());
     },
 
     clearFeedback: () => setCommand({ error: null, message: null }),

@@ -7,7 +7,7 @@ import { AutoFetcher } from "../refresh/autoFetch";
 import { OtherTabsStatus } from "../refresh/otherTabsStatus";
 import { WorkingTreeRefresher, type WorkingTreeState } from "../refresh/workingTreeRefresh";
 import type { RepositorySnapshot } from "../repository/types";
-import { workspace } from "./workspaceHooks";
+import { workspace } from "./workspace";
 
 export const operationConsole = new ConsoleStore();
 export const workingTree = new WorkingTreeRefresher(workspace);
