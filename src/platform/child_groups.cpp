@@ -5,9 +5,14 @@
 #include <sys/mman.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -21,8 +26,8 @@ using Clock = std::chrono::steady_clock;
 
 // A slot holds 0 when free, kReserved while its child is being started, else the group id.
 constexpr pid_t kReserved = -1;
-// The most a SIGKILLed leader is waited for; it can only be stuck in the kernel.
-constexpr std::chrono::milliseconds kKilledLeaderWait{1000};
+// The most a SIGKILLed group is waited for; a member can only be stuck in the kernel.
+constexpr std::chrono::milliseconds kKilledWait{1000};
 
 static_assert(std::atomic<pid_t>::is_always_lock_free, "the slots are shared with another process");
 
@@ -105,6 +110,36 @@ bool leader_ended(pid_t leader) {
   return info.si_pid == leader;
 }
 
+// The groups that still have a running (not yet zombie) process. Members other than the
+// leader are not our children, so the process table is the only place to ask.
+std::vector<pid_t> groups_still_running(std::vector<pid_t> groups) {
+  std::erase_if(groups, [](pid_t group) { return ::kill(-group, 0) != 0; });
+  if (groups.empty()) return groups;
+  std::vector<pid_t> running;
+  std::error_code error;
+  for (const auto& process : std::filesystem::directory_iterator("/proc", error)) {
+    std::string id = process.path().filename();
+    if (id.empty() || id.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat_file(process.path() / "stat");
+    std::string stat((std::istreambuf_iterator<char>(stat_file)), {});
+    // "pid (name) state ppid pgrp ...": the name may hold anything but ends at the last ')'.
+    std::size_t close = stat.rfind(')');
+    char state = 0;
+    long parent = 0;
+    long group = 0;
+    if (close == std::string::npos ||
+        std::sscanf(stat.c_str() + close + 1, " %c %ld %ld", &state, &parent, &group) != 3 ||
+        state == 'Z' || state == 'X') {
+      continue;
+    }
+    if (std::ranges::find(groups, group) != groups.end() &&
+        std::ranges::find(running, group) == running.end()) {
+      running.push_back(static_cast<pid_t>(group));
+    }
+  }
+  return running;
+}
+
 }  // namespace
 
 void ChildGroupEntry::started(pid_t group) {
@@ -157,11 +192,12 @@ void end_child_groups(std::chrono::milliseconds grace) {
   }
   // What is left of each tree, the members that outlived their leader included.
   for (pid_t group : groups) ::kill(-group, SIGKILL);
-  // A killed leader is gone within moments; the program ends only after that.
-  Clock::time_point killed_by = Clock::now() + kKilledLeaderWait;
-  while (!running.empty() && Clock::now() < killed_by) {
-    std::erase_if(running, leader_ended);
-    if (!running.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  // A killed process is gone within moments; the program ends only after that.
+  Clock::time_point killed_by = Clock::now() + kKilledWait;
+  for (;;) {
+    groups = groups_still_running(std::move(groups));
+    if (groups.empty() || Clock::now() >= killed_by) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
 }
 
