@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include "platform/child_command.h"
+#include "platform/child_groups.h"
 #include "platform/child_process.h"
 
 extern char** environ;
@@ -50,6 +51,17 @@ void BM_ChildSpawnTrue(benchmark::State& state) {
   }
 }
 
+// What the table adds to every start and reap, alone (without a group id: a made-up one would
+// be signalled if the benchmark died right then).
+void BM_ChildGroupEntry(benchmark::State& state) {
+  for (auto _ : state) {
+    auto entry = vellumark::platform::admit_child_group();
+    if (!entry) std::abort();
+    entry->release();
+  }
+}
+
+BENCHMARK(BM_ChildGroupEntry);
 BENCHMARK(BM_BareSpawnTrue)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_ChildSpawnTrue)->UseRealTime()->MinTime(2.0);
 

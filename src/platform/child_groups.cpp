@@ -182,7 +182,8 @@ void end_child_groups(std::chrono::milliseconds grace) {
   std::vector<pid_t> groups;
   for (std::size_t slot : taken_slots(table, false)) {
     pid_t group = table[slot].load();
-    if (group > 0) groups.push_back(group);
+    // Never 1: kill(-1) would reach every process there is.
+    if (group > 1) groups.push_back(group);
   }
   for (pid_t group : groups) ::kill(-group, SIGTERM);
   std::vector<pid_t> running = groups;

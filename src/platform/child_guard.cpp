@@ -71,7 +71,8 @@ void reset_signals() {
   auto each_group = [&](auto&& visit) {
     for (std::size_t i = 0; i < count; ++i) {
       pid_t group = slots[i].load();
-      if (group > 0) visit(slots[i], group);
+      // Never 1: kill(-1) would reach every process there is.
+      if (group > 1) visit(slots[i], group);
     }
   };
   each_group([](std::atomic<pid_t>&, pid_t group) { ::kill(-group, SIGTERM); });
