@@ -138,6 +138,16 @@ void open_repository(WindowSession& session, const fs::path& folder) {
   ASSERT_TRUE(opened.has_value()) << opened.error();
 }
 
+// Opens `folder` in the main window and waits for the fetch on opening to be done (and hidden).
+void open_after_its_fetch(WindowSession& session, const fs::path& folder) {
+  wait_for_main_window(session);
+  open_repository(session, folder);
+  auto settled = session.in_page(page(R"JS(
+    await wait(() => el(".console-empty")?.textContent === "Only hidden automatic fetches are in the log.");
+  )JS"));
+  ASSERT_TRUE(settled.has_value()) << settled.error();
+}
+
 void screenshot(WindowSession& session, const std::string& name) {
   std::this_thread::sleep_for(400ms);
   auto main = session.x().window_with_role("main");
@@ -220,12 +230,7 @@ TEST(WorkspaceFetchJourney, AFetchCancelledFromTheConsoleEndsAsCancelledWithoutA
   fs::permissions(upload_pack, fs::perms::owner_all);
 
   WindowSession session("workspace-fetch-cancel");
-  wait_for_main_window(session);
-  open_repository(session, fixture.work);
-  auto settled = session.in_page(page(R"JS(
-    await wait(() => el(".console-empty")?.textContent === "Only hidden automatic fetches are in the log.");
-  )JS"));
-  ASSERT_TRUE(settled.has_value()) << settled.error();
+  ASSERT_NO_FATAL_FAILURE(open_after_its_fetch(session, fixture.work));
 
   git(fixture.work, {"config", "remote.origin.uploadpack", upload_pack.string()});
   std::string steps = R"JS(
@@ -362,12 +367,7 @@ TEST(WorkspaceFetchJourney, AFetchWaitingOnASilentServerEndsWithTheWindowTermina
     RemoteFixture fixture(place.path());
     testing::SilentServer server;
     WindowSession session(number == SIGKILL ? "workspace-fetch-killed" : "workspace-fetch-ended");
-    wait_for_main_window(session);
-    open_repository(session, fixture.work);
-    auto settled = session.in_page(page(R"JS(
-      await wait(() => el(".console-empty")?.textContent === "Only hidden automatic fetches are in the log.");
-    )JS"));
-    ASSERT_TRUE(settled.has_value()) << settled.error();
+    ASSERT_NO_FATAL_FAILURE(open_after_its_fetch(session, fixture.work));
 
     git(fixture.work, {"remote", "set-url", "origin", server.http_url("origin.git")});
     auto started = session.in_page(page(R"JS(

@@ -6,6 +6,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/loopback_listener.h"
+
 namespace vellumark::testing {
 
 // A server on 127.0.0.1 that accepts every connection and never answers: a fetch from it
@@ -22,8 +24,7 @@ class SilentServer {
   int accepted() const { return accepted_.load(); }
 
  private:
-  int listener_ = -1;
-  int port_ = 0;
+  LoopbackListener listener_;
   std::atomic<int> accepted_{0};
   std::atomic<bool> stopping_{false};
   std::mutex lock_;
