@@ -46,6 +46,16 @@ void on_termination_signal(int number) {
   errno = saved;
 }
 
+// A fork without exec is another program: its signals are not this one's to handle.
+// Async-signal-safe: runs in the child of a fork.
+void forget_handlers_in_fork_child() {
+  struct sigaction defaults {};
+  defaults.sa_handler = SIG_DFL;
+  sigemptyset(&defaults.sa_mask);
+  for (int number : kSignals) ::sigaction(number, &defaults, nullptr);
+  ::close(signal_pipe_write);
+}
+
 [[noreturn]] void end_by(int number) {
   struct sigaction defaults {};
   defaults.sa_handler = SIG_DFL;
@@ -99,6 +109,7 @@ void end_children_with_program() {
     sigemptyset(&handler.sa_mask);
     handler.sa_flags = SA_RESTART;
     for (int number : kSignals) ::sigaction(number, &handler, nullptr);
+    ::pthread_atfork(nullptr, nullptr, forget_handlers_in_fork_child);
   });
 }
 
