@@ -237,14 +237,21 @@ TEST_F(OperationLog, UnreadableFilesAreSetAsideAndTheLogStartsEmpty) {
   }
 }
 
-TEST_F(OperationLog, OnlyAFailureToSetTheFileAsideStopsTheLoad) {
-  std::filesystem::create_directories(file().string() + ".corrupt/occupied");
+TEST_F(OperationLog, ASecondSetAsideKeepsTheFirstAndTheLoadGoesOn) {
+  std::filesystem::create_directories(file().parent_path());
+  write_file(file().string() + ".corrupt", "first");
   write_file(file(), "{");
   GitOperationLog log([] { return kNow; });
-  auto loaded = log.load(file());
-  ASSERT_FALSE(loaded);
-  EXPECT_NE(loaded.error().find("could not set aside unreadable"), std::string::npos);
-  EXPECT_EQ(read_file(file()), "{");
+  ASSERT_TRUE(log.load(file()));
+  EXPECT_EQ(read_file(file().string() + ".corrupt"), "first");
+  std::vector<std::string> stamped;
+  for (const auto& entry : std::filesystem::directory_iterator(file().parent_path())) {
+    std::string name = entry.path().filename().string();
+    if (name.starts_with("git-operation-log.json.corrupt-")) stamped.push_back(name);
+  }
+  ASSERT_EQ(stamped.size(), 1u);
+  EXPECT_EQ(read_file(file().parent_path() / stamped[0]), "{");
+  EXPECT_EQ(log.begin("/r", kFetch, false), 1u);
 }
 
 // The folder of the file is a regular file: no write can succeed (this runs as root in CI,
@@ -274,7 +281,7 @@ TEST_F(OperationLog, FailedWritesKeepTheLogWorking) {
   }
   auto cleared = log_.clear("/r");
   ASSERT_FALSE(cleared);
-  EXPECT_EQ(cleared.error(), "Not a directory (os error 20)");
+  EXPECT_EQ(cleared.error(), file().string() + ": Not a directory (os error 20)");
   EXPECT_TRUE(log_.read("/r").empty()) << "entries are gone from memory even when the write fails";
 }
 
