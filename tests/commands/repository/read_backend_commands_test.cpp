@@ -50,8 +50,8 @@ TEST_F(ReadBackendCommands, AFailedSaveKeepsTheOldSetting) {
   std::filesystem::create_directories(data_.path() / "onboarding.json.lock" / "blocker");
   auto failed = call("configure_git_read_backend", R"({"forceGitCli":false})");
   EXPECT_EQ(failed.exit_status, 1) << failed.out;
-  EXPECT_EQ(failed.out, (data_.path() / "onboarding.json.lock").string() +
-                            ": Is a directory (os error 21)\n");
+  EXPECT_EQ(failed.out,
+            (data_.path() / "onboarding.json.lock").string() + ": Is a directory (os error 21)\n");
   EXPECT_EQ(call("query_git_read_backend", "{}").out, status_json(true, "cli", false) + "\n");
 }
 
