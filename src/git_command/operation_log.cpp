@@ -128,6 +128,10 @@ std::vector<GitOperationLogEntry> GitOperationLog::unwritten_entries(const Store
   return entries;
 }
 
+OperationLogChanges GitOperationLog::pending_changes(const Store& store) {
+  return {{store.entries.begin(), store.entries.end()}, store.cleared, unwritten_entries(store)};
+}
+
 void GitOperationLog::adopt(Store& store, MergedOperationLog merged, std::uint64_t written) {
   std::vector<GitOperationLogEntry> newer;
   for (const GitOperationLogEntry& entry : store.entries) {
@@ -167,10 +171,9 @@ void GitOperationLog::run_writer() {
     std::uint64_t target = change_count_;
     std::string_view prefix = failure_prefix_;
     std::filesystem::path path = store_->file;
-    std::vector<std::string> cleared = store_->cleared;
-    std::vector<GitOperationLogEntry> unwritten = unwritten_entries(*store_);
+    OperationLogChanges changes = pending_changes(*store_);
     guard.unlock();
-    auto merged = write_merged_operation_log(path, cleared, unwritten);
+    auto merged = write_merged_operation_log(path, std::move(changes));
     if (!merged) report_write_failure(prefix, merged.error());
     guard.lock();
     if (merged && store_) adopt(*store_, std::move(*merged), target);
@@ -293,10 +296,9 @@ std::expected<void, std::string> GitOperationLog::clear(std::string_view reposit
   }
   std::uint64_t target = ++change_count_;
   std::filesystem::path path = store_->file;
-  std::vector<std::string> cleared = store_->cleared;
-  std::vector<GitOperationLogEntry> unwritten = unwritten_entries(*store_);
+  OperationLogChanges changes = pending_changes(*store_);
   guard.unlock();
-  auto merged = write_merged_operation_log(path, cleared, unwritten);
+  auto merged = write_merged_operation_log(path, std::move(changes));
   guard.lock();
   if (merged && store_) adopt(*store_, std::move(*merged), target);
   written_count_ = std::max(written_count_, target);

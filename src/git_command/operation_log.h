@@ -101,6 +101,8 @@ class GitOperationLog {
   GitOperationLogEntry* find(Store& store, std::uint64_t id, std::string_view repository);
   // With lock_ held: the entries to merge into the file, in log order.
   static std::vector<GitOperationLogEntry> unwritten_entries(const Store& store);
+  // With lock_ held: what the next write takes into the file.
+  static OperationLogChanges pending_changes(const Store& store);
   // With lock_ held, after a write that took in every change up to `written`: the merged
   // entries become the view, with the changes made since on top.
   static void adopt(Store& store, MergedOperationLog merged, std::uint64_t written);

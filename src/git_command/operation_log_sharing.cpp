@@ -150,8 +150,7 @@ std::optional<FileIdentity> identify_file(const std::filesystem::path& file) {
 }
 
 std::expected<MergedOperationLog, std::string> write_merged_operation_log(
-    const std::filesystem::path& file, const std::vector<std::string>& cleared,
-    const std::vector<GitOperationLogEntry>& unwritten) {
+    const std::filesystem::path& file, OperationLogChanges changes) {
   if (!file.has_parent_path()) return std::unexpected("operation log path has no parent directory");
   auto lock = StateFileLock::acquire(file);
   if (!lock) return std::unexpected(lock.error());
@@ -160,8 +159,8 @@ std::expected<MergedOperationLog, std::string> write_merged_operation_log(
   if (present->set_aside) record_set_aside(*present->set_aside);
   MergedOperationLog merged;
   merged.entries = merge_operation_log(
-      present->value ? std::move(present->value->entries) : std::vector<GitOperationLogEntry>{},
-      cleared, unwritten);
+      present->value ? std::move(present->value->entries) : std::move(changes.view),
+      changes.cleared, changes.unwritten);
   std::vector<GitOperationLogEntry> all(merged.entries.begin(), merged.entries.end());
   auto written =
       write_file_atomically(*lock, sibling_temp_path(file), serialize_operation_log(all));

@@ -77,6 +77,16 @@ struct FileIdentity {
 // None when the file cannot be found.
 std::optional<FileIdentity> identify_file(const std::filesystem::path& file);
 
+// What one process hands to a write of the log file.
+struct OperationLogChanges {
+  // All its entries: what is written when there is no readable file (the first write, a file
+  // deleted by hand or set aside), so that nothing this process knows is lost.
+  std::vector<GitOperationLogEntry> view;
+  // Repositories cleared here since the last write, and the entries changed here since.
+  std::vector<std::string> cleared;
+  std::vector<GitOperationLogEntry> unwritten;
+};
+
 // One read-modify-write of the log file under its state lock: the file as it is now (an
 // unreadable one set aside, with a diagnostics record), merged with this process's changes,
 // written back whole. The merged entries, or the error (naming the file) when the lock cannot be
@@ -86,7 +96,6 @@ struct MergedOperationLog {
   std::optional<FileIdentity> identity;  // the file as written
 };
 std::expected<MergedOperationLog, std::string> write_merged_operation_log(
-    const std::filesystem::path& file, const std::vector<std::string>& cleared,
-    const std::vector<GitOperationLogEntry>& unwritten);
+    const std::filesystem::path& file, OperationLogChanges changes);
 
 }  // namespace vellumark
