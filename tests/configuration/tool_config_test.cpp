@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <functional>
 
 #include "configuration/tool_config.h"
@@ -194,12 +193,8 @@ TEST(ToolConfigUpdate, ProcessesChangingDifferentSettingsKeepEachOthersChanges) 
   expected.github_ssh_key = "/key/19";
   expected.force_git_cli_reads = true;
   EXPECT_EQ(read_file(dir / "onboarding.json"), serialize_tool_config(expected).value());
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::ranges::sort(names);
-  EXPECT_EQ(names, (std::vector<std::string>{"onboarding.json", "onboarding.json.lock"}));
+  EXPECT_EQ(testing::names_in(dir.path()),
+            (std::set<std::string>{"onboarding.json", "onboarding.json.lock"}));
 }
 
 }  // namespace

@@ -435,10 +435,8 @@ TEST_F(OperationLog, ProcessesWritingAtOnceLoseNoEntry) {
     for (int i = 0; i < kAppends; ++i)
       EXPECT_TRUE(outputs.contains(fmt::format("{} {}", index, i)));
   }
-  for (const auto& entry : std::filesystem::directory_iterator(file().parent_path())) {
-    std::string name = entry.path().filename().string();
-    EXPECT_TRUE(name == "git-operation-log.json" || name == "git-operation-log.json.lock") << name;
-  }
+  EXPECT_EQ(testing::names_in(file().parent_path()),
+            (std::set<std::string>{"git-operation-log.json", "git-operation-log.json.lock"}));
 }
 
 TEST_F(OperationLog, NothingHappensBeforeTheLoad) {

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <charconv>
 #include <functional>
 #include <set>
@@ -15,6 +14,7 @@ namespace vellumark {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::names_in;
 using testing::read_file;
 using testing::TempDir;
 using testing::write_file;
@@ -27,14 +27,6 @@ std::expected<int, std::string> parse_number(std::string_view bytes) {
     return std::unexpected("not a number");
   }
   return value;
-}
-
-std::set<std::string> names_in(const fs::path& folder) {
-  std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    names.insert(entry.path().filename().string());
-  }
-  return names;
 }
 
 std::expected<void, std::string> write_number(const fs::path& file, int value) {
