@@ -129,7 +129,10 @@ std::vector<GitOperationLogEntry> GitOperationLog::unwritten_entries(const Store
 }
 
 OperationLogChanges GitOperationLog::pending_changes(const Store& store) {
-  return {{store.entries.begin(), store.entries.end()}, store.cleared, unwritten_entries(store)};
+  return {{store.entries.begin(), store.entries.end()},
+          store.cleared,
+          unwritten_entries(store),
+          store.seen};
 }
 
 void GitOperationLog::adopt(Store& store, MergedOperationLog merged, std::uint64_t written) {

@@ -154,13 +154,15 @@ std::expected<MergedOperationLog, std::string> write_merged_operation_log(
   if (!file.has_parent_path()) return std::unexpected("operation log path has no parent directory");
   auto lock = StateFileLock::acquire(file);
   if (!lock) return std::unexpected(lock.error());
-  auto present = load_locked_state_file<PersistedOperationLog>(*lock, parse_operation_log_bytes);
-  if (!present) return std::unexpected(present.error());
-  if (present->set_aside) record_set_aside(*present->set_aside);
+  std::vector<GitOperationLogEntry> base = std::move(changes.view);
+  if (!changes.seen || identify_file(file) != changes.seen) {
+    auto present = load_locked_state_file<PersistedOperationLog>(*lock, parse_operation_log_bytes);
+    if (!present) return std::unexpected(present.error());
+    if (present->set_aside) record_set_aside(*present->set_aside);
+    if (present->value) base = std::move(present->value->entries);
+  }
   MergedOperationLog merged;
-  merged.entries = merge_operation_log(
-      present->value ? std::move(present->value->entries) : std::move(changes.view),
-      changes.cleared, changes.unwritten);
+  merged.entries = merge_operation_log(std::move(base), changes.cleared, changes.unwritten);
   std::vector<GitOperationLogEntry> all(merged.entries.begin(), merged.entries.end());
   auto written =
       write_file_atomically(*lock, sibling_temp_path(file), serialize_operation_log(all));

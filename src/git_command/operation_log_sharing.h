@@ -85,6 +85,9 @@ struct OperationLogChanges {
   // Repositories cleared here since the last write, and the entries changed here since.
   std::vector<std::string> cleared;
   std::vector<GitOperationLogEntry> unwritten;
+  // The file as this process last wrote or read it: while it is unchanged, the view stands for
+  // it and it need not be read again.
+  std::optional<FileIdentity> seen;
 };
 
 // One read-modify-write of the log file under its state lock: the file as it is now (an

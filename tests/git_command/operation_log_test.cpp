@@ -380,7 +380,9 @@ TEST_F(OperationLog, LogsSharingAFileKeepIdsApartAndSeeEachOthersEntries) {
     ASSERT_TRUE(third.load(file()));
     auto entries = third.read("/r");
     ASSERT_EQ(entries.size(), 2u);
-    EXPECT_FALSE(entries[0].completed) << entries[0].output;
+    for (const GitOperationLogEntry& entry : entries) {
+      EXPECT_EQ(entry.completed, entry.id != *running) << entry.output;
+    }
     std::set<std::uint64_t> ids = {entries[0].id, entries[1].id, *third.begin("/r", kFetch, false)};
     EXPECT_EQ(ids.size(), 3u);
     third.clear("/r");
