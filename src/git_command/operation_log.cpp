@@ -23,9 +23,7 @@ void report_write_failure(std::string_view what, const std::string& error) {
 
 // The largest id in the log file as it is; 0 when there is none or it cannot be read.
 std::uint64_t largest_id_in_file(const std::filesystem::path& file) {
-  auto bytes = read_state_file(file);
-  if (!bytes || !*bytes) return 0;
-  auto parsed = parse_operation_log_bytes(**bytes);
+  auto parsed = read_operation_log_file(file);
   if (!parsed) return 0;
   std::uint64_t largest = 0;
   for (const GitOperationLogEntry& entry : parsed->entries) largest = std::max(largest, entry.id);
@@ -37,9 +35,7 @@ std::uint64_t largest_id_in_file(const std::filesystem::path& file) {
 std::vector<GitOperationLogEntry> read_log_at_start(const std::filesystem::path& file,
                                                     const StateFileLock* lock) {
   if (lock == nullptr) {
-    auto bytes = read_state_file(file);
-    if (!bytes || !*bytes) return {};
-    auto parsed = parse_operation_log_bytes(**bytes);
+    auto parsed = read_operation_log_file(file);
     return parsed ? std::move(parsed->entries) : std::vector<GitOperationLogEntry>{};
   }
   auto loaded = load_locked_state_file<PersistedOperationLog>(*lock, parse_operation_log_bytes);
@@ -52,19 +48,19 @@ std::vector<GitOperationLogEntry> read_log_at_start(const std::filesystem::path&
 }
 
 // Entries still pending in the file were left by a process that ended, unless a running one
-// holds their ids: those are closed as interrupted.
-bool close_interrupted_entries(std::vector<GitOperationLogEntry>& entries,
-                               const OperationLogIds& ids) {
-  bool closed_any = false;
+// holds their ids: those are closed as interrupted. The ids of the closed ones.
+std::vector<std::uint64_t> close_interrupted_entries(std::deque<GitOperationLogEntry>& entries,
+                                                     const OperationLogIds& ids) {
+  std::vector<std::uint64_t> closed;
   for (GitOperationLogEntry& entry : entries) {
     if (entry.completed || ids.held_elsewhere(entry.id)) continue;
     entry.completed = true;
     entry.succeeded = false;
     if (!entry.output.empty() && entry.output.back() != '\n') entry.output += '\n';
     entry.output += kInterruptedByRestart;
-    closed_any = true;
+    closed.push_back(entry.id);
   }
-  return closed_any;
+  return closed;
 }
 
 std::string command_text(const std::vector<std::string>& arguments) {
@@ -152,10 +148,8 @@ void GitOperationLog::adopt(Store& store, MergedOperationLog merged, std::uint64
 void GitOperationLog::take_in_other_writes(Store& store) {
   std::optional<FileIdentity> now = identify_file(store.file);
   if (!now || now == store.seen) return;
-  auto bytes = read_state_file(store.file);
-  if (!bytes || !*bytes) return;
-  auto parsed = parse_operation_log_bytes(**bytes);
-  if (!parsed) return;  // the next write sets it aside
+  auto parsed = read_operation_log_file(store.file);
+  if (!parsed) return;  // the next write sets an unreadable one aside
   store.entries =
       merge_operation_log(std::move(parsed->entries), store.cleared, unwritten_entries(store));
   // Replaced again while it was read: take it in once more next time.
@@ -320,19 +314,20 @@ std::expected<void, std::string> GitOperationLog::load(const std::filesystem::pa
     // above the largest one read. Without it (its folder blocked) the file is only read.
     auto lock = StateFileLock::acquire(file);
     std::vector<GitOperationLogEntry> entries = read_log_at_start(file, lock ? &*lock : nullptr);
-    bool closed_any = close_interrupted_entries(entries, *store.ids);
-    std::uint64_t largest = 0;
-    for (const GitOperationLogEntry& entry : entries) largest = std::max(largest, entry.id);
+    store.entries.assign(std::make_move_iterator(entries.begin()),
+                         std::make_move_iterator(entries.end()));
+    std::vector<std::uint64_t> closed = close_interrupted_entries(store.entries, *store.ids);
+    std::uint64_t largest = largest_operation_log_id(store.entries);
     store.ids->claim(largest == std::numeric_limits<std::uint64_t>::max() ? largest : largest + 1);
-    store.entries.assign(entries.begin(), entries.end());
-    if (closed_any) {
-      auto written = lock ? write_file_atomically(*lock, sibling_temp_path(file),
-                                                  serialize_operation_log(entries))
-                          : std::expected<void, std::string>(std::unexpected(lock.error()));
+    if (!closed.empty()) {
+      std::vector<GitOperationLogEntry> all(store.entries.begin(), store.entries.end());
+      auto written =
+          lock ? write_file_atomically(*lock, sibling_temp_path(file), serialize_operation_log(all))
+               : std::expected<void, std::string>(std::unexpected(lock.error()));
       // Not written: they are written with the next change.
       if (!written) {
         report_write_failure("could not persist Git operation log: ", written.error());
-        for (const GitOperationLogEntry& entry : entries) store.unwritten[entry.id] = 0;
+        for (std::uint64_t id : closed) store.unwritten[id] = 0;
       }
     }
     store.seen = identify_file(file);

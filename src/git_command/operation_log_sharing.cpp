@@ -140,6 +140,14 @@ std::expected<PersistedOperationLog, std::string> parse_operation_log_bytes(
   return parse_operation_log(bytes);
 }
 
+std::optional<PersistedOperationLog> read_operation_log_file(const std::filesystem::path& file) {
+  auto bytes = read_state_file(file);
+  if (!bytes || !*bytes) return std::nullopt;
+  auto parsed = parse_operation_log_bytes(**bytes);
+  if (!parsed) return std::nullopt;
+  return std::move(*parsed);
+}
+
 std::optional<FileIdentity> identify_file(const std::filesystem::path& file) {
   struct stat info {};
   if (::stat(file.c_str(), &info) != 0) return std::nullopt;

@@ -65,6 +65,9 @@ std::deque<GitOperationLogEntry> merge_operation_log(
 
 // The file's text read as the log: UTF-8 first, then the JSON form.
 std::expected<PersistedOperationLog, std::string> parse_operation_log_bytes(std::string_view bytes);
+// The file read without its lock (each write replaces it whole); none when there is none or
+// it cannot be read, which the next write under the lock deals with.
+std::optional<PersistedOperationLog> read_operation_log_file(const std::filesystem::path& file);
 
 // A file as the system describes it, to tell whether another process has replaced it.
 struct FileIdentity {

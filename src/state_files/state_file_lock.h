@@ -10,7 +10,9 @@ namespace vellumark {
 // read-modify-write, so that processes sharing the data folder never lose each other's changes.
 // It is a write lock on the first byte of the lock file, owned by the open file (not by the
 // process), so two threads or two processes that each acquire it exclude each other and a
-// process that dies lets go of it. The lock file is created (with missing folders) and left in
+// process that dies lets go of it. Not flock(): the operation log locks ranges of ids in the
+// same file, and where flock() is carried out as a lock of the whole file (NFS) those ranges
+// would block it. The lock file is created (with missing folders) and left in
 // place. A thread must not acquire the lock of a file it already holds: it would wait for itself.
 class StateFileLock {
  public:
