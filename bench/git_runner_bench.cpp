@@ -85,7 +85,8 @@ void BM_BareRevParse(benchmark::State& state) {
 void BM_PlainRunnerRevParse(benchmark::State& state) {
   Fixture& f = fixture();
   for (auto _ : state) {
-    auto result = vellumark::run_git_output_text(f.repo, {"rev-parse", "HEAD"});
+    auto result =
+        vellumark::run_git_checked(vellumark::repository_run(f.repo, {"rev-parse", "HEAD"}));
     if (!result) std::abort();
     benchmark::DoNotOptimize(result);
   }

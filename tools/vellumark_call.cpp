@@ -17,6 +17,7 @@
 #include "commands/command_modules.h"
 #include "platform/app_folders.h"
 #include "platform/headless_shell.h"
+#include "platform/termination_signals.h"
 #include "records/json_text.h"
 
 namespace {
@@ -47,6 +48,8 @@ class PromiseReply : public vellumark::CommandReply {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A signal or a kill ends the command's children with the tool.
+  vellumark::platform::end_children_with_program();
   std::vector<std::string> args(argv + 1, argv + argc);
   std::string data_dir;
   std::size_t next = 0;

@@ -1,8 +1,9 @@
 import { resolve } from "node:path";
+import { fileURLToPath } from "node:url";
 import { defineConfig } from "vitest/config";
 import { noticesPlugin } from "./scripts/notices";
 
-const root = import.meta.dirname;
+const root = fileURLToPath(new URL(".", import.meta.url));
 
 // The three pages, the main script and everything they load are built together: the native
 // build embeds the output folder as the application's asset table.

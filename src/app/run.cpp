@@ -13,8 +13,10 @@
 #include "commands/command_dispatcher.h"
 #include "commands/command_modules.h"
 #include "git_command/operation_log.h"
+#include "platform/child_process.h"
 #include "platform/gtk/gtk_shell.h"
 #include "platform/gtk/main_thread.h"
+#include "platform/termination_signals.h"
 
 namespace vellumark {
 namespace {
@@ -91,6 +93,9 @@ std::expected<context::GeneratedContext, std::string> build_context_on_thread(
 int run_application(int argc, char** argv, StartupOptions options) {
   // A closed pipe to a child is an error value of the write, never a reason to die.
   std::signal(SIGPIPE, SIG_IGN);
+  // Before any thread and before GTK: the guard that ends the children when the process is
+  // killed outright is a copy of the process as it is now.
+  platform::end_children_with_program();
   RunningApplication application;
   application.launch.argv.assign(argv, argv + argc);
 
@@ -128,6 +133,9 @@ int run_application(int argc, char** argv, StartupOptions options) {
   }
   auto status =
       platform::gtk::run_shell(std::move(builder), std::move(*context), std::move(options.hooks));
+  // The loop has ended: a command still waiting on a child (a fetch from a server that never
+  // answers) must not hold the exit, and nothing new is started.
+  platform::end_child_groups(platform::kProcessTreeKillGrace);
   // The log is written behind the operations; what they last wrote must reach the file.
   flush_git_operation_log();
   if (!status) {

@@ -1,13 +1,10 @@
 #include "app/setup.h"
 
-#include <fmt/format.h>
-
 #include "configuration/tool_config.h"
 #include "diagnostics/diagnostics_log.h"
 #include "git_command/bundled_git.h"
 #include "git_command/operation_log.h"
 #include "lib/set_once.h"
-#include "text/utf8.h"
 
 namespace vellumark {
 namespace {
@@ -53,13 +50,7 @@ std::expected<std::shared_ptr<AppState>, std::string> setup_app(platform::AppHan
   auto argv = c_arguments(launch.argv);
   init_app_diagnostics(*data_dir,
                        command_line_has_verbose_flag(static_cast<int>(argv.size()), argv.data()));
-  if (corrupt_settings) {
-    record_app_diagnostic("state_file_corrupt",
-                          fmt::format("file={} moved_to={} reason={}",
-                                      text::to_utf8_lossy(corrupt_settings->corrupt_file.native()),
-                                      text::to_utf8_lossy(corrupt_settings->moved_to.native()),
-                                      corrupt_settings->reason));
-  }
+  if (corrupt_settings) record_set_aside(*corrupt_settings);
 
   auto resource_dir = app->resource_dir();
   if (!resource_dir) return std::unexpected(resource_dir.error());

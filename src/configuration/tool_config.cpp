@@ -1,14 +1,11 @@
 #include "configuration/tool_config.h"
 
-#include <fstream>
-#include <sstream>
-
 #include "errors/try.h"
 #include "lib/set_once.h"
 #include "records/json_text.h"
 #include "records/json_writer.h"
 #include "state_files/atomic_file.h"
-#include "text/utf8.h"
+#include "state_files/state_file_read.h"
 
 namespace vellumark {
 namespace {
@@ -59,15 +56,18 @@ bool file_exists(const std::filesystem::path& path) {
          !error;
 }
 
-std::optional<std::string> read_whole_file(const std::filesystem::path& path) {
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return bytes.str();
+// "onboarding.json" is written through "onboarding.tmp-XXXXXX".
+std::filesystem::path temp_base(const std::filesystem::path& file) {
+  std::filesystem::path temp = file;
+  temp.replace_extension("tmp");
+  return temp;
+}
+
+std::expected<void, std::string> write_tool_config(const StateFileLock& lock,
+                                                   const ToolConfig& config) {
+  auto bytes = serialize_tool_config(config);
+  if (!bytes) return std::unexpected(bytes.error());
+  return write_file_atomically(lock, temp_base(lock.file()), *bytes);
 }
 
 template <typename T>
@@ -130,11 +130,11 @@ std::expected<std::string, std::string> serialize_tool_config(const ToolConfig& 
 
 std::expected<void, std::string> save_tool_config(const std::filesystem::path& file,
                                                   const ToolConfig& config) {
-  auto bytes = serialize_tool_config(config);
-  if (!bytes) return std::unexpected(bytes.error());
-  std::filesystem::path temp = file;
-  temp.replace_extension("tmp");
-  return write_file_atomically(file, temp, *bytes);
+  // A path that cannot be written fails before the lock is taken or a folder made.
+  if (auto bytes = serialize_tool_config(config); !bytes) return std::unexpected(bytes.error());
+  auto lock = StateFileLock::acquire(file);
+  if (!lock) return std::unexpected(lock.error());
+  return write_tool_config(*lock, config);
 }
 
 LoadedToolConfig read_tool_config(const std::filesystem::path& data_dir) {
@@ -143,14 +143,10 @@ LoadedToolConfig read_tool_config(const std::filesystem::path& data_dir) {
   loaded.store.first_run_eligible = !file_exists(loaded.store.config_path) &&
                                     !file_exists(data_dir / "repositories.json") &&
                                     !file_exists(data_dir / "git-operation-log.json");
-  if (auto bytes = read_whole_file(loaded.store.config_path)) {
-    auto parsed = parse_tool_config(*bytes);
-    if (parsed) {
-      loaded.store.config = std::move(*parsed);
-    } else if (auto aside = set_aside_corrupt_file(loaded.store.config_path)) {
-      loaded.note = ToolConfigLoadNote{loaded.store.config_path, *aside, parsed.error()};
-    }
-  }
+  // A file that cannot even be set aside leaves the defaults; the next save names it.
+  auto file = load_state_file<ToolConfig>(loaded.store.config_path, parse_tool_config);
+  if (file && file->value) loaded.store.config = std::move(*file->value);
+  if (file && file->set_aside) loaded.note = std::move(file->set_aside);
   return loaded;
 }
 
@@ -168,6 +164,25 @@ std::expected<LockedToolConfig, std::string> lock_tool_config() {
   GuardedStore* guarded = store_slot().get_mut();
   if (guarded == nullptr) return std::unexpected("Tool configuration is not initialized");
   return LockedToolConfig{std::unique_lock(guarded->mutex), &guarded->store};
+}
+
+std::expected<void, std::string> update_tool_config(
+    const std::function<void(ToolConfig&)>& change) {
+  auto locked = lock_tool_config();
+  if (!locked) return std::unexpected(locked.error());
+  ToolConfigStore& store = *locked->store;
+  auto lock = StateFileLock::acquire(store.config_path);
+  if (!lock) return std::unexpected(lock.error());
+  // The change goes onto what the file holds now, so that what another process saved since
+  // this one loaded is kept.
+  auto file = load_locked_state_file<ToolConfig>(*lock, parse_tool_config);
+  if (!file) return std::unexpected(file.error());
+  if (file->set_aside) record_set_aside(*file->set_aside);
+  ToolConfig changed = file->value.value_or(store.config);
+  change(changed);
+  VM_TRY(write_tool_config(*lock, changed));
+  store.config = std::move(changed);
+  return {};
 }
 
 std::optional<std::string> configured_git_path() {

@@ -2,10 +2,13 @@
 
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "state_files/set_aside.h"
 
 namespace vellumark {
 
@@ -29,18 +32,15 @@ struct ToolConfigStore {
   bool first_run_eligible = false;
 };
 
-// What loading found, for setup to report once the diagnostics log has started.
-struct ToolConfigLoadNote {
-  std::filesystem::path corrupt_file;
-  std::filesystem::path moved_to;
-  std::string reason;
-};
+// What loading set aside, for setup to report once the diagnostics log has started.
+using ToolConfigLoadNote = SetAsideNote;
 
 // Parses the bytes of "onboarding.json"; a failure is the reader's message.
 std::expected<ToolConfig, std::string> parse_tool_config(std::string_view bytes);
 // The pretty two-space form, keys in their fixed order; fails for a path that is not UTF-8.
 std::expected<std::string, std::string> serialize_tool_config(const ToolConfig& config);
-// Writes through "onboarding.tmp" and a rename; failure is the operating system's description.
+// Writes under the file's lock through a unique "onboarding.tmp-XXXXXX" and a rename; a failure
+// names the file and gives the operating system's description.
 std::expected<void, std::string> save_tool_config(const std::filesystem::path& file,
                                                   const ToolConfig& config);
 
@@ -51,8 +51,9 @@ struct LoadedToolConfig {
 // Reads the settings of a data folder: first-run check, then "onboarding.json".
 LoadedToolConfig read_tool_config(const std::filesystem::path& data_dir);
 
-// Fills the process-wide store from the data folder once; never fails. An unparsable file is
-// moved aside to "onboarding.json.corrupt" (defaults are used) and described in the note.
+// Fills the process-wide store from the data folder once; never fails. A file that cannot be
+// read or parsed (a folder in its place too) is moved aside to "onboarding.json.corrupt" (or a
+// later "onboarding.json.corrupt-{time}"), the defaults are used, and the note describes it.
 std::optional<ToolConfigLoadNote> load_tool_config(const std::filesystem::path& data_dir);
 
 // The store's mutex and contents, or "Tool configuration is not initialized".
@@ -62,18 +63,11 @@ struct LockedToolConfig {
 };
 std::expected<LockedToolConfig, std::string> lock_tool_config();
 
-// Changes the settings the way every writer must: under the lock, change, save, and on a
-// failed save put the old settings back, so memory and file never disagree.
-template <typename Change>
-std::expected<void, std::string> update_tool_config(Change&& change) {
-  auto locked = lock_tool_config();
-  if (!locked) return std::unexpected(locked.error());
-  ToolConfig before = locked->store->config;
-  change(locked->store->config);
-  auto saved = save_tool_config(locked->store->config_path, locked->store->config);
-  if (!saved) locked->store->config = std::move(before);
-  return saved;
-}
+// Changes the settings the way every writer must: under the store's lock and the file's lock,
+// the change is made to what the file holds now (another process may have saved since), then
+// saved; memory takes the result only once it is saved, so memory and file never disagree and
+// no process loses another's change. A file that cannot be read is set aside first.
+std::expected<void, std::string> update_tool_config(const std::function<void(ToolConfig&)>& change);
 
 std::optional<std::string> configured_git_path();
 std::optional<std::string> configured_gh_path();

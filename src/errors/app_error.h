@@ -21,6 +21,22 @@ enum class AppErrorKind {
   SettingsWrite,
 };
 
+// What went wrong in a git run that failed, classified once where the run ends, so callers
+// match a kind and never a message. It never changes the error's text.
+enum class GitFailure {
+  Unclassified,
+  LockHeld,
+  NonFastForward,
+  Conflict,
+  Authentication,
+  NotARepository,
+  InvalidConfiguration,
+  TimedOut,
+  Cancelled,
+  // git passed its checks but the system could not start it.
+  NotStarted,
+};
+
 class AppError {
  public:
   static AppError repository_not_found(std::string path_bytes) {
@@ -45,7 +61,14 @@ class AppError {
     return {AppErrorKind::SettingsWrite, std::move(message)};
   }
 
+  // The same error, marked with the class of the git failure behind it.
+  AppError with_git_failure(GitFailure failure) && {
+    git_failure_ = failure;
+    return std::move(*this);
+  }
+
   AppErrorKind kind() const { return kind_; }
+  GitFailure git_failure() const { return git_failure_; }
   // The path (as raw bytes) or the message, as given.
   const std::string& payload() const { return payload_; }
   // The fixed prefix and the payload; a path payload that is not UTF-8 shows U+FFFD.
@@ -55,6 +78,7 @@ class AppError {
   AppError(AppErrorKind kind, std::string payload) : kind_(kind), payload_(std::move(payload)) {}
   AppErrorKind kind_;
   std::string payload_;
+  GitFailure git_failure_ = GitFailure::Unclassified;
 };
 
 template <typename T>

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "errors/app_error.h"
+
 namespace vellumark {
 
 // The raw result of one finished git run. A run killed by a signal has exit code 128 + the
@@ -12,8 +14,15 @@ struct GitOutput {
   std::uint32_t exit_code = 0;
   std::string stdout_bytes;
   std::string stderr_bytes;
+  // Standard output passed the run's bound: reading stopped one byte past it and git was
+  // ended, so the exit code says nothing.
+  bool stdout_over_limit = false;
+  // The output sink declined more: git was ended, so the exit code says nothing.
+  bool stopped = false;
+  // The class of a failed run (by its standard error); Unclassified for a success.
+  GitFailure failure = GitFailure::Unclassified;
 
-  bool succeeded() const { return exit_code == 0; }
+  bool succeeded() const { return exit_code == 0 && !stdout_over_limit && !stopped; }
 };
 
 // The display text of one stream: decoded lossily, carriage-return redraws reduced to their

@@ -2,10 +2,13 @@
 
 #include "errors/os_error.h"
 #include "git_command/git_environment.h"
+#include "git_command/git_failure.h"
+#include "git_command/git_pins.h"
+#include "git_command/logged_git_runs.h"
 #include "git_command/repository_arguments.h"
 #include "git_command/slow_git_command.h"
 #include "git_command/version_gate.h"
-#include "platform/child_run.h"
+#include "text/unicode_space.h"
 #include "text/utf8.h"
 
 namespace vellumark {
@@ -13,47 +16,122 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-enum class InputMode { None, Bytes };
-
-Result<GitOutput> run_prepared(platform::ChildCommand& command,
-                               const std::filesystem::path& repository,
-                               const GitArguments& arguments, const GitRunDeadline& deadline,
-                               InputMode mode, std::string_view input) {
-  command.stdin_from(mode == InputMode::Bytes ? platform::ChildInput::Pipe
-                                              : platform::ChildInput::Null);
-  command.stdout_to(platform::ChildOutput::Pipe).stderr_to(platform::ChildOutput::Pipe);
-  platform::ChildRunOptions options;
-  options.input = input;
-  options.time_limit = deadline.limit;
-  Clock::time_point started = Clock::now();
-  auto run = platform::run_child(command, options);
-  if (!run) {
-    std::string reason = os_error_text(run.error().error_number);
-    if (run.error().stage == platform::ChildRunError::Stage::Start) {
-      return std::unexpected(AppError::git_unavailable(reason));
-    }
-    if (mode == InputMode::Bytes) return std::unexpected(AppError::git_failed(reason));
-    return std::unexpected(AppError::git_unavailable(reason));
-  }
-  auto exit_code = static_cast<std::uint32_t>(run->status.code);
-  log_slow_git_command(repository, arguments, Clock::now() - started, exit_code);
-  GitOutput output{exit_code, std::move(run->stdout_bytes), std::move(run->stderr_bytes)};
-  if (run->ending == platform::ChildEnding::TimedOut) {
-    std::string text = combine_git_output(output);
-    std::string message(deadline.message);
-    if (!text.empty()) message += "\n" + text;
-    return std::unexpected(AppError::git_failed(std::move(message)));
-  }
-  return output;
+// The reason a run was ended, then what it had printed.
+AppError ended_with(std::string_view reason, const GitOutput& output, GitFailure failure) {
+  std::string message(reason);
+  std::string text = combine_git_output(output);
+  if (!text.empty()) message += "\n" + text;
+  return AppError::git_failed(std::move(message)).with_git_failure(failure);
 }
 
-Result<platform::ChildCommand> repository_command(const std::filesystem::path& repository) {
+// git's messages stay untranslated whatever the user's locale, so that a failure can be
+// classified by them; the rest of the locale (character handling) is the user's.
+void untranslate_messages(platform::ChildCommand& command) {
+  if (auto all = platform::process_environment_value("LC_ALL"); all && !all->empty()) {
+    command.remove_env("LC_ALL");
+    command.set_env("LC_CTYPE", *all);
+  }
+  command.set_env("LC_MESSAGES", "C");
+}
+
+Result<platform::ChildCommand> prepare_command(const GitRun& run) {
   platform::ChildCommand command = VM_TRY(new_git_command());
-  add_repository_arguments(command, repository);
+  if (run.automatic) {
+    if (auto applied = apply_noninteractive_git_env(command); !applied) {
+      return std::unexpected(AppError::git_failed(applied.error()));
+    }
+  }
+  if (run.repository) add_repository_arguments(command, *run.repository);
+  add_pinned_configuration(command);
+  command.args(run.arguments);
+  untranslate_messages(command);
+  if (!run.optional_locks) command.set_env("GIT_OPTIONAL_LOCKS", "0");
+  for (const auto& [name, value] : run.environment) command.set_env(name, value);
+  command.stdin_from(run.input ? platform::ChildInput::Pipe : platform::ChildInput::Null);
+  command.stdout_to(platform::ChildOutput::Pipe).stderr_to(platform::ChildOutput::Pipe);
   return command;
 }
 
+// A run that can be cancelled or reports progress is a tracked operation: its failures to
+// read are git failures, where a short run's are an unusable git.
+bool tracked(const GitRun& run) { return run.cancel != nullptr || run.on_progress != nullptr; }
+
+Result<GitOutput> execute(const GitRun& run) {
+  platform::ChildCommand command = VM_TRY(prepare_command(run));
+  Clock::time_point started = Clock::now();
+
+  GitOutput output;
+  platform::ChildRunOptions options;
+  if (run.input) options.input = *run.input;
+  if (run.deadline) options.time_limit = run.deadline->limit;
+  options.tick_interval = run.poll_interval;
+  options.kill_grace = run.kill_grace;
+  if (run.cancel) options.cancel_requested = [&run] { return run.cancel->load(); };
+  Clock::time_point progress_mark = started;
+  if (run.on_progress) {
+    options.on_tick = [&](const platform::ChildProgress& progress) {
+      Clock::time_point now = Clock::now();
+      if (now - progress_mark < run.progress_interval) return;
+      progress_mark = now;
+      run.on_progress(progress.stdout_bytes, progress.stderr_bytes);
+    };
+  }
+  // A bounded read keeps one byte past the bound, which tells exactly the bound from more.
+  platform::ChildStdoutSink bounded;
+  if (run.stdout_limit) {
+    const std::size_t keep = *run.stdout_limit + 1;
+    bounded.room = [&output, keep] { return keep - output.stdout_bytes.size(); };
+    bounded.take = [&output, keep, limit = *run.stdout_limit](std::string_view bytes) {
+      output.stdout_bytes.append(bytes.substr(0, keep - output.stdout_bytes.size()));
+      return output.stdout_bytes.size() <= limit;
+    };
+    options.stdout_sink = &bounded;
+  } else if (run.stdout_sink) {
+    options.stdout_sink = run.stdout_sink;
+  }
+  if (options.stdout_sink) options.output_limit = kStreamedRunStderrBytes;
+
+  auto finished = platform::run_child(command, options);
+  if (!finished) {
+    std::string reason = os_error_text(finished.error().error_number);
+    bool unusable =
+        finished.error().stage == platform::ChildRunError::Stage::Start ||
+        (finished.error().stage != platform::ChildRunError::Stage::Input && !tracked(run));
+    if (finished.error().stage == platform::ChildRunError::Stage::Start) {
+      return std::unexpected(
+          AppError::git_unavailable(std::move(reason)).with_git_failure(GitFailure::NotStarted));
+    }
+    return std::unexpected(unusable ? AppError::git_unavailable(reason)
+                                    : AppError::git_failed(reason));
+  }
+  output.exit_code = static_cast<std::uint32_t>(finished->status.code);
+  if (!options.stdout_sink) output.stdout_bytes = std::move(finished->stdout_bytes);
+  output.stderr_bytes = std::move(finished->stderr_bytes);
+  log_slow_git_command(run.key_path ? *run.key_path : run.repository.value_or(""),
+                       run.shown_arguments ? *run.shown_arguments : run.arguments,
+                       Clock::now() - started, output.exit_code);
+  switch (finished->ending) {
+    case platform::ChildEnding::TimedOut:
+      return std::unexpected(ended_with(run.deadline->message, output, GitFailure::TimedOut));
+    case platform::ChildEnding::Cancelled:
+      return std::unexpected(ended_with(kGitOperationCancelled, output, GitFailure::Cancelled));
+    case platform::ChildEnding::Stopped:
+      (run.stdout_limit ? output.stdout_over_limit : output.stopped) = true;
+      return output;
+    case platform::ChildEnding::Exited:
+      break;
+  }
+  if (output.exit_code != 0) output.failure = classify_git_failure(output.stderr_bytes);
+  return output;
+}
+
 }  // namespace
+
+Result<std::string> checked_text(const Result<GitOutput>& result) {
+  if (!result) return std::unexpected(result.error());
+  if (!result->succeeded()) return std::unexpected(git_failure(*result));
+  return combine_git_output(*result);
+}
 
 Result<platform::ChildCommand> new_git_command() {
   auto command = git_base_command();
@@ -63,52 +141,62 @@ Result<platform::ChildCommand> new_git_command() {
   return std::move(*command);
 }
 
-Result<GitOutput> run_git(const std::filesystem::path& repository, const GitArguments& arguments,
-                          const GitEnvironment& environment, const GitRunDeadline& deadline) {
-  platform::ChildCommand command = VM_TRY(repository_command(repository));
-  if (!arguments.empty() && arguments.front() == "status") {
-    command.set_env("GIT_OPTIONAL_LOCKS", "0");
-  }
-  command.args(arguments);
-  for (const auto& [name, value] : environment) command.set_env(name, value);
-  return run_prepared(command, repository, arguments, deadline, InputMode::None, {});
+Result<std::filesystem::path> git_program_path() {
+  platform::ChildCommand command = VM_TRY(new_git_command());
+  return command.program();
 }
 
-Result<GitOutput> run_git_checked(const std::filesystem::path& repository,
-                                  const GitArguments& arguments, const GitEnvironment& environment,
-                                  const GitRunDeadline& deadline) {
-  GitOutput output = VM_TRY(run_git(repository, arguments, environment, deadline));
-  if (!output.succeeded()) return std::unexpected(AppError::git_failed(combine_git_output(output)));
+GitRun repository_run(const std::filesystem::path& repository, GitArguments arguments) {
+  GitRun run;
+  run.repository = repository;
+  run.arguments = std::move(arguments);
+  return run;
+}
+
+Result<GitOutput> run_git(const GitRun& run) {
+  Result<GitOutput> result = execute(run);
+  const std::filesystem::path& key = run.key_path ? *run.key_path : run.repository.value_or("");
+  const GitArguments& shown = run.shown_arguments ? *run.shown_arguments : run.arguments;
+  switch (run.logging) {
+    case GitLogging::None:
+      break;
+    case GitLogging::Output:
+      record_git_run_result(key, shown, result);
+      break;
+    case GitLogging::Checked:
+      record_git_text_result(key, shown, checked_text(result));
+      break;
+  }
+  return result;
+}
+
+Result<GitOutput> run_git_checked(const GitRun& run) {
+  GitOutput output = VM_TRY(run_git(run));
+  if (!output.succeeded()) return std::unexpected(git_failure(output));
   return output;
 }
 
-Result<std::string> run_git_output_text(const std::filesystem::path& repository,
-                                        const GitArguments& arguments,
-                                        const GitRunDeadline& deadline) {
-  GitOutput output = VM_TRY(run_git_checked(repository, arguments, {}, deadline));
-  return combine_git_output(output);
+Result<GitOutput> run_git_read(const GitRun& run) {
+  GitOutput output = VM_TRY(run_git(run));
+  if (!output.succeeded()) return std::unexpected(git_stderr_failure(output));
+  return output;
 }
 
-Result<std::string> run_git_output_text_with_env(const std::filesystem::path& repository,
-                                                 const GitArguments& arguments,
-                                                 const GitEnvironment& environment,
-                                                 const GitRunDeadline& deadline) {
-  GitOutput output = VM_TRY(run_git_checked(repository, arguments, environment, deadline));
-  return combine_git_output(output);
+AppError git_failure(const GitOutput& output) {
+  return git_failure(output, combine_git_output(output));
 }
 
-Result<std::string> run_git_stdout(const std::filesystem::path& repository,
-                                   const GitArguments& arguments, const GitRunDeadline& deadline) {
-  GitOutput output = VM_TRY(run_git_checked(repository, arguments, {}, deadline));
-  return text::to_utf8_lossy(output.stdout_bytes);
+AppError git_failure(const GitOutput& output, std::string text) {
+  return AppError::git_failed(std::move(text)).with_git_failure(output.failure);
 }
 
-Result<GitOutput> run_git_with_input(const std::filesystem::path& repository,
-                                     const GitArguments& arguments, std::string_view input,
-                                     const GitRunDeadline& deadline) {
-  platform::ChildCommand command = VM_TRY(repository_command(repository));
-  command.args(arguments);
-  return run_prepared(command, repository, arguments, deadline, InputMode::Bytes, input);
+}  // namespace vellumark
+
+namespace vellumark {
+
+AppError git_stderr_failure(const GitOutput& output) {
+  std::string text = text::to_utf8_lossy(output.stderr_bytes);
+  return git_failure(output, std::string(trim_unicode_space(text)));
 }
 
 }  // namespace vellumark

@@ -1,19 +1,15 @@
 #include "git_command/operation_log.h"
 
-#include <sys/stat.h>
-
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <limits>
-#include <sstream>
 
 #include <fmt/format.h>
 
-#include "diagnostics/diagnostics_log.h"
-#include "errors/os_error.h"
 #include "git_command/git_command_line.h"
 #include "state_files/atomic_file.h"
+#include "state_files/state_file_read.h"
 #include "text/url_redaction.h"
 #include "text/utf8.h"
 
@@ -25,20 +21,65 @@ void report_write_failure(std::string_view what, const std::string& error) {
   std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
-// The whole file, or the reader's message (also for text that is not UTF-8).
-std::expected<std::string, std::string> read_text_file(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::unexpected(os_error_text(errno));
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  if (in.bad()) return std::unexpected(os_error_text(errno));
-  std::string text = bytes.str();
-  if (!text::is_valid_utf8(text)) return std::unexpected("stream did not contain valid UTF-8");
-  return text;
+// The largest id in the log file as it is; 0 when there is none or it cannot be read.
+std::uint64_t largest_id_in_file(const std::filesystem::path& file) {
+  auto parsed = read_operation_log_file(file);
+  if (!parsed) return 0;
+  std::uint64_t largest = 0;
+  for (const GitOperationLogEntry& entry : parsed->entries) largest = std::max(largest, entry.id);
+  return largest;
 }
 
+// The entries of the file at start-up. With its lock, a file that cannot be read is set aside
+// (a failure to do so is printed, and the log starts empty); without, it is only read.
+std::vector<GitOperationLogEntry> read_log_at_start(const std::filesystem::path& file,
+                                                    const StateFileLock* lock) {
+  if (lock == nullptr) {
+    auto parsed = read_operation_log_file(file);
+    return parsed ? std::move(parsed->entries) : std::vector<GitOperationLogEntry>{};
+  }
+  auto loaded = load_locked_state_file<PersistedOperationLog>(*lock, parse_operation_log_bytes);
+  if (!loaded) {
+    report_write_failure("could not set aside unreadable Git operation log: ", loaded.error());
+    return {};
+  }
+  if (loaded->set_aside) record_set_aside(*loaded->set_aside);
+  return loaded->value ? std::move(loaded->value->entries) : std::vector<GitOperationLogEntry>{};
+}
+
+// Entries still pending in the file were left by a process that ended, unless a running one
+// holds their ids: those are closed as interrupted. The ids of the closed ones.
+std::vector<std::uint64_t> close_interrupted_entries(std::deque<GitOperationLogEntry>& entries,
+                                                     const OperationLogIds& ids) {
+  std::vector<std::uint64_t> closed;
+  for (GitOperationLogEntry& entry : entries) {
+    if (entry.completed || ids.held_elsewhere(entry.id)) continue;
+    entry.completed = true;
+    entry.succeeded = false;
+    if (!entry.output.empty() && entry.output.back() != '\n') entry.output += '\n';
+    entry.output += kInterruptedByRestart;
+    closed.push_back(entry.id);
+  }
+  return closed;
+}
+
+// An argument longer than this (a commit message, a pasted path) is shown cut, with what was
+// left out counted: the log is read by people.
+constexpr std::size_t kShownArgumentBytes = 512;
+
 std::string command_text(const std::vector<std::string>& arguments) {
-  return text::redact_url_credentials(format_git_command_line(arguments));
+  std::vector<std::string> shown;
+  shown.reserve(arguments.size());
+  for (const std::string& argument : arguments) {
+    if (argument.size() <= kShownArgumentBytes) {
+      shown.push_back(argument);
+      continue;
+    }
+    std::size_t cut = text::utf8_boundary_at_or_before(argument, kShownArgumentBytes);
+    shown.push_back(argument.substr(0, cut) + "… (" + std::to_string(argument.size() - cut) +
+                    " more bytes)");
+  }
+  return text::redact_url_credentials(format_git_command_line(shown));
 }
 
 }  // namespace
@@ -82,18 +123,52 @@ std::uint64_t GitOperationLog::system_clock_milliseconds() {
   return millis < 0 ? 0 : static_cast<std::uint64_t>(millis);
 }
 
-std::expected<void, std::string> GitOperationLog::persist(
-    const std::filesystem::path& file, const std::deque<GitOperationLogEntry>& entries) {
-  if (!file.has_parent_path()) return std::unexpected("operation log path has no parent directory");
-  std::vector<GitOperationLogEntry> copy(entries.begin(), entries.end());
-  return write_file_atomically(file, sibling_temp_path(file), serialize_operation_log(copy));
-}
-
-void GitOperationLog::schedule_write(std::string_view failure_prefix) {
-  ++change_count_;
+void GitOperationLog::schedule_write(Store& store, std::uint64_t id,
+                                     std::string_view failure_prefix) {
+  store.unwritten[id] = ++change_count_;
   failure_prefix_ = failure_prefix;
   if (!writer_.joinable()) writer_ = std::thread([this] { run_writer(); });
   changed_.notify_one();
+}
+
+std::vector<GitOperationLogEntry> GitOperationLog::unwritten_entries(const Store& store) {
+  std::vector<GitOperationLogEntry> entries;
+  for (const GitOperationLogEntry& entry : store.entries) {
+    if (store.unwritten.contains(entry.id)) entries.push_back(entry);
+  }
+  return entries;
+}
+
+OperationLogChanges GitOperationLog::pending_changes(const Store& store) {
+  return {{store.entries.begin(), store.entries.end()},
+          store.cleared,
+          unwritten_entries(store),
+          store.seen};
+}
+
+void GitOperationLog::adopt(Store& store, MergedOperationLog merged, std::uint64_t written) {
+  std::vector<GitOperationLogEntry> newer;
+  for (const GitOperationLogEntry& entry : store.entries) {
+    auto change = store.unwritten.find(entry.id);
+    if (change != store.unwritten.end() && change->second > written) newer.push_back(entry);
+  }
+  std::erase_if(store.unwritten, [&](const auto& change) { return change.second <= written; });
+  store.cleared.clear();
+  store.entries = merge_operation_log({std::make_move_iterator(merged.entries.begin()),
+                                       std::make_move_iterator(merged.entries.end())},
+                                      {}, newer);
+  store.seen = merged.identity;
+}
+
+void GitOperationLog::take_in_other_writes(Store& store) {
+  std::optional<FileIdentity> now = identify_file(store.file);
+  if (!now || now == store.seen) return;
+  auto parsed = read_operation_log_file(store.file);
+  if (!parsed) return;  // the next write sets an unreadable one aside
+  store.entries =
+      merge_operation_log(std::move(parsed->entries), store.cleared, unwritten_entries(store));
+  // Replaced again while it was read: take it in once more next time.
+  if (identify_file(store.file) == now) store.seen = now;
 }
 
 void GitOperationLog::run_writer() {
@@ -108,11 +183,12 @@ void GitOperationLog::run_writer() {
     std::uint64_t target = change_count_;
     std::string_view prefix = failure_prefix_;
     std::filesystem::path path = store_->file;
-    std::deque<GitOperationLogEntry> snapshot = store_->entries;
+    OperationLogChanges changes = pending_changes(*store_);
     guard.unlock();
-    auto result = persist(path, snapshot);
-    if (!result) report_write_failure(prefix, result.error());
+    auto merged = write_merged_operation_log(path, std::move(changes));
+    if (!merged) report_write_failure(prefix, merged.error());
     guard.lock();
+    if (merged && store_) adopt(*store_, std::move(*merged), target);
     written_count_ = std::max(written_count_, target);
     written_.notify_all();
   }
@@ -123,34 +199,30 @@ void GitOperationLog::flush() {
   written_.wait(guard, [&] { return written_count_ >= change_count_; });
 }
 
-void GitOperationLog::trim(Store& store, std::string_view repository) {
-  std::size_t count = 0;
-  for (const GitOperationLogEntry& entry : store.entries) {
-    if (entry.repository_path == repository) ++count;
-  }
-  for (auto at = store.entries.begin(); count > kOperationLogEntriesPerRepository;) {
-    if (at->repository_path == repository) {
-      at = store.entries.erase(at);
-      --count;
-    } else {
-      ++at;
-    }
-  }
+std::uint64_t GitOperationLog::next_id(Store& store) {
+  if (auto id = store.ids->take()) return *id;
+  // The claimed block is used up: claim the next one above every id in the file. Rare enough
+  // to wait for the file's lock here.
+  std::uint64_t at_least =
+      std::max(store.ids->block_end(), largest_operation_log_id(store.entries) + 1);
+  auto lock = StateFileLock::acquire(store.file);
+  if (lock) at_least = std::max(at_least, largest_id_in_file(store.file) + 1);
+  store.ids->claim(at_least);
+  return store.ids->take().value_or(at_least);
 }
 
 GitOperationLogEntry& GitOperationLog::add(Store& store, std::string_view repository,
                                            const std::vector<std::string>& arguments,
                                            bool automatic) {
   GitOperationLogEntry entry;
-  entry.id = store.next_id;
-  if (store.next_id != std::numeric_limits<std::uint64_t>::max()) ++store.next_id;
+  entry.id = next_id(store);
   entry.repository_path = std::string(repository);
   entry.command = command_text(arguments);
   entry.finished_at = clock_();
   entry.automatic = automatic;
   store.entries.push_back(std::move(entry));
   std::uint64_t id = store.entries.back().id;
-  trim(store, repository);
+  trim_repository_entries(store.entries, repository);
   // The new entry is the repository's newest, so the cap never removes it.
   return *find(store, id, repository);
 }
@@ -169,7 +241,7 @@ std::optional<std::uint64_t> GitOperationLog::begin(std::string_view repository,
   std::lock_guard guard(lock_);
   if (!store_) return std::nullopt;
   std::uint64_t id = add(*store_, repository, arguments, automatic).id;
-  schedule_write("could not persist pending Git operation log: ");
+  schedule_write(*store_, id, "could not persist pending Git operation log: ");
   return id;
 }
 
@@ -181,7 +253,7 @@ void GitOperationLog::append(std::string_view repository, const std::vector<std:
   entry.succeeded = succeeded;
   entry.output = stored_operation_output(output);
   entry.completed = true;
-  schedule_write("could not persist Git operation log: ");
+  schedule_write(*store_, entry.id, "could not persist Git operation log: ");
 }
 
 void GitOperationLog::update_progress(std::uint64_t id, std::string_view repository,
@@ -192,7 +264,7 @@ void GitOperationLog::update_progress(std::uint64_t id, std::string_view reposit
   if (entry == nullptr || entry->completed) return;
   entry->output = stored_operation_output(text);
   entry->finished_at = clock_();
-  schedule_write("could not update pending Git operation output: ");
+  schedule_write(*store_, id, "could not update pending Git operation output: ");
 }
 
 void GitOperationLog::finish(std::uint64_t id, std::string_view repository, bool succeeded,
@@ -205,13 +277,14 @@ void GitOperationLog::finish(std::uint64_t id, std::string_view repository, bool
   entry->output = stored_operation_output(output);
   entry->finished_at = clock_();
   entry->completed = true;
-  schedule_write("could not update Git operation log: ");
+  schedule_write(*store_, id, "could not update Git operation log: ");
 }
 
 std::vector<GitOperationLogEntry> GitOperationLog::read(std::string_view repository) {
   std::lock_guard guard(lock_);
   std::vector<GitOperationLogEntry> entries;
   if (!store_) return entries;
+  take_in_other_writes(*store_);
   for (const GitOperationLogEntry& entry : store_->entries) {
     if (entry.repository_path == repository) entries.push_back(entry);
   }
@@ -222,62 +295,57 @@ std::expected<void, std::string> GitOperationLog::clear(std::string_view reposit
   std::lock_guard file(file_lock_);
   std::unique_lock guard(lock_);
   if (!store_) return {};
-  std::erase_if(store_->entries, [&](const GitOperationLogEntry& entry) {
+  auto of_repository = [&](const GitOperationLogEntry& entry) {
     return entry.repository_path == repository;
-  });
+  };
+  for (const GitOperationLogEntry& entry : store_->entries) {
+    if (of_repository(entry)) store_->unwritten.erase(entry.id);
+  }
+  std::erase_if(store_->entries, of_repository);
+  // Kept until a write succeeds, so that the file loses them too.
+  if (std::ranges::find(store_->cleared, repository) == store_->cleared.end()) {
+    store_->cleared.emplace_back(repository);
+  }
   std::uint64_t target = ++change_count_;
   std::filesystem::path path = store_->file;
-  std::deque<GitOperationLogEntry> snapshot = store_->entries;
+  OperationLogChanges changes = pending_changes(*store_);
   guard.unlock();
-  auto result = persist(path, snapshot);
+  auto merged = write_merged_operation_log(path, std::move(changes));
   guard.lock();
+  if (merged && store_) adopt(*store_, std::move(*merged), target);
   written_count_ = std::max(written_count_, target);
   written_.notify_all();
-  return result;
+  if (!merged) return std::unexpected(merged.error());
+  return {};
 }
 
 std::expected<void, std::string> GitOperationLog::load(const std::filesystem::path& file) {
+  if (!file.has_parent_path()) return std::unexpected("operation log path has no parent directory");
   Store store;
   store.file = file;
-  struct stat info {};
-  if (::stat(file.c_str(), &info) == 0) {
-    auto text = read_text_file(file);
-    auto parsed =
-        text ? parse_operation_log(*text)
-             : std::expected<PersistedOperationLog, std::string>(std::unexpected(text.error()));
-    if (!parsed) {
-      auto aside = set_aside_corrupt_file(file);
-      if (!aside) {
-        return std::unexpected(fmt::format("could not set aside unreadable {}: {}",
-                                           text::to_utf8_lossy(file.native()), aside.error()));
-      }
-      record_app_diagnostic(
-          "state_file_corrupt",
-          fmt::format("file={} moved_to={} reason={}", text::to_utf8_lossy(file.native()),
-                      text::to_utf8_lossy(aside->native()), parsed.error()));
-    } else {
-      bool closed_any = false;
-      std::uint64_t largest = 0;
-      for (GitOperationLogEntry& entry : parsed->entries) {
-        largest = std::max(largest, entry.id);
-        if (entry.completed) continue;
-        entry.completed = true;
-        entry.succeeded = false;
-        if (!entry.output.empty() && entry.output.back() != '\n') entry.output += '\n';
-        entry.output += kInterruptedByRestart;
-        closed_any = true;
-      }
-      store.entries.assign(parsed->entries.begin(), parsed->entries.end());
-      if (!store.entries.empty()) {
-        store.next_id =
-            largest == std::numeric_limits<std::uint64_t>::max() ? largest : largest + 1;
-      }
-      if (closed_any) {
-        if (auto written = persist(store.file, store.entries); !written) {
-          return std::unexpected(written.error());
-        }
+  store.ids = std::make_unique<OperationLogIds>(file);
+  {
+    // Under the file's lock, so that no process writes between the read and the claim of ids
+    // above the largest one read. Without it (its folder blocked) the file is only read.
+    auto lock = StateFileLock::acquire(file);
+    std::vector<GitOperationLogEntry> entries = read_log_at_start(file, lock ? &*lock : nullptr);
+    store.entries.assign(std::make_move_iterator(entries.begin()),
+                         std::make_move_iterator(entries.end()));
+    std::vector<std::uint64_t> closed = close_interrupted_entries(store.entries, *store.ids);
+    std::uint64_t largest = largest_operation_log_id(store.entries);
+    store.ids->claim(largest == std::numeric_limits<std::uint64_t>::max() ? largest : largest + 1);
+    if (!closed.empty()) {
+      std::vector<GitOperationLogEntry> all(store.entries.begin(), store.entries.end());
+      auto written =
+          lock ? write_file_atomically(*lock, sibling_temp_path(file), serialize_operation_log(all))
+               : std::expected<void, std::string>(std::unexpected(lock.error()));
+      // Not written: they are written with the next change.
+      if (!written) {
+        report_write_failure("could not persist Git operation log: ", written.error());
+        for (std::uint64_t id : closed) store.unwritten[id] = 0;
       }
     }
+    store.seen = identify_file(file);
   }
   std::lock_guard file_guard(file_lock_);
   std::lock_guard guard(lock_);

@@ -6,6 +6,8 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -15,11 +17,9 @@
 #include <vector>
 
 #include "git_command/operation_log_file.h"
+#include "git_command/operation_log_sharing.h"
 
 namespace vellumark {
-
-// A repository keeps at most this many entries; the oldest go first.
-inline constexpr std::size_t kOperationLogEntriesPerRepository = 250;
 // The output an entry keeps: the first 16 KiB and the last 48 KiB of a longer text, with a
 // line between them that says how much was left out. A progress text of a long clone or a
 // hook that prints megabytes would otherwise be rewritten into the file every 250 ms.
@@ -38,6 +38,13 @@ std::string stored_operation_output(std::string_view text);
 // git run and no reader of the log ever waits for the disk. Clearing and loading write at
 // once, as their callers need the outcome. Before load() installs the store every operation
 // does nothing: no id, no entries, a clear that succeeds without writing.
+//
+// Other processes (a second window, the developer tool) may keep logs of the same file. Every
+// write is a read-modify-write under the file's lock: what this process changed since its last
+// write is merged by id into the file as it is then, and the result becomes this log's view,
+// so that what the others wrote is never lost and shows here too. Ids are kept apart between
+// the processes (OperationLogIds). A read first takes in the file when another process has
+// replaced it.
 class GitOperationLog {
  public:
   using Clock = std::function<std::uint64_t()>;  // milliseconds since 1970 (UTC)
@@ -52,9 +59,12 @@ class GitOperationLog {
   static GitOperationLog& process();
   static std::uint64_t system_clock_milliseconds();
 
-  // Reads the file (none: an empty log), closes the entries a previous run left pending and
-  // installs the store. A file that cannot be read is moved aside to "{name}.corrupt" and the
-  // log starts empty; only a failure to do that, or to write back closed entries, is an error.
+  // Reads the file (none: an empty log), closes the entries a previous run left pending (not
+  // those of a process still running) and installs the store. A file that cannot be read is
+  // moved aside to "{name}.corrupt" (or a later "{name}.corrupt-{time}") and the log starts
+  // empty. A failure to set it aside or to write back the closed entries is printed, and the
+  // log goes on in memory: a log that cannot be kept never stops the program. Only a path
+  // without a folder is refused.
   std::expected<void, std::string> load(const std::filesystem::path& file);
 
   // A pending entry's id; none when the store is absent. A failed write still leaves the id
@@ -76,18 +86,31 @@ class GitOperationLog {
   struct Store {
     std::filesystem::path file;
     std::deque<GitOperationLogEntry> entries;
-    std::uint64_t next_id = 1;
+    std::unique_ptr<OperationLogIds> ids;
+    // Entries changed here and not yet in the file, by id, with the change that last touched
+    // them; and repositories cleared here while the file could not be written.
+    std::map<std::uint64_t, std::uint64_t> unwritten;
+    std::vector<std::string> cleared;
+    // The file as this log last wrote or read it.
+    std::optional<FileIdentity> seen;
   };
 
+  std::uint64_t next_id(Store& store);
   GitOperationLogEntry& add(Store& store, std::string_view repository,
                             const std::vector<std::string>& arguments, bool automatic);
   GitOperationLogEntry* find(Store& store, std::uint64_t id, std::string_view repository);
-  static void trim(Store& store, std::string_view repository);
-  static std::expected<void, std::string> persist(const std::filesystem::path& file,
-                                                  const std::deque<GitOperationLogEntry>& entries);
-  // With lock_ held: one more change for the writer; `failure_prefix` starts the line printed
-  // on standard error should its write fail.
-  void schedule_write(std::string_view failure_prefix);
+  // With lock_ held: the entries to merge into the file, in log order.
+  static std::vector<GitOperationLogEntry> unwritten_entries(const Store& store);
+  // With lock_ held: what the next write takes into the file.
+  static OperationLogChanges pending_changes(const Store& store);
+  // With lock_ held, after a write that took in every change up to `written`: the merged
+  // entries become the view, with the changes made since on top.
+  static void adopt(Store& store, MergedOperationLog merged, std::uint64_t written);
+  // With lock_ held: takes in the file when another process has replaced it.
+  void take_in_other_writes(Store& store);
+  // With lock_ held: one more change, that of the entry `id`, for the writer;
+  // `failure_prefix` starts the line printed on standard error should its write fail.
+  void schedule_write(Store& store, std::uint64_t id, std::string_view failure_prefix);
   void run_writer();
 
   Clock clock_;

@@ -9,12 +9,8 @@
 #include "errors/app_error.h"
 #include "git_command/git_operation_registry.h"
 #include "git_command/git_runner.h"
-#include "platform/child_process.h"
 
 namespace vellumark {
-
-inline constexpr std::string_view kAutomaticGitTimedOut =
-    "Automatic Git operation timed out after 5 minutes.";
 
 // The timing of tracked runs. Tests shorten them; the application uses the defaults.
 struct TrackedRunTiming {
@@ -39,13 +35,5 @@ Result<std::string> run_tracked_git_clone(const std::filesystem::path& key_path,
                                           const GitArguments& arguments,
                                           const std::filesystem::path& destination, bool automatic,
                                           const TrackedRunTiming& timing = {});
-
-// Runs a prepared git command to its end, reporting progress to the log entry, polling the
-// flag and, when time-limited, the automatic time limit.
-Result<std::string> run_git_process(const std::filesystem::path& key_path,
-                                    const GitArguments& arguments, platform::ChildCommand command,
-                                    const CancellationFlag& cancel,
-                                    std::optional<std::uint64_t> log_entry, bool time_limited,
-                                    const TrackedRunTiming& timing = {});
 
 }  // namespace vellumark

@@ -4,6 +4,9 @@
 #include <vector>
 
 #include "git_command/git_runner.h"
+#include "git_command/verbs/git_log.h"
+#include "git_command/verbs/git_merge_base.h"
+#include "git_command/verbs/git_rev_parse.h"
 #include "history/history_call_opening.h"
 #include "history/history_cursor.h"
 #include "history/history_filter.h"
@@ -86,10 +89,7 @@ Result<std::uint64_t> walk_to_target(const std::filesystem::path& path,
 Result<bool> target_passes_filter(const std::filesystem::path& path, const std::string& target_id,
                                   const HistoryFilter& filter) {
   GitOutput output =
-      VM_TRY(run_git(path,
-                     {"show", "-s", "--no-color", "--no-show-signature", "--encoding=UTF-8",
-                      "--format=%an%x00%ae%x00%B%x00", "--end-of-options", target_id, "--"},
-                     {}, kGitQueryDeadline));
+      VM_TRY(run_git(show_run(path, {"-s", "--format=%an%x00%ae%x00%B%x00"}, {{target_id}})));
   VM_TRY(ensure_git_success(output));
   std::string_view bytes = output.stdout_bytes;
   std::size_t first = bytes.find('\0');
@@ -121,9 +121,7 @@ std::uint64_t anchored_history_lead(std::uint64_t page_size) {
 Result<std::string> resolve_history_target(const std::filesystem::path& path,
                                            const std::string& target) {
   // After --end-of-options a target such as "--all" is a revision git cannot resolve.
-  GitOutput output =
-      VM_TRY(run_git(path, {"rev-parse", "--verify", "--end-of-options", target + "^{commit}"}, {},
-                     kGitQueryDeadline));
+  GitOutput output = VM_TRY(run_git(verify_revision_run(path, target + "^{commit}", false)));
   VM_TRY(ensure_git_success(output));
   return std::string(trim_unicode_space(text::to_utf8_lossy(output.stdout_bytes)));
 }
@@ -134,10 +132,7 @@ Result<void> ensure_target_under_roots(const std::filesystem::path& path,
   for (const HistoryRoot& root : roots)
     if (root.target == target_id) return {};
   for (const HistoryRoot& root : roots) {
-    GitOutput output = VM_TRY(
-        run_git(path, {"merge-base", "--is-ancestor", "--end-of-options", target_id, root.target},
-                {}, kGitQueryDeadline));
-    if (output.succeeded()) return {};
+    if (VM_TRY(is_ancestor(path, target_id, root.target))) return {};
   }
   return std::unexpected(not_under_filter());
 }

@@ -1,13 +1,13 @@
 #include "history/history_call_opening.h"
 
 #include "history/history_roots.h"
+#include "libgit2/read_backend.h"
 #include "repository/inspect_repository.h"
-#include "repository/read_backend.h"
 
 namespace vellumark {
 
 Result<HistoryCallOpening> open_history_call(const std::filesystem::path& path) {
-  bool libgit2_allowed = resolve_read_backend().backend == "libgit2";
+  bool libgit2_allowed = libgit2_is_read_backend();
   HistoryCallOpening opening;
   opening.snapshot = VM_TRY(inspect_repository_retrying(path));
   opening.candidate = choose_history_read_backend(path, libgit2_allowed);

@@ -8,6 +8,7 @@
 #include <re2/re2.h>
 
 #include "git_command/git_runner.h"
+#include "git_command/verbs/git_var.h"
 #include "history/history_filter_words.h"
 #include "reference_filter/reference_filter.h"
 #include "text/unicode_space.h"
@@ -52,80 +53,23 @@ bool is_author_me(std::string_view value) {
   return lower(value[0]) == 'm' && lower(value[1]) == 'e';
 }
 
-// U+0000 to U+001F and U+007F to U+009F (the latter encoded as C2 80 to C2 9F).
-bool has_control_character(std::string_view text) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte < 0x20 || byte == 0x7F) return true;
-    if (byte == 0xC2 && i + 1 < text.size()) {
-      const auto next = static_cast<unsigned char>(text[i + 1]);
-      if (next >= 0x80 && next <= 0x9F) return true;
-    }
-  }
-  return false;
-}
-
-bool is_signed_decimal_int64(std::string_view word) {
-  std::string_view digits = word;
-  if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) digits.remove_prefix(1);
-  if (digits.empty() || !std::ranges::all_of(digits, [](char c) { return c >= '0' && c <= '9'; })) {
-    return false;
-  }
-  std::int64_t value = 0;
-  const std::string text = word.front() == '-' ? "-" + std::string(digits) : std::string(digits);
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return error == std::errc() && end == text.data() + text.size();
-}
-
-bool is_time_zone(std::string_view word) {
-  return word.size() == 5 && (word[0] == '+' || word[0] == '-') &&
-         std::all_of(word.begin() + 1, word.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-struct AuthorIdentity {
-  std::string name;
-  std::string email;
-};
-
-// git var GIT_AUTHOR_IDENT prints "Name <email> 1700000000 +0100".
-std::optional<AuthorIdentity> parse_author_ident(const GitOutput& output) {
-  if (!output.succeeded() || !text::is_valid_utf8(output.stdout_bytes)) return std::nullopt;
-  const std::string_view trimmed = trim_unicode_space(output.stdout_bytes);
-  const auto date_split = trimmed.rfind("> ");
-  if (date_split == std::string_view::npos) return std::nullopt;
-  const std::string_view identity = trimmed.substr(0, date_split);
-  const std::string_view date = trimmed.substr(date_split + 2);
-  const auto email_split = identity.rfind(" <");
-  if (email_split == std::string_view::npos) return std::nullopt;
-  AuthorIdentity author{std::string(identity.substr(0, email_split)),
-                        std::string(identity.substr(email_split + 2))};
-  if (author.name.empty() || author.email.empty() || has_control_character(identity)) {
-    return std::nullopt;
-  }
-  const auto date_words = split_at_unicode_space(date);
-  if (date_words.size() != 2 || !is_signed_decimal_int64(date_words[0]) ||
-      !is_time_zone(date_words[1])) {
-    return std::nullopt;
-  }
-  return author;
-}
-
 Result<TermPattern> resolve_author_me(const std::filesystem::path& repository,
                                       AuthorIdentitySlot& identity,
                                       const AuthorIdentityEvidenceSink& evidence) {
   if (identity) return *identity;
-  const platform::ChildCommand git = VM_TRY(new_git_command());
+  const std::filesystem::path git = VM_TRY(git_program_path());
   auto report = [&](bool supported) {
     if (!evidence) return;
-    evidence({git.program().string(), supported,
+    evidence({git.string(), supported,
               std::string(supported ? kAuthorMeSupported : kAuthorMeUnverified)});
   };
-  const auto output = run_git(repository, {"var", "GIT_AUTHOR_IDENT"}, {}, kGitQueryDeadline);
+  const auto output = run_git(author_identity_run(repository));
   if (!output) {
     report(false);
     return std::unexpected(output.error());
   }
-  const auto author = parse_author_ident(*output);
+  const auto author =
+      output->succeeded() ? parse_author_identity(output->stdout_bytes) : std::nullopt;
   std::optional<std::shared_ptr<const re2::RE2>> expression;
   if (author) {
     auto built = build_expression("^(?:" + RE2::QuoteMeta(author->name) + " <.*>|.* <" +

@@ -22,11 +22,9 @@ namespace vellumark {
 // Takes the next bytes of standard output; an error stops the run (git's tree is ended).
 using GitStreamConsumer = std::function<Result<void>(std::string_view bytes)>;
 
-// git in the repository with the repository arguments and no standard input. The answer has
-// the exit code and standard error (kept up to 64 KiB); standard output went to `consume`.
-Result<GitOutput> stream_git_stdout(const std::filesystem::path& repository,
-                                    const GitArguments& arguments, const GitStreamConsumer& consume,
-                                    const GitRunDeadline& deadline = kGitQueryDeadline);
+// The run with its standard output handed to `consume` as it arrives. The answer has the exit
+// code and standard error (kept up to 64 KiB).
+Result<GitOutput> stream_git_stdout(GitRun run, const GitStreamConsumer& consume);
 
 // Takes each history commit record of the walk in order; an error stops the walk.
 using HistoryRecordConsumer = std::function<Result<void>(HistoryCommit&& record)>;

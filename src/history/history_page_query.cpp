@@ -13,7 +13,6 @@
 #include "lib/run_beside.h"
 #include "references/reference_listing.h"
 #include "repository/inspect_repository.h"
-#include "repository/read_backend.h"
 
 namespace vellumark {
 std::uint64_t history_page_size(std::optional<std::uint64_t> limit) {

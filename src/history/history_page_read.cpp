@@ -1,24 +1,16 @@
 #include <algorithm>
-#include <chrono>
+#include <string>
 
-#include <fmt/format.h>
-
-#include "diagnostics/diagnostics_log.h"
 #include "history/history_filter.h"
 #include "history/history_record_read.h"
 #include "history/library/history_read_candidate.h"
+#include "libgit2/two_roads.h"
 
 namespace vellumark {
 namespace {
 
 // Records of a batch are held at once (messages included), so a batch stays bounded.
 constexpr std::uint64_t kLargestFilteredBatch = 16'384;
-
-std::int64_t whole_milliseconds_since(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                               start)
-      .count();
-}
 
 }  // namespace
 
@@ -27,23 +19,21 @@ Result<std::vector<HistoryCommit>> read_history_records(const std::filesystem::p
                                                         std::uint64_t offset, std::uint64_t count,
                                                         const CommitDecorations& decorations,
                                                         HistoryReadCandidate* candidate) {
-  if (!candidate) return read_cli_history_records(path, roots, offset, count, decorations);
-
-  auto start = std::chrono::steady_clock::now();
-  Result<HistoryPageRead> page =
-      read_history_page_with_libgit2(*candidate, roots, offset, count, decorations);
-  std::int64_t elapsed = whole_milliseconds_since(start);
-  if (page) {
-    record_app_diagnostic("history_records_read_backend",
-                          fmt::format("backend=libgit2 order_backend={} elapsed_ms={}",
-                                      page->order_strategy, elapsed));
-    return std::move(page->records);
-  }
-  // The refusal's reason is not kept: the git log page is the answer.
-  record_app_diagnostic(
-      "history_records_read_backend",
-      fmt::format("backend=cli_fallback order_backend=cli_log elapsed_ms={}", elapsed));
-  return read_cli_history_records(path, roots, offset, count, decorations);
+  // A fall-back names git's own log as the order.
+  static constexpr libgit2::ReadRecord kRecord{.kind = "history_records_read_backend",
+                                               .fields = " order_backend=cli_log"};
+  auto library = [&]() -> Result<std::vector<HistoryCommit>> {
+    HistoryPageRead page = VM_TRY(libgit2::try_library_road(
+        kRecord,
+        [&] {
+          return read_history_page_with_libgit2(*candidate, roots, offset, count, decorations);
+        },
+        [](const HistoryPageRead& read) { return " order_backend=" + read.order_strategy; }));
+    return std::move(page.records);
+  };
+  return libgit2::library_or_git(candidate != nullptr, library, [&] {
+    return read_cli_history_records(path, roots, offset, count, decorations);
+  });
 }
 
 Result<FilteredHistoryPage> read_filtered_history_page(const std::filesystem::path& path,

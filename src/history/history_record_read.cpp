@@ -6,6 +6,7 @@
 #include <string>
 
 #include "git_command/git_runner.h"
+#include "git_command/verbs/git_log.h"
 #include "history/inspection/inspection_text.h"
 #include "text/unicode_space.h"
 #include "text/utf8.h"
@@ -38,14 +39,14 @@ std::string without_trailing_newlines(std::string text) {
   return text;
 }
 
+}  // namespace
+
 std::vector<std::string> root_arguments(std::span<const HistoryRoot> roots) {
   std::vector<std::string> names;
   names.reserve(roots.size());
   for (const HistoryRoot& root : roots) names.push_back(root.full_name);
   return names;
 }
-
-}  // namespace
 
 // lossy_text_trim_leading_newlines is shared with the inspection reads and defined with their
 // text helpers.
@@ -64,8 +65,7 @@ std::string branch_name_from_reference(std::string_view full_name) {
 
 Result<void> ensure_git_success(const GitOutput& output) {
   if (output.succeeded()) return {};
-  std::string error = text::to_utf8_lossy(output.stderr_bytes);
-  return std::unexpected(AppError::git_failed(std::string(trim_unicode_space(error))));
+  return std::unexpected(git_stderr_failure(output));
 }
 
 CommitDecorations build_commit_decorations(std::span<const ReferenceEntry> references) {
@@ -161,18 +161,11 @@ Result<std::vector<HistoryCommit>> read_cli_history_records(const std::filesyste
   // The format is pinned against the user's configuration: no colour, no signature check
   // output, UTF-8 messages; roots come after --end-of-options and "--" closes the revisions,
   // so a root can never be read as an option or a file named like it as a path.
-  GitArguments arguments{"log",
-                         "--no-color",
-                         "--no-show-signature",
-                         "--encoding=UTF-8",
-                         "--date-order",
-                         std::string(kHistoryRecordFormat),
-                         "--skip=" + std::to_string(offset),
-                         "--max-count=" + std::to_string(count),
-                         "--end-of-options"};
-  for (std::string& name : root_arguments(roots)) arguments.push_back(std::move(name));
-  arguments.emplace_back("--");
-  GitOutput output = VM_TRY(run_git(path, arguments, {}, kGitQueryDeadline));
+  GitOutput output = VM_TRY(
+      run_git(log_run(path,
+                      {"--date-order", std::string(kHistoryRecordFormat),
+                       "--skip=" + std::to_string(offset), "--max-count=" + std::to_string(count)},
+                      root_arguments(roots))));
   VM_TRY(ensure_git_success(output));
   return parse_commit_history_records(output.stdout_bytes, decorations);
 }

@@ -53,6 +53,9 @@ CommitDecorations build_commit_decorations(std::span<const ReferenceEntry> refer
 // Exit 0 is success; anything else is GitFailed with the trimmed, lossily decoded standard error.
 Result<void> ensure_git_success(const GitOutput& output);
 
+// The roots' full names, in order, as the revisions of a walk.
+std::vector<std::string> root_arguments(std::span<const HistoryRoot> roots);
+
 // Lossy UTF-8 with every leading line feed removed (nothing else is trimmed).
 std::string lossy_text_trim_leading_newlines(std::string_view bytes);
 

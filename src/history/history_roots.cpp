@@ -7,6 +7,8 @@
 #include <fmt/format.h>
 
 #include "git_command/git_runner.h"
+#include "git_command/verbs/git_log.h"
+#include "git_command/verbs/git_rev_parse.h"
 #include "history/history_filter.h"
 #include "history/history_record_read.h"
 #include "history/inspection/inspection_text.h"
@@ -44,10 +46,8 @@ Result<std::vector<TermPattern>> compile_focused_author_words(
 // Every commit of every reference with its parents and whether an author word matches it.
 Result<CommitGraph> read_author_commit_graph(const std::filesystem::path& path,
                                              const std::vector<TermPattern>& patterns) {
-  GitOutput output = VM_TRY(run_git(path,
-                                    {"log", "--all", "-z", "--no-color", "--no-show-signature",
-                                     "--encoding=UTF-8", "--format=%H%x1f%P%x1f%an%x1f%ae"},
-                                    {}, kGitQueryDeadline));
+  GitOutput output =
+      VM_TRY(run_git(log_run(path, {"--all", "-z", "--format=%H%x1f%P%x1f%an%x1f%ae"}, {})));
   VM_TRY(ensure_git_success(output));
   CommitGraph graph;
   std::string_view rest = output.stdout_bytes;
@@ -187,11 +187,7 @@ bool local_only(const ParsedReferenceFilter& filter) {
 
 // HEAD's commit, or nothing for an unborn or unreadable HEAD.
 Result<std::optional<std::string>> read_head_commit(const std::filesystem::path& path) {
-  GitOutput output =
-      VM_TRY(run_git(path, {"rev-parse", "--verify", "HEAD"}, {}, kGitQueryDeadline));
-  if (!output.succeeded()) return std::optional<std::string>();
-  std::string text = text::to_utf8_lossy(output.stdout_bytes);
-  return std::optional<std::string>(std::string(trim_unicode_space(text)));
+  return resolve_revision(path, "HEAD");
 }
 
 }  // namespace

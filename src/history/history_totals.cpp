@@ -1,17 +1,15 @@
 #include "history/history_totals.h"
 
 #include <charconv>
-#include <chrono>
 #include <optional>
 #include <vector>
 
-#include <fmt/format.h>
-
-#include "diagnostics/diagnostics_log.h"
 #include "git_command/git_runner.h"
+#include "git_command/verbs/git_log.h"
 #include "history/history_record_read.h"
 #include "history/library/history_read_candidate.h"
 #include "history/library/history_totals_library.h"
+#include "libgit2/two_roads.h"
 #include "text/utf8.h"
 
 namespace vellumark {
@@ -83,12 +81,13 @@ Result<void> cli_history_totals(const std::filesystem::path& path,
                                 std::span<HistoryCommit> commits) {
   if (commits.empty()) return {};
   // The first-parent change of each given commit and no other, in a format no setting moves.
-  GitArguments arguments{"show",          "--no-walk",           "--first-parent",  "--numstat",
-                         "--format=%H",   "--no-renames",        "--no-ext-diff",   "--no-color",
-                         "--no-textconv", "--no-show-signature", "--end-of-options"};
-  for (const HistoryCommit& commit : commits) arguments.push_back(commit.id);
-  arguments.push_back("--");
-  GitOutput output = VM_TRY(run_git(path, arguments, {}, kGitQueryDeadline));
+  GitArguments options = {"--no-walk", "--first-parent", "--numstat", "--format=%H",
+                          "--no-renames"};
+  options.insert(options.end(), kPinnedDiffFlags.begin(), kPinnedDiffFlags.end());
+  std::vector<std::string> ids;
+  ids.reserve(commits.size());
+  for (const HistoryCommit& commit : commits) ids.push_back(commit.id);
+  GitOutput output = VM_TRY(run_git(show_run(path, std::move(options), ids)));
   VM_TRY(ensure_git_success(output));
   HistoryTotalsTable table = parse_history_totals_output(output.stdout_bytes);
   for (HistoryCommit& commit : commits) {
@@ -107,14 +106,12 @@ Result<void> fill_history_totals(const std::filesystem::path& path,
   if (commits.empty()) return {};
   if (!candidate) return cli_history_totals(path, commits);
 
-  auto started = std::chrono::steady_clock::now();
-  Result<std::vector<HistoryTotalsEntry>> entries = libgit2_history_totals(*candidate, commits);
-  auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
-      std::chrono::steady_clock::now() - started);
-  record_app_diagnostic(
-      "history_stats_read_backend",
-      fmt::format("backend={} scope=non_merge_totals merge_stats_backend=cli elapsed_ms={}",
-                  entries ? "libgit2" : "cli_fallback", elapsed.count()));
+  static constexpr libgit2::ReadRecord kRecord{
+      .kind = "history_stats_read_backend",
+      .fields = " scope=non_merge_totals merge_stats_backend=cli"};
+  Result<std::vector<HistoryTotalsEntry>> entries = libgit2::try_library_road(
+      kRecord, [&] { return libgit2_history_totals(*candidate, commits); });
+  // After a refusal git counts every commit; otherwise only the merges the library left to it.
   if (!entries || entries->size() != commits.size()) return cli_history_totals(path, commits);
 
   std::vector<HistoryCommit> merges;

@@ -12,16 +12,6 @@ std::string_view entry_name(std::string_view entry) { return entry.substr(0, ent
 
 }  // namespace
 
-std::optional<std::string> process_environment_value(std::string_view name) {
-  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-    std::string_view text(*entry);
-    if (entry_name(text) == name && text.size() > name.size()) {
-      return std::string(text.substr(name.size() + 1));
-    }
-  }
-  return std::nullopt;
-}
-
 std::optional<std::string> ChildCommand::environment_value(std::string_view name) const {
   for (auto change = environment_.rbegin(); change != environment_.rend(); ++change) {
     if (change->name == name) return change->value;

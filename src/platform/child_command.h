@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/process_environment.h"
+
 namespace vellumark::platform {
 
 // Where a child's standard input comes from.
@@ -85,8 +87,5 @@ class ChildCommand {
   ChildOutput stdout_ = ChildOutput::Pipe;
   ChildOutput stderr_ = ChildOutput::Pipe;
 };
-
-// The value of a variable of this process's own environment.
-std::optional<std::string> process_environment_value(std::string_view name);
 
 }  // namespace vellumark::platform

@@ -99,6 +99,8 @@ ExitStatus exit_status_from_wait(int wait_status) {
 }
 
 std::expected<Child, int> Child::spawn(const ChildCommand& command) {
+  auto group = admit_child_group();
+  if (!group) return std::unexpected(group.error());
   SpawnSetup setup;
   if (!setup.ok()) return std::unexpected(ENOMEM);
   if (int rc = configure_attributes(setup.attr())) return std::unexpected(rc);
@@ -167,7 +169,8 @@ std::expected<Child, int> Child::spawn(const ChildCommand& command) {
                              envp.data())) {
     return std::unexpected(rc);
   }
-  Child child(pid, open_pidfd(pid));
+  group->started(pid);
+  Child child(pid, open_pidfd(pid), std::move(*group));
   if (in_pipe) child.stdin_ = std::move(in_pipe->write_end);
   if (out_pipe) child.stdout_ = std::move(out_pipe->read_end);
   if (err_pipe) child.stderr_ = std::move(err_pipe->read_end);
@@ -180,7 +183,8 @@ Child::Child(Child&& other) noexcept
       stdin_(std::move(other.stdin_)),
       stdout_(std::move(other.stdout_)),
       stderr_(std::move(other.stderr_)),
-      status_(std::exchange(other.status_, std::nullopt)) {}
+      status_(std::exchange(other.status_, std::nullopt)),
+      group_(std::move(other.group_)) {}
 
 Child& Child::operator=(Child&& other) noexcept {
   if (this != &other) {
@@ -191,6 +195,7 @@ Child& Child::operator=(Child&& other) noexcept {
     stdout_ = std::move(other.stdout_);
     stderr_ = std::move(other.stderr_);
     status_ = std::exchange(other.status_, std::nullopt);
+    group_ = std::move(other.group_);
   }
   return *this;
 }
@@ -216,7 +221,7 @@ std::expected<std::optional<ExitStatus>, int> Child::try_wait() {
     if (errno != EINTR) return std::unexpected(errno);
   }
   if (got == 0) return std::optional<ExitStatus>();
-  status_ = exit_status_from_wait(wait_status);
+  reaped_with(wait_status);
   return status_;
 }
 
@@ -226,8 +231,14 @@ std::expected<ExitStatus, int> Child::wait() {
   while (::waitpid(pid_, &wait_status, 0) < 0) {
     if (errno != EINTR) return std::unexpected(errno);
   }
-  status_ = exit_status_from_wait(wait_status);
+  reaped_with(wait_status);
   return *status_;
+}
+
+void Child::reaped_with(int wait_status) {
+  status_ = exit_status_from_wait(wait_status);
+  // Its id may be reused from now on; what is left of its group is no longer tracked.
+  group_.release();
 }
 
 void Child::signal_tree(int signal_number) {
@@ -257,6 +268,7 @@ ExitStatus Child::end_tree(std::chrono::milliseconds grace) {
   auto status = wait();
   if (!status) {
     status_ = ExitStatus{128 + SIGKILL, SIGKILL};
+    group_.release();
     return *status_;
   }
   return *status;

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "platform/child_command.h"
+#include "platform/child_groups.h"
 #include "platform/unique_fd.h"
 
 namespace vellumark::platform {
@@ -27,10 +28,12 @@ struct ExitStatus {
 // has no controlling terminal and its whole tree can be signalled), inherits only fds 0-2,
 // and starts with default signal dispositions for SIGPIPE and an empty signal mask.
 // The owner must end or wait for it; dropping an unreaped child ends its tree and reaps it.
+// Until it is reaped its group is in the program's child-group table (child_groups.h), so it
+// is ended when the program ends, or is killed.
 class Child {
  public:
   // Starts the command; a failure is the errno of the step that failed (for a program that
-  // cannot be executed, the exec's own errno).
+  // cannot be executed, the exec's own errno; ECANCELED once the program ends its children).
   static std::expected<Child, int> spawn(const ChildCommand& command);
 
   Child(Child&& other) noexcept;
@@ -66,7 +69,9 @@ class Child {
   ExitStatus end_tree(std::chrono::milliseconds grace = kProcessTreeKillGrace);
 
  private:
-  Child(pid_t pid, UniqueFd exit_fd) : pid_(pid), exit_fd_(std::move(exit_fd)) {}
+  Child(pid_t pid, UniqueFd exit_fd, ChildGroupEntry group)
+      : pid_(pid), exit_fd_(std::move(exit_fd)), group_(std::move(group)) {}
+  void reaped_with(int wait_status);
 
   pid_t pid_ = -1;
   UniqueFd exit_fd_;
@@ -74,6 +79,7 @@ class Child {
   UniqueFd stdout_;
   UniqueFd stderr_;
   std::optional<ExitStatus> status_;
+  ChildGroupEntry group_;
 };
 
 // Decodes a wait status of waitpid.

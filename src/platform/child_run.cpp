@@ -60,6 +60,31 @@ struct OutputStream {
   bool truncated = false;
 };
 
+// Reads what is there into a sink; false at end of file or once the sink declines (then
+// `declined` is set). A read error is its errno.
+std::expected<bool, int> read_into_sink(OutputStream& stream, const ChildStdoutSink& sink,
+                                        bool& declined) {
+  std::array<char, kReadChunk> chunk;
+  for (;;) {
+    std::size_t want = sink.room ? std::min(chunk.size(), sink.room()) : chunk.size();
+    if (want == 0) return true;
+    ssize_t n = ::read(stream.fd.get(), chunk.data(), want);
+    if (n > 0) {
+      auto got = static_cast<std::size_t>(n);
+      if (!sink.take(std::string_view(chunk.data(), got))) {
+        declined = true;
+        return false;
+      }
+      if (got < want) return true;
+      continue;
+    }
+    if (n == 0) return false;
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return true;
+    return std::unexpected(errno);
+  }
+}
+
 // Reads what is there; false at end of file. A read error is its errno.
 std::expected<bool, int> read_available(OutputStream& stream, std::size_t limit) {
   std::array<char, kReadChunk> chunk;
@@ -135,6 +160,7 @@ class Runner {
       if (ready < 0 && errno != EINTR) return fail(ChildRunError::Stage::Wait, errno);
 
       if (auto error = service(fds, count)) return fail(error->stage, error->error_number);
+      if (declined_) return stop();
 
       if (!child_.reaped()) {
         auto status = child_.try_wait();
@@ -161,14 +187,32 @@ class Runner {
       if (fds[i].revents == 0) continue;
       if (fds[i].fd == out_.fd.get() || fds[i].fd == err_.fd.get()) {
         OutputStream& stream = fds[i].fd == out_.fd.get() ? out_ : err_;
-        auto more = read_available(stream, options_.output_limit);
+        auto more = read_stream(stream);
         if (!more) return ChildRunError{ChildRunError::Stage::Read, more.error()};
         if (!*more) stream.fd.reset();
+        if (declined_) return std::nullopt;
       } else if (fds[i].fd == stdin_.get()) {
         if (auto error = write_input()) return error;
       }
     }
     return std::nullopt;
+  }
+
+  std::expected<bool, int> read_stream(OutputStream& stream) {
+    if (&stream == &out_ && options_.stdout_sink != nullptr) {
+      return read_into_sink(stream, *options_.stdout_sink, declined_);
+    }
+    return read_available(stream, options_.output_limit);
+  }
+
+  // The sink took all it wanted: nothing more is read, and the child learns it from its
+  // closed pipes before it is ended.
+  std::expected<ChildRunResult, ChildRunError> stop() {
+    stdin_.reset();
+    out_.fd.reset();
+    err_.fd.reset();
+    if (!child_.reaped()) child_.end_tree(options_.kill_grace);
+    return result(ChildEnding::Stopped);
   }
 
   std::optional<ChildRunError> write_input() {
@@ -216,7 +260,7 @@ class Runner {
         for (std::size_t i = 0; i < count; ++i) {
           if (fds[i].revents == 0 || fds[i].fd == exit_fd) continue;
           OutputStream& stream = fds[i].fd == out_.fd.get() ? out_ : err_;
-          auto more = read_available(stream, options_.output_limit);
+          auto more = declined_ ? std::expected<bool, int>(false) : read_stream(stream);
           if (!more || !*more) stream.fd.reset();
         }
       }
@@ -245,7 +289,7 @@ class Runner {
       for (std::size_t i = 0; i < count; ++i) {
         if (fds[i].revents == 0) continue;
         OutputStream& stream = fds[i].fd == out_.fd.get() ? out_ : err_;
-        auto more = read_available(stream, options_.output_limit);
+        auto more = declined_ ? std::expected<bool, int>(false) : read_stream(stream);
         if (!more || !*more) stream.fd.reset();
       }
     }
@@ -274,6 +318,7 @@ class Runner {
   OutputStream out_;
   OutputStream err_;
   std::string_view pending_input_;
+  bool declined_ = false;
 };
 
 }  // namespace

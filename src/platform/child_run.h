@@ -25,6 +25,16 @@ struct ChildProgress {
   std::chrono::steady_clock::duration elapsed;
 };
 
+// Where a run's standard output goes as it arrives, for output too large to hold.
+struct ChildStdoutSink {
+  // How many more bytes the sink takes; no read pulls more than that out of the pipe. None
+  // means no bound.
+  std::function<std::size_t()> room;
+  // Takes the next bytes; false stops the run: both pipes are closed and the child's tree is
+  // ended (ChildEnding::Stopped, whose exit status says nothing).
+  std::function<bool(std::string_view bytes)> take;
+};
+
 struct ChildRunOptions {
   // Written to the child's standard input while its output is read; the pipe is closed once
   // everything is written, or once the child closes its end (the rest is dropped then).
@@ -42,9 +52,11 @@ struct ChildRunOptions {
   std::chrono::milliseconds drain_after_exit = kOutputDrainAfterExit;
   // Bytes kept per output stream; the rest is read and dropped, and the stream is marked.
   std::size_t output_limit = std::numeric_limits<std::size_t>::max();
+  // When set, standard output goes here as it arrives instead of into the result.
+  const ChildStdoutSink* stdout_sink = nullptr;
 };
 
-enum class ChildEnding { Exited, Cancelled, TimedOut };
+enum class ChildEnding { Exited, Cancelled, TimedOut, Stopped };
 
 struct ChildRunResult {
   ExitStatus status;

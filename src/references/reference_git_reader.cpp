@@ -6,6 +6,8 @@
 #include <limits>
 
 #include "errors/try.h"
+#include "git_command/verbs/git_for_each_ref.h"
+#include "git_command/verbs/git_log.h"
 #include "lib/set_once.h"
 #include "references/reference_listing.h"
 #include "repository/inspect_repository.h"
@@ -37,12 +39,6 @@ std::string format_argument(std::initializer_list<std::string_view> atoms) {
   return argument;
 }
 
-// The short names must not depend on the user's core.warnAmbiguousRefs.
-GitArguments for_each_ref(std::string format, std::string_view name_space) {
-  return {"-c", "core.warnAmbiguousRefs=true", "for-each-ref", std::move(format),
-          std::string(name_space)};
-}
-
 std::optional<std::string> text_unless_empty(std::string_view text) {
   if (text.empty()) return std::nullopt;
   return std::string(text);
@@ -50,11 +46,11 @@ std::optional<std::string> text_unless_empty(std::string_view text) {
 
 Result<std::vector<ReferenceEntry>> read_remote_references(
     const std::filesystem::path& repository) {
-  std::string output = VM_TRY(run_git_trimmed_stdout(
-      repository, for_each_ref(format_argument({"%(refname)", "%(refname:short)", "%(objectname)",
-                                                "%(authordate:unix)", "%(authorname)",
-                                                "%(authoremail)", "%(symref)"}),
-                               "refs/remotes")));
+  std::string output = VM_TRY(run_git_trimmed_stdout(for_each_ref_run(
+      repository,
+      format_argument({"%(refname)", "%(refname:short)", "%(objectname)", "%(authordate:unix)",
+                       "%(authorname)", "%(authoremail)", "%(symref)"}),
+      {"refs/remotes"})));
   auto records = split_reference_records(output, kRemoteFields);
   if (!records) return std::unexpected(AppError::git_failed("unexpected remote reference output"));
   std::vector<ReferenceEntry> entries;
@@ -78,11 +74,11 @@ Result<std::vector<ReferenceEntry>> read_remote_references(
 Result<std::vector<ReferenceEntry>> read_local_branches(
     const std::filesystem::path& repository,
     std::unordered_map<std::string, std::string>& upstream_targets) {
-  std::string output = VM_TRY(run_git_trimmed_stdout(
-      repository, for_each_ref(format_argument({"%(refname)", "%(refname:short)", "%(objectname)",
-                                                "%(upstream:short)", "%(authordate:unix)",
-                                                "%(authorname)", "%(authoremail)"}),
-                               "refs/heads")));
+  std::string output = VM_TRY(run_git_trimmed_stdout(for_each_ref_run(
+      repository,
+      format_argument({"%(refname)", "%(refname:short)", "%(objectname)", "%(upstream:short)",
+                       "%(authordate:unix)", "%(authorname)", "%(authoremail)"}),
+      {"refs/heads"})));
   auto records = split_reference_records(output, kBranchFields);
   if (!records) return std::unexpected(AppError::git_failed("unexpected branch reference output"));
   for (const auto& fields : *records) upstream_targets[std::string(fields[1])] = fields[2];
@@ -117,8 +113,8 @@ Result<std::vector<ReferenceEntry>> read_local_branches(
 // A failed or empty check is not an error: the listing then simply has no remote tags.
 RemoteTagsMap remote_tags_if_any_tag(const std::filesystem::path& repository,
                                      const RemoteTagLookup& remote_tags) {
-  auto any_tag = run_git_trimmed_stdout(
-      repository, {"for-each-ref", "--count=1", "--format=%(refname)", "refs/tags"});
+  auto any_tag =
+      run_git_trimmed_stdout(for_each_ref_run(repository, "--format=%(refname)", {"refs/tags"}, 1));
   if (!any_tag || any_tag->empty()) return {};
   return remote_tags ? remote_tags(repository) : lookup_remote_tags(repository);
 }
@@ -209,14 +205,14 @@ Result<std::uint32_t> parse_reference_count(std::string_view text) {
 Result<std::uint32_t> count_revisions(const std::filesystem::path& repository,
                                       std::string_view range) {
   constexpr std::string_view kFirstParent = "--first-parent ";
-  GitArguments arguments = {"rev-list"};
+  GitArguments options;
   if (range.starts_with(kFirstParent)) {
-    arguments.push_back("--first-parent");
+    options.emplace_back("--first-parent");
     range.remove_prefix(kFirstParent.size());
   }
-  arguments.push_back("--count");
-  arguments.emplace_back(range);
-  std::string output = VM_TRY(run_git_trimmed_stdout(repository, arguments));
+  options.emplace_back("--count");
+  std::string output = VM_TRY(
+      run_git_trimmed_stdout(rev_list_run(repository, std::move(options), {{std::string(range)}})));
   return parse_reference_count(output);
 }
 
@@ -286,13 +282,12 @@ Result<std::vector<ReferenceEntry>> read_references_with_git(
   map_reference_names(remotes, upstream_targets);
   std::vector<ReferenceEntry> branches = VM_TRY(read_local_branches(repository, upstream_targets));
   RemoteTagsMap tags_at_remotes = remote_tags_if_any_tag(repository, remote_tags);
-  std::string tag_output = VM_TRY(run_git_trimmed_stdout(
+  std::string tag_output = VM_TRY(run_git_trimmed_stdout(for_each_ref_run(
       repository,
-      for_each_ref(
-          format_argument({"%(refname)", "%(refname:short)", "%(objectname)", "%(*objectname)",
-                           "%(objecttype)", "%(taggerdate:unix)", "%(taggername)", "%(taggeremail)",
-                           "%(committerdate:unix)", "%(committername)", "%(committeremail)"}),
-          "refs/tags")));
+      format_argument({"%(refname)", "%(refname:short)", "%(objectname)", "%(*objectname)",
+                       "%(objecttype)", "%(taggerdate:unix)", "%(taggername)", "%(taggeremail)",
+                       "%(committerdate:unix)", "%(committername)", "%(committeremail)"}),
+      {"refs/tags"})));
   std::vector<ReferenceEntry> tags =
       VM_TRY(parse_tag_reference_records(tag_output, tags_at_remotes));
 

@@ -8,11 +8,7 @@
 namespace vellumark {
 
 std::vector<std::string> fetch_all_arguments(const FetchRequest& request) {
-  std::vector<std::string> arguments = {"fetch", "--progress", "--all"};
-  if (request.prune) arguments.emplace_back("--prune");
-  if (request.tags == FetchTagMode::All) arguments.emplace_back("--tags");
-  if (request.tags == FetchTagMode::None) arguments.emplace_back("--no-tags");
-  return arguments;
+  return fetch_all_arguments(request.prune, request.tags, request.automatic);
 }
 
 std::string fetch_output_with_moved_branches(std::string fetch_output,

@@ -6,13 +6,10 @@
 
 #include "errors/app_error.h"
 #include "git_command/tracked_git_operation.h"
+#include "git_command/verbs/git_fetch.h"
 #include "remote_actions/remote_action_steps.h"
 
 namespace vellumark {
-
-// How a fetch treats tags: git's own tag following, every tag ("--tags"), or none
-// ("--no-tags"). The order is that of the interface's strings "normal", "all", "none".
-enum class FetchTagMode { Normal, All, None };
 
 struct FetchRequest {
   bool automatic = false;
@@ -20,7 +17,7 @@ struct FetchRequest {
   FetchTagMode tags = FetchTagMode::Normal;
 };
 
-// "fetch", "--progress", "--all", then "--prune" and the tag option.
+// "fetch", "--progress", "--all", the pin of automatic runs, then "--prune" and the tag option.
 std::vector<std::string> fetch_all_arguments(const FetchRequest& request);
 
 // The fast-forwarded branches' line after the fetch output, which gets a line feed first when

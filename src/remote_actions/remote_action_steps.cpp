@@ -2,6 +2,9 @@
 
 #include "errors/try.h"
 #include "git_command/git_runner.h"
+#include "git_command/verbs/git_merge_base.h"
+#include "git_command/verbs/git_rev_parse.h"
+#include "git_command/verbs/git_status.h"
 #include "repository/inspect_repository.h"
 #include "text/unicode_space.h"
 #include "text/utf8.h"
@@ -23,18 +26,12 @@ Result<RepositorySnapshot> ensure_remote_action_allowed(const std::filesystem::p
 
 Result<std::optional<std::string>> resolve_optional_revision(
     const std::filesystem::path& repository, const std::string& revision) {
-  GitOutput run = VM_TRY(
-      run_git(repository, {"rev-parse", "--verify", "--quiet", revision}, {}, kGitQueryDeadline));
-  if (!run.succeeded()) return std::optional<std::string>();
-  std::string text = text::to_utf8_lossy(run.stdout_bytes);
-  return std::optional<std::string>(std::string(trim_unicode_space(text)));
+  return resolve_revision(repository, revision);
 }
 
 Result<bool> merge_base_is_ancestor(const std::filesystem::path& repository,
                                     const std::string& ancestor, const std::string& descendant) {
-  GitOutput run = VM_TRY(run_git(repository, {"merge-base", "--is-ancestor", ancestor, descendant},
-                                 {}, kGitQueryDeadline));
-  return run.succeeded();
+  return is_ancestor(repository, ancestor, descendant);
 }
 
 std::vector<std::string> parse_sync_dirty_paths(std::string_view status_text) {
@@ -58,12 +55,7 @@ std::vector<std::string> parse_sync_dirty_paths(std::string_view status_text) {
 }
 
 Result<std::vector<std::string>> list_sync_dirty_paths(const std::filesystem::path& repository) {
-  // Paths are shown unquoted whatever the user's core.quotePath says. The "-c" in front hides
-  // the status run from the runner, so the optional index lock is switched off here.
-  GitOutput run = VM_TRY(run_git(
-      repository, {"-c", "core.quotePath=false", "status", "--porcelain", "--untracked-files=all"},
-      {{"GIT_OPTIONAL_LOCKS", "0"}}, kGitQueryDeadline));
-  if (!run.succeeded()) return std::unexpected(AppError::git_failed(combine_git_output(run)));
+  GitOutput run = VM_TRY(run_git_checked(short_status_run(repository)));
   // The status columns are read as git printed them: standard output alone, untrimmed.
   return parse_sync_dirty_paths(text::to_utf8_lossy(run.stdout_bytes));
 }

@@ -6,7 +6,8 @@
 
 #include "errors/try.h"
 #include "git_command/git_runner.h"
-#include "git_command/logged_git_runs.h"
+#include "git_command/verbs/git_config.h"
+#include "git_command/verbs/git_remote.h"
 #include "remote_actions/remote_names.h"
 #include "remote_actions/remote_tag_cache.h"
 #include "repository/inspect_repository.h"
@@ -30,33 +31,25 @@ Result<void> require_new(const RepositorySnapshot& snapshot, const std::string& 
   return std::unexpected(AppError::git_failed(fmt::format("remote `{}` already exists", name)));
 }
 
-// "--" first: the names and URLs come from the interface and must never read as options.
 Result<std::string> run_remote_change(const std::filesystem::path& repository,
                                       std::initializer_list<std::string_view> options,
                                       std::initializer_list<std::string_view> operands) {
-  GitArguments arguments = {"remote"};
-  for (std::string_view option : options) arguments.emplace_back(option);
-  arguments.emplace_back("--");
-  for (std::string_view operand : operands) arguments.emplace_back(operand);
-  return run_logged_git_text(repository, arguments);
+  GitOutput output = VM_TRY(run_git_checked(remote_change_run(repository, options, operands)));
+  return combine_git_output(output);
 }
 
 std::vector<std::string> configured_push_urls(const std::filesystem::path& repository,
                                               const std::string& remote) {
   // A key that is not set makes git fail: that is no push URL at all.
-  auto listed = run_git_stdout(repository, {"config", "--get-all", "remote." + remote + ".pushurl"},
-                               kGitQueryDeadline);
-  std::vector<std::string> urls;
-  if (!listed) return urls;
-  std::string_view text = *listed;
-  while (!text.empty()) {
-    std::size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    if (!line.empty()) urls.emplace_back(line);
-  }
-  return urls;
+  auto listed = run_git(config_get_all_run(repository, "remote." + remote + ".pushurl"));
+  if (!listed || !listed->succeeded()) return {};
+  return parse_config_values(listed->stdout_bytes);
+}
+
+// The interface shows URLs with their password masked; a URL sent back exactly as it was
+// shown means "unchanged", never the mask itself as the new password.
+bool shown_unchanged(const std::string& sent, const std::optional<std::string>& stored) {
+  return stored && sent != *stored && sent == text::mask_url_password(*stored);
 }
 
 Result<RemoteActionResult> finish_masked(const std::filesystem::path& repository,
@@ -107,8 +100,8 @@ Result<RemoteActionResult> add_remote_work(const std::filesystem::path& reposito
   RepositorySnapshot snapshot = VM_TRY(ensure_remote_management_allowed(repository));
   const std::filesystem::path path = snapshot.path;
   std::string remote = VM_TRY(check_remote_name(path, name));
-  std::string fetch = VM_TRY(require_text_field(fetch_url, "fetch URL"));
-  std::optional<std::string> push = VM_TRY(require_optional_text_field(push_url, "push URL"));
+  std::string fetch = VM_TRY(require_url(fetch_url, "fetch URL"));
+  std::optional<std::string> push = VM_TRY(require_optional_url(push_url, "push URL"));
   VM_TRY(require_new(snapshot, remote));
   std::string output = VM_TRY(run_remote_change(path, {"add"}, {remote, fetch}));
   output += VM_TRY(apply_push_url_setting(path, remote, push, fetch));
@@ -124,15 +117,24 @@ Result<RemoteActionResult> update_remote_work(const std::filesystem::path& repos
   std::string current = VM_TRY(check_remote_name(path, current_name));
   VM_TRY(require_configured(snapshot, current));
   std::string remote = VM_TRY(check_remote_name(path, name));
-  std::string fetch = VM_TRY(require_text_field(fetch_url, "fetch URL"));
-  std::optional<std::string> push = VM_TRY(require_optional_text_field(push_url, "push URL"));
+  std::string fetch = VM_TRY(require_url(fetch_url, "fetch URL"));
+  std::optional<std::string> push = VM_TRY(require_optional_url(push_url, "push URL"));
+  ConfiguredRemote stored{current, std::nullopt, std::nullopt};
+  for (ConfiguredRemote& configured : VM_TRY(read_configured_remotes(path))) {
+    if (configured.name == current) stored = std::move(configured);
+  }
+  bool keep_fetch = shown_unchanged(fetch, stored.fetch_url);
+  bool keep_push = push && shown_unchanged(*push, stored.push_url);
   std::string output;
   if (remote != current) {
     VM_TRY(require_new(snapshot, remote));
     output += VM_TRY(run_remote_change(path, {"rename"}, {current, remote}));
   }
-  output += VM_TRY(run_remote_change(path, {"set-url"}, {remote, fetch}));
-  output += VM_TRY(apply_push_url_setting(path, remote, push, fetch));
+  if (!keep_fetch) output += VM_TRY(run_remote_change(path, {"set-url"}, {remote, fetch}));
+  if (!keep_push) {
+    output +=
+        VM_TRY(apply_push_url_setting(path, remote, push, keep_fetch ? *stored.fetch_url : fetch));
+  }
   return finish_masked(path, output);
 }
 

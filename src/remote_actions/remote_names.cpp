@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "errors/try.h"
-#include "git_command/git_runner.h"
+#include "git_command/verbs/git_remote.h"
 #include "text/unicode_space.h"
 #include "text/utf8.h"
 
@@ -30,10 +30,9 @@ Result<std::string> check_remote_name(const std::filesystem::path& repository,
   if (trimmed.starts_with('-') || contains_unicode_space(trimmed)) {
     return std::unexpected(invalid_remote_name(trimmed));
   }
-  GitOutput checked =
-      VM_TRY(run_git(repository, {"check-ref-format", "refs/remotes/" + trimmed + "/HEAD"}, {},
-                     kGitQueryDeadline));
-  if (!checked.succeeded()) return std::unexpected(invalid_remote_name(trimmed));
+  if (!VM_TRY(remote_name_is_well_formed(repository, trimmed))) {
+    return std::unexpected(invalid_remote_name(trimmed));
+  }
   return trimmed;
 }
 
@@ -44,10 +43,19 @@ Result<std::string> require_text_field(std::string_view text, std::string_view l
   return trimmed;
 }
 
-Result<std::optional<std::string>> require_optional_text_field(
-    const std::optional<std::string>& text, std::string_view label) {
-  if (!text) return std::optional<std::string>();
-  return std::optional<std::string>(VM_TRY(require_text_field(*text, label)));
+Result<std::string> require_url(std::string_view url, std::string_view label) {
+  Result<std::string> checked = require_text_field(url, label);
+  if (checked && checked->starts_with('-')) {
+    return std::unexpected(
+        AppError::git_failed(fmt::format("{} must not begin with \"-\"", label)));
+  }
+  return checked;
+}
+
+Result<std::optional<std::string>> require_optional_url(const std::optional<std::string>& url,
+                                                        std::string_view label) {
+  if (!url) return std::optional<std::string>();
+  return std::optional<std::string>(VM_TRY(require_url(*url, label)));
 }
 
 }  // namespace vellumark

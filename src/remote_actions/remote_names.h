@@ -19,8 +19,11 @@ Result<std::string> check_remote_name(const std::filesystem::path& repository,
 
 // The trimmed text; "{label} is required" when nothing is left.
 Result<std::string> require_text_field(std::string_view text, std::string_view label);
-// Absent stays absent; a present text must not be blank.
-Result<std::optional<std::string>> require_optional_text_field(
-    const std::optional<std::string>& text, std::string_view label);
+// A required text that is also refused when it begins with "-": a URL that would read as an
+// option of whatever program it reaches.
+Result<std::string> require_url(std::string_view url, std::string_view label);
+// Absent stays absent; a present URL is checked as above.
+Result<std::optional<std::string>> require_optional_url(const std::optional<std::string>& url,
+                                                        std::string_view label);
 
 }  // namespace vellumark

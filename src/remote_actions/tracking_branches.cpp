@@ -6,13 +6,15 @@
 #include "errors/try.h"
 #include "git_command/git_runner.h"
 #include "git_command/tracked_git_operation.h"
+#include "git_command/verbs/git_for_each_ref.h"
+#include "git_command/verbs/git_worktree.h"
 #include "remote_actions/remote_action_steps.h"
+#include "text/utf8.h"
 
 namespace vellumark {
 namespace {
 
 constexpr std::string_view kBranchPrefix = "refs/heads/";
-constexpr std::string_view kWorktreeBranchPrefix = "branch refs/heads/";
 
 // Lines end at "\n" (a "\r" before it dropped); empty lines are skipped.
 template <class Visit>
@@ -70,17 +72,6 @@ Result<bool> may_fast_forward(const std::filesystem::path& repository, const std
 
 }  // namespace
 
-void collect_worktree_branches(std::string_view listing, std::set<std::string>& branches) {
-  while (!listing.empty()) {
-    std::size_t end = listing.find('\n');
-    std::string_view line = listing.substr(0, end);
-    listing = end == std::string_view::npos ? std::string_view{} : listing.substr(end + 1);
-    if (line.starts_with(kWorktreeBranchPrefix)) {
-      branches.emplace(line.substr(kWorktreeBranchPrefix.size()));
-    }
-  }
-}
-
 BranchUpstreams parse_branch_upstreams(std::string_view output) {
   BranchUpstreams pairs;
   for_each_line(output, [&](std::string_view line) {
@@ -95,10 +86,9 @@ BranchUpstreams parse_branch_upstreams(std::string_view output) {
 Result<BranchUpstreams> list_branch_upstreams(const std::filesystem::path& repository) {
   // Full names, cut here: git's short name of a branch that shares its name with a tag is
   // "heads/{name}", which names no branch.
-  std::string output = VM_TRY(run_git_stdout(
-      repository, {"for-each-ref", "--format=%(refname)%09%(upstream)", "refs/heads"},
-      kGitQueryDeadline));
-  return parse_branch_upstreams(output);
+  GitOutput output = VM_TRY(run_git_checked(
+      for_each_ref_run(repository, "--format=%(refname)%09%(upstream)", {"refs/heads"})));
+  return parse_branch_upstreams(text::to_utf8_lossy(output.stdout_bytes));
 }
 
 TrackingBranchStates tracking_branch_states(std::string_view reference_output,
@@ -118,10 +108,9 @@ TrackingBranchStates tracking_branch_states(std::string_view reference_output,
 }
 
 Result<TrackingBranchStates> snapshot_tracking_branches(const std::filesystem::path& repository) {
-  std::string references = VM_TRY(run_git_stdout(
-      repository,
-      {"for-each-ref", "--format=%(refname)%09%(objectname)", "refs/heads", "refs/remotes"},
-      kGitQueryDeadline));
+  GitOutput listed = VM_TRY(run_git_checked(for_each_ref_run(
+      repository, "--format=%(refname)%09%(objectname)", {"refs/heads", "refs/remotes"})));
+  std::string references = text::to_utf8_lossy(listed.stdout_bytes);
   BranchUpstreams upstreams = VM_TRY(list_branch_upstreams(repository));
   return tracking_branch_states(references, upstreams);
 }
@@ -130,10 +119,9 @@ Result<std::vector<std::string>> fast_forward_tracking_branches(
     const RepositorySnapshot& snapshot, bool automatic, const TrackingBranchStates& before) {
   const std::filesystem::path repository = snapshot.path;
   bool clean = VM_TRY(working_tree_is_clean(snapshot));
-  std::string worktrees =
-      VM_TRY(run_git_stdout(repository, {"worktree", "list", "--porcelain"}, kGitQueryDeadline));
+  GitOutput worktrees = VM_TRY(run_git_checked(worktree_list_run(repository)));
   std::set<std::string> worktree_branches;
-  collect_worktree_branches(worktrees, worktree_branches);
+  collect_worktree_branches(text::to_utf8_lossy(worktrees.stdout_bytes), worktree_branches);
   BranchUpstreams upstreams = VM_TRY(list_branch_upstreams(repository));
   std::optional<std::string> checked_out = checked_out_branch(snapshot);
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "errors/app_error.h"
+#include "git_command/verbs/git_worktree.h"
 #include "repository/repository_snapshot.h"
 
 namespace vellumark {
@@ -29,9 +30,6 @@ using TrackingBranchStates = std::map<std::string, TrackingBranchState>;
 // (short branch name, full upstream reference name), in git's order; branches without an
 // upstream are left out.
 using BranchUpstreams = std::vector<std::pair<std::string, std::string>>;
-
-// Adds the branch of every "branch refs/heads/" line of `git worktree list --porcelain`.
-void collect_worktree_branches(std::string_view listing, std::set<std::string>& branches);
 
 // Reads "{full branch name}\t{upstream}" lines.
 BranchUpstreams parse_branch_upstreams(std::string_view output);

@@ -12,8 +12,14 @@
 #include <fmt/format.h>
 
 #include "diagnostics/diagnostics_log.h"
-#include "repository/libgit2_inspection.h"
+#include "git_command/verbs/git_config.h"
+#include "git_command/verbs/git_for_each_ref.h"
+#include "git_command/verbs/git_ls_files.h"
+#include "git_command/verbs/git_rev_parse.h"
+#include "git_command/verbs/git_symbolic_ref.h"
+#include "repository/library/libgit2_inspection.h"
 #include "text/unicode_space.h"
+#include "text/url_redaction.h"
 #include "text/utf8.h"
 
 namespace vellumark {
@@ -21,8 +27,6 @@ namespace {
 
 constexpr int kInspectionAttempts = 9;
 constexpr auto kIndexLockWait = std::chrono::milliseconds(150);
-// The error text of these runs is matched, so it must not be translated.
-const GitEnvironment kUntranslated = {{"LC_ALL", "C"}};
 
 std::string display_path(const std::filesystem::path& path) {
   return text::to_utf8_lossy(path.native());
@@ -63,12 +67,8 @@ std::string trimmed_text(std::string_view bytes) {
 }
 
 // Paths printed by git keep their bytes: a decoded path could name another folder.
-Result<std::string> run_git_path_lines(const std::filesystem::path& repository,
-                                       const GitArguments& arguments) {
-  GitOutput output = VM_TRY(run_git(repository, arguments, kUntranslated, kGitQueryDeadline));
-  if (!output.succeeded()) {
-    return std::unexpected(AppError::git_failed(trimmed_text(output.stderr_bytes)));
-  }
+Result<std::string> run_git_path_lines(const GitRun& run) {
+  GitOutput output = VM_TRY(run_git_read(run));
   std::string_view bytes = output.stdout_bytes;
   while (!bytes.empty() && (bytes.back() == '\n' || bytes.back() == '\r')) bytes.remove_suffix(1);
   return std::string(bytes);
@@ -82,22 +82,20 @@ struct CorePaths {
 };
 
 Result<CorePaths> read_core_paths(const std::filesystem::path& path) {
-  auto full = run_git_path_lines(path, {"rev-parse", "--is-bare-repository", "--absolute-git-dir",
-                                        "--git-common-dir", "--show-toplevel"});
+  auto full = run_git_path_lines(repository_paths_run(path, true));
   if (full) {
     auto lines = output_lines(*full);
     if (lines.size() == 4 && lines[0] == "false")
       return CorePaths{false, lines[1], lines[2], lines[3]};
   }
-  std::string metadata = VM_TRY(run_git_path_lines(
-      path, {"rev-parse", "--is-bare-repository", "--absolute-git-dir", "--git-common-dir"}));
+  std::string metadata = VM_TRY(run_git_path_lines(repository_paths_run(path, false)));
   auto lines = output_lines(metadata);
   if (lines.size() != 3 || (lines[0] != "true" && lines[0] != "false")) {
     return std::unexpected(AppError::git_failed("unexpected rev-parse repository metadata output"));
   }
   CorePaths paths{lines[0] == "true", lines[1], lines[2], std::nullopt};
   if (!paths.bare) {
-    paths.top_level = VM_TRY(run_git_path_lines(path, {"rev-parse", "--show-toplevel"}));
+    paths.top_level = VM_TRY(run_git_path_lines(top_level_run(path)));
   }
   return paths;
 }
@@ -131,32 +129,22 @@ Result<RepositoryState> read_repository_state(const std::filesystem::path& repo,
   if (bare) return RepositoryState::Clean;
   // The index alone says whether a path is unmerged; a diff would also compare every file of
   // the working tree, which costs a third of a status run on a large tree.
-  std::string unmerged = VM_TRY(run_git_trimmed_stdout(repo, {"ls-files", "--unmerged", "-z"}));
-  return unmerged.empty() ? RepositoryState::Clean : RepositoryState::Conflict;
+  GitOutput unmerged = VM_TRY(run_git_read(unmerged_files_run(repo)));
+  return unmerged.stdout_bytes.empty() ? RepositoryState::Clean : RepositoryState::Conflict;
 }
 
 Result<std::vector<RepositoryRemote>> read_remotes(const std::filesystem::path& repo) {
-  std::string listing = VM_TRY(run_git_trimmed_stdout(repo, {"remote", "-v"}));
-  std::map<std::string, RepositoryRemote> remotes;
-  for (std::string& line : output_lines(listing)) {
-    bool fetch = line.ends_with(" (fetch)");
-    bool push = line.ends_with(" (push)");
-    if (!fetch && !push) continue;
-    std::string_view rest(line);
-    rest.remove_suffix(fetch ? 8 : 7);
-    std::size_t split = 0;
-    while (split < rest.size() && leading_unicode_space(rest.substr(split)) == 0) ++split;
-    if (split == rest.size() || split == 0) continue;
-    std::string name(rest.substr(0, split));
-    std::string url(trim_unicode_space(rest.substr(split)));
-    if (url.empty()) continue;
-    RepositoryRemote& remote = remotes[name];
-    remote.name = name;
-    (fetch ? remote.fetch_url : remote.push_url) = url;
+  // The snapshot goes to the interface: a password in a URL never does.
+  auto masked = [](const std::optional<std::string>& url) -> std::optional<std::string> {
+    if (!url) return std::nullopt;
+    return text::mask_url_password(*url);
+  };
+  std::vector<RepositoryRemote> remotes;
+  for (ConfiguredRemote& remote : VM_TRY(read_configured_remotes(repo))) {
+    remotes.push_back(RepositoryRemote{std::move(remote.name), masked(remote.fetch_url),
+                                       masked(remote.push_url)});
   }
-  std::vector<RepositoryRemote> list;
-  for (auto& [name, remote] : remotes) list.push_back(std::move(remote));
-  return list;
+  return remotes;
 }
 
 Result<std::pair<std::uint64_t, std::uint64_t>> count_references(
@@ -166,7 +154,7 @@ Result<std::pair<std::uint64_t, std::uint64_t>> count_references(
     for (const LibraryReferenceEntry& entry : library->references) names.push_back(entry.name);
   } else {
     std::string listing = VM_TRY(run_git_trimmed_stdout(
-        repo, {"for-each-ref", "--format=%(refname)", "refs/heads", "refs/tags"}));
+        for_each_ref_run(repo, "--format=%(refname)", {"refs/heads", "refs/tags"})));
     names = output_lines(listing);
   }
   std::uint64_t branches = 0;
@@ -192,18 +180,14 @@ Result<RepositoryHead> read_head(const std::filesystem::path& repo,
 
 }  // namespace
 
-Result<std::string> run_git_trimmed_stdout(const std::filesystem::path& repository,
-                                           const GitArguments& arguments,
-                                           const GitEnvironment& environment) {
-  GitOutput output = VM_TRY(run_git(repository, arguments, environment, kGitQueryDeadline));
-  if (!output.succeeded())
-    return std::unexpected(AppError::git_failed(trimmed_text(output.stderr_bytes)));
+Result<std::string> run_git_trimmed_stdout(const GitRun& run) {
+  GitOutput output = VM_TRY(run_git_read(run));
   return trimmed_text(output.stdout_bytes);
 }
 
 Result<RepositoryHead> read_head_with_git(const std::filesystem::path& repository) {
-  auto branch = run_git_trimmed_stdout(repository, {"symbolic-ref", "--quiet", "--short", "HEAD"});
-  auto commit = run_git_trimmed_stdout(repository, {"rev-parse", "--verify", "--quiet", "HEAD"});
+  auto branch = run_git_trimmed_stdout(head_branch_run(repository));
+  auto commit = run_git_trimmed_stdout(verify_revision_run(repository, "HEAD", true));
   if (branch && commit) return BranchHead{*branch, *commit};
   if (branch) return UnbornHead{*branch};
   if (commit) return DetachedHead{*commit};
@@ -221,8 +205,7 @@ Result<RepositorySnapshot> inspect_repository(const std::filesystem::path& path)
   auto core = logged_stage("core_paths", path, [&] { return read_core_paths(path); });
   if (!core) {
     const AppError& error = core.error();
-    if (error.kind() == AppErrorKind::GitFailed &&
-        error.payload().find("not a git repository") != std::string::npos) {
+    if (error.git_failure() == GitFailure::NotARepository) {
       return std::unexpected(AppError::not_a_repository(path.native()));
     }
     return std::unexpected(error);
@@ -262,13 +245,7 @@ Result<RepositorySnapshot> inspect_repository(const std::filesystem::path& path)
 }
 
 bool is_index_lock_contention(const AppError& error) {
-  if (error.kind() != AppErrorKind::GitFailed) return false;
-  std::string lowered = error.payload();
-  for (char& c : lowered) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lowered.find("index.lock") != std::string::npos &&
-         lowered.find("unable to create") != std::string::npos;
+  return error.kind() == AppErrorKind::GitFailed && error.git_failure() == GitFailure::LockHeld;
 }
 
 Result<RepositorySnapshot> inspect_repository_retrying(const std::filesystem::path& path) {

@@ -17,9 +17,7 @@ Result<RepositorySnapshot> inspect_repository_retrying(const std::filesystem::pa
 bool is_index_lock_contention(const AppError& error);
 
 // Standard output decoded and trimmed; a non-zero exit is GitFailed with the trimmed stderr.
-Result<std::string> run_git_trimmed_stdout(const std::filesystem::path& repository,
-                                           const GitArguments& arguments,
-                                           const GitEnvironment& environment = {});
+Result<std::string> run_git_trimmed_stdout(const GitRun& run);
 
 Result<RepositoryHead> read_head_with_git(const std::filesystem::path& repository);
 

@@ -100,7 +100,9 @@ Result<OpenedRepositoryState> initialize_repository_at(RepositorySettingsStore& 
         AppError::git_failed(fmt::format("repository path is not a directory: {}", shown(path))));
   }
   const GitArguments arguments = {"init"};
-  auto run = run_git(path, arguments);
+  GitRun init = repository_run(path, arguments);
+  init.deadline = kGitChangeDeadline;
+  auto run = run_git(init);
   if (!run) {
     record_git_run_result(path, arguments, run);
     return std::unexpected(run.error());

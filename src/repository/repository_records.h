@@ -6,8 +6,8 @@
 #include <expected>
 #include <string>
 
+#include "libgit2/read_backend.h"
 #include "records/record_fields.h"
-#include "repository/read_backend.h"
 #include "repository/repository_creation.h"
 #include "repository/repository_session.h"
 #include "repository/repository_snapshot.h"
@@ -82,6 +82,11 @@ constexpr auto record_description(records::Tag<RepositoryActionResult>) {
   return records::describe<R>("RepositoryActionResult", records::constant("contractVersion", 1),
                               records::field("repository", &R::repository),
                               records::field("output", &R::output));
+}
+
+constexpr auto enum_description(records::Tag<ReadBackend>) {
+  return records::describe_enum("ReadBackend", read_backend_name, ReadBackend::libgit2,
+                                ReadBackend::cli);
 }
 
 constexpr auto record_description(records::Tag<ReadBackendStatus>) {

@@ -29,6 +29,64 @@ bool holds_path(const std::vector<std::string>& paths, const std::string& path) 
                              [&](const std::string& entry) { return same_path(entry, path); });
 }
 
+constexpr int kRestoreAttempts = 3;
+
+struct RestoredTabs {
+  std::vector<RepositorySnapshot> open;
+  std::optional<RepositorySnapshot> current;
+};
+
+// The tabs a bootstrap restores from the settings: the open paths (or the last repository) that
+// can still be inspected, with the launch repository in its place or at the end, and the
+// current one among them.
+RestoredTabs restore_tabs(const RepositorySettings& settings,
+                          const std::optional<RepositorySnapshot>& launched) {
+  std::vector<std::string> candidates = settings.open_paths;
+  if (candidates.empty() && settings.last_repository) candidates = {*settings.last_repository};
+  RestoredTabs tabs;
+  for (const std::string& candidate : candidates) {
+    if (auto snapshot = inspect_repository_retrying(candidate)) {
+      tabs.open.push_back(std::move(*snapshot));
+    }
+  }
+  std::optional<std::string> target =
+      settings.active_repository ? settings.active_repository : settings.last_repository;
+  if (launched) {
+    auto same = std::ranges::find_if(tabs.open, [&](const RepositorySnapshot& snapshot) {
+      return same_path(snapshot.path, launched->path);
+    });
+    if (same != tabs.open.end()) {
+      *same = *launched;
+    } else {
+      tabs.open.push_back(*launched);
+    }
+    target = launched->path;
+  }
+  if (target) {
+    auto found = std::ranges::find_if(tabs.open, [&](const RepositorySnapshot& snapshot) {
+      return same_path(snapshot.path, *target);
+    });
+    if (found != tabs.open.end()) tabs.current = *found;
+  }
+  if (!tabs.current && !tabs.open.empty()) tabs.current = tabs.open.front();
+  return tabs;
+}
+
+// The settings with the restored tabs: open in tab order, the current one active and last, and
+// all of them at the front of the recent list, the current one first.
+RepositorySettings remember_restored_tabs(RepositorySettings settings, const RestoredTabs& tabs) {
+  settings.version = 2;
+  settings.open_paths.clear();
+  for (const RepositorySnapshot& snapshot : tabs.open) settings.open_paths.push_back(snapshot.path);
+  settings.active_repository = tabs.current ? std::optional(tabs.current->path) : std::nullopt;
+  settings.last_repository = settings.active_repository;
+  for (auto it = tabs.open.rbegin(); it != tabs.open.rend(); ++it) {
+    push_recent_path(settings.recent_paths, it->path);
+  }
+  if (tabs.current) push_recent_path(settings.recent_paths, tabs.current->path);
+  return settings;
+}
+
 }  // namespace
 
 Result<std::optional<std::string>> find_repository_root(const std::string& path) {
@@ -62,25 +120,31 @@ Result<void> store_repository_session(RepositorySettingsStore& store,
           AppError::git_failed("active repository is not present in the open tab session"));
     }
   }
-  RepositorySettings settings = VM_TRY(load_repository_settings(store));
+  LockedRepositorySettings file = VM_TRY(LockedRepositorySettings::lock(store));
+  RepositorySettings settings = VM_TRY(file.load());
   settings.open_paths = std::move(open);
   settings.active_repository = active;
   settings.last_repository = active;
   settings.version = 2;
-  return save_repository_settings(store, settings);
+  return file.save(settings);
 }
 
 Result<std::vector<RecentRepository>> forget_recent_repository(RepositorySettingsStore& store,
                                                                const std::string& path) {
-  RepositorySettings settings = VM_TRY(load_repository_settings(store));
-  // The listed path is what the interface passes back: it is compared as given, so the entry of
-  // a repository that was moved or deleted can be removed too.
-  std::erase_if(settings.recent_paths,
-                [&](const std::string& entry) { return same_path(entry, path); });
-  if (settings.last_repository && same_path(*settings.last_repository, path)) {
-    settings.last_repository.reset();
+  RepositorySettings settings;
+  {
+    LockedRepositorySettings file = VM_TRY(LockedRepositorySettings::lock(store));
+    settings = VM_TRY(file.load());
+    // The listed path is what the interface passes back: it is compared as given, so the entry of
+    // a repository that was moved or deleted can be removed too.
+    std::erase_if(settings.recent_paths,
+                  [&](const std::string& entry) { return same_path(entry, path); });
+    if (settings.last_repository && same_path(*settings.last_repository, path)) {
+      settings.last_repository.reset();
+    }
+    VM_TRY(file.save(settings));
   }
-  VM_TRY(save_repository_settings(store, settings));
+  // Inspected with the file's lock let go: other processes need not wait for it.
   return build_recent_repository_entries(settings.recent_paths);
 }
 
@@ -99,52 +163,27 @@ std::vector<RecentRepository> build_recent_repository_entries(
 }
 
 Result<RepositoryBootstrapState> restore_repository_session(RepositorySettingsStore& store) {
-  RepositorySettings settings = VM_TRY(load_repository_settings(store));
-  settings.version = 2;
+  RepositorySettings seen = VM_TRY(load_repository_settings(store));
   std::optional<RepositorySnapshot> launched;
   if (auto launch = std::exchange(store.launch_path, std::nullopt)) {
     if (auto snapshot = inspect_repository_retrying(*launch)) launched = std::move(*snapshot);
   }
-  std::vector<std::string> candidates = settings.open_paths;
-  if (candidates.empty() && settings.last_repository) candidates = {*settings.last_repository};
-  std::vector<RepositorySnapshot> open;
-  for (const std::string& candidate : candidates) {
-    if (auto snapshot = inspect_repository_retrying(candidate))
-      open.push_back(std::move(*snapshot));
-  }
-  if (launched) {
-    auto same = std::ranges::find_if(open, [&](const RepositorySnapshot& snapshot) {
-      return same_path(snapshot.path, launched->path);
-    });
-    if (same != open.end()) {
-      *same = *launched;
-    } else {
-      open.push_back(*launched);
+  // The tabs are inspected without the file's lock, which other processes may be waiting for;
+  // when the file changed meanwhile, they are chosen again from what it holds now.
+  for (int attempt = 1;; ++attempt) {
+    RestoredTabs tabs = restore_tabs(seen, launched);
+    LockedRepositorySettings file = VM_TRY(LockedRepositorySettings::lock(store));
+    RepositorySettings now = VM_TRY(file.load());
+    if (now != seen && attempt < kRestoreAttempts) {
+      seen = std::move(now);
+      continue;
     }
-    settings.active_repository = launched->path;
+    // On the last attempt the tabs stand, over the recent list as it is now.
+    RepositorySettings settings = remember_restored_tabs(std::move(now), tabs);
+    VM_TRY(file.save(settings));
+    return RepositoryBootstrapState{std::move(tabs.current), std::move(tabs.open),
+                                    build_recent_repository_entries(settings.recent_paths)};
   }
-  std::optional<std::string> target =
-      settings.active_repository ? settings.active_repository : settings.last_repository;
-  std::optional<RepositorySnapshot> current;
-  if (target) {
-    auto found = std::ranges::find_if(open, [&](const RepositorySnapshot& snapshot) {
-      return same_path(snapshot.path, *target);
-    });
-    if (found != open.end()) current = *found;
-  }
-  if (!current && !open.empty()) current = open.front();
-
-  settings.open_paths.clear();
-  for (const RepositorySnapshot& snapshot : open) settings.open_paths.push_back(snapshot.path);
-  settings.active_repository = current ? std::optional(current->path) : std::nullopt;
-  settings.last_repository = settings.active_repository;
-  for (auto it = open.rbegin(); it != open.rend(); ++it) {
-    push_recent_path(settings.recent_paths, it->path);
-  }
-  if (current) push_recent_path(settings.recent_paths, current->path);
-  VM_TRY(save_repository_settings(store, settings));
-  return RepositoryBootstrapState{std::move(current), std::move(open),
-                                  build_recent_repository_entries(settings.recent_paths)};
 }
 
 Result<OpenedRepositoryState> open_repository_at(RepositorySettingsStore& store,

@@ -2,13 +2,10 @@
 
 #include <algorithm>
 
-#include <fmt/format.h>
-
-#include "diagnostics/diagnostics_log.h"
-#include "errors/os_error.h"
 #include "records/json_writer.h"
 #include "records/record_reader.h"
 #include "state_files/atomic_file.h"
+#include "state_files/state_file_read.h"
 
 namespace vellumark {
 namespace {
@@ -30,18 +27,6 @@ const records::RecordDecoder<RepositorySettings>& settings_decoder() {
         return settings;
       }};
   return decoder;
-}
-
-std::expected<std::string, std::string> read_whole(const std::filesystem::path& file) {
-  std::FILE* stream = std::fopen(file.c_str(), "rb");
-  if (!stream) return std::unexpected(os_error_text(errno));
-  std::string bytes;
-  char buffer[8192];
-  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, stream)) bytes.append(buffer, n);
-  bool failed = std::ferror(stream) != 0;
-  std::fclose(stream);
-  if (failed) return std::unexpected(std::string("read error"));
-  return bytes;
 }
 
 }  // namespace
@@ -69,29 +54,39 @@ std::expected<std::string, std::string> serialize_repository_settings(
 }
 
 Result<RepositorySettings> load_repository_settings(const RepositorySettingsStore& store) {
-  std::error_code error;
-  if (!std::filesystem::exists(store.settings_path, error)) return RepositorySettings{};
-  auto bytes = read_whole(store.settings_path);
-  if (!bytes) return std::unexpected(AppError::settings_read(bytes.error()));
-  auto settings = parse_repository_settings(*bytes);
-  if (settings) return *settings;
-  auto aside = set_aside_corrupt_file(store.settings_path);
-  record_app_diagnostic("repository_settings",
-                        fmt::format("phase=corrupt reason={} moved={}", settings.error(),
-                                    aside ? aside->string() : "no (" + aside.error() + ")"));
-  if (!aside) return std::unexpected(AppError::settings_read(settings.error()));
-  return RepositorySettings{};
+  auto file = load_state_file<RepositorySettings>(store.settings_path, parse_repository_settings);
+  if (!file) return std::unexpected(AppError::settings_read(file.error()));
+  if (file->set_aside) record_set_aside(*file->set_aside);
+  return file->value.value_or(RepositorySettings{});
 }
 
 Result<void> save_repository_settings(const RepositorySettingsStore& store,
                                       const RepositorySettings& settings) {
+  LockedRepositorySettings file = VM_TRY(LockedRepositorySettings::lock(store));
+  return file.save(settings);
+}
+
+Result<LockedRepositorySettings> LockedRepositorySettings::lock(
+    const RepositorySettingsStore& store) {
   if (!store.settings_path.has_parent_path()) {
     return std::unexpected(AppError::settings_write("missing parent directory"));
   }
+  auto lock = StateFileLock::acquire(store.settings_path);
+  if (!lock) return std::unexpected(AppError::settings_write(lock.error()));
+  return LockedRepositorySettings(std::move(*lock));
+}
+
+Result<RepositorySettings> LockedRepositorySettings::load() const {
+  auto file = load_locked_state_file<RepositorySettings>(lock_, parse_repository_settings);
+  if (!file) return std::unexpected(AppError::settings_read(file.error()));
+  if (file->set_aside) record_set_aside(*file->set_aside);
+  return file->value.value_or(RepositorySettings{});
+}
+
+Result<void> LockedRepositorySettings::save(const RepositorySettings& settings) const {
   auto bytes = serialize_repository_settings(settings);
   if (!bytes) return std::unexpected(AppError::settings_write(bytes.error()));
-  auto written =
-      write_file_atomically(store.settings_path, sibling_temp_path(store.settings_path), *bytes);
+  auto written = write_file_atomically(lock_, sibling_temp_path(lock_.file()), *bytes);
   if (!written) return std::unexpected(AppError::settings_write(written.error()));
   return {};
 }
@@ -113,7 +108,8 @@ void push_recent_path(std::vector<std::string>& recent, const std::string& path)
 
 Result<RepositorySettings> remember_opened_repository(const RepositorySettingsStore& store,
                                                       const std::string& repository_path) {
-  RepositorySettings settings = VM_TRY(load_repository_settings(store));
+  LockedRepositorySettings file = VM_TRY(LockedRepositorySettings::lock(store));
+  RepositorySettings settings = VM_TRY(file.load());
   push_recent_path(settings.recent_paths, repository_path);
   settings.last_repository = repository_path;
   settings.active_repository = repository_path;
@@ -123,7 +119,7 @@ Result<RepositorySettings> remember_opened_repository(const RepositorySettingsSt
     settings.open_paths.push_back(repository_path);
   }
   settings.version = 2;
-  VM_TRY(save_repository_settings(store, settings));
+  VM_TRY(file.save(settings));
   return settings;
 }
 

@@ -10,6 +10,7 @@
 
 #include "errors/app_error.h"
 #include "lib/app_state.h"
+#include "state_files/state_file_lock.h"
 
 namespace vellumark {
 
@@ -30,12 +31,28 @@ std::expected<RepositorySettings, std::string> parse_repository_settings(std::st
 std::expected<std::string, std::string> serialize_repository_settings(
     const RepositorySettings& settings);
 
-// No file: the defaults. An unreadable file is set aside as ".corrupt" with a diagnostics
-// record, and the defaults are used, so a damaged file never locks the user out.
+// No file: the defaults. A file that cannot be read or parsed (a folder in its place too) is
+// set aside as ".corrupt" (or a later ".corrupt-{time}") with a diagnostics record, and the
+// defaults are used, so a damaged file never locks the user out. Read without waiting for
+// writers; only setting a file aside takes its lock.
 Result<RepositorySettings> load_repository_settings(const RepositorySettingsStore& store);
-// Written atomically; a failure leaves the old file as it was.
+// Written atomically under the file's lock; a failure leaves the old file as it was.
 Result<void> save_repository_settings(const RepositorySettingsStore& store,
                                       const RepositorySettings& settings);
+
+// "repositories.json" under its lock for one read-modify-write, so that processes sharing the
+// data folder never lose each other's changes: lock, load, change, save, in that order.
+class LockedRepositorySettings {
+ public:
+  static Result<LockedRepositorySettings> lock(const RepositorySettingsStore& store);
+  // What the file holds now, set aside and the defaults when it cannot be read.
+  Result<RepositorySettings> load() const;
+  Result<void> save(const RepositorySettings& settings) const;
+
+ private:
+  explicit LockedRepositorySettings(StateFileLock lock) : lock_(std::move(lock)) {}
+  StateFileLock lock_;
+};
 
 // Equal as paths: component by component, so repeated or trailing separators do not matter.
 bool same_path(std::string_view left, std::string_view right);

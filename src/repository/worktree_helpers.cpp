@@ -5,7 +5,8 @@
 #include <fmt/format.h>
 
 #include "git_command/git_runner.h"
-#include "git_command/logged_git_runs.h"
+#include "git_command/verbs/git_config.h"
+#include "git_command/verbs/git_rev_parse.h"
 #include "text/unicode_space.h"
 #include "text/utf8.h"
 
@@ -40,8 +41,7 @@ Result<std::string> validate_remote_name(std::string_view name) {
 
 Result<std::optional<std::string>> read_branch_source_config(
     const std::filesystem::path& repository, const std::string& branch) {
-  GitOutput output =
-      VM_TRY(run_git(repository, {"config", "--get", source_key(branch)}, {}, kGitQueryDeadline));
+  GitOutput output = VM_TRY(run_git(config_get_run(repository, source_key(branch))));
   if (!output.succeeded()) return std::nullopt;
   std::string source = trimmed_text(output.stdout_bytes);
   if (source.empty()) return std::nullopt;
@@ -50,10 +50,10 @@ Result<std::optional<std::string>> read_branch_source_config(
 
 Result<void> write_branch_source_config(const std::filesystem::path& repository,
                                         const std::string& branch, const std::string& source) {
-  const GitArguments arguments = {"config", source_key(branch), source};
-  auto run = run_git(repository, arguments);
-  record_git_run_result(repository, arguments, run);
-  GitOutput output = VM_TRY(std::move(run));
+  GitRun run = config_set_run(repository, source_key(branch), source);
+  run.deadline = kGitChangeDeadline;
+  run.logging = GitLogging::Output;
+  GitOutput output = VM_TRY(run_git(run));
   if (!output.succeeded()) {
     return std::unexpected(AppError::git_failed(trimmed_text(output.stderr_bytes)));
   }
@@ -62,9 +62,7 @@ Result<void> write_branch_source_config(const std::filesystem::path& repository,
 
 Result<bool> local_branch_exists(const std::filesystem::path& repository,
                                  const std::string& branch) {
-  GitOutput output =
-      VM_TRY(run_git(repository, {"rev-parse", "--verify", "--quiet", "refs/heads/" + branch}, {},
-                     kGitQueryDeadline));
+  GitOutput output = VM_TRY(run_git(verify_revision_run(repository, "refs/heads/" + branch, true)));
   return output.succeeded();
 }
 

@@ -10,6 +10,7 @@
 #include <future>
 
 #include "git_command/git_runner.h"
+#include "git_command/verbs/git_numstat.h"
 #include "lib/run_beside.h"
 #include "text/utf8.h"
 #include "working_tree/cli_status.h"
@@ -40,24 +41,15 @@ std::optional<NumstatLine> parse_numstat_line(std::string_view line) {
 }
 
 Result<NumstatCounts> read_numstat_counts(const std::filesystem::path& repository, bool cached) {
-  GitArguments arguments = {"diff", "--numstat"};
-  if (cached) arguments.push_back("--cached");
-  GitOutput output = VM_TRY(run_git(repository, arguments, {}, kGitQueryDeadline));
-  if (!output.succeeded()) return std::unexpected(AppError::git_failed(combine_git_output(output)));
-  // Numstat output is nearly always valid UTF-8: decode only when it is not.
-  std::string text = text::is_valid_utf8(output.stdout_bytes)
-                         ? std::move(output.stdout_bytes)
-                         : text::to_utf8_lossy(output.stdout_bytes);
+  GitOutput output = VM_TRY(run_git_checked(numstat_run(repository, cached)));
+  std::optional<std::vector<NumstatRecord>> records = parse_numstat(output.stdout_bytes);
+  if (!records) return std::unexpected(AppError::git_failed("unexpected diff statistics output"));
   NumstatCounts counts;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string_view line(text.data() + start, end - start);
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    if (auto parsed = parse_numstat_line(line))
-      counts[parsed->path] = {parsed->additions, parsed->deletions};
-    start = end + 1;
+  for (const NumstatRecord& record : *records) {
+    // Numstat paths are nearly always valid UTF-8: decode only when one is not.
+    std::string path = text::is_valid_utf8(record.path) ? std::string(record.path)
+                                                        : text::to_utf8_lossy(record.path);
+    counts[std::move(path)] = {parse_count(record.additions), parse_count(record.deletions)};
   }
   return counts;
 }

@@ -15,7 +15,7 @@
 namespace vellumark {
 
 using OptionalLineCount = std::optional<std::uint32_t>;
-// Path as numstat prints it → (additions, deletions); a later line for a path wins.
+// Path → (additions, deletions); a later record for a path wins.
 using NumstatCounts = std::map<std::string, std::pair<OptionalLineCount, OptionalLineCount>>;
 
 struct NumstatLine {

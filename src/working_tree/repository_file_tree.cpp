@@ -3,6 +3,8 @@
 #include <map>
 
 #include "git_command/git_runner.h"
+#include "git_command/verbs/git_ls_files.h"
+#include "git_command/verbs/git_output_records.h"
 #include "repository/inspect_repository.h"
 #include "text/utf8.h"
 #include "working_tree/cli_status.h"
@@ -12,13 +14,7 @@ namespace {
 
 template <typename Visit>
 void for_each_nul_piece(std::string_view output, Visit visit) {
-  std::size_t start = 0;
-  while (start < output.size()) {
-    std::size_t end = output.find('\0', start);
-    if (end == std::string_view::npos) end = output.size();
-    if (end > start) visit(output.substr(start, end - start));
-    start = end + 1;
-  }
+  for (std::string_view piece : nul_records(output)) visit(piece);
 }
 
 }  // namespace
@@ -54,12 +50,9 @@ Result<RepositoryFileTree> query_repository_file_tree_work(const std::string& pa
   RepositorySnapshot snapshot = VM_TRY(inspect_repository_retrying(path));
   if (snapshot.is_bare)
     return std::unexpected(AppError::git_failed("bare repositories do not have a working tree"));
-  GitOutput tracked =
-      VM_TRY(run_git_checked(snapshot.path, {"ls-files", "-z"}, {}, kGitQueryDeadline));
+  GitOutput tracked = VM_TRY(run_git_checked(ls_files_run(snapshot.path)));
   // Without --directory git lists every file inside an ignored folder on its own.
-  GitOutput ignored = VM_TRY(run_git_checked(
-      snapshot.path, {"ls-files", "--others", "--ignored", "--exclude-standard", "-z"}, {},
-      kGitQueryDeadline));
+  GitOutput ignored = VM_TRY(run_git_checked(ignored_files_run(snapshot.path, false)));
   std::vector<WorkingTreeStatusEntry> status = VM_TRY(read_cli_status_records(snapshot.path));
 
   std::map<std::string, FileTreeEntryState> states;  // byte order, one state per path

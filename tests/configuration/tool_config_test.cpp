@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "configuration/tool_config.h"
+#include "support/child_processes.h"
 #include "support/temp_dir.h"
 
 namespace vellumark {
@@ -57,6 +60,9 @@ TEST(ToolConfigSave, WritesThePrettyFormThroughTheTempFile) {
             "{\n  \"gitPath\": \"/usr/bin/git\",\n  \"forceGitCliReads\": false,\n"
             "  \"ghPath\": null,\n  \"githubSshKey\": null\n}");
   EXPECT_FALSE(std::filesystem::exists(dir / "onboarding.tmp"));
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    EXPECT_FALSE(entry.path().filename().string().starts_with("onboarding.tmp")) << entry.path();
+  }
   // What is saved reads back as the same settings.
   EXPECT_EQ(parse_tool_config(read_file(dir / "onboarding.json")), config);
 }
@@ -103,6 +109,92 @@ TEST(ToolConfigLoad, FirstRunAndCorruptFiles) {
     EXPECT_EQ(read_file(dir / "onboarding.json.corrupt"), "{\"gitPath\": ");
     EXPECT_FALSE(std::filesystem::exists(dir / "onboarding.json"));
   }
+}
+
+TEST(ToolConfigLoad, BlockedPathsAreSetAsideAndTheNextSaveWorks) {
+  struct Case {
+    const char* title;
+    std::function<void(const std::filesystem::path& data)> block;
+    std::string moved_to;  // "" for nothing set aside; "*" ends a prefix
+  };
+  const Case cases[] = {
+      {"a folder as onboarding.json",
+       [](const std::filesystem::path& data) {
+         std::filesystem::create_directories(data / "onboarding.json" / "inside");
+       },
+       "onboarding.json.corrupt"},
+      {"a damaged file beside an earlier set-aside",
+       [](const std::filesystem::path& data) {
+         write_file(data / "onboarding.json.corrupt", "earlier");
+         write_file(data / "onboarding.json", "{");
+       },
+       "onboarding.json.corrupt-*"},
+      {"a folder at the temp name",
+       [](const std::filesystem::path& data) {
+         std::filesystem::create_directories(data / "onboarding.tmp" / "inside");
+       },
+       ""},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    c.block(dir.path());
+    auto loaded = read_tool_config(dir.path());
+    EXPECT_EQ(loaded.store.config, ToolConfig{}) << c.title;
+    if (c.moved_to.empty()) {
+      EXPECT_FALSE(loaded.note) << c.title;
+    } else {
+      ASSERT_TRUE(loaded.note) << c.title;
+      std::string moved = loaded.note->moved_to.filename().string();
+      EXPECT_TRUE(c.moved_to.ends_with("*")
+                      ? moved.starts_with(c.moved_to.substr(0, c.moved_to.size() - 1))
+                      : moved == c.moved_to)
+          << c.title << ": " << moved;
+    }
+    ToolConfig config;
+    config.force_git_cli_reads = true;
+    auto saved = save_tool_config(loaded.store.config_path, config);
+    ASSERT_TRUE(saved) << c.title << ": " << saved.error();
+    EXPECT_EQ(parse_tool_config(read_file(dir / "onboarding.json")), config) << c.title;
+  }
+}
+
+// Each process changes a setting of its own, again and again: every change is made to what the
+// file holds then, so the file ends with the last value of each.
+TEST(ToolConfigUpdate, ProcessesChangingDifferentSettingsKeepEachOthersChanges) {
+  TempDir dir;
+  constexpr int kSteps = 20;
+  auto statuses = testing::run_in_child_processes(4, [&](int index) {
+    load_tool_config(dir.path());
+    for (int step = 0; step < kSteps; ++step) {
+      std::string value = std::to_string(step);
+      auto changed = update_tool_config([&](ToolConfig& config) {
+        switch (index) {
+          case 0:
+            config.git_path = "/git/" + value;
+            break;
+          case 1:
+            config.gh_path = "/gh/" + value;
+            break;
+          case 2:
+            config.github_ssh_key = "/key/" + value;
+            break;
+          default:
+            config.force_git_cli_reads = step % 2 == 1;
+        }
+      });
+      if (!changed) return 1;
+    }
+    return 0;
+  });
+  EXPECT_EQ(statuses, std::vector<int>(4, 0));
+  ToolConfig expected;
+  expected.git_path = "/git/19";
+  expected.gh_path = "/gh/19";
+  expected.github_ssh_key = "/key/19";
+  expected.force_git_cli_reads = true;
+  EXPECT_EQ(read_file(dir / "onboarding.json"), serialize_tool_config(expected).value());
+  EXPECT_EQ(testing::names_in(dir.path()),
+            (std::set<std::string>{"onboarding.json", "onboarding.json.lock"}));
 }
 
 }  // namespace

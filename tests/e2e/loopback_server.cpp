@@ -1,29 +1,12 @@
 #include "loopback_server.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 namespace vellumark::e2e {
 
 LoopbackServer::LoopbackServer() {
-  listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  ::listen(listener_, 16);
-  socklen_t length = sizeof address;
-  ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-  port_ = ntohs(address.sin_port);
   thread_ = std::thread([this] {
-    while (!stopping_) {
-      pollfd wait{listener_, POLLIN, 0};
-      if (::poll(&wait, 1, 100) <= 0) continue;
-      int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-      if (client < 0) continue;
+    listener_.serve(stopping_, [this](int client) {
       ++requests_;
       char buffer[4096];
       ssize_t got = ::read(client, buffer, sizeof buffer);
@@ -37,7 +20,7 @@ LoopbackServer::LoopbackServer() {
           "Content-Length: 33\r\nConnection: close\r\n\r\n<html><body>foreign</body></html>";
       (void)::write(client, reply, sizeof reply - 1);
       ::close(client);
-    }
+    });
   });
 }
 
@@ -49,7 +32,6 @@ std::vector<std::string> LoopbackServer::request_lines() const {
 LoopbackServer::~LoopbackServer() {
   stopping_ = true;
   thread_.join();
-  ::close(listener_);
 }
 
 }  // namespace vellumark::e2e

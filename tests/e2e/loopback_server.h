@@ -6,6 +6,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/loopback_listener.h"
+
 namespace vellumark::e2e {
 
 // A foreign origin on 127.0.0.1: answers every request with a small page and counts them.
@@ -13,14 +15,13 @@ class LoopbackServer {
  public:
   LoopbackServer();
   ~LoopbackServer();
-  std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  std::string origin() const { return "http://127.0.0.1:" + std::to_string(listener_.port()); }
   int requests() const { return requests_.load(); }
   // The request lines received ("GET /path HTTP/1.1").
   std::vector<std::string> request_lines() const;
 
  private:
-  int listener_ = -1;
-  int port_ = 0;
+  testing::LoopbackListener listener_;
   std::atomic<int> requests_{0};
   std::atomic<bool> stopping_{false};
   mutable std::mutex lock_;

@@ -1,8 +1,12 @@
 // Journeys through fetching in the real window: the automatic fetch that follows a remote on
-// its own, a fetch cancelled from the operation console, and an automatic fetch that fails.
+// its own, a fetch cancelled from the operation console, an automatic fetch that fails, and a
+// window ended while a fetch waits on a server that never answers.
 // The page is driven by WebDriver, so it may count an automatic-fetch minute as one second.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -11,7 +15,9 @@
 #include <vector>
 
 #include "page_script.h"
+#include "support/processes.h"
 #include "support/run_program.h"
+#include "support/silent_server.h"
 #include "support/temp_dir.h"
 #include "window_session.h"
 
@@ -132,6 +138,16 @@ void open_repository(WindowSession& session, const fs::path& folder) {
   ASSERT_TRUE(opened.has_value()) << opened.error();
 }
 
+// Opens `folder` in the main window and waits for the fetch on opening to be done (and hidden).
+void open_after_its_fetch(WindowSession& session, const fs::path& folder) {
+  wait_for_main_window(session);
+  open_repository(session, folder);
+  auto settled = session.in_page(page(R"JS(
+    await wait(() => el(".console-empty")?.textContent === "Only hidden automatic fetches are in the log.");
+  )JS"));
+  ASSERT_TRUE(settled.has_value()) << settled.error();
+}
+
 void screenshot(WindowSession& session, const std::string& name) {
   std::this_thread::sleep_for(400ms);
   auto main = session.x().window_with_role("main");
@@ -214,12 +230,7 @@ TEST(WorkspaceFetchJourney, AFetchCancelledFromTheConsoleEndsAsCancelledWithoutA
   fs::permissions(upload_pack, fs::perms::owner_all);
 
   WindowSession session("workspace-fetch-cancel");
-  wait_for_main_window(session);
-  open_repository(session, fixture.work);
-  auto settled = session.in_page(page(R"JS(
-    await wait(() => el(".console-empty")?.textContent === "Only hidden automatic fetches are in the log.");
-  )JS"));
-  ASSERT_TRUE(settled.has_value()) << settled.error();
+  ASSERT_NO_FATAL_FAILURE(open_after_its_fetch(session, fixture.work));
 
   git(fixture.work, {"config", "remote.origin.uploadpack", upload_pack.string()});
   std::string steps = R"JS(
@@ -345,6 +356,54 @@ TEST(WorkspaceFetchJourney, AFailingAutomaticFetchIsShownAndSlowsTheNextOnesDown
   EXPECT_EQ((*failed)["early"], 1);
   EXPECT_EQ((*failed)["late"], Json::array({"failed", "failed"}));
   screenshot(session, "workspace-fetch-failure-dark");
+}
+
+// Today git and git-remote-http run on with parent 1. Terminated, the window ends them before
+// it exits; killed outright, its guard ends them.
+TEST(WorkspaceFetchJourney, AFetchWaitingOnASilentServerEndsWithTheWindowTerminatedOrKilled) {
+  for (int number : {SIGTERM, SIGKILL}) {
+    SCOPED_TRACE(::strsignal(number));
+    testing::TempDir place;
+    RemoteFixture fixture(place.path());
+    testing::SilentServer server;
+    WindowSession session(number == SIGKILL ? "workspace-fetch-killed" : "workspace-fetch-ended");
+    ASSERT_NO_FATAL_FAILURE(open_after_its_fetch(session, fixture.work));
+
+    git(fixture.work, {"remote", "set-url", "origin", server.http_url("origin.git")});
+    auto started = session.in_page(page(R"JS(
+      ipc.invoke("fetch_all_remotes", { path: )JS" +
+                                        Json(fixture.work.string()).dump() +
+                                        R"JS(, automatic: false, prune: true, tags: "normal" })
+        .catch(() => {});
+      await wait(() => entries().find((e) => e.status === "running" && e.auto === null));
+    )JS"));
+    ASSERT_TRUE(started.has_value()) << started.error();
+    // The program and all it starts carry the session's HOME.
+    std::string marker = "HOME=" + session.home().string();
+    auto named = [&](const std::string& name) {
+      std::vector<pid_t> pids;
+      for (const auto& process : testing::processes_with_environment(marker)) {
+        if (process.name == name) pids.push_back(process.pid);
+      }
+      return pids;
+    };
+    ASSERT_TRUE(
+        wait_until([&] { return server.accepted() > 0 && !named("git-remote-http").empty(); }, 20s))
+        << "the fetch never reached the server";
+    // The process name as the kernel keeps it: the first 15 bytes.
+    std::vector<pid_t> program = named("vellumark-autom");
+    ASSERT_EQ(program.size(), 1u);
+
+    ::kill(program[0], number);
+    ASSERT_TRUE(testing::processes_end(program, 20s)) << "the window did not end";
+    if (number != SIGKILL) {
+      auto left = testing::survivors_with_environment(marker, {"git", "git-remote-http"}, 0ms);
+      EXPECT_TRUE(left.empty()) << "alive when the window had ended: " << testing::describe(left);
+    }
+    auto survivors = testing::survivors_with_environment(
+        marker, {"git", "git-remote-http", "ssh", "vellumark-guard"}, 15s);
+    EXPECT_TRUE(survivors.empty()) << testing::describe(survivors);
+  }
 }
 
 }  // namespace

@@ -2,11 +2,8 @@
 // cloning repositories, the tab strip across a restart, the working tree noticed without user
 // action, and the operation console.
 // GoogleTest and the harness come before X11, whose macros (None, Bool) would break them.
-#include <arpa/inet.h>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +14,7 @@
 #include "fake_pointer.h"
 #include "page_script.h"
 #include "support/run_program.h"
+#include "support/silent_server.h"
 #include "support/temp_dir.h"
 #include "window_session.h"
 // clang-format off
@@ -28,20 +26,6 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
-
-// A loopback port that accepts connections and never answers: a remote that stalls.
-class StallingListener {
- public:
-  StallingListener();
-  ~StallingListener();
-  StallingListener(const StallingListener&) = delete;
-  StallingListener& operator=(const StallingListener&) = delete;
-  std::string url(const std::string& path) const;
-
- private:
-  int socket_ = -1;
-  int port_ = 0;
-};
 
 void git(const std::filesystem::path& folder, const std::vector<std::string>& arguments) {
   std::vector<std::string> argv = {"/usr/bin/git", "-C", folder.string()};
@@ -95,29 +79,6 @@ void screenshot(WindowSession& session, const std::string& name) {
   auto main = session.x().window_with_role("main");
   ASSERT_TRUE(main.has_value());
   EXPECT_TRUE(session.x().save_png(main->id, WindowSession::artifacts() / (name + ".png")));
-}
-
-StallingListener::StallingListener() {
-  socket_ = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = 0;
-  socklen_t length = sizeof(address);
-  if (socket_ < 0 || ::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-      ::listen(socket_, 8) != 0 ||
-      ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    throw std::runtime_error("no loopback listener");
-  }
-  port_ = ntohs(address.sin_port);
-}
-
-StallingListener::~StallingListener() {
-  if (socket_ >= 0) ::close(socket_);
-}
-
-std::string StallingListener::url(const std::string& path) const {
-  return "http://127.0.0.1:" + std::to_string(port_) + "/" + path;
 }
 
 // The element's centre in screen coordinates, for real pointer input.
@@ -269,12 +230,12 @@ TEST(WorkspaceJourney, OpensInitialisesAndClonesRepositoriesThroughTheirDialogs)
 
   // A clone from a remote that never answers: cancelled from the dialog, it ends silently and
   // its log entry ends as cancelled.
-  StallingListener stalling;
+  testing::SilentServer stalling;
   auto stalled = session.in_page(page(R"JS(
     click(el(".tab-strip-open"));
     click(await wait(() => byText("[role='dialog'] button", "From remote")));
     await wait(() => field("URL"));
-    type(field("URL"), )JS" + Json(stalling.url("team/stall.git")).dump() +
+    type(field("URL"), )JS" + Json(stalling.http_url("team/stall.git")).dump() +
                                       R"JS();
     type(field("Parent folder"), )JS" +
                                       Json(clones.string()).dump() + R"JS();

@@ -42,10 +42,15 @@ TEST_F(GitRunner, RepositoryRunsCarryTheLeadingArgumentsAndEnvironment) {
   use_git(testing::write_recording_git(
       fake_.path(), "git version 2.40.0",
       "readlink /proc/$$/fd/0 > " + testing::quoted(fake_ / "stdin") + "\n"));
-  ASSERT_TRUE(run_git(repo(), {"status", "--porcelain=v2"}));
+  GitRun status = repository_run(repo(), {"status", "--porcelain=v2"});
+  status.optional_locks = false;
+  ASSERT_TRUE(run_git(status));
+  // A repository's own core.fsmonitor names a program: every run switches it off.
   EXPECT_EQ(argv(), (std::vector<std::string>{"-c", "safe.directory=" + repo().string(), "-C",
-                                              repo().string(), "status", "--porcelain=v2"}));
+                                              repo().string(), "-c", "core.fsmonitor=false",
+                                              "status", "--porcelain=v2"}));
   EXPECT_EQ(captured_variable(fake_ / "env", "GIT_OPTIONAL_LOCKS"), "0");
+  EXPECT_EQ(captured_variable(fake_ / "env", "LC_MESSAGES"), "C");
   EXPECT_EQ(captured_variable(fake_ / "env", "PATH"), tool_search_path());
   EXPECT_EQ(read_file(fake_ / "stdin"), "/dev/null\n");
 
@@ -53,40 +58,43 @@ TEST_F(GitRunner, RepositoryRunsCarryTheLeadingArgumentsAndEnvironment) {
   // as given.
   std::filesystem::path relative = std::filesystem::relative(repo());
   ASSERT_TRUE(relative.is_relative());
-  ASSERT_TRUE(run_git(relative, {"log"}));
-  EXPECT_EQ(argv(), (std::vector<std::string>{"-c", "safe.directory=" + relative.string(), "-c",
-                                              "safe.directory=" + repo().string(), "-C",
-                                              relative.string(), "log"}));
+  ASSERT_TRUE(run_git(repository_run(relative, {"log"})));
+  EXPECT_EQ(argv(),
+            (std::vector<std::string>{"-c", "safe.directory=" + relative.string(), "-c",
+                                      "safe.directory=" + repo().string(), "-C", relative.string(),
+                                      "-c", "core.fsmonitor=false", "log"}));
 
   // Trailing and doubled separators name the same folder: one candidate.
   for (std::string written : {repo().string() + "/", work_.path().string() + "//repo"}) {
-    ASSERT_TRUE(run_git(written, {"log"}));
-    EXPECT_EQ(argv(),
-              (std::vector<std::string>{"-c", "safe.directory=" + written, "-C", written, "log"}));
+    ASSERT_TRUE(run_git(repository_run(written, {"log"})));
+    EXPECT_EQ(argv(), (std::vector<std::string>{"-c", "safe.directory=" + written, "-C", written,
+                                                "-c", "core.fsmonitor=false", "log"}));
   }
 }
 
-TEST_F(GitRunner, OnlyAFirstArgumentStatusSetsOptionalLocksOff) {
+TEST_F(GitRunner, OptionalLocksAreOffOnlyWhereTheRunSaysSo) {
   use_git(testing::write_recording_git(fake_.path()));
   struct Case {
     std::vector<std::string> arguments;
+    bool optional_locks;
     GitEnvironment environment;
-    std::optional<std::string> optional_locks;
+    std::optional<std::string> expected;
   };
   const Case cases[] = {
-      {{"status"}, {}, "0"},
-      {{"Status"}, {}, std::nullopt},
-      {{"log", "status"}, {}, std::nullopt},
-      {{}, {}, std::nullopt},
-      {{"status"}, {{"GIT_OPTIONAL_LOCKS", "1"}}, "1"},
+      {{"status"}, false, {}, "0"},
+      {{"status"}, true, {}, std::nullopt},
+      {{"log", "status"}, false, {}, "0"},
+      {{}, true, {}, std::nullopt},
+      {{"status"}, false, {{"GIT_OPTIONAL_LOCKS", "1"}}, "1"},
   };
   for (const Case& c : cases) {
-    ASSERT_TRUE(run_git(repo(), c.arguments, c.environment));
-    EXPECT_EQ(captured_variable(fake_ / "env", "GIT_OPTIONAL_LOCKS"), c.optional_locks)
+    GitRun run = repository_run(repo(), c.arguments);
+    run.optional_locks = c.optional_locks;
+    run.environment = c.environment;
+    ASSERT_TRUE(run_git(run));
+    EXPECT_EQ(captured_variable(fake_ / "env", "GIT_OPTIONAL_LOCKS"), c.expected)
         << (c.arguments.empty() ? "" : c.arguments[0]);
   }
-  ASSERT_TRUE(run_git_with_input(repo(), {"status"}, "input"));
-  EXPECT_EQ(captured_variable(fake_ / "env", "GIT_OPTIONAL_LOCKS"), std::nullopt);
 }
 
 TEST_F(GitRunner, RepositoriesOfAnotherAccountGetNoSafeDirectory) {
@@ -98,14 +106,15 @@ TEST_F(GitRunner, RepositoriesOfAnotherAccountGetNoSafeDirectory) {
   EXPECT_FALSE(repository_owned_by_current_user(repo() / "subfolder"));
 
   // Git's own ownership check applies and its message reaches the user.
-  auto refused = run_git_checked(repo(), {"status"});
+  auto refused = run_git_checked(repository_run(repo(), {"status"}));
   ASSERT_FALSE(refused);
   EXPECT_NE(refused.error().text().find("dubious ownership"), std::string::npos)
       << refused.error().text();
 
   use_git(testing::write_recording_git(fake_.path()));
-  ASSERT_TRUE(run_git(repo(), {"status"}));
-  EXPECT_EQ(argv(), (std::vector<std::string>{"-C", repo().string(), "status"}));
+  ASSERT_TRUE(run_git(repository_run(repo(), {"status"})));
+  EXPECT_EQ(argv(), (std::vector<std::string>{"-C", repo().string(), "-c", "core.fsmonitor=false",
+                                              "status"}));
 }
 
 TEST_F(GitRunner, VersionGate) {
@@ -138,7 +147,7 @@ TEST_F(GitRunner, VersionGate) {
                                               c.version_output + "'; fi\nexit 0\n");
     ScopedEnvironment git("VELLUMARK_GIT", (folder / "git").string());
     for (int run = 0; run < 2; ++run) {
-      auto result = run_git(repo(), {"status"});
+      auto result = run_git(repository_run(repo(), {"status"}));
       if (c.error.empty()) {
         EXPECT_TRUE(result) << c.version_output << ": " << result.error().text();
       } else {
@@ -152,7 +161,7 @@ TEST_F(GitRunner, VersionGate) {
   }
 
   ScopedEnvironment folder_as_git("VELLUMARK_GIT", fake_.path().string());
-  auto result = run_git(repo(), {"status"});
+  auto result = run_git(repository_run(repo(), {"status"}));
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().text(), prefix + "VELLUMARK_GIT does not point to an executable file: " +
                                        fake_.path().string());
@@ -166,32 +175,125 @@ TEST_F(GitRunner, ExitCodesAndTexts) {
     use_git(git);
   };
   set_behaviour("echo x; echo y >&2; exit 1");
-  auto raw = run_git(repo(), {"log"});
+  auto raw = run_git(repository_run(repo(), {"log"}));
   ASSERT_TRUE(raw);
   EXPECT_EQ(raw->exit_code, 1u);
   EXPECT_EQ(raw->stdout_bytes, "x\n");
   EXPECT_EQ(raw->stderr_bytes, "y\n");
-  auto checked = run_git_checked(repo(), {"log"});
+  auto checked = run_git_checked(repository_run(repo(), {"log"}));
   ASSERT_FALSE(checked);
   EXPECT_EQ(checked.error().text(), "Git failed: x\ny");
 
   set_behaviour("exit 128");
-  EXPECT_EQ(run_git_output_text(repo(), {"log"}).error().text(), "Git failed: ");
+  EXPECT_EQ(checked_text(run_git(repository_run(repo(), {"log"}))).error().text(), "Git failed: ");
 
   set_behaviour("kill -KILL $$");
-  auto killed = run_git(repo(), {"log"});
+  auto killed = run_git(repository_run(repo(), {"log"}));
   ASSERT_TRUE(killed);
   EXPECT_EQ(killed->exit_code, 137u);
   EXPECT_FALSE(killed->succeeded()) << "a signal death never reads as success";
 
   set_behaviour("printf '  keep\\r\\n \\377'");
-  EXPECT_EQ(run_git_stdout(repo(), {"log"}), "  keep\r\n \xef\xbf\xbd") << "no trimming";
-  EXPECT_EQ(run_git_output_text(repo(), {"log"}), "\xef\xbf\xbd");
+  EXPECT_EQ(run_git_checked(repository_run(repo(), {"log"}))->stdout_bytes, "  keep\r\n \377")
+      << "the bytes as git wrote them";
+  EXPECT_EQ(checked_text(run_git(repository_run(repo(), {"log"}))), "\xef\xbf\xbd");
 
   set_behaviour("head -c 16777216 /dev/zero >&2");
-  auto loud = run_git(repo(), {"log"});
+  auto loud = run_git(repository_run(repo(), {"log"}));
   ASSERT_TRUE(loud);
   EXPECT_EQ(loud->stderr_bytes.size(), 16u << 20);
+}
+
+// A fake git that answers the version probe and runs the script for everything else.
+std::filesystem::path scripted_git(const std::filesystem::path& folder, const std::string& script) {
+  testing::write_script(
+      folder / "git",
+      "if [ \"$1\" = --version ]; then echo git version 2.40.0; exit 0; fi\n" + script + "\n");
+  return folder / "git";
+}
+
+TEST_F(GitRunner, ABoundedReadStopsAnEndlessWriterOneBytePastTheBound) {
+  use_git(scripted_git(fake_.path(), "exec yes"));
+  GitRun run = repository_run(repo(), {"show"});
+  run.stdout_limit = 100'000;
+  auto started = std::chrono::steady_clock::now();
+  auto output = run_git(run);
+  ASSERT_TRUE(output) << output.error().text();
+  EXPECT_TRUE(output->stdout_over_limit);
+  EXPECT_FALSE(output->succeeded());
+  EXPECT_EQ(output->stdout_bytes.size(), 100'001u);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+}
+
+TEST_F(GitRunner, ABoundedReadKeepsEverythingUpToTheBound) {
+  struct Case {
+    std::string script;
+    std::size_t bound;
+    std::string out;
+    std::string err;
+    std::uint32_t exit_code;
+    bool over;
+  };
+  const std::vector<Case> cases = {
+      {"printf abc", 3, "abc", "", 0, false},
+      {"printf abcd", 3, "abcd", "", 0, true},
+      {"printf out; printf err >&2; exit 3", 10, "out", "err", 3, false},
+      {"exit 0", 0, "", "", 0, false},
+  };
+  for (const Case& c : cases) {
+    use_git(scripted_git(fake_.path(), c.script));
+    GitRun run = repository_run(repo(), {"show"});
+    run.stdout_limit = c.bound;
+    auto output = run_git(run);
+    ASSERT_TRUE(output) << c.script << ": " << output.error().text();
+    EXPECT_EQ(output->stdout_bytes, c.out) << c.script;
+    EXPECT_EQ(output->stdout_over_limit, c.over) << c.script;
+    if (!c.over) {
+      EXPECT_EQ(output->stderr_bytes, c.err) << c.script;
+      EXPECT_EQ(output->exit_code, c.exit_code) << c.script;
+    }
+  }
+}
+
+TEST_F(GitRunner, AStreamedReadHandsOnEveryByteAndASinkThatDeclinesEndsTheRun) {
+  use_git(scripted_git(fake_.path(), "head -c 300000 /dev/zero; echo done >&2"));
+  std::size_t taken = 0;
+  GitStdoutSink sink;
+  sink.take = [&](std::string_view bytes) {
+    taken += bytes.size();
+    return true;
+  };
+  GitRun run = repository_run(repo(), {"log"});
+  run.stdout_sink = &sink;
+  auto output = run_git(run);
+  ASSERT_TRUE(output) << output.error().text();
+  EXPECT_EQ(taken, 300'000u);
+  EXPECT_TRUE(output->stdout_bytes.empty());
+  EXPECT_EQ(output->stderr_bytes, "done\n");
+  EXPECT_TRUE(output->succeeded());
+
+  use_git(scripted_git(fake_.path(), "exec yes"));
+  sink.take = [](std::string_view) { return false; };
+  auto stopped = run_git(run);
+  ASSERT_TRUE(stopped) << stopped.error().text();
+  EXPECT_TRUE(stopped->stopped);
+  EXPECT_FALSE(stopped->succeeded());
+}
+
+TEST_F(GitRunner, AGitThatCannotStartOrOverrunsIsSaidSo) {
+  use_git(fake_ / "missing");
+  auto missing = run_git(repository_run(repo(), {"show"}));
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().kind(), AppErrorKind::GitUnavailable);
+
+  use_git(scripted_git(fake_.path(), "sleep 30"));
+  GitRun run = repository_run(repo(), {"show"});
+  run.stdout_limit = 10;
+  run.deadline = GitRunDeadline{200ms, "too slow"};
+  auto slow = run_git(run);
+  ASSERT_FALSE(slow);
+  EXPECT_EQ(slow.error().text(), "Git failed: too slow");
+  EXPECT_EQ(slow.error().git_failure(), GitFailure::TimedOut);
 }
 
 TEST_F(GitRunner, PlainRunsHaveDeadlines) {
@@ -201,7 +303,9 @@ TEST_F(GitRunner, PlainRunsHaveDeadlines) {
   use_git(fake_ / "git");
   GitRunDeadline short_deadline{200ms, "Git command timed out after 2 minutes."};
   auto started = std::chrono::steady_clock::now();
-  auto result = run_git(repo(), {"log"}, {}, short_deadline);
+  GitRun run = repository_run(repo(), {"log"});
+  run.deadline = short_deadline;
+  auto result = run_git(run);
   EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().text(), "Git failed: Git command timed out after 2 minutes.\nstarted");
@@ -213,12 +317,14 @@ TEST_F(GitRunner, PlainRunsHaveDeadlines) {
 // pipe long before the input is written, so input and output must move together.
 TEST_F(GitRunner, LargeInputWhileOutputDrains) {
   testing::make_repository(repo());
-  auto head = run_git_output_text(repo(), {"rev-parse", "HEAD"}, kGitQueryDeadline);
+  auto head = checked_text(run_git(repository_run(repo(), {"rev-parse", "HEAD"})));
   ASSERT_TRUE(head) << head.error().text();
   std::string input;
   for (int i = 0; i < 50'000; ++i) input += *head + "\n";
   ASSERT_GT(input.size(), 1u << 20);
-  auto result = run_git_with_input(repo(), {"cat-file", "--batch-check", "--buffer"}, input);
+  GitRun batch = repository_run(repo(), {"cat-file", "--batch-check", "--buffer"});
+  batch.input = input;
+  auto result = run_git(batch);
   ASSERT_TRUE(result) << result.error().text();
   EXPECT_EQ(result->exit_code, 0u) << result->stderr_bytes;
   std::string answer = *head + " commit 168\n";
@@ -232,15 +338,22 @@ TEST_F(GitRunner, LoggedRunsRecordCompletedUserEntries) {
                         "if [ \"$1\" = --version ]; then echo git version 2.40.0; exit 0; fi\n"
                         "echo x; echo y >&2; exit 1\n");
   use_git(fake_ / "git");
-  auto raw = run_logged_git(repo(), {"worktree", "prune"});
+  auto logged = [&](GitArguments arguments, GitLogging logging,
+                    std::optional<std::string_view> input = std::nullopt) {
+    GitRun run = repository_run(repo(), std::move(arguments));
+    run.logging = logging;
+    run.input = input;
+    return run_git(run);
+  };
+  auto raw = logged({"worktree", "prune"}, GitLogging::Output);
   ASSERT_TRUE(raw) << "a failing exit is still an output";
-  auto text = run_logged_git_text(repo(), {"stash", "drop", "stash@{0}"});
+  auto text = checked_text(logged({"stash", "drop", "stash@{0}"}, GitLogging::Checked));
   ASSERT_FALSE(text);
-  auto with_input = run_logged_git_with_input(repo(), {"apply", "--cached"}, "patch");
+  auto with_input = checked_text(logged({"apply", "--cached"}, GitLogging::Output, "patch"));
   ASSERT_FALSE(with_input);
   EXPECT_EQ(with_input.error().text(), "Git failed: x\ny");
   ScopedEnvironment missing("VELLUMARK_GIT", (fake_ / "missing").string());
-  ASSERT_FALSE(run_logged_git(repo(), {"log"}));
+  ASSERT_FALSE(logged({"log"}, GitLogging::Output));
 
   auto entries = read_git_operation_log(repo());
   ASSERT_EQ(entries.size(), 4u);
@@ -267,9 +380,9 @@ TEST_F(GitRunner, DiagnosticsRecords) {
                         "sleep 0.3\n");
   use_git(fake_ / "git");
   set_slow_git_command_logging(true);
-  ASSERT_TRUE(run_git(repo(), {"fetch", "https://user:secret@example.invalid/r"}));
+  ASSERT_TRUE(run_git(repository_run(repo(), {"fetch", "https://user:secret@example.invalid/r"})));
   set_slow_git_command_logging(false);
-  ASSERT_TRUE(run_git(repo(), {"log"}));
+  ASSERT_TRUE(run_git(repository_run(repo(), {"log"})));
   std::string log = testing::process_diagnostics();
   EXPECT_NE(log.find(" background_command_created program=\"git\"\n"), std::string::npos);
   std::size_t slow = log.find(" slow_git_command slow Git command: ");

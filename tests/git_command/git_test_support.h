@@ -15,6 +15,7 @@
 #include "git_command/tool_search_path.h"
 #include "git_command/version_gate.h"
 #include "platform/child_command.h"
+#include "support/processes.h"
 #include "support/temp_dir.h"
 
 namespace vellumark::testing {
@@ -106,14 +107,6 @@ inline std::optional<std::string> captured_variable(const std::filesystem::path&
     if (entry.starts_with(name + "=")) return entry.substr(name.size() + 1);
   }
   return std::nullopt;
-}
-
-// True while a process with this id exists and is not a zombie.
-inline bool process_alive(pid_t pid) {
-  std::string status = read_file("/proc/" + std::to_string(pid) + "/stat");
-  if (status.empty()) return false;
-  std::size_t close = status.rfind(')');
-  return close != std::string::npos && close + 2 < status.size() && status[close + 2] != 'Z';
 }
 
 // Whether any live process has the marker in its command line.

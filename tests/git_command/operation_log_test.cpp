@@ -1,7 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+#include <set>
+
+#include <fmt/format.h>
+
 #include "git_command/operation_log.h"
 #include "git_test_support.h"
+#include "support/child_processes.h"
 
 namespace vellumark {
 namespace {
@@ -19,9 +26,10 @@ class OperationLog : public ::testing::Test {
   std::filesystem::path file() const { return dir_ / "data" / "git-operation-log.json"; }
   void load() { ASSERT_TRUE(log_.load(file())); }
 
+  // The folder outlives the log, whose writer may still be at work when the test ends.
+  TempDir dir_;
   std::uint64_t now_ = kNow;
   GitOperationLog log_{[this] { return now_; }};
-  TempDir dir_;
 };
 
 TEST_F(OperationLog, FileFormByteForByte) {
@@ -237,14 +245,21 @@ TEST_F(OperationLog, UnreadableFilesAreSetAsideAndTheLogStartsEmpty) {
   }
 }
 
-TEST_F(OperationLog, OnlyAFailureToSetTheFileAsideStopsTheLoad) {
-  std::filesystem::create_directories(file().string() + ".corrupt/occupied");
+TEST_F(OperationLog, ASecondSetAsideKeepsTheFirstAndTheLoadGoesOn) {
+  std::filesystem::create_directories(file().parent_path());
+  write_file(file().string() + ".corrupt", "first");
   write_file(file(), "{");
   GitOperationLog log([] { return kNow; });
-  auto loaded = log.load(file());
-  ASSERT_FALSE(loaded);
-  EXPECT_NE(loaded.error().find("could not set aside unreadable"), std::string::npos);
-  EXPECT_EQ(read_file(file()), "{");
+  ASSERT_TRUE(log.load(file()));
+  EXPECT_EQ(read_file(file().string() + ".corrupt"), "first");
+  std::vector<std::string> stamped;
+  for (const auto& entry : std::filesystem::directory_iterator(file().parent_path())) {
+    std::string name = entry.path().filename().string();
+    if (name.starts_with("git-operation-log.json.corrupt-")) stamped.push_back(name);
+  }
+  ASSERT_EQ(stamped.size(), 1u);
+  EXPECT_EQ(read_file(file().parent_path() / stamped[0]), "{");
+  EXPECT_EQ(log.begin("/r", kFetch, false), 1u);
 }
 
 // The folder of the file is a regular file: no write can succeed (this runs as root in CI,
@@ -274,7 +289,7 @@ TEST_F(OperationLog, FailedWritesKeepTheLogWorking) {
   }
   auto cleared = log_.clear("/r");
   ASSERT_FALSE(cleared);
-  EXPECT_EQ(cleared.error(), "Not a directory (os error 20)");
+  EXPECT_EQ(cleared.error(), file().string() + ": Not a directory (os error 20)");
   EXPECT_TRUE(log_.read("/r").empty()) << "entries are gone from memory even when the write fails";
 }
 
@@ -291,6 +306,139 @@ TEST_F(OperationLog, TheLastStateReachesTheFile) {
   ASSERT_EQ(entries.size(), 250u);
   EXPECT_EQ(entries.back().output, "299");
   EXPECT_EQ(reread.begin("/r", kFetch, false), 301u);
+}
+
+TEST_F(OperationLog, BlockedAndDamagedFilesAreSetAsideAndTheLogGoesOn) {
+  struct Case {
+    const char* title;
+    std::function<void(const std::filesystem::path& file)> before_load;
+    std::function<void(const std::filesystem::path& file)> after_load;
+    std::string set_aside;  // what the ".corrupt" name holds: "" for nothing, "/" for a folder
+  };
+  auto nothing = [](const std::filesystem::path&) {};
+  const Case cases[] = {
+      {"a folder as the file",
+       [](const std::filesystem::path& file) {
+         std::filesystem::create_directories(file / "inside");
+       },
+       nothing, "/"},
+      {"a folder at the temp name",
+       [](const std::filesystem::path& file) {
+         std::filesystem::create_directories(file.string() + ".tmp/inside");
+       },
+       nothing, ""},
+      {"damaged by another writer after the load", nothing,
+       [](const std::filesystem::path& file) { write_file(file, "{\"entries\": ["); },
+       "{\"entries\": ["},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    std::filesystem::path file = dir / "git-operation-log.json";
+    c.before_load(file);
+    GitOperationLog log([] { return kNow; });
+    ASSERT_TRUE(log.load(file)) << c.title;
+    log.append("/r", kFetch, true, "first", false);
+    log.flush();
+    c.after_load(file);
+    log.append("/r", kFetch, true, "second", false);
+    log.flush();
+    auto written = parse_operation_log(read_file(file));
+    ASSERT_TRUE(written) << c.title << ": " << written.error();
+    ASSERT_EQ(written->entries.size(), 2u) << c.title;
+    EXPECT_EQ(written->entries[1].output, "second");
+    std::filesystem::path aside = file.string() + ".corrupt";
+    if (c.set_aside.empty()) {
+      EXPECT_FALSE(std::filesystem::exists(aside)) << c.title;
+    } else if (c.set_aside == "/") {
+      EXPECT_TRUE(std::filesystem::is_directory(aside / "inside")) << c.title;
+    } else {
+      EXPECT_EQ(read_file(aside), c.set_aside) << c.title;
+    }
+  }
+}
+
+// Two logs of one file stand for two processes: the locks that keep ids apart belong to the
+// open file, not to the process.
+TEST_F(OperationLog, LogsSharingAFileKeepIdsApartAndSeeEachOthersEntries) {
+  auto first = std::make_unique<GitOperationLog>([] { return kNow; });
+  GitOperationLog second([] { return kNow; });
+  ASSERT_TRUE(first->load(file()));
+  ASSERT_TRUE(second.load(file()));
+  auto running = first->begin("/r", kFetch, false);
+  ASSERT_TRUE(running);
+  second.append("/r", {"status"}, true, "from the second", false);
+  first->flush();
+  second.flush();
+  auto seen_by_first = first->read("/r");
+  ASSERT_EQ(seen_by_first.size(), 2u);
+  EXPECT_NE(seen_by_first[0].id, seen_by_first[1].id);
+  EXPECT_EQ(second.read("/r").size(), 2u);
+
+  {
+    // A third one starts while the first still runs its fetch: that entry stays pending.
+    GitOperationLog third([] { return kNow; });
+    ASSERT_TRUE(third.load(file()));
+    auto entries = third.read("/r");
+    ASSERT_EQ(entries.size(), 2u);
+    for (const GitOperationLogEntry& entry : entries) {
+      EXPECT_EQ(entry.completed, entry.id != *running) << entry.output;
+    }
+    std::set<std::uint64_t> ids = {entries[0].id, entries[1].id, *third.begin("/r", kFetch, false)};
+    EXPECT_EQ(ids.size(), 3u);
+    third.clear("/r");
+  }
+  // The clear of the third took every entry of the repository out of the file.
+  EXPECT_TRUE(second.read("/r").empty());
+
+  // The first ends without finishing its new fetch, as a killed process would: the next start
+  // closes that entry, as nobody holds its id any more.
+  running = first->begin("/r", kFetch, false);
+  first->flush();
+  first.reset();
+  GitOperationLog after([] { return kNow; });
+  ASSERT_TRUE(after.load(file()));
+  auto entries = after.read("/r");
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].id, *running);
+  EXPECT_TRUE(entries[0].completed);
+  EXPECT_EQ(entries[0].output, std::string(kInterruptedByRestart));
+}
+
+TEST_F(OperationLog, ProcessesWritingAtOnceLoseNoEntry) {
+  constexpr int kProcesses = 20;
+  constexpr int kAppends = 4;
+  auto statuses = testing::run_in_child_processes(kProcesses, [&](int index) {
+    GitOperationLog log([] { return kNow; });
+    if (!log.load(file())) return 1;
+    auto id = log.begin("/r", kFetch, false);
+    if (!id) return 2;
+    for (int i = 0; i < kAppends; ++i) {
+      log.append("/r", kFetch, true, fmt::format("{} {}", index, i), false);
+    }
+    log.update_progress(*id, "/r", "half way");
+    log.finish(*id, "/r", true, fmt::format("{} fetched", index));
+    return 0;  // the log writes what is left as it goes
+  });
+  EXPECT_EQ(statuses, std::vector<int>(kProcesses, 0));
+  GitOperationLog reread([] { return kNow; });
+  ASSERT_TRUE(reread.load(file()));
+  auto entries = reread.read("/r");
+  ASSERT_EQ(entries.size(), static_cast<std::size_t>(kProcesses * (kAppends + 1)));
+  std::set<std::uint64_t> ids;
+  std::set<std::string> outputs;
+  for (const GitOperationLogEntry& entry : entries) {
+    ids.insert(entry.id);
+    outputs.insert(entry.output);
+    EXPECT_TRUE(entry.completed && entry.succeeded) << entry.output;
+  }
+  EXPECT_EQ(ids.size(), entries.size()) << "every id once";
+  for (int index = 0; index < kProcesses; ++index) {
+    EXPECT_TRUE(outputs.contains(fmt::format("{} fetched", index))) << index;
+    for (int i = 0; i < kAppends; ++i)
+      EXPECT_TRUE(outputs.contains(fmt::format("{} {}", index, i)));
+  }
+  EXPECT_EQ(testing::names_in(file().parent_path()),
+            (std::set<std::string>{"git-operation-log.json", "git-operation-log.json.lock"}));
 }
 
 TEST_F(OperationLog, NothingHappensBeforeTheLoad) {

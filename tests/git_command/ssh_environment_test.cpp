@@ -29,16 +29,41 @@ class WithToolSettings : public ::testing::Test {
   }
 };
 
+TEST_F(WithToolSettings, AutomaticRunsUseOpenSshInBatchModeUnlessTheUserSetTheirOwn) {
+  TempDir bin;
+  testing::write_script(bin / "ssh", "exit 0\n");
+  ScopedEnvironment path("PATH", bin.path().string());
+  ScopedEnvironment no_command("GIT_SSH_COMMAND", std::nullopt);
+  ScopedEnvironment no_program("GIT_SSH", std::nullopt);
+  select_key("/home/u/.ssh/vellumark/github_ed25519");
+
+  platform::ChildCommand interactive("/usr/bin/git");
+  ASSERT_TRUE(configure_git_ssh_env(interactive, false));
+  EXPECT_TRUE(interactive.environment_changes().empty()) << "the user's own setup applies";
+
+  platform::ChildCommand automatic("/usr/bin/git");
+  ASSERT_TRUE(configure_git_ssh_env(automatic, true));
+  EXPECT_EQ(automatic.environment_value("GIT_SSH_COMMAND"),
+            quote_for_posix_shell((bin / "ssh").string()) + " -o BatchMode=yes");
+
+  for (const char* own : {"GIT_SSH_COMMAND", "GIT_SSH"}) {
+    ScopedEnvironment users(own, "/opt/my-ssh");
+    platform::ChildCommand theirs("/usr/bin/git");
+    ASSERT_TRUE(configure_git_ssh_env(theirs, true));
+    EXPECT_TRUE(theirs.environment_changes().empty()) << own;
+  }
+}
+
 TEST_F(WithToolSettings, InteractiveFormActsOnlyWithASelectedKey) {
   ScopedEnvironment users_ssh("GIT_SSH_COMMAND", "ssh -i mine");
   ScopedEnvironment users_variant("GIT_SSH_VARIANT", std::nullopt);
   platform::ChildCommand untouched("/usr/bin/git");
-  ASSERT_TRUE(configure_git_ssh_env(untouched, false));
+  ASSERT_TRUE(configure_git_ssh_wrapper_env(untouched, false));
   EXPECT_TRUE(untouched.environment_changes().empty());
 
   select_key("/home/u/.ssh/vellumark/github_ed25519");
   platform::ChildCommand command("/usr/bin/git");
-  ASSERT_TRUE(configure_git_ssh_env(command, false));
+  ASSERT_TRUE(configure_git_ssh_wrapper_env(command, false));
   std::vector<std::string> names;
   for (const auto& change : command.environment_changes()) names.push_back(change.name);
   std::vector<std::string> expected = {"VELLUMARK_SSH_KEY", "VELLUMARK_SSH_AUTOMATIC",
@@ -79,7 +104,7 @@ TEST_F(WithToolSettings, AConfiguredGitThatIsGoneHasNoFallBack) {
       [&](ToolConfig& config) { config.git_path = (folder / "deleted-git").string(); }));
   EXPECT_EQ(configured_git_executable(),
             std::unexpected("Configured Git executable is unavailable"));
-  auto run = run_git(folder.path(), {"status"});
+  auto run = run_git(repository_run(folder.path(), {"status"}));
   ASSERT_FALSE(run);
   EXPECT_EQ(
       run.error().text(),

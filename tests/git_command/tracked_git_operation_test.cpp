@@ -79,8 +79,9 @@ TEST_F(TrackedGitOperation, AutomaticRunsCannotPrompt) {
   use_fake_git("readlink /proc/$$/fd/0 > " + testing::quoted(fake_ / "stdin") + "\n");
   ASSERT_TRUE(run_tracked_git_operation(repo(), {"status"}, true));
   std::vector<std::string> argv = split_nul(read_file(fake_ / "argv"));
-  EXPECT_EQ(argv, (std::vector<std::string>{"-c", "safe.directory=" + repo().string(), "-C",
-                                            repo().string(), "status"}));
+  EXPECT_EQ(argv,
+            (std::vector<std::string>{"-c", "safe.directory=" + repo().string(), "-C",
+                                      repo().string(), "-c", "core.fsmonitor=false", "status"}));
   EXPECT_EQ(read_file(fake_ / "stdin"), "/dev/null\n");
   const std::pair<const char*, const char*> expected[] = {
       {"GIT_TERMINAL_PROMPT", "0"},
@@ -89,15 +90,10 @@ TEST_F(TrackedGitOperation, AutomaticRunsCannotPrompt) {
       {"SSH_ASKPASS_REQUIRE", "never"},
       {"GIT_ASKPASS", ""},
       {"SSH_ASKPASS", ""},
-      {"VELLUMARK_SSH_AUTOMATIC", "1"},
-      {"GIT_SSH_VARIANT", "ssh"},
-      {"VELLUMARK_ORIGINAL_SSH_COMMAND", "ssh -o BatchMode=yes"},
+      {"GIT_SSH_COMMAND", "ssh -o BatchMode=yes"},
   };
   for (const auto& [name, value] : expected) EXPECT_EQ(captured(name), value) << name;
-  EXPECT_EQ(captured("GIT_SSH_COMMAND"),
-            quote_for_posix_shell(running_executable_path().value()) + " --vellumark-git-ssh");
-  EXPECT_EQ(captured("VELLUMARK_SSH_GIT"), fake_.path().string() + "/git");
-  EXPECT_EQ(captured("VELLUMARK_SSH_KEY"), std::nullopt);
+  EXPECT_EQ(captured("VELLUMARK_SSH_GIT"), std::nullopt) << "no helper that cannot serve yet";
   EXPECT_EQ(captured("GIT_OPTIONAL_LOCKS"), std::nullopt) << "no status rule for tracked runs";
   ASSERT_EQ(read_git_operation_log(repo()).size(), 1u);
   EXPECT_TRUE(read_git_operation_log(repo())[0].automatic);
@@ -171,9 +167,9 @@ TEST_F(TrackedGitOperation, CloneHasNoRepositoryArgumentsAndLogsTheDestination) 
   std::filesystem::path destination = work_ / "clone dest";
   ASSERT_TRUE(run_tracked_git_clone(destination, {"clone", "--progress", "--", "file:///x"},
                                     destination, false));
-  EXPECT_EQ(
-      split_nul(read_file(fake_ / "argv")),
-      (std::vector<std::string>{"clone", "--progress", "--", "file:///x", destination.string()}));
+  EXPECT_EQ(split_nul(read_file(fake_ / "argv")),
+            (std::vector<std::string>{"-c", "core.fsmonitor=false", "clone", "--progress", "--",
+                                      "file:///x", destination.string()}));
   auto entries = read_git_operation_log(destination);
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].command, "git clone --progress -- file:///x '" + destination.string() + "'");

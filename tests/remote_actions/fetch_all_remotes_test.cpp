@@ -132,7 +132,7 @@ TEST_F(FetchAllRemotes, AnAutomaticRunLogsEveryStepAsAutomatic) {
   ASSERT_TRUE(result) << result.error().text();
   auto entries = read_git_operation_log(result->repository.path);
   ASSERT_EQ(entries.size(), 3u);
-  EXPECT_EQ(entries[0].command, "git fetch --progress --all --tags");
+  EXPECT_EQ(entries[0].command, "git fetch --progress --all --upload-pack=git-upload-pack --tags");
   for (const GitOperationLogEntry& entry : entries) {
     EXPECT_TRUE(entry.automatic) << entry.command;
     EXPECT_TRUE(entry.completed && entry.succeeded) << entry.command;

@@ -27,8 +27,10 @@ TEST(FetchArguments, FollowThePruneFlagAndTheTagMode) {
   };
   for (const Row& row : rows) {
     EXPECT_EQ(fetch_all_arguments({false, row.prune, row.tags}), row.expected);
-    EXPECT_EQ(fetch_all_arguments({true, row.prune, row.tags}), row.expected)
-        << "automatic runs fetch the same";
+    // A repository's own remote.*.uploadpack never runs without the user asking.
+    Strings automatic = row.expected;
+    automatic.insert(automatic.begin() + 3, "--upload-pack=git-upload-pack");
+    EXPECT_EQ(fetch_all_arguments({true, row.prune, row.tags}), automatic);
   }
 }
 

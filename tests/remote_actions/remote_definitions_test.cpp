@@ -79,8 +79,12 @@ TEST_F(RemoteDefinitions, RemoteNamesAreTrimmedAndHostileOnesRefused) {
   EXPECT_EQ(require_text_field(" \n", "fetch URL").error().text(),
             "Git failed: fetch URL is required");
   EXPECT_EQ(*require_text_field(" u ", "fetch URL"), "u");
-  EXPECT_EQ(*require_optional_text_field(std::nullopt, "push URL"), std::nullopt);
-  EXPECT_EQ(require_optional_text_field(" ", "push URL").error().text(),
+  EXPECT_EQ(*require_optional_url(std::nullopt, "push URL"), std::nullopt);
+  EXPECT_EQ(require_url("-oProxyCommand=x", "fetch URL").error().text(),
+            "Git failed: fetch URL must not begin with \"-\"");
+  EXPECT_EQ(require_optional_url(" --upload-pack=touch", "push URL").error().text(),
+            "Git failed: push URL must not begin with \"-\"");
+  EXPECT_EQ(require_optional_url(" ", "push URL").error().text(),
             "Git failed: push URL is required");
 }
 
@@ -149,6 +153,11 @@ TEST_F(RemoteDefinitions, RefusalsComeBeforeAnyChange) {
                   "Git failed: remote `gone` is not configured"});
   rows.push_back({"hostile new name", update_remote_work(repo(), "origin", "-f", "u", std::nullopt),
                   "Git failed: invalid remote name `-f`"});
+  rows.push_back({"hostile URL",
+                  add_remote_work(repo(), "new", "--upload-pack=touch", std::nullopt),
+                  "Git failed: fetch URL must not begin with \"-\""});
+  rows.push_back({"hostile push URL", update_remote_work(repo(), "origin", "origin", "u", "-oX"),
+                  "Git failed: push URL must not begin with \"-\""});
   ASSERT_TRUE(add_remote_work(repo(), "other", "u2", std::nullopt));
   std::size_t logged = logged_commands().size();
   rows.push_back({"rename onto another",
@@ -170,15 +179,15 @@ TEST_F(RemoteDefinitions, UpdatingRenamesSetsTheUrlAndClearsEveryPushUrl) {
   }
   git_ok(repo(), {"config", "--add", "remote.origin.pushurl", "https://example.invalid/aXb"});
   auto updated =
-      update_remote_work(repo(), "origin", " renamed ", "-starts-with-dash", std::nullopt);
+      update_remote_work(repo(), "origin", " renamed ", "https://example.invalid/r", std::nullopt);
   ASSERT_TRUE(updated) << updated.error().text();
   EXPECT_EQ(config("remote.origin.url"), "");
-  EXPECT_EQ(config("remote.renamed.url"), "-starts-with-dash\n") << "a URL, not an option";
+  EXPECT_EQ(config("remote.renamed.url"), "https://example.invalid/r\n");
   EXPECT_EQ(config("remote.renamed.pushurl"), "");
   Strings commands = logged_commands();
   ASSERT_EQ(commands.size(), 6u);
   EXPECT_EQ(commands[0], "git remote rename -- origin renamed");
-  EXPECT_EQ(commands[1], "git remote set-url -- renamed -starts-with-dash");
+  EXPECT_EQ(commands[1], "git remote set-url -- renamed https://example.invalid/r");
   EXPECT_EQ(
       commands[2],
       "git remote set-url --delete --push -- renamed '^https://example\\.invalid/a\\[1\\]\\.git$'");
@@ -191,6 +200,39 @@ TEST_F(RemoteDefinitions, UpdatingRenamesSetsTheUrlAndClearsEveryPushUrl) {
   commands = logged_commands();
   ASSERT_EQ(commands.size(), 7u);
   EXPECT_EQ(commands[6], "git remote set-url -- renamed https://example.invalid/new");
+}
+
+TEST_F(RemoteDefinitions, PasswordsAreShownMaskedAndAMaskedUrlSentBackKeepsTheStoredOne) {
+  git_ok(repo(), {"remote", "set-url", "origin", "https://me:s3cret@example.invalid/o.git"});
+  git_ok(repo(), {"remote", "set-url", "--push", "origin",
+                  "https://me:pushs3cret@example.invalid/p.git?access_token=t0k"});
+  auto added = add_remote_work(repo(), "other", "https://example.invalid/x.git", std::nullopt);
+  ASSERT_TRUE(added) << added.error().text();
+  std::optional<RepositoryRemote> origin;
+  for (const RepositoryRemote& remote : added->repository.remotes) {
+    if (remote.name == "origin") origin = remote;
+  }
+  ASSERT_TRUE(origin);
+  EXPECT_EQ(origin->fetch_url, "https://me:***@example.invalid/o.git");
+  EXPECT_EQ(origin->push_url, "https://me:***@example.invalid/p.git?access_token=***");
+
+  // The edit form sends the URLs back as it showed them: the stored ones stay.
+  auto kept = update_remote_work(repo(), "origin", "origin", *origin->fetch_url, origin->push_url);
+  ASSERT_TRUE(kept) << kept.error().text();
+  EXPECT_EQ(config("remote.origin.url"), "https://me:s3cret@example.invalid/o.git\n");
+  EXPECT_EQ(config("remote.origin.pushurl"),
+            "https://me:pushs3cret@example.invalid/p.git?access_token=t0k\n");
+
+  // A URL the user really changed is stored as typed.
+  auto changed = update_remote_work(repo(), "origin", "origin",
+                                    "https://me:new@example.invalid/o.git", std::nullopt);
+  ASSERT_TRUE(changed) << changed.error().text();
+  EXPECT_EQ(config("remote.origin.url"), "https://me:new@example.invalid/o.git\n");
+  EXPECT_EQ(config("remote.origin.pushurl"), "");
+  for (const std::string& command : logged_commands()) {
+    EXPECT_EQ(command.find("s3cret"), std::string::npos) << command;
+    EXPECT_EQ(command.find("new@"), std::string::npos) << command;
+  }
 }
 
 TEST_F(RemoteDefinitions, RemoteDefinitionsMayChangeDuringAMerge) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "git_command/git_failure.h"
+
 #include "repository/inspect_repository.h"
 #include "repository/repository_records.h"
 #include "repository_test_support.h"
@@ -71,10 +73,16 @@ TEST_F(InspectionFailures, PathsThatAreNotTextAreRefusedNotAltered) {
 }
 
 TEST(IndexLockContention, NeedsBothPhrasesInAGitFailure) {
+  auto failed = [](std::string_view stderr_text) {
+    return AppError::git_failed(std::string(stderr_text))
+        .with_git_failure(classify_git_failure(stderr_text));
+  };
   EXPECT_TRUE(is_index_lock_contention(
-      AppError::git_failed("fatal: Unable to create '/r/.git/index.lock': File exists.")));
-  EXPECT_FALSE(is_index_lock_contention(AppError::git_failed("index.lock is stale")));
-  EXPECT_FALSE(is_index_lock_contention(AppError::git_unavailable("unable to create index.lock")));
+      failed("fatal: Unable to create '/r/.git/index.lock': File exists.")));
+  EXPECT_FALSE(is_index_lock_contention(failed("index.lock is stale")));
+  EXPECT_FALSE(is_index_lock_contention(
+      AppError::git_unavailable("unable to create index.lock")
+          .with_git_failure(classify_git_failure("unable to create index.lock"))));
 }
 
 }  // namespace

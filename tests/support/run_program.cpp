@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -16,22 +18,79 @@ std::string built_program(const std::string& relative_path) {
   return std::string(VELLUMARK_BINARY_DIR) + "/" + relative_path;
 }
 
-ProgramResult run_program(const std::vector<std::string>& argv, const ProgramOptions& options) {
+namespace {
+
+// The argument and environment arrays of execve, with the strings they point into.
+struct ExecArrays {
+  ExecArrays(const std::vector<std::string>& argv, const ProgramOptions& options)
+      : arg_storage(argv) {
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+      std::string item(*entry);
+      std::string name = item.substr(0, item.find('='));
+      if (options.environment.count(name) == 0) env_storage.push_back(item);
+    }
+    for (const auto& [name, value] : options.environment) {
+      if (value) env_storage.push_back(name + "=" + *value);
+    }
+    for (std::string& item : env_storage) env.push_back(item.data());
+    env.push_back(nullptr);
+    for (std::string& item : arg_storage) args.push_back(item.data());
+    args.push_back(nullptr);
+  }
   std::vector<std::string> env_storage;
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    std::string item(*entry);
-    std::string name = item.substr(0, item.find('='));
-    if (options.environment.count(name) == 0) env_storage.push_back(item);
+  std::vector<std::string> arg_storage;
+  std::vector<char*> env;
+  std::vector<char*> args;
+};
+
+}  // namespace
+
+StartedProgram::StartedProgram(const std::vector<std::string>& argv,
+                               const ProgramOptions& options) {
+  ExecArrays arrays(argv, options);
+  int out_pipe[2];
+  if (pipe2(out_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  pid_ = fork();
+  if (pid_ < 0) throw std::runtime_error("fork failed");
+  if (pid_ == 0) {
+    int null_fd = open("/dev/null", O_RDWR);
+    dup2(null_fd, 0);
+    dup2(out_pipe[1], 1);
+    dup2(null_fd, 2);
+    execve(arrays.args[0], arrays.args.data(), arrays.env.data());
+    _exit(127);
   }
-  for (const auto& [name, value] : options.environment) {
-    if (value) env_storage.push_back(name + "=" + *value);
+  close(out_pipe[1]);
+  out_ = out_pipe[0];
+}
+
+StartedProgram::~StartedProgram() {
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);
+    wait();
   }
-  std::vector<char*> env, args;
-  for (std::string& item : env_storage) env.push_back(item.data());
-  env.push_back(nullptr);
-  std::vector<std::string> arg_storage = argv;
-  for (std::string& item : arg_storage) args.push_back(item.data());
-  args.push_back(nullptr);
+  close(out_);
+}
+
+std::string StartedProgram::read_line() {
+  std::string line;
+  char byte;
+  while (read(out_, &byte, 1) == 1 && byte != '\n') line += byte;
+  return line;
+}
+
+int StartedProgram::wait() {
+  int status = 0;
+  while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+  }
+  pid_ = -1;
+  return status;
+}
+
+ProgramResult run_program(const std::vector<std::string>& argv, const ProgramOptions& options) {
+  ExecArrays arrays(argv, options);
+  std::vector<char*>& env = arrays.env;
+  std::vector<char*>& args = arrays.args;
 
   int out_pipe[2], err_pipe[2];
   if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0) {

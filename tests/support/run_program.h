@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <map>
 #include <optional>
 #include <string>
@@ -16,6 +18,26 @@ struct ProgramResult {
 struct ProgramOptions {
   // Variables to set (a value) or remove (nullopt) in the child's environment.
   std::map<std::string, std::optional<std::string>> environment;
+};
+
+// A program started beside the test: its standard output is read with read_line, its input
+// and error are the null device. Killed and reaped when the object goes, unless waited for.
+class StartedProgram {
+ public:
+  explicit StartedProgram(const std::vector<std::string>& argv, const ProgramOptions& options = {});
+  ~StartedProgram();
+  StartedProgram(const StartedProgram&) = delete;
+  StartedProgram& operator=(const StartedProgram&) = delete;
+
+  pid_t pid() const { return pid_; }
+  // The next line of its output without the line feed; what is left at its end.
+  std::string read_line();
+  // Blocks until it has ended; its wait status.
+  int wait();
+
+ private:
+  pid_t pid_ = -1;
+  int out_ = -1;
 };
 
 // Runs a program to its end with the given arguments (argv[0] is the program path).

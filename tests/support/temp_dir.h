@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <set>
 #include <string>
 
 namespace vellumark::testing {
@@ -22,5 +23,7 @@ class TempDir {
 
 std::string read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, const std::string& bytes);
+// The names of the entries of a folder, sorted.
+std::set<std::string> names_in(const std::filesystem::path& folder);
 
 }  // namespace vellumark::testing

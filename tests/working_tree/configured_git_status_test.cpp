@@ -117,8 +117,9 @@ class ConfiguredGitStatus : public ::testing::Test {
     std::string body =
         "#!/bin/sh\n"
         "case \"$*\" in\n";
-    if (staged) body += "  *' diff --numstat --cached') echo 'staged side broke' >&2; exit 1;;\n";
-    if (unstaged) body += "  *' diff --numstat') echo 'unstaged side broke' >&2; exit 1;;\n";
+    if (staged)
+      body += "  *' diff --numstat '*' --cached') echo 'staged side broke' >&2; exit 1;;\n";
+    if (unstaged) body += "  *' diff --numstat '*) echo 'unstaged side broke' >&2; exit 1;;\n";
     body += "esac\nexec /usr/bin/git \"$@\"\n";
     write_file(script, body);
     ::chmod(script.c_str(), 0755);

@@ -29,13 +29,23 @@ function sha256(text: string): string {
   return createHash("sha256").update(text).digest("hex");
 }
 
-function sourceOf(manifest: { repository?: string | { url?: string }; homepage?: string }): string {
+interface Manifest {
+  version: string;
+  license?: string;
+  repository?: string | { url?: string };
+  homepage?: string;
+  dependencies?: Record<string, string>;
+}
+
+const readManifest = (folder: string): Manifest => JSON.parse(readFileSync(join(folder, "package.json"), "utf8")) as Manifest;
+
+function sourceOf(manifest: Manifest): string {
   const repository = typeof manifest.repository === "string" ? manifest.repository : manifest.repository?.url;
   return (repository ?? manifest.homepage ?? "").replace(/^git\+/, "");
 }
 
 export function collectNotices(root: string): Notices {
-  const own = JSON.parse(readFileSync(join(root, "package.json"), "utf8"));
+  const own = readManifest(root);
   const primary = new Set(Object.keys(own.dependencies ?? {}));
   const seen = new Map<string, NoticePackage>();
   const texts: Record<string, string> = {};
@@ -45,7 +55,7 @@ export function collectNotices(root: string): Notices {
     const name = queue.shift()!;
     if (seen.has(name)) continue;
     const folder = join(root, "node_modules", name);
-    const manifest = JSON.parse(readFileSync(join(folder, "package.json"), "utf8"));
+    const manifest = readManifest(folder);
     const notices = readdirSync(folder)
       .filter((file) => NOTICE_FILE.test(file))
       .sort()

@@ -1,6 +1,6 @@
 #include "commands/repository/read_backend_commands.h"
 
-#include "repository/read_backend.h"
+#include "libgit2/read_backend.h"
 #include "repository/repository_records.h"
 
 namespace vellumark {

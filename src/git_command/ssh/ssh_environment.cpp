@@ -44,6 +44,20 @@ std::expected<void, std::string> configure_git_ssh_env(platform::ChildCommand& c
                                                        bool automatic) {
   auto key = configured_github_ssh_key();
   if (!key) return std::unexpected(key.error());
+  if (!automatic) return {};
+  for (const char* own : {"GIT_SSH_COMMAND", "GIT_SSH"}) {
+    if (platform::process_environment_value(own)) return {};
+  }
+  std::optional<std::string> ssh = find_openssh_program("ssh");
+  command.set_env("GIT_SSH_COMMAND",
+                  (ssh ? quote_for_posix_shell(*ssh) : std::string("ssh")) + " -o BatchMode=yes");
+  return {};
+}
+
+std::expected<void, std::string> configure_git_ssh_wrapper_env(platform::ChildCommand& command,
+                                                               bool automatic) {
+  auto key = configured_github_ssh_key();
+  if (!key) return std::unexpected(key.error());
   if (!automatic && !*key) return {};
   std::optional<std::string> executable = running_executable_path();
   if (!executable) return {};

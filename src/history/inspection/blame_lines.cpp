@@ -2,12 +2,11 @@
 
 #include <algorithm>
 
-#include "errors/os_error.h"
 #include "git_command/git_runner.h"
+#include "git_command/verbs/git_blame.h"
 #include "history/inspection/commit_resolution.h"
 #include "history/inspection/diff_words.h"
 #include "history/inspection/patch_diff.h"
-#include "platform/child_run.h"
 #include "repository/inspect_repository.h"
 #include "text/unicode_space.h"
 #include "text/utf8.h"
@@ -31,31 +30,18 @@ std::string_view without_carets(std::string_view word) {
   return word;
 }
 
-std::string range_text(std::uint64_t first, std::uint64_t last) {
-  return std::to_string(first) + "," + std::to_string(last);
-}
-
 // Where a blame ended: git's own outcome, or why it never ran.
 struct BlameRun {
   std::optional<GitOutput> output;
   std::string start_failure;
 };
 
-Result<BlameRun> run_blame(const std::filesystem::path& repository,
-                           const std::vector<std::string>& arguments) {
-  platform::ChildCommand command = VM_TRY(new_git_command());
-  command.current_dir(repository);
-  command.args(arguments);
-  command.stdin_from(platform::ChildInput::Null);
-  platform::ChildRunOptions options;
-  options.time_limit = kGitQueryDeadline.limit;
-  auto run = platform::run_child(command, options);
-  if (!run) return BlameRun{std::nullopt, os_error_text(run.error().error_number)};
-  if (run->ending == platform::ChildEnding::TimedOut)
-    return std::unexpected(AppError::git_failed(std::string(kGitQueryDeadline.message)));
-  return BlameRun{GitOutput{static_cast<std::uint32_t>(run->status.code),
-                            std::move(run->stdout_bytes), std::move(run->stderr_bytes)},
-                  {}};
+Result<BlameRun> run_blame(const GitRun& run) {
+  Result<GitOutput> output = run_git(run);
+  if (!output && output.error().git_failure() == GitFailure::NotStarted) {
+    return BlameRun{std::nullopt, output.error().payload()};
+  }
+  return BlameRun{VM_TRY(std::move(output)), {}};
 }
 
 }  // namespace
@@ -123,20 +109,6 @@ std::vector<std::pair<std::uint64_t, std::uint64_t>> removed_line_runs(
   return runs;
 }
 
-std::vector<std::string> blame_arguments(
-    const std::vector<std::pair<std::uint64_t, std::uint64_t>>& ranges, std::string_view revision,
-    std::string_view path) {
-  std::vector<std::string> arguments = {"blame", "--follow", "--line-porcelain", "--no-textconv"};
-  for (const auto& [first, last] : ranges) {
-    arguments.push_back("-L");
-    arguments.push_back(range_text(first, last));
-  }
-  arguments.emplace_back(revision);
-  arguments.push_back("--");
-  arguments.emplace_back(path);
-  return arguments;
-}
-
 std::vector<BlameLine> blame_line_range(const std::filesystem::path& repository,
                                         const std::optional<std::string>& revision,
                                         std::string_view path,
@@ -144,7 +116,7 @@ std::vector<BlameLine> blame_line_range(const std::filesystem::path& repository,
   if (!revision || path_holds_nul(path)) return {};
   std::vector<std::pair<std::uint64_t, std::uint64_t>> runs = removed_line_runs(lines);
   if (runs.empty()) return {};
-  Result<BlameRun> run = run_blame(repository, blame_arguments(runs, *revision, path));
+  Result<BlameRun> run = run_blame(blame_run(repository, runs, *revision, path));
   if (!run || !run->output || !run->output->succeeded()) return {};
   std::unordered_set<std::uint64_t> wanted;
   for (const auto& [first, last] : runs) {
@@ -160,9 +132,8 @@ Result<LineBlameResult> query_line_blame_work(const LineBlameRequest& request) {
   RepositorySnapshot snapshot = VM_TRY(inspect_repository_retrying(request.path));
   std::filesystem::path repository = snapshot.path;
   CommitWithParents commit = VM_TRY(read_commit_and_parents(repository, request.revision));
-  BlameRun run =
-      VM_TRY(run_blame(repository, blame_arguments({{request.start_line, request.end_line}},
-                                                   commit.id, request.file_path)));
+  BlameRun run = VM_TRY(run_blame(blame_run(repository, {{request.start_line, request.end_line}},
+                                            commit.id, request.file_path)));
   if (!run.output)
     return std::unexpected(AppError::git_failed("could not run git blame: " + run.start_failure));
   if (!run.output->succeeded()) {

@@ -40,12 +40,6 @@ std::vector<BlameLine> parse_line_porcelain(std::string_view text,
 std::vector<std::pair<std::uint64_t, std::uint64_t>> removed_line_runs(
     const std::vector<PatchLine>& lines);
 
-// The arguments of a blame in the repository folder: the stored lines as they are (no text
-// conversion of the user's), the ranges, then the revision (a full id) and the path after "--".
-std::vector<std::string> blame_arguments(
-    const std::vector<std::pair<std::uint64_t, std::uint64_t>>& ranges, std::string_view revision,
-    std::string_view path);
-
 // Who wrote each removed line of a patch, on the old side. Never fails: no old side, no
 // removed line, or any trouble with git gives an empty list.
 std::vector<BlameLine> blame_line_range(const std::filesystem::path& repository,

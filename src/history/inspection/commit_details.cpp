@@ -6,13 +6,11 @@
 #include "history/inspection/commit_metadata.h"
 #include "history/inspection/commit_resolution.h"
 #include "history/inspection/inspection_text.h"
+#include "libgit2/read_backend.h"
 #include "repository/inspect_repository.h"
-#include "repository/read_backend.h"
 
 namespace vellumark {
 namespace {
-
-bool libgit2_is_backend() { return resolve_read_backend().backend == "libgit2"; }
 
 void sum_line_counts(CommitDetails& details) {
   for (const ChangedFile& file : details.files) {
@@ -88,7 +86,7 @@ Result<CommitDetailsResult> load_commit_details(const std::filesystem::path& pat
                                                 std::string_view commit,
                                                 const std::optional<std::string>& parent,
                                                 std::uint64_t generation) {
-  bool libgit2_allowed = libgit2_is_backend();
+  bool libgit2_allowed = libgit2_is_read_backend();
   return load_commit_details_at(path, commit, parent, generation, libgit2_allowed);
 }
 
@@ -108,7 +106,7 @@ Result<CommitDetailsResult> load_compare_diff_details(const std::filesystem::pat
   CommitPair pair = VM_TRY(resolve_commit_pair(repository, base, target));
   std::string raw = VM_TRY(read_commit_metadata(repository, pair.second));
   CommitMetadataFields fields = VM_TRY(split_commit_metadata(raw));
-  bool libgit2_allowed = libgit2_is_backend();
+  bool libgit2_allowed = libgit2_is_read_backend();
   CommitFilesAndNote files = VM_TRY(read_commit_files_and_notes(
       repository, pair.second, pair.second, pair.first, false, libgit2_allowed));
 

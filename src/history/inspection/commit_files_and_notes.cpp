@@ -1,12 +1,9 @@
 #include "history/inspection/commit_files_and_notes.h"
 
-#include <fmt/format.h>
-#include <chrono>
-
-#include "diagnostics/diagnostics_log.h"
 #include "git_command/git_runner.h"
 #include "history/inspection/changed_file_parsing.h"
 #include "history/inspection/commit_resolution.h"
+#include "libgit2/two_roads.h"
 
 namespace vellumark {
 namespace {
@@ -36,16 +33,16 @@ Result<CommitFilesAndNote> read_commit_files_and_notes_with_git(
     const std::filesystem::path& repository, std::string_view commit,
     const std::optional<std::string>& parent, bool with_note) {
   GitOutput raw =
-      VM_TRY(run_git_raw_stdout(repository, listing_arguments(commit, parent, "--raw")));
+      VM_TRY(run_git_read(repository_run(repository, listing_arguments(commit, parent, "--raw"))));
   std::vector<RawChangeRecord> records = VM_TRY(parse_changed_file_records(raw.stdout_bytes));
-  GitOutput numstat =
-      VM_TRY(run_git_raw_stdout(repository, listing_arguments(commit, parent, "--numstat")));
+  GitOutput numstat = VM_TRY(
+      run_git_read(repository_run(repository, listing_arguments(commit, parent, "--numstat"))));
   DiffStatisticsMap statistics = VM_TRY(parse_diff_numstat_records(numstat.stdout_bytes));
   CommitFilesAndNote answer;
   answer.files = collect_changed_file_map(records, statistics);
   if (with_note) {
     answer.note = VM_TRY(run_git_optional_stdout(
-        repository, {"notes", "show", "--end-of-options", std::string(commit)}));
+        repository_run(repository, {"notes", "show", "--end-of-options", std::string(commit)})));
   }
   return answer;
 }
@@ -59,18 +56,13 @@ Result<CommitFilesAndNote> read_commit_files_and_notes(const std::filesystem::pa
   if (parent && parent->starts_with('-')) {
     return std::unexpected(revision_looks_like_option(*parent));
   }
-  if (libgit2_allowed) {
-    auto started = std::chrono::steady_clock::now();
-    auto library = read_commit_files_and_notes_library(repository, commit_id, parent, with_note);
-    auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now() - started);
-    record_app_diagnostic(
-        "commit_details_read_backend",
-        fmt::format("backend={} scope=files_and_notes metadata_signature_backend=cli elapsed_ms={}",
-                    library ? "libgit2" : "cli_fallback", elapsed.count()));
-    if (library) return std::move(*library);
-  }
-  return read_commit_files_and_notes_with_git(repository, commit, parent, with_note);
+  static constexpr libgit2::ReadRecord kRecord{
+      .kind = "commit_details_read_backend",
+      .fields = " scope=files_and_notes metadata_signature_backend=cli"};
+  return libgit2::read_two_roads(
+      libgit2_allowed, kRecord,
+      [&] { return read_commit_files_and_notes_library(repository, commit_id, parent, with_note); },
+      [&] { return read_commit_files_and_notes_with_git(repository, commit, parent, with_note); });
 }
 
 }  // namespace vellumark

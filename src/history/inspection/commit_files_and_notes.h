@@ -1,6 +1,5 @@
 #pragma once
 
-#include <expected>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -33,8 +32,8 @@ Result<CommitFilesAndNote> read_commit_files_and_notes_with_git(
     const std::filesystem::path& repository, std::string_view commit,
     const std::optional<std::string>& parent, bool with_note);
 
-// The libgit2 road alone: the answer, or why libgit2 declines (never shown to the user).
-std::expected<CommitFilesAndNote, std::string> read_commit_files_and_notes_library(
+// The libgit2 road alone: the answer, or the refusal saying why libgit2 declines (never shown).
+Result<CommitFilesAndNote> read_commit_files_and_notes_library(
     const std::filesystem::path& repository, std::string_view commit_id,
     const std::optional<std::string>& parent, bool with_note);
 

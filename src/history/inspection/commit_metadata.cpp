@@ -4,6 +4,10 @@
 #include <utility>
 
 #include "git_command/git_runner.h"
+#include "git_command/verbs/git_cat_file.h"
+#include "git_command/verbs/git_log.h"
+#include "git_command/verbs/git_rev_parse.h"
+#include "git_command/verbs/git_signature_programs.h"
 #include "history/inspection/commit_object_record.h"
 #include "history/inspection/commit_resolution.h"
 #include "history/inspection/inspection_text.h"
@@ -17,24 +21,23 @@ constexpr std::string_view kFullFormat =
     "--format=%H%x00%h%x00%P%x00%an%x00%ae%x00%at%x00%cn%x00%ce%x00%ct%x00%s%x00%G?%x00%GS%x00%"
     "GK%x00%b";
 
+// A bad signing format makes the log family refuse every commit while the object reader,
+// which never reads the signing settings, still answers; a bad setting that the object reader
+// reads too fails there again with its own message.
 bool rejects_gpg_format(const AppError& error) {
-  return error.kind() == AppErrorKind::GitFailed &&
-         (error.payload().find("invalid value for 'gpg.format'") != std::string::npos ||
-          error.payload().find("bad config variable 'gpg.format'") != std::string::npos);
+  return error.git_failure() == GitFailure::InvalidConfiguration;
 }
 
 // Standard error is matched, so the run speaks English whatever the user's locale.
 Result<std::string> show_metadata(const std::filesystem::path& repository,
                                   std::string_view commit) {
-  GitOutput output =
-      VM_TRY(run_git(repository,
-                     {"show", "--no-patch", "--no-color", "--no-show-signature", "--encoding=UTF-8",
-                      std::string(kFullFormat), "--end-of-options", std::string(commit), "--"},
-                     {{"LC_ALL", "C"}}, kGitQueryDeadline));
-  if (!output.succeeded()) {
-    std::string error = text::to_utf8_lossy(output.stderr_bytes);
-    return std::unexpected(AppError::git_failed(std::string(trim_unicode_space(error))));
-  }
+  GitRun run =
+      show_run(repository, {"--no-patch", std::string(kFullFormat)}, {{std::string(commit)}});
+  // The signature fields run the signature programs: the user's, never the repository's.
+  GitArguments pins = VM_TRY(signature_program_pins(repository));
+  run.arguments.insert(run.arguments.begin(), pins.begin(), pins.end());
+  run.environment = {{"LC_ALL", "C"}};
+  GitOutput output = VM_TRY(run_git_read(run));
   return std::move(output.stdout_bytes);
 }
 
@@ -45,11 +48,7 @@ Result<std::string> metadata_from_commit_object(const std::filesystem::path& rep
     return std::unexpected(AppError::git_failed("could not resolve commit"));
   }
   std::string input = std::string(commit) + "^{commit}\n";
-  GitOutput output =
-      VM_TRY(run_git_with_input(repository, {"cat-file", "--batch"}, input, kGitQueryDeadline));
-  if (!output.succeeded()) {
-    return std::unexpected(AppError::git_failed(combine_git_output(output)));
-  }
+  GitOutput output = VM_TRY(run_git_checked(batch_run(repository, input)));
   std::string_view bytes = output.stdout_bytes;
   std::size_t header_end = bytes.find('\n');
   std::string_view header = bytes.substr(0, header_end);
@@ -68,8 +67,7 @@ Result<std::string> metadata_from_commit_object(const std::filesystem::path& rep
     return std::unexpected(AppError::git_failed("unexpected commit metadata output"));
   }
   std::string_view object = bytes.substr(header_end + 1, size);
-  GitOutput short_id = VM_TRY(run_git_raw_stdout(
-      repository, {"rev-parse", "--short", "--end-of-options", std::string(id)}));
+  GitOutput short_id = VM_TRY(run_git_read(short_id_run(repository, std::string(id))));
   std::string short_text = text::to_utf8_lossy(short_id.stdout_bytes);
   std::string record = commit_object_metadata_record(id, trim_unicode_space(short_text), object);
   // git ends its record with a line feed after the body.

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "git_command/verbs/git_cat_file.h"
+#include "git_command/verbs/git_log.h"
 #include "history/inspection/inspection_text.h"
 #include "text/unicode_space.h"
 #include "text/utf8.h"
@@ -39,18 +41,8 @@ AppError revision_looks_like_option(std::string_view revision) {
                               text::to_utf8_lossy(revision));
 }
 
-Result<GitOutput> run_git_raw_stdout(const std::filesystem::path& repository,
-                                     const GitArguments& arguments) {
-  GitOutput output = VM_TRY(run_git(repository, arguments, {}, kGitQueryDeadline));
-  if (!output.succeeded()) {
-    return std::unexpected(AppError::git_failed(lossy_trimmed(output.stderr_bytes)));
-  }
-  return output;
-}
-
-Result<std::optional<std::string>> run_git_optional_stdout(const std::filesystem::path& repository,
-                                                           const GitArguments& arguments) {
-  GitOutput output = VM_TRY(run_git(repository, arguments, {}, kGitQueryDeadline));
+Result<std::optional<std::string>> run_git_optional_stdout(const GitRun& run) {
+  GitOutput output = VM_TRY(run_git(run));
   if (!output.succeeded()) return std::optional<std::string>();
   std::string text = lossy_trimmed(output.stdout_bytes);
   if (text.empty()) return std::optional<std::string>();
@@ -73,11 +65,7 @@ Result<CommitPair> resolve_commit_pair(const std::filesystem::path& repository,
   }
   std::string input;
   input.append(first).append("^{commit}\n").append(second).append("^{commit}\n");
-  GitOutput output = VM_TRY(run_git_with_input(
-      repository, {"cat-file", "--batch-check=%(objectname)"}, input, kGitQueryDeadline));
-  if (!output.succeeded()) {
-    return std::unexpected(AppError::git_failed(combine_git_output(output)));
-  }
+  GitOutput output = VM_TRY(run_git_checked(batch_check_run(repository, input)));
   std::string text = text::to_utf8_lossy(output.stdout_bytes);
   std::vector<std::string_view> lines = answer_lines(text, 2);
   auto line_at = [&](std::size_t index) -> std::optional<std::string_view> {
@@ -98,9 +86,8 @@ Result<CommitWithParents> read_commit_and_parents(const std::filesystem::path& r
     return std::unexpected(AppError::git_failed(std::string(kUnresolved)));
   }
   std::string peeled = std::string(revision) + "^{commit}";
-  GitOutput output = VM_TRY(
-      run_git_raw_stdout(repository, {"show", "--no-patch", "--no-color", "--no-show-signature",
-                                      "--format=%H%x00%P", "--end-of-options", peeled, "--"}));
+  GitOutput output =
+      VM_TRY(run_git_read(show_run(repository, {"--no-patch", "--format=%H%x00%P"}, {{peeled}})));
   std::string decoded = text::to_utf8_lossy(output.stdout_bytes);
   std::string_view text = trim_unicode_space(decoded);
   CommitWithParents commit;

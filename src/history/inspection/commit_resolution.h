@@ -26,15 +26,9 @@ struct CommitWithParents {
   bool operator==(const CommitWithParents&) const = default;
 };
 
-// git under the query deadline. Exit 0: the whole raw output. Otherwise GitFailed with the
-// standard error decoded lossily and trimmed; standard output is dropped.
-Result<GitOutput> run_git_raw_stdout(const std::filesystem::path& repository,
-                                     const GitArguments& arguments);
-
-// git under the query deadline. Exit 0: standard output decoded lossily and trimmed, nothing
-// when that is empty. Any other exit: nothing, not an error. Only an unstartable git fails.
-Result<std::optional<std::string>> run_git_optional_stdout(const std::filesystem::path& repository,
-                                                           const GitArguments& arguments);
+// Exit 0: standard output decoded lossily and trimmed, nothing when that is empty. Any other
+// exit: nothing, not an error. Only an unstartable git fails.
+Result<std::optional<std::string>> run_git_optional_stdout(const GitRun& run);
 
 // Both revisions peeled to commits with one git process. Either one naming no commit (or
 // holding a line break, which would split the batch) is GitFailed "could not resolve commit".

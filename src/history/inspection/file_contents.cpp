@@ -1,7 +1,8 @@
 #include "history/inspection/file_contents.h"
 
-#include "git_command/bounded_git_run.h"
 #include "git_command/git_runner.h"
+#include "git_command/verbs/git_log.h"
+#include "libgit2/two_roads.h"
 #include "text/utf8.h"
 
 namespace vellumark {
@@ -12,10 +13,9 @@ Result<std::optional<RevisionFileText>> read_revision_file_cli(
   // stands, as the library reader does.
   std::string object_name;
   object_name.append(revision).append(":").append(path);
-  platform::ChildCommand command = VM_TRY(new_git_command());
-  command.current_dir(repository);
-  command.args(std::vector<std::string>{"show", "--no-ext-diff", "--no-textconv", object_name});
-  BoundedGitOutput output = VM_TRY(run_git_bounded(std::move(command), kBlobTextCapBytes));
+  GitRun run = show_run(repository, {"--no-ext-diff", "--no-textconv"}, {{object_name}});
+  run.stdout_limit = kBlobTextCapBytes;
+  GitOutput output = VM_TRY(run_git(run));
   if (!output.stdout_over_limit && output.exit_code != 0) return std::optional<RevisionFileText>();
   RevisionFileText side;
   side.truncated = output.stdout_bytes.size() > kBlobTextCapBytes;
@@ -52,11 +52,9 @@ Result<FileBlobPair> read_patch_contents_cli(const std::filesystem::path& reposi
 
 Result<FileBlobPair> read_patch_contents(const std::filesystem::path& repository,
                                          const FileBlobRequest& request, bool library_allowed) {
-  if (library_allowed) {
-    Result<FileBlobPair> through_library = read_file_blobs_with_backend(repository, request);
-    if (through_library) return through_library;
-  }
-  return read_patch_contents_cli(repository, request);
+  return libgit2::library_or_git(
+      library_allowed, [&] { return read_file_blobs_with_backend(repository, request); },
+      [&] { return read_patch_contents_cli(repository, request); });
 }
 
 }  // namespace vellumark

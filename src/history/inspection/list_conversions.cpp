@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include <git2.h>
-
-#include "repository/libgit2_handles.h"
+#include "libgit2/objects.h"
 
 namespace vellumark {
 namespace {
@@ -56,13 +54,7 @@ Result<HistoryObjectId> history_object_id_from_line(std::string_view line) {
   if (line.size() != 40) {
     return std::unexpected(AppError::git_failed("Unexpected history object ID"));
   }
-  libgit2::ensure_initialized();
-  git_oid oid;
-  if (git_oid_fromstrn(&oid, line.data(), line.size()) != 0) {
-    const git_error* error = git_error_last();
-    return std::unexpected(
-        AppError::git_failed(error && error->message ? error->message : "invalid object id"));
-  }
+  git_oid oid = VM_TRY(libgit2::parse_object_id(line));
   HistoryObjectId id;
   std::memcpy(id.data(), oid.id, id.size());
   return id;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "git_command/bounded_git_run.h"
 #include "git_command/git_runner.h"
 #include "text/unicode_space.h"
 #include "text/utf8.h"
@@ -17,10 +16,8 @@ std::string context_argument(const std::optional<std::uint32_t>& context_lines) 
 
 }  // namespace
 
-std::vector<std::string> file_diff_arguments(const std::filesystem::path& repository,
-                                             const FileDiffRequest& request) {
-  std::vector<std::string> arguments = {"-C", repository.string(), "-c",
-                                        "diff.suppressBlankEmpty=false"};
+std::vector<std::string> file_diff_arguments(const FileDiffRequest& request) {
+  std::vector<std::string> arguments = {"-c", "diff.suppressBlankEmpty=false"};
   if (request.parent) {
     arguments.insert(arguments.end(), {"diff", "--no-ext-diff", "--no-color", "-M", "-C"});
   } else {
@@ -47,14 +44,11 @@ std::vector<std::string> file_diff_arguments(const std::filesystem::path& reposi
 
 Result<FileDiffOutput> run_file_diff(const std::filesystem::path& repository,
                                      const FileDiffRequest& request) {
-  platform::ChildCommand command = VM_TRY(new_git_command());
-  command.args(file_diff_arguments(repository, request));
-  BoundedGitOutput output = VM_TRY(run_git_bounded(std::move(command), kPatchTextCapBytes));
+  GitRun run = repository_run(repository, file_diff_arguments(request));
+  run.stdout_limit = kPatchTextCapBytes;
+  GitOutput output = VM_TRY(run_git(run));
   if (output.stdout_over_limit) return FileDiffOutput{std::move(output.stdout_bytes), true};
-  if (!output.succeeded()) {
-    std::string text = text::to_utf8_lossy(output.stderr_bytes);
-    return std::unexpected(AppError::git_failed(std::string(trim_unicode_space(text))));
-  }
+  if (!output.succeeded()) return std::unexpected(git_stderr_failure(output));
   return FileDiffOutput{std::move(output.stdout_bytes), false};
 }
 

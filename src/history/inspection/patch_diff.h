@@ -35,11 +35,10 @@ struct FileDiffOutput {
   bool over_cap = false;
 };
 
-// Every argument after the git program. The output format is pinned against the user's
+// Every argument after the repository arguments. The output format is pinned against the user's
 // configuration: no colour, external diff or text conversion, "a/" and "b/" prefixes, blank
 // context lines kept, submodules as commit lines, paths from the top of the repository.
-std::vector<std::string> file_diff_arguments(const std::filesystem::path& repository,
-                                             const FileDiffRequest& request);
+std::vector<std::string> file_diff_arguments(const FileDiffRequest& request);
 
 // One git run, outside the operation log. GitUnavailable when git cannot run; GitFailed with
 // git's trimmed standard error when it fails. Past the cap git is stopped.

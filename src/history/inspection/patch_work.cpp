@@ -6,8 +6,8 @@
 #include "history/inspection/diff_parser.h"
 #include "history/inspection/file_contents.h"
 #include "history/inspection/patch_diff.h"
+#include "libgit2/read_backend.h"
 #include "repository/inspect_repository.h"
-#include "repository/read_backend.h"
 #include "text/utf8.h"
 
 namespace vellumark {
@@ -58,8 +58,6 @@ Result<FilePatch> build_file_patch(const std::filesystem::path& repository, Patc
   return patch;
 }
 
-bool library_reads_allowed() { return resolve_read_backend().backend == "libgit2"; }
-
 Result<void> check_paths(const std::string& file_path, const std::optional<std::string>& old_path) {
   if (path_holds_nul(file_path) || (old_path && path_holds_nul(*old_path)))
     return std::unexpected(path_with_nul_error());
@@ -70,7 +68,7 @@ Result<void> check_paths(const std::string& file_path, const std::optional<std::
 
 Result<FilePatchResult> query_commit_file_patch_work(const CommitFilePatchRequest& request) {
   VM_TRY(check_paths(request.file_path, request.old_path));
-  bool library_allowed = library_reads_allowed();
+  bool library_allowed = libgit2_is_read_backend();
   RepositorySnapshot snapshot = VM_TRY(inspect_repository_retrying(request.path));
   std::filesystem::path repository = snapshot.path;
   CommitWithParents commit = VM_TRY(read_commit_and_parents(repository, request.commit));
@@ -89,7 +87,7 @@ Result<FilePatchResult> build_stash_file_patch(const CommitFilePatchRequest& req
 
 Result<FilePatchResult> query_compare_file_patch_work(const CompareFilePatchRequest& request) {
   VM_TRY(check_paths(request.file_path, request.old_path));
-  bool library_allowed = library_reads_allowed();
+  bool library_allowed = libgit2_is_read_backend();
   RepositorySnapshot snapshot = VM_TRY(inspect_repository_retrying(request.path));
   std::filesystem::path repository = snapshot.path;
   CommitPair pair = VM_TRY(resolve_commit_pair(repository, request.base, request.target));

@@ -4,61 +4,44 @@
 #include <optional>
 
 #include "git_command/git_runner.h"
+#include "git_command/verbs/git_log.h"
 #include "history/library/history_read_candidate.h"
-#include "history/library/library_reasons.h"
+#include "libgit2/objects.h"
+#include "libgit2/refusal.h"
 #include "text/unicode_space.h"
 #include "text/utf8.h"
 
 namespace vellumark {
-
-using history_library::libgit2_failure;
-using history_library::reason;
-
 namespace {
+
+using libgit2::lookup_commit;
+using libgit2::object_id_text;
+using libgit2::refuse;
+using libgit2::refuse_with_library_error;
 
 constexpr std::string_view kLinearOrder = "libgit2_linear";
 constexpr std::string_view kDateOrder = "git_date_order";
 
 Result<git_oid> parse_object_id(std::string_view text) {
-  git_oid id;
-  if (git_oid_fromstrn(&id, text.data(), text.size()) != 0)
-    return std::unexpected(libgit2_failure());
-  if (text.size() != GIT_OID_HEXSZ) return std::unexpected(reason("Unexpected history object ID"));
+  git_oid id = VM_TRY(libgit2::parse_object_id(text));
+  if (text.size() != GIT_OID_HEXSZ) return refuse("Unexpected history object ID");
   return id;
-}
-
-std::string object_id_text(const git_oid* id) {
-  char text[GIT_OID_HEXSZ + 1];
-  git_oid_tostr(text, sizeof text, id);
-  return text;
-}
-
-Result<history_library::Commit> lookup_commit(git_repository* repository, const git_oid& id) {
-  git_commit* raw = nullptr;
-  if (git_commit_lookup(&raw, repository, &id) != 0) return std::unexpected(libgit2_failure());
-  return history_library::Commit(raw);
 }
 
 // Every root must still point at the commit the history was first read from.
 Result<void> check_roots_unchanged(git_repository* repository, std::span<const HistoryRoot> roots,
                                    const git_oid& id) {
   for (const HistoryRoot& root : roots) {
-    git_reference* raw = nullptr;
-    if (git_reference_lookup(&raw, repository, root.full_name.c_str()) != 0)
-      return std::unexpected(libgit2_failure());
-    libgit2::Reference reference(raw);
-    git_reference* raw_resolved = nullptr;
-    if (git_reference_resolve(&raw_resolved, reference.get()) != 0)
-      return std::unexpected(libgit2_failure());
-    libgit2::Reference resolved(raw_resolved);
+    libgit2::Reference reference = VM_TRY(libgit2::acquire<libgit2::Reference>(
+        git_reference_lookup, repository, root.full_name.c_str()));
+    libgit2::Reference resolved =
+        VM_TRY(libgit2::acquire<libgit2::Reference>(git_reference_resolve, reference.get()));
     const git_oid* target = git_reference_target(resolved.get());
     if (target && git_oid_equal(target, &id)) continue;
-    git_object* raw_peeled = nullptr;
-    if (git_reference_peel(&raw_peeled, resolved.get(), GIT_OBJECT_COMMIT) != 0)
-      return std::unexpected(libgit2_failure());
-    history_library::Object peeled(raw_peeled);
+    libgit2::Object peeled = VM_TRY(
+        libgit2::acquire<libgit2::Object>(git_reference_peel, resolved.get(), GIT_OBJECT_COMMIT));
     if (!git_oid_equal(git_object_id(peeled.get()), &id))
-      return std::unexpected(reason("History roots changed during the read"));
+      return refuse("History roots changed during the read");
   }
   return {};
 }
@@ -72,7 +55,7 @@ Result<std::optional<std::vector<git_oid>>> linear_page(git_repository* reposito
                                   : skip + max_count;
   std::vector<git_oid> page;
   for (std::uint64_t position = 0; position < limit; ++position) {
-    const history_library::Commit commit = VM_TRY(lookup_commit(repository, id));
+    const libgit2::Commit commit = VM_TRY(lookup_commit(repository, id));
     const unsigned parents = git_commit_parentcount(commit.get());
     if (parents > 1) return std::nullopt;
     if (position >= skip) page.push_back(id);
@@ -85,14 +68,14 @@ Result<std::optional<std::vector<git_oid>>> linear_page(git_repository* reposito
 Result<std::vector<git_oid>> date_order_page(const HistoryReadCandidate& candidate,
                                              std::span<const HistoryRoot> roots, std::uint64_t skip,
                                              std::uint64_t max_count) {
-  GitArguments arguments{"rev-list", "--date-order", "--skip=" + std::to_string(skip),
-                         "--max-count=" + std::to_string(max_count), "--end-of-options"};
-  for (const HistoryRoot& root : roots) arguments.push_back(root.full_name);
-  arguments.emplace_back("--");
-  const GitOutput output = VM_TRY(run_git(candidate.path, arguments, {}, kGitQueryDeadline));
+  const GitOutput output =
+      VM_TRY(run_git(rev_list_run(candidate.path,
+                                  {"--date-order", "--skip=" + std::to_string(skip),
+                                   "--max-count=" + std::to_string(max_count)},
+                                  root_arguments(roots))));
   VM_TRY(ensure_git_success(output));
   if (!text::is_valid_utf8(output.stdout_bytes))
-    return std::unexpected(reason("rev-list output is not valid UTF-8"));
+    return refuse("rev-list output is not valid UTF-8");
   std::vector<git_oid> page;
   std::string_view rest = output.stdout_bytes;
   while (!rest.empty()) {
@@ -100,8 +83,7 @@ Result<std::vector<git_oid>> date_order_page(const HistoryReadCandidate& candida
     std::string_view line = rest.substr(0, end);
     rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
     if (line.ends_with('\r')) line.remove_suffix(1);
-    if (line.size() != GIT_OID_HEXSZ)
-      return std::unexpected(reason("Unexpected history object ID"));
+    if (line.size() != GIT_OID_HEXSZ) return refuse("Unexpected history object ID");
     page.push_back(VM_TRY(parse_object_id(line)));
   }
   return page;
@@ -128,27 +110,24 @@ std::string_view message_subject(std::string_view raw) {
 
 // The seven NUL-ended fields git log prints for the commit.
 Result<std::string> commit_record_fields(git_commit* commit) {
-  if (git_commit_message_encoding(commit))
-    return std::unexpected(reason("Encoded commit messages require CLI"));
+  if (git_commit_message_encoding(commit)) return refuse("Encoded commit messages require CLI");
   const char* message = git_commit_message_raw(commit);
   const std::string_view raw = message ? message : "";
-  if (!text::is_valid_utf8(raw))
-    return std::unexpected(reason("commit message is not valid UTF-8"));
-  if (!canonical_message(raw))
-    return std::unexpected(reason("Noncanonical message formatting requires CLI"));
+  if (!text::is_valid_utf8(raw)) return refuse("commit message is not valid UTF-8");
+  if (!canonical_message(raw)) return refuse("Noncanonical message formatting requires CLI");
 
   const git_signature* author = git_commit_author(commit);
   const std::string_view name = author && author->name ? author->name : "";
   const std::string_view email = author && author->email ? author->email : "";
   if (!text::is_valid_utf8(name) || !text::is_valid_utf8(email))
-    return std::unexpected(reason("commit author is not valid UTF-8"));
+    return refuse("commit author is not valid UTF-8");
 
   std::string parents;
   for (unsigned i = 0; i < git_commit_parentcount(commit); ++i) {
     if (i > 0) parents += ' ';
-    parents += object_id_text(git_commit_parent_id(commit, i));
+    parents += object_id_text(*git_commit_parent_id(commit, i));
   }
-  const std::array<std::string, 7> fields = {object_id_text(git_commit_id(commit)),
+  const std::array<std::string, 7> fields = {object_id_text(*git_commit_id(commit)),
                                              parents,
                                              std::string(name),
                                              std::string(email),
@@ -157,8 +136,7 @@ Result<std::string> commit_record_fields(git_commit* commit) {
                                              std::string(raw)};
   std::string record;
   for (const std::string& field : fields) {
-    if (field.find('\0') != std::string::npos)
-      return std::unexpected(reason("Unsupported history field encoding"));
+    if (field.find('\0') != std::string::npos) return refuse("Unsupported history field encoding");
     record += field;
     record += '\0';
   }
@@ -189,7 +167,7 @@ Result<HistoryPageRead> read_history_page_with_libgit2(HistoryReadCandidate& can
   }
 
   for (const git_oid& id : *page) {
-    const history_library::Commit commit = VM_TRY(lookup_commit(repository, id));
+    const libgit2::Commit commit = VM_TRY(lookup_commit(repository, id));
     const std::string fields = VM_TRY(commit_record_fields(commit.get()));
     std::vector<HistoryCommit> records = VM_TRY(parse_commit_history_records(fields, decorations));
     for (HistoryCommit& record : records) read.records.push_back(std::move(record));

@@ -1,19 +1,14 @@
 #include "history/library/history_read_candidate.h"
 
 #include <array>
-#include <chrono>
-#include <system_error>
+#include <optional>
+#include <string>
 
-#include "diagnostics/diagnostics_log.h"
-#include "history/library/library_reasons.h"
-#include "repository/read_backend.h"
+#include "libgit2/repository_checks.h"
+#include "libgit2/two_roads.h"
 #include "text/utf8.h"
 
 namespace vellumark {
-
-using history_library::libgit2_failure;
-using history_library::reason;
-
 namespace {
 
 constexpr std::string_view kCustomConfiguration =
@@ -30,7 +25,7 @@ bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
 }
 
 // Entries that change what git log prints for the history fields, or which refs it walks.
-bool refuses_history_configuration(std::string_view name, const char* value) {
+bool changes_history_output(std::string_view name, const char* value) {
   if (name == "i18n.logoutputencoding" || name == "i18n.commitencoding") {
     if (!value || !text::is_valid_utf8(value)) return true;
     return !equals_ignoring_ascii_case(value, "utf8") &&
@@ -49,82 +44,29 @@ bool refuses_history_configuration(std::string_view name, const char* value) {
   return false;
 }
 
-Result<void> check_configuration(git_repository* repository) {
-  git_config* raw_config = nullptr;
-  if (git_repository_config(&raw_config, repository) != 0)
-    return std::unexpected(libgit2_failure());
-  libgit2::Config config(raw_config);
-
-  git_config_iterator* raw_iterator = nullptr;
-  if (git_config_iterator_new(&raw_iterator, config.get()) != 0)
-    return std::unexpected(libgit2_failure());
-  history_library::ConfigIterator iterator(raw_iterator);
-  for (;;) {
-    git_config_entry* entry = nullptr;
-    const int code = git_config_next(&entry, iterator.get());
-    if (code == GIT_ITEROVER) break;
-    if (code != 0) return std::unexpected(libgit2_failure());
-    if (!entry->name || !text::is_valid_utf8(entry->name))
-      return std::unexpected(reason("configuration entry name is not valid UTF-8"));
-    if (refuses_history_configuration(entry->name, entry->value))
-      return std::unexpected(reason(kCustomConfiguration));
-  }
-
-  libgit2::Buffer format;
-  const int code = git_config_get_string_buf(format.get(), config.get(), "extensions.objectformat");
-  if (code == GIT_ENOTFOUND) return {};
-  if (code != 0) return std::unexpected(libgit2_failure());
-  if (std::string_view(format.text()) != "sha1")
-    return std::unexpected(reason("Unsupported object format"));
-  return {};
-}
-
-bool metadata_readable(const std::filesystem::path& path) {
-  std::error_code error;
-  return std::filesystem::exists(std::filesystem::symlink_status(path, error));
-}
-
-Result<void> check_rewritten_history(git_repository* repository) {
-  const std::filesystem::path common = git_repository_commondir(repository);
-  if (metadata_readable(common / "shallow") || metadata_readable(common / "info" / "grafts"))
-    return std::unexpected(reason(kRewrittenHistory));
-
-  git_reference_iterator* raw_iterator = nullptr;
-  if (git_reference_iterator_glob_new(&raw_iterator, repository, "refs/replace/*") != 0)
-    return std::unexpected(libgit2_failure());
-  libgit2::ReferenceIterator iterator(raw_iterator);
-  git_reference* raw_reference = nullptr;
-  const int code = git_reference_next(&raw_reference, iterator.get());
-  libgit2::Reference reference(raw_reference);
-  if (code != GIT_ITEROVER) return std::unexpected(reason(kRewrittenHistory));
-  return {};
+std::optional<std::string> history_setting_refusal(std::string_view name, const char* value) {
+  if (changes_history_output(name, value)) return std::string(kCustomConfiguration);
+  return std::nullopt;
 }
 
 }  // namespace
 
 Result<HistoryReadCandidate> open_libgit2_history_candidate(const std::filesystem::path& path) {
-  if (auto blocker = libgit2_read_blocker()) return std::unexpected(reason(*blocker));
-  libgit2::ensure_initialized();
-  git_repository* raw = nullptr;
-  if (git_repository_open_ext(&raw, path.c_str(), 0, nullptr) != 0)
-    return std::unexpected(libgit2_failure());
-  libgit2::Repository repository(raw);
-  VM_TRY(check_configuration(repository.get()));
-  VM_TRY(check_rewritten_history(repository.get()));
+  libgit2::Repository repository = VM_TRY(libgit2::open_repository_for_read(path));
+  VM_TRY(libgit2::refuse_settings(repository.get(), history_setting_refusal));
+  VM_TRY(libgit2::require_sha1_objects(repository.get()));
+  VM_TRY(libgit2::refuse_rewritten_history(repository.get(), kRewrittenHistory));
+  VM_TRY(libgit2::refuse_replacement_objects(repository.get(), kRewrittenHistory));
   return HistoryReadCandidate{path, std::move(repository)};
 }
 
 std::optional<HistoryReadCandidate> choose_history_read_backend(const std::filesystem::path& path,
                                                                 bool allowed) {
+  static constexpr libgit2::ReadRecord kRecord{.kind = "history_read_backend",
+                                               .served = "libgit2_candidate"};
   if (!allowed) return std::nullopt;
-  const auto started = std::chrono::steady_clock::now();
-  Result<HistoryReadCandidate> candidate = open_libgit2_history_candidate(path);
-  const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
-      std::chrono::steady_clock::now() - started);
-  record_app_diagnostic("history_read_backend",
-                        std::string("backend=") +
-                            (candidate ? "libgit2_candidate" : "cli_fallback") +
-                            " elapsed_ms=" + std::to_string(elapsed.count()));
+  Result<HistoryReadCandidate> candidate =
+      libgit2::try_library_road(kRecord, [&] { return open_libgit2_history_candidate(path); });
   if (!candidate) return std::nullopt;
   return std::move(*candidate);
 }

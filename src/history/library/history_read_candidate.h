@@ -13,7 +13,7 @@
 #include "errors/app_error.h"
 #include "history/history_commit.h"
 #include "history/history_record_read.h"
-#include "repository/libgit2_handles.h"
+#include "libgit2/handles.h"
 
 namespace vellumark {
 

@@ -1,6 +1,5 @@
 #include "history/library/history_totals_library.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -10,26 +9,15 @@
 #include <git2.h>
 
 #include "history/library/history_read_candidate.h"
-#include "history/library/library_reasons.h"
-#include "text/utf8.h"
-#include "working_tree/status_library/libgit2_status.h"
+#include "libgit2/attribute_files.h"
+#include "libgit2/objects.h"
+#include "libgit2/repository_checks.h"
 
 namespace vellumark {
 namespace {
 
-using history_library::Commit;
-using history_library::ConfigIterator;
-using history_library::libgit2_failure;
-using history_library::reason;
-
-template <typename T, void (*Free)(T*)>
-using Owned = std::unique_ptr<T, libgit2::HandleDeleter<T, Free>>;
-using Tree = Owned<git_tree, git_tree_free>;
-using TreeEntry = Owned<git_tree_entry, git_tree_entry_free>;
-using Diff = Owned<git_diff, git_diff_free>;
-using Patch = Owned<git_patch, git_patch_free>;
-using Blob = Owned<git_blob, git_blob_free>;
-using Index = Owned<git_index, git_index_free>;
+using libgit2::refuse;
+using libgit2::refuse_with_library_error;
 
 constexpr std::string_view kCustomDiffConfiguration =
     "Custom diff configuration requires CLI history totals";
@@ -39,88 +27,26 @@ constexpr std::string_view kTypeChanges = "Type changes/gitlinks require CLI his
 constexpr std::string_view kMissingPath = "Missing history diff path";
 constexpr std::string_view kTreeAttributes = "Tree attributes require CLI history totals";
 constexpr std::string_view kWorktreeAttributes = "Worktree attributes require CLI history totals";
-constexpr std::string_view kObjectFormat = "SHA-256 repositories require CLI history totals";
 // Small added or deleted files are counted straight from the blob.
 constexpr git_object_size_t kDirectCountBytes = 65'536;
 
-std::unexpected<AppError> refuse(std::string_view text) { return std::unexpected(reason(text)); }
-std::unexpected<AppError> failed() { return std::unexpected(libgit2_failure()); }
-
-bool path_join_exists(const std::filesystem::path& base, std::string_view relative) {
-  return owned_path_exists(base / std::filesystem::path(relative));
-}
-
 // A key of the "diff" section itself (not of a named driver) or one of the settings that
 // change what git treats as text.
-bool changes_git_counting(std::string_view name) {
-  if (name == "core.attributesfile" || name == "core.bigfilethreshold") return true;
-  return name.starts_with("diff.") && name.find('.', 5) == std::string_view::npos;
+std::optional<std::string> totals_setting_refusal(std::string_view name, const char*) {
+  if (name == "core.attributesfile" || name == "core.bigfilethreshold" ||
+      libgit2::is_plain_diff_setting(name))
+    return std::string(kCustomDiffConfiguration);
+  return std::nullopt;
 }
 
-Result<void> check_configuration(git_repository* repository) {
-  git_config* raw_config = nullptr;
-  if (git_repository_config(&raw_config, repository) != 0) return failed();
-  libgit2::Config config(raw_config);
-  git_config_iterator* raw_iterator = nullptr;
-  if (git_config_iterator_new(&raw_iterator, config.get()) != 0) return failed();
-  ConfigIterator iterator(raw_iterator);
-  for (;;) {
-    git_config_entry* entry = nullptr;
-    int code = git_config_next(&entry, iterator.get());
-    if (code == GIT_ITEROVER) break;
-    if (code != 0) return failed();
-    std::string_view name = entry->name;
-    if (!text::is_valid_utf8(name)) return refuse("Configuration name is not UTF-8");
-    if (changes_git_counting(name)) return refuse(kCustomDiffConfiguration);
-  }
-  // Ids of another length cannot be parsed here; git counts them.
-  libgit2::Buffer format;
-  int code = git_config_get_string_buf(format.get(), config.get(), "extensions.objectformat");
-  if (code == 0 && std::string_view(format.text()) != "sha1") return refuse(kObjectFormat);
-  if (code != 0 && code != GIT_ENOTFOUND) return failed();
-  return {};
-}
-
-std::optional<std::filesystem::path> user_attributes_file() {
-  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"))
-    return std::filesystem::path(xdg) / "git/attributes";
-  const char* home = std::getenv("HOME");
-  if (!home) home = std::getenv("USERPROFILE");
-  if (!home) return std::nullopt;
-  return std::filesystem::path(home) / ".config" / "git/attributes";
-}
-
-Result<void> check_attribute_files(git_repository* repository) {
-  std::filesystem::path git_dir = git_repository_path(repository);
-  std::filesystem::path common = git_repository_commondir(repository);
-  if (owned_path_exists(git_dir / "info/attributes") ||
-      owned_path_exists(common / "info/attributes") || owned_path_exists("/etc/gitattributes"))
-    return refuse(kCustomAttributes);
-  if (auto user = user_attributes_file(); user && owned_path_exists(*user))
-    return refuse(kCustomAttributes);
-  return {};
-}
-
-Result<void> check_index(git_repository* repository) {
-  git_index* raw_index = nullptr;
-  if (git_repository_index(&raw_index, repository) != 0) return failed();
-  Index index(raw_index);
-  std::size_t count = git_index_entrycount(index.get());
-  for (std::size_t i = 0; i < count; ++i) {
-    std::string_view path = git_index_get_byindex(index.get(), i)->path;
-    std::size_t slash = path.rfind('/');
-    if (path.substr(slash == std::string_view::npos ? 0 : slash + 1) == ".gitattributes")
-      return refuse(kIndexedAttributes);
-  }
-  return {};
-}
-
-bool tree_has_path(git_tree* tree, const std::string& path) {
-  if (!tree) return false;
-  git_tree_entry* raw_entry = nullptr;
-  if (git_tree_entry_bypath(&raw_entry, tree, path.c_str()) != 0) return false;
-  TreeEntry entry(raw_entry);
-  return true;
+// What, beyond the candidate's own checks, could make git count lines differently.
+Result<void> check_repository(git_repository* repository) {
+  VM_TRY(libgit2::refuse_settings(repository, totals_setting_refusal));
+  VM_TRY(libgit2::refuse_repository_attribute_files(repository, kCustomAttributes));
+  VM_TRY(
+      libgit2::refuse_user_attribute_file(libgit2::user_git_attributes_path(), kCustomAttributes));
+  libgit2::Index index = VM_TRY(libgit2::acquire<libgit2::Index>(git_repository_index, repository));
+  return libgit2::refuse_indexed_attributes(index.get(), kIndexedAttributes);
 }
 
 // The working tree is looked at once per folder for the whole call; the trees once per folder
@@ -138,20 +64,17 @@ class AttributeFolders {
   }
 
   Result<void> check(std::string_view path) {
-    std::string_view folder = path;
-    for (;;) {
-      std::size_t slash = folder.rfind('/');
-      folder = slash == std::string_view::npos ? std::string_view() : folder.substr(0, slash);
-      if (!seen_in_commit_.emplace(folder).second) return {};
-      std::string attributes =
-          folder.empty() ? std::string(".gitattributes") : std::string(folder) + "/.gitattributes";
-      if (tree_has_path(commit_tree_, attributes) || tree_has_path(parent_tree_, attributes))
-        return refuse(kTreeAttributes);
-      if (workdir_ && seen_in_worktree_.emplace(folder).second &&
-          path_join_exists(*workdir_, attributes))
-        return refuse(kWorktreeAttributes);
-      if (folder.empty()) return {};
-    }
+    return libgit2::climb_unvisited_folders(
+        path, seen_in_commit_, [this](std::string_view folder) -> Result<void> {
+          std::string attributes = libgit2::attributes_file_in(folder);
+          if (libgit2::tree_has_path(commit_tree_, attributes) ||
+              libgit2::tree_has_path(parent_tree_, attributes))
+            return refuse(kTreeAttributes);
+          if (workdir_ && seen_in_worktree_.emplace(folder).second &&
+              libgit2::path_join_exists(*workdir_, attributes))
+            return refuse(kWorktreeAttributes);
+          return {};
+        });
   }
 
  private:
@@ -209,41 +132,24 @@ Result<LineTotals> count_deltas(git_repository* repository, git_diff* diff) {
     bool deleted = delta->status == GIT_DELTA_DELETED;
     if (added || deleted) {
       const git_diff_file& side = added ? delta->new_file : delta->old_file;
-      git_blob* raw_blob = nullptr;
-      if (git_blob_lookup(&raw_blob, repository, &side.id) != 0) return failed();
-      Blob blob(raw_blob);
+      libgit2::Blob blob =
+          VM_TRY(libgit2::acquire<libgit2::Blob>(git_blob_lookup, repository, &side.id));
       if (git_blob_rawsize(blob.get()) <= kDirectCountBytes) {
         (added ? totals.additions : totals.deletions) += blob_line_count(blob.get());
         continue;
       }
     }
-    git_patch* raw_patch = nullptr;
-    if (git_patch_from_diff(&raw_patch, diff, i) != 0) return failed();
-    if (!raw_patch) continue;  // binary or unchanged
-    Patch patch(raw_patch);
+    libgit2::Patch patch = VM_TRY(libgit2::acquire<libgit2::Patch>(git_patch_from_diff, diff, i));
+    if (!patch) continue;  // binary or unchanged
     if (git_patch_get_delta(patch.get())->flags & GIT_DIFF_FLAG_BINARY) continue;
     std::size_t additions = 0;
     std::size_t deletions = 0;
-    if (git_patch_line_stats(nullptr, &additions, &deletions, patch.get()) != 0) return failed();
+    if (git_patch_line_stats(nullptr, &additions, &deletions, patch.get()) != 0)
+      return refuse_with_library_error();
     totals.additions += additions;
     totals.deletions += deletions;
   }
   return totals;
-}
-
-Result<Tree> tree_of_commit(Commit commit) {
-  git_tree* raw_tree = nullptr;
-  if (git_commit_tree(&raw_tree, commit.get()) != 0) return failed();
-  return Tree(raw_tree);
-}
-
-Result<Commit> lookup_commit(git_repository* repository, std::string_view id) {
-  git_oid oid;
-  if (id.size() != GIT_OID_HEXSZ || git_oid_fromstrn(&oid, id.data(), id.size()) != 0)
-    return failed();
-  git_commit* raw_commit = nullptr;
-  if (git_commit_lookup(&raw_commit, repository, &oid) != 0) return failed();
-  return Commit(raw_commit);
 }
 
 }  // namespace
@@ -251,44 +157,37 @@ Result<Commit> lookup_commit(git_repository* repository, std::string_view id) {
 Result<std::vector<HistoryTotalsEntry>> libgit2_history_totals(
     HistoryReadCandidate& candidate, std::span<const HistoryCommit> commits) {
   git_repository* repository = candidate.repository.get();
-  VM_TRY(check_configuration(repository));
-  VM_TRY(check_attribute_files(repository));
-  VM_TRY(check_index(repository));
+  VM_TRY(check_repository(repository));
 
   git_diff_options options = GIT_DIFF_OPTIONS_INIT;
   options.flags |= GIT_DIFF_INCLUDE_TYPECHANGE | GIT_DIFF_INDENT_HEURISTIC;
   AttributeFolders folders(repository);
   // On a first-parent page the next commit is usually this one's parent: its tree is kept.
-  Tree previous_parent_tree;
+  libgit2::Tree previous_parent_tree;
 
   std::vector<HistoryTotalsEntry> entries;
   entries.reserve(commits.size());
   for (const HistoryCommit& record : commits) {
-    git_error_clear();
-    Commit commit = VM_TRY(lookup_commit(repository, record.id));
+    libgit2::Commit commit = VM_TRY(libgit2::lookup_full_commit_id(repository, record.id));
     unsigned parent_count = git_commit_parentcount(commit.get());
     if (parent_count >= 2) {
       entries.push_back({HistoryTotalsEntry::Kind::merge, 0, 0});
       continue;
     }
-    Tree parent_tree;
+    libgit2::Tree parent_tree;
     if (parent_count == 1) {
-      git_commit* raw_parent = nullptr;
-      if (git_commit_parent(&raw_parent, commit.get(), 0) != 0) return failed();
-      parent_tree = VM_TRY(tree_of_commit(Commit(raw_parent)));
+      parent_tree = VM_TRY(libgit2::tree_of_commit(
+          VM_TRY(libgit2::acquire<libgit2::Commit>(git_commit_parent, commit.get(), 0u))));
     }
-    Tree commit_tree;
+    libgit2::Tree commit_tree;
     if (previous_parent_tree &&
         git_oid_equal(git_commit_tree_id(commit.get()), git_tree_id(previous_parent_tree.get())))
       commit_tree = std::move(previous_parent_tree);
     else
-      commit_tree = VM_TRY(tree_of_commit(std::move(commit)));
+      commit_tree = VM_TRY(libgit2::tree_of_commit(std::move(commit)));
 
-    git_diff* raw_diff = nullptr;
-    if (git_diff_tree_to_tree(&raw_diff, repository, parent_tree.get(), commit_tree.get(),
-                              &options) != 0)
-      return failed();
-    Diff diff(raw_diff);
+    libgit2::Diff diff = VM_TRY(libgit2::acquire<libgit2::Diff>(
+        git_diff_tree_to_tree, repository, parent_tree.get(), commit_tree.get(), &options));
     folders.start_commit(commit_tree.get(), parent_tree.get());
     VM_TRY(check_deltas(diff.get(), folders));
     LineTotals totals = VM_TRY(count_deltas(repository, diff.get()));

@@ -1,6 +1,5 @@
 #include "platform/gtk/gtk_shell.h"
 
-#include <glib-unix.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -11,6 +10,8 @@
 
 #include "context/asset_server.h"
 #include "platform/app_folders.h"
+#include "platform/child_groups.h"
+#include "platform/child_process.h"
 #include "platform/gtk/asset_scheme.h"
 #include "platform/gtk/ipc_bridge.h"
 #include "platform/gtk/main_thread.h"
@@ -18,6 +19,7 @@
 #include "platform/gtk/script_reply.h"
 #include "platform/gtk/shell_commands.h"
 #include "platform/gtk/window_edges.h"
+#include "platform/termination_signals.h"
 
 namespace vellumark::platform::gtk {
 
@@ -68,6 +70,8 @@ std::expected<void, std::string> restart_program() {
   std::vector<char*> args;
   for (gsize i = 0; i < size; i += std::strlen(contents + i) + 1) args.push_back(contents + i);
   args.push_back(nullptr);
+  // The new run knows nothing of this one's children.
+  end_child_groups(kProcessTreeKillGrace);
   ::execv("/proc/self/exe", args.data());
   std::string reason = g_strerror(errno);
   g_free(contents);
@@ -529,21 +533,22 @@ std::expected<int, std::string> GtkShell::run() {
     }
   }
 
-  auto on_signal = +[](gpointer data) -> gboolean {
-    static_cast<GtkShell*>(data)->request_exit(0, false);
-    return G_SOURCE_CONTINUE;
-  };
-  guint term = g_unix_signal_add(SIGTERM, on_signal, this);
-  guint interrupt = g_unix_signal_add(SIGINT, on_signal, this);
+  // SIGTERM, SIGINT and SIGHUP quit the loop once the children have been ended.
+  std::weak_ptr<GtkShell> weak = weak_from_this();
+  set_termination_action([weak](int) {
+    post_to_main([weak] {
+      if (auto shell = weak.lock()) shell->request_exit(0, false);
+    });
+  });
   if (!quitting_) gtk_main();
-  g_source_remove(term);
-  g_source_remove(interrupt);
+  set_termination_action({});
   return exit_status_;
 }
 
 std::expected<int, std::string> run_shell(ShellBuilder builder, context::GeneratedContext context,
                                           ShellHooks hooks) {
   mark_main_thread();
+  end_children_with_program();
   if (!gtk_init_check(nullptr, nullptr)) {
     return std::unexpected(
         "no graphical display is available: set DISPLAY or WAYLAND_DISPLAY to a running display "

@@ -10,7 +10,7 @@
 #include <git2.h>
 
 #include "errors/app_error.h"
-#include "repository/libgit2_handles.h"
+#include "libgit2/handles.h"
 
 namespace vellumark {
 

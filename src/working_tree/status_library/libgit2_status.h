@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <optional>
-#include <string>
 #include <vector>
 
 #include "errors/app_error.h"
@@ -15,9 +14,5 @@ namespace vellumark {
 Result<std::vector<WorkingTreeStatusEntry>> read_status_with_libgit2(
     const std::filesystem::path& repository,
     const std::optional<std::filesystem::path>& worktree_root);
-
-// XDG_CONFIG_HOME as given (even empty), else HOME/.config, else nothing.
-std::optional<std::filesystem::path> xdg_config_home();
-bool owned_path_exists(const std::filesystem::path& path);
 
 }  // namespace vellumark

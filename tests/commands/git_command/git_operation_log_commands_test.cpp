@@ -111,7 +111,8 @@ TEST_F(GitOperationLogCommands, QueryAndClear) {
   testing::write_file(work_ / "blocked", "a file where the data folder should be");
   ASSERT_TRUE(load_git_operation_log(work_ / "blocked" / "git-operation-log.json"));
   EXPECT_EQ(call("clear_git_operation_log", path_argument(repo())),
-            std::unexpected("Not a directory (os error 20)"));
+            std::unexpected((work_ / "blocked" / "git-operation-log.json").string() +
+                            ": Not a directory (os error 20)"));
 }
 
 TEST_F(GitOperationLogCommands, ArgumentsAreReadFirst) {

@@ -57,7 +57,7 @@ TEST_F(FetchAllRemotesCommand, AbsentAndNullArgumentsTakeTheirDefaults) {
        "git fetch --progress --all --prune",
        false},
       {{{"automatic", true}, {"prune", false}, {"tags", "none"}},
-       "git fetch --progress --all --no-tags",
+       "git fetch --progress --all --upload-pack=git-upload-pack --no-tags",
        true},
       {{{"prune", true}, {"tags", "all"}}, "git fetch --progress --all --prune --tags", false},
   };
@@ -151,7 +151,8 @@ TEST_F(FetchAllRemotesCommand, AnAutomaticFetchThroughTheDispatcherIsLoggedAsAut
   EXPECT_TRUE(run.out.starts_with(R"({"contractVersion":1,"repository":{)")) << run.out;
   json log = json::parse(testing::read_file(call_data / "git-operation-log.json"));
   ASSERT_EQ(log["entries"].size(), 1u) << log.dump();
-  EXPECT_EQ(log["entries"][0]["command"], "git fetch --progress --all --prune");
+  EXPECT_EQ(log["entries"][0]["command"],
+            "git fetch --progress --all --upload-pack=git-upload-pack --prune");
   EXPECT_EQ(log["entries"][0]["automatic"], true);
   EXPECT_EQ(log["entries"][0]["succeeded"], true);
   EXPECT_EQ(log["entries"][0]["repositoryPath"], key().string());

@@ -45,11 +45,13 @@ TEST_F(ReadBackendCommands, TheSwitchPersistsAndWinsOverTheEnvironment) {
 
 TEST_F(ReadBackendCommands, AFailedSaveKeepsTheOldSetting) {
   ASSERT_EQ(call("configure_git_read_backend", R"({"forceGitCli":true})").exit_status, 0);
-  // The temp file's name taken by a folder: the atomic write cannot even start.
-  std::filesystem::create_directories(data_.path() / "onboarding.tmp" / "blocker");
+  // The lock file's name taken by a folder: the save cannot start, and says which file.
+  std::filesystem::remove(data_.path() / "onboarding.json.lock");
+  std::filesystem::create_directories(data_.path() / "onboarding.json.lock" / "blocker");
   auto failed = call("configure_git_read_backend", R"({"forceGitCli":false})");
   EXPECT_EQ(failed.exit_status, 1) << failed.out;
-  EXPECT_NE(failed.out, "") << "the save error is the message";
+  EXPECT_EQ(failed.out,
+            (data_.path() / "onboarding.json.lock").string() + ": Is a directory (os error 21)\n");
   EXPECT_EQ(call("query_git_read_backend", "{}").out, status_json(true, "cli", false) + "\n");
 }
 

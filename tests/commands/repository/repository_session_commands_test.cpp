@@ -109,11 +109,14 @@ TEST_F(RepositorySessionCommands, AFailedSaveAnswersTheErrorAndChangesNothing) {
   std::string first = repository("first").string();
   reply("open_repository", {{"path", first}});
   std::string before = read_file(settings_file());
-  // The temp file's name taken by a folder: the atomic write cannot start.
-  fs::create_directories(data_.path() / "repositories.json.tmp" / "blocker");
+  // The lock file's name taken by a folder: the save cannot start, and says which file.
+  fs::remove(data_.path() / "repositories.json.lock");
+  fs::create_directories(data_.path() / "repositories.json.lock" / "blocker");
   auto failed = call("open_repository", {{"path", repository("second").string()}});
   EXPECT_EQ(failed.exit_status, 1);
-  EXPECT_TRUE(failed.out.starts_with("could not save application settings: ")) << failed.out;
+  EXPECT_EQ(failed.out, "could not save application settings: " +
+                            (data_.path() / "repositories.json.lock").string() +
+                            ": Is a directory (os error 21)\n");
   EXPECT_EQ(read_file(settings_file()), before);
 }
 

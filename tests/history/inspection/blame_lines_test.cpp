@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "git_command/verbs/git_blame.h"
 #include "history/inspection/blame_lines.h"
 #include "history/inspection/diff_parser.h"
 #include "history/inspection/patch_fixtures.h"
@@ -79,7 +80,7 @@ TEST(RemovedLineRuns, OneRangePerRunOfRemovedLines) {
   EXPECT_EQ(runs,
             (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{10, 11}, {20, 20}, {30, 30}}));
   EXPECT_EQ(
-      blame_arguments(runs, kIdA, "-f"),
+      blame_run("/repo", runs, kIdA, "-f").arguments,
       (std::vector<std::string>{"blame", "--follow", "--line-porcelain", "--no-textconv", "-L",
                                 "10,11", "-L", "20,20", "-L", "30,30", kIdA, "--", "-f"}));
   EXPECT_TRUE(removed_line_runs(parse_diff_lines("@@ -0,0 +1 @@\n+a\n")).empty());

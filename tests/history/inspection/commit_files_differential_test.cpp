@@ -44,7 +44,7 @@ RoadAnswer library_road(const fs::path& repository) {
               [](const fs::path& repo, const std::string& id,
                  const std::optional<std::string>& parent) -> RoadAnswer {
                 auto answer = read_commit_files_and_notes_library(repo, id, parent, true);
-                if (!answer) return std::unexpected(answer.error());
+                if (!answer) return std::unexpected(answer.error().payload());
                 return encode(*answer);
               });
 }

@@ -91,19 +91,20 @@ TEST_F(CommitResolution, CommitAndParentsIgnoreSignatureDisplayAndRefuseOptions)
 
 TEST_F(CommitResolution, PlainRunsSayWhatAFailureMeans) {
   commit("root");
-  auto optional = run_git_optional_stdout(repo(), {"notes", "show", "HEAD"});
+  auto optional = run_git_optional_stdout(repository_run(repo(), {"notes", "show", "HEAD"}));
   ASSERT_TRUE(optional);
   EXPECT_FALSE(optional->has_value());
-  auto text = run_git_optional_stdout(repo(), {"rev-parse", "--abbrev-ref", "HEAD"});
+  auto text =
+      run_git_optional_stdout(repository_run(repo(), {"rev-parse", "--abbrev-ref", "HEAD"}));
   ASSERT_TRUE(text);
   EXPECT_EQ(text->value_or(""), "main");
 
   // A failing run whose standard error is only blanks gives an empty text.
-  auto blank =
-      run_git_raw_stdout(repo(), {"-c", "alias.blank=!printf ' \\n\\n' >&2; exit 1", "blank"});
+  auto blank = run_git_read(
+      repository_run(repo(), {"-c", "alias.blank=!printf ' \\n\\n' >&2; exit 1", "blank"}));
   ASSERT_FALSE(blank);
   EXPECT_EQ(blank.error().text(), "Git failed: ");
-  auto raw = run_git_raw_stdout(repo(), {"cat-file", "-p", "HEAD"});
+  auto raw = run_git_read(repository_run(repo(), {"cat-file", "-p", "HEAD"}));
   ASSERT_TRUE(raw) << raw.error().text();
   EXPECT_TRUE(raw->stdout_bytes.starts_with("tree ")) << raw->stdout_bytes;
 }

@@ -27,7 +27,7 @@ TEST(FileDiffArguments, PinTheFormatAroundTheRequestedDiff) {
     head.insert(head.end(), tail.begin(), tail.end());
     return head;
   };
-  const std::vector<std::string> lead = {"-C", repo, "-c", "diff.suppressBlankEmpty=false"};
+  const std::vector<std::string> lead = {"-c", "diff.suppressBlankEmpty=false"};
   auto led = [&](std::vector<std::string> rest) {
     std::vector<std::string> all = lead;
     all.insert(all.end(), rest.begin(), rest.end());
@@ -55,8 +55,7 @@ TEST(FileDiffArguments, PinTheFormatAroundTheRequestedDiff) {
        led(with_pins({"diff", "--no-ext-diff", "--no-color", "-M", "-C", "--unified=100000"},
                      {parent, commit, "--ignore-all-space", "--", ":(literal)-rf"}))},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(file_diff_arguments(repo, c.request), c.arguments) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(file_diff_arguments(c.request), c.arguments) << c.name;
 }
 
 TEST(DetectBinaryPatch, ReadsTheNoticeInTheHeaderOnly) {

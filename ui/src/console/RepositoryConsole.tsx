@@ -2,8 +2,8 @@
 import { useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent, type PointerEvent } from "react";
 import { readConsoleHeight, writeConsoleHeight } from "../preferences/preferences";
 import type { GitOperationLogEntry } from "../repository/types";
-import { Icon } from "../workspace/icons";
-import { operationConsole, useOperationConsole } from "../workspace/repositoryControllers";
+import { Icon } from "../common/icons";
+import { operationConsole, useOperationConsole } from "../store/repositoryControllers";
 import { clampConsoleHeight, CONSOLE_KEY_STEP, entryState, isNearBottom, visibleEntries } from "./consoleModel";
 import { formatTimeOfDay } from "./timeOfDay";
 import "./console.css";

@@ -3,7 +3,7 @@ import { resetMutationQueue } from "../ipc/client";
 import { installTestTransport, settle } from "../ipc/testTransport";
 import { setTransport } from "../ipc/transport";
 import type { GitOperationLogEntry } from "../repository/types";
-import { installMemoryStorage } from "../workspace/memoryStorage.testSupport";
+import { installMemoryStorage, type MemoryStorage } from "../preferences/memoryStorage";
 import { ConsoleStore } from "./consoleStore";
 
 const running: GitOperationLogEntry = {
@@ -17,7 +17,7 @@ const running: GitOperationLogEntry = {
   completed: false,
 };
 
-let storage: Map<string, string>;
+let storage: MemoryStorage;
 beforeEach(() => {
   storage = installMemoryStorage();
   resetMutationQueue();
@@ -39,7 +39,7 @@ describe("operation console", () => {
     await vi.advanceTimersByTimeAsync(3_000);
     expect(reads()).toBe(1);
     console.setOpen(true);
-    expect(storage.get("vellumark:repository-console-open")).toBe("true");
+    expect(storage.getItem("vellumark:repository-console-open")).toBe("true");
     await vi.advanceTimersByTimeAsync(1_500);
     expect(reads()).toBe(4);
     const before = console.getState().entries;

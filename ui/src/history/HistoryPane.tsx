@@ -1,11 +1,12 @@
 // The repository's history: the filter bar, the commit graph fed page by page, and the details
 // of the focused commit beside it.
-import { useEffect, useMemo, useRef, useState, type KeyboardEvent } from "react";
+import { useEffect, useMemo, useRef, type KeyboardEvent } from "react";
+import { useRepositoryList } from "../common/useRepositoryList";
 import { listStashes, queryRepositoryReferences } from "../ipc";
 import { readPinnedBranches } from "../preferences/preferences";
 import type { RepositorySnapshot } from "../repository/types";
-import { useWorkingTree } from "../workspace/repositoryControllers";
-import { useWorkspace, workspace } from "../workspace/workspaceHooks";
+import { useWorkingTree } from "../store/repositoryControllers";
+import { useWorkspace, workspace } from "../store/workspace";
 import { FilterBar } from "./filter/FilterBar";
 import { historyFilters, useHistoryFilters } from "./filter/historyFilters";
 import type { SuggestionReference } from "./filter/filterSuggestions";
@@ -20,26 +21,10 @@ import "./historyPane.css";
 const isEditable = (target: EventTarget | null): boolean =>
   target instanceof HTMLElement && (target.isContentEditable || ["INPUT", "TEXTAREA", "SELECT"].includes(target.tagName));
 
-function useRepositoryData<T>(path: string, version: number, read: (path: string) => Promise<unknown>, pick: (answer: unknown) => T[]): T[] {
-  const [items, setItems] = useState<T[]>([]);
-  useEffect(() => {
-    let active = true;
-    read(path).then(
-      (answer) => active && setItems(pick(answer)),
-      () => active && setItems([]),
-    );
-    return () => {
-      active = false;
-    };
-    // The readers are fixed per call site; only the path and version start a read.
-  }, [path, version]);
-  return items;
-}
-
 const pickReferences = (answer: unknown): SuggestionReference[] => {
   const references = (answer as { references?: unknown } | null)?.references;
   if (!Array.isArray(references)) return [];
-  return references.filter(
+  return (references as (Partial<SuggestionReference> | null)[]).filter(
     (entry): entry is SuggestionReference =>
       typeof entry?.displayName === "string" && (entry.kind === "branch" || entry.kind === "remote" || entry.kind === "tag"),
   );
@@ -57,10 +42,12 @@ export function HistoryPane({ repository }: { repository: RepositorySnapshot }) 
   const history = useHistoryList();
   const tree = useWorkingTree();
   const appliedFilter = historyFilters.appliedText(path);
+  // Read again when the references change: pinned branches that went away are pruned then.
+  // eslint-disable-next-line react-hooks/exhaustive-deps
   const pinned = useMemo(() => readPinnedBranches()[path] ?? [], [path, state.invalidation.references]);
   const pinnedKey = pinned.join("\u0000");
-  const references = useRepositoryData(path, state.invalidation.references, (p) => queryRepositoryReferences({ path: p, query: "" }), pickReferences);
-  const stashes = useRepositoryData(repository.isBare ? "" : path, state.invalidation.stashes, (p) => (p ? listStashes({ path: p }) : Promise.resolve([])), pickStashes);
+  const references = useRepositoryList(path, state.invalidation.references, (p) => queryRepositoryReferences({ path: p, query: "" }), pickReferences).items;
+  const stashes = useRepositoryList(repository.isBare ? null : path, state.invalidation.stashes, (p) => listStashes({ path: p }), pickStashes).items;
   const workingTree = useMemo(() => (tree.path === path ? graphWorkingTree(tree.entries) : null), [tree.path, tree.entries, path]);
   const listRef = useRef<HTMLDivElement>(null);
 
@@ -82,6 +69,7 @@ export function HistoryPane({ repository }: { repository: RepositorySnapshot }) 
   useEffect(() => {
     void loadHistoryFor(path, appliedFilter, pinned);
     // pinnedKey stands for the pinned list's contents.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [path, appliedFilter, pinnedKey, state.invalidation.history]);
 
   useEffect(() => {

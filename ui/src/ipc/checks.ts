@@ -161,5 +161,5 @@ export function checkInstalledShells(result: unknown): InstalledShells {
   const shells = (result.shells as unknown[]).filter(
     (shell): shell is InstalledShell => isObject(shell) && isNonBlank(shell.name) && isNonBlank(shell.path),
   );
-  return { ...result, shells, defaultShell: result.defaultShell as string };
+  return { ...result, shells, defaultShell: result.defaultShell };
 }

@@ -1,5 +1,4 @@
 import { readFileSync } from "node:fs";
-import { resolve } from "node:path";
 import { afterEach, describe, expect, it } from "vitest";
 import * as commands from "./commands";
 import "./specialCommands";
@@ -11,7 +10,7 @@ import { WRAPPED_COMMANDS } from "./wrapperRegistry";
 import { COMMAND_NAMES, OPTIONAL_ARGUMENTS, type CommandName } from "./generated/commandArguments";
 
 // The backend's command table: every command the interface can invoke, with its arguments.
-const table = readFileSync(resolve(import.meta.dirname, "../../../src/commands/command_table.tsv"), "utf8")
+const table = readFileSync(new URL("../../../src/commands/command_table.tsv", import.meta.url), "utf8")
   .split("\n")
   .filter((line) => line.length > 0 && !line.startsWith("#"))
   .map((line) => {

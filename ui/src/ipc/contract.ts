@@ -15,6 +15,7 @@ export function assertContract<T>(result: T): T {
       ? (result as { contractVersion?: unknown }).contractVersion
       : undefined;
   if (version !== CONTRACT_VERSION) {
+    // eslint-disable-next-line @typescript-eslint/no-base-to-string -- shown as JavaScript prints it
     const shown = version === undefined ? "missing" : String(version);
     throw new ContractError(
       `Unsupported repository contract version ${shown}; expected ${CONTRACT_VERSION}.`,

@@ -51,7 +51,7 @@ export async function callCommand<C extends CommandName>(
 ): Promise<CommandResult<C>> {
   if (!isNativeShell()) {
     const fallback = FALLBACKS[command];
-    if (fallback) return fallback(args as CallArgs) as CommandResult<C>;
+    if (fallback) return fallback(args) as CommandResult<C>;
   }
   return send(level, command, args);
 }
@@ -66,7 +66,7 @@ export function plain<C extends CommandName>(command: C, level: CallLevel): Wrap
     for (const key of optional) sent[key] ??= null;
     return callCommand(level, command, sent as CommandArguments[C]);
   };
-  return wrapper as Wrapper<C>;
+  return wrapper;
 }
 
 // A wrapper that adds behaviour of its own: registered here, written by hand.

@@ -43,3 +43,10 @@ export class FailingStorage implements Storage {
     throw new DOMException("quota exceeded", "QuotaExceededError");
   }
 }
+
+// Gives tests that run outside a web view a fresh, empty local storage.
+export function installMemoryStorage(): MemoryStorage {
+  const storage = new MemoryStorage();
+  (globalThis as { localStorage?: Storage }).localStorage = storage;
+  return storage;
+}

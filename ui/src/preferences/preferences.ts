@@ -527,7 +527,7 @@ export function readFileBrowserFolders(): Record<string, string[]> {
   const folders: Record<string, string[]> = {};
   if (!isRecord(stored)) return folders;
   for (const [path, list] of Object.entries(stored)) {
-    if (Array.isArray(list) && list.every((entry) => typeof entry === "string")) folders[path] = list as string[];
+    if (Array.isArray(list) && list.every((entry) => typeof entry === "string")) folders[path] = list;
   }
   return folders;
 }

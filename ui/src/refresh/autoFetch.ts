@@ -2,7 +2,7 @@
 // failures and pausing after an authentication failure.
 import { fetchAllRemotes, gitErrorMessage, isGitAuthenticationError, queryChangedUpstreamTags } from "../ipc";
 import type { RepositoryActionResult, RepositorySnapshot } from "../repository/types";
-import type { WorkspaceStore } from "../workspace/workspaceStore";
+import type { WorkspaceStore } from "../store/workspaceStore";
 import { autoFetchMinuteMs } from "./automationClock";
 import { FetchBackoffTable, fetchKey } from "./fetchBackoff";
 import { classifyFetchFailure, hasOtherFailure } from "./fetchFailure";
@@ -35,7 +35,7 @@ export class AutoFetcher {
     this.now = deps.now ?? (() => Date.now());
     this.fetch = deps.fetch ?? ((path) => fetchAllRemotes({ path, automatic: true, prune: true, tags: "all" }));
     this.changedUpstreamTags =
-      deps.changedUpstreamTags ?? ((path, names) => queryChangedUpstreamTags({ path, names }) as Promise<unknown[]>);
+      deps.changedUpstreamTags ?? ((path, names) => queryChangedUpstreamTags({ path, names }));
     this.minuteMs = deps.minuteMs ?? (() => autoFetchMinuteMs());
   }
 

@@ -2,7 +2,7 @@
 // other open repository is read (shared with a request in flight), one tab at a time.
 import { queryWorkingTreeStatus } from "../ipc";
 import type { WorkingTreeStatusEntry } from "../repository/types";
-import type { WorkspaceStore } from "../workspace/workspaceStore";
+import type { WorkspaceStore } from "../store/workspaceStore";
 
 export const OTHER_TABS_STATUS_INTERVAL_MS = 60_000;
 

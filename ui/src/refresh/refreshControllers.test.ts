@@ -3,26 +3,15 @@ import { resetMutationQueue } from "../ipc/client";
 import { deferred, installTestTransport, settle } from "../ipc/testTransport";
 import { setTransport } from "../ipc/transport";
 import type { RepositorySnapshot } from "../repository/types";
-import { installMemoryStorage } from "../workspace/memoryStorage.testSupport";
-import { createWorkspaceStore } from "../workspace/workspaceStore";
+import { repositorySnapshot } from "../repository/snapshotFixture.testSupport";
+import { installMemoryStorage } from "../preferences/memoryStorage";
+import { createWorkspaceStore } from "../store/workspaceStore";
 import { AutoFetcher } from "./autoFetch";
 import { AUTH_PAUSE_NOTE } from "./fetchFailure";
 import { WorkingTreeRefresher } from "./workingTreeRefresh";
 
-const repo = (path: string, over: Partial<RepositorySnapshot> = {}): RepositorySnapshot => ({
-  name: "r",
-  path,
-  worktreePath: path,
-  gitDirectory: `${path}/.git`,
-  gitCommonDirectory: `${path}/.git`,
-  head: { kind: "branch", name: "main", commit: "1".repeat(40) },
-  branches: 1,
-  tags: 0,
-  isBare: false,
-  repositoryState: "clean",
-  remotes: [{ name: "origin", fetchUrl: "https://host.invalid/r.git" }],
-  ...over,
-});
+const repo = (path: string, over: Partial<RepositorySnapshot> = {}): RepositorySnapshot =>
+  repositorySnapshot(path, { name: "r", remotes: [{ name: "origin", fetchUrl: "https://host.invalid/r.git" }], ...over });
 const entry = (path: string) => ({ path, staged: false, unstaged: true, untracked: false, ignored: false, conflicted: false });
 
 let clock = 0;

@@ -3,7 +3,7 @@
 // when the page becomes visible. Only the newest request's answer is applied.
 import { errorMessage, queryWorkingTreeStatus } from "../ipc";
 import type { RepositorySnapshot, WorkingTreeStatusEntry } from "../repository/types";
-import type { WorkspaceStore } from "../workspace/workspaceStore";
+import type { WorkspaceStore } from "../store/workspaceStore";
 import { BACKGROUND_REFRESH_INTERVAL_MS, mayStartBackgroundRefresh, pauseAfterRefresh } from "./refreshTiming";
 import { sameEntries } from "./workingTreeModel";
 

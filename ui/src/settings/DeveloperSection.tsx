@@ -23,7 +23,7 @@ function DiagnosticsLog() {
   }, []);
   return (
     <SettingsRow title="Local diagnostics log" description={<span className="settings-path">{path ?? "Resolving log path..."}</span>}>
-      <button type="button" className="secondary" disabled={path === null} onClick={() => openAppDiagnosticsLog().catch(() => undefined)}>
+      <button type="button" className="secondary" disabled={path === null} onClick={() => void openAppDiagnosticsLog().catch(() => undefined)}>
         Open
       </button>
     </SettingsRow>

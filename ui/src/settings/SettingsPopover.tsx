@@ -1,5 +1,5 @@
 // The settings screen: a section list on the left, the chosen section on the right.
-import { Modal } from "../shell/Modal";
+import { Modal } from "../common/Modal";
 import type { SettingsSection } from "../shell/transientUi";
 import { DeveloperSection } from "./DeveloperSection";
 import { GeneralSection } from "./GeneralSection";

@@ -1,7 +1,7 @@
 // The Open dialog: recent repositories and the three ways to bring one in.
 import type { RecentRepository } from "../repository/types";
-import { CloudIcon, FolderIcon, PullRequestIcon, RepositoryIcon } from "./icons";
-import { Modal } from "./Modal";
+import { Icon } from "../common/icons";
+import { Modal } from "../common/Modal";
 import "./addRepositoryDialog.css";
 
 export const RECENT_SHOWN = 5;
@@ -41,7 +41,7 @@ export function AddRepositoryDialog({
             {shown.map((entry) => (
               <li key={entry.path}>
                 <button type="button" disabled={loading} onClick={() => onOpenRecent(entry.path)} title={entry.path}>
-                  <RepositoryIcon />
+                  <Icon name="repository" />
                   <span className="open-dialog-name">{entry.name}</span>
                   <span className="open-dialog-path">{entry.path}</span>
                 </button>
@@ -52,15 +52,15 @@ export function AddRepositoryDialog({
       </section>
       <div className="open-dialog-choices">
         <button type="button" disabled={loading} onClick={onFromFileSystem}>
-          <FolderIcon />
+          <Icon name="openFolder" />
           From file system
         </button>
         <button type="button" disabled={loading} onClick={onFromRemote}>
-          <CloudIcon />
+          <Icon name="cloneRemote" />
           From remote
         </button>
         <button type="button" disabled={loading} onClick={onPullRequests}>
-          <PullRequestIcon />
+          <Icon name="pullRequests" />
           Pull requests
         </button>
       </div>

@@ -2,7 +2,7 @@
 import { useState } from "react";
 import { openExternalUrl } from "../ipc";
 import { browserFailureLine, emptyStateError, GIT_DOWNLOAD_URL } from "./repositoryErrorText";
-import { PlusIcon } from "./icons";
+import { Icon } from "../common/icons";
 import "./emptyState.css";
 
 export function EmptyState({
@@ -37,7 +37,7 @@ export function EmptyState({
           </div>
         )}
         <button type="button" className="primary" disabled={loading} onClick={onAddRepository}>
-          {loading ? <span className="spinner" aria-hidden="true" /> : <PlusIcon />}
+          {loading ? <span className="spinner" aria-hidden="true" /> : <Icon name="add" />}
           {loading ? "Loading repositories" : "Add repository"}
         </button>
       </div>

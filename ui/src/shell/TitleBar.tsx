@@ -3,7 +3,7 @@
 import type { MouseEvent, ReactNode } from "react";
 import { startWindowDragging, toggleWindowMaximize } from "../ipc";
 import { IDLE_STATUS } from "./activity";
-import { SettingsIcon } from "./icons";
+import { Icon } from "../common/icons";
 import { titleBarPress } from "./titleBarDrag";
 import { WindowControls } from "./WindowControls";
 import "./titlebar.css";
@@ -52,7 +52,7 @@ export function TitleBar({
           aria-expanded={settingsOpen}
           onClick={onToggleSettings}
         >
-          <SettingsIcon />
+          <Icon name="settings" />
         </button>
         <div className="titlebar-status" role="status" aria-label={status} title={status}>
           <span className={activity ? "spinner" : "dot"} />

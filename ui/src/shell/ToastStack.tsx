@@ -1,5 +1,5 @@
 // Feedback of repository commands at the window's lower left: the error, or else the message.
-import { CloseIcon } from "./icons";
+import { Icon } from "../common/icons";
 import "./toasts.css";
 
 export function ToastStack({
@@ -18,7 +18,7 @@ export function ToastStack({
         <div className={`toast ${error ? "toast-error" : "toast-message"}`} role={error ? "alert" : "status"}>
           <span>{text}</span>
           <button type="button" className="icon-button" aria-label="Dismiss notification" title="Dismiss notification" onClick={onDismiss}>
-            <CloseIcon />
+            <Icon name="dismiss" />
           </button>
         </div>
       )}

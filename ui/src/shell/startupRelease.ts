@@ -11,7 +11,7 @@ export interface StartupTimers {
 export function scheduleStartupRelease(
   bootstrap: Promise<unknown>,
   release: () => void,
-  timers: StartupTimers = globalThis as unknown as StartupTimers,
+  timers: StartupTimers = globalThis,
 ): void {
   let minimumPassed = false;
   let settled = false;

@@ -15,11 +15,11 @@ import {
 } from "../preferences/preferences";
 import { changeCount } from "../refresh/workingTreeModel";
 import type { RepositorySnapshot, WorktreeRecord } from "../repository/types";
-import { Icon } from "../workspace/icons";
-import { useWorkingTree } from "../workspace/repositoryControllers";
-import { useWorkspace, workspace } from "../workspace/workspaceHooks";
+import { Icon } from "../common/icons";
+import { WorktreeMenu } from "../common/WorktreeMenu";
+import { useWorkingTree } from "../store/repositoryControllers";
+import { useWorkspace, workspace } from "../store/workspace";
 import { prunePinnedBranches } from "./pinnedBranches";
-import { SidebarWorktreeMenu } from "./SidebarWorktreeMenu";
 import { branchRows, referenceMatcher, type BranchMode, type ReferenceEntry } from "./referenceFilter";
 import {
   dividerPair,
@@ -36,7 +36,8 @@ import {
   type SectionSizes,
   type SidebarSectionId,
 } from "./sectionLayout";
-import { useRepositoryList } from "./useRepositoryList";
+import { useRepositoryList } from "../common/useRepositoryList";
+import { sidebarMenuRow, sidebarWorktreeRows } from "./worktreeRows";
 import "./sidebar.css";
 
 // Asks the shell to open its settings at a section.
@@ -206,12 +207,19 @@ export function RepositorySidebar({ repository }: { repository: RepositorySnapsh
   );
 
   const worktreeMenu = menuOpen && (
-    <SidebarWorktreeMenu
+    <WorktreeMenu
+      label="Worktrees"
+      className="sidebar-worktree-menu"
       style={menuPosition(worktreeButton.current)}
-      repository={repository}
-      displayName={displayName}
-      worktrees={worktrees}
-      openTabs={state.tabs}
+      repositoryPath={path}
+      status={worktrees.loading ? "loading" : worktrees.error ? "failed" : "ready"}
+      rows={sidebarWorktreeRows(
+        worktrees.items,
+        displayName,
+        repository.worktreePath ?? path,
+        state.tabs.map((tab) => tab.path),
+      ).map(sidebarMenuRow)}
+      createLabel="Create worktree here"
       onDone={() => setMenuOpen(false)}
     />
   );
@@ -370,7 +378,7 @@ function SectionGrid({
   const heights = areaHeight === null ? null : sectionTrackHeights(sections, collapsed, layout, areaHeight, measures);
   const tracks = sections.map((id) => {
     if (collapsed.has(id)) return heights ? `${Math.round(heights[id])}px` : "31px";
-    if (manual?.[id] !== undefined) return `${Math.round(manual[id]!)}px`;
+    if (manual?.[id] !== undefined) return `${Math.round(manual[id])}px`;
     return heights ? `${Math.round(heights[id])}px` : "minmax(72px, 1fr)";
   });
 

@@ -1,4 +1,5 @@
 // The rows of the sidebar's worktree menu.
+import type { WorktreeMenuRow } from "../common/WorktreeMenu";
 import { samePath, type WorktreeRecord } from "../repository/types";
 import { worktreeShortName } from "./sectionLayout";
 
@@ -43,4 +44,22 @@ export function sidebarWorktreeRows(
             : `Remove ${worktree.name} worktree`,
     };
   });
+}
+
+// The row as the shared worktree menu draws it: short name, "stale", the full name in
+// parentheses, the action unless it is the active worktree, and a check mark when open in a tab.
+export function sidebarMenuRow(row: SidebarWorktreeRow): WorktreeMenuRow {
+  return {
+    worktree: row.worktree,
+    parts: [
+      { kind: "label", text: row.shortName },
+      ...(row.stale ? [{ kind: "badge" as const, text: "stale" }] : []),
+      { kind: "name", text: `(${row.fullName})` },
+      ...(row.active ? [] : [{ kind: "badge" as const, text: row.action }]),
+      ...(row.openInTab ? [{ kind: "check" as const }] : []),
+    ],
+    disabled: row.actionDisabled,
+    tooltip: row.tooltip,
+    remove: row.removeLabel ? { label: row.removeLabel, title: row.removeLabel } : null,
+  };
 }

@@ -2,10 +2,10 @@
 import { useEffect, useRef, useState, type CSSProperties, type KeyboardEvent, type MouseEvent, type PointerEvent } from "react";
 import { PREFERENCE_KEYS } from "../preferences/preferences";
 import type { RepositorySnapshot } from "../repository/types";
-import { Icon } from "../workspace/icons";
-import { useWorkspace, workspace } from "../workspace/workspaceHooks";
+import { Icon } from "../common/icons";
+import { useWorkspace, workspace } from "../store/workspace";
 import { TabContextMenu } from "./TabContextMenu";
-import { WorktreeMenu } from "./WorktreeMenu";
+import { GroupWorktreeMenu } from "./GroupWorktreeMenu";
 import {
   contextMenuPosition,
   defaultTabLabel,
@@ -203,7 +203,7 @@ export function RepositoryTabStrip({ onOpenDialog }: { onOpenDialog: () => void 
         />
       )}
       {popup && popupGroup && (
-        <WorktreeMenu
+        <GroupWorktreeMenu
           className="worktree-popup"
           style={{ left: popup.left, top: popup.top }}
           repository={popupGroup.tabs.find((tab) => tab.path === popup.path) ?? popupGroup.tabs[0]}

@@ -1,10 +1,10 @@
 // The tab's context menu: rename, lock and the group's worktrees.
-import { useEffect, useRef, useState } from "react";
+import { useState } from "react";
+import { FloatingMenu } from "../common/FloatingMenu";
+import { Icon } from "../common/icons";
 import type { RepositorySnapshot } from "../repository/types";
-import { Icon } from "../workspace/icons";
-import { useDismiss } from "../workspace/useDismiss";
-import { useWorkspace } from "../workspace/workspaceHooks";
-import { WorktreeMenu } from "./WorktreeMenu";
+import { useWorkspace } from "../store/workspace";
+import { GroupWorktreeMenu } from "./GroupWorktreeMenu";
 
 interface Props {
   left: number;
@@ -17,16 +17,11 @@ interface Props {
 }
 
 export function TabContextMenu({ left, top, locked, onRename, onToggleLock, onClose, worktrees }: Props) {
-  const ref = useRef<HTMLDivElement>(null);
   const [submenu, setSubmenu] = useState(false);
   const state = useWorkspace();
-  useDismiss(ref, onClose);
-  useEffect(() => {
-    ref.current?.querySelector<HTMLButtonElement>("button")?.focus();
-  }, []);
   const opensLeft = left + 540 > window.innerWidth;
   return (
-    <div ref={ref} className="floating-menu tab-context-menu" style={{ left, top }} role="menu">
+    <FloatingMenu className="tab-context-menu" style={{ left, top }} onDismiss={onClose} focus="first">
       <button type="button" role="menuitem" onClick={onRename}>
         Rename tab
       </button>
@@ -39,7 +34,7 @@ export function TabContextMenu({ left, top, locked, onRename, onToggleLock, onCl
             <Icon name="worktrees" /> Worktrees <Icon name="chevronRight" className="menu-chevron" />
           </button>
           {submenu && (
-            <WorktreeMenu
+            <GroupWorktreeMenu
               embedded
               className={opensLeft ? "submenu-left" : "submenu-right"}
               repository={worktrees.repository}
@@ -50,6 +45,6 @@ export function TabContextMenu({ left, top, locked, onRename, onToggleLock, onCl
           )}
         </div>
       )}
-    </div>
+    </FloatingMenu>
   );
 }

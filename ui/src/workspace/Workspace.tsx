@@ -9,8 +9,8 @@
 //   when no tab is open.
 // - <WorkspaceDialogs />: no props. The clone dialog and the initialise/open-empty prompt;
 //   mount it in the global dialog layer (shown with or without a repository).
-// - useWorkspace(): the current WorkspaceState (see workspaceStore.ts): activeRepository,
-//   tabs, recentRepositories, loading, repositoryError, commandMessage, cloneDialogOpen, ...
+// - useWorkspace(): the current WorkspaceState (see store/workspaceTransitions.ts):
+//   activeRepository, tabs, recentRepositories, loading, repositoryError, cloneDialogOpen, ...
 // - workspace: the store's actions, callable from anywhere:
 //     workspace.bootstrap(): Promise<unknown>  call once at start; the promise settles with
 //                                               the bootstrap call (for the window release)
@@ -24,9 +24,9 @@
 // - operationConsole.refreshOperationLog(path): read the console's log before and after an
 //   action that runs git; autoFetch.manualFetchSucceeded(repository): a manual fetch that
 //   succeeded lifts the automatic-fetch wait of that repository and remote set.
-export { useWorkspace, workspace } from "./workspaceHooks";
-export type { WorkspaceState } from "./workspaceStore";
+export { useWorkspace, workspace } from "../store/workspace";
+export type { WorkspaceState } from "../store/workspaceStore";
 export { RepositoryTabStrip } from "../tabs/RepositoryTabStrip";
 export { WorkspaceDialogs } from "./WorkspaceDialogs";
 export { Workspace } from "./WorkspaceView";
-export { autoFetch, operationConsole } from "./repositoryControllers";
+export { autoFetch, operationConsole } from "../store/repositoryControllers";

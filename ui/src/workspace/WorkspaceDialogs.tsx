@@ -1,8 +1,8 @@
 // The clone dialog and the open-empty / initialise prompt.
 import { useEffect, useState } from "react";
-import { Modal } from "../shell/Modal";
-import { cloneFolderName } from "./cloneNames";
-import { useWorkspace, workspace } from "./workspaceHooks";
+import { Modal } from "../common/Modal";
+import { cloneFolderName } from "../store/cloneNames";
+import { useWorkspace, workspace } from "../store/workspace";
 import "./dialogs.css";
 
 export const CLONE_URL_PLACEHOLDER = "git@github.com:owner/repository.git";

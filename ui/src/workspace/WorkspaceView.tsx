@@ -12,8 +12,8 @@ import { sidebarLayoutForDrag } from "./sidebarSplitter";
 import { RepositoryConsole } from "../console/RepositoryConsole";
 import { HistoryPane } from "../history/HistoryPane";
 import { RepositorySidebar } from "../sidebar/RepositorySidebar";
-import { operationConsole, startRepositoryControllers, useOperationConsole } from "./repositoryControllers";
-import { useWorkspace } from "./workspaceHooks";
+import { operationConsole, startRepositoryControllers, useOperationConsole } from "../store/repositoryControllers";
+import { useWorkspace } from "../store/workspace";
 import "./workspace.css";
 
 export function Workspace() {

@@ -1,141 +1,57 @@
 // The libgit2 road of a commit's changed files and note. It answers only where libgit2 is sure
 // to agree with git and declines everything else (with the reason), so git can answer instead.
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <memory>
+#include <optional>
 #include <set>
+#include <string>
 #include <string_view>
 
 #include <fmt/format.h>
 #include <git2.h>
 
 #include "history/inspection/commit_files_and_notes.h"
-#include "history/inspection/library/library_tree_paths.h"
-#include "repository/libgit2_handles.h"
-#include "repository/read_backend.h"
+#include "libgit2/attribute_files.h"
+#include "libgit2/handles.h"
+#include "libgit2/objects.h"
+#include "libgit2/repository_checks.h"
 #include "text/unicode_space.h"
 #include "text/utf8.h"
-#include "working_tree/status_library/libgit2_status.h"
 
 namespace vellumark {
 namespace {
 
-template <typename T, void (*Free)(T*)>
-using Owned = std::unique_ptr<T, libgit2::HandleDeleter<T, Free>>;
-using ConfigIterator = Owned<git_config_iterator, git_config_iterator_free>;
-using Index = Owned<git_index, git_index_free>;
-using Commit = Owned<git_commit, git_commit_free>;
-using Tree = Owned<git_tree, git_tree_free>;
-using Diff = Owned<git_diff, git_diff_free>;
-using Patch = Owned<git_patch, git_patch_free>;
-using Note = Owned<git_note, git_note_free>;
+using libgit2::refuse;
+using libgit2::refuse_with_library_error;
 
-using Declined = std::unexpected<std::string>;
-template <class T>
-using Road = std::expected<T, std::string>;
-
-Declined library_failure() {
-  const git_error* error = git_error_last();
-  return Declined(error && error->message ? error->message : "libgit2 error");
+// Settings that change the listing, its counts or the note read.
+libgit2::SettingRule commit_files_setting_rule(bool with_note) {
+  return [with_note](std::string_view name, const char*) -> std::optional<std::string> {
+    static const std::set<std::string_view> kDeclinedNames = {
+        "core.attributesfile", "core.bigfilethreshold", "extensions.worktreeconfig"};
+    bool declined = libgit2::is_plain_diff_setting(name) || kDeclinedNames.contains(name) ||
+                    (with_note && (name.starts_with("notes.") || name == "core.notesref"));
+    if (declined) return fmt::format("Configuration {} requires CLI", name);
+    return std::nullopt;
+  };
 }
 
-Road<void> check_configuration(git_repository* repository, bool with_note) {
-  git_config* raw_config = nullptr;
-  if (git_repository_config(&raw_config, repository) != 0) return library_failure();
-  libgit2::Config config(raw_config);
-  git_config_iterator* raw_iterator = nullptr;
-  if (git_config_iterator_new(&raw_iterator, config.get()) != 0) return library_failure();
-  ConfigIterator iterator(raw_iterator);
-  static const std::set<std::string_view> kDeclinedNames = {
-      "core.attributesfile", "core.bigfilethreshold", "extensions.worktreeconfig"};
-  for (;;) {
-    git_config_entry* entry = nullptr;
-    int code = git_config_next(&entry, iterator.get());
-    if (code == GIT_ITEROVER) break;
-    if (code != 0) return library_failure();
-    std::string_view name = entry->name;
-    if (!text::is_valid_utf8(name)) return Declined("Non-UTF-8 configuration name");
-    // A bare "diff.*" key changes every diff; a driver's "diff.<name>.*" keys do not.
-    bool plain_diff_key = name.starts_with("diff.") && name.find('.', 5) == std::string_view::npos;
-    if (plain_diff_key || kDeclinedNames.contains(name)) {
-      return Declined(fmt::format("Configuration {} requires CLI", name));
-    }
-    if (with_note && (name.starts_with("notes.") || name == "core.notesref")) {
-      return Declined(fmt::format("Configuration {} requires CLI", name));
-    }
-  }
-  libgit2::Buffer format;
-  int code = git_config_get_string_buf(format.get(), config.get(), "extensions.objectformat");
-  if (code == 0 && std::string_view(format.text()) != "sha1") {
-    return Declined("Unsupported object format");
-  }
-  if (code != 0 && code != GIT_ENOTFOUND) return library_failure();
-  return {};
-}
-
-Road<void> check_history_rewrites(git_repository* repository) {
-  std::filesystem::path common = git_repository_commondir(repository);
-  if (owned_path_exists(common / "shallow") || owned_path_exists(common / "info/grafts")) {
-    return Declined("Shallow or grafted history requires CLI");
-  }
-  git_reference_iterator* raw_iterator = nullptr;
-  if (git_reference_iterator_glob_new(&raw_iterator, repository, "refs/replace/*") != 0) {
-    return library_failure();
-  }
-  libgit2::ReferenceIterator iterator(raw_iterator);
-  git_reference* raw_reference = nullptr;
-  int code = git_reference_next(&raw_reference, iterator.get());
-  libgit2::Reference reference(raw_reference);
-  if (code == 0) return Declined("Replacement objects require CLI");
-  if (code != GIT_ITEROVER) return library_failure();
-  return {};
-}
-
-std::optional<std::filesystem::path> user_config_home() {
-  if (auto home = xdg_config_home()) return home;
-  if (const char* profile = std::getenv("USERPROFILE")) {
-    return std::filesystem::path(profile) / ".config";
-  }
-  return std::nullopt;
-}
-
-Road<void> check_attribute_files(git_repository* repository) {
-  std::filesystem::path git_dir = git_repository_path(repository);
-  std::filesystem::path common = git_repository_commondir(repository);
-  if (owned_path_exists(git_dir / "info/attributes") ||
-      owned_path_exists(common / "info/attributes") || owned_path_exists("/etc/gitattributes")) {
-    return Declined("Custom attributes require CLI");
-  }
-  if (auto home = user_config_home(); home && owned_path_exists(*home / "git/attributes")) {
-    return Declined("Global attributes require CLI");
-  }
-  git_index* raw_index = nullptr;
-  if (git_repository_index(&raw_index, repository) != 0) return library_failure();
-  Index index(raw_index);
-  std::size_t count = git_index_entrycount(index.get());
-  for (std::size_t i = 0; i < count; ++i) {
-    std::string_view path = git_index_get_byindex(index.get(), i)->path;
-    std::size_t slash = path.rfind('/');
-    if (path.substr(slash == std::string_view::npos ? 0 : slash + 1) == ".gitattributes") {
-      return Declined("Indexed attributes require CLI");
-    }
-  }
-  return {};
-}
-
-Road<Tree> tree_of_commit_id(git_repository* repository, std::string_view id) {
-  git_oid oid;
-  if (git_oid_fromstrn(&oid, id.data(), id.size()) != 0 || id.size() != GIT_OID_HEXSZ) {
-    return Declined("Not a full commit id");
-  }
-  git_commit* raw_commit = nullptr;
-  if (git_commit_lookup(&raw_commit, repository, &oid) != 0) return library_failure();
-  Commit commit(raw_commit);
-  git_tree* raw_tree = nullptr;
-  if (git_commit_tree(&raw_tree, commit.get()) != 0) return library_failure();
-  return Tree(raw_tree);
+// Everything about the repository, before the change, that git could read differently.
+Result<libgit2::Repository> open_for_commit_files(const std::filesystem::path& path,
+                                                  bool with_note) {
+  libgit2::Repository repository = VM_TRY(libgit2::open_repository_for_read(path));
+  git_repository* opened = repository.get();
+  VM_TRY(libgit2::refuse_settings(opened, commit_files_setting_rule(with_note)));
+  VM_TRY(libgit2::require_sha1_objects(opened));
+  VM_TRY(libgit2::refuse_rewritten_history(opened, "Shallow or grafted history requires CLI"));
+  VM_TRY(libgit2::refuse_replacement_objects(opened, "Replacement objects require CLI"));
+  VM_TRY(libgit2::refuse_repository_attribute_files(opened, "Custom attributes require CLI"));
+  VM_TRY(libgit2::refuse_user_attribute_file(libgit2::user_git_attributes_path(),
+                                             "Global attributes require CLI"));
+  libgit2::Index index = VM_TRY(libgit2::acquire<libgit2::Index>(git_repository_index, opened));
+  VM_TRY(libgit2::refuse_indexed_attributes(index.get(), "Indexed attributes require CLI"));
+  return repository;
 }
 
 // The UTF-8 path of one side of a change; none when absent or not UTF-8.
@@ -146,11 +62,11 @@ std::optional<std::string> diff_file_path_string(const git_diff_file& file) {
   return std::string(path);
 }
 
-Road<std::string> checked_side_path(const git_diff_file& file) {
-  if (!file.path) return Declined("Missing changed-file path");
-  if (!text::is_valid_utf8(file.path)) return Declined("Non-UTF-8 changed-file path");
+Result<std::string> checked_side_path(const git_diff_file& file) {
+  if (!file.path) return refuse("Missing changed-file path");
+  if (!text::is_valid_utf8(file.path)) return refuse("Non-UTF-8 changed-file path");
   std::string path = file.path;
-  if (path.starts_with('\n')) return Declined("Changed-file path begins with a line feed");
+  if (path.starts_with('\n')) return refuse("Changed-file path begins with a line feed");
   return path;
 }
 
@@ -170,21 +86,16 @@ class AttributeDirectoryCheck {
     if (const char* workdir = git_repository_workdir(repository)) workdir_ = workdir;
   }
 
-  Road<void> check(std::string_view path) {
-    std::string_view folder = path;
-    for (;;) {
-      std::size_t slash = folder.rfind('/');
-      folder = slash == std::string_view::npos ? std::string_view() : folder.substr(0, slash);
-      if (!visited_.emplace(folder).second) return {};
-      std::string attributes =
-          folder.empty() ? std::string(".gitattributes") : std::string(folder) + "/.gitattributes";
-      if ((workdir_ && owned_path_exists(*workdir_ / attributes)) ||
-          tree_has_path(commit_tree_, attributes) ||
-          (parent_tree_ && tree_has_path(parent_tree_, attributes))) {
-        return Declined("Attributes files require CLI");
-      }
-      if (folder.empty()) return {};
-    }
+  Result<void> check(std::string_view path) {
+    return libgit2::climb_unvisited_folders(
+        path, visited_, [this](std::string_view folder) -> Result<void> {
+          std::string attributes = libgit2::attributes_file_in(folder);
+          if ((workdir_ && libgit2::path_join_exists(*workdir_, attributes)) ||
+              libgit2::tree_has_path(commit_tree_, attributes) ||
+              libgit2::tree_has_path(parent_tree_, attributes))
+            return refuse("Attributes files require CLI");
+          return {};
+        });
   }
 
  private:
@@ -194,16 +105,16 @@ class AttributeDirectoryCheck {
   std::set<std::string, std::less<>> visited_;
 };
 
-Road<void> check_changes_before_pairing(git_diff* diff, AttributeDirectoryCheck& attributes) {
+Result<void> check_changes_before_pairing(git_diff* diff, AttributeDirectoryCheck& attributes) {
   std::map<std::string, std::size_t> old_contents;
   std::map<std::string, std::size_t> added_contents;
   std::size_t count = git_diff_num_deltas(diff);
   for (std::size_t i = 0; i < count; ++i) {
     const git_diff_delta* delta = git_diff_get_delta(diff, i);
-    if (delta->status == GIT_DELTA_TYPECHANGE) return Declined("Type changes require CLI");
+    if (delta->status == GIT_DELTA_TYPECHANGE) return refuse("Type changes require CLI");
     if (delta->old_file.mode == GIT_FILEMODE_COMMIT ||
         delta->new_file.mode == GIT_FILEMODE_COMMIT) {
-      return Declined("Submodules require CLI");
+      return refuse("Submodules require CLI");
     }
     if (is_deletion_or_modification(delta->status)) ++old_contents[oid_key(delta->old_file.id)];
     for (const git_diff_file* side : {&delta->old_file, &delta->new_file}) {
@@ -219,12 +130,12 @@ Road<void> check_changes_before_pairing(git_diff* diff, AttributeDirectoryCheck&
     auto old = old_contents.find(content);
     std::size_t olds = old == old_contents.end() ? 0 : old->second;
     if (olds > 1 || (olds == 1 && added > 1))
-      return Declined("Ambiguous rename pairing requires CLI");
+      return refuse("Ambiguous rename pairing requires CLI");
   }
   return {};
 }
 
-Road<void> check_changes_after_pairing(git_diff* diff) {
+Result<void> check_changes_after_pairing(git_diff* diff) {
   bool any_addition = false;
   bool any_old_content = false;
   std::size_t count = git_diff_num_deltas(diff);
@@ -232,18 +143,18 @@ Road<void> check_changes_after_pairing(git_diff* diff) {
     const git_diff_delta* delta = git_diff_get_delta(diff, i);
     if ((delta->status == GIT_DELTA_RENAMED || delta->status == GIT_DELTA_COPIED) &&
         !git_oid_equal(&delta->old_file.id, &delta->new_file.id)) {
-      return Declined("Inexact renames require CLI");
+      return refuse("Inexact renames require CLI");
     }
     any_addition |= delta->status == GIT_DELTA_ADDED;
     any_old_content |= is_deletion_or_modification(delta->status);
   }
-  if (any_addition && any_old_content) return Declined("Possible inexact renames require CLI");
+  if (any_addition && any_old_content) return refuse("Possible inexact renames require CLI");
   return {};
 }
 
 std::string mode_text(std::uint16_t mode) { return fmt::format("{:06o}", mode); }
 
-Road<std::string> status_text(git_delta_t status) {
+Result<std::string> status_text(git_delta_t status) {
   switch (status) {
     case GIT_DELTA_ADDED:
       return "A";
@@ -256,11 +167,11 @@ Road<std::string> status_text(git_delta_t status) {
     case GIT_DELTA_COPIED:
       return "C100";
     default:
-      return Declined("Unsupported change kind requires CLI");
+      return refuse("Unsupported change kind requires CLI");
   }
 }
 
-Road<std::vector<ChangedFile>> changed_files(git_diff* diff) {
+Result<std::vector<ChangedFile>> changed_files(git_diff* diff) {
   std::vector<ChangedFile> files;
   std::size_t count = git_diff_num_deltas(diff);
   for (std::size_t i = 0; i < count; ++i) {
@@ -268,15 +179,13 @@ Road<std::vector<ChangedFile>> changed_files(git_diff* diff) {
     ChangedFile file;
     file.status = VM_TRY(status_text(delta->status));
     auto path = diff_file_path_string(delta->new_file);
-    if (!path) return Declined("Missing changed-file path");
+    if (!path) return refuse("Missing changed-file path");
     file.path = std::move(*path);
     if (delta->status == GIT_DELTA_RENAMED || delta->status == GIT_DELTA_COPIED) {
       file.old_path = diff_file_path_string(delta->old_file);
-      if (!file.old_path) return Declined("Missing changed-file path");
+      if (!file.old_path) return refuse("Missing changed-file path");
     }
-    git_patch* raw_patch = nullptr;
-    if (git_patch_from_diff(&raw_patch, diff, i) != 0) return library_failure();
-    Patch patch(raw_patch);
+    libgit2::Patch patch = VM_TRY(libgit2::acquire<libgit2::Patch>(git_patch_from_diff, diff, i));
     const git_diff_delta* patched = patch ? git_patch_get_delta(patch.get()) : delta;
     bool binary = (patched->flags & GIT_DIFF_FLAG_BINARY) ||
                   (patched->old_file.flags & GIT_DIFF_FLAG_BINARY) ||
@@ -287,7 +196,7 @@ Road<std::vector<ChangedFile>> changed_files(git_diff* diff) {
       std::size_t additions = 0;
       std::size_t deletions = 0;
       if (git_patch_line_stats(nullptr, &additions, &deletions, patch.get()) != 0) {
-        return library_failure();
+        return refuse_with_library_error();
       }
       file.additions = additions;
       file.deletions = deletions;
@@ -302,17 +211,16 @@ Road<std::vector<ChangedFile>> changed_files(git_diff* diff) {
   return files;
 }
 
-Road<std::optional<std::string>> read_note(git_repository* repository, std::string_view id) {
-  git_oid oid;
-  if (git_oid_fromstrn(&oid, id.data(), id.size()) != 0) return library_failure();
+Result<std::optional<std::string>> read_note(git_repository* repository, std::string_view id) {
+  git_oid oid = VM_TRY(libgit2::parse_object_id(id));
   git_note* raw_note = nullptr;
   int code = git_note_read(&raw_note, repository, "refs/notes/commits", &oid);
+  libgit2::Note note(raw_note);
   if (code == GIT_ENOTFOUND) return std::optional<std::string>();
-  if (code != 0) return library_failure();
-  Note note(raw_note);
+  if (code != 0) return refuse_with_library_error();
   const char* message = git_note_message(note.get());
   std::string_view text = message ? message : "";
-  if (!text::is_valid_utf8(text)) return Declined("Non-UTF-8 note requires CLI");
+  if (!text::is_valid_utf8(text)) return refuse("Non-UTF-8 note requires CLI");
   std::string_view trimmed = trim_unicode_space(text);
   if (trimmed.empty()) return std::optional<std::string>();
   return std::optional<std::string>(std::string(trimmed));
@@ -320,38 +228,24 @@ Road<std::optional<std::string>> read_note(git_repository* repository, std::stri
 
 }  // namespace
 
-std::expected<CommitFilesAndNote, std::string> read_commit_files_and_notes_library(
+Result<CommitFilesAndNote> read_commit_files_and_notes_library(
     const std::filesystem::path& repository_path, std::string_view commit_id,
     const std::optional<std::string>& parent, bool with_note) {
-  if (auto reason = libgit2_read_blocker()) return Declined(*reason);
-  libgit2::ensure_initialized();
-  git_repository* raw_repository = nullptr;
-  if (git_repository_open_ext(&raw_repository, repository_path.c_str(),
-                              GIT_REPOSITORY_OPEN_NO_SEARCH, nullptr) != 0) {
-    return library_failure();
-  }
-  libgit2::Repository repository(raw_repository);
-  VM_TRY(check_configuration(repository.get(), with_note));
-  VM_TRY(check_history_rewrites(repository.get()));
-  VM_TRY(check_attribute_files(repository.get()));
+  libgit2::Repository repository = VM_TRY(open_for_commit_files(repository_path, with_note));
 
-  Tree commit_tree = VM_TRY(tree_of_commit_id(repository.get(), commit_id));
-  Tree parent_tree;
-  if (parent) parent_tree = VM_TRY(tree_of_commit_id(repository.get(), *parent));
+  libgit2::Tree commit_tree = VM_TRY(libgit2::tree_of_commit_id(repository.get(), commit_id));
+  libgit2::Tree parent_tree;
+  if (parent) parent_tree = VM_TRY(libgit2::tree_of_commit_id(repository.get(), *parent));
 
   git_diff_options options = GIT_DIFF_OPTIONS_INIT;
   options.flags |= GIT_DIFF_INCLUDE_TYPECHANGE | GIT_DIFF_INDENT_HEURISTIC;
-  git_diff* raw_diff = nullptr;
-  if (git_diff_tree_to_tree(&raw_diff, repository.get(), parent_tree.get(), commit_tree.get(),
-                            &options) != 0) {
-    return library_failure();
-  }
-  Diff diff(raw_diff);
+  libgit2::Diff diff = VM_TRY(libgit2::acquire<libgit2::Diff>(
+      git_diff_tree_to_tree, repository.get(), parent_tree.get(), commit_tree.get(), &options));
   AttributeDirectoryCheck attributes(repository.get(), commit_tree.get(), parent_tree.get());
   VM_TRY(check_changes_before_pairing(diff.get(), attributes));
   git_diff_find_options find = GIT_DIFF_FIND_OPTIONS_INIT;
   find.flags = GIT_DIFF_FIND_RENAMES | GIT_DIFF_FIND_COPIES;
-  if (git_diff_find_similar(diff.get(), &find) != 0) return library_failure();
+  if (git_diff_find_similar(diff.get(), &find) != 0) return refuse_with_library_error();
   VM_TRY(check_changes_after_pairing(diff.get()));
 
   CommitFilesAndNote answer;

@@ -1,5 +1,6 @@
 // The filter input, its chips, suggestions, recent filters and presets for one repository.
 import { useEffect, useRef, useState, type KeyboardEvent } from "react";
+import { FloatingMenu } from "../../common/FloatingMenu";
 import type { FilterStore } from "./filterStore";
 import { presetChanged } from "./filterModel";
 import { acceptSuggestion, filterSuggestions, type SuggestionReference } from "./filterSuggestions";
@@ -279,7 +280,7 @@ function PresetMenu({ path, store, onMessage }: { path: string; store: FilterSto
         Presets ▾
       </button>
       {open && (
-        <div className="floating-menu preset-popup" role="menu">
+        <FloatingMenu className="preset-popup">
           {presets.map((preset) => (
             <div key={preset.id} className="preset-row">
               <button type="button" role="menuitem" onClick={() => { store.applyPreset(path, preset.id); setOpen(false); }}>
@@ -332,7 +333,7 @@ function PresetMenu({ path, store, onMessage }: { path: string; store: FilterSto
               </button>
             </form>
           )}
-        </div>
+        </FloatingMenu>
       )}
     </div>
   );

@@ -340,7 +340,8 @@ export function CommitGraphView(props: CommitGraphViewProps) {
     // eslint-disable-next-line react-hooks/exhaustive-deps
     [props.onSelect, optimisticCommit],
   );
-  const handleDoubleClick = useCallback((row: HistoryRow) => props.onOpen(row.id), [props.onOpen]);
+  const { onOpen } = props;
+  const handleDoubleClick = useCallback((row: HistoryRow) => onOpen(row.id), [onOpen]);
   const { onRowContextMenu, onHover } = props;
   const handleContextMenu = useCallback(
     (row: HistoryRow, event: MouseEvent) => {

@@ -1,7 +1,7 @@
 // One row's cells: branch badges beside the graph, message with tags, author, date, SHA, size.
 import { memo, type MouseEvent } from "react";
 import type { CommitReference } from "../types";
-import { PinMark, RemoteMark, TagMark } from "./graphIcons";
+import { Icon } from "../../common/icons";
 import { COMMIT_ROW_HEIGHT } from "./graphConstants";
 import type { HistoryRow } from "./historyRow";
 import {
@@ -52,7 +52,7 @@ function BranchBadge({ reference, color, pinned }: { reference: CommitReference;
       <span className="graph-badge-name">{reference.name}</span>
       {pin !== null && (
         <span className="graph-badge-mark" title={pin === "pin" ? "Pinned branch" : `Pinned branch ${pin}`}>
-          <PinMark />
+          <Icon name="pinMark" />
           {pin !== "pin" && pin}
         </span>
       )}
@@ -63,7 +63,7 @@ function BranchBadge({ reference, color, pinned }: { reference: CommitReference;
       )}
       {remote && (
         <span className="graph-badge-mark" title={reference.remoteNames.join(", ") || reference.name}>
-          <RemoteMark />
+          <Icon name="remoteMark" />
         </span>
       )}
     </span>
@@ -129,7 +129,7 @@ export const CommitRow = memo(function CommitRow(props: CommitRowProps) {
           <span className="commit-tags">
             {tags.map((tag) => (
               <span key={tag.name} className="graph-tag" title={tag.name}>
-                <TagMark />
+                <Icon name="tagMark" />
                 {tag.name}
               </span>
             ))}

@@ -164,8 +164,8 @@ function fillRowLabels(rows: readonly HistoryRow[], state: BranchLabelState, cha
 export function buildBranchLabels(rows: readonly HistoryRow[]): BranchLabelState {
   const n = rows.length;
   const state: BranchLabelState = {
-    rowLabels: new Array(n),
-    laneLabels: new Array(n),
+    rowLabels: new Array<string | undefined>(n),
+    laneLabels: new Array<Map<number, string>>(n),
     exact: rows.map((row) => (row.kind ? undefined : preferredBranchLabel(row))),
     carriedIntoLast: new Map(),
     lastLine: new Map(),

@@ -147,7 +147,7 @@ export function composeHistoryRows(input: ComposeInput): HistoryRow[] {
   const pinnedCount = pinnedBranches.length;
   const corridorDrawn = dirty && h !== undefined && h > 0;
   if (corridorDrawn && H !== null) {
-    rows = applyDraftCorridor(rows, { lane: D, reserved: pinnedCount === 0 || D >= pinnedCount, headIndex: h! }, H);
+    rows = applyDraftCorridor(rows, { lane: D, reserved: pinnedCount === 0 || D >= pinnedCount, headIndex: h }, H);
   }
 
   const { rowLabels } = buildBranchLabels(rows);

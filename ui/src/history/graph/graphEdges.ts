@@ -132,7 +132,7 @@ export function buildGraphEdges(
 ): GraphEdges {
   const index = indexById ?? new Map(rows.map((row, i) => [row.id, i] as const));
   const state: EdgeState = {
-    edgesByRow: new Array(rows.length),
+    edgesByRow: new Array<ParentEdge[]>(rows.length),
     bridges: [],
     bridgeBuckets: [],
     unloaded: [],

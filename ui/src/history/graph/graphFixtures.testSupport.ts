@@ -13,6 +13,7 @@ export interface CommitSpec {
   passing?: number[];
   refs?: CommitReference[];
   author?: string;
+  subject?: string;
 }
 
 export function commit(spec: CommitSpec): HistoryCommit {
@@ -20,11 +21,12 @@ export function commit(spec: CommitSpec): HistoryCommit {
   const parents = spec.parents ?? [];
   const parentLanes = spec.parentLanes ?? parents.map(() => lane);
   const passing = spec.passing ?? [];
+  const subject = spec.subject ?? `subject ${spec.id}`;
   return {
     id: spec.id,
     shortId: spec.id.slice(0, 7),
-    subject: `subject ${spec.id}`,
-    body: `subject ${spec.id}\n`,
+    subject,
+    body: `${subject}\n`,
     authorName: spec.author ?? "Ada Lovelace",
     authorEmail: "ada@example.com",
     authoredAt: 1_700_000_000,

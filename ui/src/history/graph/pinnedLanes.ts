@@ -64,7 +64,7 @@ export function applyPinnedBranchLanes(rows: readonly HistoryRow[], pinned: read
   const indexById = new Map(rows.map((row, i) => [row.id, i] as const));
 
   // Side edges into a pinned commit ride in that commit's pinned lane all the way down.
-  const forced: Array<Map<number, number> | undefined> = new Array(rows.length);
+  const forced = new Array<Map<number, number> | undefined>(rows.length);
   rows.forEach((row, i) => {
     for (let k = 1; k < row.parents.length; k += 1) {
       const p = indexById.get(row.parents[k]);

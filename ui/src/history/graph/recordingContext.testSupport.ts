@@ -19,6 +19,9 @@ export interface Fill {
   font?: string;
 }
 
+// The graph paints with colour strings only; anything else is recorded as a marker.
+const colorOf = (style: string | CanvasGradient | CanvasPattern): string => (typeof style === "string" ? style : "[non-colour paint]");
+
 export class RecordingContext implements GraphContext {
   strokeStyle: string | CanvasGradient | CanvasPattern = "#000";
   fillStyle: string | CanvasGradient | CanvasPattern = "#000";
@@ -71,7 +74,7 @@ export class RecordingContext implements GraphContext {
   stroke(): void {
     if (this.arcs.length > 0) {
       this.strokes.push({
-        color: String(this.strokeStyle),
+        color: colorOf(this.strokeStyle),
         width: this.lineWidth,
         dash: this.dash,
         points: this.arcs.map((a) => [a.x, a.y] as [number, number]),
@@ -81,7 +84,7 @@ export class RecordingContext implements GraphContext {
       return;
     }
     this.strokes.push({
-      color: String(this.strokeStyle),
+      color: colorOf(this.strokeStyle),
       width: this.lineWidth,
       dash: this.dash,
       points: [...this.points],
@@ -90,11 +93,11 @@ export class RecordingContext implements GraphContext {
   }
   lastArcRadius = 0;
   fill(): void {
-    this.fills.push({ color: String(this.fillStyle), kind: "path", points: [...this.points], arcs: [...this.arcs] });
+    this.fills.push({ color: colorOf(this.fillStyle), kind: "path", points: [...this.points], arcs: [...this.arcs] });
   }
   fillRect(x: number, y: number, w: number, h: number): void {
     this.fills.push({
-      color: String(this.fillStyle),
+      color: colorOf(this.fillStyle),
       kind: "rect",
       points: [
         [x, y],
@@ -104,7 +107,7 @@ export class RecordingContext implements GraphContext {
     });
   }
   fillText(text: string, x: number, y: number): void {
-    this.fills.push({ color: String(this.fillStyle), kind: "text", points: [[x, y]], arcs: [], text, font: this.font });
+    this.fills.push({ color: colorOf(this.fillStyle), kind: "text", points: [[x, y]], arcs: [], text, font: this.font });
   }
 
   /** Straight vertical segments at x, as [y0, y1] pairs. */

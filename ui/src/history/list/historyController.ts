@@ -3,10 +3,10 @@
 import { useSyncExternalStore } from "react";
 import { queryCommitHistory, queryCommitSearch } from "../../ipc";
 import type { RepositorySnapshot } from "../../repository/types";
-import { workspace } from "../../workspace/workspaceHooks";
+import { workspace } from "../../store/workspace";
 import { historyFilters } from "../filter/historyFilters";
 import { composeHistoryRows } from "../graph/composeRows";
-import type { CommitHistoryPage, CommitSearchResult, HistoryCommit, StashEntry } from "../types";
+import type { HistoryCommit, StashEntry } from "../types";
 import { createHistoryStore, type HistoryListState } from "./historyStore";
 
 interface CachedRows {
@@ -26,8 +26,8 @@ export const headCommitOf = (repository: RepositorySnapshot | null): string | nu
 
 export const historyList = createHistoryStore(
   {
-    history: (args) => queryCommitHistory(args) as Promise<CommitHistoryPage>,
-    search: (args) => queryCommitSearch(args) as Promise<CommitSearchResult>,
+    history: (args) => queryCommitHistory(args),
+    search: (args) => queryCommitSearch(args),
   },
   {
     applySnapshot: (snapshot) => workspace.applyRepositorySnapshot(snapshot, true),

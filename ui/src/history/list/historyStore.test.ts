@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { RepositorySnapshot } from "../../repository/types";
-import { INITIAL_SELECTION, transitionSelection, type RepositorySelection } from "../../workspace/selection";
+import { INITIAL_SELECTION, transitionSelection, type RepositorySelection, type SelectionTransition } from "../../store/selection";
 import type { CommitHistoryPage, CommitSearchResult, HistoryCommit } from "../types";
 import { DRAFT_ROW_ID } from "./historyRows";
 import { createHistoryStore, type HistoryQueryArgs, type SearchQueryArgs } from "./historyStore";
@@ -47,7 +47,7 @@ class FakeBackend {
     this.commits = Array.from({ length: count }, (_, i) => commit(i));
   }
   page(args: HistoryQueryArgs): CommitHistoryPage {
-    const start = args.cursor === null ? 0 : Number(JSON.parse(args.cursor).skip);
+    const start = args.cursor === null ? 0 : Number((JSON.parse(args.cursor) as { skip: number }).skip);
     const end = start + args.limit;
     return {
       contractVersion: 1,
@@ -64,10 +64,10 @@ class FakeBackend {
       return Promise.reject(new Error(message));
     }
     if (this.auto) return Promise.resolve(this.page(args));
-    return new Promise((resolve, reject) => this.historyCalls.push({ args, resolve: resolve as (v: unknown) => void, reject }));
+    return new Promise((resolve, reject) => this.historyCalls.push({ args, resolve: resolve, reject }));
   };
   search = (args: SearchQueryArgs): Promise<CommitSearchResult> =>
-    new Promise((resolve, reject) => this.searchCalls.push({ args, resolve: resolve as (v: unknown) => void, reject }));
+    new Promise((resolve, reject) => this.searchCalls.push({ args, resolve: resolve, reject }));
 }
 
 function setup(count: number, rows?: (commits: HistoryCommit[]) => string[]) {
@@ -77,7 +77,7 @@ function setup(count: number, rows?: (commits: HistoryCommit[]) => string[]) {
     applySnapshot: vi.fn(),
     invalidateHistory: vi.fn(),
     selection: () => selection,
-    select: vi.fn((transition) => {
+    select: vi.fn((transition: SelectionTransition) => {
       selection = transitionSelection(selection, transition);
     }),
     headId: () => backend.commits[0]?.id ?? null,

@@ -1,11 +1,32 @@
-// The history list's state: pages, cursor, loading, search and the selection moves made from it.
+// The history list: pages, cursor, loading, search and the selection moves made from it. The
+// state changes are pure (historyTransitions.ts); this store runs the backend calls around them.
 // Every load runs under a generation; a reply for an older one is dropped.
 import type { RepositorySnapshot } from "../../repository/types";
-import type { RepositorySelection, SelectionTransition } from "../../workspace/selection";
+import type { RepositorySelection, SelectionTransition } from "../../store/selection";
 import type { CommitHistoryPage, CommitSearchResult, HistoryCommit } from "../types";
-import { appendPage, findLoaded, HISTORY_PAGE_LIMIT, historyLoadKey, isStaleHistoryMessage, replaceFirstPage } from "./historyPages";
-import { checkComparison, currentRowIndex, DRAFT_ROW_ID, isSyntheticRow, keyMoveOf, moveRow, rangeBetween, STASH_ROW_PREFIX } from "./historyRows";
-import { clampResult, cycleResult, hashPrefixOf, localSearchMatches, normaliseSearch, searchFilterQuery } from "./historySearch";
+import { findLoaded, HISTORY_PAGE_LIMIT, historyLoadKey } from "./historyPages";
+import { checkComparison, isSyntheticRow, STASH_ROW_PREFIX } from "./historyRows";
+import { hashPrefixOf, localSearchMatches, normaliseSearch, searchFilterQuery } from "./historySearch";
+import {
+  firstPageArrived,
+  focusAfterFirstPage,
+  INITIAL_HISTORY,
+  INITIAL_SEARCH,
+  keyPressed,
+  loadFailed,
+  loadStarted,
+  pageAppended,
+  rowPressed,
+  searchAnswered,
+  searchedLocally,
+  searchStepped,
+  syntheticSelection,
+  type HistoryListState,
+  type HistorySearchState,
+} from "./historyTransitions";
+
+export type { HistoryListState, HistorySearchState } from "./historyTransitions";
+export { INITIAL_HISTORY } from "./historyTransitions";
 
 export const SEARCH_DEBOUNCE_MS = 150;
 
@@ -44,29 +65,6 @@ export interface HistoryHost {
   message(text: string): void;
 }
 
-export interface HistorySearchState {
-  open: boolean;
-  text: string;
-  includeBody: boolean;
-  results: readonly string[];
-  index: number;
-  /** The results came from the backend for this text. */
-  fromBackend: boolean;
-}
-
-export interface HistoryListState {
-  path: string | null;
-  filter: string;
-  commits: HistoryCommit[];
-  cursor: string | null;
-  loading: boolean;
-  loadingMore: boolean;
-  error: string | null;
-  scrollRequest: { id: string; token: number } | null;
-  detailsDeferred: boolean;
-  search: HistorySearchState;
-}
-
 export interface LoadRequest {
   path: string | null;
   filter: string;
@@ -79,21 +77,6 @@ export interface HistoryStoreOptions {
   setTimer?: (callback: () => void, ms: number) => unknown;
   clearTimer?: (handle: unknown) => void;
 }
-
-const INITIAL_SEARCH: HistorySearchState = { open: false, text: "", includeBody: false, results: [], index: -1, fromBackend: false };
-
-export const INITIAL_HISTORY: HistoryListState = {
-  path: null,
-  filter: "",
-  commits: [],
-  cursor: null,
-  loading: false,
-  loadingMore: false,
-  error: null,
-  scrollRequest: null,
-  detailsDeferred: false,
-  search: INITIAL_SEARCH,
-};
 
 const messageOf = (error: unknown): string => (error instanceof Error ? error.message : typeof error === "string" ? error : String(error));
 
@@ -112,10 +95,11 @@ export function createHistoryStore(backend: HistoryBackend, host: HistoryHost, o
   let searchTimer: unknown = null;
   const listeners = new Set<() => void>();
 
-  function set(patch: Partial<HistoryListState>): void {
-    state = { ...state, ...patch };
+  function replace(next: HistoryListState): void {
+    state = next;
     for (const listener of listeners) listener();
   }
+  const set = (patch: Partial<HistoryListState>) => replace({ ...state, ...patch });
   function setSearch(patch: Partial<HistorySearchState>): void {
     set({ search: { ...state.search, ...patch } });
   }
@@ -133,33 +117,21 @@ export function createHistoryStore(backend: HistoryBackend, host: HistoryHost, o
 
   function selectSynthetic(id: string, scroll: boolean): void {
     set({ detailsDeferred: false });
-    if (id === DRAFT_ROW_ID) host.select({ kind: "draftSelected" });
-    else host.select({ kind: "stashSelected", stash: id.slice(STASH_ROW_PREFIX.length) });
+    host.select(syntheticSelection(id));
     if (scroll) requestScroll(id);
   }
 
-  // The focus kept after a first page: the current one, else HEAD, else the first commit.
   function settleFocus(commits: readonly HistoryCommit[]): void {
-    const selection = host.selection();
-    if (selection.draftSelected || selection.selectedStash !== null) return;
-    const focus = selection.selectedCommitId;
-    if (focus !== null && commits.some((commit) => commit.id === focus)) return;
-    const head = host.headId();
-    const target = head !== null && commits.some((commit) => commit.id === head) ? head : commits[0]?.id;
-    if (target !== undefined) host.select({ kind: "commitSelected", id: target });
-  }
-
-  function recoverFromRewrite(): void {
-    generation += 1;
-    set({ error: null, loadingMore: false, cursor: null });
-    host.invalidateHistory();
+    const target = focusAfterFirstPage(host.selection(), commits, host.headId());
+    if (target !== null) host.select({ kind: "commitSelected", id: target });
   }
 
   function failed(forGeneration: number, error: unknown): void {
     if (forGeneration !== generation) return;
-    const message = messageOf(error);
-    if (isStaleHistoryMessage(message)) recoverFromRewrite();
-    else set({ error: message, loading: false, loadingMore: false });
+    const outcome = loadFailed(state, messageOf(error));
+    if (outcome.rewritten) generation += 1;
+    replace(outcome.state);
+    if (outcome.rewritten) host.invalidateHistory();
   }
 
   // Fetches pages after the loaded ones until `id` is loaded or the history ends.
@@ -176,7 +148,7 @@ export function createHistoryStore(backend: HistoryBackend, host: HistoryHost, o
       });
       if (forGeneration !== generation || page.generation !== forGeneration) return "stale";
       host.applySnapshot(page.repository);
-      set({ commits: appendPage(state.commits, page.commits), cursor: page.nextCursor });
+      replace(pageAppended(state, page));
     }
     return "found";
   }
@@ -204,14 +176,10 @@ export function createHistoryStore(backend: HistoryBackend, host: HistoryHost, o
         return;
       }
       const key = historyLoadKey(request.path, request.filter);
-      const keep = pendingCheckout === null && key === loadKey && state.commits.length > 0;
+      const keepRows = pendingCheckout === null && key === loadKey && state.commits.length > 0;
       loadKey = key;
       pinned = [...request.pinnedBranches];
-      if (!keep) {
-        const restored = request.restored ?? null;
-        set({ commits: restored?.commits ?? [], cursor: restored?.cursor ?? null });
-      }
-      set({ path: request.path, filter: request.filter, loading: state.commits.length === 0 });
+      replace(loadStarted(state, { path: request.path, filter: request.filter, keepRows, restored: request.restored ?? null }));
       try {
         const page = await backend.history({
           path: request.path,
@@ -223,7 +191,7 @@ export function createHistoryStore(backend: HistoryBackend, host: HistoryHost, o
         });
         if (current !== generation || page.generation !== current) return;
         host.applySnapshot(page.repository);
-        set({ commits: replaceFirstPage(state.commits, page.commits), cursor: page.nextCursor, loading: false });
+        replace({ ...firstPageArrived(state, page), loading: false });
         const wanted = pendingCheckout;
         if (wanted === null) {
           settleFocus(state.commits);
@@ -261,7 +229,7 @@ export function createHistoryStore(backend: HistoryBackend, host: HistoryHost, o
         });
         if (current !== generation || page.generation !== current) return;
         host.applySnapshot(page.repository);
-        set({ commits: appendPage(state.commits, page.commits), cursor: page.nextCursor, loadingMore: false });
+        replace({ ...pageAppended(state, page), loadingMore: false });
       } catch (error) {
         failed(current, error);
       }
@@ -284,7 +252,7 @@ export function createHistoryStore(backend: HistoryBackend, host: HistoryHost, o
         });
         if (current !== generation || page.generation !== current || state.path !== path) return "stale";
         host.applySnapshot(page.repository);
-        set({ commits: replaceFirstPage(state.commits, page.commits), cursor: page.nextCursor });
+        replace(firstPageArrived(state, page));
         const outcome = await walkTo(id, current);
         if (outcome !== "stale") set({ loadingMore: false });
         return outcome;
@@ -329,15 +297,12 @@ export function createHistoryStore(backend: HistoryBackend, host: HistoryHost, o
         selectSynthetic(id, scroll);
         return;
       }
-      if (modifiers.shift) {
-        const selection = host.selection();
-        const anchor = selection.anchorId ?? selection.selectedCommitId ?? id;
+      const transition = rowPressed(host.rowIds(), host.selection(), id, modifiers);
+      if (transition.kind === "commitSelected") selectCommit(id, scroll, false);
+      else {
         set({ detailsDeferred: false });
-        host.select({ kind: "commitRangeSelected", target: id, anchor, ids: rangeBetween(host.rowIds(), anchor, id) });
-      } else if (modifiers.toggle) {
-        set({ detailsDeferred: false });
-        host.select({ kind: "commitSelectionToggled", id });
-      } else selectCommit(id, scroll, false);
+        host.select(transition);
+      }
       if (scroll) requestScroll(id);
     },
 
@@ -347,25 +312,13 @@ export function createHistoryStore(backend: HistoryBackend, host: HistoryHost, o
         store.closeSearch();
         return true;
       }
-      const move = keyMoveOf(key);
-      if (move === null) return false;
-      const rows = host.rowIds();
-      if (rows.length === 0) return true;
-      const selection = host.selection();
-      const index = moveRow(rows, currentRowIndex(rows, selection), move);
-      const id = rows[index];
-      if (isSyntheticRow(id)) {
-        selectSynthetic(id, true);
-        return true;
+      const outcome = keyPressed(host.rowIds(), host.selection(), key, shift);
+      if (outcome.kind === "unused") return false;
+      if (outcome.kind === "select") {
+        set({ detailsDeferred: outcome.deferDetails });
+        host.select(outcome.transition);
+        requestScroll(outcome.scrollTo);
       }
-      if (shift && (move === "down" || move === "up")) {
-        const anchor = selection.anchorId ?? selection.selectedCommitId ?? id;
-        set({ detailsDeferred: true });
-        host.select({ kind: "commitRangeSelected", target: id, anchor, ids: rangeBetween(rows, anchor, id) });
-        requestScroll(id);
-        return true;
-      }
-      selectCommit(id, true, true);
       return true;
     },
 
@@ -400,10 +353,8 @@ export function createHistoryStore(backend: HistoryBackend, host: HistoryHost, o
     /** Local results now; the backend's after a quiet period. */
     refreshSearch(textChanged: boolean): void {
       const { text, includeBody } = state.search;
-      const results = localSearchMatches(state.commits, text, includeBody);
+      set({ search: searchedLocally(state.search, state.commits, textChanged) });
       const hasText = normaliseSearch(text) !== "";
-      const index = clampResult(textChanged ? 0 : state.search.index, results.length, hasText);
-      setSearch({ results, index, fromBackend: false });
       if (searchTimer !== null) clearTimer(searchTimer);
       searchTimer = null;
       searchGeneration += 1;
@@ -427,7 +378,7 @@ export function createHistoryStore(backend: HistoryBackend, host: HistoryHost, o
               if (current !== searchGeneration || result.generation !== current) return;
               host.applySnapshot(result.repository);
               if (state.path !== path || state.filter !== filter || state.search.text !== text || state.search.includeBody !== includeBody) return;
-              setSearch({ results: result.matches, index: clampResult(state.search.index, result.matches.length, true), fromBackend: true });
+              set({ search: searchAnswered(state.search, result.matches) });
             },
             (error) => {
               if (current !== searchGeneration) return;
@@ -438,8 +389,8 @@ export function createHistoryStore(backend: HistoryBackend, host: HistoryHost, o
       }, SEARCH_DEBOUNCE_MS);
     },
     async step(delta: 1 | -1): Promise<void> {
-      const index = cycleResult(state.search.index, delta, state.search.results.length);
-      setSearch({ index });
+      set({ search: searchStepped(state.search, delta) });
+      const index = state.search.index;
       if (index >= 0) await store.revealResult(state.search.results[index]);
     },
     async revealResult(id: string): Promise<void> {

@@ -74,10 +74,12 @@ export interface RepositoryActionResult {
 export interface ReadBackendStatus {
   libraryAvailable: boolean;
   forceGitCli: boolean;
-  backend: string;
+  backend: ReadBackend;
   environmentOverride: boolean;
   customGitOverride: boolean;
 }
+
+export type ReadBackend = "libgit2" | "cli";
 
 export interface OpenedRepositoryState {
   contractVersion: number;

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string_view>
+
+#include "errors/app_error.h"
+
+namespace vellumark {
+
+// The class of a failed git run, read from its standard error. The runs of the door leave
+// git's messages untranslated, so the texts matched here are git's own English ones.
+GitFailure classify_git_failure(std::string_view stderr_bytes);
+
+}  // namespace vellumark

@@ -1,0 +1,134 @@
+#include "git_command/verbs/git_config.h"
+
+#include <map>
+#include <utility>
+
+#include "git_command/verbs/git_output_records.h"
+
+namespace vellumark {
+namespace {
+
+GitRun config(const std::filesystem::path& repository, GitArguments arguments) {
+  GitRun run;
+  run.repository = repository;
+  run.arguments = {"config"};
+  for (std::string& argument : arguments) run.arguments.push_back(std::move(argument));
+  return run;
+}
+
+// The longest rewrite whose prefix begins the URL replaces that prefix, as git does; the URL
+// as it is when none does. `rewrites` holds (prefix, base) pairs.
+std::string rewritten(const std::string& url,
+                      const std::vector<std::pair<std::string, std::string>>& rewrites,
+                      bool* matched = nullptr) {
+  const std::pair<std::string, std::string>* best = nullptr;
+  for (const auto& rewrite : rewrites) {
+    if (!url.starts_with(rewrite.first)) continue;
+    if (best == nullptr || rewrite.first.size() > best->first.size()) best = &rewrite;
+  }
+  if (matched) *matched = best != nullptr;
+  if (best == nullptr) return url;
+  return best->second + url.substr(best->first.size());
+}
+
+// "<section>.<subsection>.<variable>": the subsection keeps its case and may hold dots.
+struct ConfigKey {
+  std::string_view section;
+  std::string_view subsection;
+  std::string_view variable;
+};
+std::optional<ConfigKey> split_key(std::string_view key) {
+  std::size_t first = key.find('.');
+  std::size_t last = key.rfind('.');
+  if (first == std::string_view::npos || last == first) return std::nullopt;
+  return ConfigKey{key.substr(0, first), key.substr(first + 1, last - first - 1),
+                   key.substr(last + 1)};
+}
+
+}  // namespace
+
+GitRun config_get_run(const std::filesystem::path& repository, const std::string& key) {
+  return config(repository, {"--get", key});
+}
+
+GitRun config_get_all_run(const std::filesystem::path& repository, const std::string& key) {
+  return config(repository, {"-z", "--get-all", key});
+}
+
+GitRun config_set_run(const std::filesystem::path& repository, const std::string& key,
+                      const std::string& value) {
+  return config(repository, {key, value});
+}
+
+std::vector<std::string> parse_config_values(std::string_view output) {
+  std::vector<std::string> values;
+  for (std::string_view value : nul_records(output)) values.emplace_back(value);
+  return values;
+}
+
+GitRun remote_url_keys_run(const std::filesystem::path& repository) {
+  return config(repository,
+                {"-z", "--get-regexp",
+                 "^(remote\\..*\\.(url|pushurl)|url\\..*\\.(insteadof|pushinsteadof))$"});
+}
+
+std::vector<ConfiguredRemote> parse_remote_url_keys(std::string_view output) {
+  struct Urls {
+    std::vector<std::string> fetch;
+    std::vector<std::string> push;
+  };
+  std::map<std::string, Urls> remotes;
+  std::vector<std::pair<std::string, std::string>> rewrites;
+  std::vector<std::pair<std::string, std::string>> push_rewrites;
+  for (std::string_view record : nul_records(output)) {
+    // "key\nvalue"; a key set without "=" has no line feed and no value.
+    std::size_t newline = record.find('\n');
+    if (newline == std::string_view::npos) continue;
+    std::string_view value = record.substr(newline + 1);
+    std::optional<ConfigKey> key = split_key(record.substr(0, newline));
+    if (!key) continue;
+    if (value.empty()) continue;  // git uses no empty URL either
+    if (key->section == "remote" && !key->subsection.empty()) {
+      Urls& urls = remotes[std::string(key->subsection)];
+      (key->variable == "url" ? urls.fetch : urls.push).emplace_back(value);
+    } else if (key->section == "url") {
+      auto& list = key->variable == "insteadof" ? rewrites : push_rewrites;
+      list.emplace_back(std::string(value), std::string(key->subsection));
+    }
+  }
+  std::vector<ConfiguredRemote> listed;
+  for (auto& [name, urls] : remotes) {
+    // Push URLs: the configured ones with the plain rewrites; without any, the fetch URLs a
+    // push rewrite matches, and without those the fetch URLs themselves.
+    std::vector<std::string> push;
+    for (const std::string& url : urls.push) push.push_back(rewritten(url, rewrites));
+    std::vector<std::string> fetch;
+    for (const std::string& url : urls.fetch) {
+      if (urls.push.empty()) {
+        bool matched = false;
+        std::string aliased = rewritten(url, push_rewrites, &matched);
+        if (matched) push.push_back(std::move(aliased));
+      }
+      fetch.push_back(rewritten(url, rewrites));
+    }
+    if (push.empty()) push = fetch;
+    if (fetch.empty() && push.empty()) continue;
+    ConfiguredRemote remote;
+    remote.name = name;
+    if (!fetch.empty()) remote.fetch_url = fetch.back();
+    if (!push.empty()) remote.push_url = push.back();
+    listed.push_back(std::move(remote));
+  }
+  return listed;
+}
+
+Result<std::vector<ConfiguredRemote>> read_configured_remotes(
+    const std::filesystem::path& repository) {
+  GitOutput output = VM_TRY(run_git(remote_url_keys_run(repository)));
+  // git answers 1 when no key matches: a repository without remotes.
+  if (output.exit_code == 1 && output.stdout_bytes.empty()) return std::vector<ConfiguredRemote>{};
+  if (!output.succeeded()) return std::unexpected(git_stderr_failure(output));
+  return parse_remote_url_keys(output.stdout_bytes);
+}
+
+}  // namespace vellumark

@@ -1,0 +1,44 @@
+#pragma once
+
+// "git config": single values, and the remotes with their URLs read NUL-separated, so that a
+// name or URL holding blanks is never split.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "errors/app_error.h"
+#include "git_command/git_runner.h"
+
+namespace vellumark {
+
+// The value of a key ("--get"), its last one when set several times.
+GitRun config_get_run(const std::filesystem::path& repository, const std::string& key);
+// Every value of a key, NUL-separated; git fails when the key is not set.
+GitRun config_get_all_run(const std::filesystem::path& repository, const std::string& key);
+// Sets the key in the repository's own configuration.
+GitRun config_set_run(const std::filesystem::path& repository, const std::string& key,
+                      const std::string& value);
+// The values of "--get-all -z" output.
+std::vector<std::string> parse_config_values(std::string_view output);
+
+// A remote as git uses it: its last fetch URL and its last push URL, with the url.*.insteadOf
+// and url.*.pushInsteadOf rewriting applied as git applies them.
+struct ConfiguredRemote {
+  std::string name;
+  std::optional<std::string> fetch_url;
+  std::optional<std::string> push_url;
+  bool operator==(const ConfiguredRemote&) const = default;
+};
+
+// Every key that names a remote URL or a URL rewrite, NUL-separated.
+GitRun remote_url_keys_run(const std::filesystem::path& repository);
+// The remotes of that output, ordered by name (bytes); a remote without a URL is left out.
+std::vector<ConfiguredRemote> parse_remote_url_keys(std::string_view output);
+// Runs and parses; no matching key (git's exit 1) is no remote.
+Result<std::vector<ConfiguredRemote>> read_configured_remotes(
+    const std::filesystem::path& repository);
+
+}  // namespace vellumark

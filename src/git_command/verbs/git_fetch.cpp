@@ -1,0 +1,14 @@
+#include "git_command/verbs/git_fetch.h"
+
+namespace vellumark {
+
+std::vector<std::string> fetch_all_arguments(bool prune, FetchTagMode tags, bool automatic) {
+  std::vector<std::string> arguments = {"fetch", "--progress", "--all"};
+  if (automatic) arguments.emplace_back("--upload-pack=git-upload-pack");
+  if (prune) arguments.emplace_back("--prune");
+  if (tags == FetchTagMode::All) arguments.emplace_back("--tags");
+  if (tags == FetchTagMode::None) arguments.emplace_back("--no-tags");
+  return arguments;
+}
+
+}  // namespace vellumark

@@ -1,0 +1,17 @@
+#include "git_command/verbs/git_for_each_ref.h"
+
+namespace vellumark {
+
+GitRun for_each_ref_run(const std::filesystem::path& repository, std::string format,
+                        std::initializer_list<std::string_view> patterns,
+                        std::optional<std::size_t> count) {
+  GitRun run;
+  run.repository = repository;
+  run.arguments = {"-c", "core.warnAmbiguousRefs=true", "for-each-ref"};
+  if (count) run.arguments.push_back("--count=" + std::to_string(*count));
+  run.arguments.push_back(std::move(format));
+  for (std::string_view pattern : patterns) run.arguments.emplace_back(pattern);
+  return run;
+}
+
+}  // namespace vellumark

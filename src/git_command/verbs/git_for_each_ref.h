@@ -1,0 +1,24 @@
+#pragma once
+
+// "git for-each-ref": references in a format of the caller's.
+
+#include <cstddef>
+#include <filesystem>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "git_command/git_runner.h"
+
+namespace vellumark {
+
+// The references under the patterns, one formatted line each. Short names must not depend on
+// the user's core.warnAmbiguousRefs: a branch and a tag of one name show as "heads/x" and
+// "tags/x" for everyone.
+// With a count, only that many.
+GitRun for_each_ref_run(const std::filesystem::path& repository, std::string format,
+                        std::initializer_list<std::string_view> patterns,
+                        std::optional<std::size_t> count = std::nullopt);
+
+}  // namespace vellumark

@@ -1,0 +1,76 @@
+#pragma once
+
+// "git log", "git show" and "git rev-list": commit walks and commit records.
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "errors/app_error.h"
+#include "git_command/git_runner.h"
+
+namespace vellumark {
+
+// What no setting of the user may change in a record read: no colour, no signature check
+// output, messages in UTF-8.
+inline const GitArguments kPinnedRecordFlags = {"--no-color", "--no-show-signature",
+                                                "--encoding=UTF-8"};
+// What a diff inside a record read must not depend on: no external diff or textconv driver.
+inline const GitArguments kPinnedDiffFlags = {"--no-ext-diff", "--no-textconv", "--no-color"};
+
+// The verb, the options, then the revisions after "--end-of-options" (none without
+// revisions) and "--", so that a revision can never be read as an option nor a file named
+// like one as a path.
+GitRun revision_walk_run(const std::filesystem::path& repository, std::string_view verb,
+                         GitArguments options, std::span<const std::string> revisions);
+
+// "log" with the pinned record flags and the given options.
+GitRun log_run(const std::filesystem::path& repository, GitArguments options,
+               std::span<const std::string> revisions);
+// "show" the same way.
+GitRun show_run(const std::filesystem::path& repository, GitArguments options,
+                std::span<const std::string> revisions);
+// "rev-list" (ids only: nothing to pin).
+GitRun rev_list_run(const std::filesystem::path& repository, GitArguments options,
+                    std::span<const std::string> revisions);
+
+// Groups NUL-ended fields into records of a fixed number of fields as output arrives in
+// chunks, keeping only the unfinished record.
+class NulRecordSplitter {
+ public:
+  using Consumer = std::function<Result<void>(std::span<const std::string_view> fields)>;
+  NulRecordSplitter(std::size_t field_count, Consumer consume)
+      : field_count_(field_count), consume_(std::move(consume)) {}
+
+  Result<void> take(std::string_view bytes);
+  // True when nothing but blanks followed the last record (git ends with a line feed).
+  bool ended_cleanly() const;
+
+ private:
+  std::size_t field_count_;
+  Consumer consume_;
+  std::string pending_;
+  std::vector<std::size_t> ends_;
+  std::vector<std::string_view> fields_;
+  std::size_t record_start_ = 0;
+  std::size_t scanned_ = 0;
+};
+
+// Lines of text across chunk boundaries, each without its "\n".
+class LineSplitter {
+ public:
+  explicit LineSplitter(std::function<Result<void>(std::string_view)> line)
+      : line_(std::move(line)) {}
+  Result<void> take(std::string_view bytes);
+  Result<void> finish();
+
+ private:
+  std::function<Result<void>(std::string_view)> line_;
+  std::string pending_;
+};
+
+}  // namespace vellumark

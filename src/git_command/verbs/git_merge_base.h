@@ -1,0 +1,17 @@
+#pragma once
+
+// "git merge-base": how two commits relate.
+
+#include <filesystem>
+#include <string>
+
+#include "errors/app_error.h"
+
+namespace vellumark {
+
+// Whether `ancestor` is reachable from `descendant` (a commit is its own ancestor); any
+// failure of git, an unknown commit included, reads as no.
+Result<bool> is_ancestor(const std::filesystem::path& repository, const std::string& ancestor,
+                         const std::string& descendant);
+
+}  // namespace vellumark

@@ -1,0 +1,31 @@
+#pragma once
+
+// "git rev-parse": names to object ids, and the paths of a repository.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "errors/app_error.h"
+#include "git_command/git_runner.h"
+
+namespace vellumark {
+
+// The object the revision names, checked; quiet: a missing one fails without a message. The
+// revision comes after "--end-of-options", so "--all" is a revision git cannot resolve.
+GitRun verify_revision_run(const std::filesystem::path& repository, const std::string& revision,
+                           bool quiet);
+// The id the revision names, trimmed; none when git cannot resolve it.
+Result<std::optional<std::string>> resolve_revision(const std::filesystem::path& repository,
+                                                    const std::string& revision);
+
+// The abbreviated id of an object.
+GitRun short_id_run(const std::filesystem::path& repository, const std::string& object);
+
+// "--is-bare-repository", "--absolute-git-dir", "--git-common-dir" and, with `top_level`,
+// "--show-toplevel", one per line; untranslated, since a failure's text is matched.
+GitRun repository_paths_run(const std::filesystem::path& repository, bool top_level);
+// "--show-toplevel" alone.
+GitRun top_level_run(const std::filesystem::path& repository);
+
+}  // namespace vellumark

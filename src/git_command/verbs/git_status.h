@@ -1,0 +1,40 @@
+#pragma once
+
+// "git status" in its machine forms.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "errors/app_error.h"
+#include "git_command/git_runner.h"
+
+namespace vellumark {
+
+enum class StatusFormat { V2, V1 };
+
+// One record of "--porcelain -z" output, its path bytes as git printed them.
+struct StatusRecord {
+  enum class Kind { Changed, Renamed, Unmerged, Untracked, Ignored };
+  Kind kind = Kind::Changed;
+  std::string xy;         // the two status letters ("." for none in v2, " " in v1)
+  std::string submodule;  // v2's submodule field ("N..." when not one); "N..." for v1
+  std::string path;
+  std::optional<std::string> original_path;  // renames and copies
+  bool operator==(const StatusRecord&) const = default;
+};
+
+// Every path, untracked files one by one, NUL-separated; no index refresh that would take
+// the lock another git may be holding.
+GitRun status_run(const std::filesystem::path& repository, StatusFormat format);
+
+// An unknown record fails the whole read: a half-understood status is worse than none.
+Result<std::vector<StatusRecord>> parse_status_v2(std::string_view output);
+Result<std::vector<StatusRecord>> parse_status_v1(std::string_view output);
+
+// The short status of every changed path, paths unquoted whatever core.quotePath says.
+GitRun short_status_run(const std::filesystem::path& repository);
+
+}  // namespace vellumark

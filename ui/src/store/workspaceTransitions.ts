@@ -1,0 +1,209 @@
+// The workspace's state and the pure steps that change it: each takes the model as it is and
+// what happened, and gives the next model. The store (workspaceStore.ts) runs the commands,
+// saves the session, writes the preferences and keeps the timers around them.
+import type {
+  OpenedRepositoryState,
+  RecentRepository,
+  RepositoryBootstrapState,
+  RepositorySnapshot,
+  WorkingTreeStatusEntry,
+} from "../repository/types";
+import { closeTabRule, reorderTabs, upsertTab } from "../tabs/tabRules";
+import { INITIAL_INVALIDATION, type InvalidationVersions } from "./invalidation";
+import { INITIAL_SELECTION, type RepositorySelection } from "./selection";
+import { headStateKey, snapshotKey } from "./snapshotKeys";
+import { INITIAL_VIEW, restoreView, takeView, type CachedView, type RepositoryViewSnapshot } from "./viewCache";
+
+export type InitialisationPrompt =
+  | { kind: "openEmpty"; path: string; result: OpenedRepositoryState }
+  | { kind: "initialize"; path: string };
+
+export interface CommandState {
+  pending: boolean;
+  error: string | null;
+  message: string | null;
+  syncOperation: string | null;
+}
+
+export interface WorkspaceState {
+  loading: boolean;
+  bootstrapped: boolean;
+  activeRepository: RepositorySnapshot | null;
+  tabs: readonly RepositorySnapshot[];
+  recentRepositories: readonly RecentRepository[];
+  dirtyPaths: ReadonlySet<string>;
+  invalidation: InvalidationVersions;
+  initialisationPrompt: InitialisationPrompt | null;
+  activeCloneTarget: { parent: string; directoryName: string } | null;
+  cloneDialogOpen: boolean;
+  repositoryError: string | null;
+  command: CommandState;
+  selection: RepositorySelection;
+  view: RepositoryViewSnapshot;
+  tabNames: Readonly<Record<string, string>>;
+  lockedTabs: readonly string[];
+}
+
+/** The views kept for repositories while another tab is in front, and whose view is shown. */
+export interface ViewCache {
+  entries: ReadonlyMap<string, CachedView>;
+  activePath: string | null;
+}
+
+export interface WorkspaceModel {
+  state: WorkspaceState;
+  views: ViewCache;
+}
+
+/** What taking and restoring a view needs to know of the moment. */
+export interface ViewClock {
+  now: number;
+  filter: string;
+}
+
+export function initialModel(tabNames: Readonly<Record<string, string>>, lockedTabs: readonly string[]): WorkspaceModel {
+  return {
+    state: {
+      loading: true,
+      bootstrapped: false,
+      activeRepository: null,
+      tabs: [],
+      recentRepositories: [],
+      dirtyPaths: new Set(),
+      invalidation: INITIAL_INVALIDATION,
+      initialisationPrompt: null,
+      activeCloneTarget: null,
+      cloneDialogOpen: false,
+      repositoryError: null,
+      command: { pending: false, error: null, message: null, syncOperation: null },
+      selection: INITIAL_SELECTION,
+      view: INITIAL_VIEW,
+      tabNames,
+      lockedTabs,
+    },
+    views: { entries: new Map(), activePath: null },
+  };
+}
+
+export function patched(model: WorkspaceModel, patch: Partial<WorkspaceState>): WorkspaceModel {
+  return { ...model, state: { ...model.state, ...patch } };
+}
+
+// The shown view is kept under the path whose view it is (nothing when none is).
+function keptView(model: WorkspaceModel, clock: ViewClock): ViewCache {
+  const path = model.views.activePath;
+  if (!path) return model.views;
+  const entries = new Map(model.views.entries);
+  const view = takeView({ ...model.state.view, selection: model.state.selection }, clock.filter);
+  entries.set(path, { view, takenAt: clock.now });
+  return { ...model.views, entries };
+}
+
+function shownView(model: WorkspaceModel, views: ViewCache, path: string, clock: ViewClock): WorkspaceModel {
+  const view = restoreView(views.entries.get(path)?.view, { filter: clock.filter, whitespace: "show", contextLines: 3 });
+  return { views: { ...views, activePath: path }, state: { ...model.state, view, selection: view.selection } };
+}
+
+/** Keeps the shown view and brings back the one of `path`. */
+export function viewSwitched(model: WorkspaceModel, path: string, clock: ViewClock): WorkspaceModel {
+  return shownView(model, keptView(model, clock), path, clock);
+}
+
+export function viewStored(model: WorkspaceModel, path: string, view: RepositoryViewSnapshot, now: number): WorkspaceModel {
+  const entries = new Map(model.views.entries);
+  entries.set(path, { view, takenAt: now });
+  return { ...model, views: { ...model.views, entries } };
+}
+
+export function bootstrapArrived(model: WorkspaceModel, result: RepositoryBootstrapState, clock: ViewClock): WorkspaceModel {
+  const current = result.currentRepository ?? null;
+  const next = current ? shownView(model, model.views, current.path, clock) : model;
+  return patched(next, {
+    activeRepository: current,
+    tabs: result.openRepositories ?? [],
+    recentRepositories: result.recentRepositories ?? [],
+  });
+}
+
+/** An opened repository becomes the active tab, with its kept view. */
+export function repositoryOpened(model: WorkspaceModel, result: OpenedRepositoryState, clock: ViewClock): WorkspaceModel {
+  const repository = result.currentRepository;
+  const next = viewSwitched(model, repository.path, clock);
+  return patched(next, {
+    tabs: upsertTab(next.state.tabs, repository),
+    activeRepository: repository,
+    recentRepositories: result.recentRepositories ?? next.state.recentRepositories,
+  });
+}
+
+/** Null when there is no such tab or it is the active one already. */
+export function tabActivated(model: WorkspaceModel, path: string, clock: ViewClock): WorkspaceModel | null {
+  const tab = model.state.tabs.find((candidate) => candidate.path === path);
+  if (!tab || model.state.activeRepository?.path === path) return null;
+  return patched(viewSwitched(model, path, clock), { activeRepository: tab });
+}
+
+/** Null for a locked tab, which never closes. */
+export function tabClosed(model: WorkspaceModel, path: string, clock: ViewClock): WorkspaceModel | null {
+  const state = model.state;
+  if (state.lockedTabs.includes(path)) return null;
+  const wasActive = state.activeRepository?.path === path;
+  const views = keptView(model, clock);
+  const { tabs, active } = closeTabRule(state.tabs, state.activeRepository?.path ?? null, path);
+  const dirtyPaths = new Set(state.dirtyPaths);
+  dirtyPaths.delete(path);
+  const closed = patched({ ...model, views }, { tabs, dirtyPaths });
+  if (!wasActive) return closed;
+  const shown = active
+    ? shownView(closed, views, active.path, clock)
+    : { views: { ...views, activePath: null }, state: { ...closed.state, view: INITIAL_VIEW, selection: INITIAL_SELECTION } };
+  return patched(shown, { activeRepository: active });
+}
+
+/** Null when the order stays as it was. */
+export function tabsReordered(model: WorkspaceModel, sourcePath: string, targetPath: string): WorkspaceModel | null {
+  const tabs = model.state.tabs;
+  const next = reorderTabs(tabs, sourcePath, targetPath);
+  if (next.every((tab, i) => tab === tabs[i])) return null;
+  return patched(model, { tabs: next });
+}
+
+/**
+ * A snapshot a read brought back for the active repository; null when it is for another one or
+ * changes nothing the views show.
+ */
+export function snapshotApplied(model: WorkspaceModel, snapshot: RepositorySnapshot): { model: WorkspaceModel; headChanged: boolean } | null {
+  const active = model.state.activeRepository;
+  if (!active || active.path !== snapshot.path) return null;
+  const headChanged = headStateKey(active) !== headStateKey(snapshot);
+  if (!headChanged && snapshotKey(active) === snapshotKey(snapshot)) return null;
+  return { model: patched(model, { activeRepository: snapshot, tabs: upsertTab(model.state.tabs, snapshot) }), headChanged };
+}
+
+/** The repository an action returned: its tab is replaced, and it is shown when active. */
+export function actionRepositoryApplied(model: WorkspaceModel, snapshot: RepositorySnapshot): WorkspaceModel {
+  const active = model.state.activeRepository?.path === snapshot.path ? snapshot : model.state.activeRepository;
+  return patched(model, { activeRepository: active, tabs: upsertTab(model.state.tabs, snapshot) });
+}
+
+/** A working-tree status read for an open tab: the shown view keeps its entries, the tab its dirty mark. */
+export function workingTreeRecorded(model: WorkspaceModel, path: string, entries: readonly WorkingTreeStatusEntry[]): WorkspaceModel {
+  const state = model.state;
+  if (!state.tabs.some((tab) => tab.path === path)) return model;
+  let next = model;
+  if (path === model.views.activePath && state.view.workingTree.entries !== entries) {
+    next = patched(next, { view: { ...state.view, workingTree: { path, entries, error: null } } });
+  }
+  const dirty = entries.some((entry) => !entry.ignored);
+  if (dirty === state.dirtyPaths.has(path)) return next;
+  const dirtyPaths = new Set(state.dirtyPaths);
+  if (dirty) dirtyPaths.add(path);
+  else dirtyPaths.delete(path);
+  return patched(next, { dirtyPaths });
+}
+
+/** What the feedback timer does after a change of the command state. */
+export function feedbackTimerAfter(patch: Partial<CommandState>, command: CommandState): "keep" | "stop" | "restart" {
+  if (!("error" in patch) && !("message" in patch)) return "keep";
+  return command.error !== null || command.message !== null ? "restart" : "stop";
+}
