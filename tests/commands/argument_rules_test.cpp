@@ -46,7 +46,7 @@ std::string refusal(const testing::CommandSample& sample, const testing::SampleT
 }
 
 // Texts up to this size are tried at their limit; the few larger limits are tried below.
-constexpr std::size_t kLargestTriedLimit = std::size_t{1} << 20;
+constexpr std::size_t kLargestTriedLimit = std::size_t{4} << 20;
 
 TEST(ArgumentRules, EveryTextArgumentOfEveryCommandKeepsItsRule) {
   std::size_t checked = 0;
@@ -91,7 +91,8 @@ TEST(ArgumentRules, KeysOfTheSameMeaningShareOneLimit) {
       {"add_remote", "name", 1024, false},
       {"add_remote", "fetchUrl", 8192, false},
       {"stop_claude_session", "sessionId", 256, false},
-      {"query_commit_history", "query", 1048576, true},
+      {"query_commit_history", "query", 65536, true},
+      {"query_commit_history", "cursor", 4194304, true},
       {"write_terminal_input", "input", 1048576, true},
       {"resolve_tag_shorthand", "input", 1024, false},
       {"commit_working_tree", "description", 67108864, true},

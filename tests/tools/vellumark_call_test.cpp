@@ -219,7 +219,7 @@ TEST_F(VellumarkCall, ArgumentsGitCouldNotTakeAreRefusedByTheirKey) {
       {"query_anchored_commit_history",
        R"({"path":"/r","query":"","generation":1,"pinnedBranches":[],)", "target", 1024},
       {"query_working_tree_status", R"({"generation":1,)", "path", 4096},
-      {"query_repository_references", R"({"path":"/r",)", "query", 1048576},
+      {"query_repository_references", R"({"path":"/r",)", "query", 65536},
       {"add_remote", R"({"path":"/r","fetchUrl":"https://example.com/r",)", "name", 1024},
       {"update_remote", R"({"path":"/r","name":"o","fetchUrl":"u",)", "currentName", 1024},
       {"remove_remote", R"({"path":"/r",)", "name", 1024},
