@@ -13,7 +13,7 @@
 #include "commands/command_dispatcher.h"
 #include "commands/command_modules.h"
 #include "git_command/operation_log.h"
-#include "platform/child_process.h"
+#include "platform/child_groups.h"
 #include "platform/gtk/gtk_shell.h"
 #include "platform/gtk/main_thread.h"
 #include "platform/termination_signals.h"

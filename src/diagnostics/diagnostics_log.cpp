@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <mutex>
 #include <string>
@@ -55,12 +56,14 @@ void civil_from_days(std::int64_t days, std::int64_t* year, unsigned* month, uns
   *year = y + (*month <= 2 ? 1 : 0);
 }
 
-void append_all(int fd, std::string_view bytes) {
+bool append_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n <= 0) return;
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
+  return true;
 }
 
 }  // namespace
@@ -135,16 +138,26 @@ void DiagnosticsLog::record_at(std::int64_t unix_seconds, std::string_view kind,
   ::close(fd);
 }
 
+namespace {
+
+// Another process may read the flag at any moment: it is replaced by a rename, never truncated
+// in place. The state-file layer builds on this log, so the few lines are its own.
+void write_flag_file(const std::filesystem::path& flag, std::string_view value) {
+  std::string temp = flag.string() + ".tmp-XXXXXX";
+  int fd = ::mkstemp(temp.data());
+  if (fd < 0) return;
+  bool written = append_all(fd, value) && ::fsync(fd) == 0;
+  ::close(fd);
+  if (!written || ::rename(temp.c_str(), flag.c_str()) != 0) ::unlink(temp.c_str());
+}
+
+}  // namespace
+
 bool DiagnosticsLog::set_enabled(bool enabled) {
   if (const std::filesystem::path* dir = log_dir_.get()) {
     std::error_code ignored;
     std::filesystem::create_directories(*dir, ignored);
-    std::filesystem::path flag = dir->parent_path() / kFlagFileName;
-    int fd = ::open(flag.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd >= 0) {
-      append_all(fd, enabled ? "true" : "false");
-      ::close(fd);
-    }
+    write_flag_file(dir->parent_path() / kFlagFileName, enabled ? "true" : "false");
   }
   bool verbose = verbose_.load();
   enabled_ = enabled || verbose;

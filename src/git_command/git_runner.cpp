@@ -153,6 +153,15 @@ GitRun repository_run(const std::filesystem::path& repository, GitArguments argu
   return run;
 }
 
+GitRun repository_run(const std::filesystem::path& repository, std::string_view verb,
+                      GitArguments options) {
+  GitArguments arguments;
+  arguments.reserve(options.size() + 1);
+  arguments.emplace_back(verb);
+  for (std::string& option : options) arguments.push_back(std::move(option));
+  return repository_run(repository, std::move(arguments));
+}
+
 Result<GitOutput> run_git(const GitRun& run) {
   Result<GitOutput> result = execute(run);
   const std::filesystem::path& key = run.key_path ? *run.key_path : run.repository.value_or("");

@@ -106,6 +106,9 @@ struct GitRun {
 
 // A run of git in the repository with these arguments and everything else as the defaults say.
 GitRun repository_run(const std::filesystem::path& repository, GitArguments arguments);
+// The same with the verb first, then its options.
+GitRun repository_run(const std::filesystem::path& repository, std::string_view verb,
+                      GitArguments options);
 
 // Runs git as described. Any exit code is a GitOutput, its failure classified; a git that
 // cannot be started is GitUnavailable; a run past its deadline or cancelled is GitFailed with

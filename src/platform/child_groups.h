@@ -9,6 +9,9 @@
 
 namespace vellumark::platform {
 
+// How long a process tree gets between SIGTERM and SIGKILL when it is ended.
+inline constexpr std::chrono::milliseconds kProcessTreeKillGrace{2000};
+
 // Room for this many child groups alive at once; a start beyond it fails with EAGAIN.
 inline constexpr std::size_t kChildGroupCapacity = 4096;
 

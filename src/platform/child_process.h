@@ -12,9 +12,6 @@
 
 namespace vellumark::platform {
 
-// How long a process tree gets between SIGTERM and SIGKILL when it is ended.
-inline constexpr std::chrono::milliseconds kProcessTreeKillGrace{2000};
-
 // How a child ended. A signal death is reported as exit code 128 + the signal number and
 // never counts as success.
 struct ExitStatus {

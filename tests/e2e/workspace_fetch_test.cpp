@@ -209,7 +209,9 @@ TEST(WorkspaceFetchJourney, TheAutomaticFetchFollowsTheRemoteOnItsOwnAndIsMarked
   ASSERT_TRUE(fetched.is_object()) << "no automatic fetch brought origin/main";
   EXPECT_EQ(fetched["auto"], "auto");
   EXPECT_EQ(fetched["status"], "done");
-  EXPECT_EQ(fetched["command"], "$ git fetch --progress --all --prune --tags");
+  // An automatic fetch runs git's own upload-pack on the far side, never a configured one.
+  EXPECT_EQ(fetched["command"],
+            "$ git fetch --progress --all --upload-pack=git-upload-pack --prune --tags");
   const Json& merged = (*shown)["merged"];
   EXPECT_EQ(merged["auto"], "auto");
   EXPECT_EQ(merged["status"], "done");
@@ -296,8 +298,11 @@ TEST(WorkspaceFetchJourney, AFetchCancelledFromTheConsoleEndsAsCancelledWithoutA
   EXPECT_EQ((*settings)["error"], "Configure an IDE command in Settings first.");
   screenshot(session, "workspace-settings-tools-dark");
 
-  // A new interval fetches at once; that automatic fetch hangs too and is cancelled from the
-  // console: it ends as cancelled and is told as a message, not as an error.
+  // A new interval fetches at once; that automatic fetch hangs too (an automatic fetch never
+  // runs the configured upload-pack, so the remote is a server that never answers) and is
+  // cancelled from the console: it ends as cancelled and is told as a message, not as an error.
+  testing::SilentServer server;
+  git(fixture.work, {"remote", "set-url", "origin", server.http_url("origin.git")});
   auto automatic = session.in_page(page(R"JS(
     click(byText(".settings-sections button", "General"));
     const interval = await wait(() => el("[aria-label='Auto-fetch interval']"));

@@ -8,14 +8,6 @@
 namespace vellumark {
 namespace {
 
-GitRun config(const std::filesystem::path& repository, GitArguments arguments) {
-  GitRun run;
-  run.repository = repository;
-  run.arguments = {"config"};
-  for (std::string& argument : arguments) run.arguments.push_back(std::move(argument));
-  return run;
-}
-
 // The longest rewrite whose prefix begins the URL replaces that prefix, as git does; the URL
 // as it is when none does. `rewrites` holds (prefix, base) pairs.
 std::string rewritten(const std::string& url,
@@ -48,16 +40,16 @@ std::optional<ConfigKey> split_key(std::string_view key) {
 }  // namespace
 
 GitRun config_get_run(const std::filesystem::path& repository, const std::string& key) {
-  return config(repository, {"--get", key});
+  return repository_run(repository, "config", {"--get", key});
 }
 
 GitRun config_get_all_run(const std::filesystem::path& repository, const std::string& key) {
-  return config(repository, {"-z", "--get-all", key});
+  return repository_run(repository, "config", {"-z", "--get-all", key});
 }
 
 GitRun config_set_run(const std::filesystem::path& repository, const std::string& key,
                       const std::string& value) {
-  return config(repository, {key, value});
+  return repository_run(repository, "config", {key, value});
 }
 
 std::vector<std::string> parse_config_values(std::string_view output) {
@@ -67,9 +59,9 @@ std::vector<std::string> parse_config_values(std::string_view output) {
 }
 
 GitRun remote_url_keys_run(const std::filesystem::path& repository) {
-  return config(repository,
-                {"-z", "--get-regexp",
-                 "^(remote\\..*\\.(url|pushurl)|url\\..*\\.(insteadof|pushinsteadof))$"});
+  return repository_run(repository, "config",
+                        {"-z", "--get-regexp",
+                         "^(remote\\..*\\.(url|pushurl)|url\\..*\\.(insteadof|pushinsteadof))$"});
 }
 
 std::vector<ConfiguredRemote> parse_remote_url_keys(std::string_view output) {

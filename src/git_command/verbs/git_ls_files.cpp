@@ -3,33 +3,25 @@
 #include "git_command/verbs/git_output_records.h"
 
 namespace vellumark {
-namespace {
 
-GitRun ls_files(const std::filesystem::path& repository, GitArguments options) {
-  GitRun run;
-  run.repository = repository;
-  run.arguments = {"ls-files"};
-  for (std::string& option : options) run.arguments.push_back(std::move(option));
-  run.arguments.emplace_back("-z");
-  return run;
+// Every listing is NUL-separated: paths exactly as git holds them, never quoted.
+GitRun ls_files_run(const std::filesystem::path& repository) {
+  return repository_run(repository, "ls-files", {"-z"});
 }
-
-}  // namespace
-
-GitRun ls_files_run(const std::filesystem::path& repository) { return ls_files(repository, {}); }
 
 GitRun ignored_files_run(const std::filesystem::path& repository, bool directories) {
   GitArguments options = {"--others", "--ignored", "--exclude-standard"};
   if (directories) options.emplace_back("--directory");
-  return ls_files(repository, std::move(options));
+  options.emplace_back("-z");
+  return repository_run(repository, "ls-files", std::move(options));
 }
 
 GitRun staged_files_run(const std::filesystem::path& repository) {
-  return ls_files(repository, {"--stage"});
+  return repository_run(repository, "ls-files", {"--stage", "-z"});
 }
 
 GitRun unmerged_files_run(const std::filesystem::path& repository) {
-  return ls_files(repository, {"--unmerged"});
+  return repository_run(repository, "ls-files", {"--unmerged", "-z"});
 }
 
 std::set<std::string> gitlink_paths(std::string_view staged_output) {

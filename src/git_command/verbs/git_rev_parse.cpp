@@ -4,25 +4,13 @@
 #include "text/utf8.h"
 
 namespace vellumark {
-namespace {
-
-GitRun rev_parse(const std::filesystem::path& repository, GitArguments arguments) {
-  GitRun run;
-  run.repository = repository;
-  run.arguments = {"rev-parse"};
-  for (std::string& argument : arguments) run.arguments.push_back(std::move(argument));
-  return run;
-}
-
-}  // namespace
-
 GitRun verify_revision_run(const std::filesystem::path& repository, const std::string& revision,
                            bool quiet) {
   GitArguments arguments = {"--verify"};
   if (quiet) arguments.emplace_back("--quiet");
   arguments.emplace_back("--end-of-options");
   arguments.push_back(revision);
-  return rev_parse(repository, std::move(arguments));
+  return repository_run(repository, "rev-parse", std::move(arguments));
 }
 
 Result<std::optional<std::string>> resolve_revision(const std::filesystem::path& repository,
@@ -34,19 +22,19 @@ Result<std::optional<std::string>> resolve_revision(const std::filesystem::path&
 }
 
 GitRun short_id_run(const std::filesystem::path& repository, const std::string& object) {
-  return rev_parse(repository, {"--short", "--end-of-options", object});
+  return repository_run(repository, "rev-parse", {"--short", "--end-of-options", object});
 }
 
 GitRun repository_paths_run(const std::filesystem::path& repository, bool top_level) {
   GitArguments arguments = {"--is-bare-repository", "--absolute-git-dir", "--git-common-dir"};
   if (top_level) arguments.emplace_back("--show-toplevel");
-  GitRun run = rev_parse(repository, std::move(arguments));
+  GitRun run = repository_run(repository, "rev-parse", std::move(arguments));
   run.environment = {{"LC_ALL", "C"}};
   return run;
 }
 
 GitRun top_level_run(const std::filesystem::path& repository) {
-  GitRun run = rev_parse(repository, {"--show-toplevel"});
+  GitRun run = repository_run(repository, "rev-parse", {"--show-toplevel"});
   run.environment = {{"LC_ALL", "C"}};
   return run;
 }
