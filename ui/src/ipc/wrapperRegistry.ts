@@ -5,7 +5,6 @@ import { OPTIONAL_ARGUMENTS, type CommandArguments, type CommandName } from "./g
 import type { CommandResults } from "./generated/commandResults";
 
 export type CallLevel = "versioned" | "queued" | "raw";
-export type JsonObject = Record<string, unknown>;
 
 // What a command's call resolves with: the backend's record for a command it builds, unknown
 // for one it does not build yet.
