@@ -39,27 +39,33 @@ std::optional<NumstatLine> parse_numstat_line(std::string_view line) {
                      parse_count(line.substr(first + 1, second - first - 1))};
 }
 
-Result<NumstatCounts> read_numstat_counts(const std::filesystem::path& repository, bool cached) {
-  GitArguments arguments = {"diff", "--numstat"};
-  if (cached) arguments.push_back("--cached");
-  GitOutput output = VM_TRY(run_git(repository, arguments, {}, kGitQueryDeadline));
-  if (!output.succeeded()) return std::unexpected(AppError::git_failed(combine_git_output(output)));
+NumstatCounts parse_numstat_output(std::string_view output) {
   // Numstat output is nearly always valid UTF-8: decode only when it is not.
-  std::string text = text::is_valid_utf8(output.stdout_bytes)
-                         ? std::move(output.stdout_bytes)
-                         : text::to_utf8_lossy(output.stdout_bytes);
+  std::string decoded;
+  if (!text::is_valid_utf8(output)) {
+    decoded = text::to_utf8_lossy(output);
+    output = decoded;
+  }
   NumstatCounts counts;
   std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string_view line(text.data() + start, end - start);
+  while (start < output.size()) {
+    std::size_t end = output.find('\n', start);
+    if (end == std::string_view::npos) end = output.size();
+    std::string_view line = output.substr(start, end - start);
     if (line.ends_with('\r')) line.remove_suffix(1);
     if (auto parsed = parse_numstat_line(line))
       counts[parsed->path] = {parsed->additions, parsed->deletions};
     start = end + 1;
   }
   return counts;
+}
+
+Result<NumstatCounts> read_numstat_counts(const std::filesystem::path& repository, bool cached) {
+  GitArguments arguments = {"diff", "--numstat"};
+  if (cached) arguments.push_back("--cached");
+  GitOutput output = VM_TRY(run_git(repository, arguments, {}, kGitQueryDeadline));
+  if (!output.succeeded()) return std::unexpected(AppError::git_failed(combine_git_output(output)));
+  return parse_numstat_output(output.stdout_bytes);
 }
 
 OptionalLineCount count_untracked_file_lines(const std::filesystem::path& file) {
