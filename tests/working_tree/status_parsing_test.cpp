@@ -133,6 +133,16 @@ TEST(NumstatLines, CountsAndPaths) {
   }
 }
 
+TEST(NumstatOutput, LinesWithoutTheirEndingsAndTheLastLineForAPathWins) {
+  NumstatCounts counts = parse_numstat_output(
+      "1\t2\ta.txt\r\nnoise\n\n-\t-\tlogo.png\n9\t9\ta.txt\n"
+      "3\t0\tbad\xff.txt");
+  EXPECT_EQ(counts, (NumstatCounts{{"a.txt", {9, 9}},
+                                   {"logo.png", {std::nullopt, std::nullopt}},
+                                   {"bad\xEF\xBF\xBD.txt", {3, 0}}}));
+  EXPECT_TRUE(parse_numstat_output("").empty());
+}
+
 // Only regular files (links followed) up to 1 MiB are read; a FIFO must not be opened at all,
 // since opening one blocks until a writer comes.
 TEST(UntrackedFileLines, WhatIsCountedAndWhatIsNot) {
