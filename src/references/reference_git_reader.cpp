@@ -48,6 +48,16 @@ std::optional<std::string> text_unless_empty(std::string_view text) {
   return std::string(text);
 }
 
+// The three fields every format begins with: the full name, the short name and the object.
+ReferenceEntry entry_from_fields(const std::vector<std::string_view>& fields, ReferenceKind kind) {
+  ReferenceEntry entry;
+  entry.full_name = fields[0];
+  entry.display_name = fields[1];
+  entry.kind = kind;
+  entry.target = fields[2];
+  return entry;
+}
+
 Result<std::vector<ReferenceEntry>> read_remote_references(
     const std::filesystem::path& repository) {
   std::string output = VM_TRY(run_git_trimmed_stdout(
@@ -144,11 +154,7 @@ Result<std::vector<ReferenceEntry>> parse_remote_reference_records(std::string_v
   std::vector<ReferenceEntry> entries;
   for (const auto& fields : *records) {
     if (!fields[6].empty()) continue;  // origin/HEAD and other symbolic names
-    ReferenceEntry entry;
-    entry.full_name = fields[0];
-    entry.display_name = fields[1];
-    entry.kind = ReferenceKind::remote;
-    entry.target = fields[2];
+    ReferenceEntry entry = entry_from_fields(fields, ReferenceKind::remote);
     entry.local = false;
     ReferencePersonFields head = parse_reference_person_fields(fields[3], fields[4], fields[5]);
     entry.head_authored_at = head.date;
@@ -167,11 +173,7 @@ Result<std::vector<ReferenceEntry>> parse_local_branch_records(
 
   std::vector<ReferenceEntry> entries;
   for (const auto& fields : *records) {
-    ReferenceEntry entry;
-    entry.full_name = fields[0];
-    entry.display_name = fields[1];
-    entry.kind = ReferenceKind::branch;
-    entry.target = fields[2];
+    ReferenceEntry entry = entry_from_fields(fields, ReferenceKind::branch);
     ReferencePersonFields head = parse_reference_person_fields(fields[4], fields[5], fields[6]);
     entry.head_authored_at = head.date;
     entry.head_author_name = std::move(head.name);
@@ -256,11 +258,7 @@ Result<std::vector<ReferenceEntry>> parse_tag_reference_records(std::string_view
   std::vector<ReferenceEntry> entries;
   entries.reserve(records->size());
   for (const auto& fields : *records) {
-    ReferenceEntry entry;
-    entry.full_name = fields[0];
-    entry.display_name = fields[1];
-    entry.kind = ReferenceKind::tag;
-    entry.target = fields[2];
+    ReferenceEntry entry = entry_from_fields(fields, ReferenceKind::tag);
     bool annotated = fields[4] == "tag";
     ReferencePersonFields tagger = parse_reference_person_fields(fields[5], fields[6], fields[7]);
     ReferencePersonFields committer =
