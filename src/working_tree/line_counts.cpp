@@ -40,9 +40,8 @@ std::optional<NumstatLine> parse_numstat_line(std::string_view line) {
                      parse_count(line.substr(first + 1, second - first - 1))};
 }
 
-Result<NumstatCounts> read_numstat_counts(const std::filesystem::path& repository, bool cached) {
-  GitOutput output = VM_TRY(run_git_checked(numstat_run(repository, cached)));
-  std::optional<std::vector<NumstatRecord>> records = parse_numstat(output.stdout_bytes);
+Result<NumstatCounts> parse_numstat_output(std::string_view output) {
+  std::optional<std::vector<NumstatRecord>> records = parse_numstat(output);
   if (!records) return std::unexpected(AppError::git_failed("unexpected diff statistics output"));
   NumstatCounts counts;
   for (const NumstatRecord& record : *records) {
@@ -52,6 +51,11 @@ Result<NumstatCounts> read_numstat_counts(const std::filesystem::path& repositor
     counts[std::move(path)] = {parse_count(record.additions), parse_count(record.deletions)};
   }
   return counts;
+}
+
+Result<NumstatCounts> read_numstat_counts(const std::filesystem::path& repository, bool cached) {
+  GitOutput output = VM_TRY(run_git_checked(numstat_run(repository, cached)));
+  return parse_numstat_output(output.stdout_bytes);
 }
 
 OptionalLineCount count_untracked_file_lines(const std::filesystem::path& file) {
