@@ -5,6 +5,7 @@
 #include "history_actions/pick_execution.h"
 #include "history_actions/pick_plan.h"
 #include "history_actions/reset_action.h"
+#include "history_actions/undo_redo.h"
 
 namespace vellumark {
 namespace {
@@ -49,6 +50,16 @@ Result<HistoryActionResult> execute_cherry_pick_selection(
   return execute_cherry_pick_selection_work(args.path, args.commits, args.expected_head);
 }
 
+Result<UndoRedoResult> execute_undo_action(const CommandContext&,
+                                           const contract::ExecuteUndoActionArguments& args) {
+  return undo_redo_app_action(args.path, UndoDirection::Undo);
+}
+
+Result<UndoRedoResult> execute_redo_action(const CommandContext&,
+                                           const contract::ExecuteRedoActionArguments& args) {
+  return undo_redo_app_action(args.path, UndoDirection::Redo);
+}
+
 }  // namespace
 
 std::vector<CommandHandler> history_action_commands() {
@@ -61,6 +72,8 @@ std::vector<CommandHandler> history_action_commands() {
       command(execute_cherry_pick),
       command(plan_cherry_pick_selection),
       command(execute_cherry_pick_selection),
+      command(execute_undo_action),
+      command(execute_redo_action),
   };
 }
 

@@ -322,6 +322,12 @@ export interface HistoryActionResult {
   output: string;
 }
 
+export interface UndoRedoResult {
+  contractVersion: number;
+  repository: RepositorySnapshot;
+  message: string;
+}
+
 export interface CherryPickPlan {
   contractVersion: number;
   commit: string;
@@ -414,8 +420,10 @@ export interface CommandResults {
   query_repository_references: ReferenceQueryResult;
   execute_cherry_pick: HistoryActionResult;
   execute_cherry_pick_selection: HistoryActionResult;
+  execute_redo_action: UndoRedoResult;
   execute_reset: HistoryActionResult;
   execute_revert: HistoryActionResult;
+  execute_undo_action: UndoRedoResult;
   plan_cherry_pick: CherryPickPlan;
   plan_cherry_pick_selection: CherryPickSelectionPlan;
   plan_reset: ResetPlan;
