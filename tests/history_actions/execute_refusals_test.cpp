@@ -100,9 +100,9 @@ TEST_F(ExecuteRefusals, AMovedHeadOrAPlanByNameChangesNothing) {
       auto result = action.execute(repo(), head, c.by_name);
       ASSERT_FALSE(result);
       std::string expected =
-          c.refusal == "HEAD" ? "Git failed: HEAD changed; review the " + action.noun + " again"
-                              : "Git failed: repository history changed; review the " +
-                                    action.noun + " again";
+          c.refusal == "HEAD"
+              ? "Git failed: HEAD changed; review the " + action.noun + " again"
+              : "Git failed: repository history changed; review the " + action.noun + " again";
       EXPECT_EQ(result.error().text(), expected);
       EXPECT_EQ(fingerprint(), before);
     }

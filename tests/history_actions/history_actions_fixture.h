@@ -11,10 +11,10 @@
 
 #include <gtest/gtest.h>
 
-#include "remote_actions/remote_fixture.h"
 #include "git_command/operation_log.h"
 #include "history_actions/repository_key.h"
 #include "history_actions/undo_journal.h"
+#include "remote_actions/remote_fixture.h"
 #include "support/temp_dir.h"
 
 namespace vellumark::testing {

@@ -7,8 +7,8 @@
 #include "history_actions/pick_execution.h"
 #include "history_actions/pick_plan.h"
 #include "history_actions/preflight.h"
-#include "repository/inspect_repository.h"
 #include "history_actions_fixture.h"
+#include "repository/inspect_repository.h"
 
 namespace vellumark {
 namespace {
@@ -103,21 +103,24 @@ TEST_F(PickActions, ExecuteRefusalsComeInTheirOrder) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.refusal);
-    auto result = row.revert
-                      ? execute_pick_work<PickAction::Revert>(repo(), row.commit, head, row.mainline)
-                      : execute_pick_work<PickAction::CherryPick>(repo(), row.commit, head,
-                                                                  row.mainline);
+    auto result =
+        row.revert
+            ? execute_pick_work<PickAction::Revert>(repo(), row.commit, head, row.mainline)
+            : execute_pick_work<PickAction::CherryPick>(repo(), row.commit, head, row.mainline);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().text(), "Git failed: " + row.refusal);
   }
   git_ok(repo(), {"checkout", "--", "a.txt"});
-  auto revert_outside = execute_pick_work<PickAction::Revert>(repo(), id("side"), head, std::nullopt);
+  auto revert_outside =
+      execute_pick_work<PickAction::Revert>(repo(), id("side"), head, std::nullopt);
   ASSERT_FALSE(revert_outside);
   EXPECT_EQ(revert_outside.error().text(),
             "Git failed: the selected commit is not reachable from HEAD");
-  auto pick_own = execute_pick_work<PickAction::CherryPick>(repo(), id("main~1"), head, std::nullopt);
+  auto pick_own =
+      execute_pick_work<PickAction::CherryPick>(repo(), id("main~1"), head, std::nullopt);
   ASSERT_FALSE(pick_own);
-  EXPECT_EQ(pick_own.error().text(), "Git failed: the selected commit is already reachable from HEAD");
+  EXPECT_EQ(pick_own.error().text(),
+            "Git failed: the selected commit is already reachable from HEAD");
 }
 
 TEST_F(PickActions, ACherryPickOfAMergeWithMainlineTwoMakesTheCommit) {

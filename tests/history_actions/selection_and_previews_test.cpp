@@ -109,9 +109,9 @@ TEST_F(SelectionAndPreviews, NoiseOnStandardErrorChangesNoAnswer) {
     std::string all;
     all += records::encode(plan_reset_preview(repo(), id("main~2")).value()).value();
     all += records::encode(plan_revert_preview(repo(), id("merged"), 2).value()).value();
-    all += records::encode(
-               plan_cherry_pick_selection_work(repo(), {id("side"), id("side~1")}).value())
-               .value();
+    all +=
+        records::encode(plan_cherry_pick_selection_work(repo(), {id("side"), id("side~1")}).value())
+            .value();
     return all;
   };
   std::string quiet = encode_all();

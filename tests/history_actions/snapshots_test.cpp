@@ -77,7 +77,8 @@ TEST_F(Snapshots, CapturesStayInsideTheWorkingTree) {
     EXPECT_EQ(shown(*(*captured)[i].working_tree), rows[i].working_tree);
     EXPECT_EQ(shown(*(*captured)[i].index), rows[i].index);
   }
-  for (const std::string& refused : Strings{"../escape.txt", "/etc/passwd", ".git/config", "a//b", ""}) {
+  for (const std::string& refused :
+       Strings{"../escape.txt", "/etc/passwd", ".git/config", "a//b", ""}) {
     auto capture = capture_working_tree_snapshot(repo(), repo(), {refused}, true, false);
     ASSERT_FALSE(capture) << refused;
     EXPECT_EQ(capture.error().text(),
