@@ -10,6 +10,7 @@
 #include <sys/resource.h>
 
 #include "bench_support.h"
+#include "git_command/verbs/git_output_records.h"
 #include "history_actions/cherry_pick_selection.h"
 #include "history_actions/reset_action.h"
 #include "history_actions/undo_recording.h"
@@ -39,16 +40,14 @@ std::string git_stdout(const fs::path& repo, const std::vector<std::string>& arg
   return out;
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
+// A repository of a linear history of `commits`, "main" checked out, and its first commit.
+fs::path generated_history(const std::string& name, std::uint64_t commits) {
+  vellumark::bench::HistoryRepositoryPlan plan;
+  plan.commits = commits;
+  plan.branches = 1;
+  fs::path repo = fs::path(workspace().generate(name + "-base", 1, 0)).parent_path() / name;
+  if (!vellumark::bench::generate_history_repository("/usr/bin/git", repo, plan)) std::abort();
+  return repo;
 }
 
 // 10,000 tracked files, each changed in the working tree.
@@ -145,11 +144,7 @@ struct SelectionRepository {
   std::vector<std::string> picks;
   std::string head;
   SelectionRepository() {
-    vellumark::bench::HistoryRepositoryPlan plan;
-    plan.commits = 2'000;
-    plan.branches = 1;
-    repo = fs::path(workspace().generate("selection-base", 1, 0)).parent_path() / "selection";
-    if (!vellumark::bench::generate_history_repository("/usr/bin/git", repo, plan)) std::abort();
+    repo = generated_history("selection", 2'000);
     std::string fork = git_stdout(repo, {"rev-list", "--max-parents=0", "main"});
     workspace().run_git(repo, {"switch", "-q", "-c", "picks", fork});
     for (int i = 0; i < 500; ++i) {
@@ -160,7 +155,8 @@ struct SelectionRepository {
                                  "commit", "-q", "-m", "pick " + std::to_string(i)});
     }
     workspace().run_git(repo, {"switch", "-q", "main"});
-    picks = lines_of(git_stdout(repo, {"rev-list", "--reverse", "main..picks"}));
+    std::string listed = git_stdout(repo, {"rev-list", "--reverse", "main..picks"});
+    for (std::string_view line : vellumark::output_lines(listed)) picks.emplace_back(line);
     head = git_stdout(repo, {"rev-parse", "main"});
     workspace().run_git(repo, {"config", "user.name", "Bench"});
     workspace().run_git(repo, {"config", "user.email", "bench@example.invalid"});
@@ -211,11 +207,7 @@ struct DeepHistory {
   fs::path repo;
   std::string root;
   DeepHistory() {
-    vellumark::bench::HistoryRepositoryPlan plan;
-    plan.commits = 500'000;
-    plan.branches = 1;
-    repo = fs::path(workspace().generate("deep-base", 1, 0)).parent_path() / "deep";
-    if (!vellumark::bench::generate_history_repository("/usr/bin/git", repo, plan)) std::abort();
+    repo = generated_history("deep", 500'000);
     root = git_stdout(repo, {"rev-list", "--max-parents=0", "main"});
   }
 };
