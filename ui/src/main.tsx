@@ -8,6 +8,7 @@ import "@fontsource-variable/inter";
 import "@fontsource-variable/jetbrains-mono";
 import "./styles.css";
 import { loadInterfaceFonts } from "./shell/interfaceFonts";
+import { suppressWebViewContextMenu } from "./shell/webViewMenus";
 
 const root = document.getElementById("root");
 if (!root) throw new Error("Application root element is missing");
@@ -17,6 +18,8 @@ applyTheme(
   document.documentElement,
   effectiveTheme(readAppearance(), window.matchMedia?.("(prefers-color-scheme: dark)").matches ?? true),
 );
+
+suppressWebViewContextMenu(window);
 
 // Text is measured (column widths, badges) from the first render on: the faces load first. They
 // are served from the program itself, so this costs a few milliseconds.

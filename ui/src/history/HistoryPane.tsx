@@ -144,9 +144,6 @@ export function HistoryPane({ repository }: { repository: RepositorySnapshot }) 
                 if (id.startsWith("stash:")) historyList.selectRow(id, { shift: false, toggle: false }, true);
               }}
               onNearEnd={() => void historyList.loadMore()}
-              onRowContextMenu={(id) => {
-                if (!id.includes(":")) historyList.compareWith(id);
-              }}
               onScroll={(top) => rememberScroll(path, top)}
             />
           ) : (
