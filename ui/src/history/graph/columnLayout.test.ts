@@ -123,7 +123,7 @@ describe("the stored layout of a repository", () => {
     expect(readCommitTableLayout("/src/a b").author).toBe(300);
     writeCommitTableLayout("/src/a b", { ...DEFAULT_LAYOUT, author: 250 });
     expect(commitTableLayoutKey("/src/a b")).toBe("vellumark.commit-table-layout.v3:%2Fsrc%2Fa%20b");
-    expect(JSON.parse(storageGet(commitTableLayoutKey("/src/a b"))!).author).toBe(250);
+    expect((JSON.parse(storageGet(commitTableLayoutKey("/src/a b"))!) as { author: number }).author).toBe(250);
     expect(readCommitTableLayout("/src/a b").author).toBe(250);
     expect(readCommitTableLayout("/src/other").author).toBe(300);
   });
