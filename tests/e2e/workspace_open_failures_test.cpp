@@ -45,13 +45,15 @@ TEST(WorkspaceOpenFailures, EachFailedOpenShowsItsMessageAndTheStatusKeepsIt) {
   } else {
     fs::create_directories(locked);
     fs::permissions(locked, fs::perms::none);
-    locked_status = "Git failed: fatal: cannot change to '" + locked.string() + "': Permission denied";
+    locked_status =
+        "Git failed: fatal: cannot change to '" + locked.string() + "': Permission denied";
   }
   const fs::path missing = place.path() / "missing";
   const std::vector<OpenFailure> cases = {
       {"a missing path", missing, "repository path does not exist: " + missing.string(),
        "repository path does not exist: " + missing.string()},
-      {"a file", file, "Git failed: fatal: cannot change to '" + file.string() + "': Not a directory",
+      {"a file", file,
+       "Git failed: fatal: cannot change to '" + file.string() + "': Not a directory",
        "Git failed: fatal: cannot change to '" + file.string() + "': Not a directory"},
       {"a folder that is no repository", plain, "Initialize Git repository",
        "path is not a Git repository: " + plain.string(), true},
@@ -69,8 +71,8 @@ TEST(WorkspaceOpenFailures, EachFailedOpenShowsItsMessageAndTheStatusKeepsIt) {
   for (const OpenFailure& failure : cases) {
     SCOPED_TRACE(failure.name);
     session.queue_chooser_answers({failure.path.string()});
-    auto shown = session.in_page(page_script_helpers() + "const expected = " +
-                                 Json(failure.status).dump() + ";" + R"JS(
+    auto shown = session.in_page(page_script_helpers() +
+                                 "const expected = " + Json(failure.status).dump() + ";" + R"JS(
       const start = await wait(() => byText("[role='dialog'] button", "From file system") ||
         byText(".empty-state button", "Add repository"), 15000);
       if (!start.closest("[role='dialog']")) click(start);
