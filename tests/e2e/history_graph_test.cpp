@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "graph_node_check.h"
 #include "page_script.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
@@ -208,6 +209,17 @@ TEST(HistoryGraphJourney, PaintsTheFirstPageAndScrollsAHundredThousandCommits) {
   EXPECT_EQ((*first)["drawnEnd"], (viewport + 29) / 30 + 8);
   screenshot(session, "history-graph-first-page-dark");
 
+  // Every visible row's node lies inside the graph column, by the drawing's calls and pixels,
+  // at the top and deep down the history.
+  for (const int offset : {0, 30 * 150}) {
+    auto nodes =
+        session.in_page(page("el('.commit-graph-scroller').scrollTop = " + std::to_string(offset) +
+                             ";" + graph_node_check_script()));
+    ASSERT_TRUE(nodes.has_value()) << nodes.error();
+    EXPECT_GT((*nodes)["checked"].get<int>(), 10) << offset;
+    EXPECT_EQ((*nodes)["problems"], Json::array()) << nodes->dump();
+  }
+
   // Scroll to the end again and again: every page the list asks for is appended, until the
   // root commit is the last row. Each script runs for a bounded stretch (the driver's script
   // time-out), reporting how far it got.
@@ -313,6 +325,29 @@ TEST(HistoryGraphJourney, PaintsTheFirstPageAndScrollsAHundredThousandCommits) {
   ASSERT_TRUE(light.has_value()) << light.error();
   EXPECT_EQ(*light, 0);
   screenshot(session, "history-graph-first-page-light");
+
+  // The smallest window, in both themes: the nodes in view still lie inside the column.
+  auto resized =
+      session.driver().command("POST", "/window/rect", {{"width", 1080}, {"height", 680}});
+  ASSERT_TRUE(resized.has_value()) << resized.error();
+  ASSERT_TRUE(wait_until(
+      [&] {
+        auto main = session.x().window_with_role("main");
+        return main && main->width == 1080 && main->height == 680;
+      },
+      5s));
+  auto smallest = session.in_page(page("await sleep(700);" + graph_node_check_script()));
+  ASSERT_TRUE(smallest.has_value()) << smallest.error();
+  EXPECT_GT((*smallest)["checked"].get<int>(), 10);
+  EXPECT_EQ((*smallest)["problems"], Json::array()) << smallest->dump();
+  screenshot(session, "history-graph-smallest-light");
+  auto dark = session.in_page(page(R"JS(
+    document.documentElement.setAttribute("data-theme", "dark");
+    await sleep(300);
+    return true;
+  )JS"));
+  ASSERT_TRUE(dark.has_value()) << dark.error();
+  screenshot(session, "history-graph-smallest-dark");
 }
 
 }  // namespace
