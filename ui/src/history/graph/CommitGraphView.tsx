@@ -5,6 +5,7 @@
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type MouseEvent, type WheelEvent } from "react";
 import type { HistoryCommit, StashEntry } from "../types";
 import { SANS_FAMILY } from "../../shell/interfaceFonts";
+import { graphBranchOrigin, hoverBranchName } from "./branchOrigin";
 import { canvasMeasure, dateColumnNeed, widestBadgeGroup } from "./cellMeasure";
 import { CommitRow } from "./CommitRow";
 import { CommitTableHeader } from "./CommitTableHeader";
@@ -518,24 +519,36 @@ export function CommitGraphView(props: CommitGraphViewProps) {
           </div>
         )}
       </div>
-      {cardRow && hoverCard && (
-        <div
-          className="commit-hover-card"
-          style={{
-            left: Math.min(hoverCard.x + 12, window.innerWidth - 300),
-            top: hoverCard.y < 50 ? hoverCard.y + 16 : hoverCard.y - 12,
-          }}
-          data-below={hoverCard.y < 50 ? "true" : undefined}
-        >
-          {cardRow.id === headId && <span className="commit-hover-head">HEAD</span>}
-          {model.labels.rowLabels[hoverCard.index] && (
-            <span className="commit-hover-branch">{model.labels.rowLabels[hoverCard.index]}</span>
-          )}
-          <span className="commit-hover-author">
-            {cardRow.authorEmail ? `${cardRow.author} <${cardRow.authorEmail}>` : `${cardRow.author} email unavailable`}
+      {cardRow && hoverCard && <HoverCard row={cardRow} index={hoverCard.index} x={hoverCard.x} y={hoverCard.y} isHead={cardRow.id === headId} model={model} />}
+    </div>
+  );
+}
+
+const ORIGIN_NOTE = "Inferred from the current graph's first-parent ancestry; merges and rebases can change the apparent branching point.";
+
+function HoverCard({ row, index, x, y, isHead, model }: { row: HistoryRow; index: number; x: number; y: number; isHead: boolean; model: GraphModel }) {
+  const branch = hoverBranchName(row);
+  const origin = useMemo(
+    () => (branch === null || row.kind ? null : graphBranchOrigin(model.rows, model.labels, model.indexById, index, branch)),
+    [branch, row.kind, model, index],
+  );
+  const below = y < (origin ? 120 : 50);
+  return (
+    <div className="commit-hover-card" style={{ left: Math.min(x + 12, window.innerWidth - 300), top: below ? y + 16 : y - 12 }} data-below={below ? "true" : undefined}>
+      {isHead && <span className="commit-hover-head">HEAD</span>}
+      {branch && <span className="commit-hover-branch">{branch}</span>}
+      {origin && (
+        <span className="commit-hover-origin">
+          <span>
+            Branched off of {origin.branch}
+            {origin.distance === null && " (distance unavailable)"}
+            {origin.distance !== null && origin.distance > 0 && <span className="commit-hover-distance">-{origin.distance}</span>}
           </span>
-        </div>
+          <span>Branch point {origin.point.slice(0, 7)}</span>
+          <span className="commit-hover-note">{ORIGIN_NOTE}</span>
+        </span>
       )}
+      <span className="commit-hover-author">{row.authorEmail ? `${row.author} <${row.authorEmail}>` : `${row.author} email unavailable`}</span>
     </div>
   );
 }
