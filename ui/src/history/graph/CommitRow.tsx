@@ -123,6 +123,16 @@ function rowClassName(row: HistoryRow, state: CommitRowState): string {
   return names.join(" ");
 }
 
+/** Rows re-render only when something they show changed; the state flags arrive as a fresh object. */
+function sameRowProps(a: CommitRowProps, b: CommitRowProps): boolean {
+  for (const key of Object.keys(b) as Array<keyof CommitRowProps>) {
+    if (key === "state") continue;
+    if (a[key] !== b[key]) return false;
+  }
+  for (const flag of Object.keys(b.state) as Array<keyof CommitRowState>) if (a.state[flag] !== b.state[flag]) return false;
+  return true;
+}
+
 export const CommitRow = memo(function CommitRow(props: CommitRowProps) {
   const { row, index, state, color, label, hovered, headBranch, pinned } = props;
   const branches = orderedBranchRefs(row.refs, headBranch, pinned);
@@ -196,7 +206,7 @@ export const CommitRow = memo(function CommitRow(props: CommitRowProps) {
       </div>
     </div>
   );
-});
+}, sameRowProps);
 
 /** Tags overlap by 10 px; a hover lays them side by side and lists them all. */
 function RowTags({ tags }: { tags: readonly CommitReference[] }) {
