@@ -19,6 +19,7 @@
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 #include "window_session.h"
+#include "window_steps.h"
 // clang-format off
 #include <X11/Xlib.h>
 // clang-format on
@@ -92,35 +93,6 @@ std::string page(const std::string& body) {
     const cell = (column) => el(".commit-graph-rows [data-row-index='0'] .commit-cell-" + column);
     const width = (node) => node ? Math.round(node.getBoundingClientRect().width) : 0;
   )JS" + body;
-}
-
-void screenshot(WindowSession& session, const std::string& name) {
-  std::this_thread::sleep_for(400ms);
-  auto main = session.x().window_with_role("main");
-  ASSERT_TRUE(main.has_value());
-  EXPECT_TRUE(session.x().save_png(main->id, WindowSession::artifacts() / (name + ".png")));
-}
-
-void resize_window(WindowSession& session, int width, int height) {
-  auto resized =
-      session.driver().command("POST", "/window/rect", {{"width", width}, {"height", height}});
-  ASSERT_TRUE(resized.has_value()) << resized.error();
-  ASSERT_TRUE(wait_until(
-      [&] {
-        auto main = session.x().window_with_role("main");
-        return main && main->width == width && main->height == height;
-      },
-      5s));
-  std::this_thread::sleep_for(300ms);
-}
-
-void wait_for_main_window(WindowSession& session) {
-  ASSERT_TRUE(wait_until(
-      [&] {
-        auto main = session.x().window_with_role("main");
-        return main && main->viewable;
-      },
-      15s));
 }
 
 TEST(HistoryColumns, TwelveParallelTopicsAtEveryWindowSizeAndALayoutThatSurvivesARestart) {

@@ -16,6 +16,7 @@
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 #include "window_session.h"
+#include "window_steps.h"
 
 namespace vellumark::e2e {
 namespace {
@@ -135,13 +136,6 @@ std::string page(const std::string& body) {
   )JS" + body;
 }
 
-void screenshot(WindowSession& session, const std::string& name) {
-  std::this_thread::sleep_for(400ms);
-  auto main = session.x().window_with_role("main");
-  ASSERT_TRUE(main.has_value());
-  EXPECT_TRUE(session.x().save_png(main->id, WindowSession::artifacts() / (name + ".png")));
-}
-
 TEST(HistoryGraphJourney, PaintsTheFirstPageAndScrollsAHundredThousandCommits) {
   testing::TempDir place;
   const fs::path repository = place.path() / "wide-history";
@@ -165,12 +159,7 @@ TEST(HistoryGraphJourney, PaintsTheFirstPageAndScrollsAHundredThousandCommits) {
   ASSERT_EQ(made.commits, kCommits);
 
   WindowSession session("history-graph");
-  ASSERT_TRUE(wait_until(
-      [&] {
-        auto main = session.x().window_with_role("main");
-        return main && main->viewable;
-      },
-      15s));
+  wait_for_main_window(session);
 
   session.queue_chooser_answers({repository.string()});
   auto first = session.in_page(page(R"JS(
@@ -327,15 +316,7 @@ TEST(HistoryGraphJourney, PaintsTheFirstPageAndScrollsAHundredThousandCommits) {
   screenshot(session, "history-graph-first-page-light");
 
   // The smallest window, in both themes: the nodes in view still lie inside the column.
-  auto resized =
-      session.driver().command("POST", "/window/rect", {{"width", 1080}, {"height", 680}});
-  ASSERT_TRUE(resized.has_value()) << resized.error();
-  ASSERT_TRUE(wait_until(
-      [&] {
-        auto main = session.x().window_with_role("main");
-        return main && main->width == 1080 && main->height == 680;
-      },
-      5s));
+  resize_window(session, 1080, 680);
   auto smallest = session.in_page(page("await sleep(700);" + graph_node_check_script()));
   ASSERT_TRUE(smallest.has_value()) << smallest.error();
   EXPECT_GT((*smallest)["checked"].get<int>(), 10);

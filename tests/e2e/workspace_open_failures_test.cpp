@@ -12,6 +12,7 @@
 #include "page_script.h"
 #include "support/temp_dir.h"
 #include "window_session.h"
+#include "window_steps.h"
 
 namespace vellumark::e2e {
 namespace {
@@ -61,12 +62,7 @@ TEST(WorkspaceOpenFailures, EachFailedOpenShowsItsMessageAndTheStatusKeepsIt) {
   };
 
   WindowSession session("open-failures");
-  ASSERT_TRUE(wait_until(
-      [&] {
-        auto main = session.x().window_with_role("main");
-        return main && main->viewable;
-      },
-      15s));
+  wait_for_main_window(session);
 
   for (const OpenFailure& failure : cases) {
     SCOPED_TRACE(failure.name);
@@ -113,10 +109,7 @@ TEST(WorkspaceOpenFailures, EachFailedOpenShowsItsMessageAndTheStatusKeepsIt) {
       EXPECT_EQ((*shown)["error"], failure.shown);
     }
   }
-  std::this_thread::sleep_for(300ms);
-  auto main = session.x().window_with_role("main");
-  ASSERT_TRUE(main.has_value());
-  EXPECT_TRUE(session.x().save_png(main->id, WindowSession::artifacts() / "open-failure-dark.png"));
+  screenshot(session, "open-failure-dark");
 }
 
 }  // namespace
