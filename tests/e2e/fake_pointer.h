@@ -48,6 +48,17 @@ class FakePointer {
     XSync(display_, False);
   }
 
+  // Press and release `button` (1 primary, 3 secondary) at a point.
+  void click(int x, int y, unsigned int button = 1) {
+    move(x, y);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    button_(display_, button, True, 0);
+    XSync(display_, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    button_(display_, button, False, 0);
+    XSync(display_, False);
+  }
+
  private:
   using Motion = int (*)(Display*, int, int, int, unsigned long);
   using Button = int (*)(Display*, unsigned int, Bool, unsigned long);
