@@ -1,9 +1,9 @@
 #pragma once
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <netinet/in.h>
-#include <arpa/inet.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -15,8 +15,8 @@
 #include <gtest/gtest.h>
 
 #include "configuration/tool_config.h"
-#include "git_command/ssh/ssh_environment.h"
 #include "git_command/git_test_support.h"
+#include "git_command/ssh/ssh_environment.h"
 #include "support/loopback_listener.h"
 #include "support/run_program.h"
 
@@ -32,7 +32,8 @@ inline fs::path make_ssh_key(const fs::path& path, const std::string& type = "ed
   fs::create_directories(path.parent_path());
   std::string command = "ssh-keygen -q -t " + type + (type == "rsa" ? " -b 2048" : "") +
                         (pem ? " -m PEM" : "") + " -N " + quoted(fs::path(passphrase)) + " -C " +
-                        quoted(fs::path(comment)) + " -f " + quoted(path) + " </dev/null >/dev/null";
+                        quoted(fs::path(comment)) + " -f " + quoted(path) +
+                        " </dev/null >/dev/null";
   shell(command);
   return path;
 }
@@ -89,23 +90,23 @@ class LoopbackSshd {
     fs::create_directories(folder_);
     make_ssh_key(folder_ / "host_key", "ed25519", "", false, "host");
     shell("git init -q --bare " + quoted(folder_ / "github" / "gitignore.git") + " && git -C " +
-          quoted(folder_ / "github" / "gitignore.git") +
-          " symbolic-ref HEAD refs/heads/main");
+          quoted(folder_ / "github" / "gitignore.git") + " symbolic-ref HEAD refs/heads/main");
     // One commit, so that the repository advertises a HEAD.
     fs::path work = folder_ / "work";
     make_repository(work);
     shell("git -C " + quoted(work) + " push -q " + quoted(folder_ / "github" / "gitignore.git") +
           " main");
-    write_script(folder_ / "forced", "if [ -e " + quoted(folder_ / "sleep-once") +
-                                         " ]; then rm -f " + quoted(folder_ / "sleep-once") +
-                                         "; sleep 3; fi\n"
-                                         "case \"$SSH_ORIGINAL_COMMAND\" in\n"
-                                         "  git-upload-pack*github/gitignore.git*) exec git-upload-pack " +
-                                         quoted(folder_ / "github" / "gitignore.git") +
-                                         ";;\n"
-                                         "esac\n"
-                                         "echo \"Hi tester! You've successfully authenticated, but "
-                                         "GitHub does not provide shell access.\" >&2\nexit 1\n");
+    write_script(folder_ / "forced",
+                 "if [ -e " + quoted(folder_ / "sleep-once") + " ]; then rm -f " +
+                     quoted(folder_ / "sleep-once") +
+                     "; sleep 3; fi\n"
+                     "case \"$SSH_ORIGINAL_COMMAND\" in\n"
+                     "  git-upload-pack*github/gitignore.git*) exec git-upload-pack " +
+                     quoted(folder_ / "github" / "gitignore.git") +
+                     ";;\n"
+                     "esac\n"
+                     "echo \"Hi tester! You've successfully authenticated, but "
+                     "GitHub does not provide shell access.\" >&2\nexit 1\n");
     write_file(folder_ / "authorized_keys", "");
     ::chmod((folder_ / "authorized_keys").c_str(), 0600);
     // Root's sshd keeps its privilege separation folder here.
@@ -174,11 +175,16 @@ inline fs::path write_forwarding_ssh(const fs::path& bin, const LoopbackSshd& ss
   std::string user = current_user();
   write_script(bin / "ssh",
                "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > " + quoted(bin / "ssh-argv") +
+                   // The modes of the verbose log file and its folder, as ssh finds them.
+                   "\nprev=\nfor a in \"$@\"; do\n  [ \"$prev\" = -E ] && stat -c '%a %F' \"$a\" "
+                   "\"$(dirname \"$a\")\" > " +
+                   quoted(bin / "log-modes") +
+                   "\n  prev=$a\ndone"
                    "\nn=$#\nfor a in \"$@\"; do\n  case \"$a\" in *@github.com) a=" +
                    quoted(fs::path(user + "@127.0.0.1")) +
                    ";; esac\n  set -- \"$@\" \"$a\"\ndone\nshift $n\n"
-                   "exec /usr/bin/ssh -F " + quoted(bin / "ssh_config") + " -o Port=" +
-                   std::to_string(sshd.port()) +
+                   "exec /usr/bin/ssh -F " +
+                   quoted(bin / "ssh_config") + " -o Port=" + std::to_string(sshd.port()) +
                    " -o HostKeyAlias=github.com -o UserKnownHostsFile=" + quoted(known) +
                    " -o GlobalKnownHostsFile=/dev/null -o ControlMaster=no \"$@\"\n");
   return bin / "ssh";
