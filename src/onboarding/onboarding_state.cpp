@@ -20,7 +20,7 @@ bool names_file(const fs::path& path) {
 }
 
 bool entry_exists(const fs::path& path) {
-  struct stat info{};
+  struct stat info {};
   return ::lstat(path.c_str(), &info) == 0;
 }
 
@@ -51,7 +51,8 @@ std::expected<OnboardingState, std::string> build_onboarding_state() {
   state.ssh_config_present = names_file(*ssh_folder / "config");
   std::optional<std::string> agent = platform::process_environment_value("SSH_AUTH_SOCK");
   state.system_ssh_configured = state.ssh_config_present || (agent && !agent->empty());
-  for (const char* identity : {"id_ed25519", "id_ecdsa", "id_rsa", "id_ed25519_sk", "id_ecdsa_sk"}) {
+  for (const char* identity :
+       {"id_ed25519", "id_ecdsa", "id_rsa", "id_ed25519_sk", "id_ecdsa_sk"}) {
     if (state.system_ssh_configured) break;
     state.system_ssh_configured = names_file(*ssh_folder / identity);
   }

@@ -46,7 +46,8 @@ void clear_tool_capability_records() {
   EvidenceStore& evidence_store = store();
   std::lock_guard guard(evidence_store.lock);
   std::erase_if(evidence_store.records, [](const ToolCapabilityRecord& held) {
-    return held.capability == "git_github_ssh" || held.capability == "git_github_ssh_system_identity";
+    return held.capability == "git_github_ssh" ||
+           held.capability == "git_github_ssh_system_identity";
   });
 }
 

@@ -48,8 +48,8 @@ TEST(SshPublicKeyText, FingerprintMatchesWhatSshKeygenPrints) {
   EXPECT_FALSE(public_key_matches_fingerprint(public_key, "SHA256:"));
   EXPECT_FALSE(public_key_matches_fingerprint(public_key, fingerprint + "="));
   EXPECT_FALSE(public_key_matches_fingerprint(public_key, "sha256:" + fingerprint.substr(7)));
-  EXPECT_FALSE(public_key_matches_fingerprint(public_key.substr(0, public_key.size() - 1),
-                                              fingerprint))
+  EXPECT_FALSE(
+      public_key_matches_fingerprint(public_key.substr(0, public_key.size() - 1), fingerprint))
       << "a body that is not canonical base64";
   EXPECT_FALSE(public_key_matches_fingerprint("no-blank", fingerprint));
 }
@@ -129,7 +129,9 @@ TEST(SshArguments, VariantsTranslateTheirArguments) {
       {"putty", git, true, std::unexpected(refused)},
       {"simple", {"host", "cmd"}, true, std::unexpected(refused)},
       {"simple", git, false, std::unexpected("The existing SSH variant does not support a port")},
-      {"plink", {"-o", "ProxyCommand=x", "host"}, false,
+      {"plink",
+       {"-o", "ProxyCommand=x", "host"},
+       false,
        std::unexpected("The existing SSH variant does not support this option")},
       {"plink", {"host", "-o"}, false, std::unexpected("Missing SSH option")},
       {"ssh", {"host", "-o"}, false, Arguments{"host", "-o"}},
@@ -163,8 +165,8 @@ TEST(SshArguments, VariantNames) {
 
 TEST(SshIdentityLog, TheKeyAcceptedBeforeTheSuccessLine) {
   const std::string fp = "SHA256:" + std::string(43, 'Q');
-  const std::string accepted = "debug1: Server accepts key: /home/me/my keys/id_ed25519 ED25519 " +
-                               fp + " explicit\n";
+  const std::string accepted =
+      "debug1: Server accepts key: /home/me/my keys/id_ed25519 ED25519 " + fp + " explicit\n";
   struct Case {
     std::string title;
     std::string log;
@@ -174,13 +176,14 @@ TEST(SshIdentityLog, TheKeyAcceptedBeforeTheSuccessLine) {
       {"file key", accepted + "debug1: Authentication succeeded (publickey).\n",
        LoggedSshKey{"/home/me/my keys/id_ed25519", fp}},
       {"agent key with carriage returns",
-       "debug1: Server accepts key: me@laptop ED25519 " + fp + " agent\r\nAuthenticated to "
-       "github.com ([127.0.0.1]:22) using \"publickey\".\r\n",
+       "debug1: Server accepts key: me@laptop ED25519 " + fp +
+           " agent\r\nAuthenticated to "
+           "github.com ([127.0.0.1]:22) using \"publickey\".\r\n",
        LoggedSshKey{"me@laptop", fp}},
       {"success without a prefix", accepted + "Authenticated to x using \"publickey\".",
        LoggedSshKey{"/home/me/my keys/id_ed25519", fp}},
-      {"acceptance after success",
-       "debug1: Authentication succeeded (publickey).\n" + accepted, std::nullopt},
+      {"acceptance after success", "debug1: Authentication succeeded (publickey).\n" + accepted,
+       std::nullopt},
       {"no success line", accepted, std::nullopt},
       {"a later unreadable acceptance drops the candidate",
        accepted + "debug1: Server accepts key: nothing here\n"
@@ -191,11 +194,11 @@ TEST(SshIdentityLog, TheKeyAcceptedBeforeTheSuccessLine) {
        "debug1: Authentication succeeded (publickey).\n",
        std::nullopt},
       {"no blank before the type",
-       "debug1: Server accepts key: ED25519 " + fp + "\n"
-       "debug1: Authentication succeeded (publickey).\n",
+       "debug1: Server accepts key: ED25519 " + fp +
+           "\n"
+           "debug1: Authentication succeeded (publickey).\n",
        std::nullopt},
-      {"password success",
-       accepted + "Authenticated to x using \"password\".\n", std::nullopt},
+      {"password success", accepted + "Authenticated to x using \"password\".\n", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(parse_ssh_identity_log(c.log), c.key) << c.title;
 }

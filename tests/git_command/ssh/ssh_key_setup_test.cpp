@@ -17,7 +17,7 @@ using testing::ScopedEnvironment;
 using testing::TempDir;
 
 mode_t mode_of(const fs::path& path) {
-  struct stat info{};
+  struct stat info {};
   ::lstat(path.c_str(), &info);
   return info.st_mode & 07777;
 }
@@ -60,10 +60,12 @@ TEST(SshKeyValidation, WhatASelectedKeyMustBe) {
       {"a plain key", plain, testing::public_key_of(plain)},
       {"a plain key without .pub", lone, lone_public},
       {"a mismatched .pub", mismatched,
-       std::unexpected("The .pub file beside the selected private key belongs to a different key.")},
+       std::unexpected(
+           "The .pub file beside the selected private key belongs to a different key.")},
       {"an encrypted OpenSSH key with .pub", encrypted, testing::public_key_of(encrypted)},
       {"an encrypted OpenSSH key without .pub", encrypted_lone,
-       std::unexpected("Keep the matching .pub file beside your passphrase-protected private key.")},
+       std::unexpected(
+           "Keep the matching .pub file beside your passphrase-protected private key.")},
       {"an encrypted PKCS #1 key", pkcs1,
        std::unexpected("Could not derive a public key from this private key. For a "
                        "passphrase-protected key, use OpenSSH private key format and unlock it "

@@ -17,7 +17,8 @@ using Arguments = std::vector<std::string>;
 fs::path write_recorder(const fs::path& path) {
   testing::write_script(path, "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > " +
                                   quoted(fs::path(path.native() + "-argv")) + "\n[ -f " +
-                                  quoted(fs::path(path.native() + "-status")) + " ] && exit $(cat " +
+                                  quoted(fs::path(path.native() + "-status")) +
+                                  " ] && exit $(cat " +
                                   quoted(fs::path(path.native() + "-status")) + ")\nexit 0\n");
   return path;
 }
@@ -90,8 +91,7 @@ TEST_F(GitSshWrapper, AnotherHostRunsTheUsersCommandThroughTheShell) {
   fs::path key = testing::make_ssh_key(folder_ / "keys" / "id_ed25519");
   select_key(key.string());
   fs::path theirs = write_recorder(folder_ / "bin" / "their ssh");
-  repository_config("core.sshCommand",
-                    quoted(theirs) + " --flag 'with blanks \"and quotes\"'");
+  repository_config("core.sshCommand", quoted(theirs) + " --flag 'with blanks \"and quotes\"'");
   ls_remote("git@example.org:owner/repo.git", false);
   Arguments argv = recorded(theirs);
   ASSERT_GE(argv.size(), 4u);
@@ -174,19 +174,20 @@ TEST_F(GitSshWrapper, TheSshProgramsStatusIsTheWrappers) {
   const Case cases[] = {{"exit 0", 0}, {"exit 7", 7}, {"kill -TERM $$", 128 + SIGTERM}};
   for (const Case& c : cases) {
     testing::write_script(ssh_, c.body + "\n");
-    auto run = testing::run_program({wrapper.string(), "--vellumark-git-ssh", "host", "cmd"},
-                                    options);
+    auto run =
+        testing::run_program({wrapper.string(), "--vellumark-git-ssh", "host", "cmd"}, options);
     EXPECT_EQ(run.exit_status, c.status) << c.body << run.err;
   }
 
   options.environment["VELLUMARK_ORIGINAL_SSH_VARIANT"] = "plink";
-  auto missing = testing::run_program({wrapper.string(), "--vellumark-git-ssh", "host", "-o"},
-                                      options);
+  auto missing =
+      testing::run_program({wrapper.string(), "--vellumark-git-ssh", "host", "-o"}, options);
   EXPECT_EQ(missing.exit_status, 1);
   EXPECT_EQ(missing.err, "Missing SSH option\n");
 
   options.environment["VELLUMARK_SSH_GIT"] = std::nullopt;
-  auto no_context = testing::run_program({wrapper.string(), "--vellumark-git-ssh", "host"}, options);
+  auto no_context =
+      testing::run_program({wrapper.string(), "--vellumark-git-ssh", "host"}, options);
   EXPECT_EQ(no_context.exit_status, 1);
   EXPECT_EQ(no_context.err, "Missing Git SSH context\n");
 }
