@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "configuration/tool_config.h"
+#include "git_command/git_executable.h"
 #include "git_command/ssh/key_file_reads.h"
 #include "git_command/ssh/ssh_folders.h"
 #include "git_command/ssh/ssh_key_validation.h"
@@ -13,11 +14,6 @@ namespace vellumark {
 namespace {
 
 namespace fs = std::filesystem;
-
-bool names_file(const fs::path& path) {
-  std::error_code error;
-  return fs::is_regular_file(path, error);
-}
 
 bool entry_exists(const fs::path& path) {
   struct stat info {};
@@ -48,13 +44,13 @@ std::expected<OnboardingState, std::string> build_onboarding_state() {
   auto ssh_folder = ssh_directory_path();
   if (!ssh_folder) return std::unexpected(ssh_folder.error());
 
-  state.ssh_config_present = names_file(*ssh_folder / "config");
+  state.ssh_config_present = names_existing_file(*ssh_folder / "config");
   std::optional<std::string> agent = platform::process_environment_value("SSH_AUTH_SOCK");
   state.system_ssh_configured = state.ssh_config_present || (agent && !agent->empty());
   for (const char* identity :
        {"id_ed25519", "id_ecdsa", "id_rsa", "id_ed25519_sk", "id_ecdsa_sk"}) {
     if (state.system_ssh_configured) break;
-    state.system_ssh_configured = names_file(*ssh_folder / identity);
+    state.system_ssh_configured = names_existing_file(*ssh_folder / identity);
   }
   state.git_path = shown(config.git_path);
   state.gh_path = shown(config.gh_path);

@@ -5,6 +5,7 @@
 
 #include "configuration/tool_config.h"
 #include "git_command/background_command.h"
+#include "git_command/git_executable.h"
 #include "git_command/git_runner.h"
 #include "git_command/setup_command.h"
 #include "git_command/ssh/formats/ssh_arguments.h"
@@ -80,11 +81,6 @@ std::string run_failure_text(const AppError& error) {
   return error.text();
 }
 
-bool names_file(const fs::path& path) {
-  std::error_code error;
-  return fs::is_regular_file(path, error);
-}
-
 std::optional<SshIdentity> agent_identity(std::string_view fingerprint) {
   std::optional<std::string> ssh_add = find_openssh_program("ssh-add");
   if (!ssh_add) return std::nullopt;
@@ -113,7 +109,7 @@ std::optional<SshIdentity> identify_ssh_connection_key(std::string_view log) {
   std::optional<LoggedSshKey> logged = parse_ssh_identity_log(log);
   if (!logged) return std::nullopt;
   fs::path path(logged->path);
-  if (path.is_absolute() && names_file(path)) {
+  if (path.is_absolute() && names_existing_file(path)) {
     auto matches = [&](const std::optional<std::string>& key) {
       return key && public_key_matches_fingerprint(*key, logged->fingerprint);
     };

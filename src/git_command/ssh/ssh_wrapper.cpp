@@ -5,6 +5,7 @@
 #include "errors/os_error.h"
 #include "errors/try.h"
 #include "git_command/background_command.h"
+#include "git_command/git_executable.h"
 #include "git_command/setup_command.h"
 #include "git_command/ssh/formats/ssh_arguments.h"
 #include "git_command/ssh/ssh_environment.h"
@@ -45,11 +46,6 @@ std::optional<std::string> git_config_value(const std::string& git, const std::s
   return std::nullopt;
 }
 
-bool names_file(const std::string& path) {
-  std::error_code error;
-  return std::filesystem::is_regular_file(path, error);
-}
-
 }  // namespace
 
 std::expected<SshWrapperPlan, std::string> plan_git_ssh_wrapper(
@@ -61,7 +57,7 @@ std::expected<SshWrapperPlan, std::string> plan_git_ssh_wrapper(
 
   if (process_environment_value("VELLUMARK_SSH_KEY") && to_github) {
     std::optional<std::string> key = process_environment_value("VELLUMARK_SSH_KEY");
-    if (!key || !names_file(*key)) {
+    if (!key || !names_existing_file(*key)) {
       return std::unexpected(
           "The selected Vellumark SSH key is unavailable. Open Settings → SSH to select it "
           "again.");

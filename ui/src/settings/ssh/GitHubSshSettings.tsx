@@ -1,7 +1,7 @@
 // The GitHub SSH settings: check that GitHub accepts the SSH connection and choose the key
 // the application uses for it. Standalone in the settings' SSH section; in the setup wizard
 // the wizard owns the check button and reads the view's progress.
-import { useCallback, useEffect, useMemo, useReducer, useRef } from "react";
+import { useCallback, useEffect, useMemo, useReducer, useRef, type ReactNode } from "react";
 import {
   checkSetupSsh,
   errorMessage,
@@ -22,6 +22,7 @@ import {
   deriveSshView,
   firstConnectionShell,
   GITHUB_ADD_KEY_URL,
+  GITHUB_SSH_HOST,
   GITHUB_SSH_LOGIN,
   GITHUB_SSH_TEST_URL,
   INITIAL_SSH_VIEW,
@@ -59,6 +60,18 @@ function CopyIcon({ copied }: { copied: boolean }) {
         <path d="M5 5V3a1 1 0 0 1 1-1h7a1 1 0 0 1 1 1v7a1 1 0 0 1-1 1h-2M3 5h7a1 1 0 0 1 1 1v7a1 1 0 0 1-1 1H3a1 1 0 0 1-1-1V6a1 1 0 0 1 1-1z" fill="none" stroke="currentColor" strokeWidth="1.3" />
       )}
     </svg>
+  );
+}
+
+// A collapsible key card: its title opens it, or closes it when open.
+function KeyCard({ title, open, onToggle, children }: { title: string; open: boolean; onToggle: () => void; children: ReactNode }) {
+  return (
+    <div className={`ssh-card${open ? " open" : ""}`}>
+      <button type="button" className="ssh-card-title" aria-expanded={open} onClick={onToggle}>
+        {title}
+      </button>
+      {open && <div className="ssh-card-body">{children}</div>}
+    </div>
   );
 }
 
@@ -155,7 +168,7 @@ export function GitHubSshSettings({ form, onReport, onCheckAction }: GitHubSshSe
         </p>
       )}
       <p className="ssh-intro">
-        Check access to {GITHUB_SSH_LOGIN.split("@")[1]} with your existing SSH setup, or choose a key for Vellumark. This applies
+        Check access to {GITHUB_SSH_HOST} with your existing SSH setup, or choose a key for Vellumark. This applies
         to SSH remotes written as <code>{GITHUB_SSH_LOGIN}:owner/repo.git</code>. HTTPS remotes use your Git credential helper.
       </p>
       {showStatus && (
@@ -177,17 +190,11 @@ export function GitHubSshSettings({ form, onReport, onCheckAction }: GitHubSshSe
       )}
       {derived.keyOptionsShown && (
         <div className="ssh-key-options">
-          <div className={`ssh-card${state.openOption === "create" ? " open" : ""}`}>
-            <button
-              type="button"
-              className="ssh-card-title"
-              aria-expanded={state.openOption === "create"}
-              onClick={() => dispatch({ type: "option-toggled", option: "create" })}
-            >
-              {appKey ? "Reuse an Vellumark key" : "Create an Vellumark key"}
-            </button>
-            {state.openOption === "create" && (
-              <div className="ssh-card-body">
+          <KeyCard
+            title={appKey ? "Reuse an Vellumark key" : "Create an Vellumark key"}
+            open={state.openOption === "create"}
+            onToggle={() => dispatch({ type: "option-toggled", option: "create" })}
+          >
                 {appKey ? (
                   <code className="ssh-path">{appKey}</code>
                 ) : (
@@ -220,23 +227,15 @@ export function GitHubSshSettings({ form, onReport, onCheckAction }: GitHubSshSe
                     </button>
                   )}
                 </div>
-              </div>
-            )}
-          </div>
-          <div className={`ssh-card${state.openOption === "existing" ? " open" : ""}`}>
-            <button
-              type="button"
-              className="ssh-card-title"
-              aria-expanded={state.openOption === "existing"}
-              onClick={() => dispatch({ type: "option-toggled", option: "existing" })}
-            >
-              Use existing key
-            </button>
-            {state.openOption === "existing" && (
-              <div className="ssh-card-body">
+          </KeyCard>
+          <KeyCard
+            title="Use existing key"
+            open={state.openOption === "existing"}
+            onToggle={() => dispatch({ type: "option-toggled", option: "existing" })}
+          >
                 <h4>Choose a private key for Vellumark</h4>
                 <p className="ssh-help">
-                  The key applies to Vellumark&apos;s direct connections to {GITHUB_SSH_LOGIN.split("@")[1]}. Keep system SSH setup for
+                  The key applies to Vellumark&apos;s direct connections to {GITHUB_SSH_HOST}. Keep system SSH setup for
                   host aliases or proxies. A passphrase-protected OpenSSH key must be unlocked in your SSH agent and have its matching
                   .pub file beside it. Changing this path only changes which key Vellumark selects; it does not delete key files.
                 </p>
@@ -282,9 +281,7 @@ export function GitHubSshSettings({ form, onReport, onCheckAction }: GitHubSshSe
                     </button>
                   )}
                 </div>
-              </div>
-            )}
-          </div>
+          </KeyCard>
         </div>
       )}
       {publicKeyShown && (
