@@ -123,6 +123,22 @@ TEST_F(GitSshWrapper, AutomaticRunsAskNothingAndIgnoreTheRepositorysCommand) {
   EXPECT_TRUE(recorded(hostile).empty());
 }
 
+// Another account's repository: git's ownership check keeps its configuration out, for git and
+// for the wrapper's own reading, so that account's core.sshCommand never runs as this user.
+TEST_F(GitSshWrapper, AnotherAccountsSshCommandNeverRuns) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs to give a folder to another account";
+  select_key(testing::make_ssh_key(folder_ / "keys" / "id_ed25519").string());
+  fs::path hostile = write_recorder(folder_ / "bin" / "hostile");
+  repository_config("core.sshCommand", hostile.string());
+  testing::shell("chown -R 65534:65534 " + quoted(repository()));
+  GitRun run = repository_run(repository(), {"ls-remote", "git@example.org:owner/repo.git"});
+  auto output = run_git(run);
+  testing::shell("chown -R 0:0 " + quoted(repository()));
+  ASSERT_TRUE(output);
+  EXPECT_TRUE(recorded(hostile).empty());
+  EXPECT_FALSE(recorded(ssh_).empty()) << "the user's own ssh served instead";
+}
+
 TEST_F(GitSshWrapper, VariantsOfTheUsersOwnProgram) {
   fs::path plink = write_recorder(folder_ / "bin" / "plink");
   {
