@@ -315,6 +315,74 @@ export interface ReferenceFilterDiagnostic {
 
 export type ReferenceFilterDiagnosticLevel = "error";
 
+export interface HistoryActionResult {
+  contractVersion: number;
+  repository: RepositorySnapshot;
+  commit: string;
+  output: string;
+}
+
+export interface UndoRedoResult {
+  contractVersion: number;
+  repository: RepositorySnapshot;
+  message: string;
+}
+
+export interface CherryPickPlan {
+  contractVersion: number;
+  commit: string;
+  head: string;
+  subject: string;
+  parents: string[];
+  mainline: number | null;
+  files: ChangedFile[];
+  additions: number;
+  deletions: number;
+  dirtyPaths: string[];
+  alreadyReachable: boolean;
+}
+
+export interface CherryPickSelectionPlan {
+  contractVersion: number;
+  head: string;
+  commits: CherryPickPlan[];
+}
+
+export interface ResetPlan {
+  contractVersion: number;
+  target: string;
+  head: string;
+  subject: string;
+  commits: PlannedCommit[];
+  files: ChangedFile[];
+  additions: number;
+  deletions: number;
+  dirtyPaths: string[];
+  targetReachableFromHead: boolean;
+  recoveryCommand: string;
+  commitCount: number;
+  fileCount: number;
+}
+
+export interface PlannedCommit {
+  id: string;
+  subject: string;
+}
+
+export interface RevertPlan {
+  contractVersion: number;
+  commit: string;
+  head: string;
+  subject: string;
+  parents: string[];
+  mainline: number | null;
+  files: ChangedFile[];
+  additions: number;
+  deletions: number;
+  dirtyPaths: string[];
+  reachableFromHead: boolean;
+}
+
 export interface RuntimePlatform {
   os: string;
   arch: string;
@@ -350,6 +418,16 @@ export interface CommandResults {
   query_repository_file_tree: RepositoryFileTree;
   query_working_tree_status: WorkingTreeStatus;
   query_repository_references: ReferenceQueryResult;
+  execute_cherry_pick: HistoryActionResult;
+  execute_cherry_pick_selection: HistoryActionResult;
+  execute_redo_action: UndoRedoResult;
+  execute_reset: HistoryActionResult;
+  execute_revert: HistoryActionResult;
+  execute_undo_action: UndoRedoResult;
+  plan_cherry_pick: CherryPickPlan;
+  plan_cherry_pick_selection: CherryPickSelectionPlan;
+  plan_reset: ResetPlan;
+  plan_revert: RevertPlan;
   add_remote: RepositoryActionResult;
   fetch_all_remotes: RepositoryActionResult;
   remove_remote: RepositoryActionResult;
