@@ -45,6 +45,8 @@ const resetPlan = (over: Partial<ResetPlan> = {}): ResetPlan => ({
   dirtyPaths: [],
   targetReachableFromHead: true,
   recoveryCommand: `git reset --hard ${HEAD}`,
+  commitCount: 2,
+  fileCount: 1,
   ...over,
 });
 
@@ -95,7 +97,7 @@ describe("reset confirmation", () => {
     },
     {
       name: "a mixed reset of one commit with local changes",
-      plan: resetPlan({ commits: commits(1), dirtyPaths: ["notes.txt"] }),
+      plan: resetPlan({ commits: commits(1), commitCount: 1, dirtyPaths: ["notes.txt"] }),
       mode: "mixed",
       text: [
         "Reset current branch to this commit (aaaaaaa) using --mixed?",
@@ -109,7 +111,7 @@ describe("reset confirmation", () => {
     },
     {
       name: "a soft reset to a commit off the branch with local changes",
-      plan: resetPlan({ targetReachableFromHead: false, commits: [], files: [], additions: 0, deletions: 0, dirtyPaths: ["a", "b"] }),
+      plan: resetPlan({ targetReachableFromHead: false, commits: [], commitCount: 0, files: [], fileCount: 0, additions: 0, deletions: 0, dirtyPaths: ["a", "b"] }),
       mode: "soft",
       text: [
         "Reset current branch to this commit (aaaaaaa) using --soft?",
@@ -142,9 +144,23 @@ describe("reset confirmation", () => {
   });
 
   it("a plan of 7 moved commits lists 6 and the count of the rest", () => {
-    expect(resetConfirmation(resetPlan({ commits: commits(7) }), "this commit", "hard")).toContain(
+    expect(resetConfirmation(resetPlan({ commits: commits(7), commitCount: 7 }), "this commit", "hard")).toContain(
       "7 commits will move out of branch history:\n- 1000000 Change 1\n- 2000000 Change 2\n- 3000000 Change 3\n- 4000000 Change 4\n- 5000000 Change 5\n- 6000000 Change 6\n- ...and 1 more commits\n\n",
     );
+  });
+
+  it("a plan far back counts every commit and file it does not list", () => {
+    const plan = resetPlan({
+      commits: commits(10),
+      commitCount: 500_000,
+      files: Array.from({ length: 9 }, (_, i) => file(`f${i + 1}`)),
+      fileCount: 12_345,
+      additions: 70,
+      deletions: 9,
+    });
+    const [, , moved, files] = resetConfirmation(plan, "this commit", "hard").split("\n\n");
+    expect(moved.split("\n")).toEqual(["500000 commits will move out of branch history:", ...commitPreview(commits(6)), "- ...and 499994 more commits"]);
+    expect(files.split("\n")).toEqual(["12345 changed files, +70 -9", "- f1", "- f2", "- f3", "- f4", "- f5", "- f6", "- f7", "- f8", "- ...and 12337 more"]);
   });
 });
 

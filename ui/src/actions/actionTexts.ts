@@ -21,14 +21,14 @@ const EFFECT_BY_MODE: Record<ResetMode, string> = {
 
 export function resetConfirmation(plan: ResetPlan, label: string, mode: ResetMode): string {
   const moved = plan.targetReachableFromHead
-    ? [`${counted(plan.commits.length, "commit")} will move out of branch history:`, ...commitPreview(plan.commits)]
+    ? [`${counted(plan.commitCount, "commit")} will move out of branch history:`, ...commitPreview(plan.commits, plan.commitCount)]
     : `The selected commit is not an ancestor of HEAD. This will move the current branch to ${id7(plan.target)}.`;
   const dirty = plan.dirtyPaths.length > 0 ? [DIRTY_BY_MODE[mode], ...pathPreview(plan.dirtyPaths)] : null;
   return paragraphs(
     `Reset current branch to ${label} (${id7(plan.target)}) using --${mode}?`,
     plan.subject,
     moved,
-    filesBlock(plan),
+    filesBlock(plan, plan.fileCount),
     dirty,
     EFFECT_BY_MODE[mode],
     `Recovery: ${plan.recoveryCommand}`,
@@ -38,8 +38,10 @@ export function resetConfirmation(plan: ResetPlan, label: string, mode: ResetMod
 export const resetMessage = (label: string, result: string, recoveryCommand: string): string =>
   `Reset current branch to ${label} (${id7(result)}). Recovery: ${recoveryCommand}`;
 
-function filesBlock(plan: { files: readonly { path: string }[]; additions: number; deletions: number }): string[] {
-  return [fileSummary(plan.files.length, plan.additions, plan.deletions), ...pathPreview(plan.files.map((file) => file.path))];
+// The reset's plan lists the first files only and counts them all; the others list them all.
+function filesBlock(plan: { files: readonly { path: string }[]; additions: number; deletions: number }, count = plan.files.length): string[] {
+  const paths = plan.files.map((file) => file.path);
+  return [fileSummary(count, plan.additions, plan.deletions), ...pathPreview(paths, undefined, count)];
 }
 
 /** The notice of a revert or cherry-pick of one commit when the working tree is not clean. */

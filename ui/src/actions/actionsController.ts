@@ -20,14 +20,6 @@ import {
 import type { OpenedRepositoryState } from "../repository/types";
 import { operationConsole, workingTree } from "../store/repositoryControllers";
 import { workspace } from "../store/workspace";
-import type {
-  CherryPickPlan,
-  CherryPickSelectionPlan,
-  HistoryActionResult,
-  ResetPlan,
-  RevertPlan,
-  UndoRedoResult,
-} from "./actionRecords";
 import type { ActionHost } from "./actionFrame";
 import {
   cherryPickCommit,
@@ -61,16 +53,16 @@ const host: ActionHost = {
 };
 
 const backend: CommitActionBackend = {
-  planReset: (args) => planReset(args) as Promise<ResetPlan>,
-  executeReset: (args) => executeReset(args) as Promise<HistoryActionResult>,
-  planRevert: (args) => planRevert(args) as Promise<RevertPlan>,
-  executeRevert: (args) => executeRevert(args) as Promise<HistoryActionResult>,
-  planCherryPick: (args) => planCherryPick(args) as Promise<CherryPickPlan>,
-  executeCherryPick: (args) => executeCherryPick(args) as Promise<HistoryActionResult>,
-  planCherryPickSelection: (args) => planCherryPickSelection(args) as Promise<CherryPickSelectionPlan>,
-  executeCherryPickSelection: (args) => executeCherryPickSelection(args) as Promise<HistoryActionResult>,
-  undo: (args) => executeUndoAction(args) as Promise<UndoRedoResult>,
-  redo: (args) => executeRedoAction(args) as Promise<UndoRedoResult>,
+  planReset,
+  executeReset,
+  planRevert,
+  executeRevert,
+  planCherryPick,
+  executeCherryPick,
+  planCherryPickSelection,
+  executeCherryPickSelection,
+  undo: executeUndoAction,
+  redo: executeRedoAction,
 };
 
 const dependencies: CommitActionDependencies = { host, backend, dialogs: actionDialogs };

@@ -81,10 +81,8 @@ class ScriptedDialogs implements ActionDialogs {
 }
 
 const after = (commit: string): HistoryActionResult => ({
-  contractVersion: 1,
   repository: repositorySnapshot(PATH, { head: { kind: "branch", name: "main", commit } }),
   commit,
-  output: "",
 });
 
 const resetPlan: ResetPlan = {
@@ -99,6 +97,8 @@ const resetPlan: ResetPlan = {
   dirtyPaths: [],
   targetReachableFromHead: true,
   recoveryCommand: `git reset --hard ${HEAD}`,
+  commitCount: 1,
+  fileCount: 0,
 };
 
 const commitPlan = (commit: string, mainline: number | null, over: Partial<RevertPlan> = {}): RevertPlan => ({
@@ -141,8 +141,8 @@ function fakeBackend(over: Partial<CommitActionBackend> = {}): { backend: Commit
     executeCherryPick: async () => after(id("d")),
     planCherryPickSelection: async (args) => ({ contractVersion: 1, head: HEAD, commits: [...args.commits].reverse().map((commit) => pickPlan(commit, null)) }),
     executeCherryPickSelection: async () => after(id("d")),
-    undo: async () => ({ contractVersion: 1, repository: repositorySnapshot(PATH), message: "Undid Stage all changes." }),
-    redo: async () => ({ contractVersion: 1, repository: repositorySnapshot(PATH), message: "Redid Stage all changes." }),
+    undo: async () => ({ repository: repositorySnapshot(PATH), message: "Undid Stage all changes." }),
+    redo: async () => ({ repository: repositorySnapshot(PATH), message: "Redid Stage all changes." }),
     ...over,
   };
   const backend = Object.fromEntries(
@@ -405,7 +405,7 @@ describe("undo and redo", () => {
       backend: {
         undo: () =>
           new Promise((resolve) => {
-            finish = () => resolve({ contractVersion: 1, repository: repositorySnapshot(PATH), message: "Undid Commit." });
+            finish = () => resolve({ repository: repositorySnapshot(PATH), message: "Undid Commit." });
           }),
       },
     });

@@ -11,15 +11,17 @@ export const id7 = (id: string): string => id.slice(0, 7);
 export const counted = (count: number, singular: string, plural = `${singular}s`): string =>
   `${count} ${count === 1 ? singular : plural}`;
 
-export function pathPreview(paths: readonly string[], limit = PATH_PREVIEW_LIMIT): string[] {
+/** `total` counts every path where the plan lists only the first ones. */
+export function pathPreview(paths: readonly string[], limit = PATH_PREVIEW_LIMIT, total = paths.length): string[] {
   const lines = paths.slice(0, limit).map((path) => `- ${path}`);
-  if (paths.length > limit) lines.push(`- ...and ${paths.length - limit} more`);
+  if (total > lines.length) lines.push(`- ...and ${total - lines.length} more`);
   return lines;
 }
 
-export function commitPreview(commits: readonly PlannedCommit[]): string[] {
+/** `total` counts every commit where the plan lists only the first ones. */
+export function commitPreview(commits: readonly PlannedCommit[], total = commits.length): string[] {
   const lines = commits.slice(0, COMMIT_PREVIEW_LIMIT).map((commit) => `- ${id7(commit.id)} ${commit.subject}`);
-  if (commits.length > COMMIT_PREVIEW_LIMIT) lines.push(`- ...and ${commits.length - COMMIT_PREVIEW_LIMIT} more commits`);
+  if (total > lines.length) lines.push(`- ...and ${total - lines.length} more commits`);
   return lines;
 }
 
