@@ -64,6 +64,9 @@ Fixture make_fixture(const fs::path& folder) {
   Fixture fixture{folder, {}};
   fs::create_directories(folder);
   git(folder, {"init", "--quiet", "--initial-branch=main"});
+  // The identity the window's own commits (revert, cherry-pick) are made with.
+  git(folder, {"config", "user.name", "Fixture"});
+  git(folder, {"config", "user.email", "fixture@example.invalid"});
   auto& ids = fixture.ids;
   ids["first"] = commit_file(folder, "README.md", "First commit", 1);
   ids["second"] = commit_file(folder, "second.txt", "Second commit", 2);
@@ -357,11 +360,12 @@ TEST(CommitActionsJourney,
   screenshot(session, "commit-actions-selection-confirmation");
   auto picked = session.in_page(page(R"JS(
     click(dialogButton("OK"));
-    await wait(() => toastKind() === "message" && toast(), 20000, "the result");
-    return toast();
+    await wait(() => toast(), 20000, "the result");
+    return { text: toast(), kind: toastKind() };
   )JS"));
   ASSERT_TRUE(picked.has_value()) << picked.error();
-  EXPECT_EQ(*picked, "Cherry-picked 3 commits.");
+  EXPECT_EQ((*picked)["text"], "Cherry-picked 3 commits.");
+  EXPECT_EQ((*picked)["kind"], "message");
   auto plans = calls_of(session, "plan_cherry_pick_selection");
   ASSERT_EQ(plans.size(), 1u);
   EXPECT_EQ(plans[0]["commits"], Json::array({ids["pick3"], ids["pick2"], ids["pick1"]}));
