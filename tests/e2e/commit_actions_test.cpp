@@ -7,15 +7,13 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "fake_keyboard.h"
 #include "fake_pointer.h"
+#include "journey_steps.h"
 #include "page_script.h"
-#include "support/run_program.h"
 #include "support/temp_dir.h"
 #include "window_session.h"
 
@@ -25,23 +23,10 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
+// git at a fixed date, `minute` minutes after the first commit's.
 std::string git(const fs::path& folder, const std::vector<std::string>& arguments, int minute = 0) {
-  std::vector<std::string> argv = {"/usr/bin/git", "-C", folder.string()};
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
-  const std::string date = "@" + std::to_string(1'704'164'645 + minute * 60) + " +0000";
-  testing::ProgramOptions options;
-  options.environment = {
-      {"GIT_CONFIG_GLOBAL", "/dev/null"}, {"GIT_CONFIG_NOSYSTEM", "1"},
-      {"GIT_AUTHOR_NAME", "Fixture"},     {"GIT_AUTHOR_EMAIL", "fixture@example.invalid"},
-      {"GIT_COMMITTER_NAME", "Fixture"},  {"GIT_COMMITTER_EMAIL", "fixture@example.invalid"},
-      {"GIT_AUTHOR_DATE", date},          {"GIT_COMMITTER_DATE", date},
-  };
-  testing::ProgramResult result = testing::run_program(argv, options);
-  if (result.exit_status != 0) {
-    throw std::runtime_error("git failed in " + folder.string() + ": " + result.err);
-  }
-  while (!result.out.empty() && result.out.back() == '\n') result.out.pop_back();
-  return result.out;
+  return fixture_git(folder, arguments,
+                     "@" + std::to_string(1'704'164'645 + minute * 60) + " +0000");
 }
 
 std::string commit_file(const fs::path& folder, const std::string& name, const std::string& subject,
@@ -98,36 +83,13 @@ std::string page(const std::string& body) {
   )JS" + body;
 }
 
-void screenshot(WindowSession& session, const std::string& name) {
-  std::this_thread::sleep_for(400ms);
-  auto main = session.x().window_with_role("main");
-  ASSERT_TRUE(main.has_value());
-  EXPECT_TRUE(session.x().save_png(main->id, WindowSession::artifacts() / (name + ".png")));
-}
-
-struct Point {
-  int x = 0;
-  int y = 0;
-};
-
-// The centre of the first element the selector finds, on the screen.
-Point on_screen(WindowSession& session, const std::string& selector) {
-  auto box = session.in_page("const r = document.querySelector(" + Json(selector).dump() +
-                             ").getBoundingClientRect();"
-                             "return { x: r.left + r.width / 2, y: r.top + r.height / 2 };");
-  auto main = session.x().window_with_role("main");
-  if (!box || !main) return {};
-  return {main->x + static_cast<int>((*box)["x"].get<double>()),
-          main->y + static_cast<int>((*box)["y"].get<double>())};
-}
-
 std::string row_selector(const std::string& id) {
   return ".commit-graph-rows [data-row-id='" + id + "'] .commit-subject";
 }
 
 // A right-click with the real pointer on a commit row's subject.
 void right_click_row(WindowSession& session, FakePointer& pointer, const std::string& id) {
-  Point point = on_screen(session, row_selector(id));
+  ScreenPoint point = on_screen(session, row_selector(id));
   pointer.click(point.x, point.y, 3);
 }
 
@@ -162,12 +124,7 @@ bool called_any(WindowSession& session, const std::string& command) {
 }
 
 void open_repository(WindowSession& session, const fs::path& path, const std::string& head) {
-  ASSERT_TRUE(wait_until(
-      [&] {
-        auto main = session.x().window_with_role("main");
-        return main && main->viewable;
-      },
-      15s));
+  wait_for_main_window(session);
   session.queue_chooser_answers({path.string()});
   auto opened = session.in_page(page(R"JS(
     const start = await wait(() => byText("[role='dialog'] button", "From file system") ||

@@ -2,6 +2,7 @@
 // prompt with one text field. Escape cancels (a notice's Escape is its OK); Enter answers OK.
 import { useEffect, useId, useRef, useState, useSyncExternalStore } from "react";
 import type { DialogQueue, ShownQuestion } from "./dialogQueue";
+import "../workspace/dialogs.css";
 import "./actions.css";
 
 export function ActionDialog({ queue }: { queue: DialogQueue }) {
@@ -54,14 +55,16 @@ function QuestionDialog({ question, queue }: { question: ShownQuestion; queue: D
           {question.text}
         </div>
         {question.kind === "prompt" && (
-          <input
-            ref={field}
-            className="action-dialog-field"
-            aria-label="Answer"
-            value={value}
-            spellCheck={false}
-            onChange={(event) => setValue(event.currentTarget.value)}
-          />
+          <div className="dialog-field action-dialog-answer">
+            <input
+              ref={field}
+              className="action-dialog-field"
+              aria-label="Answer"
+              value={value}
+              spellCheck={false}
+              onChange={(event) => setValue(event.currentTarget.value)}
+            />
+          </div>
         )}
         <footer className="dialog-actions">
           {question.kind !== "notice" && (
