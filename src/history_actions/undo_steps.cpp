@@ -61,9 +61,9 @@ AppActionStep inverse_step(const AppActionStep& step) {
 std::size_t step_bytes(const AppActionStep& step) {
   return std::visit(Overloaded{
                         [](const RestoreSnapshotStep& s) { return snapshot_bytes(s.paths); },
-                        [](const StashSnapshotStep& s) { return snapshot_bytes(s.paths) + 128; },
-                        [](const MoveRefsStep& s) { return 128 * (s.moves.size() + 1); },
-                        [](const auto&) -> std::size_t { return 128; },
+                        [](const StashSnapshotStep& s) { return snapshot_bytes(s.paths) + 64; },
+                        [](const MoveRefsStep& s) { return 64 * (s.moves.size() + 1); },
+                        [](const auto&) -> std::size_t { return 64; },
                     },
                     step);
 }
