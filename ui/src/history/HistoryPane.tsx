@@ -1,6 +1,7 @@
 // The repository's history: the filter bar, the commit graph fed page by page, and the details
 // of the focused commit beside it.
 import { useEffect, useMemo, useRef, useState, type KeyboardEvent } from "react";
+import { openRowMenu } from "../actions/actionsController";
 import { useRepositoryList } from "../common/useRepositoryList";
 import { listStashes, queryRepositoryReferences } from "../ipc";
 import { readCommitTableLayout, readPinnedBranches, writeCommitTableLayout } from "../preferences/preferences";
@@ -151,6 +152,7 @@ export function HistoryPane({ repository }: { repository: RepositorySnapshot }) 
                 if (id.startsWith("stash:")) historyList.selectRow(id, { shift: false, toggle: false }, true);
               }}
               onNearEnd={() => void historyList.loadMore()}
+              onRowContextMenu={openRowMenu}
               onScroll={(top) => rememberScroll(path, top)}
               layout={layout}
               onLayoutChange={changeLayout}
