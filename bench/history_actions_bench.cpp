@@ -79,10 +79,12 @@ void stage_all_and_undo(const std::vector<std::string>& paths) {
 }
 
 void BM_UndoStageAll(benchmark::State& state) {
+  staging();
   for (auto _ : state) stage_all_and_undo(staging().paths);
 }
 
 void BM_GitAddAndResetFloor(benchmark::State& state) {
+  staging();
   for (auto _ : state) {
     workspace().run_git(staging().repo, {"add", "-A"});
     workspace().run_git(staging().repo, {"reset", "-q"});
@@ -90,8 +92,8 @@ void BM_GitAddAndResetFloor(benchmark::State& state) {
 }
 
 // The git runs one stage-all-and-undo starts, for 100 and for 10,000 paths, through a git
-// that counts its runs.
-void print_spawns() {
+// that counts its runs (the version probe included), as counters.
+void BM_StageAllGitRuns(benchmark::State& state) {
   fs::path counter = staging().repo.parent_path() / "counting-git";
   fs::path log = staging().repo.parent_path() / "git-runs";
   {
@@ -100,15 +102,18 @@ void print_spawns() {
   }
   fs::permissions(counter, fs::perms::owner_all);
   ::setenv("VELLUMARK_GIT", counter.c_str(), 1);
-  for (std::size_t count : {std::size_t{100}, std::size_t{10'000}}) {
-    std::ofstream(log, std::ios::trunc).close();
-    std::vector<std::string> paths(staging().paths.begin(), staging().paths.begin() + count);
-    stage_all_and_undo(paths);
-    std::ifstream runs(log);
-    std::size_t spawned = 0;
-    for (std::string line; std::getline(runs, line);) ++spawned;
-    std::printf("stage all and undo of %zu paths: %zu git runs (the version probe included)\n",
-                count, spawned);
+  for (auto _ : state) {
+    for (std::size_t count : {std::size_t{100}, std::size_t{10'000}}) {
+      std::ofstream(log, std::ios::trunc).close();
+      std::vector<std::string> paths(staging().paths.begin(), staging().paths.begin() + count);
+      stage_all_and_undo(paths);
+      std::ifstream runs(log);
+      std::size_t spawned = 0;
+      for (std::string line; std::getline(runs, line);) ++spawned;
+      state.counters["git_runs_" + std::to_string(count) + "_paths"] = static_cast<double>(spawned);
+      // Undo took back only the paths captured: the others go back to unstaged.
+      workspace().run_git(staging().repo, {"reset", "-q"});
+    }
   }
   ::unsetenv("VELLUMARK_GIT");
 }
@@ -124,6 +129,7 @@ LargeIndex& large_index() {
 }
 
 void BM_CaptureTwoPaths(benchmark::State& state) {
+  large_index();
   for (auto _ : state) {
     auto captured = vellumark::capture_working_tree_snapshot(large_index().repo, std::nullopt,
                                                              large_index().two, false, true);
@@ -132,6 +138,7 @@ void BM_CaptureTwoPaths(benchmark::State& state) {
 }
 
 void BM_LsFilesTwoPathsFloor(benchmark::State& state) {
+  large_index();
   for (auto _ : state) {
     workspace().run_git(large_index().repo,
                         {"ls-files", "-s", "-z", "--", large_index().two[0], large_index().two[1]});
@@ -168,6 +175,7 @@ SelectionRepository& selection() {
 }
 
 void BM_SelectionPlan(benchmark::State& state) {
+  selection();
   for (auto _ : state) {
     auto plan = vellumark::plan_cherry_pick_selection_work(selection().repo, selection().picks);
     if (!plan) state.SkipWithError(plan.error().text().c_str());
@@ -175,12 +183,14 @@ void BM_SelectionPlan(benchmark::State& state) {
 }
 
 void BM_ShowNumstatFloor(benchmark::State& state) {
+  selection();
   std::vector<std::string> args = {"show", "--numstat", "--format=%H%x1f%P%x1f%s"};
   args.insert(args.end(), selection().picks.begin(), selection().picks.end());
   for (auto _ : state) workspace().run_git(selection().repo, args);
 }
 
 void BM_SelectionExecute(benchmark::State& state) {
+  selection();
   for (auto _ : state) {
     auto result = vellumark::execute_cherry_pick_selection_work(selection().repo, selection().picks,
                                                                 selection().head);
@@ -192,6 +202,7 @@ void BM_SelectionExecute(benchmark::State& state) {
 }
 
 void BM_CherryPickFloor(benchmark::State& state) {
+  selection();
   std::vector<std::string> args = {"cherry-pick", "--no-edit"};
   args.insert(args.end(), selection().picks.begin(), selection().picks.end());
   for (auto _ : state) {
@@ -217,6 +228,7 @@ DeepHistory& deep() {
 }
 
 void BM_ResetPlanFarBack(benchmark::State& state) {
+  deep();
   std::size_t reply_bytes = 0;
   std::uint64_t commits = 0;
   for (auto _ : state) {
@@ -233,6 +245,7 @@ void BM_ResetPlanFarBack(benchmark::State& state) {
 }
 
 void BM_GitLogRangeFloor(benchmark::State& state) {
+  deep();
   for (auto _ : state) {
     workspace().run_git(deep().repo, {"log", "--format=%H%x1f%s", deep().root + "..main"});
   }
@@ -240,6 +253,7 @@ void BM_GitLogRangeFloor(benchmark::State& state) {
 
 BENCHMARK(BM_UndoStageAll)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 BENCHMARK(BM_GitAddAndResetFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_StageAllGitRuns)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_CaptureTwoPaths)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_LsFilesTwoPathsFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_SelectionPlan)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
@@ -253,11 +267,8 @@ BENCHMARK(BM_GitLogRangeFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->It
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  staging();
-  large_index();
-  selection();
-  deep();
-  print_spawns();
+  // Each repository is built the first time a benchmark that needs it runs, before its timed
+  // loop, so a filter builds only what it runs.
   auto timed = [](const char* name) { return std::string(name) + "/min_time:3.000/real_time"; };
   auto short_timed = [](const char* name) {
     return std::string(name) + "/min_time:2.000/real_time";
