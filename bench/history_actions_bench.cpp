@@ -10,7 +10,9 @@
 #include <sys/resource.h>
 
 #include "bench_support.h"
+#include "git_command/tool_search_path.h"
 #include "git_command/verbs/git_output_records.h"
+#include "git_command/version_gate.h"
 #include "history_actions/cherry_pick_selection.h"
 #include "history_actions/reset_action.h"
 #include "history_actions/undo_recording.h"
@@ -101,7 +103,16 @@ void BM_StageAllGitRuns(benchmark::State& state) {
     script << "#!/bin/sh\necho run >> '" << log.string() << "'\nexec /usr/bin/git \"$@\"\n";
   }
   fs::permissions(counter, fs::perms::owner_all);
-  ::setenv("VELLUMARK_GIT", counter.c_str(), 1);
+  // The located git and its version check are remembered: both are forgotten on each switch.
+  auto use_git = [](const char* program) {
+    if (program)
+      ::setenv("VELLUMARK_GIT", program, 1);
+    else
+      ::unsetenv("VELLUMARK_GIT");
+    vellumark::advance_tool_configuration_generation();
+    vellumark::forget_git_startup_check();
+  };
+  use_git(counter.c_str());
   for (auto _ : state) {
     for (std::size_t count : {std::size_t{100}, std::size_t{10'000}}) {
       std::ofstream(log, std::ios::trunc).close();
@@ -115,7 +126,7 @@ void BM_StageAllGitRuns(benchmark::State& state) {
       workspace().run_git(staging().repo, {"reset", "-q"});
     }
   }
-  ::unsetenv("VELLUMARK_GIT");
+  use_git(nullptr);
 }
 
 // A 100,000-entry index.
