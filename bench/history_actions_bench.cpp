@@ -9,6 +9,8 @@
 // Printed, never asserted. Run: build-*/bench/history_actions_bench (generating takes minutes).
 #include <sys/resource.h>
 
+#include <chrono>
+
 #include "bench_support.h"
 #include "git_command/tool_search_path.h"
 #include "git_command/verbs/git_output_records.h"
@@ -68,21 +70,49 @@ StagingRepository& staging() {
   return instance;
 }
 
+// The seconds each step of a stage all and its undo took, summed over the iterations.
+struct StageAllSteps {
+  double capture = 0;
+  double stage = 0;
+  double record = 0;
+  double undo = 0;
+};
+
 // Capture, stage all, record, undo: the index ends as it began.
-void stage_all_and_undo(const std::vector<std::string>& paths) {
+void stage_all_and_undo(const std::vector<std::string>& paths, StageAllSteps* steps = nullptr) {
   const fs::path& repo = staging().repo;
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point mark = Clock::now();
+  auto step = [&](double StageAllSteps::*field) {
+    Clock::time_point now = Clock::now();
+    if (steps) steps->*field += std::chrono::duration<double>(now - mark).count();
+    mark = now;
+  };
   auto captured = vellumark::capture_working_tree_snapshot(repo, repo, paths, false, true);
   if (!captured) std::abort();
+  step(&StageAllSteps::capture);
   workspace().run_git(repo, {"add", "-A"});
+  step(&StageAllSteps::stage);
   if (!vellumark::record_working_tree_action(repo, repo, "Stage all", std::move(*captured))) {
     std::abort();
   }
+  step(&StageAllSteps::record);
   if (!vellumark::undo_redo_app_action(repo, vellumark::UndoDirection::Undo)) std::abort();
+  step(&StageAllSteps::undo);
 }
 
+// With the milliseconds of each step per iteration as counters.
 void BM_UndoStageAll(benchmark::State& state) {
   staging();
-  for (auto _ : state) stage_all_and_undo(staging().paths);
+  StageAllSteps steps;
+  for (auto _ : state) stage_all_and_undo(staging().paths, &steps);
+  auto per_iteration = [&](double seconds) {
+    return benchmark::Counter(seconds * 1000 / static_cast<double>(state.iterations()));
+  };
+  state.counters["capture_ms"] = per_iteration(steps.capture);
+  state.counters["stage_ms"] = per_iteration(steps.stage);
+  state.counters["record_ms"] = per_iteration(steps.record);
+  state.counters["undo_ms"] = per_iteration(steps.undo);
 }
 
 void BM_GitAddAndResetFloor(benchmark::State& state) {
