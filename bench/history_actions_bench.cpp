@@ -146,7 +146,8 @@ void BM_StageAllGitRuns(benchmark::State& state) {
   for (auto _ : state) {
     for (std::size_t count : {std::size_t{100}, std::size_t{10'000}}) {
       std::ofstream(log, std::ios::trunc).close();
-      std::vector<std::string> paths(staging().paths.begin(), staging().paths.begin() + count);
+      std::vector<std::string> paths(staging().paths.begin(),
+                                     staging().paths.begin() + static_cast<std::ptrdiff_t>(count));
       stage_all_and_undo(paths);
       std::ifstream runs(log);
       std::size_t spawned = 0;

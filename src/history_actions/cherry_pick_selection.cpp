@@ -147,6 +147,7 @@ Result<HistoryActionResult> execute_cherry_pick_selection_work(
     }
   }
   std::vector<std::string> ordered;
+  ordered.reserve(planning.plan.commits.size());
   for (const CherryPickPlan& plan : planning.plan.commits) ordered.push_back(plan.commit);
   std::string output =
       VM_TRY(run_history_action_git(repository, cherry_pick_arguments(ordered, std::nullopt)));

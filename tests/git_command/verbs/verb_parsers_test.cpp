@@ -141,7 +141,7 @@ TEST_F(VerbParsers, ListedCommitsKeepEachCommitsRecordsApart) {
     std::string_view truncated(output.stdout_bytes.data(), output.stdout_bytes.size() - cut);
     EXPECT_FALSE(parse_listed_commits(truncated)) << cut;
   }
-  EXPECT_FALSE(parse_listed_commits(std::string_view("not-an-id\0\0subject\0", 20)));
+  EXPECT_FALSE(parse_listed_commits(std::string_view("not-an-id\0\0subject\0", 19)));
 }
 
 TEST_F(VerbParsers, StatusRecordsOfEveryKind) {
