@@ -9,8 +9,12 @@
 // Printed, never asserted. Run: build-*/bench/history_actions_bench (generating takes minutes).
 #include <sys/resource.h>
 
+#include <chrono>
+
 #include "bench_support.h"
+#include "git_command/tool_search_path.h"
 #include "git_command/verbs/git_output_records.h"
+#include "git_command/version_gate.h"
 #include "history_actions/cherry_pick_selection.h"
 #include "history_actions/reset_action.h"
 #include "history_actions/undo_recording.h"
@@ -66,23 +70,53 @@ StagingRepository& staging() {
   return instance;
 }
 
+// The seconds each step of a stage all and its undo took, summed over the iterations.
+struct StageAllSteps {
+  double capture = 0;
+  double stage = 0;
+  double record = 0;
+  double undo = 0;
+};
+
 // Capture, stage all, record, undo: the index ends as it began.
-void stage_all_and_undo(const std::vector<std::string>& paths) {
+void stage_all_and_undo(const std::vector<std::string>& paths, StageAllSteps* steps = nullptr) {
   const fs::path& repo = staging().repo;
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point mark = Clock::now();
+  auto step = [&](double StageAllSteps::*field) {
+    Clock::time_point now = Clock::now();
+    if (steps) steps->*field += std::chrono::duration<double>(now - mark).count();
+    mark = now;
+  };
   auto captured = vellumark::capture_working_tree_snapshot(repo, repo, paths, false, true);
   if (!captured) std::abort();
+  step(&StageAllSteps::capture);
   workspace().run_git(repo, {"add", "-A"});
+  step(&StageAllSteps::stage);
   if (!vellumark::record_working_tree_action(repo, repo, "Stage all", std::move(*captured))) {
     std::abort();
   }
+  step(&StageAllSteps::record);
   if (!vellumark::undo_redo_app_action(repo, vellumark::UndoDirection::Undo)) std::abort();
+  step(&StageAllSteps::undo);
 }
 
+// With the milliseconds of each step per iteration as counters.
 void BM_UndoStageAll(benchmark::State& state) {
-  for (auto _ : state) stage_all_and_undo(staging().paths);
+  staging();
+  StageAllSteps steps;
+  for (auto _ : state) stage_all_and_undo(staging().paths, &steps);
+  auto per_iteration = [&](double seconds) {
+    return benchmark::Counter(seconds * 1000 / static_cast<double>(state.iterations()));
+  };
+  state.counters["capture_ms"] = per_iteration(steps.capture);
+  state.counters["stage_ms"] = per_iteration(steps.stage);
+  state.counters["record_ms"] = per_iteration(steps.record);
+  state.counters["undo_ms"] = per_iteration(steps.undo);
 }
 
 void BM_GitAddAndResetFloor(benchmark::State& state) {
+  staging();
   for (auto _ : state) {
     workspace().run_git(staging().repo, {"add", "-A"});
     workspace().run_git(staging().repo, {"reset", "-q"});
@@ -90,8 +124,8 @@ void BM_GitAddAndResetFloor(benchmark::State& state) {
 }
 
 // The git runs one stage-all-and-undo starts, for 100 and for 10,000 paths, through a git
-// that counts its runs.
-void print_spawns() {
+// that counts its runs (the version probe included), as counters.
+void BM_StageAllGitRuns(benchmark::State& state) {
   fs::path counter = staging().repo.parent_path() / "counting-git";
   fs::path log = staging().repo.parent_path() / "git-runs";
   {
@@ -99,18 +133,31 @@ void print_spawns() {
     script << "#!/bin/sh\necho run >> '" << log.string() << "'\nexec /usr/bin/git \"$@\"\n";
   }
   fs::permissions(counter, fs::perms::owner_all);
-  ::setenv("VELLUMARK_GIT", counter.c_str(), 1);
-  for (std::size_t count : {std::size_t{100}, std::size_t{10'000}}) {
-    std::ofstream(log, std::ios::trunc).close();
-    std::vector<std::string> paths(staging().paths.begin(), staging().paths.begin() + count);
-    stage_all_and_undo(paths);
-    std::ifstream runs(log);
-    std::size_t spawned = 0;
-    for (std::string line; std::getline(runs, line);) ++spawned;
-    std::printf("stage all and undo of %zu paths: %zu git runs (the version probe included)\n",
-                count, spawned);
+  // The located git and its version check are remembered: both are forgotten on each switch.
+  auto use_git = [](const char* program) {
+    if (program)
+      ::setenv("VELLUMARK_GIT", program, 1);
+    else
+      ::unsetenv("VELLUMARK_GIT");
+    vellumark::advance_tool_configuration_generation();
+    vellumark::forget_git_startup_check();
+  };
+  use_git(counter.c_str());
+  for (auto _ : state) {
+    for (std::size_t count : {std::size_t{100}, std::size_t{10'000}}) {
+      std::ofstream(log, std::ios::trunc).close();
+      std::vector<std::string> paths(staging().paths.begin(),
+                                     staging().paths.begin() + static_cast<std::ptrdiff_t>(count));
+      stage_all_and_undo(paths);
+      std::ifstream runs(log);
+      std::size_t spawned = 0;
+      for (std::string line; std::getline(runs, line);) ++spawned;
+      state.counters["git_runs_" + std::to_string(count) + "_paths"] = static_cast<double>(spawned);
+      // Undo took back only the paths captured: the others go back to unstaged.
+      workspace().run_git(staging().repo, {"reset", "-q"});
+    }
   }
-  ::unsetenv("VELLUMARK_GIT");
+  use_git(nullptr);
 }
 
 // A 100,000-entry index.
@@ -124,6 +171,7 @@ LargeIndex& large_index() {
 }
 
 void BM_CaptureTwoPaths(benchmark::State& state) {
+  large_index();
   for (auto _ : state) {
     auto captured = vellumark::capture_working_tree_snapshot(large_index().repo, std::nullopt,
                                                              large_index().two, false, true);
@@ -132,6 +180,7 @@ void BM_CaptureTwoPaths(benchmark::State& state) {
 }
 
 void BM_LsFilesTwoPathsFloor(benchmark::State& state) {
+  large_index();
   for (auto _ : state) {
     workspace().run_git(large_index().repo,
                         {"ls-files", "-s", "-z", "--", large_index().two[0], large_index().two[1]});
@@ -168,6 +217,7 @@ SelectionRepository& selection() {
 }
 
 void BM_SelectionPlan(benchmark::State& state) {
+  selection();
   for (auto _ : state) {
     auto plan = vellumark::plan_cherry_pick_selection_work(selection().repo, selection().picks);
     if (!plan) state.SkipWithError(plan.error().text().c_str());
@@ -175,12 +225,14 @@ void BM_SelectionPlan(benchmark::State& state) {
 }
 
 void BM_ShowNumstatFloor(benchmark::State& state) {
+  selection();
   std::vector<std::string> args = {"show", "--numstat", "--format=%H%x1f%P%x1f%s"};
   args.insert(args.end(), selection().picks.begin(), selection().picks.end());
   for (auto _ : state) workspace().run_git(selection().repo, args);
 }
 
 void BM_SelectionExecute(benchmark::State& state) {
+  selection();
   for (auto _ : state) {
     auto result = vellumark::execute_cherry_pick_selection_work(selection().repo, selection().picks,
                                                                 selection().head);
@@ -192,6 +244,7 @@ void BM_SelectionExecute(benchmark::State& state) {
 }
 
 void BM_CherryPickFloor(benchmark::State& state) {
+  selection();
   std::vector<std::string> args = {"cherry-pick", "--no-edit"};
   args.insert(args.end(), selection().picks.begin(), selection().picks.end());
   for (auto _ : state) {
@@ -217,6 +270,7 @@ DeepHistory& deep() {
 }
 
 void BM_ResetPlanFarBack(benchmark::State& state) {
+  deep();
   std::size_t reply_bytes = 0;
   std::uint64_t commits = 0;
   for (auto _ : state) {
@@ -233,6 +287,7 @@ void BM_ResetPlanFarBack(benchmark::State& state) {
 }
 
 void BM_GitLogRangeFloor(benchmark::State& state) {
+  deep();
   for (auto _ : state) {
     workspace().run_git(deep().repo, {"log", "--format=%H%x1f%s", deep().root + "..main"});
   }
@@ -240,6 +295,7 @@ void BM_GitLogRangeFloor(benchmark::State& state) {
 
 BENCHMARK(BM_UndoStageAll)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 BENCHMARK(BM_GitAddAndResetFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_StageAllGitRuns)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_CaptureTwoPaths)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_LsFilesTwoPathsFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_SelectionPlan)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
@@ -253,11 +309,8 @@ BENCHMARK(BM_GitLogRangeFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->It
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  staging();
-  large_index();
-  selection();
-  deep();
-  print_spawns();
+  // Each repository is built the first time a benchmark that needs it runs, before its timed
+  // loop, so a filter builds only what it runs.
   auto timed = [](const char* name) { return std::string(name) + "/min_time:3.000/real_time"; };
   auto short_timed = [](const char* name) {
     return std::string(name) + "/min_time:2.000/real_time";

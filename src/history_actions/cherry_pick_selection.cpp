@@ -5,7 +5,6 @@
 
 #include <fmt/format.h>
 
-#include "branch_actions/branch_helpers.h"
 #include "git_command/git_runner.h"
 #include "git_command/verbs/git_cherry_pick.h"
 #include "git_command/verbs/git_log.h"
@@ -16,6 +15,7 @@
 #include "history_actions/preflight.h"
 #include "history_actions/previews.h"
 #include "history_actions/repository_write_lock.h"
+#include "history_actions/selection_reads.h"
 #include "repository/inspect_repository.h"
 #include "text/utf8.h"
 
@@ -45,8 +45,11 @@ Result<std::vector<std::string>> new_commits_in_order(const std::filesystem::pat
   return ids;
 }
 
+// The execute needs no commit's changes: only what decides whether and in which order git is
+// to pick them.
 Result<SelectionPlanning> plan_selection(const std::filesystem::path& path,
-                                         const std::vector<std::string>& commits) {
+                                         const std::vector<std::string>& commits,
+                                         bool with_changes) {
   RepositorySnapshot snapshot = VM_TRY(ensure_history_actions_allowed(path));
   SelectionPlanning planning;
   planning.repository = snapshot.path;
@@ -57,18 +60,20 @@ Result<SelectionPlanning> plan_selection(const std::filesystem::path& path,
   std::string head = VM_TRY(read_head_commit(repository));
   // What every entry's plan shares is read once: the working tree and HEAD.
   std::vector<std::string> dirty_paths = VM_TRY(list_dirty_paths(repository));
+  planning.resolved = VM_TRY(resolve_selected_commits(repository, commits));
+  std::unordered_map<std::string, CommitDetails> details =
+      VM_TRY(read_selected_commits(repository, planning.resolved, with_changes));
   std::vector<CherryPickPlan> plans;
   plans.reserve(commits.size());
-  for (const std::string& entry : commits) {
+  for (const std::string& id : planning.resolved) {
     CherryPickPlan plan;
     plan.head = head;
-    plan.commit = VM_TRY(branch_actions::resolve_commit_oid(repository, entry));
-    CommitDetailsResult details =
-        VM_TRY(load_commit_details_at_path(repository, plan.commit, std::nullopt, 0));
-    plan.parents = details.commit.parents;
-    fill_pick_changes(plan, std::move(details.commit));
+    plan.commit = id;
+    // A commit named twice is refused below; each copy reads the same details.
+    CommitDetails read = details.at(id);
+    plan.parents = read.parents;
+    fill_pick_changes(plan, std::move(read));
     plan.dirty_paths = dirty_paths;
-    planning.resolved.push_back(plan.commit);
     plans.push_back(std::move(plan));
   }
   std::vector<std::string> ordered =
@@ -118,7 +123,7 @@ Result<SelectionPlanning> plan_selection(const std::filesystem::path& path,
 
 Result<CherryPickSelectionPlan> plan_cherry_pick_selection_work(
     const std::filesystem::path& path, const std::vector<std::string>& commits) {
-  SelectionPlanning planning = VM_TRY(plan_selection(path, commits));
+  SelectionPlanning planning = VM_TRY(plan_selection(path, commits, true));
   return std::move(planning.plan);
 }
 
@@ -126,7 +131,7 @@ Result<HistoryActionResult> execute_cherry_pick_selection_work(
     const std::filesystem::path& path, const std::vector<std::string>& commits,
     const std::string& expected_head) {
   RepositoryWriteLock write_lock(path);
-  SelectionPlanning planning = VM_TRY(plan_selection(path, commits));
+  SelectionPlanning planning = VM_TRY(plan_selection(path, commits, false));
   const std::filesystem::path& repository = planning.repository;
   if (planning.plan.head != expected_head) {
     return std::unexpected(refusal(std::string(kHeadChanged)));
@@ -142,6 +147,7 @@ Result<HistoryActionResult> execute_cherry_pick_selection_work(
     }
   }
   std::vector<std::string> ordered;
+  ordered.reserve(planning.plan.commits.size());
   for (const CherryPickPlan& plan : planning.plan.commits) ordered.push_back(plan.commit);
   std::string output =
       VM_TRY(run_history_action_git(repository, cherry_pick_arguments(ordered, std::nullopt)));

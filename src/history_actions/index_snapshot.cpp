@@ -35,7 +35,13 @@ Result<IndexSnapshot> capture_index_snapshot(const std::filesystem::path& reposi
   std::vector<std::string_view> fetch_modes;
   for (const IndexEntry& entry : *entries) {
     if (entry.stage != '0' || !selected.contains(entry.path)) continue;
-    if (entry.mode == "160000" || !with_content) {
+    if (!with_content) {
+      snapshot.insert_or_assign(
+          std::string(entry.path),
+          FileSnapshot{nullptr, std::string(entry.mode), std::string(entry.object_id)});
+      continue;
+    }
+    if (entry.mode == "160000") {
       snapshot.insert_or_assign(
           std::string(entry.path),
           file_snapshot("", std::string(entry.mode), std::string(entry.object_id)));

@@ -20,7 +20,8 @@ inline constexpr std::string_view kUnsupportedIndexSnapshot =
 // The stage-0 entries of the given paths (compared as exact texts); a path missing from the
 // map has none (not in the index, or only in conflict). A gitlink holds the commit it records
 // as its id and no content. Output that breaks the listing's or the batch's form fails with
-// kUnsupportedIndexSnapshot. With `with_content` false, only modes and ids are read.
+// kUnsupportedIndexSnapshot. With `with_content` false, only modes and ids are read and no
+// entry holds content.
 using IndexSnapshot = std::map<std::string, FileSnapshot, std::less<>>;
 Result<IndexSnapshot> capture_index_snapshot(const std::filesystem::path& repository,
                                              std::span<const std::string> paths,

@@ -10,7 +10,8 @@
 namespace vellumark {
 
 // One file or index entry. The content is shared between an undo step and its inverse, so an
-// entry holds each captured file once.
+// entry holds each captured file once. An index entry read after an action holds no content,
+// only its object: see build_snapshot_action_entry.
 struct FileSnapshot {
   std::shared_ptr<const std::string> content;
   // "100644", "100755" (the executable bit), "120000" (a symbolic link, whose content is its

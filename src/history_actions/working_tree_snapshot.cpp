@@ -43,28 +43,48 @@ Result<std::unordered_set<std::string>> missing_objects(
   return missing;
 }
 
-Result<void> restore_index(const std::filesystem::path& repository,
-                           const std::vector<PathSnapshotChange>& changes) {
-  std::string removals;
-  std::vector<const PathSnapshotChange*> settings;
+// The index targets' blobs the repository no longer holds. A blob the index no longer names may
+// have been pruned since: it is written again from the content the snapshot holds, and a target
+// read after its action holds none, so the restore is refused before anything is written.
+Result<std::unordered_set<std::string>> missing_target_blobs(
+    const std::filesystem::path& repository, const std::vector<PathSnapshotChange>& changes) {
   std::vector<const FileSnapshot*> with_ids;
   for (const PathSnapshotChange& change : changes) {
+    if (!change.index || !change.index->target) continue;
+    const FileSnapshot& target = *change.index->target;
+    if (target.object_id && target.mode != "160000") with_ids.push_back(&target);
+  }
+  if (with_ids.empty()) return std::unordered_set<std::string>();
+  std::unordered_set<std::string> missing = VM_TRY(missing_objects(repository, with_ids));
+  for (const PathSnapshotChange& change : changes) {
+    if (!change.index || !change.index->target) continue;
+    const FileSnapshot& target = *change.index->target;
+    if (!target.content && target.object_id && missing.contains(*target.object_id)) {
+      return std::unexpected(AppError::git_failed(
+          fmt::format("cannot undo because the staged content of {} is no longer in the repository",
+                      change.path)));
+    }
+  }
+  return missing;
+}
+
+Result<void> restore_index(const std::filesystem::path& repository,
+                           const std::vector<PathSnapshotChange>& changes,
+                           const std::unordered_set<std::string>& missing) {
+  std::string removals;
+  std::vector<const PathSnapshotChange*> settings;
+  for (const PathSnapshotChange& change : changes) {
     if (!change.index) continue;
-    const SideState& target = change.index->target;
-    if (!target) {
+    if (!change.index->target) {
       removals.append(change.path).push_back('\0');
       continue;
     }
     settings.push_back(&change);
-    if (target->object_id && target->mode != "160000") with_ids.push_back(&*target);
   }
   if (!removals.empty()) VM_TRY(run_recorded(index_removal_run(repository, removals)));
   if (settings.empty()) return {};
 
-  // A blob the index no longer names may have been pruned since: it is written again from the
-  // content the snapshot holds. A gitlink is written only with the commit it recorded.
-  std::unordered_set<std::string> missing;
-  if (!with_ids.empty()) missing = VM_TRY(missing_objects(repository, with_ids));
+  // A gitlink is written only with the commit it recorded.
   std::string entries;
   for (const PathSnapshotChange* change : settings) {
     const FileSnapshot& target = *change->index->target;
@@ -112,7 +132,10 @@ Result<std::vector<PathSnapshotChange>> build_snapshot_action_entry(
   for (const WorkingTreeSnapshot& record : before) {
     if (record.index) index_paths.push_back(record.path);
   }
-  IndexSnapshot now = VM_TRY(capture_index_snapshot(repository, index_paths));
+  // The entries now are only compared by object and kept for redo, still reachable from the
+  // index until an undo replaces them: reading their blobs would cost as much as the action
+  // itself (a stage all writes each as a loose object).
+  IndexSnapshot now = VM_TRY(capture_index_snapshot(repository, index_paths, false));
   std::vector<PathSnapshotChange> changes;
   for (WorkingTreeSnapshot& record : before) {
     PathSnapshotChange change{record.path, std::nullopt, std::nullopt};
@@ -161,12 +184,13 @@ Result<void> restore_working_tree_snapshot(const std::filesystem::path& reposito
           fmt::format("cannot undo because {} changed in the index", change.path)));
     }
   }
+  std::unordered_set<std::string> missing = VM_TRY(missing_target_blobs(git_path, changes));
 
   for (const PathSnapshotChange& change : changes) {
     if (change.working_tree)
       VM_TRY(write_worktree_file(root, change.path, change.working_tree->target));
   }
-  return restore_index(git_path, changes);
+  return restore_index(git_path, changes, missing);
 }
 
 }  // namespace vellumark

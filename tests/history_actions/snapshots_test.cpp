@@ -124,6 +124,46 @@ TEST_F(Snapshots, UndoRedoUndoGivesTheSameBytesAndModes) {
   EXPECT_EQ(read_file(outside / "target.txt"), "keep me\n");
 }
 
+// What an action replaced is held whole; what it staged is held by its object only, so a redo
+// after that object was pruned refuses before it writes anything.
+TEST_F(Snapshots, PrunedBlobsAreWrittenAgainOrRefusedBeforeAnyWrite) {
+  const Strings paths = {"a.txt", "b.txt"};
+  write_file(repo() / "a.txt", "staged only\n");
+  git_ok(repo(), {"add", "a.txt"});
+  const std::string staged = git_ok(repo(), {"rev-parse", ":a.txt"});
+  write_file(repo() / "a.txt", "in the tree\n");
+  write_file(repo() / "b.txt", "new bee\n");
+  auto captured = capture_working_tree_snapshot(repo(), repo(), paths, false, true);
+  ASSERT_TRUE(captured);
+  git_ok(repo(), {"add", "-A"});
+  const std::string after = state_of(paths);
+  ASSERT_TRUE(record_working_tree_action(repo(), repo(), "Stage all", std::move(*captured)));
+  // Nothing names "staged only" any more.
+  git_ok(repo(), {"prune", "--expire=now"});
+  auto objects = [&] {
+    return git_ok(repo(), {"cat-file", "--batch-all-objects", "--batch-check=%(objectname)"});
+  };
+  ASSERT_EQ(objects().find(staged), std::string::npos);
+
+  ASSERT_TRUE(undo_redo_app_action(repo(), UndoDirection::Undo));
+  EXPECT_EQ(git_ok(repo(), {"show", ":a.txt"}), "staged only");
+  EXPECT_EQ(git_ok(repo(), {"show", ":b.txt"}), "bee");
+  // Nor what the stage all wrote, now.
+  git_ok(repo(), {"prune", "--expire=now"});
+  const std::string undone = state_of(paths);
+  auto refused = undo_redo_app_action(repo(), UndoDirection::Redo);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().text(),
+            "Git failed: cannot undo because the staged content of a.txt is no longer in the "
+            "repository");
+  EXPECT_EQ(state_of(paths), undone);
+  EXPECT_EQ(UndoJournal::process().redo_count(normalize_repository_key(repo())), 1u);
+  // Once git holds the objects again, the redo goes through.
+  git_ok(repo(), {"hash-object", "-w", "a.txt", "b.txt"});
+  ASSERT_TRUE(undo_redo_app_action(repo(), UndoDirection::Redo));
+  EXPECT_EQ(state_of(paths), after);
+}
+
 TEST_F(Snapshots, ARestoreNeverWritesThroughALinkedFolder) {
   auto captured = capture_working_tree_snapshot(repo(), repo(), {"dir/file.txt"}, true, false);
   ASSERT_TRUE(captured);

@@ -1,6 +1,7 @@
 #include "git_command/verbs/git_log.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace vellumark {
 namespace {
@@ -11,7 +12,122 @@ GitArguments with_pins(const GitArguments& pins, GitArguments options) {
   return joined;
 }
 
+// The NUL-ended pieces of a listing, one at a time.
+class NulPieces {
+ public:
+  explicit NulPieces(std::string_view output) : output_(output) {}
+  std::size_t offset() const { return at_; }
+  bool done() const { return at_ == output_.size(); }
+  // The next piece without its NUL; none when no NUL ends it.
+  std::optional<std::string_view> peek() const {
+    std::size_t nul = output_.find('\0', at_);
+    if (nul == std::string_view::npos) return std::nullopt;
+    return output_.substr(at_, nul - at_);
+  }
+  std::optional<std::string_view> next() {
+    auto piece = peek();
+    if (piece) at_ += piece->size() + 1;
+    return piece;
+  }
+  std::string_view since(std::size_t from) const { return output_.substr(from, at_ - from); }
+
+ private:
+  std::string_view output_;
+  std::size_t at_ = 0;
+};
+
+bool is_object_id(std::string_view text) {
+  return (text.size() == 40 || text.size() == 64) &&
+         text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
+// Ids separated by single blanks; none at all for a root commit.
+bool are_object_ids(std::string_view text) {
+  while (!text.empty()) {
+    std::size_t blank = text.find(' ');
+    if (!is_object_id(text.substr(0, blank))) return false;
+    text = blank == std::string_view::npos ? std::string_view() : text.substr(blank + 1);
+    if (blank != std::string_view::npos && text.empty()) return false;
+  }
+  return true;
+}
+
+// The line feed git writes between a commit's header and its first change.
+std::string_view without_separator(std::string_view piece) {
+  if (piece.starts_with('\n')) piece.remove_prefix(1);
+  return piece;
+}
+
+// ":<old mode> <new mode> <old id> <new id> <status>", then one path, two for a rename or copy.
+bool take_raw_record(NulPieces& pieces) {
+  std::string_view header = without_separator(*pieces.next());
+  std::size_t blank = header.rfind(' ');
+  if (blank == std::string_view::npos || blank + 1 == header.size()) return false;
+  char status = header[blank + 1];
+  int paths = status == 'R' || status == 'C' ? 2 : 1;
+  for (int i = 0; i < paths; ++i) {
+    if (!pieces.next()) return false;
+  }
+  return true;
+}
+
+// "<added>\t<deleted>\t<path>", or with no path the two paths of a rename or copy after it.
+bool take_numstat_record(NulPieces& pieces) {
+  std::string_view record = without_separator(*pieces.next());
+  std::size_t tab = record.find('\t');
+  std::size_t second = tab == std::string_view::npos ? tab : record.find('\t', tab + 1);
+  if (second == std::string_view::npos) return false;
+  if (second + 1 < record.size()) return true;
+  return pieces.next() && pieces.next();
+}
+
+bool starts_raw_record(std::string_view piece) { return without_separator(piece).starts_with(':'); }
+bool starts_numstat_record(std::string_view piece) {
+  return without_separator(piece).find('\t') != std::string_view::npos;
+}
+
 }  // namespace
+
+GitRun listed_commits_run(const std::filesystem::path& repository,
+                          std::span<const std::string> commits, bool with_changes) {
+  GitArguments options = {"--no-walk=unsorted", "-z", "--format=%H%x00%P%x00%s"};
+  if (with_changes) {
+    options.insert(options.end(), {"--raw", "--numstat", "-r", "-M", "-C", "--root"});
+    options.insert(options.end(), kPinnedDiffFlags.begin(), kPinnedDiffFlags.end());
+  }
+  return log_run(repository, std::move(options), commits);
+}
+
+std::optional<std::vector<ListedCommit>> parse_listed_commits(std::string_view output) {
+  std::vector<ListedCommit> commits;
+  NulPieces pieces(output);
+  while (!pieces.done()) {
+    ListedCommit commit;
+    auto id = pieces.next();
+    auto parents = pieces.next();
+    auto subject = pieces.next();
+    if (!subject || !is_object_id(*id) || !are_object_ids(*parents)) return std::nullopt;
+    commit.id = *id;
+    commit.parents = *parents;
+    commit.subject = *subject;
+    // Raw records come first, then the numstat records; the next commit's id is neither.
+    std::size_t from = pieces.offset();
+    while (auto piece = pieces.peek()) {
+      if (!starts_raw_record(*piece)) break;
+      if (!take_raw_record(pieces)) return std::nullopt;
+    }
+    commit.raw = pieces.since(from);
+    from = pieces.offset();
+    while (auto piece = pieces.peek()) {
+      if (!starts_numstat_record(*piece)) break;
+      if (!take_numstat_record(pieces)) return std::nullopt;
+    }
+    commit.numstat = pieces.since(from);
+    if (!pieces.done() && !pieces.peek()) return std::nullopt;
+    commits.push_back(commit);
+  }
+  return commits;
+}
 
 GitRun revision_walk_run(const std::filesystem::path& repository, std::string_view verb,
                          GitArguments options, std::span<const std::string> revisions) {

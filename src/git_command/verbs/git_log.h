@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -37,6 +38,27 @@ GitRun show_run(const std::filesystem::path& repository, GitArguments options,
 // "rev-list" (ids only: nothing to pin).
 GitRun rev_list_run(const std::filesystem::path& repository, GitArguments options,
                     std::span<const std::string> revisions);
+
+// The given commits in the order given (each once), with "%H", "%P" and "%s" and, with
+// `with_changes`, each one's changes against its first parent (a root commit's against the
+// empty tree; a merge lists none) as raw and numstat records, renames and copies found, in
+// one run. `commits` are full ids.
+GitRun listed_commits_run(const std::filesystem::path& repository,
+                          std::span<const std::string> commits, bool with_changes);
+
+// One commit of that listing; `raw` and `numstat` are its records still NUL-ended as git wrote
+// them (empty when it lists none).
+struct ListedCommit {
+  std::string_view id;
+  std::string_view parents;  // blank-separated
+  std::string_view subject;
+  std::string_view raw;
+  std::string_view numstat;
+  bool operator==(const ListedCommit&) const = default;
+};
+
+// None when the output breaks that form anywhere.
+std::optional<std::vector<ListedCommit>> parse_listed_commits(std::string_view output);
 
 // Groups NUL-ended fields into records of a fixed number of fields as output arrives in
 // chunks, keeping only the unfinished record.

@@ -8,6 +8,7 @@
 #include "git_command/verbs/git_config.h"
 #include "git_command/verbs/git_log.h"
 #include "git_command/verbs/git_numstat.h"
+#include "git_command/verbs/git_rev_parse.h"
 #include "git_command/verbs/git_status.h"
 #include "git_command/verbs/git_var.h"
 
@@ -99,6 +100,48 @@ TEST_F(VerbParsers, NumstatKeepsRenamesBinariesAndPathsWithLineBreaks) {
   EXPECT_EQ(*records, expected);
   EXPECT_FALSE(parse_numstat(std::string_view("1\tonly-one-tab\0", 14)));
   EXPECT_FALSE(parse_numstat(std::string_view("1\t2\t\0from\0", 10))) << "a rename lacks its path";
+}
+
+TEST_F(VerbParsers, ListedCommitsKeepEachCommitsRecordsApart) {
+  git("commit -q --allow-empty -m empty");
+  testing::write_file(repo() / "one.txt", "1\n2\n3\n4\n5\n6\n");
+  testing::write_file(repo() / "tab\tline\nname", "x\n");
+  git("add -A && git -C " + quoted(repo()) + " commit -q -m 'two files'");
+  git("mv one.txt moved.txt");
+  git("commit -q -m moved");
+  auto id = [&](const std::string& name) {
+    return run(verify_revision_run(repo(), name, false)).stdout_bytes.substr(0, 40);
+  };
+  const std::vector<std::string> commits = {id("HEAD"), id("HEAD~3"), id("HEAD~2"), id("HEAD~1")};
+  GitOutput output = run(listed_commits_run(repo(), commits, true));
+  auto listed = parse_listed_commits(output.stdout_bytes);
+  ASSERT_TRUE(listed) << output.stdout_bytes;
+  ASSERT_EQ(listed->size(), 4u);
+  // In the order given; the root commit against the empty tree; the empty commit lists nothing.
+  for (std::size_t i = 0; i < commits.size(); ++i) EXPECT_EQ((*listed)[i].id, commits[i]);
+  EXPECT_EQ((*listed)[0].subject, "moved");
+  EXPECT_EQ((*listed)[0].parents, commits[3]);
+  EXPECT_NE((*listed)[0].raw.find("R100"), std::string_view::npos);
+  EXPECT_TRUE((*listed)[0].numstat.ends_with(std::string_view("0\t0\t\0one.txt\0moved.txt\0", 23)));
+  EXPECT_EQ((*listed)[1].parents, "");
+  EXPECT_NE((*listed)[1].raw.find("file.txt"), std::string_view::npos);
+  EXPECT_TRUE((*listed)[2].raw.empty());
+  EXPECT_TRUE((*listed)[2].numstat.empty());
+  EXPECT_NE((*listed)[3].numstat.find("tab\tline\nname"), std::string_view::npos);
+
+  // Without changes, only the three fields of each.
+  GitOutput bare = run(listed_commits_run(repo(), commits, false));
+  auto fields = parse_listed_commits(bare.stdout_bytes);
+  ASSERT_TRUE(fields);
+  ASSERT_EQ(fields->size(), 4u);
+  EXPECT_EQ((*fields)[3].subject, "two files");
+  EXPECT_TRUE((*fields)[3].raw.empty());
+
+  for (std::size_t cut : {std::size_t{1}, output.stdout_bytes.size() / 2}) {
+    std::string_view truncated(output.stdout_bytes.data(), output.stdout_bytes.size() - cut);
+    EXPECT_FALSE(parse_listed_commits(truncated)) << cut;
+  }
+  EXPECT_FALSE(parse_listed_commits(std::string_view("not-an-id\0\0subject\0", 19)));
 }
 
 TEST_F(VerbParsers, StatusRecordsOfEveryKind) {
