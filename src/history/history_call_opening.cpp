@@ -31,6 +31,8 @@ std::string roots_key(const std::filesystem::path& path, const std::string& quer
 
 }  // namespace
 
+void clear_history_roots_cache() { kept_roots().clear(); }
+
 Result<HistoryCallOpening> open_history_call(const std::filesystem::path& path) {
   bool libgit2_allowed = libgit2_is_read_backend();
   HistoryCallOpening opening;

@@ -94,6 +94,8 @@ Result<std::vector<ReferenceEntry>> read_repository_references(
   return listing->references;
 }
 
+void clear_reference_listing_cache() { kept_listings().clear(); }
+
 std::vector<ReferenceEntry> filter_listed_references(std::vector<ReferenceEntry> references,
                                                      const ReferenceFilterIndex* index,
                                                      const ParsedReferenceFilter& filter) {
