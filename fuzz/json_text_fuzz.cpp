@@ -2,21 +2,18 @@
 // back (compact and pretty) as text that parses to the same value.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string_view>
 
+#include "fuzz_input.h"
 #include "records/json_text.h"
 #include "records/json_writer.h"
 
 namespace {
 
+using vellumark::fuzz::check;
 using vellumark::records::DuplicateKeys;
 using vellumark::records::JsonWriter;
 using vellumark::records::parse_json_text;
-
-void check(bool condition) {
-  if (!condition) std::abort();
-}
 
 void check_round_trip(const nlohmann::ordered_json& value, JsonWriter::Style style) {
   JsonWriter writer(style);
@@ -31,7 +28,7 @@ void check_round_trip(const nlohmann::ordered_json& value, JsonWriter::Style sty
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::string_view text(reinterpret_cast<const char*>(data), size);
+  std::string_view text = vellumark::fuzz::input_text(data, size);
   auto refused = parse_json_text(text, DuplicateKeys::Refuse);
   auto recorded = parse_json_text(text, DuplicateKeys::Record);
 

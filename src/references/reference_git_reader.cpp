@@ -44,6 +44,16 @@ std::optional<std::string> text_unless_empty(std::string_view text) {
   return std::string(text);
 }
 
+// The three fields every format begins with: the full name, the short name and the object.
+ReferenceEntry entry_from_fields(const std::vector<std::string_view>& fields, ReferenceKind kind) {
+  ReferenceEntry entry;
+  entry.full_name = fields[0];
+  entry.display_name = fields[1];
+  entry.kind = kind;
+  entry.target = fields[2];
+  return entry;
+}
+
 Result<std::vector<ReferenceEntry>> read_remote_references(
     const std::filesystem::path& repository) {
   std::string output = VM_TRY(run_git_trimmed_stdout(for_each_ref_run(
@@ -51,24 +61,7 @@ Result<std::vector<ReferenceEntry>> read_remote_references(
       format_argument({"%(refname)", "%(refname:short)", "%(objectname)", "%(authordate:unix)",
                        "%(authorname)", "%(authoremail)", "%(symref)"}),
       {"refs/remotes"})));
-  auto records = split_reference_records(output, kRemoteFields);
-  if (!records) return std::unexpected(AppError::git_failed("unexpected remote reference output"));
-  std::vector<ReferenceEntry> entries;
-  for (const auto& fields : *records) {
-    if (!fields[6].empty()) continue;  // origin/HEAD and other symbolic names
-    ReferenceEntry entry;
-    entry.full_name = fields[0];
-    entry.display_name = fields[1];
-    entry.kind = ReferenceKind::remote;
-    entry.target = fields[2];
-    entry.local = false;
-    ReferencePersonFields head = parse_reference_person_fields(fields[3], fields[4], fields[5]);
-    entry.head_authored_at = head.date;
-    entry.head_author_name = std::move(head.name);
-    entry.head_author_email = std::move(head.email);
-    entries.push_back(std::move(entry));
-  }
-  return entries;
+  return parse_remote_reference_records(output);
 }
 
 Result<std::vector<ReferenceEntry>> read_local_branches(
@@ -79,33 +72,18 @@ Result<std::vector<ReferenceEntry>> read_local_branches(
       format_argument({"%(refname)", "%(refname:short)", "%(objectname)", "%(upstream:short)",
                        "%(authordate:unix)", "%(authorname)", "%(authoremail)"}),
       {"refs/heads"})));
-  auto records = split_reference_records(output, kBranchFields);
-  if (!records) return std::unexpected(AppError::git_failed("unexpected branch reference output"));
-  for (const auto& fields : *records) upstream_targets[std::string(fields[1])] = fields[2];
-
-  std::vector<ReferenceEntry> entries;
-  for (const auto& fields : *records) {
-    ReferenceEntry entry;
-    entry.full_name = fields[0];
-    entry.display_name = fields[1];
-    entry.kind = ReferenceKind::branch;
-    entry.target = fields[2];
-    ReferencePersonFields head = parse_reference_person_fields(fields[4], fields[5], fields[6]);
-    entry.head_authored_at = head.date;
-    entry.head_author_name = std::move(head.name);
-    entry.head_author_email = std::move(head.email);
-    if (!fields[3].empty()) {
-      entry.upstream = std::string(fields[3]);
-      auto upstream = upstream_targets.find(*entry.upstream);
-      if (upstream != upstream_targets.end() && upstream->second != entry.target) {
-        const std::string& theirs = upstream->second;
-        entry.ahead = VM_TRY(count_revisions(
-            repository, fmt::format("--first-parent {}..{}", theirs, entry.target)));
-        entry.behind =
-            VM_TRY(count_revisions(repository, fmt::format("{}..{}", entry.target, theirs)));
-      }
+  std::vector<ReferenceEntry> entries =
+      VM_TRY(parse_local_branch_records(output, upstream_targets));
+  for (ReferenceEntry& entry : entries) {
+    if (!entry.upstream) continue;
+    auto upstream = upstream_targets.find(*entry.upstream);
+    if (upstream != upstream_targets.end() && upstream->second != entry.target) {
+      const std::string& theirs = upstream->second;
+      entry.ahead = VM_TRY(
+          count_revisions(repository, fmt::format("--first-parent {}..{}", theirs, entry.target)));
+      entry.behind =
+          VM_TRY(count_revisions(repository, fmt::format("{}..{}", entry.target, theirs)));
     }
-    entries.push_back(std::move(entry));
   }
   return entries;
 }
@@ -164,6 +142,42 @@ std::optional<std::vector<std::vector<std::string_view>>> split_reference_record
     records.push_back(std::move(record));
   }
   return records;
+}
+
+Result<std::vector<ReferenceEntry>> parse_remote_reference_records(std::string_view output) {
+  auto records = split_reference_records(output, kRemoteFields);
+  if (!records) return std::unexpected(AppError::git_failed("unexpected remote reference output"));
+  std::vector<ReferenceEntry> entries;
+  for (const auto& fields : *records) {
+    if (!fields[6].empty()) continue;  // origin/HEAD and other symbolic names
+    ReferenceEntry entry = entry_from_fields(fields, ReferenceKind::remote);
+    entry.local = false;
+    ReferencePersonFields head = parse_reference_person_fields(fields[3], fields[4], fields[5]);
+    entry.head_authored_at = head.date;
+    entry.head_author_name = std::move(head.name);
+    entry.head_author_email = std::move(head.email);
+    entries.push_back(std::move(entry));
+  }
+  return entries;
+}
+
+Result<std::vector<ReferenceEntry>> parse_local_branch_records(
+    std::string_view output, std::unordered_map<std::string, std::string>& upstream_targets) {
+  auto records = split_reference_records(output, kBranchFields);
+  if (!records) return std::unexpected(AppError::git_failed("unexpected branch reference output"));
+  for (const auto& fields : *records) upstream_targets[std::string(fields[1])] = fields[2];
+
+  std::vector<ReferenceEntry> entries;
+  for (const auto& fields : *records) {
+    ReferenceEntry entry = entry_from_fields(fields, ReferenceKind::branch);
+    ReferencePersonFields head = parse_reference_person_fields(fields[4], fields[5], fields[6]);
+    entry.head_authored_at = head.date;
+    entry.head_author_name = std::move(head.name);
+    entry.head_author_email = std::move(head.email);
+    if (!fields[3].empty()) entry.upstream = std::string(fields[3]);
+    entries.push_back(std::move(entry));
+  }
+  return entries;
 }
 
 std::optional<std::int64_t> parse_i64(std::string_view text) {
@@ -240,11 +254,7 @@ Result<std::vector<ReferenceEntry>> parse_tag_reference_records(std::string_view
   std::vector<ReferenceEntry> entries;
   entries.reserve(records->size());
   for (const auto& fields : *records) {
-    ReferenceEntry entry;
-    entry.full_name = fields[0];
-    entry.display_name = fields[1];
-    entry.kind = ReferenceKind::tag;
-    entry.target = fields[2];
+    ReferenceEntry entry = entry_from_fields(fields, ReferenceKind::tag);
     bool annotated = fields[4] == "tag";
     ReferencePersonFields tagger = parse_reference_person_fields(fields[5], fields[6], fields[7]);
     ReferencePersonFields committer =

@@ -51,6 +51,12 @@ Result<std::uint32_t> count_revisions(const std::filesystem::path& repository,
 // The count printed by rev-list: an optional "+", then decimal digits, at most 2^32-1.
 Result<std::uint32_t> parse_reference_count(std::string_view text);
 
+// The remote-tracking records of for-each-ref (symbolic ones such as origin/HEAD left out).
+Result<std::vector<ReferenceEntry>> parse_remote_reference_records(std::string_view output);
+// The local branch records without ahead and behind (those need rev-list); adds each branch's
+// name and target to `upstream_targets`.
+Result<std::vector<ReferenceEntry>> parse_local_branch_records(
+    std::string_view output, std::unordered_map<std::string, std::string>& upstream_targets);
 Result<std::vector<ReferenceEntry>> parse_tag_reference_records(std::string_view output,
                                                                 const RemoteTagsMap& remote_tags);
 

@@ -140,7 +140,7 @@ Result<NumstatCounts> numstat_for(const fs::path& repository, std::span<const st
         paths.begin() + static_cast<std::ptrdiff_t>(std::min(paths.size(), first + kPathsPerRun)));
     runs.push_back(start_beside([&repository, share = std::move(share)]() -> Result<NumstatCounts> {
       GitOutput output = VM_TRY(run_git_checked(numstat_run(repository, false, share)));
-      return numstat_counts_of(output.stdout_bytes);
+      return parse_numstat_output(output.stdout_bytes);
     }));
     if (runs.size() == kParallelRuns) {
       for (auto& run : runs) counts.merge(VM_TRY(run.get()));

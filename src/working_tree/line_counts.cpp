@@ -41,12 +41,7 @@ std::optional<NumstatLine> parse_numstat_line(std::string_view line) {
                      parse_count(line.substr(first + 1, second - first - 1))};
 }
 
-Result<NumstatCounts> read_numstat_counts(const std::filesystem::path& repository, bool cached) {
-  GitOutput output = VM_TRY(run_git_checked(numstat_run(repository, cached)));
-  return numstat_counts_of(output.stdout_bytes);
-}
-
-Result<NumstatCounts> numstat_counts_of(std::string_view output) {
+Result<NumstatCounts> parse_numstat_output(std::string_view output) {
   std::optional<std::vector<NumstatRecord>> records = parse_numstat(output);
   if (!records) return std::unexpected(AppError::git_failed("unexpected diff statistics output"));
   NumstatCounts counts;
@@ -57,6 +52,11 @@ Result<NumstatCounts> numstat_counts_of(std::string_view output) {
     counts[std::move(path)] = {parse_count(record.additions), parse_count(record.deletions)};
   }
   return counts;
+}
+
+Result<NumstatCounts> read_numstat_counts(const std::filesystem::path& repository, bool cached) {
+  GitOutput output = VM_TRY(run_git_checked(numstat_run(repository, cached)));
+  return parse_numstat_output(output.stdout_bytes);
 }
 
 OptionalLineCount count_untracked_file_lines(const std::filesystem::path& file) {

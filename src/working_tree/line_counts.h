@@ -26,9 +26,9 @@ struct NumstatLine {
 
 // Nothing for a line with fewer than two tabs; "-" (binary) and junk give absent counts.
 std::optional<NumstatLine> parse_numstat_line(std::string_view line);
+// Every line of "git diff --numstat" output (decoded lossily when it is not UTF-8).
+Result<NumstatCounts> parse_numstat_output(std::string_view output);
 Result<NumstatCounts> read_numstat_counts(const std::filesystem::path& repository, bool cached);
-// The counts of "diff --numstat -z" output.
-Result<NumstatCounts> numstat_counts_of(std::string_view output);
 // Lines of a regular text file up to 1 MiB; nothing for anything else.
 OptionalLineCount count_untracked_file_lines(const std::filesystem::path& file);
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "references/reference_git_reader.h"
@@ -166,6 +167,47 @@ TEST(TagRecords, AnyOtherWidthFailsTheWholeRead) {
   ASSERT_FALSE(tags);
   EXPECT_EQ(tags.error().kind(), AppErrorKind::GitFailed);
   EXPECT_EQ(tags.error().payload(), "unexpected tag reference output");
+}
+
+TEST(RemoteRecords, SymbolicNamesAreLeftOutAndEveryOtherWidthFails) {
+  std::string output =
+      tag_line({"refs/remotes/origin/HEAD", "origin/HEAD", "c1", "1", "A", "<a@x>",
+                "refs/remotes/origin/main"}) +
+      tag_line({"refs/remotes/origin/main", "origin/main", "c1", "100", "Ann", " <ann@x> ", ""});
+  auto remotes = parse_remote_reference_records(output);
+  ASSERT_TRUE(remotes) << remotes.error().text();
+  ASSERT_EQ(remotes->size(), 1u);
+  const ReferenceEntry& main = (*remotes)[0];
+  EXPECT_EQ(main.kind, ReferenceKind::remote);
+  EXPECT_FALSE(main.local);
+  EXPECT_EQ(main.display_name, "origin/main");
+  EXPECT_EQ(main.head_authored_at, 100);
+  EXPECT_EQ(main.head_author_email, "ann@x");
+
+  auto narrow = parse_remote_reference_records(tag_line({"refs/remotes/o/x", "o/x"}));
+  ASSERT_FALSE(narrow);
+  EXPECT_EQ(narrow.error().payload(), "unexpected remote reference output");
+}
+
+TEST(BranchRecords, UpstreamNamedButNotCountedAndEveryBranchMapped) {
+  std::string output = tag_line({"refs/heads/main", "main", "c1", "origin/main", "5", "B", ""}) +
+                       tag_line({"refs/heads/topic", "topic", "c2", "", "", "", "<t@x>"});
+  std::unordered_map<std::string, std::string> targets = {{"origin/main", "c0"}};
+  auto branches = parse_local_branch_records(output, targets);
+  ASSERT_TRUE(branches) << branches.error().text();
+  ASSERT_EQ(branches->size(), 2u);
+  EXPECT_EQ((*branches)[0].upstream, "origin/main");
+  EXPECT_EQ((*branches)[0].ahead, 0u);  // the counts need rev-list, left to the reader
+  EXPECT_EQ((*branches)[0].head_authored_at, 5);
+  EXPECT_FALSE((*branches)[1].upstream);
+  EXPECT_EQ((*branches)[1].head_author_email, "t@x");
+  EXPECT_EQ(targets, (std::unordered_map<std::string, std::string>{
+                         {"origin/main", "c0"}, {"main", "c1"}, {"topic", "c2"}}));
+
+  auto wide = parse_local_branch_records(
+      output + tag_line({"a", "b", "c", "d", "e", "f", "g", "h"}), targets);
+  ASSERT_FALSE(wide);
+  EXPECT_EQ(wide.error().payload(), "unexpected branch reference output");
 }
 
 ReferenceEntry named(ReferenceKind kind, std::string full_name, std::string display_name) {

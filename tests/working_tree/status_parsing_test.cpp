@@ -133,6 +133,22 @@ TEST(NumstatLines, CountsAndPaths) {
   }
 }
 
+TEST(NumstatOutput, RecordsByPathTheLastForAPathWinning) {
+  auto counts = parse_numstat_output(
+      "1\t2\ta.txt\0-\t-\tlogo.png\0"
+      "9\t9\ta.txt\0"
+      "4\t1\t\0old name\0new\nname\0"
+      "3\t0\tbad\xff.txt\0"s);
+  ASSERT_TRUE(counts) << counts.error().text();
+  EXPECT_EQ(*counts, (NumstatCounts{{"a.txt", {9, 9}},
+                                    {"logo.png", {std::nullopt, std::nullopt}},
+                                    {"new\nname", {4, 1}},
+                                    {"bad\xEF\xBF\xBD.txt", {3, 0}}}));
+  EXPECT_TRUE(parse_numstat_output("")->empty());
+  EXPECT_EQ(parse_numstat_output("noise\0"s).error().text(),
+            "Git failed: unexpected diff statistics output");
+}
+
 // Only regular files (links followed) up to 1 MiB are read; a FIFO must not be opened at all,
 // since opening one blocks until a writer comes.
 TEST(UntrackedFileLines, WhatIsCountedAndWhatIsNot) {

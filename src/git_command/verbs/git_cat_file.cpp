@@ -1,6 +1,7 @@
 #include "git_command/verbs/git_cat_file.h"
 
 #include <charconv>
+#include <cstdint>
 
 namespace vellumark {
 namespace {
@@ -41,6 +42,44 @@ std::optional<BatchObject> parse_first_batch_object(std::string_view output) {
   return BatchObject{header.substr(0, first_blank),
                      header.substr(first_blank + 1, second_blank - first_blank - 1),
                      output.substr(header_end + 1, size)};
+}
+
+namespace {
+
+std::optional<std::uint64_t> decimal_size(std::string_view text) {
+  if (text.starts_with('+')) text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::string_view>> parse_batch_blobs(
+    std::string_view output, std::span<const std::string_view> ids) {
+  std::vector<std::string_view> contents;
+  contents.reserve(ids.size());
+  for (std::string_view id : ids) {
+    std::size_t header_end = output.find('\n');
+    if (header_end == std::string_view::npos) return std::nullopt;
+    std::string_view header = output.substr(0, header_end);
+    std::size_t first = header.find(' ');
+    std::size_t second = first == std::string_view::npos ? first : header.find(' ', first + 1);
+    if (second == std::string_view::npos ||
+        header.find(' ', second + 1) != std::string_view::npos || header.substr(0, first) != id ||
+        header.substr(first + 1, second - first - 1) != "blob") {
+      return std::nullopt;
+    }
+    auto size = decimal_size(header.substr(second + 1));
+    std::string_view rest = output.substr(header_end + 1);
+    if (!size || rest.size() <= *size || rest[*size] != '\n') return std::nullopt;
+    contents.push_back(rest.substr(0, *size));
+    output = rest.substr(*size + 1);
+  }
+  if (!output.empty()) return std::nullopt;
+  return contents;
 }
 
 }  // namespace vellumark

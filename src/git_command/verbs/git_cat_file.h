@@ -5,8 +5,10 @@
 
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "git_command/git_runner.h"
 
@@ -25,5 +27,11 @@ struct BatchObject {
   std::string_view content;
 };
 std::optional<BatchObject> parse_first_batch_object(std::string_view output);
+
+// The contents of the blobs asked for, in the order asked, read strictly: each header names
+// the id exactly as asked, the type "blob" and a decimal size, each content ends with a line
+// feed, and nothing follows the last one. None when any of that fails.
+std::optional<std::vector<std::string_view>> parse_batch_blobs(
+    std::string_view output, std::span<const std::string_view> ids);
 
 }  // namespace vellumark

@@ -4,12 +4,15 @@
 
 namespace vellumark {
 
+GitRun is_ancestor_run(const std::filesystem::path& repository, const std::string& ancestor,
+                       const std::string& descendant) {
+  return repository_run(repository, "merge-base",
+                        {"--is-ancestor", "--end-of-options", ancestor, descendant});
+}
+
 Result<bool> is_ancestor(const std::filesystem::path& repository, const std::string& ancestor,
                          const std::string& descendant) {
-  GitRun run;
-  run.repository = repository;
-  run.arguments = {"merge-base", "--is-ancestor", "--end-of-options", ancestor, descendant};
-  GitOutput output = VM_TRY(run_git(run));
+  GitOutput output = VM_TRY(run_git(is_ancestor_run(repository, ancestor, descendant)));
   return output.succeeded();
 }
 

@@ -6,8 +6,13 @@
 #include <string>
 
 #include "errors/app_error.h"
+#include "git_command/git_runner.h"
 
 namespace vellumark {
+
+// "merge-base --is-ancestor": exit code 0 yes, 1 no, anything else a failure.
+GitRun is_ancestor_run(const std::filesystem::path& repository, const std::string& ancestor,
+                       const std::string& descendant);
 
 // Whether `ancestor` is reachable from `descendant` (a commit is its own ancestor); any
 // failure of git, an unknown commit included, reads as no.

@@ -2,6 +2,29 @@
 // edit. The build refuses a copy that differs from the records and names the target
 // that writes it again.
 
+export interface SshCheckResult {
+  authenticated: boolean;
+  message: string;
+  systemIdentity: SshIdentity | null;
+}
+
+export interface SshIdentity {
+  publicKey: string;
+  path: string | null;
+}
+
+export interface OnboardingState {
+  firstRunEligible: boolean;
+  gitPath: string | null;
+  ghPath: string | null;
+  sshConfigPresent: boolean;
+  systemSshConfigured: boolean;
+  githubSshKey: string | null;
+  githubSshKeyIsAppOwned: boolean;
+  githubPublicKey: string | null;
+  githubAppOwnedSshKeyPath: string | null;
+}
+
 export interface GitOperationLogEntry {
   id: number;
   repositoryPath: string;
@@ -315,6 +338,74 @@ export interface ReferenceFilterDiagnostic {
 
 export type ReferenceFilterDiagnosticLevel = "error";
 
+export interface HistoryActionResult {
+  contractVersion: number;
+  repository: RepositorySnapshot;
+  commit: string;
+  output: string;
+}
+
+export interface UndoRedoResult {
+  contractVersion: number;
+  repository: RepositorySnapshot;
+  message: string;
+}
+
+export interface CherryPickPlan {
+  contractVersion: number;
+  commit: string;
+  head: string;
+  subject: string;
+  parents: string[];
+  mainline: number | null;
+  files: ChangedFile[];
+  additions: number;
+  deletions: number;
+  dirtyPaths: string[];
+  alreadyReachable: boolean;
+}
+
+export interface CherryPickSelectionPlan {
+  contractVersion: number;
+  head: string;
+  commits: CherryPickPlan[];
+}
+
+export interface ResetPlan {
+  contractVersion: number;
+  target: string;
+  head: string;
+  subject: string;
+  commits: PlannedCommit[];
+  files: ChangedFile[];
+  additions: number;
+  deletions: number;
+  dirtyPaths: string[];
+  targetReachableFromHead: boolean;
+  recoveryCommand: string;
+  commitCount: number;
+  fileCount: number;
+}
+
+export interface PlannedCommit {
+  id: string;
+  subject: string;
+}
+
+export interface RevertPlan {
+  contractVersion: number;
+  commit: string;
+  head: string;
+  subject: string;
+  parents: string[];
+  mainline: number | null;
+  files: ChangedFile[];
+  additions: number;
+  deletions: number;
+  dirtyPaths: string[];
+  reachableFromHead: boolean;
+}
+
 export interface RuntimePlatform {
   os: string;
   arch: string;
@@ -328,8 +419,12 @@ export interface CommandResults {
   record_update_check_diagnostic: null;
   show_main_window: null;
   cancel_git_operation: boolean;
+  check_setup_ssh: SshCheckResult;
   clear_git_operation_log: null;
+  generate_setup_ssh_key: OnboardingState;
   query_git_operation_log: GitOperationLogEntry[];
+  remove_setup_ssh_key: OnboardingState;
+  select_setup_ssh_key: OnboardingState;
   bootstrap_repository_state: RepositoryBootstrapState;
   cancel_clone_repository: boolean;
   clone_repository: RepositoryActionResult;
@@ -350,9 +445,21 @@ export interface CommandResults {
   query_repository_file_tree: RepositoryFileTree;
   query_working_tree_status: WorkingTreeStatus;
   query_repository_references: ReferenceQueryResult;
+  execute_cherry_pick: HistoryActionResult;
+  execute_cherry_pick_selection: HistoryActionResult;
+  execute_redo_action: UndoRedoResult;
+  execute_reset: HistoryActionResult;
+  execute_revert: HistoryActionResult;
+  execute_undo_action: UndoRedoResult;
+  plan_cherry_pick: CherryPickPlan;
+  plan_cherry_pick_selection: CherryPickSelectionPlan;
+  plan_reset: ResetPlan;
+  plan_revert: RevertPlan;
   add_remote: RepositoryActionResult;
   fetch_all_remotes: RepositoryActionResult;
   remove_remote: RepositoryActionResult;
   update_remote: RepositoryActionResult;
+  query_setup: OnboardingState;
+  open_external_url: null;
   runtime_platform: RuntimePlatform;
 }

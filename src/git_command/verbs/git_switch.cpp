@@ -1,0 +1,18 @@
+#include "git_command/verbs/git_switch.h"
+
+namespace vellumark {
+
+GitArguments switch_branch_arguments(const std::string& branch) {
+  return {"switch", "--no-guess", "--end-of-options", branch};
+}
+
+GitArguments switch_detached_arguments(const std::string& commit) {
+  return {"switch", "--detach", "--end-of-options", commit};
+}
+
+GitArguments switch_create_arguments(const std::string& branch, const std::string& commit) {
+  // "-c" takes the name as its value, so a name beginning with "-" is never an option.
+  return {"switch", "--no-guess", "-c", branch, "--end-of-options", commit};
+}
+
+}  // namespace vellumark

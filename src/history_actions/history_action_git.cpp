@@ -1,0 +1,28 @@
+#include "history_actions/history_action_git.h"
+
+#include "git_command/tracked_git_operation.h"
+#include "git_command/verbs/git_rev_parse.h"
+#include "text/unicode_space.h"
+#include "text/utf8.h"
+
+namespace vellumark {
+
+Result<std::string> read_head_commit(const std::filesystem::path& repository) {
+  GitOutput output = VM_TRY(run_git_read(verify_revision_run(repository, "HEAD", false)));
+  return std::string(trim_unicode_space(text::to_utf8_lossy(output.stdout_bytes)));
+}
+
+Result<std::string> run_history_action_git(const std::filesystem::path& repository,
+                                           const GitArguments& arguments) {
+  return run_tracked_git_operation(repository, arguments, false);
+}
+
+bool is_full_object_id(std::string_view text) {
+  if (text.size() != 40 && text.size() != 64) return false;
+  for (char c : text) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
+}  // namespace vellumark

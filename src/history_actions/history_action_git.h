@@ -1,0 +1,32 @@
+#pragma once
+
+// The git runs every commit action shares: HEAD read, the change run the user can follow and
+// cancel in the console, and the full-id test of what a confirmed plan sends back.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "errors/app_error.h"
+#include "git_command/git_runner.h"
+
+namespace vellumark {
+
+// The full id HEAD resolves to, from standard output alone; git's message when it resolves to
+// nothing (an unborn branch).
+Result<std::string> read_head_commit(const std::filesystem::path& repository);
+
+// The run that changes the repository: a pending entry of the git operation log while it runs,
+// cancellable from the console by that entry's id, completed with its outcome. It has no
+// deadline: the user started it and can end it. The combined output of a success; a failure
+// carries git's combined output.
+Result<std::string> run_history_action_git(const std::filesystem::path& repository,
+                                           const GitArguments& arguments);
+
+// A full object id as git prints it: 40 or 64 lower-case hexadecimal digits.
+bool is_full_object_id(std::string_view text);
+
+// A refusal of the commit actions.
+inline AppError refusal(std::string text) { return AppError::git_failed(std::move(text)); }
+
+}  // namespace vellumark

@@ -1,0 +1,81 @@
+#include "history_actions/reset_action.h"
+
+#include "branch_actions/branch_helpers.h"
+#include "git_command/verbs/git_reset.h"
+#include "history_actions/history_action_git.h"
+#include "history_actions/preflight.h"
+#include "history_actions/previews.h"
+#include "history_actions/repository_write_lock.h"
+#include "repository/inspect_repository.h"
+
+namespace vellumark {
+namespace {
+
+std::string_view mode_option(contract::ResetMode mode) {
+  switch (mode) {
+    case contract::ResetMode::Soft:
+      return "--soft";
+    case contract::ResetMode::Mixed:
+      return "--mixed";
+    case contract::ResetMode::Hard:
+      return "--hard";
+  }
+  return "--mixed";
+}
+
+constexpr std::string_view kHeadChanged = "HEAD changed; review the reset action again";
+constexpr std::string_view kHistoryChanged =
+    "repository history changed; review the reset action again";
+
+}  // namespace
+
+Result<ResetPlan> plan_reset_preview(const std::filesystem::path& path, const std::string& target) {
+  RepositorySnapshot snapshot = VM_TRY(ensure_history_actions_allowed(path));
+  const std::filesystem::path repository = snapshot.path;
+  ResetPlan plan;
+  plan.head = VM_TRY(read_head_commit(repository));
+  plan.target = VM_TRY(branch_actions::resolve_commit_oid(repository, target));
+  plan.subject = VM_TRY(read_commit_subject(repository, plan.target));
+  plan.target_reachable_from_head =
+      plan.target == plan.head ||
+      VM_TRY(branch_actions::is_ancestor(repository, plan.target, plan.head));
+  CommitDiffPreview changes =
+      VM_TRY(preview_commit_diff(repository, plan.target, plan.head, kPlanFileLimit));
+  plan.files = std::move(changes.files);
+  plan.additions = changes.additions;
+  plan.deletions = changes.deletions;
+  plan.file_count = changes.file_count;
+  CommitListPreview commits =
+      VM_TRY(list_reset_commits(repository, plan.head, plan.target, kPlanCommitLimit));
+  plan.commits = std::move(commits.commits);
+  plan.commit_count = commits.count;
+  plan.dirty_paths = VM_TRY(list_dirty_paths(repository));
+  plan.recovery_command = "git reset --hard " + plan.head;
+  return plan;
+}
+
+Result<HistoryActionResult> execute_reset_work(const std::filesystem::path& path,
+                                               const std::string& target,
+                                               const std::string& expected_head,
+                                               contract::ResetMode mode) {
+  RepositoryWriteLock write_lock(path);
+  RepositorySnapshot snapshot = VM_TRY(ensure_history_actions_allowed(path));
+  const std::filesystem::path repository = snapshot.path;
+  std::string head = VM_TRY(read_head_commit(repository));
+  if (head != expected_head) return std::unexpected(refusal(std::string(kHeadChanged)));
+  std::string resolved = VM_TRY(branch_actions::resolve_commit_oid(repository, target));
+  ResetPlan plan = VM_TRY(plan_reset_preview(repository, resolved));
+  // Only the plan's own full id is sure to name what the user confirmed: a name may have moved.
+  if (plan.head != expected_head || plan.target != resolved || target != resolved) {
+    return std::unexpected(refusal(std::string(kHistoryChanged)));
+  }
+  std::string output =
+      VM_TRY(run_history_action_git(repository, reset_arguments(mode_option(mode), resolved)));
+  HistoryActionResult result;
+  result.repository = VM_TRY(inspect_repository_retrying(repository));
+  result.commit = resolved;
+  result.output = std::move(output);
+  return result;
+}
+
+}  // namespace vellumark

@@ -1,0 +1,125 @@
+#include "history_actions/undo_step_runs.h"
+
+#include <unordered_set>
+
+#include <fmt/format.h>
+
+#include "git_command/verbs/git_ls_files.h"
+#include "git_command/verbs/git_ls_tree.h"
+#include "git_command/verbs/git_output_records.h"
+#include "git_command/verbs/git_rev_parse.h"
+#include "git_command/verbs/git_stash.h"
+#include "git_command/verbs/git_switch.h"
+#include "history_actions/undo_recording.h"
+#include "repository/inspect_repository.h"
+#include "text/unicode_space.h"
+#include "text/utf8.h"
+
+namespace vellumark {
+namespace {
+
+AppError refused(std::string text) { return AppError::git_failed(std::move(text)); }
+
+// The first untracked or ignored path (a folder holding only such files ends in "/") that lies
+// where the tree has a file or a folder, or whose folder the tree has as a file.
+std::optional<std::string> untracked_in_the_way(std::string_view untracked_output,
+                                                std::string_view tree_output) {
+  std::unordered_set<std::string_view> files;
+  std::unordered_set<std::string_view> folders;  // each with its "/"
+  for (std::string_view path : nul_records(tree_output)) {
+    files.insert(path);
+    for (std::size_t slash = path.find('/'); slash != std::string_view::npos;
+         slash = path.find('/', slash + 1)) {
+      folders.insert(path.substr(0, slash + 1));
+    }
+  }
+  for (std::string_view path : nul_records(untracked_output)) {
+    std::string_view name = path.ends_with('/') ? path.substr(0, path.size() - 1) : path;
+    const std::string as_folder = std::string(name) + "/";
+    bool blocked = files.contains(name) || folders.contains(as_folder);
+    for (std::size_t slash = name.find('/'); !blocked && slash != std::string_view::npos;
+         slash = name.find('/', slash + 1)) {
+      blocked = files.contains(name.substr(0, slash));
+    }
+    if (blocked) return std::string(name);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+Result<std::optional<std::string>> verify_ref_exists(const std::filesystem::path& repository,
+                                                     const std::string& reference) {
+  GitOutput output = VM_TRY(run_git(verify_revision_run(repository, reference, true)));
+  if (!output.succeeded()) return std::optional<std::string>();
+  return std::optional<std::string>(
+      std::string(trim_unicode_space(text::to_utf8_lossy(output.stdout_bytes))));
+}
+
+Result<void> verify_ref_unchanged(const std::filesystem::path& repository,
+                                  const std::string& reference, const std::string& expected) {
+  std::optional<std::string> current = VM_TRY(verify_ref_exists(repository, reference));
+  if (!current) {
+    return std::unexpected(
+        refused(fmt::format("cannot undo because {} no longer exists", reference)));
+  }
+  if (*current != expected) {
+    return std::unexpected(refused(fmt::format("cannot undo because {} moved", reference)));
+  }
+  return {};
+}
+
+Result<void> ensure_no_tracked_changes(const std::filesystem::path& repository) {
+  GitRun run = repository_run(repository, "status", {"--porcelain", "-z", "--untracked-files=no"});
+  run.optional_locks = false;
+  GitOutput output = VM_TRY(run_git_checked(run));
+  if (!output.stdout_bytes.empty()) {
+    return std::unexpected(refused("cannot undo history action with tracked working-tree changes"));
+  }
+  return {};
+}
+
+Result<void> ensure_hard_reset_allowed(const std::filesystem::path& repository,
+                                       const std::string& reference, const std::string& target) {
+  RepositorySnapshot snapshot = VM_TRY(inspect_repository_retrying(repository));
+  if (head_ref_name(snapshot) != reference) {
+    return std::unexpected(
+        refused(fmt::format("cannot undo because HEAD is no longer on {}", reference)));
+  }
+  GitOutput untracked = VM_TRY(run_git_checked(untracked_and_ignored_run(repository)));
+  if (untracked.stdout_bytes.empty()) return {};
+  GitOutput tree = VM_TRY(run_git_checked(tree_paths_run(repository, target)));
+  if (auto path = untracked_in_the_way(untracked.stdout_bytes, tree.stdout_bytes)) {
+    return std::unexpected(refused(fmt::format(
+        "cannot undo because {} is untracked or ignored and would be overwritten", *path)));
+  }
+  return {};
+}
+
+Result<void> run_undo_git(const std::filesystem::path& repository, GitArguments arguments) {
+  GitRun run = repository_run(repository, std::move(arguments));
+  run.deadline = kGitChangeDeadline;
+  run.logging = GitLogging::Checked;
+  VM_TRY(run_git_checked(run));
+  return {};
+}
+
+Result<void> switch_for_undo(const std::filesystem::path& repository,
+                             const PreviousHead& previous_head) {
+  if (const auto* detached = std::get_if<PreviousDetached>(&previous_head)) {
+    return run_undo_git(repository, switch_detached_arguments(detached->commit));
+  }
+  return run_undo_git(repository,
+                      switch_branch_arguments(std::get<PreviousBranch>(previous_head).name));
+}
+
+Result<std::optional<std::string>> find_stash_entry(const std::filesystem::path& repository,
+                                                    const std::string& commit) {
+  GitOutput output = VM_TRY(run_git_checked(stash_list_run(repository)));
+  for (const StashListEntry& entry : parse_stash_list(output.stdout_bytes)) {
+    if (entry.commit == commit) return std::optional<std::string>(entry.name);
+  }
+  return std::optional<std::string>();
+}
+
+}  // namespace vellumark

@@ -1,0 +1,36 @@
+#pragma once
+
+// What the steps of undo and redo run: the checks of references and of the working tree, and
+// the git runs that change the repository, recorded as the user's operations.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "errors/app_error.h"
+#include "git_command/git_runner.h"
+#include "history_actions/undo_steps.h"
+
+namespace vellumark {
+
+// The id the reference resolves to; none when it resolves to nothing.
+Result<std::optional<std::string>> verify_ref_exists(const std::filesystem::path& repository,
+                                                     const std::string& reference);
+// Refuses unless the reference still resolves to `expected`.
+Result<void> verify_ref_unchanged(const std::filesystem::path& repository,
+                                  const std::string& reference, const std::string& expected);
+// Refuses while tracked files have staged or unstaged changes; untracked files never block.
+Result<void> ensure_no_tracked_changes(const std::filesystem::path& repository);
+// Refuses a hard reset to `target` unless HEAD still stands on `reference`, and while an
+// untracked or ignored file lies where the target's tree has a path: the reset would take it.
+Result<void> ensure_hard_reset_allowed(const std::filesystem::path& repository,
+                                       const std::string& reference, const std::string& target);
+// One run that changes the repository, in the git operation log whatever its outcome.
+Result<void> run_undo_git(const std::filesystem::path& repository, GitArguments arguments);
+Result<void> switch_for_undo(const std::filesystem::path& repository,
+                             const PreviousHead& previous_head);
+// The name ("stash@{n}") of the first stash entry of that commit.
+Result<std::optional<std::string>> find_stash_entry(const std::filesystem::path& repository,
+                                                    const std::string& commit);
+
+}  // namespace vellumark

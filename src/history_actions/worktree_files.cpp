@@ -1,0 +1,188 @@
+#include "history_actions/worktree_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "errors/os_error.h"
+#include "platform/unique_fd.h"
+#include "text/utf8.h"
+
+namespace vellumark {
+namespace {
+
+using platform::UniqueFd;
+
+std::vector<std::string> components(std::string_view path) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t slash = path.find('/', start);
+    parts.emplace_back(path.substr(start, slash - start));
+    if (slash == std::string_view::npos) return parts;
+    start = slash + 1;
+  }
+}
+
+AppError io_failure(std::string_view what, int error_number) {
+  return AppError::git_failed(fmt::format("{}: {}", what, os_error_text(error_number)));
+}
+
+UniqueFd open_root(const std::filesystem::path& root) {
+  return UniqueFd(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}
+
+UniqueFd open_folder(int parent, const std::string& name) {
+  return UniqueFd(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+// The folder that holds the path's last component. None, with errno set, when a folder on the
+// way is missing, is a link or is no folder; with `create`, missing folders are made.
+UniqueFd open_parent(const std::filesystem::path& root, const std::vector<std::string>& parts,
+                     bool create) {
+  UniqueFd folder = open_root(root);
+  for (std::size_t i = 0; folder.valid() && i + 1 < parts.size(); ++i) {
+    UniqueFd next = open_folder(folder.get(), parts[i]);
+    if (!next.valid() && errno == ENOENT && create) {
+      if (::mkdirat(folder.get(), parts[i].c_str(), 0777) != 0 && errno != EEXIST) return {};
+      next = open_folder(folder.get(), parts[i]);
+    }
+    folder = std::move(next);
+  }
+  return folder;
+}
+
+Result<std::string> read_all(int fd) {
+  std::string bytes;
+  char buffer[65536];
+  for (;;) {
+    ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got == 0) return bytes;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(io_failure("could not read working-tree file", errno));
+    }
+    bytes.append(buffer, static_cast<std::size_t>(got));
+  }
+}
+
+bool write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t put = ::write(fd, bytes.data(), bytes.size());
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(put));
+  }
+  return true;
+}
+
+// A fresh name beside the target, for the file or link that is then renamed over it.
+std::string temporary_name(const std::string& name, int attempt) {
+  return fmt::format(".{}.vellumark-{}-{}", name.substr(0, 64), ::getpid(), attempt);
+}
+
+Result<void> place(int folder, const std::string& name, const FileSnapshot& state) {
+  const std::string& content = state.content ? *state.content : std::string();
+  for (int attempt = 0;; ++attempt) {
+    std::string temporary = temporary_name(name, attempt);
+    if (state.mode == "120000") {
+      if (::symlinkat(content.c_str(), folder, temporary.c_str()) != 0) {
+        if (errno == EEXIST && attempt < 100) continue;
+        return std::unexpected(io_failure("could not write working-tree file", errno));
+      }
+    } else {
+      mode_t mode = state.mode == "100755" ? 0777 : 0666;
+      UniqueFd file(::openat(folder, temporary.c_str(),
+                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+      if (!file.valid()) {
+        if (errno == EEXIST && attempt < 100) continue;
+        return std::unexpected(io_failure("could not write working-tree file", errno));
+      }
+      if (!write_all(file.get(), content)) {
+        int error = errno;
+        ::unlinkat(folder, temporary.c_str(), 0);
+        return std::unexpected(io_failure("could not write working-tree file", error));
+      }
+    }
+    if (::renameat(folder, temporary.c_str(), folder, name.c_str()) != 0) {
+      int error = errno;
+      ::unlinkat(folder, temporary.c_str(), 0);
+      return std::unexpected(io_failure("could not write working-tree file", error));
+    }
+    return {};
+  }
+}
+
+}  // namespace
+
+Result<void> check_worktree_path(std::string_view path) {
+  bool fine = !path.empty() && path.find('\0') == std::string_view::npos;
+  if (fine) {
+    for (const std::string& part : components(path)) {
+      if (part.empty() || part == "." || part == ".." || part == ".git") fine = false;
+    }
+  }
+  if (fine) return {};
+  return std::unexpected(AppError::git_failed(
+      fmt::format("path is not a file of the working tree: {}", text::to_utf8_lossy(path))));
+}
+
+Result<SideState> read_worktree_file(const std::filesystem::path& root, std::string_view path) {
+  VM_TRY(check_worktree_path(path));
+  std::vector<std::string> parts = components(path);
+  UniqueFd folder = open_parent(root, parts, false);
+  if (!folder.valid()) return SideState();
+  const std::string& name = parts.back();
+  struct stat info {};
+  if (::fstatat(folder.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return SideState();
+  if (S_ISLNK(info.st_mode)) {
+    std::string target(static_cast<std::size_t>(info.st_size) + 1, '\0');
+    for (;;) {
+      ssize_t got = ::readlinkat(folder.get(), name.c_str(), target.data(), target.size());
+      if (got < 0) return std::unexpected(io_failure("could not read working-tree file", errno));
+      if (static_cast<std::size_t>(got) < target.size()) {
+        target.resize(static_cast<std::size_t>(got));
+        return SideState(file_snapshot(std::move(target), "120000"));
+      }
+      target.resize(target.size() * 2);
+    }
+  }
+  if (!S_ISREG(info.st_mode)) {
+    return std::unexpected(
+        io_failure("could not read working-tree file", S_ISDIR(info.st_mode) ? EISDIR : EINVAL));
+  }
+  UniqueFd file(
+      ::openat(folder.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!file.valid()) return std::unexpected(io_failure("could not read working-tree file", errno));
+  std::string content = VM_TRY(read_all(file.get()));
+  std::string mode = (info.st_mode & S_IXUSR) ? "100755" : "100644";
+  return SideState(file_snapshot(std::move(content), std::move(mode)));
+}
+
+Result<void> write_worktree_file(const std::filesystem::path& root, std::string_view path,
+                                 const SideState& state) {
+  VM_TRY(check_worktree_path(path));
+  std::vector<std::string> parts = components(path);
+  const std::string& name = parts.back();
+  if (!state) {
+    UniqueFd folder = open_parent(root, parts, false);
+    if (!folder.valid()) return {};
+    struct stat info {};
+    if (::fstatat(folder.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return {};
+    if (::unlinkat(folder.get(), name.c_str(), 0) != 0) {
+      return std::unexpected(io_failure("could not remove working-tree file", errno));
+    }
+    return {};
+  }
+  UniqueFd folder = open_parent(root, parts, true);
+  if (!folder.valid())
+    return std::unexpected(io_failure("could not create parent directory", errno));
+  return place(folder.get(), name, *state);
+}
+
+}  // namespace vellumark
