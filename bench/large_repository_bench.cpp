@@ -32,6 +32,7 @@
 #include "history_repository_generator.h"
 #include "references/reference_listing.h"
 #include "repository/snapshot_cache.h"
+#include "working_tree/kept_line_counts.h"
 #include "working_tree/working_tree_status_query.h"
 
 namespace {
@@ -69,6 +70,7 @@ void forget_kept_reads() {
   vellumark::clear_reference_listing_cache();
   vellumark::clear_history_roots_cache();
   vellumark::clear_totals_cache();
+  vellumark::clear_kept_line_counts();
 }
 
 // The median of five runs of `call`; `before` runs ahead of each, untimed.
