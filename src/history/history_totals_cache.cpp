@@ -52,17 +52,10 @@ std::shared_ptr<TotalsCacheSession::Repository> repository_entry(const std::stri
 
 std::vector<fs::path> rule_files(const RepositoryLocation& location,
                                  const std::set<std::string>& folders) {
-  const fs::path& git = location.git_directory;
-  const fs::path& common = location.common_directory;
   // The index holds the ".gitattributes" git reads where the working tree lacks one.
-  std::vector<fs::path> files = {location.inspected,      git / "index",
-                                 git / "config.worktree", git / "info" / "attributes",
-                                 common / "config",       common / "info" / "attributes"};
-  std::vector<fs::path> user = user_git_files();
-  files.insert(files.end(), user.begin(), user.end());
-  for (const std::string& folder : folders)
-    files.push_back(folder.empty() ? location.inspected / ".gitattributes"
-                                   : location.inspected / folder / ".gitattributes");
+  std::vector<fs::path> files = {location.inspected, location.git_directory / "index"};
+  std::vector<fs::path> rules = diff_rule_files(location, folders);
+  files.insert(files.end(), rules.begin(), rules.end());
   return files;
 }
 

@@ -107,6 +107,20 @@ void add_folders_below(const fs::path& root, std::vector<fs::path>& folders) {
 
 }  // namespace
 
+std::vector<fs::path> diff_rule_files(const RepositoryLocation& location,
+                                      const std::set<std::string>& folders) {
+  const fs::path& git = location.git_directory;
+  const fs::path& common = location.common_directory;
+  std::vector<fs::path> files = {git / "config.worktree", git / "info" / "attributes",
+                                 common / "config", common / "info" / "attributes"};
+  std::vector<fs::path> user = user_git_files();
+  files.insert(files.end(), user.begin(), user.end());
+  for (const std::string& folder : folders)
+    files.push_back(folder.empty() ? location.inspected / ".gitattributes"
+                                   : location.inspected / folder / ".gitattributes");
+  return files;
+}
+
 std::vector<fs::path> user_git_files() {
   std::vector<fs::path> files;
   std::optional<std::string> home = platform::process_environment_value("HOME");

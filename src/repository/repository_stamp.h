@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,12 @@ void add_file_stamps(
 
 // The user's and the system's configuration and attributes files, where git looks for them.
 std::vector<std::filesystem::path> user_git_files();
+
+// What git reads the rules of a diff from besides the files compared: the repository's and the
+// user's configuration and attributes files, and the ".gitattributes" of these folders of the
+// working tree ("" for its top).
+std::vector<std::filesystem::path> diff_rule_files(const RepositoryLocation& location,
+                                                   const std::set<std::string>& folders);
 
 // How long after its last change a file counts as settled. Tests shorten it.
 void set_stamp_settle_time(std::chrono::nanoseconds settle);

@@ -98,17 +98,8 @@ void add_folders_of(std::string_view path, std::set<std::string>& folders) {
 RepositoryStamp rules_stamp(const RepositoryLocation& location,
                             const std::set<std::string>& folders,
                             std::chrono::system_clock::time_point read_started) {
-  const fs::path& git = location.git_directory;
-  const fs::path& common = location.common_directory;
-  std::vector<fs::path> files = {git / "config.worktree", git / "info" / "attributes",
-                                 common / "config", common / "info" / "attributes"};
-  std::vector<fs::path> user = user_git_files();
-  files.insert(files.end(), user.begin(), user.end());
-  for (const std::string& folder : folders)
-    files.push_back(folder.empty() ? location.inspected / ".gitattributes"
-                                   : location.inspected / folder / ".gitattributes");
   RepositoryStamp stamp;
-  add_file_stamps(stamp, files, read_started);
+  add_file_stamps(stamp, diff_rule_files(location, folders), read_started);
   return stamp;
 }
 
