@@ -4,7 +4,8 @@
 // paging; the working-tree status of a clean tree and with 10,000 changes (first and second
 // poll) against "git status --porcelain=v2 -z"; a search over a million commits against
 // "git rev-list --all", with the peak memory of the searching process and its git children.
-// Every figure is the median of five runs, with the git processes one call started.
+// Every figure is the median of five runs, with the git processes one call started. The pages
+// are measured on both roads: libgit2 where it may serve, and git alone.
 // Run: build-*/bench/large_repository_bench            the realistic 100,000-commit shape,
 //                                                     without and with a commit-graph
 //      --repo PATH                                    also a repository of your own
@@ -17,6 +18,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -307,6 +310,12 @@ int main(int argc, char** argv) {
 
   history_rows("realistic", plain, rows);
   history_rows("realistic+graph", graph, rows);
+  {
+    // A GIT_* variable libgit2 does not honour sends every read to git: that road, measured.
+    ::setenv("GIT_SSL_CAINFO", "/etc/ssl/certs/ca-certificates.crt", 1);
+    history_rows("realistic+graph, git road", graph, rows);
+    ::unsetenv("GIT_SSL_CAINFO");
+  }
   if (own_repo) history_rows("repo", *own_repo, rows);
   status_rows("status clean", graph, rows);
   touch_changes(graph, 7'300);
