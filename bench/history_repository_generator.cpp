@@ -234,7 +234,7 @@ class RealisticTree {
   static std::string binary_bytes(const std::string& path, std::uint64_t mark) {
     std::string bytes = "\x89PNG\r\n\x1a\n";
     bytes += std::string(1, '\0');
-    for (int i = 0; i < 512; ++i)
+    for (std::uint64_t i = 0; i < 512; ++i)
       bytes += static_cast<char>((i * 31 + mark * 7 + path.size()) & 0xff);
     return bytes;
   }
@@ -307,7 +307,7 @@ void write_realistic(StreamWriter& writer, const HistoryRepositoryPlan& plan) {
     if (topics[slot].commits > 0) writer.branch("topic-" + std::to_string(slot), topics[slot].tip);
   // Remote-tracking branches: origin's main a little behind, and some of the open topics.
   for (std::uint32_t r = 0; r < plan.remote_branches; ++r) {
-    std::uint64_t back = std::min<std::uint64_t>(main_line.size() - 1, r * 3);
+    std::uint64_t back = std::min<std::uint64_t>(main_line.size() - 1, std::uint64_t{r} * 3);
     writer.reference(
         "refs/remotes/origin/" + (r == 0 ? std::string("main") : "topic-" + std::to_string(r)),
         r == 0 || topics[r % slots].commits == 0 ? main_line[main_line.size() - 1 - back]

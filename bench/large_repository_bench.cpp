@@ -130,6 +130,7 @@ void history_rows(const std::string& label, const fs::path& repo, std::vector<Ro
   vellumark::CommitHistoryPage first = page_or_die(repo, std::nullopt);
   std::vector<std::string> roots = page_roots(first.next_cursor);
   std::vector<std::string> ids;
+  ids.reserve(first.commits.size());
   for (const vellumark::HistoryCommit& commit : first.commits) ids.push_back(commit.id);
 
   Figure walk = shell_floor(git + " log --date-order -n 201 --format=%H%x00%P --end-of-options" +
@@ -232,6 +233,7 @@ void search_rows(const std::string& label, const fs::path& repo, std::vector<Row
   Figure floor = shell_floor(git + " rev-list --all >/dev/null");
   for (const std::string& text : {std::string("no commit says this"), std::string("sha:abcd12")}) {
     std::vector<TreePeak> runs;
+    runs.reserve(kRuns);
     for (int i = 0; i < kRuns; ++i)
       runs.push_back(in_child([&] {
         forget_kept_reads();
@@ -241,8 +243,9 @@ void search_rows(const std::string& label, const fs::path& repo, std::vector<Row
     std::sort(runs.begin(), runs.end(),
               [](const TreePeak& a, const TreePeak& b) { return a.milliseconds < b.milliseconds; });
     const TreePeak& middle = runs[kRuns / 2];
-    rows.push_back({label + " search \"" + text + "\"", Figure{middle.milliseconds, 0}, floor,
-                    "<= 1.5x rev-list --all"});
+    std::string measure = label;
+    measure += " search \"" + text + "\"";
+    rows.push_back({measure, Figure{middle.milliseconds, 0}, floor, "<= 1.5x rev-list --all"});
     std::printf(
         "%s search \"%s\": peak %.1f MiB in the searching process + %.1f MiB in its largest "
         "git child (goal: tree <= 200 MB)\n",

@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
   }
   if (next >= args.size()) return usage_error("no command given");
   bool batch = args[next] == "--batch";
-  std::string command = args[next++];
+  const std::string& command = args[next++];
   std::string json = next < args.size() ? args[next++] : "{}";
   if (next < args.size()) return usage_error("unexpected argument: " + args[next]);
   if (batch && json != "{}") return usage_error("--batch reads its calls from standard input");

@@ -47,10 +47,12 @@ bool commit_matches_search(const PreparedCommitSearch& search, const HistoryComm
   return lowercase_reference_text(joined).find(search.text) != std::string::npos;
 }
 
-Result<std::vector<std::string>> search_history_records(
-    const std::filesystem::path& path, std::span<const HistoryRoot> roots,
-    const CommitDecorations& decorations, const HistoryFilter& filter,
-    const PreparedCommitSearch& search, bool include_body, HistoryReadCandidate* candidate) {
+Result<std::vector<std::string>> search_history_records(const std::filesystem::path& path,
+                                                        std::span<const HistoryRoot> roots,
+                                                        const CommitDecorations& decorations,
+                                                        const HistoryFilter& filter,
+                                                        const PreparedCommitSearch& search,
+                                                        bool include_body) {
   std::vector<std::string> matches;
   // An id search without history terms needs only the ids: the walk without messages.
   if (search.id_mode && filter.empty()) {
@@ -62,15 +64,13 @@ Result<std::vector<std::string>> search_history_records(
     return matches;
   }
   // One walk of the whole history, each record dropped once tested.
-  VM_TRY(stream_history_records(
-      path, roots, decorations,
-      [&](HistoryCommit&& record) -> Result<void> {
+  VM_TRY(
+      stream_history_records(path, roots, decorations, [&](HistoryCommit&& record) -> Result<void> {
         if (history_filter_matches(filter, record) &&
             commit_matches_search(search, record, include_body))
           matches.push_back(std::move(record.id));
         return {};
-      },
-      std::nullopt, candidate));
+      }));
   return matches;
 }
 
@@ -88,8 +88,8 @@ Result<CommitSearchResult> search_commits(const std::filesystem::path& path,
   HistoryCallRoots roots = VM_TRY(read_history_call_roots(path, query, pinned_branches));
   CommitDecorations decorations = build_commit_decorations(roots.references.references);
   HistoryFilter filter = VM_TRY(compile_history_filter(path, query));
-  result.matches = VM_TRY(search_history_records(path, roots.roots, decorations, filter, search,
-                                                 include_body, opening.reader()));
+  result.matches =
+      VM_TRY(search_history_records(path, roots.roots, decorations, filter, search, include_body));
   return result;
 }
 

@@ -32,15 +32,13 @@ PreparedCommitSearch prepare_commit_search(std::string_view search_query);
 bool commit_matches_search(const PreparedCommitSearch& search, const HistoryCommit& commit,
                            bool include_body);
 
-// The ids of the commits of the roots' walk that pass the filter and match, in walk order; the
-// records are read through the libgit2 candidate when there is one.
+// The ids of the commits of the roots' walk that pass the filter and match, in walk order.
 Result<std::vector<std::string>> search_history_records(const std::filesystem::path& path,
                                                         std::span<const HistoryRoot> roots,
                                                         const CommitDecorations& decorations,
                                                         const HistoryFilter& filter,
                                                         const PreparedCommitSearch& search,
-                                                        bool include_body,
-                                                        HistoryReadCandidate* candidate = nullptr);
+                                                        bool include_body);
 
 Result<CommitSearchResult> search_commits(const std::filesystem::path& path,
                                           const std::string& query, const std::string& search_query,

@@ -2,13 +2,10 @@
 
 #include <atomic>
 #include <deque>
-#include <functional>
 #include <future>
-#include <memory>
 #include <optional>
 
 #include "git_command/verbs/git_log.h"
-#include "history/library/history_read_candidate.h"
 #include "lib/run_beside.h"
 #include "text/utf8.h"
 
@@ -22,59 +19,24 @@ std::atomic<std::uint64_t> longest_log_walk{20'000};
 std::atomic<std::size_t> record_batch{4'096};
 constexpr std::size_t kBatchesInFlight = 3;
 
-// One reader per batch in flight: libgit2 repositories are not shared between threads.
-using BatchReader = std::function<Result<std::vector<HistoryCommit>>(std::span<const std::string>)>;
-
-std::vector<BatchReader> batch_readers(const std::filesystem::path& repository,
-                                       const CommitDecorations& decorations,
-                                       HistoryReadCandidate* candidate) {
-  auto by_git = [&repository, &decorations](std::span<const std::string> ids) {
-    return read_cli_history_records_by_id(repository, ids, decorations);
-  };
-  std::vector<BatchReader> readers;
-  for (std::size_t slot = 0; slot < kBatchesInFlight; ++slot) {
-    std::shared_ptr<HistoryReadCandidate> library;
-    if (candidate && slot == 0) {
-      library = std::shared_ptr<HistoryReadCandidate>(candidate, [](HistoryReadCandidate*) {});
-    } else if (candidate) {
-      if (Result<HistoryReadCandidate> opened = open_libgit2_history_candidate(candidate->path))
-        library = std::make_shared<HistoryReadCandidate>(std::move(*opened));
-    }
-    if (!library) {
-      readers.emplace_back(by_git);
-      continue;
-    }
-    // A batch libgit2 refuses is read by git; the answer is the same either way.
-    readers.emplace_back([library, &decorations, by_git](std::span<const std::string> ids) {
-      Result<std::vector<HistoryCommit>> read =
-          read_history_records_by_id_with_libgit2(*library, ids, decorations);
-      return read ? read : by_git(ids);
-    });
-  }
-  return readers;
-}
-
 Result<void> stream_records_by_id(const std::filesystem::path& repository,
                                   std::span<const HistoryRoot> roots,
                                   const CommitDecorations& decorations,
                                   const HistoryRecordConsumer& consume,
-                                  std::optional<std::uint64_t> max_count,
-                                  HistoryReadCandidate* candidate) {
-  std::vector<BatchReader> readers = batch_readers(repository, decorations, candidate);
+                                  std::optional<std::uint64_t> max_count) {
   std::deque<std::future<Result<std::vector<HistoryCommit>>>> reading;
   std::vector<std::string> batch;
-  std::size_t started = 0;
   auto hand_on_oldest = [&]() -> Result<void> {
     std::vector<HistoryCommit> records = VM_TRY(reading.front().get());
     reading.pop_front();
     for (HistoryCommit& record : records) VM_TRY(consume(std::move(record)));
     return {};
   };
-  // Batches end in the order they began, so a reader's last batch has ended before its next.
   auto start_batch = [&]() -> Result<void> {
     if (reading.size() == kBatchesInFlight) VM_TRY(hand_on_oldest());
-    const BatchReader& reader = readers[started++ % readers.size()];
-    reading.push_back(start_beside([&reader, ids = std::move(batch)] { return reader(ids); }));
+    reading.push_back(start_beside([&repository, &decorations, ids = std::move(batch)] {
+      return read_cli_history_records_by_id(repository, ids, decorations);
+    }));
     batch = {};
     return {};
   };
@@ -114,12 +76,11 @@ Result<void> stream_history_records(const std::filesystem::path& repository,
                                     std::span<const HistoryRoot> roots,
                                     const CommitDecorations& decorations,
                                     const HistoryRecordConsumer& consume,
-                                    std::optional<std::uint64_t> max_count,
-                                    HistoryReadCandidate* candidate) {
+                                    std::optional<std::uint64_t> max_count) {
   // Without revisions git would walk HEAD, which is no root of this walk.
   if (roots.empty() || max_count == 0u) return {};
   if (!max_count || *max_count > longest_log_walk.load())
-    return stream_records_by_id(repository, roots, decorations, consume, max_count, candidate);
+    return stream_records_by_id(repository, roots, decorations, consume, max_count);
   NulRecordSplitter records(
       kHistoryRecordFieldCount, [&](std::span<const std::string_view> fields) -> Result<void> {
         HistoryRecordFields group;

@@ -31,13 +31,12 @@ using HistoryRecordConsumer = std::function<Result<void>(HistoryCommit&& record)
 
 // Every commit of the date-order walk of the roots (none without roots), or its first
 // `max_count`, as the page reads build them, one record at a time; memory stays flat however
-// long the walk. With a libgit2 candidate the records of a long walk are read through libgit2.
+// long the walk.
 Result<void> stream_history_records(const std::filesystem::path& repository,
                                     std::span<const HistoryRoot> roots,
                                     const CommitDecorations& decorations,
                                     const HistoryRecordConsumer& consume,
-                                    std::optional<std::uint64_t> max_count = std::nullopt,
-                                    HistoryReadCandidate* candidate = nullptr);
+                                    std::optional<std::uint64_t> max_count = std::nullopt);
 
 // How many records a walk may have that git log prints itself, and how many a read by id
 // takes. Tests shorten both.

@@ -78,7 +78,7 @@ RepositoryStamp rules_stamp(const RepositoryLocation& location,
 std::optional<TotalsCacheSession> TotalsCacheSession::open(const fs::path& path) {
   std::optional<RepositoryLocation> location = locate_repository(path);
   if (!location) return std::nullopt;
-  std::string key = path.native();
+  const std::string& key = path.native();
   std::shared_ptr<Repository> repository = repository_entry(key);
   std::set<std::string> folders;
   {

@@ -74,7 +74,7 @@ Result<std::vector<ReferenceEntry>> read_repository_references(
   std::optional<RepositoryLocation> location = locate_repository(repository);
   if (!location) return read_references_with_git(repository);
   RepositoryStamp stamp = stamp_repository(*location);
-  const std::string key = repository.native();
+  const std::string& key = repository.native();
   if (std::shared_ptr<const KeptListing> kept = kept_listings().find(key, stamp)) {
     if (!kept->has_tags || kept->remote_tags == lookup_remote_tags(repository))
       return kept->references;

@@ -30,7 +30,7 @@ constexpr std::size_t kKeptPaths = 200'000;
 // Paths per pathspec run; up to three runs at once.
 constexpr std::size_t kPathsPerRun = 2'000;
 constexpr std::size_t kParallelRuns = 3;
-constexpr unsigned kUntrackedWorkers = 4;
+constexpr unsigned kWorkers = 4;
 
 struct StagedKey {
   std::string head_object;
@@ -142,16 +142,16 @@ Result<NumstatCounts> numstat_for(const fs::path& repository, std::span<const st
   return counts;
 }
 
-void count_untracked_in_parallel(const fs::path& root, const std::vector<std::string>& paths,
-                                 std::vector<OptionalLineCount>& counts) {
-  counts.assign(paths.size(), std::nullopt);
-  unsigned workers = std::min<unsigned>(
-      kUntrackedWorkers, static_cast<unsigned>(std::max<std::size_t>(1, paths.size() / 64)));
+// work(i) for every i below count, on up to four threads when there is enough of it.
+template <typename Work>
+void in_parallel(std::size_t count, const Work& work) {
+  unsigned workers =
+      std::min<unsigned>(kWorkers, static_cast<unsigned>(std::max<std::size_t>(1, count / 64)));
   std::vector<std::thread> threads;
+  threads.reserve(workers);
   for (unsigned w = 0; w < workers; ++w) {
     threads.emplace_back([&, w] {
-      for (std::size_t i = w; i < paths.size(); i += workers)
-        counts[i] = count_untracked_file_lines(root / paths[i]);
+      for (std::size_t i = w; i < count; i += workers) work(i);
     });
   }
   for (std::thread& thread : threads) thread.join();
@@ -189,7 +189,14 @@ Result<void> apply_kept_line_counts(const fs::path& repository,
   bool whole_tree_unstaged = false;
   std::vector<std::size_t> unstaged_missing;
   std::vector<std::size_t> untracked_missing;
+  // A stat call for each working-tree file of the status, spread over threads.
   std::vector<std::pair<FileStamp, bool>> file_stamps(entries.size());
+  in_parallel(entries.size(), [&](std::size_t i) {
+    const WorkingTreeStatusEntry& entry = entries[i];
+    if (entry.unstaged || (entry.untracked && worktree_root))
+      file_stamps[i] =
+          settled_stamp((worktree_root ? *worktree_root : repository) / entry.path, read_started);
+  });
   {
     std::lock_guard guard(kept->lock);
     for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -205,11 +212,6 @@ Result<void> apply_kept_line_counts(const fs::path& repository,
         } else {
           staged_missing = true;
         }
-      }
-      if (entry.unstaged || entry.untracked) {
-        if (worktree_root || entry.unstaged)
-          file_stamps[i] = settled_stamp((worktree_root ? *worktree_root : repository) / entry.path,
-                                         read_started);
       }
       if (entry.unstaged) {
         // A path git may pair with another (an intent-to-add, a rename) is counted whole.
@@ -242,6 +244,7 @@ Result<void> apply_kept_line_counts(const fs::path& repository,
   // The staged side reads no working-tree file: one run for the whole tree, as before.
   std::future<Result<NumstatCounts>> unstaged_run;
   std::vector<std::string> unstaged_paths;
+  unstaged_paths.reserve(unstaged_missing.size());
   for (std::size_t i : unstaged_missing) unstaged_paths.push_back(records[i].path);
   if (!unstaged_missing.empty()) {
     unstaged_run = whole_tree_unstaged ? start_beside(read_numstat_counts, repository, false)
@@ -255,9 +258,14 @@ Result<void> apply_kept_line_counts(const fs::path& repository,
     staged = std::move(*read);
   }
   std::vector<std::string> untracked_paths;
+  untracked_paths.reserve(untracked_missing.size());
   for (std::size_t i : untracked_missing) untracked_paths.push_back(entries[i].path);
-  std::vector<OptionalLineCount> untracked_counts;
-  if (worktree_root) count_untracked_in_parallel(*worktree_root, untracked_paths, untracked_counts);
+  std::vector<OptionalLineCount> untracked_counts(untracked_paths.size());
+  if (worktree_root) {
+    in_parallel(untracked_paths.size(), [&](std::size_t k) {
+      untracked_counts[k] = count_untracked_file_lines(*worktree_root / untracked_paths[k]);
+    });
+  }
   NumstatCounts unstaged;
   if (!unstaged_missing.empty()) unstaged = VM_TRY(unstaged_run.get());
 

@@ -1,9 +1,6 @@
-// A long walk read as rev-list's order and records by id (through git or libgit2) hands on the
-// same records in the same order as git log's own walk, whatever the batch size and however far
-// it is cut short.
+// A long walk read as rev-list's order and records by id hands on the same records in the same
+// order as git log's own walk, whatever the batch size and however far it is cut short.
 #include "history/history_log_stream.h"
-
-#include "git_command/git_runner.h"
 
 #include <filesystem>
 #include <optional>
@@ -12,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include "history/library/history_read_candidate.h"
 #include "history_fixture.h"
 #include "support/temp_dir.h"
 #include "working_tree/differential_harness.h"
@@ -39,8 +35,7 @@ std::string shown(const HistoryCommit& c) {
 
 std::vector<std::string> streamed(const fs::path& repository, std::span<const HistoryRoot> roots,
                                   const CommitDecorations& decorations,
-                                  std::optional<std::uint64_t> max_count,
-                                  HistoryReadCandidate* candidate = nullptr) {
+                                  std::optional<std::uint64_t> max_count) {
   std::vector<std::string> records;
   auto walked = stream_history_records(
       repository, roots, decorations,
@@ -48,7 +43,7 @@ std::vector<std::string> streamed(const fs::path& repository, std::span<const Hi
         records.push_back(shown(record));
         return {};
       },
-      max_count, candidate);
+      max_count);
   EXPECT_TRUE(walked) << walked.error().text();
   return records;
 }
@@ -59,7 +54,7 @@ class HistoryLogStream : public ::testing::Test {
     HistoryGraph graph;
     int main = graph.chain(-1, 20, kBase, 10);
     int topic = graph.chain(main, 1, kBase + 205);
-    for (int i = 0; i < 60; ++i) {
+    for (std::int64_t i = 0; i < 60; ++i) {
       main = graph.add({main}, kBase + 210 + i * 10);
       topic = graph.add({topic}, kBase + 215 + i * 10,
                         i % 4 == 0 ? "subject " + std::to_string(i) + "\n\nbody line\nmore\n" : "",
@@ -95,7 +90,6 @@ TEST_F(HistoryLogStream, ReadsByIdAnswerAsGitLogDoes) {
     std::uint64_t longest_log_walk;
     std::size_t record_batch;
     std::optional<std::uint64_t> max_count;
-    bool through_libgit2 = false;
   };
   for (const Case& c : std::vector<Case>{{0, 4'096, std::nullopt},
                                          {0, 1, std::nullopt},
@@ -104,24 +98,13 @@ TEST_F(HistoryLogStream, ReadsByIdAnswerAsGitLogDoes) {
                                          {0, 5, 33},
                                          {10, 16, 11},
                                          {0, 3, 144},
-                                         {0, 3, 1'000},
-                                         {0, 4'096, std::nullopt, true},
-                                         {0, 5, std::nullopt, true},
-                                         {0, 2, 17, true}}) {
+                                         {0, 3, 1'000}}) {
     SCOPED_TRACE(::testing::Message()
                  << "batch " << c.record_batch << ", at most " << c.max_count.value_or(0));
     set_history_stream_batches(c.longest_log_walk, c.record_batch);
     std::vector<std::string> expected = by_log;
     if (c.max_count && *c.max_count < expected.size()) expected.resize(*c.max_count);
-    std::optional<HistoryReadCandidate> candidate;
-    if (c.through_libgit2) {
-      Result<HistoryReadCandidate> opened = open_libgit2_history_candidate(repository_);
-      ASSERT_TRUE(opened) << opened.error().text();
-      candidate = std::move(*opened);
-    }
-    EXPECT_EQ(
-        streamed(repository_, roots_, decorations_, c.max_count, candidate ? &*candidate : nullptr),
-        expected);
+    EXPECT_EQ(streamed(repository_, roots_, decorations_, c.max_count), expected);
   }
 }
 

@@ -31,7 +31,7 @@ fs::path interleaved_history(const fs::path& folder) {
   HistoryGraph graph;
   int main = graph.chain(-1, 40, kBase, 10);
   int topic = graph.chain(main, 1, kBase + 405);
-  for (int i = 0; i < 120; ++i) {
+  for (std::int64_t i = 0; i < 120; ++i) {
     main = graph.add({main}, kBase + 410 + i * 10);
     topic = graph.add({topic}, kBase + 415 + i * 10, i % 3 == 0 ? "msg match\n" : "");
     if (i % 25 == 24) main = graph.add({main, topic}, kBase + 418 + i * 10, "merge\n");

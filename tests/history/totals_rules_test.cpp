@@ -240,6 +240,7 @@ class KeptTotalsTest : public ::testing::Test {
     std::vector<HistoryCommit> commits = testing::commits_with_parents(repository_, "HEAD");
     EXPECT_TRUE(fill_history_totals(repository_, commits, &*candidate));
     std::vector<Totals> totals;
+    totals.reserve(commits.size());
     for (const HistoryCommit& commit : commits)
       totals.emplace_back(commit.additions, commit.deletions);
     std::size_t after = testing::diagnostics_records(*log, "history_stats_read_backend").size();

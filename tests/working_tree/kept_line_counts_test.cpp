@@ -30,6 +30,7 @@ constexpr auto kSettle = std::chrono::milliseconds(20);
 std::vector<std::string> shown(const std::vector<WorkingTreeStatusEntry>& entries) {
   auto text = [](const OptionalLineCount& c) { return c ? std::to_string(*c) : "-"; };
   std::vector<std::string> lines;
+  lines.reserve(entries.size());
   for (const WorkingTreeStatusEntry& e : entries)
     lines.push_back(e.path + " " + text(e.staged_additions) + "/" + text(e.staged_deletions) + " " +
                     text(e.unstaged_additions) + "/" + text(e.unstaged_deletions));
