@@ -15,6 +15,11 @@ enum class HistoryShape {
   // Topic branches that fork from the main line, gather commits and are merged back; the
   // unmerged ones and a share of the merged ones remain as branches.
   MergeHeavy,
+  // What a kept project looks like: a tree of a few thousand files of real sizes under nested
+  // ".gitattributes" (text, eol and diff rules, a binary rule), topics of one to a hundred and
+  // fifty commits whose merges bring in up to hundreds of files, annotated release tags along
+  // the main line and remote-tracking branches.
+  Realistic,
 };
 
 struct HistoryRepositoryPlan {
@@ -27,12 +32,16 @@ struct HistoryRepositoryPlan {
   // What "git gc" leaves in a kept repository; without it every date-ordered walk reads the
   // whole history before its first row.
   bool commit_graph = true;
+  // Realistic only: annotated tags on the main line and branches under refs/remotes/origin.
+  std::uint32_t annotated_tags = 1'000;
+  std::uint32_t remote_branches = 10;
 };
 
 const char* history_shape_name(HistoryShape shape);
 
 // Writes the fast-import stream of the plan: commits with fixed dates one minute apart, each
-// changing one small file of a two-level tree, and the branch references at the end.
+// changing one small file of a two-level tree (the realistic shape: a few files of a large
+// tree), and the branch references at the end.
 void write_history_fast_import_stream(const HistoryRepositoryPlan& plan, std::ostream& out);
 
 // A new repository at `folder` (which must not exist) holding the plan's history, its "main"

@@ -1,12 +1,19 @@
 // vellumark-call [--data-dir DIR] COMMAND [JSON | @FILE]
+// vellumark-call [--data-dir DIR] --batch
 //
 // Runs the application's real setup under the headless shell, dispatches one command through
 // the dispatcher the window uses, waits for its answer and prints it: the reply's JSON (exit 0)
 // or the rejection's message (exit 1). Usage errors exit 2. The arguments may come from a file
 // ("@args.json"), for values larger than a command line holds.
+//
+// With --batch the calls come from standard input, one "COMMAND JSON" a line (the JSON may be
+// left out), and run one after another in the one process, so that what a process keeps
+// between calls is measured too. Each answer is one line, in order: {"reply":...} or
+// {"error":"..."}. Exit 0 once every line is answered; 2 for a line that is not a call.
 #include <cstdio>
 #include <fstream>
 #include <future>
+#include <iostream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -19,11 +26,13 @@
 #include "platform/headless_shell.h"
 #include "platform/termination_signals.h"
 #include "records/json_text.h"
+#include "records/json_writer.h"
 
 namespace {
 
 constexpr const char* kUsage =
     "usage: vellumark-call [--data-dir DIR] COMMAND [JSON]\n"
+    "       vellumark-call [--data-dir DIR] --batch   (lines of COMMAND JSON on standard input)\n"
     "       JSON may be @FILE: the arguments are read from that file\n";
 
 int usage_error(const std::string& message) {
@@ -45,6 +54,45 @@ class PromiseReply : public vellumark::CommandReply {
   std::promise<Answer> promise_;
 };
 
+// One call through the dispatcher, waited for: resolved or not, and the reply's text.
+PromiseReply::Answer call(vellumark::CommandDispatcher& dispatcher, const std::string& command,
+                          vellumark::records::ParsedJson payload) {
+  auto reply = std::make_shared<PromiseReply>();
+  auto answer = reply->answer();
+  bool handled = dispatcher.dispatch(
+      {command, vellumark::records::CommandPayload::from_json(std::move(payload)), reply});
+  if (!handled) return {false, vellumark::command_not_found_message(command)};
+  return answer.get();
+}
+
+std::string batch_line(const PromiseReply::Answer& answer) {
+  if (answer.resolved) return "{\"reply\":" + answer.text + "}";
+  vellumark::records::JsonWriter writer;
+  writer.begin_object();
+  writer.key("error");
+  writer.string(answer.text);
+  writer.end_object();
+  return std::move(writer).finish().value_or("{\"error\":\"\"}");
+}
+
+int run_batch(vellumark::CommandDispatcher& dispatcher) {
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty()) continue;
+    std::size_t space = line.find(' ');
+    std::string command = line.substr(0, space);
+    std::string json = space == std::string::npos ? "{}" : line.substr(space + 1);
+    auto payload =
+        vellumark::records::parse_json_text(json, vellumark::records::DuplicateKeys::Record);
+    if (!payload)
+      return usage_error("the arguments of " + command + " are not JSON: " + payload.error());
+    std::printf("%s\n", batch_line(call(dispatcher, command, std::move(*payload))).c_str());
+    std::fflush(stdout);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -59,9 +107,11 @@ int main(int argc, char** argv) {
     next += 2;
   }
   if (next >= args.size()) return usage_error("no command given");
-  std::string command = args[next++];
+  bool batch = args[next] == "--batch";
+  const std::string& command = args[next++];
   std::string json = next < args.size() ? args[next++] : "{}";
   if (next < args.size()) return usage_error("unexpected argument: " + args[next]);
+  if (batch && json != "{}") return usage_error("--batch reads its calls from standard input");
   if (json.starts_with("@")) {
     std::ifstream in(json.substr(1), std::ios::binary);
     if (!in) return usage_error("cannot read " + json.substr(1));
@@ -86,21 +136,14 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  vellumark::BlockingPool pool;
+  vellumark::CommandDispatcher dispatcher({shell, *state}, vellumark::all_command_handlers(), pool);
+  if (batch) return run_batch(dispatcher);
+
   auto payload =
       vellumark::records::parse_json_text(json, vellumark::records::DuplicateKeys::Record);
   if (!payload) return usage_error("the arguments are not JSON: " + payload.error());
-
-  vellumark::BlockingPool pool;
-  vellumark::CommandDispatcher dispatcher({shell, *state}, vellumark::all_command_handlers(), pool);
-  auto reply = std::make_shared<PromiseReply>();
-  auto answer = reply->answer();
-  bool handled = dispatcher.dispatch(
-      {command, vellumark::records::CommandPayload::from_json(std::move(*payload)), reply});
-  if (!handled) {
-    std::printf("%s\n", vellumark::command_not_found_message(command).c_str());
-    return 1;
-  }
-  PromiseReply::Answer result = answer.get();
+  PromiseReply::Answer result = call(dispatcher, command, std::move(*payload));
   std::printf("%s\n", result.text.c_str());
   return result.resolved ? 0 : 1;
 }

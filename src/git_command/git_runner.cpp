@@ -1,5 +1,7 @@
 #include "git_command/git_runner.h"
 
+#include <atomic>
+
 #include "errors/os_error.h"
 #include "git_command/git_environment.h"
 #include "git_command/git_failure.h"
@@ -167,7 +169,14 @@ GitRun repository_run(const std::filesystem::path& repository, std::string_view 
   return repository_run(repository, std::move(arguments));
 }
 
+namespace {
+std::atomic<std::uint64_t> runs_started{0};
+}  // namespace
+
+std::uint64_t git_runs_started() { return runs_started.load(std::memory_order_relaxed); }
+
 Result<GitOutput> run_git(const GitRun& run) {
+  runs_started.fetch_add(1, std::memory_order_relaxed);
   Result<GitOutput> result = execute(run);
   const std::filesystem::path& key = run.key_path ? *run.key_path : run.repository.value_or("");
   const GitArguments& shown = run.shown_arguments ? *run.shown_arguments : run.arguments;

@@ -114,6 +114,8 @@ GitRun repository_run(const std::filesystem::path& repository, std::string_view 
 // cannot be started is GitUnavailable; a run past its deadline or cancelled is GitFailed with
 // that message, then the output so far after a line feed.
 Result<GitOutput> run_git(const GitRun& run);
+// How many runs run_git has begun in this process (the benchmarks count git processes by it).
+std::uint64_t git_runs_started();
 
 // run_git; a non-zero exit is GitFailed with the combined output, classified.
 Result<GitOutput> run_git_checked(const GitRun& run);

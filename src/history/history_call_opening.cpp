@@ -2,14 +2,41 @@
 
 #include "history/history_roots.h"
 #include "libgit2/read_backend.h"
-#include "repository/inspect_repository.h"
+#include "repository/repository_stamp.h"
+#include "repository/snapshot_cache.h"
 
 namespace vellumark {
+namespace {
+
+// Roots of the filter texts of the open tabs.
+constexpr std::size_t kKeptRoots = 32;
+constexpr std::size_t kRootsBudgetBytes = 16u << 20;
+
+StampedCache<std::vector<HistoryRoot>>& kept_roots() {
+  static StampedCache<std::vector<HistoryRoot>> cache(kKeptRoots, kRootsBudgetBytes);
+  return cache;
+}
+
+std::string roots_key(const std::filesystem::path& path, const std::string& query,
+                      std::span<const std::string> pinned_branches) {
+  std::string key = path.native();
+  key += '\0';
+  key += query;
+  for (const std::string& branch : pinned_branches) {
+    key += '\0';
+    key += branch;
+  }
+  return key;
+}
+
+}  // namespace
+
+void clear_history_roots_cache() { kept_roots().clear(); }
 
 Result<HistoryCallOpening> open_history_call(const std::filesystem::path& path) {
   bool libgit2_allowed = libgit2_is_read_backend();
   HistoryCallOpening opening;
-  opening.snapshot = VM_TRY(inspect_repository_retrying(path));
+  opening.snapshot = VM_TRY(inspect_repository_cached(path));
   opening.candidate = choose_history_read_backend(path, libgit2_allowed);
   return opening;
 }
@@ -17,10 +44,28 @@ Result<HistoryCallOpening> open_history_call(const std::filesystem::path& path) 
 Result<HistoryCallRoots> read_history_call_roots(const std::filesystem::path& path,
                                                  const std::string& query,
                                                  std::span<const std::string> pinned_branches) {
+  // The roots depend on the references, HEAD and the configuration alone (an author word's
+  // walk reads commits, which never change): kept until the repository's stamp moves. The
+  // stamp comes first, so that references read after a change never pass for older ones.
+  std::optional<RepositoryLocation> location = locate_repository(path);
+  std::optional<RepositoryStamp> stamp;
+  if (location) stamp = stamp_repository(*location);
   HistoryCallRoots result;
   result.references = VM_TRY(query_references(path, std::string(query)));
+  std::string key = roots_key(path, query, pinned_branches);
+  if (stamp) {
+    if (std::shared_ptr<const std::vector<HistoryRoot>> kept = kept_roots().find(key, *stamp)) {
+      result.roots = *kept;
+      return result;
+    }
+  }
   result.roots =
       VM_TRY(collect_history_roots(path, query, result.references.references, pinned_branches));
+  if (stamp) {
+    std::size_t weight = result.roots.size() * 256 + key.size() + 1;
+    kept_roots().store(key, std::move(*stamp),
+                       std::make_shared<const std::vector<HistoryRoot>>(result.roots), weight);
+  }
   return result;
 }
 

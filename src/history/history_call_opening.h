@@ -34,4 +34,7 @@ Result<HistoryCallRoots> read_history_call_roots(const std::filesystem::path& pa
                                                  const std::string& query,
                                                  std::span<const std::string> pinned_branches);
 
+// Forgets every kept set of roots (tests).
+void clear_history_roots_cache();
+
 }  // namespace vellumark

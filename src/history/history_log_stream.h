@@ -30,12 +30,17 @@ Result<GitOutput> stream_git_stdout(GitRun run, const GitStreamConsumer& consume
 using HistoryRecordConsumer = std::function<Result<void>(HistoryCommit&& record)>;
 
 // Every commit of the date-order walk of the roots (none without roots), or its first
-// `max_count`, as the page reads build them, one record at a time.
+// `max_count`, as the page reads build them, one record at a time; memory stays flat however
+// long the walk.
 Result<void> stream_history_records(const std::filesystem::path& repository,
                                     std::span<const HistoryRoot> roots,
                                     const CommitDecorations& decorations,
                                     const HistoryRecordConsumer& consume,
                                     std::optional<std::uint64_t> max_count = std::nullopt);
+
+// How many records a walk may have that git log prints itself, and how many a read by id
+// takes. Tests shorten both.
+void set_history_stream_batches(std::uint64_t longest_log_walk, std::size_t record_batch);
 
 // One commit of the walk with only what lanes need: id and parents.
 struct HistoryWalkEntry {
@@ -44,9 +49,11 @@ struct HistoryWalkEntry {
 };
 using HistoryWalkConsumer = std::function<Result<void>(HistoryWalkEntry&& entry)>;
 
-// The date-order walk of the roots as ids and parents (`git rev-list --parents`).
+// The date-order walk of the roots as ids and parents (`git rev-list --parents`), or its first
+// `max_count`.
 Result<void> stream_history_walk(const std::filesystem::path& repository,
                                  std::span<const HistoryRoot> roots,
-                                 const HistoryWalkConsumer& consume);
+                                 const HistoryWalkConsumer& consume,
+                                 std::optional<std::uint64_t> max_count = std::nullopt);
 
 }  // namespace vellumark

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "history/history_filter.h"
+#include "history/history_open_walk.h"
 #include "history/history_record_read.h"
 #include "history/library/history_read_candidate.h"
 #include "libgit2/two_roads.h"
@@ -22,6 +23,28 @@ Result<std::vector<HistoryCommit>> read_history_records(const std::filesystem::p
   // A fall-back names git's own log as the order.
   static constexpr libgit2::ReadRecord kRecord{.kind = "history_records_read_backend",
                                                .fields = " order_backend=cli_log"};
+  // A page below the first continues the walk an earlier page left open: the order is git's
+  // date order as always, the records are read by id.
+  if (std::optional<Result<std::vector<std::string>>> ids =
+          open_walk_ids(path, roots, offset, count)) {
+    std::vector<std::string> page_ids = VM_TRY(std::move(*ids));
+    auto by_library = [&]() -> Result<std::vector<HistoryCommit>> {
+      static constexpr libgit2::ReadRecord kWalkRecord{.kind = "history_records_read_backend",
+                                                       .fields = " order_backend=cli_log",
+                                                       .served = "libgit2"};
+      return libgit2::try_library_road(
+          kWalkRecord,
+          [&] {
+            return read_history_records_by_id_with_libgit2(*candidate, page_ids, decorations);
+          },
+          [](const std::vector<HistoryCommit>&) {
+            return std::string(" order_backend=git_date_order");
+          });
+    };
+    return libgit2::library_or_git(candidate != nullptr, by_library, [&] {
+      return read_cli_history_records_by_id(path, page_ids, decorations);
+    });
+  }
   auto library = [&]() -> Result<std::vector<HistoryCommit>> {
     HistoryPageRead page = VM_TRY(libgit2::try_library_road(
         kRecord,

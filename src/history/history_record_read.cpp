@@ -170,4 +170,15 @@ Result<std::vector<HistoryCommit>> read_cli_history_records(const std::filesyste
   return parse_commit_history_records(output.stdout_bytes, decorations);
 }
 
+Result<std::vector<HistoryCommit>> read_cli_history_records_by_id(
+    const std::filesystem::path& path, std::span<const std::string> ids,
+    const CommitDecorations& decorations) {
+  if (ids.empty()) return std::vector<HistoryCommit>{};
+  // Each id once, in the order given: no walk of their ancestors.
+  GitOutput output = VM_TRY(
+      run_git(log_run(path, {"--no-walk=unsorted", std::string(kHistoryRecordFormat)}, ids)));
+  VM_TRY(ensure_git_success(output));
+  return parse_commit_history_records(output.stdout_bytes, decorations);
+}
+
 }  // namespace vellumark

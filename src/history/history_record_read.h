@@ -70,6 +70,11 @@ Result<std::vector<HistoryCommit>> read_cli_history_records(const std::filesyste
                                                             std::uint64_t count,
                                                             const CommitDecorations& decorations);
 
+// The records of the commits with these ids, in this order, through one git log.
+Result<std::vector<HistoryCommit>> read_cli_history_records_by_id(
+    const std::filesystem::path& path, std::span<const std::string> ids,
+    const CommitDecorations& decorations);
+
 // One raw page: the libgit2 candidate first when there is one (with its diagnostics record),
 // else or on its refusal git log.
 Result<std::vector<HistoryCommit>> read_history_records(const std::filesystem::path& path,

@@ -1,14 +1,17 @@
 #include "history/history_totals.h"
 
 #include <charconv>
+#include <chrono>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "git_command/git_runner.h"
 #include "git_command/verbs/git_log.h"
 #include "history/history_record_read.h"
+#include "history/history_totals_cache.h"
 #include "history/library/history_read_candidate.h"
-#include "history/library/history_totals_library.h"
+#include "history/library/page_totals_counter.h"
 #include "libgit2/two_roads.h"
 #include "text/utf8.h"
 
@@ -58,6 +61,26 @@ void add_numstat_line(std::string_view line, std::pair<std::uint64_t, std::uint6
 
 }  // namespace
 
+std::optional<std::vector<std::string>> numstat_output_folders(std::string_view output) {
+  std::set<std::string> folders;
+  while (!output.empty()) {
+    std::size_t end = output.find('\n');
+    std::string_view line = output.substr(0, end);
+    output = end == std::string_view::npos ? std::string_view() : output.substr(end + 1);
+    std::size_t first = line.find('\t');
+    std::size_t second = first == std::string_view::npos ? first : line.find('\t', first + 1);
+    if (second == std::string_view::npos) continue;
+    std::string_view file = line.substr(second + 1);
+    if (file.starts_with('"')) return std::nullopt;
+    while (true) {
+      std::size_t slash = file.rfind('/');
+      file = slash == std::string_view::npos ? std::string_view() : file.substr(0, slash);
+      if (!folders.emplace(file).second || file.empty()) break;
+    }
+  }
+  return std::vector<std::string>(folders.begin(), folders.end());
+}
+
 HistoryTotalsTable parse_history_totals_output(std::string_view output) {
   HistoryTotalsTable table;
   std::pair<std::uint64_t, std::uint64_t>* current = nullptr;
@@ -79,6 +102,11 @@ HistoryTotalsTable parse_history_totals_output(std::string_view output) {
 
 Result<void> cli_history_totals(const std::filesystem::path& path,
                                 std::span<HistoryCommit> commits) {
+  return cli_history_totals(path, commits, nullptr);
+}
+
+Result<void> cli_history_totals(const std::filesystem::path& path, std::span<HistoryCommit> commits,
+                                std::optional<std::vector<std::string>>* folders) {
   if (commits.empty()) return {};
   // The first-parent change of each given commit and no other, in a format no setting moves.
   GitArguments options = {"--no-walk", "--first-parent", "--numstat", "--format=%H",
@@ -90,6 +118,7 @@ Result<void> cli_history_totals(const std::filesystem::path& path,
   GitOutput output = VM_TRY(run_git(show_run(path, std::move(options), ids)));
   VM_TRY(ensure_git_success(output));
   HistoryTotalsTable table = parse_history_totals_output(output.stdout_bytes);
+  if (folders) *folders = numstat_output_folders(output.stdout_bytes);
   for (HistoryCommit& commit : commits) {
     auto entry = table.find(commit.id);
     if (entry == table.end())
@@ -104,39 +133,73 @@ Result<void> fill_history_totals(const std::filesystem::path& path,
                                  std::span<HistoryCommit> commits,
                                  HistoryReadCandidate* candidate) {
   if (commits.empty()) return {};
-  if (!candidate) return cli_history_totals(path, commits);
-
-  static constexpr libgit2::ReadRecord kRecord{
-      .kind = "history_stats_read_backend",
-      .fields = " scope=non_merge_totals merge_stats_backend=cli"};
-  Result<std::vector<HistoryTotalsEntry>> entries = libgit2::try_library_road(
-      kRecord, [&] { return libgit2_history_totals(*candidate, commits); });
-  // After a refusal git counts every commit; otherwise only the merges the library left to it.
-  if (!entries || entries->size() != commits.size()) return cli_history_totals(path, commits);
-
-  std::vector<HistoryCommit> merges;
-  for (std::size_t i = 0; i < commits.size(); ++i)
-    if ((*entries)[i].kind == HistoryTotalsEntry::Kind::merge) {
-      HistoryCommit copy;  // git needs only the id
-      copy.id = commits[i].id;
-      merges.push_back(std::move(copy));
-    }
-  VM_TRY(cli_history_totals(path, merges));
-
-  std::size_t next_merge = 0;
+  std::optional<TotalsCacheSession> cache = TotalsCacheSession::open(path);
+  std::vector<std::size_t> missing;
   for (std::size_t i = 0; i < commits.size(); ++i) {
-    const HistoryTotalsEntry& entry = (*entries)[i];
-    if (entry.kind == HistoryTotalsEntry::Kind::totals) {
-      commits[i].additions = entry.additions;
-      commits[i].deletions = entry.deletions;
+    std::optional<CountedTotals> kept = cache ? cache->find(commits[i].id) : std::nullopt;
+    if (!kept) {
+      missing.push_back(i);
       continue;
     }
-    if (next_merge == merges.size())
-      return std::unexpected(AppError::git_failed(std::string(kMissingMergeTotals)));
-    commits[i].additions = merges[next_merge].additions;
-    commits[i].deletions = merges[next_merge].deletions;
-    ++next_merge;
+    commits[i].additions = kept->additions;
+    commits[i].deletions = kept->deletions;
   }
+  if (missing.empty()) return {};
+
+  auto read_started = std::chrono::system_clock::now();
+  std::vector<HistoryCommit> uncounted;
+  uncounted.reserve(missing.size());
+  for (std::size_t i : missing) {
+    HistoryCommit copy;  // the counts need only the id
+    copy.id = commits[i].id;
+    uncounted.push_back(std::move(copy));
+  }
+  std::vector<std::pair<std::string, CountedTotals>> counted;
+  std::vector<std::string> folders;
+  std::vector<HistoryCommit> for_git;
+  std::vector<std::size_t> for_git_at;
+  std::optional<PageTotalsCount> library;
+  if (candidate) {
+    static constexpr libgit2::ReadRecord kRecord{
+        .kind = "history_stats_read_backend",
+        .fields = " scope=page_totals merge_stats_backend=cli",
+    };
+    Result<PageTotalsCount> answer = libgit2::try_library_road(
+        kRecord, [&] { return count_page_totals(*candidate, uncounted); },
+        [](const PageTotalsCount&) {
+          return std::string(" scope=page_totals merge_stats_backend=libgit2");
+        });
+    if (answer && answer->totals.size() == uncounted.size()) library = std::move(*answer);
+  }
+  std::vector<CountedTotals> totals(uncounted.size());
+  for (std::size_t k = 0; k < uncounted.size(); ++k) {
+    if (library && library->totals[k]) {
+      totals[k] = *library->totals[k];
+      continue;
+    }
+    for_git.push_back(uncounted[k]);
+    for_git_at.push_back(k);
+  }
+  if (library) folders = std::move(library->folders);
+  // What libgit2 could not count goes to git in one run.
+  if (!for_git.empty()) {
+    std::optional<std::vector<std::string>> git_folders;
+    VM_TRY(cli_history_totals(path, for_git, &git_folders));
+    for (std::size_t g = 0; g < for_git.size(); ++g)
+      totals[for_git_at[g]] = CountedTotals{for_git[g].additions, for_git[g].deletions};
+    if (!git_folders) {
+      cache.reset();  // a path git quoted names no folder to watch
+    } else {
+      folders.insert(folders.end(), git_folders->begin(), git_folders->end());
+    }
+  }
+  counted.reserve(missing.size());
+  for (std::size_t k = 0; k < missing.size(); ++k) {
+    commits[missing[k]].additions = totals[k].additions;
+    commits[missing[k]].deletions = totals[k].deletions;
+    counted.emplace_back(uncounted[k].id, totals[k]);
+  }
+  if (cache) cache->keep(counted, folders, read_started);
   return {};
 }
 

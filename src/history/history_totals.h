@@ -5,11 +5,13 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "errors/app_error.h"
 #include "history/history_commit.h"
@@ -24,9 +26,9 @@ inline constexpr std::string_view kUnexpectedTotalsOutput = "unexpected commit t
 // Commit id -> (added, deleted), as read from one `git show --numstat` run.
 using HistoryTotalsTable = std::unordered_map<std::string, std::pair<std::uint64_t, std::uint64_t>>;
 
-// Sets additions and deletions of every commit of the page. With the libgit2 candidate the
-// commits with at most one parent are counted there and the merges by git; without it, or when
-// libgit2 steps aside, every commit is counted by git.
+// Sets additions and deletions of every commit of the page. Totals counted before are taken
+// from the cache; with the libgit2 candidate the others are counted in process, merges
+// included; what libgit2 leaves (or everything without it) is counted by one git run.
 Result<void> fill_history_totals(const std::filesystem::path& path,
                                  std::span<HistoryCommit> commits, HistoryReadCandidate* candidate);
 
@@ -34,6 +36,12 @@ Result<void> fill_history_totals(const std::filesystem::path& path,
 // "unexpected commit totals output" rather than a silent 0 and 0.
 Result<void> cli_history_totals(const std::filesystem::path& path,
                                 std::span<HistoryCommit> commits);
+// The same, and the folders of the paths git reported (nothing when git quoted a path).
+Result<void> cli_history_totals(const std::filesystem::path& path, std::span<HistoryCommit> commits,
+                                std::optional<std::vector<std::string>>* folders);
+
+// The folders ("" is the top) of the paths of numstat lines; nothing when a path is quoted.
+std::optional<std::vector<std::string>> numstat_output_folders(std::string_view output);
 
 // The numstat output of that run, in one pass: a header line of a full id (40 or 64
 // hexadecimal digits) starts a commit; numstat lines add to it; unreadable lines add nothing.

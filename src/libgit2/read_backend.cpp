@@ -2,11 +2,13 @@
 
 #include <unistd.h>
 #include <array>
+#include <mutex>
 #include <string_view>
 
 #include <fmt/format.h>
 
 #include "configuration/tool_config.h"
+#include "diagnostics/diagnostics_log.h"
 #include "platform/process_environment.h"
 #include "text/utf8.h"
 
@@ -18,6 +20,16 @@ namespace {
 constexpr std::array<std::string_view, 3> kHonouredGitVariables = {
     "GIT_PAGER", "GIT_OPTIONAL_LOCKS", "GIT_TERMINAL_PROMPT"};
 constexpr std::string_view kCustomGitReason = "Custom Git override requires CLI inspection";
+
+// A variable that blocks libgit2 moves every read to git: said once per process in the
+// diagnostics log, so that a slow session can be told from a slow repository.
+void record_blocking_variable_once(const std::string& reason) {
+  static std::once_flag recorded;
+  std::call_once(recorded, [&] {
+    record_app_diagnostic("read_backend_blocked",
+                          fmt::format("reason={} reads=cli scope=session", reason));
+  });
+}
 
 bool custom_git_variable_present() {
   return platform::process_environment_value("VELLUMARK_GIT").has_value();
@@ -59,7 +71,11 @@ std::optional<std::string> find_unsupported_git_environment_variable() {
     if (name.size() < 4 || !name.starts_with("GIT_")) continue;
     bool honoured = false;
     for (std::string_view allowed : kHonouredGitVariables) honoured |= name == allowed;
-    if (!honoured) return fmt::format("Prototype unavailable with {}; use the Git CLI", name);
+    if (!honoured) {
+      std::string reason = fmt::format("Prototype unavailable with {}; use the Git CLI", name);
+      record_blocking_variable_once(reason);
+      return reason;
+    }
   }
   return std::nullopt;
 }

@@ -26,6 +26,7 @@ struct RemoteTagRecord {
   std::optional<std::string> author_email;
 
   bool has_metadata() const { return date || author_name || author_email; }
+  bool operator==(const RemoteTagRecord&) const = default;
 };
 // Tag name to the records of the remotes that have a tag of that name, in the cache's order.
 using RemoteTagsMap = std::unordered_map<std::string, std::vector<RemoteTagRecord>>;

@@ -6,6 +6,8 @@
 #include "errors/try.h"
 #include "references/reference_git_reader.h"
 #include "repository/inspect_repository.h"
+#include "repository/repository_stamp.h"
+#include "repository/snapshot_cache.h"
 
 namespace vellumark {
 namespace {
@@ -31,6 +33,27 @@ bool is_trunk_name(std::string_view branch) {
   return std::find(kTrunks.begin(), kTrunks.end(), branch) != kTrunks.end();
 }
 
+// One listing under the stamp it was read with, and the remote tags it took in: a listing that
+// shows tags is kept only while the remote-tag cache still answers the same.
+struct KeptListing {
+  std::vector<ReferenceEntry> references;
+  bool has_tags = false;
+  RemoteTagsMap remote_tags;
+};
+
+constexpr std::size_t kKeptListings = 32;
+// About what a listing of a few thousand references holds.
+constexpr std::size_t kListingBudgetBytes = 64u << 20;
+
+StampedCache<KeptListing>& kept_listings() {
+  static StampedCache<KeptListing> cache(kKeptListings, kListingBudgetBytes);
+  return cache;
+}
+
+std::size_t listing_weight(const std::vector<ReferenceEntry>& references) {
+  return sizeof(ReferenceEntry) * references.size() * 2 + 1;
+}
+
 }  // namespace
 
 void sort_references_for_listing(std::vector<ReferenceEntry>& references) {
@@ -46,9 +69,32 @@ void sort_references_for_listing(std::vector<ReferenceEntry>& references) {
 Result<std::vector<ReferenceEntry>> read_repository_references(
     const std::filesystem::path& repository) {
   // The one reader is git's for-each-ref; a library reader would be chosen here, by the read
-  // backend, falling back to git when it refuses.
-  return read_references_with_git(repository);
+  // backend, falling back to git when it refuses. What it read is kept until git changes a
+  // reference, the configuration (upstreams) or the remote tags it showed.
+  std::optional<RepositoryLocation> location = locate_repository(repository);
+  if (!location) return read_references_with_git(repository);
+  RepositoryStamp stamp = stamp_repository(*location);
+  const std::string& key = repository.native();
+  if (std::shared_ptr<const KeptListing> kept = kept_listings().find(key, stamp)) {
+    if (!kept->has_tags || kept->remote_tags == lookup_remote_tags(repository))
+      return kept->references;
+  }
+  auto listing = std::make_shared<KeptListing>();
+  RemoteTagsMap* taken = &listing->remote_tags;
+  listing->references =
+      VM_TRY(read_references_with_git(repository, [taken](const std::filesystem::path& path) {
+        *taken = lookup_remote_tags(path);
+        return *taken;
+      }));
+  listing->has_tags = std::ranges::any_of(listing->references, [](const ReferenceEntry& entry) {
+    return entry.kind == ReferenceKind::tag;
+  });
+  std::size_t weight = listing_weight(listing->references);
+  kept_listings().store(key, std::move(stamp), listing, weight);
+  return listing->references;
 }
+
+void clear_reference_listing_cache() { kept_listings().clear(); }
 
 std::vector<ReferenceEntry> filter_listed_references(std::vector<ReferenceEntry> references,
                                                      const ReferenceFilterIndex* index,
@@ -124,7 +170,7 @@ Result<ReferenceQueryResult> query_references(const std::filesystem::path& repos
 
 Result<ReferenceQueryResult> query_repository_references_work(const std::filesystem::path& path,
                                                               std::string_view query) {
-  RepositorySnapshot snapshot = VM_TRY(inspect_repository_retrying(path));
+  RepositorySnapshot snapshot = VM_TRY(inspect_repository_cached(path));
   return query_references(snapshot.path, query);
 }
 

@@ -41,6 +41,9 @@ inline Result<std::vector<ReferenceEntry>> choose_reference_read_backend(
   return read_repository_references(repository);
 }
 
+// Forgets every kept listing (tests).
+void clear_reference_listing_cache();
+
 // The listing, filtered by the query.
 Result<ReferenceQueryResult> query_references(const std::filesystem::path& repository,
                                               std::string_view query);

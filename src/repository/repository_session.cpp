@@ -149,10 +149,13 @@ Result<std::vector<RecentRepository>> forget_recent_repository(RepositorySetting
 }
 
 std::vector<RecentRepository> build_recent_repository_entries(
-    const std::vector<std::string>& paths) {
+    const std::vector<std::string>& paths, const RepositorySnapshot* just_inspected) {
   std::vector<RecentRepository> entries;
   for (const std::string& path : paths) {
-    auto snapshot = inspect_repository_retrying(path);
+    // The repository just opened is listed with the snapshot already taken.
+    Result<RepositorySnapshot> snapshot = just_inspected && path == just_inspected->path
+                                              ? Result<RepositorySnapshot>(*just_inspected)
+                                              : inspect_repository_retrying(path);
     if (snapshot) {
       entries.push_back({path, snapshot->name, true, std::move(*snapshot)});
     } else {
@@ -190,8 +193,9 @@ Result<OpenedRepositoryState> open_repository_at(RepositorySettingsStore& store,
                                                  const std::string& path) {
   RepositorySnapshot snapshot = VM_TRY(inspect_repository_retrying(path));
   RepositorySettings settings = VM_TRY(remember_opened_repository(store, snapshot.path));
-  return OpenedRepositoryState{std::move(snapshot),
-                               build_recent_repository_entries(settings.recent_paths)};
+  std::vector<RecentRepository> recent =
+      build_recent_repository_entries(settings.recent_paths, &snapshot);
+  return OpenedRepositoryState{std::move(snapshot), std::move(recent)};
 }
 
 }  // namespace vellumark

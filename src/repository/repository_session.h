@@ -28,9 +28,10 @@ struct OpenedRepositoryState {
   std::vector<RecentRepository> recent_repositories;
 };
 
-// Every recent path inspected again; one that fails is listed as unavailable.
+// Every recent path inspected again (the one just inspected, if given, is not); one that
+// fails is listed as unavailable.
 std::vector<RecentRepository> build_recent_repository_entries(
-    const std::vector<std::string>& paths);
+    const std::vector<std::string>& paths, const RepositorySnapshot* just_inspected = nullptr);
 
 // Restores the tabs of the last session (and the launch path, once per process); saved.
 Result<RepositoryBootstrapState> restore_repository_session(RepositorySettingsStore& store);

@@ -90,19 +90,27 @@ Result<std::vector<WorkingTreeStatusEntry>> read_porcelain_v1_status(
   return entries;
 }
 
+Result<StatusRead> read_cli_status_read(const std::filesystem::path& repository) {
+  std::uint64_t generation = tool_configuration_generation();
+  if (porcelain_v1_fallback_holds_for(generation))
+    return StatusRead{VM_TRY(read_porcelain_v1_status(repository)), {}};
+  Result<GitOutput> run = run_git_checked(status_run(repository, StatusFormat::V2));
+  Result<std::vector<StatusRecord>> v2 =
+      run ? parse_status_v2(run->stdout_bytes)
+          : Result<std::vector<StatusRecord>>(std::unexpected(run.error()));
+  if (v2) {
+    std::vector<WorkingTreeStatusEntry> entries = status_entries(*v2);
+    return StatusRead{std::move(entries), std::move(*v2)};
+  }
+  Result<std::vector<WorkingTreeStatusEntry>> v1 = read_porcelain_v1_status(repository);
+  if (!v1) return std::unexpected(v2.error());
+  porcelain_v1_fallback.store(generation + 1, std::memory_order_relaxed);
+  return StatusRead{std::move(*v1), {}};
+}
+
 Result<std::vector<WorkingTreeStatusEntry>> read_cli_status_records(
     const std::filesystem::path& repository) {
-  std::uint64_t generation = tool_configuration_generation();
-  if (porcelain_v1_fallback_holds_for(generation)) return read_porcelain_v1_status(repository);
-  Result<GitOutput> run = run_git_checked(status_run(repository, StatusFormat::V2));
-  Result<std::vector<WorkingTreeStatusEntry>> v2 =
-      run ? parse_porcelain_v2_status(run->stdout_bytes)
-          : Result<std::vector<WorkingTreeStatusEntry>>(std::unexpected(run.error()));
-  if (v2) return v2;
-  Result<std::vector<WorkingTreeStatusEntry>> v1 = read_porcelain_v1_status(repository);
-  if (!v1) return v2;
-  porcelain_v1_fallback.store(generation + 1, std::memory_order_relaxed);
-  return v1;
+  return std::move(VM_TRY(read_cli_status_read(repository)).entries);
 }
 
 Result<std::vector<WorkingTreeStatusEntry>> read_status_with_ignored(

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "errors/app_error.h"
+#include "git_command/verbs/git_status.h"
 #include "working_tree/working_tree_status_entry.h"
 
 namespace vellumark {
@@ -23,6 +24,14 @@ Result<std::vector<WorkingTreeStatusEntry>> read_porcelain_v1_status(
 // Entries without line counts and without ignored paths; v2 first unless a git refused it.
 Result<std::vector<WorkingTreeStatusEntry>> read_cli_status_records(
     const std::filesystem::path& repository);
+// The entries with the records they came from, one each and in order (v2 only: a read that
+// fell back to v1 has no records).
+struct StatusRead {
+  std::vector<WorkingTreeStatusEntry> entries;
+  std::vector<StatusRecord> records;
+};
+Result<StatusRead> read_cli_status_read(const std::filesystem::path& repository);
+
 // read_cli_status_records, then the ignored paths (folders end in "/").
 Result<std::vector<WorkingTreeStatusEntry>> read_status_with_ignored(
     const std::filesystem::path& repository);

@@ -14,6 +14,7 @@
 #include "lib/run_beside.h"
 #include "text/utf8.h"
 #include "working_tree/cli_status.h"
+#include "working_tree/kept_line_counts.h"
 
 namespace vellumark {
 namespace {
@@ -141,9 +142,9 @@ Result<void> apply_line_counts(const std::filesystem::path& repository,
 Result<std::vector<WorkingTreeStatusEntry>> read_cli_status_with_counts(
     const std::filesystem::path& repository,
     const std::optional<std::filesystem::path>& worktree_root) {
-  std::vector<WorkingTreeStatusEntry> entries = VM_TRY(read_cli_status_records(repository));
-  VM_TRY(apply_line_counts(repository, worktree_root, entries));
-  return entries;
+  StatusRead read = VM_TRY(read_cli_status_read(repository));
+  VM_TRY(apply_kept_line_counts(repository, worktree_root, read.entries, read.records));
+  return std::move(read.entries);
 }
 
 Result<std::vector<WorkingTreeStatusEntry>> working_tree_status_with_counts(

@@ -1,13 +1,13 @@
 #include "working_tree/working_tree_status_query.h"
 
-#include "repository/inspect_repository.h"
+#include "repository/snapshot_cache.h"
 #include "working_tree/status_backend.h"
 
 namespace vellumark {
 
 Result<WorkingTreeStatus> query_working_tree_status_work(const std::string& path,
                                                          std::uint64_t generation) {
-  RepositorySnapshot snapshot = VM_TRY(inspect_repository_retrying(path));
+  RepositorySnapshot snapshot = VM_TRY(inspect_repository_cached(path));
   if (snapshot.is_bare)
     return std::unexpected(AppError::git_failed("bare repositories do not have a working tree"));
   std::optional<std::filesystem::path> root;

@@ -156,18 +156,15 @@ TEST_F(HistoryTotalsTest, KnownChangesHaveTheirOwnCounts) {
   EXPECT_EQ(by_subject, expected);
 }
 
-// With no merge on the page the libgit2 road answers alone: git could not even run here.
-TEST_F(HistoryTotalsTest, LibraryPageWithoutMergesStartsNoGit) {
+// The libgit2 road counts the whole page, merges included: git could not even run here.
+TEST_F(HistoryTotalsTest, LibraryPageStartsNoGit) {
   auto candidate = open_libgit2_history_candidate(repository_);
   ASSERT_TRUE(candidate) << candidate.error().text();
   std::vector<HistoryCommit> commits = page_of(repository_);
-  std::erase_if(commits, [](const HistoryCommit& commit) { return commit.parents.size() > 1; });
   ASSERT_TRUE(fill_history_totals(root_.path() / "no-repository-here", commits, &*candidate));
-  EXPECT_EQ(Totals(commits.back().additions, commits.back().deletions), Totals(3, 0));
-
-  std::vector<HistoryCommit> with_merge = page_of(repository_);
-  auto failed = fill_history_totals(root_.path() / "no-repository-here", with_merge, &*candidate);
-  EXPECT_FALSE(failed) << "a merge must be counted by git";
+  for (const HistoryCommit& commit : commits)
+    EXPECT_EQ(Totals(commit.additions, commit.deletions), reference_totals(repository_, commit.id))
+        << subject_of(repository_, commit.id);
 }
 
 TEST_F(HistoryTotalsTest, DiagnosticsNameTheRoadThatCounted) {
@@ -189,10 +186,11 @@ TEST_F(HistoryTotalsTest, DiagnosticsNameTheRoadThatCounted) {
   std::vector<std::string> lines = records();
   ASSERT_EQ(lines.size(), before + 2);
   EXPECT_NE(lines[before].find(" history_stats_read_backend backend=libgit2 "
-                               "scope=non_merge_totals merge_stats_backend=cli elapsed_ms="),
+                               "scope=page_totals merge_stats_backend=libgit2 elapsed_ms="),
             std::string::npos)
       << lines[before];
-  EXPECT_NE(lines[before + 1].find(" backend=cli_fallback scope=non_merge_totals "),
+  EXPECT_NE(lines[before + 1].find(" backend=cli_fallback scope=page_totals "
+                                   "merge_stats_backend=cli elapsed_ms="),
             std::string::npos)
       << lines[before + 1];
 }

@@ -1,11 +1,14 @@
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "diagnostics/diagnostics_log.h"
 #include "libgit2/read_backend.h"
 #include "repository/repository_records.h"
 #include "repository/repository_test_support.h"
+#include "support/temp_dir.h"
 
 namespace vellumark {
 namespace {
@@ -71,6 +74,23 @@ TEST(GitEnvironmentBlocker, NamesTheFirstVariableLibgit2WouldNotHonour) {
   EXPECT_EQ(libgit2_read_blocker(), "Prototype unavailable with GIT_DIR; use the Git CLI");
   // The choice itself still says libgit2: the blocker is asked separately.
   EXPECT_EQ(resolve_read_backend().backend, ReadBackend::libgit2);
+}
+
+// Every read of the session goes to git then; the log says why once, not once per read.
+TEST(GitEnvironmentBlocker, TheReasonIsWrittenOncePerSession) {
+  testing::WithoutGitVariables no_git_variables;
+  testing::TempDir data;
+  init_app_diagnostics(data.path(), true);
+  ScopedVariable certificates("GIT_SSL_CAINFO", "/etc/ssl/certs/ca-certificates.crt");
+  for (int read = 0; read < 3; ++read)
+    EXPECT_EQ(libgit2_read_blocker(), "Prototype unavailable with GIT_SSL_CAINFO; use the Git CLI");
+  std::vector<std::string> records =
+      testing::diagnostics_records(*app_diagnostics_log_path(), "read_backend_blocked");
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_NE(records[0].find("reason=Prototype unavailable with GIT_SSL_CAINFO; use the Git CLI "
+                            "reads=cli scope=session"),
+            std::string::npos)
+      << records[0];
 }
 
 }  // namespace

@@ -251,3 +251,37 @@ TEST_F(VellumarkCall, UsageErrors) {
 
 }  // namespace
 }  // namespace vellumark
+
+namespace vellumark {
+namespace {
+
+TEST_F(VellumarkCall, BatchAnswersEveryLineInOrderInOneProcess) {
+  const std::string input =
+      "show_main_window {}\n"
+      "push_tag {}\n"
+      "\n"
+      "nope\n"
+      "show_main_window\n";
+  testing::ProgramOptions options;
+  options.environment["HOME"] = home_.path().string();
+  auto result = testing::run_program(
+      {"/bin/sh", "-c", "printf '%s' \"$1\" | exec \"$2\" --data-dir \"$3\" --batch", "sh", input,
+       testing::built_program("tools/vellumark-call"), data_.path().string()},
+      options);
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(result.out,
+            "{\"reply\":null}\n"
+            "{\"error\":\"invalid args `path` for command `push_tag`: command push_tag missing "
+            "required key path\"}\n"
+            "{\"error\":\"Command nope not found\"}\n"
+            "{\"reply\":null}\n");
+
+  auto bad = testing::run_program(
+      {"/bin/sh", "-c", "printf 'show_main_window {' | exec \"$1\" --data-dir \"$2\" --batch", "sh",
+       testing::built_program("tools/vellumark-call"), data_.path().string()},
+      options);
+  EXPECT_EQ(bad.exit_status, 2);
+}
+
+}  // namespace
+}  // namespace vellumark

@@ -10,6 +10,14 @@ GitRun numstat_run(const std::filesystem::path& repository, bool cached) {
   return run;
 }
 
+GitRun numstat_run(const std::filesystem::path& repository, bool cached,
+                   std::span<const std::string> paths) {
+  GitRun run = numstat_run(repository, cached);
+  run.arguments.emplace_back("--");
+  for (const std::string& path : paths) run.arguments.push_back(":(literal)" + path);
+  return run;
+}
+
 std::optional<std::vector<NumstatRecord>> parse_numstat(std::string_view output) {
   std::vector<NumstatRecord> records;
   auto next_piece = [&output]() -> std::optional<std::string_view> {

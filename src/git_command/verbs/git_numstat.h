@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -25,6 +26,9 @@ struct NumstatRecord {
 // The working tree against the index, or with `cached` the index against HEAD; no textconv
 // or external diff driver of the user changes the counts.
 GitRun numstat_run(const std::filesystem::path& repository, bool cached);
+// The same for these paths alone, each a literal pathspec after "--".
+GitRun numstat_run(const std::filesystem::path& repository, bool cached,
+                   std::span<const std::string> paths);
 
 // Records of "--numstat -z" output; none when a record has fewer than two tabs or a rename
 // lacks its paths.

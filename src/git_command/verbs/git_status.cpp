@@ -27,7 +27,7 @@ std::vector<std::string_view> split_fields(std::string_view record, std::size_t 
 
 StatusRecord tracked_record(StatusRecord::Kind kind, std::string_view xy,
                             std::string_view submodule, std::string_view path) {
-  return StatusRecord{kind, std::string(xy), std::string(submodule), std::string(path), {}};
+  return StatusRecord{kind, std::string(xy), std::string(submodule), std::string(path), {}, {}, {}};
 }
 
 StatusRecord path_record(bool untracked, std::string_view path) {
@@ -74,8 +74,11 @@ Result<std::vector<StatusRecord>> parse_status_v2(std::string_view output) {
       case '1': {
         auto fields = split_fields(record, 9);
         if (fields.size() < 9) return std::unexpected(unexpected_record(record));
-        parsed.push_back(
-            tracked_record(StatusRecord::Kind::Changed, fields[1], fields[2], fields[8]));
+        StatusRecord changed =
+            tracked_record(StatusRecord::Kind::Changed, fields[1], fields[2], fields[8]);
+        changed.head_object = fields[6];
+        changed.index_object = fields[7];
+        parsed.push_back(std::move(changed));
         break;
       }
       case '2': {
@@ -85,6 +88,8 @@ Result<std::vector<StatusRecord>> parse_status_v2(std::string_view output) {
         StatusRecord renamed =
             tracked_record(StatusRecord::Kind::Renamed, fields[1], fields[2], fields[9]);
         renamed.original_path = std::string(records[++i]);
+        renamed.head_object = fields[6];
+        renamed.index_object = fields[7];
         parsed.push_back(std::move(renamed));
         break;
       }

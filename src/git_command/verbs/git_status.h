@@ -23,6 +23,10 @@ struct StatusRecord {
   std::string submodule;  // v2's submodule field ("N..." when not one); "N..." for v1
   std::string path;
   std::optional<std::string> original_path;  // renames and copies
+  // v2's object names of the path in HEAD and in the index ("1" and "2" records), empty
+  // otherwise: what a change's line counts are known by.
+  std::string head_object;
+  std::string index_object;
   bool operator==(const StatusRecord&) const = default;
 };
 

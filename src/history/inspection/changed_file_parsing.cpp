@@ -127,4 +127,25 @@ std::vector<ChangedFile> collect_changed_file_map(const std::vector<RawChangeRec
   return files;
 }
 
+std::pair<std::string_view, std::string_view> split_raw_and_numstat(std::string_view output) {
+  std::size_t at = 0;
+  // A raw record is a header that begins with ":" and ends with the status, then one path, or
+  // two for a rename or a copy.
+  while (at < output.size() && output[at] == ':') {
+    std::size_t header_end = output.find('\0', at);
+    if (header_end == std::string_view::npos) break;
+    std::string_view header = output.substr(at, header_end - at);
+    std::size_t space = header.rfind(' ');
+    char status =
+        space == std::string_view::npos || space + 1 >= header.size() ? '\0' : header[space + 1];
+    at = header_end + 1;
+    int paths = status == 'R' || status == 'C' ? 2 : 1;
+    for (int i = 0; i < paths && at < output.size(); ++i) {
+      std::size_t end = output.find('\0', at);
+      at = end == std::string_view::npos ? output.size() : end + 1;
+    }
+  }
+  return {output.substr(0, at), output.substr(at)};
+}
+
 }  // namespace vellumark

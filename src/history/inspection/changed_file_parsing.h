@@ -32,6 +32,9 @@ struct DiffLineCounts {
 using DiffStatisticsMap = std::map<std::string, DiffLineCounts>;
 
 Result<std::vector<RawChangeRecord>> parse_changed_file_records(std::string_view raw);
+// The output of one "--raw --numstat -z" run cut where the raw records end and the numstat
+// records begin (git puts nothing between them).
+std::pair<std::string_view, std::string_view> split_raw_and_numstat(std::string_view output);
 Result<DiffStatisticsMap> parse_diff_numstat_records(std::string_view numstat);
 // One file per raw record, in the raw listing's order.
 std::vector<ChangedFile> collect_changed_file_map(const std::vector<RawChangeRecord>& records,

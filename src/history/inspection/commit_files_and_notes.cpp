@@ -8,9 +8,8 @@
 namespace vellumark {
 namespace {
 
-// The two listings differ only in their format option.
-GitArguments listing_arguments(std::string_view commit, const std::optional<std::string>& parent,
-                               std::string_view format) {
+// The raw listing and the line counts of the change, in one output.
+GitArguments listing_arguments(std::string_view commit, const std::optional<std::string>& parent) {
   GitArguments arguments;
   if (parent) {
     arguments = {"diff", "--no-ext-diff", "--no-textconv", "--no-color", "-r", "-M", "-C"};
@@ -18,7 +17,8 @@ GitArguments listing_arguments(std::string_view commit, const std::optional<std:
     arguments = {"diff-tree", "--root", "--no-commit-id", "--no-textconv", "--no-color", "-r",
                  "-M",        "-C"};
   }
-  arguments.emplace_back(format);
+  arguments.emplace_back("--raw");
+  arguments.emplace_back("--numstat");
   arguments.emplace_back("-z");
   arguments.emplace_back("--end-of-options");
   if (parent) arguments.push_back(*parent);
@@ -32,12 +32,12 @@ GitArguments listing_arguments(std::string_view commit, const std::optional<std:
 Result<CommitFilesAndNote> read_commit_files_and_notes_with_git(
     const std::filesystem::path& repository, std::string_view commit,
     const std::optional<std::string>& parent, bool with_note) {
-  GitOutput raw =
-      VM_TRY(run_git_read(repository_run(repository, listing_arguments(commit, parent, "--raw"))));
-  std::vector<RawChangeRecord> records = VM_TRY(parse_changed_file_records(raw.stdout_bytes));
-  GitOutput numstat = VM_TRY(
-      run_git_read(repository_run(repository, listing_arguments(commit, parent, "--numstat"))));
-  DiffStatisticsMap statistics = VM_TRY(parse_diff_numstat_records(numstat.stdout_bytes));
+  // One run prints both listings, so renames and copies are looked for once.
+  GitOutput listed =
+      VM_TRY(run_git_read(repository_run(repository, listing_arguments(commit, parent))));
+  auto [raw, numstat] = split_raw_and_numstat(listed.stdout_bytes);
+  std::vector<RawChangeRecord> records = VM_TRY(parse_changed_file_records(raw));
+  DiffStatisticsMap statistics = VM_TRY(parse_diff_numstat_records(numstat));
   CommitFilesAndNote answer;
   answer.files = collect_changed_file_map(records, statistics);
   if (with_note) {

@@ -143,6 +143,21 @@ Result<std::string> commit_record_fields(git_commit* commit) {
   return record;
 }
 
+// The records of the commits, in the order given, from the seven fields git log would print.
+Result<std::vector<HistoryCommit>> records_of_commits(git_repository* repository,
+                                                      std::span<const git_oid> page,
+                                                      const CommitDecorations& decorations) {
+  std::vector<HistoryCommit> records;
+  records.reserve(page.size());
+  for (const git_oid& id : page) {
+    const libgit2::Commit commit = VM_TRY(lookup_commit(repository, id));
+    const std::string fields = VM_TRY(commit_record_fields(commit.get()));
+    std::vector<HistoryCommit> parsed = VM_TRY(parse_commit_history_records(fields, decorations));
+    for (HistoryCommit& record : parsed) records.push_back(std::move(record));
+  }
+  return records;
+}
+
 }  // namespace
 
 Result<HistoryPageRead> read_history_page_with_libgit2(HistoryReadCandidate& candidate,
@@ -166,13 +181,17 @@ Result<HistoryPageRead> read_history_page_with_libgit2(HistoryReadCandidate& can
     read.order_strategy = kDateOrder;
   }
 
-  for (const git_oid& id : *page) {
-    const libgit2::Commit commit = VM_TRY(lookup_commit(repository, id));
-    const std::string fields = VM_TRY(commit_record_fields(commit.get()));
-    std::vector<HistoryCommit> records = VM_TRY(parse_commit_history_records(fields, decorations));
-    for (HistoryCommit& record : records) read.records.push_back(std::move(record));
-  }
+  read.records = VM_TRY(records_of_commits(repository, *page, decorations));
   return read;
+}
+
+Result<std::vector<HistoryCommit>> read_history_records_by_id_with_libgit2(
+    HistoryReadCandidate& candidate, std::span<const std::string> ids,
+    const CommitDecorations& decorations) {
+  std::vector<git_oid> page;
+  page.reserve(ids.size());
+  for (const std::string& id : ids) page.push_back(VM_TRY(parse_object_id(id)));
+  return records_of_commits(candidate.repository.get(), page, decorations);
 }
 
 }  // namespace vellumark

@@ -44,4 +44,9 @@ Result<HistoryPageRead> read_history_page_with_libgit2(HistoryReadCandidate& can
                                                        std::uint64_t skip, std::uint64_t max_count,
                                                        const CommitDecorations& decorations);
 
+// The records of the commits with these ids, in this order (an open walk gave the order).
+Result<std::vector<HistoryCommit>> read_history_records_by_id_with_libgit2(
+    HistoryReadCandidate& candidate, std::span<const std::string> ids,
+    const CommitDecorations& decorations);
+
 }  // namespace vellumark

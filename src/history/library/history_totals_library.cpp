@@ -9,6 +9,7 @@
 #include <git2.h>
 
 #include "history/library/history_read_candidate.h"
+#include "history/library/page_totals_counter.h"
 #include "libgit2/attribute_files.h"
 #include "libgit2/objects.h"
 #include "libgit2/repository_checks.h"
@@ -100,12 +101,6 @@ Result<void> check_deltas(git_diff* diff, AttributeFolders& folders) {
     }
   }
   return {};
-}
-
-// Git's own test: a NUL byte among the first 8,000. libgit2's test also calls text with many
-// control characters binary, which git counts.
-bool looks_binary_to_git(std::string_view bytes) {
-  return bytes.substr(0, 8'000).find('\0') != std::string_view::npos;
 }
 
 // Lines as git counts them: line feeds, plus one for a last line without one.

@@ -1,0 +1,223 @@
+#include "history/history_open_walk.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "git_command/git_runner.h"
+#include "git_command/verbs/git_log.h"
+#include "history/history_record_read.h"
+
+namespace vellumark {
+namespace {
+
+// A walk of a million commits holds git's own walk state; two such walks at most, and two more.
+constexpr std::size_t kOpenWalks = 4;
+// Ids kept behind the furthest page asked for (a page asks again for the one before it) and
+// read ahead of it (so that the next page finds its ids waiting).
+constexpr std::uint64_t kKeptBehind = 1'024;
+constexpr std::uint64_t kReadAhead = 4'096;
+// However busy, a walk ends after this long.
+constexpr GitRunDeadline kOpenWalkDeadline{std::chrono::minutes(30),
+                                           "History walk ended after 30 minutes."};
+
+std::atomic<std::int64_t> idle_ms{60'000};
+
+class OpenWalk {
+ public:
+  OpenWalk(std::filesystem::path path, std::vector<std::string> targets, std::uint64_t start)
+      : front_(start), wanted_end_(start) {
+    thread_ = std::thread([this, path = std::move(path), targets = std::move(targets), start] {
+      run(path, targets, start);
+    });
+  }
+  ~OpenWalk() {
+    {
+      std::lock_guard guard(lock_);
+      closing_ = true;
+    }
+    // A git still walking before its first line ends at the runner's next tick.
+    cancel_->store(true);
+    changed_.notify_all();
+    thread_.join();
+  }
+  OpenWalk(const OpenWalk&) = delete;
+  OpenWalk& operator=(const OpenWalk&) = delete;
+
+  // Whether the walk still holds, or will reach, the offset.
+  bool serves(std::uint64_t offset) {
+    std::lock_guard guard(lock_);
+    if (offset < front_) return false;
+    if (offset > front_ + ids_.size() + kReadAhead) return false;  // too far ahead to wait for
+    return !failed_ || offset < front_ + ids_.size();
+  }
+
+  // Nothing when the walk stopped (idle, or closed) before it reached the end asked for.
+  std::optional<Result<std::vector<std::string>>> ids(std::uint64_t offset, std::uint64_t count) {
+    std::unique_lock guard(lock_);
+    std::uint64_t end = offset + count;
+    wanted_end_ = std::max(wanted_end_, end);
+    changed_.notify_all();
+    changed_.wait(guard, [&] { return ended_ || front_ + ids_.size() >= end; });
+    bool short_of_end = front_ + ids_.size() < end;
+    if (failed_ && short_of_end) return Result<std::vector<std::string>>(std::unexpected(*failed_));
+    if (stopped_ && short_of_end) return std::nullopt;
+    std::vector<std::string> answer;
+    for (std::uint64_t at = offset; at < end && at < front_ + ids_.size(); ++at)
+      answer.push_back(ids_[at - front_]);
+    // What lies further back than a page will ask for again is let go.
+    while (front_ + kKeptBehind < offset && !ids_.empty()) {
+      ids_.pop_front();
+      ++front_;
+    }
+    return Result<std::vector<std::string>>(std::move(answer));
+  }
+
+ private:
+  void run(const std::filesystem::path& path, const std::vector<std::string>& targets,
+           std::uint64_t start) {
+    GitArguments options = {"--date-order"};
+    if (start > 0) options.push_back("--skip=" + std::to_string(start));
+    GitRun run = rev_list_run(path, std::move(options), targets);
+    run.deadline = kOpenWalkDeadline;
+    run.cancel = cancel_;
+    std::string pending;
+    GitStdoutSink sink;
+    sink.take = [&](std::string_view bytes) { return take(bytes, pending); };
+    run.stdout_sink = &sink;
+    Result<GitOutput> output = run_git(run);
+    std::lock_guard guard(lock_);
+    if (!output) {
+      if (closing_ || idle_)
+        stopped_ = true;
+      else
+        failed_ = output.error();
+    } else if (auto success = ensure_git_success(*output); !success && !stopped_) {
+      failed_ = success.error();
+    }
+    ended_ = true;
+    changed_.notify_all();
+  }
+
+  // Takes the ids of whole lines; then waits while enough is read ahead of the pages asked for.
+  bool take(std::string_view bytes, std::string& pending) {
+    pending.append(bytes);
+    std::unique_lock guard(lock_);
+    std::size_t start = 0;
+    for (std::size_t end; (end = pending.find('\n', start)) != std::string::npos; start = end + 1)
+      if (end > start) ids_.emplace_back(pending.substr(start, end - start));
+    pending.erase(0, start);
+    changed_.notify_all();
+    auto enough = [&] { return front_ + ids_.size() >= wanted_end_ + kReadAhead; };
+    while (enough() && !closing_) {
+      auto wait = std::chrono::milliseconds(idle_ms.load(std::memory_order_relaxed));
+      if (changed_.wait_for(guard, wait) == std::cv_status::timeout && enough()) {
+        idle_ = true;
+        break;
+      }
+    }
+    stopped_ = closing_ || idle_;
+    return !stopped_;
+  }
+
+  std::mutex lock_;
+  std::condition_variable changed_;
+  std::deque<std::string> ids_;
+  std::uint64_t front_;       // the raw offset of ids_.front()
+  std::uint64_t wanted_end_;  // the furthest end a page asked for
+  bool closing_ = false;
+  bool idle_ = false;
+  bool stopped_ = false;
+  bool ended_ = false;
+  std::optional<AppError> failed_;
+  CancellationFlag cancel_ = std::make_shared<std::atomic<bool>>(false);
+  std::thread thread_;
+};
+
+struct Walks {
+  std::mutex lock;
+  std::list<std::pair<std::string, std::shared_ptr<OpenWalk>>> open;  // most recent first
+};
+
+Walks& walks() {
+  static Walks all;
+  return all;
+}
+
+std::string walk_key(const std::filesystem::path& path, const std::vector<std::string>& targets) {
+  std::string key = path.native();
+  for (const std::string& target : targets) key += '\0' + target;
+  return key;
+}
+
+}  // namespace
+
+std::optional<Result<std::vector<std::string>>> open_walk_ids(const std::filesystem::path& path,
+                                                              std::span<const HistoryRoot> roots,
+                                                              std::uint64_t offset,
+                                                              std::uint64_t count) {
+  // git reads --skip as a C int: an offset past that is past the end, which the usual read says.
+  constexpr std::uint64_t kGitCountLimit = 2'147'483'647;
+  if (roots.empty() || offset > kGitCountLimit || count > kGitCountLimit) return std::nullopt;
+  // The walk starts from the commits the roots named when the page's cursor was made: those
+  // never change, so a walk serves every page of that cursor whatever moves meanwhile.
+  std::vector<std::string> targets;
+  for (const HistoryRoot& root : roots) targets.push_back(root.target);
+  std::string key = walk_key(path, targets);
+
+  std::shared_ptr<OpenWalk> walk;
+  std::shared_ptr<OpenWalk> retired;
+  {
+    Walks& all = walks();
+    std::lock_guard guard(all.lock);
+    for (auto it = all.open.begin(); it != all.open.end(); ++it) {
+      if (it->first != key) continue;
+      if (it->second->serves(offset)) {
+        walk = it->second;
+        all.open.splice(all.open.begin(), all.open, it);
+      } else {
+        retired = std::move(it->second);
+        all.open.erase(it);
+      }
+      break;
+    }
+    if (!walk) {
+      if (offset == 0) return std::nullopt;
+      walk = std::make_shared<OpenWalk>(path, targets, offset);
+      all.open.emplace_front(key, walk);
+      if (all.open.size() > kOpenWalks) {
+        retired = std::move(all.open.back().second);
+        all.open.pop_back();
+      }
+    }
+  }
+  retired.reset();  // joined outside the lock
+  std::optional<Result<std::vector<std::string>>> answer = walk->ids(offset, count);
+  if (!answer) {
+    // It stopped before reaching the page: the next page starts a walk of its own.
+    Walks& all = walks();
+    std::lock_guard guard(all.lock);
+    all.open.remove_if([&](const auto& entry) { return entry.second == walk; });
+  }
+  return answer;
+}
+
+void close_open_walks() {
+  std::list<std::pair<std::string, std::shared_ptr<OpenWalk>>> closing;
+  {
+    Walks& all = walks();
+    std::lock_guard guard(all.lock);
+    closing.swap(all.open);
+  }
+}
+
+void set_open_walk_idle_time(std::chrono::milliseconds idle) {
+  idle_ms.store(idle.count(), std::memory_order_relaxed);
+}
+
+}  // namespace vellumark

@@ -1,0 +1,143 @@
+#include "history/history_totals_cache.h"
+
+#include <list>
+#include <mutex>
+#include <set>
+#include <unordered_map>
+
+namespace vellumark {
+namespace {
+
+namespace fs = std::filesystem;
+
+// About 60 bytes a commit: a quarter of a million commits stay under 16 MiB.
+constexpr std::size_t kKeptCommits = 250'000;
+constexpr std::size_t kKeptRepositories = 8;
+// A repository whose pages touched more folders than this is not watched folder by folder.
+constexpr std::size_t kWatchedFolders = 20'000;
+
+}  // namespace
+
+struct TotalsCacheSession::Repository {
+  std::mutex lock;
+  RepositoryStamp rules;
+  std::set<std::string> folders;
+  std::unordered_map<std::string, CountedTotals> totals;
+};
+
+namespace {
+
+struct Registry {
+  std::mutex lock;
+  std::list<std::pair<std::string, std::shared_ptr<TotalsCacheSession::Repository>>> order;
+};
+
+Registry& registry() {
+  static Registry kept;
+  return kept;
+}
+
+std::shared_ptr<TotalsCacheSession::Repository> repository_entry(const std::string& key) {
+  Registry& kept = registry();
+  std::lock_guard guard(kept.lock);
+  for (auto it = kept.order.begin(); it != kept.order.end(); ++it) {
+    if (it->first != key) continue;
+    kept.order.splice(kept.order.begin(), kept.order, it);
+    return kept.order.front().second;
+  }
+  kept.order.emplace_front(key, std::make_shared<TotalsCacheSession::Repository>());
+  if (kept.order.size() > kKeptRepositories) kept.order.pop_back();
+  return kept.order.front().second;
+}
+
+std::vector<fs::path> rule_files(const RepositoryLocation& location,
+                                 const std::set<std::string>& folders) {
+  // The index holds the ".gitattributes" git reads where the working tree lacks one.
+  std::vector<fs::path> files = {location.inspected, location.git_directory / "index"};
+  std::vector<fs::path> rules = diff_rule_files(location, folders);
+  files.insert(files.end(), rules.begin(), rules.end());
+  return files;
+}
+
+RepositoryStamp rules_stamp(const RepositoryLocation& location,
+                            const std::set<std::string>& folders,
+                            std::chrono::system_clock::time_point read_started) {
+  RepositoryStamp stamp;
+  add_file_stamps(stamp, rule_files(location, folders), read_started);
+  // A bare repository reads its attributes from HEAD's tree: any reference change counts.
+  if (location.git_directory == location.inspected) {
+    RepositoryStamp references = stamp_repository(location);
+    stamp.files.insert(stamp.files.end(), references.files.begin(), references.files.end());
+    stamp.settled = stamp.settled && references.settled;
+  }
+  return stamp;
+}
+
+}  // namespace
+
+std::optional<TotalsCacheSession> TotalsCacheSession::open(const fs::path& path) {
+  std::optional<RepositoryLocation> location = locate_repository(path);
+  if (!location) return std::nullopt;
+  const std::string& key = path.native();
+  std::shared_ptr<Repository> repository = repository_entry(key);
+  std::set<std::string> folders;
+  {
+    std::lock_guard guard(repository->lock);
+    folders = repository->folders;
+  }
+  RepositoryStamp now = rules_stamp(*location, folders, std::chrono::system_clock::now());
+  std::lock_guard guard(repository->lock);
+  if (!(repository->rules == now) || repository->folders != folders) {
+    repository->totals.clear();
+    repository->folders.clear();
+    repository->rules = RepositoryStamp{};
+  }
+  return TotalsCacheSession(std::move(*location), std::move(repository));
+}
+
+std::optional<CountedTotals> TotalsCacheSession::find(const std::string& id) const {
+  std::lock_guard guard(repository_->lock);
+  auto found = repository_->totals.find(id);
+  if (found == repository_->totals.end()) return std::nullopt;
+  return found->second;
+}
+
+void TotalsCacheSession::keep(const std::vector<std::pair<std::string, CountedTotals>>& counted,
+                              const std::vector<std::string>& folders,
+                              std::chrono::system_clock::time_point read_started) {
+  std::set<std::string> watched;
+  {
+    std::lock_guard guard(repository_->lock);
+    watched = repository_->folders;
+  }
+  watched.insert(folders.begin(), folders.end());
+  if (watched.size() > kWatchedFolders) return;
+  // Every watched file is stamped as of before the count: one that changed while it ran
+  // leaves the stamp unsettled, and then nothing is kept.
+  RepositoryStamp stamp = rules_stamp(location_, watched, read_started);
+  if (!stamp.settled) return;
+  std::unordered_map<std::string_view, const FileStamp*> now;
+  for (const FileStamp& file : stamp.files) now.emplace(file.path, &file);
+  std::lock_guard guard(repository_->lock);
+  // What is kept already was counted under the stored stamp: it stays only where every file
+  // of that stamp is as it is now.
+  for (const FileStamp& file : repository_->rules.files) {
+    auto found = now.find(file.path);
+    if (found == now.end() || !(*found->second == file)) {
+      repository_->totals.clear();
+      break;
+    }
+  }
+  repository_->rules = std::move(stamp);
+  repository_->folders = std::move(watched);
+  if (repository_->totals.size() + counted.size() > kKeptCommits) repository_->totals.clear();
+  for (const auto& [id, totals] : counted) repository_->totals[id] = totals;
+}
+
+void clear_totals_cache() {
+  Registry& kept = registry();
+  std::lock_guard guard(kept.lock);
+  kept.order.clear();
+}
+
+}  // namespace vellumark

@@ -1,0 +1,45 @@
+#pragma once
+
+// Line totals already counted, per repository and commit id. A commit's totals against its
+// first parent change only with the rules git counts by: the diff configuration and the
+// attributes files (the ".gitattributes" of the folders the commits touched, the index's, the
+// repository's, the user's and the system's). A repository's totals are dropped whenever one
+// of those moves.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "history/library/page_totals_counter.h"
+#include "repository/repository_stamp.h"
+
+namespace vellumark {
+
+class TotalsCacheSession {
+ public:
+  // Nothing where the repository cannot be located (its totals are then never kept).
+  static std::optional<TotalsCacheSession> open(const std::filesystem::path& path);
+
+  std::optional<CountedTotals> find(const std::string& id) const;
+  // Keeps what a count that started at `read_started` found; `folders` are those of the
+  // counted commits' paths. Nothing is kept when a watched file changed since the count began.
+  void keep(const std::vector<std::pair<std::string, CountedTotals>>& counted,
+            const std::vector<std::string>& folders,
+            std::chrono::system_clock::time_point read_started);
+
+  struct Repository;
+
+ private:
+  TotalsCacheSession(RepositoryLocation location, std::shared_ptr<Repository> repository)
+      : location_(std::move(location)), repository_(std::move(repository)) {}
+  RepositoryLocation location_;
+  std::shared_ptr<Repository> repository_;
+};
+
+// Forgets every kept total (tests).
+void clear_totals_cache();
+
+}  // namespace vellumark

@@ -1,0 +1,307 @@
+#include "history/library/page_totals_counter.h"
+
+#include <algorithm>
+#include <set>
+#include <string_view>
+#include <thread>
+#include <unordered_set>
+
+#include <git2.h>
+
+#include "git_command/verbs/git_check_attr.h"
+#include "history/history_record_read.h"
+#include "history/library/history_read_candidate.h"
+#include "libgit2/attribute_files.h"
+#include "libgit2/objects.h"
+#include "libgit2/refusal.h"
+#include "libgit2/repository_checks.h"
+
+namespace vellumark {
+namespace {
+
+using libgit2::refuse;
+
+constexpr std::string_view kCustomDiffConfiguration =
+    "Custom diff configuration requires CLI history totals";
+// Git calls anything larger binary (core.bigFileThreshold, whose setting is refused).
+constexpr git_object_size_t kGitBigFileBytes = 512ull << 20;
+// Small added or deleted files are counted straight from the blob.
+constexpr git_object_size_t kDirectCountBytes = 65'536;
+constexpr unsigned kMostWorkers = 4;
+
+// How git will treat one changed file.
+enum class FileKind { automatic, text, binary, left_to_git };
+
+struct FileChange {
+  std::size_t commit = 0;
+  git_oid old_id{};
+  git_oid new_id{};
+  bool has_old = false;
+  bool has_new = false;
+  std::string path;
+  FileKind kind = FileKind::automatic;
+};
+
+// Settings under which libgit2's counts could differ from git's for every file.
+std::optional<std::string> totals_setting_refusal(std::string_view name, const char*) {
+  if (name == "core.bigfilethreshold" || libgit2::is_plain_diff_setting(name))
+    return std::string(kCustomDiffConfiguration);
+  return std::nullopt;
+}
+
+// Diff drivers whose "binary" or "textconv" setting decides binariness on its own: a path that
+// names one is counted by git.
+Result<std::unordered_set<std::string>> drivers_with_settings(git_repository* repository,
+                                                              bool& attributes_file_set) {
+  std::unordered_set<std::string> drivers;
+  VM_TRY(libgit2::refuse_settings(repository, [&](std::string_view name, const char* value) {
+    if (auto refusal = totals_setting_refusal(name, value)) return refusal;
+    if (name == "core.attributesfile") attributes_file_set = true;
+    if (name.starts_with("diff.") && (name.ends_with(".binary") || name.ends_with(".textconv"))) {
+      std::string_view driver = name.substr(5, name.rfind('.') - 5);
+      drivers.emplace(driver);
+    }
+    return std::optional<std::string>();
+  }));
+  return drivers;
+}
+
+bool is_gitlink(const git_diff_file& file) { return file.mode == GIT_FILEMODE_COMMIT; }
+
+// The first-parent changes of the commits from `first` to `last`, through a handle of its own.
+Result<void> collect_changes(const std::filesystem::path& path,
+                             std::span<const HistoryCommit> commits, std::size_t first,
+                             std::size_t last, std::vector<std::vector<FileChange>>& changes,
+                             std::vector<unsigned char>& left_to_git) {
+  libgit2::Repository repository = VM_TRY(libgit2::open_repository(path));
+  git_diff_options options = GIT_DIFF_OPTIONS_INIT;
+  options.flags |= GIT_DIFF_INCLUDE_TYPECHANGE | GIT_DIFF_INDENT_HEURISTIC;
+  for (std::size_t i = first; i < last; ++i) {
+    libgit2::Commit commit =
+        VM_TRY(libgit2::lookup_full_commit_id(repository.get(), commits[i].id));
+    libgit2::Tree parent_tree;
+    if (git_commit_parentcount(commit.get()) > 0) {
+      parent_tree = VM_TRY(libgit2::tree_of_commit(
+          VM_TRY(libgit2::acquire<libgit2::Commit>(git_commit_parent, commit.get(), 0u))));
+    }
+    libgit2::Tree tree = VM_TRY(libgit2::tree_of_commit(std::move(commit)));
+    libgit2::Diff diff = VM_TRY(libgit2::acquire<libgit2::Diff>(
+        git_diff_tree_to_tree, repository.get(), parent_tree.get(), tree.get(), &options));
+    std::size_t count = git_diff_num_deltas(diff.get());
+    for (std::size_t d = 0; d < count; ++d) {
+      const git_diff_delta* delta = git_diff_get_delta(diff.get(), d);
+      const char* name = delta->new_file.path ? delta->new_file.path : delta->old_file.path;
+      if (delta->status == GIT_DELTA_TYPECHANGE || is_gitlink(delta->old_file) ||
+          is_gitlink(delta->new_file) || name == nullptr) {
+        left_to_git[i] = 1;
+        break;
+      }
+      FileChange change;
+      change.commit = i;
+      change.path = name;
+      change.has_old = delta->status != GIT_DELTA_ADDED;
+      change.has_new = delta->status != GIT_DELTA_DELETED;
+      change.old_id = delta->old_file.id;
+      change.new_id = delta->new_file.id;
+      changes[i].push_back(std::move(change));
+    }
+  }
+  return {};
+}
+
+// Runs `work(worker, first, last)` over `count` items split into contiguous shares, one thread
+// per share; the first failure is the answer.
+template <typename Work>
+Result<void> in_parallel(std::size_t count, Work&& work) {
+  unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  std::size_t workers = std::min<std::size_t>({cores, kMostWorkers, count});
+  if (workers <= 1) return count == 0 ? Result<void>() : work(0, 0, count);
+  std::vector<Result<void>> outcomes(workers);
+  std::vector<std::thread> threads;
+  threads.reserve(workers);
+  for (std::size_t w = 0; w < workers; ++w) {
+    std::size_t first = count * w / workers;
+    std::size_t last = count * (w + 1) / workers;
+    threads.emplace_back([&, w, first, last] { outcomes[w] = work(w, first, last); });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (Result<void>& outcome : outcomes)
+    if (!outcome) return outcome;
+  return {};
+}
+
+// Whether any attributes file git reads for these paths may exist; without one every path's
+// "diff" attribute is unspecified and git need not be asked.
+bool attributes_may_apply(git_repository* repository, bool attributes_file_set,
+                          const std::vector<std::string>& folders) {
+  if (attributes_file_set || git_repository_is_bare(repository)) return true;
+  std::filesystem::path git_dir = git_repository_path(repository);
+  std::filesystem::path common = git_repository_commondir(repository);
+  if (libgit2::owned_path_exists(git_dir / "info/attributes") ||
+      libgit2::owned_path_exists(common / "info/attributes") ||
+      libgit2::owned_path_exists("/etc/gitattributes"))
+    return true;
+  if (auto user = libgit2::user_git_attributes_path(); user && libgit2::owned_path_exists(*user))
+    return true;
+  // Git reads a folder's attributes from the working tree, or from the index where the
+  // working tree lacks the file.
+  Result<libgit2::Index> index = libgit2::acquire<libgit2::Index>(git_repository_index, repository);
+  if (!index) return true;
+  std::size_t entries = git_index_entrycount(index->get());
+  for (std::size_t i = 0; i < entries; ++i)
+    if (libgit2::last_path_component(git_index_get_byindex(index->get(), i)->path) ==
+        ".gitattributes")
+      return true;
+  const char* workdir = git_repository_workdir(repository);
+  if (!workdir) return true;
+  return std::ranges::any_of(folders, [&](const std::string& folder) {
+    return libgit2::path_join_exists(workdir, libgit2::attributes_file_in(folder));
+  });
+}
+
+Result<AttributeValues> diff_attributes(const std::filesystem::path& path,
+                                        const std::vector<FileChange>& files) {
+  std::string input;
+  std::unordered_set<std::string_view> asked;
+  for (const FileChange& file : files) {
+    if (!asked.insert(file.path).second) continue;
+    input += file.path;
+    input += '\0';
+  }
+  GitOutput output = VM_TRY(run_git(check_attr_run(path, "diff", input)));
+  VM_TRY(ensure_git_success(output));
+  std::optional<AttributeValues> values = parse_check_attr_output(output.stdout_bytes);
+  if (!values) return refuse("unexpected attribute output");
+  return std::move(*values);
+}
+
+FileKind kind_of(const std::string& value,
+                 const std::unordered_set<std::string>& drivers_with_settings) {
+  if (value == "unspecified") return FileKind::automatic;
+  if (value == "set") return FileKind::text;
+  if (value == "unset") return FileKind::binary;
+  return drivers_with_settings.contains(value) ? FileKind::left_to_git : FileKind::automatic;
+}
+
+std::string_view blob_bytes(git_blob* blob) {
+  return {static_cast<const char*>(git_blob_rawcontent(blob)),
+          static_cast<std::size_t>(git_blob_rawsize(blob))};
+}
+
+bool binary_side(git_blob* blob) {
+  return blob &&
+         (git_blob_rawsize(blob) > kGitBigFileBytes || looks_binary_to_git(blob_bytes(blob)));
+}
+
+// Lines as git counts them: line feeds, plus one for a last line without one.
+std::uint64_t line_count(std::string_view bytes) {
+  if (bytes.empty()) return 0;
+  return static_cast<std::uint64_t>(std::count(bytes.begin(), bytes.end(), '\n')) +
+         (bytes.back() != '\n');
+}
+
+Result<CountedTotals> count_file(git_repository* repository, const FileChange& file) {
+  libgit2::Blob old_blob;
+  libgit2::Blob new_blob;
+  if (file.has_old)
+    old_blob = VM_TRY(libgit2::acquire<libgit2::Blob>(git_blob_lookup, repository, &file.old_id));
+  if (file.has_new)
+    new_blob = VM_TRY(libgit2::acquire<libgit2::Blob>(git_blob_lookup, repository, &file.new_id));
+  if (file.kind == FileKind::binary) return CountedTotals{};
+  if (file.kind == FileKind::automatic &&
+      (binary_side(old_blob.get()) || binary_side(new_blob.get())))
+    return CountedTotals{};
+  if (!old_blob && git_blob_rawsize(new_blob.get()) <= kDirectCountBytes)
+    return CountedTotals{line_count(blob_bytes(new_blob.get())), 0};
+  if (!new_blob && git_blob_rawsize(old_blob.get()) <= kDirectCountBytes)
+    return CountedTotals{0, line_count(blob_bytes(old_blob.get()))};
+  git_diff_options options = GIT_DIFF_OPTIONS_INIT;
+  // Binariness was decided above, by git's rules.
+  options.flags |= GIT_DIFF_FORCE_TEXT | GIT_DIFF_INDENT_HEURISTIC;
+  libgit2::Patch patch = VM_TRY(
+      libgit2::acquire<libgit2::Patch>(git_patch_from_blobs, old_blob.get(), file.path.c_str(),
+                                       new_blob.get(), file.path.c_str(), &options));
+  if (!patch) return CountedTotals{};
+  std::size_t additions = 0;
+  std::size_t deletions = 0;
+  if (git_patch_line_stats(nullptr, &additions, &deletions, patch.get()) != 0)
+    return libgit2::refuse_with_library_error();
+  return CountedTotals{additions, deletions};
+}
+
+}  // namespace
+
+bool looks_binary_to_git(std::string_view bytes) {
+  return bytes.substr(0, 8'000).find('\0') != std::string_view::npos;
+}
+
+Result<PageTotalsCount> count_page_totals(HistoryReadCandidate& candidate,
+                                          std::span<const HistoryCommit> commits) {
+  git_repository* repository = candidate.repository.get();
+  bool attributes_file_set = false;
+  std::unordered_set<std::string> drivers =
+      VM_TRY(drivers_with_settings(repository, attributes_file_set));
+  // Blob ids and trees are found through libgit2 in any repository location; git runs where
+  // the call runs.
+  const std::filesystem::path& path = candidate.path;
+
+  std::vector<std::vector<FileChange>> changes(commits.size());
+  // One byte per commit: the workers mark their own commits side by side.
+  std::vector<unsigned char> left_to_git(commits.size(), 0);
+  VM_TRY(in_parallel(commits.size(),
+                     [&](std::size_t, std::size_t first, std::size_t last) -> Result<void> {
+                       return collect_changes(path, commits, first, last, changes, left_to_git);
+                     }));
+
+  std::vector<FileChange> files;
+  std::set<std::string> folder_set;
+  for (std::size_t i = 0; i < commits.size(); ++i) {
+    if (left_to_git[i]) continue;
+    for (FileChange& file : changes[i]) {
+      std::string_view folder = file.path;
+      while (true) {
+        std::size_t slash = folder.rfind('/');
+        folder = slash == std::string_view::npos ? std::string_view() : folder.substr(0, slash);
+        if (!folder_set.emplace(folder).second || folder.empty()) break;
+      }
+      files.push_back(std::move(file));
+    }
+  }
+
+  PageTotalsCount count;
+  count.folders.assign(folder_set.begin(), folder_set.end());
+  if (!files.empty() && attributes_may_apply(repository, attributes_file_set, count.folders)) {
+    count.asked_git_for_attributes = true;
+    AttributeValues values = VM_TRY(diff_attributes(path, files));
+    for (FileChange& file : files) {
+      auto found = values.find(file.path);
+      if (found == values.end()) return refuse("missing attribute answer");
+      file.kind = kind_of(found->second, drivers);
+      if (file.kind == FileKind::left_to_git) left_to_git[file.commit] = 1;
+    }
+  }
+
+  std::vector<CountedTotals> per_file(files.size());
+  VM_TRY(in_parallel(files.size(),
+                     [&](std::size_t, std::size_t first, std::size_t last) -> Result<void> {
+                       libgit2::Repository own = VM_TRY(libgit2::open_repository(path));
+                       for (std::size_t f = first; f < last; ++f) {
+                         if (left_to_git[files[f].commit]) continue;
+                         per_file[f] = VM_TRY(count_file(own.get(), files[f]));
+                       }
+                       return {};
+                     }));
+
+  count.totals.assign(commits.size(), std::nullopt);
+  for (std::size_t i = 0; i < commits.size(); ++i)
+    if (!left_to_git[i]) count.totals[i] = CountedTotals{};
+  for (std::size_t f = 0; f < files.size(); ++f) {
+    std::optional<CountedTotals>& totals = count.totals[files[f].commit];
+    if (!totals) continue;
+    totals->additions += per_file[f].additions;
+    totals->deletions += per_file[f].deletions;
+  }
+  return count;
+}
+
+}  // namespace vellumark

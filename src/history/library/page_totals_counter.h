@@ -1,0 +1,45 @@
+#pragma once
+
+// Line totals of a whole history page counted in process, merges included (each against its
+// first parent), in parallel across cores. A commit whose count could differ from git's (a
+// type change, a submodule, a path whose diff driver has settings of its own) is left to git;
+// so is the whole page when the repository's diff configuration could move git's counting.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "errors/app_error.h"
+#include "history/history_commit.h"
+
+namespace vellumark {
+
+struct HistoryReadCandidate;
+
+struct CountedTotals {
+  std::uint64_t additions = 0;
+  std::uint64_t deletions = 0;
+  bool operator==(const CountedTotals&) const = default;
+};
+
+struct PageTotalsCount {
+  // Per page commit, in page order: the totals, or nothing when git must count the commit.
+  std::vector<std::optional<CountedTotals>> totals;
+  // The folders of the changed paths ("" is the top): where a ".gitattributes" would change
+  // the counts, for the caller's cache to watch.
+  std::vector<std::string> folders;
+  // Whether git was asked for the paths' attributes.
+  bool asked_git_for_attributes = false;
+};
+
+// The attributes are git's own ("git check-attr", one run for the page, and only when some
+// attributes file may exist): only the "diff" attribute changes what numstat counts.
+Result<PageTotalsCount> count_page_totals(HistoryReadCandidate& candidate,
+                                          std::span<const HistoryCommit> commits);
+
+// Git's binary test of a diff side: a NUL byte among the first 8,000 bytes.
+bool looks_binary_to_git(std::string_view bytes);
+
+}  // namespace vellumark

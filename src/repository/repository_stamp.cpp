@@ -1,0 +1,228 @@
+#include "repository/repository_stamp.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <fstream>
+#include <string_view>
+#include <system_error>
+
+#include "platform/process_environment.h"
+
+extern char** environ;
+
+namespace vellumark {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A tick of the kernel's file clock is a few milliseconds; this is well past it.
+constexpr std::chrono::nanoseconds kDefaultSettleTime = std::chrono::milliseconds(100);
+// File systems that keep whole seconds (or two) need a wider margin.
+constexpr std::chrono::nanoseconds kCoarseSettleTime = std::chrono::seconds(3);
+
+std::atomic<std::int64_t> settle_time_ns{kDefaultSettleTime.count()};
+
+// Variables that change nothing a local read sees. Any other GIT_* variable may move the
+// repository, its index, its objects or its configuration, so nothing is cached under it.
+bool harmless_git_variable(std::string_view name) {
+  static constexpr std::array<std::string_view, 16> kPrefixes = {
+      "GIT_PAGER",   "GIT_OPTIONAL_LOCKS", "GIT_TERMINAL_PROMPT", "GIT_SSL_",
+      "GIT_SSH",     "GIT_ASKPASS",        "GIT_EDITOR",          "GIT_SEQUENCE_EDITOR",
+      "GIT_TRACE",   "GIT_HTTP_",          "GIT_PROXY_",          "GIT_CURL_",
+      "GIT_AUTHOR_", "GIT_COMMITTER_",     "GIT_MERGE_VERBOSITY", "GIT_REDACT_COOKIES"};
+  return std::ranges::any_of(kPrefixes,
+                             [&](std::string_view prefix) { return name.starts_with(prefix); });
+}
+
+bool environment_moves_reads() {
+  for (char** entry = environ; entry && *entry; ++entry) {
+    std::string_view variable(*entry);
+    std::string_view name = variable.substr(0, variable.find('='));
+    if (name.starts_with("GIT_") && !harmless_git_variable(name)) return true;
+  }
+  return false;
+}
+
+bool folder_exists(const fs::path& path) {
+  std::error_code error;
+  return fs::is_directory(path, error);
+}
+
+bool file_exists(const fs::path& path) {
+  std::error_code error;
+  return fs::is_regular_file(path, error);
+}
+
+// The first line of a small file, without its line end; nothing when it cannot be read.
+std::optional<std::string> first_line(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string line;
+  std::getline(in, line);
+  while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+  return line;
+}
+
+fs::path against(const fs::path& base, const std::string& text) {
+  fs::path path(text);
+  return path.is_absolute() ? path : base / path;
+}
+
+FileStamp stamp_of(const fs::path& path) {
+  FileStamp stamp;
+  stamp.path = path.native();
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return stamp;
+  stamp.exists = true;
+  stamp.device = info.st_dev;
+  stamp.inode = info.st_ino;
+  stamp.size = static_cast<std::uint64_t>(info.st_size);
+  stamp.mode = info.st_mode;
+  stamp.modified_ns =
+      static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
+  stamp.changed_ns =
+      static_cast<std::int64_t>(info.st_ctim.tv_sec) * 1'000'000'000 + info.st_ctim.tv_nsec;
+  return stamp;
+}
+
+// Every folder below `root` (itself included), in a fixed order. A loose reference is written
+// by renaming a lock file into its folder, which moves that folder's times.
+void add_folders_below(const fs::path& root, std::vector<fs::path>& folders) {
+  if (!folder_exists(root)) {
+    folders.push_back(root);
+    return;
+  }
+  std::vector<fs::path> found{root};
+  std::error_code error;
+  for (fs::recursive_directory_iterator it(root, error), end; !error && it != end;
+       it.increment(error)) {
+    if (it->is_directory(error)) found.push_back(it->path());
+  }
+  std::ranges::sort(found);
+  folders.insert(folders.end(), found.begin(), found.end());
+}
+
+}  // namespace
+
+std::vector<fs::path> diff_rule_files(const RepositoryLocation& location,
+                                      const std::set<std::string>& folders) {
+  const fs::path& git = location.git_directory;
+  const fs::path& common = location.common_directory;
+  std::vector<fs::path> files = {git / "config.worktree", git / "info" / "attributes",
+                                 common / "config", common / "info" / "attributes"};
+  std::vector<fs::path> user = user_git_files();
+  files.insert(files.end(), user.begin(), user.end());
+  for (const std::string& folder : folders)
+    files.push_back(folder.empty() ? location.inspected / ".gitattributes"
+                                   : location.inspected / folder / ".gitattributes");
+  return files;
+}
+
+std::vector<fs::path> user_git_files() {
+  std::vector<fs::path> files;
+  std::optional<std::string> home = platform::process_environment_value("HOME");
+  std::optional<std::string> xdg = platform::process_environment_value("XDG_CONFIG_HOME");
+  std::optional<fs::path> config_home;
+  if (xdg && !xdg->empty())
+    config_home = fs::path(*xdg);
+  else if (home)
+    config_home = fs::path(*home) / ".config";
+  if (config_home) {
+    files.push_back(*config_home / "git" / "config");
+    files.push_back(*config_home / "git" / "attributes");
+  }
+  if (home) files.push_back(fs::path(*home) / ".gitconfig");
+  files.push_back("/etc/gitconfig");
+  files.push_back("/etc/gitattributes");
+  return files;
+}
+
+namespace {
+
+void settle(RepositoryStamp& stamp, std::chrono::system_clock::time_point taken) {
+  const std::int64_t now =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(taken.time_since_epoch()).count();
+  std::int64_t margin = settle_time_ns.load(std::memory_order_relaxed);
+  bool whole_seconds = true;
+  for (const FileStamp& file : stamp.files)
+    if (file.exists)
+      whole_seconds &=
+          file.modified_ns % 1'000'000'000 == 0 && file.changed_ns % 1'000'000'000 == 0;
+  if (whole_seconds) margin = std::max<std::int64_t>(margin, kCoarseSettleTime.count());
+  stamp.settled = std::ranges::all_of(stamp.files, [&](const FileStamp& file) {
+    return !file.exists || (file.modified_ns < now - margin && file.changed_ns < now - margin);
+  });
+}
+
+}  // namespace
+
+std::optional<RepositoryLocation> locate_repository(const fs::path& path) {
+  if (environment_moves_reads()) return std::nullopt;
+  RepositoryLocation location{path, {}, {}};
+  fs::path dot_git = path / ".git";
+  if (folder_exists(dot_git)) {
+    location.git_directory = dot_git;
+  } else if (file_exists(dot_git)) {
+    std::optional<std::string> line = first_line(dot_git);
+    constexpr std::string_view kPrefix = "gitdir: ";
+    if (!line || !line->starts_with(kPrefix)) return std::nullopt;
+    location.git_directory = against(path, line->substr(kPrefix.size()));
+  } else if (fs::exists(path / "HEAD") && folder_exists(path / "objects") &&
+             folder_exists(path / "refs")) {
+    location.git_directory = path;
+  } else {
+    return std::nullopt;
+  }
+  if (!fs::exists(location.git_directory / "HEAD")) return std::nullopt;
+  location.common_directory = location.git_directory;
+  if (std::optional<std::string> common = first_line(location.git_directory / "commondir"))
+    location.common_directory = against(location.git_directory, *common);
+  return location;
+}
+
+RepositoryStamp stamp_repository(const RepositoryLocation& location) {
+  const fs::path& git = location.git_directory;
+  const fs::path& common = location.common_directory;
+  std::vector<fs::path> files = {location.inspected,
+                                 location.inspected / ".git",
+                                 git,
+                                 git / "HEAD",
+                                 git / "index",
+                                 git / "config.worktree",
+                                 git / "commondir",
+                                 git / "info" / "attributes",
+                                 common,
+                                 common / "packed-refs",
+                                 common / "config",
+                                 common / "shallow",
+                                 common / "info" / "grafts",
+                                 common / "info" / "attributes",
+                                 common / "reftable",
+                                 common / "reftable" / "tables.list"};
+  add_folders_below(common / "refs", files);
+  if (git != common) add_folders_below(git / "refs", files);
+  std::vector<fs::path> user = user_git_files();
+  files.insert(files.end(), user.begin(), user.end());
+
+  RepositoryStamp stamp;
+  add_file_stamps(stamp, files);
+  return stamp;
+}
+
+void add_file_stamps(RepositoryStamp& stamp, const std::vector<fs::path>& files,
+                     std::chrono::system_clock::time_point taken) {
+  stamp.files.reserve(stamp.files.size() + files.size());
+  for (const fs::path& file : files) stamp.files.push_back(stamp_of(file));
+  bool was_settled = stamp.settled;
+  settle(stamp, taken);
+  stamp.settled = stamp.settled && was_settled;
+}
+
+void set_stamp_settle_time(std::chrono::nanoseconds settle) {
+  settle_time_ns.store(settle.count(), std::memory_order_relaxed);
+}
+
+}  // namespace vellumark

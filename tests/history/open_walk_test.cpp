@@ -1,0 +1,100 @@
+// Pages that continue a walk left open answer exactly as pages read from the top, on both
+// roads, with and without history terms, and after a walk ended idle or was closed.
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "history/history_open_walk.h"
+#include "history/history_page_query.h"
+#include "history/history_records.h"
+#include "history_fixture.h"
+#include "records/record_fields.h"
+#include "support/temp_dir.h"
+#include "working_tree/differential_harness.h"
+
+namespace vellumark {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::HistoryGraph;
+using testing::ScopedVariable;
+
+constexpr std::int64_t kBase = 1'700'000'000;
+
+// Three branches that fork and merge, with dates that interleave, so that the date order
+// differs from any single first-parent line.
+fs::path interleaved_history(const fs::path& folder) {
+  HistoryGraph graph;
+  int main = graph.chain(-1, 40, kBase, 10);
+  int topic = graph.chain(main, 1, kBase + 405);
+  for (std::int64_t i = 0; i < 120; ++i) {
+    main = graph.add({main}, kBase + 410 + i * 10);
+    topic = graph.add({topic}, kBase + 415 + i * 10, i % 3 == 0 ? "msg match\n" : "");
+    if (i % 25 == 24) main = graph.add({main, topic}, kBase + 418 + i * 10, "merge\n");
+  }
+  int side = graph.chain(main, 30, kBase + 2'000, 7);
+  graph.ref("refs/heads/main", main);
+  graph.ref("refs/heads/topic", topic);
+  graph.ref("refs/heads/side", side);
+  fs::create_directories(folder);
+  graph.write(folder);
+  return folder;
+}
+
+// Every page of the walk as JSON text, chained through the cursors; `between` runs before
+// each page after the first.
+std::vector<std::string> pages_as_text(const fs::path& repository, const std::string& query,
+                                       std::uint64_t limit, const std::function<void()>& between) {
+  std::vector<std::string> pages;
+  std::optional<std::string> cursor;
+  do {
+    if (!pages.empty() && between) between();
+    auto page = query_history_page(repository, query, cursor, limit, 3, {});
+    EXPECT_TRUE(page) << page.error().text();
+    if (!page) break;
+    pages.push_back(records::encode(*page).value_or("unwritable"));
+    cursor = page->next_cursor;
+  } while (cursor && pages.size() < 1'000);
+  return pages;
+}
+
+class OpenWalkTest : public ::testing::TestWithParam<const char*> {
+ protected:
+  void TearDown() override {
+    set_open_walk_idle_time(std::chrono::seconds(60));
+    close_open_walks();
+  }
+  testing::IsolatedGitEnvironment environment_;
+  ScopedVariable backend_{"VELLUMARK_READ_BACKEND", std::string(GetParam())};
+  testing::TempDir root_;
+  fs::path repository_ = interleaved_history(root_.path() / "repo");
+};
+
+TEST_P(OpenWalkTest, ContinuedPagesEqualPagesReadFromTheTop) {
+  for (const std::string query : {"", "msg:match"}) {
+    for (std::uint64_t limit : {3u, 17u}) {
+      std::vector<std::string> from_the_top =
+          pages_as_text(repository_, query, limit, close_open_walks);
+      std::vector<std::string> continued = pages_as_text(repository_, query, limit, {});
+      EXPECT_GT(from_the_top.size(), 1u);
+      EXPECT_EQ(continued, from_the_top) << "query \"" << query << "\", limit " << limit;
+    }
+  }
+}
+
+TEST_P(OpenWalkTest, AWalkThatEndedIdleIsStartedAgain) {
+  std::vector<std::string> from_the_top = pages_as_text(repository_, "", 20, close_open_walks);
+  set_open_walk_idle_time(std::chrono::milliseconds(20));
+  std::vector<std::string> with_pauses = pages_as_text(
+      repository_, "", 20, [] { std::this_thread::sleep_for(std::chrono::milliseconds(60)); });
+  EXPECT_EQ(with_pauses, from_the_top);
+}
+
+INSTANTIATE_TEST_SUITE_P(ReadBackends, OpenWalkTest, ::testing::Values("cli", "libgit2"));
+
+}  // namespace
+}  // namespace vellumark

@@ -1,0 +1,190 @@
+#include "working_tree/kept_line_counts.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "git_command/git_runner.h"
+#include "repository/repository_stamp.h"
+#include "working_tree/cli_status.h"
+#include "working_tree/differential_harness.h"
+#include "working_tree/line_counts.h"
+#include "working_tree/status_fixtures.h"
+
+namespace vellumark {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::committed_repository;
+using testing::git_ok;
+using testing::write_file;
+
+constexpr auto kSettle = std::chrono::milliseconds(20);
+
+// Every entry's path and four counts, one text each.
+std::vector<std::string> shown(const std::vector<WorkingTreeStatusEntry>& entries) {
+  auto text = [](const OptionalLineCount& c) { return c ? std::to_string(*c) : "-"; };
+  std::vector<std::string> lines;
+  lines.reserve(entries.size());
+  for (const WorkingTreeStatusEntry& e : entries)
+    lines.push_back(e.path + " " + text(e.staged_additions) + "/" + text(e.staged_deletions) + " " +
+                    text(e.unstaged_additions) + "/" + text(e.unstaged_deletions));
+  return lines;
+}
+
+// The counts as a poll that keeps nothing finds them.
+std::vector<std::string> counted_afresh(const fs::path& repo) {
+  auto entries = read_cli_status_records(repo);
+  EXPECT_TRUE(entries) << entries.error().text();
+  if (!entries) return {};
+  auto applied = apply_line_counts(repo, repo, *entries);
+  EXPECT_TRUE(applied) << applied.error().text();
+  return shown(*entries);
+}
+
+struct Poll {
+  std::vector<std::string> counts;
+  std::uint64_t git_runs = 0;
+};
+
+Poll poll(const fs::path& repo) {
+  std::uint64_t before = git_runs_started();
+  auto entries = read_cli_status_with_counts(repo, repo);
+  EXPECT_TRUE(entries) << entries.error().text();
+  return {entries ? shown(*entries) : std::vector<std::string>{}, git_runs_started() - before};
+}
+
+class KeptLineCounts : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    set_stamp_settle_time(kSettle);
+    clear_kept_line_counts();
+  }
+  void TearDown() override {
+    set_stamp_settle_time(std::chrono::milliseconds(100));
+    clear_kept_line_counts();
+  }
+  // Past the settle time, so that what was just written may be kept.
+  static void settle() { std::this_thread::sleep_for(kSettle * 3); }
+
+  testing::IsolatedGitEnvironment environment_;
+  testing::TempDir root_;
+};
+
+struct OutsideChange {
+  const char* name;
+  std::function<void(const fs::path&)> change;
+};
+
+// Each change follows the ones above it, on a tree that starts with every side changed.
+const std::vector<OutsideChange>& outside_changes() {
+  static const std::vector<OutsideChange> changes = {
+      {"nothing", [](const fs::path&) {}},
+      {"an unstaged file rewritten at the same size",
+       [](const fs::path& repo) { write_file(repo / "a.txt", "1\nX\n3\n4\n"); }},
+      {"a staged file staged again",
+       [](const fs::path& repo) {
+         write_file(repo / "dir/b.txt", "b\nb2\nb3\n");
+         git_ok(repo, {"add", "dir/b.txt"});
+       }},
+      {"an untracked file grown",
+       [](const fs::path& repo) { write_file(repo / "u.txt", "u\nu\nu\n"); }},
+      {"a new untracked file", [](const fs::path& repo) { write_file(repo / "dir/v.txt", "v\n"); }},
+      {"a folder's new attributes make its texts binary",
+       [](const fs::path& repo) { write_file(repo / "dir/.gitattributes", "*.txt binary\n"); }},
+      {"the repository's own attributes make a file binary",
+       [](const fs::path& repo) {
+         fs::create_directories(repo / ".git/info");
+         write_file(repo / ".git/info/attributes", "a.txt -diff\n");
+       }},
+      {"those attributes removed",
+       [](const fs::path& repo) {
+         fs::remove(repo / ".git/info/attributes");
+         fs::remove(repo / "dir/.gitattributes");
+       }},
+      {"a committed folder attributes file edited",
+       [](const fs::path& repo) { write_file(repo / "deep/.gitattributes", "*.txt binary\n"); }},
+      {"the configuration changes the line endings",
+       [](const fs::path& repo) {
+         write_file(repo / "deep/.gitattributes", "");
+         write_file(repo / "deep/c.txt", "c\r\nc2\r\n");
+         git_ok(repo, {"config", "core.autocrlf", "true"});
+       }},
+      {"an intent to add",
+       [](const fs::path& repo) {
+         write_file(repo / "n.txt", "n\nn\n");
+         git_ok(repo, {"add", "-N", "n.txt"});
+       }},
+      {"a file put back as the index has it",
+       [](const fs::path& repo) {
+         git_ok(repo, {"checkout", "--", "a.txt"});
+       }},
+      {"a commit of everything", [](const fs::path& repo) {
+         git_ok(repo, {"add", "-A"});
+         git_ok(repo, {"commit", "-q", "-m", "all"});
+       }}};
+  return changes;
+}
+
+TEST_F(KeptLineCounts, EveryOutsideChangeIsSeenAndAnUnchangedTreeRunsStatusAlone) {
+  fs::path repo = committed_repository(root_.path(), {{"a.txt", "1\n2\n3\n4\n"},
+                                                      {"dir/b.txt", "b\n"},
+                                                      {"deep/.gitattributes", "# none\n"},
+                                                      {"deep/c.txt", "c\nc2\n"}});
+  write_file(repo / "a.txt", "1\n2\n3\n5\n");
+  write_file(repo / "dir/b.txt", "b\nb2\n");
+  git_ok(repo, {"add", "dir/b.txt"});
+  write_file(repo / "deep/c.txt", "c\nc2\nc3\n");
+  write_file(repo / "u.txt", "u\n");
+  for (const OutsideChange& outside : outside_changes()) {
+    SCOPED_TRACE(outside.name);
+    outside.change(repo);
+    settle();
+    Poll first = poll(repo);
+    EXPECT_EQ(first.counts, counted_afresh(repo));
+    Poll second = poll(repo);
+    EXPECT_EQ(second.counts, first.counts);
+    EXPECT_EQ(second.git_runs, 1U) << "a poll of an unchanged tree runs git status alone";
+  }
+}
+
+TEST_F(KeptLineCounts, FilesChangedWithinTheSettleTimeAreCountedAgain) {
+  fs::path repo = committed_repository(root_.path(), {{"a.txt", "1\n"}});
+  write_file(repo / "a.txt", "1\n2\n");
+  write_file(repo / "u.txt", "u\n");
+  Poll first = poll(repo);
+  // Same sizes and, on a coarse clock, the same times: only the settle rule tells them apart.
+  write_file(repo / "a.txt", "1\n\n");
+  write_file(repo / "u.txt", "\n\n");
+  Poll second = poll(repo);
+  EXPECT_EQ(second.counts, counted_afresh(repo));
+  EXPECT_EQ(second.counts, (std::vector<std::string>{"a.txt -/- 1/0", "u.txt -/- 2/0"}));
+  EXPECT_GT(first.git_runs, 1U);
+}
+
+TEST_F(KeptLineCounts, ConflictsAndSubmodulesAreCountedAsAlways) {
+  fs::path repo = committed_repository(root_.path(), {{"a.txt", "1\n"}});
+  fs::path inner = committed_repository(repo, {{"s", "s\n"}}, "sub");
+  git_ok(repo, {"add", "sub"});
+  git_ok(repo, {"commit", "-q", "-m", "sub"});
+  write_file(inner / "s", "s\nt\n");
+  git_ok(inner, {"commit", "-qam", "inner"});
+  settle();
+  Poll first = poll(repo);
+  EXPECT_EQ(first.counts, counted_afresh(repo));
+  git_ok(inner, {"reset", "-q", "--hard", "HEAD~1"});
+  settle();
+  EXPECT_EQ(poll(repo).counts, counted_afresh(repo));
+
+  testing::stage_conflict(repo, "both.txt", {1, 2, 3});
+  settle();
+  EXPECT_EQ(poll(repo).counts, counted_afresh(repo));
+}
+
+}  // namespace
+}  // namespace vellumark
