@@ -3,9 +3,13 @@
 // snapshots and the journal entry included, against "git add -A" on an identical copy in the
 // same run. Before each timed run the index goes back to HEAD ("git reset -q", untimed). It
 // prints the ratio to the floor, and that of each stage of the action (inspection, status
-// read, index snapshot) to show where the time goes; the action's own "git add ." is the rest.
+// read, the index capture before git runs, the "git add ." through the door, and the capture
+// after it with the journal entry) to show where the time goes.
 // Run: build-*/bench/working_tree_staging_bench (generating the repositories takes a while).
 #include "bench_support.h"
+#include "git_command/git_runner.h"
+#include "git_command/verbs/git_add.h"
+#include "history_actions/undo_recording.h"
 #include "history_actions/working_tree_snapshot.h"
 #include "repository/inspect_repository.h"
 #include "working_tree/actions/path_selection.h"
@@ -44,6 +48,20 @@ StagingRepositories& repositories() {
   return instance;
 }
 
+// The paths the action captures: every change of the unstaged repository.
+const std::vector<std::string>& changed_paths() {
+  static const std::vector<std::string> paths = [] {
+    repositories().workspace.run_git(repositories().ours, {"reset", "-q"});
+    std::vector<std::string> listed;
+    auto entries = vellumark::read_cli_status_records(repositories().ours).value();
+    for (const auto& entry : entries) {
+      listed.push_back(vellumark::snapshot_path(entry.path));
+    }
+    return listed;
+  }();
+  return paths;
+}
+
 void unstage_all(benchmark::State& state, const std::filesystem::path& repo) {
   state.PauseTiming();
   repositories().workspace.run_git(repo, {"reset", "-q"});
@@ -77,26 +95,45 @@ void BM_StageInspection(benchmark::State& state) {
 void BM_StageStatusRead(benchmark::State& state) {
   repositories().workspace.run_git(repositories().ours, {"reset", "-q"});
   for (auto _ : state) {
-    auto entries = vellumark::read_status_with_ignored(repositories().ours);
+    auto entries = vellumark::read_cli_status_records(repositories().ours);
     if (!entries) state.SkipWithError(entries.error().text().c_str());
   }
 }
 
-// One capture: the action takes one before git runs and one after to compare.
+// The action's own "git add .", through the door.
+void BM_StageAddRun(benchmark::State& state) {
+  for (auto _ : state) {
+    unstage_all(state, repositories().ours);
+    auto added = vellumark::run_git_checked(vellumark::add_all_run(repositories().ours));
+    if (!added) state.SkipWithError(added.error().text().c_str());
+  }
+}
+
+// The capture after git ran, compared with the one before, and the journal entry.
+void BM_StageJournalEntry(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    repositories().workspace.run_git(repositories().ours, {"reset", "-q"});
+    auto captured = vellumark::capture_working_tree_snapshot(
+        repositories().ours, repositories().ours, changed_paths(), false, true);
+    repositories().workspace.run_git(repositories().ours, {"add", "."});
+    state.ResumeTiming();
+    if (!captured) {
+      state.SkipWithError(captured.error().text().c_str());
+      continue;
+    }
+    auto recorded = vellumark::record_working_tree_action(repositories().ours, repositories().ours,
+                                                          "Stage all files", std::move(*captured));
+    if (!recorded) state.SkipWithError(recorded.error().text().c_str());
+  }
+}
+
+// One capture before git runs.
 void BM_StageIndexSnapshot(benchmark::State& state) {
   repositories().workspace.run_git(repositories().ours, {"reset", "-q"});
-  auto entries = vellumark::read_status_with_ignored(repositories().ours);
-  if (!entries) {
-    state.SkipWithError(entries.error().text().c_str());
-    return;
-  }
-  std::vector<std::string> paths;
-  for (const auto& entry : *entries) {
-    if (!entry.ignored) paths.push_back(vellumark::snapshot_path(entry.path));
-  }
   for (auto _ : state) {
     auto captured = vellumark::capture_working_tree_snapshot(
-        repositories().ours, repositories().ours, paths, false, true);
+        repositories().ours, repositories().ours, changed_paths(), false, true);
     if (!captured) state.SkipWithError(captured.error().text().c_str());
     benchmark::DoNotOptimize(captured);
   }
@@ -107,6 +144,8 @@ BENCHMARK(BM_StageAll)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.
 BENCHMARK(BM_StageInspection)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_StageStatusRead)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_StageIndexSnapshot)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_StageAddRun)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_StageJournalEntry)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 }  // namespace
 
@@ -122,6 +161,8 @@ int main(int argc, char** argv) {
       {run("BM_StageInspection", "2.000"), floor},
       {run("BM_StageStatusRead", "2.000"), floor},
       {run("BM_StageIndexSnapshot", "2.000"), floor},
+      {run("BM_StageAddRun", "2.000"), floor},
+      {run("BM_StageJournalEntry", "2.000"), floor},
   });
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();

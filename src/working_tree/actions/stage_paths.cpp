@@ -27,38 +27,61 @@ Result<std::vector<WorkingTreeSnapshot>> capture_index(const RepositorySnapshot&
   return capture_working_tree_snapshot(snapshot.path, root_of(snapshot), paths, false, true);
 }
 
+// The selection and the index of what it covers, both as git's bytes.
+struct SelectedPaths {
+  std::vector<std::string> selection;
+  std::vector<WorkingTreeSnapshot> before;
+};
+Result<SelectedPaths> capture_selection(const RepositorySnapshot& snapshot,
+                                        const std::vector<WorkingTreeStatusEntry>& entries,
+                                        std::vector<std::string> selection) {
+  auto covered =
+      VM_TRY(raw_status_paths(snapshot.path, collect_covered_entry_paths(entries, selection)));
+  selection = VM_TRY(raw_status_paths(snapshot.path, std::move(selection)));
+  return SelectedPaths{std::move(selection), VM_TRY(capture_index(snapshot, covered))};
+}
+
 Result<void> record(const RepositorySnapshot& snapshot, const char* label,
                     std::vector<WorkingTreeSnapshot> before) {
   return record_working_tree_action(snapshot.path, root_of(snapshot), label, std::move(before));
+}
+
+// The index change of a selection: the paths the status no longer lists are dropped (none
+// left: nothing runs), the covered entries captured, `run` changes the index and the journal
+// gets the entry when it changed.
+template <class Run>
+Result<void> change_selected_paths(const std::string& path, const std::vector<std::string>& paths,
+                                   const char* label, bool refuse_markers, Run run) {
+  RepositorySnapshot snapshot = VM_TRY(inspect_working_tree_repository(path));
+  RepositoryWriteLock write_lock(snapshot.path);
+  std::vector<WorkingTreeStatusEntry> entries = VM_TRY(read_status_with_ignored(snapshot.path));
+  std::vector<std::string> selection = VM_TRY(select_changed_paths(entries, paths, true));
+  if (selection.empty()) return {};
+  if (refuse_markers) VM_TRY(refuse_unresolved_conflict_markers(snapshot, entries, &selection));
+  SelectedPaths selected = VM_TRY(capture_selection(snapshot, entries, std::move(selection)));
+  VM_TRY(run(snapshot, selected.selection));
+  return record(snapshot, label, std::move(selected.before));
 }
 
 }  // namespace
 
 Result<void> stage_working_tree_paths_work(const std::string& path,
                                            const std::vector<std::string>& paths) {
-  RepositorySnapshot snapshot = VM_TRY(inspect_working_tree_repository(path));
-  RepositoryWriteLock write_lock(snapshot.path);
-  std::vector<WorkingTreeStatusEntry> entries = VM_TRY(read_status_with_ignored(snapshot.path));
-  std::vector<std::string> selection = VM_TRY(select_changed_paths(entries, paths, true));
-  if (selection.empty()) return {};
-  VM_TRY(refuse_unresolved_conflict_markers(snapshot, entries, &selection));
-  auto covered =
-      VM_TRY(raw_status_paths(snapshot.path, collect_covered_entry_paths(entries, selection)));
-  selection = VM_TRY(raw_status_paths(snapshot.path, std::move(selection)));
-  auto before = VM_TRY(capture_index(snapshot, covered));
-  VM_TRY(run_add_paths(snapshot.path, selection));
-  return record(snapshot, "Stage files", std::move(before));
+  return change_selected_paths(
+      path, paths, "Stage files", true,
+      [](const RepositorySnapshot& snapshot, const std::vector<std::string>& selection) {
+        return run_add_paths(snapshot.path, selection);
+      });
 }
 
 Result<void> stage_all_working_tree_changes_work(const std::string& path) {
   RepositorySnapshot snapshot = VM_TRY(inspect_working_tree_repository(path));
   RepositoryWriteLock write_lock(snapshot.path);
-  std::vector<WorkingTreeStatusEntry> entries = VM_TRY(read_status_with_ignored(snapshot.path));
+  // Ignored entries are neither conflicted nor captured, so the walk that lists them is saved.
+  std::vector<WorkingTreeStatusEntry> entries = VM_TRY(read_cli_status_records(snapshot.path));
   VM_TRY(refuse_unresolved_conflict_markers(snapshot, entries, nullptr));
   std::vector<std::string> paths;
-  for (const WorkingTreeStatusEntry& entry : entries) {
-    if (!entry.ignored) paths.push_back(snapshot_path(entry.path));
-  }
+  for (const WorkingTreeStatusEntry& entry : entries) paths.push_back(snapshot_path(entry.path));
   auto before = VM_TRY(capture_index(snapshot, VM_TRY(raw_status_paths(snapshot.path, paths))));
   GitRun run = add_all_run(snapshot.path);
   run.logging = GitLogging::Checked;
@@ -68,23 +91,15 @@ Result<void> stage_all_working_tree_changes_work(const std::string& path) {
 
 Result<void> unstage_working_tree_paths_work(const std::string& path,
                                              const std::vector<std::string>& paths) {
-  RepositorySnapshot snapshot = VM_TRY(inspect_working_tree_repository(path));
-  RepositoryWriteLock write_lock(snapshot.path);
-  std::vector<WorkingTreeStatusEntry> entries = VM_TRY(read_status_with_ignored(snapshot.path));
-  std::vector<std::string> selection = VM_TRY(select_changed_paths(entries, paths, true));
-  if (selection.empty()) return {};
-  // Any failure of the probe means the branch has no commit yet.
-  bool has_head = run_git_checked(verify_revision_run(snapshot.path, "HEAD", true)).has_value();
-  auto covered =
-      VM_TRY(raw_status_paths(snapshot.path, collect_covered_entry_paths(entries, selection)));
-  selection = VM_TRY(raw_status_paths(snapshot.path, std::move(selection)));
-  auto before = VM_TRY(capture_index(snapshot, covered));
-  if (has_head) {
-    VM_TRY(run_restore_staged_paths(snapshot.path, selection));
-  } else {
-    VM_TRY(run_rm_cached_ignore_unmatch(snapshot.path, selection));
-  }
-  return record(snapshot, "Unstage files", std::move(before));
+  return change_selected_paths(
+      path, paths, "Unstage files", false,
+      [](const RepositorySnapshot& snapshot, const std::vector<std::string>& selection) {
+        // Any failure of the probe means the branch has no commit yet.
+        if (run_git_checked(verify_revision_run(snapshot.path, "HEAD", true))) {
+          return run_restore_staged_paths(snapshot.path, selection);
+        }
+        return run_rm_cached_ignore_unmatch(snapshot.path, selection);
+      });
 }
 
 }  // namespace vellumark
