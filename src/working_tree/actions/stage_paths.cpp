@@ -2,17 +2,21 @@
 
 #include <optional>
 
+#include <fmt/format.h>
+
 #include "git_command/git_runner.h"
 #include "git_command/verbs/git_add.h"
 #include "git_command/verbs/git_rev_parse.h"
 #include "history_actions/repository_write_lock.h"
 #include "history_actions/undo_recording.h"
 #include "history_actions/working_tree_snapshot.h"
+#include "working_tree/actions/index_changes.h"
 #include "working_tree/actions/literal_path_runs.h"
 #include "working_tree/actions/path_selection.h"
 #include "working_tree/actions/raw_status_paths.h"
 #include "working_tree/actions/working_tree_repository.h"
 #include "working_tree/cli_status.h"
+#include "working_tree/conflict/conflict_markers.h"
 
 namespace vellumark {
 namespace {
@@ -77,16 +81,24 @@ Result<void> stage_working_tree_paths_work(const std::string& path,
 Result<void> stage_all_working_tree_changes_work(const std::string& path) {
   RepositorySnapshot snapshot = VM_TRY(inspect_working_tree_repository(path));
   RepositoryWriteLock write_lock(snapshot.path);
-  // Ignored entries are neither conflicted nor captured, so the walk that lists them is saved.
-  std::vector<WorkingTreeStatusEntry> entries = VM_TRY(read_cli_status_records(snapshot.path));
-  VM_TRY(refuse_unresolved_conflict_markers(snapshot, entries, nullptr));
-  std::vector<std::string> paths;
-  for (const WorkingTreeStatusEntry& entry : entries) paths.push_back(snapshot_path(entry.path));
-  auto before = VM_TRY(capture_index(snapshot, VM_TRY(raw_status_paths(snapshot.path, paths))));
+  if (!snapshot.worktree_path) {
+    return std::unexpected(AppError::git_failed("repository has no working tree"));
+  }
+  // The index before and after "add ." tells what to journal, without a walk of the working
+  // tree beside git's own; its unmerged entries are the conflicted files.
+  IndexListing before = VM_TRY(list_index(snapshot.path));
+  for (const std::string& conflicted : before.conflicted) {
+    if (VM_TRY(read_conflicted_file(*snapshot.worktree_path, conflicted))) {
+      return std::unexpected(AppError::git_failed(
+          fmt::format("resolve conflict markers in {} before staging it", conflicted)));
+    }
+  }
   GitRun run = add_all_run(snapshot.path);
   run.logging = GitLogging::Checked;
   VM_TRY(run_git_checked(run));
-  return record(snapshot, "Stage all files", std::move(before));
+  IndexListing after = VM_TRY(list_index(snapshot.path));
+  auto captured = VM_TRY(index_entries_before(snapshot.path, before, after));
+  return record(snapshot, "Stage all files", std::move(captured));
 }
 
 Result<void> unstage_working_tree_paths_work(const std::string& path,
