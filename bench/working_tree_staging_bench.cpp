@@ -2,19 +2,18 @@
 // deleted, and new untracked files beside them) through stage_all_working_tree_changes, undo
 // snapshots and the journal entry included, against "git add -A" on an identical copy in the
 // same run. Before each timed run the index goes back to HEAD ("git reset -q", untimed). It
-// prints the ratio to the floor, and that of each stage of the action (inspection, status
-// read, the index capture before git runs, the "git add ." through the door, and the capture
-// after it with the journal entry) to show where the time goes.
+// prints the ratio to the floor, and that of each stage of the action (inspection, one of the
+// two index listings, the "git add ." through the door, the changed entries with their
+// contents before, and the journal's capture after git ran with the entry) to show where the
+// time goes.
 // Run: build-*/bench/working_tree_staging_bench (generating the repositories takes a while).
 #include "bench_support.h"
 #include "git_command/git_runner.h"
 #include "git_command/verbs/git_add.h"
 #include "history_actions/undo_recording.h"
-#include "history_actions/working_tree_snapshot.h"
 #include "repository/inspect_repository.h"
-#include "working_tree/actions/path_selection.h"
+#include "working_tree/actions/index_changes.h"
 #include "working_tree/actions/stage_paths.h"
-#include "working_tree/cli_status.h"
 
 namespace {
 
@@ -48,20 +47,6 @@ StagingRepositories& repositories() {
   return instance;
 }
 
-// The paths the action captures: every change of the unstaged repository.
-const std::vector<std::string>& changed_paths() {
-  static const std::vector<std::string> paths = [] {
-    repositories().workspace.run_git(repositories().ours, {"reset", "-q"});
-    std::vector<std::string> listed;
-    auto entries = vellumark::read_cli_status_records(repositories().ours).value();
-    for (const auto& entry : entries) {
-      listed.push_back(vellumark::snapshot_path(entry.path));
-    }
-    return listed;
-  }();
-  return paths;
-}
-
 void unstage_all(benchmark::State& state, const std::filesystem::path& repo) {
   state.PauseTiming();
   repositories().workspace.run_git(repo, {"reset", "-q"});
@@ -92,11 +77,25 @@ void BM_StageInspection(benchmark::State& state) {
   }
 }
 
-void BM_StageStatusRead(benchmark::State& state) {
+// One listing of the index; the action takes one before git runs and one after it.
+void BM_StageIndexListing(benchmark::State& state) {
   repositories().workspace.run_git(repositories().ours, {"reset", "-q"});
   for (auto _ : state) {
-    auto entries = vellumark::read_cli_status_records(repositories().ours);
-    if (!entries) state.SkipWithError(entries.error().text().c_str());
+    auto listed = vellumark::list_index(repositories().ours);
+    if (!listed) state.SkipWithError(listed.error().text().c_str());
+  }
+}
+
+// The entries git changed, with their contents before, from the two listings.
+void BM_StageEntriesBefore(benchmark::State& state) {
+  repositories().workspace.run_git(repositories().ours, {"reset", "-q"});
+  auto before = vellumark::list_index(repositories().ours).value();
+  repositories().workspace.run_git(repositories().ours, {"add", "."});
+  auto after = vellumark::list_index(repositories().ours).value();
+  for (auto _ : state) {
+    auto captured = vellumark::index_entries_before(repositories().ours, before, after);
+    if (!captured) state.SkipWithError(captured.error().text().c_str());
+    benchmark::DoNotOptimize(captured);
   }
 }
 
@@ -109,14 +108,15 @@ void BM_StageAddRun(benchmark::State& state) {
   }
 }
 
-// The capture after git ran, compared with the one before, and the journal entry.
+// The journal's capture after git ran, compared with the entries before, and the entry.
 void BM_StageJournalEntry(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     repositories().workspace.run_git(repositories().ours, {"reset", "-q"});
-    auto captured = vellumark::capture_working_tree_snapshot(
-        repositories().ours, repositories().ours, changed_paths(), false, true);
+    auto before = vellumark::list_index(repositories().ours).value();
     repositories().workspace.run_git(repositories().ours, {"add", "."});
+    auto after = vellumark::list_index(repositories().ours).value();
+    auto captured = vellumark::index_entries_before(repositories().ours, before, after);
     state.ResumeTiming();
     if (!captured) {
       state.SkipWithError(captured.error().text().c_str());
@@ -128,22 +128,11 @@ void BM_StageJournalEntry(benchmark::State& state) {
   }
 }
 
-// One capture before git runs.
-void BM_StageIndexSnapshot(benchmark::State& state) {
-  repositories().workspace.run_git(repositories().ours, {"reset", "-q"});
-  for (auto _ : state) {
-    auto captured = vellumark::capture_working_tree_snapshot(
-        repositories().ours, repositories().ours, changed_paths(), false, true);
-    if (!captured) state.SkipWithError(captured.error().text().c_str());
-    benchmark::DoNotOptimize(captured);
-  }
-}
-
 BENCHMARK(BM_FloorGitAddAll)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 BENCHMARK(BM_StageAll)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 BENCHMARK(BM_StageInspection)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_StageStatusRead)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_StageIndexSnapshot)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_StageIndexListing)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_StageEntriesBefore)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_StageAddRun)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_StageJournalEntry)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
@@ -159,8 +148,8 @@ int main(int argc, char** argv) {
   vellumark::bench::RatioReporter reporter({
       {run("BM_StageAll", "3.000"), floor},
       {run("BM_StageInspection", "2.000"), floor},
-      {run("BM_StageStatusRead", "2.000"), floor},
-      {run("BM_StageIndexSnapshot", "2.000"), floor},
+      {run("BM_StageIndexListing", "2.000"), floor},
+      {run("BM_StageEntriesBefore", "2.000"), floor},
       {run("BM_StageAddRun", "2.000"), floor},
       {run("BM_StageJournalEntry", "2.000"), floor},
   });
