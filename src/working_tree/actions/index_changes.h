@@ -5,18 +5,20 @@
 // paths to journal.
 
 #include <filesystem>
-#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "errors/app_error.h"
+#include "git_command/verbs/git_ls_files.h"
 #include "history_actions/snapshot_types.h"
 
 namespace vellumark {
 
 struct IndexListing {
-  // Path → (mode, id) of its stage-0 entry.
-  std::map<std::string, std::pair<std::string, std::string>, std::less<>> entries;
+  std::shared_ptr<const std::string> bytes;  // git's listing, which the entries point into
+  // The stage-0 entries in index order (sorted by path bytes).
+  std::vector<IndexEntry> entries;
   // Paths with entries of stages 1 to 3, in index order, each once.
   std::vector<std::string> conflicted;
 };
