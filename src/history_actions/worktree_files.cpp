@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "errors/os_error.h"
+#include "platform/descriptor_io.h"
 #include "platform/unique_fd.h"
 #include "text/utf8.h"
 
@@ -58,27 +59,9 @@ UniqueFd open_parent(const std::filesystem::path& root, const std::vector<std::s
 }
 
 Result<std::string> read_all(int fd) {
-  std::string bytes;
-  char buffer[65536];
-  for (;;) {
-    ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got == 0) return bytes;
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(io_failure("could not read working-tree file", errno));
-    }
-    bytes.append(buffer, static_cast<std::size_t>(got));
-  }
-}
-
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t put = ::write(fd, bytes.data(), bytes.size());
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(put));
-  }
-  return true;
+  auto bytes = platform::read_descriptor(fd);
+  if (!bytes) return std::unexpected(io_failure("could not read working-tree file", bytes.error()));
+  return std::move(*bytes);
 }
 
 // A fresh name beside the target, for the file or link that is then renamed over it.
@@ -103,8 +86,8 @@ Result<void> place(int folder, const std::string& name, const FileSnapshot& stat
         if (errno == EEXIST && attempt < 100) continue;
         return std::unexpected(io_failure("could not write working-tree file", errno));
       }
-      if (!write_all(file.get(), content)) {
-        int error = errno;
+      if (auto put = platform::write_descriptor(file.get(), content); !put) {
+        int error = put.error();
         ::unlinkat(folder, temporary.c_str(), 0);
         return std::unexpected(io_failure("could not write working-tree file", error));
       }
