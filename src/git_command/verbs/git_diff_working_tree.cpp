@@ -2,14 +2,19 @@
 
 namespace vellumark {
 
+GitArguments patch_form_pins() {
+  return {"--no-textconv", "--src-prefix=a/", "--dst-prefix=b/", "--submodule=short",
+          "--no-relative"};
+}
+
 GitArguments working_tree_diff_arguments(const WorkingTreeDiffRequest& request) {
   GitArguments arguments = {"-c", "diff.suppressBlankEmpty=false", "diff"};
   if (request.untracked) arguments.emplace_back("--no-index");
   arguments.insert(arguments.end(), {"--no-ext-diff", "--no-color"});
   if (!request.untracked) arguments.insert(arguments.end(), {"-M", "-C"});
   arguments.push_back("--unified=" + std::to_string(request.context_lines));
-  arguments.insert(arguments.end(), {"--no-textconv", "--src-prefix=a/", "--dst-prefix=b/",
-                                     "--submodule=short", "--no-relative"});
+  GitArguments pins = patch_form_pins();
+  arguments.insert(arguments.end(), pins.begin(), pins.end());
   if (request.untracked) {
     arguments.insert(arguments.end(), {"--", "/dev/null", request.path});
     return arguments;

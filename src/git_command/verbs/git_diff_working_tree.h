@@ -11,6 +11,11 @@
 
 namespace vellumark {
 
+// The options that pin a patch's form against the user's configuration, after the context
+// option: no text conversion, "a/" and "b/" prefixes, submodules as commit lines, paths from
+// the top of the repository.
+GitArguments patch_form_pins();
+
 enum class DiffWhitespace { Show, IgnoreChanges, IgnoreAll };
 
 struct WorkingTreeDiffRequest {
@@ -25,8 +30,8 @@ struct WorkingTreeDiffRequest {
 };
 
 // Every argument after the repository arguments. The output is pinned against the user's
-// configuration as the commit patches are: no colour, external diff or text conversion, "a/"
-// and "b/" prefixes, blank context lines kept, submodules as commit lines, paths from the top.
+// configuration as the commit patches are: no colour or external diff, blank context lines
+// kept, and the patch form's pins.
 // Paths go after "--" as literal pathspecs; the untracked form names the file as it stands,
 // relative to the working tree's root, where the run starts, after the null device. It takes
 // neither rename nor white-space options.
