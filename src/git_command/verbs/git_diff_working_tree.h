@@ -18,6 +18,12 @@ GitArguments patch_form_pins();
 
 enum class DiffWhitespace { Show, IgnoreChanges, IgnoreAll };
 
+// The white-space option of the mode, then "--" and the path as a literal pathspec, with the
+// rename's source beside it when it has another name.
+void append_whitespace_and_pathspecs(GitArguments& arguments, DiffWhitespace whitespace,
+                                     const std::string& path,
+                                     const std::optional<std::string>& old_path);
+
 struct WorkingTreeDiffRequest {
   std::string path;
   // The source of a staged rename or copy, diffed together with the path.

@@ -32,15 +32,9 @@ std::vector<std::string> file_diff_arguments(const FileDiffRequest& request) {
   // Both revisions are full ids that git itself resolved, never the interface's own text.
   if (request.parent) arguments.push_back(*request.parent);
   arguments.push_back(request.commit);
-  if (request.whitespace == PatchWhitespace::IgnoreChanges) {
-    arguments.push_back("--ignore-space-change");
-  } else if (request.whitespace == PatchWhitespace::IgnoreAll) {
-    arguments.push_back("--ignore-all-space");
-  }
-  arguments.push_back("--");
-  arguments.push_back(":(literal)" + request.file_path);
-  if (request.old_path && *request.old_path != request.file_path)
-    arguments.push_back(":(literal)" + *request.old_path);
+  // The two enums list the same modes in the same order.
+  append_whitespace_and_pathspecs(arguments, static_cast<DiffWhitespace>(request.whitespace),
+                                  request.file_path, request.old_path);
   return arguments;
 }
 
