@@ -125,7 +125,9 @@ TEST_F(WorkingTreeFilePatchTest, PathsReachGitAsLiteralPathspecs) {
     EXPECT_EQ(body(changed), (std::vector<Shown>{{K::Hunk, "@@ -1 +1 @@", {}, {}},
                                                  {K::Deletion, "-old", 1, {}},
                                                  {K::Addition, "+new", {}, 1}}));
-    EXPECT_EQ(changed.lines.front().content, "diff --git a/" + name + " b/" + name);
+    std::string header = "diff --git a/";
+    header.append(name).append(" b/").append(name);
+    EXPECT_EQ(changed.lines.front().content, header);
   }
 }
 
@@ -136,6 +138,7 @@ TEST_F(WorkingTreeFilePatchTest, AFileWithNothingOnTheAskedSideIsPreviewedOrRefu
     EXPECT_EQ(preview.commit, "working-tree");
     EXPECT_EQ(body(preview), std::vector<Shown>{});
     std::vector<Shown> lines;
+    lines.reserve(preview.lines.size());
     for (const PatchLine& line : preview.lines)
       lines.push_back({line.kind, line.content, line.old_line, line.new_line});
     EXPECT_EQ(lines, (std::vector<Shown>{{K::Context, " one", 1, 1},
