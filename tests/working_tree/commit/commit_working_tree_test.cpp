@@ -171,6 +171,11 @@ TEST_F(CommitWorkingTreeTest, ABrokenPreCommitInstallIsExplainedBeforeGitRuns) {
   EXPECT_EQ(commit_working_tree_work(request(" ")).error().payload().substr(0, 24),
             "`pre-commit` not found. ");
 
+  // A script that is not UTF-8 text is passed over.
+  hook("prepare-commit-msg", framework_hook(gone) + "# caf\xe9\n");
+  ASSERT_TRUE(commit_working_tree_work(request("Latin-1 hook")));
+  stage("a.txt", "changed once more\n");
+
   // With "--no-verify" git skips pre-commit and commit-msg, so their scripts are not read.
   std::filesystem::remove(repo() / ".git" / "hooks" / "prepare-commit-msg");
   hook("pre-commit", framework_hook(gone));

@@ -160,6 +160,27 @@ TEST_F(WorkingTreeFilePatchTest, AFileWithNothingOnTheAskedSideIsPreviewedOrRefu
   EXPECT_EQ(refusal("a.txt", true), "selected file is not staged");
 }
 
+TEST_F(WorkingTreeFilePatchTest, ContextLinesDefaultToThreeAndMayBeNone) {
+  write("a.txt", "one\ntwo\nthree\n" + std::string("four\nfive\nsix\nseven\n"));
+  git({"add", "a.txt"});
+  git({"commit", "-q", "-m", "seven lines"});
+  write("a.txt", "one\ntwo\nthree\nFOUR\nfive\nsix\nseven\n");
+  struct Case {
+    std::optional<std::uint32_t> context_lines;
+    std::string header;
+  };
+  const std::vector<Case> cases = {{std::nullopt, "@@ -1,7 +1,7 @@"},
+                                   {0, "@@ -4 +4 @@ three"},
+                                   {1, "@@ -3,3 +3,3 @@ two"},
+                                   {250'000, "@@ -1,7 +1,7 @@"}};
+  for (const Case& c : cases) {
+    Result<FilePatchResult> result = build_working_tree_file_patch(
+        {repo().string(), "a.txt", false, PatchWhitespace::Show, c.context_lines, 1});
+    ASSERT_TRUE(result) << result.error().payload();
+    EXPECT_EQ(body(result->patch).front().content, c.header);
+  }
+}
+
 TEST_F(WorkingTreeFilePatchTest, DeletionsRenamesAndBinaryChanges) {
   std::filesystem::remove(repo() / "a.txt");
   FilePatch deleted = patch_ok("a.txt", false);
