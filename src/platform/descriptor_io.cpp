@@ -2,15 +2,16 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace vellumark::platform {
 
-std::expected<std::string, int> read_descriptor(int fd) {
+std::expected<std::string, int> read_descriptor(int fd, std::size_t limit) {
   std::string bytes;
   char buffer[65536];
-  for (;;) {
-    ssize_t got = ::read(fd, buffer, sizeof buffer);
+  while (bytes.size() < limit) {
+    ssize_t got = ::read(fd, buffer, std::min(sizeof buffer, limit - bytes.size()));
     if (got == 0) return bytes;
     if (got < 0) {
       if (errno == EINTR) continue;
@@ -18,6 +19,7 @@ std::expected<std::string, int> read_descriptor(int fd) {
     }
     bytes.append(buffer, static_cast<std::size_t>(got));
   }
+  return bytes;
 }
 
 std::expected<void, int> write_descriptor(int fd, std::string_view bytes) {

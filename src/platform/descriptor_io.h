@@ -2,14 +2,17 @@
 
 // Whole reads and writes of an open file descriptor, retried on interruption.
 
+#include <cstddef>
 #include <expected>
+#include <limits>
 #include <string>
 #include <string_view>
 
 namespace vellumark::platform {
 
-// Everything up to the end of the file, or the errno of the failed read.
-std::expected<std::string, int> read_descriptor(int fd);
+// Everything up to the end of the file or `limit` bytes, or the errno of the failed read.
+std::expected<std::string, int> read_descriptor(
+    int fd, std::size_t limit = std::numeric_limits<std::size_t>::max());
 // All the bytes, or the errno of the failed write.
 std::expected<void, int> write_descriptor(int fd, std::string_view bytes);
 

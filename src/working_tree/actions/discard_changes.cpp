@@ -17,8 +17,8 @@
 #include "working_tree/actions/literal_path_runs.h"
 #include "working_tree/actions/path_selection.h"
 #include "working_tree/actions/raw_status_paths.h"
-#include "working_tree/actions/working_tree_repository.h"
 #include "working_tree/line_counts.h"
+#include "working_tree/working_tree_repository.h"
 
 namespace vellumark {
 namespace {

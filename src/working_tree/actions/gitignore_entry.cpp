@@ -13,8 +13,8 @@
 #include "text/utf8.h"
 #include "working_tree/actions/confined_paths.h"
 #include "working_tree/actions/path_selection.h"
-#include "working_tree/actions/working_tree_repository.h"
 #include "working_tree/cli_status.h"
+#include "working_tree/working_tree_repository.h"
 
 namespace vellumark {
 namespace {

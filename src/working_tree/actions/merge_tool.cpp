@@ -4,8 +4,8 @@
 
 #include "git_command/tracked_git_operation.h"
 #include "git_command/verbs/git_mergetool.h"
-#include "working_tree/actions/working_tree_repository.h"
 #include "working_tree/line_counts.h"
+#include "working_tree/working_tree_repository.h"
 
 namespace vellumark {
 

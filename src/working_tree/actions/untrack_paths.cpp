@@ -14,8 +14,8 @@
 #include "tool_compatibility/capability_evidence.h"
 #include "working_tree/actions/literal_path_runs.h"
 #include "working_tree/actions/path_selection.h"
-#include "working_tree/actions/working_tree_repository.h"
 #include "working_tree/cli_status.h"
+#include "working_tree/working_tree_repository.h"
 
 namespace vellumark {
 namespace {

@@ -250,6 +250,12 @@ export interface LineBlameResult {
   lines: BlameLine[];
 }
 
+export interface CommitResult {
+  contractVersion: number;
+  commit: string;
+  output: string;
+}
+
 export interface ImagePreview {
   mime_type: string;
   bytes: number[];
@@ -448,6 +454,7 @@ export interface CommandResults {
   query_compare_file_patch: FilePatchResult;
   query_line_blame: LineBlameResult;
   add_working_tree_path_to_gitignore: null;
+  commit_working_tree: CommitResult;
   create_worktree_directory: null;
   create_worktree_file: null;
   delete_worktree_entry: null;
@@ -456,6 +463,7 @@ export interface CommandResults {
   load_worktree_image_preview: ImagePreview;
   open_merge_tool: null;
   query_repository_file_tree: RepositoryFileTree;
+  query_working_tree_file_patch: FilePatchResult;
   query_working_tree_status: WorkingTreeStatus;
   rename_worktree_entry: null;
   stage_all_working_tree_changes: null;
