@@ -1,6 +1,7 @@
 // The repository's history: the filter bar, the commit graph fed page by page, and the details
 // of the focused commit beside it.
 import { useEffect, useMemo, useRef, type KeyboardEvent } from "react";
+import { openRowMenu } from "../actions/actionsController";
 import { useRepositoryList } from "../common/useRepositoryList";
 import { listStashes, queryRepositoryReferences } from "../ipc";
 import { readPinnedBranches } from "../preferences/preferences";
@@ -144,9 +145,7 @@ export function HistoryPane({ repository }: { repository: RepositorySnapshot }) 
                 if (id.startsWith("stash:")) historyList.selectRow(id, { shift: false, toggle: false }, true);
               }}
               onNearEnd={() => void historyList.loadMore()}
-              onRowContextMenu={(id) => {
-                if (!id.includes(":")) historyList.compareWith(id);
-              }}
+              onRowContextMenu={openRowMenu}
               onScroll={(top) => rememberScroll(path, top)}
             />
           ) : (
