@@ -12,6 +12,7 @@
 #include "commands/remote_actions/remote_commands.h"
 #include "commands/repository/read_backend_commands.h"
 #include "commands/repository/repository_access_commands.h"
+#include "commands/stashes/stash_commands.h"
 #include "commands/working_tree/working_tree_commands.h"
 
 namespace vellumark {
@@ -22,7 +23,7 @@ std::vector<CommandHandler> all_command_handlers() {
        {application_commands, desktop_commands, git_operation_log_commands, read_backend_commands,
         repository_access_commands, working_tree_commands, reference_commands,
         history_page_commands, history_search_commands, commit_inspection_commands,
-        file_patch_commands, remote_commands, history_action_commands}) {
+        file_patch_commands, remote_commands, history_action_commands, stash_commands}) {
     for (CommandHandler& handler : module()) handlers.push_back(std::move(handler));
   }
   return handlers;

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "errors/try.h"
+#include "references/reference_backend_choice.h"
 #include "references/reference_git_reader.h"
 #include "repository/inspect_repository.h"
 
@@ -45,9 +46,7 @@ void sort_references_for_listing(std::vector<ReferenceEntry>& references) {
 
 Result<std::vector<ReferenceEntry>> read_repository_references(
     const std::filesystem::path& repository) {
-  // The one reader is git's for-each-ref; a library reader would be chosen here, by the read
-  // backend, falling back to git when it refuses.
-  return read_references_with_git(repository);
+  return choose_reference_read_backend(repository);
 }
 
 std::vector<ReferenceEntry> filter_listed_references(std::vector<ReferenceEntry> references,

@@ -265,6 +265,23 @@ export interface WorkingTreeStatusEntry {
   unstagedDeletions: number | null;
 }
 
+export interface StashEntry {
+  reference: string;
+  commit: string;
+  baseCommit: string | null;
+  graphBaseCommit: string | null;
+  message: string;
+  createdAt: number;
+}
+
+export interface ReflogEntry {
+  selector: string;
+  commit: string;
+  shortCommit: string;
+  message: string;
+  createdAt: number;
+}
+
 export interface ReferenceQueryResult {
   contractVersion: number;
   query: string;
@@ -417,7 +434,18 @@ export interface CommandResults {
   query_line_blame: LineBlameResult;
   query_repository_file_tree: RepositoryFileTree;
   query_working_tree_status: WorkingTreeStatus;
+  apply_stash: StashEntry[];
+  create_staged_stash: StashEntry[];
+  create_stash: StashEntry[];
+  create_unstaged_stash: StashEntry[];
+  delete_stash: StashEntry[];
+  list_reflog: ReflogEntry[];
+  list_stashes: StashEntry[];
+  pop_stash: StashEntry[];
   query_repository_references: ReferenceQueryResult;
+  query_stash_details: CommitDetailsResult;
+  query_stash_file_patch: FilePatchResult;
+  rename_stash: StashEntry[];
   execute_cherry_pick: HistoryActionResult;
   execute_cherry_pick_selection: HistoryActionResult;
   execute_redo_action: UndoRedoResult;
