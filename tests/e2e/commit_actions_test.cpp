@@ -87,8 +87,23 @@ std::string row_selector(const std::string& id) {
   return ".commit-graph-rows [data-row-id='" + id + "'] .commit-subject";
 }
 
-// A right-click with the real pointer on a commit row's subject.
+// A right-click with the real pointer on a commit row's subject, once the row has stayed in
+// place for a moment (a reloading list moves its rows).
 void right_click_row(WindowSession& session, FakePointer& pointer, const std::string& id) {
+  auto steady = session.in_page(page_script_helpers() +
+                                "const selector = " + Json(row_selector(id)).dump() + R"JS(;
+    const top = () => document.querySelector(selector)?.getBoundingClientRect().top ?? null;
+    let last = null;
+    await wait(() => {
+      const now = top();
+      const still = now !== null && now === last;
+      last = now;
+      return still;
+    }, 10000, "the row to stay in place");
+    await sleep(300);
+    return top() === last;
+  )JS");
+  ASSERT_TRUE(steady.has_value()) << steady.error();
   ScreenPoint point = on_screen(session, row_selector(id));
   pointer.click(point.x, point.y, 3);
 }
@@ -328,6 +343,9 @@ TEST(CommitActionsJourney,
   EXPECT_EQ(plans[0]["commits"], Json::array({ids["pick3"], ids["pick2"], ids["pick1"]}));
   EXPECT_EQ(git(fixture.path, {"log", "--format=%s", "-3"}), "Pick three\nPick two\nPick one");
   const std::string picked_head = git(fixture.path, {"rev-parse", "HEAD"});
+  auto reloaded = session.in_page(page("await wait(() => row(" + Json(picked_head).dump() +
+                                       "), 15000, 'the picked commits'); return true;"));
+  ASSERT_TRUE(reloaded.has_value()) << reloaded.error();
 
   // A hard reset from the menu, confirmed, says how to get back.
   right_click_row(session, pointer, ids["after"]);

@@ -1,10 +1,10 @@
 // The repository's history: the filter bar, the commit graph fed page by page, and the details
 // of the focused commit beside it.
-import { useEffect, useMemo, useRef, type KeyboardEvent } from "react";
+import { useEffect, useMemo, useRef, useState, type KeyboardEvent } from "react";
 import { openRowMenu } from "../actions/actionsController";
 import { useRepositoryList } from "../common/useRepositoryList";
 import { listStashes, queryRepositoryReferences } from "../ipc";
-import { readPinnedBranches } from "../preferences/preferences";
+import { readCommitTableLayout, readPinnedBranches, writeCommitTableLayout } from "../preferences/preferences";
 import type { RepositorySnapshot } from "../repository/types";
 import { useWorkingTree } from "../store/repositoryControllers";
 import { useWorkspace, workspace } from "../store/workspace";
@@ -12,6 +12,7 @@ import { FilterBar } from "./filter/FilterBar";
 import { historyFilters, useHistoryFilters } from "./filter/historyFilters";
 import type { SuggestionReference } from "./filter/filterSuggestions";
 import { CommitGraphView } from "./graph/CommitGraphView";
+import type { CommitTableLayout } from "./graph/columnLayout";
 import { HistoryListState } from "./list/HistoryListStates";
 import { HistorySearchBar } from "./list/HistorySearchBar";
 import { headCommitOf, historyList, loadHistoryFor, peekCachedRows, rememberScroll, restoredScrollTop, setRowContext, useHistoryList } from "./list/historyController";
@@ -51,6 +52,12 @@ export function HistoryPane({ repository }: { repository: RepositorySnapshot }) 
   const stashes = useRepositoryList(repository.isBare ? null : path, state.invalidation.stashes, (p) => listStashes({ path: p }), pickStashes).items;
   const workingTree = useMemo(() => (tree.path === path ? graphWorkingTree(tree.entries) : null), [tree.path, tree.entries, path]);
   const listRef = useRef<HTMLDivElement>(null);
+  // Column widths are the repository's own; every change is stored at once.
+  const [layout, setLayout] = useState(() => readCommitTableLayout(path));
+  const changeLayout = (next: CommitTableLayout) => {
+    setLayout(next);
+    writeCommitTableLayout(path, next);
+  };
 
   setRowContext({ stashes, dirty: workingTree !== null, pinned });
 
@@ -147,6 +154,8 @@ export function HistoryPane({ repository }: { repository: RepositorySnapshot }) 
               onNearEnd={() => void historyList.loadMore()}
               onRowContextMenu={openRowMenu}
               onScroll={(top) => rememberScroll(path, top)}
+              layout={layout}
+              onLayoutChange={changeLayout}
             />
           ) : (
             <HistoryListState
