@@ -69,6 +69,23 @@ Result<std::vector<StashEntry>> apply_or_pop(const std::filesystem::path& path,
   return read_stash_list(target.repository);
 }
 
+// Git writes no entry when it stores the commit refs/stash already names, so the newest stash
+// is taken out first and stored again under the new message; when that store fails, the old
+// message is stored back and the store's error is the answer.
+Result<std::vector<StashEntry>> rename_newest_stash(const std::filesystem::path& repository,
+                                                    const std::string& commit,
+                                                    const std::string& message) {
+  StashEntry entry = VM_TRY(find_expected_stash_entry(repository, "stash@{0}", commit));
+  VM_TRY(run_logged_stash_git(repository, stash_drop_arguments("stash@{0}")));
+  Result<std::string> stored =
+      run_logged_stash_git(repository, stash_store_arguments(message, commit));
+  if (!stored) {
+    (void)run_logged_stash_git(repository, stash_store_arguments(entry.message, commit));
+    return std::unexpected(stored.error());
+  }
+  return read_stash_list(repository);
+}
+
 }  // namespace
 
 Result<void> run_stash_apply(const std::filesystem::path& repository, const std::string& reference,
@@ -131,6 +148,7 @@ Result<std::vector<StashEntry>> rename_stash_work(const std::filesystem::path& p
   std::string trimmed(trim_unicode_space(message));
   if (trimmed.empty()) return std::unexpected(refused("stash message cannot be empty"));
   std::uint64_t index = VM_TRY(parse_stash_index(reference));
+  if (index == 0) return rename_newest_stash(target.repository, expected_commit, trimmed);
   VM_TRY(run_logged_stash_git(target.repository, stash_store_arguments(trimmed, expected_commit)));
   const std::string old_entry = "stash@{" + std::to_string(index + 1) + "}";
   Result<std::string> dropped =
