@@ -81,15 +81,19 @@ struct ListingRepository {
         // Diverged: three commits of its own on a commit thousands below the upstream.
         local = line[upstream + 1'000 + distance];
         for (int own = 0; own < 3; ++own) {
+          std::string tree = local;
+          tree += "^{tree}";
+          std::string subject = "own ";
+          subject += std::to_string(own);
           local =
               git_stdout(repo, {"-c", "user.name=Bench", "-c", "user.email=bench@example.invalid",
-                                "commit-tree", local + "^{tree}", "-p", local, "-m",
-                                "own " + std::to_string(own)});
+                                "commit-tree", tree, "-p", local, "-m", subject});
         }
       }
       const std::string name = "b" + std::to_string(i);
-      updates += "create refs/heads/" + name + " " + local + "\n";
-      updates += "create refs/remotes/origin/" + name + " " + upstream_id + "\n";
+      updates.append("create refs/heads/").append(name).append(" ").append(local).append("\n");
+      updates.append("create refs/remotes/origin/").append(name).append(" ");
+      updates.append(upstream_id).append("\n");
       config << "[branch \"" << name << "\"]\n\tremote = origin\n\tmerge = refs/heads/" << name
              << "\n";
     }

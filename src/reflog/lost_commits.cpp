@@ -7,6 +7,7 @@
 #include "git_command/verbs/git_log.h"
 #include "git_command/verbs/git_output_records.h"
 #include "git_command/verbs/git_reflog.h"
+#include "git_command/verbs/git_stash.h"
 #include "repository/inspect_repository.h"
 
 namespace vellumark {
@@ -55,9 +56,17 @@ Result<ReflogEntry> parse_reflog_entry(std::string_view record) {
 Result<std::vector<ReflogEntry>> list_reflog_work(const std::filesystem::path& path) {
   RepositorySnapshot snapshot = VM_TRY(inspect_repository_retrying(path));
   if (std::holds_alternative<UnbornHead>(snapshot.head)) return std::vector<ReflogEntry>();
+  // "--all" reaches only the newest stash; the older ones live in the stash's reflog alone and
+  // are kept by it, so they (and what they were made on) are no more lost than the newest.
+  std::vector<std::string> stashes;
+  if (!snapshot.is_bare) {
+    GitOutput listed = VM_TRY(run_git_checked(stash_list_run(snapshot.path)));
+    for (StashListEntry& entry : parse_stash_list(listed.stdout_bytes))
+      stashes.push_back(std::move(entry.commit));
+  }
   // Standard output alone is read: a warning git prints on standard error names no commit.
   GitOutput unreachable =
-      VM_TRY(run_git_checked(rev_list_run(snapshot.path, {"--reflog", "--not", "--all"}, {})));
+      VM_TRY(run_git_checked(rev_list_run(snapshot.path, {"--reflog", "--not", "--all"}, stashes)));
   std::unordered_set<std::string> lost;
   for (std::string_view line : output_lines(unreachable.stdout_bytes)) {
     if (!line.empty()) lost.emplace(line);

@@ -261,8 +261,9 @@ TEST(StashJourney, StashApplyPopRenameDeleteUndoAndRecoverALostCommit) {
   auto lost = session.in_page(stash_page(R"JS(
     el(".history-list").focus();
     el(".history-list").dispatchEvent(new KeyboardEvent("keydown", { key: "r", ctrlKey: true, bubbles: true }));
-    await wait(() => reflog().length === 1, 15000, "the lost commit");
-    return reflog()[0];
+    await wait(() => reflog().some((entry) => entry.title === "commit: Fourth commit"), 15000, "the lost commit");
+    const entries = reflog();
+    return entries.length === 1 ? entries[0] : entries;
   )JS"),
                               30s);
   ASSERT_TRUE(lost.has_value()) << lost.error();

@@ -80,7 +80,7 @@ fs::path rich_repository(const fs::path& root, const std::string& object_format 
 
 using Change = std::function<void(const fs::path&)>;
 
-DifferentialRow row(std::string name, Change change, std::optional<std::string> refusal) {
+DifferentialRow row(std::string name, const Change& change, std::optional<std::string> refusal) {
   return {std::move(name),
           [change](const fs::path& root) {
             fs::path repo = rich_repository(root);

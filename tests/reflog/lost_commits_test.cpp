@@ -128,18 +128,27 @@ TEST_F(LostCommits, AnAmendedCommitOnceWithTheFirstEntryGitPrinted) {
   EXPECT_EQ(entries[0].message, "commit: fourth");
 }
 
-TEST_F(LostCommits, ACommitAStashReachesIsNotLost) {
+TEST_F(LostCommits, CommitsTheStashesReachAreNotLost) {
   commit_file("c.txt", "c\n", "to be reset");
   const std::string dropped = id("main");
-  write_file(repo() / "c.txt", "changed\n");
-  git_ok(repo(), {"stash", "push", "-q"});  // its base is the commit the reset leaves behind
+  // The older stash is kept by the stash's reflog alone; both are made on the commit the reset
+  // leaves behind, and one holds an untracked file in a commit of its own.
+  write_file(repo() / "c.txt", "older\n");
+  git_ok(repo(), {"stash", "push", "-q"});
+  const std::string older = id("refs/stash");
+  write_file(repo() / "c.txt", "newer\n");
+  write_file(repo() / "u.txt", "untracked\n");
+  git_ok(repo(), {"stash", "push", "-q", "--include-untracked"});
   git_ok(repo(), {"reset", "-q", "--hard", "main~1"});
-  EXPECT_TRUE(lost().empty()) << "the stash still reaches " << dropped;
-  git_ok(repo(), {"stash", "drop", "-q"});
+  EXPECT_TRUE(lost().empty()) << "the stashes still reach " << dropped;
+
+  git_ok(repo(), {"stash", "drop", "-q", "stash@{0}"});
+  git_ok(repo(), {"stash", "drop", "-q", "stash@{0}"});
   std::vector<ReflogEntry> entries = lost();
   std::unordered_set<std::string> commits;
   for (const ReflogEntry& entry : entries) commits.insert(entry.commit);
   EXPECT_TRUE(commits.contains(dropped));
+  EXPECT_FALSE(commits.contains(older)) << "a dropped stash leaves no reflog entry";
 }
 
 TEST_F(LostCommits, TheFirstTwoHundredOfManyAndNoiseOnStandardErrorFailsNothing) {

@@ -199,6 +199,7 @@ class StashRename : public testing::StashTest {
   // Five stashes, "s0" oldest, "s4" newest (stash@{0}).
   std::vector<std::string> five() {
     std::vector<std::string> commits;
+    commits.reserve(5);
     for (int i = 0; i < 5; ++i) {
       commits.push_back(stash_change("s" + std::to_string(i), std::to_string(i) + "\n"));
     }

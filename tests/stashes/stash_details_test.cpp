@@ -29,6 +29,7 @@ class StashDetails : public testing::StashTest {
   }
   std::vector<std::string> paths(const CommitDetailsResult& details) {
     std::vector<std::string> listed;
+    listed.reserve(details.commit.files.size());
     for (const ChangedFile& file : details.commit.files) listed.push_back(file.path);
     return listed;
   }
