@@ -1,8 +1,8 @@
 #pragma once
 
-// The steps of the journeys through the planned actions: the page's helpers for rows, menus,
-// dialogs and the toast, a right-click with the real pointer, the commands the page called
-// (from the bridge log) and opening a repository from the file system.
+// The steps of the journeys through the planned actions: git at fixed dates, the page's helpers for
+// rows, menus, dialogs and the toast, a right-click with the real pointer, the commands the page
+// called (from the bridge log) and opening a repository from the file system.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -16,6 +16,13 @@
 #include "window_session.h"
 
 namespace vellumark::e2e {
+
+// git at a fixed date, `minute` minutes after the first commit's.
+inline std::string git(const std::filesystem::path& folder,
+                       const std::vector<std::string>& arguments, int minute = 0) {
+  return fixture_git(folder, arguments,
+                     "@" + std::to_string(1'704'164'645 + minute * 60) + " +0000");
+}
 
 inline std::string page(const std::string& body) {
   return page_script_helpers() + R"JS(

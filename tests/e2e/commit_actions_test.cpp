@@ -24,12 +24,6 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-// git at a fixed date, `minute` minutes after the first commit's.
-std::string git(const fs::path& folder, const std::vector<std::string>& arguments, int minute = 0) {
-  return fixture_git(folder, arguments,
-                     "@" + std::to_string(1'704'164'645 + minute * 60) + " +0000");
-}
-
 std::string commit_file(const fs::path& folder, const std::string& name, const std::string& subject,
                         int minute) {
   std::ofstream(folder / name) << subject << '\n';

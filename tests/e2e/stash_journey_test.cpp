@@ -23,11 +23,6 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-std::string git(const fs::path& folder, const std::vector<std::string>& arguments, int minute = 0) {
-  return fixture_git(folder, arguments,
-                     "@" + std::to_string(1'704'164'645 + minute * 60) + " +0000");
-}
-
 void write(const fs::path& file, const std::string& text) { std::ofstream(file) << text; }
 
 std::string read(const fs::path& file) {

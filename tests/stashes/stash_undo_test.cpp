@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "history_actions/undo_redo.h"
+#include "history_actions/undo_step_runs.h"
 #include "stash_fixture.h"
 #include "stashes/stash_application.h"
 #include "stashes/stash_creation.h"
@@ -117,6 +118,24 @@ TEST_F(StashUndo, AStashDroppedByHandRestoresThePathsAndRefusesTheDrop) {
   git_ok(repo(), {"stash", "drop", "-q"});
   EXPECT_EQ(undo(), "Git failed: cannot redo because the stash no longer exists");
   EXPECT_EQ(read_file(repo() / "a.txt"), "unstaged\n");
+}
+
+// An undo drops the stash only when restoring put back every path the stash holds beyond its
+// index; a path outside the captured ones would be lost with it.
+TEST_F(StashUndo, TheStashIsDroppedOnlyWhenEveryPathItHoldsWasCaptured) {
+  write_file(repo() / "a.txt", "staged\n");
+  git_ok(repo(), {"add", "a.txt"});
+  write_file(repo() / "b.txt", "unstaged\n");
+  write_file(repo() / "new file.txt", "untracked\n");
+  git_ok(repo(), {"stash", "push", "-q", "--keep-index", "--include-untracked"});
+  const std::string stash = id("refs/stash");
+  auto held = stash_held_paths(repo(), stash);
+  ASSERT_TRUE(held) << error_text(held);
+  EXPECT_EQ(*held, (std::vector<std::string>{"b.txt", "new file.txt"})) << "a.txt is in the index";
+  EXPECT_TRUE(ensure_stash_paths_captured(repo(), stash, {"b.txt", "new file.txt"}));
+  EXPECT_EQ(error_text(ensure_stash_paths_captured(repo(), stash, {"b.txt"})),
+            "Git failed: cannot undo because the stash holds new file.txt, which would not be "
+            "restored");
 }
 
 }  // namespace

@@ -1,14 +1,9 @@
 // The texts of the stash and reflog rows and of the stash actions, put together in one place so
 // the sidebar, the menus and the flows say the same thing.
+import type { ReflogEntry } from "../ipc";
 import type { StashEntry } from "../history/types";
 
-export interface ReflogEntry {
-  selector: string;
-  commit: string;
-  shortCommit: string;
-  message: string;
-  createdAt: number;
-}
+export type { ReflogEntry };
 
 /** Locale and time zone of the dates; the window's own when not given. */
 export interface DateSettings {
