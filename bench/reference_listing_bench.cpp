@@ -21,7 +21,8 @@ namespace {
 namespace fs = std::filesystem;
 using vellumark::bench::BenchWorkspace;
 
-constexpr std::uint64_t kCommits = 1'000'000;
+// "--commits=N" before the benchmark's own flags reads a smaller history, for a quick look.
+std::uint64_t commit_count = 1'000'000;
 constexpr int kBranches = 5'000;
 
 BenchWorkspace& workspace() {
@@ -50,7 +51,7 @@ struct ListingRepository {
   fs::path repo;
   ListingRepository() {
     vellumark::bench::HistoryRepositoryPlan plan;
-    plan.commits = kCommits;
+    plan.commits = commit_count;
     plan.branches = 1;
     repo = fs::path(workspace().generate("listing-base", 1, 0)).parent_path() / "listing";
     if (!vellumark::bench::generate_history_repository("/usr/bin/git", repo, plan)) std::abort();
@@ -172,6 +173,11 @@ BENCHMARK(BM_GitRoad)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ForEachRefTrackFloor)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string_view(argv[1]).starts_with("--commits=")) {
+    commit_count = std::stoull(std::string(argv[1] + std::string_view("--commits=").size()));
+    --argc;
+    ++argv;
+  }
   benchmark::Initialize(&argc, argv);
   listing();
   print_spawns_and_memory();
