@@ -80,7 +80,8 @@ TEST_F(HistoryActionVerbs, IndexEntriesAndBlobsAreReadStrictly) {
   ASSERT_TRUE(blobs);
   EXPECT_EQ((*blobs)[0], std::string("\0\1", 2));
   EXPECT_FALSE(parse_batch_blobs(batch + "x", ids));
-  std::vector<std::string_view> other = {std::string_view(std::string(40, '0'))};
+  const std::string zeros(40, '0');
+  std::vector<std::string_view> other = {zeros};
   EXPECT_FALSE(parse_batch_blobs(batch, other));
 }
 
