@@ -18,6 +18,13 @@ AppActionEntry labelled(const std::string& label, AppActionStep undo_step) {
                         std::move(redo_step)};
 }
 
+std::vector<std::string> captured_paths(const std::vector<WorkingTreeSnapshot>& snapshots) {
+  std::vector<std::string> paths;
+  paths.reserve(snapshots.size());
+  for (const WorkingTreeSnapshot& snapshot : snapshots) paths.push_back(snapshot.path);
+  return paths;
+}
+
 void record_irreversible(const std::filesystem::path& repository, const std::string& message) {
   record_app_action(repository, AppActionEntry{message, message, message, IrreversibleStep{message},
                                                IrreversibleStep{message}});
@@ -112,11 +119,14 @@ Result<void> record_stash_action(const std::filesystem::path& repository,
                                  const std::optional<std::filesystem::path>& root,
                                  const std::string& label, std::vector<WorkingTreeSnapshot> before,
                                  const std::optional<StashEntryReference>& removed) {
+  std::optional<std::vector<std::string>> captured;
+  if (!before.empty()) captured = captured_paths(before);
   auto changes = VM_TRY(build_snapshot_action_entry(repository, root, std::move(before)));
   if (!removed && changes.empty()) return {};
   StashChange change = NoStashChange{};
   if (removed) change = StashStore{removed->commit, removed->message};
-  record_app_action(repository, labelled(label, StashSnapshotStep{change, std::move(changes)}));
+  record_app_action(repository, labelled(label, StashSnapshotStep{change, std::move(changes),
+                                                                  std::move(captured)}));
   return {};
 }
 
@@ -125,10 +135,11 @@ Result<void> record_unstaged_stash_action(const std::filesystem::path& repositor
                                           const std::string& label,
                                           std::vector<WorkingTreeSnapshot> before,
                                           const StashEntryReference& created) {
+  std::vector<std::string> captured = captured_paths(before);
   auto changes = VM_TRY(build_snapshot_action_entry(repository, root, std::move(before)));
   record_app_action(repository,
                     labelled(label, StashSnapshotStep{StashDrop{created.commit, created.message},
-                                                      std::move(changes)}));
+                                                      std::move(changes), std::move(captured)}));
   return {};
 }
 

@@ -95,11 +95,19 @@ Result<void> run_step(const std::filesystem::path&, const IrreversibleStep& step
 }
 
 Result<void> run_step(const std::filesystem::path& path, const StashSnapshotStep& step) {
+  const auto* drop = std::get_if<StashDrop>(&step.stash_change);
+  std::optional<std::string> drop_name;
+  if (drop) {
+    // Checked before anything is restored, so a refusal changes nothing.
+    drop_name = VM_TRY(find_stash_entry(path, drop->commit));
+    if (drop_name && step.captured_paths)
+      VM_TRY(ensure_stash_paths_captured(path, drop->commit, *step.captured_paths));
+  }
   VM_TRY(restore_working_tree_snapshot(path, step.paths));
-  if (const auto* drop = std::get_if<StashDrop>(&step.stash_change)) {
-    std::optional<std::string> name = VM_TRY(find_stash_entry(path, drop->commit));
-    if (!name) return std::unexpected(refused("cannot redo because the stash no longer exists"));
-    return run_undo_git(path, stash_drop_arguments(*name));
+  if (drop) {
+    if (!drop_name)
+      return std::unexpected(refused("cannot redo because the stash no longer exists"));
+    return run_undo_git(path, stash_drop_arguments(*drop_name));
   }
   if (const auto* store = std::get_if<StashStore>(&step.stash_change)) {
     if (VM_TRY(find_stash_entry(path, store->commit))) return {};

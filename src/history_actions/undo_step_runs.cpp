@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "git_command/verbs/git_diff_names.h"
 #include "git_command/verbs/git_ls_files.h"
 #include "git_command/verbs/git_ls_tree.h"
 #include "git_command/verbs/git_output_records.h"
@@ -111,6 +112,33 @@ Result<void> switch_for_undo(const std::filesystem::path& repository,
   }
   return run_undo_git(repository,
                       switch_branch_arguments(std::get<PreviousBranch>(previous_head).name));
+}
+
+Result<std::vector<std::string>> stash_held_paths(const std::filesystem::path& repository,
+                                                  const std::string& commit) {
+  std::vector<std::string> paths;
+  if (auto index = VM_TRY(resolve_revision(repository, commit + "^2"))) {
+    GitOutput changed = VM_TRY(run_git_checked(commit_diff_paths_run(repository, *index, commit)));
+    for (std::string_view path : nul_records(changed.stdout_bytes)) paths.emplace_back(path);
+  }
+  if (auto untracked = VM_TRY(resolve_revision(repository, commit + "^3"))) {
+    GitOutput files = VM_TRY(run_git_checked(tree_paths_run(repository, *untracked)));
+    for (std::string_view path : nul_records(files.stdout_bytes)) paths.emplace_back(path);
+  }
+  return paths;
+}
+
+Result<void> ensure_stash_paths_captured(const std::filesystem::path& repository,
+                                         const std::string& commit,
+                                         const std::vector<std::string>& captured) {
+  std::unordered_set<std::string_view> known(captured.begin(), captured.end());
+  for (const std::string& path : VM_TRY(stash_held_paths(repository, commit))) {
+    if (!known.contains(path)) {
+      return std::unexpected(refused(fmt::format(
+          "cannot undo because the stash holds {}, which would not be restored", path)));
+    }
+  }
+  return {};
 }
 
 Result<std::optional<std::string>> find_stash_entry(const std::filesystem::path& repository,

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "errors/app_error.h"
 #include "git_command/git_runner.h"
@@ -29,6 +30,14 @@ Result<void> ensure_hard_reset_allowed(const std::filesystem::path& repository,
 Result<void> run_undo_git(const std::filesystem::path& repository, GitArguments arguments);
 Result<void> switch_for_undo(const std::filesystem::path& repository,
                              const PreviousHead& previous_head);
+// The paths whose change the stash keeps beyond its index: those where its working tree differs
+// from its index, and its untracked files.
+Result<std::vector<std::string>> stash_held_paths(const std::filesystem::path& repository,
+                                                  const std::string& commit);
+// Refuses when the stash holds a path outside `captured`.
+Result<void> ensure_stash_paths_captured(const std::filesystem::path& repository,
+                                         const std::string& commit,
+                                         const std::vector<std::string>& captured);
 // The name ("stash@{n}") of the first stash entry of that commit.
 Result<std::optional<std::string>> find_stash_entry(const std::filesystem::path& repository,
                                                     const std::string& commit);

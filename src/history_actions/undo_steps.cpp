@@ -52,7 +52,7 @@ AppActionStep inverse_step(const AppActionStep& step) {
                         [](const IrreversibleStep& s) -> AppActionStep { return s; },
                         [](const StashSnapshotStep& s) -> AppActionStep {
                           return StashSnapshotStep{inverse_stash_change(s.stash_change),
-                                                   inverse_changes(s.paths)};
+                                                   inverse_changes(s.paths), s.captured_paths};
                         },
                     },
                     step);
@@ -61,7 +61,13 @@ AppActionStep inverse_step(const AppActionStep& step) {
 std::size_t step_bytes(const AppActionStep& step) {
   return std::visit(Overloaded{
                         [](const RestoreSnapshotStep& s) { return snapshot_bytes(s.paths); },
-                        [](const StashSnapshotStep& s) { return snapshot_bytes(s.paths) + 64; },
+                        [](const StashSnapshotStep& s) {
+                          std::size_t bytes = snapshot_bytes(s.paths) + 64;
+                          if (!s.captured_paths) return bytes;
+                          for (const std::string& path : *s.captured_paths)
+                            bytes += path.size() + sizeof(std::string);
+                          return bytes;
+                        },
                         [](const MoveRefsStep& s) { return 64 * (s.moves.size() + 1); },
                         [](const auto&) -> std::size_t { return 64; },
                     },

@@ -82,6 +82,10 @@ using StashChange = std::variant<StashStore, StashDrop, NoStashChange>;
 struct StashSnapshotStep {
   StashChange stash_change;
   std::vector<PathSnapshotChange> paths;
+  // Every path the action captured. A drop is refused while the stash holds a change to a path
+  // outside them, which restoring could not have put back: dropping it would lose that change.
+  // None where nothing is restored (the redo of a deletion).
+  std::optional<std::vector<std::string>> captured_paths;
 };
 
 using AppActionStep =

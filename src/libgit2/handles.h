@@ -36,6 +36,7 @@ using Blob = Owned<git_blob, git_blob_free>;
 using Diff = Owned<git_diff, git_diff_free>;
 using Patch = Owned<git_patch, git_patch_free>;
 using Note = Owned<git_note, git_note_free>;
+using Revwalk = Owned<git_revwalk, git_revwalk_free>;
 
 // A git_buf the library filled; disposed of with it.
 class Buffer {

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "errors/try.h"
+#include "references/reference_backend_choice.h"
 #include "references/reference_git_reader.h"
 #include "repository/inspect_repository.h"
 #include "repository/repository_stamp.h"
@@ -68,11 +69,11 @@ void sort_references_for_listing(std::vector<ReferenceEntry>& references) {
 
 Result<std::vector<ReferenceEntry>> read_repository_references(
     const std::filesystem::path& repository) {
-  // The one reader is git's for-each-ref; a library reader would be chosen here, by the read
-  // backend, falling back to git when it refuses. What it read is kept until git changes a
-  // reference, the configuration (upstreams) or the remote tags it showed.
+  // The reader the read backend chooses (libgit2 falling back to git, or git). What it read is
+  // kept until git changes a reference, the configuration (upstreams) or the remote tags it
+  // showed.
   std::optional<RepositoryLocation> location = locate_repository(repository);
-  if (!location) return read_references_with_git(repository);
+  if (!location) return choose_reference_read_backend(repository);
   RepositoryStamp stamp = stamp_repository(*location);
   const std::string& key = repository.native();
   if (std::shared_ptr<const KeptListing> kept = kept_listings().find(key, stamp)) {
@@ -82,7 +83,7 @@ Result<std::vector<ReferenceEntry>> read_repository_references(
   auto listing = std::make_shared<KeptListing>();
   RemoteTagsMap* taken = &listing->remote_tags;
   listing->references =
-      VM_TRY(read_references_with_git(repository, [taken](const std::filesystem::path& path) {
+      VM_TRY(choose_reference_read_backend(repository, [taken](const std::filesystem::path& path) {
         *taken = lookup_remote_tags(path);
         return *taken;
       }));

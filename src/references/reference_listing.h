@@ -30,16 +30,9 @@ struct ReferenceQueryResult {
 // Kind (branch, remote, tag), then display name byte by byte; stable.
 void sort_references_for_listing(std::vector<ReferenceEntry>& references);
 
-// All references in listing order. Reads through the git executable: the library reader is
-// not built, so the read backend is not consulted here.
+// All references in listing order, through the reader the read backend chooses.
 Result<std::vector<ReferenceEntry>> read_repository_references(
     const std::filesystem::path& repository);
-
-// The name the commit history reads the references by: the same list.
-inline Result<std::vector<ReferenceEntry>> choose_reference_read_backend(
-    const std::filesystem::path& repository) {
-  return read_repository_references(repository);
-}
 
 // Forgets every kept listing (tests).
 void clear_reference_listing_cache();

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "action_journey_steps.h"
 #include "fake_keyboard.h"
 #include "fake_pointer.h"
 #include "journey_steps.h"
@@ -22,12 +23,6 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
-
-// git at a fixed date, `minute` minutes after the first commit's.
-std::string git(const fs::path& folder, const std::vector<std::string>& arguments, int minute = 0) {
-  return fixture_git(folder, arguments,
-                     "@" + std::to_string(1'704'164'645 + minute * 60) + " +0000");
-}
 
 std::string commit_file(const fs::path& folder, const std::string& name, const std::string& subject,
                         int minute) {
@@ -68,92 +63,6 @@ Fixture make_fixture(const fs::path& folder) {
   ids["pick3"] = commit_file(folder, "pick3.txt", "Pick three", 9);
   git(folder, {"switch", "--quiet", "main"});
   return fixture;
-}
-
-std::string page(const std::string& body) {
-  return page_script_helpers() + R"JS(
-    const row = (id) => el(`.commit-graph-rows [data-row-id='${id}']`);
-    const selectedRows = () => all(".commit-graph-rows [aria-selected='true']").map((node) => node.dataset.rowId);
-    const menuItem = (label) => byText(".commit-menu button[role='menuitem']", label);
-    const dialog = () => el(".action-dialog");
-    const dialogText = () => el(".action-dialog .action-dialog-text")?.textContent ?? null;
-    const dialogButton = (label) => byText(".action-dialog button", label);
-    const toast = () => el(".toast span")?.textContent ?? null;
-    const toastKind = () => el(".toast")?.classList.contains("toast-error") ? "error" : "message";
-  )JS" + body;
-}
-
-std::string row_selector(const std::string& id) {
-  return ".commit-graph-rows [data-row-id='" + id + "'] .commit-subject";
-}
-
-// A right-click with the real pointer on a commit row's subject, once the row has stayed in
-// place for a moment (a reloading list moves its rows).
-void right_click_row(WindowSession& session, FakePointer& pointer, const std::string& id) {
-  auto steady = session.in_page(page_script_helpers() +
-                                "const selector = " + Json(row_selector(id)).dump() + R"JS(;
-    const top = () => document.querySelector(selector)?.getBoundingClientRect().top ?? null;
-    let last = null;
-    await wait(() => {
-      const now = top();
-      const still = now !== null && now === last;
-      last = now;
-      return still;
-    }, 10000, "the row to stay in place");
-    await sleep(300);
-    return top() === last;
-  )JS");
-  ASSERT_TRUE(steady.has_value()) << steady.error();
-  ScreenPoint point = on_screen(session, row_selector(id));
-  pointer.click(point.x, point.y, 3);
-}
-
-// The commands the page called so far, in order.
-std::vector<std::string> called(WindowSession& session) {
-  std::vector<std::string> names;
-  std::ifstream log(session.bridge_log());
-  for (std::string line; std::getline(log, line);) {
-    Json record = Json::parse(line, nullptr, false);
-    if (record.is_object()) names.push_back(record.value("command", std::string()));
-  }
-  return names;
-}
-
-std::vector<Json> calls_of(WindowSession& session, const std::string& command) {
-  std::vector<Json> found;
-  std::ifstream log(session.bridge_log());
-  for (std::string line; std::getline(log, line);) {
-    Json record = Json::parse(line, nullptr, false);
-    if (record.is_object() && record.value("command", std::string()) == command) {
-      found.push_back(record["args"]);
-    }
-  }
-  return found;
-}
-
-bool called_any(WindowSession& session, const std::string& command) {
-  for (const std::string& name : called(session)) {
-    if (name == command) return true;
-  }
-  return false;
-}
-
-void open_repository(WindowSession& session, const fs::path& path, const std::string& head) {
-  wait_for_main_window(session);
-  session.queue_chooser_answers({path.string()});
-  auto opened = session.in_page(page(R"JS(
-    const start = await wait(() => byText("[role='dialog'] button", "From file system") ||
-      el(".tab-strip-open"), 15000);
-    if (start.classList.contains("tab-strip-open")) click(start);
-    click(await wait(() => byText("[role='dialog'] button", "From file system")));
-    await wait(() => row()JS" + Json(head).dump() +
-                                     R"JS(), 20000, "the history");
-    await wait(() => selectedRows().length === 1);
-    return selectedRows();
-  )JS"),
-                                30s);
-  ASSERT_TRUE(opened.has_value()) << opened.error();
-  EXPECT_EQ(*opened, Json::array({head}));
 }
 
 TEST(CommitActionsJourney,

@@ -37,7 +37,7 @@ echo "start $verb" >> "$state/runs"
 all=$(grep -c '^start ' "$state/runs")
 mine=$(grep -cx -- "start $verb" "$state/runs")
 flock -u 9
-noise=""; fail=""; delay=""; hold=""
+noise=""; fail=""; pretend=""; delay=""; hold=""
 if [ -f "$conf" ]; then
   while read -r kind rverb rrun rseconds; do
     [ "$kind" = noise ] && { noise=1; continue; }
@@ -45,6 +45,7 @@ if [ -f "$conf" ]; then
     [ "$n" = "$rrun" ] || continue
     case "$kind" in
       fail) fail=1 ;;
+      pretend) pretend=1 ;;
       delay) delay="$rseconds" ;;
       hold-index-lock) hold="$rseconds" ;;
     esac
@@ -60,6 +61,8 @@ fi
 if [ -n "$fail" ]; then
   echo "fatal: injected failure of $verb" >&2
   code=128
+elif [ -n "$pretend" ]; then
+  code=0
 else
   "$real" "$@"
   code=$?
@@ -86,6 +89,10 @@ void FaultGit::append_rule(const std::string& rule) {
 
 void FaultGit::fail(const std::string& verb, int run) {
   append_rule("fail " + verb + " " + std::to_string(run));
+}
+
+void FaultGit::pretend(const std::string& verb, int run) {
+  append_rule("pretend " + verb + " " + std::to_string(run));
 }
 
 void FaultGit::delay(const std::string& verb, int run, double seconds) {

@@ -1,10 +1,10 @@
 #pragma once
 
 // A git for tests that provoke faults: a script, set as the configured git (VELLUMARK_GIT),
-// that runs the real /usr/bin/git but can fail the N-th run (of one verb, or of any), delay a
-// run, hold the repository's index.lock for a while before a run, or add noise to every run's
-// standard error. It is configured by a small file it reads on every run, never by variables
-// of the process, and it keeps a log of the verbs it ran.
+// that runs the real /usr/bin/git but can fail the N-th run (of one verb, or of any), answer it
+// with success without running git, delay a run, hold the repository's index.lock for a while
+// before a run, or add noise to every run's standard error. It is configured by a small file it
+// reads on every run, never by variables of the process, and it keeps a log of the verbs it ran.
 
 #include <filesystem>
 #include <optional>
@@ -23,6 +23,8 @@ class FaultGit {
   // "*" stands for any verb; `run` counts the runs of that verb (or all), from 1, since the
   // last clear_faults.
   void fail(const std::string& verb, int run);
+  // The run exits 0 without running git at all: a success that changed nothing.
+  void pretend(const std::string& verb, int run);
   void delay(const std::string& verb, int run, double seconds);
   void hold_index_lock(const std::string& verb, int run, double seconds);
   void add_stderr_noise();

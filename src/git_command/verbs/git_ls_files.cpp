@@ -44,6 +44,10 @@ GitRun untracked_and_ignored_run(const std::filesystem::path& repository) {
   return repository_run(repository, "ls-files", {"--others", "--directory", "-z"});
 }
 
+GitRun untracked_files_run(const std::filesystem::path& repository) {
+  return repository_run(repository, "ls-files", {"--others", "--exclude-standard", "-z"});
+}
+
 namespace {
 
 bool is_hex_id(std::string_view text) {

@@ -37,6 +37,8 @@ GitRun tracked_paths_run(const std::filesystem::path& repository,
 // Every path the index does not track, ignored ones included; a folder git tracks nothing in
 // is one entry ending in "/".
 GitRun untracked_and_ignored_run(const std::filesystem::path& repository);
+// Every untracked file no ignore rule covers, one by one, NUL-ended.
+GitRun untracked_files_run(const std::filesystem::path& repository);
 
 // One index entry of "staged" output.
 struct IndexEntry {

@@ -14,6 +14,15 @@ std::vector<std::string_view> nul_records(std::string_view output) {
   return records;
 }
 
+std::vector<std::string_view> log_records(std::string_view output) {
+  std::vector<std::string_view> records;
+  for (std::string_view record : nul_records(output)) {
+    if (record.front() == '\n') record.remove_prefix(1);
+    if (!record.empty()) records.push_back(record);
+  }
+  return records;
+}
+
 std::vector<std::string_view> output_lines(std::string_view output) {
   std::vector<std::string_view> lines;
   while (!output.empty()) {

@@ -2,7 +2,7 @@
 // action waits on, and the window's undo and redo keys while a repository is shown.
 import { useEffect } from "react";
 import { ActionDialog } from "./ActionDialog";
-import { actionDialogs, installUndoRedoShortcut, useCommitMenu } from "./actionsController";
+import { actionDialogs, installUndoRedoShortcut, menuKey, useCommitMenu } from "./actionsController";
 import { CommitMenu } from "./CommitMenu";
 
 export function ActionLayer() {
@@ -10,7 +10,7 @@ export function ActionLayer() {
   useEffect(() => installUndoRedoShortcut(), []);
   return (
     <>
-      {menu && <CommitMenu key={`${menu.commit}:${menu.x}:${menu.y}`} menu={menu} />}
+      {menu && <CommitMenu key={menuKey(menu)} menu={menu} />}
       <ActionDialog queue={actionDialogs} />
     </>
   );

@@ -4,23 +4,29 @@ import { useState } from "react";
 import { FloatingMenu } from "../common/FloatingMenu";
 import { Icon } from "../common/icons";
 import { useWorkspace } from "../store/workspace";
-import { closeCommitMenu, commitMenuFor, runCommitMenuAction, type OpenCommitMenu } from "./actionsController";
+import { closeCommitMenu, menuEntriesFor, runCommitMenuAction, type OpenCommitMenu } from "./actionsController";
 import type { CommitMenuEntry } from "./commitMenu";
 import "./actions.css";
 
 const MENU_WIDTH = 230;
 const MENU_HEIGHT = 170;
+const MENU_LABELS: Record<OpenCommitMenu["kind"], string> = {
+  commit: "Commit actions",
+  reflog: "Recovery actions",
+  stash: "Stash actions",
+  draft: "Working tree actions",
+};
 
 export function CommitMenu({ menu }: { menu: OpenCommitMenu }) {
   // Read for its pending flag and selection: the entries follow them while the menu is open.
   useWorkspace();
   const [submenu, setSubmenu] = useState<string | null>(null);
-  const entries = commitMenuFor(menu.commit);
+  const entries = menuEntriesFor(menu);
   const left = Math.max(4, Math.min(menu.x, window.innerWidth - MENU_WIDTH - 4));
   const top = Math.max(4, Math.min(menu.y, window.innerHeight - MENU_HEIGHT - 4));
   const opensLeft = left + 2 * MENU_WIDTH > window.innerWidth;
   return (
-    <FloatingMenu className="commit-menu" style={{ left, top }} label="Commit actions" onDismiss={closeCommitMenu} focus="first">
+    <FloatingMenu className="commit-menu" style={{ left, top }} label={MENU_LABELS[menu.kind]} onDismiss={closeCommitMenu} focus="first">
       {entries.map((entry) =>
         entry.submenu ? (
           <div key={entry.label} className="menu-submenu" onPointerEnter={() => setSubmenu(entry.label)}>

@@ -3,8 +3,11 @@
 // undo and redo keys.
 import { useSyncExternalStore } from "react";
 import { historyList, historyRowIds } from "../history/list/historyController";
-import { DRAFT_ROW_ID, isSyntheticRow } from "../history/list/historyRows";
+import { DRAFT_ROW_ID, isSyntheticRow, STASH_ROW_PREFIX } from "../history/list/historyRows";
 import {
+  applyStash,
+  createStash,
+  deleteStash,
   executeCherryPick,
   executeCherryPickSelection,
   executeRedoAction,
@@ -16,7 +19,12 @@ import {
   planCherryPickSelection,
   planReset,
   planRevert,
+  popStash,
+  renameStash as renameStashCommand,
 } from "../ipc";
+import type { StashEntry } from "../history/types";
+import { changeStash, renameStash, stashChanges, type StashActionDependencies, type StashBackend } from "../stashes/stashActions";
+import { replaceShownStashes } from "../stashes/shownStashes";
 import type { OpenedRepositoryState } from "../repository/types";
 import { operationConsole, workingTree } from "../store/repositoryControllers";
 import { workspace } from "../store/workspace";
@@ -30,7 +38,14 @@ import {
   type CommitActionBackend,
   type CommitActionDependencies,
 } from "./commitActions";
-import { commitMenuEntries, type CommitMenuAction, type CommitMenuEntry } from "./commitMenu";
+import {
+  commitMenuEntries,
+  draftMenuEntries,
+  reflogMenuEntries,
+  stashMenuEntries,
+  type CommitMenuAction,
+  type CommitMenuEntry,
+} from "./commitMenu";
 import { DialogQueue } from "./dialogQueue";
 import { isEditableTarget, undoRedoOf } from "./undoShortcut";
 
@@ -67,11 +82,28 @@ const backend: CommitActionBackend = {
 
 const dependencies: CommitActionDependencies = { host, backend, dialogs: actionDialogs };
 
-export interface OpenCommitMenu {
-  commit: string;
-  x: number;
-  y: number;
-}
+const stashBackend: StashBackend = { applyStash, popStash, deleteStash, renameStash: renameStashCommand, createStash };
+
+const stashDependencies: StashActionDependencies = {
+  host,
+  backend: stashBackend,
+  dialogs: actionDialogs,
+  showStashes: replaceShownStashes,
+};
+
+/** What a menu is opened on: a commit of the graph, a lost commit, a stash or the draft row. */
+export type MenuTarget =
+  | { kind: "commit"; commit: string }
+  | { kind: "reflog"; commit: string }
+  | { kind: "stash"; stash: StashEntry }
+  | { kind: "draft" };
+
+export type OpenCommitMenu = MenuTarget & { x: number; y: number };
+
+export const menuKey = (menu: OpenCommitMenu): string => {
+  const what = menu.kind === "stash" ? menu.stash.commit : menu.kind === "draft" ? "draft" : menu.commit;
+  return `${menu.kind}:${what}:${menu.x}:${menu.y}`;
+};
 
 let openMenu: OpenCommitMenu | null = null;
 const menuListeners = new Set<() => void>();
@@ -90,16 +122,52 @@ export function useCommitMenu(): OpenCommitMenu | null {
   return useSyncExternalStore(subscribeMenu, () => openMenu, () => openMenu);
 }
 
-/**
- * A row's context menu: commit rows open the commit menu, leaving the selection and the
- * comparison as they are. The draft and stash rows have menus of their own (not here yet).
- */
-export function openRowMenu(id: string, x: number, y: number): void {
-  if (isSyntheticRow(id)) return;
-  setMenu({ commit: id, x, y });
+let rowStashes: readonly StashEntry[] = [];
+
+/** The stashes the graph shows, so a stash row's menu finds its entry. */
+export function setMenuStashes(stashes: readonly StashEntry[]): void {
+  rowStashes = stashes;
 }
 
+/**
+ * A row's context menu, leaving the selection and the comparison as they are: the commit menu,
+ * the draft row's menu or the stash menu.
+ */
+export function openRowMenu(id: string, x: number, y: number): void {
+  if (id === DRAFT_ROW_ID) {
+    setMenu({ kind: "draft", x, y });
+    return;
+  }
+  if (isSyntheticRow(id)) {
+    const stash = rowStashes.find((entry) => STASH_ROW_PREFIX + entry.commit === id);
+    if (stash) setMenu({ kind: "stash", stash, x, y });
+    return;
+  }
+  setMenu({ kind: "commit", commit: id, x, y });
+}
+
+export const openMenuAt = (target: MenuTarget, x: number, y: number): void => setMenu({ ...target, x, y });
+
 export const closeCommitMenu = (): void => setMenu(null);
+
+export function menuEntriesFor(target: MenuTarget): CommitMenuEntry[] {
+  const pending = workspace.getState().command.pending;
+  switch (target.kind) {
+    case "commit":
+      return commitMenuFor(target.commit);
+    case "reflog":
+      return reflogMenuEntries(target.commit, pending);
+    case "stash":
+      return stashMenuEntries(target.stash, pending);
+    case "draft":
+      return draftMenuEntries(pending);
+  }
+}
+
+/** Scrolls the stash's graph row into view and selects it. */
+export function goToStash(stash: StashEntry): void {
+  historyList.selectRow(STASH_ROW_PREFIX + stash.commit, { shift: false, toggle: false }, true);
+}
 
 export function commitMenuFor(commit: string): CommitMenuEntry[] {
   const state = workspace.getState();
@@ -129,6 +197,18 @@ export function runCommitMenuAction(action: CommitMenuAction): void {
       return;
     case "reset":
       void resetToCommit(dependencies, action.target, action.mode);
+      return;
+    case "goToStash":
+      goToStash(action.stash);
+      return;
+    case "changeStash":
+      void changeStash(stashDependencies, action.change, action.stash);
+      return;
+    case "renameStash":
+      void renameStash(stashDependencies, action.stash);
+      return;
+    case "stashChanges":
+      void stashChanges(stashDependencies);
       return;
   }
 }

@@ -1,8 +1,6 @@
 import { describe, expect, it } from "vitest";
-import type { RepositorySnapshot } from "../repository/types";
 import { repositorySnapshot } from "../repository/snapshotFixture.testSupport";
 import type { CherryPickPlan, HistoryActionResult, ResetPlan, RevertPlan } from "./actionRecords";
-import type { ActionDialogs, ActionHost, SelectionAfter } from "./actionFrame";
 import {
   cherryPickCommit,
   cherryPickSelection,
@@ -12,73 +10,11 @@ import {
   type CommitActionBackend,
   type CommitActionDependencies,
 } from "./commitActions";
+import { FakeHost, PATH, ScriptedDialogs } from "./actionFakes.testSupport";
 
-const PATH = "/repos/app";
 const id = (digit: string) => digit.repeat(40);
 const HEAD = id("f");
 const MERGE = id("e");
-
-/** The workspace as the flows see it, recording what they do to it. */
-class FakeHost implements ActionHost {
-  active: RepositorySnapshot | null = repositorySnapshot(PATH);
-  isPending = false;
-  error: string | null = null;
-  message: string | null = null;
-  applied: RepositorySnapshot[] = [];
-  selected: SelectionAfter[] = [];
-  events: string[] = [];
-  reread_answer: () => Promise<RepositorySnapshot> = async () => repositorySnapshot(PATH, { repositoryState: "revert" });
-
-  repository = () => this.active;
-  pending = () => this.isPending;
-  setPending = (pending: boolean) => {
-    this.isPending = pending;
-    this.events.push(pending ? "pending" : "idle");
-  };
-  clearFeedback = () => {
-    this.error = null;
-    this.message = null;
-    this.events.push("cleared");
-  };
-  setError = (text: string) => {
-    this.error = text;
-  };
-  setMessage = (text: string) => {
-    this.message = text;
-  };
-  applyRepository = (snapshot: RepositorySnapshot) => {
-    this.applied.push(snapshot);
-  };
-  markChanged = () => this.events.push("changed");
-  select = (selection: SelectionAfter) => {
-    this.selected.push(selection);
-  };
-  refreshWorkingTree = () => this.events.push("working tree");
-  refreshOperationLog = async () => {
-    this.events.push("log");
-  };
-  reread = async (path: string) => {
-    this.events.push(`reread ${path}`);
-    return this.reread_answer();
-  };
-}
-
-/** Questions answered from a script; every question asked is kept. */
-class ScriptedDialogs implements ActionDialogs {
-  asked: { kind: string; text: string; defaultValue?: string }[] = [];
-  constructor(private readonly answers: { confirm?: boolean; prompt?: string | null } = {}) {}
-  confirm = async (text: string) => {
-    this.asked.push({ kind: "confirm", text });
-    return this.answers.confirm ?? true;
-  };
-  notice = async (text: string) => {
-    this.asked.push({ kind: "notice", text });
-  };
-  prompt = async (text: string, defaultValue: string) => {
-    this.asked.push({ kind: "prompt", text, defaultValue });
-    return this.answers.prompt === undefined ? defaultValue : this.answers.prompt;
-  };
-}
 
 const after = (commit: string): HistoryActionResult => ({
   repository: repositorySnapshot(PATH, { head: { kind: "branch", name: "main", commit } }),

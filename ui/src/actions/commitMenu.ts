@@ -1,9 +1,14 @@
 // The commit context menu's entries, in their order, with when each is enabled. Later actions
 // add their entries here; the menu component only draws and dispatches them.
+import type { StashEntry } from "../history/types";
 import type { ResetMode } from "./actionRecords";
 
 export type CommitMenuAction =
   | { kind: "compare"; target: string }
+  | { kind: "goToStash"; stash: StashEntry }
+  | { kind: "changeStash"; change: "apply" | "pop" | "delete"; stash: StashEntry }
+  | { kind: "renameStash"; stash: StashEntry }
+  | { kind: "stashChanges" }
   | { kind: "cherryPick"; commit: string }
   | { kind: "cherryPickSelection"; commits: string[] }
   | { kind: "revert"; commit: string }
@@ -58,4 +63,28 @@ export function commitMenuEntries(context: CommitMenuContext): CommitMenuEntry[]
       submenu: RESET_MODES.map(([mode, label]) => ({ label, enabled: !pending, action: { kind: "reset", target: commit, mode } })),
     },
   ];
+}
+
+/** The menu of a stash, in the sidebar and on its graph row; all of it waits while a command runs. */
+export function stashMenuEntries(stash: StashEntry, pending: boolean): CommitMenuEntry[] {
+  return [
+    { label: "Go to stash", enabled: !pending, action: { kind: "goToStash", stash } },
+    { label: "Rename stash", enabled: !pending, action: { kind: "renameStash", stash } },
+    { label: "Apply stash", enabled: !pending, action: { kind: "changeStash", change: "apply", stash } },
+    { label: "Pop stash", enabled: !pending, action: { kind: "changeStash", change: "pop", stash } },
+    { label: "Delete stash", enabled: !pending, action: { kind: "changeStash", change: "delete", stash } },
+  ];
+}
+
+/** The draft row's menu: the entries whose actions exist so far. */
+export function draftMenuEntries(pending: boolean): CommitMenuEntry[] {
+  return [{ label: "Stash changes", enabled: !pending, action: { kind: "stashChanges" } }];
+}
+
+/**
+ * A lost commit's menu, in its recovery-only form: the commit is in no ref, so only the entries
+ * that bring it back (and exist so far) are offered.
+ */
+export function reflogMenuEntries(commit: string, pending: boolean): CommitMenuEntry[] {
+  return [{ label: "Cherry-pick commit", enabled: !pending, action: { kind: "cherryPick", commit } }];
 }

@@ -1,9 +1,10 @@
 // The repository's history: the filter bar, the commit graph fed page by page, and the details
 // of the focused commit beside it.
 import { useEffect, useMemo, useRef, useState, type KeyboardEvent } from "react";
-import { openRowMenu } from "../actions/actionsController";
+import { openRowMenu, setMenuStashes } from "../actions/actionsController";
 import { useRepositoryList } from "../common/useRepositoryList";
-import { listStashes, queryRepositoryReferences } from "../ipc";
+import { queryRepositoryReferences } from "../ipc";
+import { useShownStashes } from "../stashes/shownStashes";
 import { readCommitTableLayout, readPinnedBranches, writeCommitTableLayout } from "../preferences/preferences";
 import type { RepositorySnapshot } from "../repository/types";
 import { useWorkingTree } from "../store/repositoryControllers";
@@ -17,7 +18,7 @@ import { HistoryListState } from "./list/HistoryListStates";
 import { HistorySearchBar } from "./list/HistorySearchBar";
 import { headCommitOf, historyList, loadHistoryFor, peekCachedRows, rememberScroll, restoredScrollTop, setRowContext, useHistoryList } from "./list/historyController";
 import { graphWorkingTree } from "./list/workingTreeCounts";
-import type { HistoryCommit, StashEntry } from "./types";
+import type { HistoryCommit } from "./types";
 import "./historyPane.css";
 
 const isEditable = (target: EventTarget | null): boolean =>
@@ -30,10 +31,6 @@ const pickReferences = (answer: unknown): SuggestionReference[] => {
     (entry): entry is SuggestionReference =>
       typeof entry?.displayName === "string" && (entry.kind === "branch" || entry.kind === "remote" || entry.kind === "tag"),
   );
-};
-const pickStashes = (answer: unknown): StashEntry[] => {
-  const list = Array.isArray(answer) ? answer : (answer as { stashes?: unknown } | null)?.stashes;
-  return Array.isArray(list) ? (list as StashEntry[]) : [];
 };
 
 export function HistoryPane({ repository }: { repository: RepositorySnapshot }) {
@@ -49,7 +46,7 @@ export function HistoryPane({ repository }: { repository: RepositorySnapshot }) 
   const pinned = useMemo(() => readPinnedBranches()[path] ?? [], [path, state.invalidation.references]);
   const pinnedKey = pinned.join("\u0000");
   const references = useRepositoryList(path, state.invalidation.references, (p) => queryRepositoryReferences({ path: p, query: "" }), pickReferences).items;
-  const stashes = useRepositoryList(repository.isBare ? null : path, state.invalidation.stashes, (p) => listStashes({ path: p }), pickStashes).items;
+  const stashes = useShownStashes(repository.isBare ? null : path, state.invalidation.stashes).items;
   const workingTree = useMemo(() => (tree.path === path ? graphWorkingTree(tree.entries) : null), [tree.path, tree.entries, path]);
   const listRef = useRef<HTMLDivElement>(null);
   // Column widths are the repository's own; every change is stored at once.
@@ -60,6 +57,7 @@ export function HistoryPane({ repository }: { repository: RepositorySnapshot }) 
   };
 
   setRowContext({ stashes, dirty: workingTree !== null, pinned });
+  setMenuStashes(stashes);
 
   // The tree turning dirty brings the draft row forward unless the user is reviewing something.
   const wasDirty = useRef(workingTree !== null);

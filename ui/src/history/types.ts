@@ -53,11 +53,4 @@ export interface CommitSearchResult {
 }
 
 /** One stash as the stash commands list it. */
-export interface StashEntry {
-  reference: string;
-  commit: string;
-  baseCommit: string | null;
-  graphBaseCommit: string | null;
-  message: string;
-  createdAt: number;
-}
+export type { StashEntry } from "../ipc";

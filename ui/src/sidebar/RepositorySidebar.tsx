@@ -1,7 +1,7 @@
 // The left column of the repository view: the worktree switcher, the reference and stash
 // sections and the status footer.
 import { useEffect, useLayoutEffect, useRef, useState, type PointerEvent, type ReactNode } from "react";
-import { errorMessage, listenRemoteTagsUpdated, listReflog, listStashes, listWorktrees, openRepositoryInIde, queryRepositoryReferences, revealWorktreeFile } from "../ipc";
+import { errorMessage, listenRemoteTagsUpdated, listReflog, listWorktrees, openRepositoryInIde, queryRepositoryReferences, revealWorktreeFile } from "../ipc";
 import {
   PREFERENCE_KEYS,
   readExternalIdePath,
@@ -38,23 +38,15 @@ import {
 } from "./sectionLayout";
 import { useRepositoryList } from "../common/useRepositoryList";
 import { sidebarMenuRow, sidebarWorktreeRows } from "./worktreeRows";
+import { goToStash, openMenuAt } from "../actions/actionsController";
+import type { StashEntry } from "../history/types";
+import { useShownStashes } from "../stashes/shownStashes";
+import { reflogDetail, reflogTooltip, shortDate, stashTooltip, type ReflogEntry } from "../stashes/stashTexts";
 import "./sidebar.css";
 
 // Asks the shell to open its settings at a section.
 export const OPEN_SETTINGS_EVENT = "vellumark:open-settings";
 
-interface StashEntry {
-  reference: string;
-  message: string;
-  commit?: string;
-  date?: number | string;
-}
-
-interface ReflogEntry {
-  selector: string;
-  message: string;
-  commit: string;
-}
 
 const SECTION_TITLES: Record<SidebarSectionId, string> = {
   branches: "Branches",
@@ -87,7 +79,7 @@ export function RepositorySidebar({ repository }: { repository: RepositorySnapsh
     },
     pickReferences,
   );
-  const stashes = useRepositoryList<StashEntry>(repository.isBare ? null : path, state.invalidation.stashes, (p) => listStashes({ path: p }));
+  const stashes = useShownStashes(repository.isBare ? null : path, state.invalidation.stashes);
   const reflog = useRepositoryList<ReflogEntry>(path, state.invalidation.history, (p) => listReflog({ path: p }));
   const worktrees = useRepositoryList<WorktreeRecord>(path, state.invalidation.worktrees, (p) => listWorktrees({ path: p }));
   const [collapsed, setCollapsed] = useState<ReadonlySet<string>>(() => new Set(readSidebarSections()));
@@ -145,7 +137,16 @@ export function RepositorySidebar({ repository }: { repository: RepositorySnapsh
         loading={stashes.loading}
         empty="No stashes"
         loadingText="Loading stashes…"
-        items={stashes.items.map((stash) => ({ key: stash.reference, title: stash.message, detail: stash.reference, tooltip: `${stash.reference}: ${stash.message}` }))}
+        label="Stashes"
+        items={stashes.items.map((stash: StashEntry) => ({
+          key: stash.commit,
+          title: stash.message,
+          detail: shortDate(stash.createdAt),
+          tooltip: stashTooltip(stash),
+          marked: state.selection.selectedStash === stash.commit,
+          open: () => goToStash(stash),
+          menu: (x: number, y: number) => openMenuAt({ kind: "stash", stash }, x, y),
+        }))}
       />
     ),
     reflog: (
@@ -153,11 +154,15 @@ export function RepositorySidebar({ repository }: { repository: RepositorySnapsh
         loading={reflog.loading}
         empty="No unreachable commits"
         loadingText="Loading reflog…"
+        label="Reflog"
         items={reflog.items.map((entry) => ({
           key: entry.selector,
           title: entry.message,
-          detail: `${entry.commit.slice(0, 7)} · ${entry.selector}`,
-          tooltip: `${entry.selector}: ${entry.message}\n${entry.commit}\n\nClick to preview. Right-click for recovery actions.`,
+          detail: reflogDetail(entry),
+          tooltip: reflogTooltip(entry),
+          marked: state.selection.selectedCommitId === entry.commit,
+          open: () => workspace.select({ kind: "commitSelected", id: entry.commit }),
+          menu: (x: number, y: number) => openMenuAt({ kind: "reflog", commit: entry.commit }, x, y),
         }))}
       />
     ),
@@ -626,24 +631,38 @@ function RemotesSection({ repository }: { repository: RepositorySnapshot }) {
   );
 }
 
-function SimpleList({
-  loading,
-  empty,
-  loadingText,
-  items,
-}: {
-  loading: boolean;
-  empty: string;
-  loadingText: string;
-  items: { key: string; title: string; detail: string; tooltip: string }[];
-}) {
+interface ListRow {
+  key: string;
+  title: string;
+  detail: string;
+  tooltip: string;
+  marked: boolean;
+  open(): void;
+  menu(x: number, y: number): void;
+}
+
+// Rows of the stash and reflog sections: a click or a double click opens the row, a right
+// click opens its menu at the pointer.
+function SimpleList({ loading, empty, loadingText, label, items }: { loading: boolean; empty: string; loadingText: string; label: string; items: ListRow[] }) {
   if (items.length === 0) return <p className="sidebar-note">{loading ? loadingText : empty}</p>;
   return (
-    <ul className="reference-list two-line">
+    <ul className="reference-list two-line" aria-label={label}>
       {items.map((item) => (
-        <li key={item.key} title={item.tooltip}>
-          <span className="reference-name">{item.title}</span>
-          <span className="reference-detail">{item.detail}</span>
+        <li key={item.key} title={item.tooltip} className={item.marked ? "selected" : undefined}>
+          <button
+            type="button"
+            className="reference-row-button"
+            aria-current={item.marked || undefined}
+            onClick={item.open}
+            onDoubleClick={item.open}
+            onContextMenu={(event) => {
+              event.preventDefault();
+              item.menu(event.clientX, event.clientY);
+            }}
+          >
+            <span className="reference-name">{item.title}</span>
+            <span className="reference-detail">{item.detail}</span>
+          </button>
         </li>
       ))}
     </ul>

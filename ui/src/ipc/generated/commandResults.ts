@@ -299,6 +299,23 @@ export interface WorkingTreeStatusEntry {
   unstagedDeletions: number | null;
 }
 
+export interface StashEntry {
+  reference: string;
+  commit: string;
+  baseCommit: string | null;
+  graphBaseCommit: string | null;
+  message: string;
+  createdAt: number;
+}
+
+export interface ReflogEntry {
+  selector: string;
+  commit: string;
+  shortCommit: string;
+  message: string;
+  createdAt: number;
+}
+
 export interface ReferenceQueryResult {
   contractVersion: number;
   query: string;
@@ -470,7 +487,18 @@ export interface CommandResults {
   stage_working_tree_paths: null;
   unstage_working_tree_paths: null;
   untrack_working_tree_paths: null;
+  apply_stash: StashEntry[];
+  create_staged_stash: StashEntry[];
+  create_stash: StashEntry[];
+  create_unstaged_stash: StashEntry[];
+  delete_stash: StashEntry[];
+  list_reflog: ReflogEntry[];
+  list_stashes: StashEntry[];
+  pop_stash: StashEntry[];
   query_repository_references: ReferenceQueryResult;
+  query_stash_details: CommitDetailsResult;
+  query_stash_file_patch: FilePatchResult;
+  rename_stash: StashEntry[];
   execute_cherry_pick: HistoryActionResult;
   execute_cherry_pick_selection: HistoryActionResult;
   execute_redo_action: UndoRedoResult;

@@ -1,0 +1,278 @@
+#include "references/library/reference_library_reader.h"
+
+#include <array>
+#include <cstring>
+#include <limits>
+#include <unordered_map>
+
+#include "errors/try.h"
+#include "libgit2/objects.h"
+#include "libgit2/refusal.h"
+#include "libgit2/repository_checks.h"
+#include "references/reference_listing.h"
+#include "text/utf8.h"
+
+namespace vellumark {
+namespace {
+
+using libgit2::acquire;
+using libgit2::refuse;
+using libgit2::refuse_with_library_error;
+
+constexpr std::string_view kHeads = "refs/heads/";
+constexpr std::string_view kRemotes = "refs/remotes/";
+constexpr std::string_view kTags = "refs/tags/";
+constexpr std::string_view kAmbiguous = "Ambiguous short reference names require CLI";
+
+// Time, name and "<email>" of one person; three empty texts when there is none.
+using PersonFields = std::array<std::string, 3>;
+
+Result<PersonFields> signature_person_fields(const git_signature* signature) {
+  if (signature == nullptr) return PersonFields{};
+  const char* name = signature->name ? signature->name : "";
+  const char* email = signature->email ? signature->email : "";
+  if (!text::is_valid_utf8(name) || !text::is_valid_utf8(email))
+    return refuse("Non-UTF-8 signature");
+  return PersonFields{std::to_string(signature->when.time), name, std::string("<") + email + ">"};
+}
+
+// The author or committer of a commit; nothing for any other object.
+Result<PersonFields> read_reference_head_signature(git_object* object, bool author) {
+  if (git_object_type(object) != GIT_OBJECT_COMMIT) return PersonFields{};
+  const auto* commit = reinterpret_cast<const git_commit*>(object);
+  return signature_person_fields(author ? git_commit_author(commit) : git_commit_committer(commit));
+}
+
+std::string_view reference_namespace(std::string_view name) {
+  for (std::string_view prefix : {kHeads, kRemotes, kTags}) {
+    if (name.starts_with(prefix)) return prefix;
+  }
+  return {};
+}
+
+void append_person(std::vector<std::string>& fields, PersonFields person) {
+  for (std::string& field : person) fields.push_back(std::move(field));
+}
+
+// The short name of the branch's upstream, empty when it has none. A configured upstream that
+// libgit2 cannot resolve (its tracking branch is gone, say) refuses: git would still name it.
+Result<std::string> upstream_short_name(git_reference* branch, git_config* config,
+                                        const std::string& short_name) {
+  git_reference* raw_upstream = nullptr;
+  int code = git_branch_upstream(&raw_upstream, branch);
+  libgit2::Reference upstream(raw_upstream);
+  if (code == 0) return strip_reference_namespace(git_reference_name(upstream.get()));
+  if (code != GIT_ENOTFOUND) return refuse_with_library_error();
+  AppError lookup_failure = libgit2::libgit2_error_to_git_failure();
+  libgit2::Buffer merge;
+  const std::string key = "branch." + short_name + ".merge";
+  if (git_config_get_string_buf(merge.get(), config, key.c_str()) == GIT_ENOTFOUND)
+    return std::string();
+  return std::unexpected(std::move(lookup_failure));
+}
+
+Result<std::string> tag_record_line(git_repository* repository, git_object* object,
+                                    std::vector<std::string> fields) {
+  if (git_object_type(object) == GIT_OBJECT_TAG) {
+    const auto* tag = reinterpret_cast<const git_tag*>(object);
+    const git_oid* peeled = git_tag_target_id(tag);
+    libgit2::Object inner =
+        VM_TRY(acquire<libgit2::Object>(git_object_lookup, repository, peeled, GIT_OBJECT_ANY));
+    if (git_object_type(inner.get()) == GIT_OBJECT_TAG)
+      return refuse("Nested tag peeling requires CLI semantics");
+    fields.push_back(libgit2::object_id_text(*peeled));
+    fields.emplace_back("tag");
+    append_person(fields, VM_TRY(signature_person_fields(git_tag_tagger(tag))));
+  } else {
+    fields.emplace_back();
+    fields.emplace_back("commit");
+    append_person(fields, PersonFields{});
+  }
+  // An annotated tag object has no committer; a lightweight tag gets its commit's.
+  append_person(fields, VM_TRY(read_reference_head_signature(object, false)));
+  return format_reference_record_line(fields);
+}
+
+// The listing's texts as the iteration over the references builds them.
+struct ReadReferences {
+  std::vector<ReferenceEntry> remotes;
+  std::string branch_text;
+  std::string tag_text;
+};
+
+Result<ReadReferences> read_each_reference(git_repository* repository, git_config* config) {
+  ReadReferences read;
+  std::unordered_set<std::string> seen;
+  libgit2::ReferenceIterator iterator =
+      VM_TRY(acquire<libgit2::ReferenceIterator>(git_reference_iterator_new, repository));
+  for (;;) {
+    git_reference* raw = nullptr;
+    int code = git_reference_next(&raw, iterator.get());
+    if (code == GIT_ITEROVER) break;
+    if (code != 0) return refuse_with_library_error();
+    libgit2::Reference reference(raw);
+    std::string_view name = git_reference_name(reference.get());
+    if (!text::is_valid_utf8(name)) return refuse("Non-UTF-8 reference name");
+    if (name.starts_with("refs/replace/"))
+      return refuse("Replacement objects require CLI traversal");
+    std::string_view prefix = reference_namespace(name);
+    if (prefix.empty()) continue;  // HEAD, refs/stash, notes, the application's own refs
+    std::string short_name(name.substr(prefix.size()));
+    // git would show such names qualified ("heads/x", "tags/v1").
+    if (short_name.starts_with("heads/") || short_name.starts_with("tags/") ||
+        short_name.starts_with("remotes/") || !seen.insert(short_name).second)
+      return refuse(kAmbiguous);
+
+    libgit2::Reference resolved =
+        VM_TRY(acquire<libgit2::Reference>(git_reference_resolve, reference.get()));
+    const git_oid* target = git_reference_target(resolved.get());
+    if (target == nullptr) return refuse("Missing reference target");
+    libgit2::Object object =
+        VM_TRY(acquire<libgit2::Object>(git_object_lookup, repository, target, GIT_OBJECT_ANY));
+    const std::string target_text = libgit2::object_id_text(*target);
+
+    if (prefix == kRemotes) {
+      if (git_reference_symbolic_target(reference.get()) != nullptr) continue;  // origin/HEAD
+      PersonFields person = VM_TRY(read_reference_head_signature(object.get(), true));
+      ReferenceEntry entry;
+      entry.full_name = std::string(name);
+      entry.display_name = std::move(short_name);
+      entry.kind = ReferenceKind::remote;
+      entry.target = target_text;
+      entry.local = false;
+      ReferencePersonFields head = parse_reference_person_fields(person[0], person[1], person[2]);
+      entry.head_authored_at = head.date;
+      entry.head_author_name = std::move(head.name);
+      entry.head_author_email = std::move(head.email);
+      read.remotes.push_back(std::move(entry));
+    } else if (prefix == kHeads) {
+      libgit2::Reference branch = VM_TRY(acquire<libgit2::Reference>(
+          git_branch_lookup, repository, short_name.c_str(), GIT_BRANCH_LOCAL));
+      std::vector<std::string> fields = {
+          std::string(name), short_name, target_text,
+          VM_TRY(upstream_short_name(branch.get(), config, short_name))};
+      append_person(fields, VM_TRY(read_reference_head_signature(object.get(), true)));
+      read.branch_text += VM_TRY(format_reference_record_line(fields));
+    } else {
+      read.tag_text += VM_TRY(
+          tag_record_line(repository, object.get(), {std::string(name), short_name, target_text}));
+    }
+  }
+  return read;
+}
+
+}  // namespace
+
+std::size_t ObjectIdHash::operator()(const git_oid& id) const {
+  // Object ids are already uniformly spread; their first bytes are hash enough.
+  std::size_t hash = 0;
+  std::memcpy(&hash, id.id, sizeof hash);
+  return hash;
+}
+
+Result<std::string> strip_reference_namespace(std::string_view full_name) {
+  std::string_view prefix = reference_namespace(full_name);
+  if (prefix.empty()) return refuse("Unsupported reference namespace");
+  return std::string(full_name.substr(prefix.size()));
+}
+
+Result<std::string> format_reference_record_line(std::span<const std::string> fields) {
+  std::string line;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (fields[i].find_first_of("\n\r\x1f") != std::string::npos)
+      return refuse("Unsupported reference metadata encoding");
+    if (i > 0) line += '\x1f';
+    line += fields[i];
+  }
+  line += '\n';
+  return line;
+}
+
+Result<ObjectIdSet> DivergenceCounter::only_in(const git_oid& tip, const git_oid& hidden) {
+  if (!walk_) walk_ = VM_TRY(acquire<libgit2::Revwalk>(git_revwalk_new, repository_));
+  if (git_revwalk_reset(walk_.get()) != 0 || git_revwalk_push(walk_.get(), &tip) != 0 ||
+      git_revwalk_hide(walk_.get(), &hidden) != 0)
+    return refuse_with_library_error();
+  ObjectIdSet commits;
+  git_oid id;
+  for (;;) {
+    int code = git_revwalk_next(&id, walk_.get());
+    if (code == GIT_ITEROVER) return commits;
+    if (code != 0) return refuse_with_library_error();
+    commits.insert(id);
+  }
+}
+
+Result<std::pair<std::uint32_t, std::uint32_t>> DivergenceCounter::count(const git_oid& branch,
+                                                                         const git_oid& upstream) {
+  constexpr std::uint64_t kLimit = std::numeric_limits<std::uint32_t>::max();
+  // A first-parent step leaves the branch's own commits exactly when it reaches a commit the
+  // upstream reaches; everything below that the upstream reaches too.
+  ObjectIdSet own = VM_TRY(only_in(branch, upstream));
+  std::uint64_t ahead = 0;
+  git_oid current = branch;
+  while (own.contains(current)) {
+    libgit2::Commit commit = VM_TRY(libgit2::lookup_commit(repository_, current));
+    if (++ahead > kLimit) return refuse("Ahead count overflow");
+    if (git_commit_parentcount(commit.get()) == 0) break;
+    current = *git_commit_parent_id(commit.get(), 0);
+  }
+  std::uint64_t behind = VM_TRY(only_in(upstream, branch)).size();
+  if (behind > kLimit) return refuse("Behind count overflow");
+  return std::pair{static_cast<std::uint32_t>(ahead), static_cast<std::uint32_t>(behind)};
+}
+
+Result<std::pair<std::uint32_t, std::uint32_t>> count_ahead_behind(
+    std::string_view branch_target, const std::string* upstream_target,
+    DivergenceCounter& counter) {
+  if (upstream_target == nullptr || *upstream_target == branch_target)
+    return std::pair<std::uint32_t, std::uint32_t>{0, 0};
+  git_oid branch = VM_TRY(libgit2::parse_object_id(branch_target));
+  git_oid upstream = VM_TRY(libgit2::parse_object_id(*upstream_target));
+  return counter.count(branch, upstream);
+}
+
+Result<std::vector<ReferenceEntry>> parse_branch_reference_records(
+    std::string_view branch_text, const std::vector<ReferenceEntry>& remotes,
+    DivergenceCounter& counter) {
+  std::unordered_map<std::string, std::string> targets;
+  map_reference_names(remotes, targets);
+  std::vector<ReferenceEntry> entries = VM_TRY(parse_local_branch_records(branch_text, targets));
+  for (ReferenceEntry& entry : entries) {
+    const std::string* upstream_target = nullptr;
+    if (entry.upstream) {
+      auto found = targets.find(*entry.upstream);
+      if (found != targets.end()) upstream_target = &found->second;
+    }
+    std::tie(entry.ahead, entry.behind) =
+        VM_TRY(count_ahead_behind(entry.target, upstream_target, counter));
+  }
+  return entries;
+}
+
+Result<std::vector<ReferenceEntry>> read_references_with_libgit2(
+    const std::filesystem::path& repository, const RemoteTagLookup& remote_tags) {
+  libgit2::Repository opened = VM_TRY(libgit2::open_repository_for_read(repository));
+  VM_TRY(libgit2::refuse_rewritten_history(opened.get(), "Shallow/grafted traversal requires CLI"));
+  VM_TRY(libgit2::require_sha1_objects(opened.get()));
+  libgit2::Config config =
+      VM_TRY(acquire<libgit2::Config>(git_repository_config_snapshot, opened.get()));
+  ReadReferences read = VM_TRY(read_each_reference(opened.get(), config.get()));
+
+  DivergenceCounter counter(opened.get());
+  std::vector<ReferenceEntry> all =
+      VM_TRY(parse_branch_reference_records(read.branch_text, read.remotes, counter));
+  RemoteTagsMap tags_at_remotes;
+  if (!read.tag_text.empty())
+    tags_at_remotes = remote_tags ? remote_tags(repository) : lookup_remote_tags(repository);
+  std::vector<ReferenceEntry> tags =
+      VM_TRY(parse_tag_reference_records(read.tag_text, tags_at_remotes));
+  all.reserve(all.size() + read.remotes.size() + tags.size());
+  for (ReferenceEntry& entry : read.remotes) all.push_back(std::move(entry));
+  for (ReferenceEntry& entry : tags) all.push_back(std::move(entry));
+  // Short names are unique within the reading, so libgit2's iteration order does not show.
+  sort_references_for_listing(all);
+  return all;
+}
+
+}  // namespace vellumark

@@ -1,0 +1,121 @@
+#pragma once
+
+// The steps of the journeys through the planned actions: git at fixed dates, the page's helpers for
+// rows, menus, dialogs and the toast, a right-click with the real pointer, the commands the page
+// called (from the bridge log) and opening a repository from the file system.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "fake_pointer.h"
+#include "journey_steps.h"
+#include "page_script.h"
+#include "window_session.h"
+
+namespace vellumark::e2e {
+
+// git at a fixed date, `minute` minutes after the first commit's.
+inline std::string git(const std::filesystem::path& folder,
+                       const std::vector<std::string>& arguments, int minute = 0) {
+  return fixture_git(folder, arguments,
+                     "@" + std::to_string(1'704'164'645 + minute * 60) + " +0000");
+}
+
+inline std::string page(const std::string& body) {
+  return page_script_helpers() + R"JS(
+    const row = (id) => el(`.commit-graph-rows [data-row-id='${id}']`);
+    const selectedRows = () => all(".commit-graph-rows [aria-selected='true']").map((node) => node.dataset.rowId);
+    const menuItem = (label) => byText(".commit-menu button[role='menuitem']", label);
+    const dialog = () => el(".action-dialog");
+    const dialogText = () => el(".action-dialog .action-dialog-text")?.textContent ?? null;
+    const dialogButton = (label) => byText(".action-dialog button", label);
+    const toast = () => el(".toast span")?.textContent ?? null;
+    const toastKind = () => el(".toast")?.classList.contains("toast-error") ? "error" : "message";
+  )JS" + body;
+}
+
+inline std::string row_selector(const std::string& id) {
+  return ".commit-graph-rows [data-row-id='" + id + "'] .commit-subject";
+}
+
+// A right-click with the real pointer on the element, once it has stayed in place for a moment
+// (a reloading list moves its rows).
+inline void right_click(WindowSession& session, FakePointer& pointer, const std::string& selector) {
+  auto steady =
+      session.in_page(page_script_helpers() + "const selector = " + Json(selector).dump() + R"JS(;
+    const top = () => document.querySelector(selector)?.getBoundingClientRect().top ?? null;
+    let last = null;
+    await wait(() => {
+      const now = top();
+      const still = now !== null && now === last;
+      last = now;
+      return still;
+    }, 10000, "the row to stay in place");
+    await sleep(300);
+    return top() === last;
+  )JS");
+  ASSERT_TRUE(steady.has_value()) << steady.error();
+  ScreenPoint point = on_screen(session, selector);
+  pointer.click(point.x, point.y, 3);
+}
+
+// The same on a commit row's subject.
+inline void right_click_row(WindowSession& session, FakePointer& pointer, const std::string& id) {
+  right_click(session, pointer, row_selector(id));
+}
+
+// The commands the page called so far, in order.
+inline std::vector<std::string> called(WindowSession& session) {
+  std::vector<std::string> names;
+  std::ifstream log(session.bridge_log());
+  for (std::string line; std::getline(log, line);) {
+    Json record = Json::parse(line, nullptr, false);
+    if (record.is_object()) names.push_back(record.value("command", std::string()));
+  }
+  return names;
+}
+
+inline std::vector<Json> calls_of(WindowSession& session, const std::string& command) {
+  std::vector<Json> found;
+  std::ifstream log(session.bridge_log());
+  for (std::string line; std::getline(log, line);) {
+    Json record = Json::parse(line, nullptr, false);
+    if (record.is_object() && record.value("command", std::string()) == command) {
+      found.push_back(record["args"]);
+    }
+  }
+  return found;
+}
+
+inline bool called_any(WindowSession& session, const std::string& command) {
+  for (const std::string& name : called(session)) {
+    if (name == command) return true;
+  }
+  return false;
+}
+
+// Opens the repository and waits for its history; `selected` is the row selected then, the
+// head commit's unless given (a dirty working tree selects the draft row).
+inline void open_repository(WindowSession& session, const std::filesystem::path& path,
+                            const std::string& head, const std::string& selected = {}) {
+  wait_for_main_window(session);
+  session.queue_chooser_answers({path.string()});
+  auto opened = session.in_page(page(R"JS(
+    const start = await wait(() => byText("[role='dialog'] button", "From file system") ||
+      el(".tab-strip-open"), 15000);
+    if (start.classList.contains("tab-strip-open")) click(start);
+    click(await wait(() => byText("[role='dialog'] button", "From file system")));
+    await wait(() => row()JS" + Json(head).dump() +
+                                     R"JS(), 20000, "the history");
+    await wait(() => selectedRows().length === 1);
+    return selectedRows();
+  )JS"),
+                                std::chrono::seconds(30));
+  ASSERT_TRUE(opened.has_value()) << opened.error();
+  EXPECT_EQ(*opened, Json::array({selected.empty() ? head : selected}));
+}
+
+}  // namespace vellumark::e2e

@@ -1,0 +1,233 @@
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "diagnostics/diagnostics_log.h"
+#include "references/library/reference_library_reader.h"
+#include "references/reference_backend_choice.h"
+#include "references/reference_git_reader.h"
+#include "references/reference_records.h"
+#include "repository/repository_test_support.h"
+#include "support/temp_dir.h"
+#include "working_tree/differential_harness.h"
+
+namespace vellumark {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::DifferentialRow;
+using testing::RoadAnswer;
+
+void git(const fs::path& repo, const std::vector<std::string>& arguments) {
+  testing::ProgramResult result = testing::git_in(repo, arguments);
+  ASSERT_EQ(result.exit_status, 0) << result.err;
+}
+
+std::string rev(const fs::path& repo, const std::string& revision) {
+  std::string out = testing::git_in(repo, {"rev-parse", revision}).out;
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
+}
+
+void commits(const fs::path& repo, const std::string& prefix, int count) {
+  for (int i = 0; i < count; ++i)
+    git(repo, {"commit", "-q", "--allow-empty", "-m", prefix + std::to_string(i)});
+}
+
+void track(const fs::path& repo, const std::string& branch, const std::string& upstream) {
+  git(repo, {"config", "branch." + branch + ".remote", "origin"});
+  git(repo, {"config", "branch." + branch + ".merge", "refs/heads/" + upstream});
+}
+
+// Branches level with, ahead of, behind and diverged from their upstreams, one through a merge,
+// remote-tracking branches with a symbolic HEAD, an annotated and a lightweight tag, names
+// beyond ASCII, and a stash (which the listing leaves out).
+fs::path rich_repository(const fs::path& root, const std::string& object_format = "sha1") {
+  fs::path repo = root / "repo";
+  fs::create_directories(repo);
+  git(repo, {"init", "-q", "--object-format=" + object_format});
+  commits(repo, "base ", 3);
+  git(repo, {"remote", "add", "origin", "/nonexistent/origin.git"});
+  git(repo, {"update-ref", "refs/remotes/origin/main", "HEAD"});
+  git(repo, {"symbolic-ref", "refs/remotes/origin/HEAD", "refs/remotes/origin/main"});
+  track(repo, "main", "main");
+  git(repo, {"switch", "-q", "-c", "ahead"});
+  commits(repo, "ahead ", 2);
+  track(repo, "ahead", "main");
+  git(repo, {"switch", "-q", "-c", "diverged", "main~1"});
+  commits(repo, "mine ", 3);
+  git(repo, {"switch", "-q", "-c", "upstream-side", "main~2"});
+  commits(repo, "theirs ", 2);
+  git(repo, {"merge", "-q", "--no-ff", "-m", "merge", "main"});
+  git(repo, {"update-ref", "refs/remotes/origin/theirs", "HEAD"});
+  git(repo, {"switch", "-q", "diverged"});
+  git(repo, {"branch", "-q", "-D", "upstream-side"});
+  track(repo, "diverged", "theirs");
+  git(repo, {"branch", "-q", "behind", "main~2"});
+  track(repo, "behind", "main");
+  git(repo, {"branch", "-q", "fönß/ünïcode", "main"});
+  git(repo, {"tag", "light", "main~1"});
+  git(repo, {"tag", "-a", "-m", "annotated", "v2", "main"});
+  git(repo, {"switch", "-q", "main"});
+  testing::write_file(repo / "stashed.txt", "x\n");
+  git(repo, {"stash", "push", "-q", "--include-untracked"});
+  return repo;
+}
+
+using Change = std::function<void(const fs::path&)>;
+
+DifferentialRow row(std::string name, const Change& change, std::optional<std::string> refusal) {
+  return {std::move(name),
+          [change](const fs::path& root) {
+            fs::path repo = rich_repository(root);
+            if (change) change(repo);
+            return repo;
+          },
+          std::move(refusal)};
+}
+
+// A refusal whose text is libgit2's own: any text will do.
+const std::string kAnyRefusal = "(libgit2's own text)";
+
+const std::vector<DifferentialRow>& rows() {
+  static const std::vector<DifferentialRow> table = {
+      row("level_ahead_behind_diverged_and_tags", nullptr, std::nullopt),
+      {"no_references",
+       [](const fs::path& root) {
+         fs::create_directories(root / "repo");
+         git(root / "repo", {"init", "-q"});
+         return root / "repo";
+       },
+       std::nullopt},
+      row(
+          "shallow",
+          [](const fs::path& repo) {
+            testing::write_file(repo / ".git" / "shallow", rev(repo, "main~1") + "\n");
+          },
+          "Shallow/grafted traversal requires CLI"),
+      row(
+          "grafts",
+          [](const fs::path& repo) {
+            fs::create_directories(repo / ".git" / "info");
+            testing::write_file(repo / ".git" / "info" / "grafts", rev(repo, "main") + "\n");
+          },
+          "Shallow/grafted traversal requires CLI"),
+      row(
+          "replace_ref",
+          [](const fs::path& repo) {
+            git(repo, {"replace", "main~1", "ahead"});
+          },
+          "Replacement objects require CLI traversal"),
+      // This libgit2 cannot open such a repository at all; its own text is the refusal.
+      {"sha256", [](const fs::path& root) { return rich_repository(root, "sha256"); }, kAnyRefusal},
+      row(
+          "branch_and_tag_both_v1",
+          [](const fs::path& repo) {
+            git(repo, {"branch", "-q", "v1", "main"});
+            git(repo, {"tag", "v1", "main~1"});
+          },
+          "Ambiguous short reference names require CLI"),
+      row(
+          "branch_named_tags_x",
+          [](const fs::path& repo) {
+            git(repo, {"branch", "-q", "tags/x"});
+          },
+          "Ambiguous short reference names require CLI"),
+      row(
+          "carriage_return_in_an_author",
+          [](const fs::path& repo) {
+            git(repo, {"switch", "-q", "-c", "odd"});
+            git(repo, {"-c", "user.name=Odd\rName", "commit", "-q", "--allow-empty", "-m", "odd"});
+            git(repo, {"switch", "-q", "main"});
+          },
+          "Unsupported reference metadata encoding"),
+      row(
+          "nested_tag",
+          [](const fs::path& repo) {
+            git(repo, {"tag", "-a", "-m", "outer", "outer", "v2"});
+          },
+          "Nested tag peeling requires CLI semantics"),
+      row(
+          "gone_upstream", [](const fs::path& repo) { track(repo, "behind", "deleted"); },
+          kAnyRefusal),
+  };
+  return table;
+}
+
+RoadAnswer encoded(const Result<std::vector<ReferenceEntry>>& read) {
+  if (!read) return std::unexpected(read.error().payload());
+  auto json = records::encode(*read);
+  if (!json) return std::unexpected(json.error());
+  return *json;
+}
+
+// No remote is asked for its tags: both roads get the same empty answer.
+RemoteTagsMap no_remote_tags(const fs::path&) { return {}; }
+
+class ReferenceRoads : public ::testing::TestWithParam<DifferentialRow> {
+ protected:
+  testing::IsolatedGitEnvironment environment_;
+  testing::TempDir root_;
+};
+
+TEST_P(ReferenceRoads, AnswerTheSameOrTheLibraryRefusesAndGitAnswers) {
+  const DifferentialRow& row = GetParam();
+  testing::TempDir data;
+  init_app_diagnostics(data.path(), true);
+  const auto log = app_diagnostics_log_path();
+  ASSERT_TRUE(log.has_value());
+  auto records = [&] { return testing::diagnostics_records(*log, "reference_read_backend"); };
+
+  fs::path repository = row.build(root_.path());
+  if (HasFailure()) return;
+  RoadAnswer through_git = encoded(read_references_with_git(repository, no_remote_tags));
+  ASSERT_TRUE(through_git.has_value()) << through_git.error();
+  RoadAnswer through_library = encoded(read_references_with_libgit2(repository, no_remote_tags));
+  if (!row.refusal) {
+    ASSERT_TRUE(through_library.has_value()) << through_library.error();
+    EXPECT_EQ(*through_library, *through_git);
+  } else {
+    ASSERT_FALSE(through_library.has_value()) << "expected a refusal";
+    if (*row.refusal != kAnyRefusal) {
+      EXPECT_EQ(through_library.error(), *row.refusal);
+    }
+  }
+
+  const std::size_t before = records().size();
+  RoadAnswer chosen = encoded(choose_reference_read_backend(repository, no_remote_tags));
+  ASSERT_TRUE(chosen.has_value()) << chosen.error();
+  EXPECT_EQ(*chosen, *through_git);
+  ASSERT_EQ(records().size(), before + 1);
+  const std::string road = row.refusal ? "cli_fallback" : "libgit2";
+  EXPECT_NE(records().back().find(" reference_read_backend backend=" + road + " elapsed_ms="),
+            std::string::npos)
+      << records().back();
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ReferenceRoads, ::testing::ValuesIn(rows()),
+                         [](const auto& info) { return info.param.name; });
+
+// A git the user configured makes git the reader: the library is not tried, no record.
+TEST(ReferenceRoadChoice, AConfiguredGitReadsThroughGitAlone) {
+  testing::IsolatedGitEnvironment environment;
+  testing::TempDir root;
+  testing::TempDir data;
+  init_app_diagnostics(data.path(), true);
+  const auto log = app_diagnostics_log_path();
+  ASSERT_TRUE(log.has_value());
+  fs::path repository = rich_repository(root.path());
+  testing::ScopedVariable configured("VELLUMARK_GIT", "/usr/bin/git");
+  const std::size_t before = testing::diagnostics_records(*log, "reference_read_backend").size();
+  RoadAnswer chosen = encoded(choose_reference_read_backend(repository, no_remote_tags));
+  ASSERT_TRUE(chosen.has_value()) << chosen.error();
+  EXPECT_EQ(*chosen, encoded(read_references_with_git(repository, no_remote_tags)));
+  EXPECT_EQ(testing::diagnostics_records(*log, "reference_read_backend").size(), before);
+  EXPECT_FALSE(read_references_with_libgit2(repository, no_remote_tags).has_value());
+}
+
+}  // namespace
+}  // namespace vellumark

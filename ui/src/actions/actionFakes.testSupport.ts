@@ -1,0 +1,69 @@
+// The workspace and the modal questions as the action flows see them, for the flows' tests.
+import type { RepositorySnapshot } from "../repository/types";
+import { repositorySnapshot } from "../repository/snapshotFixture.testSupport";
+import type { ActionDialogs, ActionHost, SelectionAfter } from "./actionFrame";
+
+export const PATH = "/repos/app";
+
+/** The workspace as the flows see it, recording what they do to it. */
+export class FakeHost implements ActionHost {
+  active: RepositorySnapshot | null = repositorySnapshot(PATH);
+  isPending = false;
+  error: string | null = null;
+  message: string | null = null;
+  applied: RepositorySnapshot[] = [];
+  selected: SelectionAfter[] = [];
+  events: string[] = [];
+  reread_answer: () => Promise<RepositorySnapshot> = async () => repositorySnapshot(PATH, { repositoryState: "revert" });
+
+  repository = () => this.active;
+  pending = () => this.isPending;
+  setPending = (pending: boolean) => {
+    this.isPending = pending;
+    this.events.push(pending ? "pending" : "idle");
+  };
+  clearFeedback = () => {
+    this.error = null;
+    this.message = null;
+    this.events.push("cleared");
+  };
+  setError = (text: string) => {
+    this.error = text;
+  };
+  setMessage = (text: string) => {
+    this.message = text;
+  };
+  applyRepository = (snapshot: RepositorySnapshot) => {
+    this.applied.push(snapshot);
+  };
+  markChanged = () => this.events.push("changed");
+  select = (selection: SelectionAfter) => {
+    this.selected.push(selection);
+  };
+  refreshWorkingTree = () => this.events.push("working tree");
+  refreshOperationLog = async () => {
+    this.events.push("log");
+  };
+  reread = async (path: string) => {
+    this.events.push(`reread ${path}`);
+    return this.reread_answer();
+  };
+}
+
+/** Questions answered from a script; every question asked is kept. */
+export class ScriptedDialogs implements ActionDialogs {
+  asked: { kind: string; text: string; defaultValue?: string }[] = [];
+  constructor(private readonly answers: { confirm?: boolean; prompt?: string | null } = {}) {}
+  confirm = async (text: string) => {
+    this.asked.push({ kind: "confirm", text });
+    return this.answers.confirm ?? true;
+  };
+  notice = async (text: string) => {
+    this.asked.push({ kind: "notice", text });
+  };
+  prompt = async (text: string, defaultValue: string) => {
+    this.asked.push({ kind: "prompt", text, defaultValue });
+    return this.answers.prompt === undefined ? defaultValue : this.answers.prompt;
+  };
+}
+
