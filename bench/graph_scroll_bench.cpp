@@ -1,7 +1,9 @@
-// The commit graph in the real window under Xvfb on a merge-heavy history of 100,000 commits:
-// launch to the first page painted (the page's own performance mark) and frame times while a
-// script scrolls the list, taken from requestAnimationFrame timestamps inside the page so the
-// WebDriver traffic around them does not count. Prints its figures; asserts nothing.
+// The commit graph in the real window under Xvfb on two histories of 100,000 commits, a
+// merge-heavy one and one with 30 lanes side by side: launch to the first page painted (the
+// page's own performance mark) and frame times while a script scrolls the list, taken from
+// requestAnimationFrame timestamps inside the page so the WebDriver traffic around them does
+// not count, with the time the page's own work took in each frame. Prints its figures; asserts
+// nothing.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -42,19 +44,16 @@ double percentile(std::vector<double> values, double p) {
 
 }  // namespace
 
-int main() {
+int measure(const char* name, const vellumark::bench::HistoryRepositoryPlan& plan) {
   vellumark::testing::TempDir place;
   const fs::path repository = place.path() / "graph-bench";
-  vellumark::bench::HistoryRepositoryPlan plan;
-  plan.shape = vellumark::bench::HistoryShape::MergeHeavy;
-  plan.commits = 100'000;
   if (!vellumark::bench::generate_history_repository("/usr/bin/git", repository, plan)) {
     std::fprintf(stderr, "could not generate the repository\n");
     return 1;
   }
 
   const auto launch = std::chrono::steady_clock::now();
-  WindowSession session("graph-bench");
+  WindowSession session(std::string("graph-bench-") + name);
   session.queue_chooser_answers({repository.string()});
   auto opened = session.in_page(std::string(kHelpers) + R"JS(
     await wait(() => all("button").some((b) => b.textContent.trim() === "From file system") ||
@@ -78,24 +77,34 @@ int main() {
 
   // Scripted scroll: 240 px per frame for up to 20 s, the list loading pages as it nears the end.
   std::vector<double> frames;
+  std::vector<double> work;
   int rows = 0;
+  int lanes = 0;
   for (int stretch = 0; stretch < 3; ++stretch) {
     auto measured = session.in_page(std::string(kHelpers) + R"JS(
       const scroller = el(".commit-graph-scroller");
       const deltas = [];
+      const work = [];
       let previous = null;
       const until = performance.now() + 7000;
+      // The page's own work in a frame: from this frame's callback until the next task after
+      // it (style, layout, the graph drawing and paint of the scrolled list all run between).
+      const channel = new MessageChannel();
+      let started = 0;
+      channel.port1.onmessage = () => work.push(performance.now() - started);
       await new Promise((done) => {
         const step = (time) => {
           if (previous !== null) deltas.push(time - previous);
           previous = time;
+          started = performance.now();
           scroller.scrollTop += 240;
           scroller.dispatchEvent(new Event("scroll"));
+          channel.port2.postMessage(0);
           if (time < until) requestAnimationFrame(step); else done();
         };
         requestAnimationFrame(step);
       });
-      return { deltas, rows: rowCount() };
+      return { deltas, work, rows: rowCount(), lanes: Number(el(".commit-graph")?.dataset.graphLanes ?? 0) };
     )JS",
                                     std::chrono::seconds(25));
     if (!measured) {
@@ -103,18 +112,34 @@ int main() {
       return 1;
     }
     for (const Json& delta : (*measured)["deltas"]) frames.push_back(delta.get<double>());
+    for (const Json& spent : (*measured)["work"]) work.push_back(spent.get<double>());
     rows = (*measured)["rows"].get<int>();
+    lanes = std::max(lanes, (*measured)["lanes"].get<int>());
   }
 
-  std::printf("graph_scroll_bench: history of %llu commits (merge-heavy)\n",
-              static_cast<unsigned long long>(plan.commits));
+  std::printf("graph_scroll_bench: history of %llu commits (%s, %u topics open at once)\n",
+              static_cast<unsigned long long>(plan.commits), name, plan.open_topics);
   std::printf(
       "  launch to first page painted: %.0f ms (page start to paint %.0f ms, open to paint %.0f "
       "ms)\n",
       launch_to_paint, (*opened)["pageStartToPaintMs"].get<double>(),
       (*opened)["openToPaintMs"].get<double>());
-  std::printf("  scroll frames: %zu, rows loaded %d\n", frames.size(), rows);
+  std::printf("  scroll frames: %zu, rows loaded %d, widest lanes in view %d\n", frames.size(),
+              rows, lanes);
   std::printf("  frame time p50 %.1f ms, p95 %.1f ms, max %.1f ms (goal p95 <= 16 ms)\n",
               percentile(frames, 0.5), percentile(frames, 0.95), percentile(frames, 1.0));
+  std::printf("  page work per frame p50 %.1f ms, p95 %.1f ms, max %.1f ms\n",
+              percentile(work, 0.5), percentile(work, 0.95), percentile(work, 1.0));
   return 0;
+}
+
+int main() {
+  vellumark::bench::HistoryRepositoryPlan merge_heavy;
+  merge_heavy.shape = vellumark::bench::HistoryShape::MergeHeavy;
+  merge_heavy.commits = 100'000;
+  vellumark::bench::HistoryRepositoryPlan wide = merge_heavy;
+  // Thirty lanes side by side: main and 29 topics open at once.
+  wide.open_topics = 29;
+  if (measure("merge-heavy", merge_heavy) != 0) return 1;
+  return measure("30 lanes", wide);
 }

@@ -1,6 +1,5 @@
 // Reads arbitrary bytes as one call of the interface: a first line naming the command, then its
-// JSON payload, decoded by that command's argument signature from the command table. A first
-// line that names no command is read as a signature of its own.
+// JSON payload, validated by that command's row of the command table as the dispatcher does.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -8,7 +7,6 @@
 #include "commands/command_table.h"
 #include "fuzz_input.h"
 #include "records/argument_reader.h"
-#include "records/argument_signature.h"
 #include "records/command_payload.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -16,21 +14,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string_view text = fuzz::input_text(data, size);
   std::size_t line_end = text.find('\n');
   if (line_end == std::string_view::npos) return 0;
-  std::string_view head = text.substr(0, line_end);
-  std::string_view payload_text = text.substr(line_end + 1);
+  const CommandRow* row = find_command(text.substr(0, line_end));
+  if (row == nullptr) return 0;
 
-  const CommandRow* row = find_command(head);
-  std::string_view signature_text = row ? std::string_view(row->arguments) : head;
-  if (signature_text == "?") return 0;
-  auto signature = records::parse_argument_signature(signature_text);
-  // Every signature of the table reads.
-  fuzz::check(signature.has_value() || row == nullptr);
-  if (!signature) return 0;
-
-  auto payload = records::CommandPayload::from_text(payload_text);
+  auto payload = records::CommandPayload::from_text(text.substr(line_end + 1));
   if (!payload) return 0;
-  records::ArgumentReader reader(row ? row->name : "fuzz_command", *payload);
-  auto valid = records::validate_arguments(*signature, reader);
+  records::ArgumentReader reader(row->name, *payload);
+  auto valid = row->validate(reader);
   if (!valid) {
     // Every failure names its key and command.
     fuzz::check(valid.error().starts_with("invalid args `"));

@@ -1,17 +1,22 @@
 #include "app/helper_modes.h"
 
 #include <charconv>
+#include <span>
+
+#include "git_command/ssh/ssh_environment.h"
+#include "git_command/ssh/ssh_wrapper.h"
 
 namespace vellumark {
 namespace {
 
-constexpr std::string_view kGitSshSwitch = "--vellumark-git-ssh";
 constexpr std::string_view kSequenceEditorSwitch = "--vellumark-rebase-sequence-editor";
 constexpr std::string_view kMessageEditorSwitch = "--vellumark-rebase-message-editor";
 constexpr std::string_view kPermissionPromptSwitch = "--claude-permission-prompt";
 
-HelperModeExit git_ssh_mode(const std::vector<std::string>&) {
-  return {1, "the Git SSH wrapper is not available in this build of Vellumark\n"};
+HelperModeExit git_ssh_mode(const std::vector<std::string>& args) {
+  auto status = run_git_ssh_wrapper(std::span(args).subspan(1));
+  if (!status) return {1, status.error() + "\n"};
+  return {*status, ""};
 }
 
 HelperModeExit rebase_editor_mode(const std::vector<std::string>& args, bool sequence) {
@@ -48,7 +53,7 @@ std::optional<unsigned> parse_bridge_port(std::string_view text) {
 std::optional<HelperModeExit> run_helper_mode(const std::vector<std::string>& args) {
   if (args.empty()) return std::nullopt;
   const std::string& first = args.front();
-  if (first == kGitSshSwitch) return git_ssh_mode(args);
+  if (first == kGitSshFlag) return git_ssh_mode(args);
   if (first == kSequenceEditorSwitch) return rebase_editor_mode(args, true);
   if (first == kMessageEditorSwitch) return rebase_editor_mode(args, false);
   if (first == kPermissionPromptSwitch) return permission_prompt_mode(args);

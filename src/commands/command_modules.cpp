@@ -8,6 +8,7 @@
 #include "commands/history/history_page_commands.h"
 #include "commands/history/history_search_commands.h"
 #include "commands/history_actions/history_action_commands.h"
+#include "commands/onboarding/onboarding_commands.h"
 #include "commands/references/reference_commands.h"
 #include "commands/remote_actions/remote_commands.h"
 #include "commands/repository/read_backend_commands.h"
@@ -22,7 +23,7 @@ std::vector<CommandHandler> all_command_handlers() {
        {application_commands, desktop_commands, git_operation_log_commands, read_backend_commands,
         repository_access_commands, working_tree_commands, reference_commands,
         history_page_commands, history_search_commands, commit_inspection_commands,
-        file_patch_commands, remote_commands, history_action_commands}) {
+        file_patch_commands, remote_commands, history_action_commands, onboarding_commands}) {
     for (CommandHandler& handler : module()) handlers.push_back(std::move(handler));
   }
   return handlers;

@@ -5,6 +5,7 @@
 #include "git_command/git_failure.h"
 #include "git_command/git_pins.h"
 #include "git_command/logged_git_runs.h"
+#include "git_command/neutral_folder.h"
 #include "git_command/repository_arguments.h"
 #include "git_command/slow_git_command.h"
 #include "git_command/version_gate.h"
@@ -41,7 +42,11 @@ Result<platform::ChildCommand> prepare_command(const GitRun& run) {
       return std::unexpected(AppError::git_failed(applied.error()));
     }
   }
-  if (run.repository) add_repository_arguments(command, *run.repository);
+  if (run.repository) {
+    add_repository_arguments(command, *run.repository);
+  } else {
+    start_outside_any_repository(command);
+  }
   add_pinned_configuration(command);
   command.args(run.arguments);
   untranslate_messages(command);

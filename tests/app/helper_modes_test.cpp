@@ -48,8 +48,10 @@ INSTANTIATE_TEST_SUITE_P(
         ModeCase{"invalid_utf8_first", {"\xff\xfe-git-ssh"}, 101, kApplicationStarts},
         ModeCase{
             "invalid_utf8_after_switch_text", {"--vellumark-git-ssh\xff"}, 101, kApplicationStarts},
-        ModeCase{
-            "ssh_switch_first", {"--vellumark-git-ssh", "git@example.com"}, 1, "Git SSH wrapper"},
+        ModeCase{"ssh_switch_first",
+                 {"--vellumark-git-ssh", "git@example.com"},
+                 1,
+                 "Missing Git SSH context\n"},
         ModeCase{"sequence_editor_without_file",
                  {"--vellumark-rebase-sequence-editor"},
                  1,

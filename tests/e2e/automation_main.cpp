@@ -12,6 +12,9 @@
 // path; an empty line, a missing file or an exhausted queue answers "cancelled" (null). Every
 // call appends what the page asked with, as one JSON line, to the same name plus ".asked".
 //
+// VELLUMARK_TEST_BRIDGE_LOG names a file to which every call of the page is appended before it
+// is dispatched, one JSON line {command, args} each: what a test says the page did not call.
+//
 // VELLUMARK_TEST_PAGE_NEVER_RELEASES=1 swallows the page's "show_main_window" (answered, but
 // nothing is shown), as if the page had died before releasing the window.
 #include <sys/prctl.h>
@@ -102,7 +105,15 @@ int main(int argc, char** argv) {
   }
   const char* never_releases = std::getenv("VELLUMARK_TEST_PAGE_NEVER_RELEASES");
   bool swallow_release = never_releases != nullptr && std::string_view(never_releases) == "1";
-  options.before_dispatch = [swallow_release](vellumark::platform::gtk::ShellCall& call) {
+  const char* bridge_log = std::getenv("VELLUMARK_TEST_BRIDGE_LOG");
+  std::string bridge_log_path = bridge_log != nullptr ? bridge_log : "";
+  options.before_dispatch = [swallow_release,
+                             bridge_log_path](vellumark::platform::gtk::ShellCall& call) {
+    if (!bridge_log_path.empty()) {
+      nlohmann::json record = {{"command", call.name},
+                               {"args", nlohmann::json::parse(call.payload_json, nullptr, false)}};
+      std::ofstream(bridge_log_path, std::ios::app) << record.dump() << '\n';
+    }
     if (swallow_release && call.name == "show_main_window") {
       call.reply->resolve("null");
       return true;

@@ -30,6 +30,17 @@ class FakePointer {
 
   bool ready() const { return display_ != nullptr && motion_ != nullptr && button_ != nullptr; }
 
+  // A press and release of `button` (1 left, 3 right) at a point of the screen.
+  void click(int x, int y, unsigned int button = 1) {
+    move(x, y);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    button_(display_, button, True, 0);
+    XSync(display_, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    button_(display_, button, False, 0);
+    XSync(display_, False);
+  }
+
   // Press at `from`, hold, move to `to` in `steps`, release there.
   void drag(int from_x, int from_y, int to_x, int to_y,
             std::chrono::milliseconds hold = std::chrono::milliseconds(100), int steps = 10) {

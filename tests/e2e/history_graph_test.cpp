@@ -11,10 +11,12 @@
 #include <thread>
 #include <vector>
 
+#include "graph_node_check.h"
 #include "page_script.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 #include "window_session.h"
+#include "window_steps.h"
 
 namespace vellumark::e2e {
 namespace {
@@ -134,13 +136,6 @@ std::string page(const std::string& body) {
   )JS" + body;
 }
 
-void screenshot(WindowSession& session, const std::string& name) {
-  std::this_thread::sleep_for(400ms);
-  auto main = session.x().window_with_role("main");
-  ASSERT_TRUE(main.has_value());
-  EXPECT_TRUE(session.x().save_png(main->id, WindowSession::artifacts() / (name + ".png")));
-}
-
 TEST(HistoryGraphJourney, PaintsTheFirstPageAndScrollsAHundredThousandCommits) {
   testing::TempDir place;
   const fs::path repository = place.path() / "wide-history";
@@ -164,12 +159,7 @@ TEST(HistoryGraphJourney, PaintsTheFirstPageAndScrollsAHundredThousandCommits) {
   ASSERT_EQ(made.commits, kCommits);
 
   WindowSession session("history-graph");
-  ASSERT_TRUE(wait_until(
-      [&] {
-        auto main = session.x().window_with_role("main");
-        return main && main->viewable;
-      },
-      15s));
+  wait_for_main_window(session);
 
   session.queue_chooser_answers({repository.string()});
   auto first = session.in_page(page(R"JS(
@@ -207,6 +197,17 @@ TEST(HistoryGraphJourney, PaintsTheFirstPageAndScrollsAHundredThousandCommits) {
   const int viewport = (*first)["viewport"].get<int>();
   EXPECT_EQ((*first)["drawnEnd"], (viewport + 29) / 30 + 8);
   screenshot(session, "history-graph-first-page-dark");
+
+  // Every visible row's node lies inside the graph column, by the drawing's calls and pixels,
+  // at the top and deep down the history.
+  for (const int offset : {0, 30 * 150}) {
+    auto nodes =
+        session.in_page(page("el('.commit-graph-scroller').scrollTop = " + std::to_string(offset) +
+                             ";" + graph_node_check_script()));
+    ASSERT_TRUE(nodes.has_value()) << nodes.error();
+    EXPECT_GT((*nodes)["checked"].get<int>(), 10) << offset;
+    EXPECT_EQ((*nodes)["problems"], Json::array()) << nodes->dump();
+  }
 
   // Scroll to the end again and again: every page the list asks for is appended, until the
   // root commit is the last row. Each script runs for a bounded stretch (the driver's script
@@ -313,6 +314,21 @@ TEST(HistoryGraphJourney, PaintsTheFirstPageAndScrollsAHundredThousandCommits) {
   ASSERT_TRUE(light.has_value()) << light.error();
   EXPECT_EQ(*light, 0);
   screenshot(session, "history-graph-first-page-light");
+
+  // The smallest window, in both themes: the nodes in view still lie inside the column.
+  resize_window(session, 1080, 680);
+  auto smallest = session.in_page(page("await sleep(700);" + graph_node_check_script()));
+  ASSERT_TRUE(smallest.has_value()) << smallest.error();
+  EXPECT_GT((*smallest)["checked"].get<int>(), 10);
+  EXPECT_EQ((*smallest)["problems"], Json::array()) << smallest->dump();
+  screenshot(session, "history-graph-smallest-light");
+  auto dark = session.in_page(page(R"JS(
+    document.documentElement.setAttribute("data-theme", "dark");
+    await sleep(300);
+    return true;
+  )JS"));
+  ASSERT_TRUE(dark.has_value()) << dark.error();
+  screenshot(session, "history-graph-smallest-dark");
 }
 
 }  // namespace

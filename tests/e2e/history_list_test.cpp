@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "journey_steps.h"
 #include "page_script.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
@@ -26,21 +27,7 @@ constexpr int kMarkerEvery = 10;
 
 std::string git(const fs::path& folder, const std::vector<std::string>& arguments,
                 const std::string& date = "2024-01-02T03:04:05Z") {
-  std::vector<std::string> argv = {"/usr/bin/git", "-C", folder.string()};
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
-  testing::ProgramOptions options;
-  options.environment = {
-      {"GIT_CONFIG_GLOBAL", "/dev/null"}, {"GIT_CONFIG_NOSYSTEM", "1"},
-      {"GIT_AUTHOR_NAME", "Fixture"},     {"GIT_AUTHOR_EMAIL", "fixture@example.invalid"},
-      {"GIT_COMMITTER_NAME", "Fixture"},  {"GIT_COMMITTER_EMAIL", "fixture@example.invalid"},
-      {"GIT_AUTHOR_DATE", date},          {"GIT_COMMITTER_DATE", date},
-  };
-  testing::ProgramResult result = testing::run_program(argv, options);
-  if (result.exit_status != 0) {
-    throw std::runtime_error("git failed in " + folder.string() + ": " + result.err);
-  }
-  while (!result.out.empty() && result.out.back() == '\n') result.out.pop_back();
-  return result.out;
+  return fixture_git(folder, arguments, date);
 }
 
 // A linear history of kCommits commits, one minute apart, newest on "main". Returns the ids,
@@ -72,13 +59,6 @@ std::string page(const std::string& body) {
     const rowCount = () => Number(el(".commit-graph-scroller")?.dataset.rowCount ?? 0);
     const selectedRows = () => all(".commit-graph-rows [aria-selected='true']").map((row) => row.dataset.rowId);
   )JS" + body;
-}
-
-void screenshot(WindowSession& session, const std::string& name) {
-  std::this_thread::sleep_for(400ms);
-  auto main = session.x().window_with_role("main");
-  ASSERT_TRUE(main.has_value());
-  EXPECT_TRUE(session.x().save_png(main->id, WindowSession::artifacts() / (name + ".png")));
 }
 
 TEST(HistoryListJourney, PagesSearchesFiltersAndMovesThroughTheHistory) {

@@ -36,6 +36,7 @@ void WindowSession::start(const std::string& name, const Environment& extra_envi
       {"XDG_CACHE_HOME", home + "/.cache"},
       {"XDG_RUNTIME_DIR", std::nullopt},
       {"VELLUMARK_TEST_OPENED_LOG", opened_log().string()},
+      {"VELLUMARK_TEST_BRIDGE_LOG", bridge_log().string()},
       {"VELLUMARK_TEST_CHOOSER_QUEUE", chooser_queue().string()},
       // Xvfb has no DRI3: WebKit's DMA-BUF renderer would leave the X window blank.
       {"WEBKIT_DISABLE_DMABUF_RENDERER", "1"},

@@ -31,6 +31,8 @@ class WindowSession {
   const std::string& display() const { return xvfb_->display(); }
   const std::filesystem::path& home() const { return home_path_; }
   std::filesystem::path opened_log() const { return home_path_ / "opened.log"; }
+  // Every call the page made, one JSON line {command, args} each, in the order they came.
+  std::filesystem::path bridge_log() const { return home_path_ / "bridge.log"; }
   // Answers for the next native file or folder choosers, in order: a path each, "" for a
   // cancelled chooser. Appends to what is still queued; may be called while the program runs.
   void queue_chooser_answers(const std::vector<std::string>& answers);

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "journey_steps.h"
 #include "page_script.h"
 #include "support/processes.h"
 #include "support/run_program.h"
@@ -114,15 +115,6 @@ void shorten_automatic_fetch(WindowSession& session, int minute_ms, int minutes)
   ASSERT_EQ(*driven, true);
 }
 
-void wait_for_main_window(WindowSession& session) {
-  ASSERT_TRUE(wait_until(
-      [&] {
-        auto main = session.x().window_with_role("main");
-        return main && main->viewable;
-      },
-      15s));
-}
-
 // Opens `folder` through the Open dialog's "From file system", then opens the console.
 void open_repository(WindowSession& session, const fs::path& folder) {
   session.queue_chooser_answers({folder.string()});
@@ -146,13 +138,6 @@ void open_after_its_fetch(WindowSession& session, const fs::path& folder) {
     await wait(() => el(".console-empty")?.textContent === "Only hidden automatic fetches are in the log.");
   )JS"));
   ASSERT_TRUE(settled.has_value()) << settled.error();
-}
-
-void screenshot(WindowSession& session, const std::string& name) {
-  std::this_thread::sleep_for(400ms);
-  auto main = session.x().window_with_role("main");
-  ASSERT_TRUE(main.has_value());
-  EXPECT_TRUE(session.x().save_png(main->id, WindowSession::artifacts() / (name + ".png")));
 }
 
 // Through the settings popover, then closed again.

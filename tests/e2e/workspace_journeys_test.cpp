@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "fake_pointer.h"
+#include "journey_steps.h"
 #include "page_script.h"
 #include "support/run_program.h"
 #include "support/silent_server.h"
@@ -28,23 +29,7 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 void git(const std::filesystem::path& folder, const std::vector<std::string>& arguments) {
-  std::vector<std::string> argv = {"/usr/bin/git", "-C", folder.string()};
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
-  testing::ProgramOptions options;
-  options.environment = {
-      {"GIT_CONFIG_GLOBAL", "/dev/null"},
-      {"GIT_CONFIG_NOSYSTEM", "1"},
-      {"GIT_AUTHOR_NAME", "Fixture"},
-      {"GIT_AUTHOR_EMAIL", "fixture@example.invalid"},
-      {"GIT_COMMITTER_NAME", "Fixture"},
-      {"GIT_COMMITTER_EMAIL", "fixture@example.invalid"},
-      {"GIT_AUTHOR_DATE", "2024-01-02T03:04:05Z"},
-      {"GIT_COMMITTER_DATE", "2024-01-02T03:04:05Z"},
-  };
-  testing::ProgramResult result = testing::run_program(argv, options);
-  if (result.exit_status != 0) {
-    throw std::runtime_error("git failed in " + folder.string() + ": " + result.err);
-  }
+  fixture_git(folder, arguments);
 }
 
 void make_repository(const std::filesystem::path& folder) {
@@ -63,38 +48,6 @@ std::string page(const std::string& body) {
       .map((tab) => tab.dataset.tabPath);
     const activeTab = () => el(".tab-strip [aria-selected='true']")?.dataset.tabPath ?? null;
   )JS" + body;
-}
-
-void wait_for_main_window(WindowSession& session) {
-  ASSERT_TRUE(wait_until(
-      [&] {
-        auto main = session.x().window_with_role("main");
-        return main && main->viewable;
-      },
-      15s));
-}
-
-void screenshot(WindowSession& session, const std::string& name) {
-  std::this_thread::sleep_for(400ms);
-  auto main = session.x().window_with_role("main");
-  ASSERT_TRUE(main.has_value());
-  EXPECT_TRUE(session.x().save_png(main->id, WindowSession::artifacts() / (name + ".png")));
-}
-
-// The element's centre in screen coordinates, for real pointer input.
-struct Point {
-  int x = 0;
-  int y = 0;
-};
-
-Point on_screen(WindowSession& session, const std::string& selector) {
-  auto box = session.in_page("const r = document.querySelector(" + Json(selector).dump() +
-                             ").getBoundingClientRect();"
-                             "return { x: r.left + r.width / 2, y: r.top + r.height / 2 };");
-  auto main = session.x().window_with_role("main");
-  if (!box || !main) return {};
-  return {main->x + static_cast<int>((*box)["x"].get<double>()),
-          main->y + static_cast<int>((*box)["y"].get<double>())};
 }
 
 std::string tab_selector(const fs::path& path) {
@@ -357,14 +310,14 @@ TEST(WorkspaceJourney, TabsGroupRenameLockAndReorderAndComeBackAfterARestart) {
     // Real pointer: a 4 px wobble is a click, a longer drag moves tool's group before app's.
     FakePointer pointer(session.display());
     ASSERT_TRUE(pointer.ready()) << "the XTest extension could not be loaded";
-    Point app_tab = on_screen(session, tab_selector(app));
+    ScreenPoint app_tab = on_screen(session, tab_selector(app));
     pointer.drag(app_tab.x, app_tab.y, app_tab.x + 4, app_tab.y);
     std::this_thread::sleep_for(200ms);
     auto clicked = session.in_page(page("return { tabs: tabPaths(), active: activeTab() };"));
     ASSERT_TRUE(clicked.has_value()) << clicked.error();
     EXPECT_EQ((*clicked)["active"], app.string());
     EXPECT_EQ((*clicked)["tabs"], Json::array({app.string(), feature.string(), tool.string()}));
-    Point tool_tab = on_screen(session, tab_selector(tool));
+    ScreenPoint tool_tab = on_screen(session, tab_selector(tool));
     pointer.drag(tool_tab.x, tool_tab.y, app_tab.x - 10, app_tab.y);
     std::this_thread::sleep_for(200ms);
     auto moved = session.in_page(page(R"JS(

@@ -29,41 +29,30 @@ class WithToolSettings : public ::testing::Test {
   }
 };
 
-TEST_F(WithToolSettings, AutomaticRunsUseOpenSshInBatchModeUnlessTheUserSetTheirOwn) {
-  TempDir bin;
-  testing::write_script(bin / "ssh", "exit 0\n");
-  ScopedEnvironment path("PATH", bin.path().string());
-  ScopedEnvironment no_command("GIT_SSH_COMMAND", std::nullopt);
+TEST_F(WithToolSettings, AutomaticRunsAlwaysGoThroughTheWrapper) {
   ScopedEnvironment no_program("GIT_SSH", std::nullopt);
-  select_key("/home/u/.ssh/vellumark/github_ed25519");
-
-  platform::ChildCommand interactive("/usr/bin/git");
-  ASSERT_TRUE(configure_git_ssh_env(interactive, false));
-  EXPECT_TRUE(interactive.environment_changes().empty()) << "the user's own setup applies";
-
+  ScopedEnvironment users("GIT_SSH_COMMAND", "plink -v");
+  set_git_ssh_wrapper_program("/opt/it's here/vellumark");
   platform::ChildCommand automatic("/usr/bin/git");
   ASSERT_TRUE(configure_git_ssh_env(automatic, true));
+  set_git_ssh_wrapper_program(std::nullopt);
+  EXPECT_EQ(automatic.environment_value("VELLUMARK_SSH_AUTOMATIC"), "1");
+  EXPECT_EQ(automatic.environment_value("VELLUMARK_SSH_KEY"), std::nullopt);
+  EXPECT_EQ(automatic.environment_value("VELLUMARK_ORIGINAL_SSH_COMMAND"), "plink -v");
   EXPECT_EQ(automatic.environment_value("GIT_SSH_COMMAND"),
-            quote_for_posix_shell((bin / "ssh").string()) + " -o BatchMode=yes");
-
-  for (const char* own : {"GIT_SSH_COMMAND", "GIT_SSH"}) {
-    ScopedEnvironment users(own, "/opt/my-ssh");
-    platform::ChildCommand theirs("/usr/bin/git");
-    ASSERT_TRUE(configure_git_ssh_env(theirs, true));
-    EXPECT_TRUE(theirs.environment_changes().empty()) << own;
-  }
+            "'/opt/it'\\''s here/vellumark' --vellumark-git-ssh");
 }
 
 TEST_F(WithToolSettings, InteractiveFormActsOnlyWithASelectedKey) {
   ScopedEnvironment users_ssh("GIT_SSH_COMMAND", "ssh -i mine");
   ScopedEnvironment users_variant("GIT_SSH_VARIANT", std::nullopt);
   platform::ChildCommand untouched("/usr/bin/git");
-  ASSERT_TRUE(configure_git_ssh_wrapper_env(untouched, false));
+  ASSERT_TRUE(configure_git_ssh_env(untouched, false));
   EXPECT_TRUE(untouched.environment_changes().empty());
 
   select_key("/home/u/.ssh/vellumark/github_ed25519");
   platform::ChildCommand command("/usr/bin/git");
-  ASSERT_TRUE(configure_git_ssh_wrapper_env(command, false));
+  ASSERT_TRUE(configure_git_ssh_env(command, false));
   std::vector<std::string> names;
   for (const auto& change : command.environment_changes()) names.push_back(change.name);
   std::vector<std::string> expected = {"VELLUMARK_SSH_KEY", "VELLUMARK_SSH_AUTOMATIC",

@@ -90,10 +90,13 @@ TEST_F(TrackedGitOperation, AutomaticRunsCannotPrompt) {
       {"SSH_ASKPASS_REQUIRE", "never"},
       {"GIT_ASKPASS", ""},
       {"SSH_ASKPASS", ""},
-      {"GIT_SSH_COMMAND", "ssh -o BatchMode=yes"},
+      {"VELLUMARK_SSH_AUTOMATIC", "1"},
+      {"VELLUMARK_ORIGINAL_SSH_COMMAND", "ssh -o BatchMode=yes"},
   };
   for (const auto& [name, value] : expected) EXPECT_EQ(captured(name), value) << name;
-  EXPECT_EQ(captured("VELLUMARK_SSH_GIT"), std::nullopt) << "no helper that cannot serve yet";
+  // The SSH wrapper keeps whatever SSH program runs from prompting.
+  EXPECT_TRUE(captured("GIT_SSH_COMMAND")->ends_with(" --vellumark-git-ssh"));
+  EXPECT_EQ(captured("VELLUMARK_SSH_GIT"), (fake_ / "git").string());
   EXPECT_EQ(captured("GIT_OPTIONAL_LOCKS"), std::nullopt) << "no status rule for tracked runs";
   ASSERT_EQ(read_git_operation_log(repo()).size(), 1u);
   EXPECT_TRUE(read_git_operation_log(repo())[0].automatic);

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <mutex>
 
 #include "configuration/tool_config.h"
 #include "git_command/git_executable.h"
@@ -34,6 +35,26 @@ std::optional<std::string> find_openssh_program(std::string_view name) {
   return find_executable_on_path(name, tool_search_path());
 }
 
+namespace {
+
+std::mutex wrapper_program_lock;
+std::optional<std::string> wrapper_program_override;
+
+}  // namespace
+
+void set_git_ssh_wrapper_program(std::optional<std::string> program) {
+  std::lock_guard guard(wrapper_program_lock);
+  wrapper_program_override = std::move(program);
+}
+
+std::optional<std::string> git_ssh_wrapper_program() {
+  {
+    std::lock_guard guard(wrapper_program_lock);
+    if (wrapper_program_override) return wrapper_program_override;
+  }
+  return running_executable_path();
+}
+
 bool selected_ssh_key_usable() {
   auto key = configured_github_ssh_key();
   if (!key || !*key || !names_existing_file(**key)) return false;
@@ -44,22 +65,8 @@ std::expected<void, std::string> configure_git_ssh_env(platform::ChildCommand& c
                                                        bool automatic) {
   auto key = configured_github_ssh_key();
   if (!key) return std::unexpected(key.error());
-  if (!automatic) return {};
-  for (const char* own : {"GIT_SSH_COMMAND", "GIT_SSH"}) {
-    if (platform::process_environment_value(own)) return {};
-  }
-  std::optional<std::string> ssh = find_openssh_program("ssh");
-  command.set_env("GIT_SSH_COMMAND",
-                  (ssh ? quote_for_posix_shell(*ssh) : std::string("ssh")) + " -o BatchMode=yes");
-  return {};
-}
-
-std::expected<void, std::string> configure_git_ssh_wrapper_env(platform::ChildCommand& command,
-                                                               bool automatic) {
-  auto key = configured_github_ssh_key();
-  if (!key) return std::unexpected(key.error());
   if (!automatic && !*key) return {};
-  std::optional<std::string> executable = running_executable_path();
+  std::optional<std::string> executable = git_ssh_wrapper_program();
   if (!executable) return {};
 
   if (*key) command.set_env("VELLUMARK_SSH_KEY", **key);

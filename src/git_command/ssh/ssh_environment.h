@@ -12,21 +12,19 @@ namespace vellumark {
 // The flag with which git starts this executable as its SSH program.
 inline constexpr std::string_view kGitSshFlag = "--vellumark-git-ssh";
 
-// The SSH environment of a git child. The interactive form leaves the user's own SSH setup to
-// apply. The automatic form runs OpenSSH in batch mode, so that no automatic run can wait for
-// a passphrase, a password or a host key answer; a GIT_SSH_COMMAND or GIT_SSH of the user's
-// own environment is theirs and stays. Until this executable can serve as git's SSH program,
-// no selected key changes either form. Fails only when the tool settings cannot be read.
-std::expected<void, std::string> configure_git_ssh_env(platform::ChildCommand& command,
-                                                       bool automatic);
-
 // Makes git use this executable as its SSH program (the SSH wrapper mode), handing the
 // selected key, the git program, the real ssh and the user's own SSH settings over in
 // VELLUMARK_* variables. The interactive form does nothing while no key is selected, so the
-// user's own SSH setup applies; the automatic form always acts. Fails only when the tool
-// settings cannot be read.
-std::expected<void, std::string> configure_git_ssh_wrapper_env(platform::ChildCommand& command,
-                                                               bool automatic);
+// user's own SSH setup applies; the automatic form always acts, so that the wrapper can keep
+// every SSH program of an automatic run from prompting. Fails only when the tool settings
+// cannot be read.
+std::expected<void, std::string> configure_git_ssh_env(platform::ChildCommand& command,
+                                                       bool automatic);
+
+// The program git starts as its SSH command: this executable, unless a test program that
+// cannot serve as the wrapper names the built application instead.
+std::optional<std::string> git_ssh_wrapper_program();
+void set_git_ssh_wrapper_program(std::optional<std::string> program);
 
 // The first OpenSSH program of that name on the tool search path.
 std::optional<std::string> find_openssh_program(std::string_view name);

@@ -1,9 +1,10 @@
 // The repository's history: the filter bar, the commit graph fed page by page, and the details
 // of the focused commit beside it.
-import { useEffect, useMemo, useRef, type KeyboardEvent } from "react";
+import { useEffect, useMemo, useRef, useState, type KeyboardEvent } from "react";
+import { openRowMenu } from "../actions/actionsController";
 import { useRepositoryList } from "../common/useRepositoryList";
 import { listStashes, queryRepositoryReferences } from "../ipc";
-import { readPinnedBranches } from "../preferences/preferences";
+import { readCommitTableLayout, readPinnedBranches, writeCommitTableLayout } from "../preferences/preferences";
 import type { RepositorySnapshot } from "../repository/types";
 import { DraftReview } from "../review/DraftReview";
 import { historyLoadSettled, useOptimisticCommit } from "../review/reviewController";
@@ -14,6 +15,7 @@ import { FilterBar } from "./filter/FilterBar";
 import { historyFilters, useHistoryFilters } from "./filter/historyFilters";
 import type { SuggestionReference } from "./filter/filterSuggestions";
 import { CommitGraphView } from "./graph/CommitGraphView";
+import type { CommitTableLayout } from "./graph/columnLayout";
 import { HistoryListState } from "./list/HistoryListStates";
 import { HistorySearchBar } from "./list/HistorySearchBar";
 import { headCommitOf, historyList, loadHistoryFor, peekCachedRows, rememberScroll, restoredScrollTop, setRowContext, useHistoryList } from "./list/historyController";
@@ -54,6 +56,12 @@ export function HistoryPane({ repository }: { repository: RepositorySnapshot }) 
   const workingTree = useMemo(() => (tree.path === path ? graphWorkingTree(tree.entries) : null), [tree.path, tree.entries, path]);
   const listRef = useRef<HTMLDivElement>(null);
   const optimisticCommit = useOptimisticCommit(path);
+  // Column widths are the repository's own; every change is stored at once.
+  const [layout, setLayout] = useState(() => readCommitTableLayout(path));
+  const changeLayout = (next: CommitTableLayout) => {
+    setLayout(next);
+    writeCommitTableLayout(path, next);
+  };
 
   setRowContext({ stashes, dirty: workingTree !== null, pinned });
 
@@ -149,10 +157,10 @@ export function HistoryPane({ repository }: { repository: RepositorySnapshot }) 
                 if (id.startsWith("stash:")) historyList.selectRow(id, { shift: false, toggle: false }, true);
               }}
               onNearEnd={() => void historyList.loadMore()}
-              onRowContextMenu={(id) => {
-                if (!id.includes(":")) historyList.compareWith(id);
-              }}
+              onRowContextMenu={openRowMenu}
               onScroll={(top) => rememberScroll(path, top)}
+              layout={layout}
+              onLayoutChange={changeLayout}
             />
           ) : (
             <HistoryListState

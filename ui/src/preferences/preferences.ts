@@ -1,6 +1,7 @@
 // Every stored preference and piece of view state: its key, its default and the rule that
 // turns whatever is stored into a valid value. Values are checked on every read and never
 // trusted; writers normalise before storing. Storage failures are swallowed by ./storage.
+import { normaliseCommitTableLayout, type CommitTableLayout } from "../history/graph/columnLayout";
 import { storageGet, storageGetJson, storageKeys, storageRemove, storageSet, storageSetJson } from "./storage";
 
 export { onPreferenceChange, storageGet, storageGetJson, storageRemove, storageSet, storageSetJson } from "./storage";
@@ -41,6 +42,7 @@ export const PREFERENCE_KEYS = {
   lockedRepositoryTabs: "vellumark:locked-repository-tabs",
   setupShown: "vellumark.setup-shown",
   pinnedBranches: "vellumark.pinned-branches",
+  commitTableLayout: "vellumark.commit-table-layout.v3",
 } as const;
 
 const K = PREFERENCE_KEYS;
@@ -558,4 +560,18 @@ export function writeCommitMessageConvention(path: string, text: string): void {
   if (kept) conventions[path] = kept;
   else delete conventions[path];
   storageSetJson(COMMIT_MESSAGE_CONVENTIONS_KEY, conventions);
+}
+
+// ---- the history table's columns ----
+
+/** Per repository: the global key, ":" and the URI-encoded path. */
+export const commitTableLayoutKey = (path: string): string => `${K.commitTableLayout}:${encodeURIComponent(path)}`;
+
+/** The repository's layout, else the one stored without a repository, else the defaults. */
+export function readCommitTableLayout(path: string): CommitTableLayout {
+  return normaliseCommitTableLayout(storageGetJson(commitTableLayoutKey(path)) ?? storageGetJson(K.commitTableLayout));
+}
+
+export function writeCommitTableLayout(path: string, layout: CommitTableLayout): void {
+  storageSetJson(commitTableLayoutKey(path), normaliseCommitTableLayout(layout));
 }

@@ -4,6 +4,7 @@ import type { SettingsSection } from "../shell/transientUi";
 import { DeveloperSection } from "./DeveloperSection";
 import { GeneralSection } from "./GeneralSection";
 import { ReviewSection } from "./ReviewSection";
+import { GitHubSshSettings } from "./ssh/GitHubSshSettings";
 import { UnavailableSection } from "./SettingsRow";
 import "./settings.css";
 
@@ -27,7 +28,7 @@ function SectionBody({ section }: { section: SettingsSection }) {
     case "tools":
       return <UnavailableSection text="Tool checks, agent settings and the programs to open repositories with are not available in this build." />;
     case "ssh":
-      return <UnavailableSection text="GitHub SSH settings are not available in this build." />;
+      return <GitHubSshSettings form="standalone" />;
     case "feedback":
       return <UnavailableSection text="Sending feedback is not available in this build." />;
   }

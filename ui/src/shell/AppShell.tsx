@@ -4,7 +4,7 @@ import { useEffect, useRef, useState } from "react";
 import { errorMessage, showMainWindow } from "../ipc";
 import { SettingsPopover } from "../settings/SettingsPopover";
 import { RepositoryTabStrip, useWorkspace, Workspace, workspace, WorkspaceDialogs } from "../workspace/Workspace";
-import { activityLabel, NO_ACTIVITY } from "./activity";
+import { activityLabel, NO_ACTIVITY, statusIndicator } from "./activity";
 import { AddRepositoryDialog } from "./AddRepositoryDialog";
 import { useAppSettingsContext } from "./AppSettingsProvider";
 import { useAppTransientUiContext } from "./AppTransientUiProvider";
@@ -61,7 +61,7 @@ export function AppShell() {
       <TitleBar
         inShell={settings.inShell}
         showWindowControls={os === "linux" || os === "windows"}
-        activity={activity}
+        status={statusIndicator(activity, repositoryError ?? state.openFailure)}
         tabStrip={<RepositoryTabStrip onOpenDialog={openDialog} />}
         settingsOpen={ui.settingsOpen}
         onToggleSettings={() => dispatch({ type: "toggle-settings" })}

@@ -18,6 +18,10 @@ const [TransientUiContext, useAppTransientUiContext] = createRequiredContext<App
 );
 export { useAppTransientUiContext };
 
+// The first run opens setup by itself only once the setup dialog is part of the page: until
+// then a first run would wait for a dialog that never shows.
+const SETUP_DIALOG_SHOWN = false;
+
 export function AppTransientUiProvider({ children }: { children: ReactNode }) {
   const { inShell } = useAppSettingsContext();
   const [ui, dispatch] = useReducer(transientUiReducer, INITIAL_TRANSIENT_UI);
@@ -30,7 +34,7 @@ export function AppTransientUiProvider({ children }: { children: ReactNode }) {
     if (!started.current) {
       started.current = true;
       void startFirstRunCheck({
-        inShell,
+        inShell: inShell && SETUP_DIALOG_SHOWN,
         querySetup: () => querySetup(),
         setPending: (pending) => dispatch({ type: "startup-setup-pending", pending }),
         openSetup: () => dispatch({ type: "open-setup" }),

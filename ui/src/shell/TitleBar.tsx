@@ -2,7 +2,7 @@
 // and the window controls (the window has no native frame).
 import type { MouseEvent, ReactNode } from "react";
 import { startWindowDragging, toggleWindowMaximize } from "../ipc";
-import { IDLE_STATUS } from "./activity";
+import type { StatusIndicator } from "./activity";
 import { Icon } from "../common/icons";
 import { titleBarPress } from "./titleBarDrag";
 import { WindowControls } from "./WindowControls";
@@ -21,7 +21,7 @@ function onTitleBarMouseDown(event: MouseEvent<HTMLElement>, inShell: boolean) {
 export function TitleBar({
   inShell,
   showWindowControls,
-  activity,
+  status,
   tabStrip,
   actions,
   settingsOpen,
@@ -29,14 +29,13 @@ export function TitleBar({
 }: {
   inShell: boolean;
   showWindowControls: boolean;
-  activity: string | null;
+  status: StatusIndicator;
   tabStrip: ReactNode;
   // Repository actions left of the settings button (only with an active repository).
   actions?: ReactNode;
   settingsOpen: boolean;
   onToggleSettings: () => void;
 }) {
-  const status = activity ?? IDLE_STATUS;
   return (
     <header className="titlebar" onMouseDown={(event) => onTitleBarMouseDown(event, inShell)}>
       <div className="titlebar-spacer" />
@@ -54,8 +53,8 @@ export function TitleBar({
         >
           <Icon name="settings" />
         </button>
-        <div className="titlebar-status" role="status" aria-label={status} title={status}>
-          <span className={activity ? "spinner" : "dot"} />
+        <div className={`titlebar-status is-${status.kind}`} role="status" aria-label={status.label} title={status.label} data-status={status.kind}>
+          <span className={status.kind === "busy" ? "spinner" : "dot"} />
         </div>
       </div>
       {showWindowControls && <WindowControls />}

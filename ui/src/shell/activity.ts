@@ -41,3 +41,16 @@ export function activityLabel(inputs: ActivityInputs): string | null {
   if (inputs.loadingCommitMessage) return "Loading commit message";
   return null;
 }
+
+export interface StatusIndicator {
+  kind: "busy" | "failed" | "idle";
+  /** The indicator's accessible name and tooltip. */
+  label: string;
+}
+
+/** A running activity first; else a failure that is still shown (an open that failed); else idle. */
+export function statusIndicator(activity: string | null, failure: string | null): StatusIndicator {
+  if (activity !== null) return { kind: "busy", label: activity };
+  if (failure !== null) return { kind: "failed", label: failure };
+  return { kind: "idle", label: IDLE_STATUS };
+}

@@ -6,6 +6,7 @@ import { shownRecentRepositories } from "./AddRepositoryDialog";
 import { useAppAppearanceContext } from "./AppAppearanceProvider";
 import { useAppSettingsContext } from "./AppSettingsProvider";
 import { useAppTransientUiContext } from "./AppTransientUiProvider";
+import { keepsNativeContextMenu, suppressWebViewContextMenu } from "./webViewMenus";
 
 describe("asking for a holder outside its chain", () => {
   it.each([
@@ -43,5 +44,38 @@ describe("the Open dialog's recent list", () => {
     ],
   ] as const)("%s", (_name, list, names) => {
     expect(shownRecentRepositories(list).map((entry) => entry.name)).toEqual(names);
+  });
+});
+
+describe("the web view's own context menu", () => {
+  // A stand-in for an element: `closest` answers for the selectors the element matches.
+  const inside = (...matches: string[]) => ({
+    closest: (selector: string) => (selector.split(",").some((part) => matches.includes(part.trim())) ? {} : null),
+  });
+  it.each([
+    ["a text input", inside("input"), true],
+    ["a text area", inside("textarea"), true],
+    ["an editable element", inside("[contenteditable='true']"), true],
+    ["a commit row", inside(), false],
+    ["a link", inside("a"), false],
+    ["no element", null, false],
+  ])("on %s: native menu %s", (_name, target, keeps) => {
+    expect(keepsNativeContextMenu(target)).toBe(keeps);
+  });
+
+  it("is prevented on chrome and left alone in text fields", () => {
+    const listeners: Array<(event: Event) => void> = [];
+    const host = {
+      addEventListener: (_type: string, listener: (event: Event) => void) => listeners.push(listener),
+      removeEventListener: () => undefined,
+    } as unknown as Window;
+    suppressWebViewContextMenu(host);
+    const fire = (target: unknown) => {
+      let prevented = false;
+      listeners[0]({ target, preventDefault: () => (prevented = true) } as unknown as Event);
+      return prevented;
+    };
+    expect(fire(inside())).toBe(true);
+    expect(fire(inside("input"))).toBe(false);
   });
 });

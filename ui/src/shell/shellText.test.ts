@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { activityLabel, NO_ACTIVITY, type ActivityInputs } from "./activity";
+import { activityLabel, NO_ACTIVITY, statusIndicator, type ActivityInputs } from "./activity";
 import { applyTheme, applyUiSize, effectiveTheme, stepUiSize, windowShellTheme } from "./appearance";
 import { browserFailureLine, emptyStateError } from "./repositoryErrorText";
 import { titleBarPress } from "./titleBarDrag";
@@ -20,6 +20,16 @@ describe("the activity label", () => {
     ["commit message", on({ loadingCommitMessage: true }), "Loading commit message"],
   ] as const)("%s", (_name, inputs, label) => {
     expect(activityLabel(inputs)).toBe(label);
+  });
+});
+
+describe("the status indicator", () => {
+  it.each([
+    ["idle", null, null, { kind: "idle", label: "All good" }],
+    ["a failed open", null, "repository path does not exist: /w/x", { kind: "failed", label: "repository path does not exist: /w/x" }],
+    ["an activity over a failure", "Loading repository", "path is not a Git repository: /w/x", { kind: "busy", label: "Loading repository" }],
+  ] as const)("%s", (_name, activity, failure, expected) => {
+    expect(statusIndicator(activity, failure)).toEqual(expected);
   });
 });
 

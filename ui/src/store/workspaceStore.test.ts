@@ -68,7 +68,13 @@ describe("opening repositories", () => {
     expect(store.getState().initialisationPrompt).toEqual({ kind: "initialize", path: "/w/plain" });
     expect(store.getState().repositoryError).toBeNull();
     store.cancelInitialisation();
-    expect(store.getState()).toMatchObject({ initialisationPrompt: null, tabs: [], activeRepository: null });
+    // The failed open stays what the status indicator shows.
+    expect(store.getState()).toMatchObject({
+      initialisationPrompt: null,
+      tabs: [],
+      activeRepository: null,
+      openFailure: "path is not a Git repository: /w/plain",
+    });
     await store.openRepositoryPath("/w/plain");
     await store.confirmInitialisation();
     expect(transport.calls.some((c) => c.command === "initialize_repository" && c.args.path === "/w/plain")).toBe(true);
@@ -82,7 +88,12 @@ describe("opening repositories", () => {
       },
     });
     await store.openRepositoryPath("/w/nope");
-    expect(store.getState()).toMatchObject({ repositoryError: "repository path does not exist: /w/nope", loading: false, initialisationPrompt: null });
+    expect(store.getState()).toMatchObject({
+      repositoryError: "repository path does not exist: /w/nope",
+      openFailure: "repository path does not exist: /w/nope",
+      loading: false,
+      initialisationPrompt: null,
+    });
   });
 
   it("restores the session's tabs and active repository from the bootstrap", async () => {

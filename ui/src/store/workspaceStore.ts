@@ -148,6 +148,7 @@ export function createWorkspaceStore(options: WorkspaceStoreOptions = {}) {
     },
 
     openRepositoryPath(path: string): Promise<void> {
+      set({ openFailure: null });
       return withLoading(async () => {
         try {
           const result = (await openRepository({ path })) as OpenedRepositoryState;
@@ -155,6 +156,7 @@ export function createWorkspaceStore(options: WorkspaceStoreOptions = {}) {
           else applyOpened(result);
         } catch (failure) {
           const message = errorMessage(failure);
+          set({ openFailure: message });
           if (isNotRepositoryError(message)) set({ initialisationPrompt: { kind: "initialize", path } });
           else throw failure;
         }
@@ -182,7 +184,7 @@ export function createWorkspaceStore(options: WorkspaceStoreOptions = {}) {
       return withLoading(async () => {
         if (prompt.kind === "openEmpty") applyOpened(prompt.result);
         else applyOpened(await initializeRepository({ path: prompt.path }));
-        set({ initialisationPrompt: null });
+        set({ initialisationPrompt: null, openFailure: null });
       });
     },
 

@@ -37,6 +37,8 @@ export interface WorkspaceState {
   activeCloneTarget: { parent: string; directoryName: string } | null;
   cloneDialogOpen: boolean;
   repositoryError: string | null;
+  /** The last open that failed (its message), until the next open starts: the status shows it. */
+  openFailure: string | null;
   command: CommandState;
   selection: RepositorySelection;
   view: RepositoryViewSnapshot;
@@ -75,6 +77,7 @@ export function initialModel(tabNames: Readonly<Record<string, string>>, lockedT
       activeCloneTarget: null,
       cloneDialogOpen: false,
       repositoryError: null,
+      openFailure: null,
       command: { pending: false, error: null, message: null, syncOperation: null },
       selection: INITIAL_SELECTION,
       view: INITIAL_VIEW,

@@ -8,6 +8,7 @@ import {
   writePanelLayout,
   type PanelLayout,
 } from "../preferences/preferences";
+import { ActionLayer } from "../actions/ActionLayer";
 import { sidebarLayoutForDrag } from "./sidebarSplitter";
 import { RepositoryConsole } from "../console/RepositoryConsole";
 import { HistoryPane } from "../history/HistoryPane";
@@ -52,6 +53,7 @@ export function Workspace() {
         <LongOperationNotice />
       </main>
       <RepositoryConsole hasRepository />
+      <ActionLayer />
     </div>
   );
 }

@@ -2,9 +2,14 @@
 // It draws exactly the lanes the backend computed; the only lane work done here is moving
 // pinned branches to the left, opening room for the uncommitted-changes row and stash rows,
 // and narrowing wide graphs while scrolling.
-import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type MouseEvent } from "react";
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type MouseEvent, type WheelEvent } from "react";
 import type { HistoryCommit, StashEntry } from "../types";
+import { SANS_FAMILY } from "../../shell/interfaceFonts";
+import { graphBranchOrigin, hoverBranchName } from "./branchOrigin";
+import { canvasMeasure, dateColumnNeed, widestBadgeGroup } from "./cellMeasure";
 import { CommitRow } from "./CommitRow";
+import { CommitTableHeader } from "./CommitTableHeader";
+import { lanesWidth, maxGraphScroll, renderColumns, shownColumns, type CommitTableLayout, type RenderedColumns } from "./columnLayout";
 import type { WorkingTreeCounts } from "./composeRows";
 import { drawGraphFrame, nodeUnderPointer } from "./drawGraph";
 import { COMMIT_ROW_HEIGHT, NODE_HOVER_RADIUS } from "./graphConstants";
@@ -12,7 +17,7 @@ import { nextGraphModel, type GraphModel } from "./graphModel";
 import { DARK_GRAPH_THEME, LIGHT_GRAPH_THEME, drawableColor, readGraphTheme, type GraphTheme } from "./graphTheme";
 import type { HistoryRow } from "./historyRow";
 import { IDENTITY_PROJECTION, ProjectionThrottle, viewportLaneProjection, type LaneProjection } from "./laneProjection";
-import { draftSummary } from "./rowText";
+import { draftSummary, formatCommitDate, orderedBranchRefs } from "./rowText";
 import {
   clampScrollTop,
   isNearEnd,
@@ -99,20 +104,28 @@ export interface CommitGraphViewProps {
   onScroll?(scrollTop: number, graphScrollLeft: number): void;
   /** Hovered row id, or null when the pointer leaves. */
   onHover?(id: string | null): void;
+  /** The stored column widths, and their change by a drag or a key on a column separator. */
+  layout: CommitTableLayout;
+  onLayoutChange(layout: CommitTableLayout): void;
 }
 
-const GRAPH_MERGED_WIDTH = 320;
-const GRAPH_BRANCHES_WIDTH = 180;
-const GRAPH_MIN_WIDTH = 140;
-const FIXED_COLUMNS_WIDTH = 200 + 110 + 60 + 80;
 const FIRST_PAINT_MARK = "vellumark:history-first-paint";
+/** A date with the most digits the format can show, for the date column's width. */
+const WIDEST_DATE = Date.UTC(2000, 11, 28, 23, 58) / 1000;
 
-/** Width of the graph canvas part of the merged column for a list `listWidth` wide. */
-export function graphCanvasWidth(listWidth: number): number {
-  const reserved = 200 + (listWidth > 920 ? FIXED_COLUMNS_WIDTH : 0);
-  const merged = Math.min(GRAPH_MERGED_WIDTH, 1600, Math.max(GRAPH_MIN_WIDTH, listWidth - reserved));
-  const branches = Math.max(0, Math.min(GRAPH_BRANCHES_WIDTH, merged - 60));
-  return merged - branches;
+/** Grid columns of the header (the graph as one column) and of a row (badges, then drawing). */
+function gridColumns(columns: RenderedColumns): { header: string; row: string } {
+  const rest = shownColumns(columns.compact)
+    .slice(1)
+    .map((column) => (column === "details" ? `minmax(${columns.widths.details}px, 1fr)` : `${columns.widths[column]}px`))
+    .join(" ");
+  return { header: `${columns.widths.graph}px ${rest}`, row: `${columns.branches}px ${columns.graph}px ${rest}` };
+}
+
+/** The interface's text-size bump in pixels, from the root's custom property. */
+function readFontBump(): number {
+  const value = Number.parseFloat(getComputedStyle(document.documentElement).getPropertyValue("--font-bump"));
+  return Number.isFinite(value) ? value : 0;
 }
 
 function readTheme(element: Element | null): GraphTheme {
@@ -125,11 +138,12 @@ function readTheme(element: Element | null): GraphTheme {
 function useThemeVersion(): number {
   const [version, setVersion] = useState(0);
   useEffect(() => {
-    // Redraw two frames after the theme changes, once the new custom properties apply.
+    // Redraw two frames after the theme or the text size changes, once the new custom
+    // properties apply.
     const observer = new MutationObserver(() =>
       requestAnimationFrame(() => requestAnimationFrame(() => setVersion((v) => v + 1))),
     );
-    observer.observe(document.documentElement, { attributes: true, attributeFilter: ["data-theme"] });
+    observer.observe(document.documentElement, { attributes: true, attributeFilter: ["data-theme", "class"] });
     return () => observer.disconnect();
   }, []);
   return version;
@@ -195,7 +209,33 @@ export function CommitGraphView(props: CommitGraphViewProps) {
 
   const contentHeight = listContentHeight(rows.length, props.loadingMore, size.height);
   const range = useMemo(() => renderedRange(scrollTop, size.height, rows.length), [scrollTop, size.height, rows.length]);
-  const canvasWidth = graphCanvasWidth(size.width);
+
+  // Column widths: the drawing fits the lanes near the viewport, the badge area its widest
+  // badge, the date its text; all measured with the interface's own faces.
+  // The text size and the faces are read again when the root's class or theme changes.
+  // eslint-disable-next-line react-hooks/exhaustive-deps
+  const fontBump = useMemo(() => readFontBump(), [themeVersion]);
+  // eslint-disable-next-line react-hooks/exhaustive-deps
+  const measure = useMemo(() => canvasMeasure(document.createElement("canvas").getContext("2d"), `"${SANS_FAMILY}", sans-serif`), [themeVersion]);
+  const headBranchName = useMemo(() => {
+    const index = headId ? model.indexById.get(headId) : undefined;
+    const row = index !== undefined ? rows[index] : undefined;
+    return row?.refs.find((r) => r.kind === "branch" && r.local)?.name ?? null;
+  }, [headId, model, rows]);
+  const badgeNeed = useMemo(
+    () => widestBadgeGroup(rows, (refs) => orderedBranchRefs(refs, headBranchName, pinnedBranches), pinnedBranches, measure, 11 + fontBump),
+    [rows, headBranchName, pinnedBranches, measure, fontBump],
+  );
+  const dateNeed = useMemo(() => dateColumnNeed(formatCommitDate(WIDEST_DATE), measure, 12 + fontBump), [measure, fontBump]);
+  const columns = useMemo(
+    () => renderColumns(props.layout, size.width, { lanes: lanesWidth(projection.lanes), badges: badgeNeed, date: dateNeed }),
+    [props.layout, size.width, projection.lanes, badgeNeed, dateNeed],
+  );
+  const canvasWidth = columns.graph;
+  const graphContentWidth = lanesWidth(projection.lanes);
+  const [graphScroll, setGraphScroll] = useState(0);
+  const graphScrollLeft = Math.min(graphScroll, maxGraphScroll(graphContentWidth, canvasWidth));
+  const grid = gridColumns(columns);
 
   // Projection: throttled, and recomputed from the latest viewport when it fires.
   const throttle = useRef<ProjectionThrottle | null>(null);
@@ -256,7 +296,7 @@ export function CommitGraphView(props: CommitGraphViewProps) {
       if (!scroller) return;
       setScrollTop(scroller.scrollTop);
       setHoverCard(null);
-      props.onScroll?.(scroller.scrollTop, 0);
+      props.onScroll?.(scroller.scrollTop, graphScrollLeft);
     });
   };
   useEffect(() => () => {
@@ -306,22 +346,19 @@ export function CommitGraphView(props: CommitGraphViewProps) {
       compareHighlighted: compareSets.highlighted,
       compareEndpoints: compareSets.endpoints,
       projection,
-      graphScrollLeft: 0,
+      graphScrollLeft,
       theme,
     });
     canvas.dataset.drawnStart = String(range.start);
+    canvas.dataset.graphScrollLeft = String(graphScrollLeft);
     canvas.dataset.drawnEnd = String(range.end);
     if (!painted.current && rows.length > 0) {
       painted.current = true;
       performance.mark(FIRST_PAINT_MARK);
     }
-  }, [model, rows, range, scrollTop, size.height, canvasWidth, props.selectedId, selectedIds, headId, compareSets, projection, theme]);
+  }, [model, rows, range, scrollTop, size.height, canvasWidth, graphScrollLeft, props.selectedId, selectedIds, headId, compareSets, projection, theme]);
 
-  const headBranch = useMemo(() => {
-    const index = headId ? model.indexById.get(headId) : undefined;
-    const row = index !== undefined ? rows[index] : undefined;
-    return row?.refs.find((r) => r.kind === "branch" && r.local)?.name ?? null;
-  }, [headId, model, rows]);
+  const headBranch = headBranchName;
 
   const draftDetail =
     workingTree && !optimisticCommit
@@ -365,8 +402,14 @@ export function CommitGraphView(props: CommitGraphViewProps) {
     const py = event.clientY - rect.top;
     const index = rowAtPointer(py, scrollTop, range);
     if (index === null) return setHoverCard(null);
-    const near = nodeUnderPointer(rows[index], index, px, py, scrollTop, projection, 0, NODE_HOVER_RADIUS);
+    const near = nodeUnderPointer(rows[index], index, px, py, scrollTop, projection, graphScrollLeft, NODE_HOVER_RADIUS);
     setHoverCard(near ? { index, x: rect.left + px, y: rect.top + py } : null);
+  };
+  // Sideways wheel turns (or Shift with the wheel) over the drawing scroll the graph.
+  const onGraphWheel = (event: WheelEvent<HTMLCanvasElement>) => {
+    const delta = event.deltaX !== 0 ? event.deltaX : event.shiftKey ? event.deltaY : 0;
+    if (delta === 0) return;
+    setGraphScroll(Math.max(0, Math.min(graphScrollLeft + delta, maxGraphScroll(graphContentWidth, canvasWidth))));
   };
   const onGraphClick = (event: MouseEvent<HTMLCanvasElement>) => {
     const rect = event.currentTarget.getBoundingClientRect();
@@ -407,6 +450,7 @@ export function CommitGraphView(props: CommitGraphViewProps) {
         headBranch={headBranch}
         pinned={pinnedBranches}
         detail={row.kind === "draft" ? draftDetail : undefined}
+        compact={columns.compact}
         onClick={handleClick}
         onDoubleClick={handleDoubleClick}
         onContextMenu={handleContextMenu}
@@ -418,26 +462,26 @@ export function CommitGraphView(props: CommitGraphViewProps) {
   const cardRow = hoverCard ? rows[hoverCard.index] : undefined;
   return (
     <div
-      className={size.width > 0 && size.width <= 920 ? "commit-graph is-compact" : "commit-graph"}
+      className={columns.compact && size.width > 0 ? "commit-graph is-compact" : "commit-graph"}
       style={{
-        ["--graph-branches-width" as string]: `${GRAPH_MERGED_WIDTH - canvasWidth}px`,
+        ["--graph-branches-width" as string]: `${columns.branches}px`,
         ["--graph-canvas-width" as string]: `${canvasWidth}px`,
+        ["--commit-header-columns" as string]: grid.header,
+        ["--commit-row-columns" as string]: grid.row,
       }}
+      data-graph-lanes={projection.lanes}
     >
-      <div className="commit-graph-header" role="row">
-        <div className="commit-heading commit-heading-graph">
-          <span>Branch</span>
-          <span>Graph</span>
-        </div>
-        <div className="commit-heading commit-cell-details">
-          <span>Commit message</span>
-          <span className="commit-heading-secondary">Tags</span>
-        </div>
-        <div className="commit-heading commit-cell-author">Author</div>
-        <div className="commit-heading commit-cell-date">Date</div>
-        <div className="commit-heading commit-cell-sha">SHA</div>
-        <div className="commit-heading commit-cell-size">+/-</div>
-      </div>
+      <CommitTableHeader
+        layout={props.layout}
+        columns={columns}
+        onLayoutChange={props.onLayoutChange}
+        graphContentWidth={graphContentWidth}
+        graphScrollLeft={graphScrollLeft}
+        onGraphScroll={(left) => {
+          setGraphScroll(left);
+          setHoverCard(null);
+        }}
+      />
       <div
         ref={scrollerRef}
         className="commit-graph-scroller"
@@ -455,6 +499,7 @@ export function CommitGraphView(props: CommitGraphViewProps) {
             onMouseMove={onGraphPointerMove}
             onMouseLeave={() => setHoverCard(null)}
             onClick={onGraphClick}
+            onWheel={onGraphWheel}
             onDoubleClick={(event) => {
               const row = canvasRowAt(event);
               if (row) props.onOpen(row.id);
@@ -474,24 +519,36 @@ export function CommitGraphView(props: CommitGraphViewProps) {
           </div>
         )}
       </div>
-      {cardRow && hoverCard && (
-        <div
-          className="commit-hover-card"
-          style={{
-            left: Math.min(hoverCard.x + 12, window.innerWidth - 300),
-            top: hoverCard.y < 50 ? hoverCard.y + 16 : hoverCard.y - 12,
-          }}
-          data-below={hoverCard.y < 50 ? "true" : undefined}
-        >
-          {cardRow.id === headId && <span className="commit-hover-head">HEAD</span>}
-          {model.labels.rowLabels[hoverCard.index] && (
-            <span className="commit-hover-branch">{model.labels.rowLabels[hoverCard.index]}</span>
-          )}
-          <span className="commit-hover-author">
-            {cardRow.authorEmail ? `${cardRow.author} <${cardRow.authorEmail}>` : `${cardRow.author} email unavailable`}
+      {cardRow && hoverCard && <HoverCard row={cardRow} index={hoverCard.index} x={hoverCard.x} y={hoverCard.y} isHead={cardRow.id === headId} model={model} />}
+    </div>
+  );
+}
+
+const ORIGIN_NOTE = "Inferred from the current graph's first-parent ancestry; merges and rebases can change the apparent branching point.";
+
+function HoverCard({ row, index, x, y, isHead, model }: { row: HistoryRow; index: number; x: number; y: number; isHead: boolean; model: GraphModel }) {
+  const branch = hoverBranchName(row);
+  const origin = useMemo(
+    () => (branch === null || row.kind ? null : graphBranchOrigin(model.rows, model.labels, model.indexById, index, branch)),
+    [branch, row.kind, model, index],
+  );
+  const below = y < (origin ? 120 : 50);
+  return (
+    <div className="commit-hover-card" style={{ left: Math.min(x + 12, window.innerWidth - 300), top: below ? y + 16 : y - 12 }} data-below={below ? "true" : undefined}>
+      {isHead && <span className="commit-hover-head">HEAD</span>}
+      {branch && <span className="commit-hover-branch">{branch}</span>}
+      {origin && (
+        <span className="commit-hover-origin">
+          <span>
+            Branched off of {origin.branch}
+            {origin.distance === null && " (distance unavailable)"}
+            {origin.distance !== null && origin.distance > 0 && <span className="commit-hover-distance">-{origin.distance}</span>}
           </span>
-        </div>
+          <span>Branch point {origin.point.slice(0, 7)}</span>
+          <span className="commit-hover-note">{ORIGIN_NOTE}</span>
+        </span>
       )}
+      <span className="commit-hover-author">{row.authorEmail ? `${row.author} <${row.authorEmail}>` : `${row.author} email unavailable`}</span>
     </div>
   );
 }

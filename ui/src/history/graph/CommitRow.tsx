@@ -1,5 +1,6 @@
 // One row's cells: branch badges beside the graph, message with tags, author, date, SHA, size.
-import { memo, type MouseEvent } from "react";
+import { memo, useState, type MouseEvent, type ReactNode } from "react";
+import { createPortal } from "react-dom";
 import type { CommitReference } from "../types";
 import { Icon } from "../../common/icons";
 import { COMMIT_ROW_HEIGHT } from "./graphConstants";
@@ -7,6 +8,8 @@ import type { HistoryRow } from "./historyRow";
 import {
   badgeColor,
   copyShaTitle,
+  divergenceExplanation,
+  divergenceLabel,
   formatCommitDate,
   moreBranchesTitle,
   orderedBranchRefs,
@@ -38,6 +41,8 @@ export interface CommitRowProps {
   pinned: readonly string[];
   /** Second line of the draft row. */
   detail?: string;
+  /** The compact layout: author, date, SHA and size live in a pop-over. */
+  compact: boolean;
   onClick(row: HistoryRow, event: MouseEvent): void;
   onDoubleClick(row: HistoryRow): void;
   onContextMenu(row: HistoryRow, event: MouseEvent): void;
@@ -47,6 +52,7 @@ export interface CommitRowProps {
 function BranchBadge({ reference, color, pinned }: { reference: CommitReference; color: string; pinned: readonly string[] }) {
   const pin = reference.kind === "branch" ? pinMarkText(reference.name, pinned) : null;
   const remote = reference.kind === "remote" || reference.remoteNames.length > 0;
+  const divergence = divergenceLabel(reference);
   return (
     <span className="graph-badge" style={{ ["--badge-color" as string]: color }} title={reference.name}>
       <span className="graph-badge-name">{reference.name}</span>
@@ -66,6 +72,40 @@ function BranchBadge({ reference, color, pinned }: { reference: CommitReference;
           <Icon name="remoteMark" />
         </span>
       )}
+      {divergence && (
+        <span className="graph-badge-divergence" title={divergenceExplanation(reference) ?? undefined}>
+          {divergence}
+        </span>
+      )}
+    </span>
+  );
+}
+
+/** Where a pop-over opens: below its anchor, kept inside the window. */
+type Anchor = { left: number; bottom: number } | null;
+const anchorOf = (event: MouseEvent<HTMLElement>): Anchor => {
+  const box = event.currentTarget.getBoundingClientRect();
+  return { left: box.left, bottom: box.bottom };
+};
+
+// Rows are moved by a transform, which would pin a fixed pop-over to the row: it lives in the body.
+function RowPopover({ anchor, className = "", children }: { anchor: Anchor; className?: string; children: ReactNode }) {
+  if (anchor === null) return null;
+  return createPortal(
+    <div className={`row-popover ${className}`} role="tooltip" style={{ left: Math.min(anchor.left, window.innerWidth - 260), top: anchor.bottom + 4 }}>
+      {children}
+    </div>,
+    document.body,
+  );
+}
+
+/** A list that opens below its anchor while the pointer is on it. */
+function HoverList({ className, title, children, label }: { className: string; title: string; label: string; children: ReactNode }) {
+  const [anchor, setAnchor] = useState<Anchor>(null);
+  return (
+    <span className={className} title={title} onMouseEnter={(event) => setAnchor(anchorOf(event))} onMouseLeave={() => setAnchor(null)}>
+      {label}
+      <RowPopover anchor={anchor}>{children}</RowPopover>
     </span>
   );
 }
@@ -81,6 +121,16 @@ function rowClassName(row: HistoryRow, state: CommitRowState): string {
   if (state.pending) names.push("is-pending");
   if (row.kind) names.push(`is-${row.kind}`);
   return names.join(" ");
+}
+
+/** Rows re-render only when something they show changed; the state flags arrive as a fresh object. */
+function sameRowProps(a: CommitRowProps, b: CommitRowProps): boolean {
+  for (const key of Object.keys(b) as Array<keyof CommitRowProps>) {
+    if (key === "state") continue;
+    if (a[key] !== b[key]) return false;
+  }
+  for (const flag of Object.keys(b.state) as Array<keyof CommitRowState>) if (a.state[flag] !== b.state[flag]) return false;
+  return true;
 }
 
 export const CommitRow = memo(function CommitRow(props: CommitRowProps) {
@@ -110,9 +160,13 @@ export const CommitRow = memo(function CommitRow(props: CommitRowProps) {
       <div className="commit-cell commit-cell-branches">
         {first && <BranchBadge reference={first} color={badgeColor(first.name, label, color)} pinned={pinned} />}
         {more > 0 && (
-          <span className="graph-badge graph-badge-more" title={moreBranchesTitle(more)}>
-            +{more}
-          </span>
+          <HoverList className="graph-badge graph-badge-more" title={moreBranchesTitle(more)} label={`+${more}`}>
+            {branches.map((reference) => (
+              <span key={`${reference.kind}:${reference.name}`} className="row-popover-item">
+                {reference.name}
+              </span>
+            ))}
+          </HoverList>
         )}
         {!first && hovered && label && !row.kind && (
           <span className="graph-badge graph-badge-ghost" style={{ ["--badge-color" as string]: color }}>
@@ -125,16 +179,8 @@ export const CommitRow = memo(function CommitRow(props: CommitRowProps) {
         <span className="commit-subject">{row.subject}</span>
         {props.detail && <span className="commit-detail">{props.detail}</span>}
         {row.kind === "stash" && <span className="commit-detail">{row.shortId}</span>}
-        {tags.length > 0 && (
-          <span className="commit-tags">
-            {tags.map((tag) => (
-              <span key={tag.name} className="graph-tag" title={tag.name}>
-                <Icon name="tagMark" />
-                {tag.name}
-              </span>
-            ))}
-          </span>
-        )}
+        {tags.length > 0 && <RowTags tags={tags} />}
+        {props.compact && !row.kind && <CompactFacts row={row} />}
       </div>
       <div className="commit-cell commit-cell-author" title={row.authorEmail || undefined}>
         {row.kind === "draft" ? "" : row.author}
@@ -160,4 +206,52 @@ export const CommitRow = memo(function CommitRow(props: CommitRowProps) {
       </div>
     </div>
   );
-});
+}, sameRowProps);
+
+/** Tags overlap by 10 px; a hover lays them side by side and lists them all. */
+function RowTags({ tags }: { tags: readonly CommitReference[] }) {
+  const [anchor, setAnchor] = useState<Anchor>(null);
+  return (
+    <span className={anchor ? "commit-tags is-open" : "commit-tags"} onMouseEnter={(event) => setAnchor(anchorOf(event))} onMouseLeave={() => setAnchor(null)}>
+      {tags.map((tag) => (
+        <span key={tag.name} className="graph-tag" title={tag.name}>
+          <Icon name="tagMark" />
+          {tag.name}
+        </span>
+      ))}
+      {tags.length > 1 && (
+        <RowPopover anchor={anchor}>
+          {tags.map((tag) => (
+            <span key={tag.name} className="row-popover-item">
+              {tag.name}
+            </span>
+          ))}
+        </RowPopover>
+      )}
+    </span>
+  );
+}
+
+/** The compact layout's pop-over with what the hidden columns show. */
+function CompactFacts({ row }: { row: HistoryRow }) {
+  const [anchor, setAnchor] = useState<Anchor>(null);
+  const facts: Array<[string, string]> = [
+    ["Author", row.author],
+    ["Date", row.authoredAt > 0 ? formatCommitDate(row.authoredAt) : ""],
+    ["SHA", row.shortId],
+    ["Changes", row.additions !== undefined && row.deletions !== undefined ? `+${row.additions} -${row.deletions}` : ""],
+  ];
+  return (
+    <span className="commit-facts" onMouseEnter={(event) => setAnchor(anchorOf(event))} onMouseLeave={() => setAnchor(null)}>
+      {row.shortId}
+      <RowPopover anchor={anchor} className="commit-facts-popover">
+        {facts.map(([name, value]) => (
+          <span key={name} className="row-popover-fact">
+            <span className="row-popover-name">{name}</span>
+            <span>{value}</span>
+          </span>
+        ))}
+      </RowPopover>
+    </span>
+  );
+}

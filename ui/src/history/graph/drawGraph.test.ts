@@ -32,7 +32,7 @@ function frameFor(commits: HistoryCommit[], over: Partial<GraphFrame> = {}, stas
     headId: null,
     compareHighlighted: new Set(),
     compareEndpoints: new Set(),
-    projection: { boundary: 0, offset: 0 },
+    projection: { boundary: 0, offset: 0, lanes: 1 },
     graphScrollLeft: 0,
     theme: DARK_GRAPH_THEME,
     ...over,
@@ -72,7 +72,7 @@ describe("drawGraphFrame: nodes", () => {
 
   it("moves lanes by the projection", () => {
     const commits = [commit({ id: "a", lane: 5, parents: [] })];
-    const ctx = draw(frameFor(commits, { projection: { boundary: 0, offset: 4 } }));
+    const ctx = draw(frameFor(commits, { projection: { boundary: 0, offset: 4, lanes: 2 } }));
     expect(ctx.nodes()[0].x).toBe(36);
   });
 

@@ -35,15 +35,15 @@ function wideHistory() {
 describe("viewportLaneProjection", () => {
   it("slides lanes 30–33 next to the boundary when only they are in use near the viewport", () => {
     const { rows, edges } = wideHistory();
-    expect(viewportLaneProjection(rows, edges, 0, 200, 230)).toEqual({ boundary: 0, offset: 30 });
-    // Within 40 rows of the wide part nothing moves.
-    expect(viewportLaneProjection(rows, edges, 0, 120, 150)).toEqual({ boundary: 0, offset: 0 });
+    expect(viewportLaneProjection(rows, edges, 0, 200, 230)).toEqual({ boundary: 0, offset: 30, lanes: 4 });
+    // Within 40 rows of the wide part nothing moves, and the drawing needs all 40 lanes.
+    expect(viewportLaneProjection(rows, edges, 0, 120, 150)).toEqual({ boundary: 0, offset: 0, lanes: 40 });
   });
 
   it("keeps pinned lanes where they are", () => {
     const { rows, edges } = wideHistory();
     const projection = viewportLaneProjection(rows, edges, 2, 200, 230);
-    expect(projection).toEqual({ boundary: 2, offset: 28 });
+    expect(projection).toEqual({ boundary: 2, offset: 28, lanes: 6 });
     expect([0, 1, 30, 33].map((l) => projectLane(l, projection))).toEqual([0, 1, 2, 5]);
   });
 
@@ -54,7 +54,7 @@ describe("viewportLaneProjection", () => {
     [1, { boundary: 2, offset: 5 }, 0, 36],
     [3, { boundary: 2, offset: 5 }, 0, 56],
     [3, { boundary: 0, offset: 0 }, 10, 66],
-  ] as Array<[number, LaneProjection, number, number]>)("lane %d under %j scrolled %d is at x %d", (lane, p, scroll, x) => {
+  ].map(([lane, p, scroll, x]) => [lane, { ...(p as object), lanes: 1 }, scroll, x]) as Array<[number, LaneProjection, number, number]>)("lane %d under %j scrolled %d is at x %d", (lane, p, scroll, x) => {
     expect(laneX(lane, p, scroll)).toBe(x);
   });
 
@@ -80,7 +80,7 @@ describe("ProjectionThrottle", () => {
     // A scroll that asks for a new projection every 16 ms for 1.2 s.
     for (let t = 0; t <= 1_200; t += 16) {
       const offset = t;
-      throttle.request(() => ({ boundary: 0, offset }));
+      throttle.request(() => ({ boundary: 0, offset, lanes: 1 }));
       vi.advanceTimersByTime(16);
     }
     vi.advanceTimersByTime(1_000);
@@ -92,11 +92,11 @@ describe("ProjectionThrottle", () => {
   it("leaves the projection alone when nothing changed", () => {
     const apply = vi.fn();
     const throttle = new ProjectionThrottle(apply);
-    throttle.request(() => ({ boundary: 0, offset: 0 }));
+    throttle.request(() => ({ boundary: 0, offset: 0, lanes: 1 }));
     vi.advanceTimersByTime(600);
-    throttle.request(() => ({ boundary: 0, offset: 0 }));
+    throttle.request(() => ({ boundary: 0, offset: 0, lanes: 1 }));
     expect(apply).not.toHaveBeenCalled();
-    throttle.request(() => ({ boundary: 1, offset: 0 }));
+    throttle.request(() => ({ boundary: 1, offset: 0, lanes: 1 }));
     vi.advanceTimersByTime(600);
     expect(apply).toHaveBeenCalledTimes(1);
     throttle.dispose();

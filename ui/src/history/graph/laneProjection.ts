@@ -7,9 +7,11 @@ import type { HistoryRow } from "./historyRow";
 export interface LaneProjection {
   boundary: number;
   offset: number;
+  /** Lanes the drawing needs near the viewport once projected (the graph column fits them). */
+  lanes: number;
 }
 
-export const IDENTITY_PROJECTION: LaneProjection = { boundary: 0, offset: 0 };
+export const IDENTITY_PROJECTION: LaneProjection = { boundary: 0, offset: 0, lanes: 1 };
 
 /** Largest lane carrying a pinned label + 1, at least the number of pinned branches. */
 export function pinnedLaneBoundary(rows: readonly HistoryRow[], pinnedCount: number): number {
@@ -29,17 +31,21 @@ export function viewportLaneProjection(
   const lo = Math.max(0, start - VISUAL_LANE_OFFSET_MARGIN_ROWS);
   const hi = Math.min(rows.length, end + VISUAL_LANE_OFFSET_MARGIN_ROWS);
   let smallest = Infinity;
+  let largest = 0;
   const consider = (lane: number) => {
     if (lane >= boundary && lane < smallest) smallest = lane;
+    if (lane > largest) largest = lane;
   };
   for (let i = lo; i < hi; i += 1) {
     const row = rows[i];
     consider(row.lane);
+    row.parentLanes.forEach(consider);
     row.passingLanes.forEach(consider);
     row.dottedPassingLanes?.forEach(consider);
   }
   for (const bridge of bridgesInRange(edges, lo, hi)) consider(bridge.lane);
-  return { boundary, offset: smallest === Infinity ? 0 : smallest - boundary };
+  const offset = smallest === Infinity ? 0 : smallest - boundary;
+  return { boundary, offset, lanes: projectLane(largest, { boundary, offset, lanes: 0 }) + 1 };
 }
 
 export function projectLane(lane: number, projection: LaneProjection): number {
@@ -52,7 +58,7 @@ export function laneX(lane: number, projection: LaneProjection, graphScrollLeft:
 }
 
 export const sameProjection = (a: LaneProjection, b: LaneProjection): boolean =>
-  a.boundary === b.boundary && a.offset === b.offset;
+  a.boundary === b.boundary && a.offset === b.offset && a.lanes === b.lanes;
 
 /**
  * At most one projection change per throttle period; the trailing update carries the latest

@@ -67,3 +67,29 @@ const dateFormat = new Intl.DateTimeFormat(undefined, {
 });
 
 export const formatCommitDate = (seconds: number): string => dateFormat.format(new Date(seconds * 1000));
+
+const commits = (n: number) => (n === 1 ? "commit" : "commits");
+
+/** Whether a badge shows how its local branch stands against its upstream. */
+const tracksUpstream = (reference: CommitReference): boolean =>
+  reference.kind === "branch" && reference.local && (reference.upstream !== null || reference.remoteNames.length > 0);
+
+/** "Pull {b} · Push {a}", "Pull {b}" or "Push {a}"; null when in step or without an upstream. */
+export function divergenceLabel(reference: CommitReference): string | null {
+  if (!tracksUpstream(reference)) return null;
+  const { ahead, behind } = reference;
+  if (behind > 0 && ahead > 0) return `Pull ${behind} · Push ${ahead}`;
+  if (behind > 0) return `Pull ${behind}`;
+  if (ahead > 0) return `Push ${ahead}`;
+  return null;
+}
+
+/** The divergence label's explanation, naming the upstream (else the only remote, else "upstream"). */
+export function divergenceExplanation(reference: CommitReference): string | null {
+  if (divergenceLabel(reference) === null) return null;
+  const upstream = reference.upstream ?? (reference.remoteNames.length === 1 ? reference.remoteNames[0] : "upstream");
+  const parts: string[] = [];
+  if (reference.behind > 0) parts.push(`${upstream} contains ${reference.behind} ${commits(reference.behind)} not in ${reference.name}`);
+  if (reference.ahead > 0) parts.push(`${reference.name} contains ${reference.ahead} ${commits(reference.ahead)} not in ${upstream}`);
+  return parts.join("; ");
+}

@@ -2,6 +2,29 @@
 // edit. The build refuses a copy that differs from the records and names the target
 // that writes it again.
 
+export interface SshCheckResult {
+  authenticated: boolean;
+  message: string;
+  systemIdentity: SshIdentity | null;
+}
+
+export interface SshIdentity {
+  publicKey: string;
+  path: string | null;
+}
+
+export interface OnboardingState {
+  firstRunEligible: boolean;
+  gitPath: string | null;
+  ghPath: string | null;
+  sshConfigPresent: boolean;
+  systemSshConfigured: boolean;
+  githubSshKey: string | null;
+  githubSshKeyIsAppOwned: boolean;
+  githubPublicKey: string | null;
+  githubAppOwnedSshKeyPath: string | null;
+}
+
 export interface GitOperationLogEntry {
   id: number;
   repositoryPath: string;
@@ -396,8 +419,12 @@ export interface CommandResults {
   record_update_check_diagnostic: null;
   show_main_window: null;
   cancel_git_operation: boolean;
+  check_setup_ssh: SshCheckResult;
   clear_git_operation_log: null;
+  generate_setup_ssh_key: OnboardingState;
   query_git_operation_log: GitOperationLogEntry[];
+  remove_setup_ssh_key: OnboardingState;
+  select_setup_ssh_key: OnboardingState;
   bootstrap_repository_state: RepositoryBootstrapState;
   cancel_clone_repository: boolean;
   clone_repository: RepositoryActionResult;
@@ -432,5 +459,7 @@ export interface CommandResults {
   fetch_all_remotes: RepositoryActionResult;
   remove_remote: RepositoryActionResult;
   update_remote: RepositoryActionResult;
+  query_setup: OnboardingState;
+  open_external_url: null;
   runtime_platform: RuntimePlatform;
 }

@@ -1,0 +1,38 @@
+#include "platform/private_folder.h"
+
+#include <stdlib.h>
+
+#include <cerrno>
+#include <string>
+
+#include "platform/process_environment.h"
+
+namespace vellumark::platform {
+namespace {
+
+std::filesystem::path temporary_base() {
+  for (const char* name : {"XDG_RUNTIME_DIR", "TMPDIR"}) {
+    std::optional<std::string> value = process_environment_value(name);
+    std::error_code error;
+    if (value && std::filesystem::path(*value).is_absolute() &&
+        std::filesystem::is_directory(*value, error)) {
+      return *value;
+    }
+  }
+  return "/tmp";
+}
+
+}  // namespace
+
+std::expected<std::filesystem::path, int> make_private_folder(std::string_view prefix) {
+  std::string pattern = (temporary_base() / (std::string(prefix) + "-XXXXXX")).native();
+  if (::mkdtemp(pattern.data()) == nullptr) return std::unexpected(errno);
+  return std::filesystem::path(pattern);
+}
+
+void remove_private_folder(const std::filesystem::path& folder) {
+  std::error_code error;
+  std::filesystem::remove_all(folder, error);
+}
+
+}  // namespace vellumark::platform

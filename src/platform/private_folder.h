@@ -1,0 +1,17 @@
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <string_view>
+
+namespace vellumark::platform {
+
+// A new, empty folder only this user can enter (0700), made exclusively (never an existing
+// one), under $XDG_RUNTIME_DIR, else $TMPDIR, else /tmp; its name begins with the prefix.
+// A failure is the errno of mkdtemp.
+std::expected<std::filesystem::path, int> make_private_folder(std::string_view prefix);
+
+// The folder and what it holds removed, errors ignored.
+void remove_private_folder(const std::filesystem::path& folder);
+
+}  // namespace vellumark::platform

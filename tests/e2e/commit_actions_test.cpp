@@ -1,0 +1,465 @@
+// The planned commit actions in the real window, started as a user would: a right-click on a
+// commit opens its menu, the questions are answered with the pointer and the keyboard, and
+// what the page called is read from the bridge log.
+// GoogleTest and the harness come before X11, whose macros (None, Bool) would break them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "fake_keyboard.h"
+#include "fake_pointer.h"
+#include "journey_steps.h"
+#include "page_script.h"
+#include "support/temp_dir.h"
+#include "window_session.h"
+
+namespace vellumark::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+// git at a fixed date, `minute` minutes after the first commit's.
+std::string git(const fs::path& folder, const std::vector<std::string>& arguments, int minute = 0) {
+  return fixture_git(folder, arguments,
+                     "@" + std::to_string(1'704'164'645 + minute * 60) + " +0000");
+}
+
+std::string commit_file(const fs::path& folder, const std::string& name, const std::string& subject,
+                        int minute) {
+  std::ofstream(folder / name) << subject << '\n';
+  git(folder, {"add", "--", name}, minute);
+  git(folder, {"commit", "--quiet", "-m", subject}, minute);
+  return git(folder, {"rev-parse", "HEAD"});
+}
+
+// main: First, Second, Main change, a merge of topic, After merge; topic: Topic change off
+// Second; picks: three commits off Second that main does not have. Each commit a minute newer
+// than the one before, so the list shows picks' three in a row above main's tip.
+struct Fixture {
+  fs::path path;
+  std::map<std::string, std::string> ids;
+};
+
+Fixture make_fixture(const fs::path& folder) {
+  Fixture fixture{folder, {}};
+  fs::create_directories(folder);
+  git(folder, {"init", "--quiet", "--initial-branch=main"});
+  // The identity the window's own commits (revert, cherry-pick) are made with.
+  git(folder, {"config", "user.name", "Fixture"});
+  git(folder, {"config", "user.email", "fixture@example.invalid"});
+  auto& ids = fixture.ids;
+  ids["first"] = commit_file(folder, "README.md", "First commit", 1);
+  ids["second"] = commit_file(folder, "second.txt", "Second commit", 2);
+  git(folder, {"switch", "--quiet", "-c", "topic"});
+  ids["topic"] = commit_file(folder, "topic.txt", "Topic change", 3);
+  git(folder, {"switch", "--quiet", "main"});
+  ids["main"] = commit_file(folder, "main.txt", "Main change", 4);
+  git(folder, {"merge", "--quiet", "--no-ff", "-m", "Merge topic", "topic"}, 5);
+  ids["merge"] = git(folder, {"rev-parse", "HEAD"});
+  ids["after"] = commit_file(folder, "after.txt", "After merge", 6);
+  git(folder, {"switch", "--quiet", "-c", "picks", ids["second"]});
+  ids["pick1"] = commit_file(folder, "pick1.txt", "Pick one", 7);
+  ids["pick2"] = commit_file(folder, "pick2.txt", "Pick two", 8);
+  ids["pick3"] = commit_file(folder, "pick3.txt", "Pick three", 9);
+  git(folder, {"switch", "--quiet", "main"});
+  return fixture;
+}
+
+std::string page(const std::string& body) {
+  return page_script_helpers() + R"JS(
+    const row = (id) => el(`.commit-graph-rows [data-row-id='${id}']`);
+    const selectedRows = () => all(".commit-graph-rows [aria-selected='true']").map((node) => node.dataset.rowId);
+    const menuItem = (label) => byText(".commit-menu button[role='menuitem']", label);
+    const dialog = () => el(".action-dialog");
+    const dialogText = () => el(".action-dialog .action-dialog-text")?.textContent ?? null;
+    const dialogButton = (label) => byText(".action-dialog button", label);
+    const toast = () => el(".toast span")?.textContent ?? null;
+    const toastKind = () => el(".toast")?.classList.contains("toast-error") ? "error" : "message";
+  )JS" + body;
+}
+
+std::string row_selector(const std::string& id) {
+  return ".commit-graph-rows [data-row-id='" + id + "'] .commit-subject";
+}
+
+// A right-click with the real pointer on a commit row's subject, once the row has stayed in
+// place for a moment (a reloading list moves its rows).
+void right_click_row(WindowSession& session, FakePointer& pointer, const std::string& id) {
+  auto steady = session.in_page(page_script_helpers() +
+                                "const selector = " + Json(row_selector(id)).dump() + R"JS(;
+    const top = () => document.querySelector(selector)?.getBoundingClientRect().top ?? null;
+    let last = null;
+    await wait(() => {
+      const now = top();
+      const still = now !== null && now === last;
+      last = now;
+      return still;
+    }, 10000, "the row to stay in place");
+    await sleep(300);
+    return top() === last;
+  )JS");
+  ASSERT_TRUE(steady.has_value()) << steady.error();
+  ScreenPoint point = on_screen(session, row_selector(id));
+  pointer.click(point.x, point.y, 3);
+}
+
+// The commands the page called so far, in order.
+std::vector<std::string> called(WindowSession& session) {
+  std::vector<std::string> names;
+  std::ifstream log(session.bridge_log());
+  for (std::string line; std::getline(log, line);) {
+    Json record = Json::parse(line, nullptr, false);
+    if (record.is_object()) names.push_back(record.value("command", std::string()));
+  }
+  return names;
+}
+
+std::vector<Json> calls_of(WindowSession& session, const std::string& command) {
+  std::vector<Json> found;
+  std::ifstream log(session.bridge_log());
+  for (std::string line; std::getline(log, line);) {
+    Json record = Json::parse(line, nullptr, false);
+    if (record.is_object() && record.value("command", std::string()) == command) {
+      found.push_back(record["args"]);
+    }
+  }
+  return found;
+}
+
+bool called_any(WindowSession& session, const std::string& command) {
+  for (const std::string& name : called(session)) {
+    if (name == command) return true;
+  }
+  return false;
+}
+
+void open_repository(WindowSession& session, const fs::path& path, const std::string& head) {
+  wait_for_main_window(session);
+  session.queue_chooser_answers({path.string()});
+  auto opened = session.in_page(page(R"JS(
+    const start = await wait(() => byText("[role='dialog'] button", "From file system") ||
+      el(".tab-strip-open"), 15000);
+    if (start.classList.contains("tab-strip-open")) click(start);
+    click(await wait(() => byText("[role='dialog'] button", "From file system")));
+    await wait(() => row()JS" + Json(head).dump() +
+                                     R"JS(), 20000, "the history");
+    await wait(() => selectedRows().length === 1);
+    return selectedRows();
+  )JS"),
+                                30s);
+  ASSERT_TRUE(opened.has_value()) << opened.error();
+  EXPECT_EQ(*opened, Json::array({head}));
+}
+
+TEST(CommitActionsJourney,
+     TheCommitMenuRunsResetRevertAndCherryPickAsPlannedAndUndoKeysFollowTheFocus) {
+  testing::TempDir place;
+  Fixture fixture = make_fixture(place.path() / "actions");
+  auto& ids = fixture.ids;
+  WindowSession session("commit-actions");
+  FakePointer pointer(session.display());
+  FakeKeyboard keyboard(session.display());
+  ASSERT_TRUE(pointer.ready() && keyboard.ready()) << "the XTest extension could not be loaded";
+  open_repository(session, fixture.path, ids["after"]);
+
+  // A plain right-click on a commit opens its menu; the selection and comparison stay.
+  right_click_row(session, pointer, ids["main"]);
+  auto menu = session.in_page(page(R"JS(
+    await wait(() => el(".commit-menu"), 5000, "the commit menu");
+    return {
+      entries: all(".commit-menu > div > button[role='menuitem']").map((node) => node.textContent.trim()),
+      disabled: all(".commit-menu > div > button[role='menuitem']").filter((node) => node.disabled).map((node) => node.textContent.trim()),
+      selected: selectedRows(),
+      comparing: el(".history-compare-bar") !== null,
+      focusInMenu: document.activeElement?.closest(".commit-menu") !== null,
+    };
+  )JS"));
+  ASSERT_TRUE(menu.has_value()) << menu.error();
+  EXPECT_EQ((*menu)["entries"], Json::array({"Compare diff", "Cherry-pick commit", "Revert commit",
+                                             "Reset to commit"}));
+  EXPECT_EQ((*menu)["disabled"], Json::array());
+  EXPECT_EQ((*menu)["selected"], Json::array({ids["after"]}));
+  EXPECT_EQ((*menu)["comparing"], false);
+  EXPECT_EQ((*menu)["focusInMenu"], true);
+  screenshot(session, "commit-actions-menu");
+  keyboard.chord({XK_Escape});
+  auto closed = session.in_page(page("await wait(() => !el('.commit-menu')); return true;"));
+  ASSERT_TRUE(closed.has_value()) << closed.error();
+
+  // Ctrl+Z in a text field is the field's own; nothing is undone.
+  auto focused = session.in_page(page(R"JS(
+    const input = el(".filter-input");
+    input.focus();
+    window.__seen = [];
+    input.addEventListener("keydown", (event) => {
+      if (event.key.toLowerCase() === "z") window.__seen.push({ prevented: event.defaultPrevented });
+    });
+    return document.activeElement === input;
+  )JS"));
+  ASSERT_TRUE(focused.has_value()) << focused.error();
+  ASSERT_EQ(*focused, true);
+  keyboard.type("abc");
+  keyboard.chord({XK_Control_L, XK_z});
+  auto in_field = session.in_page(page(R"JS(
+    await sleep(300);
+    const input = el(".filter-input");
+    const seen = window.__seen;
+    type(input, "");
+    input.blur();
+    return { seen, toast: toast() };
+  )JS"));
+  ASSERT_TRUE(in_field.has_value()) << in_field.error();
+  EXPECT_EQ((*in_field)["seen"], Json::parse(R"([{"prevented":false}])"));
+  EXPECT_EQ((*in_field)["toast"], nullptr);
+  EXPECT_FALSE(called_any(session, "execute_undo_action"));
+
+  // Outside the fields Ctrl+Z undoes; with nothing recorded the backend says so.
+  auto list_focused = session.in_page(page("el('.history-list').focus(); return true;"));
+  ASSERT_TRUE(list_focused.has_value()) << list_focused.error();
+  keyboard.chord({XK_Control_L, XK_z});
+  auto nothing = session.in_page(page(R"JS(
+    await wait(() => toast(), 10000, "the undo's answer");
+    return { text: toast(), kind: toastKind() };
+  )JS"));
+  ASSERT_TRUE(nothing.has_value()) << nothing.error();
+  EXPECT_EQ((*nothing)["text"], "Git failed: there is nothing to undo");
+  EXPECT_EQ((*nothing)["kind"], "error");
+  EXPECT_EQ(calls_of(session, "execute_undo_action").size(), 1u);
+  screenshot(session, "commit-actions-nothing-to-undo");
+
+  // Reverting the merge asks for its mainline with 1 preselected; 3 of its 2 parents is
+  // refused with a notice and nothing is executed.
+  right_click_row(session, pointer, ids["merge"]);
+  auto asked = session.in_page(page(R"JS(
+    click(await wait(() => menuItem("Revert commit"), 5000, "the menu"));
+    await wait(() => dialog()?.dataset.question === "prompt", 10000, "the mainline question");
+    return { text: dialogText(), value: el(".action-dialog-field").value, focused: document.activeElement === el(".action-dialog-field") };
+  )JS"));
+  ASSERT_TRUE(asked.has_value()) << asked.error();
+  EXPECT_EQ((*asked)["text"], "Revert merge commit " + ids["merge"].substr(0, 7) +
+                                  " using which mainline parent?\n\n1. " +
+                                  ids["main"].substr(0, 12) + "\n2. " + ids["topic"].substr(0, 12) +
+                                  "\n\nEnter the parent number to keep as the mainline:");
+  EXPECT_EQ((*asked)["value"], "1");
+  EXPECT_EQ((*asked)["focused"], true);
+  screenshot(session, "commit-actions-mainline-question");
+  keyboard.type("3");
+  keyboard.chord({XK_Return});
+  auto refused = session.in_page(page(R"JS(
+    await wait(() => dialog()?.dataset.question === "notice", 10000, "the notice");
+    return dialogText();
+  )JS"));
+  ASSERT_TRUE(refused.has_value()) << refused.error();
+  EXPECT_EQ(*refused, "Choose a parent number between 1 and 2.");
+  screenshot(session, "commit-actions-mainline-notice");
+  auto noticed = session.in_page(page(R"JS(
+    click(dialogButton("OK"));
+    await wait(() => !dialog());
+    await sleep(300);
+    return { status: el(".titlebar-status").getAttribute("aria-label"), toast: toast() };
+  )JS"));
+  ASSERT_TRUE(noticed.has_value()) << noticed.error();
+  EXPECT_EQ((*noticed)["toast"], nullptr);
+  EXPECT_EQ(calls_of(session, "plan_revert").size(), 1u);
+  EXPECT_FALSE(called_any(session, "execute_revert"));
+
+  // Planned, then HEAD moves outside, then confirmed: the execute refuses and the view shows
+  // the repository as it is now.
+  right_click_row(session, pointer, ids["main"]);
+  auto planned = session.in_page(page(R"JS(
+    click(await wait(() => menuItem("Revert commit"), 5000, "the menu"));
+    await wait(() => dialog()?.dataset.question === "confirm", 10000, "the confirmation");
+    return { text: dialogText(), status: el(".titlebar-status").getAttribute("aria-label") };
+  )JS"));
+  ASSERT_TRUE(planned.has_value()) << planned.error();
+  EXPECT_EQ((*planned)["text"].get<std::string>().rfind(
+                "Revert the changes from " + ids["main"].substr(0, 7) + "?\n\nMain change\n\n", 0),
+            0u);
+  EXPECT_EQ((*planned)["status"], "Running Git action");
+  ids["outside"] = commit_file(fixture.path, "outside.txt", "Made outside", 10);
+  auto moved = session.in_page(page(R"JS(
+    click(dialogButton("OK"));
+    await wait(() => toast(), 15000, "the refusal");
+    const refusal = { text: toast(), kind: toastKind() };
+    await wait(() => row()JS" + Json(ids["outside"]).dump() +
+                                    R"JS(), 15000, "the fresh history");
+    return refusal;
+  )JS"));
+  ASSERT_TRUE(moved.has_value()) << moved.error();
+  EXPECT_EQ((*moved)["text"], "Git failed: HEAD changed; review the revert action again");
+  EXPECT_EQ((*moved)["kind"], "error");
+  auto executed = calls_of(session, "execute_revert");
+  ASSERT_EQ(executed.size(), 1u);
+  EXPECT_EQ(executed[0]["expectedHead"], ids["after"]);
+  EXPECT_EQ(executed[0]["commit"], ids["main"]);
+  EXPECT_EQ(git(fixture.path, {"rev-parse", "HEAD"}), ids["outside"]);
+  EXPECT_GE(calls_of(session, "open_repository").size(), 2u) << "read again after the refusal";
+  screenshot(session, "commit-actions-head-changed");
+
+  // A selection of three commits is picked as one, newest-first rows applied oldest first.
+  auto chosen =
+      session.in_page(
+          page(R"JS(
+    click(row()JS" +
+               Json(ids["pick3"]).dump() +
+               R"JS());
+    row()JS" + Json(ids["pick1"]).dump() +
+               R"JS().dispatchEvent(new MouseEvent("click", { bubbles: true, shiftKey: true }));
+    await wait(() => selectedRows().length === 3);
+    return selectedRows();
+  )JS"));
+  ASSERT_TRUE(chosen.has_value()) << chosen.error();
+  EXPECT_EQ(*chosen, Json::array({ids["pick3"], ids["pick2"], ids["pick1"]}));
+  right_click_row(session, pointer, ids["pick2"]);
+  auto selection = session.in_page(page(R"JS(
+    click(await wait(() => menuItem("Cherry-pick 3 commits"), 5000, "the menu"));
+    await wait(() => dialog()?.dataset.question === "confirm", 10000, "the confirmation");
+    return { text: dialogText(), selected: selectedRows() };
+  )JS"));
+  ASSERT_TRUE(selection.has_value()) << selection.error();
+  EXPECT_EQ((*selection)["text"],
+            "Cherry-pick 3 commits onto the checked-out branch?\n\n" + ids["pick1"].substr(0, 7) +
+                " Pick one\n" + ids["pick2"].substr(0, 7) + " Pick two\n" +
+                ids["pick3"].substr(0, 7) +
+                " Pick three\n\nThe source branches stay unchanged. Conflicts pause the sequence "
+                "for resolution.");
+  EXPECT_EQ((*selection)["selected"].size(), 3u) << "the right-click kept the selection";
+  screenshot(session, "commit-actions-selection-confirmation");
+  auto picked = session.in_page(page(R"JS(
+    click(dialogButton("OK"));
+    await wait(() => toast(), 20000, "the result");
+    return { text: toast(), kind: toastKind() };
+  )JS"));
+  ASSERT_TRUE(picked.has_value()) << picked.error();
+  EXPECT_EQ((*picked)["text"], "Cherry-picked 3 commits.");
+  EXPECT_EQ((*picked)["kind"], "message");
+  auto plans = calls_of(session, "plan_cherry_pick_selection");
+  ASSERT_EQ(plans.size(), 1u);
+  EXPECT_EQ(plans[0]["commits"], Json::array({ids["pick3"], ids["pick2"], ids["pick1"]}));
+  EXPECT_EQ(git(fixture.path, {"log", "--format=%s", "-3"}), "Pick three\nPick two\nPick one");
+  const std::string picked_head = git(fixture.path, {"rev-parse", "HEAD"});
+  auto reloaded = session.in_page(page("await wait(() => row(" + Json(picked_head).dump() +
+                                       "), 15000, 'the picked commits'); return true;"));
+  ASSERT_TRUE(reloaded.has_value()) << reloaded.error();
+
+  // A hard reset from the menu, confirmed, says how to get back.
+  right_click_row(session, pointer, ids["after"]);
+  auto reset_question = session.in_page(page(R"JS(
+    const reset = await wait(() => menuItem("Reset to commit"), 5000, "the menu");
+    click(reset);
+    click(await wait(() => menuItem("Hard"), 5000, "the reset modes"));
+    await wait(() => dialog()?.dataset.question === "confirm", 10000, "the confirmation");
+    return dialogText();
+  )JS"));
+  ASSERT_TRUE(reset_question.has_value()) << reset_question.error();
+  const std::string question = reset_question->get<std::string>();
+  EXPECT_EQ(question.rfind("Reset current branch to this commit (" + ids["after"].substr(0, 7) +
+                               ") using --hard?\n\nAfter merge\n\n4 commits will move out of "
+                               "branch history:\n",
+                           0),
+            0u)
+      << question;
+  EXPECT_NE(question.find("\n\nHard reset updates the branch, index, and working tree.\n\n"
+                          "Recovery: git reset --hard " +
+                          picked_head),
+            std::string::npos)
+      << question;
+  screenshot(session, "commit-actions-hard-reset-confirmation");
+  auto reset_done = session.in_page(page(R"JS(
+    click(dialogButton("OK"));
+    await wait(() => toastKind() === "message" && toast()?.startsWith("Reset"), 20000, "the result");
+    await wait(() => selectedRows().includes()JS" +
+                                         Json(ids["after"]).dump() +
+                                         R"JS());
+    return toast();
+  )JS"));
+  ASSERT_TRUE(reset_done.has_value()) << reset_done.error();
+  EXPECT_EQ(*reset_done, "Reset current branch to this commit (" + ids["after"].substr(0, 7) +
+                             "). Recovery: git reset --hard " + picked_head);
+  EXPECT_EQ(git(fixture.path, {"rev-parse", "HEAD"}), ids["after"]);
+  screenshot(session, "commit-actions-hard-reset-done");
+}
+
+// Cherry-pick runs through a git that waits until it is stopped, so the execute stays running.
+TEST(CommitActionsJourney, AnExecuteThatRunsIsShownDisablesTheMenuAndCanBeCancelledFromTheConsole) {
+  testing::TempDir place;
+  Fixture fixture = make_fixture(place.path() / "actions");
+  auto& ids = fixture.ids;
+  const fs::path slow_git = place.path() / "slow-git";
+  std::ofstream(slow_git) << "#!/bin/sh\n"
+                             "for argument in \"$@\"; do\n"
+                             "  if [ \"$argument\" = cherry-pick ]; then sleep 120; fi\n"
+                             "done\n"
+                             "exec /usr/bin/git \"$@\"\n";
+  fs::permissions(slow_git, fs::perms::owner_all);
+  WindowSession session("commit-actions-running",
+                        Environment{{"VELLUMARK_GIT", slow_git.string()}});
+  FakePointer pointer(session.display());
+  FakeKeyboard keyboard(session.display());
+  ASSERT_TRUE(pointer.ready() && keyboard.ready()) << "the XTest extension could not be loaded";
+  open_repository(session, fixture.path, ids["after"]);
+
+  right_click_row(session, pointer, ids["pick1"]);
+  auto started = session.in_page(page(R"JS(
+    click(await wait(() => menuItem("Cherry-pick commit"), 5000, "the menu"));
+    await wait(() => dialog()?.dataset.question === "confirm", 10000, "the confirmation");
+    click(dialogButton("OK"));
+    await wait(() => !dialog());
+    await sleep(500);
+    return { status: el(".titlebar-status").getAttribute("aria-label"), footer: el(".sidebar-footer")?.textContent ?? null };
+  )JS"));
+  ASSERT_TRUE(started.has_value()) << started.error();
+  EXPECT_EQ((*started)["status"], "Running Git action");
+
+  right_click_row(session, pointer, ids["pick2"]);
+  auto disabled = session.in_page(page(R"JS(
+    await wait(() => el(".commit-menu"), 5000, "the commit menu");
+    const entries = all(".commit-menu > div > button[role='menuitem']")
+      .map((node) => ({ label: node.textContent.trim(), disabled: node.disabled }));
+    return entries;
+  )JS"));
+  ASSERT_TRUE(disabled.has_value()) << disabled.error();
+  EXPECT_EQ(*disabled, Json::parse(R"([
+    {"label":"Compare diff","disabled":false},
+    {"label":"Cherry-pick commit","disabled":true},
+    {"label":"Revert commit","disabled":true},
+    {"label":"Reset to commit","disabled":true}])"));
+  screenshot(session, "commit-actions-running-menu");
+  keyboard.chord({XK_Escape});
+
+  auto console = session.in_page(page(R"JS(
+    await wait(() => !el(".commit-menu"));
+    click(await wait(() => el("[aria-label='Open console']")));
+    const entry = await wait(() => all(".console-entry").find((node) =>
+      node.querySelector(".console-command").textContent.includes("cherry-pick") && node.querySelector(".console-cancel")), 10000, "the running cherry-pick");
+    return { command: entry.querySelector(".console-command").textContent };
+  )JS"));
+  ASSERT_TRUE(console.has_value()) << console.error();
+  EXPECT_NE((*console)["command"].get<std::string>().find(ids["pick1"]), std::string::npos);
+  screenshot(session, "commit-actions-running-console");
+
+  const std::size_t reads_before = calls_of(session, "open_repository").size();
+  auto cancelled = session.in_page(page(R"JS(
+    const entry = all(".console-entry").find((node) => node.querySelector(".console-cancel"));
+    click(entry.querySelector(".console-cancel"));
+    await wait(() => toast(), 15000, "the cancelled action's error");
+    await wait(() => el(".titlebar-status").getAttribute("aria-label") !== "Running Git action", 10000);
+    return { text: toast(), kind: toastKind() };
+  )JS"));
+  ASSERT_TRUE(cancelled.has_value()) << cancelled.error();
+  EXPECT_NE((*cancelled)["text"].get<std::string>().find("Git operation cancelled."),
+            std::string::npos)
+      << (*cancelled)["text"];
+  EXPECT_EQ((*cancelled)["kind"], "error");
+  EXPECT_GT(calls_of(session, "open_repository").size(), reads_before) << "read again";
+  EXPECT_EQ(git(fixture.path, {"rev-parse", "HEAD"}), ids["after"]);
+  screenshot(session, "commit-actions-cancelled");
+}
+
+}  // namespace
+}  // namespace vellumark::e2e

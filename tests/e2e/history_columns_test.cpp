@@ -1,0 +1,323 @@
+// The history table's columns in the real window on twelve topic branches that run side by
+// side and are merged one after another: every visible node lies inside the graph column (by
+// the drawing's own calls and by its pixels), the columns each window width shows, a drag that
+// resizes a column and survives a restart, the text sizes, the program's own right-click, and
+// the bundled faces.
+// GoogleTest and the harness come before X11, whose macros (None, Bool) would break them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fake_pointer.h"
+#include "graph_node_check.h"
+#include "page_script.h"
+#include "support/run_program.h"
+#include "support/temp_dir.h"
+#include "window_session.h"
+#include "window_steps.h"
+// clang-format off
+#include <X11/Xlib.h>
+// clang-format on
+
+namespace vellumark::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+constexpr int kTopics = 12;
+constexpr int kTopicCommits = 3;
+
+void checked(const std::vector<std::string>& argv, const fs::path& home) {
+  testing::ProgramOptions options;
+  options.environment = {{"HOME", home.string()}, {"XDG_CONFIG_HOME", (home / ".config").string()}};
+  testing::ProgramResult result = testing::run_program(argv, options);
+  if (result.exit_status != 0) throw std::runtime_error(argv[0] + " failed: " + result.err);
+}
+
+// main: a base, then twelve topics that fork from it and gather their commits in turns (so all
+// twelve run side by side), then one merge per topic into main. Dates one minute apart.
+void make_parallel_topics(const fs::path& folder, const fs::path& home) {
+  fs::create_directories(folder);
+  checked({"/usr/bin/git", "-C", folder.string(), "init", "--quiet", "--initial-branch=main"},
+          home);
+  const fs::path stream_path = folder.parent_path() / "topics.stream";
+  {
+    std::ofstream out(stream_path, std::ios::binary);
+    long date = 1'704'164'645;
+    int mark = 0;
+    auto commit = [&](const std::string& ref, int from, int merge, const std::string& subject,
+                      const std::string& author) {
+      ++mark;
+      out << "commit " << ref << "\nmark :" << mark << "\n";
+      out << "author " << author << " <"
+          << "dev@example.invalid> " << date << " +0000\n";
+      out << "committer " << author << " <dev@example.invalid> " << date << " +0000\n";
+      out << "data " << subject.size() << "\n" << subject << "\n";
+      if (from > 0) out << "from :" << from << "\n";
+      if (merge > 0) out << "merge :" << merge << "\n";
+      date += 60;
+      return mark;
+    };
+    int main_tip = commit("refs/heads/main", 0, 0, "Base of every topic", "Grace Hopper");
+    std::vector<int> tips(kTopics, main_tip);
+    for (int round = 0; round < kTopicCommits; ++round) {
+      for (int topic = 0; topic < kTopics; ++topic) {
+        tips[topic] =
+            commit("refs/heads/topic-" + std::to_string(topic + 1), tips[topic], 0,
+                   "Topic " + std::to_string(topic + 1) + " step " + std::to_string(round + 1),
+                   "Ada Lovelace");
+      }
+    }
+    for (int topic = 0; topic < kTopics; ++topic) {
+      main_tip = commit("refs/heads/main", main_tip, tips[topic],
+                        "Merge topic-" + std::to_string(topic + 1), "Grace Hopper");
+    }
+    out << "reset refs/tags/v1.0\nfrom :" << main_tip << "\n\n";
+  }
+  checked({"/bin/sh", "-c", "exec /usr/bin/git -C \"$1\" fast-import --quiet < \"$2\"", "sh",
+           folder.string(), stream_path.string()},
+          home);
+  checked({"/usr/bin/git", "-C", folder.string(), "reset", "--quiet", "--hard", "main"}, home);
+}
+
+std::string page(const std::string& body) {
+  return page_script_helpers() + R"JS(
+    const rowCount = () => Number(el(".commit-graph-scroller")?.dataset.rowCount ?? 0);
+    const canvas = () => el(".commit-graph-canvas");
+    const cell = (column) => el(".commit-graph-rows [data-row-index='0'] .commit-cell-" + column);
+    const width = (node) => node ? Math.round(node.getBoundingClientRect().width) : 0;
+  )JS" + body;
+}
+
+TEST(HistoryColumns, TwelveParallelTopicsAtEveryWindowSizeAndALayoutThatSurvivesARestart) {
+  testing::TempDir place;
+  const fs::path repository = place.path() / "parallel-topics";
+  make_parallel_topics(repository, place.path());
+  const int rows = 1 + kTopics * kTopicCommits + kTopics;
+
+  testing::TempDir home;
+  {
+    WindowSession session("history-columns", home.path());
+    wait_for_main_window(session);
+    session.queue_chooser_answers({repository.string()});
+    auto opened = session.in_page(page(R"JS(
+      const start = await wait(() => byText("[role='dialog'] button", "From file system") ||
+        el(".tab-strip-open"), 15000);
+      if (start.classList.contains("tab-strip-open")) click(start);
+      click(await wait(() => byText("[role='dialog'] button", "From file system")));
+      await wait(() => rowCount() > 0 && canvas()?.dataset.drawnEnd, 20000, "the rows");
+      await document.fonts.ready;
+      const faces = [...document.fonts].filter((face) => face.status === "loaded").map((face) => face.family);
+      return {
+        rows: rowCount(),
+        faces: [...new Set(faces)].sort(),
+        sans: document.fonts.check('12px "Inter Variable"'),
+        mono: document.fonts.check('12px "JetBrains Mono Variable"'),
+        subjectFont: getComputedStyle(el(".commit-subject")).fontFamily,
+      };
+    )JS"),
+                                  40s);
+    ASSERT_TRUE(opened.has_value()) << opened.error();
+    EXPECT_EQ((*opened)["rows"], rows);
+    // Both bundled faces are loaded from the program's own assets, under the page's policy.
+    EXPECT_EQ((*opened)["faces"], Json::array({"Inter Variable", "JetBrains Mono Variable"}));
+    EXPECT_TRUE((*opened)["sans"].get<bool>());
+    EXPECT_TRUE((*opened)["mono"].get<bool>());
+    EXPECT_EQ((*opened)["subjectFont"].get<std::string>().rfind("\"Inter Variable\"", 0), 0u);
+
+    // 1440 × 900: thirteen lanes (main and the twelve topics) fit beside the badges.
+    auto wide = session.in_page(page(graph_node_check_script()));
+    ASSERT_TRUE(wide.has_value()) << wide.error();
+    EXPECT_EQ((*wide)["lanes"], kTopics + 1);
+    EXPECT_GT((*wide)["checked"].get<int>(), 20);
+    EXPECT_EQ((*wide)["problems"], Json::array()) << wide->dump();
+    auto columns = session.in_page(page(R"JS(
+      return {
+        compact: el(".commit-graph").classList.contains("is-compact"),
+        canvas: width(canvas()),
+        badges: width(cell("branches")),
+        details: width(cell("details")),
+        facts: el(".commit-graph-rows [data-row-index='0'] .commit-facts")?.textContent ?? null,
+        shortId: el(".commit-graph-rows [data-row-index='0']").dataset.rowId.slice(0, 7),
+        scrollBar: !!el("[aria-label='Scroll graph branches horizontally']"),
+      };
+    )JS"));
+    ASSERT_TRUE(columns.has_value()) << columns.error();
+    // The list is 891 px wide beside the sidebar and details: the compact layout, whose rows
+    // carry their short id (author, date and changes in its pop-over).
+    EXPECT_TRUE((*columns)["compact"].get<bool>());
+    EXPECT_EQ((*columns)["canvas"], 32 + 20 * kTopics);
+    EXPECT_LE((*columns)["badges"].get<int>(), 180);
+    EXPECT_GE((*columns)["details"].get<int>(), 300);
+    EXPECT_EQ((*columns)["facts"], (*columns)["shortId"]);
+    EXPECT_FALSE((*columns)["scrollBar"].get<bool>());
+    screenshot(session, "history-columns-1440-dark");
+
+    // With the sidebar collapsed the list is wide enough for author, date, SHA and size; no
+    // date is cut.
+    auto full = session.in_page(page(R"JS(
+      click(el("[aria-label='Collapse navigation sidebar']"));
+      await wait(() => !el(".commit-graph").classList.contains("is-compact"), 5000, "the full layout");
+      await sleep(200);
+      const dates = all(".commit-graph-rows .commit-cell-date");
+      return {
+        cut: dates.filter((node) => node.scrollWidth > node.clientWidth).length,
+        dates: dates.length,
+        author: width(cell("author")),
+        sha: cell("sha").textContent,
+        headings: all(".commit-graph-header [role='columnheader']").map((node) => node.textContent),
+      };
+    )JS"));
+    ASSERT_TRUE(full.has_value()) << full.error();
+    EXPECT_GT((*full)["dates"].get<int>(), 0);
+    EXPECT_EQ((*full)["cut"], 0);
+    EXPECT_EQ((*full)["author"], 200);
+    EXPECT_EQ((*full)["sha"].get<std::string>().size(), 7u);
+    EXPECT_EQ((*full)["headings"],
+              Json::array({"BranchGraph", "Commit messageTags", "Author", "Date", "SHA", "+/-"}));
+    screenshot(session, "history-columns-1440-full-dark");
+
+    // A real drag of the author column's right edge widens it by 40 px; it is stored at once.
+    FakePointer pointer(session.display());
+    ASSERT_TRUE(pointer.ready());
+    auto edge = session.in_page(R"JS(
+      const r = document.querySelector(".commit-column-separator[data-column='author']").getBoundingClientRect();
+      return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
+    )JS");
+    ASSERT_TRUE(edge.has_value()) << edge.error();
+    auto main = session.x().window_with_role("main");
+    ASSERT_TRUE(main.has_value());
+    const int x = main->x + static_cast<int>((*edge)["x"].get<double>());
+    const int y = main->y + static_cast<int>((*edge)["y"].get<double>());
+    pointer.drag(x, y, x + 40, y);
+    auto dragged = session.in_page(page(R"JS(
+      await sleep(200);
+      const stored = Object.keys(localStorage).find((name) => name.startsWith("vellumark.commit-table-layout.v3:"));
+      return { author: width(cell("author")), stored: stored ? JSON.parse(localStorage.getItem(stored)).author : null };
+    )JS"));
+    ASSERT_TRUE(dragged.has_value()) << dragged.error();
+    EXPECT_EQ((*dragged)["author"], 240);
+    EXPECT_EQ((*dragged)["stored"], 240);
+
+    // A plain right-click on a commit (real pointer input) opens no menu of the web view and
+    // changes neither the selection nor the comparison.
+    auto before = session.in_page(page(R"JS(
+      window.__menus = [];
+      window.addEventListener("contextmenu", (event) => window.__menus.push(event.defaultPrevented));
+      click(el(".commit-graph-rows [data-row-index='1'] .commit-subject"));
+      await sleep(150);
+      const r = el(".commit-graph-rows [data-row-index='4'] .commit-subject").getBoundingClientRect();
+      return { x: r.left + 10, y: r.top + r.height / 2,
+               selected: all(".commit-graph-rows [aria-selected='true']").map((row) => row.dataset.rowId) };
+    )JS"));
+    ASSERT_TRUE(before.has_value()) << before.error();
+    auto count_viewable = [&] {
+      int viewable = 0;
+      for (const auto& window : session.x().top_levels()) viewable += window.viewable ? 1 : 0;
+      return viewable;
+    };
+    const int windows_before = count_viewable();
+    pointer.click(main->x + static_cast<int>((*before)["x"].get<double>()),
+                  main->y + static_cast<int>((*before)["y"].get<double>()), 3);
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(count_viewable(), windows_before) << "a menu window opened";
+    auto after = session.in_page(page(R"JS(
+      const input = el("input[aria-label='Filter history']");
+      const inField = new MouseEvent("contextmenu", { bubbles: true, cancelable: true });
+      input.dispatchEvent(inField);
+      return { menus: window.__menus, inField: inField.defaultPrevented,
+               selected: all(".commit-graph-rows [aria-selected='true']").map((row) => row.dataset.rowId),
+               comparing: !!el(".history-compare-bar") };
+    )JS"));
+    ASSERT_TRUE(after.has_value()) << after.error();
+    // The real right-click was taken by the program; the one in the text field was left alone.
+    EXPECT_EQ((*after)["menus"], Json::array({true, false}));
+    EXPECT_FALSE((*after)["inField"].get<bool>());
+    EXPECT_EQ((*after)["selected"], (*before)["selected"]);
+    EXPECT_FALSE((*after)["comparing"].get<bool>());
+
+    // Text size "xl" grows the rows' text, the details and the filter bar together.
+    auto sizes = session.in_page(page(R"JS(
+      const px = (selector) => parseFloat(getComputedStyle(el(selector)).fontSize);
+      const read = () => ({ row: px(".commit-subject"), details: px(".history-details dd"),
+                            filter: px("input[aria-label='Filter history']"), header: px(".commit-graph-header") });
+      const small = read();
+      click(el("button[aria-label='Settings']"));
+      click(await wait(() => el("button[title='Extra large text size']")));
+      await wait(() => document.documentElement.classList.contains("ui-size-xl"));
+      key(document.activeElement ?? document.body, "Escape");
+      click(el("button[aria-label='Close settings']") ?? document.body);
+      await sleep(300);
+      return { small, large: read(), rowHeight: el(".commit-graph-rows [data-row-index='0']").getBoundingClientRect().height };
+    )JS"));
+    ASSERT_TRUE(sizes.has_value()) << sizes.error();
+    for (const char* part : {"row", "details", "filter", "header"}) {
+      EXPECT_EQ((*sizes)["large"][part].get<double>(), (*sizes)["small"][part].get<double>() + 3)
+          << part;
+    }
+    EXPECT_EQ((*sizes)["rowHeight"], 30);
+    screenshot(session, "history-columns-1440-xl-dark");
+    auto back = session.in_page(page(R"JS(
+      click(el("button[aria-label='Settings']"));
+      click(await wait(() => el("button[title='Compact text size']")));
+      click(el("button[aria-label='Close settings']") ?? document.body);
+      click(el("[aria-label='Expand navigation sidebar']"));
+      await sleep(300);
+      return document.documentElement.classList.contains("ui-size-s");
+    )JS"));
+    ASSERT_TRUE(back.has_value()) << back.error();
+
+    // The smallest window: the drawing keeps the lanes it has room for and scrolls sideways to
+    // the rest; scrolled to its end, the rightmost lane's nodes lie inside it.
+    resize_window(session, 1080, 680);
+    auto small = session.in_page(page(R"JS(
+      await sleep(600);
+      const bar = el("[aria-label='Scroll graph branches horizontally']");
+      const result = { compact: el(".commit-graph").classList.contains("is-compact"),
+                       bar: !!bar, details: width(cell("details")), canvas: width(canvas()) };
+      if (bar) {
+        bar.scrollLeft = bar.scrollWidth;
+        bar.dispatchEvent(new Event("scroll"));
+        await sleep(200);
+        result.scrolled = Number(canvas().dataset.graphScrollLeft);
+      }
+      return result;
+    )JS"));
+    ASSERT_TRUE(small.has_value()) << small.error();
+    EXPECT_TRUE((*small)["compact"].get<bool>());
+    EXPECT_GE((*small)["details"].get<int>(), 200);
+    if ((*small)["bar"].get<bool>()) {
+      EXPECT_EQ((*small)["scrolled"].get<int>(), 32 + 20 * kTopics - (*small)["canvas"].get<int>());
+    }
+    screenshot(session, "history-columns-1080-dark");
+    auto light = session.in_page(page(R"JS(
+      document.documentElement.setAttribute("data-theme", "light");
+      await sleep(300);
+      return true;
+    )JS"));
+    ASSERT_TRUE(light.has_value()) << light.error();
+    screenshot(session, "history-columns-1080-light");
+  }
+
+  // After a restart the repository's tab comes back with the author column as it was dragged.
+  WindowSession again("history-columns-restart", home.path());
+  wait_for_main_window(again);
+  auto restored = again.in_page(page(R"JS(
+    await wait(() => el(".commit-graph-header"), 20000, "the restored tab");
+    el("[aria-label='Collapse navigation sidebar']")?.click();
+    await wait(() => cell("author") && !el(".commit-graph").classList.contains("is-compact"), 5000);
+    return width(cell("author"));
+  )JS"),
+                                30s);
+  ASSERT_TRUE(restored.has_value()) << restored.error();
+  EXPECT_EQ(*restored, 240);
+}
+
+}  // namespace
+}  // namespace vellumark::e2e

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/run_program.h"
+#include "window_session.h"
+
+namespace vellumark::e2e {
+
+// The steps the window journeys share: git for building their fixtures, waiting for the main
+// window, keeping a screenshot of it and finding an element's place on the screen.
+
+// git in `folder` with a fixed identity and date and no configuration of the machine's; throws
+// when it fails. Its standard output without the final line breaks.
+inline std::string fixture_git(const std::filesystem::path& folder,
+                               const std::vector<std::string>& arguments,
+                               const std::string& date = "2024-01-02T03:04:05Z") {
+  std::vector<std::string> argv = {"/usr/bin/git", "-C", folder.string()};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  testing::ProgramOptions options;
+  options.environment = {
+      {"GIT_CONFIG_GLOBAL", "/dev/null"}, {"GIT_CONFIG_NOSYSTEM", "1"},
+      {"GIT_AUTHOR_NAME", "Fixture"},     {"GIT_AUTHOR_EMAIL", "fixture@example.invalid"},
+      {"GIT_COMMITTER_NAME", "Fixture"},  {"GIT_COMMITTER_EMAIL", "fixture@example.invalid"},
+      {"GIT_AUTHOR_DATE", date},          {"GIT_COMMITTER_DATE", date},
+  };
+  testing::ProgramResult result = testing::run_program(argv, options);
+  if (result.exit_status != 0) {
+    throw std::runtime_error("git failed in " + folder.string() + ": " + result.err);
+  }
+  while (!result.out.empty() && result.out.back() == '\n') result.out.pop_back();
+  return result.out;
+}
+
+inline void wait_for_main_window(WindowSession& session) {
+  ASSERT_TRUE(wait_until(
+      [&] {
+        auto main = session.x().window_with_role("main");
+        return main && main->viewable;
+      },
+      std::chrono::seconds(15)));
+}
+
+// The main window as it looks now, kept under the artifacts as `name`.png.
+inline void screenshot(WindowSession& session, const std::string& name) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  auto main = session.x().window_with_role("main");
+  ASSERT_TRUE(main.has_value());
+  EXPECT_TRUE(session.x().save_png(main->id, WindowSession::artifacts() / (name + ".png")));
+}
+
+struct ScreenPoint {
+  int x = 0;
+  int y = 0;
+};
+
+// The centre of the first element the selector finds, in screen coordinates, for real pointer
+// input.
+inline ScreenPoint on_screen(WindowSession& session, const std::string& selector) {
+  auto box = session.in_page("const r = document.querySelector(" + Json(selector).dump() +
+                             ").getBoundingClientRect();"
+                             "return { x: r.left + r.width / 2, y: r.top + r.height / 2 };");
+  auto main = session.x().window_with_role("main");
+  if (!box || !main) return {};
+  return {main->x + static_cast<int>((*box)["x"].get<double>()),
+          main->y + static_cast<int>((*box)["y"].get<double>())};
+}
+
+}  // namespace vellumark::e2e

@@ -1,0 +1,17 @@
+// The planned actions' layer over the repository view: the open commit menu, the question an
+// action waits on, and the window's undo and redo keys while a repository is shown.
+import { useEffect } from "react";
+import { ActionDialog } from "./ActionDialog";
+import { actionDialogs, installUndoRedoShortcut, useCommitMenu } from "./actionsController";
+import { CommitMenu } from "./CommitMenu";
+
+export function ActionLayer() {
+  const menu = useCommitMenu();
+  useEffect(() => installUndoRedoShortcut(), []);
+  return (
+    <>
+      {menu && <CommitMenu key={`${menu.commit}:${menu.x}:${menu.y}`} menu={menu} />}
+      <ActionDialog queue={actionDialogs} />
+    </>
+  );
+}

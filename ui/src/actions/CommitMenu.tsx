@@ -1,0 +1,64 @@
+// The commit context menu at the pointer: draws the entries of commitMenu.ts and runs the one
+// chosen.
+import { useState } from "react";
+import { FloatingMenu } from "../common/FloatingMenu";
+import { Icon } from "../common/icons";
+import { useWorkspace } from "../store/workspace";
+import { closeCommitMenu, commitMenuFor, runCommitMenuAction, type OpenCommitMenu } from "./actionsController";
+import type { CommitMenuEntry } from "./commitMenu";
+import "./actions.css";
+
+const MENU_WIDTH = 230;
+const MENU_HEIGHT = 170;
+
+export function CommitMenu({ menu }: { menu: OpenCommitMenu }) {
+  // Read for its pending flag and selection: the entries follow them while the menu is open.
+  useWorkspace();
+  const [submenu, setSubmenu] = useState<string | null>(null);
+  const entries = commitMenuFor(menu.commit);
+  const left = Math.max(4, Math.min(menu.x, window.innerWidth - MENU_WIDTH - 4));
+  const top = Math.max(4, Math.min(menu.y, window.innerHeight - MENU_HEIGHT - 4));
+  const opensLeft = left + 2 * MENU_WIDTH > window.innerWidth;
+  return (
+    <FloatingMenu className="commit-menu" style={{ left, top }} label="Commit actions" onDismiss={closeCommitMenu} focus="first">
+      {entries.map((entry) =>
+        entry.submenu ? (
+          <div key={entry.label} className="menu-submenu" onPointerEnter={() => setSubmenu(entry.label)}>
+            <button
+              type="button"
+              role="menuitem"
+              aria-haspopup="menu"
+              aria-expanded={submenu === entry.label}
+              disabled={!entry.enabled}
+              onFocus={() => setSubmenu(entry.label)}
+              onClick={() => setSubmenu(entry.label)}
+            >
+              {entry.label}
+              <Icon name="chevronRight" className="menu-chevron" />
+            </button>
+            {submenu === entry.label && entry.enabled && (
+              <div className={`floating-menu commit-submenu ${opensLeft ? "submenu-left" : "submenu-right"}`} role="menu" aria-label={entry.label}>
+                {entry.submenu.map((item) => (
+                  <MenuItem key={item.label} entry={item} />
+                ))}
+              </div>
+            )}
+          </div>
+        ) : (
+          <div key={entry.label} onPointerEnter={() => setSubmenu(null)}>
+            <MenuItem entry={entry} />
+          </div>
+        ),
+      )}
+    </FloatingMenu>
+  );
+}
+
+function MenuItem({ entry }: { entry: CommitMenuEntry }) {
+  const action = entry.action;
+  return (
+    <button type="button" role="menuitem" disabled={!entry.enabled || !action} onClick={() => action && runCommitMenuAction(action)}>
+      {entry.label}
+    </button>
+  );
+}

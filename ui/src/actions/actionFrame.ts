@@ -1,0 +1,84 @@
+// The one frame every action that changes a repository runs in: one at a time per workspace,
+// feedback cleared when it starts, the returned repository applied and the views told to read
+// again when it succeeds, the backend's text shown unchanged and the repository read again
+// when it fails.
+import { errorMessage } from "../ipc";
+import type { RepositorySnapshot } from "../repository/types";
+
+/** Modal questions: OK/Cancel, a notice with one OK, and a text answer (null when cancelled). */
+export interface ActionDialogs {
+  confirm(text: string): Promise<boolean>;
+  notice(text: string): Promise<void>;
+  prompt(text: string, defaultValue: string): Promise<string | null>;
+}
+
+export type SelectionAfter = { kind: "commit"; id: string } | { kind: "draft" };
+
+/** What the frame needs of the workspace around it. */
+export interface ActionHost {
+  repository(): RepositorySnapshot | null;
+  pending(): boolean;
+  setPending(pending: boolean): void;
+  clearFeedback(): void;
+  setError(text: string): void;
+  setMessage(text: string): void;
+  /** Replaces the repository's tab (and the shown repository when it is active). */
+  applyRepository(snapshot: RepositorySnapshot): void;
+  /** Every view of the active repository reads again: history, references, working tree. */
+  markChanged(): void;
+  select(selection: SelectionAfter): void;
+  refreshWorkingTree(): void;
+  refreshOperationLog(path: string): Promise<void>;
+  /** The repository as it is now (open_repository); fails when it cannot be read. */
+  reread(path: string): Promise<RepositorySnapshot>;
+}
+
+/** A flow that went through: what to apply, select and say. */
+export interface ActionDone {
+  repository: RepositorySnapshot;
+  select: SelectionAfter | null;
+  message: string;
+}
+
+/** Null when the flow ended on the user's cancel or a notice, before anything ran. */
+export type ActionFlow = (path: string) => Promise<ActionDone | null>;
+
+export async function runRepositoryAction(host: ActionHost, flow: ActionFlow): Promise<void> {
+  const repository = host.repository();
+  if (!repository || host.pending()) return;
+  const path = repository.path;
+  const stillShown = () => host.repository()?.path === path;
+  host.setPending(true);
+  host.clearFeedback();
+  try {
+    const done = await flow(path);
+    if (done) {
+      host.applyRepository(done.repository);
+      if (stillShown()) {
+        host.markChanged();
+        if (done.select) host.select(done.select);
+        host.refreshWorkingTree();
+      }
+      host.setMessage(done.message);
+    }
+  } catch (failure) {
+    host.setError(errorMessage(failure));
+    await rereadAfterFailure(host, path, stillShown);
+  } finally {
+    await host.refreshOperationLog(path).catch(() => undefined);
+    host.setPending(false);
+  }
+}
+
+// A refused or failed action leaves the user with the repository as it is now, so the next
+// plan starts from there; a failure of this read is not shown over the action's own.
+async function rereadAfterFailure(host: ActionHost, path: string, stillShown: () => boolean): Promise<void> {
+  try {
+    host.applyRepository(await host.reread(path));
+  } catch {
+    return;
+  }
+  if (!stillShown()) return;
+  host.markChanged();
+  host.refreshWorkingTree();
+}
