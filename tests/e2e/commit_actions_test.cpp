@@ -139,13 +139,8 @@ bool called_any(WindowSession& session, const std::string& command) {
 }
 
 void open_repository(WindowSession& session, const fs::path& path, const std::string& head) {
-  wait_for_main_window(session);
-  session.queue_chooser_answers({path.string()});
-  auto opened = session.in_page(page(R"JS(
-    const start = await wait(() => byText("[role='dialog'] button", "From file system") ||
-      el(".tab-strip-open"), 15000);
-    if (start.classList.contains("tab-strip-open")) click(start);
-    click(await wait(() => byText("[role='dialog'] button", "From file system")));
+  answer_chooser_with(session, path);
+  auto opened = session.in_page(page(open_from_file_system_steps() + R"JS(
     await wait(() => row()JS" + Json(head).dump() +
                                      R"JS(), 20000, "the history");
     await wait(() => selectedRows().length === 1);

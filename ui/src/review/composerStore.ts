@@ -1,7 +1,7 @@
 // The commit composer of the active repository: the message typed for each repository, the
 // chosen action (commit, amend or stash), and the run that creates the commit or the stash.
 import { headCommitOf } from "../history/list/historyController";
-import { errorMessage } from "../ipc";
+import { errorMessage, type CommandArguments } from "../ipc";
 import type { RepositorySnapshot } from "../repository/types";
 import { joinMessage, normaliseMessage, type CommitMessage } from "./commitMessage";
 import type { ComposerAction } from "./submitRules";
@@ -21,14 +21,7 @@ export interface ComposerState {
   outsideChange: number;
 }
 
-export interface CommitArgs {
-  path: string;
-  title: string;
-  description: string;
-  amend: boolean;
-  sign: boolean;
-  skipHooks: boolean;
-}
+export type CommitArgs = CommandArguments["commit_working_tree"];
 
 export interface ComposerBackend {
   commit(args: CommitArgs): Promise<{ commit: string }>;

@@ -1,4 +1,6 @@
 import { describe, expect, it } from "vitest";
+import { stageWorkingTreePaths } from "../ipc";
+import { resetMutationQueue } from "../ipc/client";
 import { deferred, installTestTransport, settle, type Deferred } from "../ipc/testTransport";
 import { setTransport } from "../ipc/transport";
 import { installMemoryStorage } from "../preferences/memoryStorage";
@@ -77,6 +79,32 @@ describe("optimistic staging in the working-tree refresh", () => {
     answers[1].resolve({ entries: [entry("a.ts")] });
     await underWay;
     expect(refresher.getState().entries.map((e) => [e.path, e.staged])).toEqual([["a.ts", true]]);
+    refresher.stop();
+    setTransport(undefined);
+  });
+
+  it("shows a refusal of the backend as its own text, stages nothing and ends the pending state", async () => {
+    installMemoryStorage();
+    resetMutationQueue();
+    const refusal = "command stage_working_tree_paths is not available in this build of Vellumark";
+    const transport = installTestTransport((command, args) => {
+      if (command === "open_repository") return { contractVersion: 1, currentRepository: repositorySnapshot(String(args.path)), recentRepositories: [] };
+      if (command === "stage_working_tree_paths") throw refusal;
+      return null;
+    });
+    const store = createWorkspaceStore();
+    await store.openRepositoryPath("/w/r");
+    const refresher = new WorkingTreeRefresher(store, { pageHidden: () => false, query: async () => ({ entries: [entry("a.ts")] }) });
+    refresher.setRepository(store.getState().activeRepository);
+    await settle();
+    const result = await refresher.runMutation(
+      () => stageWorkingTreePaths({ path: "/w/r", paths: ["a.ts"] }),
+      () => refresher.replaceEntriesOptimistically((current) => confirmedStaging(current, ["a.ts"], true)),
+    );
+    expect(result).toBeNull();
+    expect(transport.calls.find((call) => call.command === "stage_working_tree_paths")?.args).toEqual({ path: "/w/r", paths: ["a.ts"] });
+    const state = refresher.getState();
+    expect([state.mutationError, state.mutationPending, state.entries.map((e) => [e.path, e.staged])]).toEqual([refusal, false, [["a.ts", false]]]);
     refresher.stop();
     setTransport(undefined);
   });
