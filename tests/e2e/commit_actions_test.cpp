@@ -139,7 +139,8 @@ bool called_any(WindowSession& session, const std::string& command) {
 }
 
 void open_repository(WindowSession& session, const fs::path& path, const std::string& head) {
-  answer_chooser_with(session, path);
+  wait_for_main_window(session);
+  session.queue_chooser_answers({path.string()});
   auto opened = session.in_page(page(open_from_file_system_steps() + R"JS(
     await wait(() => row()JS" + Json(head).dump() +
                                      R"JS(), 20000, "the history");

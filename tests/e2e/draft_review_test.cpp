@@ -94,7 +94,8 @@ std::string page(const std::string& body) {
 // Opens the repository from the start dialog; the changed working tree brings the draft
 // review forward.
 void open_repository(WindowSession& session, const fs::path& path) {
-  answer_chooser_with(session, path);
+  wait_for_main_window(session);
+  session.queue_chooser_answers({path.string()});
   auto opened = session.in_page(page(open_from_file_system_steps() + R"JS(
     await wait(() => pane(), 20000, "the draft review");
     await wait(() => paths("unstaged").length > 0, 10000, "the unstaged files");

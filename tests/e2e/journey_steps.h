@@ -56,24 +56,6 @@ inline void screenshot(WindowSession& session, const std::string& name) {
   EXPECT_TRUE(session.x().save_png(main->id, WindowSession::artifacts() / (name + ".png")));
 }
 
-// Queues `path` as the native chooser's answer once the main window is up. The script of
-// `open_from_file_system_steps` then opens it as a user would.
-inline void answer_chooser_with(WindowSession& session, const std::filesystem::path& path) {
-  wait_for_main_window(session);
-  session.queue_chooser_answers({path.string()});
-}
-
-// Page steps (after the shared page helpers): "From file system" in the start dialog, or in
-// the dialog the tab strip's open button shows once a repository is open.
-inline std::string open_from_file_system_steps() {
-  return R"JS(
-    const start = await wait(() => byText("[role='dialog'] button", "From file system") ||
-      el(".tab-strip-open"), 15000);
-    if (start.classList.contains("tab-strip-open")) click(start);
-    click(await wait(() => byText("[role='dialog'] button", "From file system")));
-  )JS";
-}
-
 struct ScreenPoint {
   int x = 0;
   int y = 0;
