@@ -414,5 +414,41 @@ TEST(DraftReviewJourney,
   screenshot(session, "draft-review-discarded");
 }
 
+// A one-pixel red PNG.
+const std::string kPixelPng = [] {
+  const unsigned char bytes[] = {
+      0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48,
+      0x44, 0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x02, 0x00, 0x00,
+      0x00, 0x90, 0x77, 0x53, 0xDE, 0x00, 0x00, 0x00, 0x0C, 0x49, 0x44, 0x41, 0x54, 0x08,
+      0xD7, 0x63, 0xF8, 0xCF, 0xC0, 0x00, 0x00, 0x03, 0x01, 0x01, 0x00, 0x18, 0xDD, 0x8D,
+      0xB0, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
+  return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
+}();
+
+// Disabled until the file patch and image preview commands are registered.
+TEST(DraftReviewJourney, DISABLED_ANewImageShowsAsAnImageFromABlobAddress) {
+  testing::TempDir place;
+  fs::path repository = make_repository(place.path() / "image");
+  write_file(repository / "logo.png", kPixelPng);
+  WindowSession session("draft-review-image");
+  FakePointer pointer(session.display());
+  ASSERT_TRUE(pointer.ready()) << "the XTest extension could not be loaded";
+  open_repository(session, repository);
+
+  click_on(session, pointer, file_row("unstaged", "logo.png", ".draft-row-name"));
+  auto image = session.in_page(page(R"JS(
+    const img = await wait(() => el(".review-overlay .review-image img"), 10000, "the preview");
+    await wait(() => img.complete && img.naturalWidth > 0, 5000, "the image to load");
+    return { source: img.getAttribute("src").slice(0, 5), width: img.naturalWidth, alt: img.alt,
+      inline: all(".review-overlay svg image, .review-overlay object, .review-overlay iframe").length };
+  )JS"));
+  ASSERT_TRUE(image.has_value()) << image.error();
+  EXPECT_EQ((*image)["source"], "blob:");
+  EXPECT_EQ((*image)["width"], 1);
+  EXPECT_EQ((*image)["alt"], "logo.png");
+  EXPECT_EQ((*image)["inline"], 0);
+  screenshot(session, "draft-review-image");
+}
+
 }  // namespace
 }  // namespace vellumark::e2e
