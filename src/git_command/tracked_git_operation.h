@@ -36,4 +36,10 @@ Result<std::string> run_tracked_git_clone(const std::filesystem::path& key_path,
                                           const std::filesystem::path& destination, bool automatic,
                                           const TrackedRunTiming& timing = {});
 
+// The same for a run described whole (with its input, say), answering git's own outcome: the
+// entry is completed as succeeded when git exited with 0, with the run's combined output, or
+// with the error's text when the run never finished (cancelled, or git could not start). The
+// entry is filed under the run's key path, else its repository.
+Result<GitOutput> run_tracked_git(GitRun run, const TrackedRunTiming& timing = {});
+
 }  // namespace vellumark

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <limits>
 #include <vector>
 
 #include <fmt/format.h>
@@ -57,11 +59,12 @@ UniqueFd open_parent(const std::filesystem::path& root, const std::vector<std::s
   return folder;
 }
 
-Result<std::string> read_all(int fd) {
+// At most `limit` bytes of the file.
+Result<std::string> read_all(int fd, std::size_t limit) {
   std::string bytes;
   char buffer[65536];
-  for (;;) {
-    ssize_t got = ::read(fd, buffer, sizeof buffer);
+  while (bytes.size() < limit) {
+    ssize_t got = ::read(fd, buffer, std::min(sizeof buffer, limit - bytes.size()));
     if (got == 0) return bytes;
     if (got < 0) {
       if (errno == EINTR) continue;
@@ -69,6 +72,7 @@ Result<std::string> read_all(int fd) {
     }
     bytes.append(buffer, static_cast<std::size_t>(got));
   }
+  return bytes;
 }
 
 bool write_all(int fd, std::string_view bytes) {
@@ -132,36 +136,58 @@ Result<void> check_worktree_path(std::string_view path) {
       fmt::format("path is not a file of the working tree: {}", text::to_utf8_lossy(path))));
 }
 
-Result<SideState> read_worktree_file(const std::filesystem::path& root, std::string_view path) {
+Result<WorktreeFileRead> read_worktree_file_prefix(const std::filesystem::path& root,
+                                                   std::string_view path, std::size_t limit) {
   VM_TRY(check_worktree_path(path));
   std::vector<std::string> parts = components(path);
+  WorktreeFileRead read;
   UniqueFd folder = open_parent(root, parts, false);
-  if (!folder.valid()) return SideState();
+  if (!folder.valid()) {
+    read.error = errno;
+    return read;
+  }
   const std::string& name = parts.back();
   struct stat info {};
-  if (::fstatat(folder.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return SideState();
+  if (::fstatat(folder.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+    read.error = errno;
+    return read;
+  }
+  read.size = static_cast<std::uint64_t>(info.st_size);
+  read.executable = (info.st_mode & S_IXUSR) != 0;
   if (S_ISLNK(info.st_mode)) {
+    read.link = true;
     std::string target(static_cast<std::size_t>(info.st_size) + 1, '\0');
     for (;;) {
       ssize_t got = ::readlinkat(folder.get(), name.c_str(), target.data(), target.size());
       if (got < 0) return std::unexpected(io_failure("could not read working-tree file", errno));
       if (static_cast<std::size_t>(got) < target.size()) {
         target.resize(static_cast<std::size_t>(got));
-        return SideState(file_snapshot(std::move(target), "120000"));
+        read.size = target.size();
+        read.bytes = std::move(target);
+        return read;
       }
       target.resize(target.size() * 2);
     }
   }
   if (!S_ISREG(info.st_mode)) {
-    return std::unexpected(
-        io_failure("could not read working-tree file", S_ISDIR(info.st_mode) ? EISDIR : EINVAL));
+    read.error = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+    return read;
   }
   UniqueFd file(
       ::openat(folder.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   if (!file.valid()) return std::unexpected(io_failure("could not read working-tree file", errno));
-  std::string content = VM_TRY(read_all(file.get()));
-  std::string mode = (info.st_mode & S_IXUSR) ? "100755" : "100644";
-  return SideState(file_snapshot(std::move(content), std::move(mode)));
+  read.bytes = VM_TRY(read_all(file.get(), limit));
+  return read;
+}
+
+Result<SideState> read_worktree_file(const std::filesystem::path& root, std::string_view path) {
+  WorktreeFileRead read =
+      VM_TRY(read_worktree_file_prefix(root, path, std::numeric_limits<std::size_t>::max()));
+  if (read.error == EISDIR || read.error == EINVAL)
+    return std::unexpected(io_failure("could not read working-tree file", read.error));
+  if (read.error != 0) return SideState();
+  if (read.link) return SideState(file_snapshot(std::move(read.bytes), "120000"));
+  return SideState(file_snapshot(std::move(read.bytes), read.executable ? "100755" : "100644"));
 }
 
 Result<void> write_worktree_file(const std::filesystem::path& root, std::string_view path,

@@ -6,6 +6,8 @@
 // symbolic link is read and written as a link (mode "120000", its target as content), never
 // through; the executable bit is read and written as the mode "100755".
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -21,6 +23,19 @@ Result<void> check_worktree_path(std::string_view path);
 
 // The file's state: absent when nothing is there or a folder on its way is missing or a link.
 Result<SideState> read_worktree_file(const std::filesystem::path& root, std::string_view path);
+
+// What lies at a path of the working tree, read without following any link. `error` says why
+// nothing was read: ENOENT when nothing is there, ELOOP or ENOTDIR when a folder on the way is
+// a link or no folder, EISDIR or EINVAL when it is no file. A link reads as its target.
+struct WorktreeFileRead {
+  int error = 0;
+  bool link = false;
+  bool executable = false;
+  std::uint64_t size = 0;  // the file's whole size, of which `bytes` holds at most the limit
+  std::string bytes;
+};
+Result<WorktreeFileRead> read_worktree_file_prefix(const std::filesystem::path& root,
+                                                   std::string_view path, std::size_t limit);
 
 // Writes the state in place of whatever file or link is there (never into what a link names),
 // creating missing folders; absent removes the file or link.

@@ -1,15 +1,13 @@
 #include "working_tree/working_tree_status_query.h"
 
-#include "repository/inspect_repository.h"
 #include "working_tree/status_backend.h"
+#include "working_tree/working_tree_repository.h"
 
 namespace vellumark {
 
 Result<WorkingTreeStatus> query_working_tree_status_work(const std::string& path,
                                                          std::uint64_t generation) {
-  RepositorySnapshot snapshot = VM_TRY(inspect_repository_retrying(path));
-  if (snapshot.is_bare)
-    return std::unexpected(AppError::git_failed("bare repositories do not have a working tree"));
+  RepositorySnapshot snapshot = VM_TRY(inspect_working_tree_repository(path));
   std::optional<std::filesystem::path> root;
   if (snapshot.worktree_path) root = *snapshot.worktree_path;
   std::vector<WorkingTreeStatusEntry> entries =

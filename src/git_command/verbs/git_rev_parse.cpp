@@ -39,4 +39,8 @@ GitRun top_level_run(const std::filesystem::path& repository) {
   return run;
 }
 
+GitRun git_path_run(const std::filesystem::path& repository, const std::string& path) {
+  return repository_run(repository, "rev-parse", {"--git-path", path});
+}
+
 }  // namespace vellumark

@@ -27,5 +27,7 @@ GitRun short_id_run(const std::filesystem::path& repository, const std::string& 
 GitRun repository_paths_run(const std::filesystem::path& repository, bool top_level);
 // "--show-toplevel" alone.
 GitRun top_level_run(const std::filesystem::path& repository);
+// "--git-path" of a path inside the git folder ("hooks/pre-commit"), as git would use it.
+GitRun git_path_run(const std::filesystem::path& repository, const std::string& path);
 
 }  // namespace vellumark

@@ -109,6 +109,22 @@ std::vector<std::pair<std::uint64_t, std::uint64_t>> removed_line_runs(
   return runs;
 }
 
+namespace {
+
+// The blamed lines of a run over the removed lines' ranges; empty on any trouble.
+std::vector<BlameLine> blame_removed_lines(
+    const GitRun& run, const std::vector<std::pair<std::uint64_t, std::uint64_t>>& runs) {
+  Result<BlameRun> blamed = run_blame(run);
+  if (!blamed || !blamed->output || !blamed->output->succeeded()) return {};
+  std::unordered_set<std::uint64_t> wanted;
+  for (const auto& [first, last] : runs) {
+    for (std::uint64_t number = first; number <= last; ++number) wanted.insert(number);
+  }
+  return parse_line_porcelain(text::to_utf8_lossy(blamed->output->stdout_bytes), wanted);
+}
+
+}  // namespace
+
 std::vector<BlameLine> blame_line_range(const std::filesystem::path& repository,
                                         const std::optional<std::string>& revision,
                                         std::string_view path,
@@ -116,13 +132,17 @@ std::vector<BlameLine> blame_line_range(const std::filesystem::path& repository,
   if (!revision || path_holds_nul(path)) return {};
   std::vector<std::pair<std::uint64_t, std::uint64_t>> runs = removed_line_runs(lines);
   if (runs.empty()) return {};
-  Result<BlameRun> run = run_blame(blame_run(repository, runs, *revision, path));
-  if (!run || !run->output || !run->output->succeeded()) return {};
-  std::unordered_set<std::uint64_t> wanted;
-  for (const auto& [first, last] : runs) {
-    for (std::uint64_t number = first; number <= last; ++number) wanted.insert(number);
-  }
-  return parse_line_porcelain(text::to_utf8_lossy(run->output->stdout_bytes), wanted);
+  return blame_removed_lines(blame_run(repository, runs, *revision, path), runs);
+}
+
+std::vector<BlameLine> blame_line_range_in_contents(const std::filesystem::path& repository,
+                                                    std::string_view contents,
+                                                    std::string_view path,
+                                                    const std::vector<PatchLine>& lines) {
+  if (path_holds_nul(path)) return {};
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> runs = removed_line_runs(lines);
+  if (runs.empty()) return {};
+  return blame_removed_lines(blame_contents_run(repository, runs, contents, path), runs);
 }
 
 Result<LineBlameResult> query_line_blame_work(const LineBlameRequest& request) {

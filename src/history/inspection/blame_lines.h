@@ -46,6 +46,13 @@ std::vector<BlameLine> blame_line_range(const std::filesystem::path& repository,
                                         const std::optional<std::string>& revision,
                                         std::string_view path, const std::vector<PatchLine>& lines);
 
+// The same with the old side given as the file's contents (an index version that HEAD does not
+// hold), so that the numbers of the removed lines are those of the contents, never of HEAD.
+std::vector<BlameLine> blame_line_range_in_contents(const std::filesystem::path& repository,
+                                                    std::string_view contents,
+                                                    std::string_view path,
+                                                    const std::vector<PatchLine>& lines);
+
 // The blame of a range of lines of one file at one revision.
 Result<LineBlameResult> query_line_blame_work(const LineBlameRequest& request);
 

@@ -207,7 +207,7 @@ void DiffLineIterator::number(PatchLine& line) {
   }
 }
 
-std::optional<PatchLine> DiffLineIterator::next() {
+std::optional<TextLine> LineCutter::next() {
   if (finished_) return std::nullopt;
   std::string_view raw_line;
   std::size_t line_feed = text_.find('\n', start_);
@@ -220,18 +220,27 @@ std::optional<PatchLine> DiffLineIterator::next() {
     raw_line = text_.substr(start_);
     start_ = text_.size();
   }
-  PatchLine line;
+  TextLine line;
   if (raw_line.size() >= 2 && raw_line.ends_with("\r\n")) {
     raw_line.remove_suffix(2);
-    line.line_ending = LineEnding::CrLf;
+    line.ending = LineEnding::CrLf;
   } else if (raw_line.ends_with('\n')) {
     raw_line.remove_suffix(1);
-    line.line_ending = LineEnding::Lf;
+    line.ending = LineEnding::Lf;
   } else {
-    line.line_ending = LineEnding::None;
+    line.ending = LineEnding::None;
   }
-  line.content.assign(raw_line);
-  line.kind = classify(raw_line);
+  line.text = raw_line;
+  return line;
+}
+
+std::optional<PatchLine> DiffLineIterator::next() {
+  std::optional<TextLine> cut = lines_.next();
+  if (!cut) return std::nullopt;
+  PatchLine line;
+  line.line_ending = cut->ending;
+  line.content.assign(cut->text);
+  line.kind = classify(cut->text);
   number(line);
   return line;
 }

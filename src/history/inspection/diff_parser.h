@@ -43,6 +43,26 @@ HunkHeader parse_hunk_header(std::string_view line);
 // One range word ("-3,2" or "+5") with its expected sign: the start.
 std::optional<std::uint64_t> parse_hunk_range_start(std::string_view word, char sign);
 
+// A text cut after every line feed: each line with its ending taken off and named ("\r\n"
+// before "\n"; a carriage return elsewhere is an ordinary byte). No empty line follows a final
+// line feed, and an empty text has no lines. Diff lines and file lines are cut by this alone.
+struct TextLine {
+  std::string_view text;
+  LineEnding ending = LineEnding::Lf;
+};
+
+class LineCutter {
+ public:
+  explicit LineCutter(std::string_view text) : text_(text) {}
+
+  std::optional<TextLine> next();
+
+ private:
+  std::string_view text_;
+  std::size_t start_ = 0;
+  bool finished_ = false;
+};
+
 // One pass over a diff text, one record per line in text order; never fails.
 //
 // Inside a hunk the lines are classified by their first byte for as many old and new lines as
@@ -52,7 +72,7 @@ std::optional<std::uint64_t> parse_hunk_range_start(std::string_view word, char 
 // until the next header.
 class DiffLineIterator {
  public:
-  explicit DiffLineIterator(std::string_view text) : text_(text) {}
+  explicit DiffLineIterator(std::string_view text) : lines_(text) {}
 
   std::optional<PatchLine> next();
 
@@ -62,9 +82,7 @@ class DiffLineIterator {
   PatchLineKind classify(std::string_view content);
   void number(PatchLine& line);
 
-  std::string_view text_;
-  std::size_t start_ = 0;
-  bool finished_ = false;
+  LineCutter lines_;
   std::optional<std::uint64_t> old_counter_;
   std::optional<std::uint64_t> new_counter_;
   Body body_ = Body::Outside;

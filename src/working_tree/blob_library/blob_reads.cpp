@@ -99,22 +99,6 @@ Result<std::optional<git_oid>> tree_blob_id(git_repository* repository, libgit2:
   return std::optional<git_oid>();
 }
 
-struct TextPreview {
-  std::optional<std::string> text;
-  bool truncated = false;
-};
-
-Result<TextPreview> read_blob_text_preview(git_repository* repository, const std::string& revision,
-                                           const std::string& path) {
-  std::optional<std::string> bytes = VM_TRY(read_blob_read_only(
-      repository, {BlobRevision::Kind::Commit, revision}, path, kBlobReadLimitBytes));
-  if (!bytes) return TextPreview{};
-  bool truncated = bytes->size() > kBlobTextCapBytes;
-  // A character the cap would split is left out whole rather than shown as U+FFFD.
-  if (truncated) bytes->resize(text::utf8_boundary_at_or_before(*bytes, kBlobTextCapBytes));
-  return TextPreview{text::to_utf8_lossy(*bytes), truncated};
-}
-
 }  // namespace
 
 Result<libgit2::Repository> open_repository_for_blob_reads(const std::filesystem::path& path) {
@@ -148,18 +132,30 @@ Result<std::optional<std::string>> read_blob_read_only(git_repository* repositor
   return std::optional<std::string>(std::string(content, std::min(size, byte_limit)));
 }
 
+Result<BlobText> read_blob_text(git_repository* repository, const BlobRevision& revision,
+                                std::string_view path) {
+  std::optional<std::string> bytes =
+      VM_TRY(read_blob_read_only(repository, revision, path, kBlobReadLimitBytes));
+  if (!bytes) return BlobText{};
+  bool truncated = bytes->size() > kBlobTextCapBytes;
+  // A character the cap would split is left out whole rather than shown as U+FFFD.
+  if (truncated) bytes->resize(text::utf8_boundary_at_or_before(*bytes, kBlobTextCapBytes));
+  return BlobText{text::to_utf8_lossy(*bytes), truncated};
+}
+
 Result<FileBlobPair> read_blob_pair_library(git_repository* repository,
                                             const FileBlobRequest& request) {
   FileBlobPair pair;
   if (request.old_revision) {
-    TextPreview old_side = VM_TRY(read_blob_text_preview(repository, *request.old_revision,
-                                                         request.old_path.value_or(request.path)));
+    BlobText old_side =
+        VM_TRY(read_blob_text(repository, {BlobRevision::Kind::Commit, *request.old_revision},
+                              request.old_path.value_or(request.path)));
     pair.old_content = std::move(old_side.text);
     pair.truncated |= old_side.truncated;
   }
   if (request.new_revision) {
-    TextPreview new_side =
-        VM_TRY(read_blob_text_preview(repository, *request.new_revision, request.path));
+    BlobText new_side = VM_TRY(read_blob_text(
+        repository, {BlobRevision::Kind::Commit, *request.new_revision}, request.path));
     pair.new_content = std::move(new_side.text);
     pair.truncated |= new_side.truncated;
   }

@@ -45,6 +45,13 @@ Result<std::optional<std::string>> read_blob_read_only(git_repository* repositor
                                                        const BlobRevision& revision,
                                                        std::string_view path,
                                                        std::size_t byte_limit);
+// A blob's text, cut at the cap on a character boundary; no text when the path is absent.
+struct BlobText {
+  std::optional<std::string> text;
+  bool truncated = false;
+};
+Result<BlobText> read_blob_text(git_repository* repository, const BlobRevision& revision,
+                                std::string_view path);
 Result<FileBlobPair> read_blob_pair_library(git_repository* repository,
                                             const FileBlobRequest& request);
 // Both sides of a file patch through libgit2, one "blob_read_backend" record per call.

@@ -250,6 +250,12 @@ export interface LineBlameResult {
   lines: BlameLine[];
 }
 
+export interface CommitResult {
+  contractVersion: number;
+  commit: string;
+  output: string;
+}
+
 export interface RepositoryFileTree {
   contractVersion: number;
   generation: number;
@@ -442,7 +448,9 @@ export interface CommandResults {
   query_compare_diff_details: CommitDetailsResult;
   query_compare_file_patch: FilePatchResult;
   query_line_blame: LineBlameResult;
+  commit_working_tree: CommitResult;
   query_repository_file_tree: RepositoryFileTree;
+  query_working_tree_file_patch: FilePatchResult;
   query_working_tree_status: WorkingTreeStatus;
   query_repository_references: ReferenceQueryResult;
   execute_cherry_pick: HistoryActionResult;

@@ -1,0 +1,38 @@
+#include "commands/working_tree_commit/working_tree_commit_commands.h"
+
+#include "history/inspection/patch_records.h"
+#include "working_tree/commit/commit_records.h"
+#include "working_tree/commit/commit_working_tree.h"
+#include "working_tree/patch/working_tree_file_patch.h"
+
+namespace vellumark {
+namespace {
+
+Result<CommitResult> commit_working_tree(const CommandContext&,
+                                         const contract::CommitWorkingTreeArguments& args) {
+  return commit_working_tree_work(
+      {args.path, args.title, args.description, args.amend, args.sign, args.skip_hooks});
+}
+
+// The two enums list the same modes in the same order.
+PatchWhitespace whitespace_of(contract::PatchWhitespace whitespace) {
+  return static_cast<PatchWhitespace>(whitespace);
+}
+
+Result<FilePatchResult> query_working_tree_file_patch(
+    const CommandContext&, const contract::QueryWorkingTreeFilePatchArguments& args) {
+  return build_working_tree_file_patch({args.path, args.file_path, args.staged,
+                                        whitespace_of(args.whitespace), args.context_lines,
+                                        args.generation});
+}
+
+}  // namespace
+
+std::vector<CommandHandler> working_tree_commit_commands() {
+  return {
+      command(commit_working_tree),
+      command(query_working_tree_file_patch),
+  };
+}
+
+}  // namespace vellumark
