@@ -208,9 +208,7 @@ TEST(DraftReviewJourney, AmendLoadsTheHeadMessageAndCommitGivesBackTheDraftTyped
   EXPECT_EQ(git(repository, {"log", "-1", "--format=%s"}), "Head subject");
 }
 
-// Disabled until commit_working_tree is registered.
-TEST(DraftReviewJourney,
-     DISABLED_AFailingHookKeepsTheMessageAndATwoLineSubjectCommitsPastTheHooks) {
+TEST(DraftReviewJourney, AFailingHookKeepsTheMessageAndATwoLineSubjectCommitsPastTheHooks) {
   testing::TempDir place;
   fs::path repository = make_repository(place.path() / "commit");
   git(repository, {"add", "--", "src/a.txt"});
@@ -272,9 +270,8 @@ TEST(DraftReviewJourney,
   screenshot(session, "draft-review-committed");
 }
 
-// Disabled until the staging, ignore, untrack, discard and file patch commands are registered.
-TEST(DraftReviewJourney,
-     DISABLED_FoldersStageAndUnstageAPatchOpensAndFilesAreIgnoredUntrackedAndDiscarded) {
+// Disabled until the staging, ignore, untrack and discard commands are registered.
+TEST(DraftReviewJourney, DISABLED_FoldersStageAndUnstageAndFilesAreIgnoredUntrackedAndDiscarded) {
   testing::TempDir place;
   fs::path repository = make_repository(place.path() / "files");
   WindowSession session("draft-review-files");
@@ -310,25 +307,6 @@ TEST(DraftReviewJourney,
             Json::array({"src/a.txt", "src/b.txt", "build.log", "config.txt", "notes.txt"}));
   EXPECT_EQ((*unstaged)["empty"], "No staged files.");
   EXPECT_EQ(git(repository, {"diff", "--cached", "--name-only"}), "");
-
-  // A click on a file opens its patch over the history, read-only.
-  click_on(session, pointer, file_row("unstaged", "src/a.txt", ".draft-row-name"));
-  auto patch = session.in_page(page(R"JS(
-    await wait(() => el(".review-overlay .patch-line.addition"), 10000, "the patch");
-    return {
-      path: el(".review-overlay-path").textContent,
-      side: el(".review-overlay-side").textContent,
-      added: all(".review-overlay .patch-line.addition .patch-code").map((node) => node.textContent),
-      editable: all(".review-overlay [contenteditable='true'], .review-overlay input, .review-overlay textarea").length,
-    };
-  )JS"));
-  ASSERT_TRUE(patch.has_value()) << patch.error();
-  EXPECT_EQ((*patch)["path"], "src/a.txt");
-  EXPECT_EQ((*patch)["side"], "Unstaged");
-  EXPECT_EQ((*patch)["added"], Json::array({"+alpha two"}));
-  EXPECT_EQ((*patch)["editable"], 0);
-  screenshot(session, "draft-review-patch");
-  click_on(session, pointer, ".review-overlay [aria-label='Close file diff']");
 
   // build.log goes into .gitignore from its menu and leaves the list.
   click_on(session, pointer, file_row("unstaged", "build.log", ".draft-row-name"), 3);
@@ -414,6 +392,56 @@ TEST(DraftReviewJourney,
   screenshot(session, "draft-review-discarded");
 }
 
+TEST(DraftReviewJourney, AClickOnAFileOpensItsPatchOfThatSideOverTheHistoryReadOnly) {
+  testing::TempDir place;
+  fs::path repository = make_repository(place.path() / "patch");
+  git(repository, {"add", "--", "src/a.txt"});
+  write_file(repository / "src/a.txt", "alpha\nalpha two\nalpha three\n");
+  WindowSession session("draft-review-patch");
+  FakePointer pointer(session.display());
+  ASSERT_TRUE(pointer.ready()) << "the XTest extension could not be loaded";
+  open_repository(session, repository);
+
+  const std::string read_patch = R"JS(
+    return {
+      path: el(".review-overlay-path").textContent,
+      side: el(".review-overlay-side").textContent,
+      added: all(".review-overlay .patch-line.addition .patch-code").map((node) => node.textContent),
+      editable: all(".review-overlay [contenteditable='true'], .review-overlay input, .review-overlay textarea").length,
+    };
+  )JS";
+  // The same file on both sides: the staged row shows what the index holds against HEAD...
+  click_on(session, pointer, file_row("staged", "src/a.txt", ".draft-row-name"));
+  auto staged = session.in_page(page(R"JS(
+    await wait(() => el(".review-overlay-side")?.textContent === "Staged" &&
+      el(".review-overlay .patch-line.addition"), 10000, "the staged patch");
+  )JS" + read_patch));
+  ASSERT_TRUE(staged.has_value()) << staged.error();
+  EXPECT_EQ((*staged)["path"], "src/a.txt");
+  EXPECT_EQ((*staged)["added"], Json::array({"+alpha two"}));
+  EXPECT_EQ((*staged)["editable"], 0);
+  screenshot(session, "draft-review-patch-staged");
+
+  // ...the unstaged row what the file holds against the index.
+  click_on(session, pointer, file_row("unstaged", "src/a.txt", ".draft-row-name"));
+  auto unstaged = session.in_page(page(R"JS(
+    await wait(() => el(".review-overlay-side")?.textContent === "Unstaged" &&
+      el(".review-overlay .patch-line.addition"), 10000, "the unstaged patch");
+  )JS" + read_patch));
+  ASSERT_TRUE(unstaged.has_value()) << unstaged.error();
+  EXPECT_EQ((*unstaged)["added"], Json::array({"+alpha three"}));
+  EXPECT_EQ((*unstaged)["editable"], 0);
+  screenshot(session, "draft-review-patch-unstaged");
+
+  click_on(session, pointer, ".review-overlay [aria-label='Close file diff']");
+  auto closed = session.in_page(page(R"JS(
+    await wait(() => !el(".review-overlay"), 5000, "the overlay to close");
+    return el(".draft-row.file.selected")?.dataset.path ?? null;
+  )JS"));
+  ASSERT_TRUE(closed.has_value()) << closed.error();
+  EXPECT_EQ(*closed, "src/a.txt");
+}
+
 // A one-pixel red PNG.
 const std::string kPixelPng = [] {
   const unsigned char bytes[] = {
@@ -425,7 +453,7 @@ const std::string kPixelPng = [] {
   return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
 }();
 
-// Disabled until the file patch and image preview commands are registered.
+// Disabled until the image preview command is registered.
 TEST(DraftReviewJourney, DISABLED_ANewImageShowsAsAnImageFromABlobAddress) {
   testing::TempDir place;
   fs::path repository = make_repository(place.path() / "image");

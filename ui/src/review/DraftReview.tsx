@@ -61,13 +61,14 @@ export function DraftReview({ repository }: { repository: RepositorySnapshot }) 
 
   const changeLayout = (next: DraftReviewLayout) => setLayout(storeLayout(next));
 
+  // The overlay's own state, not this render's: its close button closes it and then asks for
+  // the focus back here before the pane draws again.
   const selectFile = (file: DraftFile, side: DraftSide, open: boolean) => {
     const target = { path: file.path, staged: side === "staged" };
-    if (open || review.open) {
-      if (file.entry.conflicted) reviewDiff.close();
-      else void reviewDiff.open(target);
-    }
-    if (!open && !review.open) reviewDiff.select(target);
+    const showing = open || reviewDiff.getState().open;
+    if (showing && file.entry.conflicted) reviewDiff.close();
+    else if (showing) void reviewDiff.open(target);
+    else reviewDiff.select(target);
   };
 
   const focusSection = (side: DraftSide) => {
@@ -120,7 +121,7 @@ export function DraftReview({ repository }: { repository: RepositorySnapshot }) 
       const nextPath = next ?? (target.kind === "file" ? path : null);
       if (nextPath === null) return;
       const staged = nextSide === "staged";
-      if (review.open) void reviewDiff.open({ path: nextPath, staged });
+      if (reviewDiff.getState().open) void reviewDiff.open({ path: nextPath, staged });
       else reviewDiff.select({ path: nextPath, staged });
       const list = nextSide === side ? sectionElement : paneRef.current?.querySelector<HTMLElement>(`[data-section="${nextSide}"] .draft-section-rows`);
       requestAnimationFrame(() => list?.querySelector<HTMLElement>(`[data-path="${CSS.escape(nextPath)}"]`)?.focus());

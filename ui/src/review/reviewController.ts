@@ -17,7 +17,6 @@ import {
   unstageWorkingTreePaths,
   untrackWorkingTreePaths,
 } from "../ipc";
-import type { FilePatchResult } from "../ipc/generated/commandResults";
 import { isDirty } from "../refresh/workingTreeModel";
 import { operationConsole, workingTree } from "../store/repositoryControllers";
 import { workspace } from "../store/workspace";
@@ -34,7 +33,7 @@ const replaceStashes = () => workspace.invalidate("stashes");
 
 export const composer = new ComposerStore(
   {
-    commit: (args) => commitWorkingTree(args) as Promise<{ commit: string }>,
+    commit: (args) => commitWorkingTree(args),
     stashStaged: (args) => createStagedStash(args),
     commitDetails: (args) => queryCommitDetails(args),
   },
@@ -57,7 +56,7 @@ export const composer = new ComposerStore(
 );
 
 export const reviewDiff = new ReviewDiffStore({
-  patch: (args) => queryWorkingTreeFilePatch(args) as Promise<FilePatchResult>,
+  patch: (args) => queryWorkingTreeFilePatch(args),
   image: (args) => loadWorktreeImagePreview(args) as Promise<{ mime_type: string; bytes: number[] }>,
   createUrl: (blob) => URL.createObjectURL(blob),
   revokeUrl: (url) => URL.revokeObjectURL(url),
