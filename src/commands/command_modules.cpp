@@ -14,17 +14,19 @@
 #include "commands/repository/read_backend_commands.h"
 #include "commands/repository/repository_access_commands.h"
 #include "commands/working_tree/working_tree_commands.h"
+#include "commands/working_tree_actions/working_tree_action_commands.h"
 #include "commands/working_tree_commit/working_tree_commit_commands.h"
 
 namespace vellumark {
 
 std::vector<CommandHandler> all_command_handlers() {
   std::vector<CommandHandler> handlers;
-  for (auto module : {application_commands, desktop_commands, git_operation_log_commands,
-                      read_backend_commands, repository_access_commands, working_tree_commands,
-                      reference_commands, history_page_commands, history_search_commands,
-                      commit_inspection_commands, file_patch_commands, remote_commands,
-                      history_action_commands, onboarding_commands, working_tree_commit_commands}) {
+  for (auto module :
+       {application_commands, desktop_commands, git_operation_log_commands, read_backend_commands,
+        repository_access_commands, working_tree_commands, reference_commands,
+        history_page_commands, history_search_commands, commit_inspection_commands,
+        file_patch_commands, remote_commands, history_action_commands, onboarding_commands,
+        working_tree_commit_commands, working_tree_action_commands}) {
     for (CommandHandler& handler : module()) handlers.push_back(std::move(handler));
   }
   return handlers;

@@ -1,7 +1,6 @@
 #include "git_command/verbs/git_ls_files.h"
 
 #include "git_command/verbs/git_output_records.h"
-#include "text/utf8.h"
 
 namespace vellumark {
 
@@ -30,6 +29,13 @@ GitRun staged_entries_run(const std::filesystem::path& repository,
   GitRun run = repository_run(repository, "ls-files", {"--stage", "-z"});
   if (paths.empty()) return run;
   run.arguments.emplace_back("--");
+  for (const std::string& path : paths) run.arguments.push_back(":(literal)" + path);
+  return run;
+}
+
+GitRun tracked_paths_run(const std::filesystem::path& repository,
+                         std::span<const std::string> paths) {
+  GitRun run = repository_run(repository, "ls-files", {"--cached", "-z", "--"});
   for (const std::string& path : paths) run.arguments.push_back(":(literal)" + path);
   return run;
 }
@@ -70,7 +76,7 @@ std::optional<std::vector<IndexEntry>> parse_index_entries(std::string_view stag
                      path};
     std::string_view stage = fields.substr(second + 1);
     if (!is_index_mode(entry.mode) || !is_hex_id(entry.object_id) || stage.size() != 1 ||
-        stage[0] < '0' || stage[0] > '3' || path.empty() || !text::is_valid_utf8(path)) {
+        stage[0] < '0' || stage[0] > '3' || path.empty()) {
       return std::nullopt;
     }
     entry.stage = stage[0];

@@ -29,6 +29,11 @@ GitRun unmerged_files_run(const std::filesystem::path& repository);
 // holds); none given lists the whole index.
 GitRun staged_entries_run(const std::filesystem::path& repository,
                           std::span<const std::string> paths);
+// "--cached -z" over one literal pathspec per path: the tracked files of a selection of files
+// and folders, in git's order.
+GitRun tracked_paths_run(const std::filesystem::path& repository,
+                         std::span<const std::string> paths);
+
 // Every path the index does not track, ignored ones included; a folder git tracks nothing in
 // is one entry ending in "/".
 GitRun untracked_and_ignored_run(const std::filesystem::path& repository);
@@ -42,7 +47,8 @@ struct IndexEntry {
   bool operator==(const IndexEntry&) const = default;
 };
 // Every entry, read strictly: a mode of the four git writes, an id of 40 or 64 hexadecimal
-// digits, a stage from 0 to 3, a UTF-8 path; none when any record breaks a rule.
+// digits, a stage from 0 to 3, a non-empty path (git's bytes, UTF-8 or not); none when any
+// record breaks a rule.
 std::optional<std::vector<IndexEntry>> parse_index_entries(std::string_view staged_output);
 
 // The paths of gitlink (submodule) entries in "staged" output, as git printed them.

@@ -57,7 +57,7 @@ export const composer = new ComposerStore(
 
 export const reviewDiff = new ReviewDiffStore({
   patch: (args) => queryWorkingTreeFilePatch(args),
-  image: (args) => loadWorktreeImagePreview(args) as Promise<{ mime_type: string; bytes: number[] }>,
+  image: (args) => loadWorktreeImagePreview(args),
   createUrl: (blob) => URL.createObjectURL(blob),
   revokeUrl: (url) => URL.revokeObjectURL(url),
 });

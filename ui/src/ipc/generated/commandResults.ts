@@ -256,6 +256,11 @@ export interface CommitResult {
   output: string;
 }
 
+export interface ImagePreview {
+  mime_type: string;
+  bytes: number[];
+}
+
 export interface RepositoryFileTree {
   contractVersion: number;
   generation: number;
@@ -448,10 +453,23 @@ export interface CommandResults {
   query_compare_diff_details: CommitDetailsResult;
   query_compare_file_patch: FilePatchResult;
   query_line_blame: LineBlameResult;
+  add_working_tree_path_to_gitignore: null;
   commit_working_tree: CommitResult;
+  create_worktree_directory: null;
+  create_worktree_file: null;
+  delete_worktree_entry: null;
+  discard_all_working_tree_changes: null;
+  discard_working_tree_path: null;
+  load_worktree_image_preview: ImagePreview;
+  open_merge_tool: null;
   query_repository_file_tree: RepositoryFileTree;
   query_working_tree_file_patch: FilePatchResult;
   query_working_tree_status: WorkingTreeStatus;
+  rename_worktree_entry: null;
+  stage_all_working_tree_changes: null;
+  stage_working_tree_paths: null;
+  unstage_working_tree_paths: null;
+  untrack_working_tree_paths: null;
   query_repository_references: ReferenceQueryResult;
   execute_cherry_pick: HistoryActionResult;
   execute_cherry_pick_selection: HistoryActionResult;

@@ -1,0 +1,167 @@
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "git_command/git_test_support.h"
+#include "support/fault_git.h"
+#include "working_tree/actions/discard_changes.h"
+#include "working_tree_actions_fixture.h"
+
+namespace vellumark {
+namespace {
+
+using testing::git_ok;
+using testing::outcome;
+using testing::read_file;
+using testing::TempDir;
+
+class DiscardChanges : public testing::WorkingTreeActionsTest {
+ public:
+  std::string discard(const std::string& file) {
+    return outcome(discard_working_tree_path_work(repo().string(), file));
+  }
+  std::string discard_all() {
+    return outcome(discard_all_working_tree_changes_work(repo().string()));
+  }
+};
+
+TEST_F(DiscardChanges, RefusalsLeaveIndexFilesAndHeadAsTheyWere) {
+  struct Row {
+    const char* name;
+    std::function<void(DiscardChanges&)> prepare;
+    const char* file;
+    const char* message;
+  };
+  const std::vector<Row> rows = {
+      {"staged only",
+       [](DiscardChanges& t) {
+         t.write("a.txt", "staged\n");
+         git_ok(t.repo(), {"add", "a.txt"});
+       },
+       "a.txt", "Git failed: selected file cannot be discarded from its current state"},
+      {"conflicted", [](DiscardChanges& t) { t.conflicted(); }, "a.txt",
+       "Git failed: selected file cannot be discarded from its current state"},
+      {"ignored", [](DiscardChanges& t) { t.write("noise.log", "x\n"); }, "noise.log",
+       "Git failed: selected file cannot be discarded from its current state"},
+      {"a folder", [](DiscardChanges& t) { t.write("src/a.txt", "changed\n"); }, "src",
+       "Git failed: selected file has no working-tree changes"},
+      {"unchanged", [](DiscardChanges&) {}, "a.txt",
+       "Git failed: selected file has no working-tree changes"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    rebuild();
+    row.prepare(*this);
+    const std::string before = fingerprint();
+    EXPECT_EQ(discard(row.file), row.message);
+    EXPECT_EQ(fingerprint(), before);
+  }
+}
+
+// The status never lists a file behind a link, but one may take a listed folder's place.
+TEST_F(DiscardChanges, AnUntrackedFileBehindAFolderLinkLeadingOutIsNotDeleted) {
+  TempDir outside;
+  testing::write_file(outside / "victim.txt", "keep\n");
+  std::filesystem::create_directory_symlink(outside.path(), repo() / "out");
+  std::filesystem::create_directory_symlink(repo() / ".git", repo() / "git-folder");
+  struct Row {
+    const char* file;
+    const char* message;
+  };
+  for (const Row& row : std::vector<Row>{
+           {"out/victim.txt", "Git failed: selected file path is outside the repository worktree"},
+           {"git-folder/HEAD", "Git failed: selected file path is outside the repository worktree"},
+           {"../victim.txt", "Git failed: selected file path is outside the repository worktree"},
+           {"./a.txt", "Git failed: selected file path is outside the repository worktree"},
+           {"missing/x.txt", "Git failed: selected file parent does not exist"},
+           {"gone.txt", "Git failed: selected untracked file no longer exists"},
+           {"src", "Git failed: discarding untracked directories is not supported"},
+       }) {
+    SCOPED_TRACE(row.file);
+    EXPECT_EQ(outcome(remove_untracked_file(repo(), row.file)), row.message);
+  }
+  EXPECT_EQ(read_file(outside / "victim.txt"), "keep\n");
+  EXPECT_TRUE(std::filesystem::exists(repo() / ".git" / "HEAD"));
+}
+
+TEST_F(DiscardChanges, OneFileGoesBackToTheIndexOrIsDeleted) {
+  write("a.txt", "staged\n");
+  git_ok(repo(), {"add", "a.txt"});
+  write("a.txt", "staged and more\n");
+  std::filesystem::remove(repo() / "srcx/c.txt");
+  write("src/new/untracked.txt", "u\n");
+  EXPECT_EQ(discard("a.txt"), "ok");
+  EXPECT_EQ(read_file(repo() / "a.txt"), "staged\n");
+  EXPECT_EQ(discard("srcx/c.txt"), "ok");
+  EXPECT_EQ(read_file(repo() / "srcx/c.txt"), "srcx c\n");
+  EXPECT_EQ(discard("src/new/untracked.txt"), "ok");
+  EXPECT_FALSE(std::filesystem::exists(repo() / "src/new/untracked.txt"));
+  EXPECT_TRUE(std::filesystem::is_directory(repo() / "src/new"));
+  // A link is deleted itself, never what it names.
+  std::filesystem::create_symlink("a.txt", repo() / "link");
+  EXPECT_EQ(discard("link"), "ok");
+  EXPECT_EQ(read_file(repo() / "a.txt"), "staged\n");
+  EXPECT_EQ(undo_count(), 0u);
+}
+
+TEST_F(DiscardChanges, DiscardAllReturnsToHeadAndKeepsIgnoredFiles) {
+  write("a.txt", "changed\n");
+  write("src/a.txt", "staged\n");
+  git_ok(repo(), {"add", "src/a.txt"});
+  std::filesystem::remove(repo() / "srcx/c.txt");
+  write("new/untracked.txt", "u\n");
+  write("noise.log", "ignored\n");
+  ASSERT_EQ(discard_all(), "ok");
+  EXPECT_EQ(git_ok(repo(), {"status", "--porcelain", "--untracked-files=all"}), "");
+  EXPECT_EQ(read_file(repo() / "noise.log"), "ignored\n");
+  EXPECT_EQ(undo_count(), 0u);
+}
+
+TEST_F(DiscardChanges, DiscardAllBeforeTheFirstCommitEmptiesIndexAndListedFiles) {
+  unborn();
+  write(".gitignore", "*.log\n");
+  write("staged.txt", "s\n");
+  git_ok(repo(), {"add", "staged.txt"});
+  write("dir/untracked.txt", "u\n");
+  write("noise.log", "ignored\n");
+  ASSERT_EQ(discard_all(), "ok");
+  EXPECT_EQ(git_ok(repo(), {"ls-files"}), "");
+  EXPECT_FALSE(std::filesystem::exists(repo() / "staged.txt"));
+  EXPECT_FALSE(std::filesystem::exists(repo() / "dir/untracked.txt"));
+  EXPECT_FALSE(std::filesystem::exists(repo() / ".gitignore"));
+  EXPECT_EQ(read_file(repo() / "noise.log"), "ignored\n");
+}
+
+// Every deletion target is checked first: a nested repository refuses before the reset.
+TEST_F(DiscardChanges, DiscardAllRefusesANestedRepositoryBeforeResetting) {
+  write("a.txt", "changed\n");
+  write("untracked.txt", "u\n");
+  std::filesystem::create_directories(repo() / "nested");
+  git_ok(repo() / "nested", {"init", "-q"});
+  const std::string before = fingerprint();
+  EXPECT_EQ(discard_all(), "Git failed: discarding untracked directories is not supported");
+  EXPECT_EQ(fingerprint(), before);
+}
+
+TEST_F(DiscardChanges, AFailedResetDeletesNothing) {
+  write("a.txt", "changed\n");
+  write("untracked.txt", "u\n");
+  testing::FaultGit git(work_ / "fault-git");
+  testing::ScopedEnvironment configured("VELLUMARK_GIT", git.program().string());
+  git.fail("reset", 1);
+  const std::string before = fingerprint();
+  std::string failed = discard_all();
+  EXPECT_TRUE(failed.starts_with("Git failed: ")) << failed;
+  EXPECT_EQ(fingerprint(), before);
+  git.clear_faults();
+  git.add_stderr_noise();
+  EXPECT_EQ(discard_all(), "ok");
+  EXPECT_FALSE(std::filesystem::exists(repo() / "untracked.txt"));
+  EXPECT_EQ(read_file(repo() / "a.txt"), "a\n");
+}
+
+}  // namespace
+}  // namespace vellumark
