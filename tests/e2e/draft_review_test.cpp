@@ -270,8 +270,7 @@ TEST(DraftReviewJourney, AFailingHookKeepsTheMessageAndATwoLineSubjectCommitsPas
   screenshot(session, "draft-review-committed");
 }
 
-// Disabled until the staging, ignore, untrack and discard commands are registered.
-TEST(DraftReviewJourney, DISABLED_FoldersStageAndUnstageAndFilesAreIgnoredUntrackedAndDiscarded) {
+TEST(DraftReviewJourney, FoldersStageAndUnstageAndFilesAreIgnoredUntrackedAndDiscarded) {
   testing::TempDir place;
   fs::path repository = make_repository(place.path() / "files");
   WindowSession session("draft-review-files");
@@ -308,36 +307,8 @@ TEST(DraftReviewJourney, DISABLED_FoldersStageAndUnstageAndFilesAreIgnoredUntrac
   EXPECT_EQ((*unstaged)["empty"], "No staged files.");
   EXPECT_EQ(git(repository, {"diff", "--cached", "--name-only"}), "");
 
-  // build.log goes into .gitignore from its menu and leaves the list.
-  click_on(session, pointer, file_row("unstaged", "build.log", ".draft-row-name"), 3);
-  click_text(session, pointer, ".draft-file-menu button", "Add to .gitignore");
-  auto ignored = session.in_page(page(R"JS(
-    await wait(() => !paths("unstaged").includes("build.log"), 10000, "build.log to go");
-    return { unstaged: paths("unstaged"), error: draftError() };
-  )JS"));
-  ASSERT_TRUE(ignored.has_value()) << ignored.error();
-  EXPECT_EQ((*ignored)["error"], nullptr);
-  EXPECT_EQ((*ignored)["unstaged"],
-            Json::array({"src/a.txt", "src/b.txt", ".gitignore", "config.txt", "notes.txt"}));
-  EXPECT_EQ(git(repository, {"check-ignore", "--", "build.log"}), "build.log");
-
-  // The new ignore file and the note are staged file by file.
-  click_on(session, pointer, file_row("unstaged", ".gitignore", ".draft-row-action"));
-  auto first = session.in_page(page(R"JS(
-    await wait(() => paths("staged").includes(".gitignore") && !el(".draft-review .draft-row-action:disabled"), 10000, ".gitignore staged");
-    return true;
-  )JS"));
-  ASSERT_TRUE(first.has_value()) << first.error();
-  click_on(session, pointer, file_row("unstaged", "notes.txt", ".draft-row-action"));
-  auto second = session.in_page(page(R"JS(
-    await wait(() => paths("staged").includes("notes.txt"), 10000, "notes.txt staged");
-    return paths("staged");
-  )JS"));
-  ASSERT_TRUE(second.has_value()) << second.error();
-  EXPECT_EQ(*second, Json::array({".gitignore", "notes.txt"}));
-
   // Untracking config.txt asks through the web view's own prompt, then stages its removal and
-  // keeps the file.
+  // keeps the file, which shows as untracked.
   click_on(session, pointer, file_row("unstaged", "config.txt", ".draft-row-name"), 3);
   click_text(session, pointer, ".draft-file-menu button", "Untrack file…");
   std::string question;
@@ -354,38 +325,69 @@ TEST(DraftReviewJourney, DISABLED_FoldersStageAndUnstageAndFilesAreIgnoredUntrac
   auto accepted = session.driver().command("POST", "/alert/accept");
   ASSERT_TRUE(accepted.has_value()) << accepted.error();
   auto untracked = session.in_page(page(R"JS(
-    await wait(() => paths("staged").includes("config.txt"), 10000, "the staged removal");
-    return { staged: paths("staged"), unstaged: paths("unstaged") };
+    await wait(() => paths("staged").includes("config.txt") || draftError(), 10000, "the staged removal");
+    return { staged: paths("staged"), unstaged: paths("unstaged"), error: draftError(),
+      letter: fileRow("unstaged", "config.txt")?.querySelector(".draft-row-letter").textContent ?? null };
   )JS"));
   ASSERT_TRUE(untracked.has_value()) << untracked.error();
-  EXPECT_EQ((*untracked)["staged"], Json::array({".gitignore", "config.txt", "notes.txt"}));
-  EXPECT_EQ((*untracked)["unstaged"], Json::array({"src/a.txt", "src/b.txt", "config.txt"}));
+  ASSERT_EQ((*untracked)["error"], nullptr);
+  EXPECT_EQ((*untracked)["staged"], Json::array({"config.txt"}));
+  EXPECT_EQ((*untracked)["unstaged"],
+            Json::array({"src/a.txt", "src/b.txt", "build.log", "config.txt", "notes.txt"}));
+  EXPECT_EQ((*untracked)["letter"], "?");
   EXPECT_EQ(git(repository, {"ls-files", "--", "config.txt"}), "");
   EXPECT_EQ(read_file(repository / "config.txt"), "setting=2\n");
   screenshot(session, "draft-review-untracked");
 
-  // The unstaged side's trash asks inline, then discards each of its files: the changes go
-  // and the untracked copy of config.txt is deleted.
+  // The ignore rule the question speaks of, from the file's menu; then build.log's. Each
+  // leaves the list.
+  for (const std::string name : {"config.txt", "build.log"}) {
+    click_on(session, pointer, file_row("unstaged", name, ".draft-row-name"), 3);
+    click_text(session, pointer, ".draft-file-menu button", "Add to .gitignore");
+    auto gone = session.in_page(page("const name = " + Json(name).dump() + R"JS(;
+      await wait(() => !paths("unstaged").includes(name) || draftError(), 10000, name + " to go");
+      await wait(() => !el(".draft-review .draft-row-action:disabled"), 5000, "the action to end");
+      return draftError();
+    )JS"));
+    ASSERT_TRUE(gone.has_value()) << gone.error();
+    ASSERT_EQ(*gone, nullptr);
+    EXPECT_EQ(git(repository, {"check-ignore", "--", name}), name);
+  }
+  auto ignored = session.in_page(page("return paths('unstaged');"));
+  ASSERT_TRUE(ignored.has_value()) << ignored.error();
+  EXPECT_EQ(*ignored, Json::array({"src/a.txt", "src/b.txt", ".gitignore", "notes.txt"}));
+
+  // The new ignore file and the note are staged file by file.
+  for (const std::string name : {".gitignore", "notes.txt"}) {
+    click_on(session, pointer, file_row("unstaged", name, ".draft-row-action"));
+    auto staged_file = session.in_page(page("const name = " + Json(name).dump() + R"JS(;
+      await wait(() => paths("staged").includes(name) && !el(".draft-review .draft-row-action:disabled"), 10000, name + " staged");
+      return true;
+    )JS"));
+    ASSERT_TRUE(staged_file.has_value()) << staged_file.error();
+  }
+
+  // The unstaged side's trash asks inline, then discards each of its files.
   click_on(session, pointer, "[aria-label='Discard all unstaged changes']");
   auto asked = session.in_page(page(R"JS(
     await wait(() => el(".draft-discard-question"), 5000, "the discard question");
     return el(".draft-discard-question span").textContent;
   )JS"));
   ASSERT_TRUE(asked.has_value()) << asked.error();
-  EXPECT_EQ(*asked, "Discard 3?");
+  EXPECT_EQ(*asked, "Discard 2?");
   screenshot(session, "draft-review-discard-question");
   click_text(session, pointer, ".draft-discard-question button", "Discard");
   auto discarded = session.in_page(page(R"JS(
-    await wait(() => paths("unstaged").length === 0, 10000, "the discarded side");
+    await wait(() => paths("unstaged").length === 0 || draftError(), 10000, "the discarded side");
     return { staged: paths("staged"), empty: section("unstaged").querySelector(".draft-section-empty")?.textContent ?? null, error: draftError() };
   )JS"));
   ASSERT_TRUE(discarded.has_value()) << discarded.error();
-  EXPECT_EQ((*discarded)["error"], nullptr);
+  ASSERT_EQ((*discarded)["error"], nullptr);
   EXPECT_EQ((*discarded)["empty"], "No unstaged files.");
   EXPECT_EQ((*discarded)["staged"], Json::array({".gitignore", "config.txt", "notes.txt"}));
   EXPECT_EQ(read_file(repository / "src/a.txt"), "alpha\n");
   EXPECT_EQ(read_file(repository / "src/b.txt"), "beta\n");
-  EXPECT_FALSE(fs::exists(repository / "config.txt"));
+  EXPECT_EQ(read_file(repository / "config.txt"), "setting=2\n");
   EXPECT_TRUE(fs::exists(repository / "build.log"));
   EXPECT_EQ(git(repository, {"status", "--porcelain", "--untracked-files=all"}),
             "A  .gitignore\nD  config.txt\nA  notes.txt");
@@ -453,8 +455,7 @@ const std::string kPixelPng = [] {
   return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
 }();
 
-// Disabled until the image preview command is registered.
-TEST(DraftReviewJourney, DISABLED_ANewImageShowsAsAnImageFromABlobAddress) {
+TEST(DraftReviewJourney, ANewImageShowsAsAnImageFromABlobAddress) {
   testing::TempDir place;
   fs::path repository = make_repository(place.path() / "image");
   write_file(repository / "logo.png", kPixelPng);
@@ -466,7 +467,7 @@ TEST(DraftReviewJourney, DISABLED_ANewImageShowsAsAnImageFromABlobAddress) {
   click_on(session, pointer, file_row("unstaged", "logo.png", ".draft-row-name"));
   auto image = session.in_page(page(R"JS(
     const img = await wait(() => el(".review-overlay .review-image img"), 10000, "the preview");
-    await wait(() => img.complete && img.naturalWidth > 0, 5000, "the image to load");
+    await wait(() => img.complete, 5000, "the image to load or fail");
     return { source: img.getAttribute("src").slice(0, 5), width: img.naturalWidth, alt: img.alt,
       inline: all(".review-overlay svg image, .review-overlay object, .review-overlay iframe").length };
   )JS"));
