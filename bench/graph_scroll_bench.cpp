@@ -6,7 +6,9 @@
 // nothing.
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -38,7 +40,8 @@ constexpr const char* kHelpers = R"JS(
 double percentile(std::vector<double> values, double p) {
   if (values.empty()) return 0;
   std::sort(values.begin(), values.end());
-  const auto index = static_cast<std::size_t>(p * static_cast<double>(values.size() - 1) + 0.5);
+  const auto index =
+      static_cast<std::size_t>(std::lround(p * static_cast<double>(values.size() - 1)));
   return values[std::min(index, values.size() - 1)];
 }
 
@@ -133,7 +136,7 @@ int measure(const char* name, const vellumark::bench::HistoryRepositoryPlan& pla
   return 0;
 }
 
-int main() {
+int main() try {
   vellumark::bench::HistoryRepositoryPlan merge_heavy;
   merge_heavy.shape = vellumark::bench::HistoryShape::MergeHeavy;
   merge_heavy.commits = 100'000;
@@ -142,4 +145,7 @@ int main() {
   wide.open_topics = 29;
   if (measure("merge-heavy", merge_heavy) != 0) return 1;
   return measure("30 lanes", wide);
+} catch (const std::exception& error) {
+  std::fprintf(stderr, "graph scroll benchmark: %s\n", error.what());
+  return 1;
 }

@@ -111,7 +111,7 @@ int run_application(int argc, char** argv, StartupOptions options) {
     handle_menu_event(shell, id);
   };
   builder.setup = [&application,
-                   &options](platform::AppHandle app) -> std::expected<void, std::string> {
+                   &options](const platform::AppHandle& app) -> std::expected<void, std::string> {
     auto state = setup_app(app, application.launch);
     if (!state) return std::unexpected(state.error());
     arm_main_window_watchdog(app, options.main_window_watchdog, platform::gtk::post_to_main_after);

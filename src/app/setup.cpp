@@ -16,6 +16,7 @@ SetOnce<platform::AppHandle>& global_app_handle_slot() {
 
 std::vector<const char*> c_arguments(const std::vector<std::string>& argv) {
   std::vector<const char*> pointers;
+  pointers.reserve(argv.size());
   for (const std::string& arg : argv) pointers.push_back(arg.c_str());
   return pointers;
 }
@@ -36,7 +37,7 @@ platform::AppHandle global_app_handle() {
   return handle ? *handle : nullptr;
 }
 
-std::expected<std::shared_ptr<AppState>, std::string> setup_app(platform::AppHandle app,
+std::expected<std::shared_ptr<AppState>, std::string> setup_app(const platform::AppHandle& app,
                                                                 const LaunchArguments& launch) {
   if (app->has_window("main")) {
     if (auto frame = app->set_window_decorations("main", false); !frame) {

@@ -20,7 +20,7 @@ struct LaunchArguments {
 // Prepares the application once the shell has created its windows: the main window's frame,
 // the data and resource folders, tool settings, diagnostics, the bundled Git, the process-wide
 // handle, the operation log, and AppState. A failure is the text the shell reports.
-std::expected<std::shared_ptr<AppState>, std::string> setup_app(platform::AppHandle app,
+std::expected<std::shared_ptr<AppState>, std::string> setup_app(const platform::AppHandle& app,
                                                                 const LaunchArguments& launch);
 
 // The first argument after the program path that names an existing file or folder, as

@@ -58,8 +58,8 @@ CommandOutcome encoded_reply(const T& value) {
 
 // A work's reply as the command's answer.
 template <class Reply>
-CommandOutcome command_outcome(Reply&& reply) {
-  using Traits = ReplyTraits<std::decay_t<Reply>>;
+CommandOutcome command_outcome(Reply reply) {
+  using Traits = ReplyTraits<Reply>;
   if constexpr (Traits::form == ReplyForm::Encoded) {
     return std::move(reply.outcome);
   } else if constexpr (Traits::form == ReplyForm::Expected) {

@@ -23,8 +23,8 @@ namespace vellumark {
 // The output an entry keeps: the first 16 KiB and the last 48 KiB of a longer text, with a
 // line between them that says how much was left out. A progress text of a long clone or a
 // hook that prints megabytes would otherwise be rewritten into the file every 250 ms.
-inline constexpr std::size_t kOperationOutputHeadBytes = 16 * 1024;
-inline constexpr std::size_t kOperationOutputTailBytes = 48 * 1024;
+inline constexpr std::size_t kOperationOutputHeadBytes = std::size_t{16} * 1024;
+inline constexpr std::size_t kOperationOutputTailBytes = std::size_t{48} * 1024;
 
 inline constexpr std::string_view kInterruptedByRestart =
     "Operation interrupted when Vellumark restarted.";

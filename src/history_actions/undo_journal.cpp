@@ -16,7 +16,7 @@ std::size_t entry_bytes(const AppActionEntry& entry) {
 AppActionEntry too_large_to_keep(const AppActionEntry& entry, std::size_t largest) {
   std::string message =
       fmt::format("Cannot undo {}: it changed more than {} MiB of files, too much to keep.",
-                  entry.label, largest / (1024 * 1024));
+                  entry.label, largest / (std::size_t{1024} * 1024));
   return AppActionEntry{entry.label, message, message, IrreversibleStep{message},
                         IrreversibleStep{message}};
 }

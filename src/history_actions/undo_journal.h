@@ -21,8 +21,8 @@
 
 namespace vellumark {
 
-inline constexpr std::size_t kJournalByteCap = 256 * 1024 * 1024;
-inline constexpr std::size_t kLargestJournalEntry = 64 * 1024 * 1024;
+inline constexpr std::size_t kJournalByteCap = std::size_t{256} * 1024 * 1024;
+inline constexpr std::size_t kLargestJournalEntry = std::size_t{64} * 1024 * 1024;
 
 enum class UndoDirection { Undo, Redo };
 

@@ -19,7 +19,10 @@ bool TypeScriptTypes::reserve(std::string_view name, std::type_index type) {
 
 void TypeScriptTypes::fill(std::string_view name, std::string text) {
   for (Declaration& declaration : declared_) {
-    if (declaration.name == name) declaration.text = std::move(text);
+    if (declaration.name == name) {
+      declaration.text = std::move(text);
+      return;
+    }
   }
 }
 

@@ -2,6 +2,8 @@
 
 // Calls through a dispatcher, the way the window does, and waits for the one answer.
 
+#include <gtest/gtest.h>
+
 #include <future>
 #include <memory>
 #include <string>

@@ -41,10 +41,10 @@ TEST(RepositoryLifecycle, RecordsStartStoreAndOutcome) {
       "bootstrap", state,
       [](RepositorySettingsStore&) -> CommandOutcome { return std::unexpected("Git failed: x"); });
   EXPECT_EQ(failed, CommandOutcome(std::unexpected("Git failed: x")));
-  EXPECT_THROW(run_repository_lifecycle("save_session", state,
-                                        [](RepositorySettingsStore&) -> CommandOutcome {
-                                          throw std::runtime_error("boom");
-                                        }),
+  EXPECT_THROW((void)run_repository_lifecycle("save_session", state,
+                                              [](RepositorySettingsStore&) -> CommandOutcome {
+                                                throw std::runtime_error("boom");
+                                              }),
                std::runtime_error);
 
   std::string text = testing::read_file(log);

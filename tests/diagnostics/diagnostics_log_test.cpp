@@ -114,6 +114,7 @@ TEST(DiagnosticsLog, ConcurrentWritersNeverTearALine) {
   log.init(dir.path(), true);
   constexpr int kThreads = 8, kRecords = 200;
   std::vector<std::thread> writers;
+  writers.reserve(kThreads);
   for (int t = 0; t < kThreads; ++t) {
     writers.emplace_back([&log, t] {
       for (int i = 0; i < kRecords; ++i) {

@@ -96,8 +96,9 @@ int main(int argc, char** argv) {
   }
   if (const char* queue = std::getenv("VELLUMARK_TEST_CHOOSER_QUEUE")) {
     std::string path = queue;
-    options.hooks.choose_file = [path](std::string_view kind, const nlohmann::json& asked,
-                                       std::shared_ptr<vellumark::platform::CallReply> reply) {
+    options.hooks.choose_file = [path](
+                                    std::string_view kind, const nlohmann::json& asked,
+                                    const std::shared_ptr<vellumark::platform::CallReply>& reply) {
       nlohmann::json record = {{"kind", std::string(kind)}, {"options", asked}};
       std::ofstream(path + ".asked", std::ios::app) << record.dump() << '\n';
       reply->resolve(take_chooser_answer(path).dump());

@@ -141,7 +141,7 @@ TEST(HistoryListJourney, PagesSearchesFiltersAndMovesThroughTheHistory) {
   EXPECT_EQ((*reloaded)["first"], outside);
 
   // Ctrl+F opens the search; a hash prefix finds its commit, Enter selects it.
-  const std::string wanted = ids[7];
+  const std::string& wanted = ids[7];
   auto searched = session.in_page(page(R"JS(
     key(document.body, "f", { ctrlKey: true });
     const input = await wait(() => el("input[aria-label='Find in history']"));
@@ -200,7 +200,8 @@ TEST(HistoryListJourney, PagesSearchesFiltersAndMovesThroughTheHistory) {
   ASSERT_TRUE(moved.has_value()) << moved.error();
   EXPECT_EQ((*moved)["firstRow"], ids[0]);
   EXPECT_EQ((*moved)["afterDown"], Json::array({ids[kMarkerEvery]}));
-  EXPECT_EQ((*moved)["range"], Json::array({ids[kMarkerEvery], ids[2 * kMarkerEvery]}));
+  EXPECT_EQ((*moved)["range"],
+            Json::array({ids[kMarkerEvery], ids[std::size_t{2} * kMarkerEvery]}));
 
   // The applied terms saved as a preset become the active preset; the help lists the syntax.
   auto preset = session.in_page(page(R"JS(

@@ -2,20 +2,19 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "support/run_program.h"
 #include "window_session.h"
+#include "window_steps.h"
 
 namespace vellumark::e2e {
 
-// The steps the window journeys share: git for building their fixtures, waiting for the main
-// window, keeping a screenshot of it and finding an element's place on the screen.
+// The steps the window journeys share beside those of window_steps.h: git for building their
+// fixtures and finding an element's place on the screen.
 
 // git in `folder` with a fixed identity and date and no configuration of the machine's; throws
 // when it fails. Its standard output without the final line breaks.
@@ -37,23 +36,6 @@ inline std::string fixture_git(const std::filesystem::path& folder,
   }
   while (!result.out.empty() && result.out.back() == '\n') result.out.pop_back();
   return result.out;
-}
-
-inline void wait_for_main_window(WindowSession& session) {
-  ASSERT_TRUE(wait_until(
-      [&] {
-        auto main = session.x().window_with_role("main");
-        return main && main->viewable;
-      },
-      std::chrono::seconds(15)));
-}
-
-// The main window as it looks now, kept under the artifacts as `name`.png.
-inline void screenshot(WindowSession& session, const std::string& name) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
-  auto main = session.x().window_with_role("main");
-  ASSERT_TRUE(main.has_value());
-  EXPECT_TRUE(session.x().save_png(main->id, WindowSession::artifacts() / (name + ".png")));
 }
 
 struct ScreenPoint {

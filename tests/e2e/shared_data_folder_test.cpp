@@ -58,6 +58,7 @@ TEST(SharedDataFolderBesideAWindow, TwoHundredOpensAtOnceAreAllRemembered) {
 
   std::vector<testing::ProgramResult> results(kCalls);
   std::vector<std::thread> calls;
+  calls.reserve(kCalls);
   for (int i = 0; i < kCalls; ++i) {
     calls.emplace_back([&, i] {
       results[i] = testing::run_vellumark_call(data, tool_home.path(), "open_repository",

@@ -27,7 +27,7 @@ namespace {
 int main() {
   pthread_attr_t small;
   pthread_attr_init(&small);
-  pthread_attr_setstacksize(&small, 256 * 1024);
+  pthread_attr_setstacksize(&small, std::size_t{256} * 1024);
   pthread_setattr_default_np(&small);
 
   std::size_t stack = 0;

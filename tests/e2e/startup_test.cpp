@@ -57,7 +57,7 @@ TEST(Startup, AContextThatFailsEndsTheProcessWith101AndNoWindow) {
   char program[] = "vellumark";
   char* argv[] = {program, nullptr};
   EXPECT_EQ(run_application(1, argv, options), 101);
-  std::rewind(errors);
+  ASSERT_EQ(std::fseek(errors, 0, SEEK_SET), 0);
   char line[256] = {};
   ASSERT_NE(std::fgets(line, sizeof line, errors), nullptr);
   EXPECT_STREQ(line, "the generated application context failed during its creation\n");

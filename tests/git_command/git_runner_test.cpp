@@ -65,7 +65,7 @@ TEST_F(GitRunner, RepositoryRunsCarryTheLeadingArgumentsAndEnvironment) {
                                       "-c", "core.fsmonitor=false", "log"}));
 
   // Trailing and doubled separators name the same folder: one candidate.
-  for (std::string written : {repo().string() + "/", work_.path().string() + "//repo"}) {
+  for (const std::string& written : {repo().string() + "/", work_.path().string() + "//repo"}) {
     ASSERT_TRUE(run_git(repository_run(written, {"log"})));
     EXPECT_EQ(argv(), (std::vector<std::string>{"-c", "safe.directory=" + written, "-C", written,
                                                 "-c", "core.fsmonitor=false", "log"}));

@@ -24,7 +24,7 @@ namespace vellumark::testing {
 // lookups and the version gate start afresh on both ends.
 class ScopedEnvironment {
  public:
-  ScopedEnvironment(std::string name, std::optional<std::string> value)
+  ScopedEnvironment(std::string name, const std::optional<std::string>& value)
       : name_(std::move(name)), before_(platform::process_environment_value(name_)) {
     apply(value);
   }

@@ -385,7 +385,7 @@ TEST_F(OperationLog, LogsSharingAFileKeepIdsApartAndSeeEachOthersEntries) {
     }
     std::set<std::uint64_t> ids = {entries[0].id, entries[1].id, *third.begin("/r", kFetch, false)};
     EXPECT_EQ(ids.size(), 3u);
-    third.clear("/r");
+    EXPECT_TRUE(third.clear("/r"));
   }
   // The clear of the third took every entry of the repository out of the file.
   EXPECT_TRUE(second.read("/r").empty());

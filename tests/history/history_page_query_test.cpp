@@ -35,7 +35,7 @@ class HistoryPageQuery : public ::testing::TestWithParam<const char*> {
         config_variable_("XDG_CONFIG_HOME", (home_.path() / ".config").string()),
         backend_variable_("VELLUMARK_READ_BACKEND", std::string(GetParam())) {}
 
-  Result<CommitHistoryPage> page(const std::string& query, std::optional<std::string> cursor,
+  Result<CommitHistoryPage> page(const std::string& query, const std::optional<std::string>& cursor,
                                  std::optional<std::uint64_t> limit,
                                  std::vector<std::string> pinned = {}) {
     return query_history_page(repo(), query, cursor, limit, 7, pinned);
@@ -86,12 +86,12 @@ HistoryGraph two_lines_of_450() {
   int topic = main;
   for (int i = 0; i < 200; ++i) {
     // One message and one author outside ASCII, to see that the output encoding stays UTF-8.
-    main = i == 7 ? graph.add({main}, kBase + 1000 + i * 10,
+    main = i == 7 ? graph.add({main}, kBase + 1000 + std::int64_t{i} * 10,
                               "Gr\xc3\xbc\xc3\x9f"
                               "e\n",
                               "J\xc3\xb6rg")
-                  : graph.add({main}, kBase + 1000 + i * 10);
-    if (i < 150) topic = graph.add({topic}, kBase + 1005 + i * 10);
+                  : graph.add({main}, kBase + 1000 + std::int64_t{i} * 10);
+    if (i < 150) topic = graph.add({topic}, kBase + 1005 + std::int64_t{i} * 10);
   }
   graph.ref("refs/heads/main", main);
   graph.ref("refs/heads/topic", topic);
@@ -458,7 +458,7 @@ HistoryGraph merges_graph() {
   HistoryGraph graph;
   int main = graph.chain(-1, 3, kBase);
   for (int round = 0; round < 4; ++round) {
-    std::int64_t t = kBase + 100 * (round + 1);
+    std::int64_t t = kBase + std::int64_t{100} * (round + 1);
     int topic = graph.chain(main, 3, t, 2);
     main = graph.add({main}, t + 1);
     main = graph.add({main, topic}, t + 50);
@@ -494,7 +494,7 @@ HistoryGraph parallel_graph() {
   std::vector<int> tips(4, base);
   for (int i = 0; i < 12; ++i)
     for (int line = 0; line < 4; ++line)
-      tips[line] = graph.add({tips[line]}, kBase + 10 + i * 4 + line);
+      tips[line] = graph.add({tips[line]}, kBase + 10 + std::int64_t{i} * 4 + line);
   graph.ref("refs/heads/main", graph.add({tips[0], tips[1]}, kBase + 500));
   graph.ref("refs/heads/feature/two", tips[2]);
   graph.ref("refs/heads/feature/three", tips[3]);

@@ -201,7 +201,7 @@ TEST_F(HistoryTotalsTest, DiagnosticsNameTheRoadThatCounted) {
 TEST_F(HistoryTotalsTest, UserConfigurationDoesNotMoveTheOutput) {
   std::vector<HistoryCommit> plain = page_of(repository_);
   ASSERT_TRUE(cli_history_totals(repository_, plain));
-  for (auto [key, value] :
+  for (const auto& [key, value] :
        std::vector<std::pair<std::string, std::string>>{{"log.showSignature", "true"},
                                                         {"color.ui", "always"},
                                                         {"diff.noprefix", "true"},

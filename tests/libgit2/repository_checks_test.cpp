@@ -32,14 +32,15 @@ void PrintTo(const CheckCase& test, std::ostream* out) { *out << test.name; }
 
 fs::path unchanged(const fs::path& repository) { return repository; }
 
-std::function<fs::path(const fs::path&)> configured(std::string key, std::string value) {
+std::function<fs::path(const fs::path&)> configured(const std::string& key,
+                                                    const std::string& value) {
   return [key, value](const fs::path& repository) {
     git_ok(repository, {"config", key, value});
     return repository;
   };
 }
 
-std::function<fs::path(const fs::path&)> with_file(std::string relative) {
+std::function<fs::path(const fs::path&)> with_file(const std::string& relative) {
   return [relative](const fs::path& repository) {
     fs::create_directories((repository / relative).parent_path());
     write_file(repository / relative, "");

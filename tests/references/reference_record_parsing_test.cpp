@@ -231,6 +231,7 @@ TEST(ReferenceListingOrder, KindFirstThenDisplayNameByteByByte) {
   };
   sort_references_for_listing(references);
   std::vector<std::string> order;
+  order.reserve(references.size());
   for (const ReferenceEntry& entry : references) order.push_back(entry.full_name);
   EXPECT_EQ(order, (std::vector<std::string>{"refs/heads/Same", "refs/heads/sam", "refs/heads/same",
                                              "refs/heads/zeta", "refs/heads/\xc3\xa9t\xc3\xa9",

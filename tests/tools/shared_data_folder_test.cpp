@@ -26,6 +26,7 @@ using testing::TempDir;
 std::vector<ProgramResult> at_once(int count, const std::function<ProgramResult(int)>& call) {
   std::vector<ProgramResult> results(static_cast<std::size_t>(count));
   std::vector<std::thread> threads;
+  threads.reserve(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) {
     threads.emplace_back([&, i] { results[static_cast<std::size_t>(i)] = call(i); });
   }

@@ -8,8 +8,7 @@ namespace {
 
 Result<CommitHistoryPage> query_commit_history(const CommandContext&,
                                                const contract::QueryCommitHistoryArguments& args) {
-  std::optional<std::uint64_t> wanted;
-  if (args.limit) wanted = *args.limit;
+  std::optional<std::uint64_t> wanted = args.limit;
   return query_history_page(args.path, args.query, args.cursor, wanted, args.generation,
                             args.pinned_branches);
 }

@@ -9,8 +9,7 @@ namespace {
 
 Result<CommitHistoryPage> query_anchored_commit_history(
     const CommandContext&, const contract::QueryAnchoredCommitHistoryArguments& args) {
-  std::optional<std::uint64_t> wanted;
-  if (args.limit) wanted = *args.limit;
+  std::optional<std::uint64_t> wanted = args.limit;
   return query_anchored_history(args.path, args.query, args.target, wanted, args.generation,
                                 args.pinned_branches);
 }

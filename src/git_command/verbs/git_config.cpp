@@ -93,6 +93,7 @@ std::vector<ConfiguredRemote> parse_remote_url_keys(std::string_view output) {
     // Push URLs: the configured ones with the plain rewrites; without any, the fetch URLs a
     // push rewrite matches, and without those the fetch URLs themselves.
     std::vector<std::string> push;
+    push.reserve(urls.push.size());
     for (const std::string& url : urls.push) push.push_back(rewritten(url, rewrites));
     std::vector<std::string> fetch;
     for (const std::string& url : urls.fetch) {

@@ -107,7 +107,7 @@ Result<std::optional<std::string>> select_commit_parent(
     return std::optional<std::string>(parents.front());
   }
   for (const std::string& parent : parents) {
-    if (parent == *requested) return std::optional<std::string>(*requested);
+    if (parent == *requested) return requested;
   }
   return std::unexpected(AppError::git_failed("selected parent is not a parent of the commit"));
 }

@@ -24,7 +24,7 @@ class ReadBackendCommands : public ::testing::Test {
   testing::ProgramResult call(const std::string& command, const std::string& json,
                               std::optional<std::string> read_backend = std::nullopt) {
     testing::ProgramOptions options;
-    options.environment["VELLUMARK_READ_BACKEND"] = read_backend;
+    options.environment["VELLUMARK_READ_BACKEND"] = std::move(read_backend);
     options.environment["VELLUMARK_GIT"] = std::nullopt;
     return testing::run_vellumark_call(data_.path(), home_.path(), command, json, options);
   }

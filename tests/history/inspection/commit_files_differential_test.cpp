@@ -75,7 +75,7 @@ void commit_all(const fs::path& repo, const std::string& message) {
 }
 
 // A repository with a first commit, then `change` applied and committed.
-DifferentialRow row(std::string name, std::function<void(const fs::path&)> change,
+DifferentialRow row(std::string name, const std::function<void(const fs::path&)>& change,
                     std::optional<std::string> refusal = std::nullopt) {
   return {std::move(name),
           [change](const fs::path& root) {

@@ -23,7 +23,7 @@ TEST_F(CommitResolution, PairPeelsTagsAndBranchesToCommits) {
 }
 
 TEST_F(CommitResolution, PairRefusesWhatNamesNoCommit) {
-  std::string root = commit("root", {{"a.txt", "a\n"}});
+  commit("root", {{"a.txt", "a\n"}});
   std::string tree = rev_parse("HEAD^{tree}");
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"nothing-here", "HEAD"}, {"HEAD", "nothing-here"}, {"", "HEAD"},      {tree, "HEAD"},

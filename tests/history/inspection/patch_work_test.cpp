@@ -17,7 +17,6 @@ using testing::git_ok;
 using testing::numbered_lines;
 
 TEST(FileDiffArguments, PinTheFormatAroundTheRequestedDiff) {
-  const std::string repo = "/work/repo";
   const std::string parent(40, 'a');
   const std::string commit(40, 'b');
   const std::vector<std::string> pins = {"--no-textconv", "--src-prefix=a/", "--dst-prefix=b/",
@@ -355,7 +354,8 @@ TEST_F(FilePatchWork, PathsAreLiteralAndNeverOptions) {
   EXPECT_EQ(glob->patch.byte_count, 0u);
   auto option = commit_patch("--output=/tmp/x", "star.txt");
   ASSERT_FALSE(option);
-  for (auto [file, old_path] : std::vector<std::pair<std::string, std::optional<std::string>>>{
+  for (const auto& [file, old_path] :
+       std::vector<std::pair<std::string, std::optional<std::string>>>{
            {std::string("star.txt\0x", 10), std::nullopt}, {"star.txt", std::string("-rf\0", 4)}}) {
     auto cut = commit_patch(one, file, std::nullopt, old_path);
     ASSERT_FALSE(cut);

@@ -74,7 +74,7 @@ fs::path new_repository(const fs::path& root, std::vector<std::string> init = {}
 fs::path linear_repository(const fs::path& root, int commits = 4) {
   const fs::path repository = new_repository(root);
   for (int i = 0; i < commits; ++i)
-    commit(repository, "change " + std::to_string(i) + "\n", kBaseTime + i * 60);
+    commit(repository, "change " + std::to_string(i) + "\n", kBaseTime + std::int64_t{i} * 60);
   return repository;
 }
 
@@ -116,6 +116,7 @@ const std::vector<Window> kWindows = {{0, 200}, {0, 1}, {1, 2}, {2, 3}, {0, 0}, 
 std::vector<HistoryRoot> roots_of(const fs::path& repository,
                                   const std::vector<std::string>& names) {
   std::vector<HistoryRoot> roots;
+  roots.reserve(names.size());
   for (const auto& name : names)
     roots.push_back({name, git(repository, {"rev-parse", name + "^{commit}"})});
   return roots;
@@ -135,7 +136,7 @@ CommitDecorations decorations_of(const fs::path& repository) {
   return decorations;
 }
 
-testing::Road git_road(std::vector<std::string> names) {
+testing::Road git_road(const std::vector<std::string>& names) {
   return [names](const fs::path& repository) -> testing::RoadAnswer {
     const auto roots = roots_of(repository, names);
     std::string answer;
@@ -149,7 +150,7 @@ testing::Road git_road(std::vector<std::string> names) {
   };
 }
 
-testing::Road library_road(std::vector<std::string> names) {
+testing::Road library_road(const std::vector<std::string>& names) {
   return [names](const fs::path& repository) -> testing::RoadAnswer {
     const auto roots = roots_of(repository, names);
     auto candidate = open_libgit2_history_candidate(repository);
