@@ -35,7 +35,6 @@ class TrackedEntry {
   }
   TrackedEntry(const TrackedEntry&) = delete;
   TrackedEntry& operator=(const TrackedEntry&) = delete;
-  ~TrackedEntry() = default;
 
   void complete(bool succeeded, std::string_view text) {
     if (id_) {

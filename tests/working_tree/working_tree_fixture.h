@@ -11,15 +11,17 @@
 
 #include "git_command/git_test_support.h"
 #include "git_command/operation_log.h"
+#include "remote_actions/remote_fixture.h"
 #include "repository/repository_test_support.h"
 #include "support/temp_dir.h"
 
 namespace vellumark::testing {
 
-class WorkingTreeRepositoryTest : public ::testing::Test {
+class WorkingTreeRepositoryTest : public IsolatedGitLogTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(load_git_operation_log(data_ / "git-operation-log.json"));
+    IsolatedGitLogTest::SetUp();
+    if (HasFatalFailure()) return;
     std::filesystem::create_directories(repo());
     git(repo(), {"init", "-q", "-b", "main"});
     git(repo(), {"config", "user.name", "Working Tree Tester"});
@@ -28,9 +30,6 @@ class WorkingTreeRepositoryTest : public ::testing::Test {
     git(repo(), {"add", "a.txt"});
     git(repo(), {"commit", "-q", "-m", "first"});
   }
-  // The log's writer must be done with the file before the folder goes.
-  void TearDown() override { flush_git_operation_log(); }
-
   // A fixture git run that must succeed: its standard output, the last line feed dropped.
   static std::string git(const std::filesystem::path& folder,
                          const std::vector<std::string>& arguments) {
@@ -56,13 +55,6 @@ class WorkingTreeRepositoryTest : public ::testing::Test {
     flush_git_operation_log();
     return read_git_operation_log(canonical_repo());
   }
-
-  WithoutGitVariables no_git_variables_;
-  TempDir home_;
-  ScopedEnvironment home_variable_{"HOME", home_.path().string()};
-  ScopedEnvironment xdg_variable_{"XDG_CONFIG_HOME", (home_ / ".config").string()};
-  TempDir data_;
-  TempDir work_;
 };
 
 }  // namespace vellumark::testing

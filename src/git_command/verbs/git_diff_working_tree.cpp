@@ -2,28 +2,38 @@
 
 namespace vellumark {
 
+GitArguments patch_form_pins() {
+  return {"--no-textconv", "--src-prefix=a/", "--dst-prefix=b/", "--submodule=short",
+          "--no-relative"};
+}
+
+void append_whitespace_and_pathspecs(GitArguments& arguments, DiffWhitespace whitespace,
+                                     const std::string& path,
+                                     const std::optional<std::string>& old_path) {
+  if (whitespace == DiffWhitespace::IgnoreChanges) {
+    arguments.emplace_back("--ignore-space-change");
+  } else if (whitespace == DiffWhitespace::IgnoreAll) {
+    arguments.emplace_back("--ignore-all-space");
+  }
+  arguments.emplace_back("--");
+  arguments.push_back(":(literal)" + path);
+  if (old_path && *old_path != path) arguments.push_back(":(literal)" + *old_path);
+}
+
 GitArguments working_tree_diff_arguments(const WorkingTreeDiffRequest& request) {
   GitArguments arguments = {"-c", "diff.suppressBlankEmpty=false", "diff"};
   if (request.untracked) arguments.emplace_back("--no-index");
   arguments.insert(arguments.end(), {"--no-ext-diff", "--no-color"});
   if (!request.untracked) arguments.insert(arguments.end(), {"-M", "-C"});
   arguments.push_back("--unified=" + std::to_string(request.context_lines));
-  arguments.insert(arguments.end(), {"--no-textconv", "--src-prefix=a/", "--dst-prefix=b/",
-                                     "--submodule=short", "--no-relative"});
+  GitArguments pins = patch_form_pins();
+  arguments.insert(arguments.end(), pins.begin(), pins.end());
   if (request.untracked) {
     arguments.insert(arguments.end(), {"--", "/dev/null", request.path});
     return arguments;
   }
   if (request.staged) arguments.emplace_back("--cached");
-  if (request.whitespace == DiffWhitespace::IgnoreChanges) {
-    arguments.emplace_back("--ignore-space-change");
-  } else if (request.whitespace == DiffWhitespace::IgnoreAll) {
-    arguments.emplace_back("--ignore-all-space");
-  }
-  arguments.emplace_back("--");
-  arguments.push_back(":(literal)" + request.path);
-  if (request.old_path && *request.old_path != request.path)
-    arguments.push_back(":(literal)" + *request.old_path);
+  append_whitespace_and_pathspecs(arguments, request.whitespace, request.path, request.old_path);
   return arguments;
 }
 

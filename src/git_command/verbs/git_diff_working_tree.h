@@ -11,7 +11,18 @@
 
 namespace vellumark {
 
+// The options that pin a patch's form against the user's configuration, after the context
+// option: no text conversion, "a/" and "b/" prefixes, submodules as commit lines, paths from
+// the top of the repository.
+GitArguments patch_form_pins();
+
 enum class DiffWhitespace { Show, IgnoreChanges, IgnoreAll };
+
+// The white-space option of the mode, then "--" and the path as a literal pathspec, with the
+// rename's source beside it when it has another name.
+void append_whitespace_and_pathspecs(GitArguments& arguments, DiffWhitespace whitespace,
+                                     const std::string& path,
+                                     const std::optional<std::string>& old_path);
 
 struct WorkingTreeDiffRequest {
   std::string path;
@@ -25,8 +36,8 @@ struct WorkingTreeDiffRequest {
 };
 
 // Every argument after the repository arguments. The output is pinned against the user's
-// configuration as the commit patches are: no colour, external diff or text conversion, "a/"
-// and "b/" prefixes, blank context lines kept, submodules as commit lines, paths from the top.
+// configuration as the commit patches are: no colour or external diff, blank context lines
+// kept, and the patch form's pins.
 // Paths go after "--" as literal pathspecs; the untracked form names the file as it stands,
 // relative to the working tree's root, where the run starts, after the null device. It takes
 // neither rename nor white-space options.

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "git_command/git_runner.h"
+#include "git_command/verbs/git_diff_working_tree.h"
+#include "history/inspection/diff_parser.h"
 #include "text/unicode_space.h"
 #include "text/utf8.h"
 
@@ -25,20 +27,14 @@ std::vector<std::string> file_diff_arguments(const FileDiffRequest& request) {
                                        "--no-ext-diff", "--no-color", "-M", "-C"});
   }
   arguments.push_back(context_argument(request.context_lines));
-  arguments.insert(arguments.end(), {"--no-textconv", "--src-prefix=a/", "--dst-prefix=b/",
-                                     "--submodule=short", "--no-relative"});
+  GitArguments pins = patch_form_pins();
+  arguments.insert(arguments.end(), pins.begin(), pins.end());
   // Both revisions are full ids that git itself resolved, never the interface's own text.
   if (request.parent) arguments.push_back(*request.parent);
   arguments.push_back(request.commit);
-  if (request.whitespace == PatchWhitespace::IgnoreChanges) {
-    arguments.push_back("--ignore-space-change");
-  } else if (request.whitespace == PatchWhitespace::IgnoreAll) {
-    arguments.push_back("--ignore-all-space");
-  }
-  arguments.push_back("--");
-  arguments.push_back(":(literal)" + request.file_path);
-  if (request.old_path && *request.old_path != request.file_path)
-    arguments.push_back(":(literal)" + *request.old_path);
+  // The two enums list the same modes in the same order.
+  append_whitespace_and_pathspecs(arguments, static_cast<DiffWhitespace>(request.whitespace),
+                                  request.file_path, request.old_path);
   return arguments;
 }
 
@@ -50,6 +46,20 @@ Result<FileDiffOutput> run_file_diff(const std::filesystem::path& repository,
   if (output.stdout_over_limit) return FileDiffOutput{std::move(output.stdout_bytes), true};
   if (!output.succeeded()) return std::unexpected(git_stderr_failure(output));
   return FileDiffOutput{std::move(output.stdout_bytes), false};
+}
+
+bool read_patch_text(FilePatch& patch, std::string_view bytes, bool over_cap) {
+  patch.byte_count = bytes.size();
+  patch.truncated = over_cap || bytes.size() > kPatchTextCapBytes;
+  std::string text =
+      text::to_utf8_lossy(bytes.substr(0, std::min(bytes.size(), kPatchTextCapBytes)));
+  patch.binary = detect_binary_patch(text);
+  if (patch.truncated) {
+    patch.content_truncated = !patch.binary;
+    return false;
+  }
+  patch.lines = parse_diff_lines(text);
+  return !patch.binary;
 }
 
 bool path_holds_nul(std::string_view path) { return path.find('\0') != std::string_view::npos; }

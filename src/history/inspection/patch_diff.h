@@ -45,6 +45,11 @@ std::vector<std::string> file_diff_arguments(const FileDiffRequest& request);
 Result<FileDiffOutput> run_file_diff(const std::filesystem::path& repository,
                                      const FileDiffRequest& request);
 
+// Fills the patch from git's diff output: its size, whether it passed the cap or tells of a
+// binary file, and its lines when it is within the cap. True when the patch is text within the
+// cap, so that its blame and contents are wanted too.
+bool read_patch_text(FilePatch& patch, std::string_view bytes, bool over_cap);
+
 // A path from the interface that holds a NUL byte would reach git cut short, naming another
 // file: it is refused with this error instead.
 bool path_holds_nul(std::string_view path);

@@ -3,12 +3,10 @@
 #include "history/inspection/blame_lines.h"
 #include "history/inspection/commit_metadata.h"
 #include "history/inspection/commit_resolution.h"
-#include "history/inspection/diff_parser.h"
 #include "history/inspection/file_contents.h"
 #include "history/inspection/patch_diff.h"
 #include "libgit2/read_backend.h"
 #include "repository/inspect_repository.h"
-#include "text/utf8.h"
 
 namespace vellumark {
 namespace {
@@ -35,18 +33,7 @@ Result<FilePatch> build_file_patch(const std::filesystem::path& repository, Patc
   patch.parent = std::move(sides.parent);
   patch.path = file_path;
   patch.old_path = old_path;
-  patch.byte_count = diff.bytes.size();
-  patch.truncated = diff.over_cap;
-  std::string_view shown(diff.bytes);
-  if (shown.size() > kPatchTextCapBytes) shown = shown.substr(0, kPatchTextCapBytes);
-  std::string text = text::to_utf8_lossy(shown);
-  patch.binary = detect_binary_patch(text);
-  if (patch.truncated) {
-    patch.content_truncated = !patch.binary;
-    return patch;
-  }
-  patch.lines = parse_diff_lines(text);
-  if (patch.binary) return patch;
+  if (!read_patch_text(patch, diff.bytes, diff.over_cap)) return patch;
   patch.line_blame =
       blame_line_range(repository, patch.parent, old_path.value_or(file_path), patch.lines);
   FileBlobRequest contents_request{patch.parent, patch.commit, file_path, old_path};

@@ -6,9 +6,7 @@
 #include "git_command/verbs/git_diff_working_tree.h"
 #include "git_command/verbs/git_log.h"
 #include "history/inspection/blame_lines.h"
-#include "history/inspection/diff_parser.h"
 #include "history/inspection/patch_diff.h"
-#include "text/utf8.h"
 #include "working_tree/cli_status.h"
 #include "working_tree/patch/patch_contents.h"
 #include "working_tree/patch/working_tree_file_preview.h"
@@ -97,18 +95,7 @@ Result<FilePatchResult> build_working_tree_file_patch(const WorkingTreeFilePatch
   patch.commit = request.staged ? "index" : "working-tree";
   patch.path = request.file_path;
   patch.old_path = entry.old_path;
-  patch.byte_count = diff.stdout_bytes.size();
-  patch.truncated = diff.stdout_over_limit || diff.stdout_bytes.size() > kPatchTextCapBytes;
-  std::string_view shown(diff.stdout_bytes);
-  shown = shown.substr(0, std::min(shown.size(), kPatchTextCapBytes));
-  std::string text = text::to_utf8_lossy(shown);
-  patch.binary = detect_binary_patch(text);
-  if (patch.truncated) {
-    patch.content_truncated = !patch.binary;
-    return result;
-  }
-  patch.lines = parse_diff_lines(text);
-  if (patch.binary) return result;
+  if (!read_patch_text(patch, diff.stdout_bytes, diff.stdout_over_limit)) return result;
   patch.line_blame = blame_removed(repository, entry, request.staged, patch.lines);
   PatchContents contents =
       VM_TRY(read_working_tree_patch_contents(repository, root, entry, request.staged));

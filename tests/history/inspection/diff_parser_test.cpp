@@ -29,6 +29,7 @@ void PrintTo(const Numbered& line, std::ostream* out) {
 
 std::vector<Numbered> numbered(const std::vector<PatchLine>& lines) {
   std::vector<Numbered> out;
+  out.reserve(lines.size());
   for (const PatchLine& line : lines) out.push_back({line.kind, line.old_line, line.new_line});
   return out;
 }
@@ -285,7 +286,9 @@ class DiffGenerator {
     int files = pick(1, 2);
     for (int file = 0; file < files; ++file) {
       std::string name = "f" + std::to_string(file);
-      emit(out, "diff --git a/" + name + " b/" + name, K::Metadata, kNone, kNone);
+      std::string header = "diff --git a/";
+      header.append(name).append(" b/").append(name);
+      emit(out, header, K::Metadata, kNone, kNone);
       emit(out, "--- a/" + name, K::Metadata, kNone, kNone);
       emit(out, "+++ b/" + name, K::Metadata, kNone, kNone);
       std::uint64_t old_line = static_cast<std::uint64_t>(pick(0, 3));

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "diagnostics/diagnostics_log.h"
 #include "git_command/verbs/git_diff_working_tree.h"
 #include "working_tree/patch/working_tree_file_patch.h"
 #include "working_tree/working_tree_fixture.h"
@@ -124,7 +125,9 @@ TEST_F(WorkingTreeFilePatchTest, PathsReachGitAsLiteralPathspecs) {
     EXPECT_EQ(body(changed), (std::vector<Shown>{{K::Hunk, "@@ -1 +1 @@", {}, {}},
                                                  {K::Deletion, "-old", 1, {}},
                                                  {K::Addition, "+new", {}, 1}}));
-    EXPECT_EQ(changed.lines.front().content, "diff --git a/" + name + " b/" + name);
+    std::string header = "diff --git a/";
+    header.append(name).append(" b/").append(name);
+    EXPECT_EQ(changed.lines.front().content, header);
   }
 }
 
@@ -135,6 +138,7 @@ TEST_F(WorkingTreeFilePatchTest, AFileWithNothingOnTheAskedSideIsPreviewedOrRefu
     EXPECT_EQ(preview.commit, "working-tree");
     EXPECT_EQ(body(preview), std::vector<Shown>{});
     std::vector<Shown> lines;
+    lines.reserve(preview.lines.size());
     for (const PatchLine& line : preview.lines)
       lines.push_back({line.kind, line.content, line.old_line, line.new_line});
     EXPECT_EQ(lines, (std::vector<Shown>{{K::Context, " one", 1, 1},
@@ -301,6 +305,15 @@ TEST_F(WorkingTreeFilePatchTest, ThePreviewStaysInsideTheWorkingTree) {
   testing::write_file(repo() / "folder" / "inner" / "x", "x\n");
   git({"add", "folder"});
   EXPECT_EQ(refusal("folder", false), "the current checkout path is not a file: folder");
+
+  // A link itself is previewed as git stores it, its target's name, never what it leads to.
+  std::filesystem::create_symlink(outside / "secret.txt", repo() / "leads-out");
+  git({"add", "leads-out"});
+  git({"commit", "-q", "-m", "link"});
+  FilePatch link = patch_ok("leads-out", false);
+  ASSERT_EQ(link.lines.size(), 1u);
+  EXPECT_EQ(link.lines[0].content, " " + (outside / "secret.txt").string());
+  EXPECT_EQ(link.lines[0].line_ending, LineEnding::None);
 }
 
 TEST_F(WorkingTreeFilePatchTest, ADiffOverTheCapIsNeitherParsedNorRead) {
@@ -321,6 +334,43 @@ TEST_F(WorkingTreeFilePatchTest, ADiffOverTheCapIsNeitherParsedNorRead) {
     EXPECT_EQ(patch.new_content.has_value(), extra == 0);
     EXPECT_EQ(patch.content_truncated, extra == 1);
   }
+}
+
+class WorkingTreePatchBlobReads : public WorkingTreeFilePatchTest {
+ protected:
+  static void SetUpTestSuite() {
+    static testing::TempDir data;
+    init_app_diagnostics(data.path(), true);
+  }
+  std::size_t records() const {
+    return testing::diagnostics_records(*app_diagnostics_log_path(), "blob_read_backend").size();
+  }
+};
+
+TEST_F(WorkingTreePatchBlobReads, EachLibraryReadOfAVersionIsRecordedAndGitReadsAreNot) {
+  write("a.txt", "one\n2\nthree\n");
+  git({"add", "a.txt"});
+  write("a.txt", "one\n2\n3\n");
+  struct Case {
+    std::string backend;
+    bool staged;
+    std::size_t records;
+  };
+  // The staged side reads HEAD and the index, the unstaged side the index alone.
+  const std::vector<Case> cases = {
+      {"libgit2", true, 2}, {"libgit2", false, 1}, {"cli", true, 0}, {"cli", false, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.backend + (c.staged ? " staged" : " unstaged"));
+    testing::ScopedEnvironment backend("VELLUMARK_READ_BACKEND", c.backend);
+    std::size_t before = records();
+    FilePatch patch = patch_ok("a.txt", c.staged);
+    EXPECT_EQ(patch.old_content, c.staged ? "one\ntwo\nthree\n" : "one\n2\nthree\n");
+    EXPECT_EQ(records() - before, c.records);
+  }
+  EXPECT_NE(testing::diagnostics_records(*app_diagnostics_log_path(), "blob_read_backend")
+                .back()
+                .find("backend=libgit2 elapsed_ms="),
+            std::string::npos);
 }
 
 TEST(WorkingTreeDiffArguments, PinTheFormAndPlacePathsAfterTheSeparator) {
