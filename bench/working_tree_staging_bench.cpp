@@ -2,15 +2,18 @@
 // deleted, and new untracked files beside them) through stage_all_working_tree_changes, undo
 // snapshots and the journal entry included, against "git add -A" on an identical copy in the
 // same run. Before each timed run the index goes back to HEAD ("git reset -q", untimed). It
-// prints the ratio to the floor, and that of each stage of the action (inspection, status
-// read, index snapshot) to show where the time goes; the action's own "git add ." is the rest.
+// prints the ratio to the floor, and that of each stage of the action (inspection, one of the
+// two index listings, the "git add ." through the door, the changed entries with their
+// contents before, and the journal's capture after git ran with the entry) to show where the
+// time goes.
 // Run: build-*/bench/working_tree_staging_bench (generating the repositories takes a while).
 #include "bench_support.h"
-#include "history_actions/working_tree_snapshot.h"
+#include "git_command/git_runner.h"
+#include "git_command/verbs/git_add.h"
+#include "history_actions/undo_recording.h"
 #include "repository/inspect_repository.h"
-#include "working_tree/actions/path_selection.h"
+#include "working_tree/actions/index_changes.h"
 #include "working_tree/actions/stage_paths.h"
-#include "working_tree/cli_status.h"
 
 namespace {
 
@@ -74,39 +77,64 @@ void BM_StageInspection(benchmark::State& state) {
   }
 }
 
-void BM_StageStatusRead(benchmark::State& state) {
+// One listing of the index; the action takes one before git runs and one after it.
+void BM_StageIndexListing(benchmark::State& state) {
   repositories().workspace.run_git(repositories().ours, {"reset", "-q"});
   for (auto _ : state) {
-    auto entries = vellumark::read_status_with_ignored(repositories().ours);
-    if (!entries) state.SkipWithError(entries.error().text().c_str());
+    auto listed = vellumark::list_index(repositories().ours);
+    if (!listed) state.SkipWithError(listed.error().text().c_str());
   }
 }
 
-// One capture: the action takes one before git runs and one after to compare.
-void BM_StageIndexSnapshot(benchmark::State& state) {
+// The entries git changed, with their contents before, from the two listings.
+void BM_StageEntriesBefore(benchmark::State& state) {
   repositories().workspace.run_git(repositories().ours, {"reset", "-q"});
-  auto entries = vellumark::read_status_with_ignored(repositories().ours);
-  if (!entries) {
-    state.SkipWithError(entries.error().text().c_str());
-    return;
-  }
-  std::vector<std::string> paths;
-  for (const auto& entry : *entries) {
-    if (!entry.ignored) paths.push_back(vellumark::snapshot_path(entry.path));
-  }
+  auto before = vellumark::list_index(repositories().ours).value();
+  repositories().workspace.run_git(repositories().ours, {"add", "."});
+  auto after = vellumark::list_index(repositories().ours).value();
   for (auto _ : state) {
-    auto captured = vellumark::capture_working_tree_snapshot(
-        repositories().ours, repositories().ours, paths, false, true);
+    auto captured = vellumark::index_entries_before(repositories().ours, before, after);
     if (!captured) state.SkipWithError(captured.error().text().c_str());
     benchmark::DoNotOptimize(captured);
+  }
+}
+
+// The action's own "git add .", through the door.
+void BM_StageAddRun(benchmark::State& state) {
+  for (auto _ : state) {
+    unstage_all(state, repositories().ours);
+    auto added = vellumark::run_git_checked(vellumark::add_all_run(repositories().ours));
+    if (!added) state.SkipWithError(added.error().text().c_str());
+  }
+}
+
+// The journal's capture after git ran, compared with the entries before, and the entry.
+void BM_StageJournalEntry(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    repositories().workspace.run_git(repositories().ours, {"reset", "-q"});
+    auto before = vellumark::list_index(repositories().ours).value();
+    repositories().workspace.run_git(repositories().ours, {"add", "."});
+    auto after = vellumark::list_index(repositories().ours).value();
+    auto captured = vellumark::index_entries_before(repositories().ours, before, after);
+    state.ResumeTiming();
+    if (!captured) {
+      state.SkipWithError(captured.error().text().c_str());
+      continue;
+    }
+    auto recorded = vellumark::record_working_tree_action(repositories().ours, repositories().ours,
+                                                          "Stage all files", std::move(*captured));
+    if (!recorded) state.SkipWithError(recorded.error().text().c_str());
   }
 }
 
 BENCHMARK(BM_FloorGitAddAll)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 BENCHMARK(BM_StageAll)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 BENCHMARK(BM_StageInspection)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_StageStatusRead)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_StageIndexSnapshot)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_StageIndexListing)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_StageEntriesBefore)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_StageAddRun)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_StageJournalEntry)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 }  // namespace
 
@@ -120,8 +148,10 @@ int main(int argc, char** argv) {
   vellumark::bench::RatioReporter reporter({
       {run("BM_StageAll", "3.000"), floor},
       {run("BM_StageInspection", "2.000"), floor},
-      {run("BM_StageStatusRead", "2.000"), floor},
-      {run("BM_StageIndexSnapshot", "2.000"), floor},
+      {run("BM_StageIndexListing", "2.000"), floor},
+      {run("BM_StageEntriesBefore", "2.000"), floor},
+      {run("BM_StageAddRun", "2.000"), floor},
+      {run("BM_StageJournalEntry", "2.000"), floor},
   });
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();

@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "errors/os_error.h"
+#include "platform/descriptor_io.h"
 #include "platform/unique_fd.h"
 #include "text/utf8.h"
 
@@ -75,16 +76,6 @@ Result<std::string> read_all(int fd, std::size_t limit) {
   return bytes;
 }
 
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t put = ::write(fd, bytes.data(), bytes.size());
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(put));
-  }
-  return true;
-}
-
 // A fresh name beside the target, for the file or link that is then renamed over it.
 std::string temporary_name(const std::string& name, int attempt) {
   return fmt::format(".{}.vellumark-{}-{}", name.substr(0, 64), ::getpid(), attempt);
@@ -107,8 +98,8 @@ Result<void> place(int folder, const std::string& name, const FileSnapshot& stat
         if (errno == EEXIST && attempt < 100) continue;
         return std::unexpected(io_failure("could not write working-tree file", errno));
       }
-      if (!write_all(file.get(), content)) {
-        int error = errno;
+      if (auto put = platform::write_descriptor(file.get(), content); !put) {
+        int error = put.error();
         ::unlinkat(folder, temporary.c_str(), 0);
         return std::unexpected(io_failure("could not write working-tree file", error));
       }

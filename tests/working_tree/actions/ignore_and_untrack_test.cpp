@@ -1,11 +1,14 @@
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "git_command/git_operation_registry.h"
 #include "git_command/git_test_support.h"
 #include "tool_compatibility/capability_evidence.h"
 #include "working_tree/actions/gitignore_entry.h"
@@ -149,6 +152,34 @@ TEST_F(IgnoreAndUntrack, ConflictsRefuseUntrackingAndOpenTheMergeTool) {
             "Git failed: selected file is no longer conflicted");
   EXPECT_EQ(outcome(open_merge_tool_work(repo().string(), "src")),
             "Git failed: selected file is no longer changed");
+}
+
+// A tool that never ends is a run of the console, which cancels it; the conflict stays.
+TEST_F(IgnoreAndUntrack, AMergeToolThatNeverEndsIsCancelled) {
+  conflicted();
+  testing::write_script(work_ / "tool.sh", "touch \"$0.started\"\nexec sleep 30\n");
+  git_ok(repo(), {"config", "merge.tool", "stuck"});
+  git_ok(repo(), {"config", "mergetool.stuck.cmd", (work_ / "tool.sh").string()});
+  const fs::path key = fs::canonical(repo());
+  std::thread canceller([&] {
+    for (int i = 0; i < 1000; ++i) {
+      if (fs::exists(work_ / "tool.sh.started")) {
+        flush_git_operation_log();
+        for (const GitOperationLogEntry& entry : read_git_operation_log(key)) {
+          if (!entry.completed) {
+            EXPECT_TRUE(cancel_registered_git_operation(key, entry.id));
+            return;
+          }
+        }
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ADD_FAILURE() << "the tool never started";
+  });
+  std::string cancelled = outcome(open_merge_tool_work(repo().string(), "a.txt"));
+  canceller.join();
+  EXPECT_TRUE(cancelled.starts_with("Git failed: Git operation cancelled.")) << cancelled;
+  EXPECT_NE(git_ok(repo(), {"ls-files", "-u"}), "");
 }
 
 }  // namespace

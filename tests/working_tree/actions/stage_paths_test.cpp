@@ -114,6 +114,10 @@ TEST_F(StagePaths, NothingIsJournaledWhenTheIndexDidNotChange) {
   // Staged already: git runs, the index stays, no entry.
   EXPECT_EQ(stage({"a.txt"}), "ok");
   EXPECT_EQ(undo_count(), 0u);
+  // Stage all runs git whatever the status; nothing changed, nothing journaled.
+  EXPECT_EQ(outcome(stage_all_working_tree_changes_work(repo().string())), "ok");
+  EXPECT_EQ(logged_commands().back(), "git add .");
+  EXPECT_EQ(undo_count(), 0u);
 
   // Every path unlisted: no git run at all.
   testing::FaultGit git(work_ / "fault-git");

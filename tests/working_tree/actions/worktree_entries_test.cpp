@@ -104,6 +104,9 @@ TEST_F(WorktreeEntries, CreatingMakesOneNewEntry) {
             "Git failed: file path must stay inside the repository worktree");
   EXPECT_EQ(create_folder("a.txt/below"),
             "Git failed: folder path must stay inside the repository worktree");
+  // Entries are the file system's alone: nothing for the journal or the git log.
+  EXPECT_EQ(undo_count(), 0u);
+  EXPECT_TRUE(logged_commands().empty());
 }
 
 TEST_F(WorktreeEntries, RenamingNeverReplaces) {
