@@ -32,4 +32,15 @@ inline std::string page_script_helpers() {
   )JS";
 }
 
+// Steps after the helpers above: "From file system" in the start dialog, or in the dialog the
+// tab strip's open button shows once a repository is open. The chooser's answer is queued first.
+inline std::string open_from_file_system_steps() {
+  return R"JS(
+    const start = await wait(() => byText("[role='dialog'] button", "From file system") ||
+      el(".tab-strip-open"), 15000);
+    if (start.classList.contains("tab-strip-open")) click(start);
+    click(await wait(() => byText("[role='dialog'] button", "From file system")));
+  )JS";
+}
+
 }  // namespace vellumark::e2e

@@ -65,8 +65,9 @@ void register_asset_scheme(WebKitWebContext* web_context, const context::Generat
       web_context, "vellumark", serve, state,
       [](gpointer owned) { delete static_cast<SchemeState*>(owned); });
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context);
+  // Secure but not local: WebKit refuses a local scheme's pages the blob addresses they make
+  // themselves, and the page shows previewed images only from blob addresses.
   webkit_security_manager_register_uri_scheme_as_secure(security, "vellumark");
-  webkit_security_manager_register_uri_scheme_as_local(security, "vellumark");
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "vellumark");
 }
 

@@ -32,6 +32,7 @@ const glyph = (body: ReactElement) => ({ grid: "window" as const, body });
 
 const DRAWINGS = {
   plus: line(<path d="M8 3v10M3 8h10" />),
+  minus: line(<path d="M3 8h10" />),
   close: line(<path d="M4.5 4.5l7 7M11.5 4.5l-7 7" />),
   lock: line(
     <>

@@ -7,6 +7,9 @@ import { queryRepositoryReferences } from "../ipc";
 import { useShownStashes } from "../stashes/shownStashes";
 import { readCommitTableLayout, readPinnedBranches, writeCommitTableLayout } from "../preferences/preferences";
 import type { RepositorySnapshot } from "../repository/types";
+import { DraftReview } from "../review/DraftReview";
+import { historyLoadSettled, useOptimisticCommit } from "../review/reviewController";
+import { ReviewOverlay } from "../review/ReviewOverlay";
 import { useWorkingTree } from "../store/repositoryControllers";
 import { useWorkspace, workspace } from "../store/workspace";
 import { FilterBar } from "./filter/FilterBar";
@@ -49,6 +52,7 @@ export function HistoryPane({ repository }: { repository: RepositorySnapshot }) 
   const stashes = useShownStashes(repository.isBare ? null : path, state.invalidation.stashes).items;
   const workingTree = useMemo(() => (tree.path === path ? graphWorkingTree(tree.entries) : null), [tree.path, tree.entries, path]);
   const listRef = useRef<HTMLDivElement>(null);
+  const optimisticCommit = useOptimisticCommit(path);
   // Column widths are the repository's own; every change is stored at once.
   const [layout, setLayout] = useState(() => readCommitTableLayout(path));
   const changeLayout = (next: CommitTableLayout) => {
@@ -72,11 +76,12 @@ export function HistoryPane({ repository }: { repository: RepositorySnapshot }) 
     if (!current.draftSelected && !reviewing) workspace.select({ kind: "draftSelected" });
   }, [workingTree]);
 
+  const historyVersion = state.invalidation.history;
   useEffect(() => {
-    void loadHistoryFor(path, appliedFilter, pinned);
+    void loadHistoryFor(path, appliedFilter, pinned).then(() => historyLoadSettled(path, historyVersion));
     // pinnedKey stands for the pinned list's contents.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [path, appliedFilter, pinnedKey, state.invalidation.history]);
+  }, [path, appliedFilter, pinnedKey, historyVersion]);
 
   useEffect(() => {
     const onKey = (event: globalThis.KeyboardEvent) => {
@@ -136,7 +141,7 @@ export function HistoryPane({ repository }: { repository: RepositorySnapshot }) 
               pinnedBranches={pinned}
               stashes={stashes}
               workingTree={workingTree}
-              optimisticCommit={null}
+              optimisticCommit={optimisticCommit}
               selectedId={selectedRowId}
               selectedIds={selection.selectedCommitIds}
               compare={comparison}
@@ -163,8 +168,9 @@ export function HistoryPane({ repository }: { repository: RepositorySnapshot }) 
               onRetry={() => workspace.invalidate("references")}
             />
           )}
+          {selection.draftSelected && <ReviewOverlay />}
         </div>
-        <CommitDetailsPlaceholder commit={focused} count={selection.selectedCommitIds.size} />
+        {selection.draftSelected ? <DraftReview repository={repository} /> : <CommitDetailsPlaceholder commit={focused} count={selection.selectedCommitIds.size} />}
       </div>
     </section>
   );

@@ -147,6 +147,18 @@ export class WorkingTreeRefresher {
     return applied;
   }
 
+  // The entries as a confirmed change leaves them; a read already under way is dropped, since
+  // it may have started before the change.
+  replaceEntriesOptimistically(change: (entries: readonly WorkingTreeStatusEntry[]) => readonly WorkingTreeStatusEntry[]): void {
+    this.generation += 1;
+    this.set({ entries: change(this.state.entries) });
+  }
+
+  // A working-tree change that runs outside runMutation (a commit) still holds the pending flag.
+  setMutationPending(mutationPending: boolean): void {
+    this.set({ mutationPending });
+  }
+
   // Runs a working-tree action, then reads the status again.
   async runMutation(action: () => Promise<unknown>, onSuccess?: () => void): Promise<readonly WorkingTreeStatusEntry[] | null> {
     this.set({ mutationPending: true, mutationError: null });

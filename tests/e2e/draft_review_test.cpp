@@ -1,0 +1,483 @@
+// The draft review in the real window, used as a new user would: the uncommitted-changes row
+// shows the composer over the unstaged and staged files; files and folders are staged with the
+// pointer, a patch opens beside the history, and commits are typed and sent with the keyboard.
+// What git made of it is read back with git itself.
+// GoogleTest and the harness come before X11, whose macros (None, Bool) would break them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "fake_keyboard.h"
+#include "fake_pointer.h"
+#include "journey_steps.h"
+#include "page_script.h"
+#include "support/temp_dir.h"
+#include "window_session.h"
+
+namespace vellumark::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+std::string git(const fs::path& folder, const std::vector<std::string>& arguments) {
+  return fixture_git(folder, arguments);
+}
+
+void write_file(const fs::path& file, const std::string& text) {
+  fs::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary) << text;
+}
+
+std::string read_file(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Two commits; then src/a.txt and src/b.txt changed, notes.txt new, config.txt tracked and
+// unchanged but for a line, build.log new and meant to be ignored.
+fs::path make_repository(const fs::path& folder) {
+  fs::create_directories(folder);
+  git(folder, {"init", "--quiet", "--initial-branch=main"});
+  // The identity the window's own commits are made with: the program's HOME is empty.
+  git(folder, {"config", "user.name", "Fixture"});
+  git(folder, {"config", "user.email", "fixture@example.invalid"});
+  write_file(folder / "README.md", "readme\n");
+  git(folder, {"add", "--", "README.md"});
+  git(folder, {"commit", "--quiet", "-m", "First commit"});
+  write_file(folder / "src/a.txt", "alpha\n");
+  write_file(folder / "src/b.txt", "beta\n");
+  write_file(folder / "config.txt", "setting=1\n");
+  git(folder, {"add", "--", "src", "config.txt"});
+  git(folder, {"commit", "--quiet", "-m", "Head subject", "-m", "Head body line"});
+  write_file(folder / "src/a.txt", "alpha\nalpha two\n");
+  write_file(folder / "src/b.txt", "beta changed\n");
+  write_file(folder / "config.txt", "setting=2\n");
+  write_file(folder / "notes.txt", "a note\n");
+  write_file(folder / "build.log", "noise\n");
+  return folder;
+}
+
+std::string page(const std::string& body) {
+  return page_script_helpers() + R"JS(
+    const pane = () => el(".draft-review");
+    const section = (side) => el(`.draft-section[data-section='${side}']`);
+    const paths = (side) => all(`.draft-section[data-section='${side}'] .draft-row.file`).map((node) => node.dataset.path);
+    const fileRow = (side, path) => section(side)?.querySelector(`.draft-row.file[data-path='${CSS.escape(path)}']`) ?? null;
+    const folderRow = (side, path) => section(side)?.querySelector(`.draft-row.folder[data-path='${CSS.escape(path)}']`) ?? null;
+    const subject = () => el(".composer-subject");
+    const description = () => el(".composer-description");
+    const action = () => el(".composer-action");
+    const submit = () => el(".composer-submit");
+    const composerError = () => el(".composer-error")?.textContent ?? null;
+    const draftError = () => el(".draft-error")?.textContent ?? null;
+    const menuItem = (label) => byText(".draft-file-menu button", label);
+    const choose = (value) => {
+      const select = action();
+      select.value = value;
+      select.dispatchEvent(new Event("change", { bubbles: true }));
+    };
+    const message = () => ({ subject: subject().value, description: description().value, action: action().value });
+    const paste = (target, text) => {
+      const data = new DataTransfer();
+      data.setData("text/plain", text);
+      target.focus();
+      target.dispatchEvent(new ClipboardEvent("paste", { clipboardData: data, bubbles: true, cancelable: true }));
+    };
+  )JS" + body;
+}
+
+// Opens the repository from the start dialog; the changed working tree brings the draft
+// review forward.
+void open_repository(WindowSession& session, const fs::path& path) {
+  wait_for_main_window(session);
+  session.queue_chooser_answers({path.string()});
+  auto opened = session.in_page(page(open_from_file_system_steps() + R"JS(
+    await wait(() => pane(), 20000, "the draft review");
+    await wait(() => paths("unstaged").length > 0, 10000, "the unstaged files");
+    return { unstaged: paths("unstaged"), staged: paths("staged") };
+  )JS"),
+                                30s);
+  ASSERT_TRUE(opened.has_value()) << opened.error();
+}
+
+// The pointer on the centre of the element the selector finds.
+void click_on(WindowSession& session, FakePointer& pointer, const std::string& selector,
+              int button = 1) {
+  ScreenPoint point = on_screen(session, selector);
+  ASSERT_NE(point.x, 0) << "nothing on screen for " << selector;
+  pointer.click(point.x, point.y, button);
+}
+
+// The pointer on the element of `selector` whose text is `text`.
+void click_text(WindowSession& session, FakePointer& pointer, const std::string& selector,
+                const std::string& text) {
+  auto found =
+      session.in_page(page("const node = await wait(() => byText(" + Json(selector).dump() + ", " +
+                           Json(text).dump() + "), 5000, " + Json(text).dump() + R"JS();
+    all("[data-journey-target]").forEach((old) => old.removeAttribute("data-journey-target"));
+    node.setAttribute("data-journey-target", "");
+    return true;
+  )JS"));
+  ASSERT_TRUE(found.has_value()) << found.error();
+  click_on(session, pointer, "[data-journey-target]");
+}
+
+std::string file_row(const std::string& side, const std::string& path, const std::string& part) {
+  return ".draft-section[data-section='" + side + "'] .draft-row.file[data-path='" + path + "'] " +
+         part;
+}
+
+// The focus in the subject, by a click of the pointer, so the keys go there.
+void focus_subject(WindowSession& session, FakePointer& pointer) {
+  click_on(session, pointer, ".composer-subject");
+  auto focused =
+      session.in_page(page("await wait(() => document.activeElement === subject()); return true;"));
+  ASSERT_TRUE(focused.has_value()) << focused.error();
+}
+
+TEST(DraftReviewJourney, AmendLoadsTheHeadMessageAndCommitGivesBackTheDraftTypedBefore) {
+  testing::TempDir place;
+  fs::path repository = make_repository(place.path() / "draft");
+  git(repository, {"add", "--", "src/a.txt"});
+  WindowSession session("draft-review-amend");
+  FakePointer pointer(session.display());
+  FakeKeyboard keyboard(session.display());
+  ASSERT_TRUE(pointer.ready() && keyboard.ready()) << "the XTest extension could not be loaded";
+  open_repository(session, repository);
+
+  auto shown = session.in_page(page(R"JS(
+    await wait(() => paths("staged").length === 1, 10000, "the staged file");
+    return {
+      unstaged: paths("unstaged"),
+      staged: paths("staged"),
+      count: el(".draft-toolbar-count").textContent,
+      submit: submit().textContent,
+      disabled: submit().disabled,
+      placeholders: [subject().placeholder, description().placeholder],
+    };
+  )JS"));
+  ASSERT_TRUE(shown.has_value()) << shown.error();
+  EXPECT_EQ((*shown)["unstaged"],
+            Json::array({"src/b.txt", "build.log", "config.txt", "notes.txt"}));
+  EXPECT_EQ((*shown)["staged"], Json::array({"src/a.txt"}));
+  EXPECT_EQ((*shown)["count"], "5 changed files");
+  EXPECT_EQ((*shown)["submit"], "Commit 1 files");
+  EXPECT_EQ((*shown)["disabled"], true);
+  EXPECT_EQ((*shown)["placeholders"], Json::array({"Commit subject", "Optional description"}));
+
+  focus_subject(session, pointer);
+  keyboard.type("draft subject");
+  click_on(session, pointer, ".composer-description");
+  keyboard.type("draft body");
+  auto typed = session.in_page(page(R"JS(
+    await wait(() => !submit().disabled, 5000, "the submit button");
+    return message();
+  )JS"));
+  ASSERT_TRUE(typed.has_value()) << typed.error();
+  EXPECT_EQ((*typed)["subject"], "draft subject");
+  EXPECT_EQ((*typed)["description"], "draft body");
+  screenshot(session, "draft-review-typed");
+
+  auto amending = session.in_page(page(R"JS(
+    choose("amend");
+    await wait(() => subject().value === "Head subject", 10000, "HEAD's message");
+    return { ...message(), submit: submit().textContent, disabled: submit().disabled };
+  )JS"));
+  ASSERT_TRUE(amending.has_value()) << amending.error();
+  EXPECT_EQ((*amending)["description"], "Head body line");
+  EXPECT_EQ((*amending)["action"], "amend");
+  EXPECT_EQ((*amending)["submit"], "Amend with 1 files");
+  EXPECT_EQ((*amending)["disabled"], false);
+  screenshot(session, "draft-review-amend");
+
+  auto back = session.in_page(page(R"JS(
+    choose("commit");
+    await wait(() => subject().value === "draft subject", 5000, "the draft");
+    return { ...message(), submit: submit().textContent };
+  )JS"));
+  ASSERT_TRUE(back.has_value()) << back.error();
+  EXPECT_EQ((*back)["description"], "draft body");
+  EXPECT_EQ((*back)["action"], "commit");
+  EXPECT_EQ((*back)["submit"], "Commit 1 files");
+  // Nothing was committed on the way.
+  EXPECT_EQ(git(repository, {"log", "-1", "--format=%s"}), "Head subject");
+}
+
+TEST(DraftReviewJourney, AFailingHookKeepsTheMessageAndATwoLineSubjectCommitsPastTheHooks) {
+  testing::TempDir place;
+  fs::path repository = make_repository(place.path() / "commit");
+  git(repository, {"add", "--", "src/a.txt"});
+  write_file(repository / ".git/hooks/pre-commit", "#!/bin/sh\necho 'hook says no' >&2\nexit 1\n");
+  fs::permissions(repository / ".git/hooks/pre-commit", fs::perms::owner_all);
+  WindowSession session("draft-review-commit");
+  FakePointer pointer(session.display());
+  FakeKeyboard keyboard(session.display());
+  ASSERT_TRUE(pointer.ready() && keyboard.ready()) << "the XTest extension could not be loaded";
+  open_repository(session, repository);
+
+  // The hook refuses: its words show in the composer, the message stays, nothing is made.
+  focus_subject(session, pointer);
+  keyboard.type("refused by the hook");
+  keyboard.chord({XK_Control_L, XK_Return});
+  auto refused = session.in_page(page(R"JS(
+    await wait(() => composerError(), 20000, "the hook's refusal");
+    await wait(() => !submit().disabled, 5000, "the composer to be free again");
+    return { error: composerError(), ...message(), staged: paths("staged") };
+  )JS"),
+                                 30s);
+  ASSERT_TRUE(refused.has_value()) << refused.error();
+  const std::string error = (*refused)["error"].get<std::string>();
+  EXPECT_TRUE(error.starts_with("Git failed: ")) << error;
+  EXPECT_NE(error.find("hook says no"), std::string::npos) << error;
+  EXPECT_EQ((*refused)["subject"], "refused by the hook");
+  EXPECT_EQ((*refused)["staged"], Json::array({"src/a.txt"}));
+  EXPECT_EQ(git(repository, {"log", "-1", "--format=%s"}), "Head subject");
+  screenshot(session, "draft-review-hook-refused");
+
+  // A message pasted into the subject splits at its line break; with the hooks skipped it
+  // commits as subject and body.
+  auto pasted = session.in_page(page(R"JS(
+    type(subject(), "");
+    paste(subject(), "Two-line subject\nits second line");
+    await wait(() => description().value !== "", 5000, "the pasted message");
+    return message();
+  )JS"));
+  ASSERT_TRUE(pasted.has_value()) << pasted.error();
+  EXPECT_EQ((*pasted)["subject"], "Two-line subject");
+  EXPECT_EQ((*pasted)["description"], "its second line");
+  click_on(session, pointer, ".composer-skip-hooks input");
+  focus_subject(session, pointer);
+  keyboard.chord({XK_Control_L, XK_Return});
+  auto committed = session.in_page(page(R"JS(
+    await wait(() => subject().value === "" && paths("staged").length === 0, 20000, "the commit");
+    await wait(() => byText(".commit-graph-rows .commit-subject", "Two-line subject"), 20000,
+      "the new commit in the history");
+    return { error: composerError(), ...message(), skipHooks: el(".composer-skip-hooks input").checked };
+  )JS"),
+                                   30s);
+  ASSERT_TRUE(committed.has_value()) << committed.error();
+  EXPECT_EQ((*committed)["error"], nullptr);
+  EXPECT_EQ((*committed)["description"], "");
+  EXPECT_EQ((*committed)["skipHooks"], false);
+  EXPECT_EQ(git(repository, {"log", "-1", "--format=%B"}), "Two-line subject\n\nits second line");
+  EXPECT_EQ(git(repository, {"diff-tree", "--no-commit-id", "--name-only", "-r", "HEAD"}),
+            "src/a.txt");
+  screenshot(session, "draft-review-committed");
+}
+
+TEST(DraftReviewJourney, FoldersStageAndUnstageAndFilesAreIgnoredUntrackedAndDiscarded) {
+  testing::TempDir place;
+  fs::path repository = make_repository(place.path() / "files");
+  WindowSession session("draft-review-files");
+  FakePointer pointer(session.display());
+  FakeKeyboard keyboard(session.display());
+  ASSERT_TRUE(pointer.ready() && keyboard.ready()) << "the XTest extension could not be loaded";
+  open_repository(session, repository);
+
+  // The folder's stage button takes both of its files; git's index agrees.
+  click_on(session, pointer,
+           ".draft-section[data-section='unstaged'] .draft-row.folder[data-path='src'] "
+           ".draft-row-action");
+  auto staged = session.in_page(page(R"JS(
+    await wait(() => paths("staged").length === 2 || draftError(), 10000, "the staged folder");
+    return { staged: paths("staged"), unstaged: paths("unstaged"), error: draftError() };
+  )JS"));
+  ASSERT_TRUE(staged.has_value()) << staged.error();
+  ASSERT_EQ((*staged)["error"], nullptr);
+  EXPECT_EQ((*staged)["staged"], Json::array({"src/a.txt", "src/b.txt"}));
+  EXPECT_EQ((*staged)["unstaged"], Json::array({"build.log", "config.txt", "notes.txt"}));
+  EXPECT_EQ(git(repository, {"diff", "--cached", "--name-only"}), "src/a.txt\nsrc/b.txt");
+  screenshot(session, "draft-review-folder-staged");
+
+  click_on(session, pointer,
+           ".draft-section[data-section='staged'] .draft-row.folder[data-path='src'] "
+           ".draft-row-action");
+  auto unstaged = session.in_page(page(R"JS(
+    await wait(() => paths("staged").length === 0, 10000, "the unstaged folder");
+    return { unstaged: paths("unstaged"), empty: section("staged").querySelector(".draft-section-empty")?.textContent ?? null };
+  )JS"));
+  ASSERT_TRUE(unstaged.has_value()) << unstaged.error();
+  EXPECT_EQ((*unstaged)["unstaged"],
+            Json::array({"src/a.txt", "src/b.txt", "build.log", "config.txt", "notes.txt"}));
+  EXPECT_EQ((*unstaged)["empty"], "No staged files.");
+  EXPECT_EQ(git(repository, {"diff", "--cached", "--name-only"}), "");
+
+  // Untracking config.txt asks through the web view's own prompt, then stages its removal and
+  // keeps the file, which shows as untracked.
+  click_on(session, pointer, file_row("unstaged", "config.txt", ".draft-row-name"), 3);
+  click_text(session, pointer, ".draft-file-menu button", "Untrack file…");
+  std::string question;
+  ASSERT_TRUE(wait_until(
+      [&] {
+        auto text = session.driver().command("GET", "/alert/text");
+        if (text && text->is_string()) question = text->get<std::string>();
+        return !question.empty();
+      },
+      10s));
+  EXPECT_EQ(question,
+            "Untrack the file \"config.txt\"? This stages their removal from the repository but "
+            "keeps local files. Add an ignore rule separately to prevent tracking them again.");
+  auto accepted = session.driver().command("POST", "/alert/accept");
+  ASSERT_TRUE(accepted.has_value()) << accepted.error();
+  auto untracked = session.in_page(page(R"JS(
+    await wait(() => paths("staged").includes("config.txt") || draftError(), 10000, "the staged removal");
+    return { staged: paths("staged"), unstaged: paths("unstaged"), error: draftError(),
+      letter: fileRow("unstaged", "config.txt")?.querySelector(".draft-row-letter").textContent ?? null };
+  )JS"));
+  ASSERT_TRUE(untracked.has_value()) << untracked.error();
+  ASSERT_EQ((*untracked)["error"], nullptr);
+  EXPECT_EQ((*untracked)["staged"], Json::array({"config.txt"}));
+  EXPECT_EQ((*untracked)["unstaged"],
+            Json::array({"src/a.txt", "src/b.txt", "build.log", "config.txt", "notes.txt"}));
+  EXPECT_EQ((*untracked)["letter"], "?");
+  EXPECT_EQ(git(repository, {"ls-files", "--", "config.txt"}), "");
+  EXPECT_EQ(read_file(repository / "config.txt"), "setting=2\n");
+  screenshot(session, "draft-review-untracked");
+
+  // The ignore rule the question speaks of, from the file's menu; then build.log's. Each
+  // leaves the list.
+  for (const std::string name : {"config.txt", "build.log"}) {
+    click_on(session, pointer, file_row("unstaged", name, ".draft-row-name"), 3);
+    click_text(session, pointer, ".draft-file-menu button", "Add to .gitignore");
+    auto gone = session.in_page(page("const name = " + Json(name).dump() + R"JS(;
+      await wait(() => !paths("unstaged").includes(name) || draftError(), 10000, name + " to go");
+      await wait(() => !el(".draft-review .draft-row-action:disabled"), 5000, "the action to end");
+      return draftError();
+    )JS"));
+    ASSERT_TRUE(gone.has_value()) << gone.error();
+    ASSERT_EQ(*gone, nullptr);
+    EXPECT_EQ(git(repository, {"check-ignore", "--", name}), name);
+  }
+  auto ignored = session.in_page(page("return paths('unstaged');"));
+  ASSERT_TRUE(ignored.has_value()) << ignored.error();
+  EXPECT_EQ(*ignored, Json::array({"src/a.txt", "src/b.txt", ".gitignore", "notes.txt"}));
+
+  // The new ignore file and the note are staged file by file.
+  for (const std::string name : {".gitignore", "notes.txt"}) {
+    click_on(session, pointer, file_row("unstaged", name, ".draft-row-action"));
+    auto staged_file = session.in_page(page("const name = " + Json(name).dump() + R"JS(;
+      await wait(() => paths("staged").includes(name) && !el(".draft-review .draft-row-action:disabled"), 10000, name + " staged");
+      return true;
+    )JS"));
+    ASSERT_TRUE(staged_file.has_value()) << staged_file.error();
+  }
+
+  // The unstaged side's trash asks inline, then discards each of its files.
+  click_on(session, pointer, "[aria-label='Discard all unstaged changes']");
+  auto asked = session.in_page(page(R"JS(
+    await wait(() => el(".draft-discard-question"), 5000, "the discard question");
+    return el(".draft-discard-question span").textContent;
+  )JS"));
+  ASSERT_TRUE(asked.has_value()) << asked.error();
+  EXPECT_EQ(*asked, "Discard 2?");
+  screenshot(session, "draft-review-discard-question");
+  click_text(session, pointer, ".draft-discard-question button", "Discard");
+  auto discarded = session.in_page(page(R"JS(
+    await wait(() => paths("unstaged").length === 0 || draftError(), 10000, "the discarded side");
+    return { staged: paths("staged"), empty: section("unstaged").querySelector(".draft-section-empty")?.textContent ?? null, error: draftError() };
+  )JS"));
+  ASSERT_TRUE(discarded.has_value()) << discarded.error();
+  ASSERT_EQ((*discarded)["error"], nullptr);
+  EXPECT_EQ((*discarded)["empty"], "No unstaged files.");
+  EXPECT_EQ((*discarded)["staged"], Json::array({".gitignore", "config.txt", "notes.txt"}));
+  EXPECT_EQ(read_file(repository / "src/a.txt"), "alpha\n");
+  EXPECT_EQ(read_file(repository / "src/b.txt"), "beta\n");
+  EXPECT_EQ(read_file(repository / "config.txt"), "setting=2\n");
+  EXPECT_TRUE(fs::exists(repository / "build.log"));
+  EXPECT_EQ(git(repository, {"status", "--porcelain", "--untracked-files=all"}),
+            "A  .gitignore\nD  config.txt\nA  notes.txt");
+  screenshot(session, "draft-review-discarded");
+}
+
+TEST(DraftReviewJourney, AClickOnAFileOpensItsPatchOfThatSideOverTheHistoryReadOnly) {
+  testing::TempDir place;
+  fs::path repository = make_repository(place.path() / "patch");
+  git(repository, {"add", "--", "src/a.txt"});
+  write_file(repository / "src/a.txt", "alpha\nalpha two\nalpha three\n");
+  WindowSession session("draft-review-patch");
+  FakePointer pointer(session.display());
+  ASSERT_TRUE(pointer.ready()) << "the XTest extension could not be loaded";
+  open_repository(session, repository);
+
+  const std::string read_patch = R"JS(
+    return {
+      path: el(".review-overlay-path").textContent,
+      side: el(".review-overlay-side").textContent,
+      added: all(".review-overlay .patch-line.addition .patch-code").map((node) => node.textContent),
+      editable: all(".review-overlay [contenteditable='true'], .review-overlay input, .review-overlay textarea").length,
+    };
+  )JS";
+  // The same file on both sides: the staged row shows what the index holds against HEAD...
+  click_on(session, pointer, file_row("staged", "src/a.txt", ".draft-row-name"));
+  auto staged = session.in_page(page(R"JS(
+    await wait(() => el(".review-overlay-side")?.textContent === "Staged" &&
+      el(".review-overlay .patch-line.addition"), 10000, "the staged patch");
+  )JS" + read_patch));
+  ASSERT_TRUE(staged.has_value()) << staged.error();
+  EXPECT_EQ((*staged)["path"], "src/a.txt");
+  EXPECT_EQ((*staged)["added"], Json::array({"+alpha two"}));
+  EXPECT_EQ((*staged)["editable"], 0);
+  screenshot(session, "draft-review-patch-staged");
+
+  // ...the unstaged row what the file holds against the index.
+  click_on(session, pointer, file_row("unstaged", "src/a.txt", ".draft-row-name"));
+  auto unstaged = session.in_page(page(R"JS(
+    await wait(() => el(".review-overlay-side")?.textContent === "Unstaged" &&
+      el(".review-overlay .patch-line.addition"), 10000, "the unstaged patch");
+  )JS" + read_patch));
+  ASSERT_TRUE(unstaged.has_value()) << unstaged.error();
+  EXPECT_EQ((*unstaged)["added"], Json::array({"+alpha three"}));
+  EXPECT_EQ((*unstaged)["editable"], 0);
+  screenshot(session, "draft-review-patch-unstaged");
+
+  click_on(session, pointer, ".review-overlay [aria-label='Close file diff']");
+  auto closed = session.in_page(page(R"JS(
+    await wait(() => !el(".review-overlay"), 5000, "the overlay to close");
+    return el(".draft-row.file.selected")?.dataset.path ?? null;
+  )JS"));
+  ASSERT_TRUE(closed.has_value()) << closed.error();
+  EXPECT_EQ(*closed, "src/a.txt");
+}
+
+// A one-pixel red PNG.
+const std::string kPixelPng = [] {
+  const unsigned char bytes[] = {
+      0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48,
+      0x44, 0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x02, 0x00, 0x00,
+      0x00, 0x90, 0x77, 0x53, 0xDE, 0x00, 0x00, 0x00, 0x0C, 0x49, 0x44, 0x41, 0x54, 0x08,
+      0xD7, 0x63, 0xF8, 0xCF, 0xC0, 0x00, 0x00, 0x03, 0x01, 0x01, 0x00, 0x18, 0xDD, 0x8D,
+      0xB0, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
+  return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
+}();
+
+TEST(DraftReviewJourney, ANewImageShowsAsAnImageFromABlobAddress) {
+  testing::TempDir place;
+  fs::path repository = make_repository(place.path() / "image");
+  write_file(repository / "logo.png", kPixelPng);
+  WindowSession session("draft-review-image");
+  FakePointer pointer(session.display());
+  ASSERT_TRUE(pointer.ready()) << "the XTest extension could not be loaded";
+  open_repository(session, repository);
+
+  click_on(session, pointer, file_row("unstaged", "logo.png", ".draft-row-name"));
+  auto image = session.in_page(page(R"JS(
+    const img = await wait(() => el(".review-overlay .review-image img"), 10000, "the preview");
+    await wait(() => img.complete, 5000, "the image to load or fail");
+    return { source: img.getAttribute("src").slice(0, 5), width: img.naturalWidth, alt: img.alt,
+      inline: all(".review-overlay svg image, .review-overlay object, .review-overlay iframe").length };
+  )JS"));
+  ASSERT_TRUE(image.has_value()) << image.error();
+  EXPECT_EQ((*image)["source"], "blob:");
+  EXPECT_EQ((*image)["width"], 1);
+  EXPECT_EQ((*image)["alt"], "logo.png");
+  EXPECT_EQ((*image)["inline"], 0);
+  screenshot(session, "draft-review-image");
+}
+
+}  // namespace
+}  // namespace vellumark::e2e

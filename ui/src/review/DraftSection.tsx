@@ -1,0 +1,205 @@
+// One side of the draft review ("Unstaged" or "Staged"): its header with the side's buttons,
+// and its files as a tree or a list, each with its status letter, counts and stage button.
+import { useMemo, useState, type CSSProperties, type KeyboardEvent, type MouseEvent } from "react";
+import { Icon } from "../common/icons";
+import {
+  baseName,
+  countText,
+  fileStats,
+  filesUnder,
+  letterOf,
+  openFoldersOf,
+  sectionModel,
+  sectionRows,
+  type DraftFile,
+  type DraftSide,
+  type FolderNode,
+  type SectionRow,
+} from "./draftBuckets";
+import type { FileMenuTarget } from "./fileMenu";
+import type { ReviewFile } from "./reviewDiffStore";
+import { rowKey, sectionKey } from "./sectionNavigation";
+
+export const FOLDER_INDENT_PX = 14;
+
+export interface SectionHandlers {
+  /** Selects the file; `open` also shows it in the review overlay. */
+  select(file: DraftFile, side: DraftSide, open: boolean): void;
+  stage(paths: string[], side: DraftSide, keepReview?: boolean): void;
+  menu(target: FileMenuTarget, x: number, y: number): void;
+  /** The keys of a section: Tab and Shift+Tab between sections, "a"/"r" on the focused entry, "c". */
+  sectionKey(side: DraftSide, event: KeyboardEvent<HTMLElement>, focused: SectionRow | null, rows: readonly SectionRow[]): boolean;
+}
+
+interface Props {
+  side: DraftSide;
+  files: readonly DraftFile[];
+  view: "tree" | "list";
+  pending: boolean;
+  selected: ReviewFile | null;
+  style: CSSProperties;
+  headerButtons: React.ReactNode;
+  handlers: SectionHandlers;
+}
+
+const LABELS: Record<DraftSide, string> = { unstaged: "Unstaged", staged: "Staged" };
+
+export function DraftSection({ side, files, view, pending, selected, style, headerButtons, handlers }: Props) {
+  const [collapsed, setCollapsed] = useState(false);
+  const [closed, setClosed] = useState<ReadonlySet<string>>(new Set());
+  const [focusedKey, setFocusedKey] = useState<string | null>(null);
+  const model = useMemo(() => sectionModel(files), [files]);
+  const selectedHere = selected !== null && selected.staged === (side === "staged") && model.byPath.has(selected.path) ? selected.path : null;
+  // Folders holding the selected file open again.
+  const shownClosed = selectedHere === null ? closed : openFoldersOf(closed, selectedHere);
+  if (shownClosed !== closed) setClosed(shownClosed);
+  const rows = useMemo(() => sectionRows(model, view, shownClosed), [model, view, shownClosed]);
+  const staged = side === "staged";
+
+  const focusRow = (key: string, list: HTMLElement) => {
+    setFocusedKey(key);
+    list.querySelector<HTMLElement>(`[data-row-key="${CSS.escape(key)}"]`)?.focus();
+  };
+
+  const onKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
+    if (event.defaultPrevented || event.ctrlKey || event.metaKey || event.altKey) return;
+    const focused = rows.find((row) => rowKey(row) === focusedKey) ?? null;
+    if (handlers.sectionKey(side, event, focused, rows)) {
+      event.preventDefault();
+      return;
+    }
+    if (event.key === "Enter" && focused?.kind === "file") {
+      event.preventDefault();
+      handlers.select(focused.file, side, true);
+      return;
+    }
+    const step = sectionKey(rows, focusedKey ?? (selectedHere === null ? null : `file:${selectedHere}`), event.key);
+    if (step.kind === "none") return;
+    event.preventDefault();
+    if (step.kind === "fold") {
+      const next = new Set(closed);
+      if (step.open) next.delete(step.folder);
+      else next.add(step.folder);
+      setClosed(next);
+      return;
+    }
+    focusRow(step.key, event.currentTarget);
+    const row = rows.find((candidate) => rowKey(candidate) === step.key);
+    if (row?.kind === "file") handlers.select(row.file, side, false);
+  };
+
+  const onFolderMenu = (folder: FolderNode) => (event: MouseEvent) => {
+    event.preventDefault();
+    handlers.menu({ kind: "folder", path: folder.path, files: filesUnder(folder) }, event.clientX, event.clientY);
+  };
+
+  return (
+    <section className={`draft-section${collapsed ? " collapsed" : ""}`} style={collapsed ? undefined : style} data-section={side} aria-label={LABELS[side]}>
+      <header className="draft-section-header">
+        <button type="button" className="draft-section-toggle" aria-expanded={!collapsed} onClick={() => setCollapsed(!collapsed)}>
+          <span className="draft-section-chevron" aria-hidden="true">
+            {collapsed ? "▸" : "▾"}
+          </span>
+          <span className="draft-section-label">{LABELS[side]}</span>
+          <span className="draft-section-count">{files.length}</span>
+        </button>
+        <span className="draft-section-buttons">{headerButtons}</span>
+      </header>
+      {!collapsed && (
+        <div className="draft-section-rows" role="tree" aria-label={`${LABELS[side]} files`} tabIndex={0} onKeyDown={onKeyDown}>
+          {rows.length === 0 && <p className="draft-section-empty">{`No ${side} files.`}</p>}
+          {rows.map((row) => {
+            const key = rowKey(row);
+            const indent = { paddingLeft: 8 + row.depth * FOLDER_INDENT_PX };
+            if (row.kind === "folder") {
+              const paths = [row.folder.path];
+              return (
+                <div
+                  key={key}
+                  className={`draft-row folder${focusedKey === key ? " focused" : ""}`}
+                  role="treeitem"
+                  aria-expanded={row.open}
+                  data-row-key={key}
+                  data-path={row.folder.path}
+                  tabIndex={-1}
+                  style={indent}
+                  onFocus={() => setFocusedKey(key)}
+                  onClick={() => {
+                    const next = new Set(closed);
+                    if (row.open) next.add(row.folder.path);
+                    else next.delete(row.folder.path);
+                    setClosed(next);
+                  }}
+                  onContextMenu={onFolderMenu(row.folder)}
+                >
+                  <span className="draft-row-chevron" aria-hidden="true">
+                    {row.open ? "▾" : "▸"}
+                  </span>
+                  <span className="draft-row-name">{row.folder.name}</span>
+                  <button
+                    type="button"
+                    className="draft-row-action"
+                    title={staged ? "Unstage folder" : "Stage folder"}
+                    aria-label={staged ? "Unstage folder" : "Stage folder"}
+                    disabled={pending || filesUnder(row.folder).every((file) => file.entry.conflicted)}
+                    onClick={(event) => {
+                      event.stopPropagation();
+                      handlers.stage(paths, side);
+                    }}
+                  >
+                    <Icon name={staged ? "minus" : "plus"} />
+                  </button>
+                </div>
+              );
+            }
+            const file = row.file;
+            const stats = fileStats(file, side);
+            const isSelected = selectedHere === file.path;
+            return (
+              <div
+                key={key}
+                className={`draft-row file${isSelected ? " selected" : ""}${focusedKey === key ? " focused" : ""}${file.entry.conflicted ? " conflicted" : ""}`}
+                role="treeitem"
+                aria-selected={isSelected}
+                data-row-key={key}
+                data-path={file.path}
+                tabIndex={-1}
+                style={indent}
+                title={`Review ${file.path}`}
+                onFocus={() => setFocusedKey(key)}
+                onClick={() => handlers.select(file, side, true)}
+                onContextMenu={(event) => {
+                  event.preventDefault();
+                  handlers.menu({ kind: "file", file }, event.clientX, event.clientY);
+                }}
+              >
+                <span className={`draft-row-letter letter-${letterOf(file) === "?" ? "untracked" : letterOf(file)}`}>{letterOf(file)}</span>
+                <span className="draft-row-text">
+                  <span className="draft-row-name">{baseName(file.path)}</span>
+                  <span className="draft-row-path">{file.path}</span>
+                </span>
+                <span className="draft-row-stats">
+                  <span className="additions">+{countText(stats.additions)}</span>
+                  <span className="deletions">-{countText(stats.deletions)}</span>
+                </span>
+                <button
+                  type="button"
+                  className="draft-row-action"
+                  title={staged ? "Unstage file" : "Stage file"}
+                  aria-label={staged ? "Unstage file" : "Stage file"}
+                  disabled={pending || file.entry.conflicted}
+                  onClick={(event) => {
+                    event.stopPropagation();
+                    handlers.stage([file.path], side);
+                  }}
+                >
+                  <Icon name={staged ? "minus" : "plus"} />
+                </button>
+              </div>
+            );
+          })}
+        </div>
+      )}
+    </section>
+  );
+}

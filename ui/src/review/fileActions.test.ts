@@ -1,0 +1,149 @@
+import { describe, expect, it } from "vitest";
+import { draftBuckets } from "./draftBuckets";
+import { createFileActions, DISCARD_ALL_QUESTION, discardQuestion, untrackQuestion, type FileActionBackend, type ShownFile } from "./fileActions";
+import { conflicted, entry, untracked } from "./reviewFixtures.testSupport";
+
+function setup(options: { confirm?: boolean; shown?: ShownFile | null; fail?: boolean } = {}) {
+  const log: string[] = [];
+  const call = (name: string) => async (args: unknown) => {
+    log.push(`${name} ${JSON.stringify(args)}`);
+    if (options.fail) throw "Git failed: refused";
+    return name.startsWith("stash") ? [{ reference: "stash@{0}" }] : null;
+  };
+  const backend: FileActionBackend = {
+    stage: call("stage"),
+    stageAll: call("stageAll"),
+    unstage: call("unstage"),
+    discard: call("discard"),
+    discardAll: call("discardAll"),
+    untrack: call("untrack"),
+    ignore: call("ignore"),
+    stashUnstaged: call("stashUnstaged"),
+  };
+  let shown = options.shown ?? null;
+  const actions = createFileActions(backend, {
+    repositoryPath: () => "/w/r",
+    runMutation: async (action, onSuccess) => {
+      log.push("run");
+      try {
+        await action();
+      } catch {
+        log.push("failed");
+        return null;
+      }
+      onSuccess?.();
+      return [];
+    },
+    applyConfirmedStaging: (paths, staged) => log.push(`optimistic ${JSON.stringify(paths)} ${staged}`),
+    confirm: (text) => (log.push(`confirm ${text}`), options.confirm ?? true),
+    shownFile: () => shown,
+    closeReview: () => {
+      log.push("close review");
+      shown = null;
+    },
+    replaceStashes: (stashes) => log.push(`stashes ${JSON.stringify(stashes)}`),
+    markChanged: () => log.push("changed"),
+  });
+  return { actions, log };
+}
+
+describe("confirmation texts", () => {
+  const [file] = draftBuckets([entry("src/a.ts")]).unstaged;
+  const [fresh] = draftBuckets([untracked("new.ts")]).unstaged;
+  it.each([
+    [discardQuestion(file), 'Discard the unstaged changes in "src/a.ts"? This cannot be undone.'],
+    [discardQuestion(fresh), 'Delete the untracked file "new.ts"? This cannot be undone.'],
+    [DISCARD_ALL_QUESTION, "Discard all staged, unstaged, and untracked changes? Ignored files are preserved. This cannot be undone."],
+    [
+      untrackQuestion("lib/x.ts", false),
+      'Untrack the file "lib/x.ts"? This stages their removal from the repository but keeps local files. Add an ignore rule separately to prevent tracking them again.',
+    ],
+    [
+      untrackQuestion("lib", true),
+      'Untrack all tracked files in the folder "lib"? This stages their removal from the repository but keeps local files. Add an ignore rule separately to prevent tracking them again.',
+    ],
+  ])("%s", (text, expected) => {
+    expect(text).toBe(expected);
+  });
+});
+
+describe("file actions", () => {
+  it("stages a folder, closing the review of a file under it, and marks it staged once confirmed", async () => {
+    const { actions, log } = setup({ shown: { path: "src/deep/a.ts", staged: false } });
+    let done = false;
+    await actions.stagePaths(["src"], { onDone: () => (done = true) });
+    expect(log).toEqual(["close review", "run", 'stage {"path":"/w/r","paths":["src"]}', 'optimistic ["src"] true']);
+    expect(done).toBe(true);
+  });
+
+  it("keeps the review open on request and for a file outside the paths", async () => {
+    const kept = setup({ shown: { path: "src/a.ts", staged: false } });
+    await kept.actions.stagePaths(["src/a.ts"], { keepReview: true });
+    const outside = setup({ shown: { path: "srcx/a.ts", staged: false } });
+    await outside.actions.unstagePaths(["src"]);
+    expect([...kept.log, ...outside.log].filter((line) => line === "close review")).toEqual([]);
+    expect(outside.log).toContain('optimistic ["src"] false');
+  });
+
+  it("shows nothing optimistic when the stage fails", async () => {
+    const { actions, log } = setup({ fail: true });
+    expect(await actions.stagePaths(["a"])).toBeNull();
+    expect(log).toEqual(["run", 'stage {"path":"/w/r","paths":["a"]}', "failed"]);
+  });
+
+  it("stages all, marking every path", async () => {
+    const { actions, log } = setup({ shown: { path: "x", staged: true } });
+    await actions.stageAll();
+    expect(log).toEqual(["close review", "run", 'stageAll {"path":"/w/r"}', "optimistic null true"]);
+  });
+
+  it("discards a file only after the question, closing its review", async () => {
+    const [file] = draftBuckets([entry("a.ts")]).unstaged;
+    const declined = setup({ confirm: false, shown: { path: "a.ts", staged: false } });
+    await declined.actions.discardFile(file);
+    expect(declined.log).toEqual([`confirm ${discardQuestion(file)}`]);
+    const agreed = setup({ shown: { path: "a.ts", staged: false } });
+    await agreed.actions.discardFile(file);
+    expect(agreed.log.slice(1)).toEqual(["close review", "run", 'discard {"path":"/w/r","filePath":"a.ts"}']);
+  });
+
+  it("discards the unstaged side one file after another in one run, leaving conflicts", async () => {
+    const { actions, log } = setup();
+    await actions.discardFiles(draftBuckets([conflicted("clash"), entry("a"), untracked("b")]).unstaged);
+    expect(log).toEqual(["run", 'discard {"path":"/w/r","filePath":"a"}', 'discard {"path":"/w/r","filePath":"b"}']);
+  });
+
+  it("makes no call to discard a side that holds only conflicts", async () => {
+    const { actions, log } = setup();
+    expect(await actions.discardFiles(draftBuckets([conflicted("one"), conflicted("two")]).unstaged)).toBeNull();
+    expect(log).toEqual([]);
+  });
+
+  it("discards everything after its question", async () => {
+    const { actions, log } = setup({ shown: { path: "s", staged: true } });
+    await actions.discardAll();
+    expect(log).toEqual([`confirm ${DISCARD_ALL_QUESTION}`, "close review", "run", 'discardAll {"path":"/w/r"}']);
+  });
+
+  it("untracks one folder after its question, closing the review of a file in it", async () => {
+    const { actions, log } = setup({ shown: { path: "lib/x.ts", staged: true } });
+    await actions.untrack("lib", true);
+    expect(log).toEqual([`confirm ${untrackQuestion("lib", true)}`, "close review", "run", 'untrack {"path":"/w/r","paths":["lib"]}']);
+  });
+
+  it("ignores any path but the ignore file itself, without asking", async () => {
+    const { actions, log } = setup();
+    await actions.ignore(".gitignore");
+    await actions.ignore("build");
+    expect(log).toEqual(["run", 'ignore {"path":"/w/r","filePath":"build"}']);
+  });
+
+  it("stashes the unstaged side with an empty message, closing an unstaged review and reading the stashes", async () => {
+    const { actions, log } = setup({ shown: { path: "a", staged: false } });
+    await actions.stashUnstaged();
+    expect(log).toEqual(["close review", "run", 'stashUnstaged {"path":"/w/r","message":""}', 'stashes [{"reference":"stash@{0}"}]', "changed"]);
+    const stagedShown = setup({ shown: { path: "a", staged: true } });
+    await stagedShown.actions.stashUnstaged();
+    expect(stagedShown.log).not.toContain("close review");
+  });
+});

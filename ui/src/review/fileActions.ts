@@ -1,0 +1,134 @@
+// The draft review's file actions. Each runs through the working-tree mutation runner (pending
+// state, its error, the status read again); the ones that cannot be undone ask first.
+import type { WorkingTreeStatusEntry } from "../repository/types";
+import { isUnder, type DraftFile } from "./draftBuckets";
+
+type Entries = readonly WorkingTreeStatusEntry[];
+
+export interface ShownFile {
+  path: string;
+  staged: boolean;
+}
+
+export interface FileActionBackend {
+  stage(args: { path: string; paths: string[] }): Promise<unknown>;
+  stageAll(args: { path: string }): Promise<unknown>;
+  unstage(args: { path: string; paths: string[] }): Promise<unknown>;
+  discard(args: { path: string; filePath: string }): Promise<unknown>;
+  discardAll(args: { path: string }): Promise<unknown>;
+  untrack(args: { path: string; paths: string[] }): Promise<unknown>;
+  ignore(args: { path: string; filePath: string }): Promise<unknown>;
+  stashUnstaged(args: { path: string; message: string }): Promise<unknown>;
+}
+
+export interface FileActionHost {
+  repositoryPath(): string | null;
+  runMutation(action: () => Promise<unknown>, onSuccess?: () => void): Promise<Entries | null>;
+  applyConfirmedStaging(paths: readonly string[] | null, staged: boolean): void;
+  confirm(text: string): boolean;
+  /** The file the review diff shows, or none. */
+  shownFile(): ShownFile | null;
+  closeReview(): void;
+  replaceStashes(stashes: unknown): void;
+  markChanged(): void;
+}
+
+export const discardQuestion = (file: DraftFile): string =>
+  `${file.entry.untracked ? "Delete the untracked file" : "Discard the unstaged changes in"} "${file.path}"? This cannot be undone.`;
+
+export const DISCARD_ALL_QUESTION = "Discard all staged, unstaged, and untracked changes? Ignored files are preserved. This cannot be undone.";
+
+export const untrackQuestion = (path: string, folder: boolean): string =>
+  `Untrack ${folder ? "all tracked files in the folder" : "the file"} "${path}"? This stages their removal from the repository but keeps local files. Add an ignore rule separately to prevent tracking them again.`;
+
+export interface StageOptions {
+  /** Keeps the review diff open on a file under the paths (the section's keys). */
+  keepReview?: boolean;
+  onDone?: (entries: Entries) => void;
+}
+
+export function createFileActions(backend: FileActionBackend, host: FileActionHost) {
+  const closeWhenShown = (shows: (file: ShownFile) => boolean) => {
+    const shown = host.shownFile();
+    if (shown && shows(shown)) host.closeReview();
+  };
+  const underAny = (paths: readonly string[]) => (file: ShownFile) => paths.some((path) => isUnder(file.path, path));
+
+  async function changeStaging(paths: readonly string[], staged: boolean, options: StageOptions): Promise<Entries | null> {
+    const path = host.repositoryPath();
+    if (path === null || paths.length === 0) return null;
+    if (!options.keepReview) closeWhenShown(underAny(paths));
+    const list = [...paths];
+    const entries = await host.runMutation(
+      () => (staged ? backend.stage({ path, paths: list }) : backend.unstage({ path, paths: list })),
+      () => host.applyConfirmedStaging(list, staged),
+    );
+    if (entries) options.onDone?.(entries);
+    return entries;
+  }
+
+  return {
+    stagePaths: (paths: readonly string[], options: StageOptions = {}) => changeStaging(paths, true, options),
+    unstagePaths: (paths: readonly string[], options: StageOptions = {}) => changeStaging(paths, false, options),
+
+    async stageAll(): Promise<Entries | null> {
+      const path = host.repositoryPath();
+      if (path === null) return null;
+      closeWhenShown(() => true);
+      return host.runMutation(
+        () => backend.stageAll({ path }),
+        () => host.applyConfirmedStaging(null, true),
+      );
+    },
+
+    async discardFile(file: DraftFile): Promise<Entries | null> {
+      const path = host.repositoryPath();
+      if (path === null || !host.confirm(discardQuestion(file))) return null;
+      closeWhenShown((shown) => shown.path === file.path);
+      return host.runMutation(() => backend.discard({ path, filePath: file.path }));
+    },
+
+    /** The unstaged side, conflicts left alone, one file after another in one run. */
+    async discardFiles(files: readonly DraftFile[]): Promise<Entries | null> {
+      const path = host.repositoryPath();
+      const targets = files.filter((file) => !file.entry.conflicted);
+      if (path === null || targets.length === 0) return null;
+      closeWhenShown((shown) => !shown.staged && targets.some((file) => file.path === shown.path));
+      return host.runMutation(async () => {
+        for (const file of targets) await backend.discard({ path, filePath: file.path });
+      });
+    },
+
+    async discardAll(): Promise<Entries | null> {
+      const path = host.repositoryPath();
+      if (path === null || !host.confirm(DISCARD_ALL_QUESTION)) return null;
+      closeWhenShown(() => true);
+      return host.runMutation(() => backend.discardAll({ path }));
+    },
+
+    async untrack(target: string, folder: boolean): Promise<Entries | null> {
+      const path = host.repositoryPath();
+      if (path === null || !host.confirm(untrackQuestion(target, folder))) return null;
+      closeWhenShown(underAny([target]));
+      return host.runMutation(() => backend.untrack({ path, paths: [target] }));
+    },
+
+    async ignore(target: string): Promise<Entries | null> {
+      const path = host.repositoryPath();
+      if (path === null || target === ".gitignore") return null;
+      return host.runMutation(() => backend.ignore({ path, filePath: target }));
+    },
+
+    async stashUnstaged(): Promise<Entries | null> {
+      const path = host.repositoryPath();
+      if (path === null) return null;
+      closeWhenShown((shown) => !shown.staged);
+      return host.runMutation(async () => {
+        host.replaceStashes(await backend.stashUnstaged({ path, message: "" }));
+        host.markChanged();
+      });
+    },
+  };
+}
+
+export type FileActions = ReturnType<typeof createFileActions>;

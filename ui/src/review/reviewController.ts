@@ -1,0 +1,122 @@
+// The draft review wired to the window: the composer, the file actions and the review overlay
+// with the backend's commands, the working-tree runner and the workspace they change.
+import { useSyncExternalStore } from "react";
+import { historyList } from "../history/list/historyController";
+import {
+  addWorkingTreePathToGitignore,
+  commitWorkingTree,
+  createStagedStash,
+  createUnstagedStash,
+  discardAllWorkingTreeChanges,
+  discardWorkingTreePath,
+  loadWorktreeImagePreview,
+  queryCommitDetails,
+  queryWorkingTreeFilePatch,
+  stageAllWorkingTreeChanges,
+  stageWorkingTreePaths,
+  unstageWorkingTreePaths,
+  untrackWorkingTreePaths,
+} from "../ipc";
+import { isDirty } from "../refresh/workingTreeModel";
+import { operationConsole, workingTree } from "../store/repositoryControllers";
+import { workspace } from "../store/workspace";
+import { ComposerStore, type ComposerState } from "./composerStore";
+import { createFileActions } from "./fileActions";
+import { confirmedStaging } from "./optimisticStaging";
+import { OptimisticCommits, type PendingCommit } from "./optimisticCommit";
+import { ReviewDiffStore, type ReviewDiffState } from "./reviewDiffStore";
+
+export const optimisticCommits = new OptimisticCommits();
+
+// The stash list is read again rather than replaced in place: its owner reads it by scope.
+const replaceStashes = () => workspace.invalidate("stashes");
+
+export const composer = new ComposerStore(
+  {
+    commit: (args) => commitWorkingTree(args),
+    stashStaged: (args) => createStagedStash(args),
+    commitDetails: (args) => queryCommitDetails(args),
+  },
+  {
+    repository: () => workspace.getState().activeRepository,
+    setMutationPending: (pending) => workingTree.setMutationPending(pending),
+    beginOptimisticCommit: (path, subject, parentId) => optimisticCommits.begin(path, subject, parentId),
+    resolveOptimisticCommit: (path, commit) => optimisticCommits.resolve(path, commit, workspace.getState().invalidation.history),
+    cancelOptimisticCommit: (path) => optimisticCommits.cancel(path),
+    setHeadCommit: (commit) => {
+      const repository = workspace.getState().activeRepository;
+      if (!repository || repository.head.kind === "unborn") return;
+      workspace.applyActionRepository({ ...repository, head: { ...repository.head, commit } });
+    },
+    markChanged: () => workspace.invalidate("all"),
+    refreshWorkingTree: (wait) => (wait ? workingTree.refresh(false) : Promise.resolve(void workingTree.refresh(false))),
+    refreshOperationLog: (path) => operationConsole.refreshOperationLog(path),
+    replaceStashes,
+  },
+);
+
+export const reviewDiff = new ReviewDiffStore({
+  patch: (args) => queryWorkingTreeFilePatch(args),
+  image: (args) => loadWorktreeImagePreview(args),
+  createUrl: (blob) => URL.createObjectURL(blob),
+  revokeUrl: (url) => URL.revokeObjectURL(url),
+});
+
+export const fileActions = createFileActions(
+  {
+    stage: stageWorkingTreePaths,
+    stageAll: stageAllWorkingTreeChanges,
+    unstage: unstageWorkingTreePaths,
+    discard: discardWorkingTreePath,
+    discardAll: discardAllWorkingTreeChanges,
+    untrack: untrackWorkingTreePaths,
+    ignore: addWorkingTreePathToGitignore,
+    stashUnstaged: createUnstagedStash,
+  },
+  {
+    repositoryPath: () => workspace.getState().activeRepository?.path ?? null,
+    runMutation: (action, onSuccess) => workingTree.runMutation(action, onSuccess),
+    applyConfirmedStaging: (paths, staged) => workingTree.replaceEntriesOptimistically((entries) => confirmedStaging(entries, paths, staged)),
+    confirm: (text) => window.confirm(text),
+    shownFile: () => reviewDiff.shownFile(),
+    closeReview: () => reviewDiff.close(),
+    replaceStashes,
+    markChanged: () => workspace.invalidate("all"),
+  },
+);
+
+// The composer and the overlay follow the active repository from the start, so the message
+// typed for one tab is kept while another is shown.
+const follow = () => {
+  const path = workspace.getState().activeRepository?.path ?? null;
+  composer.setActiveRepository(path);
+  reviewDiff.setRepository(path);
+};
+workspace.subscribe(follow);
+follow();
+
+/** A history load of `version` ended: a created commit that it holds is selected (from the draft). */
+export function historyLoadSettled(path: string, version: number): void {
+  const history = historyList.getState();
+  if (history.path !== path || history.loading) return;
+  const created = optimisticCommits.historyLoaded(
+    path,
+    version,
+    history.commits.map((commit) => commit.id),
+  );
+  if (created === null || !workspace.getState().selection.draftSelected || isDirty(workingTree.getState().entries)) return;
+  historyList.selectRow(created, { shift: false, toggle: false }, true);
+}
+
+export function useComposer(): ComposerState {
+  return useSyncExternalStore(composer.subscribe, composer.getState, composer.getState);
+}
+
+export function useReviewDiff(): ReviewDiffState {
+  return useSyncExternalStore(reviewDiff.subscribe, reviewDiff.getState, reviewDiff.getState);
+}
+
+export function useOptimisticCommit(path: string): PendingCommit | null {
+  const read = () => optimisticCommits.get(path);
+  return useSyncExternalStore(optimisticCommits.subscribe, read, read);
+}

@@ -1,0 +1,119 @@
+import { describe, expect, it } from "vitest";
+import { deferred, type Deferred } from "../ipc/testTransport";
+import type { FilePatch } from "../ipc/generated/commandResults";
+import { ReviewDiffStore, type PatchArgs } from "./reviewDiffStore";
+
+const patch = (path: string, over: Partial<FilePatch> = {}): FilePatch => ({
+  commit: "working-tree",
+  parent: null,
+  path,
+  oldPath: null,
+  binary: false,
+  truncated: false,
+  byteCount: 10,
+  lines: [{ kind: "hunk", content: "@@ -1 +1 @@", oldLine: null, newLine: null, lineEnding: "lf" }],
+  lineBlame: [],
+  oldContent: null,
+  newContent: null,
+  contentTruncated: false,
+  ...over,
+});
+
+function setup() {
+  const asked: PatchArgs[] = [];
+  const answers: Deferred<{ generation: number; patch: FilePatch }>[] = [];
+  const urls: string[] = [];
+  const revoked: string[] = [];
+  const blobs: Blob[] = [];
+  const store = new ReviewDiffStore({
+    patch: (args) => {
+      asked.push(args);
+      const answer = deferred<{ generation: number; patch: FilePatch }>();
+      answers.push(answer);
+      return answer.promise;
+    },
+    image: async () => ({ mime_type: "image/svg+xml", bytes: [60, 115, 118, 103, 47, 62] }),
+    createUrl: (blob) => {
+      blobs.push(blob);
+      urls.push(`blob:${urls.length}`);
+      return urls[urls.length - 1];
+    },
+    revokeUrl: (url) => revoked.push(url),
+  });
+  store.setRepository("/w/r");
+  return { store, asked, answers, urls, revoked, blobs };
+}
+
+describe("review overlay", () => {
+  it("asks for the side's patch with the context the hunks need, and applies only the newest reply", async () => {
+    const { store, asked, answers } = setup();
+    const first = store.open({ path: "a.ts", staged: false });
+    const second = store.open({ path: "b.ts", staged: true });
+    expect(asked.map((args) => [args.filePath, args.staged, args.whitespace, args.contextLines])).toEqual([
+      ["a.ts", false, "show", 11],
+      ["b.ts", true, "show", 11],
+    ]);
+    answers[1].resolve({ generation: asked[1].generation, patch: patch("b.ts") });
+    answers[0].resolve({ generation: asked[0].generation, patch: patch("a.ts") });
+    await Promise.all([first, second]);
+    expect(store.getState()).toMatchObject({ open: true, file: { path: "b.ts", staged: true }, loading: false });
+    expect(store.getState().patch?.path).toBe("b.ts");
+  });
+
+  it("keeps the shown patch object when a reload answers the same", async () => {
+    const { store, asked, answers } = setup();
+    const opened = store.open({ path: "a.ts", staged: false });
+    answers[0].resolve({ generation: asked[0].generation, patch: patch("a.ts") });
+    await opened;
+    const shown = store.getState().patch;
+    const reloaded = store.reload();
+    expect(store.getState().patch).toBe(shown);
+    answers[1].resolve({ generation: asked[1].generation, patch: patch("a.ts") });
+    await reloaded;
+    expect(store.getState().patch).toBe(shown);
+  });
+
+  it("shows a failure in place and keeps the file selected when closed", async () => {
+    const { store, asked, answers } = setup();
+    const opened = store.open({ path: "a.ts", staged: false });
+    answers[0].reject("Git failed: path is outside the repository");
+    await opened;
+    expect(store.getState()).toMatchObject({ error: "Git failed: path is outside the repository", patch: null, loading: false });
+    store.close();
+    expect(store.getState()).toMatchObject({ open: false, file: { path: "a.ts", staged: false } });
+    expect(store.shownFile()).toBeNull();
+    await store.reload();
+    expect(asked).toHaveLength(1);
+  });
+
+  it("previews a binary image from a blob address of its bytes, given back when it goes", async () => {
+    const { store, asked, answers, urls, revoked, blobs } = setup();
+    const opened = store.open({ path: "art/logo.svg", staged: false });
+    answers[0].resolve({ generation: asked[0].generation, patch: patch("art/logo.svg", { binary: true, lines: [] }) });
+    await opened;
+    expect(store.getState().image).toEqual({ status: "ready", url: "blob:0" });
+    expect(blobs[0].type).toBe("image/svg+xml");
+    expect(new TextDecoder().decode(await blobs[0].arrayBuffer())).toBe("<svg/>");
+    store.close();
+    expect(revoked).toEqual(["blob:0"]);
+    expect(urls).toHaveLength(1);
+  });
+
+  it("makes no image of a binary file that is not one", async () => {
+    const { store, asked, answers, urls } = setup();
+    const opened = store.open({ path: "data.bin", staged: false });
+    answers[0].resolve({ generation: asked[0].generation, patch: patch("data.bin", { binary: true, lines: [] }) });
+    await opened;
+    expect(store.getState().image).toEqual({ status: "none" });
+    expect(urls).toEqual([]);
+  });
+
+  it("forgets the review when the repository changes", async () => {
+    const { store, asked, answers } = setup();
+    const opened = store.open({ path: "a.ts", staged: false });
+    store.setRepository("/w/other");
+    answers[0].resolve({ generation: asked[0].generation, patch: patch("a.ts") });
+    await opened;
+    expect(store.getState()).toMatchObject({ open: false, file: null, patch: null });
+  });
+});

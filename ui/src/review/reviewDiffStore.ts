@@ -1,0 +1,141 @@
+// The file of the draft opened in the review overlay: its patch on one side, read again when
+// the working tree changes, and for a binary image its preview as a blob address.
+import { errorMessage } from "../ipc";
+import type { FilePatch } from "../ipc/generated/commandResults";
+import { isImagePath, REQUESTED_CONTEXT_LINES } from "./patchPresentation";
+
+export interface ReviewFile {
+  path: string;
+  staged: boolean;
+}
+
+export type ImageState = { status: "none" } | { status: "loading" } | { status: "ready"; url: string } | { status: "failed"; message: string };
+
+export interface ReviewDiffState {
+  open: boolean;
+  /** The selected review file; it stays selected when the overlay closes. */
+  file: ReviewFile | null;
+  patch: FilePatch | null;
+  loading: boolean;
+  error: string | null;
+  image: ImageState;
+}
+
+export interface PatchArgs {
+  path: string;
+  filePath: string;
+  staged: boolean;
+  whitespace: "show";
+  contextLines: number;
+  generation: number;
+}
+
+export interface ReviewDiffBackend {
+  patch(args: PatchArgs): Promise<{ generation: number; patch: FilePatch }>;
+  image(args: { path: string; filePath: string }): Promise<{ mime_type: string; bytes: number[] }>;
+  /** Blob addresses: made here, never inlined markup (an SVG image can carry script). */
+  createUrl(blob: Blob): string;
+  revokeUrl(url: string): void;
+}
+
+const INITIAL: ReviewDiffState = { open: false, file: null, patch: null, loading: false, error: null, image: { status: "none" } };
+
+const sameFile = (left: ReviewFile | null, right: ReviewFile | null) => left?.path === right?.path && left?.staged === right?.staged;
+
+export class ReviewDiffStore {
+  private state: ReviewDiffState = INITIAL;
+  private readonly listeners = new Set<() => void>();
+  private repositoryPath: string | null = null;
+  private generation = 0;
+  private imageFor: string | null = null;
+
+  constructor(private readonly backend: ReviewDiffBackend) {}
+
+  getState = (): ReviewDiffState => this.state;
+  subscribe = (listener: () => void): (() => void) => {
+    this.listeners.add(listener);
+    return () => this.listeners.delete(listener);
+  };
+
+  private set(patch: Partial<ReviewDiffState>): void {
+    this.state = { ...this.state, ...patch };
+    for (const listener of this.listeners) listener();
+  }
+
+  /** Another repository: nothing of the last one's review stays. */
+  setRepository(path: string | null): void {
+    if (path === this.repositoryPath) return;
+    this.repositoryPath = path;
+    this.generation += 1;
+    this.dropImage();
+    this.set(INITIAL);
+  }
+
+  /** The file shown in the overlay, or none while it is closed. */
+  shownFile = (): ReviewFile | null => (this.state.open ? this.state.file : null);
+
+  open(file: ReviewFile): Promise<void> {
+    const keep = sameFile(this.state.file, file);
+    this.set({ open: true, file, ...(keep ? {} : { patch: null, error: null }) });
+    if (!keep) this.dropImage();
+    return this.reload();
+  }
+
+  /** Selects a file without showing it. */
+  select(file: ReviewFile): void {
+    if (!sameFile(this.state.file, file)) this.set({ file, patch: null, error: null });
+  }
+
+  close(): void {
+    this.generation += 1;
+    this.dropImage();
+    this.set({ open: false, loading: false });
+  }
+
+  /** Reads the open file's patch again (after a working-tree change). */
+  async reload(): Promise<void> {
+    const file = this.state.file;
+    const path = this.repositoryPath;
+    if (!this.state.open || file === null || path === null) return;
+    const generation = ++this.generation;
+    this.set({ loading: true, error: null });
+    try {
+      const reply = await this.backend.patch({
+        path,
+        filePath: file.path,
+        staged: file.staged,
+        whitespace: "show",
+        contextLines: REQUESTED_CONTEXT_LINES,
+        generation,
+      });
+      if (generation !== this.generation || reply.generation !== generation) return;
+      const same = this.state.patch !== null && JSON.stringify(this.state.patch) === JSON.stringify(reply.patch);
+      this.set({ patch: same ? this.state.patch : reply.patch, loading: false });
+      if (reply.patch.binary && isImagePath(file.path)) await this.loadImage(path, file.path, generation);
+    } catch (failure) {
+      if (generation === this.generation) this.set({ loading: false, error: errorMessage(failure), patch: null });
+    }
+  }
+
+  private async loadImage(path: string, filePath: string, generation: number): Promise<void> {
+    if (this.imageFor === filePath && this.state.image.status === "ready") return;
+    this.dropImage();
+    this.set({ image: { status: "loading" } });
+    try {
+      const preview = await this.backend.image({ path, filePath });
+      if (generation !== this.generation) return;
+      const url = this.backend.createUrl(new Blob([new Uint8Array(preview.bytes)], { type: preview.mime_type }));
+      this.imageFor = filePath;
+      this.set({ image: { status: "ready", url } });
+    } catch (failure) {
+      if (generation === this.generation) this.set({ image: { status: "failed", message: errorMessage(failure) } });
+    }
+  }
+
+  private dropImage(): void {
+    const image = this.state.image;
+    if (image.status === "ready") this.backend.revokeUrl(image.url);
+    this.imageFor = null;
+    if (image.status !== "none") this.set({ image: { status: "none" } });
+  }
+}

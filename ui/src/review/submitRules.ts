@@ -1,0 +1,54 @@
+// When the composer's button and its keys may create a commit, amend HEAD or stash.
+
+export type ComposerAction = "commit" | "amend" | "stash";
+
+export interface SubmitContext {
+  action: ComposerAction;
+  stagedCount: number;
+  subject: string;
+  commitPending: boolean;
+  amendLoading: boolean;
+  /** HEAD is a commit (not unborn), so there is something to amend. */
+  canAmend: boolean;
+}
+
+export function submitLabel(action: ComposerAction, stagedCount: number): string {
+  switch (action) {
+    case "stash":
+      return `Stash ${stagedCount} staged files`;
+    case "amend":
+      return stagedCount === 0 ? "Amend commit message" : `Amend with ${stagedCount} files`;
+    case "commit":
+      return `Commit ${stagedCount} files`;
+  }
+}
+
+const blank = (text: string) => text.trim() === "";
+
+export function submitDisabled(context: SubmitContext): boolean {
+  if (context.commitPending || context.amendLoading) return true;
+  if (context.stagedCount === 0 && context.action !== "amend") return true;
+  return blank(context.subject) && context.action !== "stash";
+}
+
+/** The keys ask for one kind of submit whatever the picker shows. */
+export function keyboardSubmitAllowed(kind: ComposerAction, context: SubmitContext): boolean {
+  if (context.commitPending || context.amendLoading) return false;
+  if (context.stagedCount === 0 && kind !== "amend") return false;
+  switch (kind) {
+    case "stash":
+      return true;
+    case "amend":
+      return context.canAmend && !blank(context.subject);
+    case "commit":
+      return !blank(context.subject);
+  }
+}
+
+/** Ctrl+Cmd+Enter or Ctrl+Alt+Enter stashes, Cmd/Ctrl+Shift+Enter amends, Cmd/Ctrl+Enter commits. */
+export function submitKeyOf(event: { key: string; ctrlKey: boolean; metaKey: boolean; altKey: boolean; shiftKey: boolean }): ComposerAction | null {
+  if (event.key !== "Enter") return null;
+  if (event.ctrlKey && (event.metaKey || event.altKey)) return "stash";
+  if (!(event.ctrlKey || event.metaKey)) return null;
+  return event.shiftKey ? "amend" : "commit";
+}
