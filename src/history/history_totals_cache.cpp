@@ -1,9 +1,10 @@
 #include "history/history_totals_cache.h"
 
-#include <list>
 #include <mutex>
 #include <set>
 #include <unordered_map>
+
+#include "lib/recent_entries.h"
 
 namespace vellumark {
 namespace {
@@ -27,27 +28,13 @@ struct TotalsCacheSession::Repository {
 
 namespace {
 
-struct Registry {
-  std::mutex lock;
-  std::list<std::pair<std::string, std::shared_ptr<TotalsCacheSession::Repository>>> order;
-};
-
-Registry& registry() {
-  static Registry kept;
+RecentEntries<TotalsCacheSession::Repository>& registry() {
+  static RecentEntries<TotalsCacheSession::Repository> kept(kKeptRepositories);
   return kept;
 }
 
 std::shared_ptr<TotalsCacheSession::Repository> repository_entry(const std::string& key) {
-  Registry& kept = registry();
-  std::lock_guard guard(kept.lock);
-  for (auto it = kept.order.begin(); it != kept.order.end(); ++it) {
-    if (it->first != key) continue;
-    kept.order.splice(kept.order.begin(), kept.order, it);
-    return kept.order.front().second;
-  }
-  kept.order.emplace_front(key, std::make_shared<TotalsCacheSession::Repository>());
-  if (kept.order.size() > kKeptRepositories) kept.order.pop_back();
-  return kept.order.front().second;
+  return registry().entry(key);
 }
 
 std::vector<fs::path> rule_files(const RepositoryLocation& location,
@@ -134,10 +121,6 @@ void TotalsCacheSession::keep(const std::vector<std::pair<std::string, CountedTo
   for (const auto& [id, totals] : counted) repository_->totals[id] = totals;
 }
 
-void clear_totals_cache() {
-  Registry& kept = registry();
-  std::lock_guard guard(kept.lock);
-  kept.order.clear();
-}
+void clear_totals_cache() { registry().clear(); }
 
 }  // namespace vellumark

@@ -14,6 +14,7 @@
 
 #include "git_command/git_runner.h"
 #include "git_command/verbs/git_numstat.h"
+#include "lib/recent_entries.h"
 #include "lib/run_beside.h"
 #include "repository/repository_stamp.h"
 #include "text/utf8.h"
@@ -62,27 +63,13 @@ struct KeptRepository {
   std::size_t size() const { return staged.size() + unstaged.size() + untracked.size(); }
 };
 
-struct Registry {
-  std::mutex lock;
-  std::list<std::pair<std::string, std::shared_ptr<KeptRepository>>> order;
-};
-
-Registry& registry() {
-  static Registry kept;
+RecentEntries<KeptRepository>& registry() {
+  static RecentEntries<KeptRepository> kept(kKeptRepositories);
   return kept;
 }
 
 std::shared_ptr<KeptRepository> kept_repository(const std::string& key) {
-  Registry& kept = registry();
-  std::lock_guard guard(kept.lock);
-  for (auto it = kept.order.begin(); it != kept.order.end(); ++it) {
-    if (it->first != key) continue;
-    kept.order.splice(kept.order.begin(), kept.order, it);
-    return kept.order.front().second;
-  }
-  kept.order.emplace_front(key, std::make_shared<KeptRepository>());
-  if (kept.order.size() > kKeptRepositories) kept.order.pop_back();
-  return kept.order.front().second;
+  return registry().entry(key);
 }
 
 void add_folders_of(std::string_view path, std::set<std::string>& folders) {
@@ -321,10 +308,6 @@ Result<void> apply_kept_line_counts(const fs::path& repository,
   return {};
 }
 
-void clear_kept_line_counts() {
-  Registry& kept = registry();
-  std::lock_guard guard(kept.lock);
-  kept.order.clear();
-}
+void clear_kept_line_counts() { registry().clear(); }
 
 }  // namespace vellumark
