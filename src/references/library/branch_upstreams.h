@@ -1,0 +1,40 @@
+#pragma once
+
+// The upstream of each local branch, worked out as libgit2's git_branch_upstream would from
+// "branch.<name>.remote" and "branch.<name>.merge" in one configuration snapshot. Each remote is
+// looked up once per reading: looking it up again for every branch re-reads the configuration
+// each time and grows without bound on repositories with thousands of tracking branches.
+
+#include <string>
+#include <unordered_map>
+
+#include <git2.h>
+
+#include "errors/app_error.h"
+#include "libgit2/handles.h"
+
+namespace vellumark {
+
+class BranchUpstreams {
+ public:
+  // Both must outlive this object.
+  BranchUpstreams(git_repository* repository, git_config* config)
+      : repository_(repository), config_(config) {}
+
+  // The upstream's short name ("origin/main", or "main" for a local one), empty when the branch
+  // has none. A configured upstream that cannot be resolved (its remote, its fetch refspec or its
+  // tracking branch is gone) refuses: git would still name it.
+  Result<std::string> short_name(const std::string& branch);
+
+ private:
+  // The remote called `name`, looked up on first use; a failed lookup is kept as its refusal.
+  Result<git_remote*> remote(const std::string& name);
+  // The fetch refspecs of `remote` map `merge` to the remote-tracking reference's full name.
+  Result<std::string> tracking_name(const std::string& remote_name, const std::string& merge);
+
+  git_repository* repository_;
+  git_config* config_;
+  std::unordered_map<std::string, Result<libgit2::Remote>> remotes_;
+};
+
+}  // namespace vellumark
