@@ -1,12 +1,12 @@
 #include "references/library/branch_upstreams.h"
 
-#include <cstddef>
 #include <string_view>
 #include <utility>
 
 #include "errors/try.h"
 #include "libgit2/refusal.h"
 #include "references/library/reference_library_reader.h"
+#include "references/library/remote_fetch_refspecs.h"
 
 namespace vellumark {
 namespace {
@@ -26,33 +26,26 @@ std::string tracking_prefix(const char* destination) {
 
 }  // namespace
 
-Result<git_remote*> BranchUpstreams::remote(const std::string& name) {
+Result<const std::vector<libgit2::Refspec>*> BranchUpstreams::fetch_refspecs(
+    const std::string& name) {
   auto found = remotes_.find(name);
   if (found == remotes_.end())
-    found =
-        remotes_
-            .emplace(name, acquire<libgit2::Remote>(git_remote_lookup, repository_, name.c_str()))
-            .first;
+    found = remotes_.emplace(name, read_remote_fetch_refspecs(config_, name)).first;
   if (!found->second) return std::unexpected(found->second.error());
-  return found->second->get();
+  return &*found->second;
 }
 
 Result<std::string> BranchUpstreams::tracking_name(const std::string& remote_name,
                                                    const std::string& merge) {
   // A remote "." means the upstream is a local branch, named as it is.
   if (remote_name == ".") return merge;
-  git_remote* fetched_from = VM_TRY(remote(remote_name));
   // The first fetch refspec whose source matches, as git_branch_upstream takes it.
-  const std::size_t count = git_remote_refspec_count(fetched_from);
-  for (std::size_t i = 0; i < count; ++i) {
-    const git_refspec* refspec = git_remote_get_refspec(fetched_from, i);
-    if (git_refspec_direction(refspec) != GIT_DIRECTION_FETCH ||
-        !git_refspec_src_matches(refspec, merge.c_str()))
-      continue;
+  for (const libgit2::Refspec& refspec : *VM_TRY(fetch_refspecs(remote_name))) {
+    if (!git_refspec_src_matches(refspec.get(), merge.c_str())) continue;
     libgit2::Buffer mapped;
-    if (git_refspec_transform(mapped.get(), refspec, merge.c_str()) != 0)
+    if (git_refspec_transform(mapped.get(), refspec.get(), merge.c_str()) != 0)
       return refuse_with_library_error();
-    return tracking_prefix(git_refspec_dst(refspec)) + mapped.text();
+    return tracking_prefix(git_refspec_dst(refspec.get())) + mapped.text();
   }
   return refuse("No fetch refspec maps the upstream");
 }

@@ -1,12 +1,13 @@
 #pragma once
 
 // The upstream of each local branch, worked out as libgit2's git_branch_upstream would from
-// "branch.<name>.remote" and "branch.<name>.merge" in one configuration snapshot. Each remote is
-// looked up once per reading: looking it up again for every branch re-reads the configuration
-// each time and grows without bound on repositories with thousands of tracking branches.
+// "branch.<name>.remote" and "branch.<name>.merge" in one configuration snapshot. Each remote's
+// refspecs are read once per reading: git_branch_upstream looks the remote up again for every
+// branch, and each lookup leaks in proportion to the configuration's size.
 
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include <git2.h>
 
@@ -27,14 +28,15 @@ class BranchUpstreams {
   Result<std::string> short_name(const std::string& branch);
 
  private:
-  // The remote called `name`, looked up on first use; a failed lookup is kept as its refusal.
-  Result<git_remote*> remote(const std::string& name);
+  // The fetch refspecs of the remote called `name`, read on first use; a failed read is kept as
+  // its refusal.
+  Result<const std::vector<libgit2::Refspec>*> fetch_refspecs(const std::string& name);
   // The fetch refspecs of `remote` map `merge` to the remote-tracking reference's full name.
   Result<std::string> tracking_name(const std::string& remote_name, const std::string& merge);
 
   git_repository* repository_;
   git_config* config_;
-  std::unordered_map<std::string, Result<libgit2::Remote>> remotes_;
+  std::unordered_map<std::string, Result<std::vector<libgit2::Refspec>>> remotes_;
 };
 
 }  // namespace vellumark
