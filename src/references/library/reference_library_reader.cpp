@@ -131,8 +131,11 @@ Result<ReadReferences> read_each_reference(git_repository* repository, git_confi
       entry.head_author_email = std::move(head.email);
       read.remotes.push_back(std::move(entry));
     } else if (prefix == kHeads) {
+      // Apart from the list: a refusal returning from inside its braces would skip destroying
+      // the texts already put into it.
+      std::string upstream = VM_TRY(upstreams.short_name(short_name));
       std::vector<std::string> fields = {std::string(name), short_name, target_text,
-                                         VM_TRY(upstreams.short_name(short_name))};
+                                         std::move(upstream)};
       append_person(fields, VM_TRY(read_reference_head_signature(object.get(), true)));
       read.branch_text += VM_TRY(format_reference_record_line(fields));
     } else {
