@@ -1,6 +1,5 @@
 #include "references/library/branch_upstreams.h"
 
-#include <string_view>
 #include <utility>
 
 #include "errors/try.h"
@@ -14,15 +13,6 @@ namespace {
 using libgit2::acquire;
 using libgit2::refuse;
 using libgit2::refuse_with_library_error;
-
-// What git_remote_lookup puts before a destination that does not start with "refs/" ("x" means
-// "refs/heads/x", "heads/x" "refs/heads/x"); the refspec as configured keeps it short.
-std::string tracking_prefix(const char* destination) {
-  if (destination == nullptr) return {};
-  std::string_view text = destination;
-  if (text.starts_with("refs/")) return {};
-  return text.starts_with("heads/") ? "refs/" : "refs/heads/";
-}
 
 }  // namespace
 
@@ -45,7 +35,7 @@ Result<std::string> BranchUpstreams::tracking_name(const std::string& remote_nam
     libgit2::Buffer mapped;
     if (git_refspec_transform(mapped.get(), refspec.get(), merge.c_str()) != 0)
       return refuse_with_library_error();
-    return tracking_prefix(git_refspec_dst(refspec.get())) + mapped.text();
+    return std::string(mapped.text());
   }
   return refuse("No fetch refspec maps the upstream");
 }

@@ -1,5 +1,8 @@
 #include "references/library/remote_fetch_refspecs.h"
 
+#include <string_view>
+#include <utility>
+
 #include "errors/try.h"
 #include "libgit2/refusal.h"
 
@@ -23,12 +26,30 @@ struct ParsedRefspecs {
   std::vector<libgit2::Refspec> parsed;
 };
 
+int parse_refspec(libgit2::Refspec& refspec, const char* text, bool fetch) {
+  git_refspec* raw = nullptr;
+  const int code = git_refspec_parse(&raw, text, fetch ? 1 : 0);
+  refspec.reset(raw);
+  return code;
+}
+
 int parse_one_refspec(const git_config_entry* entry, void* payload) {
   auto& refspecs = *static_cast<ParsedRefspecs*>(payload);
-  git_refspec* raw = nullptr;
-  const int code = git_refspec_parse(&raw, entry->value, refspecs.fetch ? 1 : 0);
-  libgit2::Refspec refspec(raw);
-  if (code != 0) return code;
+  libgit2::Refspec refspec;
+  if (const int code = parse_refspec(refspec, entry->value, refspecs.fetch); code != 0) return code;
+  // git_remote_lookup maps with a destination that does not start with "refs/" put under
+  // "refs/heads/", after "refs/heads/<source>" too when the source does not start with "refs/"
+  // either; the refspec written out that way maps the same.
+  const char* destination = git_refspec_dst(refspec.get());
+  if (refspecs.fetch && destination != nullptr &&
+      !std::string_view(destination).starts_with("refs/")) {
+    const std::string source = git_refspec_src(refspec.get());
+    std::string full = source + ":";
+    if (!source.starts_with("refs/")) full += "refs/heads/" + source;
+    full += "refs/heads/";
+    full += destination;
+    if (const int code = parse_refspec(refspec, full.c_str(), true); code != 0) return code;
+  }
   refspecs.parsed.push_back(std::move(refspec));
   return 0;
 }
