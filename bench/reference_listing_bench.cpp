@@ -2,11 +2,13 @@
 // tracking, in one run, on 1,000,000 generated commits and 5,000 local branches, each tracking
 // its own remote-tracking branch: level, ahead, behind by up to 5,000 commits, and one in a
 // hundred diverged (three commits of its own on an older commit). Prints each road's time as a
-// multiple of the floor, the git runs each road starts and the process's peak memory after it.
+// multiple of the floor, the git runs each road starts and the peak memory of each road and of
+// the floor.
 // Printed, never asserted. Run: build-*/bench/reference_listing_bench (generating takes minutes).
-#include <sys/resource.h>
-
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <sstream>
 
 #include "bench_support.h"
@@ -132,36 +134,60 @@ void BM_ForEachRefTrackFloor(benchmark::State& state) {
   }
 }
 
+// This process's peak resident memory since the last reset. The generation before the roads
+// peaks higher than either road, so each road starts from a reset (Linux's clear_refs).
 long peak_kib() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("VmHWM:")) return std::stol(line.substr(6));
+  }
+  return -1;
 }
+void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
-// One read of each road through a git that counts its runs, each answer checked against the
-// other, with the peak memory after it (the library road first: the peak only grows).
+// One read of each road and one run of the floor, the git runs through a git that logs the peak
+// memory of each run (one line each, from /usr/bin/time), each road's answer checked against
+// the other's.
 void print_spawns_and_memory() {
   fs::path counter = listing().repo.parent_path() / "counting-git";
   fs::path log = listing().repo.parent_path() / "git-runs";
   {
     std::ofstream script(counter);
-    script << "#!/bin/sh\necho run >> '" << log.string() << "'\nexec /usr/bin/git \"$@\"\n";
+    script << "#!/bin/sh\nexec /usr/bin/time -a -o '" << log.string()
+           << "' -f %M /usr/bin/git \"$@\"\n";
   }
   fs::permissions(counter, fs::perms::owner_all);
+  // The number of git runs since the last call and the largest peak among them.
   auto runs = [&] {
     std::ifstream in(log);
     std::size_t count = 0;
-    for (std::string line; std::getline(in, line);) ++count;
-    return count;
+    long largest = 0;
+    for (std::string line; std::getline(in, line);) {
+      ++count;
+      largest = std::max(largest, std::atol(line.c_str()));
+    }
+    std::ofstream(log, std::ios::trunc).close();
+    return std::pair{count, largest};
   };
   // The library road is not tried under a configured git, so it is read without one.
+  reset_peak();
   auto library = vellumark::read_references_with_libgit2(listing().repo, no_remote_tags);
   std::printf("libgit2 road: peak memory %ld KiB\n", peak_kib());
   ::setenv("VELLUMARK_GIT", counter.c_str(), 1);
-  std::ofstream(log, std::ios::trunc).close();
+  runs();
+  reset_peak();
   auto git = vellumark::read_references_with_git(listing().repo, no_remote_tags);
-  std::printf("git road: %zu git runs, peak memory %ld KiB\n", runs(), peak_kib());
+  const long git_self = peak_kib();
+  auto [git_runs, git_child] = runs();
+  std::printf("git road: %zu git runs, peak memory %ld KiB here, %ld KiB in its largest git\n",
+              git_runs, git_self, git_child);
   ::unsetenv("VELLUMARK_GIT");
+  vellumark::platform::ChildCommand floor(counter.string());
+  floor.arg("-C").arg(listing().repo.string());
+  floor.arg("for-each-ref").arg("--format=%(refname)%00%(upstream:track)");
+  floor.stdout_to(vellumark::platform::ChildOutput::Pipe);
+  if (!vellumark::platform::run_child(floor, {})) std::abort();
+  std::printf("floor: peak memory %ld KiB in its git\n", runs().second);
   if (!library || !git || vellumark::records::encode(*library) != vellumark::records::encode(*git))
     std::printf("THE ROADS DIFFER\n");
 }

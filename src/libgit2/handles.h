@@ -37,6 +37,7 @@ using Diff = Owned<git_diff, git_diff_free>;
 using Patch = Owned<git_patch, git_patch_free>;
 using Note = Owned<git_note, git_note_free>;
 using Revwalk = Owned<git_revwalk, git_revwalk_free>;
+using Refspec = Owned<git_refspec, git_refspec_free>;
 
 // A git_buf the library filled; disposed of with it.
 class Buffer {

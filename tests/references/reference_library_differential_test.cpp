@@ -38,8 +38,9 @@ void commits(const fs::path& repo, const std::string& prefix, int count) {
     git(repo, {"commit", "-q", "--allow-empty", "-m", prefix + std::to_string(i)});
 }
 
-void track(const fs::path& repo, const std::string& branch, const std::string& upstream) {
-  git(repo, {"config", "branch." + branch + ".remote", "origin"});
+void track(const fs::path& repo, const std::string& branch, const std::string& upstream,
+           const std::string& remote = "origin") {
+  git(repo, {"config", "branch." + branch + ".remote", remote});
   git(repo, {"config", "branch." + branch + ".merge", "refs/heads/" + upstream});
 }
 
@@ -153,6 +154,44 @@ const std::vector<DifferentialRow>& rows() {
           "Nested tag peeling requires CLI semantics"),
       row(
           "gone_upstream", [](const fs::path& repo) { track(repo, "behind", "deleted"); },
+          kAnyRefusal),
+      // Several branches on one remote, its fetch refspec mapping into another namespace.
+      row(
+          "fetch_refspec_into_another_namespace",
+          [](const fs::path& repo) {
+            git(repo, {"remote", "add", "mirror", "/nonexistent/mirror.git"});
+            git(repo, {"config", "remote.mirror.fetch", "+refs/heads/*:refs/remotes/elsewhere/*"});
+            git(repo, {"update-ref", "refs/remotes/elsewhere/trunk", "main~1"});
+            track(repo, "ahead", "trunk", "mirror");
+            track(repo, "behind", "trunk", "mirror");
+          },
+          std::nullopt),
+      row(
+          "local_branch_as_upstream",
+          [](const fs::path& repo) {
+            track(repo, "behind", "ahead", ".");
+            track(repo, "fönß/ünïcode", "diverged", ".");
+          },
+          std::nullopt),
+      row(
+          "remote_without_merge",
+          [](const fs::path& repo) {
+            git(repo, {"config", "branch.fönß/ünïcode.remote", "origin"});
+          },
+          std::nullopt),
+      // The failed lookup of a remote is kept for the next branch naming it.
+      row(
+          "unknown_remote",
+          [](const fs::path& repo) {
+            track(repo, "ahead", "main", "nowhere");
+            track(repo, "behind", "main", "nowhere");
+          },
+          kAnyRefusal),
+      row(
+          "no_fetch_refspec_maps_the_merge",
+          [](const fs::path& repo) {
+            git(repo, {"config", "branch.behind.merge", "refs/tags/v2"});
+          },
           kAnyRefusal),
   };
   return table;

@@ -9,6 +9,7 @@
 #include "libgit2/objects.h"
 #include "libgit2/refusal.h"
 #include "libgit2/repository_checks.h"
+#include "references/library/branch_upstreams.h"
 #include "references/reference_listing.h"
 #include "text/utf8.h"
 
@@ -54,23 +55,6 @@ void append_person(std::vector<std::string>& fields, PersonFields person) {
   for (std::string& field : person) fields.push_back(std::move(field));
 }
 
-// The short name of the branch's upstream, empty when it has none. A configured upstream that
-// libgit2 cannot resolve (its tracking branch is gone, say) refuses: git would still name it.
-Result<std::string> upstream_short_name(git_reference* branch, git_config* config,
-                                        const std::string& short_name) {
-  git_reference* raw_upstream = nullptr;
-  int code = git_branch_upstream(&raw_upstream, branch);
-  libgit2::Reference upstream(raw_upstream);
-  if (code == 0) return strip_reference_namespace(git_reference_name(upstream.get()));
-  if (code != GIT_ENOTFOUND) return refuse_with_library_error();
-  AppError lookup_failure = libgit2::libgit2_error_to_git_failure();
-  libgit2::Buffer merge;
-  const std::string key = "branch." + short_name + ".merge";
-  if (git_config_get_string_buf(merge.get(), config, key.c_str()) == GIT_ENOTFOUND)
-    return std::string();
-  return std::unexpected(std::move(lookup_failure));
-}
-
 Result<std::string> tag_record_line(git_repository* repository, git_object* object,
                                     std::vector<std::string> fields) {
   if (git_object_type(object) == GIT_OBJECT_TAG) {
@@ -102,6 +86,7 @@ struct ReadReferences {
 
 Result<ReadReferences> read_each_reference(git_repository* repository, git_config* config) {
   ReadReferences read;
+  BranchUpstreams upstreams(repository, config);
   std::unordered_set<std::string> seen;
   libgit2::ReferenceIterator iterator =
       VM_TRY(acquire<libgit2::ReferenceIterator>(git_reference_iterator_new, repository));
@@ -146,11 +131,11 @@ Result<ReadReferences> read_each_reference(git_repository* repository, git_confi
       entry.head_author_email = std::move(head.email);
       read.remotes.push_back(std::move(entry));
     } else if (prefix == kHeads) {
-      libgit2::Reference branch = VM_TRY(acquire<libgit2::Reference>(
-          git_branch_lookup, repository, short_name.c_str(), GIT_BRANCH_LOCAL));
-      std::vector<std::string> fields = {
-          std::string(name), short_name, target_text,
-          VM_TRY(upstream_short_name(branch.get(), config, short_name))};
+      // Apart from the list: a refusal returning from inside its braces would skip destroying
+      // the texts already put into it.
+      std::string upstream = VM_TRY(upstreams.short_name(short_name));
+      std::vector<std::string> fields = {std::string(name), short_name, target_text,
+                                         std::move(upstream)};
       append_person(fields, VM_TRY(read_reference_head_signature(object.get(), true)));
       read.branch_text += VM_TRY(format_reference_record_line(fields));
     } else {
