@@ -24,6 +24,21 @@ inline std::string git(const std::filesystem::path& folder,
                      "@" + std::to_string(1'704'164'645 + minute * 60) + " +0000");
 }
 
+// A git that sleeps `seconds` before it runs `verb`, so that an action stays running for a while.
+inline std::filesystem::path write_slow_git(const std::filesystem::path& folder,
+                                            const std::string& verb, int seconds) {
+  const std::filesystem::path slow_git = folder / "slow-git";
+  std::ofstream(slow_git) << "#!/bin/sh\n"
+                             "for argument in \"$@\"; do\n"
+                             "  if [ \"$argument\" = "
+                          << verb << " ]; then sleep " << seconds
+                          << "; fi\n"
+                             "done\n"
+                             "exec /usr/bin/git \"$@\"\n";
+  std::filesystem::permissions(slow_git, std::filesystem::perms::owner_all);
+  return slow_git;
+}
+
 inline std::string page(const std::string& body) {
   return page_script_helpers() + R"JS(
     const row = (id) => el(`.commit-graph-rows [data-row-id='${id}']`);

@@ -299,13 +299,7 @@ TEST(CommitActionsJourney, AnExecuteThatRunsIsShownDisablesTheMenuAndCanBeCancel
   testing::TempDir place;
   Fixture fixture = make_fixture(place.path() / "actions");
   auto& ids = fixture.ids;
-  const fs::path slow_git = place.path() / "slow-git";
-  std::ofstream(slow_git) << "#!/bin/sh\n"
-                             "for argument in \"$@\"; do\n"
-                             "  if [ \"$argument\" = cherry-pick ]; then sleep 120; fi\n"
-                             "done\n"
-                             "exec /usr/bin/git \"$@\"\n";
-  fs::permissions(slow_git, fs::perms::owner_all);
+  const fs::path slow_git = write_slow_git(place.path(), "cherry-pick", 120);
   WindowSession session("commit-actions-running",
                         Environment{{"VELLUMARK_GIT", slow_git.string()}});
   FakePointer pointer(session.display());

@@ -303,13 +303,7 @@ TEST(StashJourney, ARunningStashCommandDisablesTheMenuAndItsFailureIsShown) {
   // The working tree's b.txt change conflicts with nothing, but a.txt now differs too, so the
   // stash's a.txt cannot be applied over it.
   write(fixture.path / "a.txt", "a changed in the tree\n");
-  const fs::path slow_git = place.path() / "slow-git";
-  std::ofstream(slow_git) << "#!/bin/sh\n"
-                             "for argument in \"$@\"; do\n"
-                             "  if [ \"$argument\" = apply ]; then sleep 4; fi\n"
-                             "done\n"
-                             "exec /usr/bin/git \"$@\"\n";
-  fs::permissions(slow_git, fs::perms::owner_all);
+  const fs::path slow_git = write_slow_git(place.path(), "apply", 4);
   WindowSession session("stashes-running", Environment{{"VELLUMARK_GIT", slow_git.string()}});
   FakePointer pointer(session.display());
   FakeKeyboard keyboard(session.display());

@@ -149,6 +149,9 @@ export function DraftReview({ repository }: { repository: RepositorySnapshot }) 
       case "untrack":
         await fileActions.untrack(action.path, action.folder);
         return;
+      case "mergeTool":
+        await fileActions.mergeTool(action.path);
+        return;
       case "reveal":
       case "openInIde":
         workspace.clearFeedback();

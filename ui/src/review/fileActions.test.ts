@@ -19,6 +19,7 @@ function setup(options: { confirm?: boolean; shown?: ShownFile | null; fail?: bo
     untrack: call("untrack"),
     ignore: call("ignore"),
     stashUnstaged: call("stashUnstaged"),
+    mergeTool: call("mergeTool"),
   };
   let shown = options.shown ?? null;
   const actions = createFileActions(backend, {

@@ -19,6 +19,7 @@ export interface FileActionBackend {
   untrack(args: { path: string; paths: string[] }): Promise<unknown>;
   ignore(args: { path: string; filePath: string }): Promise<unknown>;
   stashUnstaged(args: { path: string; message: string }): Promise<unknown>;
+  mergeTool(args: { path: string; filePath: string }): Promise<unknown>;
 }
 
 export interface FileActionHost {
@@ -117,6 +118,13 @@ export function createFileActions(backend: FileActionBackend, host: FileActionHo
       const path = host.repositoryPath();
       if (path === null || target === ".gitignore") return null;
       return host.runMutation(() => backend.ignore({ path, filePath: target }));
+    },
+
+    // The configured merge tool on a conflicted file; the working tree is read again after it.
+    async mergeTool(target: string): Promise<Entries | null> {
+      const path = host.repositoryPath();
+      if (path === null) return null;
+      return host.runMutation(() => backend.mergeTool({ path, filePath: target }));
     },
 
     async stashUnstaged(): Promise<Entries | null> {

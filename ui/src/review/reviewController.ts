@@ -10,6 +10,7 @@ import {
   discardAllWorkingTreeChanges,
   discardWorkingTreePath,
   loadWorktreeImagePreview,
+  openMergeTool,
   queryCommitDetails,
   queryWorkingTreeFilePatch,
   stageAllWorkingTreeChanges,
@@ -72,6 +73,7 @@ export const fileActions = createFileActions(
     untrack: untrackWorkingTreePaths,
     ignore: addWorkingTreePathToGitignore,
     stashUnstaged: createUnstagedStash,
+    mergeTool: openMergeTool,
   },
   {
     repositoryPath: () => workspace.getState().activeRepository?.path ?? null,
