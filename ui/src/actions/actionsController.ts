@@ -2,7 +2,7 @@
 // commands they call, the modal questions they ask, the commit menu that starts them and the
 // undo and redo keys.
 import { useSyncExternalStore } from "react";
-import { historyList, historyRowIds } from "../history/list/historyController";
+import { headCommitOf, historyList, historyRowIds } from "../history/list/historyController";
 import { DRAFT_ROW_ID, isSyntheticRow, STASH_ROW_PREFIX } from "../history/list/historyRows";
 import {
   applyStash,
@@ -10,6 +10,9 @@ import {
   deleteStash,
   executeCherryPick,
   executeCherryPickSelection,
+  executeFastForward,
+  executeMerge,
+  executeMergeIntoBranch,
   executeRedoAction,
   executeReset,
   executeRevert,
@@ -17,6 +20,9 @@ import {
   openRepository,
   planCherryPick,
   planCherryPickSelection,
+  planFastForward,
+  planMerge,
+  planMergeIntoBranch,
   planReset,
   planRevert,
   popStash,
@@ -45,13 +51,17 @@ import {
   stashMenuEntries,
   type CommitMenuAction,
   type CommitMenuEntry,
+  type MergeSource,
 } from "./commitMenu";
 import { DialogQueue } from "./dialogQueue";
+import { closePreview, fastForwardTo, mergeNow, mergePreviewed, previewMerge, type MergeActionBackend, type MergeActionDependencies } from "./mergeActions";
+import { MergePreviewStore } from "./mergePreviewStore";
+import type { FastForwardPlan, MergePlan, MergeResult } from "./mergeRecords";
 import { isEditableTarget, undoRedoOf } from "./undoShortcut";
 
 export const actionDialogs = new DialogQueue();
 
-const host: ActionHost = {
+export const actionHost: ActionHost = {
   repository: () => workspace.getState().activeRepository,
   pending: () => workspace.getState().command.pending,
   setPending: (pending) => workspace.setPending(pending),
@@ -80,7 +90,44 @@ const backend: CommitActionBackend = {
   redo: executeRedoAction,
 };
 
+const host = actionHost;
+
 const dependencies: CommitActionDependencies = { host, backend, dialogs: actionDialogs };
+
+// The replies are typed here until the command contract describes them.
+const mergeBackend: MergeActionBackend = {
+  planFastForward: async (args) => (await planFastForward(args)) as FastForwardPlan,
+  executeFastForward: async (args) => (await executeFastForward(args)) as MergeResult,
+  planMerge: async (args) => (await planMerge(args)) as MergePlan,
+  executeMerge: async (args) => (await executeMerge(args)) as MergeResult,
+  planMergeIntoBranch: async (args) => (await planMergeIntoBranch(args)) as MergePlan,
+  executeMergeIntoBranch: async (args) => (await executeMergeIntoBranch(args)) as MergeResult,
+};
+
+export const mergePreview = new MergePreviewStore();
+
+/** Closes the review (the draft, a comparison) and forgets the selected stash. */
+export const clearReview = (): void => workspace.select({ kind: "reviewContextCleared" });
+
+const mergeDependencies: MergeActionDependencies = { host, backend: mergeBackend, dialogs: actionDialogs, preview: mergePreview, clearReview };
+
+// Any other selection closes the preview; the one it was opened on keeps it.
+let previewSelection: unknown = null;
+mergePreview.subscribe(() => {
+  previewSelection = mergePreview.current() ? workspace.getState().selection : null;
+});
+workspace.subscribe(() => {
+  const state = workspace.getState();
+  const preview = mergePreview.current();
+  if (!preview) return;
+  if (state.activeRepository?.path !== preview.path || (previewSelection !== null && state.selection !== previewSelection)) mergePreview.close();
+});
+
+/** The preview pane's merge button. */
+export const mergeShownPreview = (): Promise<void> => mergePreviewed(mergeDependencies);
+
+/** The preview pane's close button. */
+export const closeMergePreview = (): void => closePreview(mergeDependencies);
 
 const stashBackend: StashBackend = { applyStash, popStash, deleteStash, renameStash: renameStashCommand, createStash };
 
@@ -169,10 +216,23 @@ export function goToStash(stash: StashEntry): void {
   historyList.selectRow(STASH_ROW_PREFIX + stash.commit, { shift: false, toggle: false }, true);
 }
 
+/** The row's first local branch, else its first remote branch. */
+function mergeSourceOf(commit: string): MergeSource | null {
+  const references = historyList.getState().commits.find((entry) => entry.id === commit)?.references ?? [];
+  const local = references.find((reference) => reference.kind === "branch");
+  if (local) return { name: local.name, local: true };
+  const remote = references.find((reference) => reference.kind === "remote");
+  return remote ? { name: remote.name, local: false } : null;
+}
+
 export function commitMenuFor(commit: string): CommitMenuEntry[] {
   const state = workspace.getState();
+  const head = state.activeRepository?.head;
   return commitMenuEntries({
     commit,
+    mergeSource: mergeSourceOf(commit),
+    checkedOutBranch: head?.kind === "branch" ? head.name : null,
+    headCommit: headCommitOf(state.activeRepository),
     focusedCommit: state.selection.selectedCommitId,
     selectedCommits: state.selection.selectedCommitIds,
     commitRows: historyRowIds().filter((id) => !isSyntheticRow(id)),
@@ -197,6 +257,15 @@ export function runCommitMenuAction(action: CommitMenuAction): void {
       return;
     case "reset":
       void resetToCommit(dependencies, action.target, action.mode);
+      return;
+    case "fastForward":
+      void fastForwardTo(mergeDependencies, action.target, action.label);
+      return;
+    case "merge":
+      void mergeNow(mergeDependencies, action.request, action.mode);
+      return;
+    case "mergePreview":
+      void previewMerge(mergeDependencies, action.request);
       return;
     case "goToStash":
       goToStash(action.stash);

@@ -2,6 +2,10 @@
 // add their entries here; the menu component only draws and dispatches them.
 import type { StashEntry } from "../history/types";
 import type { ResetMode } from "./actionRecords";
+import { COMMIT_MENU_LABEL } from "./commitActions";
+import type { MergeRequest } from "./mergeActions";
+import type { MergeMode } from "./mergeRecords";
+import { CURRENT_BRANCH } from "./mergeTexts";
 
 export type CommitMenuAction =
   | { kind: "compare"; target: string }
@@ -12,7 +16,10 @@ export type CommitMenuAction =
   | { kind: "cherryPick"; commit: string }
   | { kind: "cherryPickSelection"; commits: string[] }
   | { kind: "revert"; commit: string }
-  | { kind: "reset"; target: string; mode: ResetMode };
+  | { kind: "reset"; target: string; mode: ResetMode }
+  | { kind: "merge"; request: MergeRequest; mode: MergeMode }
+  | { kind: "mergePreview"; request: MergeRequest }
+  | { kind: "fastForward"; target: string; label: string };
 
 export interface CommitMenuEntry {
   label: string;
@@ -29,7 +36,40 @@ export interface CommitMenuContext {
   /** Commit row ids in the order the list shows them. */
   commitRows: readonly string[];
   pending: boolean;
+  /** The row's first local branch, else its first remote branch; null when it has none. */
+  mergeSource?: MergeSource | null;
+  /** The checked-out branch's name; null on a detached or unborn HEAD. */
+  checkedOutBranch?: string | null;
+  headCommit?: string | null;
 }
+
+export interface MergeSource {
+  name: string;
+  local: boolean;
+}
+
+/** Which of the modes that need the destination checked out a merge submenu offers. */
+export interface MergeSubmenuOptions {
+  rebaseAndMerge: boolean;
+  intoWorkingTree: boolean;
+}
+
+/** A merge submenu's modes, in order, each merging the request at once, and "Preview". */
+export function mergeSubmenu(request: MergeRequest, options: MergeSubmenuOptions, pending: boolean): CommitMenuEntry[] {
+  const modes: [MergeMode, string, boolean][] = [
+    ["default", "Merge (try fast-forward)", true],
+    ["noFastForward", "Merge commit", true],
+    ["rebaseAndMerge", "Rebase and merge", options.rebaseAndMerge],
+    ["squashMerge", "Squash merge", true],
+    ["intoWorkingTree", "Into working tree", options.intoWorkingTree],
+  ];
+  return [
+    ...modes.filter(([, , shown]) => shown).map(([mode, label]): CommitMenuEntry => ({ label, enabled: !pending, action: { kind: "merge", request, mode } })),
+    { label: "Preview", enabled: !pending, action: { kind: "mergePreview", request } },
+  ];
+}
+
+export const mergeSubmenuLabel = (destination: string | null): string => `Merge into ${destination ?? CURRENT_BRANCH}`;
 
 const RESET_MODES: readonly [ResetMode, string][] = [
   ["hard", "Hard"],
@@ -53,6 +93,12 @@ export function commitMenuEntries(context: CommitMenuContext): CommitMenuEntry[]
       enabled: context.focusedCommit !== null && context.focusedCommit !== commit,
       action: { kind: "compare", target: commit },
     },
+    ...mergeEntries(context),
+    {
+      label: "Fast-forward to this commit",
+      enabled: !pending && !!context.checkedOutBranch && commit !== context.headCommit,
+      action: { kind: "fastForward", target: commit, label: context.mergeSource?.name ?? COMMIT_MENU_LABEL },
+    },
     selection
       ? { label: `Cherry-pick ${selection.length} commits`, enabled: !pending, action: { kind: "cherryPickSelection", commits: selection } }
       : { label: "Cherry-pick commit", enabled: !pending, action: { kind: "cherryPick", commit } },
@@ -63,6 +109,16 @@ export function commitMenuEntries(context: CommitMenuContext): CommitMenuEntry[]
       submenu: RESET_MODES.map(([mode, label]) => ({ label, enabled: !pending, action: { kind: "reset", target: commit, mode } })),
     },
   ];
+}
+
+// The merge submenu of a row whose branch is not the checked-out one: into the checked-out
+// branch, so every mode is allowed ("Rebase and merge" only for a local branch).
+function mergeEntries(context: CommitMenuContext): CommitMenuEntry[] {
+  const source = context.mergeSource;
+  if (!source || source.name === context.checkedOutBranch) return [];
+  const request = { source: source.name, destination: null };
+  const options = { rebaseAndMerge: source.local, intoWorkingTree: true };
+  return [{ label: mergeSubmenuLabel(context.checkedOutBranch ?? null), enabled: !context.pending, submenu: mergeSubmenu(request, options, context.pending) }];
 }
 
 /** The menu of a stash, in the sidebar and on its graph row; all of it waits while a command runs. */

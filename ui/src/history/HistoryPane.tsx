@@ -1,7 +1,11 @@
 // The repository's history: the filter bar, the commit graph fed page by page, and the details
 // of the focused commit beside it.
 import { useEffect, useMemo, useRef, useState, type KeyboardEvent } from "react";
-import { openRowMenu, setMenuStashes } from "../actions/actionsController";
+import { mergePreview, openRowMenu, setMenuStashes } from "../actions/actionsController";
+import { MergePreviewPane } from "../actions/MergePreviewPane";
+import { useMergePreview } from "../actions/mergePreviewStore";
+import { RecoveryPane } from "../recovery/RecoveryPane";
+import { useRecovery } from "../recovery/recoveryController";
 import { useRepositoryList } from "../common/useRepositoryList";
 import { queryRepositoryReferences } from "../ipc";
 import { useShownStashes } from "../stashes/shownStashes";
@@ -42,6 +46,8 @@ export function HistoryPane({ repository }: { repository: RepositorySnapshot }) 
   // Subscribed so a change of the applied terms renders (and reloads) the pane.
   useHistoryFilters();
   const history = useHistoryList();
+  const recoveryState = useRecovery();
+  const preview = useMergePreview(mergePreview);
   const tree = useWorkingTree();
   const appliedFilter = historyFilters.appliedText(path);
   // Read again when the references change: pinned branches that went away are pruned then.
@@ -170,7 +176,15 @@ export function HistoryPane({ repository }: { repository: RepositorySnapshot }) 
           )}
           {selection.draftSelected && <ReviewOverlay />}
         </div>
-        {selection.draftSelected ? <DraftReview repository={repository} /> : <CommitDetailsPlaceholder commit={focused} count={selection.selectedCommitIds.size} />}
+        {recoveryState.path === path && (recoveryState.plan !== null || recoveryState.loading) ? (
+          <RecoveryPane repository={repository} />
+        ) : preview?.path === path ? (
+          <MergePreviewPane preview={preview} />
+        ) : selection.draftSelected ? (
+          <DraftReview repository={repository} />
+        ) : (
+          <CommitDetailsPlaceholder commit={focused} count={selection.selectedCommitIds.size} />
+        )}
       </div>
     </section>
   );
