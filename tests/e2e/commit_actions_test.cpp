@@ -89,8 +89,9 @@ TEST(CommitActionsJourney,
     };
   )JS"));
   ASSERT_TRUE(menu.has_value()) << menu.error();
-  EXPECT_EQ((*menu)["entries"], Json::array({"Compare diff", "Cherry-pick commit", "Revert commit",
-                                             "Reset to commit"}));
+  EXPECT_EQ((*menu)["entries"],
+            Json::array({"Compare diff", "Fast-forward to this commit", "Cherry-pick commit",
+                         "Revert commit", "Reset to commit"}));
   EXPECT_EQ((*menu)["disabled"], Json::array());
   EXPECT_EQ((*menu)["selected"], Json::array({ids["after"]}));
   EXPECT_EQ((*menu)["comparing"], false);
@@ -329,6 +330,7 @@ TEST(CommitActionsJourney, AnExecuteThatRunsIsShownDisablesTheMenuAndCanBeCancel
   ASSERT_TRUE(disabled.has_value()) << disabled.error();
   EXPECT_EQ(*disabled, Json::parse(R"([
     {"label":"Compare diff","disabled":false},
+    {"label":"Fast-forward to this commit","disabled":true},
     {"label":"Cherry-pick commit","disabled":true},
     {"label":"Revert commit","disabled":true},
     {"label":"Reset to commit","disabled":true}])"));

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { commitMenuEntries, type CommitMenuContext } from "./commitMenu";
+import { branchMergeEntries, commitMenuEntries, type CommitMenuContext } from "./commitMenu";
 
 const rows = ["c5", "c4", "c3", "c2", "c1"];
 const context = (over: Partial<CommitMenuContext> = {}): CommitMenuContext => ({
@@ -125,5 +125,36 @@ describe("the commit menu", () => {
   ])("fast-forward names $name", ({ mergeSource, label }) => {
     const fastForward = entry(commitMenuEntries(context({ mergeSource })), "Fast-forward to this commit");
     expect(fastForward?.action).toEqual({ kind: "fastForward", target: "c3", label });
+  });
+});
+
+describe("a branch menu's merge entries", () => {
+  const shownModes = (entries: ReturnType<typeof branchMergeEntries>) =>
+    entries.map((item) => [item.label, ...(item.submenu ?? []).map((mode) => mode.label)]);
+
+  it("merge a local branch either way, into itself neither", () => {
+    expect(shownModes(branchMergeEntries({ name: "topic", local: true }, "main", false))).toEqual([
+      ["Merge selected branch into checked out", "Merge (try fast-forward)", "Merge commit", "Rebase and merge", "Squash merge", "Into working tree", "Preview"],
+      ["Merge checked out branch into selected", "Merge (try fast-forward)", "Merge commit", "Squash merge", "Preview"],
+    ]);
+    expect(branchMergeEntries({ name: "main", local: true }, "main", false)).toEqual([]);
+  });
+
+  it.each([
+    { name: "a remote branch", selected: { name: "origin/topic", local: false }, checkedOut: "main" },
+    { name: "a local branch on a detached HEAD", selected: { name: "topic", local: true }, checkedOut: null },
+  ])("merge $name only into what HEAD stands on", ({ selected, checkedOut }) => {
+    const entries = branchMergeEntries(selected, checkedOut, false);
+    expect(entries.map((item) => item.label)).toEqual(["Merge selected branch into checked out"]);
+  });
+
+  it("the checked-out branch into the selected one goes to that branch", () => {
+    const [, into] = branchMergeEntries({ name: "release", local: true }, "main", false);
+    expect(into.submenu?.map((mode) => mode.action)).toEqual([
+      { kind: "merge", request: { source: "main", destination: "release" }, mode: "default" },
+      { kind: "merge", request: { source: "main", destination: "release" }, mode: "noFastForward" },
+      { kind: "merge", request: { source: "main", destination: "release" }, mode: "squashMerge" },
+      { kind: "mergePreview", request: { source: "main", destination: "release" } },
+    ]);
   });
 });

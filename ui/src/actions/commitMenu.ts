@@ -144,3 +144,27 @@ export function draftMenuEntries(pending: boolean): CommitMenuEntry[] {
 export function reflogMenuEntries(commit: string, pending: boolean): CommitMenuEntry[] {
   return [{ label: "Cherry-pick commit", enabled: !pending, action: { kind: "cherryPick", commit } }];
 }
+
+/**
+ * A branch menu's merge entries, for a branch that is not the checked-out one: the selected
+ * branch into the checked-out one, and (for a local branch, with a branch checked out) the
+ * checked-out branch into the selected one, which leaves out the modes that need it checked out.
+ */
+export function branchMergeEntries(selected: MergeSource, checkedOutBranch: string | null, pending: boolean): CommitMenuEntry[] {
+  if (selected.name === checkedOutBranch) return [];
+  const entries: CommitMenuEntry[] = [
+    {
+      label: "Merge selected branch into checked out",
+      enabled: !pending,
+      submenu: mergeSubmenu({ source: selected.name, destination: null }, { rebaseAndMerge: selected.local, intoWorkingTree: true }, pending),
+    },
+  ];
+  if (selected.local && checkedOutBranch !== null) {
+    entries.push({
+      label: "Merge checked out branch into selected",
+      enabled: !pending,
+      submenu: mergeSubmenu({ source: checkedOutBranch, destination: selected.name }, { rebaseAndMerge: false, intoWorkingTree: false }, pending),
+    });
+  }
+  return entries;
+}

@@ -100,19 +100,24 @@ export class RecoveryStore {
       (failure: unknown) => {
         if (request !== this.request) return;
         this.replace({ path, plan: null, loading: false, skipHooks: false });
-        this.backend.reportError(errorMessage(failure));
+        this.report(failure);
       },
     );
   }
 
-  // Not built before history rewriting exists: that answer is no fault of the repository's.
   private async cleanup(path: string): Promise<void> {
     try {
       await this.backend.cleanup(path);
     } catch (failure) {
-      const text = errorMessage(failure);
-      if (!isUnavailableCommand(text)) this.backend.reportError(text);
+      this.report(failure);
     }
+  }
+
+  // A command this build does not carry yet (the clean-up comes with history rewriting) is no
+  // fault of the repository's: nothing is shown for it.
+  private report(failure: unknown): void {
+    const text = errorMessage(failure);
+    if (!isUnavailableCommand(text)) this.backend.reportError(text);
   }
 
   private replace(next: RecoveryState): void {
