@@ -23,6 +23,10 @@ Result<std::string> read_head_commit(const std::filesystem::path& repository);
 Result<std::string> run_history_action_git(const std::filesystem::path& repository,
                                            const GitArguments& arguments);
 
+// The same for a run described whole (a message on standard input, an environment of its own),
+// answering git's own outcome, so that a stop at conflicts can be told from a failure.
+Result<GitOutput> run_history_action(GitRun run);
+
 // A full object id as git prints it: 40 or 64 lower-case hexadecimal digits.
 bool is_full_object_id(std::string_view text);
 
