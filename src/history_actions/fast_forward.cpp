@@ -30,9 +30,8 @@ Result<FastForwardPlan> plan_fast_forward_work(const std::filesystem::path& path
   plan.head = VM_TRY(read_head_commit(repository));
   plan.target = VM_TRY(branch_actions::resolve_commit_oid(repository, target));
   plan.subject = VM_TRY(read_commit_subject(repository, plan.target));
-  plan.fast_forward_possible =
-      plan.target != plan.head &&
-      VM_TRY(branch_actions::is_ancestor(repository, plan.head, plan.target));
+  plan.fast_forward_possible = plan.target != plan.head && VM_TRY(branch_actions::is_ancestor(
+                                                               repository, plan.head, plan.target));
   if (plan.fast_forward_possible) {
     CommitDiffPreview changes =
         VM_TRY(preview_commit_diff(repository, plan.head, plan.target, kPlanFileLimit));

@@ -31,8 +31,8 @@ Result<std::string> run_merge_allowing_conflicts(const MergeContext& merge,
 // "default" and "noFastForward": the move or the merge commit, recorded once git is done.
 Result<MergeResult> merge_by_kind(const MergeContext& merge, bool fast_forward_allowed) {
   const MergePlan& plan = merge.plan;
-  const std::string message = build_merge_commit_message(merge.before, merge.source_name,
-                                                         plan.target);
+  const std::string message =
+      build_merge_commit_message(merge.before, merge.source_name, plan.target);
   std::string output;
   switch (plan.kind) {
     case MergePlanKind::AlreadyUpToDate:
@@ -47,8 +47,8 @@ Result<MergeResult> merge_by_kind(const MergeContext& merge, bool fast_forward_a
           run_history_action_git(merge.repository, merge_commit_arguments(message, plan.target)));
       break;
     case MergePlanKind::Conflict:
-      output = VM_TRY(
-          run_merge_allowing_conflicts(merge, merge_commit_arguments(message, plan.target)));
+      output =
+          VM_TRY(run_merge_allowing_conflicts(merge, merge_commit_arguments(message, plan.target)));
       break;
   }
   MergeResult result;
@@ -88,8 +88,8 @@ Result<MergeResult> merge_into_working_tree(const MergeContext& merge) {
 
 }  // namespace
 
-Result<MergeResult> execute_merge_work(const std::filesystem::path& path,
-                                       const std::string& target, const std::string& source_name,
+Result<MergeResult> execute_merge_work(const std::filesystem::path& path, const std::string& target,
+                                       const std::string& source_name,
                                        const std::string& expected_head,
                                        const std::string& expected_target,
                                        contract::MergeMode mode) {

@@ -15,15 +15,15 @@ namespace vellumark {
 
 // What the checks hand to a mode.
 struct MergeContext {
-  RepositorySnapshot before;      // read first, before anything ran
+  RepositorySnapshot before;         // read first, before anything ran
   std::filesystem::path repository;  // where every git command of the merge runs
-  MergePlan plan;                 // recomputed by the execution
-  std::string source_name;        // as it came: for messages and labels, never for git
-  std::string head_ref;           // the reference HEAD moves
+  MergePlan plan;                    // recomputed by the execution
+  std::string source_name;           // as it came: for messages and labels, never for git
+  std::string head_ref;              // the reference HEAD moves
 };
 
-Result<MergeResult> execute_merge_work(const std::filesystem::path& path,
-                                       const std::string& target, const std::string& source_name,
+Result<MergeResult> execute_merge_work(const std::filesystem::path& path, const std::string& target,
+                                       const std::string& source_name,
                                        const std::string& expected_head,
                                        const std::string& expected_target,
                                        contract::MergeMode mode);

@@ -9,6 +9,7 @@
 
 #include "errors/app_error.h"
 #include "history_actions/commit_action_records.h"
+#include "history_actions/previews.h"
 
 namespace vellumark {
 

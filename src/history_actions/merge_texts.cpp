@@ -15,9 +15,8 @@ std::string merge_display_name(std::string_view text) {
   return name.empty() ? std::string("selected branch") : name;
 }
 
-std::string build_merge_commit_message(const RepositorySnapshot& snapshot,
-                                       std::string_view source, std::string_view target,
-                                       std::string_view verb) {
+std::string build_merge_commit_message(const RepositorySnapshot& snapshot, std::string_view source,
+                                       std::string_view target, std::string_view verb) {
   std::string head = "detached HEAD";
   if (const auto* branch = std::get_if<BranchHead>(&snapshot.head)) {
     head = merge_display_name(branch->name);

@@ -16,8 +16,7 @@ std::string merge_display_name(std::string_view text);
 
 // "Merge {source} into {HEAD's branch}", an empty line, "Commit sha: {target}"; a detached
 // HEAD is named "detached HEAD". `verb` replaces "Merge" ("Squash merge").
-std::string build_merge_commit_message(const RepositorySnapshot& snapshot,
-                                       std::string_view source, std::string_view target,
-                                       std::string_view verb = "Merge");
+std::string build_merge_commit_message(const RepositorySnapshot& snapshot, std::string_view source,
+                                       std::string_view target, std::string_view verb = "Merge");
 
 }  // namespace vellumark
