@@ -56,7 +56,6 @@ import {
 import { DialogQueue } from "./dialogQueue";
 import { closePreview, fastForwardTo, mergeNow, mergePreviewed, previewMerge, type MergeActionBackend, type MergeActionDependencies } from "./mergeActions";
 import { MergePreviewStore } from "./mergePreviewStore";
-import type { FastForwardPlan, MergePlan, MergeResult } from "./mergeRecords";
 import { isEditableTarget, undoRedoOf } from "./undoShortcut";
 
 export const actionDialogs = new DialogQueue();
@@ -94,14 +93,13 @@ const host = actionHost;
 
 const dependencies: CommitActionDependencies = { host, backend, dialogs: actionDialogs };
 
-// The replies are typed here until the command contract describes them.
 const mergeBackend: MergeActionBackend = {
-  planFastForward: async (args) => (await planFastForward(args)) as FastForwardPlan,
-  executeFastForward: async (args) => (await executeFastForward(args)) as MergeResult,
-  planMerge: async (args) => (await planMerge(args)) as MergePlan,
-  executeMerge: async (args) => (await executeMerge(args)) as MergeResult,
-  planMergeIntoBranch: async (args) => (await planMergeIntoBranch(args)) as MergePlan,
-  executeMergeIntoBranch: async (args) => (await executeMergeIntoBranch(args)) as MergeResult,
+  planFastForward,
+  executeFastForward,
+  planMerge,
+  executeMerge,
+  planMergeIntoBranch,
+  executeMergeIntoBranch,
 };
 
 export const mergePreview = new MergePreviewStore();

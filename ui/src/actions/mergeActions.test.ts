@@ -22,6 +22,8 @@ const fastForwardPlan = (over: Partial<FastForwardPlan> = {}): FastForwardPlan =
   deletions: 0,
   dirtyPaths: [],
   fastForwardPossible: true,
+  commitCount: 1,
+  fileCount: 0,
   ...over,
 });
 
@@ -38,6 +40,8 @@ const mergePlan = (kind: MergePlanKind, over: Partial<MergePlan> = {}): MergePla
   additions: 0,
   deletions: 0,
   dirtyPaths: [],
+  commitCount: 1,
+  fileCount: 0,
   ...over,
 });
 

@@ -40,6 +40,8 @@ const mergePlan = (kind: MergePlanKind, over: Partial<MergePlan> = {}): MergePla
   additions: 3,
   deletions: 1,
   dirtyPaths: [],
+  commitCount: 1,
+  fileCount: 1,
   ...over,
 });
 
@@ -86,9 +88,10 @@ describe("the merge preview pane", () => {
       ["Lines", "+3 -1"],
       ["Base", "ccccccc"],
     ]);
-    const two = mergePlan("mergeCommit", { commits: [{ id: id("1"), subject: "a" }, { id: id("2"), subject: "b" }], files: [file("a", 1, 0), file("b", 0, 2)] });
-    expect(previewSummary(two).slice(0, 2)).toEqual([
-      ["Incoming", "2 commits"],
+    // A long merge lists its first commits and files and counts them all.
+    const long = mergePlan("mergeCommit", { commitCount: 100000, fileCount: 2 });
+    expect(previewSummary(long).slice(0, 2)).toEqual([
+      ["Incoming", "100000 commits"],
       ["Files", "2 files"],
     ]);
   });
@@ -136,6 +139,8 @@ const fastForwardPlan = (over: Partial<FastForwardPlan> = {}): FastForwardPlan =
   deletions: 1,
   dirtyPaths: [],
   fastForwardPossible: true,
+  commitCount: 1,
+  fileCount: 1,
   ...over,
 });
 
@@ -144,8 +149,12 @@ describe("the fast-forward's texts", () => {
     expect(fastForwardConfirmation(fastForwardPlan(), "topic")).toBe(
       "Fast-forward main to topic (bbbbbbb)?\n\nTopic work\n\n1 commit will be added to main:\n- bbbbbbb Topic work\n\n1 changed file, +3 -1\n- topic.txt",
     );
-    const two = fastForwardPlan({ commits: [{ id: id("1"), subject: "One" }, { id: id("2"), subject: "Two" }] });
+    const two = fastForwardPlan({ commits: [{ id: id("1"), subject: "One" }, { id: id("2"), subject: "Two" }], commitCount: 2 });
     expect(fastForwardConfirmation(two, "this commit").split("\n\n")[2]).toBe("2 commits will be added to main:\n- 1111111 One\n- 2222222 Two");
+    const many = fastForwardPlan({ commitCount: 9, fileCount: 20 });
+    const [, , commits, files] = fastForwardConfirmation(many, "topic").split("\n\n");
+    expect(commits).toBe("9 commits will be added to main:\n- bbbbbbb Topic work\n- ...and 8 more commits");
+    expect(files).toBe("20 changed files, +3 -1\n- topic.txt\n- ...and 19 more");
   });
 
   it("refuses a dirty tree with its paths, and a target that does not contain the tip", () => {

@@ -18,8 +18,8 @@ export function fastForwardConfirmation(plan: FastForwardPlan, label: string): s
   return paragraphs(
     `Fast-forward ${plan.branch} to ${label} (${id7(plan.target)})?`,
     plan.subject,
-    [`${counted(plan.commits.length, "commit")} will be added to ${plan.branch}:`, ...commitPreview(plan.commits)],
-    [fileSummary(plan.files.length, plan.additions, plan.deletions), ...pathPreview(plan.files.map((file) => file.path))],
+    [`${counted(plan.commitCount, "commit")} will be added to ${plan.branch}:`, ...commitPreview(plan.commits, plan.commitCount)],
+    [fileSummary(plan.fileCount, plan.additions, plan.deletions), ...pathPreview(plan.files.map((file) => file.path), undefined, plan.fileCount)],
   );
 }
 
@@ -84,8 +84,8 @@ export function previewDirtyWarning(plan: MergePlan): string | null {
 /** The summary's four cells, in order. */
 export function previewSummary(plan: MergePlan): [string, string][] {
   return [
-    ["Incoming", counted(plan.commits.length, "commit")],
-    ["Files", counted(plan.files.length, "file")],
+    ["Incoming", counted(plan.commitCount, "commit")],
+    ["Files", counted(plan.fileCount, "file")],
     ["Lines", `+${plan.additions} -${plan.deletions}`],
     ["Base", id7(plan.mergeBase)],
   ];

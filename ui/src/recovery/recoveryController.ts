@@ -2,7 +2,7 @@
 // repository and its working tree's conflicts; the banner and the pane run its actions.
 import { useSyncExternalStore } from "react";
 import { actionDialogs, actionHost, clearReview } from "../actions/actionsController";
-import type { OperationRecoveryAction, OperationRecoveryPlan, RecoveryResult } from "../actions/mergeRecords";
+import type { OperationRecoveryAction } from "../actions/mergeRecords";
 import { cleanupStaleInteractiveRebasePlanState, executeOperationRecovery, planOperationRecovery } from "../ipc";
 import { workingTree } from "../store/repositoryControllers";
 import { workspace } from "../store/workspace";
@@ -10,14 +10,14 @@ import { runRecoveryAction, type RecoveryActionDependencies } from "./recoveryAc
 import { RecoveryStore, type RecoveryState } from "./recoveryStore";
 
 export const recovery = new RecoveryStore({
-  plan: async (path) => (await planOperationRecovery({ path })) as OperationRecoveryPlan,
+  plan: (path) => planOperationRecovery({ path }),
   cleanup: (path) => cleanupStaleInteractiveRebasePlanState({ path }),
   reportError: (text) => workspace.setError(text),
 });
 
 const dependencies: RecoveryActionDependencies = {
   host: actionHost,
-  backend: { executeOperationRecovery: async (args) => (await executeOperationRecovery(args)) as RecoveryResult },
+  backend: { executeOperationRecovery },
   dialogs: actionDialogs,
   recovery,
   clearReview,
