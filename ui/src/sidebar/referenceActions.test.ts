@@ -329,7 +329,7 @@ describe("deleting a local branch", () => {
     expect(banner?.kind === "deleteWorktree" && banner.text).toBe(
       "Delete branch topic and its worktree app-topic? The folder /repos/app-topic will be deleted. This branch has 1 commit not merged into HEAD. Ignored files in it will be deleted too: .env.\nDirty or locked worktrees will not be removed.",
     );
-    ui.getState().banner?.kind === "deleteWorktree" && (ui.getState().banner as { answer(ok: boolean): void }).answer(true);
+    if (banner?.kind === "deleteWorktree") banner.answer(true);
     await done;
     expect(ui.getState().banner).toBeNull();
     expect(calls[2]).toEqual([

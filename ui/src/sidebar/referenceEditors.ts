@@ -58,7 +58,7 @@ export function createReferenceUi() {
     close: () => set({ editor: null }),
     /** The typed value, kept while the editor stays the same one. */
     edit(value: string, note?: string): void {
-      if (state.editor) set({ editor: { ...state.editor, value, ...(state.editor.type === "tag" ? { note } : {}) } as ReferenceEditor });
+      if (state.editor) set({ editor: { ...state.editor, value, ...(state.editor.type === "tag" ? { note } : {}) } });
     },
     showBanner: (banner: ReferenceBanner) => {
       if (state.banner?.kind === "deleteWorktree") state.banner.answer(false);

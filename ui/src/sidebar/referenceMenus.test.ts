@@ -58,7 +58,7 @@ describe("the branch menu", () => {
       ],
     ],
   ] as const)("%s", (_, over, expected) => {
-    expect(shown(referenceMenuEntries(context(over as Partial<ReferenceMenuContext>)))).toEqual(expected);
+    expect(shown(referenceMenuEntries(context(over)))).toEqual(expected);
   });
 
   it("filters, resets and edits act on the entry", () => {
