@@ -9,6 +9,7 @@
 
 #include "errors/app_error.h"
 #include "git_command/git_runner.h"
+#include "git_command/verbs/git_rev_parse.h"
 
 namespace vellumark {
 
@@ -22,9 +23,6 @@ Result<std::string> read_head_commit(const std::filesystem::path& repository);
 // carries git's combined output.
 Result<std::string> run_history_action_git(const std::filesystem::path& repository,
                                            const GitArguments& arguments);
-
-// A full object id as git prints it: 40 or 64 lower-case hexadecimal digits.
-bool is_full_object_id(std::string_view text);
 
 // A refusal of the commit actions.
 inline AppError refusal(std::string text) { return AppError::git_failed(std::move(text)); }
