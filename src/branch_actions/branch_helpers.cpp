@@ -106,15 +106,21 @@ Result<RepositorySnapshot> ensure_branch_switch_allowed(const std::filesystem::p
   return snapshot;
 }
 
+Result<std::string> run_logged_git_text(const std::filesystem::path& repository,
+                                        GitArguments arguments,
+                                        std::optional<std::string_view> input) {
+  GitRun run = repository_run(repository, std::move(arguments));
+  run.deadline = kGitChangeDeadline;
+  run.logging = GitLogging::Checked;
+  run.input = input;
+  return checked_text(run_git(run));
+}
+
 Result<bool> auto_stash_local_changes(const std::filesystem::path& repository,
                                       const std::string& message) {
   GitOutput status = VM_TRY(run_git_checked(status_run(repository, StatusFormat::V1)));
   if (status.stdout_bytes.empty()) return false;
-  GitRun stash =
-      repository_run(repository, stash_push_arguments(StashPushKind::Everything, message));
-  stash.deadline = kGitChangeDeadline;
-  stash.logging = GitLogging::Checked;
-  VM_TRY(run_git_checked(stash));
+  VM_TRY(run_logged_git_text(repository, stash_push_arguments(StashPushKind::Everything, message)));
   return true;
 }
 

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "errors/app_error.h"
+#include "git_command/git_runner.h"
 #include "repository/repository_snapshot.h"
 
 namespace vellumark::branch_actions {
@@ -53,6 +54,13 @@ Result<RepositorySnapshot> ensure_branch_switch_allowed(const std::filesystem::p
 // when there is nothing to save. The stash run is in the git operation log whatever its outcome.
 Result<bool> auto_stash_local_changes(const std::filesystem::path& repository,
                                       const std::string& message);
+
+// A run that changes the repository, in the git operation log as the user's operation whatever
+// its outcome: its combined output, or the failure with git's combined output. With `input`,
+// that is written to git's standard input.
+Result<std::string> run_logged_git_text(const std::filesystem::path& repository,
+                                        GitArguments arguments,
+                                        std::optional<std::string_view> input = std::nullopt);
 
 // A refusal of the branch and tag actions.
 inline AppError refusal(std::string text) { return AppError::git_failed(std::move(text)); }

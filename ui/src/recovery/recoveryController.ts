@@ -1,7 +1,8 @@
 // The recovery plan and its actions wired to the window: the plan follows the active
 // repository and its working tree's conflicts; the banner and the pane run its actions.
 import { useSyncExternalStore } from "react";
-import { actionDialogs, actionHost, clearReview } from "../actions/actionsController";
+import { clearReview } from "../actions/actionsController";
+import { actionDialogs, actionHost } from "../actions/windowHost";
 import type { OperationRecoveryAction } from "../actions/mergeRecords";
 import { cleanupStaleInteractiveRebasePlanState, executeOperationRecovery, planOperationRecovery } from "../ipc";
 import { workingTree } from "../store/repositoryControllers";

@@ -366,6 +366,46 @@ export interface ReferenceFilterDiagnostic {
 
 export type ReferenceFilterDiagnosticLevel = "error";
 
+export interface BranchCheckoutResult {
+  contractVersion: number;
+  repository: RepositorySnapshot;
+  stashed: boolean;
+  output: string;
+}
+
+export interface BranchDeletionPlan {
+  contractVersion: number;
+  branch: string;
+  target: string;
+  current: boolean;
+  mergedIntoHead: boolean;
+  uniqueCommits: number;
+  worktree: WorktreeListEntry | null;
+  deletionPath: string;
+  ignoredWorktreeFiles: string[];
+}
+
+export interface WorktreeListEntry {
+  path: string;
+  name: string;
+  head: string | null;
+  branch: string | null;
+  sourceBranch: string | null;
+  bare: boolean;
+  detached: boolean;
+  prunable: boolean;
+  stale: boolean;
+}
+
+export interface BranchUpstreamQuery {
+  contractVersion: number;
+  branch: string;
+  target: string;
+  upstream: string | null;
+  suggestedUpstream: string | null;
+  remoteBranches: string[];
+}
+
 export interface HistoryActionResult {
   contractVersion: number;
   repository: RepositorySnapshot;
@@ -573,6 +613,16 @@ export interface CommandResults {
   query_stash_details: CommitDetailsResult;
   query_stash_file_patch: FilePatchResult;
   rename_stash: StashEntry[];
+  change_branch_upstream: RepositorySnapshot;
+  create_branch: BranchCheckoutResult;
+  create_tag: RepositorySnapshot;
+  delete_branch: RepositorySnapshot;
+  delete_tag: RepositorySnapshot;
+  plan_branch_deletion: BranchDeletionPlan;
+  query_branch_upstream: BranchUpstreamQuery;
+  rename_branch: RepositorySnapshot;
+  rename_tag: RepositorySnapshot;
+  reset_existing_branch: RepositorySnapshot;
   execute_cherry_pick: HistoryActionResult;
   execute_cherry_pick_selection: HistoryActionResult;
   execute_fast_forward: HistoryActionResult;
