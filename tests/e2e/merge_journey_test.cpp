@@ -33,7 +33,7 @@ std::string commit_file(const fs::path& folder, const std::string& name, const s
   return git(folder, {"rev-parse", "HEAD"});
 }
 
-// main: First, Second. old: First. ahead: Second + Ahead change (README.md). topic, feature:
+// main: First, Second. old: First. release: First + its own second.txt. ahead: Second + Ahead change (README.md). topic, feature:
 // Second + a file of their own. clash, clash-again: Second + their own README.md, which
 // conflicts with ahead's once main has fast-forwarded to it.
 struct Fixture {
@@ -50,6 +50,10 @@ Fixture make_fixture(const fs::path& folder) {
   auto& ids = fixture.ids;
   ids["first"] = commit_file(folder, "README.md", "first\n", "First commit", 1);
   git(folder, {"branch", "old"});
+  // release adds its own second.txt, so main cannot merge into it without a conflict.
+  git(folder, {"switch", "--quiet", "-c", "release"});
+  ids["release"] = commit_file(folder, "second.txt", "release\n", "Release change", 2);
+  git(folder, {"switch", "--quiet", "main"});
   ids["second"] = commit_file(folder, "second.txt", "second\n", "Second commit", 2);
   const std::vector<std::tuple<std::string, std::string, std::string, std::string>> branches = {
       {"ahead", "README.md", "ahead\n", "Ahead change"},
@@ -133,7 +137,8 @@ TEST(MergeJourney, PreviewFastForwardMergeUndoAndAConflictContinuedAndAnotherAbo
   ASSERT_TRUE(submenu.has_value()) << submenu.error();
   EXPECT_EQ((*submenu)["entries"],
             Json::array({"Compare diff", "Merge into main", "Fast-forward to this commit",
-                         "Cherry-pick commit", "Revert commit", "Reset to commit"}));
+                         "Cherry-pick commit", "Revert commit", "Reset to commit", "Create branch",
+                         "Create tag"}));
   EXPECT_EQ((*submenu)["modes"],
             Json::array({"Merge (try fast-forward)", "Merge commit", "Rebase and merge",
                          "Squash merge", "Into working tree", "Preview"}));
@@ -166,7 +171,30 @@ TEST(MergeJourney, PreviewFastForwardMergeUndoAndAConflictContinuedAndAnotherAbo
     EXPECT_EQ((*shown)["reason"], expected.reason);
     screenshot(session, "merge-preview-" + expected.branch);
   }
+  // The branch menu merges the checked-out branch into another one; a conflict there cannot be
+  // resolved without checking that branch out.
+  right_click(session, pointer, ".reference-row-button[data-reference='refs/heads/release']");
+  auto into_release = session.in_page(merge_page(R"JS(
+    await openSubmenu("Merge checked out branch into selected");
+    const modes = all(".commit-submenu button").map((node) => node.textContent.trim());
+    click(await wait(() => menuItem("Preview"), 5000, "Preview"));
+    await wait(() => paneText()?.heading === "main into release", 10000, "the preview");
+    return { modes, pane: paneText() };
+  )JS"));
+  ASSERT_TRUE(into_release.has_value()) << into_release.error();
+  EXPECT_EQ((*into_release)["modes"],
+            Json::array({"Merge (try fast-forward)", "Merge commit", "Squash merge", "Preview"}));
+  EXPECT_EQ((*into_release)["pane"]["description"], "Merging main into release would conflict.");
+  EXPECT_EQ((*into_release)["pane"]["button"], "Start merge");
+  EXPECT_EQ((*into_release)["pane"]["enabled"], false);
+  EXPECT_EQ((*into_release)["pane"]["reason"], "Check out the destination branch to resolve conflicts.");
+  auto planned_into = calls_of(session, "plan_merge_into_branch");
+  ASSERT_EQ(planned_into.size(), 1u);
+  EXPECT_EQ(planned_into[0]["destination"], "release");
+  EXPECT_EQ(planned_into[0]["source"], "main");
+  screenshot(session, "merge-preview-into-release");
   EXPECT_FALSE(called_any(session, "execute_merge")) << "a preview merges nothing";
+  EXPECT_FALSE(called_any(session, "execute_merge_into_branch"));
 
   // Fast-forward from the commit menu: confirmed, then main is at ahead.
   right_click_row(session, pointer, ids["ahead"]);
