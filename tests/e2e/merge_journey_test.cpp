@@ -33,9 +33,10 @@ std::string commit_file(const fs::path& folder, const std::string& name, const s
   return git(folder, {"rev-parse", "HEAD"});
 }
 
-// main: First, Second. old: First. release: First + its own second.txt. ahead: Second + Ahead change (README.md). topic, feature:
-// Second + a file of their own. clash, clash-again: Second + their own README.md, which
-// conflicts with ahead's once main has fast-forwarded to it.
+// main: First, Second. old: First. release: First + its own second.txt. ahead: Second + Ahead
+// change (README.md); beyond: ahead + a file. topic, feature: Second + a file of their own.
+// clash, clash-again: Second + their own README.md, which conflicts with ahead's once main has
+// fast-forwarded to it.
 struct Fixture {
   fs::path path;
   std::map<std::string, std::string> ids;
@@ -67,6 +68,8 @@ Fixture make_fixture(const fs::path& folder) {
     git(folder, {"switch", "--quiet", "-c", branch, ids["second"]});
     ids[branch] = commit_file(folder, file, text, subject, minute++);
   }
+  git(folder, {"switch", "--quiet", "-c", "beyond", ids["ahead"]});
+  ids["beyond"] = commit_file(folder, "beyond.txt", "beyond\n", "Beyond change", minute);
   git(folder, {"switch", "--quiet", "main"});
   return fixture;
 }
@@ -145,57 +148,6 @@ TEST(MergeJourney, PreviewFastForwardMergeUndoAndAConflictContinuedAndAnotherAbo
   screenshot(session, "merge-submenu");
   keyboard.chord({XK_Escape});
 
-  struct Previewed {
-    std::string branch;
-    std::string description;
-    std::string button;
-    bool enabled;
-    Json reason;
-  };
-  const std::vector<Previewed> previews = {
-      {"old", "Current branch already contains old.", "Merge branch", false, "Already up to date."},
-      {"ahead", "Current branch can fast-forward to ahead. No merge commit is needed.",
-       "Fast-forward", true, nullptr},
-      {"topic", "Merging topic would create a merge commit.", "Merge branch", true, nullptr},
-  };
-  for (const Previewed& expected : previews) {
-    choose_merge(session, pointer, ids[expected.branch == "old" ? "first" : expected.branch],
-                 "Preview");
-    auto shown = session.in_page(merge_page(
-        "await wait(() => paneText()?.heading === " + Json(expected.branch + " into current branch").dump() +
-        ", 10000, 'the preview'); return paneText();"));
-    ASSERT_TRUE(shown.has_value()) << shown.error();
-    EXPECT_EQ((*shown)["description"], expected.description);
-    EXPECT_EQ((*shown)["button"], expected.button);
-    EXPECT_EQ((*shown)["enabled"], expected.enabled);
-    EXPECT_EQ((*shown)["reason"], expected.reason);
-    screenshot(session, "merge-preview-" + expected.branch);
-  }
-  // The branch menu merges the checked-out branch into another one; a conflict there cannot be
-  // resolved without checking that branch out.
-  right_click(session, pointer, ".reference-row-button[data-reference='refs/heads/release']");
-  auto into_release = session.in_page(merge_page(R"JS(
-    await openSubmenu("Merge checked out branch into selected");
-    const modes = all(".commit-submenu button").map((node) => node.textContent.trim());
-    click(await wait(() => menuItem("Preview"), 5000, "Preview"));
-    await wait(() => paneText()?.heading === "main into release", 10000, "the preview");
-    return { modes, pane: paneText() };
-  )JS"));
-  ASSERT_TRUE(into_release.has_value()) << into_release.error();
-  EXPECT_EQ((*into_release)["modes"],
-            Json::array({"Merge (try fast-forward)", "Merge commit", "Squash merge", "Preview"}));
-  EXPECT_EQ((*into_release)["pane"]["description"], "Merging main into release would conflict.");
-  EXPECT_EQ((*into_release)["pane"]["button"], "Start merge");
-  EXPECT_EQ((*into_release)["pane"]["enabled"], false);
-  EXPECT_EQ((*into_release)["pane"]["reason"], "Check out the destination branch to resolve conflicts.");
-  auto planned_into = calls_of(session, "plan_merge_into_branch");
-  ASSERT_EQ(planned_into.size(), 1u);
-  EXPECT_EQ(planned_into[0]["destination"], "release");
-  EXPECT_EQ(planned_into[0]["source"], "main");
-  screenshot(session, "merge-preview-into-release");
-  EXPECT_FALSE(called_any(session, "execute_merge")) << "a preview merges nothing";
-  EXPECT_FALSE(called_any(session, "execute_merge_into_branch"));
-
   // Fast-forward from the commit menu: confirmed, then main is at ahead.
   right_click_row(session, pointer, ids["ahead"]);
   auto question = session.in_page(merge_page(R"JS(
@@ -214,6 +166,63 @@ TEST(MergeJourney, PreviewFastForwardMergeUndoAndAConflictContinuedAndAnotherAbo
   EXPECT_EQ(forwarded["text"], "Fast-forwarded main to ahead (" + ahead7 + ").");
   EXPECT_EQ(git(fixture.path, {"rev-parse", "main"}), ids["ahead"]);
   screenshot(session, "merge-fast-forwarded");
+
+  struct Previewed {
+    std::string branch;
+    std::string description;
+    std::string button;
+    bool enabled;
+    Json reason;
+  };
+  const std::vector<Previewed> previews = {
+      {"old", "Current branch already contains old.", "Merge branch", false, "Already up to date."},
+      {"beyond", "Current branch can fast-forward to beyond. No merge commit is needed.",
+       "Fast-forward", true, nullptr},
+      {"topic", "Merging topic would create a merge commit.", "Merge branch", true, nullptr},
+      {"clash", "Merging clash is expected to stop for conflict resolution.", "Start merge", true,
+       nullptr},
+  };
+  for (const Previewed& expected : previews) {
+    choose_merge(session, pointer, ids[expected.branch == "old" ? "first" : expected.branch],
+                 "Preview");
+    auto shown = session.in_page(merge_page(
+        "await wait(() => paneText()?.heading === " + Json(expected.branch + " into current branch").dump() +
+        " && el('.titlebar-status').getAttribute('aria-label') !== 'Running Git action', 10000, 'the preview');"
+        " return paneText();"));
+    ASSERT_TRUE(shown.has_value()) << shown.error();
+    EXPECT_EQ((*shown)["description"], expected.description);
+    EXPECT_EQ((*shown)["button"], expected.button);
+    EXPECT_EQ((*shown)["enabled"], expected.enabled);
+    EXPECT_EQ((*shown)["reason"], expected.reason);
+    screenshot(session, "merge-preview-" + expected.branch);
+  }
+  // The branch menu merges the checked-out branch into another one; a conflict there cannot be
+  // resolved without checking that branch out.
+  const std::string release_leaf = ".reference-row-button[data-reference='refs/heads/release']";
+  auto shown_leaf = session.in_page(page("el(" + Json(release_leaf).dump() + ").scrollIntoView({ block: 'center' }); return true;"));
+  ASSERT_TRUE(shown_leaf.has_value()) << shown_leaf.error();
+  right_click(session, pointer, release_leaf);
+  auto into_release = session.in_page(merge_page(R"JS(
+    await openSubmenu("Merge checked out branch into selected");
+    const modes = all(".commit-submenu button").map((node) => node.textContent.trim());
+    click(await wait(() => menuItem("Preview"), 5000, "Preview"));
+    await wait(() => paneText()?.heading === "main into release" && el(".titlebar-status").getAttribute("aria-label") !== "Running Git action", 10000, "the preview");
+    return { modes, pane: paneText() };
+  )JS"));
+  ASSERT_TRUE(into_release.has_value()) << into_release.error();
+  EXPECT_EQ((*into_release)["modes"],
+            Json::array({"Merge (try fast-forward)", "Merge commit", "Squash merge", "Preview"}));
+  EXPECT_EQ((*into_release)["pane"]["description"], "Merging main into release would conflict.");
+  EXPECT_EQ((*into_release)["pane"]["button"], "Start merge");
+  EXPECT_EQ((*into_release)["pane"]["enabled"], false);
+  EXPECT_EQ((*into_release)["pane"]["reason"], "Check out the destination branch to resolve conflicts.");
+  auto planned_into = calls_of(session, "plan_merge_into_branch");
+  ASSERT_EQ(planned_into.size(), 1u);
+  EXPECT_EQ(planned_into[0]["destination"], "release");
+  EXPECT_EQ(planned_into[0]["source"], "main");
+  screenshot(session, "merge-preview-into-release");
+  EXPECT_FALSE(called_any(session, "execute_merge")) << "a preview merges nothing";
+  EXPECT_FALSE(called_any(session, "execute_merge_into_branch"));
 
   // A merge commit from the submenu, then Ctrl+Z takes it back.
   choose_merge(session, pointer, ids["topic"], "Merge commit");
@@ -337,7 +346,7 @@ TEST(MergeJourney, APreviewedMergeThatRunsShowsMergingAndCanBeCancelledFromTheCo
 
   choose_merge(session, pointer, ids["topic"], "Preview");
   auto running = session.in_page(merge_page(R"JS(
-    await wait(() => paneText()?.button === "Merge branch", 10000, "the preview");
+    await wait(() => paneText()?.button === "Fast-forward", 10000, "the preview");
     click(pane().querySelector(".merge-preview-footer button"));
     await wait(() => paneText()?.button === "Merging...", 5000, "the running button");
     return { pane: paneText(), status: el(".titlebar-status").getAttribute("aria-label"), close: pane().querySelector("[aria-label='Close preview']").disabled };
