@@ -140,6 +140,8 @@ Result<MergePlan> plan_merge_into_branch_work(const std::filesystem::path& path,
     return std::unexpected(refusal("choose a different local branch as the merge destination"));
   }
   const std::filesystem::path repository = snapshot.path;
+  // A revision such as "main~1" would resolve, but names no branch the merge could move.
+  VM_TRY(branch_actions::check_branch_name(repository, destination));
   GitOutput worktrees = VM_TRY(run_git_checked(worktree_list_run(repository)));
   std::set<std::string> checked_out;
   collect_worktree_branches(worktrees.stdout_bytes, checked_out);
