@@ -14,7 +14,7 @@ import {
 } from "./referenceActions";
 import { createReferenceUi, type BranchEditor, type TagEditor } from "./referenceEditors";
 import { createReferenceOverlay } from "./referenceOverlay";
-import type { BranchDeletionPlan } from "./referenceRecords";
+import type { BranchDeletionPlan, WorktreeListEntry } from "./referenceRecords";
 import { referenceEntry } from "./referenceFixtures.testSupport";
 
 const id = (digit: string) => digit.repeat(40);
@@ -32,7 +32,20 @@ const plan = (over: Partial<BranchDeletionPlan> = {}): BranchDeletionPlan => ({
   uniqueCommits: 0,
   worktree: null,
   deletionPath: PATH,
+  ignoredWorktreeFiles: [],
   ...over,
+});
+
+const worktreeEntry = (path: string, name: string): WorktreeListEntry => ({
+  path,
+  name,
+  head: COMMIT,
+  branch: "topic",
+  sourceBranch: null,
+  bare: false,
+  detached: false,
+  prunable: false,
+  stale: false,
 });
 
 function setup(over: Partial<ReferenceBackend> = {}, dialogs = new ScriptedDialogs()) {
@@ -319,8 +332,8 @@ describe("deleting a local branch", () => {
   });
 
   it("a branch with its worktree is confirmed in the banner; its tab closes and the repository moves", async () => {
-    const worktree = { path: "/repos/app-topic", name: "app-topic", branch: "topic", head: COMMIT };
-    const deletion = plan({ worktree, mergedIntoHead: false, uniqueCommits: 1, ignoredFiles: [".env"] });
+    const worktree = worktreeEntry("/repos/app-topic", "app-topic");
+    const deletion = plan({ worktree, mergedIntoHead: false, uniqueCommits: 1, ignoredWorktreeFiles: [".env"] });
     const main = repositorySnapshot("/repos/app");
     const { deps, ui, calls, left, host } = setup({ planBranchDeletion: async () => deletion, deleteBranchAndWorktree: async () => main });
     const done = deleteLocalBranch(deps, "topic");
@@ -341,7 +354,7 @@ describe("deleting a local branch", () => {
   });
 
   it("cancelling the banner deletes nothing", async () => {
-    const worktree = { path: "/w", name: "w", branch: "topic", head: COMMIT };
+    const worktree = worktreeEntry("/w", "w");
     const { deps, ui, calls, host } = setup({ planBranchDeletion: async () => plan({ worktree }) });
     const done = deleteLocalBranch(deps, "topic");
     await new Promise((resolve) => setTimeout(resolve, 0));

@@ -37,7 +37,7 @@ export function deleteWorktreeBannerText(plan: BranchDeletionPlan): string {
   const worktree = plan.worktree!;
   let text = `Delete branch ${plan.branch} and its worktree ${worktree.name}? The folder ${worktree.path} will be deleted.`;
   if (!plan.mergedIntoHead) text += ` This branch has ${plan.uniqueCommits} ${commits(plan.uniqueCommits)} not merged into HEAD.`;
-  const ignored = plan.ignoredFiles ?? [];
+  const ignored = plan.ignoredWorktreeFiles ?? [];
   if (ignored.length > 0) text += ` Ignored files in it will be deleted too: ${ignored.join(", ")}.`;
   return `${text}\nDirty or locked worktrees will not be removed.`;
 }
