@@ -17,4 +17,6 @@ Result<std::string> run_history_action_git(const std::filesystem::path& reposito
   return run_tracked_git_operation(repository, arguments, false);
 }
 
+Result<GitOutput> run_history_action(GitRun run) { return run_tracked_git(std::move(run)); }
+
 }  // namespace vellumark

@@ -24,6 +24,10 @@ Result<std::string> read_head_commit(const std::filesystem::path& repository);
 Result<std::string> run_history_action_git(const std::filesystem::path& repository,
                                            const GitArguments& arguments);
 
+// The same for a run described whole (a message on standard input, an environment of its own),
+// answering git's own outcome, so that a stop at conflicts can be told from a failure.
+Result<GitOutput> run_history_action(GitRun run);
+
 // A refusal of the commit actions.
 inline AppError refusal(std::string text) { return AppError::git_failed(std::move(text)); }
 
