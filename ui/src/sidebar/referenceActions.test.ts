@@ -5,6 +5,8 @@ import type { RepositorySnapshot } from "../repository/types";
 import {
   deleteLocalBranch,
   deleteTag,
+  openCreateBranch,
+  openCreateTag,
   openUpstream,
   resetExistingBranch,
   submitBranchEditor,
@@ -48,7 +50,7 @@ const worktreeEntry = (path: string, name: string): WorktreeListEntry => ({
   stale: false,
 });
 
-function setup(over: Partial<ReferenceBackend> = {}, dialogs = new ScriptedDialogs()) {
+function setup(over: Partial<ReferenceBackend> = {}, dialogs = new ScriptedDialogs(), inHistory = true) {
   const calls: Call[] = [];
   // The branch names the overlay showed over a listing of "main" while each backend call ran.
   const shownDuring: string[][] = [];
@@ -88,7 +90,7 @@ function setup(over: Partial<ReferenceBackend> = {}, dialogs = new ScriptedDialo
     ui,
     overlay,
     places: {
-      jumpTo: async () => true,
+      jumpTo: async () => inHistory,
       leaveRemovedWorktree: (removed, next) => left.push([removed, next.path]),
     },
   };
@@ -142,6 +144,27 @@ describe("creating a branch", () => {
     expect(host.error).toBe("Git failed: fatal: 'a..b' is not a valid branch name");
     expect(ui.getState().editor).toEqual({ ...createEditor, value: "a..b " });
     expect(overlay.references(PATH, [])).toEqual([]);
+  });
+});
+
+describe("creating at a commit", () => {
+  it("opens the editor on the commit's row", async () => {
+    const { deps, ui, dialogs } = setup();
+    await openCreateBranch(deps, COMMIT);
+    expect(ui.getState().editor).toEqual(createEditor);
+    expect(dialogs.asked).toEqual([]);
+  });
+
+  it.each([
+    ["branch", openCreateBranch, "Create a branch at ccccccc. Branch name:", ["createBranch", { path: PATH, branch: "rescued", startPoint: COMMIT }]],
+    ["tag", openCreateTag, "Create a tag at ccccccc. Tag name:", ["createTag", { path: PATH, tag: "rescued", target: COMMIT }]],
+  ] as const)("a lost commit without a row asks for the %s's name instead", async (_, open, question, call) => {
+    const dialogs = new ScriptedDialogs({ prompt: "rescued" });
+    const { deps, ui, calls } = setup({}, dialogs, false);
+    await open(deps, COMMIT);
+    expect(dialogs.asked).toEqual([{ kind: "prompt", text: question, defaultValue: "" }]);
+    expect(ui.getState().editor).toBeNull();
+    expect(calls.at(-1)).toEqual(call);
   });
 });
 

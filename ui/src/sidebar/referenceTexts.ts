@@ -6,6 +6,8 @@ const commits = (n: number) => (n === 1 ? "commit" : "commits");
 
 export const createdBranchMessage = (branch: string, commit: string, checkedOut: boolean): string =>
   checkedOut ? `Created and checked out ${branch} at ${id7(commit)}.` : `Created branch ${branch} at ${id7(commit)}.`;
+export const createBranchPrompt = (commit: string): string => `Create a branch at ${id7(commit)}. Branch name:`;
+export const createTagPrompt = (commit: string): string => `Create a tag at ${id7(commit)}. Tag name:`;
 export const alreadyExistsEnding = (branch: string): string => `local branch \`${branch}\` already exists`;
 export const resetBannerText = (branch: string, commit: string): string => `Local branch ${branch} already exists. Reset it to ${id7(commit)}?`;
 export const resetBranchMessage = (branch: string, commit: string): string => `Reset ${branch} to ${id7(commit)}.`;
