@@ -163,10 +163,10 @@ export function runReferenceMenuAction(action: ReferenceMenuAction): void {
       void deleteTag(deps, action.tag, action.target);
       return;
     case "createBranch":
-      openCreateBranch(deps, action.commit);
+      void openCreateBranch(deps, action.commit);
       return;
     case "createTag":
-      openCreateTag(deps, action.commit);
+      void openCreateTag(deps, action.commit);
       return;
   }
 }
