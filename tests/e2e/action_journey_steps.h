@@ -24,6 +24,24 @@ inline std::string git(const std::filesystem::path& folder,
                      "@" + std::to_string(1'704'164'645 + minute * 60) + " +0000");
 }
 
+// A new repository on main with the identity the window's own commits (revert, cherry-pick,
+// merge) are made with.
+inline void init_fixture_repository(const std::filesystem::path& folder) {
+  std::filesystem::create_directories(folder);
+  git(folder, {"init", "--quiet", "--initial-branch=main"});
+  git(folder, {"config", "user.name", "Fixture"});
+  git(folder, {"config", "user.email", "fixture@example.invalid"});
+}
+
+// Writes `text` to the file and commits it alone; the new HEAD.
+inline std::string commit_file(const std::filesystem::path& folder, const std::string& name,
+                               const std::string& text, const std::string& subject, int minute) {
+  std::ofstream(folder / name) << text;
+  git(folder, {"add", "--", name}, minute);
+  git(folder, {"commit", "--quiet", "-m", subject}, minute);
+  return git(folder, {"rev-parse", "HEAD"});
+}
+
 // A git that sleeps `seconds` before it runs `verb`, so that an action stays running for a while.
 inline std::filesystem::path write_slow_git(const std::filesystem::path& folder,
                                             const std::string& verb, int seconds) {

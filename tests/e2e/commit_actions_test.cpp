@@ -24,12 +24,10 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
+// A commit of one file that holds its subject.
 std::string commit_file(const fs::path& folder, const std::string& name, const std::string& subject,
                         int minute) {
-  std::ofstream(folder / name) << subject << '\n';
-  git(folder, {"add", "--", name}, minute);
-  git(folder, {"commit", "--quiet", "-m", subject}, minute);
-  return git(folder, {"rev-parse", "HEAD"});
+  return commit_file(folder, name, subject + "\n", subject, minute);
 }
 
 // main: First, Second, Main change, a merge of topic, After merge; topic: Topic change off
@@ -42,11 +40,7 @@ struct Fixture {
 
 Fixture make_fixture(const fs::path& folder) {
   Fixture fixture{folder, {}};
-  fs::create_directories(folder);
-  git(folder, {"init", "--quiet", "--initial-branch=main"});
-  // The identity the window's own commits (revert, cherry-pick) are made with.
-  git(folder, {"config", "user.name", "Fixture"});
-  git(folder, {"config", "user.email", "fixture@example.invalid"});
+  init_fixture_repository(folder);
   auto& ids = fixture.ids;
   ids["first"] = commit_file(folder, "README.md", "First commit", 1);
   ids["second"] = commit_file(folder, "second.txt", "Second commit", 2);

@@ -25,14 +25,6 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-std::string commit_file(const fs::path& folder, const std::string& name, const std::string& text,
-                        const std::string& subject, int minute) {
-  std::ofstream(folder / name) << text;
-  git(folder, {"add", "--", name}, minute);
-  git(folder, {"commit", "--quiet", "-m", subject}, minute);
-  return git(folder, {"rev-parse", "HEAD"});
-}
-
 // main: First, Second. old: First. release: First + its own second.txt. ahead: Second + Ahead
 // change (README.md); beyond: ahead + a file. topic, feature: Second + a file of their own.
 // clash, clash-again: Second + their own README.md, which conflicts with ahead's once main has
@@ -44,10 +36,7 @@ struct Fixture {
 
 Fixture make_fixture(const fs::path& folder) {
   Fixture fixture{folder, {}};
-  fs::create_directories(folder);
-  git(folder, {"init", "--quiet", "--initial-branch=main"});
-  git(folder, {"config", "user.name", "Fixture"});
-  git(folder, {"config", "user.email", "fixture@example.invalid"});
+  init_fixture_repository(folder);
   auto& ids = fixture.ids;
   ids["first"] = commit_file(folder, "README.md", "first\n", "First commit", 1);
   git(folder, {"branch", "old"});
@@ -93,6 +82,10 @@ std::string merge_page(const std::string& body) {
     };
     const recoveryPane = () => el("#operation-recovery-pane");
     const needsResolution = () => all(".recovery-section[aria-label='Needs resolution'] li .recovery-path").map((node) => node.textContent);
+    const confirmation = async () => {
+      await wait(() => dialog()?.dataset.question === "confirm", 10000, "the confirmation");
+      return dialogText();
+    };
     const openSubmenu = async (label) => {
       click(await wait(() => menuItem(label), 5000, "the entry " + label));
     };
@@ -107,6 +100,12 @@ void choose_merge(WindowSession& session, FakePointer& pointer, const std::strin
       merge_page("await openSubmenu('Merge into main'); click(await wait(() => menuItem(" +
                  Json(mode).dump() + "), 5000, 'the mode')); return true;"));
   ASSERT_TRUE(chosen.has_value()) << chosen.error();
+}
+
+// OK on the question the page asks.
+void accept(WindowSession& session) {
+  auto clicked = session.in_page(page("click(dialogButton('OK')); return true;"));
+  ASSERT_TRUE(clicked.has_value()) << clicked.error();
 }
 
 // Waits for the toast to read `text` and answers what it said and how.
@@ -154,8 +153,7 @@ TEST(MergeJourney, PreviewFastForwardMergeUndoAndAConflictContinuedAndAnotherAbo
   right_click_row(session, pointer, ids["ahead"]);
   auto question = session.in_page(merge_page(R"JS(
     click(await wait(() => menuItem("Fast-forward to this commit"), 5000, "the menu"));
-    await wait(() => dialog()?.dataset.question === "confirm", 10000, "the confirmation");
-    return dialogText();
+    return confirmation();
   )JS"));
   ASSERT_TRUE(question.has_value()) << question.error();
   const std::string ahead7 = ids["ahead"].substr(0, 7);
@@ -163,8 +161,7 @@ TEST(MergeJourney, PreviewFastForwardMergeUndoAndAConflictContinuedAndAnotherAbo
                            ")?\n\nAhead change\n\n1 commit will be added to main:\n- " + ahead7 +
                            " Ahead change\n\n1 changed file, +1 -1\n- README.md");
   screenshot(session, "merge-fast-forward-confirmation");
-  auto confirmed = session.in_page(page("click(dialogButton('OK')); return true;"));
-  ASSERT_TRUE(confirmed.has_value()) << confirmed.error();
+  accept(session);
   Json forwarded = toast_after(session, "Fast-forwarded main to ahead (" + ahead7 + ").");
   EXPECT_EQ(forwarded["text"], "Fast-forwarded main to ahead (" + ahead7 + ").");
   EXPECT_EQ(git(fixture.path, {"rev-parse", "main"}), ids["ahead"]);
@@ -289,15 +286,13 @@ TEST(MergeJourney, PreviewFastForwardMergeUndoAndAConflictContinuedAndAnotherAbo
   screenshot(session, "merge-conflict-staged");
   auto continue_question = session.in_page(merge_page(R"JS(
     click(bannerButton("Continue"));
-    await wait(() => dialog()?.dataset.question === "confirm", 10000, "the confirmation");
-    return dialogText();
+    return confirmation();
   )JS"));
   ASSERT_TRUE(continue_question.has_value()) << continue_question.error();
   EXPECT_EQ(*continue_question,
             "Continue the merge with the currently staged resolution?\n\nThis will run git merge "
             "--continue.");
-  auto continued_ok = session.in_page(page("click(dialogButton('OK')); return true;"));
-  ASSERT_TRUE(continued_ok.has_value()) << continued_ok.error();
+  accept(session);
   Json continued = toast_after(session, "Merge continued.");
   EXPECT_EQ(continued["text"], "Merge continued.");
   EXPECT_EQ(git(fixture.path, {"rev-list", "--parents", "-1", "main"}),
@@ -317,15 +312,13 @@ TEST(MergeJourney, PreviewFastForwardMergeUndoAndAConflictContinuedAndAnotherAbo
   auto abort_question = session.in_page(merge_page(R"JS(
     const abort = await wait(() => bannerButton("Abort"), 15000, "the banner's Abort");
     click(abort);
-    await wait(() => dialog()?.dataset.question === "confirm", 10000, "the confirmation");
-    return dialogText();
+    return confirmation();
   )JS"));
   ASSERT_TRUE(abort_question.has_value()) << abort_question.error();
   EXPECT_EQ(
       *abort_question,
       "Abort the merge and restore its pre-operation state?\n\nThis will run git merge --abort.");
-  auto aborted_ok = session.in_page(page("click(dialogButton('OK')); return true;"));
-  ASSERT_TRUE(aborted_ok.has_value()) << aborted_ok.error();
+  accept(session);
   Json aborted = toast_after(session, "Merge aborted.");
   EXPECT_EQ(aborted["text"], "Merge aborted.");
   EXPECT_EQ(git(fixture.path, {"rev-parse", "main"}), before_abort);
@@ -435,16 +428,14 @@ TEST(MergeJourney, CancellingAMergeHeldByASleepingHookLeavesTheMergeToContinueWi
     click(box);
     await wait(() => box.checked);
     click(await wait(() => byText(".recovery-buttons button", "Continue"), 5000, "the pane's Continue"));
-    await wait(() => dialog()?.dataset.question === "confirm", 10000, "the confirmation");
-    return dialogText();
+    return confirmation();
   )JS"));
   ASSERT_TRUE(question.has_value()) << question.error();
   EXPECT_EQ(*question,
             "Continue the merge with the currently staged resolution?\n\nThis will run git merge "
             "--continue. Git hooks will be disabled for this continuation only.");
   screenshot(session, "merge-continue-without-hooks");
-  auto confirmed = session.in_page(page("click(dialogButton('OK')); return true;"));
-  ASSERT_TRUE(confirmed.has_value()) << confirmed.error();
+  accept(session);
   Json continued = toast_after(session, "Merge continued.");
   EXPECT_EQ(continued["text"], "Merge continued.");
   auto recoveries = calls_of(session, "execute_operation_recovery");

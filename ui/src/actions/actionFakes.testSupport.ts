@@ -67,3 +67,20 @@ export class ScriptedDialogs implements ActionDialogs {
   };
 }
 
+
+export type BackendCall = [string, unknown];
+
+/** The backend with every command's call kept, in order, before it answers. */
+export function recordingBackend<B extends object>(backend: B): { backend: B; calls: BackendCall[] } {
+  const calls: BackendCall[] = [];
+  const recorded = Object.fromEntries(
+    Object.entries(backend).map(([name, answer]) => [
+      name,
+      (args: unknown) => {
+        calls.push([name, args]);
+        return (answer as (args: unknown) => Promise<unknown>)(args);
+      },
+    ]),
+  ) as B;
+  return { backend: recorded, calls };
+}

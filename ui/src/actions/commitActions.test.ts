@@ -10,7 +10,7 @@ import {
   type CommitActionBackend,
   type CommitActionDependencies,
 } from "./commitActions";
-import { FakeHost, PATH, ScriptedDialogs } from "./actionFakes.testSupport";
+import { FakeHost, PATH, recordingBackend, ScriptedDialogs, type BackendCall } from "./actionFakes.testSupport";
 
 const id = (digit: string) => digit.repeat(40);
 const HEAD = id("f");
@@ -57,17 +57,10 @@ const pickPlan = (commit: string, mainline: number | null, over: Partial<CherryP
   return { ...(plan as Omit<RevertPlan, "reachableFromHead">), alreadyReachable: false, ...over };
 };
 
-type Call = [string, unknown];
+type Call = BackendCall;
 
 /** The backend's commands answering from plans; every call is kept in order. */
 function fakeBackend(over: Partial<CommitActionBackend> = {}): { backend: CommitActionBackend; calls: Call[] } {
-  const calls: Call[] = [];
-  const record =
-    <A, R>(name: string, answer: (args: A) => Promise<R>) =>
-    (args: A) => {
-      calls.push([name, args]);
-      return answer(args);
-    };
   const base: CommitActionBackend = {
     planReset: async () => resetPlan,
     executeReset: async (args) => after(args.target),
@@ -81,10 +74,7 @@ function fakeBackend(over: Partial<CommitActionBackend> = {}): { backend: Commit
     redo: async () => ({ repository: repositorySnapshot(PATH), message: "Redid Stage all changes." }),
     ...over,
   };
-  const backend = Object.fromEntries(
-    Object.entries(base).map(([name, answer]) => [name, record(name, answer as (args: unknown) => Promise<unknown>)]),
-  ) as unknown as CommitActionBackend;
-  return { backend, calls };
+  return recordingBackend(base);
 }
 
 function setup(options: { answers?: ConstructorParameters<typeof ScriptedDialogs>[0]; backend?: Partial<CommitActionBackend> } = {}) {

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { repositorySnapshot } from "../repository/snapshotFixture.testSupport";
-import { FakeHost, PATH, ScriptedDialogs } from "./actionFakes.testSupport";
+import { FakeHost, PATH, recordingBackend, ScriptedDialogs } from "./actionFakes.testSupport";
 import { closePreview, fastForwardTo, mergeNow, mergePreviewed, previewMerge, type MergeActionBackend, type MergeActionDependencies } from "./mergeActions";
 import { MergePreviewStore } from "./mergePreviewStore";
 import type { FastForwardPlan, MergePlan, MergePlanKind, MergeResult } from "./mergeRecords";
@@ -50,16 +50,7 @@ const result = (repositoryState = "clean"): MergeResult => ({
   commit: RESULT,
 });
 
-type Call = [string, unknown];
-
 function setUp(over: Partial<MergeActionBackend> = {}, answers: { confirm?: boolean } = {}) {
-  const calls: Call[] = [];
-  const record =
-    <A, R>(name: string, answer: (args: A) => Promise<R>) =>
-    (args: A) => {
-      calls.push([name, args]);
-      return answer(args);
-    };
   const base: MergeActionBackend = {
     planFastForward: async () => fastForwardPlan(),
     executeFastForward: async () => result(),
@@ -68,10 +59,7 @@ function setUp(over: Partial<MergeActionBackend> = {}, answers: { confirm?: bool
     planMergeIntoBranch: async () => mergePlan("mergeCommit"),
     executeMergeIntoBranch: async () => result(),
   };
-  const merged = { ...base, ...over };
-  const backend = Object.fromEntries(
-    Object.entries(merged).map(([name, answer]) => [name, record(name, answer as (args: unknown) => Promise<unknown>)]),
-  ) as unknown as MergeActionBackend;
+  const { backend, calls } = recordingBackend({ ...base, ...over });
   const host = new FakeHost();
   const dialogs = new ScriptedDialogs(answers);
   const preview = new MergePreviewStore();

@@ -1,6 +1,7 @@
 // The flows of fast-forward and merge: a fast-forward planned and confirmed, a merge previewed
 // in the pane or run at once from a menu entry (which is its confirmation), into the
 // checked-out branch or into another local branch. Each runs in the frame of actionFrame.ts.
+import type { CommandArguments } from "../ipc";
 import { runRepositoryAction, type ActionDialogs, type ActionDone, type ActionHost } from "./actionFrame";
 import type { FastForwardPlan, MergeMode, MergePlan, MergeResult } from "./mergeRecords";
 import {
@@ -14,27 +15,14 @@ import {
   type MergePreview,
 } from "./mergeTexts";
 
+/** The backend commands the flows call, with the arguments their rows name. */
 export interface MergeActionBackend {
-  planFastForward(args: { path: string; target: string }): Promise<FastForwardPlan>;
-  executeFastForward(args: { path: string; target: string; expectedHead: string; expectedTarget: string }): Promise<MergeResult>;
-  planMerge(args: { path: string; target: string }): Promise<MergePlan>;
-  executeMerge(args: {
-    path: string;
-    target: string;
-    sourceName: string;
-    expectedHead: string;
-    expectedTarget: string;
-    mode: MergeMode;
-  }): Promise<MergeResult>;
-  planMergeIntoBranch(args: { path: string; destination: string; source: string }): Promise<MergePlan>;
-  executeMergeIntoBranch(args: {
-    path: string;
-    destination: string;
-    source: string;
-    expectedHead: string;
-    expectedTarget: string;
-    mode: MergeMode;
-  }): Promise<MergeResult>;
+  planFastForward(args: CommandArguments["plan_fast_forward"]): Promise<FastForwardPlan>;
+  executeFastForward(args: CommandArguments["execute_fast_forward"]): Promise<MergeResult>;
+  planMerge(args: CommandArguments["plan_merge"]): Promise<MergePlan>;
+  executeMerge(args: CommandArguments["execute_merge"]): Promise<MergeResult>;
+  planMergeIntoBranch(args: CommandArguments["plan_merge_into_branch"]): Promise<MergePlan>;
+  executeMergeIntoBranch(args: CommandArguments["execute_merge_into_branch"]): Promise<MergeResult>;
 }
 
 /** The open merge preview, held beside the workspace. */

@@ -3,7 +3,7 @@ import { FakeHost, PATH, ScriptedDialogs } from "../actions/actionFakes.testSupp
 import type { OperationRecoveryAction, OperationRecoveryPlan } from "../actions/mergeRecords";
 import { repositorySnapshot } from "../repository/snapshotFixture.testSupport";
 import { runRecoveryAction, type RecoveryActionDependencies } from "./recoveryActions";
-import { recoveryPlan } from "./recoveryFixtures.testSupport";
+import { rebaseRecoveryPlan, recoveryPlan } from "./recoveryFixtures.testSupport";
 import type { RecoveryState } from "./recoveryStore";
 
 function setUp(plan: OperationRecoveryPlan | null, skipHooks: boolean, answers: { confirm?: boolean } = {}) {
@@ -34,15 +34,7 @@ function setUp(plan: OperationRecoveryPlan | null, skipHooks: boolean, answers: 
   return { deps, calls, host, dialogs, state: () => state, cleared: () => cleared };
 }
 
-const rebase = recoveryPlan({
-  state: "rebase",
-  conflictedPaths: [],
-  canContinue: true,
-  canSkip: true,
-  continueCommand: "git rebase --continue",
-  skipCommand: "git rebase --skip",
-  abortCommand: "git rebase --abort",
-});
+const rebase = rebaseRecoveryPlan();
 
 describe("a recovery action", () => {
   it.each([

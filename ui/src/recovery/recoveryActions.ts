@@ -1,17 +1,13 @@
 // Running a recovery action of the plan: asked first, then executed against the state the plan
 // saw; "Skip Git hooks" reaches the backend only with a continue.
 import { runRepositoryAction, type ActionDialogs, type ActionHost } from "../actions/actionFrame";
-import type { OperationRecoveryAction, RecoveryResult, RepositoryState } from "../actions/mergeRecords";
+import type { OperationRecoveryAction, RecoveryResult } from "../actions/mergeRecords";
+import type { CommandArguments } from "../ipc";
 import { commandOf, recoveryConfirmation, recoveryMessage } from "./recoveryTexts";
 import type { RecoveryState } from "./recoveryStore";
 
 export interface RecoveryActionBackend {
-  executeOperationRecovery(args: {
-    path: string;
-    expectedState: RepositoryState;
-    action: OperationRecoveryAction;
-    skipHooks: boolean;
-  }): Promise<RecoveryResult>;
+  executeOperationRecovery(args: CommandArguments["execute_operation_recovery"]): Promise<RecoveryResult>;
 }
 
 export interface RecoveryActionDependencies {

@@ -1,4 +1,5 @@
-// A recovery plan for tests: a merge stopped on two conflicted paths.
+// Recovery plans for tests: a merge stopped on two conflicted paths, and a rebase with nothing
+// left to resolve.
 import type { OperationRecoveryPlan } from "../actions/mergeRecords";
 
 export const recoveryPlan = (over: Partial<OperationRecoveryPlan> = {}): OperationRecoveryPlan => ({
@@ -19,3 +20,14 @@ export const recoveryPlan = (over: Partial<OperationRecoveryPlan> = {}): Operati
   originalHead: null,
   ...over,
 });
+
+export const rebaseRecoveryPlan = (): OperationRecoveryPlan =>
+  recoveryPlan({
+    state: "rebase",
+    conflictedPaths: [],
+    canContinue: true,
+    canSkip: true,
+    continueCommand: "git rebase --continue",
+    skipCommand: "git rebase --skip",
+    abortCommand: "git rebase --abort",
+  });

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { recoveryPlan } from "./recoveryFixtures.testSupport";
+import { rebaseRecoveryPlan, recoveryPlan } from "./recoveryFixtures.testSupport";
 import {
   bannerProgress,
   commitPosition,
@@ -12,15 +12,7 @@ import {
   safetyLine,
 } from "./recoveryTexts";
 
-const rebase = recoveryPlan({
-  state: "rebase",
-  conflictedPaths: [],
-  canContinue: true,
-  canSkip: true,
-  continueCommand: "git rebase --continue",
-  skipCommand: "git rebase --skip",
-  abortCommand: "git rebase --abort",
-});
+const rebase = rebaseRecoveryPlan();
 
 describe("the operation's name", () => {
   it.each([
