@@ -27,7 +27,7 @@ namespace fs = std::filesystem;
 // A commit of one file that holds its subject.
 std::string commit_file(const fs::path& folder, const std::string& name, const std::string& subject,
                         int minute) {
-  return commit_file(folder, name, subject + "\n", subject, minute);
+  return e2e::commit_file(folder, name, subject + "\n", subject, minute);
 }
 
 // main: First, Second, Main change, a merge of topic, After merge; topic: Topic change off
