@@ -12,6 +12,7 @@ using contract::WorkingTreeHunkAction;
 using testing::git_in;
 using testing::git_ok;
 using testing::numbered_lines;
+using testing::outcome;
 using testing::read_file;
 constexpr auto kStage = WorkingTreeHunkAction::Stage;
 constexpr auto kUnstage = WorkingTreeHunkAction::Unstage;

@@ -472,6 +472,7 @@ export interface CommandResults {
   query_line_blame: LineBlameResult;
   add_working_tree_path_to_gitignore: null;
   apply_working_tree_hunk: null;
+  apply_working_tree_line: null;
   commit_working_tree: CommitResult;
   create_worktree_directory: null;
   create_worktree_file: null;
