@@ -118,19 +118,8 @@ FarAhead& far_ahead() {
 
 void BM_MergePlanFarAhead(benchmark::State& state) {
   far_ahead();
-  std::size_t reply_bytes = 0;
-  std::uint64_t commits = 0;
-  for (auto _ : state) {
-    auto plan = vellumark::plan_merge_work(far_ahead().repo, "main");
-    if (!plan) {
-      state.SkipWithError(plan.error().text().c_str());
-      break;
-    }
-    reply_bytes = vellumark::records::encode(*plan)->size();
-    commits = plan->commit_count;
-  }
-  state.counters["reply_bytes"] = static_cast<double>(reply_bytes);
-  state.counters["commits_counted"] = static_cast<double>(commits);
+  vellumark::bench::measure_plan_reply(
+      state, [] { return vellumark::plan_merge_work(far_ahead().repo, "main"); });
 }
 
 void BM_GitLogAheadFloor(benchmark::State& state) {

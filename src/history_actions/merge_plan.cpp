@@ -70,15 +70,9 @@ Result<void> fill_merge_sides(const std::filesystem::path& repository, MergePlan
   plan.merge_base = VM_TRY(read_merge_base(repository, plan.head, plan.target));
   plan.subject = VM_TRY(read_commit_subject(repository, plan.target));
   plan.kind = VM_TRY(classify_merge(repository, plan.head, plan.target, test));
-  CommitDiffPreview changes =
-      VM_TRY(preview_commit_diff(repository, plan.merge_base, plan.target, kPlanFileLimit));
-  plan.files = std::move(changes.files);
-  plan.additions = changes.additions;
-  plan.deletions = changes.deletions;
-  plan.file_count = changes.file_count;
-  CommitListPreview commits = VM_TRY(list_merge_commits(repository, plan.head, plan.target));
-  plan.commits = std::move(commits.commits);
-  plan.commit_count = commits.count;
+  take_diff_preview(
+      plan, VM_TRY(preview_commit_diff(repository, plan.merge_base, plan.target, kPlanFileLimit)));
+  take_commit_preview(plan, VM_TRY(list_merge_commits(repository, plan.head, plan.target)));
   return {};
 }
 

@@ -129,6 +129,7 @@ TEST_F(OperationRecovery, EachStateOffersItsCommands) {
     EXPECT_EQ(unresolved.state, c.state);
     EXPECT_EQ(unresolved.conflicted_paths, std::vector<std::string>{"a.txt"});
     std::vector<std::string> subjects;
+    subjects.reserve(unresolved.commits.size());
     for (const RecoveryCommit& commit : unresolved.commits) subjects.push_back(commit.subject);
     EXPECT_EQ(subjects, c.subjects);
     EXPECT_FALSE(unresolved.can_continue);
@@ -164,6 +165,7 @@ TEST_F(OperationRecovery, ListsMergeDriversOtherThanTextAndReadsRerere) {
   EXPECT_EQ(recovery.conflicted_paths,
             (std::vector<std::string>{"c1.txt", "c2.txt", "c3.txt", "c4.txt", "c5.txt"}));
   std::vector<std::string> drivers;
+  drivers.reserve(recovery.merge_drivers.size());
   for (const MergeDriver& driver : recovery.merge_drivers) {
     drivers.push_back(driver.path + "=" + driver.name);
   }
