@@ -40,21 +40,21 @@ import {
 import { referenceUi, type BranchEditor, type TagEditor } from "./referenceEditors";
 import type { ReferenceMenuAction } from "./referenceMenus";
 import { referenceOverlay } from "./referenceOverlay";
-import type { BranchCheckoutResult, BranchDeletionPlan, BranchUpstreamQuery, TagShorthandResolution } from "./referenceRecords";
+import type { TagShorthandResolution } from "./referenceRecords";
 
 const backend: ReferenceBackend = {
-  createBranch: (args) => createBranch(args) as Promise<BranchCheckoutResult>,
-  resetExistingBranch: (args) => resetExistingBranchCommand(args) as Promise<RepositorySnapshot>,
-  renameBranch: (args) => renameBranch(args) as Promise<RepositorySnapshot>,
-  queryBranchUpstream: (args) => queryBranchUpstream(args) as Promise<BranchUpstreamQuery>,
-  changeBranchUpstream: (args) => changeBranchUpstream(args) as Promise<RepositorySnapshot>,
-  planBranchDeletion: (args) => planBranchDeletion(args) as Promise<BranchDeletionPlan>,
-  deleteBranch: (args) => deleteBranch(args) as Promise<RepositorySnapshot>,
+  createBranch: (args) => createBranch(args),
+  resetExistingBranch: (args) => resetExistingBranchCommand(args),
+  renameBranch: (args) => renameBranch(args),
+  queryBranchUpstream: (args) => queryBranchUpstream(args),
+  changeBranchUpstream: (args) => changeBranchUpstream(args),
+  planBranchDeletion: (args) => planBranchDeletion(args),
+  deleteBranch: (args) => deleteBranch(args),
   deleteBranchAndWorktree: (args) => deleteBranchAndWorktree(args) as Promise<RepositorySnapshot>,
   resolveTagShorthand: (args) => resolveTagShorthand(args) as Promise<TagShorthandResolution>,
-  createTag: (args) => createTag(args) as Promise<RepositorySnapshot>,
-  renameTag: (args) => renameTag(args) as Promise<RepositorySnapshot>,
-  deleteTag: (args) => deleteTagCommand(args) as Promise<RepositorySnapshot>,
+  createTag: (args) => createTag(args),
+  renameTag: (args) => renameTag(args),
+  deleteTag: (args) => deleteTagCommand(args),
 };
 
 export const referenceDependencies: ReferenceActionDependencies = {
