@@ -24,14 +24,6 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-std::string commit_file(const fs::path& folder, const std::string& name, const std::string& subject,
-                        int minute) {
-  std::ofstream(folder / name) << subject << '\n';
-  git(folder, {"add", "--", name}, minute);
-  git(folder, {"commit", "--quiet", "-m", subject}, minute);
-  return git(folder, {"rev-parse", "HEAD"});
-}
-
 // main: "First commit" (tagged v1.2.3), "feat: second change", "fix: third change", pushed to a
 // bare origin; old at First; topic one commit off Second that main lacks; a linked worktree
 // "app-wt" on wt-branch at Second.

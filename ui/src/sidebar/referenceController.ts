@@ -40,6 +40,7 @@ import {
 import { referenceUi, type BranchEditor, type TagEditor } from "./referenceEditors";
 import type { ReferenceMenuAction } from "./referenceMenus";
 import { referenceOverlay } from "./referenceOverlay";
+import { newReferenceEntry } from "./referenceTree";
 import type { TagShorthandResolution } from "./referenceRecords";
 
 const backend: ReferenceBackend = {
@@ -87,24 +88,14 @@ export function entryForBadge(path: string, reference: CommitReference, commit: 
   const prefix = reference.kind === "branch" ? "refs/heads/" : reference.kind === "tag" ? "refs/tags/" : "refs/remotes/";
   const known = listed.path === path ? listed.references.find((entry) => entry.fullName === prefix + reference.name) : undefined;
   return (
-    known ?? {
-      fullName: prefix + reference.name,
-      displayName: reference.name,
-      kind: reference.kind,
-      target: commit,
-      peeledTarget: null,
+    known ??
+    newReferenceEntry(prefix + reference.name, reference.name, reference.kind, commit, {
       upstream: reference.upstream,
       ahead: reference.ahead,
       behind: reference.behind,
       local: reference.local,
       remoteNames: reference.remoteNames,
-      tagCreatedAt: null,
-      tagAuthorName: null,
-      tagAuthorEmail: null,
-      headAuthoredAt: null,
-      headAuthorName: null,
-      headAuthorEmail: null,
-    }
+    })
   );
 }
 
