@@ -82,7 +82,7 @@ TEST(CommitActionsJourney,
   )JS"));
   ASSERT_TRUE(menu.has_value()) << menu.error();
   EXPECT_EQ((*menu)["entries"], Json::array({"Compare diff", "Cherry-pick commit", "Revert commit",
-                                             "Reset to commit"}));
+                                             "Reset to commit", "Create branch", "Create tag"}));
   EXPECT_EQ((*menu)["disabled"], Json::array());
   EXPECT_EQ((*menu)["selected"], Json::array({ids["after"]}));
   EXPECT_EQ((*menu)["comparing"], false);
@@ -323,7 +323,9 @@ TEST(CommitActionsJourney, AnExecuteThatRunsIsShownDisablesTheMenuAndCanBeCancel
     {"label":"Compare diff","disabled":false},
     {"label":"Cherry-pick commit","disabled":true},
     {"label":"Revert commit","disabled":true},
-    {"label":"Reset to commit","disabled":true}])"));
+    {"label":"Reset to commit","disabled":true},
+    {"label":"Create branch","disabled":true},
+    {"label":"Create tag","disabled":true}])"));
   screenshot(session, "commit-actions-running-menu");
   keyboard.chord({XK_Escape});
 
