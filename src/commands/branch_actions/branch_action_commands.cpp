@@ -1,5 +1,6 @@
 #include "commands/branch_actions/branch_action_commands.h"
 
+#include "branch_actions/actions/branch_checkout.h"
 #include "branch_actions/actions/branch_creation.h"
 #include "branch_actions/actions/branch_deletion.h"
 #include "branch_actions/actions/branch_records.h"
@@ -10,6 +11,23 @@ namespace vellumark {
 namespace {
 
 using Snapshot = Result<RepositorySnapshot>;
+
+Result<BranchCheckoutPlan> plan_branch_checkout(const CommandContext&,
+                                                const contract::PlanBranchCheckoutArguments& args) {
+  return plan_branch_checkout_work(args.path, args.branch, args.remote);
+}
+
+Result<BranchCheckoutResult> execute_branch_checkout(
+    const CommandContext&, const contract::ExecuteBranchCheckoutArguments& args) {
+  return execute_branch_checkout_work(args.path, args.branch, args.remote,
+                                      static_cast<BranchCheckoutMode>(args.mode),
+                                      {args.expected_local_target, args.expected_remote_target});
+}
+
+Result<BranchCheckoutResult> execute_commit_checkout(
+    const CommandContext&, const contract::ExecuteCommitCheckoutArguments& args) {
+  return execute_commit_checkout_work(args.path, args.commit);
+}
 
 Result<BranchCheckoutResult> create_branch(const CommandContext&,
                                            const contract::CreateBranchArguments& args) {
@@ -60,6 +78,9 @@ Snapshot delete_tag(const CommandContext&, const contract::DeleteTagArguments& a
 
 std::vector<CommandHandler> branch_action_commands() {
   return {
+      command(plan_branch_checkout),
+      command(execute_branch_checkout),
+      command(execute_commit_checkout),
       command(create_branch),
       command(reset_existing_branch),
       command(rename_branch),

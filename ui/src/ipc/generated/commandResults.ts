@@ -373,16 +373,16 @@ export interface BranchCheckoutResult {
   output: string;
 }
 
-export interface BranchDeletionPlan {
+export interface BranchCheckoutPlan {
   contractVersion: number;
+  checkedOutWorktree: WorktreeListEntry | null;
   branch: string;
-  target: string;
-  current: boolean;
-  mergedIntoHead: boolean;
-  uniqueCommits: number;
-  worktree: WorktreeListEntry | null;
-  deletionPath: string;
-  ignoredWorktreeFiles: string[];
+  remote: string | null;
+  relationship: BranchCheckoutRelationship;
+  localAhead: number;
+  remoteAhead: number;
+  localTarget: string | null;
+  remoteTarget: string | null;
 }
 
 export interface WorktreeListEntry {
@@ -395,6 +395,20 @@ export interface WorktreeListEntry {
   detached: boolean;
   prunable: boolean;
   stale: boolean;
+}
+
+export type BranchCheckoutRelationship = "localOnly" | "remoteOnly" | "upToDate" | "fastForward" | "localAhead" | "diverged";
+
+export interface BranchDeletionPlan {
+  contractVersion: number;
+  branch: string;
+  target: string;
+  current: boolean;
+  mergedIntoHead: boolean;
+  uniqueCommits: number;
+  worktree: WorktreeListEntry | null;
+  deletionPath: string;
+  ignoredWorktreeFiles: string[];
 }
 
 export interface BranchUpstreamQuery {
@@ -618,6 +632,9 @@ export interface CommandResults {
   create_tag: RepositorySnapshot;
   delete_branch: RepositorySnapshot;
   delete_tag: RepositorySnapshot;
+  execute_branch_checkout: BranchCheckoutResult;
+  execute_commit_checkout: BranchCheckoutResult;
+  plan_branch_checkout: BranchCheckoutPlan;
   plan_branch_deletion: BranchDeletionPlan;
   query_branch_upstream: BranchUpstreamQuery;
   rename_branch: RepositorySnapshot;
