@@ -6,6 +6,7 @@
 #include "branch_actions/actions/branch_records.h"
 #include "branch_actions/actions/branch_upstream.h"
 #include "branch_actions/actions/tags.h"
+#include "branch_actions/actions/upstream_reset.h"
 
 namespace vellumark {
 namespace {
@@ -62,6 +63,20 @@ Snapshot change_branch_upstream(const CommandContext&,
   return change_branch_upstream_work(args.path, args.branch, args.upstream, args.expected_target);
 }
 
+Result<BranchUpstreamResetPlanRecord> plan_branch_upstream_reset(
+    const CommandContext&, const contract::PlanBranchUpstreamResetArguments& args) {
+  return plan_branch_upstream_reset_work(args.path, args.branch, args.upstream);
+}
+
+Result<BranchCheckoutResult> execute_branch_upstream_reset(
+    const CommandContext&, const contract::ExecuteBranchUpstreamResetArguments& args) {
+  const contract::BranchUpstreamResetPlan& plan = args.plan;
+  return execute_branch_upstream_reset_work(
+      args.path, {plan.contract_version,
+                  {plan.branch, plan.upstream, plan.head, plan.target, plan.current,
+                   plan.local_ahead, plan.remote_ahead}});
+}
+
 Snapshot create_tag(const CommandContext&, const contract::CreateTagArguments& args) {
   return create_tag_work(args.path, args.tag, args.target);
 }
@@ -91,6 +106,8 @@ std::vector<CommandHandler> branch_action_commands() {
       command(create_tag),
       command(rename_tag),
       command(delete_tag),
+      command(plan_branch_upstream_reset),
+      command(execute_branch_upstream_reset),
   };
 }
 

@@ -411,6 +411,17 @@ export interface BranchDeletionPlan {
   ignoredWorktreeFiles: string[];
 }
 
+export interface BranchUpstreamResetPlan {
+  contractVersion: number;
+  branch: string;
+  upstream: string;
+  head: string;
+  target: string;
+  current: boolean;
+  localAhead: number;
+  remoteAhead: number;
+}
+
 export interface BranchUpstreamQuery {
   contractVersion: number;
   branch: string;
@@ -633,9 +644,11 @@ export interface CommandResults {
   delete_branch: RepositorySnapshot;
   delete_tag: RepositorySnapshot;
   execute_branch_checkout: BranchCheckoutResult;
+  execute_branch_upstream_reset: BranchCheckoutResult;
   execute_commit_checkout: BranchCheckoutResult;
   plan_branch_checkout: BranchCheckoutPlan;
   plan_branch_deletion: BranchDeletionPlan;
+  plan_branch_upstream_reset: BranchUpstreamResetPlan;
   query_branch_upstream: BranchUpstreamQuery;
   rename_branch: RepositorySnapshot;
   rename_tag: RepositorySnapshot;
