@@ -5,6 +5,7 @@
 #include "branch_actions/actions/branch_deletion.h"
 #include "branch_actions/actions/branch_records.h"
 #include "branch_actions/actions/branch_upstream.h"
+#include "branch_actions/actions/branch_worktree_deletion.h"
 #include "branch_actions/actions/tags.h"
 #include "branch_actions/actions/upstream_reset.h"
 
@@ -51,6 +52,12 @@ Result<BranchDeletionPlan> plan_branch_deletion(const CommandContext&,
 
 Snapshot delete_branch(const CommandContext&, const contract::DeleteBranchArguments& args) {
   return delete_branch_work(args.path, args.branch, args.expected_target, args.force);
+}
+
+Snapshot delete_branch_and_worktree(const CommandContext&,
+                                    const contract::DeleteBranchAndWorktreeArguments& args) {
+  return delete_branch_and_worktree_work(args.path, args.branch, args.expected_target,
+                                         args.expected_worktree, args.force);
 }
 
 Result<BranchUpstreamQuery> query_branch_upstream(
@@ -106,6 +113,7 @@ std::vector<CommandHandler> branch_action_commands() {
       command(create_tag),
       command(rename_tag),
       command(delete_tag),
+      command(delete_branch_and_worktree),
       command(plan_branch_upstream_reset),
       command(execute_branch_upstream_reset),
   };

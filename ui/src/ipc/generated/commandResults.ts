@@ -642,6 +642,7 @@ export interface CommandResults {
   create_branch: BranchCheckoutResult;
   create_tag: RepositorySnapshot;
   delete_branch: RepositorySnapshot;
+  delete_branch_and_worktree: RepositorySnapshot;
   delete_tag: RepositorySnapshot;
   execute_branch_checkout: BranchCheckoutResult;
   execute_branch_upstream_reset: BranchCheckoutResult;
