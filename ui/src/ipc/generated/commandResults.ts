@@ -373,16 +373,16 @@ export interface BranchCheckoutResult {
   output: string;
 }
 
-export interface BranchDeletionPlan {
+export interface BranchCheckoutPlan {
   contractVersion: number;
+  checkedOutWorktree: WorktreeListEntry | null;
   branch: string;
-  target: string;
-  current: boolean;
-  mergedIntoHead: boolean;
-  uniqueCommits: number;
-  worktree: WorktreeListEntry | null;
-  deletionPath: string;
-  ignoredWorktreeFiles: string[];
+  remote: string | null;
+  relationship: BranchCheckoutRelationship;
+  localAhead: number;
+  remoteAhead: number;
+  localTarget: string | null;
+  remoteTarget: string | null;
 }
 
 export interface WorktreeListEntry {
@@ -395,6 +395,31 @@ export interface WorktreeListEntry {
   detached: boolean;
   prunable: boolean;
   stale: boolean;
+}
+
+export type BranchCheckoutRelationship = "localOnly" | "remoteOnly" | "upToDate" | "fastForward" | "localAhead" | "diverged";
+
+export interface BranchDeletionPlan {
+  contractVersion: number;
+  branch: string;
+  target: string;
+  current: boolean;
+  mergedIntoHead: boolean;
+  uniqueCommits: number;
+  worktree: WorktreeListEntry | null;
+  deletionPath: string;
+  ignoredWorktreeFiles: string[];
+}
+
+export interface BranchUpstreamResetPlan {
+  contractVersion: number;
+  branch: string;
+  upstream: string;
+  head: string;
+  target: string;
+  current: boolean;
+  localAhead: number;
+  remoteAhead: number;
 }
 
 export interface BranchUpstreamQuery {
@@ -617,8 +642,14 @@ export interface CommandResults {
   create_branch: BranchCheckoutResult;
   create_tag: RepositorySnapshot;
   delete_branch: RepositorySnapshot;
+  delete_branch_and_worktree: RepositorySnapshot;
   delete_tag: RepositorySnapshot;
+  execute_branch_checkout: BranchCheckoutResult;
+  execute_branch_upstream_reset: BranchCheckoutResult;
+  execute_commit_checkout: BranchCheckoutResult;
+  plan_branch_checkout: BranchCheckoutPlan;
   plan_branch_deletion: BranchDeletionPlan;
+  plan_branch_upstream_reset: BranchUpstreamResetPlan;
   query_branch_upstream: BranchUpstreamQuery;
   rename_branch: RepositorySnapshot;
   rename_tag: RepositorySnapshot;
