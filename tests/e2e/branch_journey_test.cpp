@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 
 // main: "First commit" (tagged v1.2.3), "feat: second change", "fix: third change", pushed to a
 // bare origin; old at First; topic one commit off Second that main lacks; a linked worktree
-// "app-wt" on wt-branch at Second.
+// "app-wt" on wt-branch at Second, holding an ignored ".env".
 struct Fixture {
   fs::path path;
   fs::path worktree;
@@ -54,6 +54,9 @@ Fixture make_fixture(const fs::path& place) {
   git(folder, {"push", "--quiet", "origin", "main"});
   git(folder,
       {"worktree", "add", "--quiet", "-b", "wt-branch", fixture.worktree.string(), ids["second"]});
+  // An ignored file in the worktree, which its removal deletes and the banner names.
+  std::ofstream(folder / ".git" / "info" / "exclude", std::ios::app) << ".env\n";
+  std::ofstream(fixture.worktree / ".env") << "SECRET=1\n";
   return fixture;
 }
 
@@ -248,6 +251,65 @@ TEST(BranchJourney, CreateResetRenameUpstreamAndDeleteBranchesFromTheGraphAndThe
   EXPECT_THROW(git(fixture.path, {"rev-parse", "--verify", "--quiet", "refs/heads/topic"}),
                std::runtime_error);
   screenshot(session, "branches-deleted");
+}
+
+TEST(BranchJourney, FromItsWorktreesTabABranchGoesWithItsWorktreeAfterTheBanner) {
+  testing::TempDir place;
+  Fixture fixture = make_fixture(place.path());
+  auto& ids = fixture.ids;
+  WindowSession session("branch-worktree");
+  FakePointer pointer(session.display());
+  FakeKeyboard keyboard(session.display());
+  ASSERT_TRUE(pointer.ready() && keyboard.ready()) << "the XTest extension could not be loaded";
+  open_repository(session, fixture.path, ids["third"]);
+
+  // From the worktree's own tab, its branch goes with it after the banner; the tab closes.
+  session.queue_chooser_answers({fixture.worktree.string()});
+  auto second_tab = session.in_page(
+      branch_page(open_from_file_system_steps() +
+                  "const worktree = " + Json(fixture.worktree.string()).dump() + R"JS(;
+    await wait(() => el(".tab-strip [aria-selected='true']")?.dataset.tabPath === worktree, 20000, "the worktree's tab");
+    await wait(() => leaf("refs/heads/wt-branch") && el(".sidebar-branch-badge")?.textContent === "wt-branch", 20000, "the worktree's sidebar");
+    return all(".tab-strip [data-tab-path]").length;
+  )JS"),
+      30s);
+  ASSERT_TRUE(second_tab.has_value()) << second_tab.error();
+  EXPECT_EQ(*second_tab, 2);
+  right_click(session, pointer, leaf_selector("refs/heads/wt-branch"));
+  choose(session, "Local branch", "Delete branch");
+  auto asked = session.in_page(branch_page(R"JS(
+    const shown = await wait(() => banner(), 20000, "the worktree banner");
+    return { text: shown.querySelector(".reference-banner-text").textContent,
+             note: shown.querySelector(".reference-banner-note")?.textContent ?? null,
+             buttons: all(".reference-banner button").map((node) => node.textContent) };
+  )JS"),
+                               30s);
+  ASSERT_TRUE(asked.has_value()) << asked.error();
+  EXPECT_EQ((*asked)["text"],
+            "Delete branch wt-branch and its worktree app-wt? The folder " +
+                fixture.worktree.string() +
+                " will be deleted. Ignored files in it will be deleted too: .env.");
+  EXPECT_EQ((*asked)["note"], "Dirty or locked worktrees will not be removed.");
+  EXPECT_EQ((*asked)["buttons"], Json::parse(R"(["Cancel","Delete worktree too"])"));
+  screenshot(session, "branches-worktree-banner");
+  auto removed = session.in_page(branch_page(R"JS(
+    click(byText(".reference-banner button", "Delete worktree too"));
+    await wait(() => toast(), 30000, "the deletion");
+    const text = toast();
+    await wait(() => all(".tab-strip [data-tab-path]").length === 1, 10000, "the worktree's tab closed");
+    return { text, tabs: all(".tab-strip [data-tab-path]").map((tab) => tab.dataset.tabPath),
+             active: el(".tab-strip [aria-selected='true']")?.dataset.tabPath ?? null };
+  )JS"),
+                                 40s);
+  ASSERT_TRUE(removed.has_value()) << removed.error();
+  EXPECT_EQ((*removed)["text"],
+            "Deleted local branch wt-branch and worktree " + fixture.worktree.string() + ".");
+  EXPECT_EQ((*removed)["tabs"], Json::array({fixture.path.string()}));
+  EXPECT_EQ((*removed)["active"], fixture.path.string());
+  EXPECT_FALSE(fs::exists(fixture.worktree));
+  EXPECT_THROW(git(fixture.path, {"rev-parse", "--verify", "--quiet", "refs/heads/wt-branch"}),
+               std::runtime_error);
+  screenshot(session, "branches-worktree-deleted");
 }
 
 }  // namespace

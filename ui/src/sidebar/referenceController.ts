@@ -20,7 +20,7 @@ import {
   resolveTagShorthand,
 } from "../ipc";
 import type { ReferenceEntry } from "../ipc/generated/commandResults";
-import { samePath, type RepositorySnapshot } from "../repository/types";
+import { samePath } from "../repository/types";
 import { workspace } from "../store/workspace";
 import { togglePinnedBranch } from "./pinnedBranches";
 import {
@@ -51,7 +51,7 @@ const backend: ReferenceBackend = {
   changeBranchUpstream: (args) => changeBranchUpstream(args),
   planBranchDeletion: (args) => planBranchDeletion(args),
   deleteBranch: (args) => deleteBranch(args),
-  deleteBranchAndWorktree: (args) => deleteBranchAndWorktree(args) as Promise<RepositorySnapshot>,
+  deleteBranchAndWorktree: (args) => deleteBranchAndWorktree(args),
   resolveTagShorthand: (args) => resolveTagShorthand(args) as Promise<TagShorthandResolution>,
   createTag: (args) => createTag(args),
   renameTag: (args) => renameTag(args),
