@@ -6,6 +6,7 @@
 #include "branch_actions/actions/branch_records.h"
 #include "branch_actions/actions/branch_upstream.h"
 #include "branch_actions/actions/branch_worktree_deletion.h"
+#include "branch_actions/actions/tag_shorthand.h"
 #include "branch_actions/actions/tags.h"
 #include "branch_actions/actions/upstream_reset.h"
 
@@ -84,6 +85,11 @@ Result<BranchCheckoutResult> execute_branch_upstream_reset(
                    plan.local_ahead, plan.remote_ahead}});
 }
 
+Result<TagShorthandResolution> resolve_tag_shorthand(
+    const CommandContext&, const contract::ResolveTagShorthandArguments& args) {
+  return resolve_tag_shorthand_work(args.path, args.input, args.target);
+}
+
 Snapshot create_tag(const CommandContext&, const contract::CreateTagArguments& args) {
   return create_tag_work(args.path, args.tag, args.target);
 }
@@ -113,6 +119,7 @@ std::vector<CommandHandler> branch_action_commands() {
       command(create_tag),
       command(rename_tag),
       command(delete_tag),
+      command(resolve_tag_shorthand),
       command(delete_branch_and_worktree),
       command(plan_branch_upstream_reset),
       command(execute_branch_upstream_reset),

@@ -431,6 +431,13 @@ export interface BranchUpstreamQuery {
   remoteBranches: string[];
 }
 
+export interface TagShorthandResolution {
+  contractVersion: number;
+  input: string;
+  resolved: string;
+  changed: boolean;
+}
+
 export interface HistoryActionResult {
   contractVersion: number;
   repository: RepositorySnapshot;
@@ -654,6 +661,7 @@ export interface CommandResults {
   rename_branch: RepositorySnapshot;
   rename_tag: RepositorySnapshot;
   reset_existing_branch: RepositorySnapshot;
+  resolve_tag_shorthand: TagShorthandResolution;
   execute_cherry_pick: HistoryActionResult;
   execute_cherry_pick_selection: HistoryActionResult;
   execute_fast_forward: HistoryActionResult;
