@@ -312,5 +312,62 @@ TEST(BranchJourney, FromItsWorktreesTabABranchGoesWithItsWorktreeAfterTheBanner)
   screenshot(session, "branches-worktree-deleted");
 }
 
+TEST(BranchJourney, ATagShorthandResolvesOnEnterTheNextEnterCreatesItAndCtrlZTakesItBack) {
+  testing::TempDir place;
+  Fixture fixture = make_fixture(place.path());
+  auto& ids = fixture.ids;
+  WindowSession session("branch-tag");
+  FakePointer pointer(session.display());
+  FakeKeyboard keyboard(session.display());
+  ASSERT_TRUE(pointer.ready() && keyboard.ready()) << "the XTest extension could not be loaded";
+  open_repository(session, fixture.path, ids["third"]);
+
+  // v~next after v1.2.3 and a "feat:" commit: the first Enter shows v1.3.0, the next creates it.
+  right_click_row(session, pointer, ids["third"]);
+  choose(session, "Create tag");
+  type_in_editor(session, keyboard, "v");
+  keyboard.chord({XK_Shift_L, XK_asciitilde});  // the tilde is a shifted key
+  keyboard.type("next");
+  keyboard.chord({XK_Return});
+  auto resolved = session.in_page(branch_page(R"JS(
+    const field = await wait(() => editor()?.value === "v1.3.0" && editor(), 20000, "the resolved name");
+    return { value: field.value, note: el(".reference-editor-note")?.textContent ?? null };
+  )JS"),
+                                  30s);
+  ASSERT_TRUE(resolved.has_value()) << resolved.error();
+  EXPECT_EQ((*resolved)["note"], "Resolved v~next to v1.3.0. Press Enter to create it.");
+  EXPECT_THROW(git(fixture.path, {"rev-parse", "--verify", "--quiet", "refs/tags/v1.3.0"}),
+               std::runtime_error);
+  screenshot(session, "branches-tag-resolved");
+  keyboard.chord({XK_Return});
+  Json tagged = toast_after(session, "the new tag");
+  EXPECT_EQ(tagged["text"], "Created tag v1.3.0.");
+  EXPECT_EQ(git(fixture.path, {"rev-parse", "refs/tags/v1.3.0"}), ids["third"]);
+  auto series = session.in_page(branch_page(R"JS(
+    await wait(() => treeNames("Tags").includes("v1.3.0"), 10000, "the new tag's leaf");
+    return treeNames("Tags");
+  )JS"));
+  ASSERT_TRUE(series.has_value()) << series.error();
+  EXPECT_EQ(*series, Json::parse(R"(["v1.x","v1.3.x","v1.3.0","v1.2.x","v1.2.3"])"));
+  screenshot(session, "branches-tag-created");
+  clear_toast(session);
+
+  // Ctrl+Z takes the created tag back.
+  auto list_focused = session.in_page(page("el('.history-list').focus(); return true;"));
+  ASSERT_TRUE(list_focused.has_value()) << list_focused.error();
+  keyboard.chord({XK_Control_L, XK_z});
+  auto undone = session.in_page(branch_page(R"JS(
+    await wait(() => toast()?.startsWith("Undid"), 20000, "the undo");
+    await wait(() => !treeNames("Tags").includes("v1.3.0"), 10000, "the tag's leaf gone");
+    return toast();
+  )JS"),
+                                30s);
+  ASSERT_TRUE(undone.has_value()) << undone.error();
+  EXPECT_EQ(*undone, "Undid Create tag v1.3.0.");
+  EXPECT_THROW(git(fixture.path, {"rev-parse", "--verify", "--quiet", "refs/tags/v1.3.0"}),
+               std::runtime_error);
+  clear_toast(session);
+}
+
 }  // namespace
 }  // namespace vellumark::e2e

@@ -44,18 +44,18 @@ import { newReferenceEntry } from "./referenceTree";
 import type { TagShorthandResolution } from "./referenceRecords";
 
 const backend: ReferenceBackend = {
-  createBranch: (args) => createBranch(args),
-  resetExistingBranch: (args) => resetExistingBranchCommand(args),
-  renameBranch: (args) => renameBranch(args),
-  queryBranchUpstream: (args) => queryBranchUpstream(args),
-  changeBranchUpstream: (args) => changeBranchUpstream(args),
-  planBranchDeletion: (args) => planBranchDeletion(args),
-  deleteBranch: (args) => deleteBranch(args),
-  deleteBranchAndWorktree: (args) => deleteBranchAndWorktree(args),
-  resolveTagShorthand: (args) => resolveTagShorthand(args) as Promise<TagShorthandResolution>,
-  createTag: (args) => createTag(args),
-  renameTag: (args) => renameTag(args),
-  deleteTag: (args) => deleteTagCommand(args),
+  createBranch,
+  resetExistingBranch: resetExistingBranchCommand,
+  renameBranch,
+  queryBranchUpstream,
+  changeBranchUpstream,
+  planBranchDeletion,
+  deleteBranch,
+  deleteBranchAndWorktree,
+  resolveTagShorthand,
+  createTag,
+  renameTag,
+  deleteTag: deleteTagCommand,
 };
 
 export const referenceDependencies: ReferenceActionDependencies = {
