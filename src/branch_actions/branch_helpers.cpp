@@ -95,6 +95,18 @@ Result<void> check_branch_name(const std::filesystem::path& repository, const st
   return {};
 }
 
+Result<void> ensure_remote_configured(const RepositorySnapshot& snapshot,
+                                      const std::string& remote) {
+  for (const RepositoryRemote& configured : snapshot.remotes) {
+    if (configured.name != remote) continue;
+    if (remote.starts_with('-')) {
+      return std::unexpected(refusal(fmt::format("remote name `{}` is not usable", remote)));
+    }
+    return {};
+  }
+  return std::unexpected(refusal(fmt::format("remote `{}` is not configured", remote)));
+}
+
 Result<RepositorySnapshot> ensure_branch_switch_allowed(const std::filesystem::path& path) {
   RepositorySnapshot snapshot = VM_TRY(inspect_repository_retrying(path));
   if (snapshot.is_bare)

@@ -46,6 +46,11 @@ Result<bool> is_branch_ancestor(const std::filesystem::path& repository,
 // one ("@{-1}", the previous branch) is refused too.
 Result<void> check_branch_name(const std::filesystem::path& repository, const std::string& name);
 
+// A remote of the snapshot by that exact name; one whose name begins with "-" (written into the
+// configuration by hand) is refused, so it can never become an option.
+Result<void> ensure_remote_configured(const RepositorySnapshot& snapshot,
+                                      const std::string& remote);
+
 // The snapshot of a repository whose checkout may switch or whose branches may move: not
 // bare, and no Git operation (or unresolved conflict) in progress. Bare comes first.
 Result<RepositorySnapshot> ensure_branch_switch_allowed(const std::filesystem::path& path);

@@ -42,6 +42,12 @@ inline std::string commit_file(const std::filesystem::path& folder, const std::s
   return git(folder, {"rev-parse", "HEAD"});
 }
 
+// A file holding `subject`, committed with it as message; the new commit's id.
+inline std::string commit_file(const std::filesystem::path& folder, const std::string& name,
+                               const std::string& subject, int minute) {
+  return commit_file(folder, name, subject + "\n", subject, minute);
+}
+
 // A git that sleeps `seconds` before it runs `verb`, so that an action stays running for a while.
 inline std::filesystem::path write_slow_git(const std::filesystem::path& folder,
                                             const std::string& verb, int seconds) {

@@ -24,17 +24,9 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-std::string commit_file(const fs::path& folder, const std::string& name, const std::string& subject,
-                        int minute) {
-  std::ofstream(folder / name) << subject << '\n';
-  git(folder, {"add", "--", name}, minute);
-  git(folder, {"commit", "--quiet", "-m", subject}, minute);
-  return git(folder, {"rev-parse", "HEAD"});
-}
-
 // main: "First commit" (tagged v1.2.3), "feat: second change", "fix: third change", pushed to a
 // bare origin; old at First; topic one commit off Second that main lacks; a linked worktree
-// "app-wt" on wt-branch at Second.
+// "app-wt" on wt-branch at Second, holding an ignored ".env".
 struct Fixture {
   fs::path path;
   fs::path worktree;
@@ -62,6 +54,9 @@ Fixture make_fixture(const fs::path& place) {
   git(folder, {"push", "--quiet", "origin", "main"});
   git(folder,
       {"worktree", "add", "--quiet", "-b", "wt-branch", fixture.worktree.string(), ids["second"]});
+  // An ignored file in the worktree, which its removal deletes and the banner names.
+  std::ofstream(folder / ".git" / "info" / "exclude", std::ios::app) << ".env\n";
+  std::ofstream(fixture.worktree / ".env") << "SECRET=1\n";
   return fixture;
 }
 
@@ -171,7 +166,7 @@ TEST(BranchJourney, CreateResetRenameUpstreamAndDeleteBranchesFromTheGraphAndThe
   keyboard.chord({XK_Return});
   auto offered = session.in_page(branch_page(R"JS(
     const shown = await wait(() => banner(), 20000, "the reset banner");
-    return { text: shown.querySelector("span").textContent, error: toast() };
+    return { text: shown.querySelector(".reference-banner-text").textContent, error: toast() };
   )JS"),
                                  30s);
   ASSERT_TRUE(offered.has_value()) << offered.error();
@@ -205,14 +200,11 @@ TEST(BranchJourney, CreateResetRenameUpstreamAndDeleteBranchesFromTheGraphAndThe
   right_click(session, pointer, badge_selector(ids["third"], "branch:main"));
   choose(session, "Change upstream ref");
   auto suggested = session.in_page(branch_page(R"JS(
-    const field = await wait(() => editor() || toast(), 10000, "the upstream editor");
-    if (!editor()) return { toast: toast() };
+    const field = await wait(() => editor(), 10000, "the upstream editor");
     return { value: field.value, placeholder: field.placeholder, isNew: el(".reference-editor-new") !== null };
   )JS"));
   ASSERT_TRUE(suggested.has_value()) << suggested.error();
-  EXPECT_EQ((*suggested)["value"], "origin/main")
-      << suggested->dump() << Json(calls_of(session, "query_branch_upstream")).dump()
-      << ids["third"];
+  EXPECT_EQ((*suggested)["value"], "origin/main");
   EXPECT_EQ((*suggested)["placeholder"], "Upstream remote/branch");
   EXPECT_EQ((*suggested)["isNew"], false);
   type_in_editor(session, keyboard, "origin/main-next");
@@ -259,6 +251,122 @@ TEST(BranchJourney, CreateResetRenameUpstreamAndDeleteBranchesFromTheGraphAndThe
   EXPECT_THROW(git(fixture.path, {"rev-parse", "--verify", "--quiet", "refs/heads/topic"}),
                std::runtime_error);
   screenshot(session, "branches-deleted");
+}
+
+TEST(BranchJourney, FromItsWorktreesTabABranchGoesWithItsWorktreeAfterTheBanner) {
+  testing::TempDir place;
+  Fixture fixture = make_fixture(place.path());
+  auto& ids = fixture.ids;
+  WindowSession session("branch-worktree");
+  FakePointer pointer(session.display());
+  FakeKeyboard keyboard(session.display());
+  ASSERT_TRUE(pointer.ready() && keyboard.ready()) << "the XTest extension could not be loaded";
+  open_repository(session, fixture.path, ids["third"]);
+
+  // From the worktree's own tab, its branch goes with it after the banner; the tab closes.
+  session.queue_chooser_answers({fixture.worktree.string()});
+  auto second_tab = session.in_page(
+      branch_page(open_from_file_system_steps() +
+                  "const worktree = " + Json(fixture.worktree.string()).dump() + R"JS(;
+    await wait(() => el(".tab-strip [aria-selected='true']")?.dataset.tabPath === worktree, 20000, "the worktree's tab");
+    await wait(() => leaf("refs/heads/wt-branch") && el(".sidebar-branch-badge")?.textContent === "wt-branch", 20000, "the worktree's sidebar");
+    return all(".tab-strip [data-tab-path]").length;
+  )JS"),
+      30s);
+  ASSERT_TRUE(second_tab.has_value()) << second_tab.error();
+  EXPECT_EQ(*second_tab, 2);
+  right_click(session, pointer, leaf_selector("refs/heads/wt-branch"));
+  choose(session, "Local branch", "Delete branch");
+  auto asked = session.in_page(branch_page(R"JS(
+    const shown = await wait(() => banner(), 20000, "the worktree banner");
+    return { text: shown.querySelector(".reference-banner-text").textContent,
+             note: shown.querySelector(".reference-banner-note")?.textContent ?? null,
+             buttons: all(".reference-banner button").map((node) => node.textContent) };
+  )JS"),
+                               30s);
+  ASSERT_TRUE(asked.has_value()) << asked.error();
+  EXPECT_EQ((*asked)["text"],
+            "Delete branch wt-branch and its worktree app-wt? The folder " +
+                fixture.worktree.string() +
+                " will be deleted. Ignored files in it will be deleted too: .env.");
+  EXPECT_EQ((*asked)["note"], "Dirty or locked worktrees will not be removed.");
+  EXPECT_EQ((*asked)["buttons"], Json::parse(R"(["Cancel","Delete worktree too"])"));
+  screenshot(session, "branches-worktree-banner");
+  auto removed = session.in_page(branch_page(R"JS(
+    click(byText(".reference-banner button", "Delete worktree too"));
+    await wait(() => toast(), 30000, "the deletion");
+    const text = toast();
+    await wait(() => all(".tab-strip [data-tab-path]").length === 1, 10000, "the worktree's tab closed");
+    return { text, tabs: all(".tab-strip [data-tab-path]").map((tab) => tab.dataset.tabPath),
+             active: el(".tab-strip [aria-selected='true']")?.dataset.tabPath ?? null };
+  )JS"),
+                                 40s);
+  ASSERT_TRUE(removed.has_value()) << removed.error();
+  EXPECT_EQ((*removed)["text"],
+            "Deleted local branch wt-branch and worktree " + fixture.worktree.string() + ".");
+  EXPECT_EQ((*removed)["tabs"], Json::array({fixture.path.string()}));
+  EXPECT_EQ((*removed)["active"], fixture.path.string());
+  EXPECT_FALSE(fs::exists(fixture.worktree));
+  EXPECT_THROW(git(fixture.path, {"rev-parse", "--verify", "--quiet", "refs/heads/wt-branch"}),
+               std::runtime_error);
+  screenshot(session, "branches-worktree-deleted");
+}
+
+TEST(BranchJourney, ATagShorthandResolvesOnEnterTheNextEnterCreatesItAndCtrlZTakesItBack) {
+  testing::TempDir place;
+  Fixture fixture = make_fixture(place.path());
+  auto& ids = fixture.ids;
+  WindowSession session("branch-tag");
+  FakePointer pointer(session.display());
+  FakeKeyboard keyboard(session.display());
+  ASSERT_TRUE(pointer.ready() && keyboard.ready()) << "the XTest extension could not be loaded";
+  open_repository(session, fixture.path, ids["third"]);
+
+  // v~next after v1.2.3 and a "feat:" commit: the first Enter shows v1.3.0, the next creates it.
+  right_click_row(session, pointer, ids["third"]);
+  choose(session, "Create tag");
+  type_in_editor(session, keyboard, "v");
+  keyboard.chord({XK_Shift_L, XK_asciitilde});  // the tilde is a shifted key
+  keyboard.type("next");
+  keyboard.chord({XK_Return});
+  auto resolved = session.in_page(branch_page(R"JS(
+    const field = await wait(() => editor()?.value === "v1.3.0" && editor(), 20000, "the resolved name");
+    return { value: field.value, note: el(".reference-editor-note")?.textContent ?? null };
+  )JS"),
+                                  30s);
+  ASSERT_TRUE(resolved.has_value()) << resolved.error();
+  EXPECT_EQ((*resolved)["note"], "Resolved v~next to v1.3.0. Press Enter to create it.");
+  EXPECT_THROW(git(fixture.path, {"rev-parse", "--verify", "--quiet", "refs/tags/v1.3.0"}),
+               std::runtime_error);
+  screenshot(session, "branches-tag-resolved");
+  keyboard.chord({XK_Return});
+  Json tagged = toast_after(session, "the new tag");
+  EXPECT_EQ(tagged["text"], "Created tag v1.3.0.");
+  EXPECT_EQ(git(fixture.path, {"rev-parse", "refs/tags/v1.3.0"}), ids["third"]);
+  auto series = session.in_page(branch_page(R"JS(
+    await wait(() => treeNames("Tags").includes("v1.3.0"), 10000, "the new tag's leaf");
+    return treeNames("Tags");
+  )JS"));
+  ASSERT_TRUE(series.has_value()) << series.error();
+  EXPECT_EQ(*series, Json::parse(R"(["v1.x","v1.3.x","v1.3.0","v1.2.x","v1.2.3"])"));
+  screenshot(session, "branches-tag-created");
+  clear_toast(session);
+
+  // Ctrl+Z takes the created tag back.
+  auto list_focused = session.in_page(page("el('.history-list').focus(); return true;"));
+  ASSERT_TRUE(list_focused.has_value()) << list_focused.error();
+  keyboard.chord({XK_Control_L, XK_z});
+  auto undone = session.in_page(branch_page(R"JS(
+    await wait(() => toast()?.startsWith("Undid"), 20000, "the undo");
+    await wait(() => !treeNames("Tags").includes("v1.3.0"), 10000, "the tag's leaf gone");
+    return toast();
+  )JS"),
+                                30s);
+  ASSERT_TRUE(undone.has_value()) << undone.error();
+  EXPECT_EQ(*undone, "Undid Create tag v1.3.0.");
+  EXPECT_THROW(git(fixture.path, {"rev-parse", "--verify", "--quiet", "refs/tags/v1.3.0"}),
+               std::runtime_error);
+  clear_toast(session);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include "branch_actions/branch_helpers.h"
 #include "git_command/verbs/git_branch.h"
+#include "git_command/verbs/git_ls_files.h"
+#include "git_command/verbs/git_output_records.h"
 #include "history_actions/repository_write_lock.h"
 #include "history_actions/undo_recording.h"
 #include "history_actions/undo_step_runs.h"
@@ -74,6 +76,13 @@ Result<BranchDeletionPlan> plan_branch_deletion_work(const std::filesystem::path
     }
     plan.deletion_path = other->path;
   }
+  if (plan.worktree && !plan.worktree->stale) {
+    // "worktree remove" deletes ignored files with the folder, without asking.
+    GitOutput ignored = VM_TRY(run_git_read(ignored_files_run(plan.worktree->path, true)));
+    for (std::string_view file : nul_records(ignored.stdout_bytes)) {
+      plan.ignored_worktree_files.emplace_back(file);
+    }
+  }
   auto head = VM_TRY(branch_actions::resolve_optional_revision(plan.deletion_path, "HEAD"));
   if (!head) {
     plan.unique_commits = VM_TRY(branch_actions::count_commits_in_range(repository, plan.target));
@@ -89,9 +98,15 @@ Result<BranchDeletionPlan> plan_branch_deletion_work(const std::filesystem::path
 Result<RepositorySnapshot> delete_branch_work(const std::filesystem::path& path,
                                               const std::string& branch,
                                               const std::string& expected_target, bool force) {
+  RepositoryWriteLock write_lock(path);
+  return run_branch_deletion(path, branch, expected_target, force);
+}
+
+Result<RepositorySnapshot> run_branch_deletion(const std::filesystem::path& path,
+                                               const std::string& branch,
+                                               const std::string& expected_target, bool force) {
   RepositorySnapshot snapshot = VM_TRY(branch_actions::ensure_branch_switch_allowed(path));
   const std::filesystem::path repository = snapshot.path;
-  RepositoryWriteLock write_lock(repository);
   VM_TRY(branch_actions::check_branch_name(repository, branch));
   if (is_current(snapshot, branch)) {
     return std::unexpected(

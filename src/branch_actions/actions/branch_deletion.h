@@ -14,11 +14,15 @@ namespace vellumark {
 Result<BranchDeletionPlan> plan_branch_deletion_work(const std::filesystem::path& path,
                                                      const std::string& branch);
 
-// The deletion run from `path`: in the branch's worktree deletion this is the plan's deletion
-// checkout.
+// The deletion run from `path`, under the repository's write lock.
 Result<RepositorySnapshot> delete_branch_work(const std::filesystem::path& path,
                                               const std::string& branch,
                                               const std::string& expected_target, bool force);
+// The same steps for a caller that holds the lock: the branch's worktree deletion runs them
+// from the plan's deletion checkout.
+Result<RepositorySnapshot> run_branch_deletion(const std::filesystem::path& path,
+                                               const std::string& branch,
+                                               const std::string& expected_target, bool force);
 
 // Two paths that name one folder, compared component by component.
 bool same_path(const std::filesystem::path& left, const std::filesystem::path& right);

@@ -23,14 +23,6 @@ using branch_actions::refusal;
 constexpr std::string_view kRemotesPrefix = "refs/remotes/";
 constexpr std::string_view kHeadsPrefix = "refs/heads/";
 
-Result<void> ensure_remote_configured(const RepositorySnapshot& snapshot,
-                                      const std::string& remote) {
-  for (const RepositoryRemote& configured : snapshot.remotes) {
-    if (configured.name == remote) return {};
-  }
-  return std::unexpected(refusal(fmt::format("remote `{}` is not configured", remote)));
-}
-
 Result<std::vector<std::string>> read_upstream_config_values(
     const std::filesystem::path& repository, const std::string& key) {
   GitOutput output = VM_TRY(run_git(config_get_all_local_run(repository, key)));
@@ -214,7 +206,7 @@ Result<RepositorySnapshot> change_branch_upstream_work(const std::filesystem::pa
   }
   const std::string remote = trimmed.substr(0, slash);
   const std::string remote_branch = trimmed.substr(slash + 1);
-  VM_TRY(ensure_remote_configured(snapshot, remote));
+  VM_TRY(branch_actions::ensure_remote_configured(snapshot, remote));
   VM_TRY(branch_actions::check_branch_name(repository, remote_branch));
   if (VM_TRY(branch_actions::resolve_optional_revision(repository,
                                                        std::string(kRemotesPrefix) + trimmed))) {

@@ -1,15 +1,36 @@
 #include "commands/branch_actions/branch_action_commands.h"
 
+#include "branch_actions/actions/branch_checkout.h"
 #include "branch_actions/actions/branch_creation.h"
 #include "branch_actions/actions/branch_deletion.h"
 #include "branch_actions/actions/branch_records.h"
 #include "branch_actions/actions/branch_upstream.h"
+#include "branch_actions/actions/branch_worktree_deletion.h"
+#include "branch_actions/actions/tag_shorthand.h"
 #include "branch_actions/actions/tags.h"
+#include "branch_actions/actions/upstream_reset.h"
 
 namespace vellumark {
 namespace {
 
 using Snapshot = Result<RepositorySnapshot>;
+
+Result<BranchCheckoutPlan> plan_branch_checkout(const CommandContext&,
+                                                const contract::PlanBranchCheckoutArguments& args) {
+  return plan_branch_checkout_work(args.path, args.branch, args.remote);
+}
+
+Result<BranchCheckoutResult> execute_branch_checkout(
+    const CommandContext&, const contract::ExecuteBranchCheckoutArguments& args) {
+  return execute_branch_checkout_work(args.path, args.branch, args.remote,
+                                      static_cast<BranchCheckoutMode>(args.mode),
+                                      {args.expected_local_target, args.expected_remote_target});
+}
+
+Result<BranchCheckoutResult> execute_commit_checkout(
+    const CommandContext&, const contract::ExecuteCommitCheckoutArguments& args) {
+  return execute_commit_checkout_work(args.path, args.commit);
+}
 
 Result<BranchCheckoutResult> create_branch(const CommandContext&,
                                            const contract::CreateBranchArguments& args) {
@@ -34,6 +55,12 @@ Snapshot delete_branch(const CommandContext&, const contract::DeleteBranchArgume
   return delete_branch_work(args.path, args.branch, args.expected_target, args.force);
 }
 
+Snapshot delete_branch_and_worktree(const CommandContext&,
+                                    const contract::DeleteBranchAndWorktreeArguments& args) {
+  return delete_branch_and_worktree_work(args.path, args.branch, args.expected_target,
+                                         args.expected_worktree, args.force);
+}
+
 Result<BranchUpstreamQuery> query_branch_upstream(
     const CommandContext&, const contract::QueryBranchUpstreamArguments& args) {
   return query_branch_upstream_work(args.path, args.branch, args.expected_target);
@@ -42,6 +69,25 @@ Result<BranchUpstreamQuery> query_branch_upstream(
 Snapshot change_branch_upstream(const CommandContext&,
                                 const contract::ChangeBranchUpstreamArguments& args) {
   return change_branch_upstream_work(args.path, args.branch, args.upstream, args.expected_target);
+}
+
+Result<BranchUpstreamResetPlanRecord> plan_branch_upstream_reset(
+    const CommandContext&, const contract::PlanBranchUpstreamResetArguments& args) {
+  return plan_branch_upstream_reset_work(args.path, args.branch, args.upstream);
+}
+
+Result<BranchCheckoutResult> execute_branch_upstream_reset(
+    const CommandContext&, const contract::ExecuteBranchUpstreamResetArguments& args) {
+  const contract::BranchUpstreamResetPlan& plan = args.plan;
+  return execute_branch_upstream_reset_work(
+      args.path, {plan.contract_version,
+                  {plan.branch, plan.upstream, plan.head, plan.target, plan.current,
+                   plan.local_ahead, plan.remote_ahead}});
+}
+
+Result<TagShorthandResolution> resolve_tag_shorthand(
+    const CommandContext&, const contract::ResolveTagShorthandArguments& args) {
+  return resolve_tag_shorthand_work(args.path, args.input, args.target);
 }
 
 Snapshot create_tag(const CommandContext&, const contract::CreateTagArguments& args) {
@@ -60,6 +106,9 @@ Snapshot delete_tag(const CommandContext&, const contract::DeleteTagArguments& a
 
 std::vector<CommandHandler> branch_action_commands() {
   return {
+      command(plan_branch_checkout),
+      command(execute_branch_checkout),
+      command(execute_commit_checkout),
       command(create_branch),
       command(reset_existing_branch),
       command(rename_branch),
@@ -70,6 +119,10 @@ std::vector<CommandHandler> branch_action_commands() {
       command(create_tag),
       command(rename_tag),
       command(delete_tag),
+      command(resolve_tag_shorthand),
+      command(delete_branch_and_worktree),
+      command(plan_branch_upstream_reset),
+      command(execute_branch_upstream_reset),
   };
 }
 

@@ -112,6 +112,7 @@ export function RepositorySidebar({ repository }: { repository: RepositorySnapsh
   const tagTreeId = treeId(path, "tag");
   const branchTree = filterTree(buildBranchTree(sidebarBranches(shownReferences, branchMode)), referenceMatcher(branchFilter.applied));
   const tagTree = filterTree(buildTagTree(shownReferences.filter((entry) => entry.kind === "tag")), referenceMatcher(tagFilter.applied));
+  const treeProps = { collapsed: collapsedGroups, onCollapse: changeGroups, repositoryPath: path, pinned };
   const tagCount = repository.tags + shownReferences.filter((entry) => entry.kind === "tag").length - references.items.filter((entry) => entry.kind === "tag").length;
   const [menuOpen, setMenuOpen] = useState(false);
   const worktreeButton = useRef<HTMLButtonElement>(null);
@@ -150,19 +151,24 @@ export function RepositorySidebar({ repository }: { repository: RepositorySnapsh
 
   const content: Record<string, ReactNode> = {
     branches: (
-      <BranchesSection loading={references.loading} error={references.error} count={countLeaves(branchTree)} tagCount={tagCount} filter={branchFilter} mode={branchMode} onMode={(mode) => {
-        writeBranchReferenceMode(mode);
-        setBranchMode(mode);
-      }}>
+      <BranchesSection
+        loading={references.loading}
+        error={references.error}
+        count={countLeaves(branchTree)}
+        tagCount={tagCount}
+        filter={branchFilter}
+        mode={branchMode}
+        onMode={(mode) => {
+          writeBranchReferenceMode(mode);
+          setBranchMode(mode);
+        }}
+      >
         <ReferenceTree
           kind="branch"
           id={branchTreeId}
           root={branchTree}
-          collapsed={collapsedGroups}
-          onCollapse={changeGroups}
-          repositoryPath={path}
+          {...treeProps}
           headName={head.kind === "branch" ? head.name : null}
-          pinned={pinned}
           label="Branches"
         />
       </BranchesSection>
@@ -208,11 +214,8 @@ export function RepositorySidebar({ repository }: { repository: RepositorySnapsh
           kind="tag"
           id={tagTreeId}
           root={tagTree}
-          collapsed={collapsedGroups}
-          onCollapse={changeGroups}
-          repositoryPath={path}
+          {...treeProps}
           headName={null}
-          pinned={pinned}
           label="Tags"
         />
       </TagsSection>

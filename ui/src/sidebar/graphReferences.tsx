@@ -41,7 +41,9 @@ export function ReferenceBanner({ path }: { path: string }) {
   if (banner.kind === "resetBranch") {
     return (
       <div className="reference-banner" role="alert">
-        <span>{resetBannerText(banner.branch, banner.startPoint)}</span>
+        <div className="reference-banner-body">
+          <span className="reference-banner-text">{resetBannerText(banner.branch, banner.startPoint)}</span>
+        </div>
         <button type="button" className="primary" disabled={pending} onClick={() => void resetBranchFromBanner(banner.branch, banner.startPoint)}>
           Reset branch
         </button>
@@ -54,10 +56,10 @@ export function ReferenceBanner({ path }: { path: string }) {
   const [question, note] = banner.text.split("\n");
   return (
     <div className="reference-banner" role="alert">
-      <span>
-        {question}
+      <div className="reference-banner-body">
+        <span className="reference-banner-text">{question}</span>
         {note && <span className="reference-banner-note">{note}</span>}
-      </span>
+      </div>
       <button type="button" className="secondary" onClick={() => banner.answer(false)}>
         Cancel
       </button>

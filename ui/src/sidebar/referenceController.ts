@@ -20,7 +20,7 @@ import {
   resolveTagShorthand,
 } from "../ipc";
 import type { ReferenceEntry } from "../ipc/generated/commandResults";
-import { samePath, type RepositorySnapshot } from "../repository/types";
+import { samePath } from "../repository/types";
 import { workspace } from "../store/workspace";
 import { togglePinnedBranch } from "./pinnedBranches";
 import {
@@ -40,21 +40,22 @@ import {
 import { referenceUi, type BranchEditor, type TagEditor } from "./referenceEditors";
 import type { ReferenceMenuAction } from "./referenceMenus";
 import { referenceOverlay } from "./referenceOverlay";
+import { newReferenceEntry } from "./referenceTree";
 import type { TagShorthandResolution } from "./referenceRecords";
 
 const backend: ReferenceBackend = {
-  createBranch: (args) => createBranch(args),
-  resetExistingBranch: (args) => resetExistingBranchCommand(args),
-  renameBranch: (args) => renameBranch(args),
-  queryBranchUpstream: (args) => queryBranchUpstream(args),
-  changeBranchUpstream: (args) => changeBranchUpstream(args),
-  planBranchDeletion: (args) => planBranchDeletion(args),
-  deleteBranch: (args) => deleteBranch(args),
-  deleteBranchAndWorktree: (args) => deleteBranchAndWorktree(args) as Promise<RepositorySnapshot>,
-  resolveTagShorthand: (args) => resolveTagShorthand(args) as Promise<TagShorthandResolution>,
-  createTag: (args) => createTag(args),
-  renameTag: (args) => renameTag(args),
-  deleteTag: (args) => deleteTagCommand(args),
+  createBranch,
+  resetExistingBranch: resetExistingBranchCommand,
+  renameBranch,
+  queryBranchUpstream,
+  changeBranchUpstream,
+  planBranchDeletion,
+  deleteBranch,
+  deleteBranchAndWorktree,
+  resolveTagShorthand,
+  createTag,
+  renameTag,
+  deleteTag: deleteTagCommand,
 };
 
 export const referenceDependencies: ReferenceActionDependencies = {
@@ -87,24 +88,14 @@ export function entryForBadge(path: string, reference: CommitReference, commit: 
   const prefix = reference.kind === "branch" ? "refs/heads/" : reference.kind === "tag" ? "refs/tags/" : "refs/remotes/";
   const known = listed.path === path ? listed.references.find((entry) => entry.fullName === prefix + reference.name) : undefined;
   return (
-    known ?? {
-      fullName: prefix + reference.name,
-      displayName: reference.name,
-      kind: reference.kind,
-      target: commit,
-      peeledTarget: null,
+    known ??
+    newReferenceEntry(prefix + reference.name, reference.name, reference.kind, commit, {
       upstream: reference.upstream,
       ahead: reference.ahead,
       behind: reference.behind,
       local: reference.local,
       remoteNames: reference.remoteNames,
-      tagCreatedAt: null,
-      tagAuthorName: null,
-      tagAuthorEmail: null,
-      headAuthoredAt: null,
-      headAuthorName: null,
-      headAuthorEmail: null,
-    }
+    })
   );
 }
 

@@ -3,6 +3,7 @@
 // agree with it; a failed call takes its change back.
 import type { CommitReference, HistoryCommit } from "../history/types";
 import type { ReferenceEntry } from "../ipc/generated/commandResults";
+import { newReferenceEntry } from "./referenceTree";
 
 export type ReferenceKindShown = "branch" | "tag";
 
@@ -129,24 +130,8 @@ export function applyToCommits(commits: HistoryCommit[], changes: readonly Overl
   });
 }
 
-const entryFor = (refKind: ReferenceKindShown, name: string, commit: string): ReferenceEntry => ({
-  fullName: fullName(refKind, name),
-  displayName: name,
-  kind: refKind,
-  target: commit,
-  peeledTarget: null,
-  upstream: null,
-  ahead: 0,
-  behind: 0,
-  local: true,
-  remoteNames: [],
-  tagCreatedAt: null,
-  tagAuthorName: null,
-  tagAuthorEmail: null,
-  headAuthoredAt: null,
-  headAuthorName: null,
-  headAuthorEmail: null,
-});
+const entryFor = (refKind: ReferenceKindShown, name: string, commit: string): ReferenceEntry =>
+  newReferenceEntry(fullName(refKind, name), name, refKind, commit);
 
 export function applyToReferences(references: ReferenceEntry[], changes: readonly OverlayChange[]): ReferenceEntry[] {
   let list = references;

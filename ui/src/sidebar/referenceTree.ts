@@ -19,6 +19,29 @@ export const REMOTE_COLORS = ["#48d7f0", "#9b72ff", "#6af05f", "#ff4fa3", "#f3a8
 const collator = new Intl.Collator();
 const localeOrder = (a: string, b: string): number => collator.compare(a, b);
 
+/** An entry with nothing but its names, kind and target known; the rest as the listing writes "none". */
+export function newReferenceEntry(fullName: string, displayName: string, kind: ReferenceEntry["kind"], target: string, over: Partial<ReferenceEntry> = {}): ReferenceEntry {
+  return {
+    fullName,
+    displayName,
+    kind,
+    target,
+    peeledTarget: null,
+    upstream: null,
+    ahead: 0,
+    behind: 0,
+    local: kind !== "remote",
+    remoteNames: [],
+    tagCreatedAt: null,
+    tagAuthorName: null,
+    tagAuthorEmail: null,
+    headAuthoredAt: null,
+    headAuthorName: null,
+    headAuthorEmail: null,
+    ...over,
+  };
+}
+
 // ---- Entries of a display mode -------------------------------------------------------------
 
 /** "remote/branch" split at its first "/"; a name with the separator first or last is not split. */

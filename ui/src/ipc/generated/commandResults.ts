@@ -401,16 +401,16 @@ export interface BranchCheckoutResult {
   output: string;
 }
 
-export interface BranchDeletionPlan {
+export interface BranchCheckoutPlan {
   contractVersion: number;
+  checkedOutWorktree: WorktreeListEntry | null;
   branch: string;
-  target: string;
-  current: boolean;
-  mergedIntoHead: boolean;
-  uniqueCommits: number;
-  worktree: WorktreeListEntry | null;
-  deletionPath: string;
-  ignoredWorktreeFiles: string[];
+  remote: string | null;
+  relationship: BranchCheckoutRelationship;
+  localAhead: number;
+  remoteAhead: number;
+  localTarget: string | null;
+  remoteTarget: string | null;
 }
 
 export interface WorktreeListEntry {
@@ -425,6 +425,31 @@ export interface WorktreeListEntry {
   stale: boolean;
 }
 
+export type BranchCheckoutRelationship = "localOnly" | "remoteOnly" | "upToDate" | "fastForward" | "localAhead" | "diverged";
+
+export interface BranchDeletionPlan {
+  contractVersion: number;
+  branch: string;
+  target: string;
+  current: boolean;
+  mergedIntoHead: boolean;
+  uniqueCommits: number;
+  worktree: WorktreeListEntry | null;
+  deletionPath: string;
+  ignoredWorktreeFiles: string[];
+}
+
+export interface BranchUpstreamResetPlan {
+  contractVersion: number;
+  branch: string;
+  upstream: string;
+  head: string;
+  target: string;
+  current: boolean;
+  localAhead: number;
+  remoteAhead: number;
+}
+
 export interface BranchUpstreamQuery {
   contractVersion: number;
   branch: string;
@@ -432,6 +457,13 @@ export interface BranchUpstreamQuery {
   upstream: string | null;
   suggestedUpstream: string | null;
   remoteBranches: string[];
+}
+
+export interface TagShorthandResolution {
+  contractVersion: number;
+  input: string;
+  resolved: string;
+  changed: boolean;
 }
 
 export interface HistoryActionResult {
@@ -654,12 +686,19 @@ export interface CommandResults {
   create_branch: BranchCheckoutResult;
   create_tag: RepositorySnapshot;
   delete_branch: RepositorySnapshot;
+  delete_branch_and_worktree: RepositorySnapshot;
   delete_tag: RepositorySnapshot;
+  execute_branch_checkout: BranchCheckoutResult;
+  execute_branch_upstream_reset: BranchCheckoutResult;
+  execute_commit_checkout: BranchCheckoutResult;
+  plan_branch_checkout: BranchCheckoutPlan;
   plan_branch_deletion: BranchDeletionPlan;
+  plan_branch_upstream_reset: BranchUpstreamResetPlan;
   query_branch_upstream: BranchUpstreamQuery;
   rename_branch: RepositorySnapshot;
   rename_tag: RepositorySnapshot;
   reset_existing_branch: RepositorySnapshot;
+  resolve_tag_shorthand: TagShorthandResolution;
   execute_cherry_pick: HistoryActionResult;
   execute_cherry_pick_selection: HistoryActionResult;
   execute_fast_forward: HistoryActionResult;
