@@ -14,6 +14,7 @@
 #include "commands/repository/read_backend_commands.h"
 #include "commands/repository/repository_access_commands.h"
 #include "commands/stashes/stash_commands.h"
+#include "commands/tool_compatibility/tool_compatibility_commands.h"
 #include "commands/working_tree/working_tree_commands.h"
 #include "commands/working_tree_actions/working_tree_action_commands.h"
 #include "commands/working_tree_commit/working_tree_commit_commands.h"
@@ -22,12 +23,12 @@ namespace vellumark {
 
 std::vector<CommandHandler> all_command_handlers() {
   std::vector<CommandHandler> handlers;
-  for (auto module :
-       {application_commands, desktop_commands, git_operation_log_commands, read_backend_commands,
-        repository_access_commands, working_tree_commands, reference_commands,
-        history_page_commands, history_search_commands, commit_inspection_commands,
-        file_patch_commands, remote_commands, history_action_commands, onboarding_commands,
-        working_tree_action_commands, working_tree_commit_commands, stash_commands}) {
+  for (auto module : {application_commands, desktop_commands, git_operation_log_commands,
+                      read_backend_commands, repository_access_commands, working_tree_commands,
+                      reference_commands, history_page_commands, history_search_commands,
+                      commit_inspection_commands, file_patch_commands, remote_commands,
+                      history_action_commands, onboarding_commands, working_tree_action_commands,
+                      working_tree_commit_commands, stash_commands, tool_compatibility_commands}) {
     for (CommandHandler& handler : module()) handlers.push_back(std::move(handler));
   }
   return handlers;
