@@ -94,6 +94,7 @@ std::expected<std::string, std::string> read_tool_version(const std::string& exe
   command.stdin_from(platform::ChildInput::Null);
   platform::ChildRunOptions options;
   options.time_limit = limit;
+  options.end_group_after_exit = true;
   options.tick_interval = std::chrono::milliseconds(20);
   auto run = platform::run_child(command, options);
   if (!run) {

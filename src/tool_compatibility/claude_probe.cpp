@@ -105,6 +105,7 @@ std::expected<void, std::string> probe_claude_cli(const std::string& executable)
       .stderr_to(platform::ChildOutput::Pipe);
   platform::ChildRunOptions options;
   options.time_limit = probe_limits().claude;
+  options.end_group_after_exit = true;
   options.tick_interval = std::chrono::milliseconds(30);
   auto run = platform::run_child(command, options);
   platform::remove_private_folder(*folder);

@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 
@@ -116,6 +117,20 @@ Answer exchange(platform::Child& child) {
   return {};
 }
 
+// Closing its input lets the app-server read what it was sent and finish on its own for a
+// moment before its group is ended.
+void let_it_finish(platform::Child& child, std::chrono::milliseconds bound) {
+  Clock::time_point until = Clock::now() + bound;
+  while (Clock::now() < until) {
+    auto gone = child.has_ended();
+    if (!gone || *gone) return;
+    if (child.exit_fd() < 0) return;
+    pollfd watch{child.exit_fd(), POLLIN, 0};
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
+    ::poll(&watch, 1, static_cast<int>(std::max<std::int64_t>(left.count(), 0)) + 1);
+  }
+}
+
 }  // namespace
 
 std::string codex_initialize_request() {
@@ -151,6 +166,7 @@ std::expected<void, std::string> probe_codex_app_server(const std::string& execu
   }
   Answer answer = exchange(*child);
   child->stdin_pipe().reset();
+  let_it_finish(*child, std::chrono::milliseconds(200));
   child->end_tree();
   platform::remove_private_folder(*folder);
   return answer;

@@ -128,6 +128,7 @@ GhProbeOutcome probe_gh_auth(const std::string& executable) {
       .stderr_to(platform::ChildOutput::Pipe);
   platform::ChildRunOptions options;
   options.time_limit = probe_limits().gh;
+  options.end_group_after_exit = true;
   options.tick_interval = std::chrono::milliseconds(25);
   auto run = platform::run_child(command, options);
   if (!run) {
