@@ -2,13 +2,12 @@
 #include <nlohmann/json.hpp>
 
 #include "errors/os_error.h"
-#include "git_command/background_command.h"
-#include "git_command/tool_search_path.h"
 #include "platform/child_run.h"
 #include "platform/private_folder.h"
 #include "text/unicode_space.h"
 #include "text/utf8.h"
 #include "tool_compatibility/compatibility_probes.h"
+#include "tool_compatibility/probe_runs.h"
 
 namespace vellumark {
 namespace {
@@ -80,14 +79,9 @@ std::expected<void, std::string> read_stream_json(std::string_view output) {
 }  // namespace
 
 std::expected<void, std::string> probe_claude_cli(const std::string& executable) {
-  // A fresh private folder, so that no project settings or MCP configuration planted in a shared
-  // folder is picked up by the session.
-  auto folder = platform::make_private_folder("vellumark-claude-check-");
-  if (!folder) {
-    return std::unexpected(
-        fmt::format("Could not start Claude Code: {}", os_error_text(folder.error())));
-  }
-  platform::ChildCommand command = background_command_for_path(executable);
+  auto folder = agent_check_folder("Claude Code");
+  if (!folder) return std::unexpected(folder.error());
+  platform::ChildCommand command = probe_command(executable);
   for (std::string_view argument :
        {std::string_view("--print"), kClaudeCheckPrompt, std::string_view("--output-format"),
         std::string_view("stream-json"), std::string_view("--verbose"), std::string_view("--model"),
@@ -98,15 +92,9 @@ std::expected<void, std::string> probe_claude_cli(const std::string& executable)
         std::string_view("1"), std::string_view("--max-budget-usd"), std::string_view("0.05")}) {
     command.arg(std::string(argument));
   }
-  command.set_env("PATH", tool_search_path());
   command.current_dir(*folder);
-  command.stdin_from(platform::ChildInput::Null)
-      .stdout_to(platform::ChildOutput::Pipe)
-      .stderr_to(platform::ChildOutput::Pipe);
-  platform::ChildRunOptions options;
-  options.time_limit = probe_limits().claude;
-  options.end_group_after_exit = true;
-  options.tick_interval = std::chrono::milliseconds(30);
+  platform::ChildRunOptions options =
+      probe_run_options(probe_limits().claude, std::chrono::milliseconds(30));
   auto run = platform::run_child(command, options);
   platform::remove_private_folder(*folder);
   if (!run) {

@@ -9,8 +9,6 @@
 #include <cerrno>
 
 #include "errors/os_error.h"
-#include "git_command/background_command.h"
-#include "git_command/tool_search_path.h"
 #include "platform/child_process.h"
 #include "platform/descriptor_io.h"
 #include "platform/private_folder.h"
@@ -18,6 +16,7 @@
 #include "text/unicode_space.h"
 #include "text/utf8.h"
 #include "tool_compatibility/compatibility_probes.h"
+#include "tool_compatibility/probe_runs.h"
 
 namespace vellumark {
 namespace {
@@ -146,14 +145,10 @@ std::string codex_initialize_request() {
 }
 
 std::expected<void, std::string> probe_codex_app_server(const std::string& executable) {
-  auto folder = platform::make_private_folder("vellumark-codex-check-");
-  if (!folder) {
-    return std::unexpected(
-        fmt::format("Could not start Codex app-server: {}", os_error_text(folder.error())));
-  }
-  platform::ChildCommand command = background_command_for_path(executable);
+  auto folder = agent_check_folder("Codex app-server");
+  if (!folder) return std::unexpected(folder.error());
+  platform::ChildCommand command = probe_command(executable);
   command.arg("app-server").arg("--stdio");
-  command.set_env("PATH", tool_search_path());
   command.current_dir(*folder);
   command.stdin_from(platform::ChildInput::Pipe)
       .stdout_to(platform::ChildOutput::Pipe)

@@ -34,56 +34,74 @@ std::expected<std::vector<ToolCompatibility>, std::string> probe_gh_compatibilit
   return query_tool_compatibility_report(settings);
 }
 
+namespace {
+
+// The verdict on one agent check: a status and the evidence sentence.
+struct AgentVerdict {
+  std::string_view status;
+  std::string evidence;
+};
+
+// The agent checks' common road: off or not found stops before anything is recorded;
+// otherwise the check runs, its outcome is recorded and the report answers.
+std::expected<std::vector<ToolCompatibility>, std::string> check_agent(
+    const contract::AgentDetectionSettings& settings,
+    const contract::AgentProviderDetectionSettings& agent, std::string_view tool,
+    std::string_view label, std::string_view capability,
+    std::expected<void, std::string> (*probe)(const std::string&),
+    AgentVerdict (*classify)(const std::expected<void, std::string>&)) {
+  if (!agent.enabled)
+    return std::unexpected(fmt::format("{} detection is disabled in Settings.", label));
+  auto executable = resolve_tool_executable(agent.executable_path, tool);
+  if (!executable) return std::unexpected(fmt::format("{} executable was not found.", label));
+  AgentVerdict verdict = classify(probe(*executable));
+  record_tool_capability(tool, *executable, capability, verdict.status,
+                         std::move(verdict.evidence));
+  return query_tool_compatibility_report(settings);
+}
+
+AgentVerdict claude_verdict(const std::expected<void, std::string>& checked) {
+  if (checked) {
+    return {"supported",
+            "A temporary Haiku session returned the expected stream-json startup and result "
+            "events."};
+  }
+  const std::string& error = checked.error();
+  if (contains(error, "unknown option") || contains(error, "unrecognized option")) {
+    return {"unverified", fmt::format("The installed CLI rejected a check option: {}", error)};
+  }
+  if (contains(error, "invalid stream-json") || contains(error, "did not return both")) {
+    return {"unsupported",
+            fmt::format("The stream-json check returned an incompatible response: {}", error)};
+  }
+  return {"unverified", fmt::format("Temporary session check failed: {}", error)};
+}
+
+AgentVerdict codex_verdict(const std::expected<void, std::string>& checked) {
+  if (checked) {
+    return {"supported",
+            "App-server initialization succeeded. A conversation and model access have not been "
+            "checked."};
+  }
+  const std::string& error = checked.error();
+  if (contains(error, "-32601") || contains(error, "-32602")) {
+    return {"unsupported", fmt::format("App-server initialization failed: {}", error)};
+  }
+  return {"unverified", fmt::format("App-server check failed: {}", error)};
+}
+
+}  // namespace
+
 std::expected<std::vector<ToolCompatibility>, std::string> probe_claude_compatibility(
     const contract::AgentDetectionSettings& settings) {
-  if (!settings.claude.enabled) {
-    return std::unexpected("Claude Code detection is disabled in Settings.");
-  }
-  auto claude = resolve_tool_executable(settings.claude.executable_path, "claude");
-  if (!claude) return std::unexpected("Claude Code executable was not found.");
-  auto checked = probe_claude_cli(*claude);
-  std::string_view status = "supported";
-  std::string evidence =
-      "A temporary Haiku session returned the expected stream-json startup and result events.";
-  if (!checked) {
-    const std::string& error = checked.error();
-    if (contains(error, "unknown option") || contains(error, "unrecognized option")) {
-      status = "unverified";
-      evidence = fmt::format("The installed CLI rejected a check option: {}", error);
-    } else if (contains(error, "invalid stream-json") || contains(error, "did not return both")) {
-      status = "unsupported";
-      evidence = fmt::format("The stream-json check returned an incompatible response: {}", error);
-    } else {
-      status = "unverified";
-      evidence = fmt::format("Temporary session check failed: {}", error);
-    }
-  }
-  record_tool_capability("claude", *claude, "claude_handshake", status, std::move(evidence));
-  return query_tool_compatibility_report(settings);
+  return check_agent(settings, settings.claude, "claude", "Claude Code", "claude_handshake",
+                     probe_claude_cli, claude_verdict);
 }
 
 std::expected<std::vector<ToolCompatibility>, std::string> probe_codex_compatibility(
     const contract::AgentDetectionSettings& settings) {
-  if (!settings.codex.enabled) return std::unexpected("Codex detection is disabled in Settings.");
-  auto codex = resolve_tool_executable(settings.codex.executable_path, "codex");
-  if (!codex) return std::unexpected("Codex executable was not found.");
-  auto checked = probe_codex_app_server(*codex);
-  std::string_view status = "supported";
-  std::string evidence =
-      "App-server initialization succeeded. A conversation and model access have not been "
-      "checked.";
-  if (!checked) {
-    const std::string& error = checked.error();
-    if (contains(error, "-32601") || contains(error, "-32602")) {
-      status = "unsupported";
-      evidence = fmt::format("App-server initialization failed: {}", error);
-    } else {
-      status = "unverified";
-      evidence = fmt::format("App-server check failed: {}", error);
-    }
-  }
-  record_tool_capability("codex", *codex, "codex_handshake", status, std::move(evidence));
-  return query_tool_compatibility_report(settings);
+  return check_agent(settings, settings.codex, "codex", "Codex", "codex_handshake",
+                     probe_codex_app_server, codex_verdict);
 }
 
 }  // namespace vellumark

@@ -4,12 +4,11 @@
 #include <algorithm>
 #include <array>
 
-#include "git_command/background_command.h"
-#include "git_command/tool_search_path.h"
 #include "platform/child_run.h"
 #include "text/unicode_space.h"
 #include "text/utf8.h"
 #include "tool_compatibility/compatibility_probes.h"
+#include "tool_compatibility/probe_runs.h"
 
 namespace vellumark {
 namespace {
@@ -119,17 +118,11 @@ GhProbeVerdict read_status_report(std::string_view output) {
 }  // namespace
 
 GhProbeOutcome probe_gh_auth(const std::string& executable) {
-  platform::ChildCommand command = background_command_for_path(executable);
+  platform::ChildCommand command = probe_command(executable);
   for (const char* argument : {"auth", "status", "--active", "--hostname"}) command.arg(argument);
   command.arg(std::string(kGithubHost)).arg("--json").arg("hosts");
-  command.set_env("PATH", tool_search_path());
-  command.stdin_from(platform::ChildInput::Null)
-      .stdout_to(platform::ChildOutput::Pipe)
-      .stderr_to(platform::ChildOutput::Pipe);
-  platform::ChildRunOptions options;
-  options.time_limit = probe_limits().gh;
-  options.end_group_after_exit = true;
-  options.tick_interval = std::chrono::milliseconds(25);
+  platform::ChildRunOptions options =
+      probe_run_options(probe_limits().gh, std::chrono::milliseconds(25));
   auto run = platform::run_child(command, options);
   if (!run) {
     switch (run.error().stage) {

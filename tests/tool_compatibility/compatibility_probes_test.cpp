@@ -32,6 +32,26 @@ class CompatibilityProbes : public StandInTools {
                          quoted(folder_ / (name + ".err")) + " >&2\nexit " + std::to_string(code) +
                          "\n");
   }
+  // One canned run of a tool and the evidence its check records.
+  struct CannedRun {
+    std::string out, err;
+    int code;
+    std::string_view status;
+    std::string evidence;
+  };
+  template <typename Probe>
+  void expect_recorded(const std::string& tool, std::string_view capability, Probe probe,
+                       std::span<const CannedRun> runs) {
+    for (const CannedRun& run : runs) {
+      canned(tool, run.out, run.err, run.code);
+      auto report = probe(kBothOn);
+      ASSERT_TRUE(report) << report.error();
+      auto evidence = recorded(capability);
+      ASSERT_TRUE(evidence);
+      EXPECT_EQ(evidence->status, run.status) << run.out << run.err;
+      EXPECT_EQ(evidence->evidence, run.evidence);
+    }
+  }
   std::optional<ToolCapabilityRecord> recorded(std::string_view capability) {
     for (ToolCapabilityRecord& row : tool_capability_records()) {
       if (row.capability == capability) return row;
@@ -57,12 +77,7 @@ std::string account(std::string_view fields) {
 
 TEST_F(CompatibilityProbes, TheGithubCliVerdicts) {
   const std::string ok = R"("host":"github.com","active":true,"login":" octo ")";
-  const struct {
-    std::string out, err;
-    int code;
-    std::string_view status;
-    std::string sentence;
-  } cases[] = {
+  const CannedRun cases[] = {
       {account(ok + R"(,"state":"success")"), "", 0, "supported",
        "Authenticated to github.com as  octo . No token was read or stored."},
       {account(ok + R"(,"state":"error","error":"Get: dial tcp: lookup failed")"), "", 0,
@@ -102,16 +117,10 @@ TEST_F(CompatibilityProbes, TheGithubCliVerdicts) {
        R"({"host":"github.com","state":"success","active":true,"login":"b"}]}})",
        "", 0, "unsupported", "The GitHub CLI did not return an active github.com account."},
   };
-  for (const auto& row : cases) {
-    canned("gh", row.out, row.err, row.code);
-    auto report = probe_gh_compatibility(kBothOn);
-    ASSERT_TRUE(report) << report.error();
-    auto evidence = recorded("gh_auth_status");
-    ASSERT_TRUE(evidence);
-    EXPECT_EQ(evidence->status, row.status) << row.out << row.err;
-    EXPECT_EQ(evidence->evidence, row.sentence);
-    EXPECT_EQ(report->back().capabilities[2].detail, row.sentence) << "the report shows it";
-  }
+  expect_recorded("gh", "gh_auth_status", probe_gh_compatibility, cases);
+  auto report = probe_gh_compatibility(kBothOn);
+  EXPECT_EQ(report->back().capabilities[2].detail, std::end(cases)[-1].evidence)
+      << "the report shows what was recorded";
   EXPECT_EQ(arguments("gh").back(), "hosts");
   std::vector<std::string> all = arguments("gh");
   std::vector<std::string> last_run(all.end() - 7, all.end());
@@ -135,12 +144,7 @@ TEST_F(CompatibilityProbes, TheClaudeCheckRunsTheSmallestSessionInAPrivateFolder
   const std::string init = R"({"type":"system","subtype":"init","session_id":"s1"})";
   const std::string result = R"({"type":"result","is_error":false,"result":"OK"})";
   const std::string failed = R"({"type":"result","is_error":true,"result":"no auth"})";
-  const struct {
-    std::string out, err;
-    int code;
-    std::string_view status;
-    std::string evidence;
-  } cases[] = {
+  const CannedRun cases[] = {
       {init + "\n" + result + "\n", "", 0, "supported",
        "A temporary Haiku session returned the expected stream-json startup and result events."},
       {R"({"type":"system","subtype":"init","sessionId":"s1"})"
@@ -163,14 +167,7 @@ TEST_F(CompatibilityProbes, TheClaudeCheckRunsTheSmallestSessionInAPrivateFolder
       {"", "", 2, "unverified",
        "Temporary session check failed: Claude Code exited without a successful result."},
   };
-  for (const auto& row : cases) {
-    canned("claude", row.out, row.err, row.code);
-    auto report = probe_claude_compatibility(kBothOn);
-    ASSERT_TRUE(report) << report.error();
-    auto evidence = recorded("claude_handshake");
-    EXPECT_EQ(evidence->status, row.status) << row.out << row.err;
-    EXPECT_EQ(evidence->evidence, row.evidence);
-  }
+  expect_recorded("claude", "claude_handshake", probe_claude_compatibility, cases);
   std::vector<std::string> all = arguments("claude");
   std::vector<std::string> last(all.end() - 19, all.end());
   EXPECT_EQ(last, (std::vector<std::string>{

@@ -7,6 +7,7 @@
 
 #include "configuration/tool_config.h"
 #include "git_command/git_test_support.h"
+#include "git_command/ssh/ssh_test_support.h"
 #include "git_command/tool_search_path.h"
 #include "support/temp_dir.h"
 #include "tool_compatibility/capability_evidence.h"
@@ -15,9 +16,10 @@ namespace vellumark::testing {
 
 namespace fs = std::filesystem;
 
-// Stand-in tools on a search path of the test's own: each script answers from canned text and
-// appends its arguments (one a line), its working folder and its input to "<name>.log".
-class StandInTools : public ::testing::Test {
+// Stand-in tools on a search path of the test's own, with tool settings of its own: each script
+// answers from canned text and appends its arguments (one a line), its working folder and its input
+// to "<name>.log".
+class StandInTools : public WithSshSettings {
  protected:
   StandInTools()
       : home_env_("HOME", home_.path().string()),
@@ -32,20 +34,6 @@ class StandInTools : public ::testing::Test {
     replace_tool_path_discovery(nullptr);
     advance_tool_configuration_generation();
     reset_tool_detection();
-  }
-
-  static void SetUpTestSuite() { (void)settings_folder(); }
-  static const fs::path& settings_folder() {
-    static TempDir data;
-    static bool loaded = [] {
-      load_tool_config(data.path());
-      return true;
-    }();
-    (void)loaded;
-    return data.path();
-  }
-  void TearDown() override {
-    ASSERT_TRUE(update_tool_config([](ToolConfig& config) { config = ToolConfig{}; }));
   }
 
   fs::path bin() const { return folder_ / "bin"; }
