@@ -150,9 +150,11 @@ TEST_F(CapabilityEvidenceStore, AFailureInsideTheLockLeavesTheStoreUnusable) {
   std::string codex = versioned("codex", "codex-cli 1.0.0").string();
   std::vector<int> outcome = testing::run_in_child_processes(1, [&](int) {
     record_agent_session_capability("codex", codex, "unsupported", "refused");
+    bool passed_on = false;
     try {
       run_inside_capability_store_lock([] { throw std::runtime_error("holder failed"); });
     } catch (const std::runtime_error&) {
+      passed_on = true;
     }
     record_agent_session_capability("codex", codex, "unsupported", "dropped");
     bool gate = ensure_agent_session_compatible("codex", codex) ==
@@ -160,7 +162,7 @@ TEST_F(CapabilityEvidenceStore, AFailureInsideTheLockLeavesTheStoreUnusable) {
     bool usable = tool_capability_usable("codex", codex, "codex_session");
     bool no_evidence =
         !applicable_capability_evidence("codex", codex, "codex_session", "codex-cli 1.0.0");
-    return gate && usable && no_evidence ? 0 : 1;
+    return passed_on && gate && usable && no_evidence ? 0 : 1;
   });
   EXPECT_EQ(outcome, std::vector<int>{0});
 }

@@ -16,7 +16,7 @@ using testing::quoted;
 using testing::StandInTools;
 using testing::write_file;
 
-constexpr contract::AgentDetectionSettings kBothOn{{true, ""}, {true, ""}};
+const contract::AgentDetectionSettings kBothOn{{true, ""}, {true, ""}};
 
 class CompatibilityProbes : public StandInTools {
  protected:
