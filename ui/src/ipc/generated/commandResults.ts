@@ -401,6 +401,13 @@ export interface HistoryActionResult {
   output: string;
 }
 
+export interface MergeResult {
+  contractVersion: number;
+  repository: RepositorySnapshot;
+  commit: string;
+  output: string;
+}
+
 export interface UndoRedoResult {
   contractVersion: number;
   repository: RepositorySnapshot;
@@ -427,6 +434,78 @@ export interface CherryPickSelectionPlan {
   commits: CherryPickPlan[];
 }
 
+export interface FastForwardPlan {
+  contractVersion: number;
+  target: string;
+  head: string;
+  branch: string;
+  subject: string;
+  commits: PlannedCommit[];
+  files: ChangedFile[];
+  additions: number;
+  deletions: number;
+  dirtyPaths: string[];
+  fastForwardPossible: boolean;
+  commitCount: number;
+  fileCount: number;
+}
+
+export interface PlannedCommit {
+  id: string;
+  subject: string;
+}
+
+export interface MergePlan {
+  contractVersion: number;
+  target: string;
+  targetName: string;
+  head: string;
+  mergeBase: string;
+  subject: string;
+  kind: MergePlanKind;
+  commits: PlannedCommit[];
+  files: ChangedFile[];
+  additions: number;
+  deletions: number;
+  dirtyPaths: string[];
+  commitCount: number;
+  fileCount: number;
+}
+
+export type MergePlanKind = "alreadyUpToDate" | "fastForward" | "mergeCommit" | "conflict";
+
+export interface OperationRecoveryPlan {
+  contractVersion: number;
+  state: RepositoryState;
+  conflictedPaths: string[];
+  rerereEnabled: boolean;
+  rerereAutoupdate: boolean;
+  mergeDrivers: MergeDriver[];
+  commits: RecoveryCommit[];
+  canContinue: boolean;
+  canSkip: boolean;
+  canAbort: boolean;
+  continueCommand: string | null;
+  skipCommand: string | null;
+  abortCommand: string | null;
+  safetyRef: string | null;
+  originalHead: string | null;
+}
+
+export interface MergeDriver {
+  path: string;
+  name: string;
+}
+
+export interface RecoveryCommit {
+  id: string;
+  shortId: string;
+  authorName: string;
+  authorEmail: string;
+  authoredAt: number;
+  subject: string;
+}
+
 export interface ResetPlan {
   contractVersion: number;
   target: string;
@@ -441,11 +520,6 @@ export interface ResetPlan {
   recoveryCommand: string;
   commitCount: number;
   fileCount: number;
-}
-
-export interface PlannedCommit {
-  id: string;
-  subject: string;
 }
 
 export interface RevertPlan {
@@ -559,12 +633,20 @@ export interface CommandResults {
   rename_stash: StashEntry[];
   execute_cherry_pick: HistoryActionResult;
   execute_cherry_pick_selection: HistoryActionResult;
+  execute_fast_forward: HistoryActionResult;
+  execute_merge: MergeResult;
+  execute_merge_into_branch: MergeResult;
+  execute_operation_recovery: RepositoryActionResult;
   execute_redo_action: UndoRedoResult;
   execute_reset: HistoryActionResult;
   execute_revert: HistoryActionResult;
   execute_undo_action: UndoRedoResult;
   plan_cherry_pick: CherryPickPlan;
   plan_cherry_pick_selection: CherryPickSelectionPlan;
+  plan_fast_forward: FastForwardPlan;
+  plan_merge: MergePlan;
+  plan_merge_into_branch: MergePlan;
+  plan_operation_recovery: OperationRecoveryPlan;
   plan_reset: ResetPlan;
   plan_revert: RevertPlan;
   add_remote: RepositoryActionResult;
