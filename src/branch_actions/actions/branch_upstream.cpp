@@ -185,12 +185,8 @@ Result<RepositorySnapshot> change_branch_upstream_work(const std::filesystem::pa
   const std::filesystem::path repository = snapshot.path;
   RepositoryWriteLock write_lock(repository);
   VM_TRY(branch_actions::check_branch_name(repository, branch));
-  auto target = VM_TRY(
-      branch_actions::resolve_optional_revision(repository, std::string(kHeadsPrefix) + branch));
-  if (!target) {
-    return std::unexpected(refusal(fmt::format("local branch `{}` does not exist", branch)));
-  }
-  if (*target != expected_target) {
+  std::string target = VM_TRY(branch_actions::resolve_local_branch(repository, branch));
+  if (target != expected_target) {
     return std::unexpected(
         refusal(fmt::format("branch `{}` changed; review the upstream action again", branch)));
   }
