@@ -250,6 +250,34 @@ export interface LineBlameResult {
   lines: BlameLine[];
 }
 
+export interface ConflictResolutionState {
+  contractVersion: number;
+  path: string;
+  resolutionState: ConflictResolutionStatus;
+  resolutionReason: string | null;
+  currentLabel: string;
+  incomingLabel: string;
+  base: string | null;
+  current: string | null;
+  incoming: string | null;
+  worktree: string;
+  conflicts: ConflictRegion[];
+}
+
+export type ConflictResolutionStatus = "inline" | "chooseCurrentOrRemove" | "chooseIncomingOrRemove" | "readyToStage" | "manual" | "external";
+
+export interface ConflictRegion {
+  index: number;
+  startLine: number;
+  endLine: number;
+  currentLabel: string;
+  baseLabel: string | null;
+  incomingLabel: string;
+  current: string;
+  base: string | null;
+  incoming: string;
+}
+
 export interface CommitResult {
   contractVersion: number;
   commit: string;
@@ -617,18 +645,27 @@ export interface CommandResults {
   query_compare_file_patch: FilePatchResult;
   query_line_blame: LineBlameResult;
   add_working_tree_path_to_gitignore: null;
+  apply_conflict_resolution: ConflictResolutionState;
+  apply_working_tree_hunk: null;
+  apply_working_tree_line: null;
   commit_working_tree: CommitResult;
   create_worktree_directory: null;
   create_worktree_file: null;
   delete_worktree_entry: null;
   discard_all_working_tree_changes: null;
   discard_working_tree_path: null;
+  edit_working_tree_line: null;
   load_worktree_image_preview: ImagePreview;
+  merge_working_tree_line_with_next: null;
+  merge_working_tree_line_with_previous: null;
+  move_working_tree_line: null;
   open_merge_tool: null;
+  query_conflict_resolution: ConflictResolutionState;
   query_repository_file_tree: RepositoryFileTree;
   query_working_tree_file_patch: FilePatchResult;
   query_working_tree_status: WorkingTreeStatus;
   rename_worktree_entry: null;
+  split_working_tree_line: null;
   stage_all_working_tree_changes: null;
   stage_working_tree_paths: null;
   unstage_working_tree_paths: null;
