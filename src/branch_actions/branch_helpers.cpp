@@ -43,6 +43,15 @@ Result<std::optional<std::string>> resolve_optional_revision(
   return std::optional<std::string>(VM_TRY(full_id(stdout_text(output), revision)));
 }
 
+Result<std::string> resolve_local_branch(const std::filesystem::path& repository,
+                                         const std::string& branch) {
+  auto target = VM_TRY(resolve_optional_revision(repository, "refs/heads/" + branch));
+  if (!target) {
+    return std::unexpected(refusal(fmt::format("local branch `{}` does not exist", branch)));
+  }
+  return *target;
+}
+
 Result<std::uint64_t> parse_revision_count(std::string_view text) {
   auto invalid = [](std::string_view reason) {
     return std::unexpected(refusal(fmt::format("invalid revision count: {}", reason)));

@@ -28,6 +28,10 @@ Result<std::string> resolve_commit_oid(const std::filesystem::path& repository,
 Result<std::optional<std::string>> resolve_optional_revision(
     const std::filesystem::path& repository, const std::string& revision);
 
+// The id "refs/heads/<branch>" holds; "local branch `{}` does not exist" when there is none.
+Result<std::string> resolve_local_branch(const std::filesystem::path& repository,
+                                         const std::string& branch);
+
 // The commits of "a..b", or of one revision's whole history.
 Result<std::uint64_t> count_commits_in_range(const std::filesystem::path& repository,
                                              const std::string& range);

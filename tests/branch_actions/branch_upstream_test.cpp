@@ -54,7 +54,7 @@ TEST_F(BranchUpstream, TheQueryReadsTheUpstreamAndTheRemoteBranches) {
   git_ok(repo(), {"branch", "--set-upstream-to", "main", "merged"});
   auto queried = query_branch_upstream_work(repo(), "feature", id("feature"));
   ASSERT_TRUE(queried) << queried.error().text();
-  auto feature = *queried;
+  const BranchUpstreamQuery& feature = *queried;
   EXPECT_EQ(feature.upstream, "origin/feature");
   EXPECT_EQ(feature.suggested_upstream, "origin/feature");
   EXPECT_EQ(feature.remote_branches, (std::vector<std::string>{"origin/feature", "origin/main"}));

@@ -120,16 +120,24 @@ void clear_toast(WindowSession& session) {
   ASSERT_TRUE(cleared.has_value()) << cleared.error();
 }
 
-TEST(BranchJourney, CreateResetRenameUpstreamAndDeleteBranchesFromTheGraphAndTheSidebar) {
+// Each journey: its own fixture and window, the pointer and keyboard, the repository open at
+// main's tip.
+class BranchJourney : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(pointer.ready() && keyboard.ready()) << "the XTest extension could not be loaded";
+    open_repository(session, fixture.path, ids["third"]);
+  }
+
   testing::TempDir place;
   Fixture fixture = make_fixture(place.path());
-  auto& ids = fixture.ids;
-  WindowSession session("branches");
-  FakePointer pointer(session.display());
-  FakeKeyboard keyboard(session.display());
-  ASSERT_TRUE(pointer.ready() && keyboard.ready()) << "the XTest extension could not be loaded";
-  open_repository(session, fixture.path, ids["third"]);
+  std::map<std::string, std::string>& ids = fixture.ids;
+  WindowSession session{::testing::UnitTest::GetInstance()->current_test_info()->name()};
+  FakePointer pointer{session.display()};
+  FakeKeyboard keyboard{session.display()};
+};
 
+TEST_F(BranchJourney, CreateResetRenameUpstreamAndDeleteBranchesFromTheGraphAndTheSidebar) {
   // The sidebar lists the branches as a tree, the tags in their version series.
   auto trees = session.in_page(branch_page(R"JS(
     await wait(() => treeNames("Branches").includes("wt-branch"), 15000, "the branch tree");
@@ -253,16 +261,7 @@ TEST(BranchJourney, CreateResetRenameUpstreamAndDeleteBranchesFromTheGraphAndThe
   screenshot(session, "branches-deleted");
 }
 
-TEST(BranchJourney, FromItsWorktreesTabABranchGoesWithItsWorktreeAfterTheBanner) {
-  testing::TempDir place;
-  Fixture fixture = make_fixture(place.path());
-  auto& ids = fixture.ids;
-  WindowSession session("branch-worktree");
-  FakePointer pointer(session.display());
-  FakeKeyboard keyboard(session.display());
-  ASSERT_TRUE(pointer.ready() && keyboard.ready()) << "the XTest extension could not be loaded";
-  open_repository(session, fixture.path, ids["third"]);
-
+TEST_F(BranchJourney, FromItsWorktreesTabABranchGoesWithItsWorktreeAfterTheBanner) {
   // From the worktree's own tab, its branch goes with it after the banner; the tab closes.
   session.queue_chooser_answers({fixture.worktree.string()});
   auto second_tab = session.in_page(
@@ -312,16 +311,7 @@ TEST(BranchJourney, FromItsWorktreesTabABranchGoesWithItsWorktreeAfterTheBanner)
   screenshot(session, "branches-worktree-deleted");
 }
 
-TEST(BranchJourney, ATagShorthandResolvesOnEnterTheNextEnterCreatesItAndCtrlZTakesItBack) {
-  testing::TempDir place;
-  Fixture fixture = make_fixture(place.path());
-  auto& ids = fixture.ids;
-  WindowSession session("branch-tag");
-  FakePointer pointer(session.display());
-  FakeKeyboard keyboard(session.display());
-  ASSERT_TRUE(pointer.ready() && keyboard.ready()) << "the XTest extension could not be loaded";
-  open_repository(session, fixture.path, ids["third"]);
-
+TEST_F(BranchJourney, ATagShorthandResolvesOnEnterTheNextEnterCreatesItAndCtrlZTakesItBack) {
   // v~next after v1.2.3 and a "feat:" commit: the first Enter shows v1.3.0, the next creates it.
   right_click_row(session, pointer, ids["third"]);
   choose(session, "Create tag");

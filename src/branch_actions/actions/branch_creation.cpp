@@ -22,15 +22,6 @@ std::optional<std::string> head_commit(const RepositoryHead& head) {
   return std::nullopt;
 }
 
-Result<std::string> existing_branch(const std::filesystem::path& repository,
-                                    const std::string& branch) {
-  auto target = VM_TRY(branch_actions::resolve_optional_revision(repository, branch_ref(branch)));
-  if (!target) {
-    return std::unexpected(refusal(fmt::format("local branch `{}` does not exist", branch)));
-  }
-  return *target;
-}
-
 Result<void> ensure_no_branch(const std::filesystem::path& repository, const std::string& branch) {
   if (VM_TRY(branch_actions::resolve_optional_revision(repository, branch_ref(branch)))) {
     return std::unexpected(refusal(fmt::format("local branch `{}` already exists", branch)));
@@ -53,7 +44,7 @@ Result<BranchCheckoutResult> create_branch_work(const std::filesystem::path& pat
   std::string output = VM_TRY(branch_actions::run_logged_git_text(
       repository, switching ? switch_create_arguments(branch, commit)
                             : branch_create_arguments(branch, commit)));
-  std::string created = VM_TRY(existing_branch(repository, branch));
+  std::string created = VM_TRY(branch_actions::resolve_local_branch(repository, branch));
   if (switching) {
     record_branch_creation_action(repository, branch, created, before);
   } else {
@@ -69,7 +60,7 @@ Result<RepositorySnapshot> reset_existing_branch_work(const std::filesystem::pat
   const std::filesystem::path repository = snapshot.path;
   RepositoryWriteLock write_lock(repository);
   VM_TRY(branch_actions::check_branch_name(repository, branch));
-  std::string previous = VM_TRY(existing_branch(repository, branch));
+  std::string previous = VM_TRY(branch_actions::resolve_local_branch(repository, branch));
   std::string target = VM_TRY(branch_actions::resolve_commit_oid(repository, start_point));
   VM_TRY(branch_actions::run_logged_git_text(repository, branch_force_arguments(branch, target)));
   record_ref_move_action(repository, branch_ref(branch), previous, target, false,
@@ -87,7 +78,7 @@ Result<RepositorySnapshot> rename_branch_work(const std::filesystem::path& path,
   VM_TRY(branch_actions::check_branch_name(repository, branch));
   VM_TRY(branch_actions::check_branch_name(repository, new_branch));
   if (branch == new_branch) return std::unexpected(refusal("the new branch name is unchanged"));
-  std::string target = VM_TRY(existing_branch(repository, branch));
+  std::string target = VM_TRY(branch_actions::resolve_local_branch(repository, branch));
   if (target != expected_target) {
     return std::unexpected(
         refusal(fmt::format("branch `{}` changed; review the rename action again", branch)));

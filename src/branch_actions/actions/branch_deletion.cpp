@@ -25,16 +25,6 @@ bool is_current(const RepositorySnapshot& snapshot, const std::string& branch) {
   return head != nullptr && head->name == branch;
 }
 
-Result<std::string> branch_target(const std::filesystem::path& repository,
-                                  const std::string& branch) {
-  auto target =
-      VM_TRY(branch_actions::resolve_optional_revision(repository, "refs/heads/" + branch));
-  if (!target) {
-    return std::unexpected(refusal(fmt::format("local branch `{}` does not exist", branch)));
-  }
-  return *target;
-}
-
 }  // namespace
 
 bool same_path(const std::filesystem::path& left, const std::filesystem::path& right) {
@@ -48,7 +38,7 @@ Result<BranchDeletionPlan> plan_branch_deletion_work(const std::filesystem::path
   VM_TRY(branch_actions::check_branch_name(repository, branch));
   BranchDeletionPlan plan;
   plan.branch = branch;
-  plan.target = VM_TRY(branch_target(repository, branch));
+  plan.target = VM_TRY(branch_actions::resolve_local_branch(repository, branch));
   plan.current = is_current(snapshot, branch);
   std::vector<WorktreeListEntry> worktrees = VM_TRY(read_worktree_list(repository));
   auto holder = std::find_if(worktrees.begin(), worktrees.end(),
@@ -112,7 +102,7 @@ Result<RepositorySnapshot> run_branch_deletion(const std::filesystem::path& path
     return std::unexpected(
         refusal(fmt::format("cannot delete the currently checked out branch `{}`", branch)));
   }
-  std::string target = VM_TRY(branch_target(repository, branch));
+  std::string target = VM_TRY(branch_actions::resolve_local_branch(repository, branch));
   if (target != expected_target) {
     return std::unexpected(
         refusal(fmt::format("branch `{}` changed; review the delete action again", branch)));

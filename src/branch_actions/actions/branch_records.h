@@ -151,7 +151,7 @@ constexpr auto record_description(records::Tag<BranchUpstreamQuery>) {
 constexpr auto record_description(records::Tag<BranchUpstreamResetPlanRecord>) {
   using P = BranchUpstreamResetPlanRecord;
   return records::describe<P>(
-      "BranchUpstreamResetPlan", records::constant("contractVersion", 1),
+      "BranchUpstreamResetPlanResult", records::constant("contractVersion", 1),
       records::field("branch", &P::branch), records::field("upstream", &P::upstream),
       records::field("head", &P::head), records::field("target", &P::target),
       records::field("current", &P::current), records::field("localAhead", &P::local_ahead),

@@ -104,6 +104,7 @@ Result<void> record_upstream_evidence() {
 
 std::vector<std::string> order_remotes_origin_first(const RepositorySnapshot& snapshot) {
   std::vector<std::string> names;
+  names.reserve(snapshot.remotes.size());
   for (const RepositoryRemote& remote : snapshot.remotes) names.push_back(remote.name);
   std::stable_sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
     if ((a == "origin") != (b == "origin")) return a == "origin";
@@ -117,7 +118,8 @@ std::optional<std::string> suggest_branch_upstream(
     const std::string& branch, const std::vector<std::string>& remote_branches) {
   if (upstream) return upstream;
   for (const std::string& remote : remotes) {
-    std::string candidate = remote + "/" + branch;
+    std::string candidate = remote;
+    candidate.append("/").append(branch);
     if (std::find(remote_branches.begin(), remote_branches.end(), candidate) !=
         remote_branches.end()) {
       return candidate;
@@ -185,12 +187,8 @@ Result<RepositorySnapshot> change_branch_upstream_work(const std::filesystem::pa
   const std::filesystem::path repository = snapshot.path;
   RepositoryWriteLock write_lock(repository);
   VM_TRY(branch_actions::check_branch_name(repository, branch));
-  auto target = VM_TRY(
-      branch_actions::resolve_optional_revision(repository, std::string(kHeadsPrefix) + branch));
-  if (!target) {
-    return std::unexpected(refusal(fmt::format("local branch `{}` does not exist", branch)));
-  }
-  if (*target != expected_target) {
+  std::string target = VM_TRY(branch_actions::resolve_local_branch(repository, branch));
+  if (target != expected_target) {
     return std::unexpected(
         refusal(fmt::format("branch `{}` changed; review the upstream action again", branch)));
   }

@@ -49,10 +49,8 @@ Result<BranchUpstreamResetPlanRecord> compute_plan(const std::filesystem::path& 
         "branch `{}` is checked out in `{}`; change to that worktree before resetting it", branch,
         other->path)));
   }
-  auto head = VM_TRY(branch_actions::resolve_optional_revision(repository, "refs/heads/" + branch));
-  if (!head) {
-    return std::unexpected(refusal(fmt::format("local branch `{}` does not exist", branch)));
-  }
+  std::optional<std::string> head =
+      VM_TRY(branch_actions::resolve_local_branch(repository, branch));
   auto target = VM_TRY(
       branch_actions::resolve_optional_revision(repository, "refs/remotes/" + plan.upstream));
   if (!target) {

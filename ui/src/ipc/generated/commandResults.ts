@@ -439,7 +439,7 @@ export interface BranchDeletionPlan {
   ignoredWorktreeFiles: string[];
 }
 
-export interface BranchUpstreamResetPlan {
+export interface BranchUpstreamResetPlanResult {
   contractVersion: number;
   branch: string;
   upstream: string;
@@ -714,7 +714,7 @@ export interface CommandResults {
   execute_commit_checkout: BranchCheckoutResult;
   plan_branch_checkout: BranchCheckoutPlan;
   plan_branch_deletion: BranchDeletionPlan;
-  plan_branch_upstream_reset: BranchUpstreamResetPlan;
+  plan_branch_upstream_reset: BranchUpstreamResetPlanResult;
   query_branch_upstream: BranchUpstreamQuery;
   rename_branch: RepositorySnapshot;
   rename_tag: RepositorySnapshot;
