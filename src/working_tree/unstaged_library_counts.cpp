@@ -149,9 +149,11 @@ std::optional<UnstagedCounts> count_file(git_repository* repository,
   git_diff_options options = GIT_DIFF_OPTIONS_INIT;
   // Binariness was decided above, by git's rules.
   options.flags |= GIT_DIFF_FORCE_TEXT | GIT_DIFF_INDENT_HEURISTIC;
+  // From buffers, without the repository: libgit2 would look the path's diff driver up in its
+  // attributes under one lock, which serializes the threads, and only for hunk headers.
   Result<libgit2::Patch> patch = libgit2::acquire<libgit2::Patch>(
-      git_patch_from_blob_and_buffer, blob->get(), request.path.c_str(), file->data(), file->size(),
-      request.path.c_str(), &options);
+      git_patch_from_buffers, old_bytes.data(), old_bytes.size(), request.path.c_str(),
+      file->data(), file->size(), request.path.c_str(), &options);
   if (!patch) return std::nullopt;
   std::size_t additions = 0;
   std::size_t deletions = 0;
