@@ -125,6 +125,41 @@ std::optional<std::string> read_regular_file(const std::filesystem::path& file) 
   return content;
 }
 
+// Lines as git counts them: line feeds, plus one for a last line without one.
+std::uint32_t line_count(std::string_view bytes) {
+  if (bytes.empty()) return 0;
+  return static_cast<std::uint32_t>(std::count(bytes.begin(), bytes.end(), '\n')) +
+         (bytes.back() != '\n' ? 1 : 0);
+}
+
+// The counts of an edit that only inserts or only removes whole lines (after the lines both
+// sides share at their start and end), which every diff counts the same; nothing otherwise.
+std::optional<UnstagedCounts> insertion_or_removal(std::string_view old_bytes,
+                                                   std::string_view new_bytes) {
+  const std::size_t shortest = std::min(old_bytes.size(), new_bytes.size());
+  std::size_t head = 0;
+  while (head < shortest && old_bytes[head] == new_bytes[head]) ++head;
+  if (head == old_bytes.size() && head == new_bytes.size()) return UnstagedCounts{0, 0};
+  // Back to the start of the line the sides part in.
+  while (head > 0 && old_bytes[head - 1] != '\n') --head;
+  std::size_t tail = 0;
+  while (tail < shortest - head &&
+         old_bytes[old_bytes.size() - 1 - tail] == new_bytes[new_bytes.size() - 1 - tail])
+    ++tail;
+  // On to a line start on both sides within the shared end.
+  auto line_start = [](std::string_view bytes, std::size_t at) {
+    return at == 0 || bytes[at - 1] == '\n';
+  };
+  while (tail > 0 && !(line_start(old_bytes, old_bytes.size() - tail) &&
+                       line_start(new_bytes, new_bytes.size() - tail)))
+    --tail;
+  const std::string_view old_middle = old_bytes.substr(head, old_bytes.size() - head - tail);
+  const std::string_view new_middle = new_bytes.substr(head, new_bytes.size() - head - tail);
+  if (old_middle.empty()) return UnstagedCounts{line_count(new_middle), 0};
+  if (new_middle.empty()) return UnstagedCounts{0, line_count(old_middle)};
+  return std::nullopt;
+}
+
 std::optional<UnstagedCounts> count_file(git_repository* repository,
                                          const std::filesystem::path& worktree_root,
                                          const UnstagedCountRequest& request,
@@ -146,6 +181,7 @@ std::optional<UnstagedCounts> count_file(git_repository* repository,
       (git_blob_rawsize(blob->get()) > libgit2::kGitBigFileBytes ||
        libgit2::looks_binary_to_git(old_bytes) || libgit2::looks_binary_to_git(*file)))
     return binary;
+  if (std::optional<UnstagedCounts> direct = insertion_or_removal(old_bytes, *file)) return direct;
   git_diff_options options = GIT_DIFF_OPTIONS_INIT;
   // Binariness was decided above, by git's rules.
   options.flags |= GIT_DIFF_FORCE_TEXT | GIT_DIFF_INDENT_HEURISTIC;
