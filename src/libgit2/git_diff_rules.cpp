@@ -12,6 +12,12 @@ bool looks_binary_to_git(std::string_view bytes) {
   return bytes.substr(0, 8'000).find('\0') != std::string_view::npos;
 }
 
+std::uint64_t git_line_count(std::string_view bytes) {
+  if (bytes.empty()) return 0;
+  return static_cast<std::uint64_t>(std::count(bytes.begin(), bytes.end(), '\n')) +
+         (bytes.back() != '\n' ? 1 : 0);
+}
+
 bool attributes_may_apply(git_repository* repository, bool attributes_file_set,
                           const std::vector<std::string>& folders) {
   if (attributes_file_set || git_repository_is_bare(repository)) return true;

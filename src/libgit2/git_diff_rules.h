@@ -3,6 +3,7 @@
 // Rules git's diff applies before it counts lines, shared by every road that counts in process
 // what git's numstat would print.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,9 @@ inline constexpr git_object_size_t kGitBigFileBytes = 512ull << 20;
 
 // Git's binary test of a diff side: a NUL byte among the first 8,000 bytes.
 bool looks_binary_to_git(std::string_view bytes);
+
+// Lines as git counts them: line feeds, plus one for a last line without one.
+std::uint64_t git_line_count(std::string_view bytes);
 
 // Whether any attributes file git reads for these paths may exist; without one every path's
 // attributes are unspecified and git need not be asked. `folders` are repository-relative ("" is

@@ -1,11 +1,6 @@
 #include "working_tree/unstaged_library_counts.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <limits>
 #include <set>
 #include <string_view>
@@ -97,41 +92,6 @@ Result<std::unordered_map<std::string, FileRules>> attribute_rules(
   return rules;
 }
 
-// The whole regular file, or nothing when it is anything else or too large to count here.
-std::optional<std::string> read_regular_file(const std::filesystem::path& file) {
-  struct stat info {};
-  if (::lstat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
-      static_cast<std::size_t>(info.st_size) > kMostCountedBytes)
-    return std::nullopt;
-  const int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (descriptor < 0) return std::nullopt;
-  std::string content(static_cast<std::size_t>(info.st_size) + 1, '\0');
-  std::size_t length = 0;
-  bool failed = false;
-  for (;;) {
-    if (length == content.size()) {
-      failed = true;  // grew since the stat: left to git
-      break;
-    }
-    ssize_t got = ::read(descriptor, content.data() + length, content.size() - length);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) failed = true;
-    if (got <= 0) break;
-    length += static_cast<std::size_t>(got);
-  }
-  ::close(descriptor);
-  if (failed) return std::nullopt;
-  content.resize(length);
-  return content;
-}
-
-// Lines as git counts them: line feeds, plus one for a last line without one.
-std::uint32_t line_count(std::string_view bytes) {
-  if (bytes.empty()) return 0;
-  return static_cast<std::uint32_t>(std::count(bytes.begin(), bytes.end(), '\n')) +
-         (bytes.back() != '\n' ? 1 : 0);
-}
-
 // The counts of an edit that only inserts or only removes whole lines (after the lines both
 // sides share at their start and end), which every diff counts the same; nothing otherwise.
 std::optional<UnstagedCounts> insertion_or_removal(std::string_view old_bytes,
@@ -155,8 +115,12 @@ std::optional<UnstagedCounts> insertion_or_removal(std::string_view old_bytes,
     --tail;
   const std::string_view old_middle = old_bytes.substr(head, old_bytes.size() - head - tail);
   const std::string_view new_middle = new_bytes.substr(head, new_bytes.size() - head - tail);
-  if (old_middle.empty()) return UnstagedCounts{line_count(new_middle), 0};
-  if (new_middle.empty()) return UnstagedCounts{0, line_count(old_middle)};
+  // Files counted here are at most kMostCountedBytes long, so their line counts fit.
+  auto lines = [](std::string_view bytes) {
+    return static_cast<std::uint32_t>(libgit2::git_line_count(bytes));
+  };
+  if (old_middle.empty()) return UnstagedCounts{lines(new_middle), 0};
+  if (new_middle.empty()) return UnstagedCounts{0, lines(old_middle)};
   return std::nullopt;
 }
 
@@ -165,7 +129,8 @@ std::optional<UnstagedCounts> count_file(git_repository* repository,
                                          const UnstagedCountRequest& request,
                                          const FileRules& rules) {
   if (rules.left_to_git) return std::nullopt;
-  std::optional<std::string> file = read_regular_file(worktree_root / request.path);
+  std::optional<std::string> file =
+      read_regular_file_up_to(worktree_root / request.path, kMostCountedBytes, false);
   if (!file) return std::nullopt;
   if (rules.line_endings && file->find('\r') != std::string::npos) return std::nullopt;
   Result<git_oid> id = libgit2::parse_object_id(request.index_object);

@@ -21,6 +21,7 @@ namespace vellumark {
 namespace {
 
 using libgit2::attributes_may_apply;
+using libgit2::git_line_count;
 using libgit2::kGitBigFileBytes;
 using libgit2::looks_binary_to_git;
 using libgit2::refuse;
@@ -166,13 +167,6 @@ bool binary_side(git_blob* blob) {
          (git_blob_rawsize(blob) > kGitBigFileBytes || looks_binary_to_git(blob_bytes(blob)));
 }
 
-// Lines as git counts them: line feeds, plus one for a last line without one.
-std::uint64_t line_count(std::string_view bytes) {
-  if (bytes.empty()) return 0;
-  return static_cast<std::uint64_t>(std::count(bytes.begin(), bytes.end(), '\n')) +
-         (bytes.back() != '\n');
-}
-
 Result<CountedTotals> count_file(git_repository* repository, const FileChange& file) {
   libgit2::Blob old_blob;
   libgit2::Blob new_blob;
@@ -185,9 +179,9 @@ Result<CountedTotals> count_file(git_repository* repository, const FileChange& f
       (binary_side(old_blob.get()) || binary_side(new_blob.get())))
     return CountedTotals{};
   if (!old_blob && git_blob_rawsize(new_blob.get()) <= kDirectCountBytes)
-    return CountedTotals{line_count(blob_bytes(new_blob.get())), 0};
+    return CountedTotals{git_line_count(blob_bytes(new_blob.get())), 0};
   if (!new_blob && git_blob_rawsize(old_blob.get()) <= kDirectCountBytes)
-    return CountedTotals{0, line_count(blob_bytes(old_blob.get()))};
+    return CountedTotals{0, git_line_count(blob_bytes(old_blob.get()))};
   git_diff_options options = GIT_DIFF_OPTIONS_INIT;
   // Binariness was decided above, by git's rules.
   options.flags |= GIT_DIFF_FORCE_TEXT | GIT_DIFF_INDENT_HEURISTIC;
