@@ -25,6 +25,8 @@ enum class GraphFile {
   // A chain of two graph layers, each written before more commits came, the last ones outside
   // every layer.
   layered_then_newer,
+  // One graph file cut short, as a crash while git wrote it would leave it.
+  truncated,
 };
 
 // A local branch tracking origin's branch of the same name.
@@ -51,7 +53,12 @@ inline void write_tracked_history(const std::filesystem::path& repo, HistoryGrap
   }
   std::filesystem::create_directories(repo);
   graph.write(repo);
-  if (file == GraphFile::whole) run({"commit-graph", "write", "--reachable"});
+  if (file == GraphFile::whole || file == GraphFile::truncated)
+    run({"commit-graph", "write", "--reachable"});
+  if (file == GraphFile::truncated) {
+    const std::filesystem::path written = repo / ".git" / "objects" / "info" / "commit-graph";
+    std::filesystem::resize_file(written, std::filesystem::file_size(written) / 2);
+  }
   if (file == GraphFile::layered_then_newer) {
     // Written again with more commits each time: the earlier ones import to the same ids.
     run({"commit-graph", "write", "--reachable", "--split"});

@@ -213,6 +213,8 @@ const std::vector<DifferentialRow>& rows() {
                      testing::GraphFile::whole),
       divergence_row("clock_skew_layered_graph_and_newer_commits", testing::clock_skew_history,
                      testing::GraphFile::layered_then_newer),
+      divergence_row("criss_cross_merges_truncated_commit_graph", testing::criss_cross_history,
+                     testing::GraphFile::truncated),
       divergence_row("thousands_apart", testing::thousands_apart_history, testing::GraphFile::none),
       divergence_row("thousands_apart_commit_graph", testing::thousands_apart_history,
                      testing::GraphFile::whole),

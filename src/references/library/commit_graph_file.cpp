@@ -15,6 +15,9 @@ namespace {
 
 constexpr std::size_t kIdLength = 20;
 constexpr std::size_t kRecordLength = kIdLength + 16;
+// The fan-out table: for each first byte, the commits whose id begins at or below it.
+constexpr std::size_t kFanoutEntry = 4;
+constexpr std::size_t kFanoutEntries = 256;
 constexpr std::uint32_t kNoParent = 0x70000000;
 constexpr std::uint32_t kEdgeFlag = 0x80000000;
 
@@ -106,9 +109,10 @@ bool CommitGraphFile::add_layer(const std::filesystem::path& file) {
       edge_end = next;
     }
   }
-  if (oidf == 0 || oidl == 0 || cdat == 0 || oidf + 256 * 4 > added.length) return false;
+  if (oidf == 0 || oidl == 0 || cdat == 0 || oidf + kFanoutEntries * kFanoutEntry > added.length)
+    return false;
   added.fanout = data + oidf;
-  added.count = big_endian_32(added.fanout + 255 * 4);
+  added.count = big_endian_32(added.fanout + (kFanoutEntries - 1) * kFanoutEntry);
   if (oidl + std::size_t{added.count} * kIdLength > added.length ||
       cdat + std::size_t{added.count} * kRecordLength > added.length)
     return false;
@@ -125,8 +129,9 @@ bool CommitGraphFile::add_layer(const std::filesystem::path& file) {
 std::optional<std::uint32_t> CommitGraphFile::find(const git_oid& id) const {
   const unsigned char first = id.id[0];
   for (const Layer& layer : layers_) {
-    std::uint32_t low = first == 0 ? 0 : big_endian_32(layer.fanout + (first - 1) * 4);
-    std::uint32_t high = big_endian_32(layer.fanout + first * 4);
+    std::uint32_t low =
+        first == 0 ? 0 : big_endian_32(layer.fanout + (first - std::size_t{1}) * kFanoutEntry);
+    std::uint32_t high = big_endian_32(layer.fanout + first * kFanoutEntry);
     if (high > layer.count || low > high) return std::nullopt;
     while (low < high) {
       const std::uint32_t middle = low + (high - low) / 2;
