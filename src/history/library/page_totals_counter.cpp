@@ -185,9 +185,13 @@ Result<CountedTotals> count_file(git_repository* repository, const FileChange& f
   git_diff_options options = GIT_DIFF_OPTIONS_INIT;
   // Binariness was decided above, by git's rules.
   options.flags |= GIT_DIFF_FORCE_TEXT | GIT_DIFF_INDENT_HEURISTIC;
-  libgit2::Patch patch = VM_TRY(
-      libgit2::acquire<libgit2::Patch>(git_patch_from_blobs, old_blob.get(), file.path.c_str(),
-                                       new_blob.get(), file.path.c_str(), &options));
+  // From buffers, without the repository: for blobs libgit2 looks the path's diff driver up in
+  // its attributes under one lock, which queues the workers, and only for hunk headers.
+  const std::string_view old_bytes = old_blob ? blob_bytes(old_blob.get()) : std::string_view();
+  const std::string_view new_bytes = new_blob ? blob_bytes(new_blob.get()) : std::string_view();
+  libgit2::Patch patch = VM_TRY(libgit2::acquire<libgit2::Patch>(
+      git_patch_from_buffers, old_bytes.data(), old_bytes.size(), file.path.c_str(),
+      new_bytes.data(), new_bytes.size(), file.path.c_str(), &options));
   if (!patch) return CountedTotals{};
   std::size_t additions = 0;
   std::size_t deletions = 0;
