@@ -8,7 +8,12 @@
 namespace vellumark {
 
 Result<std::string> read_head_commit(const std::filesystem::path& repository) {
-  GitOutput output = VM_TRY(run_git_read(verify_revision_run(repository, "HEAD", false)));
+  return read_revision_id(repository, "HEAD");
+}
+
+Result<std::string> read_revision_id(const std::filesystem::path& repository,
+                                     const std::string& revision) {
+  GitOutput output = VM_TRY(run_git_read(verify_revision_run(repository, revision, false)));
   return std::string(trim_unicode_space(text::to_utf8_lossy(output.stdout_bytes)));
 }
 
@@ -17,12 +22,6 @@ Result<std::string> run_history_action_git(const std::filesystem::path& reposito
   return run_tracked_git_operation(repository, arguments, false);
 }
 
-bool is_full_object_id(std::string_view text) {
-  if (text.size() != 40 && text.size() != 64) return false;
-  for (char c : text) {
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-  }
-  return true;
-}
+Result<GitOutput> run_history_action(GitRun run) { return run_tracked_git(std::move(run)); }
 
 }  // namespace vellumark

@@ -43,6 +43,10 @@ GitRun config_get_run(const std::filesystem::path& repository, const std::string
   return repository_run(repository, "config", {"--get", key});
 }
 
+GitRun config_bool_run(const std::filesystem::path& repository, const std::string& key) {
+  return repository_run(repository, "config", {"--bool", "--get", key});
+}
+
 GitRun config_get_all_run(const std::filesystem::path& repository, const std::string& key) {
   return repository_run(repository, "config", {"-z", "--get-all", key});
 }

@@ -16,6 +16,9 @@ namespace vellumark {
 
 // The value of a key ("--get"), its last one when set several times.
 GitRun config_get_run(const std::filesystem::path& repository, const std::string& key);
+// The value of a key as git reads it as a boolean ("true" or "false"); git fails when the key is
+// not set.
+GitRun config_bool_run(const std::filesystem::path& repository, const std::string& key);
 // Every value of a key, NUL-separated; git fails when the key is not set.
 GitRun config_get_all_run(const std::filesystem::path& repository, const std::string& key);
 // Sets the key in the repository's own configuration.

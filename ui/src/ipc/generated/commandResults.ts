@@ -250,6 +250,34 @@ export interface LineBlameResult {
   lines: BlameLine[];
 }
 
+export interface ConflictResolutionState {
+  contractVersion: number;
+  path: string;
+  resolutionState: ConflictResolutionStatus;
+  resolutionReason: string | null;
+  currentLabel: string;
+  incomingLabel: string;
+  base: string | null;
+  current: string | null;
+  incoming: string | null;
+  worktree: string;
+  conflicts: ConflictRegion[];
+}
+
+export type ConflictResolutionStatus = "inline" | "chooseCurrentOrRemove" | "chooseIncomingOrRemove" | "readyToStage" | "manual" | "external";
+
+export interface ConflictRegion {
+  index: number;
+  startLine: number;
+  endLine: number;
+  currentLabel: string;
+  baseLabel: string | null;
+  incomingLabel: string;
+  current: string;
+  base: string | null;
+  incoming: string;
+}
+
 export interface CommitResult {
   contractVersion: number;
   commit: string;
@@ -373,6 +401,13 @@ export interface HistoryActionResult {
   output: string;
 }
 
+export interface MergeResult {
+  contractVersion: number;
+  repository: RepositorySnapshot;
+  commit: string;
+  output: string;
+}
+
 export interface UndoRedoResult {
   contractVersion: number;
   repository: RepositorySnapshot;
@@ -399,6 +434,78 @@ export interface CherryPickSelectionPlan {
   commits: CherryPickPlan[];
 }
 
+export interface FastForwardPlan {
+  contractVersion: number;
+  target: string;
+  head: string;
+  branch: string;
+  subject: string;
+  commits: PlannedCommit[];
+  files: ChangedFile[];
+  additions: number;
+  deletions: number;
+  dirtyPaths: string[];
+  fastForwardPossible: boolean;
+  commitCount: number;
+  fileCount: number;
+}
+
+export interface PlannedCommit {
+  id: string;
+  subject: string;
+}
+
+export interface MergePlan {
+  contractVersion: number;
+  target: string;
+  targetName: string;
+  head: string;
+  mergeBase: string;
+  subject: string;
+  kind: MergePlanKind;
+  commits: PlannedCommit[];
+  files: ChangedFile[];
+  additions: number;
+  deletions: number;
+  dirtyPaths: string[];
+  commitCount: number;
+  fileCount: number;
+}
+
+export type MergePlanKind = "alreadyUpToDate" | "fastForward" | "mergeCommit" | "conflict";
+
+export interface OperationRecoveryPlan {
+  contractVersion: number;
+  state: RepositoryState;
+  conflictedPaths: string[];
+  rerereEnabled: boolean;
+  rerereAutoupdate: boolean;
+  mergeDrivers: MergeDriver[];
+  commits: RecoveryCommit[];
+  canContinue: boolean;
+  canSkip: boolean;
+  canAbort: boolean;
+  continueCommand: string | null;
+  skipCommand: string | null;
+  abortCommand: string | null;
+  safetyRef: string | null;
+  originalHead: string | null;
+}
+
+export interface MergeDriver {
+  path: string;
+  name: string;
+}
+
+export interface RecoveryCommit {
+  id: string;
+  shortId: string;
+  authorName: string;
+  authorEmail: string;
+  authoredAt: number;
+  subject: string;
+}
+
 export interface ResetPlan {
   contractVersion: number;
   target: string;
@@ -415,11 +522,6 @@ export interface ResetPlan {
   fileCount: number;
 }
 
-export interface PlannedCommit {
-  id: string;
-  subject: string;
-}
-
 export interface RevertPlan {
   contractVersion: number;
   commit: string;
@@ -433,6 +535,27 @@ export interface RevertPlan {
   dirtyPaths: string[];
   reachableFromHead: boolean;
 }
+
+export interface ToolCompatibility {
+  tool: string;
+  label: string;
+  status: ToolStatus;
+  path: string | null;
+  version: string | null;
+  message: string;
+  capabilities: ToolCapability[];
+}
+
+export type ToolStatus = "disabled" | "missing" | "detected" | "version_unavailable";
+
+export interface ToolCapability {
+  id: string;
+  label: string;
+  status: CapabilitySupport;
+  detail: string;
+}
+
+export type CapabilitySupport = "supported" | "unsupported" | "unverified" | "disabled" | "missing";
 
 export interface RuntimePlatform {
   os: string;
@@ -471,18 +594,27 @@ export interface CommandResults {
   query_compare_file_patch: FilePatchResult;
   query_line_blame: LineBlameResult;
   add_working_tree_path_to_gitignore: null;
+  apply_conflict_resolution: ConflictResolutionState;
+  apply_working_tree_hunk: null;
+  apply_working_tree_line: null;
   commit_working_tree: CommitResult;
   create_worktree_directory: null;
   create_worktree_file: null;
   delete_worktree_entry: null;
   discard_all_working_tree_changes: null;
   discard_working_tree_path: null;
+  edit_working_tree_line: null;
   load_worktree_image_preview: ImagePreview;
+  merge_working_tree_line_with_next: null;
+  merge_working_tree_line_with_previous: null;
+  move_working_tree_line: null;
   open_merge_tool: null;
+  query_conflict_resolution: ConflictResolutionState;
   query_repository_file_tree: RepositoryFileTree;
   query_working_tree_file_patch: FilePatchResult;
   query_working_tree_status: WorkingTreeStatus;
   rename_worktree_entry: null;
+  split_working_tree_line: null;
   stage_all_working_tree_changes: null;
   stage_working_tree_paths: null;
   unstage_working_tree_paths: null;
@@ -501,19 +633,33 @@ export interface CommandResults {
   rename_stash: StashEntry[];
   execute_cherry_pick: HistoryActionResult;
   execute_cherry_pick_selection: HistoryActionResult;
+  execute_fast_forward: HistoryActionResult;
+  execute_merge: MergeResult;
+  execute_merge_into_branch: MergeResult;
+  execute_operation_recovery: RepositoryActionResult;
   execute_redo_action: UndoRedoResult;
   execute_reset: HistoryActionResult;
   execute_revert: HistoryActionResult;
   execute_undo_action: UndoRedoResult;
   plan_cherry_pick: CherryPickPlan;
   plan_cherry_pick_selection: CherryPickSelectionPlan;
+  plan_fast_forward: FastForwardPlan;
+  plan_merge: MergePlan;
+  plan_merge_into_branch: MergePlan;
+  plan_operation_recovery: OperationRecoveryPlan;
   plan_reset: ResetPlan;
   plan_revert: RevertPlan;
   add_remote: RepositoryActionResult;
   fetch_all_remotes: RepositoryActionResult;
   remove_remote: RepositoryActionResult;
   update_remote: RepositoryActionResult;
+  github_cli_available: boolean;
+  probe_claude_compatibility: ToolCompatibility[];
+  probe_codex_compatibility: ToolCompatibility[];
+  probe_gh_compatibility: ToolCompatibility[];
   query_setup: OnboardingState;
+  query_tool_compatibility: ToolCompatibility[];
+  set_setup_tool_path: OnboardingState;
   open_external_url: null;
   runtime_platform: RuntimePlatform;
 }
