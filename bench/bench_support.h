@@ -17,6 +17,7 @@
 
 #include "git_command/tool_search_path.h"
 #include "platform/child_run.h"
+#include "records/record_fields.h"
 
 extern char** environ;
 
@@ -113,5 +114,24 @@ class RatioReporter : public benchmark::ConsoleReporter {
   std::vector<std::pair<std::string, std::string>> pairs_;
   std::map<std::string, double> times_;
 };
+
+// Computes a plan in the timed loop and reports the size of the reply the window would get and
+// the commits the plan counted.
+template <class Compute>
+void measure_plan_reply(benchmark::State& state, Compute compute) {
+  std::size_t reply_bytes = 0;
+  std::uint64_t commits = 0;
+  for (auto _ : state) {
+    auto plan = compute();
+    if (!plan) {
+      state.SkipWithError(plan.error().text().c_str());
+      break;
+    }
+    reply_bytes = records::encode(*plan)->size();
+    commits = plan->commit_count;
+  }
+  state.counters["reply_bytes"] = static_cast<double>(reply_bytes);
+  state.counters["commits_counted"] = static_cast<double>(commits);
+}
 
 }  // namespace vellumark::bench

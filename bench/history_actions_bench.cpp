@@ -271,19 +271,8 @@ DeepHistory& deep() {
 
 void BM_ResetPlanFarBack(benchmark::State& state) {
   deep();
-  std::size_t reply_bytes = 0;
-  std::uint64_t commits = 0;
-  for (auto _ : state) {
-    auto plan = vellumark::plan_reset_preview(deep().repo, deep().root);
-    if (!plan) {
-      state.SkipWithError(plan.error().text().c_str());
-      break;
-    }
-    reply_bytes = vellumark::records::encode(*plan)->size();
-    commits = plan->commit_count;
-  }
-  state.counters["reply_bytes"] = static_cast<double>(reply_bytes);
-  state.counters["commits_counted"] = static_cast<double>(commits);
+  vellumark::bench::measure_plan_reply(
+      state, [] { return vellumark::plan_reset_preview(deep().repo, deep().root); });
 }
 
 void BM_GitLogRangeFloor(benchmark::State& state) {

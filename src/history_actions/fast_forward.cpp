@@ -33,15 +33,9 @@ Result<FastForwardPlan> plan_fast_forward_work(const std::filesystem::path& path
   plan.fast_forward_possible = plan.target != plan.head && VM_TRY(branch_actions::is_ancestor(
                                                                repository, plan.head, plan.target));
   if (plan.fast_forward_possible) {
-    CommitDiffPreview changes =
-        VM_TRY(preview_commit_diff(repository, plan.head, plan.target, kPlanFileLimit));
-    plan.files = std::move(changes.files);
-    plan.additions = changes.additions;
-    plan.deletions = changes.deletions;
-    plan.file_count = changes.file_count;
-    CommitListPreview commits = VM_TRY(list_merge_commits(repository, plan.head, plan.target));
-    plan.commits = std::move(commits.commits);
-    plan.commit_count = commits.count;
+    take_diff_preview(
+        plan, VM_TRY(preview_commit_diff(repository, plan.head, plan.target, kPlanFileLimit)));
+    take_commit_preview(plan, VM_TRY(list_merge_commits(repository, plan.head, plan.target)));
   }
   plan.dirty_paths = VM_TRY(list_dirty_paths(repository));
   return plan;

@@ -70,22 +70,10 @@ Result<void> fill_merge_sides(const std::filesystem::path& repository, MergePlan
   plan.merge_base = VM_TRY(read_merge_base(repository, plan.head, plan.target));
   plan.subject = VM_TRY(read_commit_subject(repository, plan.target));
   plan.kind = VM_TRY(classify_merge(repository, plan.head, plan.target, test));
-  CommitDiffPreview changes =
-      VM_TRY(preview_commit_diff(repository, plan.merge_base, plan.target, kPlanFileLimit));
-  plan.files = std::move(changes.files);
-  plan.additions = changes.additions;
-  plan.deletions = changes.deletions;
-  plan.file_count = changes.file_count;
-  CommitListPreview commits = VM_TRY(list_merge_commits(repository, plan.head, plan.target));
-  plan.commits = std::move(commits.commits);
-  plan.commit_count = commits.count;
+  take_diff_preview(
+      plan, VM_TRY(preview_commit_diff(repository, plan.merge_base, plan.target, kPlanFileLimit)));
+  take_commit_preview(plan, VM_TRY(list_merge_commits(repository, plan.head, plan.target)));
   return {};
-}
-
-Result<std::string> read_ref_commit(const std::filesystem::path& repository,
-                                    const std::string& reference) {
-  GitOutput output = VM_TRY(run_git_read(verify_revision_run(repository, reference, false)));
-  return std::string(trim_unicode_space(text::to_utf8_lossy(output.stdout_bytes)));
 }
 
 }  // namespace
@@ -149,7 +137,7 @@ Result<MergePlan> plan_merge_into_branch_work(const std::filesystem::path& path,
     return std::unexpected(refusal("the selected branch is checked out in another worktree"));
   }
   MergePlan plan;
-  plan.head = VM_TRY(read_ref_commit(repository, "refs/heads/" + destination));
+  plan.head = VM_TRY(read_revision_id(repository, "refs/heads/" + destination));
   plan.target = VM_TRY(read_head_commit(repository));
   plan.target_name = source;
   VM_TRY(fill_merge_sides(repository, plan, ConflictTest::TreeWritten));

@@ -27,6 +27,15 @@ struct CommitDiffPreview {
   std::uint64_t file_count = 0;  // every changed file
 };
 
+// The preview in the plan's fields of the same names.
+template <class Plan>
+void take_diff_preview(Plan& plan, CommitDiffPreview preview) {
+  plan.files = std::move(preview.files);
+  plan.additions = preview.additions;
+  plan.deletions = preview.deletions;
+  plan.file_count = preview.file_count;
+}
+
 // The changes leading from `from` to `to`; a rename keeps its line counts under its new path.
 // The same two texts give nothing without running git.
 Result<CommitDiffPreview> preview_commit_diff(const std::filesystem::path& repository,
@@ -37,6 +46,13 @@ struct CommitListPreview {
   std::vector<PlannedCommit> commits;  // at most the limit asked for
   std::uint64_t count = 0;             // every commit of the range
 };
+
+// The listing in the plan's `commits` and `commit_count`.
+template <class Plan>
+void take_commit_preview(Plan& plan, CommitListPreview preview) {
+  plan.commits = std::move(preview.commits);
+  plan.commit_count = preview.count;
+}
 
 // The commits reachable from `tip` and not from `base`, newest first.
 Result<CommitListPreview> list_reset_commits(const std::filesystem::path& repository,

@@ -39,16 +39,10 @@ Result<ResetPlan> plan_reset_preview(const std::filesystem::path& path, const st
   plan.target_reachable_from_head =
       plan.target == plan.head ||
       VM_TRY(branch_actions::is_ancestor(repository, plan.target, plan.head));
-  CommitDiffPreview changes =
-      VM_TRY(preview_commit_diff(repository, plan.target, plan.head, kPlanFileLimit));
-  plan.files = std::move(changes.files);
-  plan.additions = changes.additions;
-  plan.deletions = changes.deletions;
-  plan.file_count = changes.file_count;
-  CommitListPreview commits =
-      VM_TRY(list_reset_commits(repository, plan.head, plan.target, kPlanCommitLimit));
-  plan.commits = std::move(commits.commits);
-  plan.commit_count = commits.count;
+  take_diff_preview(
+      plan, VM_TRY(preview_commit_diff(repository, plan.target, plan.head, kPlanFileLimit)));
+  take_commit_preview(
+      plan, VM_TRY(list_reset_commits(repository, plan.head, plan.target, kPlanCommitLimit)));
   plan.dirty_paths = VM_TRY(list_dirty_paths(repository));
   plan.recovery_command = "git reset --hard " + plan.head;
   return plan;

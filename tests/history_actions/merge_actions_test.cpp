@@ -376,5 +376,51 @@ TEST_F(MergeActions, ADestinationMovedBeforeTheRefUpdateKeepsGitsTextAndNoEntry)
   EXPECT_EQ(git_ok(repo(), {"for-each-ref", "--contains", made}), "");
 }
 
+TEST_F(MergeActions, FastForwardNeedsABornCheckedOutBranchAndATargetAhead) {
+  auto same = plan_fast_forward_work(repo(), "main");
+  ASSERT_TRUE(same) << same.error().text();
+  EXPECT_FALSE(same->fast_forward_possible);
+  EXPECT_TRUE(same->commits.empty());
+  EXPECT_EQ(same->additions, 0u);
+  auto ahead = plan_fast_forward_work(repo(), "ahead");
+  ASSERT_TRUE(ahead);
+  EXPECT_TRUE(ahead->fast_forward_possible);
+  EXPECT_EQ(ahead->branch, "main");
+  EXPECT_EQ(ahead->commits.size(), 1u);
+  EXPECT_EQ(ahead->file_count, 1u);
+
+  git_ok(repo(), {"switch", "-q", "--detach"});
+  EXPECT_EQ(error_of(plan_fast_forward_work(repo(), "ahead")),
+            "Git failed: fast-forward requires a checked-out branch");
+  git_ok(repo(), {"switch", "-q", "--orphan", "empty"});
+  EXPECT_EQ(error_of(plan_fast_forward_work(repo(), "ahead")),
+            "Git failed: fast-forward requires a checked-out branch with a commit");
+}
+
+TEST_F(MergeActions, MessagesNameTheSourceAsReadAndADetachedHead) {
+  struct Case {
+    std::string source;
+    std::string shown;
+  };
+  const std::vector<Case> cases = {
+      {" feature  x\t", "feature x"}, {"line\nbreak", "line break"}, {" \t ", "selected branch"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    rebuild();
+    add_merge_branches();
+    git_ok(repo(), {"switch", "-q", "--detach", "main"});
+    std::string head = id("HEAD");
+    MergePlan plan = merge_plan("side");
+    auto result =
+        execute_merge_work(repo(), "side", c.source, plan.head, plan.target, MergeMode::Default);
+    ASSERT_TRUE(result) << result.error().text();
+    EXPECT_EQ(git_ok(repo(), {"log", "-1", "--format=%B"}),
+              "Merge " + c.shown + " into detached HEAD\n\nCommit sha: " + id("side"));
+    // The label keeps the name as it came; the entry moves HEAD itself.
+    EXPECT_EQ(step(UndoDirection::Undo), "Undid Merge " + c.source + ".");
+    EXPECT_EQ(id("HEAD"), head);
+  }
+}
+
 }  // namespace
 }  // namespace vellumark
