@@ -3,6 +3,8 @@
 // What the repository benchmarks share: a private HOME, no GIT_* variables (libgit2 does not
 // honour them, so they would send every read to git), generated repositories, a plain git run
 // as the floor, and a reporter that prints each measured time as a multiple of its floor.
+#include <sys/resource.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -76,6 +78,17 @@ class BenchWorkspace {
   std::filesystem::path root_;
   std::string git_;
 };
+
+// The peak resident memory of this process and of its git children so far, in MiB, as the
+// run's counters (getrusage high-water marks: they only grow).
+inline void report_peak_memory(benchmark::State& state) {
+  rusage self{};
+  rusage children{};
+  ::getrusage(RUSAGE_SELF, &self);
+  ::getrusage(RUSAGE_CHILDREN, &children);
+  state.counters["self_peak_MiB"] = static_cast<double>(self.ru_maxrss) / 1024.0;
+  state.counters["children_peak_MiB"] = static_cast<double>(children.ru_maxrss) / 1024.0;
+}
 
 // Prints, after the table, each named benchmark's time as a multiple of its floor's.
 class RatioReporter : public benchmark::ConsoleReporter {

@@ -3,8 +3,6 @@
 // Each run also reports the peak resident memory of this process and of its git children
 // (getrusage high-water marks, in MiB; they only grow, so the runs go from the floor up).
 // Run: build-*/bench/commit_details_bench
-#include <sys/resource.h>
-
 #include <fstream>
 
 #include "bench_support.h"
@@ -43,23 +41,12 @@ Fixture& fixture() {
   return instance;
 }
 
-double mebibytes(long kilobytes) { return static_cast<double>(kilobytes) / 1024.0; }
-
-void report_peak_memory(benchmark::State& state) {
-  rusage self{};
-  rusage children{};
-  ::getrusage(RUSAGE_SELF, &self);
-  ::getrusage(RUSAGE_CHILDREN, &children);
-  state.counters["self_peak_MiB"] = mebibytes(self.ru_maxrss);
-  state.counters["children_peak_MiB"] = mebibytes(children.ru_maxrss);
-}
-
 void BM_Floor(benchmark::State& state) {
   Fixture& f = fixture();
   for (auto _ : state) {
     f.workspace.run_git(f.repo, {"show", "--raw", "--numstat", "--format=", "HEAD"});
   }
-  report_peak_memory(state);
+  vellumark::bench::report_peak_memory(state);
 }
 
 void run_details(benchmark::State& state, bool libgit2_allowed) {
@@ -72,7 +59,7 @@ void run_details(benchmark::State& state, bool libgit2_allowed) {
     }
     benchmark::DoNotOptimize(details);
   }
-  report_peak_memory(state);
+  vellumark::bench::report_peak_memory(state);
 }
 
 void BM_DetailsThroughGit(benchmark::State& state) { run_details(state, false); }

@@ -43,6 +43,15 @@ Result<std::optional<std::string>> resolve_optional_revision(
   return std::optional<std::string>(VM_TRY(full_id(stdout_text(output), revision)));
 }
 
+Result<std::string> resolve_local_branch(const std::filesystem::path& repository,
+                                         const std::string& branch) {
+  auto target = VM_TRY(resolve_optional_revision(repository, "refs/heads/" + branch));
+  if (!target) {
+    return std::unexpected(refusal(fmt::format("local branch `{}` does not exist", branch)));
+  }
+  return *target;
+}
+
 Result<std::uint64_t> parse_revision_count(std::string_view text) {
   auto invalid = [](std::string_view reason) {
     return std::unexpected(refusal(fmt::format("invalid revision count: {}", reason)));
@@ -95,6 +104,18 @@ Result<void> check_branch_name(const std::filesystem::path& repository, const st
   return {};
 }
 
+Result<void> ensure_remote_configured(const RepositorySnapshot& snapshot,
+                                      const std::string& remote) {
+  for (const RepositoryRemote& configured : snapshot.remotes) {
+    if (configured.name != remote) continue;
+    if (remote.starts_with('-')) {
+      return std::unexpected(refusal(fmt::format("remote name `{}` is not usable", remote)));
+    }
+    return {};
+  }
+  return std::unexpected(refusal(fmt::format("remote `{}` is not configured", remote)));
+}
+
 Result<RepositorySnapshot> ensure_branch_switch_allowed(const std::filesystem::path& path) {
   RepositorySnapshot snapshot = VM_TRY(inspect_repository_retrying(path));
   if (snapshot.is_bare)
@@ -106,15 +127,21 @@ Result<RepositorySnapshot> ensure_branch_switch_allowed(const std::filesystem::p
   return snapshot;
 }
 
+Result<std::string> run_logged_git_text(const std::filesystem::path& repository,
+                                        GitArguments arguments,
+                                        std::optional<std::string_view> input) {
+  GitRun run = repository_run(repository, std::move(arguments));
+  run.deadline = kGitChangeDeadline;
+  run.logging = GitLogging::Checked;
+  run.input = input;
+  return checked_text(run_git(run));
+}
+
 Result<bool> auto_stash_local_changes(const std::filesystem::path& repository,
                                       const std::string& message) {
   GitOutput status = VM_TRY(run_git_checked(status_run(repository, StatusFormat::V1)));
   if (status.stdout_bytes.empty()) return false;
-  GitRun stash =
-      repository_run(repository, stash_push_arguments(StashPushKind::Everything, message));
-  stash.deadline = kGitChangeDeadline;
-  stash.logging = GitLogging::Checked;
-  VM_TRY(run_git_checked(stash));
+  VM_TRY(run_logged_git_text(repository, stash_push_arguments(StashPushKind::Everything, message)));
   return true;
 }
 

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "errors/app_error.h"
+#include "git_command/git_runner.h"
 #include "repository/repository_snapshot.h"
 
 namespace vellumark::branch_actions {
@@ -26,6 +27,10 @@ Result<std::string> resolve_commit_oid(const std::filesystem::path& repository,
 // cannot resolve it. Only a git that cannot start, or one that prints no full id, is an error.
 Result<std::optional<std::string>> resolve_optional_revision(
     const std::filesystem::path& repository, const std::string& revision);
+
+// The id "refs/heads/<branch>" holds; "local branch `{}` does not exist" when there is none.
+Result<std::string> resolve_local_branch(const std::filesystem::path& repository,
+                                         const std::string& branch);
 
 // The commits of "a..b", or of one revision's whole history.
 Result<std::uint64_t> count_commits_in_range(const std::filesystem::path& repository,
@@ -45,6 +50,11 @@ Result<bool> is_branch_ancestor(const std::filesystem::path& repository,
 // one ("@{-1}", the previous branch) is refused too.
 Result<void> check_branch_name(const std::filesystem::path& repository, const std::string& name);
 
+// A remote of the snapshot by that exact name; one whose name begins with "-" (written into the
+// configuration by hand) is refused, so it can never become an option.
+Result<void> ensure_remote_configured(const RepositorySnapshot& snapshot,
+                                      const std::string& remote);
+
 // The snapshot of a repository whose checkout may switch or whose branches may move: not
 // bare, and no Git operation (or unresolved conflict) in progress. Bare comes first.
 Result<RepositorySnapshot> ensure_branch_switch_allowed(const std::filesystem::path& path);
@@ -53,6 +63,13 @@ Result<RepositorySnapshot> ensure_branch_switch_allowed(const std::filesystem::p
 // when there is nothing to save. The stash run is in the git operation log whatever its outcome.
 Result<bool> auto_stash_local_changes(const std::filesystem::path& repository,
                                       const std::string& message);
+
+// A run that changes the repository, in the git operation log as the user's operation whatever
+// its outcome: its combined output, or the failure with git's combined output. With `input`,
+// that is written to git's standard input.
+Result<std::string> run_logged_git_text(const std::filesystem::path& repository,
+                                        GitArguments arguments,
+                                        std::optional<std::string_view> input = std::nullopt);
 
 // A refusal of the branch and tag actions.
 inline AppError refusal(std::string text) { return AppError::git_failed(std::move(text)); }

@@ -1,6 +1,7 @@
 #include "commands/command_modules.h"
 
 #include "commands/application/application_commands.h"
+#include "commands/branch_actions/branch_action_commands.h"
 #include "commands/desktop/desktop_commands.h"
 #include "commands/git_command/git_operation_log_commands.h"
 #include "commands/history/commit_inspection_commands.h"
@@ -44,6 +45,7 @@ std::vector<CommandHandler> all_command_handlers() {
                       working_tree_action_commands,
                       working_tree_commit_commands,
                       stash_commands,
+                      branch_action_commands,
                       tool_compatibility_commands}) {
     for (CommandHandler& handler : module()) handlers.push_back(std::move(handler));
   }

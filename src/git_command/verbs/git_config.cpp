@@ -128,4 +128,43 @@ Result<std::vector<ConfiguredRemote>> read_configured_remotes(
   return parse_remote_url_keys(output.stdout_bytes);
 }
 
+GitRun config_list_local_run(const std::filesystem::path& repository) {
+  return repository_run(repository, "config", {"--local", "-z", "--list"});
+}
+
+std::vector<ConfigEntry> parse_config_list(std::string_view output) {
+  std::vector<ConfigEntry> entries;
+  for (std::string_view record : nul_records(output)) {
+    std::size_t line = record.find('\n');
+    if (line == std::string_view::npos) {
+      entries.push_back({std::string(record), ""});
+    } else {
+      entries.push_back(
+          {std::string(record.substr(0, line)), std::string(record.substr(line + 1))});
+    }
+  }
+  return entries;
+}
+
+GitRun config_get_all_local_run(const std::filesystem::path& repository, const std::string& key) {
+  return repository_run(repository, "config",
+                        {"--local", "--null", "--get-all", "--end-of-options", key});
+}
+
+GitArguments config_add_arguments(const std::string& key, const std::string& value) {
+  return {"config", "--local", "--add", "--end-of-options", key, value};
+}
+
+GitArguments config_replace_all_arguments(const std::string& key, const std::string& value) {
+  return {"config", "--local", "--replace-all", "--end-of-options", key, value};
+}
+
+GitArguments config_unset_all_arguments(const std::string& key) {
+  return {"config", "--local", "--unset-all", "--end-of-options", key};
+}
+
+GitArguments config_remove_section_arguments(const std::string& section) {
+  return {"config", "--local", "--remove-section", "--end-of-options", section};
+}
+
 }  // namespace vellumark

@@ -11,4 +11,10 @@ std::vector<std::string> fetch_all_arguments(bool prune, FetchTagMode tags, bool
   return arguments;
 }
 
+std::vector<std::string> fetch_branch_arguments(const std::string& remote,
+                                                const std::string& branch) {
+  return {"fetch", "--end-of-options", remote,
+          "+refs/heads/" + branch + ":refs/remotes/" + remote + "/" + branch};
+}
+
 }  // namespace vellumark

@@ -15,4 +15,8 @@ enum class FetchTagMode { Normal, All, None };
 // upload-pack on the far side, never one a repository's configuration names.
 std::vector<std::string> fetch_all_arguments(bool prune, FetchTagMode tags, bool automatic);
 
+// Exactly one branch of the remote brought up to date (forced) in its remote-tracking ref.
+std::vector<std::string> fetch_branch_arguments(const std::string& remote,
+                                                const std::string& branch);
+
 }  // namespace vellumark

@@ -15,4 +15,8 @@ GitArguments switch_create_arguments(const std::string& branch, const std::strin
   return {"switch", "--no-guess", "-c", branch, "--end-of-options", commit};
 }
 
+GitArguments switch_track_arguments(const std::string& branch, const std::string& remote_branch) {
+  return {"switch", "--no-guess", "--track", "-c", branch, "--end-of-options", remote_branch};
+}
+
 }  // namespace vellumark

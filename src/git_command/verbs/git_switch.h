@@ -13,4 +13,7 @@ GitArguments switch_detached_arguments(const std::string& commit);
 // Creates the branch at the commit and switches to it.
 GitArguments switch_create_arguments(const std::string& branch, const std::string& commit);
 
+// Creates the branch tracking the remote-tracking branch and switches to it.
+GitArguments switch_track_arguments(const std::string& branch, const std::string& remote_branch);
+
 }  // namespace vellumark

@@ -12,8 +12,16 @@ GitArguments move_ref_arguments(const std::string& reference, const std::string&
   return {"update-ref", "--end-of-options", reference, target, expected};
 }
 
+GitArguments move_ref_arguments(const std::string& reference, const std::string& target,
+                                const std::string& expected, std::string_view reflog_message) {
+  return {"update-ref", "-m",    std::string(reflog_message), "--end-of-options", reference,
+          target,       expected};
+}
+
 GitArguments delete_ref_arguments(const std::string& reference, const std::string& expected) {
   return {"update-ref", "-d", "--end-of-options", reference, expected};
 }
+
+GitArguments ref_transaction_arguments() { return {"update-ref", "--stdin"}; }
 
 }  // namespace vellumark

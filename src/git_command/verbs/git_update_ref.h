@@ -4,6 +4,7 @@
 // must find.
 
 #include <string>
+#include <string_view>
 
 #include "git_command/git_runner.h"
 
@@ -14,7 +15,14 @@ GitArguments create_ref_arguments(const std::string& reference, const std::strin
 // Moves `reference` to `target` only if it still holds `expected`.
 GitArguments move_ref_arguments(const std::string& reference, const std::string& target,
                                 const std::string& expected);
+// The same with the message for the reflog.
+GitArguments move_ref_arguments(const std::string& reference, const std::string& target,
+                                const std::string& expected, std::string_view reflog_message);
 // Deletes `reference` only if it still holds `expected`.
 GitArguments delete_ref_arguments(const std::string& reference, const std::string& expected);
+
+// "--stdin": a transaction of "start", create, update and delete lines, "prepare" and "commit",
+// written to standard input; git applies all of it or nothing.
+GitArguments ref_transaction_arguments();
 
 }  // namespace vellumark

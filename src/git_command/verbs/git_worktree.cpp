@@ -15,4 +15,8 @@ void collect_worktree_branches(std::string_view listing, std::set<std::string>& 
   }
 }
 
+GitArguments worktree_remove_arguments(const std::string& worktree) {
+  return {"worktree", "remove", "--end-of-options", worktree};
+}
+
 }  // namespace vellumark

@@ -1,6 +1,6 @@
 #pragma once
 
-// "git worktree list" in its machine form.
+// "git worktree": the list in its machine form, and removing a linked worktree.
 
 #include <filesystem>
 #include <set>
@@ -15,5 +15,8 @@ GitRun worktree_list_run(const std::filesystem::path& repository);
 
 // The branches checked out in the worktrees of "--porcelain" output.
 void collect_worktree_branches(std::string_view listing, std::set<std::string>& branches);
+
+// Removes a linked worktree without any force: git refuses one with local changes.
+GitArguments worktree_remove_arguments(const std::string& worktree);
 
 }  // namespace vellumark

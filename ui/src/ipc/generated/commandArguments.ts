@@ -365,6 +365,8 @@ export interface CommandArguments {
     branch: string;
     remote?: string | null;
     mode: BranchCheckoutMode;
+    expectedLocalTarget?: string | null;
+    expectedRemoteTarget?: string | null;
   };
   execute_branch_upstream_reset: { path: string; plan: BranchUpstreamResetPlan };
   execute_commit_checkout: { path: string; commit: string };
@@ -957,7 +959,7 @@ export const OPTIONAL_ARGUMENTS: { readonly [C in CommandName]?: readonly string
   query_working_tree_file_patch: ["contextLines"],
   query_stash_file_patch: ["oldPath", "contextLines"],
   change_branch_upstream: ["upstream"],
-  execute_branch_checkout: ["remote"],
+  execute_branch_checkout: ["remote", "expectedLocalTarget", "expectedRemoteTarget"],
   plan_branch_checkout: ["remote"],
   rename_tag: ["expectedTarget"],
   execute_cherry_pick: ["mainline"],

@@ -394,6 +394,78 @@ export interface ReferenceFilterDiagnostic {
 
 export type ReferenceFilterDiagnosticLevel = "error";
 
+export interface BranchCheckoutResult {
+  contractVersion: number;
+  repository: RepositorySnapshot;
+  stashed: boolean;
+  output: string;
+}
+
+export interface BranchCheckoutPlan {
+  contractVersion: number;
+  checkedOutWorktree: WorktreeListEntry | null;
+  branch: string;
+  remote: string | null;
+  relationship: BranchCheckoutRelationship;
+  localAhead: number;
+  remoteAhead: number;
+  localTarget: string | null;
+  remoteTarget: string | null;
+}
+
+export interface WorktreeListEntry {
+  path: string;
+  name: string;
+  head: string | null;
+  branch: string | null;
+  sourceBranch: string | null;
+  bare: boolean;
+  detached: boolean;
+  prunable: boolean;
+  stale: boolean;
+}
+
+export type BranchCheckoutRelationship = "localOnly" | "remoteOnly" | "upToDate" | "fastForward" | "localAhead" | "diverged";
+
+export interface BranchDeletionPlan {
+  contractVersion: number;
+  branch: string;
+  target: string;
+  current: boolean;
+  mergedIntoHead: boolean;
+  uniqueCommits: number;
+  worktree: WorktreeListEntry | null;
+  deletionPath: string;
+  ignoredWorktreeFiles: string[];
+}
+
+export interface BranchUpstreamResetPlanResult {
+  contractVersion: number;
+  branch: string;
+  upstream: string;
+  head: string;
+  target: string;
+  current: boolean;
+  localAhead: number;
+  remoteAhead: number;
+}
+
+export interface BranchUpstreamQuery {
+  contractVersion: number;
+  branch: string;
+  target: string;
+  upstream: string | null;
+  suggestedUpstream: string | null;
+  remoteBranches: string[];
+}
+
+export interface TagShorthandResolution {
+  contractVersion: number;
+  input: string;
+  resolved: string;
+  changed: boolean;
+}
+
 export interface HistoryActionResult {
   contractVersion: number;
   repository: RepositorySnapshot;
@@ -631,6 +703,23 @@ export interface CommandResults {
   query_stash_details: CommitDetailsResult;
   query_stash_file_patch: FilePatchResult;
   rename_stash: StashEntry[];
+  change_branch_upstream: RepositorySnapshot;
+  create_branch: BranchCheckoutResult;
+  create_tag: RepositorySnapshot;
+  delete_branch: RepositorySnapshot;
+  delete_branch_and_worktree: RepositorySnapshot;
+  delete_tag: RepositorySnapshot;
+  execute_branch_checkout: BranchCheckoutResult;
+  execute_branch_upstream_reset: BranchCheckoutResult;
+  execute_commit_checkout: BranchCheckoutResult;
+  plan_branch_checkout: BranchCheckoutPlan;
+  plan_branch_deletion: BranchDeletionPlan;
+  plan_branch_upstream_reset: BranchUpstreamResetPlanResult;
+  query_branch_upstream: BranchUpstreamQuery;
+  rename_branch: RepositorySnapshot;
+  rename_tag: RepositorySnapshot;
+  reset_existing_branch: RepositorySnapshot;
+  resolve_tag_shorthand: TagShorthandResolution;
   execute_cherry_pick: HistoryActionResult;
   execute_cherry_pick_selection: HistoryActionResult;
   execute_fast_forward: HistoryActionResult;
