@@ -17,6 +17,7 @@
 #include "commands/repository/read_backend_commands.h"
 #include "commands/repository/repository_access_commands.h"
 #include "commands/stashes/stash_commands.h"
+#include "commands/tool_compatibility/tool_compatibility_commands.h"
 #include "commands/working_tree/working_tree_commands.h"
 #include "commands/working_tree_actions/working_tree_action_commands.h"
 #include "commands/working_tree_commit/working_tree_commit_commands.h"
@@ -44,7 +45,8 @@ std::vector<CommandHandler> all_command_handlers() {
                       working_tree_action_commands,
                       working_tree_commit_commands,
                       stash_commands,
-                      branch_action_commands}) {
+                      branch_action_commands,
+                      tool_compatibility_commands}) {
     for (CommandHandler& handler : module()) handlers.push_back(std::move(handler));
   }
   return handlers;

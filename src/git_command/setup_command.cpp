@@ -12,6 +12,7 @@ std::expected<SetupCommandOutput, std::string> run_setup_command(platform::Child
       .stderr_to(platform::ChildOutput::Pipe);
   platform::ChildRunOptions options;
   options.time_limit = limit;
+  options.end_group_after_exit = true;
   options.tick_interval = std::chrono::milliseconds(20);
   options.output_limit = kSetupResponseLimit;
   auto run = platform::run_child(command, options);

@@ -15,6 +15,7 @@ std::atomic<std::uint64_t> generation{0};
 struct CachedSearchPath {
   std::mutex lock;
   std::optional<std::pair<std::uint64_t, std::string>> value;
+  std::function<std::string()> discovery;
 };
 
 CachedSearchPath& cache() {
@@ -120,12 +121,20 @@ std::string tool_search_path() {
     std::lock_guard guard(cell.lock);
     std::uint64_t before = generation.load();
     if (cell.value && cell.value->first == before) return cell.value->second;
-    std::string computed = discover_tool_paths(process_environment_lookup());
+    std::string computed =
+        cell.discovery ? cell.discovery() : discover_tool_paths(process_environment_lookup());
     if (generation.load() == before) {
       cell.value.emplace(before, computed);
       return computed;
     }
   }
+}
+
+void replace_tool_path_discovery(std::function<std::string()> discovery) {
+  CachedSearchPath& cell = cache();
+  std::lock_guard guard(cell.lock);
+  cell.discovery = std::move(discovery);
+  cell.value.reset();
 }
 
 std::uint64_t tool_configuration_generation() { return generation.load(); }

@@ -23,6 +23,10 @@ EnvironmentLookup process_environment_lookup();
 // Builds the tool search path afresh from the environment.
 std::string discover_tool_paths(const EnvironmentLookup& environment);
 
+// Replaces how tool_search_path builds its value (none: from the process environment), so a
+// test can move the generation during a build or count the builds.
+void replace_tool_path_discovery(std::function<std::string()> discovery);
+
 // Cached lookups compare this counter with the value they were computed under. Start-up's
 // bundle lookup, saving a new git path and a refreshed compatibility query advance it.
 std::uint64_t tool_configuration_generation();

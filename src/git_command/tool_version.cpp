@@ -76,17 +76,6 @@ std::string first_line(std::string_view bytes) {
   return std::string(trim_unicode_space(line));
 }
 
-// At most `count` characters of valid UTF-8 text.
-std::string cut_characters(std::string text, std::size_t count) {
-  std::size_t at = 0;
-  for (std::size_t seen = 0; at < text.size() && seen < count; ++seen) {
-    ++at;
-    while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
-  }
-  text.resize(at);
-  return text;
-}
-
 }  // namespace
 
 std::optional<ToolVersion> parse_tool_version(std::string_view text) {
@@ -105,6 +94,7 @@ std::expected<std::string, std::string> read_tool_version(const std::string& exe
   command.stdin_from(platform::ChildInput::Null);
   platform::ChildRunOptions options;
   options.time_limit = limit;
+  options.end_group_after_exit = true;
   options.tick_interval = std::chrono::milliseconds(20);
   auto run = platform::run_child(command, options);
   if (!run) {
@@ -123,7 +113,7 @@ std::expected<std::string, std::string> read_tool_version(const std::string& exe
     if (reason.empty()) return std::unexpected("Version check failed.");
     return std::unexpected("Version check failed: " + reason);
   }
-  std::string version = cut_characters(first_line(run->stdout_bytes), 160);
+  std::string version(text::first_characters(first_line(run->stdout_bytes), 160));
   if (version.empty()) return std::unexpected("The executable returned no version.");
   return version;
 }

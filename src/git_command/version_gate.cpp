@@ -51,6 +51,12 @@ std::optional<GitStartupCheck> git_startup_check() {
   return state.passed;
 }
 
+void with_git_startup_check(const std::function<void(const GitStartupCheck*)>& visit) {
+  GateState& state = gate();
+  std::lock_guard guard(state.lock);
+  visit(state.passed ? &*state.passed : nullptr);
+}
+
 void forget_git_startup_check() {
   GateState& state = gate();
   std::lock_guard guard(state.lock);

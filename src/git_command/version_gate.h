@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -29,6 +30,10 @@ std::expected<void, std::string> check_git_version_of(const std::string& program
 
 // What the gate remembers, for the capability evidence.
 std::optional<GitStartupCheck> git_startup_check();
+
+// Runs `visit` under the gate's lock with the executable that passed (none when none has), so
+// that what it records cannot race a reset.
+void with_git_startup_check(const std::function<void(const GitStartupCheck*)>& visit);
 
 // Forgets the executable that passed, so the next git command probes again (tool detection
 // reset).

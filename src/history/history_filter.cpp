@@ -13,6 +13,7 @@
 #include "reference_filter/reference_filter.h"
 #include "text/unicode_space.h"
 #include "text/utf8.h"
+#include "tool_compatibility/capability_evidence.h"
 
 namespace vellumark {
 
@@ -46,6 +47,11 @@ bool is_hex_digit(char c) {
 bool is_sha_value(std::string_view value) {
   return value.size() >= 4 && value.size() <= 40 && std::ranges::all_of(value, is_hex_digit);
 }
+
+const AuthorIdentityEvidenceSink record_author_identity = [](const AuthorIdentityEvidence& seen) {
+  record_tool_capability("git", seen.git_path, "git_history_author_identity",
+                         seen.supported ? "supported" : "unverified", seen.evidence);
+};
 
 bool is_author_me(std::string_view value) {
   if (value.size() != 2) return false;
@@ -131,7 +137,9 @@ Result<TermPattern> compile_author_term(const std::filesystem::path& repository,
 
 Result<HistoryFilter> compile_history_filter(const std::filesystem::path& repository,
                                              std::string_view query,
-                                             const AuthorIdentityEvidenceSink& evidence) {
+                                             const AuthorIdentityEvidenceSink& observer) {
+  // Without an observer of its own, what "author:me" learns goes to the evidence store.
+  const AuthorIdentityEvidenceSink& evidence = observer ? observer : record_author_identity;
   HistoryFilter filter;
   AuthorIdentitySlot identity;
   for (const std::string& token : tokenize_history_query(query)) {

@@ -6,6 +6,7 @@
 #include "git_command/git_runner.h"
 #include "git_command/verbs/git_cat_file.h"
 #include "git_command/verbs/git_ls_files.h"
+#include "tool_compatibility/capability_evidence.h"
 
 namespace vellumark {
 namespace {
@@ -15,6 +16,16 @@ namespace {
 constexpr std::size_t kMostPathspecs = 1'000;
 
 AppError unsupported() { return AppError::git_failed(std::string(kUnsupportedIndexSnapshot)); }
+
+// What a snapshot showed of the batched index reads, for the compatibility report.
+void record_batch_evidence(bool supported) {
+  auto git = git_program_path();
+  if (!git) return;
+  record_tool_capability("git", git->string(), "git_index_snapshot_batch",
+                         supported ? "supported" : "unsupported",
+                         supported ? "Index entries and their blobs were read in one batch."
+                                   : "Git's index listing or blob batch could not be read.");
+}
 
 }  // namespace
 
@@ -27,7 +38,10 @@ Result<IndexSnapshot> capture_index_snapshot(const std::filesystem::path& reposi
       paths.size() <= kMostPathspecs ? paths : std::span<const std::string>();
   GitOutput listed = VM_TRY(run_git_checked(staged_entries_run(repository, pathspecs)));
   auto entries = parse_index_entries(listed.stdout_bytes);
-  if (!entries) return std::unexpected(unsupported());
+  if (!entries) {
+    record_batch_evidence(false);
+    return std::unexpected(unsupported());
+  }
 
   std::unordered_set<std::string_view> selected(paths.begin(), paths.end());
   std::vector<std::string_view> fetch_ids;
@@ -58,13 +72,17 @@ Result<IndexSnapshot> capture_index_snapshot(const std::filesystem::path& reposi
   for (std::string_view id : fetch_ids) input.append(id).push_back('\n');
   GitOutput fetched = VM_TRY(run_git_checked(batch_run(repository, input)));
   auto contents = parse_batch_blobs(fetched.stdout_bytes, fetch_ids);
-  if (!contents) return std::unexpected(unsupported());
+  if (!contents) {
+    record_batch_evidence(false);
+    return std::unexpected(unsupported());
+  }
   for (std::size_t i = 0; i < fetch_ids.size(); ++i) {
     snapshot.insert_or_assign(
         std::string(fetch_paths[i]),
         file_snapshot(std::string((*contents)[i]), std::string(fetch_modes[i]),
                       std::string(fetch_ids[i])));
   }
+  record_batch_evidence(true);
   return snapshot;
 }
 

@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 
 std::expected<void, std::string> store_selection(std::optional<std::string> key) {
   VM_TRY(update_tool_config([&](ToolConfig& config) { config.github_ssh_key = key; }));
-  clear_tool_capability_records();
+  forget_github_ssh_capabilities();
   return {};
 }
 
@@ -59,7 +59,7 @@ std::expected<OnboardingState, std::string> remove_setup_ssh_key() {
   if (selected && same_path_text(*selected, private_key)) {
     VM_TRY(store_selection(std::nullopt));
   } else {
-    clear_tool_capability_records();
+    forget_github_ssh_capabilities();
   }
   // Only once the selection no longer points at them.
   for (const fs::path& file : {private_key, public_key}) {

@@ -10,44 +10,14 @@
 #include <array>
 #include <cerrno>
 
+#include "platform/sigpipe_block.h"
+
 namespace vellumark::platform {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kReadChunk = 65536;
-
-// A write to a pipe whose reader is gone must fail with EPIPE instead of killing the
-// process, whatever the process does with SIGPIPE. The signal stays blocked in this thread
-// for the run, and a SIGPIPE our own writes caused is taken back before the mask returns.
-class SigpipeBlock {
- public:
-  SigpipeBlock() {
-    sigset_t pipe_only;
-    sigemptyset(&pipe_only);
-    sigaddset(&pipe_only, SIGPIPE);
-    sigset_t pending;
-    sigpending(&pending);
-    was_pending_ = sigismember(&pending, SIGPIPE) == 1;
-    pthread_sigmask(SIG_BLOCK, &pipe_only, &previous_);
-  }
-  ~SigpipeBlock() {
-    if (raised_ && !was_pending_) {
-      sigset_t pipe_only;
-      sigemptyset(&pipe_only);
-      sigaddset(&pipe_only, SIGPIPE);
-      timespec no_wait{0, 0};
-      sigtimedwait(&pipe_only, nullptr, &no_wait);
-    }
-    pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
-  }
-  void note_raised() { raised_ = true; }
-
- private:
-  sigset_t previous_;
-  bool was_pending_ = false;
-  bool raised_ = false;
-};
 
 void set_nonblocking(int fd) {
   int flags = ::fcntl(fd, F_GETFL);
@@ -129,11 +99,11 @@ class Runner {
     std::optional<Clock::time_point> drain_until;
     for (;;) {
       Clock::time_point now = Clock::now();
-      if (!child_.reaped() && now >= next_tick) {
+      if (!ended() && now >= next_tick) {
         if (auto ending = tick(now)) return end_tree(*ending);
         next_tick = now + options_.tick_interval;
       }
-      if (child_.reaped()) {
+      if (ended()) {
         bool drained = !out_.fd.valid() && !err_.fd.valid();
         if (drained || (drain_until && now >= *drain_until)) return finish(ChildEnding::Exited);
       }
@@ -146,11 +116,11 @@ class Runner {
       watch(out_.fd.get(), POLLIN);
       watch(err_.fd.get(), POLLIN);
       watch(stdin_.get(), POLLOUT);
-      bool watch_exit = !child_.reaped() && child_.exit_fd() >= 0;
+      bool watch_exit = !ended() && child_.exit_fd() >= 0;
       if (watch_exit) watch(child_.exit_fd(), POLLIN);
 
       int timeout;
-      if (child_.reaped()) {
+      if (ended()) {
         timeout = millis_until(*drain_until);
       } else {
         timeout = millis_until(next_tick);
@@ -162,10 +132,10 @@ class Runner {
       if (auto error = service(fds, count)) return fail(error->stage, error->error_number);
       if (declined_) return stop();
 
-      if (!child_.reaped()) {
-        auto status = child_.try_wait();
-        if (!status) return fail(ChildRunError::Stage::Wait, status.error());
-        if (*status) {
+      if (!ended()) {
+        auto gone = noticed_exit();
+        if (!gone) return fail(ChildRunError::Stage::Wait, gone.error());
+        if (*gone) {
           stdin_.reset();
           drain_until = Clock::now() + options_.drain_after_exit;
         }
@@ -174,6 +144,21 @@ class Runner {
   }
 
  private:
+  bool ended() const { return child_.reaped() || exited_in_group_; }
+
+  // Whether the child has exited; with end_group_after_exit it is left unreaped, so that its
+  // group id stays ours until what is left of the group has been ended.
+  std::expected<bool, int> noticed_exit() {
+    if (options_.end_group_after_exit) {
+      auto gone = child_.has_ended();
+      if (gone && *gone) exited_in_group_ = true;
+      return gone;
+    }
+    auto status = child_.try_wait();
+    if (!status) return std::unexpected(status.error());
+    return status->has_value();
+  }
+
   // Progress, then cancellation, then the time limit.
   std::optional<ChildEnding> tick(Clock::time_point now) {
     if (options_.on_tick) options_.on_tick(ChildProgress{out_.bytes, err_.bytes, now - started_});
@@ -246,8 +231,8 @@ class Runner {
     child_.signal_tree(SIGTERM);
     Clock::time_point give_up = Clock::now() + options_.kill_grace;
     while (Clock::now() < give_up) {
-      auto ended = child_.has_ended();
-      if (!ended || *ended) break;
+      auto gone = child_.has_ended();
+      if (!gone || *gone) break;
       std::array<pollfd, 4> fds{};
       std::size_t count = 0;
       for (int fd : {out_.fd.get(), err_.fd.get()}) {
@@ -295,7 +280,15 @@ class Runner {
     }
   }
 
-  std::expected<ChildRunResult, ChildRunError> finish(ChildEnding ending) { return result(ending); }
+  std::expected<ChildRunResult, ChildRunError> finish(ChildEnding ending) {
+    if (exited_in_group_ && !child_.reaped()) {
+      // The tool has finished; whatever it left behind in its group goes with it.
+      child_.signal_tree(SIGKILL);
+      auto status = child_.wait();
+      if (!status) return fail(ChildRunError::Stage::Wait, status.error());
+    }
+    return result(ending);
+  }
 
   ChildRunResult result(ChildEnding ending) {
     return ChildRunResult{*child_.status(),      ending,         std::move(out_.bytes),
@@ -319,6 +312,7 @@ class Runner {
   OutputStream err_;
   std::string_view pending_input_;
   bool declined_ = false;
+  bool exited_in_group_ = false;
 };
 
 }  // namespace

@@ -52,6 +52,9 @@ struct ChildRunOptions {
   std::chrono::milliseconds drain_after_exit = kOutputDrainAfterExit;
   // Bytes kept per output stream; the rest is read and dropped, and the stream is marked.
   std::size_t output_limit = std::numeric_limits<std::size_t>::max();
+  // Once the child has exited (and its output is drained), what is left of its process group
+  // (a grandchild holding a pipe, a daemon it started) is killed before the child is reaped.
+  bool end_group_after_exit = false;
   // When set, standard output goes here as it arrives instead of into the result.
   const ChildStdoutSink* stdout_sink = nullptr;
 };

@@ -21,6 +21,7 @@
 #include "text/unicode_space.h"
 #include "text/url_redaction.h"
 #include "text/utf8.h"
+#include "tool_compatibility/capability_evidence.h"
 
 namespace vellumark {
 namespace {
@@ -241,6 +242,7 @@ Result<RepositorySnapshot> inspect_repository(const std::filesystem::path& path)
   snapshot.repository_state = VM_TRY(logged_stage(
       "status", path, [&] { return read_repository_state(path, git_directory, core->bare); }));
   snapshot.remotes = VM_TRY(logged_stage("remotes", path, [&] { return read_remotes(path); }));
+  record_repository_inspection_capability();
   return snapshot;
 }
 

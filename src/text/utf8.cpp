@@ -80,4 +80,13 @@ std::size_t utf8_boundary_at_or_before(std::string_view text, std::size_t limit)
   return cut;
 }
 
+std::string_view first_characters(std::string_view text, std::size_t count) {
+  std::size_t at = 0;
+  for (std::size_t seen = 0; at < text.size() && seen < count; ++seen) {
+    ++at;
+    while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
+  }
+  return text.substr(0, at);
+}
+
 }  // namespace vellumark::text

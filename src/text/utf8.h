@@ -16,4 +16,7 @@ std::string to_utf8_lossy(std::string_view bytes);
 // The largest offset <= limit that does not fall inside a multi-byte character of the text.
 std::size_t utf8_boundary_at_or_before(std::string_view text, std::size_t limit);
 
+// At most the first `count` characters of valid UTF-8 text.
+std::string_view first_characters(std::string_view text, std::size_t count);
+
 }  // namespace vellumark::text

@@ -1,10 +1,10 @@
 #include "working_tree/cli_status.h"
 
-#include <atomic>
 #include <cstdint>
 #include <optional>
 
 #include "git_command/git_runner.h"
+#include "git_command/porcelain_fallback.h"
 #include "git_command/tool_search_path.h"
 #include "git_command/verbs/git_ls_files.h"
 #include "git_command/verbs/git_output_records.h"
@@ -13,15 +13,6 @@
 
 namespace vellumark {
 namespace {
-
-// Zero while v2 is in use; once a git refused v2, the tool configuration generation of that
-// read plus one. Setting another git path or refreshing tool detection advances the generation,
-// which is what forgets the fall-back: the next read tries v2 again.
-std::atomic<std::uint64_t> porcelain_v1_fallback{0};
-
-bool porcelain_v1_fallback_holds_for(std::uint64_t generation) {
-  return porcelain_v1_fallback.load(std::memory_order_relaxed) == generation + 1;
-}
 
 WorkingTreeStatusEntry path_only_entry(std::string path, bool untracked) {
   WorkingTreeStatusEntry entry;
@@ -104,7 +95,7 @@ Result<StatusRead> read_cli_status_read(const std::filesystem::path& repository)
   }
   Result<std::vector<WorkingTreeStatusEntry>> v1 = read_porcelain_v1_status(repository);
   if (!v1) return std::unexpected(v2.error());
-  porcelain_v1_fallback.store(generation + 1, std::memory_order_relaxed);
+  note_porcelain_v1_fallback(generation);
   return StatusRead{std::move(*v1), {}};
 }
 
@@ -121,11 +112,5 @@ Result<std::vector<WorkingTreeStatusEntry>> read_status_with_ignored(
     entries.push_back(path_only_entry(text::to_utf8_lossy(record), false));
   return entries;
 }
-
-bool porcelain_v1_fallback_active() {
-  return porcelain_v1_fallback_holds_for(tool_configuration_generation());
-}
-
-void reset_porcelain_v1_fallback() { porcelain_v1_fallback.store(0, std::memory_order_relaxed); }
 
 }  // namespace vellumark

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "errors/app_error.h"
+#include "git_command/porcelain_fallback.h"
 #include "git_command/verbs/git_status.h"
 #include "working_tree/working_tree_status_entry.h"
 
@@ -35,11 +36,5 @@ Result<StatusRead> read_cli_status_read(const std::filesystem::path& repository)
 // read_cli_status_records, then the ignored paths (folders end in "/").
 Result<std::vector<WorkingTreeStatusEntry>> read_status_with_ignored(
     const std::filesystem::path& repository);
-
-// Once a git refused porcelain v2, reads go straight to v1 until tool detection is reset:
-// either this call, or advancing the tool configuration generation (what saving a git path and
-// a refreshed compatibility query do), which the flag is bound to.
-bool porcelain_v1_fallback_active();
-void reset_porcelain_v1_fallback();
 
 }  // namespace vellumark

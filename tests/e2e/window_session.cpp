@@ -14,6 +14,12 @@ WindowSession::WindowSession(const std::string& name, const Environment& extra_e
   start(name, extra_environment);
 }
 
+WindowSession::WindowSession(const std::string& name, const Environment& extra_environment,
+                             FirstRun)
+    : first_run_(true) {
+  start(name, extra_environment);
+}
+
 WindowSession::WindowSession(const std::string& name, const std::filesystem::path& existing_home,
                              const Environment& extra_environment)
     : home_path_(existing_home) {
@@ -25,6 +31,11 @@ void WindowSession::start(const std::string& name, const Environment& extra_envi
   xvfb_ = std::make_unique<XvfbServer>(artifacts() / (name + "-xvfb.log"));
   x_ = std::make_unique<XClient>(xvfb_->display());
   std::string home = home_path_.string();
+  std::filesystem::path data_folder = home_path_ / ".local/share/com.vellumark.desktop";
+  if (!first_run_ && !std::filesystem::exists(data_folder / "onboarding.json")) {
+    std::filesystem::create_directories(data_folder);
+    testing::write_file(data_folder / "onboarding.json", "{}\n");
+  }
   Environment environment = {
       {"DISPLAY", xvfb_->display()},
       {"WAYLAND_DISPLAY", std::nullopt},

@@ -15,9 +15,15 @@ namespace vellumark::e2e {
 
 // The real program in a window of its own: a fresh Xvfb, a temp HOME, no session bus and no
 // accessibility bus, and a WebDriver session that started the test build of the application.
+// Journeys start as a returning user (an "onboarding.json" is there, so setup does not open by
+// itself) unless they ask for a first run.
+struct FirstRun {};
+
 class WindowSession {
  public:
   explicit WindowSession(const std::string& name);
+  // As a new user: no state file at all, so the first-run setup opens.
+  WindowSession(const std::string& name, const Environment& extra_environment, FirstRun);
   // With more variables in the program's environment (the test build's switches).
   WindowSession(const std::string& name, const Environment& extra_environment);
   // On a home folder that outlives the session (the test owns it), so a second run of the
@@ -51,6 +57,7 @@ class WindowSession {
 
   testing::TempDir home_;
   std::filesystem::path home_path_ = home_.path();
+  bool first_run_ = false;
   std::unique_ptr<XvfbServer> xvfb_;
   std::unique_ptr<XClient> x_;
   std::unique_ptr<WebDriver> driver_;

@@ -2,6 +2,7 @@
 
 #include "onboarding/onboarding_records.h"
 #include "onboarding/ssh_key_setup.h"
+#include "onboarding/tool_path_setting.h"
 
 namespace vellumark {
 namespace {
@@ -10,8 +11,12 @@ constexpr std::string_view kSetupTaskFailed = "background setup task failed: ";
 
 std::expected<OnboardingState, std::string> query_setup(const CommandContext&,
                                                         const contract::QuerySetupArguments&) {
-  std::lock_guard setup(setup_lock());
-  return build_onboarding_state();
+  return load_onboarding_state();
+}
+
+std::expected<OnboardingState, std::string> set_setup_tool_path(
+    const CommandContext&, const contract::SetSetupToolPathArguments& args) {
+  return vellumark::set_setup_tool_path(args.tool, args.path);
 }
 
 std::expected<SshCheckResult, std::string> check_setup_ssh(
@@ -39,6 +44,7 @@ std::expected<OnboardingState, std::string> remove_setup_ssh_key(
 std::vector<CommandHandler> onboarding_commands() {
   return {
       command(query_setup, kSetupTaskFailed),
+      command(set_setup_tool_path, kSetupTaskFailed),
       command(check_setup_ssh, kSetupTaskFailed),
       command(generate_setup_ssh_key, kSetupTaskFailed),
       command(select_setup_ssh_key, kSetupTaskFailed),

@@ -156,5 +156,36 @@ TEST_F(SshKeySetupCommands, SetupStateOfTheMachine) {
       << "a lone .pub still names the key";
 }
 
+TEST_F(SshKeySetupCommands, TheMachinesOwnSshSetUpIsAConfigAnAgentOrAStandardIdentity) {
+  const fs::path ssh = home_folder_ / ".ssh";
+  const struct {
+    std::string name;
+    bool config;
+    std::optional<std::string> agent;
+    std::optional<std::string> identity;
+    bool configured;
+  } cases[] = {
+      {"nothing", false, std::nullopt, std::nullopt, false},
+      {"a config file", true, std::nullopt, std::nullopt, true},
+      {"an empty agent socket", false, "", std::nullopt, false},
+      {"an agent socket", false, "/run/agent.sock", std::nullopt, true},
+      {"id_ed25519", false, std::nullopt, "id_ed25519", true},
+      {"id_rsa", false, std::nullopt, "id_rsa", true},
+      {"another name", false, std::nullopt, "id_dsa", false},
+      {"a backslash is part of the name", false, std::nullopt, "sub\\id_rsa", false},
+  };
+  for (const auto& row : cases) {
+    fs::remove_all(ssh);
+    fs::create_directories(ssh);
+    if (row.config) testing::write_file(ssh / "config", "Host *\n");
+    if (row.identity) testing::write_file(ssh / *row.identity, "");
+    ScopedEnvironment agent("SSH_AUTH_SOCK", row.agent);
+    auto state = call("query_setup");
+    ASSERT_TRUE(state) << state.error();
+    EXPECT_EQ((*state)["systemSshConfigured"], row.configured) << row.name;
+    EXPECT_EQ((*state)["sshConfigPresent"], row.config) << row.name;
+  }
+}
+
 }  // namespace
 }  // namespace vellumark

@@ -53,6 +53,8 @@ const DRAWINGS = {
   chevronDown: line(<path d="M4 6l4 4 4-4" />),
   chevronRight: line(<path d="M6 4l4 4-4 4" />),
   check: line(<path d="M3.5 8.5l3 3 6-7" />),
+  refresh: line(<path d="M13 8a5 5 0 1 1-1.5-3.6M13 2.5v2.5h-2.5" />),
+  externalLink: line(<path d="M9 2.5h4.5V7M13.5 2.5L7.5 8.5M12 9.5v3a1 1 0 0 1-1 1H3.5a1 1 0 0 1-1-1V5a1 1 0 0 1 1-1h3" />),
   branch: line(
     <>
       <circle cx="5" cy="3.5" r="1.5" />

@@ -18,7 +18,7 @@ import {
   requestHostingRefresh,
 } from "./hostingRefresh";
 import { createSharedStatusRequests } from "./sharedStatus";
-import { bumpToolDiscoveryGeneration } from "./toolDiscovery";
+import { notifyToolDiscoveryRefreshed } from "./toolDiscovery";
 import { isNativeShell } from "./transport";
 import { callCommand, send, special } from "./wrapperRegistry";
 import type { AgentDetectionSettings, FetchTagMode, PushMode, StackPushPlan } from "./generated/commandArguments";
@@ -262,7 +262,7 @@ export const queryToolCompatibility = special(
   async (args: { settings: AgentDetectionSettings; refresh?: boolean | null }) => {
     const refresh = args.refresh ?? false;
     const result = await send("raw", "query_tool_compatibility", { settings: args.settings, refresh });
-    if (refresh) bumpToolDiscoveryGeneration();
+    if (refresh) notifyToolDiscoveryRefreshed();
     return result;
   },
 );

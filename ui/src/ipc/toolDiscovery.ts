@@ -7,7 +7,7 @@ export function toolDiscoveryGeneration(): number {
   return generation;
 }
 
-export function bumpToolDiscoveryGeneration(): void {
+export function notifyToolDiscoveryRefreshed(): void {
   generation += 1;
   for (const subscriber of [...subscribers]) subscriber(generation);
 }

@@ -2,6 +2,7 @@ import { useEffect, useState } from "react";
 import { AUTO_FETCH_MAX_MINUTES } from "../preferences/preferences";
 import { useAppAppearanceContext } from "../shell/AppAppearanceProvider";
 import { useAppSettingsContext } from "../shell/AppSettingsProvider";
+import { useAppTransientUiContext } from "../shell/AppTransientUiProvider";
 import { UI_SIZE_CHOICES } from "../shell/appearance";
 import { SegmentedChoice, SettingsRow } from "./SettingsRow";
 
@@ -37,11 +38,12 @@ function AutoFetchField() {
 export function GeneralSection() {
   const { appearance, setAppearance } = useAppAppearanceContext();
   const { uiSize, setUiSize, platform, inShell } = useAppSettingsContext();
+  const { dispatch } = useAppTransientUiContext();
   const version = platform.version ?? (inShell ? "Loading version..." : "—");
   return (
     <>
       <SettingsRow title="Setup" description="Detect tools and configure GitHub SSH with the guided setup.">
-        <button type="button" className="secondary" disabled title="Setup is not available in this build.">
+        <button type="button" className="secondary" onClick={() => dispatch({ type: "open-setup" })}>
           Run setup
         </button>
       </SettingsRow>

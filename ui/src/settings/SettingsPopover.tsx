@@ -5,7 +5,9 @@ import { DeveloperSection } from "./DeveloperSection";
 import { GeneralSection } from "./GeneralSection";
 import { ReviewSection } from "./ReviewSection";
 import { GitHubSshSettings } from "./ssh/GitHubSshSettings";
+import { useAppSettingsContext } from "../shell/AppSettingsProvider";
 import { UnavailableSection } from "./SettingsRow";
+import { ToolCompatibilitySettings } from "./ToolCompatibilitySettings";
 import "./settings.css";
 
 const SECTIONS: { id: SettingsSection; label: string }[] = [
@@ -17,6 +19,15 @@ const SECTIONS: { id: SettingsSection; label: string }[] = [
   { id: "feedback", label: "Feedback" },
 ];
 
+function ToolsSection() {
+  const { aiSettings, setAiSettings } = useAppSettingsContext();
+  return (
+    <ToolCompatibilitySettings aiSettings={aiSettings} setAiSettings={setAiSettings}>
+      <UnavailableSection text="Choosing the programs to open repositories with is not available in this build." />
+    </ToolCompatibilitySettings>
+  );
+}
+
 function SectionBody({ section }: { section: SettingsSection }) {
   switch (section) {
     case "general":
@@ -26,7 +37,7 @@ function SectionBody({ section }: { section: SettingsSection }) {
     case "developer":
       return <DeveloperSection />;
     case "tools":
-      return <UnavailableSection text="Tool checks, agent settings and the programs to open repositories with are not available in this build." />;
+      return <ToolsSection />;
     case "ssh":
       return <GitHubSshSettings form="standalone" />;
     case "feedback":

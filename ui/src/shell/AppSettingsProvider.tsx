@@ -30,6 +30,9 @@ export interface AppSettings {
   diagnosticsEnabled: boolean;
   diagnosticsForced: boolean;
   setDiagnosticsEnabled: (value: boolean) => void;
+  // The agents' detection settings, sent with every tool query.
+  aiSettings: prefs.AiSettings;
+  setAiSettings: (value: prefs.AiSettings) => void;
 }
 
 const [SettingsContext, useAppSettingsContext] = createRequiredContext<AppSettings>(
@@ -93,6 +96,7 @@ export function AppSettingsProvider({ children }: { children: ReactNode }) {
     prefs.writeAppDiagnosticsEnabled,
   );
   const [diagnosticsForced, setDiagnosticsForced] = useState(false);
+  const [aiSettings, setAiSettings] = useStored(prefs.readAiSettings, prefs.writeAiSettings, true);
 
   useEffect(() => {
     if (!inShell) return;
@@ -148,6 +152,8 @@ export function AppSettingsProvider({ children }: { children: ReactNode }) {
       diagnosticsEnabled,
       diagnosticsForced,
       setDiagnosticsEnabled,
+      aiSettings,
+      setAiSettings,
     }),
     [
       platform,
@@ -167,6 +173,8 @@ export function AppSettingsProvider({ children }: { children: ReactNode }) {
       diagnosticsEnabled,
       diagnosticsForced,
       setDiagnosticsEnabled,
+      aiSettings,
+      setAiSettings,
     ],
   );
   return <SettingsContext.Provider value={value}>{children}</SettingsContext.Provider>;

@@ -3,12 +3,14 @@
 import { useEffect, useRef, useState } from "react";
 import { errorMessage, showMainWindow } from "../ipc";
 import { SettingsPopover } from "../settings/SettingsPopover";
+import { SetupDialog } from "../setup/SetupDialog";
 import { RepositoryTabStrip, useWorkspace, Workspace, workspace, WorkspaceDialogs } from "../workspace/Workspace";
 import { activityLabel, NO_ACTIVITY, statusIndicator } from "./activity";
 import { AddRepositoryDialog } from "./AddRepositoryDialog";
 import { useAppSettingsContext } from "./AppSettingsProvider";
 import { useAppTransientUiContext } from "./AppTransientUiProvider";
 import { EmptyState } from "./EmptyState";
+import { GIT_MISSING_PREFIX } from "./repositoryErrorText";
 import { scheduleStartupRelease } from "./startupRelease";
 import { createStartupScreenGate } from "./startupScreen";
 import { TitleBar } from "./TitleBar";
@@ -100,6 +102,13 @@ export function AppShell() {
             workspace.addFromRemote();
           }}
           onPullRequests={closeOpenDialog}
+        />
+      )}
+      {ui.setupOpen && (
+        <SetupDialog
+          onGitDetected={() => {
+            if (workspace.getState().repositoryError?.startsWith(GIT_MISSING_PREFIX)) workspace.clearRepositoryError();
+          }}
         />
       )}
       {ui.settingsOpen && (

@@ -18,10 +18,6 @@ const [TransientUiContext, useAppTransientUiContext] = createRequiredContext<App
 );
 export { useAppTransientUiContext };
 
-// The first run opens setup by itself only once the setup dialog is part of the page: until
-// then a first run would wait for a dialog that never shows.
-const SETUP_DIALOG_SHOWN = false;
-
 export function AppTransientUiProvider({ children }: { children: ReactNode }) {
   const { inShell } = useAppSettingsContext();
   const [ui, dispatch] = useReducer(transientUiReducer, INITIAL_TRANSIENT_UI);
@@ -34,7 +30,7 @@ export function AppTransientUiProvider({ children }: { children: ReactNode }) {
     if (!started.current) {
       started.current = true;
       void startFirstRunCheck({
-        inShell: inShell && SETUP_DIALOG_SHOWN,
+        inShell,
         querySetup: () => querySetup(),
         setPending: (pending) => dispatch({ type: "startup-setup-pending", pending }),
         openSetup: () => dispatch({ type: "open-setup" }),

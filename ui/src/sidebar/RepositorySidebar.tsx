@@ -48,6 +48,7 @@ import { useShownStashes } from "../stashes/shownStashes";
 import { reflogDetail, reflogTooltip, shortDate, stashTooltip, type ReflogEntry } from "../stashes/stashTexts";
 import "./sidebar.css";
 import "./references.css";
+import { useGithubCliAvailable } from "../setup/githubCliAvailability";
 
 // Asks the shell to open its settings at a section.
 export const OPEN_SETTINGS_EVENT = "vellumark:open-settings";
@@ -118,7 +119,7 @@ export function RepositorySidebar({ repository }: { repository: RepositorySnapsh
   const head = repository.head;
   const branchName = head.kind === "branch" ? head.name : head.kind === "unborn" ? head.name : null;
   const activeWorktree = worktrees.items.find((worktree) => worktree.path === (repository.worktreePath ?? path));
-  const sections = visibleSections(false);
+  const sections = visibleSections(useGithubCliAvailable());
 
   useEffect(() => {
     const onFolder = () => void revealFolder(path);
@@ -147,6 +148,8 @@ export function RepositorySidebar({ repository }: { repository: RepositorySnapsh
   };
 
   const content: Record<string, ReactNode> = {
+    "pull-requests": <p className="sidebar-note">Pull requests are not available in this build.</p>,
+    actions: <p className="sidebar-note">Workflow runs are not available in this build.</p>,
     branches: (
       <BranchesSection
         loading={references.loading}

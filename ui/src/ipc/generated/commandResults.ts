@@ -608,6 +608,27 @@ export interface RevertPlan {
   reachableFromHead: boolean;
 }
 
+export interface ToolCompatibility {
+  tool: string;
+  label: string;
+  status: ToolStatus;
+  path: string | null;
+  version: string | null;
+  message: string;
+  capabilities: ToolCapability[];
+}
+
+export type ToolStatus = "disabled" | "missing" | "detected" | "version_unavailable";
+
+export interface ToolCapability {
+  id: string;
+  label: string;
+  status: CapabilitySupport;
+  detail: string;
+}
+
+export type CapabilitySupport = "supported" | "unsupported" | "unverified" | "disabled" | "missing";
+
 export interface RuntimePlatform {
   os: string;
   arch: string;
@@ -721,7 +742,13 @@ export interface CommandResults {
   fetch_all_remotes: RepositoryActionResult;
   remove_remote: RepositoryActionResult;
   update_remote: RepositoryActionResult;
+  github_cli_available: boolean;
+  probe_claude_compatibility: ToolCompatibility[];
+  probe_codex_compatibility: ToolCompatibility[];
+  probe_gh_compatibility: ToolCompatibility[];
   query_setup: OnboardingState;
+  query_tool_compatibility: ToolCompatibility[];
+  set_setup_tool_path: OnboardingState;
   open_external_url: null;
   runtime_platform: RuntimePlatform;
 }
