@@ -94,7 +94,7 @@ TEST_F(BranchUpstream, AStaleTargetIsRefusedByBothBeforeAnyWrite) {
 }
 
 TEST_F(BranchUpstream, PublishedAndUnpublishedUpstreamsAreSetAndRemoved) {
-  clear_tool_capability_records();
+  reset_tool_detection();
   ASSERT_TRUE(change_branch_upstream_work(repo(), "feature", " origin/main ", id("feature")));
   EXPECT_EQ(git_ok(repo(), {"rev-parse", "--abbrev-ref", "feature@{upstream}"}), "origin/main");
   // Several remote values before end with exactly one.
