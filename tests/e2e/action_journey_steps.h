@@ -24,6 +24,15 @@ inline std::string git(const std::filesystem::path& folder,
                      "@" + std::to_string(1'704'164'645 + minute * 60) + " +0000");
 }
 
+// A file holding `subject`, committed with it as message; the new commit's id.
+inline std::string commit_file(const std::filesystem::path& folder, const std::string& name,
+                               const std::string& subject, int minute) {
+  std::ofstream(folder / name) << subject << '\n';
+  git(folder, {"add", "--", name}, minute);
+  git(folder, {"commit", "--quiet", "-m", subject}, minute);
+  return git(folder, {"rev-parse", "HEAD"});
+}
+
 // A git that sleeps `seconds` before it runs `verb`, so that an action stays running for a while.
 inline std::filesystem::path write_slow_git(const std::filesystem::path& folder,
                                             const std::string& verb, int seconds) {

@@ -24,14 +24,6 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-std::string commit_file(const fs::path& folder, const std::string& name, const std::string& subject,
-                        int minute) {
-  std::ofstream(folder / name) << subject << '\n';
-  git(folder, {"add", "--", name}, minute);
-  git(folder, {"commit", "--quiet", "-m", subject}, minute);
-  return git(folder, {"rev-parse", "HEAD"});
-}
-
 // main: First, Second, Main change, a merge of topic, After merge; topic: Topic change off
 // Second; picks: three commits off Second that main does not have. Each commit a minute newer
 // than the one before, so the list shows picks' three in a row above main's tip.
@@ -90,7 +82,7 @@ TEST(CommitActionsJourney,
   )JS"));
   ASSERT_TRUE(menu.has_value()) << menu.error();
   EXPECT_EQ((*menu)["entries"], Json::array({"Compare diff", "Cherry-pick commit", "Revert commit",
-                                             "Reset to commit"}));
+                                             "Reset to commit", "Create branch", "Create tag"}));
   EXPECT_EQ((*menu)["disabled"], Json::array());
   EXPECT_EQ((*menu)["selected"], Json::array({ids["after"]}));
   EXPECT_EQ((*menu)["comparing"], false);
@@ -331,7 +323,9 @@ TEST(CommitActionsJourney, AnExecuteThatRunsIsShownDisablesTheMenuAndCanBeCancel
     {"label":"Compare diff","disabled":false},
     {"label":"Cherry-pick commit","disabled":true},
     {"label":"Revert commit","disabled":true},
-    {"label":"Reset to commit","disabled":true}])"));
+    {"label":"Reset to commit","disabled":true},
+    {"label":"Create branch","disabled":true},
+    {"label":"Create tag","disabled":true}])"));
   screenshot(session, "commit-actions-running-menu");
   keyboard.chord({XK_Escape});
 

@@ -15,15 +15,28 @@ const MENU_LABELS: Record<OpenCommitMenu["kind"], string> = {
   reflog: "Recovery actions",
   stash: "Stash actions",
   draft: "Working tree actions",
+  reference: "Reference actions",
 };
+
+const commitMenuPlace = (menu: OpenCommitMenu) => ({
+  left: Math.max(4, Math.min(menu.x, window.innerWidth - MENU_WIDTH - 4)),
+  top: Math.max(4, Math.min(menu.y, window.innerHeight - MENU_HEIGHT - 4)),
+});
+
+// A branch or tag menu keeps 8 px from the left, 420 px from the right (room for its submenus)
+// and 72 px from the bottom.
+const ENTRY_HEIGHT = 30;
+const referenceMenuPlace = (menu: OpenCommitMenu, entries: number) => ({
+  left: Math.max(8, Math.min(menu.x, window.innerWidth - 420)),
+  top: Math.max(4, Math.min(menu.y, window.innerHeight - 72 - entries * ENTRY_HEIGHT)),
+});
 
 export function CommitMenu({ menu }: { menu: OpenCommitMenu }) {
   // Read for its pending flag and selection: the entries follow them while the menu is open.
   useWorkspace();
   const [submenu, setSubmenu] = useState<string | null>(null);
   const entries = menuEntriesFor(menu);
-  const left = Math.max(4, Math.min(menu.x, window.innerWidth - MENU_WIDTH - 4));
-  const top = Math.max(4, Math.min(menu.y, window.innerHeight - MENU_HEIGHT - 4));
+  const { left, top } = menu.kind === "reference" ? referenceMenuPlace(menu, entries.length) : commitMenuPlace(menu);
   const opensLeft = left + 2 * MENU_WIDTH > window.innerWidth;
   return (
     <FloatingMenu className="commit-menu" style={{ left, top }} label={MENU_LABELS[menu.kind]} onDismiss={closeCommitMenu} focus="first">

@@ -2,7 +2,7 @@
 // commands they call, the modal questions they ask, the commit menu that starts them and the
 // undo and redo keys.
 import { useSyncExternalStore } from "react";
-import { historyList, historyRowIds } from "../history/list/historyController";
+import { headCommitOf, historyList, historyRowIds } from "../history/list/historyController";
 import { DRAFT_ROW_ID, isSyntheticRow, STASH_ROW_PREFIX } from "../history/list/historyRows";
 import {
   applyStash,
@@ -14,7 +14,6 @@ import {
   executeReset,
   executeRevert,
   executeUndoAction,
-  openRepository,
   planCherryPick,
   planCherryPickSelection,
   planReset,
@@ -25,10 +24,7 @@ import {
 import type { StashEntry } from "../history/types";
 import { changeStash, renameStash, stashChanges, type StashActionDependencies, type StashBackend } from "../stashes/stashActions";
 import { replaceShownStashes } from "../stashes/shownStashes";
-import type { OpenedRepositoryState } from "../repository/types";
-import { operationConsole, workingTree } from "../store/repositoryControllers";
 import { workspace } from "../store/workspace";
-import type { ActionHost } from "./actionFrame";
 import {
   cherryPickCommit,
   cherryPickSelection,
@@ -46,26 +42,17 @@ import {
   type CommitMenuAction,
   type CommitMenuEntry,
 } from "./commitMenu";
-import { DialogQueue } from "./dialogQueue";
+import { actionDialogs, actionHost } from "./windowHost";
+import { referenceMenuEntries } from "../sidebar/referenceMenus";
+import { runReferenceMenuAction } from "../sidebar/referenceController";
+import type { ReferenceEntry } from "../ipc/generated/commandResults";
+import type { EditorPlacement } from "../sidebar/referenceEditors";
+import { readPinnedBranches } from "../preferences/preferences";
+
+export { actionDialogs };
 import { isEditableTarget, undoRedoOf } from "./undoShortcut";
 
-export const actionDialogs = new DialogQueue();
-
-const host: ActionHost = {
-  repository: () => workspace.getState().activeRepository,
-  pending: () => workspace.getState().command.pending,
-  setPending: (pending) => workspace.setPending(pending),
-  clearFeedback: () => workspace.clearFeedback(),
-  setError: (text) => workspace.setError(text),
-  setMessage: (text) => workspace.setMessage(text),
-  applyRepository: (snapshot) => workspace.applyActionRepository(snapshot),
-  markChanged: () => workspace.invalidate("all"),
-  select: (selection) =>
-    historyList.selectRow(selection.kind === "draft" ? DRAFT_ROW_ID : selection.id, { shift: false, toggle: false }),
-  refreshWorkingTree: () => void workingTree.refresh(true),
-  refreshOperationLog: (path) => operationConsole.refreshOperationLog(path),
-  reread: async (path) => ((await openRepository({ path })) as OpenedRepositoryState).currentRepository,
-};
+const host = actionHost;
 
 const backend: CommitActionBackend = {
   planReset,
@@ -96,12 +83,14 @@ export type MenuTarget =
   | { kind: "commit"; commit: string }
   | { kind: "reflog"; commit: string }
   | { kind: "stash"; stash: StashEntry }
-  | { kind: "draft" };
+  | { kind: "draft" }
+  | { kind: "reference"; entry: ReferenceEntry; placement: EditorPlacement };
 
 export type OpenCommitMenu = MenuTarget & { x: number; y: number };
 
 export const menuKey = (menu: OpenCommitMenu): string => {
-  const what = menu.kind === "stash" ? menu.stash.commit : menu.kind === "draft" ? "draft" : menu.commit;
+  const what =
+    menu.kind === "stash" ? menu.stash.commit : menu.kind === "draft" ? "draft" : menu.kind === "reference" ? menu.entry.fullName : menu.commit;
   return `${menu.kind}:${what}:${menu.x}:${menu.y}`;
 };
 
@@ -160,8 +149,23 @@ export function menuEntriesFor(target: MenuTarget): CommitMenuEntry[] {
     case "stash":
       return stashMenuEntries(target.stash, pending);
     case "draft":
-      return draftMenuEntries(pending);
+      return draftMenuEntries(pending, headCommitOf(workspace.getState().activeRepository));
+    case "reference":
+      return referenceMenuFor(target.entry, target.placement);
   }
+}
+
+function referenceMenuFor(entry: ReferenceEntry, placement: EditorPlacement): CommitMenuEntry[] {
+  const state = workspace.getState();
+  const head = state.activeRepository?.head;
+  return referenceMenuEntries({
+    entry,
+    placement,
+    headBranch: head?.kind === "branch" ? head.name : null,
+    selectedCommit: state.selection.selectedCommitId,
+    pinned: readPinnedBranches()[state.activeRepository?.path ?? ""] ?? [],
+    pending: state.command.pending,
+  });
 }
 
 /** Scrolls the stash's graph row into view and selects it. */
@@ -196,7 +200,7 @@ export function runCommitMenuAction(action: CommitMenuAction): void {
       void revertCommit(dependencies, action.commit);
       return;
     case "reset":
-      void resetToCommit(dependencies, action.target, action.mode);
+      void resetToCommit(dependencies, action.target, action.mode, action.label);
       return;
     case "goToStash":
       goToStash(action.stash);
@@ -210,6 +214,8 @@ export function runCommitMenuAction(action: CommitMenuAction): void {
     case "stashChanges":
       void stashChanges(stashDependencies);
       return;
+    default:
+      runReferenceMenuAction(action);
   }
 }
 

@@ -20,6 +20,8 @@ describe("the commit menu", () => {
       ["Cherry-pick commit", true],
       ["Revert commit", true],
       ["Reset to commit", true, "Hard", "Mixed (unstage changes)", "Soft (keep changes)"],
+      ["Create branch", true],
+      ["Create tag", true],
     ]);
   });
 
@@ -29,6 +31,8 @@ describe("the commit menu", () => {
       ["Cherry-pick commit", false],
       ["Revert commit", false],
       ["Reset to commit", false, "Hard (disabled)", "Mixed (unstage changes) (disabled)", "Soft (keep changes) (disabled)"],
+      ["Create branch", false],
+      ["Create tag", false],
     ]);
   });
 

@@ -1,6 +1,7 @@
 // The commit context menu's entries, in their order, with when each is enabled. Later actions
 // add their entries here; the menu component only draws and dispatches them.
 import type { StashEntry } from "../history/types";
+import type { ReferenceMenuAction } from "../sidebar/referenceMenus";
 import type { ResetMode } from "./actionRecords";
 
 export type CommitMenuAction =
@@ -12,7 +13,9 @@ export type CommitMenuAction =
   | { kind: "cherryPick"; commit: string }
   | { kind: "cherryPickSelection"; commits: string[] }
   | { kind: "revert"; commit: string }
-  | { kind: "reset"; target: string; mode: ResetMode };
+  /** `label` names the target in the texts: a branch from its menu, else "this commit". */
+  | { kind: "reset"; target: string; mode: ResetMode; label?: string }
+  | ReferenceMenuAction;
 
 export interface CommitMenuEntry {
   label: string;
@@ -62,8 +65,15 @@ export function commitMenuEntries(context: CommitMenuContext): CommitMenuEntry[]
       enabled: !pending,
       submenu: RESET_MODES.map(([mode, label]) => ({ label, enabled: !pending, action: { kind: "reset", target: commit, mode } })),
     },
+    ...creationEntries(commit, pending),
   ];
 }
+
+/** "Create branch" and "Create tag" at a commit: in the commit menu and the recovery menu alike. */
+const creationEntries = (commit: string, pending: boolean): CommitMenuEntry[] => [
+  { label: "Create branch", enabled: !pending, action: { kind: "createBranch", commit } },
+  { label: "Create tag", enabled: !pending, action: { kind: "createTag", commit } },
+];
 
 /** The menu of a stash, in the sidebar and on its graph row; all of it waits while a command runs. */
 export function stashMenuEntries(stash: StashEntry, pending: boolean): CommitMenuEntry[] {
@@ -77,8 +87,9 @@ export function stashMenuEntries(stash: StashEntry, pending: boolean): CommitMen
 }
 
 /** The draft row's menu: the entries whose actions exist so far. */
-export function draftMenuEntries(pending: boolean): CommitMenuEntry[] {
-  return [{ label: "Stash changes", enabled: !pending, action: { kind: "stashChanges" } }];
+export function draftMenuEntries(pending: boolean, head: string | null = null): CommitMenuEntry[] {
+  const create: CommitMenuEntry[] = head ? [{ label: "Create branch", enabled: !pending, action: { kind: "createBranch", commit: head } }] : [];
+  return [...create, { label: "Stash changes", enabled: !pending, action: { kind: "stashChanges" } }];
 }
 
 /**
@@ -86,5 +97,5 @@ export function draftMenuEntries(pending: boolean): CommitMenuEntry[] {
  * that bring it back (and exist so far) are offered.
  */
 export function reflogMenuEntries(commit: string, pending: boolean): CommitMenuEntry[] {
-  return [{ label: "Cherry-pick commit", enabled: !pending, action: { kind: "cherryPick", commit } }];
+  return [{ label: "Cherry-pick commit", enabled: !pending, action: { kind: "cherryPick", commit } }, ...creationEntries(commit, pending)];
 }

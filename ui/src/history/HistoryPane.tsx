@@ -5,6 +5,7 @@ import { openRowMenu, setMenuStashes } from "../actions/actionsController";
 import { useRepositoryList } from "../common/useRepositoryList";
 import { queryRepositoryReferences } from "../ipc";
 import { useShownStashes } from "../stashes/shownStashes";
+import { ReferenceBanner, useGraphReferences } from "../sidebar/graphReferences";
 import { readCommitTableLayout, readPinnedBranches, writeCommitTableLayout } from "../preferences/preferences";
 import type { RepositorySnapshot } from "../repository/types";
 import { DraftReview } from "../review/DraftReview";
@@ -126,17 +127,19 @@ export function HistoryPane({ repository }: { repository: RepositorySnapshot }) 
     listRef.current?.focus();
   };
 
+  const graphReferences = useGraphReferences(path, commits);
   const showRows = commits.length > 0 || workingTree !== null || stashes.length > 0;
   return (
     <section className="history-pane" aria-label="History">
       <FilterBar path={path} store={historyFilters} references={references} />
       {history.search.open && <HistorySearchBar store={historyList} search={history.search} onClose={closeSearch} />}
       {comparison && <ComparisonBar commits={commits} base={comparison.base} target={comparison.target} />}
+      <ReferenceBanner path={path} />
       <div className="history-body">
         <div className="history-list" ref={listRef} tabIndex={0} onKeyDown={onKeyDown} aria-label="Commit history">
           {showRows && !history.error ? (
             <CommitGraphView
-              commits={commits}
+              commits={graphReferences.commits}
               headId={headCommitOf(repository)}
               pinnedBranches={pinned}
               stashes={stashes}
@@ -156,6 +159,8 @@ export function HistoryPane({ repository }: { repository: RepositorySnapshot }) 
               }}
               onNearEnd={() => void historyList.loadMore()}
               onRowContextMenu={openRowMenu}
+              onReferenceContextMenu={graphReferences.onReferenceContextMenu}
+              rowOverlay={graphReferences.rowOverlay}
               onScroll={(top) => rememberScroll(path, top)}
               layout={layout}
               onLayoutChange={changeLayout}
