@@ -10,6 +10,8 @@
 //                                                     without and with a commit-graph
 //      --repo PATH                                    also a repository of your own
 //      --million                                      also search a 1,000,000-commit history
+//      --status-only                                  only the status rows, for a quick look
+//      --keep                                         leave the generated repositories behind
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -274,12 +276,18 @@ void print(const std::vector<Row>& rows) {
 int main(int argc, char** argv) {
   std::optional<fs::path> own_repo;
   bool million = false;
+  bool status_only = false;
+  bool keep = false;
   for (int i = 1; i < argc; ++i) {
     std::string argument = argv[i];
     if (argument == "--repo" && i + 1 < argc) {
       own_repo = fs::absolute(argv[++i]);
     } else if (argument == "--million") {
       million = true;
+    } else if (argument == "--status-only") {
+      status_only = true;
+    } else if (argument == "--keep") {
+      keep = true;
     } else {
       std::fprintf(stderr, "unknown argument: %s\n", argument.c_str());
       return 2;
@@ -311,20 +319,20 @@ int main(int argc, char** argv) {
                      " commit-graph write --reachable";
   if (std::system(copy.c_str()) != 0) return 1;
 
-  history_rows("realistic", plain, rows);
-  history_rows("realistic+graph", graph, rows);
-  {
+  if (!status_only) history_rows("realistic", plain, rows);
+  if (!status_only) history_rows("realistic+graph", graph, rows);
+  if (!status_only) {
     // A GIT_* variable libgit2 does not honour sends every read to git: that road, measured.
     ::setenv("GIT_SSL_CAINFO", "/etc/ssl/certs/ca-certificates.crt", 1);
     history_rows("realistic+graph, git road", graph, rows);
     ::unsetenv("GIT_SSL_CAINFO");
   }
-  if (own_repo) history_rows("repo", *own_repo, rows);
+  if (own_repo && !status_only) history_rows("repo", *own_repo, rows);
   status_rows("status clean", graph, rows);
   touch_changes(graph, 7'300);
   status_rows("status ~10,000 changes", graph, rows);
-  search_rows("realistic-100k", plain, rows);
-  if (million) {
+  if (!status_only) search_rows("realistic-100k", plain, rows);
+  if (million && !status_only) {
     vellumark::bench::HistoryRepositoryPlan big;
     big.shape = vellumark::bench::HistoryShape::MergeHeavy;
     big.commits = 1'000'000;
@@ -338,6 +346,9 @@ int main(int argc, char** argv) {
       "\nMedians of %d runs on a machine shared with other work: read ratios, not "
       "milliseconds.\n",
       kRuns);
-  fs::remove_all(scratch);
+  if (keep)
+    std::printf("kept %s\n", scratch.c_str());
+  else
+    fs::remove_all(scratch);
   return 0;
 }

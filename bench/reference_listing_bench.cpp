@@ -6,6 +6,7 @@
 // the floor.
 // Printed, never asserted. Run: build-*/bench/reference_listing_bench (generating takes minutes).
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -176,11 +177,19 @@ void print_spawns_and_memory() {
   ::setenv("VELLUMARK_GIT", counter.c_str(), 1);
   runs();
   reset_peak();
+  const auto started = std::chrono::steady_clock::now();
   auto git = vellumark::read_references_with_git(listing().repo, no_remote_tags);
+  const auto git_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          std::chrono::steady_clock::now() - started)
+                          .count();
   const long git_self = peak_kib();
   auto [git_runs, git_child] = runs();
-  std::printf("git road: %zu git runs, peak memory %ld KiB here, %ld KiB in its largest git\n",
-              git_runs, git_self, git_child);
+  // Timed here too: at full size one read takes minutes, so "--benchmark_filter" may leave the
+  // git road out of the repeated runs.
+  std::printf(
+      "git road: %lld ms (one read), %zu git runs, peak memory %ld KiB here, %ld KiB in its "
+      "largest git\n",
+      static_cast<long long>(git_ms), git_runs, git_self, git_child);
   ::unsetenv("VELLUMARK_GIT");
   vellumark::platform::ChildCommand floor(counter.string());
   floor.arg("-C").arg(listing().repo.string());

@@ -19,6 +19,7 @@
 #include "repository/repository_stamp.h"
 #include "text/utf8.h"
 #include "working_tree/line_counts.h"
+#include "working_tree/unstaged_library_counts.h"
 
 namespace vellumark {
 namespace {
@@ -229,19 +230,43 @@ Result<void> apply_kept_line_counts(const fs::path& repository,
   }
 
   // The staged side reads no working-tree file: one run for the whole tree, as before.
-  std::future<Result<NumstatCounts>> unstaged_run;
+  std::future<Result<NumstatCounts>> staged_run;
+  if (staged_missing) staged_run = start_beside(read_numstat_counts, repository, true);
+  // Changed files are counted here where git would count them the same; git counts the rest.
+  std::vector<std::optional<UnstagedCounts>> counted_here(unstaged_missing.size());
+  if (!whole_tree_unstaged && worktree_root) {
+    std::vector<UnstagedCountRequest> requests;
+    std::vector<std::size_t> asked;
+    for (std::size_t k = 0; k < unstaged_missing.size(); ++k) {
+      const std::size_t i = unstaged_missing[k];
+      if (entries[i].worktree_status != "M" || entries[i].submodule) continue;
+      requests.push_back({records[i].path, records[i].index_object});
+      asked.push_back(k);
+    }
+    std::vector<std::optional<UnstagedCounts>> answers =
+        count_unstaged_in_process(repository, *worktree_root, requests);
+    for (std::size_t a = 0; a < asked.size(); ++a) counted_here[asked[a]] = answers[a];
+  }
   std::vector<std::string> unstaged_paths;
   unstaged_paths.reserve(unstaged_missing.size());
-  for (std::size_t i : unstaged_missing) unstaged_paths.push_back(records[i].path);
-  if (!unstaged_missing.empty()) {
+  for (std::size_t k = 0; k < unstaged_missing.size(); ++k)
+    if (!counted_here[k]) unstaged_paths.push_back(records[unstaged_missing[k]].path);
+  std::future<Result<NumstatCounts>> unstaged_run;
+  const bool unstaged_by_git =
+      whole_tree_unstaged ? !unstaged_missing.empty() : !unstaged_paths.empty();
+  if (unstaged_by_git) {
     unstaged_run = whole_tree_unstaged ? start_beside(read_numstat_counts, repository, false)
                                        : start_beside(numstat_for, std::cref(repository),
                                                       std::span<const std::string>(unstaged_paths));
   }
   NumstatCounts staged;
   if (staged_missing) {
-    Result<NumstatCounts> read = read_numstat_counts(repository, true);
-    if (!read) return std::unexpected(read.error());
+    Result<NumstatCounts> read = staged_run.get();
+    if (!read) {
+      // The staged failure is the one reported; the other run is waited for all the same.
+      if (unstaged_by_git) unstaged_run.wait();
+      return std::unexpected(read.error());
+    }
     staged = std::move(*read);
   }
   std::vector<std::string> untracked_paths;
@@ -254,7 +279,7 @@ Result<void> apply_kept_line_counts(const fs::path& repository,
     });
   }
   NumstatCounts unstaged;
-  if (!unstaged_missing.empty()) unstaged = VM_TRY(unstaged_run.get());
+  if (unstaged_by_git) unstaged = VM_TRY(unstaged_run.get());
 
   // Filled as apply_line_counts fills them: an unstaged count wins over an untracked one.
   std::lock_guard guard(kept->lock);
@@ -276,9 +301,13 @@ Result<void> apply_kept_line_counts(const fs::path& repository,
       }
     }
   }
-  for (std::size_t i : unstaged_missing) {
+  for (std::size_t k = 0; k < unstaged_missing.size(); ++k) {
+    const std::size_t i = unstaged_missing[k];
     WorkingTreeStatusEntry& entry = entries[i];
-    if (auto found = unstaged.find(entry.path); found != unstaged.end()) {
+    if (counted_here[k]) {
+      entry.unstaged_additions = counted_here[k]->first;
+      entry.unstaged_deletions = counted_here[k]->second;
+    } else if (auto found = unstaged.find(entry.path); found != unstaged.end()) {
       entry.unstaged_additions = found->second.first;
       entry.unstaged_deletions = found->second.second;
     }

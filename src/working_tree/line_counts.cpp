@@ -59,12 +59,14 @@ Result<NumstatCounts> read_numstat_counts(const std::filesystem::path& repositor
   return parse_numstat_output(output.stdout_bytes);
 }
 
-OptionalLineCount count_untracked_file_lines(const std::filesystem::path& file) {
+std::optional<std::string> read_regular_file_up_to(const std::filesystem::path& file,
+                                                   std::size_t limit, bool follow_links) {
   // The metadata comes first so that a FIFO or a device is never opened.
   struct stat info {};
-  if (::stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-  if (static_cast<std::uintmax_t>(info.st_size) > kMaxCountedFileBytes) return std::nullopt;
-  int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  const int got_info = follow_links ? ::stat(file.c_str(), &info) : ::lstat(file.c_str(), &info);
+  if (got_info != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  if (static_cast<std::uintmax_t>(info.st_size) > limit) return std::nullopt;
+  int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | (follow_links ? 0 : O_NOFOLLOW));
   if (descriptor < 0) return std::nullopt;
   // One byte beyond the size tells a file that grew since the stat; it may grow to the limit.
   std::string content(static_cast<std::size_t>(info.st_size) + 1, '\0');
@@ -72,8 +74,8 @@ OptionalLineCount count_untracked_file_lines(const std::filesystem::path& file) 
   bool failed = false;
   for (;;) {
     if (length == content.size()) {
-      if (content.size() > kMaxCountedFileBytes) break;
-      content.resize(kMaxCountedFileBytes + 1);
+      if (content.size() > limit) break;
+      content.resize(limit + 1);
     }
     ssize_t got = ::read(descriptor, content.data() + length, content.size() - length);
     if (got < 0 && errno == EINTR) continue;
@@ -82,8 +84,15 @@ OptionalLineCount count_untracked_file_lines(const std::filesystem::path& file) 
     length += static_cast<std::size_t>(got);
   }
   ::close(descriptor);
-  if (failed || length > kMaxCountedFileBytes) return std::nullopt;
-  std::string_view bytes(content.data(), length);
+  if (failed || length > limit) return std::nullopt;
+  content.resize(length);
+  return content;
+}
+
+OptionalLineCount count_untracked_file_lines(const std::filesystem::path& file) {
+  std::optional<std::string> content = read_regular_file_up_to(file, kMaxCountedFileBytes, true);
+  if (!content) return std::nullopt;
+  std::string_view bytes = *content;
   if (bytes.find('\0') != std::string_view::npos) return std::nullopt;
   if (bytes.empty()) return 0;
   auto lines = static_cast<std::uint32_t>(std::count(bytes.begin(), bytes.end(), '\n'));

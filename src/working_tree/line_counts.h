@@ -29,6 +29,10 @@ std::optional<NumstatLine> parse_numstat_line(std::string_view line);
 // Every line of "git diff --numstat" output (decoded lossily when it is not UTF-8).
 Result<NumstatCounts> parse_numstat_output(std::string_view output);
 Result<NumstatCounts> read_numstat_counts(const std::filesystem::path& repository, bool cached);
+// The whole content of a regular file of at most `limit` bytes (it may grow to the limit while
+// read); nothing for anything else, a symbolic link included unless `follow_links`.
+std::optional<std::string> read_regular_file_up_to(const std::filesystem::path& file,
+                                                   std::size_t limit, bool follow_links);
 // Lines of a regular text file up to 1 MiB; nothing for anything else.
 OptionalLineCount count_untracked_file_lines(const std::filesystem::path& file);
 

@@ -1,5 +1,8 @@
 #include "working_tree/working_tree_status_query.h"
 
+#include <future>
+
+#include "lib/run_beside.h"
 #include "repository/snapshot_cache.h"
 #include "working_tree/status_backend.h"
 
@@ -7,13 +10,19 @@ namespace vellumark {
 
 Result<WorkingTreeStatus> query_working_tree_status_work(const std::string& path,
                                                          std::uint64_t generation) {
+  // The interface asks with the worktree's top folder: its status is read beside the snapshot,
+  // which says afterwards whether that guess was the right read.
+  const std::filesystem::path guessed_root(path);
+  std::future<Result<std::vector<WorkingTreeStatusEntry>>> guessed = start_beside(
+      [&guessed_root] { return read_status_with_backend(guessed_root, guessed_root); });
   RepositorySnapshot snapshot = VM_TRY(inspect_repository_cached(path));
   if (snapshot.is_bare)
     return std::unexpected(AppError::git_failed("bare repositories do not have a working tree"));
   std::optional<std::filesystem::path> root;
   if (snapshot.worktree_path) root = *snapshot.worktree_path;
+  const bool guessed_right = snapshot.path == path && snapshot.worktree_path == path;
   std::vector<WorkingTreeStatusEntry> entries =
-      VM_TRY(read_status_with_backend(snapshot.path, root));
+      guessed_right ? VM_TRY(guessed.get()) : VM_TRY(read_status_with_backend(snapshot.path, root));
   return WorkingTreeStatus{1, generation, std::move(snapshot), std::move(entries)};
 }
 

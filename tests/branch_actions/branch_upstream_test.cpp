@@ -94,8 +94,15 @@ TEST_F(BranchUpstream, AStaleTargetIsRefusedByBothBeforeAnyWrite) {
 }
 
 TEST_F(BranchUpstream, PublishedAndUnpublishedUpstreamsAreSetAndRemoved) {
-  reset_tool_detection();
+  auto upstream_evidence = [] {
+    std::size_t found = 0;
+    for (const ToolCapabilityRecord& record : tool_capability_records()) {
+      found += record.capability == "git_branch_upstream" && record.status == "supported";
+    }
+    return found;
+  };
   ASSERT_TRUE(change_branch_upstream_work(repo(), "feature", " origin/main ", id("feature")));
+  EXPECT_EQ(upstream_evidence(), 1u);
   EXPECT_EQ(git_ok(repo(), {"rev-parse", "--abbrev-ref", "feature@{upstream}"}), "origin/main");
   // Several remote values before end with exactly one.
   git_ok(repo(), {"config", "--add", "branch.merged.remote", "first"});

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "diagnostics/diagnostics_log.h"
+#include "references/divergence_histories.h"
 #include "references/library/reference_library_reader.h"
 #include "references/reference_backend_choice.h"
 #include "references/reference_git_reader.h"
@@ -89,6 +90,18 @@ DifferentialRow row(std::string name, const Change& change, std::optional<std::s
             return repo;
           },
           std::move(refusal)};
+}
+
+// A history of tracked pairs, with git's commit-graph in the given form.
+DifferentialRow divergence_row(std::string name,
+                               void (*history)(const fs::path&, testing::GraphFile),
+                               testing::GraphFile file) {
+  return {std::move(name),
+          [history, file](const fs::path& root) {
+            history(root / "repo", file);
+            return root / "repo";
+          },
+          std::nullopt};
 }
 
 // A refusal whose text is libgit2's own: any text will do.
@@ -187,6 +200,24 @@ const std::vector<DifferentialRow>& rows() {
             track(repo, "behind", "main", "nowhere");
           },
           kAnyRefusal),
+      // Ahead and behind where the sides meet in several places, the clock went backwards, or
+      // thousands of commits apart; read from the objects, a commit-graph, or both.
+      divergence_row("criss_cross_merges", testing::criss_cross_history, testing::GraphFile::none),
+      divergence_row("criss_cross_merges_commit_graph", testing::criss_cross_history,
+                     testing::GraphFile::whole),
+      divergence_row("criss_cross_merges_layered_graph_and_newer_commits",
+                     testing::criss_cross_history, testing::GraphFile::layered_then_newer),
+      divergence_row("clock_skew_and_octopus_merges", testing::clock_skew_history,
+                     testing::GraphFile::none),
+      divergence_row("clock_skew_commit_graph", testing::clock_skew_history,
+                     testing::GraphFile::whole),
+      divergence_row("clock_skew_layered_graph_and_newer_commits", testing::clock_skew_history,
+                     testing::GraphFile::layered_then_newer),
+      divergence_row("criss_cross_merges_truncated_commit_graph", testing::criss_cross_history,
+                     testing::GraphFile::truncated),
+      divergence_row("thousands_apart", testing::thousands_apart_history, testing::GraphFile::none),
+      divergence_row("thousands_apart_commit_graph", testing::thousands_apart_history,
+                     testing::GraphFile::whole),
       row(
           "no_fetch_refspec_maps_the_merge",
           [](const fs::path& repo) {

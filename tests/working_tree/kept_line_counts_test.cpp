@@ -164,7 +164,7 @@ TEST_F(KeptLineCounts, FilesChangedWithinTheSettleTimeAreCountedAgain) {
   Poll second = poll(repo);
   EXPECT_EQ(second.counts, counted_afresh(repo));
   EXPECT_EQ(second.counts, (std::vector<std::string>{"a.txt -/- 1/0", "u.txt -/- 2/0"}));
-  EXPECT_GT(first.git_runs, 1U);
+  EXPECT_EQ(first.counts, (std::vector<std::string>{"a.txt -/- 1/0", "u.txt -/- 1/0"}));
 }
 
 TEST_F(KeptLineCounts, ConflictsAndSubmodulesAreCountedAsAlways) {

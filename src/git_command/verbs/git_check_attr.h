@@ -25,4 +25,16 @@ using AttributeValues = std::unordered_map<std::string, std::string>;
 // output does not split into whole records.
 std::optional<AttributeValues> parse_check_attr_output(std::string_view output);
 
+// Every attribute git finds specified for the paths ("-a", macros expanded), read the same way.
+GitRun check_all_attr_run(const std::filesystem::path& repository, std::string_view paths_input);
+
+struct AttributeRecord {
+  std::string path;
+  std::string attribute;
+  std::string value;
+};
+// The "-z" output record by record, in git's order; nothing when it does not split into whole
+// records.
+std::optional<std::vector<AttributeRecord>> parse_check_attr_records(std::string_view output);
+
 }  // namespace vellumark

@@ -17,6 +17,7 @@
 namespace vellumark {
 namespace {
 
+using libgit2::looks_binary_to_git;
 using libgit2::refuse;
 using libgit2::refuse_with_library_error;
 

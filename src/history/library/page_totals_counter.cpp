@@ -12,6 +12,7 @@
 #include "history/history_record_read.h"
 #include "history/library/history_read_candidate.h"
 #include "libgit2/attribute_files.h"
+#include "libgit2/git_diff_rules.h"
 #include "libgit2/objects.h"
 #include "libgit2/refusal.h"
 #include "libgit2/repository_checks.h"
@@ -19,12 +20,14 @@
 namespace vellumark {
 namespace {
 
+using libgit2::attributes_may_apply;
+using libgit2::git_line_count;
+using libgit2::kGitBigFileBytes;
+using libgit2::looks_binary_to_git;
 using libgit2::refuse;
 
 constexpr std::string_view kCustomDiffConfiguration =
     "Custom diff configuration requires CLI history totals";
-// Git calls anything larger binary (core.bigFileThreshold, whose setting is refused).
-constexpr git_object_size_t kGitBigFileBytes = 512ull << 20;
 // Small added or deleted files are counted straight from the blob.
 constexpr git_object_size_t kDirectCountBytes = 65'536;
 constexpr unsigned kMostWorkers = 4;
@@ -130,35 +133,6 @@ Result<void> in_parallel(std::size_t count, Work&& work) {
   return {};
 }
 
-// Whether any attributes file git reads for these paths may exist; without one every path's
-// "diff" attribute is unspecified and git need not be asked.
-bool attributes_may_apply(git_repository* repository, bool attributes_file_set,
-                          const std::vector<std::string>& folders) {
-  if (attributes_file_set || git_repository_is_bare(repository)) return true;
-  std::filesystem::path git_dir = git_repository_path(repository);
-  std::filesystem::path common = git_repository_commondir(repository);
-  if (libgit2::owned_path_exists(git_dir / "info/attributes") ||
-      libgit2::owned_path_exists(common / "info/attributes") ||
-      libgit2::owned_path_exists("/etc/gitattributes"))
-    return true;
-  if (auto user = libgit2::user_git_attributes_path(); user && libgit2::owned_path_exists(*user))
-    return true;
-  // Git reads a folder's attributes from the working tree, or from the index where the
-  // working tree lacks the file.
-  Result<libgit2::Index> index = libgit2::acquire<libgit2::Index>(git_repository_index, repository);
-  if (!index) return true;
-  std::size_t entries = git_index_entrycount(index->get());
-  for (std::size_t i = 0; i < entries; ++i)
-    if (libgit2::last_path_component(git_index_get_byindex(index->get(), i)->path) ==
-        ".gitattributes")
-      return true;
-  const char* workdir = git_repository_workdir(repository);
-  if (!workdir) return true;
-  return std::ranges::any_of(folders, [&](const std::string& folder) {
-    return libgit2::path_join_exists(workdir, libgit2::attributes_file_in(folder));
-  });
-}
-
 Result<AttributeValues> diff_attributes(const std::filesystem::path& path,
                                         const std::vector<FileChange>& files) {
   std::string input;
@@ -193,13 +167,6 @@ bool binary_side(git_blob* blob) {
          (git_blob_rawsize(blob) > kGitBigFileBytes || looks_binary_to_git(blob_bytes(blob)));
 }
 
-// Lines as git counts them: line feeds, plus one for a last line without one.
-std::uint64_t line_count(std::string_view bytes) {
-  if (bytes.empty()) return 0;
-  return static_cast<std::uint64_t>(std::count(bytes.begin(), bytes.end(), '\n')) +
-         (bytes.back() != '\n');
-}
-
 Result<CountedTotals> count_file(git_repository* repository, const FileChange& file) {
   libgit2::Blob old_blob;
   libgit2::Blob new_blob;
@@ -212,15 +179,19 @@ Result<CountedTotals> count_file(git_repository* repository, const FileChange& f
       (binary_side(old_blob.get()) || binary_side(new_blob.get())))
     return CountedTotals{};
   if (!old_blob && git_blob_rawsize(new_blob.get()) <= kDirectCountBytes)
-    return CountedTotals{line_count(blob_bytes(new_blob.get())), 0};
+    return CountedTotals{git_line_count(blob_bytes(new_blob.get())), 0};
   if (!new_blob && git_blob_rawsize(old_blob.get()) <= kDirectCountBytes)
-    return CountedTotals{0, line_count(blob_bytes(old_blob.get()))};
+    return CountedTotals{0, git_line_count(blob_bytes(old_blob.get()))};
   git_diff_options options = GIT_DIFF_OPTIONS_INIT;
   // Binariness was decided above, by git's rules.
   options.flags |= GIT_DIFF_FORCE_TEXT | GIT_DIFF_INDENT_HEURISTIC;
-  libgit2::Patch patch = VM_TRY(
-      libgit2::acquire<libgit2::Patch>(git_patch_from_blobs, old_blob.get(), file.path.c_str(),
-                                       new_blob.get(), file.path.c_str(), &options));
+  // From buffers, without the repository: for blobs libgit2 looks the path's diff driver up in
+  // its attributes under one lock, which queues the workers, and only for hunk headers.
+  const std::string_view old_bytes = old_blob ? blob_bytes(old_blob.get()) : std::string_view();
+  const std::string_view new_bytes = new_blob ? blob_bytes(new_blob.get()) : std::string_view();
+  libgit2::Patch patch = VM_TRY(libgit2::acquire<libgit2::Patch>(
+      git_patch_from_buffers, old_bytes.data(), old_bytes.size(), file.path.c_str(),
+      new_bytes.data(), new_bytes.size(), file.path.c_str(), &options));
   if (!patch) return CountedTotals{};
   std::size_t additions = 0;
   std::size_t deletions = 0;
@@ -230,10 +201,6 @@ Result<CountedTotals> count_file(git_repository* repository, const FileChange& f
 }
 
 }  // namespace
-
-bool looks_binary_to_git(std::string_view bytes) {
-  return bytes.substr(0, 8'000).find('\0') != std::string_view::npos;
-}
 
 Result<PageTotalsCount> count_page_totals(HistoryReadCandidate& candidate,
                                           std::span<const HistoryCommit> commits) {

@@ -13,6 +13,7 @@
 
 #include "errors/app_error.h"
 #include "history/history_commit.h"
+#include "libgit2/git_diff_rules.h"
 
 namespace vellumark {
 
@@ -38,8 +39,5 @@ struct PageTotalsCount {
 // attributes file may exist): only the "diff" attribute changes what numstat counts.
 Result<PageTotalsCount> count_page_totals(HistoryReadCandidate& candidate,
                                           std::span<const HistoryCommit> commits);
-
-// Git's binary test of a diff side: a NUL byte among the first 8,000 bytes.
-bool looks_binary_to_git(std::string_view bytes);
 
 }  // namespace vellumark

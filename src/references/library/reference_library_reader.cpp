@@ -1,9 +1,8 @@
 #include "references/library/reference_library_reader.h"
 
 #include <array>
-#include <cstring>
-#include <limits>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "errors/try.h"
 #include "libgit2/objects.h"
@@ -148,13 +147,6 @@ Result<ReadReferences> read_each_reference(git_repository* repository, git_confi
 
 }  // namespace
 
-std::size_t ObjectIdHash::operator()(const git_oid& id) const {
-  // Object ids are already uniformly spread; their first bytes are hash enough.
-  std::size_t hash = 0;
-  std::memcpy(&hash, id.id, sizeof hash);
-  return hash;
-}
-
 Result<std::string> strip_reference_namespace(std::string_view full_name) {
   std::string_view prefix = reference_namespace(full_name);
   if (prefix.empty()) return refuse("Unsupported reference namespace");
@@ -171,40 +163,6 @@ Result<std::string> format_reference_record_line(std::span<const std::string> fi
   }
   line += '\n';
   return line;
-}
-
-Result<ObjectIdSet> DivergenceCounter::only_in(const git_oid& tip, const git_oid& hidden) {
-  if (!walk_) walk_ = VM_TRY(acquire<libgit2::Revwalk>(git_revwalk_new, repository_));
-  if (git_revwalk_reset(walk_.get()) != 0 || git_revwalk_push(walk_.get(), &tip) != 0 ||
-      git_revwalk_hide(walk_.get(), &hidden) != 0)
-    return refuse_with_library_error();
-  ObjectIdSet commits;
-  git_oid id;
-  for (;;) {
-    int code = git_revwalk_next(&id, walk_.get());
-    if (code == GIT_ITEROVER) return commits;
-    if (code != 0) return refuse_with_library_error();
-    commits.insert(id);
-  }
-}
-
-Result<std::pair<std::uint32_t, std::uint32_t>> DivergenceCounter::count(const git_oid& branch,
-                                                                         const git_oid& upstream) {
-  constexpr std::uint64_t kLimit = std::numeric_limits<std::uint32_t>::max();
-  // A first-parent step leaves the branch's own commits exactly when it reaches a commit the
-  // upstream reaches; everything below that the upstream reaches too.
-  ObjectIdSet own = VM_TRY(only_in(branch, upstream));
-  std::uint64_t ahead = 0;
-  git_oid current = branch;
-  while (own.contains(current)) {
-    libgit2::Commit commit = VM_TRY(libgit2::lookup_commit(repository_, current));
-    if (++ahead > kLimit) return refuse("Ahead count overflow");
-    if (git_commit_parentcount(commit.get()) == 0) break;
-    current = *git_commit_parent_id(commit.get(), 0);
-  }
-  std::uint64_t behind = VM_TRY(only_in(upstream, branch)).size();
-  if (behind > kLimit) return refuse("Behind count overflow");
-  return std::pair{static_cast<std::uint32_t>(ahead), static_cast<std::uint32_t>(behind)};
 }
 
 Result<std::pair<std::uint32_t, std::uint32_t>> count_ahead_behind(

@@ -2,15 +2,14 @@
 
 // Reading the references through libgit2. The answer must be the git reader's, entry for entry:
 // local branches and tags are written as the record lines for-each-ref would print and go
-// through the git reader's parsers; ahead and behind come from revision walks with rev-list's
-// meaning. Where libgit2 cannot promise that answer it refuses, and the caller reads through git.
+// through the git reader's parsers; ahead and behind are counted with rev-list's meaning. Where
+// libgit2 cannot promise that answer it refuses, and the caller reads through git.
 
 #include <cstdint>
 #include <filesystem>
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -18,6 +17,7 @@
 
 #include "errors/app_error.h"
 #include "libgit2/handles.h"
+#include "references/library/divergence_counter.h"
 #include "references/reference_entry.h"
 #include "references/reference_git_reader.h"
 
@@ -34,37 +34,6 @@ Result<std::string> strip_reference_namespace(std::string_view full_name);
 // The fields joined by U+001F, ended by a line feed; a field holding a line feed, a carriage
 // return or U+001F refuses, since git's line would not split back into the same fields.
 Result<std::string> format_reference_record_line(std::span<const std::string> fields);
-
-struct ObjectIdHash {
-  std::size_t operator()(const git_oid& id) const;
-};
-struct ObjectIdEqual {
-  bool operator()(const git_oid& left, const git_oid& right) const {
-    return git_oid_equal(&left, &right) != 0;
-  }
-};
-using ObjectIdSet = std::unordered_set<git_oid, ObjectIdHash, ObjectIdEqual>;
-
-// Counts a branch against its upstream within their divergence, never through the whole
-// ancestry of the upstream. One walk serves the whole reading, so the commits it parsed for one
-// branch are not parsed again for the next.
-class DivergenceCounter {
- public:
-  explicit DivergenceCounter(git_repository* repository) : repository_(repository) {}
-
-  // (ahead, behind): the first-parent commits from the branch's tip the upstream does not
-  // reach (rev-list --first-parent --count upstream..branch), and every commit the upstream
-  // reaches that the branch does not (rev-list --count branch..upstream).
-  Result<std::pair<std::uint32_t, std::uint32_t>> count(const git_oid& branch,
-                                                        const git_oid& upstream);
-
- private:
-  // The commits `tip` reaches and `hidden` does not, through every parent.
-  Result<ObjectIdSet> only_in(const git_oid& tip, const git_oid& hidden);
-
-  git_repository* repository_;
-  libgit2::Revwalk walk_;
-};
 
 // (0, 0) without an upstream target or when both targets are the same text; otherwise the
 // counter's answer for the two ids.
