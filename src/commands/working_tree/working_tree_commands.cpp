@@ -1,5 +1,7 @@
 #include "commands/working_tree/working_tree_commands.h"
 
+#include "working_tree/patch/hunk_action.h"
+#include "working_tree/patch/line_action.h"
 #include "working_tree/repository_file_tree.h"
 #include "working_tree/working_tree_records.h"
 #include "working_tree/working_tree_status_query.h"
@@ -17,12 +19,24 @@ Result<RepositoryFileTree> query_repository_file_tree(
   return query_repository_file_tree_work(args.path, args.generation);
 }
 
+Result<void> apply_working_tree_hunk(const CommandContext&,
+                                     const contract::ApplyWorkingTreeHunkArguments& args) {
+  return apply_working_tree_hunk_work(args);
+}
+
+Result<void> apply_working_tree_line(const CommandContext&,
+                                     const contract::ApplyWorkingTreeLineArguments& args) {
+  return apply_working_tree_line_work(args);
+}
+
 }  // namespace
 
 std::vector<CommandHandler> working_tree_commands() {
   return {
       command(query_working_tree_status),
       command(query_repository_file_tree),
+      command(apply_working_tree_hunk),
+      command(apply_working_tree_line),
   };
 }
 

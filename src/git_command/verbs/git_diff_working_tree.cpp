@@ -38,7 +38,8 @@ GitArguments working_tree_diff_arguments(const WorkingTreeDiffRequest& request) 
 }
 
 GitRun working_tree_diff_run(const std::filesystem::path& root,
-                             const WorkingTreeDiffRequest& request, std::size_t stdout_limit) {
+                             const WorkingTreeDiffRequest& request,
+                             std::optional<std::size_t> stdout_limit) {
   GitRun run = repository_run(root, working_tree_diff_arguments(request));
   run.stdout_limit = stdout_limit;
   // A diff of the working tree refreshes no index entry of its own accord.

@@ -43,8 +43,9 @@ struct WorkingTreeDiffRequest {
 // neither rename nor white-space options.
 GitArguments working_tree_diff_arguments(const WorkingTreeDiffRequest& request);
 
-// Standard output read no further than one byte past `stdout_limit`.
+// Standard output read no further than one byte past `stdout_limit`, or whole without one.
 GitRun working_tree_diff_run(const std::filesystem::path& root,
-                             const WorkingTreeDiffRequest& request, std::size_t stdout_limit);
+                             const WorkingTreeDiffRequest& request,
+                             std::optional<std::size_t> stdout_limit);
 
 }  // namespace vellumark

@@ -48,7 +48,7 @@ Result<GitOutput> run_working_tree_diff(const std::filesystem::path& repository,
                                         const std::optional<std::filesystem::path>& root,
                                         const WorkingTreeStatusEntry& entry, bool staged,
                                         PatchWhitespace whitespace,
-                                        std::optional<std::uint32_t> context_lines) {
+                                        std::optional<std::uint32_t> context_lines, bool whole) {
   VM_TRY(check_side(entry, staged));
   WorkingTreeDiffRequest request;
   request.path = entry.path;
@@ -60,8 +60,9 @@ Result<GitOutput> run_working_tree_diff(const std::filesystem::path& repository,
   if (request.untracked && !root)
     return std::unexpected(AppError::git_failed("repository has no working tree"));
   // The untracked form names the file relative to the root, where it runs.
-  GitOutput output = VM_TRY(run_git(
-      working_tree_diff_run(request.untracked ? *root : repository, request, kPatchTextCapBytes)));
+  GitOutput output = VM_TRY(run_git(working_tree_diff_run(
+      request.untracked ? *root : repository, request,
+      whole ? std::nullopt : std::optional<std::size_t>(kPatchTextCapBytes))));
   if (output.stdout_over_limit) return output;
   bool differs = request.untracked && output.exit_code == 1 && !output.stopped;
   if (!output.succeeded() && !differs) return std::unexpected(git_failure(output));

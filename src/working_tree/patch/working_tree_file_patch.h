@@ -24,14 +24,16 @@ struct WorkingTreeFilePatchRequest {
 };
 
 // The raw diff of one side of the entry, read no further than one byte past the cap
-// (`stdout_over_limit` then says so). Refused when the entry has nothing on that side. An
+// (`stdout_over_limit` then says so), or whole for the hunk and line actions, which find their
+// hunk or line in all of it. Refused when the entry has nothing on that side. An
 // untracked file is diffed against the null device, where git's exit code 1 (the files differ)
 // is an answer.
 Result<GitOutput> run_working_tree_diff(const std::filesystem::path& repository,
                                         const std::optional<std::filesystem::path>& root,
                                         const WorkingTreeStatusEntry& entry, bool staged,
                                         PatchWhitespace whitespace,
-                                        std::optional<std::uint32_t> context_lines);
+                                        std::optional<std::uint32_t> context_lines,
+                                        bool whole = false);
 
 // One side's patch of one file, with the blame of its removed lines and both versions' texts;
 // a file with nothing on the unstaged side (or no change at all) is previewed whole instead.

@@ -471,6 +471,8 @@ export interface CommandResults {
   query_compare_file_patch: FilePatchResult;
   query_line_blame: LineBlameResult;
   add_working_tree_path_to_gitignore: null;
+  apply_working_tree_hunk: null;
+  apply_working_tree_line: null;
   commit_working_tree: CommitResult;
   create_worktree_directory: null;
   create_worktree_file: null;

@@ -1,0 +1,31 @@
+#pragma once
+
+// What every hunk, line and line-edit action reads first: the repository checked, its paths,
+// and the file's status entry found by exact bytes.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "errors/app_error.h"
+#include "repository/repository_snapshot.h"
+#include "working_tree/working_tree_status_entry.h"
+
+namespace vellumark {
+
+struct PatchActionTarget {
+  std::filesystem::path repository;
+  std::optional<std::filesystem::path> root;
+  std::optional<WorkingTreeStatusEntry> entry;
+};
+
+// The repository inspected (a bare one refused) and the entry of `file_path`, or none.
+Result<PatchActionTarget> read_patch_action_target(const std::string& path,
+                                                   const std::string& file_path);
+
+// The paths an action on the entry can change: the file, and the source of its staged rename,
+// which a hunk of the rename takes back with it.
+std::vector<std::string> entry_snapshot_paths(const WorkingTreeStatusEntry& entry);
+
+}  // namespace vellumark
