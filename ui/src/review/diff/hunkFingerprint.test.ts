@@ -1,3 +1,4 @@
+import { readFileSync } from "node:fs";
 import { describe, expect, it } from "vitest";
 import type { PatchLine } from "../../ipc/generated/commandResults";
 import { backendHunksFor, fingerprintText, fnv1a32, hunkFingerprint, hunkLines } from "./hunkFingerprint";
@@ -5,30 +6,23 @@ import { patchLines } from "./patchLines.testSupport";
 
 const line = (kind: PatchLine["kind"], content: string, lineEnding: PatchLine["lineEnding"] = "lf"): PatchLine => ({ kind, content, oldLine: null, newLine: null, lineEnding });
 
+// The vectors the backend's tests read too.
+const vectors = JSON.parse(readFileSync(new URL("../../../../tests/working_tree/patch/hunk_fingerprint_vectors.json", import.meta.url), "utf8")) as {
+  base36: { value: number; text: string }[];
+  hunks: { name: string; lines: Omit<PatchLine, "oldLine" | "newLine">[]; position: number; fingerprint: string }[];
+};
+
 describe("hunk fingerprint", () => {
-  it.each([
-    ["a deletion and an addition", [line("hunk", "@@ -1 +1 @@"), line("deletion", "-a"), line("addition", "+b")], "1n9r0bi"],
-    ["a header alone", [line("hunk", "@@ -1 +1 @@")], "9zh9hp"],
-  ])("hashes %s as the backend does", (_, lines, expected) => {
-    expect(hunkFingerprint(lines, 0)).toBe(expected);
+  it.each(vectors.hunks.map((vector) => [vector.name, vector] as const))("hashes %s as the backend does", (_, vector) => {
+    expect(hunkFingerprint(vector.lines.map((entry) => ({ ...entry, oldLine: null, newLine: null })), vector.position)).toBe(vector.fingerprint);
   });
 
-  it.each([
-    [0, "0"],
-    [3583881054, "1n9r0bi"],
-    [4294967295, "1z141z3"],
-  ])("writes %d in base 36 as %s", (value, text) => {
+  it.each(vectors.base36.map((vector) => [vector.value, vector.text] as const))("writes %d in base 36 as %s", (value, text) => {
     expect(fingerprintText(value)).toBe(text);
   });
 
   it("hashes the UTF-8 bytes, with U+FFFD as three bytes", () => {
     expect(fnv1a32(new TextEncoder().encode("\uFFFD"))).toBe(fnv1a32(new Uint8Array([0xef, 0xbf, 0xbd])));
-  });
-
-  it("tells a CRLF hunk from the same hunk with LF endings", () => {
-    const lf = [line("hunk", "@@ -1 +1 @@"), line("deletion", "-a"), line("addition", "+b")];
-    const crlf = [line("hunk", "@@ -1 +1 @@"), line("deletion", "-a", "crLf"), line("addition", "+b", "crLf")];
-    expect(hunkFingerprint(crlf, 0)).not.toBe(hunkFingerprint(lf, 0));
   });
 
   it("has none for a position past the last hunk", () => {
