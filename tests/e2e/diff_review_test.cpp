@@ -1,0 +1,318 @@
+// The diff review in the real window, used as a new user would: a commit's, a comparison's and a
+// stash's details beside the history, a changed file opened in split and unified view with the
+// blame column, and on the uncommitted changes one hunk of three staged, then a line staged and
+// a line discarded. What git made of it is read back with git itself.
+// GoogleTest and the harness come before X11, whose macros (None, Bool) would break them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "action_journey_steps.h"
+#include "fake_keyboard.h"
+#include "fake_pointer.h"
+#include "journey_steps.h"
+#include "support/temp_dir.h"
+#include "window_session.h"
+
+namespace vellumark::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+void write_file(const fs::path& file, const std::string& text) {
+  fs::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary) << text;
+}
+
+std::string read_file(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// "line 1\n" … "line n\n", with the lines of `changed` written "line k changed".
+std::string numbered_lines(int count, const std::vector<int>& changed = {}) {
+  std::string text;
+  for (int line = 1; line <= count; ++line) {
+    bool is_changed = std::find(changed.begin(), changed.end(), line) != changed.end();
+    text += "line " + std::to_string(line) + (is_changed ? " changed" : "") + "\n";
+  }
+  return text;
+}
+
+std::string review_page(const std::string& body) {
+  return page(R"JS(
+    const panel = () => el(".commit-review");
+    const subject = () => el(".commit-review .details-subject")?.textContent ?? null;
+    const files = () => all(".commit-review .commit-file").map((node) => node.textContent.trim());
+    const overlay = () => el(".review-overlay");
+    const rows = (kind) => all(`.review-overlay .patch-line.${kind} .patch-code`).map((node) => node.textContent);
+    const mark = (node) => {
+      all("[data-journey-target]").forEach((old) => old.removeAttribute("data-journey-target"));
+      node.setAttribute("data-journey-target", "");
+      return true;
+    };
+  )JS" + body);
+}
+
+// The pointer on the centre of the element the selector finds.
+void click_on(WindowSession& session, FakePointer& pointer, const std::string& selector) {
+  ScreenPoint point = on_screen(session, selector);
+  ASSERT_NE(point.x, 0) << "nothing on screen for " << selector;
+  pointer.click(point.x, point.y);
+}
+
+// Marks what the script finds with data-journey-target and clicks it with the real pointer.
+void click_found(WindowSession& session, FakePointer& pointer, const std::string& find) {
+  auto found = session.in_page(review_page("const node = await wait(() => " + find +
+                                           ", 10000, " + Json(find).dump() +
+                                           "); node.scrollIntoView({ block: 'nearest' }); "
+                                           "await sleep(100); return mark(node);"));
+  ASSERT_TRUE(found.has_value()) << found.error();
+  ScreenPoint point = on_screen(session, "[data-journey-target]");
+  ASSERT_NE(point.x, 0) << "nothing on screen for " << find;
+  pointer.click(point.x, point.y);
+}
+
+struct HistoryFixture {
+  fs::path path;
+  std::string first;
+  std::string second;
+  std::string third;
+  std::string stash;
+};
+
+// First commit: a.txt and docs/b.md; Second: a.txt's third line changed and src/deep/c.txt;
+// Third: docs/b.md changed. A stash of a change to a.txt; the working tree is clean.
+HistoryFixture make_history(const fs::path& folder) {
+  fs::create_directories(folder);
+  git(folder, {"init", "--quiet", "--initial-branch=main"});
+  write_file(folder / "a.txt", "one\ntwo\nthree little pigs\nfour\nfive\n");
+  write_file(folder / "docs/b.md", "# Notes\n");
+  git(folder, {"add", "--", "a.txt", "docs"}, 1);
+  git(folder, {"commit", "--quiet", "-m", "First commit"}, 1);
+  write_file(folder / "a.txt", "one\ntwo\nthree big pigs\nfour\nfive\n");
+  write_file(folder / "src/deep/c.txt", "deep\n");
+  git(folder, {"add", "--", "a.txt", "src"}, 2);
+  git(folder, {"commit", "--quiet", "-m", "Second commit", "-m", "The pigs grew."}, 2);
+  write_file(folder / "docs/b.md", "# Notes\n\nMore notes.\n");
+  git(folder, {"add", "--", "docs"}, 3);
+  git(folder, {"commit", "--quiet", "-m", "Third commit"}, 3);
+  write_file(folder / "a.txt", "one\ntwo\nthree big pigs\nfour\nfive\nsix stashed\n");
+  git(folder, {"stash", "push", "--quiet", "-m", "six"}, 4);
+  return {folder, git(folder, {"rev-parse", "HEAD~2"}), git(folder, {"rev-parse", "HEAD~1"}),
+          git(folder, {"rev-parse", "HEAD"}), git(folder, {"rev-parse", "refs/stash"})};
+}
+
+TEST(DiffReviewJourney, ACommitAComparisonAndAStashShowTheirDetailsAndFilesWithBlame) {
+  testing::TempDir place;
+  HistoryFixture fixture = make_history(place.path() / "history");
+  WindowSession session("diff-review-details");
+  FakePointer pointer(session.display());
+  FakeKeyboard keyboard(session.display());
+  ASSERT_TRUE(pointer.ready() && keyboard.ready()) << "the XTest extension could not be loaded";
+  open_repository(session, fixture.path, fixture.third);
+
+  // The head commit's details stand beside the history.
+  auto head = session.in_page(review_page(R"JS(
+    await wait(() => subject() === "Third commit", 15000, "the head commit's details");
+    return { files: files(), id: el(".commit-review dd code").textContent };
+  )JS"));
+  ASSERT_TRUE(head.has_value()) << head.error();
+  EXPECT_EQ((*head)["files"], Json::array({"docs", "Mb.md+2 −0"}));
+  EXPECT_EQ((*head)["id"], fixture.third);
+
+  // A click on the second commit: its message, and its files as a tree with the folder chain
+  // merged; then as a list.
+  click_on(session, pointer, row_selector(fixture.second));
+  auto second = session.in_page(review_page(R"JS(
+    await wait(() => subject() === "Second commit", 15000, "the second commit's details");
+    const tree = files();
+    return { tree, body: el(".commit-review .details-body")?.textContent ?? null };
+  )JS"));
+  ASSERT_TRUE(second.has_value()) << second.error();
+  EXPECT_EQ((*second)["tree"], Json::array({"src/deep", "Ac.txt+1 −0", "Ma.txt+1 −1"}))
+      << (*second)["tree"];
+  EXPECT_EQ((*second)["body"], "The pigs grew.");
+  screenshot(session, "diff-review-commit-details");
+  click_found(session, pointer, "byText('.commit-files-view button', 'List')");
+  auto listed = session.in_page(review_page(R"JS(
+    await wait(() => files()[0] === "Ma.txt+1 −1", 5000, "the list view");
+    return files();
+  )JS"));
+  ASSERT_TRUE(listed.has_value()) << listed.error();
+  EXPECT_EQ(*listed, Json::array({"Ma.txt+1 −1", "Asrc/deep/c.txt+1 −0"}));
+
+  // a.txt opens in the overlay: unified, then split with the changed word marked on each side.
+  click_found(session, pointer, "el(\".commit-file[data-path='a.txt']\")");
+  auto unified = session.in_page(review_page(R"JS(
+    await wait(() => rows("addition").length === 1, 10000, "the commit's patch");
+    return { side: el(".review-overlay-side").textContent, added: rows("addition"), removed: rows("deletion") };
+  )JS"));
+  ASSERT_TRUE(unified.has_value()) << unified.error();
+  EXPECT_EQ((*unified)["side"], fixture.second.substr(0, 7));
+  EXPECT_EQ((*unified)["added"], Json::array({"+three big pigs"}));
+  EXPECT_EQ((*unified)["removed"], Json::array({"-three little pigs"}));
+  click_found(session, pointer, "byText('.diff-toolbar button', 'Split')");
+  auto split = session.in_page(review_page(R"JS(
+    await wait(() => el(".diff-scroll.split"), 5000, "the split view");
+    return {
+      left: all(".patch-line.pair .deletion-side mark.word-change").map((node) => node.textContent),
+      right: all(".patch-line.pair .addition-side mark.word-change").map((node) => node.textContent),
+    };
+  )JS"));
+  ASSERT_TRUE(split.has_value()) << split.error();
+  EXPECT_EQ((*split)["left"], Json::array({"little"}));
+  EXPECT_EQ((*split)["right"], Json::array({"big"}));
+  screenshot(session, "diff-review-commit-split");
+
+  // The blame column: every shown line of the new side with its commit's author.
+  click_found(session, pointer, "byText('.diff-toolbar button', 'Blame')");
+  auto blamed = session.in_page(review_page(R"JS(
+    await wait(() => all("button.diff-blame").length === 5, 10000, "the blame of the five new lines");
+    return all("button.diff-blame").map((node) => node.title.split(" · ")[2]);
+  )JS"));
+  ASSERT_TRUE(blamed.has_value()) << blamed.error();
+  EXPECT_EQ(*blamed, Json::array({"First commit", "First commit", "Second commit", "First commit",
+                                  "First commit"}));
+  screenshot(session, "diff-review-blame");
+  click_found(session, pointer, "byText('.diff-toolbar button', 'Blame')");
+  click_found(session, pointer, "byText('.diff-toolbar button', 'Unified')");
+  click_on(session, pointer, ".review-overlay [aria-label='Close file diff']");
+
+  // A comparison of the first and the third commit: the files of both changes.
+  click_on(session, pointer, row_selector(fixture.first));
+  right_click_row(session, pointer, fixture.third);
+  auto compared = session.in_page(review_page(R"JS(
+    click(await wait(() => menuItem("Compare diff"), 5000, "the commit menu"));
+    await wait(() => el(".commit-review[data-kind='compare']") && files().length === 3, 15000, "the comparison");
+    return { files: files(), subject: subject() };
+  )JS"));
+  ASSERT_TRUE(compared.has_value()) << compared.error();
+  EXPECT_EQ((*compared)["files"],
+            Json::array({"Ma.txt+1 −1", "Mdocs/b.md+2 −0", "Asrc/deep/c.txt+1 −0"}));
+  EXPECT_EQ((*compared)["subject"],
+            "Comparing " + fixture.first.substr(0, 7) + " to " + fixture.third.substr(0, 7));
+  screenshot(session, "diff-review-comparison");
+  click_on(session, pointer, ".history-compare-bar [aria-label='Close comparison']");
+
+  // The stash row: the stash's details and its patch.
+  click_on(session, pointer, ".commit-graph-rows [data-row-id='stash:" + fixture.stash + "']");
+  auto stash = session.in_page(review_page(R"JS(
+    await wait(() => el(".commit-review[data-kind='stash']") && files().includes("Ma.txt+1 −0"), 15000, "the stash's details");
+    return { subject: subject(), reference: el(".details-reference")?.textContent ?? null };
+  )JS"));
+  ASSERT_TRUE(stash.has_value()) << stash.error();
+  EXPECT_EQ((*stash)["subject"], "On main: six");
+  EXPECT_EQ((*stash)["reference"], " stash@{0}");
+  click_found(session, pointer, "el(\".commit-file[data-path='a.txt']\")");
+  auto stashed = session.in_page(review_page(R"JS(
+    await wait(() => rows("addition").length === 1, 10000, "the stash's patch");
+    return { side: el(".review-overlay-side").textContent, added: rows("addition") };
+  )JS"));
+  ASSERT_TRUE(stashed.has_value()) << stashed.error();
+  EXPECT_EQ((*stashed)["side"], "stash@{0}");
+  EXPECT_EQ((*stashed)["added"], Json::array({"+six stashed"}));
+  screenshot(session, "diff-review-stash");
+}
+
+// One file of 100 lines with lines 5, 40 and 75 changed in the working tree: three hunks.
+fs::path make_three_hunks(const fs::path& folder) {
+  fs::create_directories(folder);
+  git(folder, {"init", "--quiet", "--initial-branch=main"});
+  write_file(folder / "f.txt", numbered_lines(100));
+  git(folder, {"add", "--", "f.txt"}, 1);
+  git(folder, {"commit", "--quiet", "-m", "Numbers"}, 1);
+  write_file(folder / "f.txt", numbered_lines(100, {5, 40, 75}));
+  return folder;
+}
+
+void open_draft_file(WindowSession& session, FakePointer& pointer, const fs::path& repository) {
+  open_repository(session, repository, git(repository, {"rev-parse", "HEAD"}),
+                  "draft:working-tree");
+  click_on(session, pointer,
+           ".draft-section[data-section='unstaged'] .draft-row.file[data-path='f.txt'] "
+           ".draft-row-name");
+}
+
+TEST(DiffReviewJourney, TheSecondOfThreeHunksIsStagedAloneThenALineIsStagedAndOneDiscarded) {
+  testing::TempDir place;
+  fs::path repository = make_three_hunks(place.path() / "hunks");
+  WindowSession session("diff-review-hunks");
+  FakePointer pointer(session.display());
+  ASSERT_TRUE(pointer.ready()) << "the XTest extension could not be loaded";
+  open_draft_file(session, pointer, repository);
+
+  auto shown = session.in_page(review_page(R"JS(
+    await wait(() => all(".review-overlay .patch-line.hunk").length === 3, 10000, "three hunks");
+    return { count: el(".diff-hunk-count").textContent, added: rows("addition") };
+  )JS"));
+  ASSERT_TRUE(shown.has_value()) << shown.error();
+  EXPECT_EQ((*shown)["count"], "0/3");
+  EXPECT_EQ((*shown)["added"],
+            Json::array({"+line 5 changed", "+line 40 changed", "+line 75 changed"}));
+  screenshot(session, "diff-review-three-hunks");
+
+  click_found(session, pointer,
+              "all('.review-overlay .patch-line.hunk')[1].querySelector('.diff-hunk-action')");
+  auto staged = session.in_page(review_page(R"JS(
+    await wait(() => all(".review-overlay .patch-line.hunk").length === 2 && rows("addition").length === 2, 10000, "two hunks left");
+    return rows("addition");
+  )JS"));
+  ASSERT_TRUE(staged.has_value()) << staged.error();
+  EXPECT_EQ(*staged, Json::array({"+line 5 changed", "+line 75 changed"}));
+  std::string cached = git(repository, {"diff", "--cached", "--unified=0", "--no-color"});
+  EXPECT_EQ(cached.substr(cached.find("@@")), "@@ -40 +40 @@ line 39\n-line 40\n+line 40 changed");
+  screenshot(session, "diff-review-hunk-staged");
+
+  // The added half of line 75 goes to the index: the index holds both the old and the new line.
+  click_found(session, pointer,
+              "all('.review-overlay .patch-line.addition').find((node) => "
+              "node.textContent.includes('line 75 changed')).querySelector(\"[aria-label='Stage "
+              "line']\")");
+  auto line_staged = session.in_page(review_page(R"JS(
+    await wait(() => !rows("addition").includes("+line 75 changed"), 10000, "the staged line");
+    return rows("deletion");
+  )JS"));
+  ASSERT_TRUE(line_staged.has_value()) << line_staged.error();
+  EXPECT_EQ(git(repository, {"show", ":0:f.txt"}),
+            [] {
+              std::string text = numbered_lines(100, {40});
+              std::string old_line = "line 75\n";
+              text.insert(text.find(old_line) + old_line.size(), "line 75 changed\n");
+              text.pop_back();
+              return text;
+            }());
+
+  // Discarding the removed half of line 5 writes the old line back in the working tree; the web
+  // view's own prompt asks first.
+  click_found(session, pointer,
+              "all('.review-overlay .patch-line.deletion').find((node) => "
+              "node.textContent.includes('line 5')).querySelector(\"[aria-label='Discard "
+              "line']\")");
+  std::string question;
+  ASSERT_TRUE(wait_until(
+      [&] {
+        auto text = session.driver().command("GET", "/alert/text");
+        if (text && text->is_string()) question = text->get<std::string>();
+        return !question.empty();
+      },
+      10s));
+  EXPECT_EQ(question, "Discard the selected line in \"f.txt\"? This cannot be undone.");
+  ASSERT_TRUE(session.driver().command("POST", "/alert/accept", Json::object()).has_value());
+  auto discarded = session.in_page(review_page(R"JS(
+    await wait(() => !rows("addition").includes("+line 5 changed"), 10000, "the discarded line");
+    return rows("addition");
+  )JS"));
+  ASSERT_TRUE(discarded.has_value()) << discarded.error();
+  EXPECT_EQ(read_file(repository / "f.txt"), numbered_lines(100, {40, 75}));
+  screenshot(session, "diff-review-line-discarded");
+}
+
+}  // namespace
+}  // namespace vellumark::e2e
