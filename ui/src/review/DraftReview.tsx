@@ -64,10 +64,9 @@ export function DraftReview({ repository }: { repository: RepositorySnapshot }) 
   // The overlay's own state, not this render's: its close button closes it and then asks for
   // the focus back here before the pane draws again.
   const selectFile = (file: DraftFile, side: DraftSide, open: boolean) => {
-    const target = { path: file.path, staged: side === "staged" };
+    const target = { path: file.path, staged: side === "staged", ...(file.entry.conflicted && side === "unstaged" ? { conflicted: true } : {}) };
     const showing = open || reviewDiff.getState().open;
-    if (showing && file.entry.conflicted) reviewDiff.close();
-    else if (showing) void reviewDiff.open(target);
+    if (showing) void reviewDiff.open(target);
     else reviewDiff.select(target);
   };
 
@@ -148,6 +147,9 @@ export function DraftReview({ repository }: { repository: RepositorySnapshot }) 
         return;
       case "untrack":
         await fileActions.untrack(action.path, action.folder);
+        return;
+      case "resolve":
+        await reviewDiff.open({ path: action.path, staged: false, conflicted: true });
         return;
       case "mergeTool":
         await fileActions.mergeTool(action.path);

@@ -2,16 +2,17 @@
 // unified, hunks or the full file, white space, blame, the file's stage button), find, and the
 // rows; or what stands in for them (binary, too large, an image).
 import { useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent } from "react";
-import { openWorktreeFile, revealWorktreeFile } from "../ipc";
+import { errorMessage, openMergeTool, openWorktreeFile, revealWorktreeFile } from "../ipc";
 import type { FilePatch } from "../ipc/generated/commandResults";
 import { readBlamePreview, writeBlamePreview } from "../preferences/preferences";
 import { useWorkingTree } from "../store/repositoryControllers";
 import { workspace } from "../store/workspace";
+import { ConflictView } from "./conflict/ConflictView";
 import { useBlameColumn } from "./diff/blameColumn";
 import { matchCountText } from "./diff/diffFind";
 import { DiffView, type DraftAbilities } from "./diff/DiffView";
 import { isImagePath, sizeText } from "./patchPresentation";
-import { diffActions, fileActions, reviewDiff, useReviewDiff } from "./reviewController";
+import { conflicts, diffActions, fileActions, reviewDiff, useConflicts, useReviewDiff } from "./reviewController";
 import type { ImageState, ReviewDiffState } from "./reviewDiffStore";
 import "./diff/diffView.css";
 
@@ -26,6 +27,7 @@ interface FindState {
 export function ReviewOverlay() {
   const state = useReviewDiff();
   const tree = useWorkingTree();
+  const conflictView = useConflicts();
   const ref = useRef<HTMLDivElement>(null);
   const file = state.file;
   const [find, setFind] = useState<FindState | null>(null);
@@ -76,7 +78,20 @@ export function ReviewOverlay() {
     setActiveHunk(next);
     setHunkRequest({ hunk: next, serial: Date.now() });
   };
-  const conflicted = entry?.conflicted ?? false;
+  const conflicted = (file.conflicted ?? false) && !file.staged;
+  const repositoryPath = workspace.getState().activeRepository?.path ?? "";
+  // Opening the file outside refreshes the working tree and the conflict afterwards.
+  const outside = (open: () => Promise<unknown>) => async () => {
+    workspace.clearFeedback();
+    try {
+      await open();
+    } catch (failure) {
+      workspace.setError(errorMessage(failure));
+    }
+    void conflicts.show(file.path);
+  };
+  const openMerge = outside(() => openMergeTool({ path: repositoryPath, filePath: file.path }));
+  const openFile = outside(() => openWorktreeFile({ path: repositoryPath, filePath: file.path, idePath: null }));
   const onKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
     const command = event.ctrlKey || event.metaKey;
     const inField = event.target instanceof HTMLInputElement || event.target instanceof HTMLTextAreaElement;
@@ -110,7 +125,6 @@ export function ReviewOverlay() {
       void fileActions.stagePaths([file.path]);
     }
   };
-  const repositoryPath = workspace.getState().activeRepository?.path ?? "";
   const patch = state.patch;
   return (
     <div className="review-overlay" role="region" aria-label={`Patch of ${file.path}`} tabIndex={-1} ref={ref} onKeyDown={onKeyDown}>
@@ -149,6 +163,17 @@ export function ReviewOverlay() {
           {!conflicted && patch && !patch.binary && (
             <button type="button" aria-pressed={blameOn} title={blame?.title ?? "Show the last committed edit for visible lines"} onClick={toggleBlame}>
               Blame
+            </button>
+          )}
+          {conflicted && (
+            <button
+              type="button"
+              className="diff-file-button"
+              title="Accept the resolved file, including changes saved by an editor or agent"
+              disabled={tree.mutationPending}
+              onClick={() => void conflicts.accept(file.path)}
+            >
+              Accept resolved file
             </button>
           )}
           {draft && !conflicted && (
@@ -207,6 +232,9 @@ export function ReviewOverlay() {
         </div>
       )}
       <div className="review-overlay-body">
+        {conflicted ? (
+          <ConflictView store={conflicts} view={conflictView} filePath={file.path} hunkMode={state.displayMode === "hunk"} openMergeTool={() => void openMerge()} openFile={() => void openFile()} />
+        ) : (
         <PatchBody
           state={state}
           path={file.path}
@@ -228,6 +256,7 @@ export function ReviewOverlay() {
             />
           )}
         />
+        )}
       </div>
     </div>
   );

@@ -4,6 +4,7 @@ import { useSyncExternalStore } from "react";
 import { historyList } from "../history/list/historyController";
 import {
   addWorkingTreePathToGitignore,
+  applyConflictResolution,
   applyWorkingTreeHunk,
   applyWorkingTreeLine,
   editWorkingTreeLine,
@@ -19,6 +20,7 @@ import {
   loadWorktreeImagePreview,
   openMergeTool,
   queryCommitDetails,
+  queryConflictResolution,
   queryCommitFilePatch,
   queryCompareDiffDetails,
   queryCompareFilePatch,
@@ -34,6 +36,8 @@ import { isDirty } from "../refresh/workingTreeModel";
 import { operationConsole, workingTree } from "../store/repositoryControllers";
 import { workspace } from "../store/workspace";
 import { ComposerStore, type ComposerState } from "./composerStore";
+import type { ConflictResolutionState } from "./conflict/conflictPlan";
+import { ConflictStore, type ConflictViewState } from "./conflict/conflictStore";
 import { createDiffActions } from "./diff/diffActions";
 import { createFileActions } from "./fileActions";
 import { confirmedStaging } from "./optimisticStaging";
@@ -145,11 +149,43 @@ export const diffActions = createDiffActions(
   },
 );
 
+// The conflict state is not among the generated records: the backend answers the shape below.
+export const conflicts = new ConflictStore(
+  {
+    read: (args) => queryConflictResolution(args) as Promise<ConflictResolutionState>,
+    apply: (args) => applyConflictResolution(args) as Promise<ConflictResolutionState>,
+  },
+  {
+    repositoryPath: () => workspace.getState().activeRepository?.path ?? null,
+    stage: async (paths) => {
+      const path = workspace.getState().activeRepository?.path;
+      if (!path) return;
+      let failure: unknown = null;
+      await workingTree.runMutation(async () => {
+        try {
+          await stageWorkingTreePaths({ path, paths });
+        } catch (error) {
+          failure = error;
+          throw error;
+        }
+      });
+      if (failure !== null) throw failure;
+    },
+    showStaged: (filePath) => void reviewDiff.open({ path: filePath, staged: true }),
+    refreshWorkingTree: () => void workingTree.refresh(false),
+  },
+);
+
+export function useConflicts(): ConflictViewState {
+  return useSyncExternalStore(conflicts.subscribe, conflicts.getState, conflicts.getState);
+}
+
 // The composer and the overlay follow the active repository from the start, so the message
 // typed for one tab is kept while another is shown.
 const follow = () => {
   const path = workspace.getState().activeRepository?.path ?? null;
   composer.setActiveRepository(path);
+  if (path !== reviewDiff.repository()) conflicts.reset();
   reviewDiff.setRepository(path);
 };
 workspace.subscribe(follow);

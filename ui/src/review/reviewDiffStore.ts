@@ -15,6 +15,8 @@ export interface ReviewFile {
   staged: boolean;
   oldPath?: string | null;
   source?: PatchSource;
+  /** A conflicted draft file: the conflict view stands in for its patch. */
+  conflicted?: boolean;
 }
 
 export type DiffViewMode = "unified" | "split";
@@ -119,6 +121,8 @@ export class ReviewDiffStore {
     this.set({ ...INITIAL, viewMode: this.state.viewMode, displayMode: this.state.displayMode });
   }
 
+  repository = (): string | null => this.repositoryPath;
+
   /** The file shown in the overlay, or none while it is closed. */
   shownFile = (): ReviewFile | null => (this.state.open ? this.state.file : null);
 
@@ -173,6 +177,10 @@ export class ReviewDiffStore {
     const path = this.repositoryPath;
     if (!this.state.open || file === null || path === null) return;
     const generation = ++this.generation;
+    if (file.conflicted) {
+      this.set({ loading: false, error: null, patch: null });
+      return;
+    }
     this.set({ loading: true, error: null });
     try {
       const contextLines = requestedContextLines(this.state);
