@@ -69,8 +69,8 @@ void click_on(WindowSession& session, FakePointer& pointer, const std::string& s
 
 // Marks what the script finds with data-journey-target and clicks it with the real pointer.
 void click_found(WindowSession& session, FakePointer& pointer, const std::string& find) {
-  auto found = session.in_page(review_page("const node = await wait(() => " + find +
-                                           ", 10000, " + Json(find).dump() +
+  auto found = session.in_page(review_page("const node = await wait(() => " + find + ", 10000, " +
+                                           Json(find).dump() +
                                            "); node.scrollIntoView({ block: 'nearest' }); "
                                            "await sleep(100); return mark(node);"));
   ASSERT_TRUE(found.has_value()) << found.error();
@@ -280,14 +280,13 @@ TEST(DiffReviewJourney, TheSecondOfThreeHunksIsStagedAloneThenALineIsStagedAndOn
     return rows("deletion");
   )JS"));
   ASSERT_TRUE(line_staged.has_value()) << line_staged.error();
-  EXPECT_EQ(git(repository, {"show", ":0:f.txt"}),
-            [] {
-              std::string text = numbered_lines(100, {40});
-              std::string old_line = "line 75\n";
-              text.insert(text.find(old_line) + old_line.size(), "line 75 changed\n");
-              text.pop_back();
-              return text;
-            }());
+  EXPECT_EQ(git(repository, {"show", ":0:f.txt"}), [] {
+    std::string text = numbered_lines(100, {40});
+    std::string old_line = "line 75\n";
+    text.insert(text.find(old_line) + old_line.size(), "line 75 changed\n");
+    text.pop_back();
+    return text;
+  }());
 
   // Discarding the removed half of line 5 writes the old line back in the working tree; the web
   // view's own prompt asks first.
