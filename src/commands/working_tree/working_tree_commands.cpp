@@ -2,6 +2,7 @@
 
 #include "working_tree/patch/hunk_action.h"
 #include "working_tree/patch/line_action.h"
+#include "working_tree/patch/line_editing.h"
 #include "working_tree/repository_file_tree.h"
 #include "working_tree/working_tree_records.h"
 #include "working_tree/working_tree_status_query.h"
@@ -29,6 +30,31 @@ Result<void> apply_working_tree_line(const CommandContext&,
   return apply_working_tree_line_work(args);
 }
 
+Result<void> edit_working_tree_line(const CommandContext&,
+                                    const contract::EditWorkingTreeLineArguments& args) {
+  return edit_working_tree_line_work(args);
+}
+
+Result<void> split_working_tree_line(const CommandContext&,
+                                     const contract::SplitWorkingTreeLineArguments& args) {
+  return split_working_tree_line_work(args);
+}
+
+Result<void> merge_working_tree_line_with_next(
+    const CommandContext&, const contract::MergeWorkingTreeLineWithNextArguments& args) {
+  return merge_working_tree_line_with_next_work(args);
+}
+
+Result<void> merge_working_tree_line_with_previous(
+    const CommandContext&, const contract::MergeWorkingTreeLineWithPreviousArguments& args) {
+  return merge_working_tree_line_with_previous_work(args);
+}
+
+Result<void> move_working_tree_line(const CommandContext&,
+                                    const contract::MoveWorkingTreeLineArguments& args) {
+  return move_working_tree_line_work(args);
+}
+
 }  // namespace
 
 std::vector<CommandHandler> working_tree_commands() {
@@ -37,6 +63,11 @@ std::vector<CommandHandler> working_tree_commands() {
       command(query_repository_file_tree),
       command(apply_working_tree_hunk),
       command(apply_working_tree_line),
+      command(edit_working_tree_line),
+      command(split_working_tree_line),
+      command(merge_working_tree_line_with_next),
+      command(merge_working_tree_line_with_previous),
+      command(move_working_tree_line),
   };
 }
 

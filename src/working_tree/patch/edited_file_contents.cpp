@@ -38,7 +38,7 @@ AppError io_failure(std::string_view what, int error_number) {
 // The folder holding the file, beneath the worktree, and the file's name in it.
 Result<ConfinedParent> confined_parent(const std::filesystem::path& root,
                                        const std::string& file_path, std::string_view what) {
-  if (!is_confined_relative_path(file_path, false)) return std::unexpected(failed(kOutside));
+  VM_TRY(check_confined_file_path(file_path));
   UniqueFd worktree = VM_TRY(open_worktree_folder(root));
   ConfinedOpen opened = open_confined_parent(worktree.get(), file_path);
   if (opened.error == EXDEV || opened.error == ELOOP) return std::unexpected(failed(kOutside));
@@ -92,6 +92,11 @@ Result<void> replace_file(const ConfinedParent& parent, std::string_view bytes, 
 }
 
 }  // namespace
+
+Result<void> check_confined_file_path(const std::string& file_path) {
+  if (is_confined_relative_path(file_path, false)) return {};
+  return std::unexpected(failed(kOutside));
+}
 
 std::string join_file_lines(const FileLines& lines) {
   std::string bytes;

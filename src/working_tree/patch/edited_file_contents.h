@@ -20,6 +20,10 @@ namespace vellumark {
 
 using FileLines = std::vector<std::string>;
 
+// Refused unless relative, of plain names, outside ".git": "selected file path is outside the
+// repository worktree".
+Result<void> check_confined_file_path(const std::string& file_path);
+
 struct WorkingTreeFileLines {
   FileLines lines;
   bool executable = false;

@@ -28,6 +28,7 @@ export interface WorkingTreePatchLineSelection {
 export interface WorkingTreeEditableLineSelection {
   kind: string;
   newLine?: number | null;
+  content?: string | null;
 }
 
 export interface WorkingTreeMoveTargetLine {

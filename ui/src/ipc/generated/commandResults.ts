@@ -479,12 +479,17 @@ export interface CommandResults {
   delete_worktree_entry: null;
   discard_all_working_tree_changes: null;
   discard_working_tree_path: null;
+  edit_working_tree_line: null;
   load_worktree_image_preview: ImagePreview;
+  merge_working_tree_line_with_next: null;
+  merge_working_tree_line_with_previous: null;
+  move_working_tree_line: null;
   open_merge_tool: null;
   query_repository_file_tree: RepositoryFileTree;
   query_working_tree_file_patch: FilePatchResult;
   query_working_tree_status: WorkingTreeStatus;
   rename_worktree_entry: null;
+  split_working_tree_line: null;
   stage_all_working_tree_changes: null;
   stage_working_tree_paths: null;
   unstage_working_tree_paths: null;
