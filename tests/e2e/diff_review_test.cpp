@@ -313,5 +313,101 @@ TEST(DiffReviewJourney, TheSecondOfThreeHunksIsStagedAloneThenALineIsStagedAndOn
   screenshot(session, "diff-review-line-discarded");
 }
 
+// The selector of the shown row of the unstaged patch whose new line is `line`.
+std::string new_line_row(int line) {
+  return ".review-overlay .patch-line[data-new-line='" + std::to_string(line) + "']";
+}
+
+TEST(DiffReviewJourney, LinesAreEditedSplitJoinedAndDraggedInPlaceWithTheBytesOnDisk) {
+  testing::TempDir place;
+  fs::path repository = place.path() / "edits";
+  fs::create_directories(repository);
+  git(repository, {"init", "--quiet", "--initial-branch=main"});
+  write_file(repository / "f.txt", "alpha\nbeta\ngamma\ndelta\n");
+  git(repository, {"add", "--", "f.txt"}, 1);
+  git(repository, {"commit", "--quiet", "-m", "Greek"}, 1);
+  write_file(repository / "f.txt", "alpha\nbeta two\ngamma\ndelta\nepsilon\n");
+  WindowSession session("diff-review-edits");
+  FakePointer pointer(session.display());
+  FakeKeyboard keyboard(session.display());
+  ASSERT_TRUE(pointer.ready() && keyboard.ready()) << "the XTest extension could not be loaded";
+  open_draft_file(session, pointer, repository);
+  auto shown = session.in_page(review_page(R"JS(
+    await wait(() => rows("addition").length === 2, 10000, "the patch");
+    return el(".patch-line[data-new-line='3'] .patch-code").title;
+  )JS"));
+  ASSERT_TRUE(shown.has_value()) << shown.error();
+  EXPECT_EQ(*shown, "Double-click to edit line");
+
+  const auto open_editor = [&](int line) {
+    ScreenPoint point = on_screen(session, new_line_row(line) + " .patch-code");
+    ASSERT_NE(point.x, 0);
+    pointer.click(point.x, point.y);
+    pointer.click(point.x, point.y);
+    auto editing = session.in_page(review_page(R"JS(
+      await wait(() => document.activeElement?.classList.contains("diff-line-editor"), 5000, "the line editor");
+      return document.activeElement.value;
+    )JS"));
+    ASSERT_TRUE(editing.has_value()) << editing.error();
+  };
+  const auto wait_for_file = [&](const std::string& text) {
+    ASSERT_TRUE(wait_until([&] { return read_file(repository / "f.txt") == text; }, 10s))
+        << read_file(repository / "f.txt");
+  };
+
+  // A double-click edits "gamma" in place; Enter saves it.
+  open_editor(3);
+  keyboard.chord({XK_Control_L, XK_a});
+  keyboard.type("omega");
+  keyboard.chord({XK_Return});
+  wait_for_file("alpha\nbeta two\nomega\ndelta\nepsilon\n");
+  screenshot(session, "diff-review-line-edited");
+
+  // Shift+Enter after "beta" splits the line and goes on editing the new one at its start;
+  // Backspace there joins the two again.
+  open_editor(2);
+  keyboard.chord({XK_Home});
+  for (int step = 0; step < 4; ++step) keyboard.chord({XK_Right});
+  keyboard.chord({XK_Shift_L, XK_Return});
+  wait_for_file("alpha\nbeta\n two\nomega\ndelta\nepsilon\n");
+  auto reopened = session.in_page(review_page(R"JS(
+    await wait(() => document.activeElement?.classList.contains("diff-line-editor") &&
+      document.activeElement.value === " two", 10000, "the editor on the new line");
+    return document.activeElement.selectionStart;
+  )JS"));
+  ASSERT_TRUE(reopened.has_value()) << reopened.error();
+  EXPECT_EQ(*reopened, 0);
+  screenshot(session, "diff-review-line-split");
+  keyboard.chord({XK_BackSpace});
+  wait_for_file("alpha\nbeta two\nomega\ndelta\nepsilon\n");
+  auto joined = session.in_page(review_page(R"JS(
+    await wait(() => document.activeElement?.classList.contains("diff-line-editor") &&
+      document.activeElement.value === "beta two", 10000, "the editor on the joined line");
+    return document.activeElement.selectionStart;
+  )JS"));
+  ASSERT_TRUE(joined.has_value()) << joined.error();
+  EXPECT_EQ(*joined, 4);
+  keyboard.chord({XK_Escape});
+
+  // The handle of "epsilon" dragged onto the upper half of "alpha" moves it before that line.
+  auto placed = session.in_page(review_page(R"JS(
+    await wait(() => el(".patch-line[data-new-line='5'] .diff-drag-handle") && !el(".diff-line-editor"), 10000, "the handle");
+    const handle = el(".patch-line[data-new-line='5'] .diff-drag-handle").getBoundingClientRect();
+    const target = el(".patch-line[data-new-line='1']").getBoundingClientRect();
+    return { fromX: handle.left + handle.width / 2, fromY: handle.top + handle.height / 2,
+             toX: target.left + target.width / 2, toY: target.top + 4 };
+  )JS"));
+  ASSERT_TRUE(placed.has_value()) << placed.error();
+  auto main = session.x().window_with_role("main");
+  ASSERT_TRUE(main.has_value());
+  pointer.drag(main->x + static_cast<int>((*placed)["fromX"].get<double>()),
+               main->y + static_cast<int>((*placed)["fromY"].get<double>()),
+               main->x + static_cast<int>((*placed)["toX"].get<double>()),
+               main->y + static_cast<int>((*placed)["toY"].get<double>()));
+  wait_for_file("epsilon\nalpha\nbeta two\nomega\ndelta\n");
+  screenshot(session, "diff-review-line-moved");
+  EXPECT_EQ(git(repository, {"diff", "--cached", "--name-only"}), "");
+}
+
 }  // namespace
 }  // namespace vellumark::e2e

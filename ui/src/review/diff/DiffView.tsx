@@ -88,7 +88,8 @@ export function DiffView(props: Props) {
   const [height, setHeight] = useState(600);
   const [editing, setEditing] = useState<Editing | null>(null);
   const [drag, setDrag] = useState<{ from: EditableLine; x: number; y: number; target: number | null; placement: "before" | "after" } | null>(null);
-  const reopen = useRef<{ newLine: number; caret: number } | null>(null);
+  // Where the editor reopens once a newer patch than `after` shows the edited lines.
+  const reopen = useRef<{ newLine: number; caret: number; after: readonly PatchLine[] } | null>(null);
 
   const shown = useMemo(() => visibleLineIndexes(lines, 3, extraContext, displayMode === "full"), [lines, extraContext, displayMode]);
   const split = viewMode === "split";
@@ -196,13 +197,13 @@ export function DiffView(props: Props) {
   // After a split the editor reopens on the new next line once the patch shows it.
   useEffect(() => {
     const wanted = reopen.current;
-    if (!wanted) return;
+    if (!wanted || wanted.after === lines) return;
     const line = editable.find((candidate) => candidate.newLine === wanted.newLine);
     if (line) {
       reopen.current = null;
       setEditing({ index: line.index, caret: wanted.caret });
     }
-  }, [editable]);
+  }, [editable, lines]);
   useEffect(() => setEditing(null), [patch.path, draft?.file.staged]);
 
   const keepScroll = () => {
@@ -251,7 +252,7 @@ export function DiffView(props: Props) {
       const text = input.value;
       setEditing(null);
       keepScroll();
-      reopen.current = { newLine: line.newLine + 1, caret: 0 };
+      reopen.current = { newLine: line.newLine + 1, caret: 0, after: lines };
       if (!(await draft.actions.split(draft.file, line, text.slice(0, caret), text.slice(caret)))) reopen.current = null;
     } else if (event.key === "Enter") {
       event.preventDefault();
@@ -263,7 +264,7 @@ export function DiffView(props: Props) {
       const joined = joinTexts(previous.text, input.value);
       setEditing(null);
       keepScroll();
-      reopen.current = { newLine: previous.newLine, caret: joined.caret };
+      reopen.current = { newLine: previous.newLine, caret: joined.caret, after: lines };
       if (!(await draft.actions.mergeWithPrevious(draft.file, line, joined.text))) reopen.current = null;
     } else if ((event.key === "Delete" || (event.key === "Backspace" && event.shiftKey)) && caret === input.value.length) {
       const next = editable[position + 1];
@@ -272,7 +273,7 @@ export function DiffView(props: Props) {
       const joined = joinTexts(input.value, next.text);
       setEditing(null);
       keepScroll();
-      reopen.current = { newLine: line.newLine, caret: joined.caret };
+      reopen.current = { newLine: line.newLine, caret: joined.caret, after: lines };
       if (!(await draft.actions.mergeWithNext(draft.file, line, joined.text))) reopen.current = null;
     } else if (event.key === "ArrowUp" || event.key === "ArrowDown") {
       event.preventDefault();
