@@ -82,6 +82,8 @@ struct FastForwardPlan {
   std::uint64_t deletions = 0;
   std::vector<std::string> dirty_paths;
   bool fast_forward_possible = false;
+  std::uint64_t commit_count = 0;  // every commit the fast-forward brings in
+  std::uint64_t file_count = 0;    // every file that changes
 };
 
 enum class MergePlanKind { AlreadyUpToDate, FastForward, MergeCommit, Conflict };
@@ -107,11 +109,13 @@ struct MergePlan {
   std::string merge_base;
   std::string subject;
   MergePlanKind kind = MergePlanKind::AlreadyUpToDate;
-  std::vector<PlannedCommit> commits;
-  std::vector<ChangedFile> files;
+  std::vector<PlannedCommit> commits;  // oldest first: the newest kPlanCommitLimit of them
+  std::vector<ChangedFile> files;      // at most kPlanFileLimit
   std::uint64_t additions = 0;
   std::uint64_t deletions = 0;
   std::vector<std::string> dirty_paths;
+  std::uint64_t commit_count = 0;  // every commit the merge brings in
+  std::uint64_t file_count = 0;    // every file the merged side changes
 };
 
 // The answer of the executes of reset, revert, cherry-pick, selections and fast-forward.
@@ -211,7 +215,8 @@ constexpr auto record_description(records::Tag<FastForwardPlan>) {
       records::field("commits", &P::commits), records::field("files", &P::files),
       records::field("additions", &P::additions), records::field("deletions", &P::deletions),
       records::field("dirtyPaths", &P::dirty_paths),
-      records::field("fastForwardPossible", &P::fast_forward_possible));
+      records::field("fastForwardPossible", &P::fast_forward_possible),
+      records::field("commitCount", &P::commit_count), records::field("fileCount", &P::file_count));
 }
 
 constexpr auto enum_description(records::Tag<MergePlanKind>) {
@@ -228,7 +233,8 @@ constexpr auto record_description(records::Tag<MergePlan>) {
       records::field("mergeBase", &P::merge_base), records::field("subject", &P::subject),
       records::field("kind", &P::kind), records::field("commits", &P::commits),
       records::field("files", &P::files), records::field("additions", &P::additions),
-      records::field("deletions", &P::deletions), records::field("dirtyPaths", &P::dirty_paths));
+      records::field("deletions", &P::deletions), records::field("dirtyPaths", &P::dirty_paths),
+      records::field("commitCount", &P::commit_count), records::field("fileCount", &P::file_count));
 }
 
 constexpr auto record_description(records::Tag<HistoryActionResult>) {

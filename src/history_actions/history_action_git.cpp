@@ -17,12 +17,6 @@ Result<std::string> run_history_action_git(const std::filesystem::path& reposito
   return run_tracked_git_operation(repository, arguments, false);
 }
 
-bool is_full_object_id(std::string_view text) {
-  if (text.size() != 40 && text.size() != 64) return false;
-  for (char c : text) {
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-  }
-  return true;
-}
+Result<GitOutput> run_history_action(GitRun run) { return run_tracked_git(std::move(run)); }
 
 }  // namespace vellumark

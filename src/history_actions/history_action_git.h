@@ -9,6 +9,7 @@
 
 #include "errors/app_error.h"
 #include "git_command/git_runner.h"
+#include "git_command/verbs/git_rev_parse.h"
 
 namespace vellumark {
 
@@ -23,8 +24,9 @@ Result<std::string> read_head_commit(const std::filesystem::path& repository);
 Result<std::string> run_history_action_git(const std::filesystem::path& repository,
                                            const GitArguments& arguments);
 
-// A full object id as git prints it: 40 or 64 lower-case hexadecimal digits.
-bool is_full_object_id(std::string_view text);
+// The same for a run described whole (a message on standard input, an environment of its own),
+// answering git's own outcome, so that a stop at conflicts can be told from a failure.
+Result<GitOutput> run_history_action(GitRun run);
 
 // A refusal of the commit actions.
 inline AppError refusal(std::string text) { return AppError::git_failed(std::move(text)); }

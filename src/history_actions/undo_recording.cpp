@@ -81,13 +81,21 @@ void record_rebase_and_merge_action(const std::filesystem::path& repository,
 void record_ref_creation_action(const std::filesystem::path& repository,
                                 const std::string& reference, const std::string& commit,
                                 const std::string& label) {
-  record_app_action(repository, labelled(label, DeleteRefStep{reference, commit}));
+  record_app_action(repository, labelled(label, DeleteRefStep{reference, commit, std::nullopt}));
 }
 
 void record_ref_deletion_action(const std::filesystem::path& repository,
                                 const std::string& reference, const std::string& commit,
                                 const std::string& label) {
-  record_app_action(repository, labelled(label, CreateRefStep{reference, commit}));
+  record_app_action(repository, labelled(label, CreateRefStep{reference, commit, std::nullopt}));
+}
+
+void record_branch_deletion_action(const std::filesystem::path& repository,
+                                   const std::string& branch, const std::string& commit,
+                                   std::optional<BranchConfig> config) {
+  record_app_action(repository,
+                    labelled("Delete branch " + branch,
+                             CreateRefStep{"refs/heads/" + branch, commit, std::move(config)}));
 }
 
 void record_branch_creation_action(const std::filesystem::path& repository,

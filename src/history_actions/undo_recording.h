@@ -50,6 +50,10 @@ void record_ref_creation_action(const std::filesystem::path& repository,
 void record_ref_deletion_action(const std::filesystem::path& repository,
                                 const std::string& reference, const std::string& commit,
                                 const std::string& label);
+// A branch deleted at `commit`; undo puts the branch back with the configuration it had.
+void record_branch_deletion_action(const std::filesystem::path& repository,
+                                   const std::string& branch, const std::string& commit,
+                                   std::optional<BranchConfig> config);
 // A branch created at `commit` and checked out from where `before` saw HEAD.
 void record_branch_creation_action(const std::filesystem::path& repository,
                                    const std::string& branch, const std::string& commit,

@@ -26,12 +26,16 @@ Result<void> run_step(const std::filesystem::path& path, const CreateRefStep& st
     return std::unexpected(
         refused(fmt::format("cannot undo because {} already exists", step.reference)));
   }
-  return run_undo_git(path, create_ref_arguments(step.reference, step.commit));
+  VM_TRY(run_undo_git(path, create_ref_arguments(step.reference, step.commit)));
+  if (step.config) VM_TRY(restore_branch_config(path, *step.config));
+  return {};
 }
 
 Result<void> run_step(const std::filesystem::path& path, const DeleteRefStep& step) {
   VM_TRY(verify_ref_unchanged(path, step.reference, step.commit));
-  return run_undo_git(path, delete_ref_arguments(step.reference, step.commit));
+  VM_TRY(run_undo_git(path, delete_ref_arguments(step.reference, step.commit)));
+  if (step.config) VM_TRY(remove_branch_config(path, step.config->section));
+  return {};
 }
 
 Result<void> run_step(const std::filesystem::path& path, const MoveRefStep& step) {

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "git_command/verbs/git_config.h"
 #include "git_command/verbs/git_diff_names.h"
 #include "git_command/verbs/git_ls_files.h"
 #include "git_command/verbs/git_ls_tree.h"
@@ -139,6 +140,38 @@ Result<void> ensure_stash_paths_captured(const std::filesystem::path& repository
     }
   }
   return {};
+}
+
+Result<std::optional<BranchConfig>> read_branch_config(const std::filesystem::path& repository,
+                                                       const std::string& branch) {
+  GitOutput output = VM_TRY(run_git(config_list_local_run(repository)));
+  // Exit 1: a configuration without any key.
+  if (!output.succeeded() && output.exit_code != 1) return std::unexpected(git_failure(output));
+  BranchConfig config{"branch." + branch, {}};
+  const std::string prefix = config.section + ".";
+  for (ConfigEntry& entry : parse_config_list(output.stdout_bytes)) {
+    // The variable is the part after the last dot; a longer branch name ("a.b") is another one.
+    if (entry.key.starts_with(prefix) && entry.key.find('.', prefix.size()) == std::string::npos) {
+      config.values.push_back(std::move(entry));
+    }
+  }
+  if (config.values.empty()) return std::optional<BranchConfig>();
+  return std::optional<BranchConfig>(std::move(config));
+}
+
+Result<void> restore_branch_config(const std::filesystem::path& repository,
+                                   const BranchConfig& config) {
+  for (const ConfigEntry& entry : config.values) {
+    VM_TRY(run_undo_git(repository, config_add_arguments(entry.key, entry.value)));
+  }
+  return {};
+}
+
+Result<void> remove_branch_config(const std::filesystem::path& repository,
+                                  const std::string& section) {
+  const std::string branch = section.substr(std::string_view("branch.").size());
+  if (!VM_TRY(read_branch_config(repository, branch))) return {};
+  return run_undo_git(repository, config_remove_section_arguments(section));
 }
 
 Result<std::optional<std::string>> find_stash_entry(const std::filesystem::path& repository,

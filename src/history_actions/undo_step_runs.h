@@ -38,6 +38,16 @@ Result<std::vector<std::string>> stash_held_paths(const std::filesystem::path& r
 Result<void> ensure_stash_paths_captured(const std::filesystem::path& repository,
                                          const std::string& commit,
                                          const std::vector<std::string>& captured);
+// The repository's own configuration of a branch ("branch.<name>.<variable>"); none when it has
+// none.
+Result<std::optional<BranchConfig>> read_branch_config(const std::filesystem::path& repository,
+                                                       const std::string& branch);
+// The values written back, each added to what the key holds now.
+Result<void> restore_branch_config(const std::filesystem::path& repository,
+                                   const BranchConfig& config);
+// The section removed when the repository still has it.
+Result<void> remove_branch_config(const std::filesystem::path& repository,
+                                  const std::string& section);
 // The name ("stash@{n}") of the first stash entry of that commit.
 Result<std::optional<std::string>> find_stash_entry(const std::filesystem::path& repository,
                                                     const std::string& commit);

@@ -29,10 +29,10 @@ AppActionStep inverse_step(const AppActionStep& step) {
                           return RestoreSnapshotStep{inverse_changes(s.paths)};
                         },
                         [](const CreateRefStep& s) -> AppActionStep {
-                          return DeleteRefStep{s.reference, s.commit};
+                          return DeleteRefStep{s.reference, s.commit, s.config};
                         },
                         [](const DeleteRefStep& s) -> AppActionStep {
-                          return CreateRefStep{s.reference, s.commit};
+                          return CreateRefStep{s.reference, s.commit, s.config};
                         },
                         [](const MoveRefStep& s) -> AppActionStep {
                           return MoveRefStep{s.reference, s.target, s.expected, s.checked_out};

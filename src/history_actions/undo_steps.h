@@ -7,6 +7,7 @@
 #include <variant>
 #include <vector>
 
+#include "git_command/verbs/git_config.h"
 #include "history_actions/snapshot_types.h"
 
 namespace vellumark {
@@ -15,15 +16,24 @@ namespace vellumark {
 struct RestoreSnapshotStep {
   std::vector<PathSnapshotChange> paths;
 };
-// Creates the reference at the commit unless it exists.
+// The configuration a deleted branch had ("branch.<name>.*"), put back with the branch.
+struct BranchConfig {
+  std::string section;  // "branch.<name>"
+  std::vector<ConfigEntry> values;
+  bool operator==(const BranchConfig&) const = default;
+};
+
+// Creates the reference at the commit unless it exists, then writes the configuration.
 struct CreateRefStep {
   std::string reference;
   std::string commit;
+  std::optional<BranchConfig> config;
 };
-// Deletes the reference if it still points at the commit.
+// Deletes the reference if it still points at the commit, then removes the configuration.
 struct DeleteRefStep {
   std::string reference;
   std::string commit;
+  std::optional<BranchConfig> config;
 };
 // Moves the reference from `expected` to `target`; by a hard reset when it is checked out.
 struct MoveRefStep {

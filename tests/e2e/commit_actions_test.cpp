@@ -89,8 +89,9 @@ TEST(CommitActionsJourney,
     };
   )JS"));
   ASSERT_TRUE(menu.has_value()) << menu.error();
-  EXPECT_EQ((*menu)["entries"], Json::array({"Compare diff", "Cherry-pick commit", "Revert commit",
-                                             "Reset to commit"}));
+  EXPECT_EQ((*menu)["entries"],
+            Json::array({"Compare diff", "Fast-forward to this commit", "Cherry-pick commit",
+                         "Revert commit", "Reset to commit", "Create branch", "Create tag"}));
   EXPECT_EQ((*menu)["disabled"], Json::array());
   EXPECT_EQ((*menu)["selected"], Json::array({ids["after"]}));
   EXPECT_EQ((*menu)["comparing"], false);
@@ -329,9 +330,12 @@ TEST(CommitActionsJourney, AnExecuteThatRunsIsShownDisablesTheMenuAndCanBeCancel
   ASSERT_TRUE(disabled.has_value()) << disabled.error();
   EXPECT_EQ(*disabled, Json::parse(R"([
     {"label":"Compare diff","disabled":false},
+    {"label":"Fast-forward to this commit","disabled":true},
     {"label":"Cherry-pick commit","disabled":true},
     {"label":"Revert commit","disabled":true},
-    {"label":"Reset to commit","disabled":true}])"));
+    {"label":"Reset to commit","disabled":true},
+    {"label":"Create branch","disabled":true},
+    {"label":"Create tag","disabled":true}])"));
   screenshot(session, "commit-actions-running-menu");
   keyboard.chord({XK_Escape});
 

@@ -43,6 +43,10 @@ GitRun config_get_run(const std::filesystem::path& repository, const std::string
   return repository_run(repository, "config", {"--get", key});
 }
 
+GitRun config_bool_run(const std::filesystem::path& repository, const std::string& key) {
+  return repository_run(repository, "config", {"--bool", "--get", key});
+}
+
 GitRun config_get_all_run(const std::filesystem::path& repository, const std::string& key) {
   return repository_run(repository, "config", {"-z", "--get-all", key});
 }
@@ -122,6 +126,45 @@ Result<std::vector<ConfiguredRemote>> read_configured_remotes(
   if (output.exit_code == 1 && output.stdout_bytes.empty()) return std::vector<ConfiguredRemote>{};
   if (!output.succeeded()) return std::unexpected(git_stderr_failure(output));
   return parse_remote_url_keys(output.stdout_bytes);
+}
+
+GitRun config_list_local_run(const std::filesystem::path& repository) {
+  return repository_run(repository, "config", {"--local", "-z", "--list"});
+}
+
+std::vector<ConfigEntry> parse_config_list(std::string_view output) {
+  std::vector<ConfigEntry> entries;
+  for (std::string_view record : nul_records(output)) {
+    std::size_t line = record.find('\n');
+    if (line == std::string_view::npos) {
+      entries.push_back({std::string(record), ""});
+    } else {
+      entries.push_back(
+          {std::string(record.substr(0, line)), std::string(record.substr(line + 1))});
+    }
+  }
+  return entries;
+}
+
+GitRun config_get_all_local_run(const std::filesystem::path& repository, const std::string& key) {
+  return repository_run(repository, "config",
+                        {"--local", "--null", "--get-all", "--end-of-options", key});
+}
+
+GitArguments config_add_arguments(const std::string& key, const std::string& value) {
+  return {"config", "--local", "--add", "--end-of-options", key, value};
+}
+
+GitArguments config_replace_all_arguments(const std::string& key, const std::string& value) {
+  return {"config", "--local", "--replace-all", "--end-of-options", key, value};
+}
+
+GitArguments config_unset_all_arguments(const std::string& key) {
+  return {"config", "--local", "--unset-all", "--end-of-options", key};
+}
+
+GitArguments config_remove_section_arguments(const std::string& section) {
+  return {"config", "--local", "--remove-section", "--end-of-options", section};
 }
 
 }  // namespace vellumark

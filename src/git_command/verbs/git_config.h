@@ -16,6 +16,9 @@ namespace vellumark {
 
 // The value of a key ("--get"), its last one when set several times.
 GitRun config_get_run(const std::filesystem::path& repository, const std::string& key);
+// The value of a key as git reads it as a boolean ("true" or "false"); git fails when the key is
+// not set.
+GitRun config_bool_run(const std::filesystem::path& repository, const std::string& key);
 // Every value of a key, NUL-separated; git fails when the key is not set.
 GitRun config_get_all_run(const std::filesystem::path& repository, const std::string& key);
 // Sets the key in the repository's own configuration.
@@ -23,6 +26,25 @@ GitRun config_set_run(const std::filesystem::path& repository, const std::string
                       const std::string& value);
 // The values of "--get-all -z" output.
 std::vector<std::string> parse_config_values(std::string_view output);
+
+// One "key\nvalue" record of "--list -z" output; a key set without "=" has an empty value.
+struct ConfigEntry {
+  std::string key;
+  std::string value;
+  bool operator==(const ConfigEntry&) const = default;
+};
+// Every key of the repository's own configuration, NUL-separated.
+GitRun config_list_local_run(const std::filesystem::path& repository);
+std::vector<ConfigEntry> parse_config_list(std::string_view output);
+// Every value of a key in the repository's own configuration, each ended by NUL; exit 1 when
+// the key is not set.
+GitRun config_get_all_local_run(const std::filesystem::path& repository, const std::string& key);
+// Changes of the repository's own configuration; keys and values after "--end-of-options".
+GitArguments config_add_arguments(const std::string& key, const std::string& value);
+GitArguments config_replace_all_arguments(const std::string& key, const std::string& value);
+// Exit code 5 when the key was not set.
+GitArguments config_unset_all_arguments(const std::string& key);
+GitArguments config_remove_section_arguments(const std::string& section);
 
 // A remote as git uses it: its last fetch URL and its last push URL, with the url.*.insteadOf
 // and url.*.pushInsteadOf rewriting applied as git applies them.

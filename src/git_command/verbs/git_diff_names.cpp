@@ -22,6 +22,10 @@ GitRun staged_paths_run(const std::filesystem::path& repository) {
   return names_run(repository, {"--cached", "--"});
 }
 
+GitRun unmerged_paths_run(const std::filesystem::path& repository) {
+  return names_run(repository, {"--diff-filter=U", "--"});
+}
+
 GitRun commit_diff_paths_run(const std::filesystem::path& repository, const std::string& from,
                              const std::string& to) {
   return names_run(repository, {"--end-of-options", from, to, "--"});

@@ -13,6 +13,8 @@ namespace vellumark {
 GitRun unstaged_paths_run(const std::filesystem::path& repository);
 // Paths whose index entry differs from HEAD.
 GitRun staged_paths_run(const std::filesystem::path& repository);
+// Paths left unmerged in the index, each once.
+GitRun unmerged_paths_run(const std::filesystem::path& repository);
 // Paths that differ between two commits (full ids or names git resolves).
 GitRun commit_diff_paths_run(const std::filesystem::path& repository, const std::string& from,
                              const std::string& to);

@@ -10,6 +10,11 @@ GitRun is_ancestor_run(const std::filesystem::path& repository, const std::strin
                         {"--is-ancestor", "--end-of-options", ancestor, descendant});
 }
 
+GitRun merge_base_run(const std::filesystem::path& repository, const std::string& first,
+                      const std::string& second) {
+  return repository_run(repository, "merge-base", {"--end-of-options", first, second});
+}
+
 Result<bool> is_ancestor(const std::filesystem::path& repository, const std::string& ancestor,
                          const std::string& descendant) {
   GitOutput output = VM_TRY(run_git(is_ancestor_run(repository, ancestor, descendant)));

@@ -21,6 +21,14 @@ Result<std::optional<std::string>> resolve_revision(const std::filesystem::path&
   return std::optional<std::string>(std::string(trim_unicode_space(text)));
 }
 
+bool is_full_object_id(std::string_view text) {
+  if (text.size() != 40 && text.size() != 64) return false;
+  for (char c : text) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
 GitRun short_id_run(const std::filesystem::path& repository, const std::string& object) {
   return repository_run(repository, "rev-parse", {"--short", "--end-of-options", object});
 }

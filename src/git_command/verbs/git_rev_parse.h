@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "errors/app_error.h"
 #include "git_command/git_runner.h"
@@ -18,6 +19,9 @@ GitRun verify_revision_run(const std::filesystem::path& repository, const std::s
 // The id the revision names, trimmed; none when git cannot resolve it.
 Result<std::optional<std::string>> resolve_revision(const std::filesystem::path& repository,
                                                     const std::string& revision);
+
+// A full object id as git prints it: 40 or 64 lower-case hexadecimal digits.
+bool is_full_object_id(std::string_view text);
 
 // The abbreviated id of an object.
 GitRun short_id_run(const std::filesystem::path& repository, const std::string& object);

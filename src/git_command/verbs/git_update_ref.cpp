@@ -16,4 +16,6 @@ GitArguments delete_ref_arguments(const std::string& reference, const std::strin
   return {"update-ref", "-d", "--end-of-options", reference, expected};
 }
 
+GitArguments ref_transaction_arguments() { return {"update-ref", "--stdin"}; }
+
 }  // namespace vellumark

@@ -17,4 +17,8 @@ GitArguments move_ref_arguments(const std::string& reference, const std::string&
 // Deletes `reference` only if it still holds `expected`.
 GitArguments delete_ref_arguments(const std::string& reference, const std::string& expected);
 
+// "--stdin": a transaction of "start", create, update and delete lines, "prepare" and "commit",
+// written to standard input; git applies all of it or nothing.
+GitArguments ref_transaction_arguments();
+
 }  // namespace vellumark

@@ -51,6 +51,7 @@ function QuestionDialog({ question, queue }: { question: ShownQuestion; queue: D
           ok();
         }}
       >
+        {question.kind === "confirm" && question.title && <h2 className="action-dialog-title">{question.title}</h2>}
         <div id={textId} className="action-dialog-text">
           {question.text}
         </div>
@@ -73,7 +74,7 @@ function QuestionDialog({ question, queue }: { question: ShownQuestion; queue: D
             </button>
           )}
           <button ref={okButton} type="submit" className="primary">
-            OK
+            {(question.kind === "confirm" && question.okLabel) || "OK"}
           </button>
         </footer>
       </form>

@@ -15,6 +15,7 @@ const MENU_LABELS: Record<OpenCommitMenu["kind"], string> = {
   reflog: "Recovery actions",
   stash: "Stash actions",
   draft: "Working tree actions",
+  reference: "Reference actions",
 };
 
 export function CommitMenu({ menu }: { menu: OpenCommitMenu }) {

@@ -1,7 +1,7 @@
 // The workspace and the modal questions as the action flows see them, for the flows' tests.
 import type { RepositorySnapshot } from "../repository/types";
 import { repositorySnapshot } from "../repository/snapshotFixture.testSupport";
-import type { ActionDialogs, ActionHost, SelectionAfter } from "./actionFrame";
+import type { ActionDialogs, ActionHost, ConfirmOptions, SelectionAfter } from "./actionFrame";
 
 export const PATH = "/repos/app";
 
@@ -52,10 +52,10 @@ export class FakeHost implements ActionHost {
 
 /** Questions answered from a script; every question asked is kept. */
 export class ScriptedDialogs implements ActionDialogs {
-  asked: { kind: string; text: string; defaultValue?: string }[] = [];
+  asked: ({ kind: string; text: string; defaultValue?: string } & ConfirmOptions)[] = [];
   constructor(private readonly answers: { confirm?: boolean; prompt?: string | null } = {}) {}
-  confirm = async (text: string) => {
-    this.asked.push({ kind: "confirm", text });
+  confirm = async (text: string, options?: ConfirmOptions) => {
+    this.asked.push({ kind: "confirm", text, ...options });
     return this.answers.confirm ?? true;
   };
   notice = async (text: string) => {

@@ -5,9 +5,15 @@
 import { errorMessage } from "../ipc";
 import type { RepositorySnapshot } from "../repository/types";
 
+/** A confirmation's own heading and OK button label. */
+export interface ConfirmOptions {
+  title?: string;
+  okLabel?: string;
+}
+
 /** Modal questions: OK/Cancel, a notice with one OK, and a text answer (null when cancelled). */
 export interface ActionDialogs {
-  confirm(text: string): Promise<boolean>;
+  confirm(text: string, options?: ConfirmOptions): Promise<boolean>;
   notice(text: string): Promise<void>;
   prompt(text: string, defaultValue: string): Promise<string | null>;
 }
@@ -43,7 +49,8 @@ export interface ActionDone {
 /** Null when the flow ended on the user's cancel or a notice, before anything ran. */
 export type ActionFlow = (path: string) => Promise<ActionDone | null>;
 
-export async function runRepositoryAction(host: ActionHost, flow: ActionFlow): Promise<void> {
+/** `describe` turns a failure into the text shown: branch and tag actions add the SSH guidance. */
+export async function runRepositoryAction(host: ActionHost, flow: ActionFlow, describe: (failure: unknown) => string = errorMessage): Promise<void> {
   const repository = host.repository();
   if (!repository || host.pending()) return;
   const path = repository.path;
@@ -62,7 +69,7 @@ export async function runRepositoryAction(host: ActionHost, flow: ActionFlow): P
       host.setMessage(done.message);
     }
   } catch (failure) {
-    host.setError(errorMessage(failure));
+    host.setError(describe(failure));
     await rereadAfterFailure(host, path, stillShown);
   } finally {
     await host.refreshOperationLog(path).catch(() => undefined);

@@ -2,7 +2,7 @@
 // commands they call, the modal questions they ask, the commit menu that starts them and the
 // undo and redo keys.
 import { useSyncExternalStore } from "react";
-import { historyList, historyRowIds } from "../history/list/historyController";
+import { headCommitOf, historyList, historyRowIds } from "../history/list/historyController";
 import { DRAFT_ROW_ID, isSyntheticRow, STASH_ROW_PREFIX } from "../history/list/historyRows";
 import {
   applyStash,
@@ -10,13 +10,18 @@ import {
   deleteStash,
   executeCherryPick,
   executeCherryPickSelection,
+  executeFastForward,
+  executeMerge,
+  executeMergeIntoBranch,
   executeRedoAction,
   executeReset,
   executeRevert,
   executeUndoAction,
-  openRepository,
   planCherryPick,
   planCherryPickSelection,
+  planFastForward,
+  planMerge,
+  planMergeIntoBranch,
   planReset,
   planRevert,
   popStash,
@@ -25,10 +30,7 @@ import {
 import type { StashEntry } from "../history/types";
 import { changeStash, renameStash, stashChanges, type StashActionDependencies, type StashBackend } from "../stashes/stashActions";
 import { replaceShownStashes } from "../stashes/shownStashes";
-import type { OpenedRepositoryState } from "../repository/types";
-import { operationConsole, workingTree } from "../store/repositoryControllers";
 import { workspace } from "../store/workspace";
-import type { ActionHost } from "./actionFrame";
 import {
   cherryPickCommit,
   cherryPickSelection,
@@ -45,27 +47,21 @@ import {
   stashMenuEntries,
   type CommitMenuAction,
   type CommitMenuEntry,
+  type MergeSource,
 } from "./commitMenu";
-import { DialogQueue } from "./dialogQueue";
+import { actionDialogs, actionHost } from "./windowHost";
+import { referenceMenuEntries } from "../sidebar/referenceMenus";
+import { runReferenceMenuAction } from "../sidebar/referenceController";
+import type { ReferenceEntry } from "../ipc/generated/commandResults";
+import type { EditorPlacement } from "../sidebar/referenceEditors";
+import { readPinnedBranches } from "../preferences/preferences";
+
+export { actionDialogs };
+import { closePreview, fastForwardTo, mergeNow, mergePreviewed, previewMerge, type MergeActionBackend, type MergeActionDependencies } from "./mergeActions";
+import { MergePreviewStore } from "./mergePreviewStore";
 import { isEditableTarget, undoRedoOf } from "./undoShortcut";
 
-export const actionDialogs = new DialogQueue();
-
-const host: ActionHost = {
-  repository: () => workspace.getState().activeRepository,
-  pending: () => workspace.getState().command.pending,
-  setPending: (pending) => workspace.setPending(pending),
-  clearFeedback: () => workspace.clearFeedback(),
-  setError: (text) => workspace.setError(text),
-  setMessage: (text) => workspace.setMessage(text),
-  applyRepository: (snapshot) => workspace.applyActionRepository(snapshot),
-  markChanged: () => workspace.invalidate("all"),
-  select: (selection) =>
-    historyList.selectRow(selection.kind === "draft" ? DRAFT_ROW_ID : selection.id, { shift: false, toggle: false }),
-  refreshWorkingTree: () => void workingTree.refresh(true),
-  refreshOperationLog: (path) => operationConsole.refreshOperationLog(path),
-  reread: async (path) => ((await openRepository({ path })) as OpenedRepositoryState).currentRepository,
-};
+const host = actionHost;
 
 const backend: CommitActionBackend = {
   planReset,
@@ -82,6 +78,40 @@ const backend: CommitActionBackend = {
 
 const dependencies: CommitActionDependencies = { host, backend, dialogs: actionDialogs };
 
+const mergeBackend: MergeActionBackend = {
+  planFastForward,
+  executeFastForward,
+  planMerge,
+  executeMerge,
+  planMergeIntoBranch,
+  executeMergeIntoBranch,
+};
+
+export const mergePreview = new MergePreviewStore();
+
+/** Closes the review (the draft, a comparison) and forgets the selected stash. */
+export const clearReview = (): void => workspace.select({ kind: "reviewContextCleared" });
+
+const mergeDependencies: MergeActionDependencies = { host, backend: mergeBackend, dialogs: actionDialogs, preview: mergePreview, clearReview };
+
+// Any other selection closes the preview; the one it was opened on keeps it.
+let previewSelection: unknown = null;
+mergePreview.subscribe(() => {
+  previewSelection = mergePreview.current() ? workspace.getState().selection : null;
+});
+workspace.subscribe(() => {
+  const state = workspace.getState();
+  const preview = mergePreview.current();
+  if (!preview) return;
+  if (state.activeRepository?.path !== preview.path || (previewSelection !== null && state.selection !== previewSelection)) mergePreview.close();
+});
+
+/** The preview pane's merge button. */
+export const mergeShownPreview = (): Promise<void> => mergePreviewed(mergeDependencies);
+
+/** The preview pane's close button. */
+export const closeMergePreview = (): void => closePreview(mergeDependencies);
+
 const stashBackend: StashBackend = { applyStash, popStash, deleteStash, renameStash: renameStashCommand, createStash };
 
 const stashDependencies: StashActionDependencies = {
@@ -96,12 +126,14 @@ export type MenuTarget =
   | { kind: "commit"; commit: string }
   | { kind: "reflog"; commit: string }
   | { kind: "stash"; stash: StashEntry }
-  | { kind: "draft" };
+  | { kind: "draft" }
+  | { kind: "reference"; entry: ReferenceEntry; placement: EditorPlacement };
 
 export type OpenCommitMenu = MenuTarget & { x: number; y: number };
 
 export const menuKey = (menu: OpenCommitMenu): string => {
-  const what = menu.kind === "stash" ? menu.stash.commit : menu.kind === "draft" ? "draft" : menu.commit;
+  const what =
+    menu.kind === "stash" ? menu.stash.commit : menu.kind === "draft" ? "draft" : menu.kind === "reference" ? menu.entry.fullName : menu.commit;
   return `${menu.kind}:${what}:${menu.x}:${menu.y}`;
 };
 
@@ -160,8 +192,23 @@ export function menuEntriesFor(target: MenuTarget): CommitMenuEntry[] {
     case "stash":
       return stashMenuEntries(target.stash, pending);
     case "draft":
-      return draftMenuEntries(pending);
+      return draftMenuEntries(pending, headCommitOf(workspace.getState().activeRepository));
+    case "reference":
+      return referenceMenuFor(target.entry, target.placement);
   }
+}
+
+function referenceMenuFor(entry: ReferenceEntry, placement: EditorPlacement): CommitMenuEntry[] {
+  const state = workspace.getState();
+  const head = state.activeRepository?.head;
+  return referenceMenuEntries({
+    entry,
+    placement,
+    headBranch: head?.kind === "branch" ? head.name : null,
+    selectedCommit: state.selection.selectedCommitId,
+    pinned: readPinnedBranches()[state.activeRepository?.path ?? ""] ?? [],
+    pending: state.command.pending,
+  });
 }
 
 /** Scrolls the stash's graph row into view and selects it. */
@@ -169,10 +216,23 @@ export function goToStash(stash: StashEntry): void {
   historyList.selectRow(STASH_ROW_PREFIX + stash.commit, { shift: false, toggle: false }, true);
 }
 
+/** The row's first local branch, else its first remote branch. */
+function mergeSourceOf(commit: string): MergeSource | null {
+  const references = historyList.getState().commits.find((entry) => entry.id === commit)?.references ?? [];
+  const local = references.find((reference) => reference.kind === "branch");
+  if (local) return { name: local.name, local: true };
+  const remote = references.find((reference) => reference.kind === "remote");
+  return remote ? { name: remote.name, local: false } : null;
+}
+
 export function commitMenuFor(commit: string): CommitMenuEntry[] {
   const state = workspace.getState();
+  const head = state.activeRepository?.head;
   return commitMenuEntries({
     commit,
+    mergeSource: mergeSourceOf(commit),
+    checkedOutBranch: head?.kind === "branch" ? head.name : null,
+    headCommit: headCommitOf(state.activeRepository),
     focusedCommit: state.selection.selectedCommitId,
     selectedCommits: state.selection.selectedCommitIds,
     commitRows: historyRowIds().filter((id) => !isSyntheticRow(id)),
@@ -196,7 +256,16 @@ export function runCommitMenuAction(action: CommitMenuAction): void {
       void revertCommit(dependencies, action.commit);
       return;
     case "reset":
-      void resetToCommit(dependencies, action.target, action.mode);
+      void resetToCommit(dependencies, action.target, action.mode, action.label);
+      return;
+    case "fastForward":
+      void fastForwardTo(mergeDependencies, action.target, action.label);
+      return;
+    case "merge":
+      void mergeNow(mergeDependencies, action.request, action.mode);
+      return;
+    case "mergePreview":
+      void previewMerge(mergeDependencies, action.request);
       return;
     case "goToStash":
       goToStash(action.stash);
@@ -210,6 +279,8 @@ export function runCommitMenuAction(action: CommitMenuAction): void {
     case "stashChanges":
       void stashChanges(stashDependencies);
       return;
+    default:
+      runReferenceMenuAction(action);
   }
 }
 

@@ -1,9 +1,9 @@
 // The modal questions of the planned actions, shown one at a time in the order they were
 // asked; each settles the promise its asker waits on.
-import type { ActionDialogs } from "./actionFrame";
+import type { ActionDialogs, ConfirmOptions } from "./actionFrame";
 
 export type ActionQuestion =
-  | { kind: "confirm"; text: string }
+  | ({ kind: "confirm"; text: string } & ConfirmOptions)
   | { kind: "notice"; text: string }
   | { kind: "prompt"; text: string; defaultValue: string };
 
@@ -38,8 +38,8 @@ export class DialogQueue implements ActionDialogs {
     for (const listener of this.listeners) listener();
   }
 
-  confirm(text: string): Promise<boolean> {
-    return this.ask({ kind: "confirm", text }).then((answer) => answer.ok);
+  confirm(text: string, options: ConfirmOptions = {}): Promise<boolean> {
+    return this.ask({ kind: "confirm", text, ...options }).then((answer) => answer.ok);
   }
 
   notice(text: string): Promise<void> {

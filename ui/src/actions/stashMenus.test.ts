@@ -19,7 +19,23 @@ describe("the stash, draft and reflog menus", () => {
       ],
     },
     { name: "draft row", entries: draftMenuEntries, labels: [["Stash changes", "stashChanges"]] },
-    { name: "lost commit", entries: (pending: boolean) => reflogMenuEntries("a".repeat(40), pending), labels: [["Cherry-pick commit", "cherryPick"]] },
+    {
+      name: "draft row at a head commit",
+      entries: (pending: boolean) => draftMenuEntries(pending, "h".repeat(40)),
+      labels: [
+        ["Create branch", "createBranch"],
+        ["Stash changes", "stashChanges"],
+      ],
+    },
+    {
+      name: "lost commit",
+      entries: (pending: boolean) => reflogMenuEntries("a".repeat(40), pending),
+      labels: [
+        ["Cherry-pick commit", "cherryPick"],
+        ["Create branch", "createBranch"],
+        ["Create tag", "createTag"],
+      ],
+    },
   ])("$name: every entry waits while a command runs", ({ entries, labels }) => {
     for (const pending of [false, true]) {
       expect(shown(entries(pending))).toEqual(labels.map(([label, kind]) => [label, !pending, kind]));

@@ -1,10 +1,15 @@
 // The repository's history: the filter bar, the commit graph fed page by page, and the details
 // of the focused commit beside it.
 import { useEffect, useMemo, useRef, useState, type KeyboardEvent } from "react";
-import { openRowMenu, setMenuStashes } from "../actions/actionsController";
+import { mergePreview, openRowMenu, setMenuStashes } from "../actions/actionsController";
+import { MergePreviewPane } from "../actions/MergePreviewPane";
+import { useMergePreview } from "../actions/mergePreviewStore";
+import { RecoveryPane } from "../recovery/RecoveryPane";
+import { useRecovery } from "../recovery/recoveryController";
 import { useRepositoryList } from "../common/useRepositoryList";
 import { queryRepositoryReferences } from "../ipc";
 import { useShownStashes } from "../stashes/shownStashes";
+import { ReferenceBanner, useGraphReferences } from "../sidebar/graphReferences";
 import { readCommitTableLayout, readPinnedBranches, writeCommitTableLayout } from "../preferences/preferences";
 import type { RepositorySnapshot } from "../repository/types";
 import { CommitReviewPanel } from "../review/CommitReviewPanel";
@@ -43,6 +48,8 @@ export function HistoryPane({ repository }: { repository: RepositorySnapshot }) 
   // Subscribed so a change of the applied terms renders (and reloads) the pane.
   useHistoryFilters();
   const history = useHistoryList();
+  const recoveryState = useRecovery();
+  const preview = useMergePreview(mergePreview);
   const tree = useWorkingTree();
   const appliedFilter = historyFilters.appliedText(path);
   // Read again when the references change: pinned branches that went away are pruned then.
@@ -126,17 +133,19 @@ export function HistoryPane({ repository }: { repository: RepositorySnapshot }) 
     listRef.current?.focus();
   };
 
+  const graphReferences = useGraphReferences(path, commits);
   const showRows = commits.length > 0 || workingTree !== null || stashes.length > 0;
   return (
     <section className="history-pane" aria-label="History">
       <FilterBar path={path} store={historyFilters} references={references} />
       {history.search.open && <HistorySearchBar store={historyList} search={history.search} onClose={closeSearch} />}
       {comparison && <ComparisonBar commits={commits} base={comparison.base} target={comparison.target} />}
+      <ReferenceBanner path={path} />
       <div className="history-body">
         <div className="history-list" ref={listRef} tabIndex={0} onKeyDown={onKeyDown} aria-label="Commit history">
           {showRows && !history.error ? (
             <CommitGraphView
-              commits={commits}
+              commits={graphReferences.commits}
               headId={headCommitOf(repository)}
               pinnedBranches={pinned}
               stashes={stashes}
@@ -156,6 +165,8 @@ export function HistoryPane({ repository }: { repository: RepositorySnapshot }) 
               }}
               onNearEnd={() => void historyList.loadMore()}
               onRowContextMenu={openRowMenu}
+              onReferenceContextMenu={graphReferences.onReferenceContextMenu}
+              rowOverlay={graphReferences.rowOverlay}
               onScroll={(top) => rememberScroll(path, top)}
               layout={layout}
               onLayoutChange={changeLayout}
@@ -170,7 +181,11 @@ export function HistoryPane({ repository }: { repository: RepositorySnapshot }) 
           )}
           <ReviewOverlay />
         </div>
-        {selection.draftSelected ? (
+        {recoveryState.path === path && (recoveryState.plan !== null || recoveryState.loading) ? (
+          <RecoveryPane repository={repository} />
+        ) : preview?.path === path ? (
+          <MergePreviewPane preview={preview} />
+        ) : selection.draftSelected ? (
           <DraftReview repository={repository} />
         ) : (
           <CommitReviewPanel path={path} selection={selection} commits={commits} stashes={stashes} deferred={history.detailsDeferred} version={historyVersion} />

@@ -1,6 +1,6 @@
 // The left column of the repository view: the worktree switcher, the reference and stash
 // sections and the status footer.
-import { useEffect, useLayoutEffect, useRef, useState, type PointerEvent, type ReactNode } from "react";
+import { useEffect, useLayoutEffect, useRef, useState, useSyncExternalStore, type PointerEvent, type ReactNode } from "react";
 import { errorMessage, listenRemoteTagsUpdated, listReflog, listWorktrees, openRepositoryInIde, queryRepositoryReferences, revealWorktreeFile } from "../ipc";
 import {
   PREFERENCE_KEYS,
@@ -20,7 +20,11 @@ import { WorktreeMenu } from "../common/WorktreeMenu";
 import { useWorkingTree } from "../store/repositoryControllers";
 import { useWorkspace, workspace } from "../store/workspace";
 import { prunePinnedBranches } from "./pinnedBranches";
-import { branchRows, referenceMatcher, type BranchMode, type ReferenceEntry } from "./referenceFilter";
+import { rememberReferences } from "./referenceController";
+import { referenceOverlay } from "./referenceOverlay";
+import { allGroupIds, buildBranchTree, buildTagTree, countLeaves, filterTree, referenceMatcher, sidebarBranches, treeId, type BranchMode, type ReferenceEntry } from "./referenceTree";
+import { ReferenceTree, useCollapsedGroups } from "./ReferenceTree";
+import { readBranchReferenceMode, readPinnedBranches, writeBranchReferenceMode } from "../preferences/preferences";
 import {
   dividerPair,
   dragSectionHeights,
@@ -42,7 +46,11 @@ import { goToStash, openMenuAt } from "../actions/actionsController";
 import type { StashEntry } from "../history/types";
 import { useShownStashes } from "../stashes/shownStashes";
 import { reflogDetail, reflogTooltip, shortDate, stashTooltip, type ReflogEntry } from "../stashes/stashTexts";
+import { OperationBanner } from "../recovery/OperationBanner";
+import { focusRecoveryPane } from "../recovery/recoveryController";
+import { inRecoverableState } from "../recovery/recoveryTexts";
 import "./sidebar.css";
+import "./references.css";
 
 // Asks the shell to open its settings at a section.
 export const OPEN_SETTINGS_EVENT = "vellumark:open-settings";
@@ -75,6 +83,7 @@ export function RepositorySidebar({ repository }: { repository: RepositorySnapsh
     async (p) => {
       const answer = await queryRepositoryReferences({ path: p, query: "" });
       prunePinnedBranches(p, answer);
+      rememberReferences(p, pickReferences(answer));
       return answer;
     },
     pickReferences,
@@ -94,6 +103,16 @@ export function RepositorySidebar({ repository }: { repository: RepositorySnapsh
   const setCollapsedSidebar = (value: boolean) => writePanelLayout({ ...readPanelLayout(), sidebarCollapsed: value });
   const branchFilter = useFilter(path);
   const tagFilter = useFilter(path);
+  useSyncExternalStore(referenceOverlay.subscribe, referenceOverlay.version, referenceOverlay.version);
+  const shownReferences = referenceOverlay.references(path, references.items);
+  const [collapsedGroups, changeGroups] = useCollapsedGroups();
+  const [branchMode, setBranchMode] = useState<BranchMode>(() => readBranchReferenceMode());
+  const pinned = readPinnedBranches()[path] ?? [];
+  const branchTreeId = treeId(path, "branch");
+  const tagTreeId = treeId(path, "tag");
+  const branchTree = filterTree(buildBranchTree(sidebarBranches(shownReferences, branchMode)), referenceMatcher(branchFilter.applied));
+  const tagTree = filterTree(buildTagTree(shownReferences.filter((entry) => entry.kind === "tag")), referenceMatcher(tagFilter.applied));
+  const tagCount = repository.tags + shownReferences.filter((entry) => entry.kind === "tag").length - references.items.filter((entry) => entry.kind === "tag").length;
   const [menuOpen, setMenuOpen] = useState(false);
   const worktreeButton = useRef<HTMLButtonElement>(null);
 
@@ -130,7 +149,24 @@ export function RepositorySidebar({ repository }: { repository: RepositorySnapsh
   };
 
   const content: Record<string, ReactNode> = {
-    branches: <BranchesSection references={references} tagCount={repository.tags} headName={head.kind === "branch" ? head.name : null} filter={branchFilter} />,
+    branches: (
+      <BranchesSection loading={references.loading} error={references.error} count={countLeaves(branchTree)} tagCount={tagCount} filter={branchFilter} mode={branchMode} onMode={(mode) => {
+        writeBranchReferenceMode(mode);
+        setBranchMode(mode);
+      }}>
+        <ReferenceTree
+          kind="branch"
+          id={branchTreeId}
+          root={branchTree}
+          collapsed={collapsedGroups}
+          onCollapse={changeGroups}
+          repositoryPath={path}
+          headName={head.kind === "branch" ? head.name : null}
+          pinned={pinned}
+          label="Branches"
+        />
+      </BranchesSection>
+    ),
     remotes: <RemotesSection repository={repository} />,
     stashes: (
       <SimpleList
@@ -166,7 +202,21 @@ export function RepositorySidebar({ repository }: { repository: RepositorySnapsh
         }))}
       />
     ),
-    tags: <TagsSection references={references} filter={tagFilter} />,
+    tags: (
+      <TagsSection loading={references.loading} empty={countLeaves(tagTree) === 0} filter={tagFilter}>
+        <ReferenceTree
+          kind="tag"
+          id={tagTreeId}
+          root={tagTree}
+          collapsed={collapsedGroups}
+          onCollapse={changeGroups}
+          repositoryPath={path}
+          headName={null}
+          pinned={pinned}
+          label="Tags"
+        />
+      </TagsSection>
+    ),
   };
   const filterToggle = (id: "branches" | "tags", filter: Filter) => (
     <button
@@ -183,9 +233,31 @@ export function RepositorySidebar({ repository }: { repository: RepositorySnapsh
       <Icon name="filter" />
     </button>
   );
+  // "Expand all" when every group is closed, else "Collapse all".
+  const bulkToggle = (id: string, tree: ReturnType<typeof buildBranchTree>) => {
+    const groups = allGroupIds(id, tree);
+    if (groups.length === 0) return null;
+    const allClosed = groups.every((group) => collapsedGroups.has(group));
+    const label = allClosed ? "Expand all" : "Collapse all";
+    return (
+      <button type="button" className="icon-button small" aria-label={label} title={label} onClick={() => changeGroups(groups, !allClosed)}>
+        <Icon name={allClosed ? "chevronDown" : "chevronRight"} />
+      </button>
+    );
+  };
   const actions: Record<string, ReactNode> = {
-    branches: filterToggle("branches", branchFilter),
-    tags: filterToggle("tags", tagFilter),
+    branches: (
+      <>
+        {bulkToggle(branchTreeId, branchTree)}
+        {filterToggle("branches", branchFilter)}
+      </>
+    ),
+    tags: (
+      <>
+        {bulkToggle(tagTreeId, tagTree)}
+        {filterToggle("tags", tagFilter)}
+      </>
+    ),
   };
 
   // Open folder, Open in IDE and the worktree menu, in the rail and in the expanded header alike.
@@ -228,7 +300,7 @@ export function RepositorySidebar({ repository }: { repository: RepositorySnapsh
       onDone={() => setMenuOpen(false)}
     />
   );
-  const inOperation = repository.repositoryState !== "clean" && repository.repositoryState !== "bisect";
+  const inOperation = inRecoverableState(repository.repositoryState);
 
   if (railed) {
     const badge = branchName ?? (head.kind === "detached" ? head.commit.slice(0, 7) : "");
@@ -243,7 +315,7 @@ export function RepositorySidebar({ repository }: { repository: RepositorySnapsh
           {displayName.slice(0, 2)}
         </button>
         {inOperation && (
-          <button type="button" className="icon-button small rail-alert" aria-label="Merge resolution in progress" title="Merge resolution in progress">
+          <button type="button" className="icon-button small rail-alert" aria-label="Merge resolution in progress" title="Merge resolution in progress" onClick={focusRecoveryPane}>
             !
           </button>
         )}
@@ -286,12 +358,7 @@ export function RepositorySidebar({ repository }: { repository: RepositorySnapsh
         )}
         {worktreeMenu}
       </div>
-      {inOperation && (
-        <div className="sidebar-operation-banner" role="status">
-          <strong>{operationLabel(repository.repositoryState)} in progress</strong>
-          <span>Inspecting repository state</span>
-        </div>
-      )}
+      {inOperation && <OperationBanner repository={repository} />}
       <SectionGrid sections={sections} collapsed={collapsed} onToggle={toggle} content={content} actions={actions} repositoryPath={path} />
       <footer className="sidebar-footer">
         {state.command.pending || tree.loading ? <span className="spinner" aria-hidden="true" /> : changeCount(tree.entries) === 0 ? <Icon name="check" /> : null}
@@ -304,11 +371,6 @@ export function RepositorySidebar({ repository }: { repository: RepositorySnapsh
 function menuPosition(button: HTMLElement | null) {
   const box = button?.getBoundingClientRect();
   return box ? { left: Math.max(4, box.left - 140), top: box.bottom + 4 } : undefined;
-}
-
-function operationLabel(state: string): string {
-  const labels: Record<string, string> = { merge: "Merge", conflict: "Conflict resolution", rebase: "Rebase", cherryPick: "Cherry-pick", revert: "Revert" };
-  return labels[state] ?? state;
 }
 
 async function revealFolder(path: string) {
@@ -522,19 +584,24 @@ function useFilter(path: string): Filter {
 }
 
 function BranchesSection({
-  references,
+  loading,
+  error,
+  count,
   tagCount,
-  headName,
   filter,
+  mode,
+  onMode,
+  children,
 }: {
-  references: { loading: boolean; items: ReferenceEntry[]; error: string | null };
+  loading: boolean;
+  error: string | null;
+  count: number;
   tagCount: number;
-  headName: string | null;
   filter: Filter;
+  mode: BranchMode;
+  onMode(mode: BranchMode): void;
+  children: ReactNode;
 }) {
-  const [mode, setMode] = useState<BranchMode>("local");
-  const matches = referenceMatcher(filter.applied);
-  const rows = branchRows(references.items, mode).filter((entry) => matches(entry.displayName));
   return (
     <div className="reference-section">
       {filter.open && (
@@ -556,38 +623,23 @@ function BranchesSection({
               ["combined", "Combined", "Merge local and remote branches into one row"],
             ] as const
           ).map(([value, label, title]) => (
-            <button key={value} type="button" title={title} aria-pressed={mode === value} onClick={() => setMode(value)}>
+            <button key={value} type="button" title={title} aria-pressed={mode === value} onClick={() => onMode(value)}>
               {label}
             </button>
           ))}
         </div>
       </div>
       <div className="reference-counts">
-        <span>{rows.length} branches</span>
+        <span>{count} branches</span>
         <span>{tagCount} tags</span>
       </div>
-      {references.error && <p className="sidebar-note error">{references.error}</p>}
-      {rows.length === 0 ? (
-        <p className="sidebar-note">{references.loading ? "Loading branches…" : "No branches match"}</p>
-      ) : (
-        <ul className="reference-list">
-          {rows.map((entry) => (
-            <li key={entry.fullName} className={entry.kind === "branch" && entry.displayName === headName ? "head" : undefined} title={entry.fullName}>
-              <Icon name="branch" />
-              <span className="reference-name">{entry.displayName}</span>
-              {(entry.ahead ?? 0) > 0 && <span className="reference-track">↑{entry.ahead}</span>}
-              {(entry.behind ?? 0) > 0 && <span className="reference-track">↓{entry.behind}</span>}
-            </li>
-          ))}
-        </ul>
-      )}
+      {error && <p className="sidebar-note error">{error}</p>}
+      {count === 0 ? <p className="sidebar-note">{loading ? "Loading branches…" : "No branches match"}</p> : children}
     </div>
   );
 }
 
-function TagsSection({ references, filter }: { references: { loading: boolean; items: ReferenceEntry[] }; filter: Filter }) {
-  const matches = referenceMatcher(filter.applied);
-  const tags = references.items.filter((entry) => entry.kind === "tag" && matches(entry.displayName));
+function TagsSection({ loading, empty, filter, children }: { loading: boolean; empty: boolean; filter: Filter; children: ReactNode }) {
   return (
     <div className="reference-section">
       {filter.open && (
@@ -600,18 +652,7 @@ function TagsSection({ references, filter }: { references: { loading: boolean; i
           }}
         />
       )}
-      {tags.length === 0 ? (
-        <p className="sidebar-note">{references.loading ? "Loading tags…" : "No tags match"}</p>
-      ) : (
-        <ul className="reference-list">
-          {tags.map((entry) => (
-            <li key={entry.fullName} title={entry.fullName}>
-              <span className="reference-tag-mark" aria-hidden="true" />
-              <span className="reference-name">{entry.displayName}</span>
-            </li>
-          ))}
-        </ul>
-      )}
+      {empty ? <p className="sidebar-note">{loading ? "Loading tags…" : "No tags match"}</p> : children}
     </div>
   );
 }

@@ -20,3 +20,14 @@ export function prunePinnedBranches(path: string, answer: unknown): void {
   const next = prunePinned(readPinnedBranches(), path, names.filter((name): name is string => typeof name === "string"));
   if (next) writePinnedBranches(next);
 }
+
+/** "Pin {branch}" adds the branch at the end of the repository's list; "Unpin" takes it out. */
+export function togglePinned(pinned: Readonly<Record<string, readonly string[]>>, path: string, branch: string): Record<string, string[]> {
+  const names = pinned[path] ?? [];
+  const next = names.includes(branch) ? names.filter((name) => name !== branch) : [...names, branch];
+  return { ...pinned, [path]: next } as Record<string, string[]>;
+}
+
+export function togglePinnedBranch(path: string, branch: string): void {
+  writePinnedBranches(togglePinned(readPinnedBranches(), path, branch));
+}

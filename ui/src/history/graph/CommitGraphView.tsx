@@ -2,8 +2,8 @@
 // It draws exactly the lanes the backend computed; the only lane work done here is moving
 // pinned branches to the left, opening room for the uncommitted-changes row and stash rows,
 // and narrowing wide graphs while scrolling.
-import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type MouseEvent, type WheelEvent } from "react";
-import type { HistoryCommit, StashEntry } from "../types";
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type MouseEvent, type ReactNode, type WheelEvent } from "react";
+import type { CommitReference, HistoryCommit, StashEntry } from "../types";
 import { SANS_FAMILY } from "../../shell/interfaceFonts";
 import { graphBranchOrigin, hoverBranchName } from "./branchOrigin";
 import { canvasMeasure, dateColumnNeed, widestBadgeGroup } from "./cellMeasure";
@@ -100,6 +100,10 @@ export interface CommitGraphViewProps {
   onVisibleRangeChange?(range: GraphVisibleRange): void;
   /** Context menu on a row (the caller decides which menu). */
   onRowContextMenu?(id: string, x: number, y: number): void;
+  /** Context menu on a branch badge or tag of a row. */
+  onReferenceContextMenu?(id: string, reference: CommitReference, x: number, y: number): void;
+  /** Something drawn on one row, right of the graph column (an inline editor), at most 260 px wide. */
+  rowOverlay?: { id: string; content: ReactNode } | null;
   /** Scroll offsets, persisted by the caller after a quiet period. */
   onScroll?(scrollTop: number, graphScrollLeft: number): void;
   /** Hovered row id, or null when the pointer leaves. */
@@ -388,6 +392,11 @@ export function CommitGraphView(props: CommitGraphViewProps) {
     },
     [onRowContextMenu],
   );
+  const onReferenceContextMenu = props.onReferenceContextMenu;
+  const handleReferenceMenu = useCallback(
+    (row: HistoryRow, reference: CommitReference, event: MouseEvent) => onReferenceContextMenu?.(row.id, reference, event.clientX, event.clientY),
+    [onReferenceContextMenu],
+  );
   const handleHover = useCallback(
     (row: HistoryRow | null) => {
       setHoveredId(row?.id ?? null);
@@ -454,12 +463,14 @@ export function CommitGraphView(props: CommitGraphViewProps) {
         onClick={handleClick}
         onDoubleClick={handleDoubleClick}
         onContextMenu={handleContextMenu}
+        onReferenceMenu={onReferenceContextMenu ? handleReferenceMenu : undefined}
         onHover={handleHover}
       />,
     );
   }
 
   const cardRow = hoverCard ? rows[hoverCard.index] : undefined;
+  const overlayIndex = props.rowOverlay ? (model.indexById.get(props.rowOverlay.id) ?? -1) : -1;
   return (
     <div
       className={columns.compact && size.width > 0 ? "commit-graph is-compact" : "commit-graph"}
@@ -512,6 +523,14 @@ export function CommitGraphView(props: CommitGraphViewProps) {
         </div>
         <div className="commit-graph-rows" style={{ height: contentHeight }}>
           {rendered}
+          {overlayIndex >= 0 && props.rowOverlay && (
+            <div
+              className="commit-row-overlay"
+              style={{ top: overlayIndex * COMMIT_ROW_HEIGHT, left: columns.branches + columns.graph, maxWidth: 260, height: COMMIT_ROW_HEIGHT }}
+            >
+              {props.rowOverlay.content}
+            </div>
+          )}
         </div>
         {props.loadingMore && (
           <div className="commit-graph-loading-more" style={{ top: rows.length * COMMIT_ROW_HEIGHT }}>

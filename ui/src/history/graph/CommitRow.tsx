@@ -46,15 +46,33 @@ export interface CommitRowProps {
   onClick(row: HistoryRow, event: MouseEvent): void;
   onDoubleClick(row: HistoryRow): void;
   onContextMenu(row: HistoryRow, event: MouseEvent): void;
+  /** Context menu on a branch badge or a tag of the row. */
+  onReferenceMenu?(row: HistoryRow, reference: CommitReference, event: MouseEvent): void;
   onHover(row: HistoryRow | null): void;
 }
 
-function BranchBadge({ reference, color, pinned }: { reference: CommitReference; color: string; pinned: readonly string[] }) {
+function BranchBadge({
+  reference,
+  color,
+  pinned,
+  onMenu,
+}: {
+  reference: CommitReference;
+  color: string;
+  pinned: readonly string[];
+  onMenu?(reference: CommitReference, event: MouseEvent): void;
+}) {
   const pin = reference.kind === "branch" ? pinMarkText(reference.name, pinned) : null;
   const remote = reference.kind === "remote" || reference.remoteNames.length > 0;
   const divergence = divergenceLabel(reference);
   return (
-    <span className="graph-badge" style={{ ["--badge-color" as string]: color }} title={reference.name}>
+    <span
+      className="graph-badge"
+      style={{ ["--badge-color" as string]: color }}
+      title={reference.name}
+      data-reference={`${reference.kind}:${reference.name}`}
+      onContextMenu={onMenu && ((event) => onMenu(reference, event))}
+    >
       <span className="graph-badge-name">{reference.name}</span>
       {pin !== null && (
         <span className="graph-badge-mark" title={pin === "pin" ? "Pinned branch" : `Pinned branch ${pin}`}>
@@ -135,6 +153,13 @@ function sameRowProps(a: CommitRowProps, b: CommitRowProps): boolean {
 
 export const CommitRow = memo(function CommitRow(props: CommitRowProps) {
   const { row, index, state, color, label, hovered, headBranch, pinned } = props;
+  const onReferenceMenu = props.onReferenceMenu
+    ? (reference: CommitReference, event: MouseEvent) => {
+        event.preventDefault();
+        event.stopPropagation();
+        props.onReferenceMenu?.(row, reference, event);
+      }
+    : undefined;
   const branches = orderedBranchRefs(row.refs, headBranch, pinned);
   const tags = row.refs.filter((r) => r.kind === "tag");
   const first = branches[0];
@@ -158,11 +183,16 @@ export const CommitRow = memo(function CommitRow(props: CommitRowProps) {
       onMouseEnter={() => props.onHover(row)}
     >
       <div className="commit-cell commit-cell-branches">
-        {first && <BranchBadge reference={first} color={badgeColor(first.name, label, color)} pinned={pinned} />}
+        {first && <BranchBadge reference={first} color={badgeColor(first.name, label, color)} pinned={pinned} onMenu={onReferenceMenu} />}
         {more > 0 && (
           <HoverList className="graph-badge graph-badge-more" title={moreBranchesTitle(more)} label={`+${more}`}>
             {branches.map((reference) => (
-              <span key={`${reference.kind}:${reference.name}`} className="row-popover-item">
+              <span
+                key={`${reference.kind}:${reference.name}`}
+                className="row-popover-item"
+                data-reference={`${reference.kind}:${reference.name}`}
+                onContextMenu={onReferenceMenu && ((event) => onReferenceMenu(reference, event))}
+              >
                 {reference.name}
               </span>
             ))}
@@ -179,7 +209,7 @@ export const CommitRow = memo(function CommitRow(props: CommitRowProps) {
         <span className="commit-subject">{row.subject}</span>
         {props.detail && <span className="commit-detail">{props.detail}</span>}
         {row.kind === "stash" && <span className="commit-detail">{row.shortId}</span>}
-        {tags.length > 0 && <RowTags tags={tags} />}
+        {tags.length > 0 && <RowTags tags={tags} onMenu={onReferenceMenu} />}
         {props.compact && !row.kind && <CompactFacts row={row} />}
       </div>
       <div className="commit-cell commit-cell-author" title={row.authorEmail || undefined}>
@@ -209,12 +239,18 @@ export const CommitRow = memo(function CommitRow(props: CommitRowProps) {
 }, sameRowProps);
 
 /** Tags overlap by 10 px; a hover lays them side by side and lists them all. */
-function RowTags({ tags }: { tags: readonly CommitReference[] }) {
+function RowTags({ tags, onMenu }: { tags: readonly CommitReference[]; onMenu?(reference: CommitReference, event: MouseEvent): void }) {
   const [anchor, setAnchor] = useState<Anchor>(null);
   return (
     <span className={anchor ? "commit-tags is-open" : "commit-tags"} onMouseEnter={(event) => setAnchor(anchorOf(event))} onMouseLeave={() => setAnchor(null)}>
       {tags.map((tag) => (
-        <span key={tag.name} className="graph-tag" title={tag.name}>
+        <span
+          key={tag.name}
+          className="graph-tag"
+          title={tag.name}
+          data-reference={`tag:${tag.name}`}
+          onContextMenu={onMenu && ((event) => onMenu(tag, event))}
+        >
           <Icon name="tagMark" />
           {tag.name}
         </span>

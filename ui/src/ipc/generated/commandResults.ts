@@ -366,7 +366,54 @@ export interface ReferenceFilterDiagnostic {
 
 export type ReferenceFilterDiagnosticLevel = "error";
 
+export interface BranchCheckoutResult {
+  contractVersion: number;
+  repository: RepositorySnapshot;
+  stashed: boolean;
+  output: string;
+}
+
+export interface BranchDeletionPlan {
+  contractVersion: number;
+  branch: string;
+  target: string;
+  current: boolean;
+  mergedIntoHead: boolean;
+  uniqueCommits: number;
+  worktree: WorktreeListEntry | null;
+  deletionPath: string;
+  ignoredWorktreeFiles: string[];
+}
+
+export interface WorktreeListEntry {
+  path: string;
+  name: string;
+  head: string | null;
+  branch: string | null;
+  sourceBranch: string | null;
+  bare: boolean;
+  detached: boolean;
+  prunable: boolean;
+  stale: boolean;
+}
+
+export interface BranchUpstreamQuery {
+  contractVersion: number;
+  branch: string;
+  target: string;
+  upstream: string | null;
+  suggestedUpstream: string | null;
+  remoteBranches: string[];
+}
+
 export interface HistoryActionResult {
+  contractVersion: number;
+  repository: RepositorySnapshot;
+  commit: string;
+  output: string;
+}
+
+export interface MergeResult {
   contractVersion: number;
   repository: RepositorySnapshot;
   commit: string;
@@ -399,6 +446,78 @@ export interface CherryPickSelectionPlan {
   commits: CherryPickPlan[];
 }
 
+export interface FastForwardPlan {
+  contractVersion: number;
+  target: string;
+  head: string;
+  branch: string;
+  subject: string;
+  commits: PlannedCommit[];
+  files: ChangedFile[];
+  additions: number;
+  deletions: number;
+  dirtyPaths: string[];
+  fastForwardPossible: boolean;
+  commitCount: number;
+  fileCount: number;
+}
+
+export interface PlannedCommit {
+  id: string;
+  subject: string;
+}
+
+export interface MergePlan {
+  contractVersion: number;
+  target: string;
+  targetName: string;
+  head: string;
+  mergeBase: string;
+  subject: string;
+  kind: MergePlanKind;
+  commits: PlannedCommit[];
+  files: ChangedFile[];
+  additions: number;
+  deletions: number;
+  dirtyPaths: string[];
+  commitCount: number;
+  fileCount: number;
+}
+
+export type MergePlanKind = "alreadyUpToDate" | "fastForward" | "mergeCommit" | "conflict";
+
+export interface OperationRecoveryPlan {
+  contractVersion: number;
+  state: RepositoryState;
+  conflictedPaths: string[];
+  rerereEnabled: boolean;
+  rerereAutoupdate: boolean;
+  mergeDrivers: MergeDriver[];
+  commits: RecoveryCommit[];
+  canContinue: boolean;
+  canSkip: boolean;
+  canAbort: boolean;
+  continueCommand: string | null;
+  skipCommand: string | null;
+  abortCommand: string | null;
+  safetyRef: string | null;
+  originalHead: string | null;
+}
+
+export interface MergeDriver {
+  path: string;
+  name: string;
+}
+
+export interface RecoveryCommit {
+  id: string;
+  shortId: string;
+  authorName: string;
+  authorEmail: string;
+  authoredAt: number;
+  subject: string;
+}
+
 export interface ResetPlan {
   contractVersion: number;
   target: string;
@@ -413,11 +532,6 @@ export interface ResetPlan {
   recoveryCommand: string;
   commitCount: number;
   fileCount: number;
-}
-
-export interface PlannedCommit {
-  id: string;
-  subject: string;
 }
 
 export interface RevertPlan {
@@ -506,14 +620,32 @@ export interface CommandResults {
   query_stash_details: CommitDetailsResult;
   query_stash_file_patch: FilePatchResult;
   rename_stash: StashEntry[];
+  change_branch_upstream: RepositorySnapshot;
+  create_branch: BranchCheckoutResult;
+  create_tag: RepositorySnapshot;
+  delete_branch: RepositorySnapshot;
+  delete_tag: RepositorySnapshot;
+  plan_branch_deletion: BranchDeletionPlan;
+  query_branch_upstream: BranchUpstreamQuery;
+  rename_branch: RepositorySnapshot;
+  rename_tag: RepositorySnapshot;
+  reset_existing_branch: RepositorySnapshot;
   execute_cherry_pick: HistoryActionResult;
   execute_cherry_pick_selection: HistoryActionResult;
+  execute_fast_forward: HistoryActionResult;
+  execute_merge: MergeResult;
+  execute_merge_into_branch: MergeResult;
+  execute_operation_recovery: RepositoryActionResult;
   execute_redo_action: UndoRedoResult;
   execute_reset: HistoryActionResult;
   execute_revert: HistoryActionResult;
   execute_undo_action: UndoRedoResult;
   plan_cherry_pick: CherryPickPlan;
   plan_cherry_pick_selection: CherryPickSelectionPlan;
+  plan_fast_forward: FastForwardPlan;
+  plan_merge: MergePlan;
+  plan_merge_into_branch: MergePlan;
+  plan_operation_recovery: OperationRecoveryPlan;
   plan_reset: ResetPlan;
   plan_revert: RevertPlan;
   add_remote: RepositoryActionResult;

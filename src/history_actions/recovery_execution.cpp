@@ -1,0 +1,109 @@
+#include "history_actions/recovery_execution.h"
+
+#include <fmt/format.h>
+
+#include "git_command/git_runner.h"
+#include "history_actions/history_action_git.h"
+#include "history_actions/recovery_git.h"
+#include "history_actions/recovery_plan.h"
+#include "history_actions/repository_write_lock.h"
+#include "history_actions/rewrite_bookkeeping.h"
+#include "platform/private_folder.h"
+#include "repository/inspect_repository.h"
+#include "tool_compatibility/capability_evidence.h"
+
+namespace vellumark {
+namespace {
+
+std::string_view action_name(contract::OperationRecoveryAction action) {
+  switch (action) {
+    case contract::OperationRecoveryAction::Continue:
+      return "continue";
+    case contract::OperationRecoveryAction::Skip:
+      return "skip";
+    case contract::OperationRecoveryAction::Abort:
+      return "abort";
+  }
+  return "";
+}
+
+// An empty hooks folder for one command, removed with whatever is in it when it goes.
+class TemporaryHooksFolder {
+ public:
+  static Result<TemporaryHooksFolder> make() {
+    auto folder = platform::make_private_folder("vellumark-no-hooks");
+    if (!folder) {
+      return std::unexpected(refusal(fmt::format("could not create temporary hooks directory: {}",
+                                                 std::strerror(folder.error()))));
+    }
+    return TemporaryHooksFolder(std::move(*folder));
+  }
+  TemporaryHooksFolder(TemporaryHooksFolder&& other) noexcept : path_(std::move(other.path_)) {
+    other.path_.clear();
+  }
+  TemporaryHooksFolder(const TemporaryHooksFolder&) = delete;
+  TemporaryHooksFolder& operator=(const TemporaryHooksFolder&) = delete;
+  TemporaryHooksFolder& operator=(TemporaryHooksFolder&&) = delete;
+  ~TemporaryHooksFolder() {
+    if (!path_.empty()) platform::remove_private_folder(path_);
+  }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  explicit TemporaryHooksFolder(std::filesystem::path path) : path_(std::move(path)) {}
+  std::filesystem::path path_;
+};
+
+}  // namespace
+
+Result<RepositoryActionResult> execute_operation_recovery_work(
+    const std::filesystem::path& path, RepositoryState expected_state,
+    contract::OperationRecoveryAction action, bool skip_hooks) {
+  using enum contract::OperationRecoveryAction;
+  RepositoryWriteLock write_lock(path);
+  RepositorySnapshot before = VM_TRY(inspect_repository_retrying(path));
+  const std::filesystem::path repository = before.path;
+  if (before.repository_state != expected_state) {
+    return std::unexpected(
+        refusal("repository operation changed; review the recovery action again"));
+  }
+  RecoveryArguments offered = VM_TRY(recovery_git_arguments(expected_state));
+  if (action == Continue) {
+    std::vector<std::string> unmerged = VM_TRY(list_conflicted_paths(repository));
+    if (!unmerged.empty()) {
+      return std::unexpected(
+          refusal(fmt::format("resolve and stage all conflicted paths before continuing: {}",
+                              fmt::join(unmerged, ", "))));
+    }
+  }
+  const std::optional<GitArguments>& chosen = offered.of(action);
+  if (!chosen) {
+    return std::unexpected(refusal(
+        fmt::format("{} is not available for the current Git operation", action_name(action))));
+  }
+  std::optional<TemporaryHooksFolder> hooks;
+  GitArguments arguments;
+  if (action == Continue && skip_hooks) {
+    hooks.emplace(VM_TRY(TemporaryHooksFolder::make()));
+    arguments = {"-c", "core.hooksPath=" + hooks->path().string()};
+  }
+  if (action == Skip) discard_skipped_reword(repository);
+  arguments.insert(arguments.end(), chosen->begin(), chosen->end());
+  RepositoryActionResult result;
+  result.output = VM_TRY(run_operation_recovery_git(repository, expected_state, arguments));
+  RepositorySnapshot after = VM_TRY(inspect_repository_retrying(repository));
+  if (hooks) {
+    std::filesystem::path git = VM_TRY(git_program_path());
+    record_tool_capability(
+        "git", git.string(), "git_recovery_skip_hooks", "supported",
+        "Continued a resolved operation using a temporary command-scoped hooks directory.");
+  }
+  if (after.repository_state == RepositoryState::Clean) {
+    clear_interactive_rebase_state(repository);
+    VM_TRY(restore_history_action_autostash(repository));
+  }
+  result.repository = VM_TRY(inspect_repository_retrying(repository));
+  return result;
+}
+
+}  // namespace vellumark

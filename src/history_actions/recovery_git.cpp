@@ -1,0 +1,85 @@
+#include "history_actions/recovery_git.h"
+
+#include "git_command/ssh/ssh_environment.h"
+#include "history_actions/history_action_git.h"
+#include "history_actions/rewrite_bookkeeping.h"
+
+namespace vellumark {
+namespace {
+
+// Runs through sh, where "true" is a built-in: no program is looked up.
+constexpr std::string_view kNoEditor = "true";
+
+RecoveryArguments offered(std::string_view verb, bool skip) {
+  auto step = [&](std::string_view option) {
+    return GitArguments{std::string(verb), std::string(option)};
+  };
+  RecoveryArguments arguments;
+  arguments.continue_arguments = step("--continue");
+  if (skip) arguments.skip_arguments = step("--skip");
+  arguments.abort_arguments = step("--abort");
+  return arguments;
+}
+
+}  // namespace
+
+const std::optional<GitArguments>& RecoveryArguments::of(
+    contract::OperationRecoveryAction action) const {
+  switch (action) {
+    case contract::OperationRecoveryAction::Continue:
+      return continue_arguments;
+    case contract::OperationRecoveryAction::Skip:
+      return skip_arguments;
+    case contract::OperationRecoveryAction::Abort:
+      return abort_arguments;
+  }
+  return abort_arguments;
+}
+
+Result<RecoveryArguments> recovery_git_arguments(RepositoryState state) {
+  switch (state) {
+    case RepositoryState::Conflict:
+      return RecoveryArguments{};
+    case RepositoryState::Merge:
+      return offered("merge", false);
+    case RepositoryState::Rebase:
+      return offered("rebase", true);
+    case RepositoryState::CherryPick:
+      return offered("cherry-pick", true);
+    case RepositoryState::Revert:
+      return offered("revert", true);
+    case RepositoryState::Clean:
+    case RepositoryState::Bisect:
+      break;
+  }
+  return std::unexpected(refusal("there is no recoverable Git operation in progress"));
+}
+
+std::string format_recovery_command(const GitArguments& arguments) {
+  std::string text = "git";
+  for (const std::string& argument : arguments) text += " " + argument;
+  return text;
+}
+
+GitEnvironment recovery_editor_environment(const std::filesystem::path& repository,
+                                           RepositoryState state) {
+  std::string editor(kNoEditor);
+  if (state == RepositoryState::Rebase && has_pending_reword_message(repository)) {
+    if (std::optional<std::string> program = running_executable_path()) {
+      editor = quote_for_posix_shell(*program) + " --vellumark-rebase-message-editor";
+    }
+  }
+  return {{"GIT_EDITOR", editor}, {"GIT_SEQUENCE_EDITOR", std::string(kNoEditor)}};
+}
+
+Result<std::string> run_operation_recovery_git(const std::filesystem::path& repository,
+                                               RepositoryState state,
+                                               const GitArguments& arguments) {
+  GitRun run = repository_run(repository, arguments);
+  run.environment = recovery_editor_environment(repository, state);
+  GitOutput output = VM_TRY(run_history_action(std::move(run)));
+  if (!output.succeeded()) return std::unexpected(git_failure(output));
+  return combine_git_output(output);
+}
+
+}  // namespace vellumark

@@ -1,0 +1,58 @@
+// The recovery plan and its actions wired to the window: the plan follows the active
+// repository and its working tree's conflicts; the banner and the pane run its actions.
+import { useSyncExternalStore } from "react";
+import { clearReview } from "../actions/actionsController";
+import { actionDialogs, actionHost } from "../actions/windowHost";
+import type { OperationRecoveryAction } from "../actions/mergeRecords";
+import { cleanupStaleInteractiveRebasePlanState, executeOperationRecovery, planOperationRecovery } from "../ipc";
+import { workingTree } from "../store/repositoryControllers";
+import { workspace } from "../store/workspace";
+import { runRecoveryAction, type RecoveryActionDependencies } from "./recoveryActions";
+import { RecoveryStore, type RecoveryState } from "./recoveryStore";
+
+export const recovery = new RecoveryStore({
+  plan: (path) => planOperationRecovery({ path }),
+  cleanup: (path) => cleanupStaleInteractiveRebasePlanState({ path }),
+  reportError: (text) => workspace.setError(text),
+});
+
+const dependencies: RecoveryActionDependencies = {
+  host: actionHost,
+  backend: { executeOperationRecovery },
+  dialogs: actionDialogs,
+  recovery,
+  clearReview,
+};
+
+function follow(): void {
+  const state = workspace.getState();
+  const repository = state.activeRepository;
+  const tree = workingTree.getState();
+  const conflicts = repository && tree.path === repository.path ? tree.entries.filter((entry) => entry.conflicted).map((entry) => entry.path) : [];
+  const { history, workspace: files } = state.invalidation;
+  recovery.check({ repository, version: `${history}:${files}`, conflicts });
+}
+
+/** Follows the workspace while the repository view is shown. */
+export function startRecoveryFollower(): () => void {
+  const stopWorkspace = workspace.subscribe(follow);
+  const stopTree = workingTree.subscribe(follow);
+  follow();
+  return () => {
+    stopWorkspace();
+    stopTree();
+  };
+}
+
+export const runRecovery = (action: OperationRecoveryAction): Promise<void> => runRecoveryAction(dependencies, action);
+
+export function useRecovery(): RecoveryState {
+  return useSyncExternalStore(recovery.subscribe, recovery.getState, recovery.getState);
+}
+
+/** The id of the recovery pane, which "Review" and the rail's button bring into focus. */
+export const RECOVERY_PANE_ID = "operation-recovery-pane";
+
+export function focusRecoveryPane(): void {
+  document.getElementById(RECOVERY_PANE_ID)?.focus();
+}

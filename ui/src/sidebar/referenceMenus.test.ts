@@ -1,0 +1,93 @@
+import { describe, expect, it } from "vitest";
+import type { CommitMenuEntry } from "../actions/commitMenu";
+import { referenceEntry } from "./referenceFixtures.testSupport";
+import { referenceMenuEntries, type ReferenceMenuContext } from "./referenceMenus";
+
+const T = "t".repeat(40);
+const entry = (kind: "branch" | "remote" | "tag", name: string, over: Parameters<typeof referenceEntry>[2] = {}) => referenceEntry(kind, name, { target: T, ...over });
+
+const context = (over: Partial<ReferenceMenuContext>): ReferenceMenuContext => ({
+  entry: entry("branch", "topic"),
+  placement: "sidebar",
+  headBranch: "main",
+  selectedCommit: null,
+  pinned: [],
+  pending: false,
+  ...over,
+});
+
+const shown = (entries: CommitMenuEntry[]) =>
+  entries.map((item) => (item.submenu ? [item.label, item.enabled, item.submenu.map((sub) => sub.label)] : [item.label, item.enabled]));
+
+describe("the branch menu", () => {
+  it.each([
+    [
+      "another local branch",
+      {},
+      [
+        ["Go to branch head", true],
+        ["Filter", true, ["Hide branch", "Isolate branch", "Isolate with ancestry"]],
+        ["Copy branch name", true],
+        ["Pin topic", true],
+        ["Rename local branch", true],
+        ["Change upstream ref", true],
+        ["Merge selected branch into checked out", true, ["Merge (try fast-forward)", "Merge commit", "Rebase and merge", "Squash merge", "Into working tree", "Preview"]],
+        ["Merge checked out branch into selected", true, ["Merge (try fast-forward)", "Merge commit", "Squash merge", "Preview"]],
+        ["Delete branch", true, ["Local branch"]],
+        ["Reset main to topic", true, ["Hard", "Mixed (unstage changes)", "Soft (keep changes)"]],
+      ],
+    ],
+    [
+      "the checked-out branch, pinned and selected, while a command runs",
+      { entry: entry("branch", "main"), pinned: ["main"], selectedCommit: T, pending: true },
+      [
+        ["Filter", true, ["Hide branch", "Isolate branch", "Isolate with ancestry"]],
+        ["Copy branch name", true],
+        ["Unpin main", true],
+        ["Rename local branch", false],
+        ["Change upstream ref", false],
+        ["Delete branch", false, ["Local branch"]],
+      ],
+    ],
+    [
+      "a remote entry without remotes, on a detached HEAD",
+      { entry: entry("remote", "origin/x"), headBranch: null },
+      [
+        ["Go to branch head", true],
+        ["Filter", true, ["Hide branch", "Isolate branch", "Isolate with ancestry"]],
+        ["Copy branch name", true],
+        ["Merge selected branch into checked out", true, ["Merge (try fast-forward)", "Merge commit", "Squash merge", "Into working tree", "Preview"]],
+        ["No remote branch is known", false],
+      ],
+    ],
+  ] as const)("%s", (_, over, expected) => {
+    expect(shown(referenceMenuEntries(context(over)))).toEqual(expected);
+  });
+
+  it("filters, resets and edits act on the entry", () => {
+    const entries = referenceMenuEntries(context({ placement: "graph" }));
+    const filter = entries.find((item) => item.label === "Filter")!;
+    expect(filter.submenu!.map((item) => item.action)).toEqual([
+      { kind: "filterReference", term: "-branch:topic", replace: false },
+      { kind: "filterReference", term: "branch:topic", replace: true },
+      { kind: "filterReference", term: "~branch:topic", replace: true },
+    ]);
+    expect(entries.find((item) => item.label === "Rename local branch")!.action).toEqual({ kind: "renameBranch", branch: "topic", target: T, placement: "graph" });
+    expect(entries.find((item) => item.label.startsWith("Reset"))!.submenu![0].action).toEqual({ kind: "reset", target: T, mode: "hard", label: "topic" });
+  });
+});
+
+describe("the tag menu", () => {
+  it("offers its local entries, acting on the tag's commit", () => {
+    const tag = entry("tag", "v1", { target: "o".repeat(40), peeledTarget: T });
+    const entries = referenceMenuEntries(context({ entry: tag }));
+    expect(shown(entries)).toEqual([
+      ["Copy tag name", true],
+      ["Rename tag", true],
+      ["Filter", true, ["Hide tag", "Isolate tag"]],
+      ["Remove local tag", true],
+    ]);
+    expect(entries[3].action).toEqual({ kind: "deleteTag", tag: "v1", target: T });
+    expect(entries[1].action).toEqual({ kind: "renameTag", tag: "v1", target: "o".repeat(40), placement: "sidebar" });
+  });
+});

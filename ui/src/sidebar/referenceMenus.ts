@@ -1,0 +1,148 @@
+// The branch and tag menus (graph badge or sidebar leaf): a table of named items, each giving
+// its entries for the reference or nothing, so later actions add their items in place.
+import { branchMergeEntries, type CommitMenuEntry } from "../actions/commitMenu";
+import type { ResetMode } from "../actions/actionRecords";
+import type { ReferenceEntry } from "../ipc/generated/commandResults";
+import type { EditorPlacement } from "./referenceEditors";
+
+export type ReferenceMenuAction =
+  | { kind: "goToCommit"; commit: string }
+  | { kind: "filterReference"; term: string; replace: boolean }
+  | { kind: "copyName"; name: string; what: "branch" | "tag" }
+  | { kind: "togglePin"; branch: string }
+  | { kind: "renameBranch"; branch: string; target: string; placement: EditorPlacement }
+  | { kind: "changeUpstream"; branch: string; target: string; placement: EditorPlacement }
+  | { kind: "deleteLocalBranch"; branch: string }
+  | { kind: "renameTag"; tag: string; target: string; placement: EditorPlacement }
+  | { kind: "deleteTag"; tag: string; target: string }
+  | { kind: "createBranch"; commit: string }
+  | { kind: "createTag"; commit: string };
+
+export interface ReferenceMenuContext {
+  entry: ReferenceEntry;
+  placement: EditorPlacement;
+  /** The checked-out branch, or null when HEAD is detached or unborn. */
+  headBranch: string | null;
+  /** The commit the history has selected. */
+  selectedCommit: string | null;
+  pinned: readonly string[];
+  pending: boolean;
+}
+
+export type ReferenceMenuItem = (context: ReferenceMenuContext) => CommitMenuEntry | null;
+
+const RESET_MODES: readonly [ResetMode, string][] = [
+  ["hard", "Hard"],
+  ["mixed", "Mixed (unstage changes)"],
+  ["soft", "Soft (keep changes)"],
+];
+
+/** The commit a reference stands for: a tag's peeled commit, else its target. */
+export const referenceCommit = (entry: ReferenceEntry): string => entry.peeledTarget ?? entry.target;
+const isLocalBranch = (entry: ReferenceEntry) => entry.kind === "branch";
+
+function filterSubmenu(kind: "branch" | "tag", name: string): CommitMenuEntry {
+  const item = (label: string, term: string, replace: boolean): CommitMenuEntry => ({
+    label,
+    enabled: true,
+    action: { kind: "filterReference", term, replace },
+  });
+  const submenu = [item(`Hide ${kind}`, `-${kind}:${name}`, false), item(`Isolate ${kind}`, `${kind}:${name}`, true)];
+  if (kind === "branch") submenu.push(item("Isolate with ancestry", `~branch:${name}`, true));
+  return { label: "Filter", enabled: true, submenu };
+}
+
+// A branch's merge entries (none for the checked-out branch): the one at `index`, if offered.
+function mergeEntry({ entry, headBranch, pending }: ReferenceMenuContext, index: number): CommitMenuEntry | null {
+  return branchMergeEntries({ name: entry.displayName, local: isLocalBranch(entry) }, headBranch, pending)[index] ?? null;
+}
+
+/** The branch menu's items in order; each is named so another action can add its own beside one. */
+export const BRANCH_MENU_ITEMS: [string, ReferenceMenuItem][] = [
+  [
+    "goToHead",
+    ({ entry, selectedCommit }) =>
+      referenceCommit(entry) === selectedCommit ? null : { label: "Go to branch head", enabled: true, action: { kind: "goToCommit", commit: referenceCommit(entry) } },
+  ],
+  ["filter", ({ entry }) => filterSubmenu("branch", entry.displayName)],
+  ["copyName", ({ entry }) => ({ label: "Copy branch name", enabled: true, action: { kind: "copyName", name: entry.displayName, what: "branch" } })],
+  [
+    "pin",
+    ({ entry, pinned }) =>
+      isLocalBranch(entry)
+        ? {
+            label: `${pinned.includes(entry.displayName) ? "Unpin" : "Pin"} ${entry.displayName}`,
+            enabled: true,
+            action: { kind: "togglePin", branch: entry.displayName },
+          }
+        : null,
+  ],
+  [
+    "rename",
+    ({ entry, placement, pending }) =>
+      isLocalBranch(entry)
+        ? { label: "Rename local branch", enabled: !pending, action: { kind: "renameBranch", branch: entry.displayName, target: entry.target, placement } }
+        : null,
+  ],
+  [
+    "upstream",
+    ({ entry, placement, pending }) =>
+      isLocalBranch(entry)
+        ? { label: "Change upstream ref", enabled: !pending, action: { kind: "changeUpstream", branch: entry.displayName, target: entry.target, placement } }
+        : null,
+  ],
+  ["mergeSelected", (context) => mergeEntry(context, 0)],
+  ["mergeCheckedOut", (context) => mergeEntry(context, 1)],
+  [
+    "delete",
+    ({ entry, pending }) =>
+      isLocalBranch(entry)
+        ? {
+            label: "Delete branch",
+            enabled: !pending,
+            submenu: [{ label: "Local branch", enabled: !pending, action: { kind: "deleteLocalBranch", branch: entry.displayName } }],
+          }
+        : null,
+  ],
+  ["noRemote", ({ entry }) => (entry.kind === "remote" && entry.remoteNames.length === 0 ? { label: "No remote branch is known", enabled: false } : null)],
+  [
+    "resetCurrent",
+    ({ entry, headBranch, pending }) =>
+      headBranch !== null && !(isLocalBranch(entry) && entry.displayName === headBranch)
+        ? {
+            label: `Reset ${headBranch} to ${entry.displayName}`,
+            enabled: !pending,
+            submenu: RESET_MODES.map(([mode, label]) => ({
+              label,
+              enabled: !pending,
+              action: { kind: "reset", target: entry.target, mode, label: entry.displayName },
+            })),
+          }
+        : null,
+  ],
+];
+
+export const TAG_MENU_ITEMS: [string, ReferenceMenuItem][] = [
+  ["copyName", ({ entry }) => ({ label: "Copy tag name", enabled: true, action: { kind: "copyName", name: entry.displayName, what: "tag" } })],
+  [
+    "rename",
+    ({ entry, placement, pending }) => ({
+      label: "Rename tag",
+      enabled: !pending,
+      action: { kind: "renameTag", tag: entry.displayName, target: entry.target, placement },
+    }),
+  ],
+  ["filter", ({ entry }) => filterSubmenu("tag", entry.displayName)],
+  [
+    "removeLocal",
+    ({ entry, pending }) => ({
+      label: "Remove local tag",
+      enabled: !pending,
+      action: { kind: "deleteTag", tag: entry.displayName, target: referenceCommit(entry) },
+    }),
+  ],
+];
+
+export function referenceMenuEntries(context: ReferenceMenuContext, items = context.entry.kind === "tag" ? TAG_MENU_ITEMS : BRANCH_MENU_ITEMS): CommitMenuEntry[] {
+  return items.map(([, item]) => item(context)).filter((entry): entry is CommitMenuEntry => entry !== null);
+}
