@@ -173,6 +173,7 @@ export const conflicts = new ConflictStore(
     },
     showStaged: (filePath) => void reviewDiff.open({ path: filePath, staged: true }),
     refreshWorkingTree: () => void workingTree.refresh(false),
+    reportError: (text) => workspace.setError(text),
   },
 );
 

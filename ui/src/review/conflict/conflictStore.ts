@@ -28,6 +28,8 @@ export interface ConflictHost {
   /** After a file was written and staged: show its staged side. */
   showStaged(filePath: string): void;
   refreshWorkingTree(): void;
+  /** The repository's error line. */
+  reportError(text: string): void;
 }
 
 const INITIAL: ConflictViewState = { path: null, state: null, loading: false, error: null, actionError: null, planned: new Map(), version: 0 };
@@ -103,7 +105,7 @@ export class ConflictStore {
   }
 
   /** Writes the file's planned blocks (the default for the rest), then stages it. */
-  async accept(filePath: string): Promise<boolean> {
+  async accept(filePath: string, showAfter = true): Promise<boolean> {
     const path = this.host.repositoryPath();
     const reviewed = this.last.get(filePath) ?? null;
     if (path === null) return false;
@@ -118,6 +120,7 @@ export class ConflictStore {
         this.set({ planned, state: this.last.get(outcome.reopened) ?? this.value.state });
       }
       this.set({ actionError: outcome.message });
+      this.host.reportError(outcome.message);
       this.host.refreshWorkingTree();
       return false;
     }
@@ -125,7 +128,13 @@ export class ConflictStore {
     planned.delete(filePath);
     this.last.delete(filePath);
     this.set({ planned, state: null, path: null });
-    this.host.showStaged(filePath);
+    if (showAfter) this.host.showStaged(filePath);
+    return true;
+  }
+
+  /** Before an operation continues: every file with planned blocks is written and staged. */
+  async writeAllPlanned(): Promise<boolean> {
+    for (const filePath of [...this.value.planned.keys()]) if (!(await this.accept(filePath, false))) return false;
     return true;
   }
 
