@@ -1,5 +1,6 @@
 #include "commands/working_tree/working_tree_commands.h"
 
+#include "working_tree/conflict/resolution/conflict_resolution.h"
 #include "working_tree/patch/hunk_action.h"
 #include "working_tree/patch/line_action.h"
 #include "working_tree/patch/line_editing.h"
@@ -55,6 +56,16 @@ Result<void> move_working_tree_line(const CommandContext&,
   return move_working_tree_line_work(args);
 }
 
+Result<ConflictResolutionState> query_conflict_resolution(
+    const CommandContext&, const contract::QueryConflictResolutionArguments& args) {
+  return read_conflict_resolution_state(args.path, args.file_path);
+}
+
+Result<ConflictResolutionState> apply_conflict_resolution(
+    const CommandContext&, const contract::ApplyConflictResolutionArguments& args) {
+  return apply_conflict_resolution_work(args);
+}
+
 }  // namespace
 
 std::vector<CommandHandler> working_tree_commands() {
@@ -68,6 +79,8 @@ std::vector<CommandHandler> working_tree_commands() {
       command(merge_working_tree_line_with_next),
       command(merge_working_tree_line_with_previous),
       command(move_working_tree_line),
+      command(query_conflict_resolution),
+      command(apply_conflict_resolution),
   };
 }
 

@@ -104,6 +104,32 @@ std::string join_file_lines(const FileLines& lines) {
   return bytes;
 }
 
+Result<std::optional<std::string>> read_working_tree_file_bytes(const std::filesystem::path& root,
+                                                                const std::string& file_path) {
+  constexpr std::string_view kRead = "could not read working-tree file";
+  ConfinedParent parent = VM_TRY(confined_parent(root, file_path, kRead));
+  std::optional<struct stat> info = VM_TRY(entry_info(parent, kRead));
+  if (!info) return std::optional<std::string>();
+  UniqueFd file(::openat(parent.folder.get(), parent.name.c_str(),
+                         O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!file.valid()) return std::unexpected(io_failure(kRead, errno));
+  auto bytes = platform::read_descriptor(file.get());
+  if (!bytes) return std::unexpected(io_failure(kRead, bytes.error()));
+  return std::optional<std::string>(std::move(*bytes));
+}
+
+Result<void> remove_working_tree_file(const std::filesystem::path& root,
+                                      const std::string& file_path) {
+  constexpr std::string_view kRemove = "could not remove working-tree file";
+  ConfinedParent parent = VM_TRY(confined_parent(root, file_path, kRemove));
+  std::optional<struct stat> info = VM_TRY(entry_info(parent, kRemove));
+  if (!info) return {};
+  if (::unlinkat(parent.folder.get(), parent.name.c_str(), 0) != 0 && errno != ENOENT) {
+    return std::unexpected(io_failure(kRemove, errno));
+  }
+  return {};
+}
+
 Result<WorkingTreeFileLines> read_working_tree_file_lines(const std::filesystem::path& root,
                                                           const std::string& file_path) {
   constexpr std::string_view kRead = "could not read working-tree file";

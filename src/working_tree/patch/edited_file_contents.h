@@ -41,6 +41,14 @@ Result<void> write_working_tree_file_bytes(const std::filesystem::path& root,
                                            const std::string& file_path, std::string_view bytes,
                                            unsigned new_file_mode = 0644);
 
+// The file's bytes, or none when nothing is there.
+Result<std::optional<std::string>> read_working_tree_file_bytes(const std::filesystem::path& root,
+                                                                const std::string& file_path);
+
+// The file taken away; one that is already gone is no error.
+Result<void> remove_working_tree_file(const std::filesystem::path& root,
+                                      const std::string& file_path);
+
 // The file's ordinary (stage 0) index entry: its mode and lines, read as ":0:" + path so that
 // a name like "1:x" is never read as a stage. None when the index has no such entry. A
 // submodule or a symbolic link is refused.

@@ -55,5 +55,39 @@ TEST(ConflictMarkers, AMissingFileHoldsNoRegion) {
             "Git failed: Is a directory (os error 21)");
 }
 
+TEST(ConflictMarkers, RegionsCarryTheirSectionsAndTheNamesOfTheirSides) {
+  ConflictLabelTable labels = {{"0123456789abcdef0123456789abcdef01234567", "topic"},
+                               {"fedcba9876543210fedcba9876543210fedcba98", "origin/topic"}};
+  ConflictMarkerNames names{"main", &labels};
+  const std::string text =
+      "x\n<<<<<<< HEAD\r\nours\r\n||||||| 1234567\r\nbase\r\n=======\r\ntheirs\r\n"
+      ">>>>>>> 0123456\r\n<<<<<<<\t\n=======\n>>>>>>> \n<<<<<<< 0123456 subject\na\n=======\n"
+      ">>>>>>> fedcba9\n";
+  std::vector<ConflictRegion> regions = parse_conflict_markers(text, names);
+  ASSERT_EQ(regions.size(), 2u);
+  EXPECT_EQ(regions[0], (ConflictRegion{0, 2, 8, "main", "1234567", "topic", "ours\r\n", "base\r\n",
+                                        "theirs\r\n"}));
+  // A tab after the seven characters is no start marker; labels with more than an id are kept.
+  EXPECT_EQ(regions[1].current_label, "0123456 subject");
+  EXPECT_EQ(regions[1].incoming_label, "origin/topic");
+  EXPECT_EQ(regions[1].start_line, 12u);
+
+  std::vector<ConflictRegion> unnamed =
+      parse_conflict_markers("<<<<<<< HEAD\na\n=======\nb\n>>>>>>> \n");
+  ASSERT_EQ(unnamed.size(), 1u);
+  EXPECT_EQ(unnamed[0].current_label, "Current branch");
+  EXPECT_EQ(unnamed[0].incoming_label, "Incoming branch");
+}
+
+// A larger marker size makes those markers the file's, and the usual ones plain text.
+TEST(ConflictMarkers, TheMarkerSizeDecidesWhichLinesAreMarkers) {
+  const std::string ten = "<<<<<<<<<< ours\na\n==========\nb\n>>>>>>>>>> theirs\n";
+  const std::string seven = "<<<<<<< ours\na\n=======\nb\n>>>>>>> theirs\n";
+  EXPECT_EQ(count_conflict_regions(ten), 0u);
+  EXPECT_EQ(count_conflict_regions(ten, 10), 1u);
+  EXPECT_EQ(count_conflict_regions(seven, 10), 0u);
+  EXPECT_EQ(parse_conflict_markers(ten, {}, 10)[0].incoming_label, "theirs");
+}
+
 }  // namespace
 }  // namespace vellumark

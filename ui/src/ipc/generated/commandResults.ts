@@ -250,6 +250,34 @@ export interface LineBlameResult {
   lines: BlameLine[];
 }
 
+export interface ConflictResolutionState {
+  contractVersion: number;
+  path: string;
+  resolutionState: ConflictResolutionStatus;
+  resolutionReason: string | null;
+  currentLabel: string;
+  incomingLabel: string;
+  base: string | null;
+  current: string | null;
+  incoming: string | null;
+  worktree: string;
+  conflicts: ConflictRegion[];
+}
+
+export type ConflictResolutionStatus = "inline" | "chooseCurrentOrRemove" | "chooseIncomingOrRemove" | "readyToStage" | "manual" | "external";
+
+export interface ConflictRegion {
+  index: number;
+  startLine: number;
+  endLine: number;
+  currentLabel: string;
+  baseLabel: string | null;
+  incomingLabel: string;
+  current: string;
+  base: string | null;
+  incoming: string;
+}
+
 export interface CommitResult {
   contractVersion: number;
   commit: string;
@@ -585,6 +613,7 @@ export interface CommandResults {
   query_compare_file_patch: FilePatchResult;
   query_line_blame: LineBlameResult;
   add_working_tree_path_to_gitignore: null;
+  apply_conflict_resolution: ConflictResolutionState;
   apply_working_tree_hunk: null;
   apply_working_tree_line: null;
   commit_working_tree: CommitResult;
@@ -599,6 +628,7 @@ export interface CommandResults {
   merge_working_tree_line_with_previous: null;
   move_working_tree_line: null;
   open_merge_tool: null;
+  query_conflict_resolution: ConflictResolutionState;
   query_repository_file_tree: RepositoryFileTree;
   query_working_tree_file_patch: FilePatchResult;
   query_working_tree_status: WorkingTreeStatus;
