@@ -16,6 +16,8 @@
 #include "fake_keyboard.h"
 #include "fake_pointer.h"
 #include "journey_steps.h"
+#include "page_script.h"
+#include "support/run_program.h"
 #include "support/temp_dir.h"
 #include "window_session.h"
 
@@ -407,6 +409,116 @@ TEST(DiffReviewJourney, LinesAreEditedSplitJoinedAndDraggedInPlaceWithTheBytesOn
   wait_for_file("epsilon\nalpha\nbeta two\nomega\ndelta\n");
   screenshot(session, "diff-review-line-moved");
   EXPECT_EQ(git(repository, {"diff", "--cached", "--name-only"}), "");
+}
+
+// Lines a to j on main; main and topic both change b and h, so merging topic stops on two
+// conflicts in f.txt.
+fs::path make_conflict(const fs::path& folder) {
+  fs::create_directories(folder);
+  git(folder, {"init", "--quiet", "--initial-branch=main"});
+  write_file(folder / "f.txt", "a\nb\nc\nd\ne\nf\ng\nh\ni\nj\n");
+  git(folder, {"add", "--", "f.txt"}, 1);
+  git(folder, {"commit", "--quiet", "-m", "Letters"}, 1);
+  git(folder, {"checkout", "--quiet", "-b", "topic"}, 2);
+  write_file(folder / "f.txt", "a\nb topic\nc\nd\ne\nf\ng\nh topic\ni\nj\n");
+  git(folder, {"commit", "--quiet", "-am", "Topic letters"}, 2);
+  git(folder, {"checkout", "--quiet", "main"}, 3);
+  write_file(folder / "f.txt", "a\nb main\nc\nd\ne\nf\ng\nh main\ni\nj\n");
+  git(folder, {"commit", "--quiet", "-am", "Main letters"}, 3);
+  testing::ProgramOptions options;
+  options.environment = {{"GIT_CONFIG_GLOBAL", "/dev/null"}, {"GIT_CONFIG_NOSYSTEM", "1"}};
+  testing::ProgramResult merged =
+      testing::run_program({"/usr/bin/git", "-C", folder.string(), "-c", "user.name=Fixture", "-c",
+                            "user.email=fixture@example.invalid", "merge", "--no-edit", "topic"},
+                           options);
+  EXPECT_NE(merged.exit_status, 0) << "the merge was meant to stop on its conflicts";
+  return folder;
+}
+
+// Opens the repository stopped in its merge and f.txt from the recovery pane's conflicted list
+// in the conflict view.
+void open_conflict_view(WindowSession& session, FakePointer& pointer, const fs::path& repository) {
+  wait_for_main_window(session);
+  session.queue_chooser_answers({repository.string()});
+  auto opened = session.in_page(review_page(open_from_file_system_steps() + R"JS(
+    await wait(() => byText(".recovery-pane .recovery-open", "f.txt"), 20000, "the conflicted file");
+    return true;
+  )JS"),
+                                30s);
+  ASSERT_TRUE(opened.has_value()) << opened.error();
+  click_found(session, pointer, "byText('.recovery-pane .recovery-open', 'f.txt')");
+  auto shown = session.in_page(review_page(R"JS(
+    await wait(() => all(".conflict-view .conflict-block").length === 2, 10000, "two conflict blocks");
+    return {
+      heading: el(".conflict-heading strong").textContent,
+      labels: all(".conflict-heading button").map((node) => node.textContent),
+      result: all(".conflict-result-input").map((node) => node.value),
+    };
+  )JS"));
+  ASSERT_TRUE(shown.has_value()) << shown.error();
+  EXPECT_EQ((*shown)["heading"], "1 / 2 conflicts");
+  EXPECT_EQ((*shown)["labels"], Json::array({"main", "topic"}));
+  EXPECT_EQ((*shown)["result"], Json::array({"b main", "h main"}));
+}
+
+TEST(DiffReviewJourney, PickingAllIncomingAndAcceptingWritesTheIncomingFileAndStagesIt) {
+  testing::TempDir place;
+  fs::path repository = make_conflict(place.path() / "conflict");
+  WindowSession session("diff-review-conflict");
+  FakePointer pointer(session.display());
+  ASSERT_TRUE(pointer.ready()) << "the XTest extension could not be loaded";
+  open_conflict_view(session, pointer, repository);
+  screenshot(session, "diff-review-conflict-view");
+
+  click_found(session, pointer, "all('.conflict-heading button')[1]");
+  auto picked = session.in_page(review_page(R"JS(
+    await wait(() => all(".conflict-result-input").map((node) => node.value).join() === "b topic,h topic", 5000, "the incoming side picked");
+    return true;
+  )JS"));
+  ASSERT_TRUE(picked.has_value()) << picked.error();
+  // Nothing is written while the resolution is only planned.
+  EXPECT_NE(read_file(repository / "f.txt").find("<<<<<<<"), std::string::npos);
+  screenshot(session, "diff-review-conflict-picked");
+
+  click_found(session, pointer, "byText('.diff-toolbar button', 'Accept resolved file')");
+  ASSERT_TRUE(wait_until([&] { return git(repository, {"ls-files", "--unmerged"}).empty(); }, 15s));
+  EXPECT_EQ(read_file(repository / "f.txt"), "a\nb topic\nc\nd\ne\nf\ng\nh topic\ni\nj\n");
+  EXPECT_EQ(git(repository, {"show", ":0:f.txt"}), "a\nb topic\nc\nd\ne\nf\ng\nh topic\ni\nj");
+  auto staged = session.in_page(review_page(R"JS(
+    await wait(() => el(".review-overlay-side")?.textContent === "Staged" && rows("addition").length > 0, 10000, "the staged side");
+    return rows("addition");
+  )JS"));
+  ASSERT_TRUE(staged.has_value()) << staged.error();
+  EXPECT_EQ(*staged, Json::array({"+b topic", "+h topic"}));
+  screenshot(session, "diff-review-conflict-accepted");
+}
+
+TEST(DiffReviewJourney, AnOutsideEditBeforeAcceptingIsRefusedWithAMessageAndWritesNothing) {
+  testing::TempDir place;
+  fs::path repository = make_conflict(place.path() / "outside");
+  WindowSession session("diff-review-conflict-outside");
+  FakePointer pointer(session.display());
+  ASSERT_TRUE(pointer.ready()) << "the XTest extension could not be loaded";
+  open_conflict_view(session, pointer, repository);
+  click_found(session, pointer, "all('.conflict-heading button')[1]");
+
+  // An editor changes the file after it was reviewed.
+  std::string edited = "edited elsewhere\n" + read_file(repository / "f.txt");
+  write_file(repository / "f.txt", edited);
+  click_found(session, pointer, "byText('.diff-toolbar button', 'Accept resolved file')");
+  auto refused = session.in_page(review_page(R"JS(
+    await wait(() => el(".conflict-error"), 10000, "the refusal");
+    return { message: el(".conflict-error").textContent, result: all(".conflict-result-input").map((node) => node.value) };
+  )JS"));
+  ASSERT_TRUE(refused.has_value()) << refused.error();
+  EXPECT_EQ((*refused)["message"],
+            "\"f.txt\" changed outside the app. The remaining conflicts have been refreshed; "
+            "review them before accepting the resolution.");
+  // The plan is dropped: the refreshed conflicts start from the current side again.
+  EXPECT_EQ((*refused)["result"], Json::array({"b main", "h main"}));
+  EXPECT_EQ(read_file(repository / "f.txt"), edited);
+  EXPECT_NE(git(repository, {"ls-files", "--unmerged"}), "");
+  screenshot(session, "diff-review-conflict-outside-edit");
 }
 
 }  // namespace

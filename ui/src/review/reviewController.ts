@@ -36,7 +36,6 @@ import { isDirty } from "../refresh/workingTreeModel";
 import { operationConsole, workingTree } from "../store/repositoryControllers";
 import { workspace } from "../store/workspace";
 import { ComposerStore, type ComposerState } from "./composerStore";
-import type { ConflictResolutionState } from "./conflict/conflictPlan";
 import { ConflictStore, type ConflictViewState } from "./conflict/conflictStore";
 import { createDiffActions } from "./diff/diffActions";
 import { createFileActions } from "./fileActions";
@@ -149,11 +148,10 @@ export const diffActions = createDiffActions(
   },
 );
 
-// The conflict state is not among the generated records: the backend answers the shape below.
 export const conflicts = new ConflictStore(
   {
-    read: (args) => queryConflictResolution(args) as Promise<ConflictResolutionState>,
-    apply: (args) => applyConflictResolution(args) as Promise<ConflictResolutionState>,
+    read: (args) => queryConflictResolution(args),
+    apply: (args) => applyConflictResolution(args),
   },
   {
     repositoryPath: () => workspace.getState().activeRepository?.path ?? null,

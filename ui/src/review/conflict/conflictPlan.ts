@@ -2,33 +2,11 @@
 // the current side, the incoming side, both, single source lines or edited lines, and written
 // block by block once the user accepts the file, checked against the content reviewed.
 import { errorMessage } from "../../ipc";
+import type { ConflictRegion, ConflictResolutionState as ConflictStateRecord, ConflictResolutionStatus } from "../../ipc/generated/commandResults";
 
-export interface ConflictRegion {
-  index: number;
-  startLine: number;
-  endLine: number;
-  currentLabel: string;
-  baseLabel: string | null;
-  incomingLabel: string;
-  current: string;
-  base: string | null;
-  incoming: string;
-}
-
-export type ConflictResolutionStatus = "inline" | "chooseCurrentOrRemove" | "chooseIncomingOrRemove" | "readyToStage" | "manual" | "external";
-
-export interface ConflictResolutionState {
-  path: string;
-  resolutionState: ConflictResolutionStatus;
-  resolutionReason: string | null;
-  currentLabel: string;
-  incomingLabel: string;
-  base: string | null;
-  current: string | null;
-  incoming: string | null;
-  worktree: string;
-  conflicts: ConflictRegion[];
-}
+export type { ConflictRegion, ConflictResolutionStatus };
+/** The backend's conflict state; its contract version is not looked at here. */
+export type ConflictResolutionState = Omit<ConflictStateRecord, "contractVersion">;
 
 export type LineOrigin = "current" | "incoming" | "edited";
 
