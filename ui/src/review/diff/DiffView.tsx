@@ -218,6 +218,64 @@ export function DiffView(props: Props) {
     });
   };
 
+  // The line command: ":" and digits, Enter jumps to the nearest editable line to that number.
+  const [command, setCommand] = useState<string | null>(null);
+  const [commandTarget, setCommandTarget] = useState<number | null>(null);
+  const [pulse, setPulse] = useState(0);
+  useEffect(() => {
+    setCommand(null);
+    setCommandTarget(null);
+  }, [patch.path, draft?.file.staged]);
+  useEffect(() => {
+    // The diff takes the keys once it shows, unless something inside the overlay has them.
+    const element = scrollRef.current;
+    if (element && (document.activeElement === null || document.activeElement === element.closest(".review-overlay"))) element.focus({ preventScroll: true });
+  }, [patch.path]);
+
+  const onKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
+    if (event.target !== event.currentTarget || event.ctrlKey || event.metaKey || event.altKey) return;
+    const element = event.currentTarget;
+    const consume = () => {
+      event.preventDefault();
+      event.stopPropagation();
+    };
+    if (command !== null) {
+      consume();
+      if (/^[0-9]$/.test(event.key)) setCommand(command + event.key);
+      else if (event.key === "Backspace") setCommand(command.slice(0, -1));
+      else if (event.key === "Escape" || event.key === "q") setCommand(null);
+      else if (event.key === "Enter") {
+        setCommand(null);
+        const wanted = Number(command);
+        const nearest = editable.reduce<EditableLine | null>((best, line) => (best === null || Math.abs(line.newLine - wanted) < Math.abs(best.newLine - wanted) ? line : best), null);
+        if (command === "" || nearest === null) {
+          setPulse((count) => count + 1);
+          return;
+        }
+        setCommandTarget(nearest.index);
+        const row = rows.findIndex((candidate) => (candidate.kind === "line" ? candidate.index : candidate.kind === "pair" ? candidate.right : -1) === nearest.index);
+        if (row >= 0) scrollToRow(row, "centre");
+      }
+      return;
+    }
+    if (event.key === ":") {
+      consume();
+      setCommand("");
+    } else if (event.key === "i" && commandTarget !== null) {
+      const target = editable.find((line) => line.index === commandTarget);
+      if (!target) return;
+      consume();
+      startEdit(target, target.text.length);
+    } else if (event.key === "ArrowDown" || event.key === "ArrowUp" || event.key === " ") {
+      consume();
+      const down = event.key === "ArrowDown" || (event.key === " " && !event.shiftKey);
+      const step = event.key === " " ? Math.max(120, 0.8 * element.clientHeight) : 44;
+      const end = down ? element.scrollTop + element.clientHeight >= element.scrollHeight - 1 : element.scrollTop <= 0;
+      if (end) setPulse((count) => count + 1);
+      else element.scrollBy({ top: down ? step : -step, behavior: "smooth" });
+    }
+  };
+
   const startEdit = (line: EditableLine, caret: number) => {
     if (draft?.pending) return;
     setEditing({ index: line.index, caret });
@@ -499,7 +557,7 @@ export function DiffView(props: Props) {
       return (
         <div
           key={key}
-          className={`patch-line ${line.kind}${pairs.has(row.index) ? " modified" : ""}${dropping}${drag?.from.index === row.index ? " dragging" : ""}`}
+          className={`patch-line ${line.kind}${pairs.has(row.index) ? " modified" : ""}${dropping}${drag?.from.index === row.index ? " dragging" : ""}${commandTarget === row.index ? " command-target" : ""}`}
           style={style}
           data-index={row.index}
           data-new-line={line.newLine ?? undefined}
@@ -540,12 +598,19 @@ export function DiffView(props: Props) {
       className={`diff-scroll${split ? " split" : " unified"}${blame ? " with-blame" : ""}`}
       ref={scrollRef}
       tabIndex={-1}
+      onKeyDown={onKeyDown}
+      data-pulse={pulse}
       onScroll={(event) => setScrollTop(event.currentTarget.scrollTop)}
       data-rows={rows.length}
     >
       <div className="diff-canvas" style={{ height: rows.length * ROW_PX, minWidth: split ? `calc(${widest * 2}ch + 260px)` : `calc(${widest}ch + 200px)` }}>
         <div className={`patch-lines${split ? " split" : ""}`}>{visible.map((row, offset) => renderRow(row, first + offset))}</div>
       </div>
+      {command !== null && (
+        <div className="diff-line-command" role="status">
+          :{command}
+        </div>
+      )}
       {drag && (
         <div className="diff-drag-preview" style={{ left: drag.x + 14, top: drag.y + 10 }}>
           {drag.from.text}
