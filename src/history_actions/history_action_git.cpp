@@ -8,7 +8,12 @@
 namespace vellumark {
 
 Result<std::string> read_head_commit(const std::filesystem::path& repository) {
-  GitOutput output = VM_TRY(run_git_read(verify_revision_run(repository, "HEAD", false)));
+  return read_revision_id(repository, "HEAD");
+}
+
+Result<std::string> read_revision_id(const std::filesystem::path& repository,
+                                     const std::string& revision) {
+  GitOutput output = VM_TRY(run_git_read(verify_revision_run(repository, revision, false)));
   return std::string(trim_unicode_space(text::to_utf8_lossy(output.stdout_bytes)));
 }
 

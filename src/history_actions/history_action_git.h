@@ -17,6 +17,11 @@ namespace vellumark {
 // nothing (an unborn branch).
 Result<std::string> read_head_commit(const std::filesystem::path& repository);
 
+// The full id a reference (or any revision) names, from standard output alone; git's message
+// when it names nothing.
+Result<std::string> read_revision_id(const std::filesystem::path& repository,
+                                     const std::string& revision);
+
 // The run that changes the repository: a pending entry of the git operation log while it runs,
 // cancellable from the console by that entry's id, completed with its outcome. It has no
 // deadline: the user started it and can end it. The combined output of a success; a failure

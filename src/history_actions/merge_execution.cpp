@@ -14,8 +14,6 @@
 namespace vellumark {
 namespace {
 
-constexpr std::string_view kAlreadyMerged = "the selected branch is already merged into HEAD";
-
 // A merge that may stop at conflicts: stopped in git's merge state it is done all the same.
 Result<std::string> run_merge_allowing_conflicts(const MergeContext& merge,
                                                  const GitArguments& arguments) {
@@ -36,7 +34,7 @@ Result<MergeResult> merge_by_kind(const MergeContext& merge, bool fast_forward_a
   std::string output;
   switch (plan.kind) {
     case MergePlanKind::AlreadyUpToDate:
-      return std::unexpected(refusal(std::string(kAlreadyMerged)));
+      return std::unexpected(refusal(std::string(kAlreadyMergedRefusal)));
     case MergePlanKind::FastForward:
       output = VM_TRY(run_history_action_git(
           merge.repository, fast_forward_allowed ? merge_fast_forward_arguments(plan.target)
@@ -66,7 +64,7 @@ Result<MergeResult> merge_by_kind(const MergeContext& merge, bool fast_forward_a
 Result<MergeResult> merge_into_working_tree(const MergeContext& merge) {
   const MergePlan& plan = merge.plan;
   if (plan.kind == MergePlanKind::AlreadyUpToDate) {
-    return std::unexpected(refusal(std::string(kAlreadyMerged)));
+    return std::unexpected(refusal(std::string(kAlreadyMergedRefusal)));
   }
   if (plan.kind == MergePlanKind::Conflict) {
     return std::unexpected(

@@ -13,6 +13,9 @@
 
 namespace vellumark {
 
+inline constexpr std::string_view kAlreadyMergedRefusal =
+    "the selected branch is already merged into HEAD";
+
 // What the checks hand to a mode.
 struct MergeContext {
   RepositorySnapshot before;         // read first, before anything ran

@@ -82,12 +82,6 @@ Result<void> fill_merge_sides(const std::filesystem::path& repository, MergePlan
   return {};
 }
 
-Result<std::string> read_ref_commit(const std::filesystem::path& repository,
-                                    const std::string& reference) {
-  GitOutput output = VM_TRY(run_git_read(verify_revision_run(repository, reference, false)));
-  return std::string(trim_unicode_space(text::to_utf8_lossy(output.stdout_bytes)));
-}
-
 }  // namespace
 
 Result<std::string> write_merge_tree(const std::filesystem::path& repository,
@@ -140,6 +134,8 @@ Result<MergePlan> plan_merge_into_branch_work(const std::filesystem::path& path,
     return std::unexpected(refusal("choose a different local branch as the merge destination"));
   }
   const std::filesystem::path repository = snapshot.path;
+  // A revision such as "main~1" would resolve, but names no branch the merge could move.
+  VM_TRY(branch_actions::check_branch_name(repository, destination));
   GitOutput worktrees = VM_TRY(run_git_checked(worktree_list_run(repository)));
   std::set<std::string> checked_out;
   collect_worktree_branches(worktrees.stdout_bytes, checked_out);
@@ -147,7 +143,7 @@ Result<MergePlan> plan_merge_into_branch_work(const std::filesystem::path& path,
     return std::unexpected(refusal("the selected branch is checked out in another worktree"));
   }
   MergePlan plan;
-  plan.head = VM_TRY(read_ref_commit(repository, "refs/heads/" + destination));
+  plan.head = VM_TRY(read_revision_id(repository, "refs/heads/" + destination));
   plan.target = VM_TRY(read_head_commit(repository));
   plan.target_name = source;
   VM_TRY(fill_merge_sides(repository, plan, ConflictTest::TreeWritten));

@@ -16,8 +16,6 @@
 namespace vellumark {
 namespace {
 
-constexpr std::string_view kAlreadyMerged = "the selected branch is already merged into HEAD";
-
 // The outputs, each trimmed, the empty ones left out, one per line.
 std::string joined_outputs(std::initializer_list<std::string_view> outputs) {
   std::string joined;
@@ -30,18 +28,12 @@ std::string joined_outputs(std::initializer_list<std::string_view> outputs) {
   return joined;
 }
 
-Result<std::string> read_reference(const std::filesystem::path& repository,
-                                   const std::string& reference) {
-  GitOutput output = VM_TRY(run_git_read(verify_revision_run(repository, reference, false)));
-  return std::string(trim_unicode_space(text::to_utf8_lossy(output.stdout_bytes)));
-}
-
 }  // namespace
 
 Result<MergeResult> execute_squash_merge(const MergeContext& merge) {
   const MergePlan& plan = merge.plan;
   if (plan.kind == MergePlanKind::AlreadyUpToDate) {
-    return std::unexpected(refusal(std::string(kAlreadyMerged)));
+    return std::unexpected(refusal(std::string(kAlreadyMergedRefusal)));
   }
   if (plan.kind == MergePlanKind::Conflict) {
     return std::unexpected(
@@ -67,7 +59,7 @@ Result<MergeResult> execute_squash_merge(const MergeContext& merge) {
 Result<MergeResult> execute_rebase_and_merge(const MergeContext& merge) {
   const MergePlan& plan = merge.plan;
   if (plan.kind == MergePlanKind::AlreadyUpToDate) {
-    return std::unexpected(refusal(std::string(kAlreadyMerged)));
+    return std::unexpected(refusal(std::string(kAlreadyMergedRefusal)));
   }
   const auto* branch = std::get_if<BranchHead>(&merge.before.head);
   if (branch == nullptr) {
@@ -77,7 +69,7 @@ Result<MergeResult> execute_rebase_and_merge(const MergeContext& merge) {
   const std::filesystem::path& repository = merge.repository;
   VM_TRY(branch_actions::check_branch_name(repository, plan.target_name));
   const std::string source_ref = "refs/heads/" + plan.target_name;
-  const std::string source_before = VM_TRY(read_reference(repository, source_ref));
+  const std::string source_before = VM_TRY(read_revision_id(repository, source_ref));
   if (source_before != plan.target) {
     return std::unexpected(refusal("rebase and merge requires a local branch source"));
   }
@@ -95,7 +87,7 @@ Result<MergeResult> execute_rebase_and_merge(const MergeContext& merge) {
     result.output = std::move(rebase_output);
     return result;
   }
-  const std::string source_after = VM_TRY(read_reference(repository, source_ref));
+  const std::string source_after = VM_TRY(read_revision_id(repository, source_ref));
   VM_TRY(run_history_action_git(repository, switch_branch_arguments(branch->name)));
   std::string moved =
       VM_TRY(run_history_action_git(repository, merge_fast_forward_arguments(source_ref)));

@@ -379,5 +379,69 @@ TEST(MergeJourney, APreviewedMergeThatRunsShowsMergingAndCanBeCancelledFromTheCo
   screenshot(session, "merge-running-cancelled");
 }
 
+// A merge commit held by a commit-msg hook that sleeps: cancelled from the console, git
+// stops with the merge in progress and the banner shows it; continued without hooks, it ends.
+TEST(MergeJourney, CancellingAMergeHeldByASleepingHookLeavesTheMergeToContinueWithoutHooks) {
+  testing::TempDir place;
+  Fixture fixture = make_fixture(place.path() / "merges");
+  auto& ids = fixture.ids;
+  const fs::path hook = fixture.path / ".git" / "hooks" / "commit-msg";
+  fs::create_directories(hook.parent_path());
+  std::ofstream(hook) << "#!/bin/sh\nsleep 120\n";
+  fs::permissions(hook, fs::perms::owner_all);
+  WindowSession session("merge-sleeping-hook");
+  FakePointer pointer(session.display());
+  FakeKeyboard keyboard(session.display());
+  ASSERT_TRUE(pointer.ready() && keyboard.ready()) << "the XTest extension could not be loaded";
+  open_repository(session, fixture.path, ids["second"]);
+
+  choose_merge(session, pointer, ids["topic"], "Merge commit");
+  auto cancelled = session.in_page(merge_page(R"JS(
+    await wait(() => el(".titlebar-status").getAttribute("aria-label") === "Running Git action", 5000, "the merge to run");
+    click(await wait(() => el("[aria-label='Open console']")));
+    const entry = await wait(() => all(".console-entry").find((node) =>
+      / merge /.test(node.querySelector(".console-command").textContent) && node.querySelector(".console-cancel")), 15000, "the running merge");
+    click(entry.querySelector(".console-cancel"));
+    await wait(() => toastKind() === "error" && toast(), 15000, "the cancelled merge's error");
+    await wait(() => bannerText(), 15000, "the banner");
+    await wait(() => bannerText().progress !== "Inspecting repository state", 15000, "the banner's plan");
+    return { toast: toast(), banner: bannerText() };
+  )JS"),
+                                   40s);
+  ASSERT_TRUE(cancelled.has_value()) << cancelled.error();
+  EXPECT_NE((*cancelled)["toast"].get<std::string>().find("Git operation cancelled."), std::string::npos)
+      << (*cancelled)["toast"];
+  EXPECT_EQ((*cancelled)["banner"]["title"], "Merge in progress");
+  EXPECT_EQ((*cancelled)["banner"]["progress"], "Ready for recovery action");
+  EXPECT_TRUE(fs::exists(fixture.path / ".git" / "MERGE_HEAD"));
+  EXPECT_EQ(git(fixture.path, {"rev-parse", "main"}), ids["second"]);
+  screenshot(session, "merge-sleeping-hook-cancelled");
+
+  // Continued with Git hooks skipped, the sleeping hook does not run and the merge is made.
+  auto question = session.in_page(merge_page(R"JS(
+    const box = await wait(() => el(".recovery-hooks input"), 5000, "Skip Git hooks");
+    click(box);
+    await wait(() => box.checked);
+    click(await wait(() => byText(".recovery-buttons button", "Continue"), 5000, "the pane's Continue"));
+    await wait(() => dialog()?.dataset.question === "confirm", 10000, "the confirmation");
+    return dialogText();
+  )JS"));
+  ASSERT_TRUE(question.has_value()) << question.error();
+  EXPECT_EQ(*question,
+            "Continue the merge with the currently staged resolution?\n\nThis will run git merge "
+            "--continue. Git hooks will be disabled for this continuation only.");
+  screenshot(session, "merge-continue-without-hooks");
+  auto confirmed = session.in_page(page("click(dialogButton('OK')); return true;"));
+  ASSERT_TRUE(confirmed.has_value()) << confirmed.error();
+  Json continued = toast_after(session, "Merge continued.");
+  EXPECT_EQ(continued["text"], "Merge continued.");
+  auto recoveries = calls_of(session, "execute_operation_recovery");
+  ASSERT_EQ(recoveries.size(), 1u);
+  EXPECT_EQ(recoveries[0]["action"], "continue");
+  EXPECT_EQ(recoveries[0]["skipHooks"], true);
+  EXPECT_EQ(git(fixture.path, {"rev-list", "--parents", "-1", "main"}),
+            git(fixture.path, {"rev-parse", "main"}) + " " + ids["second"] + " " + ids["topic"]);
+}
+
 }  // namespace
 }  // namespace vellumark::e2e

@@ -287,7 +287,9 @@ TEST(StashJourney, StashApplyPopRenameDeleteUndoAndRecoverALostCommit) {
   ASSERT_TRUE(recovery.has_value()) << recovery.error();
   EXPECT_EQ((*recovery)["label"], "Recovery actions");
   EXPECT_EQ((*recovery)["entries"],
-            Json::parse(R"([{"label":"Cherry-pick commit","disabled":false}])"));
+            Json::parse(R"([{"label":"Cherry-pick commit","disabled":false},
+                            {"label":"Create branch","disabled":false},
+                            {"label":"Create tag","disabled":false}])"));
   screenshot(session, "stashes-recovery-menu");
   Json picked = confirm_from_menu(session, "Cherry-pick commit");
   EXPECT_EQ(picked["kind"], "message") << picked["text"];

@@ -37,7 +37,7 @@ echo "start $verb" >> "$state/runs"
 all=$(grep -c '^start ' "$state/runs")
 mine=$(grep -cx -- "start $verb" "$state/runs")
 flock -u 9
-noise=""; fail=""; pretend=""; delay=""; hold=""
+noise=""; fail=""; pretend=""; delay=""; hold=""; before=""
 if [ -f "$conf" ]; then
   while read -r kind rverb rrun rseconds; do
     [ "$kind" = noise ] && { noise=1; continue; }
@@ -48,11 +48,13 @@ if [ -f "$conf" ]; then
       pretend) pretend=1 ;;
       delay) delay="$rseconds" ;;
       hold-index-lock) hold="$rseconds" ;;
+      before) before="$rseconds" ;;
     esac
   done < "$conf"
 fi
 [ -n "$noise" ] && echo "warning: noise from the test git before $verb" >&2
 [ -n "$delay" ] && sleep "$delay"
+[ -n "$before" ] && sh -c "$before" > /dev/null 2>&1 < /dev/null
 if [ -n "$hold" ]; then
   gitdir=$(cd "${dir:-.}" && "$real" rev-parse --absolute-git-dir)
   : > "$gitdir/index.lock"
@@ -102,6 +104,10 @@ void FaultGit::delay(const std::string& verb, int run, double seconds) {
 void FaultGit::hold_index_lock(const std::string& verb, int run, double seconds) {
   append_rule("hold-index-lock " + verb + " " + std::to_string(run) + " " +
               std::to_string(seconds));
+}
+
+void FaultGit::before(const std::string& verb, int run, const std::string& command) {
+  append_rule("before " + verb + " " + std::to_string(run) + " " + command);
 }
 
 void FaultGit::add_stderr_noise() { append_rule("noise"); }

@@ -3,8 +3,9 @@
 // A git for tests that provoke faults: a script, set as the configured git (VELLUMARK_GIT),
 // that runs the real /usr/bin/git but can fail the N-th run (of one verb, or of any), answer it
 // with success without running git, delay a run, hold the repository's index.lock for a while
-// before a run, or add noise to every run's standard error. It is configured by a small file it
-// reads on every run, never by variables of the process, and it keeps a log of the verbs it ran.
+// before a run, run a command of the test before a run, or add noise to every run's standard error.
+// It is configured by a small file it reads on every run, never by variables of the process, and it
+// keeps a log of the verbs it ran.
 
 #include <filesystem>
 #include <optional>
@@ -27,6 +28,9 @@ class FaultGit {
   void pretend(const std::string& verb, int run);
   void delay(const std::string& verb, int run, double seconds);
   void hold_index_lock(const std::string& verb, int run, double seconds);
+  // Runs the shell command (one line) just before the run, as another program would act
+  // between two of ours.
+  void before(const std::string& verb, int run, const std::string& command);
   void add_stderr_noise();
   // No fault and no noise; the counts start again.
   void clear_faults();

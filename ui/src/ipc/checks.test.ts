@@ -34,7 +34,8 @@ const deletionPlan = {
   contractVersion: 1,
   branch: "feature",
   target: SHA1,
-  worktree: { path: "/w", name: "w", branch: "feature", head: SHA1, deletionPath: "/w" },
+  worktree: { path: "/w", name: "w", branch: "feature", head: SHA1 },
+  deletionPath: "/r",
 };
 
 const upstream = {
@@ -96,7 +97,7 @@ const cases: Case[] = [
   ["deletion plan of another branch", { ...deletionPlan, branch: "main" }, deletion, WORKTREE],
   ["deletion plan with an empty worktree name", { ...deletionPlan, worktree: { ...deletionPlan.worktree, name: "" } }, deletion, WORKTREE],
   ["deletion plan whose worktree is elsewhere", { ...deletionPlan, worktree: { ...deletionPlan.worktree, head: SHA2 } }, deletion, WORKTREE],
-  ["deletion plan without deletion path", { ...deletionPlan, worktree: { ...deletionPlan.worktree, deletionPath: "" } }, deletion, WORKTREE],
+  ["deletion plan without deletion path", { ...deletionPlan, deletionPath: "" }, deletion, WORKTREE],
   ["branch upstream", upstream, branchUpstream, null],
   ["branch upstream for another target", { ...upstream, target: SHA2 }, branchUpstream, BRANCH_UPSTREAM],
   ["branch upstream with a blank upstream", { ...upstream, upstream: "  " }, branchUpstream, BRANCH_UPSTREAM],

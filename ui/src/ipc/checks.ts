@@ -81,7 +81,7 @@ export function checkBranchDeletionPlan<T>(plan: T, branch: string): T {
         isNonEmpty(worktree.name) &&
         worktree.branch === branch &&
         worktree.head === p.target &&
-        isNonEmpty(worktree.deletionPath),
+        isNonEmpty(p.deletionPath),
       BRANCH_WORKTREE_UNVERIFIED,
     );
   }

@@ -1,5 +1,5 @@
 // The recovery plan and its actions wired to the window: the plan follows the active
-// repository and its working tree's conflicts; the banner and the pane run its actions.
+// repository and its working tree; the banner and the pane run its actions.
 import { useSyncExternalStore } from "react";
 import { clearReview } from "../actions/actionsController";
 import { actionDialogs, actionHost } from "../actions/windowHost";
@@ -29,9 +29,11 @@ function follow(): void {
   const state = workspace.getState();
   const repository = state.activeRepository;
   const tree = workingTree.getState();
-  const conflicts = repository && tree.path === repository.path ? tree.entries.filter((entry) => entry.conflicted).map((entry) => entry.path) : [];
+  // Staging a resolved path changes its entry before the conflict set shows it: any change counts.
+  const entries = repository && tree.path === repository.path ? tree.entries : [];
+  const lines = entries.map((entry) => `${entry.path}\u0001${entry.indexStatus ?? ""}${entry.worktreeStatus ?? ""}${entry.conflicted ? "U" : ""}`);
   const { history, workspace: files } = state.invalidation;
-  recovery.check({ repository, version: `${history}:${files}`, conflicts });
+  recovery.check({ repository, version: `${history}:${files}`, workingTree: lines });
 }
 
 /** Follows the workspace while the repository view is shown. */

@@ -20,8 +20,8 @@ function setUp() {
     },
     reportError: (text) => errors.push(text),
   });
-  const check = (repositoryState: string, version = "0", conflicts: string[] = [], over = {}) =>
-    store.check({ repository: repositorySnapshot(PATH, { repositoryState, ...over }), version, conflicts });
+  const check = (repositoryState: string, version = "0", workingTree: string[] = [], over = {}) =>
+    store.check({ repository: repositorySnapshot(PATH, { repositoryState, ...over }), version, workingTree });
   const settle = () => new Promise((done) => setTimeout(done, 0));
   return { store, replies, cleanups, errors, check, settle, failCleanup: (text: string) => (cleanupAnswer = async () => Promise.reject(new Error(text))) };
 }
@@ -36,13 +36,13 @@ describe("the recovery plan", () => {
     expect(store.getState()).toMatchObject({ plan: recoveryPlan(), loading: false });
   });
 
-  it("plans again on a repository change and on a change of the conflicts, and not otherwise", async () => {
+  it("plans again on a repository change and on a change of the working tree, and not otherwise", async () => {
     const { replies, check, settle } = setUp();
-    check("merge", "0", ["a.txt", "b.txt"]);
-    check("merge", "0", ["a.txt", "b.txt"]);
+    check("merge", "0", ["a.txt UU", "b.txt UU"]);
+    check("merge", "0", ["a.txt UU", "b.txt UU"]);
     expect(replies).toHaveLength(1);
-    check("merge", "0", ["b.txt"]);
-    check("merge", "1", ["b.txt"]);
+    check("merge", "0", ["a.txt M", "b.txt UU"]);
+    check("merge", "1", ["a.txt M", "b.txt UU"]);
     expect(replies).toHaveLength(3);
     await settle();
   });

@@ -1,5 +1,6 @@
 // The recovery plan of the active repository: planned again on every repository change and
-// every change of the working tree's conflict set while an operation is in progress; in the
+// every change of the working tree (its conflict set among them) while an operation is in
+// progress; in the
 // clean state the stale interactive-rebase state is cleaned up instead. Only the newest
 // request's answer is applied.
 import { errorMessage } from "../ipc";
@@ -30,8 +31,8 @@ export interface RecoveryCheck {
   repository: RepositorySnapshot | null;
   /** Grows with every change of the repository (its invalidation counters). */
   version: string;
-  /** The working tree's conflicted paths, in any fixed order. */
-  conflicts: readonly string[];
+  /** One line per working-tree entry (path and states), in any fixed order. */
+  workingTree: readonly string[];
 }
 
 export class RecoveryStore {
@@ -52,7 +53,7 @@ export class RecoveryStore {
   check(change: RecoveryCheck): void {
     const repository = change.repository;
     const key = repository
-      ? [repository.path, repository.repositoryState, repository.isBare, change.version, change.conflicts.join("\u0000")].join("\u0001")
+      ? [repository.path, repository.repositoryState, repository.isBare, change.version, change.workingTree.join("\u0000")].join("\u0001")
       : null;
     if (key === this.lastKey) return;
     this.lastKey = key;

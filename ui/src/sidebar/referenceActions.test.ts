@@ -5,6 +5,8 @@ import type { RepositorySnapshot } from "../repository/types";
 import {
   deleteLocalBranch,
   deleteTag,
+  openCreateBranch,
+  openCreateTag,
   openUpstream,
   resetExistingBranch,
   submitBranchEditor,
@@ -14,7 +16,7 @@ import {
 } from "./referenceActions";
 import { createReferenceUi, type BranchEditor, type TagEditor } from "./referenceEditors";
 import { createReferenceOverlay } from "./referenceOverlay";
-import type { BranchDeletionPlan } from "./referenceRecords";
+import type { BranchDeletionPlan, WorktreeListEntry } from "./referenceRecords";
 import { referenceEntry } from "./referenceFixtures.testSupport";
 
 const id = (digit: string) => digit.repeat(40);
@@ -32,10 +34,23 @@ const plan = (over: Partial<BranchDeletionPlan> = {}): BranchDeletionPlan => ({
   uniqueCommits: 0,
   worktree: null,
   deletionPath: PATH,
+  ignoredWorktreeFiles: [],
   ...over,
 });
 
-function setup(over: Partial<ReferenceBackend> = {}, dialogs = new ScriptedDialogs()) {
+const worktreeEntry = (path: string, name: string): WorktreeListEntry => ({
+  path,
+  name,
+  head: COMMIT,
+  branch: "topic",
+  sourceBranch: null,
+  bare: false,
+  detached: false,
+  prunable: false,
+  stale: false,
+});
+
+function setup(over: Partial<ReferenceBackend> = {}, dialogs = new ScriptedDialogs(), inHistory = true) {
   const calls: Call[] = [];
   // The branch names the overlay showed over a listing of "main" while each backend call ran.
   const shownDuring: string[][] = [];
@@ -75,7 +90,7 @@ function setup(over: Partial<ReferenceBackend> = {}, dialogs = new ScriptedDialo
     ui,
     overlay,
     places: {
-      jumpTo: async () => true,
+      jumpTo: async () => inHistory,
       leaveRemovedWorktree: (removed, next) => left.push([removed, next.path]),
     },
   };
@@ -129,6 +144,27 @@ describe("creating a branch", () => {
     expect(host.error).toBe("Git failed: fatal: 'a..b' is not a valid branch name");
     expect(ui.getState().editor).toEqual({ ...createEditor, value: "a..b " });
     expect(overlay.references(PATH, [])).toEqual([]);
+  });
+});
+
+describe("creating at a commit", () => {
+  it("opens the editor on the commit's row", async () => {
+    const { deps, ui, dialogs } = setup();
+    await openCreateBranch(deps, COMMIT);
+    expect(ui.getState().editor).toEqual(createEditor);
+    expect(dialogs.asked).toEqual([]);
+  });
+
+  it.each([
+    ["branch", openCreateBranch, "Create a branch at ccccccc. Branch name:", ["createBranch", { path: PATH, branch: "rescued", startPoint: COMMIT }]],
+    ["tag", openCreateTag, "Create a tag at ccccccc. Tag name:", ["createTag", { path: PATH, tag: "rescued", target: COMMIT }]],
+  ] as const)("a lost commit without a row asks for the %s's name instead", async (_, open, question, call) => {
+    const dialogs = new ScriptedDialogs({ prompt: "rescued" });
+    const { deps, ui, calls } = setup({}, dialogs, false);
+    await open(deps, COMMIT);
+    expect(dialogs.asked).toEqual([{ kind: "prompt", text: question, defaultValue: "" }]);
+    expect(ui.getState().editor).toBeNull();
+    expect(calls.at(-1)).toEqual(call);
   });
 });
 
@@ -319,8 +355,8 @@ describe("deleting a local branch", () => {
   });
 
   it("a branch with its worktree is confirmed in the banner; its tab closes and the repository moves", async () => {
-    const worktree = { path: "/repos/app-topic", name: "app-topic", branch: "topic", head: COMMIT };
-    const deletion = plan({ worktree, mergedIntoHead: false, uniqueCommits: 1, ignoredFiles: [".env"] });
+    const worktree = worktreeEntry("/repos/app-topic", "app-topic");
+    const deletion = plan({ worktree, mergedIntoHead: false, uniqueCommits: 1, ignoredWorktreeFiles: [".env"] });
     const main = repositorySnapshot("/repos/app");
     const { deps, ui, calls, left, host } = setup({ planBranchDeletion: async () => deletion, deleteBranchAndWorktree: async () => main });
     const done = deleteLocalBranch(deps, "topic");
@@ -341,7 +377,7 @@ describe("deleting a local branch", () => {
   });
 
   it("cancelling the banner deletes nothing", async () => {
-    const worktree = { path: "/w", name: "w", branch: "topic", head: COMMIT };
+    const worktree = worktreeEntry("/w", "w");
     const { deps, ui, calls, host } = setup({ planBranchDeletion: async () => plan({ worktree }) });
     const done = deleteLocalBranch(deps, "topic");
     await new Promise((resolve) => setTimeout(resolve, 0));

@@ -10,6 +10,8 @@ import type { BranchEditor, EditorPlacement, ReferenceUi, TagEditor } from "./re
 import {
   alreadyExistsEnding,
   BRANCH_CHANGED,
+  createBranchPrompt,
+  createTagPrompt,
   CHECKED_OUT_REFUSAL,
   createdBranchMessage,
   createdTagMessage,
@@ -73,9 +75,15 @@ const run = (deps: ReferenceActionDependencies, flow: Parameters<typeof runRepos
 
 // ---- Opening editors -----------------------------------------------------------------------
 
-export function openCreateBranch(deps: ReferenceActionDependencies, commit: string): void {
-  deps.ui.open({ type: "branch", mode: "create", placement: "graph", commitId: commit, branch: "", value: "" });
-  void deps.places.jumpTo(commit);
+export async function openCreateBranch(deps: ReferenceActionDependencies, commit: string): Promise<void> {
+  const editor: BranchEditor = { type: "branch", mode: "create", placement: "graph", commitId: commit, branch: "", value: "" };
+  deps.ui.open(editor);
+  if (await deps.places.jumpTo(commit)) return;
+  // A lost commit has no row to draw the editor on: the name is asked for instead.
+  if (deps.ui.getState().editor !== editor) return;
+  deps.ui.close();
+  const name = await deps.dialogs.prompt(createBranchPrompt(commit), "");
+  if (name !== null) await submitBranchEditor(deps, editor, name);
 }
 
 export function openRenameBranch(deps: ReferenceActionDependencies, branch: string, target: string, placement: EditorPlacement): void {
@@ -83,9 +91,14 @@ export function openRenameBranch(deps: ReferenceActionDependencies, branch: stri
   if (placement === "graph") void deps.places.jumpTo(target);
 }
 
-export function openCreateTag(deps: ReferenceActionDependencies, commit: string): void {
-  deps.ui.open({ type: "tag", mode: "create", placement: "graph", commitId: commit, tag: "", expectedTarget: null, value: "" });
-  void deps.places.jumpTo(commit);
+export async function openCreateTag(deps: ReferenceActionDependencies, commit: string): Promise<void> {
+  const editor: TagEditor = { type: "tag", mode: "create", placement: "graph", commitId: commit, tag: "", expectedTarget: null, value: "" };
+  deps.ui.open(editor);
+  if (await deps.places.jumpTo(commit)) return;
+  if (deps.ui.getState().editor !== editor) return;
+  deps.ui.close();
+  const name = await deps.dialogs.prompt(createTagPrompt(commit), "");
+  if (name !== null) await submitTagEditor(deps, editor, name);
 }
 
 export function openRenameTag(deps: ReferenceActionDependencies, tag: string, target: string, placement: EditorPlacement): void {

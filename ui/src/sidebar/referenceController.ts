@@ -40,7 +40,7 @@ import {
 import { referenceUi, type BranchEditor, type TagEditor } from "./referenceEditors";
 import type { ReferenceMenuAction } from "./referenceMenus";
 import { referenceOverlay } from "./referenceOverlay";
-import type { BranchDeletionPlan, TagShorthandResolution } from "./referenceRecords";
+import type { TagShorthandResolution } from "./referenceRecords";
 
 const backend: ReferenceBackend = {
   createBranch: (args) => createBranch(args),
@@ -48,7 +48,7 @@ const backend: ReferenceBackend = {
   renameBranch: (args) => renameBranch(args),
   queryBranchUpstream: (args) => queryBranchUpstream(args),
   changeBranchUpstream: (args) => changeBranchUpstream(args),
-  planBranchDeletion: (args) => planBranchDeletion(args) as Promise<BranchDeletionPlan>,
+  planBranchDeletion: (args) => planBranchDeletion(args),
   deleteBranch: (args) => deleteBranch(args),
   deleteBranchAndWorktree: (args) => deleteBranchAndWorktree(args) as Promise<RepositorySnapshot>,
   resolveTagShorthand: (args) => resolveTagShorthand(args) as Promise<TagShorthandResolution>,
@@ -163,10 +163,10 @@ export function runReferenceMenuAction(action: ReferenceMenuAction): void {
       void deleteTag(deps, action.tag, action.target);
       return;
     case "createBranch":
-      openCreateBranch(deps, action.commit);
+      void openCreateBranch(deps, action.commit);
       return;
     case "createTag":
-      openCreateTag(deps, action.commit);
+      void openCreateTag(deps, action.commit);
       return;
   }
 }

@@ -1,34 +1,11 @@
 // What the branch and tag commands answer, as the backend writes them.
-import type { RepositorySnapshot, WorktreeRecord } from "../repository/types";
+import type { BranchCheckoutResult as CheckoutRecord } from "../ipc/generated/commandResults";
+import type { RepositorySnapshot } from "../repository/types";
 
-export interface BranchCheckoutResult {
-  contractVersion: number;
-  repository: RepositorySnapshot;
-  stashed: boolean;
-  output: string;
-}
+export type { BranchDeletionPlan, BranchUpstreamQuery, WorktreeListEntry } from "../ipc/generated/commandResults";
 
-export interface BranchUpstreamQuery {
-  contractVersion: number;
-  branch: string;
-  target: string;
-  upstream: string | null;
-  suggestedUpstream: string | null;
-  remoteBranches: string[];
-}
-
-export interface BranchDeletionPlan {
-  contractVersion: number;
-  branch: string;
-  target: string;
-  current: boolean;
-  mergedIntoHead: boolean;
-  uniqueCommits: number;
-  worktree: (WorktreeRecord & { head?: string | null }) | null;
-  deletionPath: string;
-  /** Ignored files the worktree's removal would delete, when the backend lists them. */
-  ignoredFiles?: string[];
-}
+/** The checkout record with the repository as the workspace holds it. */
+export type BranchCheckoutResult = Omit<CheckoutRecord, "repository"> & { repository: RepositorySnapshot };
 
 export interface TagShorthandResolution {
   contractVersion: number;

@@ -6,6 +6,8 @@ const commits = (n: number) => (n === 1 ? "commit" : "commits");
 
 export const createdBranchMessage = (branch: string, commit: string, checkedOut: boolean): string =>
   checkedOut ? `Created and checked out ${branch} at ${id7(commit)}.` : `Created branch ${branch} at ${id7(commit)}.`;
+export const createBranchPrompt = (commit: string): string => `Create a branch at ${id7(commit)}. Branch name:`;
+export const createTagPrompt = (commit: string): string => `Create a tag at ${id7(commit)}. Tag name:`;
 export const alreadyExistsEnding = (branch: string): string => `local branch \`${branch}\` already exists`;
 export const resetBannerText = (branch: string, commit: string): string => `Local branch ${branch} already exists. Reset it to ${id7(commit)}?`;
 export const resetBranchMessage = (branch: string, commit: string): string => `Reset ${branch} to ${id7(commit)}.`;
@@ -37,7 +39,7 @@ export function deleteWorktreeBannerText(plan: BranchDeletionPlan): string {
   const worktree = plan.worktree!;
   let text = `Delete branch ${plan.branch} and its worktree ${worktree.name}? The folder ${worktree.path} will be deleted.`;
   if (!plan.mergedIntoHead) text += ` This branch has ${plan.uniqueCommits} ${commits(plan.uniqueCommits)} not merged into HEAD.`;
-  const ignored = plan.ignoredFiles ?? [];
+  const ignored = plan.ignoredWorktreeFiles ?? [];
   if (ignored.length > 0) text += ` Ignored files in it will be deleted too: ${ignored.join(", ")}.`;
   return `${text}\nDirty or locked worktrees will not be removed.`;
 }
