@@ -36,11 +36,6 @@ bool breaks_line(const std::string& text) {
   return text.find_first_of("\r\n") != std::string::npos;
 }
 
-std::string_view without_terminator(std::string_view line) {
-  line.remove_suffix(file_line_terminator(line).size());
-  return line;
-}
-
 // The line sent with its content must still be that line.
 Result<void> check_selected_content(const FileLines& lines,
                                     const contract::WorkingTreeEditableLineSelection& line) {
@@ -130,75 +125,50 @@ LineSpan span_of(const contract::WorkingTreeEditableLineSelection& line, std::ui
   return {p > before ? p - before : 0, p + after};
 }
 
+// The request of an edit that writes the user's texts, from the arguments every one shares.
+template <class Arguments>
+EditRequest text_edit(const Arguments& args, std::vector<const std::string*> texts,
+                      const char* multi_line_message, LineSpan span, const char* label,
+                      LineEdit edit) {
+  return {args.path, args.file_path, args.staged, args.line, std::move(texts), multi_line_message,
+          false,     std::nullopt,   span,        label,     std::move(edit)};
+}
+
 }  // namespace
 
 Result<void> edit_working_tree_line_work(const contract::EditWorkingTreeLineArguments& args) {
-  return run_line_edit({args.path,
-                        args.file_path,
-                        args.staged,
-                        args.line,
-                        {&args.new_content},
-                        "inline line edits must stay on one line",
-                        false,
-                        std::nullopt,
-                        span_of(args.line, 0, 0),
-                        "Edit working-tree line",
-                        [&](FileLines& lines) {
-                          return replace_file_line(lines, args.line.new_line, args.new_content);
-                        }});
+  return run_line_edit(
+      text_edit(args, {&args.new_content}, "inline line edits must stay on one line",
+                span_of(args.line, 0, 0), "Edit working-tree line", [&](FileLines& lines) {
+                  return replace_file_line(lines, args.line.new_line, args.new_content);
+                }));
 }
 
 Result<void> split_working_tree_line_work(const contract::SplitWorkingTreeLineArguments& args) {
-  return run_line_edit({args.path,
-                        args.file_path,
-                        args.staged,
-                        args.line,
-                        {&args.left_content, &args.right_content},
-                        "inline line splits must stay on one line per side",
-                        false,
-                        std::nullopt,
-                        span_of(args.line, 0, 0),
-                        "Split working-tree line",
-                        [&](FileLines& lines) {
-                          return split_file_line(lines, args.line.new_line, args.left_content,
-                                                 args.right_content);
-                        }});
+  return run_line_edit(text_edit(
+      args, {&args.left_content, &args.right_content},
+      "inline line splits must stay on one line per side", span_of(args.line, 0, 0),
+      "Split working-tree line", [&](FileLines& lines) {
+        return split_file_line(lines, args.line.new_line, args.left_content, args.right_content);
+      }));
 }
 
 Result<void> merge_working_tree_line_with_next_work(
     const contract::MergeWorkingTreeLineWithNextArguments& args) {
-  return run_line_edit({args.path,
-                        args.file_path,
-                        args.staged,
-                        args.line,
-                        {&args.new_content},
-                        "inline line merges must stay on one line",
-                        false,
-                        std::nullopt,
-                        span_of(args.line, 0, 1),
-                        "Merge working-tree line",
-                        [&](FileLines& lines) {
-                          return merge_file_line_with_next(lines, args.line.new_line,
-                                                           args.new_content);
-                        }});
+  return run_line_edit(
+      text_edit(args, {&args.new_content}, "inline line merges must stay on one line",
+                span_of(args.line, 0, 1), "Merge working-tree line", [&](FileLines& lines) {
+                  return merge_file_line_with_next(lines, args.line.new_line, args.new_content);
+                }));
 }
 
 Result<void> merge_working_tree_line_with_previous_work(
     const contract::MergeWorkingTreeLineWithPreviousArguments& args) {
-  return run_line_edit({args.path,
-                        args.file_path,
-                        args.staged,
-                        args.line,
-                        {&args.new_content},
-                        "inline line merges must stay on one line",
-                        false,
-                        std::nullopt,
-                        span_of(args.line, 1, 0),
-                        "Merge working-tree line",
-                        [&](FileLines& lines) {
-                          return merge_file_line_with_previous(lines, args.line.new_line,
-                                                               args.new_content);
-                        }});
+  return run_line_edit(
+      text_edit(args, {&args.new_content}, "inline line merges must stay on one line",
+                span_of(args.line, 1, 0), "Merge working-tree line", [&](FileLines& lines) {
+                  return merge_file_line_with_previous(lines, args.line.new_line, args.new_content);
+                }));
 }
 
 Result<void> move_working_tree_line_work(const contract::MoveWorkingTreeLineArguments& args) {

@@ -13,12 +13,12 @@ std::optional<std::uint64_t> anchor_number(const PatchLine& line, bool anchor_on
   return anchor_on_old ? line.old_line : line.new_line;
 }
 
+}  // namespace
+
 std::string_view without_terminator(std::string_view line) {
   line.remove_suffix(file_line_terminator(line).size());
   return line;
 }
-
-}  // namespace
 
 std::string_view file_line_terminator(std::string_view line) {
   if (line.ends_with("\r\n")) return "\r\n";

@@ -68,5 +68,7 @@ Result<void> replace_file_line(FileLines& lines, std::optional<std::uint64_t> nu
 
 // The line's terminator: "\r\n", "\n" or nothing.
 std::string_view file_line_terminator(std::string_view line);
+// The line without it.
+std::string_view without_terminator(std::string_view line);
 
 }  // namespace vellumark

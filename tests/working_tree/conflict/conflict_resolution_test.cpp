@@ -24,7 +24,7 @@ class ConflictResolution : public testing::WorkingTreeActionsTest {
   // merged into main.
   void conflict(const std::string& file, const std::optional<std::string>& base,
                 const std::optional<std::string>& ours, const std::optional<std::string>& theirs) {
-    if (base) commit_file(file, *base);
+    if (base) commit_file(file, base);
     git_ok(repo(), {"branch", "side"});
     commit_file(file, ours);
     git_ok(repo(), {"switch", "-q", "side"});

@@ -183,6 +183,11 @@ TEST_F(LineEditing, AFailedIndexWriteLeavesBothVersionsUnchanged) {
   git.clear_faults();
   EXPECT_EQ(split(true, at(2), "b", "b2"), "ok");
   EXPECT_EQ(index_of(), "a\nb\nb2\nc\nd\n");
+  // The index write is the user's two operations in the git operation log.
+  std::vector<std::string> logged = logged_commands();
+  ASSERT_GE(logged.size(), 2u);
+  EXPECT_TRUE(logged[logged.size() - 2].starts_with("git hash-object")) << logged.back();
+  EXPECT_TRUE(logged.back().starts_with("git update-index")) << logged.back();
 }
 
 // A file whose endings git converts keeps its own form in the working tree, the index its own.
