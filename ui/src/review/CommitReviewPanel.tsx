@@ -59,6 +59,8 @@ export function CommitReviewPanel({ path, selection, commits, stashes, deferred,
     if (details === null || shownFor === null) return;
     const source = sourceOf(shownFor, details);
     const current = reviewDiff.getState().file;
+    // A draft file left open (by a pane that stood in for the draft review) goes with the draft.
+    if (current && !current.source && reviewDiff.getState().open) reviewDiff.close();
     const kept = current?.source ? details.files.find((file) => file.path === current.path) : undefined;
     const file = kept ?? firstReviewFile(details.files);
     if (!file) {

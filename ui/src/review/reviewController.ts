@@ -169,7 +169,9 @@ export const conflicts = new ConflictStore(
       });
       if (failure !== null) throw failure;
     },
-    showStaged: (filePath) => void reviewDiff.open({ path: filePath, staged: true }),
+    showStaged: (filePath) => {
+      if (reviewDiff.shownFile()?.path === filePath) void reviewDiff.open({ path: filePath, staged: true });
+    },
     refreshWorkingTree: () => void workingTree.refresh(false),
     reportError: (text) => workspace.setError(text),
   },
