@@ -16,6 +16,7 @@
 
 #include "support/run_program.h"
 #include "support/temp_dir.h"
+#include "window/scroll_frames.h"
 #include "window_session.h"
 
 namespace {
@@ -43,14 +44,6 @@ constexpr const char* kHelpers = R"JS(
   const diffRows = () => Number(el(".diff-scroll")?.dataset.rows ?? 0);
   const fileRow = () => el(".draft-section[data-section='unstaged'] .draft-row.file[data-path='numbers.txt'] .draft-row-name");
 )JS";
-
-double percentile(std::vector<double> values, double p) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  const auto index =
-      static_cast<std::size_t>(std::lround(p * static_cast<double>(values.size() - 1)));
-  return values[std::min(index, values.size() - 1)];
-}
 
 bool git(const fs::path& folder, const std::vector<std::string>& arguments) {
   std::vector<std::string> argv = {"/usr/bin/git", "-C", folder.string()};
@@ -93,29 +86,9 @@ struct Scroll {
 // Scripted scroll: 240 px per frame for 7 s, twice, down the diff.
 bool scroll(WindowSession& session, Scroll& into) {
   for (int stretch = 0; stretch < 2; ++stretch) {
-    auto measured = session.in_page(std::string(kHelpers) + R"JS(
-      const scroller = el(".diff-scroll");
-      const deltas = [];
-      const work = [];
-      let previous = null;
-      const until = performance.now() + 7000;
-      const channel = new MessageChannel();
-      let started = 0;
-      channel.port1.onmessage = () => work.push(performance.now() - started);
-      await new Promise((done) => {
-        const step = (time) => {
-          if (previous !== null) deltas.push(time - previous);
-          previous = time;
-          started = performance.now();
-          scroller.scrollTop += 240;
-          channel.port2.postMessage(0);
-          if (time < until) requestAnimationFrame(step); else done();
-        };
-        requestAnimationFrame(step);
-      });
-      return { deltas, work };
-    )JS",
-                                    std::chrono::seconds(25));
+    auto measured = session.in_page(
+        std::string(kHelpers) + vellumark::bench::scroll_frames_script(R"(el(".diff-scroll"))"),
+        std::chrono::seconds(25));
     if (!measured) {
       std::fprintf(stderr, "scroll: %s\n", measured.error().c_str());
       return false;
@@ -130,11 +103,13 @@ void report(const char* mode, const Scroll& scrolled) {
   std::printf(
       "  %s: scroll frames %zu, frame time p50 %.1f ms, p95 %.1f ms, max %.1f ms (goal p95 "
       "<= 16 ms)\n",
-      mode, scrolled.frames.size(), percentile(scrolled.frames, 0.5),
-      percentile(scrolled.frames, 0.95), percentile(scrolled.frames, 1.0));
+      mode, scrolled.frames.size(), vellumark::bench::percentile(scrolled.frames, 0.5),
+      vellumark::bench::percentile(scrolled.frames, 0.95),
+      vellumark::bench::percentile(scrolled.frames, 1.0));
   std::printf("  %s: page work per frame p50 %.1f ms, p95 %.1f ms, max %.1f ms\n", mode,
-              percentile(scrolled.work, 0.5), percentile(scrolled.work, 0.95),
-              percentile(scrolled.work, 1.0));
+              vellumark::bench::percentile(scrolled.work, 0.5),
+              vellumark::bench::percentile(scrolled.work, 0.95),
+              vellumark::bench::percentile(scrolled.work, 1.0));
 }
 
 }  // namespace

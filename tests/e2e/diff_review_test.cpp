@@ -7,8 +7,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -26,16 +24,6 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
-
-void write_file(const fs::path& file, const std::string& text) {
-  fs::create_directories(file.parent_path());
-  std::ofstream(file, std::ios::binary) << text;
-}
-
-std::string read_file(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // "line 1\n" … "line n\n", with the lines of `changed` written "line k changed".
 std::string numbered_lines(int count, const std::vector<int>& changed = {}) {
@@ -94,18 +82,18 @@ struct HistoryFixture {
 HistoryFixture make_history(const fs::path& folder) {
   fs::create_directories(folder);
   git(folder, {"init", "--quiet", "--initial-branch=main"});
-  write_file(folder / "a.txt", "one\ntwo\nthree little pigs\nfour\nfive\n");
-  write_file(folder / "docs/b.md", "# Notes\n");
+  write_fixture_file(folder / "a.txt", "one\ntwo\nthree little pigs\nfour\nfive\n");
+  write_fixture_file(folder / "docs/b.md", "# Notes\n");
   git(folder, {"add", "--", "a.txt", "docs"}, 1);
   git(folder, {"commit", "--quiet", "-m", "First commit"}, 1);
-  write_file(folder / "a.txt", "one\ntwo\nthree big pigs\nfour\nfive\n");
-  write_file(folder / "src/deep/c.txt", "deep\n");
+  write_fixture_file(folder / "a.txt", "one\ntwo\nthree big pigs\nfour\nfive\n");
+  write_fixture_file(folder / "src/deep/c.txt", "deep\n");
   git(folder, {"add", "--", "a.txt", "src"}, 2);
   git(folder, {"commit", "--quiet", "-m", "Second commit", "-m", "The pigs grew."}, 2);
-  write_file(folder / "docs/b.md", "# Notes\n\nMore notes.\n");
+  write_fixture_file(folder / "docs/b.md", "# Notes\n\nMore notes.\n");
   git(folder, {"add", "--", "docs"}, 3);
   git(folder, {"commit", "--quiet", "-m", "Third commit"}, 3);
-  write_file(folder / "a.txt", "one\ntwo\nthree big pigs\nfour\nfive\nsix stashed\n");
+  write_fixture_file(folder / "a.txt", "one\ntwo\nthree big pigs\nfour\nfive\nsix stashed\n");
   git(folder, {"stash", "push", "--quiet", "-m", "six"}, 4);
   return {folder, git(folder, {"rev-parse", "HEAD~2"}), git(folder, {"rev-parse", "HEAD~1"}),
           git(folder, {"rev-parse", "HEAD"}), git(folder, {"rev-parse", "refs/stash"})};
@@ -142,7 +130,7 @@ TEST(DiffReviewJourney, ACommitAComparisonAndAStashShowTheirDetailsAndFilesWithB
       << (*second)["tree"];
   EXPECT_EQ((*second)["body"], "The pigs grew.");
   screenshot(session, "diff-review-commit-details");
-  click_found(session, pointer, "byText('.commit-files-view button', 'List')");
+  click_found(session, pointer, "byText('.commit-review .draft-view-switch button', 'List')");
   auto listed = session.in_page(review_page(R"JS(
     await wait(() => files()[0] === "Ma.txt+1 −1", 5000, "the list view");
     return files();
@@ -227,10 +215,10 @@ TEST(DiffReviewJourney, ACommitAComparisonAndAStashShowTheirDetailsAndFilesWithB
 fs::path make_three_hunks(const fs::path& folder) {
   fs::create_directories(folder);
   git(folder, {"init", "--quiet", "--initial-branch=main"});
-  write_file(folder / "f.txt", numbered_lines(100));
+  write_fixture_file(folder / "f.txt", numbered_lines(100));
   git(folder, {"add", "--", "f.txt"}, 1);
   git(folder, {"commit", "--quiet", "-m", "Numbers"}, 1);
-  write_file(folder / "f.txt", numbered_lines(100, {5, 40, 75}));
+  write_fixture_file(folder / "f.txt", numbered_lines(100, {5, 40, 75}));
   return folder;
 }
 
@@ -311,8 +299,20 @@ TEST(DiffReviewJourney, TheSecondOfThreeHunksIsStagedAloneThenALineIsStagedAndOn
     return rows("addition");
   )JS"));
   ASSERT_TRUE(discarded.has_value()) << discarded.error();
-  EXPECT_EQ(read_file(repository / "f.txt"), numbered_lines(100, {40, 75}));
+  EXPECT_EQ(read_fixture_file(repository / "f.txt"), numbered_lines(100, {40, 75}));
   screenshot(session, "diff-review-line-discarded");
+}
+
+// Where the caret stands once the line editor has the focus and holds `text`; -1 when it never
+// does.
+int editor_caret_once_it_holds(WindowSession& session, const std::string& text) {
+  auto caret = session.in_page(review_page("const text = " + Json(text).dump() + R"JS(;
+    await wait(() => document.activeElement?.classList.contains("diff-line-editor") &&
+      document.activeElement.value === text, 10000, "the editor holding " + text);
+    return document.activeElement.selectionStart;
+  )JS"));
+  EXPECT_TRUE(caret.has_value()) << caret.error();
+  return caret.value_or(Json(-1)).get<int>();
 }
 
 // The selector of the shown row of the unstaged patch whose new line is `line`.
@@ -325,10 +325,10 @@ TEST(DiffReviewJourney, LinesAreEditedSplitJoinedAndDraggedInPlaceWithTheBytesOn
   fs::path repository = place.path() / "edits";
   fs::create_directories(repository);
   git(repository, {"init", "--quiet", "--initial-branch=main"});
-  write_file(repository / "f.txt", "alpha\nbeta\ngamma\ndelta\n");
+  write_fixture_file(repository / "f.txt", "alpha\nbeta\ngamma\ndelta\n");
   git(repository, {"add", "--", "f.txt"}, 1);
   git(repository, {"commit", "--quiet", "-m", "Greek"}, 1);
-  write_file(repository / "f.txt", "alpha\nbeta two\ngamma\ndelta\nepsilon\n");
+  write_fixture_file(repository / "f.txt", "alpha\nbeta two\ngamma\ndelta\nepsilon\n");
   WindowSession session("diff-review-edits");
   FakePointer pointer(session.display());
   FakeKeyboard keyboard(session.display());
@@ -353,8 +353,8 @@ TEST(DiffReviewJourney, LinesAreEditedSplitJoinedAndDraggedInPlaceWithTheBytesOn
     ASSERT_TRUE(editing.has_value()) << editing.error();
   };
   const auto wait_for_file = [&](const std::string& text) {
-    ASSERT_TRUE(wait_until([&] { return read_file(repository / "f.txt") == text; }, 10s))
-        << read_file(repository / "f.txt");
+    ASSERT_TRUE(wait_until([&] { return read_fixture_file(repository / "f.txt") == text; }, 10s))
+        << read_fixture_file(repository / "f.txt");
   };
 
   // A double-click edits "gamma" in place; Enter saves it.
@@ -372,23 +372,11 @@ TEST(DiffReviewJourney, LinesAreEditedSplitJoinedAndDraggedInPlaceWithTheBytesOn
   for (int step = 0; step < 4; ++step) keyboard.chord({XK_Right});
   keyboard.chord({XK_Shift_L, XK_Return});
   wait_for_file("alpha\nbeta\n two\nomega\ndelta\nepsilon\n");
-  auto reopened = session.in_page(review_page(R"JS(
-    await wait(() => document.activeElement?.classList.contains("diff-line-editor") &&
-      document.activeElement.value === " two", 10000, "the editor on the new line");
-    return document.activeElement.selectionStart;
-  )JS"));
-  ASSERT_TRUE(reopened.has_value()) << reopened.error();
-  EXPECT_EQ(*reopened, 0);
+  EXPECT_EQ(editor_caret_once_it_holds(session, " two"), 0);
   screenshot(session, "diff-review-line-split");
   keyboard.chord({XK_BackSpace});
   wait_for_file("alpha\nbeta two\nomega\ndelta\nepsilon\n");
-  auto joined = session.in_page(review_page(R"JS(
-    await wait(() => document.activeElement?.classList.contains("diff-line-editor") &&
-      document.activeElement.value === "beta two", 10000, "the editor on the joined line");
-    return document.activeElement.selectionStart;
-  )JS"));
-  ASSERT_TRUE(joined.has_value()) << joined.error();
-  EXPECT_EQ(*joined, 4);
+  EXPECT_EQ(editor_caret_once_it_holds(session, "beta two"), 4);
   keyboard.chord({XK_Escape});
 
   // The handle of "epsilon" dragged onto the upper half of "alpha" moves it before that line.
@@ -416,14 +404,14 @@ TEST(DiffReviewJourney, LinesAreEditedSplitJoinedAndDraggedInPlaceWithTheBytesOn
 fs::path make_conflict(const fs::path& folder) {
   fs::create_directories(folder);
   git(folder, {"init", "--quiet", "--initial-branch=main"});
-  write_file(folder / "f.txt", "a\nb\nc\nd\ne\nf\ng\nh\ni\nj\n");
+  write_fixture_file(folder / "f.txt", "a\nb\nc\nd\ne\nf\ng\nh\ni\nj\n");
   git(folder, {"add", "--", "f.txt"}, 1);
   git(folder, {"commit", "--quiet", "-m", "Letters"}, 1);
   git(folder, {"checkout", "--quiet", "-b", "topic"}, 2);
-  write_file(folder / "f.txt", "a\nb topic\nc\nd\ne\nf\ng\nh topic\ni\nj\n");
+  write_fixture_file(folder / "f.txt", "a\nb topic\nc\nd\ne\nf\ng\nh topic\ni\nj\n");
   git(folder, {"commit", "--quiet", "-am", "Topic letters"}, 2);
   git(folder, {"checkout", "--quiet", "main"}, 3);
-  write_file(folder / "f.txt", "a\nb main\nc\nd\ne\nf\ng\nh main\ni\nj\n");
+  write_fixture_file(folder / "f.txt", "a\nb main\nc\nd\ne\nf\ng\nh main\ni\nj\n");
   git(folder, {"commit", "--quiet", "-am", "Main letters"}, 3);
   testing::ProgramOptions options;
   options.environment = {{"GIT_CONFIG_GLOBAL", "/dev/null"}, {"GIT_CONFIG_NOSYSTEM", "1"}};
@@ -477,12 +465,12 @@ TEST(DiffReviewJourney, PickingAllIncomingAndAcceptingWritesTheIncomingFileAndSt
   )JS"));
   ASSERT_TRUE(picked.has_value()) << picked.error();
   // Nothing is written while the resolution is only planned.
-  EXPECT_NE(read_file(repository / "f.txt").find("<<<<<<<"), std::string::npos);
+  EXPECT_NE(read_fixture_file(repository / "f.txt").find("<<<<<<<"), std::string::npos);
   screenshot(session, "diff-review-conflict-picked");
 
   click_found(session, pointer, "byText('.diff-toolbar button', 'Accept resolved file')");
   ASSERT_TRUE(wait_until([&] { return git(repository, {"ls-files", "--unmerged"}).empty(); }, 15s));
-  EXPECT_EQ(read_file(repository / "f.txt"), "a\nb topic\nc\nd\ne\nf\ng\nh topic\ni\nj\n");
+  EXPECT_EQ(read_fixture_file(repository / "f.txt"), "a\nb topic\nc\nd\ne\nf\ng\nh topic\ni\nj\n");
   EXPECT_EQ(git(repository, {"show", ":0:f.txt"}), "a\nb topic\nc\nd\ne\nf\ng\nh topic\ni\nj");
   auto staged = session.in_page(review_page(R"JS(
     await wait(() => el(".review-overlay-side")?.textContent === "Staged" && rows("addition").length > 0, 10000, "the staged side");
@@ -503,8 +491,8 @@ TEST(DiffReviewJourney, AnOutsideEditBeforeAcceptingIsRefusedWithAMessageAndWrit
   click_found(session, pointer, "all('.conflict-heading button')[1]");
 
   // An editor changes the file after it was reviewed.
-  std::string edited = "edited elsewhere\n" + read_file(repository / "f.txt");
-  write_file(repository / "f.txt", edited);
+  std::string edited = "edited elsewhere\n" + read_fixture_file(repository / "f.txt");
+  write_fixture_file(repository / "f.txt", edited);
   click_found(session, pointer, "byText('.diff-toolbar button', 'Accept resolved file')");
   auto refused = session.in_page(review_page(R"JS(
     await wait(() => el(".conflict-error"), 10000, "the refusal");
@@ -516,7 +504,7 @@ TEST(DiffReviewJourney, AnOutsideEditBeforeAcceptingIsRefusedWithAMessageAndWrit
             "review them before accepting the resolution.");
   // The plan is dropped: the refreshed conflicts start from the current side again.
   EXPECT_EQ((*refused)["result"], Json::array({"b main", "h main"}));
-  EXPECT_EQ(read_file(repository / "f.txt"), edited);
+  EXPECT_EQ(read_fixture_file(repository / "f.txt"), edited);
   EXPECT_NE(git(repository, {"ls-files", "--unmerged"}), "");
   screenshot(session, "diff-review-conflict-outside-edit");
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -36,6 +38,17 @@ inline std::string fixture_git(const std::filesystem::path& folder,
   }
   while (!result.out.empty() && result.out.back() == '\n') result.out.pop_back();
   return result.out;
+}
+
+// A fixture file written byte for byte, its folders made first; and read back the same way.
+inline void write_fixture_file(const std::filesystem::path& file, const std::string& text) {
+  std::filesystem::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary) << text;
+}
+
+inline std::string read_fixture_file(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 struct ScreenPoint {

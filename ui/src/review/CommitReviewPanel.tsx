@@ -5,9 +5,10 @@ import type { HistoryCommit, StashEntry } from "../history/types";
 import type { ChangedFile, CommitDetails } from "../ipc/generated/commandResults";
 import type { RepositorySelection } from "../store/selection";
 import { changedFileRows, firstReviewFile, statusLetter } from "./changedFiles";
-import { failureText, loadingText, type DetailsRequest } from "./commitReviewStore";
+import { detailsMatch, failureText, loadingText, type DetailsRequest } from "./commitReviewStore";
 import { commitReview, reviewDiff, useCommitReview, useReviewDiff } from "./reviewController";
 import type { PatchSource } from "./reviewDiffStore";
+import { FileViewSwitch } from "./FileViewSwitch";
 import "./commitReview.css";
 
 /** What the selection reviews: the stash, else the comparison, else the focused commit, else the first loaded one. */
@@ -82,7 +83,7 @@ export function CommitReviewPanel({ path, selection, commits, stashes, deferred,
       </aside>
     );
   }
-  if (state.error !== null) {
+  if (state.error !== null && JSON.stringify(state.request) === JSON.stringify(request)) {
     return (
       <aside className="history-details commit-review" aria-label="Commit details">
         <div className="review-state error">
@@ -92,10 +93,20 @@ export function CommitReviewPanel({ path, selection, commits, stashes, deferred,
       </aside>
     );
   }
-  if (details === null || shownFor === null) {
+  // Until the request for a new selection has gone out, details of another commit are not shown.
+  const current = JSON.stringify(state.request) === JSON.stringify(request) || detailsMatch(shownFor, details, request);
+  if (details === null || shownFor === null || !current) {
     return (
       <aside className="history-details commit-review" aria-label="Commit details">
         <p className="commit-review-loading">{loadingText(request)}</p>
+        {request.kind !== "compare" && (
+          <dl>
+            <dt>{request.kind === "stash" ? "Stash" : "Commit"}</dt>
+            <dd>
+              <code>{request.kind === "stash" ? request.expectedCommit : request.commit}</code>
+            </dd>
+          </dl>
+        )}
       </aside>
     );
   }
@@ -110,14 +121,7 @@ export function CommitReviewPanel({ path, selection, commits, stashes, deferred,
           <span className="commit-stat additions"> +{details.additions}</span>
           <span className="commit-stat deletions"> −{details.deletions}</span>
         </span>
-        <span className="commit-files-view">
-          <button type="button" className={view === "tree" ? "active" : ""} aria-pressed={view === "tree"} onClick={() => setView("tree")}>
-            Tree
-          </button>
-          <button type="button" className={view === "list" ? "active" : ""} aria-pressed={view === "list"} onClick={() => setView("list")}>
-            List
-          </button>
-        </span>
+        <FileViewSwitch view={view} onChange={setView} />
       </div>
       <ul className="commit-files" aria-label="Changed files">
         {changedFileRows(details.files, view).map((row) =>

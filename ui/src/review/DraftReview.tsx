@@ -12,6 +12,7 @@ import { changedFilesText, countText, draftBuckets, draftStats, type DraftFile, 
 import { clampLayout, KEYBOARD_RESIZE_PX, movedBoundary, readLayout, storeLayout, type DraftReviewLayout } from "./draftLayout";
 import { DraftSection, type SectionHandlers } from "./DraftSection";
 import { FileContextMenu } from "./FileContextMenu";
+import { FileViewSwitch } from "./FileViewSwitch";
 import type { FileMenuAction, FileMenuTarget } from "./fileMenu";
 import { fileActions, reviewDiff, useReviewDiff } from "./reviewController";
 import { FOCUS_REVIEW_PANEL_EVENT } from "./ReviewOverlay";
@@ -224,14 +225,7 @@ export function DraftReview({ repository }: { repository: RepositorySnapshot }) 
         <span className="draft-toolbar-stats">
           <span className="additions">+{countText(stats.additions)}</span> <span className="deletions">-{countText(stats.deletions)}</span>
         </span>
-        <span className="draft-view-switch" role="group" aria-label="File view">
-          <button type="button" className={view === "tree" ? "active" : ""} aria-pressed={view === "tree"} onClick={() => setView("tree")}>
-            Tree
-          </button>
-          <button type="button" className={view === "list" ? "active" : ""} aria-pressed={view === "list"} onClick={() => setView("list")}>
-            List
-          </button>
-        </span>
+        <FileViewSwitch view={view} onChange={setView} />
       </div>
       {tree.mutationError !== null && (
         <div className="draft-error" role="alert">

@@ -1,26 +1,9 @@
 import { describe, expect, it } from "vitest";
 import type { WorkingTreeStatusEntry } from "../../repository/types";
+import { entry } from "../reviewFixtures.testSupport";
 import { createDiffActions, hunkDiscardQuestion, type DiffActionBackend } from "./diffActions";
 import { hunkFingerprint } from "./hunkFingerprint";
 import { patchLines } from "./patchLines.testSupport";
-
-const entry = (path: string, over: Partial<WorkingTreeStatusEntry>): WorkingTreeStatusEntry => ({
-  path,
-  oldPath: null,
-  indexStatus: null,
-  worktreeStatus: "M",
-  staged: false,
-  unstaged: true,
-  untracked: false,
-  conflicted: false,
-  ignored: false,
-  submodule: false,
-  stagedAdditions: null,
-  stagedDeletions: null,
-  unstagedAdditions: null,
-  unstagedDeletions: null,
-  ...over,
-});
 
 function setup(backendLines: string, after: WorkingTreeStatusEntry[], answer = true) {
   const calls: unknown[][] = [];
