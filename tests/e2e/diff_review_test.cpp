@@ -223,8 +223,15 @@ fs::path make_three_hunks(const fs::path& folder) {
 }
 
 void open_draft_file(WindowSession& session, FakePointer& pointer, const fs::path& repository) {
-  open_repository(session, repository, git(repository, {"rev-parse", "HEAD"}),
-                  "draft:working-tree");
+  wait_for_main_window(session);
+  session.queue_chooser_answers({repository.string()});
+  // The changed working tree brings the draft review forward once its status is read.
+  auto opened = session.in_page(review_page(open_from_file_system_steps() + R"JS(
+    await wait(() => el(".draft-section[data-section='unstaged'] .draft-row.file[data-path='f.txt']"), 20000, "the changed file");
+    return true;
+  )JS"),
+                                30s);
+  ASSERT_TRUE(opened.has_value()) << opened.error();
   click_on(session, pointer,
            ".draft-section[data-section='unstaged'] .draft-row.file[data-path='f.txt'] "
            ".draft-row-name");
