@@ -60,7 +60,8 @@ Fixture make_fixture(const fs::path& place) {
   git(folder, {"branch", "old", ids["first"]});
   git(folder, {"remote", "add", "origin", (place / "origin.git").string()});
   git(folder, {"push", "--quiet", "origin", "main"});
-  git(folder, {"worktree", "add", "--quiet", "-b", "wt-branch", fixture.worktree.string(), ids["second"]});
+  git(folder,
+      {"worktree", "add", "--quiet", "-b", "wt-branch", fixture.worktree.string(), ids["second"]});
   return fixture;
 }
 
@@ -117,7 +118,10 @@ Json toast_after(WindowSession& session, const std::string& what) {
 
 // The toast of the last action gone, so the next one is read fresh.
 void clear_toast(WindowSession& session) {
-  auto cleared = session.in_page(page("const close = el('.toast button'); if (close) click(close); await wait(() => !toast(), 12000, 'no toast'); return true;"), 20s);
+  auto cleared =
+      session.in_page(page("const close = el('.toast button'); if (close) click(close); await "
+                           "wait(() => !toast(), 12000, 'no toast'); return true;"),
+                      20s);
   ASSERT_TRUE(cleared.has_value()) << cleared.error();
 }
 
@@ -171,7 +175,8 @@ TEST(BranchJourney, CreateResetRenameUpstreamAndDeleteBranchesFromTheGraphAndThe
   )JS"),
                                  30s);
   ASSERT_TRUE(offered.has_value()) << offered.error();
-  EXPECT_EQ((*offered)["text"], "Local branch old already exists. Reset it to " + ids["second"].substr(0, 7) + "?");
+  EXPECT_EQ((*offered)["text"],
+            "Local branch old already exists. Reset it to " + ids["second"].substr(0, 7) + "?");
   EXPECT_EQ((*offered)["error"], nullptr);
   screenshot(session, "branches-reset-banner");
   auto reset = session.in_page(branch_page(R"JS(
@@ -205,7 +210,9 @@ TEST(BranchJourney, CreateResetRenameUpstreamAndDeleteBranchesFromTheGraphAndThe
     return { value: field.value, placeholder: field.placeholder, isNew: el(".reference-editor-new") !== null };
   )JS"));
   ASSERT_TRUE(suggested.has_value()) << suggested.error();
-  EXPECT_EQ((*suggested)["value"], "origin/main") << suggested->dump() << Json(calls_of(session, "query_branch_upstream")).dump() << ids["third"];
+  EXPECT_EQ((*suggested)["value"], "origin/main")
+      << suggested->dump() << Json(calls_of(session, "query_branch_upstream")).dump()
+      << ids["third"];
   EXPECT_EQ((*suggested)["placeholder"], "Upstream remote/branch");
   EXPECT_EQ((*suggested)["isNew"], false);
   type_in_editor(session, keyboard, "origin/main-next");
@@ -234,8 +241,10 @@ TEST(BranchJourney, CreateResetRenameUpstreamAndDeleteBranchesFromTheGraphAndThe
                                20s);
   ASSERT_TRUE(asked.has_value()) << asked.error();
   EXPECT_EQ((*asked)["title"], "Force delete local branch");
-  EXPECT_EQ((*asked)["text"], "This branch has 1 commit not merged into HEAD. Deleting it will remove the local branch reference at " +
-                                  ids["topic"].substr(0, 7) + ".\n\nRemote branches are unaffected.");
+  EXPECT_EQ((*asked)["text"],
+            "This branch has 1 commit not merged into HEAD. Deleting it will remove the local "
+            "branch reference at " +
+                ids["topic"].substr(0, 7) + ".\n\nRemote branches are unaffected.");
   EXPECT_EQ((*asked)["buttons"], Json::parse(R"(["Cancel","Force delete"])"));
   screenshot(session, "branches-delete-dialog");
   auto deleted = session.in_page(branch_page(R"JS(
@@ -247,7 +256,8 @@ TEST(BranchJourney, CreateResetRenameUpstreamAndDeleteBranchesFromTheGraphAndThe
                                  30s);
   ASSERT_TRUE(deleted.has_value()) << deleted.error();
   EXPECT_EQ(*deleted, "Deleted local branch topic.");
-  EXPECT_THROW(git(fixture.path, {"rev-parse", "--verify", "--quiet", "refs/heads/topic"}), std::runtime_error);
+  EXPECT_THROW(git(fixture.path, {"rev-parse", "--verify", "--quiet", "refs/heads/topic"}),
+               std::runtime_error);
   screenshot(session, "branches-deleted");
 }
 

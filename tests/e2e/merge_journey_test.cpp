@@ -103,16 +103,18 @@ std::string merge_page(const std::string& body) {
 void choose_merge(WindowSession& session, FakePointer& pointer, const std::string& commit,
                   const std::string& mode) {
   right_click_row(session, pointer, commit);
-  auto chosen = session.in_page(merge_page("await openSubmenu('Merge into main'); click(await wait(() => menuItem(" +
-                                           Json(mode).dump() + "), 5000, 'the mode')); return true;"));
+  auto chosen = session.in_page(
+      merge_page("await openSubmenu('Merge into main'); click(await wait(() => menuItem(" +
+                 Json(mode).dump() + "), 5000, 'the mode')); return true;"));
   ASSERT_TRUE(chosen.has_value()) << chosen.error();
 }
 
 // Waits for the toast to read `text` and answers what it said and how.
 Json toast_after(WindowSession& session, const std::string& text, int ms = 20000) {
-  auto shown = session.in_page(page("await wait(() => toast() === " + Json(text).dump() + " || toastKind() === 'error', " +
-                                    std::to_string(ms) + ", 'the toast'); return { text: toast(), kind: toastKind() };"),
-                               std::chrono::milliseconds(ms + 5000));
+  auto shown = session.in_page(
+      page("await wait(() => toast() === " + Json(text).dump() + " || toastKind() === 'error', " +
+           std::to_string(ms) + ", 'the toast'); return { text: toast(), kind: toastKind() };"),
+      std::chrono::milliseconds(ms + 5000));
   EXPECT_TRUE(shown.has_value()) << shown.error();
   return shown.value_or(Json());
 }
@@ -157,8 +159,9 @@ TEST(MergeJourney, PreviewFastForwardMergeUndoAndAConflictContinuedAndAnotherAbo
   )JS"));
   ASSERT_TRUE(question.has_value()) << question.error();
   const std::string ahead7 = ids["ahead"].substr(0, 7);
-  EXPECT_EQ(*question, "Fast-forward main to ahead (" + ahead7 + ")?\n\nAhead change\n\n1 commit will be added to main:\n- " +
-                           ahead7 + " Ahead change\n\n1 changed file, +1 -1\n- README.md");
+  EXPECT_EQ(*question, "Fast-forward main to ahead (" + ahead7 +
+                           ")?\n\nAhead change\n\n1 commit will be added to main:\n- " + ahead7 +
+                           " Ahead change\n\n1 changed file, +1 -1\n- README.md");
   screenshot(session, "merge-fast-forward-confirmation");
   auto confirmed = session.in_page(page("click(dialogButton('OK')); return true;"));
   ASSERT_TRUE(confirmed.has_value()) << confirmed.error();
@@ -185,10 +188,11 @@ TEST(MergeJourney, PreviewFastForwardMergeUndoAndAConflictContinuedAndAnotherAbo
   for (const Previewed& expected : previews) {
     choose_merge(session, pointer, ids[expected.branch == "old" ? "first" : expected.branch],
                  "Preview");
-    auto shown = session.in_page(merge_page(
-        "await wait(() => paneText()?.heading === " + Json(expected.branch + " into current branch").dump() +
-        " && el('.titlebar-status').getAttribute('aria-label') !== 'Running Git action', 10000, 'the preview');"
-        " return paneText();"));
+    auto shown = session.in_page(merge_page("await wait(() => paneText()?.heading === " +
+                                            Json(expected.branch + " into current branch").dump() +
+                                            " && el('.titlebar-status').getAttribute('aria-label') "
+                                            "!== 'Running Git action', 10000, 'the preview');"
+                                            " return paneText();"));
     ASSERT_TRUE(shown.has_value()) << shown.error();
     EXPECT_EQ((*shown)["description"], expected.description);
     EXPECT_EQ((*shown)["button"], expected.button);
@@ -199,7 +203,8 @@ TEST(MergeJourney, PreviewFastForwardMergeUndoAndAConflictContinuedAndAnotherAbo
   // The branch menu merges the checked-out branch into another one; a conflict there cannot be
   // resolved without checking that branch out.
   const std::string release_leaf = ".reference-row-button[data-reference='refs/heads/release']";
-  auto shown_leaf = session.in_page(page("el(" + Json(release_leaf).dump() + ").scrollIntoView({ block: 'center' }); return true;"));
+  auto shown_leaf = session.in_page(page("el(" + Json(release_leaf).dump() +
+                                         ").scrollIntoView({ block: 'center' }); return true;"));
   ASSERT_TRUE(shown_leaf.has_value()) << shown_leaf.error();
   right_click(session, pointer, release_leaf);
   auto into_release = session.in_page(merge_page(R"JS(
@@ -215,7 +220,8 @@ TEST(MergeJourney, PreviewFastForwardMergeUndoAndAConflictContinuedAndAnotherAbo
   EXPECT_EQ((*into_release)["pane"]["description"], "Merging main into release would conflict.");
   EXPECT_EQ((*into_release)["pane"]["button"], "Start merge");
   EXPECT_EQ((*into_release)["pane"]["enabled"], false);
-  EXPECT_EQ((*into_release)["pane"]["reason"], "Check out the destination branch to resolve conflicts.");
+  EXPECT_EQ((*into_release)["pane"]["reason"],
+            "Check out the destination branch to resolve conflicts.");
   auto planned_into = calls_of(session, "plan_merge_into_branch");
   ASSERT_EQ(planned_into.size(), 1u);
   EXPECT_EQ(planned_into[0]["destination"], "release");
@@ -288,7 +294,8 @@ TEST(MergeJourney, PreviewFastForwardMergeUndoAndAConflictContinuedAndAnotherAbo
   )JS"));
   ASSERT_TRUE(continue_question.has_value()) << continue_question.error();
   EXPECT_EQ(*continue_question,
-            "Continue the merge with the currently staged resolution?\n\nThis will run git merge --continue.");
+            "Continue the merge with the currently staged resolution?\n\nThis will run git merge "
+            "--continue.");
   auto continued_ok = session.in_page(page("click(dialogButton('OK')); return true;"));
   ASSERT_TRUE(continued_ok.has_value()) << continued_ok.error();
   Json continued = toast_after(session, "Merge continued.");
@@ -298,7 +305,8 @@ TEST(MergeJourney, PreviewFastForwardMergeUndoAndAConflictContinuedAndAnotherAbo
   auto recoveries = calls_of(session, "execute_operation_recovery");
   ASSERT_EQ(recoveries.size(), 1u);
   EXPECT_EQ(recoveries[0]["skipHooks"], false);
-  auto cleared = session.in_page(merge_page("await wait(() => !banner() && !recoveryPane(), 15000, 'the banner to go'); return true;"));
+  auto cleared = session.in_page(merge_page(
+      "await wait(() => !banner() && !recoveryPane(), 15000, 'the banner to go'); return true;"));
   ASSERT_TRUE(cleared.has_value()) << cleared.error();
   screenshot(session, "merge-continued");
 
@@ -313,7 +321,9 @@ TEST(MergeJourney, PreviewFastForwardMergeUndoAndAConflictContinuedAndAnotherAbo
     return dialogText();
   )JS"));
   ASSERT_TRUE(abort_question.has_value()) << abort_question.error();
-  EXPECT_EQ(*abort_question, "Abort the merge and restore its pre-operation state?\n\nThis will run git merge --abort.");
+  EXPECT_EQ(
+      *abort_question,
+      "Abort the merge and restore its pre-operation state?\n\nThis will run git merge --abort.");
   auto aborted_ok = session.in_page(page("click(dialogButton('OK')); return true;"));
   ASSERT_TRUE(aborted_ok.has_value()) << aborted_ok.error();
   Json aborted = toast_after(session, "Merge aborted.");
@@ -373,7 +383,8 @@ TEST(MergeJourney, APreviewedMergeThatRunsShowsMergingAndCanBeCancelledFromTheCo
     return { text: toast() };
   )JS"));
   ASSERT_TRUE(cancelled.has_value()) << cancelled.error();
-  EXPECT_NE((*cancelled)["text"].get<std::string>().find("Git operation cancelled."), std::string::npos)
+  EXPECT_NE((*cancelled)["text"].get<std::string>().find("Git operation cancelled."),
+            std::string::npos)
       << (*cancelled)["text"];
   EXPECT_EQ(git(fixture.path, {"rev-parse", "main"}), ids["second"]);
   screenshot(session, "merge-running-cancelled");
@@ -409,7 +420,8 @@ TEST(MergeJourney, CancellingAMergeHeldByASleepingHookLeavesTheMergeToContinueWi
   )JS"),
                                    40s);
   ASSERT_TRUE(cancelled.has_value()) << cancelled.error();
-  EXPECT_NE((*cancelled)["toast"].get<std::string>().find("Git operation cancelled."), std::string::npos)
+  EXPECT_NE((*cancelled)["toast"].get<std::string>().find("Git operation cancelled."),
+            std::string::npos)
       << (*cancelled)["toast"];
   EXPECT_EQ((*cancelled)["banner"]["title"], "Merge in progress");
   EXPECT_EQ((*cancelled)["banner"]["progress"], "Ready for recovery action");

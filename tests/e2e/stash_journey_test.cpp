@@ -286,8 +286,7 @@ TEST(StashJourney, StashApplyPopRenameDeleteUndoAndRecoverALostCommit) {
   )JS"));
   ASSERT_TRUE(recovery.has_value()) << recovery.error();
   EXPECT_EQ((*recovery)["label"], "Recovery actions");
-  EXPECT_EQ((*recovery)["entries"],
-            Json::parse(R"([{"label":"Cherry-pick commit","disabled":false},
+  EXPECT_EQ((*recovery)["entries"], Json::parse(R"([{"label":"Cherry-pick commit","disabled":false},
                             {"label":"Create branch","disabled":false},
                             {"label":"Create tag","disabled":false}])"));
   screenshot(session, "stashes-recovery-menu");
