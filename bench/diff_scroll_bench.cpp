@@ -29,17 +29,7 @@ namespace fs = std::filesystem;
 // context, a third removed lines and a third added ones, each pair with a word changed.
 constexpr int kFileLines = 33'334;
 
-constexpr const char* kHelpers = R"JS(
-  const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
-  const wait = async (test, ms) => {
-    const until = Date.now() + ms;
-    while (!test()) {
-      if (Date.now() > until) throw new Error("timed out waiting for " + String(test));
-      await sleep(20);
-    }
-  };
-  const el = (selector) => document.querySelector(selector);
-  const all = (selector) => [...document.querySelectorAll(selector)];
+const std::string kHelpers = vellumark::bench::kPageHelpers + R"JS(
   const byText = (selector, text) => all(selector).find((node) => node.textContent.trim() === text);
   const diffRows = () => Number(el(".diff-scroll")?.dataset.rows ?? 0);
   const fileRow = () => el(".draft-section[data-section='unstaged'] .draft-row.file[data-path='numbers.txt'] .draft-row-name");
@@ -86,9 +76,9 @@ struct Scroll {
 // Scripted scroll: 240 px per frame for 7 s, twice, down the diff.
 bool scroll(WindowSession& session, Scroll& into) {
   for (int stretch = 0; stretch < 2; ++stretch) {
-    auto measured = session.in_page(
-        std::string(kHelpers) + vellumark::bench::scroll_frames_script(R"(el(".diff-scroll"))"),
-        std::chrono::seconds(25));
+    auto measured =
+        session.in_page(kHelpers + vellumark::bench::scroll_frames_script(R"(el(".diff-scroll"))"),
+                        std::chrono::seconds(25));
     if (!measured) {
       std::fprintf(stderr, "scroll: %s\n", measured.error().c_str());
       return false;
@@ -125,7 +115,7 @@ int main() try {
   session.queue_chooser_answers({repository.string()});
   // Open the repository, the file, and switch the diff to full mode; then close it again, so
   // the measured opening reads the full patch.
-  auto prepared = session.in_page(std::string(kHelpers) + R"JS(
+  auto prepared = session.in_page(kHelpers + R"JS(
     await wait(() => byText("[role='dialog'] button", "From file system"), 20000);
     byText("[role='dialog'] button", "From file system").click();
     await wait(() => fileRow(), 30000);
@@ -143,7 +133,7 @@ int main() try {
     std::fprintf(stderr, "opening: %s\n", prepared.error().c_str());
     return 1;
   }
-  auto opened = session.in_page(std::string(kHelpers) + R"JS(
+  auto opened = session.in_page(kHelpers + R"JS(
     const start = performance.now();
     fileRow().click();
     await wait(() => diffRows() > 50000 && el(".diff-scroll .patch-line.addition"), 30000);
@@ -157,7 +147,7 @@ int main() try {
   }
   Scroll unified;
   if (!scroll(session, unified)) return 1;
-  auto split = session.in_page(std::string(kHelpers) + R"JS(
+  auto split = session.in_page(kHelpers + R"JS(
     el(".diff-scroll").scrollTop = 0;
     const start = performance.now();
     byText(".diff-toolbar button", "Split").click();

@@ -24,17 +24,7 @@ using vellumark::e2e::Json;
 using vellumark::e2e::WindowSession;
 namespace fs = std::filesystem;
 
-constexpr const char* kHelpers = R"JS(
-  const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
-  const wait = async (test, ms) => {
-    const until = Date.now() + ms;
-    while (!test()) {
-      if (Date.now() > until) throw new Error("timed out waiting for " + String(test));
-      await sleep(20);
-    }
-  };
-  const el = (selector) => document.querySelector(selector);
-  const all = (selector) => [...document.querySelectorAll(selector)];
+const std::string kHelpers = vellumark::bench::kPageHelpers + R"JS(
   const rowCount = () => Number(el(".commit-graph-scroller")?.dataset.rowCount ?? 0);
 )JS";
 
@@ -51,7 +41,7 @@ int measure(const char* name, const vellumark::bench::HistoryRepositoryPlan& pla
   const auto launch = std::chrono::steady_clock::now();
   WindowSession session(std::string("graph-bench-") + name);
   session.queue_chooser_answers({repository.string()});
-  auto opened = session.in_page(std::string(kHelpers) + R"JS(
+  auto opened = session.in_page(kHelpers + R"JS(
     await wait(() => all("button").some((b) => b.textContent.trim() === "From file system") ||
       el(".tab-strip-open"), 20000);
     const open = el(".tab-strip-open");
@@ -78,7 +68,7 @@ int measure(const char* name, const vellumark::bench::HistoryRepositoryPlan& pla
   int lanes = 0;
   for (int stretch = 0; stretch < 3; ++stretch) {
     auto measured = session.in_page(
-        std::string(kHelpers) +
+        kHelpers +
             vellumark::bench::scroll_frames_script(
                 R"(el(".commit-graph-scroller"))",
                 R"(rows: rowCount(), lanes: Number(el(".commit-graph")?.dataset.graphLanes ?? 0))"),

@@ -10,6 +10,20 @@
 
 namespace vellumark::bench {
 
+// Waiting and finding in the page, before a benchmark's own helpers.
+inline const std::string kPageHelpers = R"JS(
+  const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+  const wait = async (test, ms) => {
+    const until = Date.now() + ms;
+    while (!test()) {
+      if (Date.now() > until) throw new Error("timed out waiting for " + String(test));
+      await sleep(20);
+    }
+  };
+  const el = (selector) => document.querySelector(selector);
+  const all = (selector) => [...document.querySelectorAll(selector)];
+)JS";
+
 // Scrolls the element `scroller` (a page expression) by 240 px per frame for 7 s; answers
 // { deltas, work, ...extra } with the frame times and the page's own work in each frame, from
 // the frame's callback until the next task after it (style, layout and paint run between).

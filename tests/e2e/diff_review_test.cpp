@@ -291,14 +291,8 @@ TEST(DiffReviewJourney, TheSecondOfThreeHunksIsStagedAloneThenALineIsStagedAndOn
               "all('.review-overlay .patch-line.deletion').find((node) => "
               "node.textContent.includes('line 5')).querySelector(\"[aria-label='Discard "
               "line']\")");
-  std::string question;
-  ASSERT_TRUE(wait_until(
-      [&] {
-        auto text = session.driver().command("GET", "/alert/text");
-        if (text && text->is_string()) question = text->get<std::string>();
-        return !question.empty();
-      },
-      10s));
+  std::string question = prompt_text(session);
+  ASSERT_FALSE(question.empty()) << "no prompt showed";
   EXPECT_EQ(question, "Discard the selected line in \"f.txt\"? This cannot be undone.");
   ASSERT_TRUE(session.driver().command("POST", "/alert/accept", Json::object()).has_value());
   auto discarded = session.in_page(review_page(R"JS(

@@ -300,14 +300,8 @@ TEST(DraftReviewJourney, FoldersStageAndUnstageAndFilesAreIgnoredUntrackedAndDis
   // keeps the file, which shows as untracked.
   click_on(session, pointer, file_row("unstaged", "config.txt", ".draft-row-name"), 3);
   click_text(session, pointer, ".draft-file-menu button", "Untrack file…");
-  std::string question;
-  ASSERT_TRUE(wait_until(
-      [&] {
-        auto text = session.driver().command("GET", "/alert/text");
-        if (text && text->is_string()) question = text->get<std::string>();
-        return !question.empty();
-      },
-      10s));
+  std::string question = prompt_text(session);
+  ASSERT_FALSE(question.empty()) << "no prompt showed";
   EXPECT_EQ(question,
             "Untrack the file \"config.txt\"? This stages their removal from the repository but "
             "keeps local files. Add an ignore rule separately to prevent tracking them again.");

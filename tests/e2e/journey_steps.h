@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -49,6 +50,20 @@ inline void write_fixture_file(const std::filesystem::path& file, const std::str
 inline std::string read_fixture_file(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The text of the web view's own prompt once one shows; empty when none shows in time.
+inline std::string prompt_text(WindowSession& session,
+                               std::chrono::milliseconds within = std::chrono::seconds(10)) {
+  std::string question;
+  wait_until(
+      [&] {
+        auto text = session.driver().command("GET", "/alert/text");
+        if (text && text->is_string()) question = text->get<std::string>();
+        return !question.empty();
+      },
+      within);
+  return question;
 }
 
 struct ScreenPoint {
