@@ -24,6 +24,14 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
+std::string commit_file(const fs::path& folder, const std::string& name, const std::string& subject,
+                        int minute) {
+  std::ofstream(folder / name) << subject << '\n';
+  git(folder, {"add", "--", name}, minute);
+  git(folder, {"commit", "--quiet", "-m", subject}, minute);
+  return git(folder, {"rev-parse", "HEAD"});
+}
+
 // main: First, Second, Main change, a merge of topic, After merge; topic: Topic change off
 // Second; picks: three commits off Second that main does not have. Each commit a minute newer
 // than the one before, so the list shows picks' three in a row above main's tip.
@@ -81,8 +89,9 @@ TEST(CommitActionsJourney,
     };
   )JS"));
   ASSERT_TRUE(menu.has_value()) << menu.error();
-  EXPECT_EQ((*menu)["entries"], Json::array({"Compare diff", "Cherry-pick commit", "Revert commit",
-                                             "Reset to commit", "Create branch", "Create tag"}));
+  EXPECT_EQ((*menu)["entries"],
+            Json::array({"Compare diff", "Fast-forward to this commit", "Cherry-pick commit",
+                         "Revert commit", "Reset to commit", "Create branch", "Create tag"}));
   EXPECT_EQ((*menu)["disabled"], Json::array());
   EXPECT_EQ((*menu)["selected"], Json::array({ids["after"]}));
   EXPECT_EQ((*menu)["comparing"], false);
@@ -321,6 +330,7 @@ TEST(CommitActionsJourney, AnExecuteThatRunsIsShownDisablesTheMenuAndCanBeCancel
   ASSERT_TRUE(disabled.has_value()) << disabled.error();
   EXPECT_EQ(*disabled, Json::parse(R"([
     {"label":"Compare diff","disabled":false},
+    {"label":"Fast-forward to this commit","disabled":true},
     {"label":"Cherry-pick commit","disabled":true},
     {"label":"Revert commit","disabled":true},
     {"label":"Reset to commit","disabled":true},

@@ -10,12 +10,18 @@ import {
   deleteStash,
   executeCherryPick,
   executeCherryPickSelection,
+  executeFastForward,
+  executeMerge,
+  executeMergeIntoBranch,
   executeRedoAction,
   executeReset,
   executeRevert,
   executeUndoAction,
   planCherryPick,
   planCherryPickSelection,
+  planFastForward,
+  planMerge,
+  planMergeIntoBranch,
   planReset,
   planRevert,
   popStash,
@@ -41,6 +47,7 @@ import {
   stashMenuEntries,
   type CommitMenuAction,
   type CommitMenuEntry,
+  type MergeSource,
 } from "./commitMenu";
 import { actionDialogs, actionHost } from "./windowHost";
 import { referenceMenuEntries } from "../sidebar/referenceMenus";
@@ -50,6 +57,8 @@ import type { EditorPlacement } from "../sidebar/referenceEditors";
 import { readPinnedBranches } from "../preferences/preferences";
 
 export { actionDialogs };
+import { closePreview, fastForwardTo, mergeNow, mergePreviewed, previewMerge, type MergeActionBackend, type MergeActionDependencies } from "./mergeActions";
+import { MergePreviewStore } from "./mergePreviewStore";
 import { isEditableTarget, undoRedoOf } from "./undoShortcut";
 
 const host = actionHost;
@@ -68,6 +77,40 @@ const backend: CommitActionBackend = {
 };
 
 const dependencies: CommitActionDependencies = { host, backend, dialogs: actionDialogs };
+
+const mergeBackend: MergeActionBackend = {
+  planFastForward,
+  executeFastForward,
+  planMerge,
+  executeMerge,
+  planMergeIntoBranch,
+  executeMergeIntoBranch,
+};
+
+export const mergePreview = new MergePreviewStore();
+
+/** Closes the review (the draft, a comparison) and forgets the selected stash. */
+export const clearReview = (): void => workspace.select({ kind: "reviewContextCleared" });
+
+const mergeDependencies: MergeActionDependencies = { host, backend: mergeBackend, dialogs: actionDialogs, preview: mergePreview, clearReview };
+
+// Any other selection closes the preview; the one it was opened on keeps it.
+let previewSelection: unknown = null;
+mergePreview.subscribe(() => {
+  previewSelection = mergePreview.current() ? workspace.getState().selection : null;
+});
+workspace.subscribe(() => {
+  const state = workspace.getState();
+  const preview = mergePreview.current();
+  if (!preview) return;
+  if (state.activeRepository?.path !== preview.path || (previewSelection !== null && state.selection !== previewSelection)) mergePreview.close();
+});
+
+/** The preview pane's merge button. */
+export const mergeShownPreview = (): Promise<void> => mergePreviewed(mergeDependencies);
+
+/** The preview pane's close button. */
+export const closeMergePreview = (): void => closePreview(mergeDependencies);
 
 const stashBackend: StashBackend = { applyStash, popStash, deleteStash, renameStash: renameStashCommand, createStash };
 
@@ -173,10 +216,23 @@ export function goToStash(stash: StashEntry): void {
   historyList.selectRow(STASH_ROW_PREFIX + stash.commit, { shift: false, toggle: false }, true);
 }
 
+/** The row's first local branch, else its first remote branch. */
+function mergeSourceOf(commit: string): MergeSource | null {
+  const references = historyList.getState().commits.find((entry) => entry.id === commit)?.references ?? [];
+  const local = references.find((reference) => reference.kind === "branch");
+  if (local) return { name: local.name, local: true };
+  const remote = references.find((reference) => reference.kind === "remote");
+  return remote ? { name: remote.name, local: false } : null;
+}
+
 export function commitMenuFor(commit: string): CommitMenuEntry[] {
   const state = workspace.getState();
+  const head = state.activeRepository?.head;
   return commitMenuEntries({
     commit,
+    mergeSource: mergeSourceOf(commit),
+    checkedOutBranch: head?.kind === "branch" ? head.name : null,
+    headCommit: headCommitOf(state.activeRepository),
     focusedCommit: state.selection.selectedCommitId,
     selectedCommits: state.selection.selectedCommitIds,
     commitRows: historyRowIds().filter((id) => !isSyntheticRow(id)),
@@ -201,6 +257,15 @@ export function runCommitMenuAction(action: CommitMenuAction): void {
       return;
     case "reset":
       void resetToCommit(dependencies, action.target, action.mode, action.label);
+      return;
+    case "fastForward":
+      void fastForwardTo(mergeDependencies, action.target, action.label);
+      return;
+    case "merge":
+      void mergeNow(mergeDependencies, action.request, action.mode);
+      return;
+    case "mergePreview":
+      void previewMerge(mergeDependencies, action.request);
       return;
     case "goToStash":
       goToStash(action.stash);

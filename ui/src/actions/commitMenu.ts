@@ -3,6 +3,10 @@
 import type { StashEntry } from "../history/types";
 import type { ReferenceMenuAction } from "../sidebar/referenceMenus";
 import type { ResetMode } from "./actionRecords";
+import { COMMIT_MENU_LABEL } from "./commitActions";
+import type { MergeRequest } from "./mergeActions";
+import type { MergeMode } from "./mergeRecords";
+import { CURRENT_BRANCH } from "./mergeTexts";
 
 export type CommitMenuAction =
   | { kind: "compare"; target: string }
@@ -15,6 +19,9 @@ export type CommitMenuAction =
   | { kind: "revert"; commit: string }
   /** `label` names the target in the texts: a branch from its menu, else "this commit". */
   | { kind: "reset"; target: string; mode: ResetMode; label?: string }
+  | { kind: "merge"; request: MergeRequest; mode: MergeMode }
+  | { kind: "mergePreview"; request: MergeRequest }
+  | { kind: "fastForward"; target: string; label: string }
   | ReferenceMenuAction;
 
 export interface CommitMenuEntry {
@@ -32,7 +39,40 @@ export interface CommitMenuContext {
   /** Commit row ids in the order the list shows them. */
   commitRows: readonly string[];
   pending: boolean;
+  /** The row's first local branch, else its first remote branch; null when it has none. */
+  mergeSource?: MergeSource | null;
+  /** The checked-out branch's name; null on a detached or unborn HEAD. */
+  checkedOutBranch?: string | null;
+  headCommit?: string | null;
 }
+
+export interface MergeSource {
+  name: string;
+  local: boolean;
+}
+
+/** Which of the modes that need the destination checked out a merge submenu offers. */
+export interface MergeSubmenuOptions {
+  rebaseAndMerge: boolean;
+  intoWorkingTree: boolean;
+}
+
+/** A merge submenu's modes, in order, each merging the request at once, and "Preview". */
+export function mergeSubmenu(request: MergeRequest, options: MergeSubmenuOptions, pending: boolean): CommitMenuEntry[] {
+  const modes: [MergeMode, string, boolean][] = [
+    ["default", "Merge (try fast-forward)", true],
+    ["noFastForward", "Merge commit", true],
+    ["rebaseAndMerge", "Rebase and merge", options.rebaseAndMerge],
+    ["squashMerge", "Squash merge", true],
+    ["intoWorkingTree", "Into working tree", options.intoWorkingTree],
+  ];
+  return [
+    ...modes.filter(([, , shown]) => shown).map(([mode, label]): CommitMenuEntry => ({ label, enabled: !pending, action: { kind: "merge", request, mode } })),
+    { label: "Preview", enabled: !pending, action: { kind: "mergePreview", request } },
+  ];
+}
+
+export const mergeSubmenuLabel = (destination: string | null): string => `Merge into ${destination ?? CURRENT_BRANCH}`;
 
 const RESET_MODES: readonly [ResetMode, string][] = [
   ["hard", "Hard"],
@@ -56,6 +96,12 @@ export function commitMenuEntries(context: CommitMenuContext): CommitMenuEntry[]
       enabled: context.focusedCommit !== null && context.focusedCommit !== commit,
       action: { kind: "compare", target: commit },
     },
+    ...mergeEntries(context),
+    {
+      label: "Fast-forward to this commit",
+      enabled: !pending && !!context.checkedOutBranch && commit !== context.headCommit,
+      action: { kind: "fastForward", target: commit, label: context.mergeSource?.name ?? COMMIT_MENU_LABEL },
+    },
     selection
       ? { label: `Cherry-pick ${selection.length} commits`, enabled: !pending, action: { kind: "cherryPickSelection", commits: selection } }
       : { label: "Cherry-pick commit", enabled: !pending, action: { kind: "cherryPick", commit } },
@@ -67,6 +113,16 @@ export function commitMenuEntries(context: CommitMenuContext): CommitMenuEntry[]
     },
     ...creationEntries(commit, pending),
   ];
+}
+
+// The merge submenu of a row whose branch is not the checked-out one: into the checked-out
+// branch, so every mode is allowed ("Rebase and merge" only for a local branch).
+function mergeEntries(context: CommitMenuContext): CommitMenuEntry[] {
+  const source = context.mergeSource;
+  if (!source || source.name === context.checkedOutBranch) return [];
+  const request = { source: source.name, destination: null };
+  const options = { rebaseAndMerge: source.local, intoWorkingTree: true };
+  return [{ label: mergeSubmenuLabel(context.checkedOutBranch ?? null), enabled: !context.pending, submenu: mergeSubmenu(request, options, context.pending) }];
 }
 
 /** "Create branch" and "Create tag" at a commit: in the commit menu and the recovery menu alike. */
@@ -98,4 +154,28 @@ export function draftMenuEntries(pending: boolean, head: string | null = null): 
  */
 export function reflogMenuEntries(commit: string, pending: boolean): CommitMenuEntry[] {
   return [{ label: "Cherry-pick commit", enabled: !pending, action: { kind: "cherryPick", commit } }, ...creationEntries(commit, pending)];
+}
+
+/**
+ * A branch menu's merge entries, for a branch that is not the checked-out one: the selected
+ * branch into the checked-out one, and (for a local branch, with a branch checked out) the
+ * checked-out branch into the selected one, which leaves out the modes that need it checked out.
+ */
+export function branchMergeEntries(selected: MergeSource, checkedOutBranch: string | null, pending: boolean): CommitMenuEntry[] {
+  if (selected.name === checkedOutBranch) return [];
+  const entries: CommitMenuEntry[] = [
+    {
+      label: "Merge selected branch into checked out",
+      enabled: !pending,
+      submenu: mergeSubmenu({ source: selected.name, destination: null }, { rebaseAndMerge: selected.local, intoWorkingTree: true }, pending),
+    },
+  ];
+  if (selected.local && checkedOutBranch !== null) {
+    entries.push({
+      label: "Merge checked out branch into selected",
+      enabled: !pending,
+      submenu: mergeSubmenu({ source: checkedOutBranch, destination: selected.name }, { rebaseAndMerge: false, intoWorkingTree: false }, pending),
+    });
+  }
+  return entries;
 }

@@ -22,7 +22,7 @@ export const actionHost: ActionHost = {
   markChanged: () => workspace.invalidate("all"),
   select: (selection) =>
     historyList.selectRow(selection.kind === "draft" ? DRAFT_ROW_ID : selection.id, { shift: false, toggle: false }),
-  refreshWorkingTree: () => void workingTree.refresh(true),
+  refreshWorkingTree: () => void workingTree.refreshQuietly(),
   refreshOperationLog: (path) => operationConsole.refreshOperationLog(path),
   reread: async (path) => ((await openRepository({ path })) as OpenedRepositoryState).currentRepository,
 };

@@ -1,13 +1,18 @@
 // The repository's history: the filter bar, the commit graph fed page by page, and the details
 // of the focused commit beside it.
 import { useEffect, useMemo, useRef, useState, type KeyboardEvent } from "react";
-import { openRowMenu, setMenuStashes } from "../actions/actionsController";
+import { mergePreview, openRowMenu, setMenuStashes } from "../actions/actionsController";
+import { MergePreviewPane } from "../actions/MergePreviewPane";
+import { useMergePreview } from "../actions/mergePreviewStore";
+import { RecoveryPane } from "../recovery/RecoveryPane";
+import { useRecovery } from "../recovery/recoveryController";
 import { useRepositoryList } from "../common/useRepositoryList";
 import { queryRepositoryReferences } from "../ipc";
 import { useShownStashes } from "../stashes/shownStashes";
 import { ReferenceBanner, useGraphReferences } from "../sidebar/graphReferences";
 import { readCommitTableLayout, readPinnedBranches, writeCommitTableLayout } from "../preferences/preferences";
 import type { RepositorySnapshot } from "../repository/types";
+import { CommitReviewPanel } from "../review/CommitReviewPanel";
 import { DraftReview } from "../review/DraftReview";
 import { historyLoadSettled, useOptimisticCommit } from "../review/reviewController";
 import { ReviewOverlay } from "../review/ReviewOverlay";
@@ -43,6 +48,8 @@ export function HistoryPane({ repository }: { repository: RepositorySnapshot }) 
   // Subscribed so a change of the applied terms renders (and reloads) the pane.
   useHistoryFilters();
   const history = useHistoryList();
+  const recoveryState = useRecovery();
+  const preview = useMergePreview(mergePreview);
   const tree = useWorkingTree();
   const appliedFilter = historyFilters.appliedText(path);
   // Read again when the references change: pinned branches that went away are pruned then.
@@ -109,7 +116,6 @@ export function HistoryPane({ repository }: { repository: RepositorySnapshot }) 
   const current = history.path === path;
   const commits = current ? history.commits : (peekCachedRows(path, appliedFilter) ?? []);
   const loading = current ? history.loading : commits.length === 0;
-  const focused = commits.find((commit) => commit.id === selection.selectedCommitId) ?? null;
 
   const onKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
     if (event.defaultPrevented || isEditable(event.target)) return;
@@ -173,9 +179,17 @@ export function HistoryPane({ repository }: { repository: RepositorySnapshot }) 
               onRetry={() => workspace.invalidate("references")}
             />
           )}
-          {selection.draftSelected && <ReviewOverlay />}
+          <ReviewOverlay />
         </div>
-        {selection.draftSelected ? <DraftReview repository={repository} /> : <CommitDetailsPlaceholder commit={focused} count={selection.selectedCommitIds.size} />}
+        {recoveryState.path === path && (recoveryState.plan !== null || recoveryState.loading) ? (
+          <RecoveryPane repository={repository} />
+        ) : preview?.path === path ? (
+          <MergePreviewPane preview={preview} />
+        ) : selection.draftSelected ? (
+          <DraftReview repository={repository} />
+        ) : (
+          <CommitReviewPanel path={path} selection={selection} commits={commits} stashes={stashes} deferred={history.detailsDeferred} version={historyVersion} />
+        )}
       </div>
     </section>
   );
@@ -200,37 +214,5 @@ function ComparisonBar({ commits, base, target }: { commits: readonly HistoryCom
         ×
       </button>
     </div>
-  );
-}
-
-function CommitDetailsPlaceholder({ commit, count }: { commit: HistoryCommit | null; count: number }) {
-  if (commit === null) {
-    return (
-      <aside className="history-details empty" aria-label="Commit details">
-        <p>Select a commit to see its details.</p>
-      </aside>
-    );
-  }
-  const date = new Date(commit.authoredAt * 1000);
-  return (
-    <aside className="history-details" aria-label="Commit details">
-      <h3 className="details-subject">{commit.subject}</h3>
-      <dl>
-        <dt>Commit</dt>
-        <dd>
-          <code>{commit.id}</code>
-        </dd>
-        <dt>Author</dt>
-        <dd>
-          {commit.authorName} &lt;{commit.authorEmail}&gt;
-        </dd>
-        <dt>Date</dt>
-        <dd>{Number.isNaN(date.getTime()) ? "" : date.toLocaleString()}</dd>
-        <dt>Parents</dt>
-        <dd>{commit.parents.length === 0 ? "none" : commit.parents.map((parent) => <code key={parent}>{parent.slice(0, 7)} </code>)}</dd>
-      </dl>
-      {commit.body.trim() !== commit.subject.trim() && <pre className="details-body">{commit.body}</pre>}
-      {count > 1 && <p className="details-note">{count} commits selected</p>}
-    </aside>
   );
 }

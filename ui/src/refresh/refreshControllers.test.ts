@@ -96,6 +96,30 @@ describe("working-tree refresh", () => {
     refresher.stop();
   });
 
+  it("reads quietly after an action even when a background read would wait", async () => {
+    const store = await openStore();
+    let count = 0;
+    const loading: boolean[] = [];
+    const refresher = new WorkingTreeRefresher(store, {
+      now: () => clock,
+      pageHidden: () => false,
+      query: async () => {
+        count += 1;
+        return { entries: [{ path: `read${count}`, staged: false, unstaged: true, untracked: false, ignored: false, conflicted: false }] };
+      },
+    });
+    refresher.setRepository(store.getState().activeRepository);
+    await settle();
+    expect(count).toBe(1);
+    expect(await refresher.refresh(true)).toBeNull();
+    refresher.subscribe(() => loading.push(refresher.getState().loading));
+    const read = await refresher.refreshQuietly();
+    expect(count).toBe(2);
+    expect(read?.map((entry) => entry.path)).toEqual(["read2"]);
+    expect(loading).not.toContain(true);
+    refresher.stop();
+  });
+
   it("drops an answer that arrives after the repository changed", async () => {
     const store = await openStore();
     const answer = deferred();

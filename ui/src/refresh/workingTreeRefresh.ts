@@ -105,7 +105,20 @@ export class WorkingTreeRefresher {
     this.timer = null;
   }
 
-  async refresh(background: boolean): Promise<readonly WorkingTreeStatusEntry[] | null> {
+  /** A background read (timer, focus) waits for its turn; a foreground one shows the loading state. */
+  refresh(background: boolean): Promise<readonly WorkingTreeStatusEntry[] | null> {
+    return this.read(background, !background);
+  }
+
+  /**
+   * After an action changed the repository: read now, whatever the background timing says, but
+   * without the loading state.
+   */
+  refreshQuietly(): Promise<readonly WorkingTreeStatusEntry[] | null> {
+    return this.read(false, false);
+  }
+
+  private async read(background: boolean, showLoading: boolean): Promise<readonly WorkingTreeStatusEntry[] | null> {
     const repository = this.repository;
     if (!repository || repository.isBare) return null;
     const now = this.now();
@@ -124,7 +137,7 @@ export class WorkingTreeRefresher {
     const generation = ++this.generation;
     this.inFlight.add(generation);
     this.lastStartedAt = now;
-    if (!background) this.set({ loading: true });
+    if (showLoading) this.set({ loading: true });
     this.set({ error: null });
     const path = repository.path;
     let applied: readonly WorkingTreeStatusEntry[] | null = null;
@@ -142,7 +155,7 @@ export class WorkingTreeRefresher {
     } finally {
       this.inFlight.delete(generation);
       if (this.isActive(path)) this.nextBackgroundAt = this.now() + pauseAfterRefresh(this.now() - now);
-      if (generation === this.generation) this.set({ loading: false });
+      if (generation === this.generation && this.state.loading) this.set({ loading: false });
     }
     return applied;
   }

@@ -46,6 +46,9 @@ import { goToStash, openMenuAt } from "../actions/actionsController";
 import type { StashEntry } from "../history/types";
 import { useShownStashes } from "../stashes/shownStashes";
 import { reflogDetail, reflogTooltip, shortDate, stashTooltip, type ReflogEntry } from "../stashes/stashTexts";
+import { OperationBanner } from "../recovery/OperationBanner";
+import { focusRecoveryPane } from "../recovery/recoveryController";
+import { inRecoverableState } from "../recovery/recoveryTexts";
 import "./sidebar.css";
 import "./references.css";
 import { useGithubCliAvailable } from "../setup/githubCliAvailability";
@@ -303,7 +306,7 @@ export function RepositorySidebar({ repository }: { repository: RepositorySnapsh
       onDone={() => setMenuOpen(false)}
     />
   );
-  const inOperation = repository.repositoryState !== "clean" && repository.repositoryState !== "bisect";
+  const inOperation = inRecoverableState(repository.repositoryState);
 
   if (railed) {
     const badge = branchName ?? (head.kind === "detached" ? head.commit.slice(0, 7) : "");
@@ -318,7 +321,7 @@ export function RepositorySidebar({ repository }: { repository: RepositorySnapsh
           {displayName.slice(0, 2)}
         </button>
         {inOperation && (
-          <button type="button" className="icon-button small rail-alert" aria-label="Merge resolution in progress" title="Merge resolution in progress">
+          <button type="button" className="icon-button small rail-alert" aria-label="Merge resolution in progress" title="Merge resolution in progress" onClick={focusRecoveryPane}>
             !
           </button>
         )}
@@ -361,12 +364,7 @@ export function RepositorySidebar({ repository }: { repository: RepositorySnapsh
         )}
         {worktreeMenu}
       </div>
-      {inOperation && (
-        <div className="sidebar-operation-banner" role="status">
-          <strong>{operationLabel(repository.repositoryState)} in progress</strong>
-          <span>Inspecting repository state</span>
-        </div>
-      )}
+      {inOperation && <OperationBanner repository={repository} />}
       <SectionGrid sections={sections} collapsed={collapsed} onToggle={toggle} content={content} actions={actions} repositoryPath={path} />
       <footer className="sidebar-footer">
         {state.command.pending || tree.loading ? <span className="spinner" aria-hidden="true" /> : changeCount(tree.entries) === 0 ? <Icon name="check" /> : null}
@@ -379,11 +377,6 @@ export function RepositorySidebar({ repository }: { repository: RepositorySnapsh
 function menuPosition(button: HTMLElement | null) {
   const box = button?.getBoundingClientRect();
   return box ? { left: Math.max(4, box.left - 140), top: box.bottom + 4 } : undefined;
-}
-
-function operationLabel(state: string): string {
-  const labels: Record<string, string> = { merge: "Merge", conflict: "Conflict resolution", rebase: "Rebase", cherryPick: "Cherry-pick", revert: "Revert" };
-  return labels[state] ?? state;
 }
 
 async function revealFolder(path: string) {

@@ -1,6 +1,6 @@
 // The branch and tag menus (graph badge or sidebar leaf): a table of named items, each giving
 // its entries for the reference or nothing, so later actions add their items in place.
-import type { CommitMenuEntry } from "../actions/commitMenu";
+import { branchMergeEntries, type CommitMenuEntry } from "../actions/commitMenu";
 import type { ResetMode } from "../actions/actionRecords";
 import type { ReferenceEntry } from "../ipc/generated/commandResults";
 import type { EditorPlacement } from "./referenceEditors";
@@ -52,6 +52,11 @@ function filterSubmenu(kind: "branch" | "tag", name: string): CommitMenuEntry {
   return { label: "Filter", enabled: true, submenu };
 }
 
+// A branch's merge entries (none for the checked-out branch): the one at `index`, if offered.
+function mergeEntry({ entry, headBranch, pending }: ReferenceMenuContext, index: number): CommitMenuEntry | null {
+  return branchMergeEntries({ name: entry.displayName, local: isLocalBranch(entry) }, headBranch, pending)[index] ?? null;
+}
+
 /** The branch menu's items in order; each is named so another action can add its own beside one. */
 export const BRANCH_MENU_ITEMS: [string, ReferenceMenuItem][] = [
   [
@@ -86,6 +91,8 @@ export const BRANCH_MENU_ITEMS: [string, ReferenceMenuItem][] = [
         ? { label: "Change upstream ref", enabled: !pending, action: { kind: "changeUpstream", branch: entry.displayName, target: entry.target, placement } }
         : null,
   ],
+  ["mergeSelected", (context) => mergeEntry(context, 0)],
+  ["mergeCheckedOut", (context) => mergeEntry(context, 1)],
   [
     "delete",
     ({ entry, pending }) =>

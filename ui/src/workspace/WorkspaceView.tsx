@@ -13,6 +13,7 @@ import { sidebarLayoutForDrag } from "./sidebarSplitter";
 import { RepositoryConsole } from "../console/RepositoryConsole";
 import { HistoryPane } from "../history/HistoryPane";
 import { RepositorySidebar } from "../sidebar/RepositorySidebar";
+import { startRecoveryFollower } from "../recovery/recoveryController";
 import { operationConsole, startRepositoryControllers, useOperationConsole } from "../store/repositoryControllers";
 import { useWorkspace } from "../store/workspace";
 import "./workspace.css";
@@ -20,6 +21,7 @@ import "./workspace.css";
 export function Workspace() {
   const state = useWorkspace();
   useEffect(() => startRepositoryControllers(), []);
+  useEffect(() => startRecoveryFollower(), []);
   const [panels, setPanels] = useState(readPanelLayout);
   useEffect(
     () =>
