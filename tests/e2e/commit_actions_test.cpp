@@ -24,14 +24,6 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-std::string commit_file(const fs::path& folder, const std::string& name, const std::string& subject,
-                        int minute) {
-  std::ofstream(folder / name) << subject << '\n';
-  git(folder, {"add", "--", name}, minute);
-  git(folder, {"commit", "--quiet", "-m", subject}, minute);
-  return git(folder, {"rev-parse", "HEAD"});
-}
-
 // main: First, Second, Main change, a merge of topic, After merge; topic: Topic change off
 // Second; picks: three commits off Second that main does not have. Each commit a minute newer
 // than the one before, so the list shows picks' three in a row above main's tip.
