@@ -15,6 +15,7 @@
 
 #include "history_repository_generator.h"
 #include "support/temp_dir.h"
+#include "window/scroll_frames.h"
 #include "window_session.h"
 
 namespace {
@@ -23,27 +24,9 @@ using vellumark::e2e::Json;
 using vellumark::e2e::WindowSession;
 namespace fs = std::filesystem;
 
-constexpr const char* kHelpers = R"JS(
-  const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
-  const wait = async (test, ms) => {
-    const until = Date.now() + ms;
-    while (!test()) {
-      if (Date.now() > until) throw new Error("timed out waiting for " + String(test));
-      await sleep(20);
-    }
-  };
-  const el = (selector) => document.querySelector(selector);
-  const all = (selector) => [...document.querySelectorAll(selector)];
+const std::string kHelpers = vellumark::bench::kPageHelpers + R"JS(
   const rowCount = () => Number(el(".commit-graph-scroller")?.dataset.rowCount ?? 0);
 )JS";
-
-double percentile(std::vector<double> values, double p) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  const auto index =
-      static_cast<std::size_t>(std::lround(p * static_cast<double>(values.size() - 1)));
-  return values[std::min(index, values.size() - 1)];
-}
 
 }  // namespace
 
@@ -58,7 +41,7 @@ int measure(const char* name, const vellumark::bench::HistoryRepositoryPlan& pla
   const auto launch = std::chrono::steady_clock::now();
   WindowSession session(std::string("graph-bench-") + name);
   session.queue_chooser_answers({repository.string()});
-  auto opened = session.in_page(std::string(kHelpers) + R"JS(
+  auto opened = session.in_page(kHelpers + R"JS(
     await wait(() => all("button").some((b) => b.textContent.trim() === "From file system") ||
       el(".tab-strip-open"), 20000);
     const open = el(".tab-strip-open");
@@ -84,32 +67,12 @@ int measure(const char* name, const vellumark::bench::HistoryRepositoryPlan& pla
   int rows = 0;
   int lanes = 0;
   for (int stretch = 0; stretch < 3; ++stretch) {
-    auto measured = session.in_page(std::string(kHelpers) + R"JS(
-      const scroller = el(".commit-graph-scroller");
-      const deltas = [];
-      const work = [];
-      let previous = null;
-      const until = performance.now() + 7000;
-      // The page's own work in a frame: from this frame's callback until the next task after
-      // it (style, layout, the graph drawing and paint of the scrolled list all run between).
-      const channel = new MessageChannel();
-      let started = 0;
-      channel.port1.onmessage = () => work.push(performance.now() - started);
-      await new Promise((done) => {
-        const step = (time) => {
-          if (previous !== null) deltas.push(time - previous);
-          previous = time;
-          started = performance.now();
-          scroller.scrollTop += 240;
-          scroller.dispatchEvent(new Event("scroll"));
-          channel.port2.postMessage(0);
-          if (time < until) requestAnimationFrame(step); else done();
-        };
-        requestAnimationFrame(step);
-      });
-      return { deltas, work, rows: rowCount(), lanes: Number(el(".commit-graph")?.dataset.graphLanes ?? 0) };
-    )JS",
-                                    std::chrono::seconds(25));
+    auto measured = session.in_page(
+        kHelpers +
+            vellumark::bench::scroll_frames_script(
+                R"(el(".commit-graph-scroller"))",
+                R"(rows: rowCount(), lanes: Number(el(".commit-graph")?.dataset.graphLanes ?? 0))"),
+        std::chrono::seconds(25));
     if (!measured) {
       std::fprintf(stderr, "scroll: %s\n", measured.error().c_str());
       return 1;
@@ -130,9 +93,11 @@ int measure(const char* name, const vellumark::bench::HistoryRepositoryPlan& pla
   std::printf("  scroll frames: %zu, rows loaded %d, widest lanes in view %d\n", frames.size(),
               rows, lanes);
   std::printf("  frame time p50 %.1f ms, p95 %.1f ms, max %.1f ms (goal p95 <= 16 ms)\n",
-              percentile(frames, 0.5), percentile(frames, 0.95), percentile(frames, 1.0));
+              vellumark::bench::percentile(frames, 0.5), vellumark::bench::percentile(frames, 0.95),
+              vellumark::bench::percentile(frames, 1.0));
   std::printf("  page work per frame p50 %.1f ms, p95 %.1f ms, max %.1f ms\n",
-              percentile(work, 0.5), percentile(work, 0.95), percentile(work, 1.0));
+              vellumark::bench::percentile(work, 0.5), vellumark::bench::percentile(work, 0.95),
+              vellumark::bench::percentile(work, 1.0));
   return 0;
 }
 

@@ -6,8 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -28,16 +26,6 @@ std::string git(const fs::path& folder, const std::vector<std::string>& argument
   return fixture_git(folder, arguments);
 }
 
-void write_file(const fs::path& file, const std::string& text) {
-  fs::create_directories(file.parent_path());
-  std::ofstream(file, std::ios::binary) << text;
-}
-
-std::string read_file(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // Two commits; then src/a.txt and src/b.txt changed, notes.txt new, config.txt tracked and
 // unchanged but for a line, build.log new and meant to be ignored.
 fs::path make_repository(const fs::path& folder) {
@@ -46,19 +34,19 @@ fs::path make_repository(const fs::path& folder) {
   // The identity the window's own commits are made with: the program's HOME is empty.
   git(folder, {"config", "user.name", "Fixture"});
   git(folder, {"config", "user.email", "fixture@example.invalid"});
-  write_file(folder / "README.md", "readme\n");
+  write_fixture_file(folder / "README.md", "readme\n");
   git(folder, {"add", "--", "README.md"});
   git(folder, {"commit", "--quiet", "-m", "First commit"});
-  write_file(folder / "src/a.txt", "alpha\n");
-  write_file(folder / "src/b.txt", "beta\n");
-  write_file(folder / "config.txt", "setting=1\n");
+  write_fixture_file(folder / "src/a.txt", "alpha\n");
+  write_fixture_file(folder / "src/b.txt", "beta\n");
+  write_fixture_file(folder / "config.txt", "setting=1\n");
   git(folder, {"add", "--", "src", "config.txt"});
   git(folder, {"commit", "--quiet", "-m", "Head subject", "-m", "Head body line"});
-  write_file(folder / "src/a.txt", "alpha\nalpha two\n");
-  write_file(folder / "src/b.txt", "beta changed\n");
-  write_file(folder / "config.txt", "setting=2\n");
-  write_file(folder / "notes.txt", "a note\n");
-  write_file(folder / "build.log", "noise\n");
+  write_fixture_file(folder / "src/a.txt", "alpha\nalpha two\n");
+  write_fixture_file(folder / "src/b.txt", "beta changed\n");
+  write_fixture_file(folder / "config.txt", "setting=2\n");
+  write_fixture_file(folder / "notes.txt", "a note\n");
+  write_fixture_file(folder / "build.log", "noise\n");
   return folder;
 }
 
@@ -212,7 +200,8 @@ TEST(DraftReviewJourney, AFailingHookKeepsTheMessageAndATwoLineSubjectCommitsPas
   testing::TempDir place;
   fs::path repository = make_repository(place.path() / "commit");
   git(repository, {"add", "--", "src/a.txt"});
-  write_file(repository / ".git/hooks/pre-commit", "#!/bin/sh\necho 'hook says no' >&2\nexit 1\n");
+  write_fixture_file(repository / ".git/hooks/pre-commit",
+                     "#!/bin/sh\necho 'hook says no' >&2\nexit 1\n");
   fs::permissions(repository / ".git/hooks/pre-commit", fs::perms::owner_all);
   WindowSession session("draft-review-commit");
   FakePointer pointer(session.display());
@@ -311,14 +300,8 @@ TEST(DraftReviewJourney, FoldersStageAndUnstageAndFilesAreIgnoredUntrackedAndDis
   // keeps the file, which shows as untracked.
   click_on(session, pointer, file_row("unstaged", "config.txt", ".draft-row-name"), 3);
   click_text(session, pointer, ".draft-file-menu button", "Untrack file…");
-  std::string question;
-  ASSERT_TRUE(wait_until(
-      [&] {
-        auto text = session.driver().command("GET", "/alert/text");
-        if (text && text->is_string()) question = text->get<std::string>();
-        return !question.empty();
-      },
-      10s));
+  std::string question = prompt_text(session);
+  ASSERT_FALSE(question.empty()) << "no prompt showed";
   EXPECT_EQ(question,
             "Untrack the file \"config.txt\"? This stages their removal from the repository but "
             "keeps local files. Add an ignore rule separately to prevent tracking them again.");
@@ -336,7 +319,7 @@ TEST(DraftReviewJourney, FoldersStageAndUnstageAndFilesAreIgnoredUntrackedAndDis
             Json::array({"src/a.txt", "src/b.txt", "build.log", "config.txt", "notes.txt"}));
   EXPECT_EQ((*untracked)["letter"], "?");
   EXPECT_EQ(git(repository, {"ls-files", "--", "config.txt"}), "");
-  EXPECT_EQ(read_file(repository / "config.txt"), "setting=2\n");
+  EXPECT_EQ(read_fixture_file(repository / "config.txt"), "setting=2\n");
   screenshot(session, "draft-review-untracked");
 
   // The ignore rule the question speaks of, from the file's menu; then build.log's. Each
@@ -385,9 +368,9 @@ TEST(DraftReviewJourney, FoldersStageAndUnstageAndFilesAreIgnoredUntrackedAndDis
   ASSERT_EQ((*discarded)["error"], nullptr);
   EXPECT_EQ((*discarded)["empty"], "No unstaged files.");
   EXPECT_EQ((*discarded)["staged"], Json::array({".gitignore", "config.txt", "notes.txt"}));
-  EXPECT_EQ(read_file(repository / "src/a.txt"), "alpha\n");
-  EXPECT_EQ(read_file(repository / "src/b.txt"), "beta\n");
-  EXPECT_EQ(read_file(repository / "config.txt"), "setting=2\n");
+  EXPECT_EQ(read_fixture_file(repository / "src/a.txt"), "alpha\n");
+  EXPECT_EQ(read_fixture_file(repository / "src/b.txt"), "beta\n");
+  EXPECT_EQ(read_fixture_file(repository / "config.txt"), "setting=2\n");
   EXPECT_TRUE(fs::exists(repository / "build.log"));
   EXPECT_EQ(git(repository, {"status", "--porcelain", "--untracked-files=all"}),
             "A  .gitignore\nD  config.txt\nA  notes.txt");
@@ -398,7 +381,7 @@ TEST(DraftReviewJourney, AClickOnAFileOpensItsPatchOfThatSideOverTheHistoryReadO
   testing::TempDir place;
   fs::path repository = make_repository(place.path() / "patch");
   git(repository, {"add", "--", "src/a.txt"});
-  write_file(repository / "src/a.txt", "alpha\nalpha two\nalpha three\n");
+  write_fixture_file(repository / "src/a.txt", "alpha\nalpha two\nalpha three\n");
   WindowSession session("draft-review-patch");
   FakePointer pointer(session.display());
   ASSERT_TRUE(pointer.ready()) << "the XTest extension could not be loaded";
@@ -458,7 +441,7 @@ const std::string kPixelPng = [] {
 TEST(DraftReviewJourney, ANewImageShowsAsAnImageFromABlobAddress) {
   testing::TempDir place;
   fs::path repository = make_repository(place.path() / "image");
-  write_file(repository / "logo.png", kPixelPng);
+  write_fixture_file(repository / "logo.png", kPixelPng);
   WindowSession session("draft-review-image");
   FakePointer pointer(session.display());
   ASSERT_TRUE(pointer.ready()) << "the XTest extension could not be loaded";

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -36,6 +39,31 @@ inline std::string fixture_git(const std::filesystem::path& folder,
   }
   while (!result.out.empty() && result.out.back() == '\n') result.out.pop_back();
   return result.out;
+}
+
+// A fixture file written byte for byte, its folders made first; and read back the same way.
+inline void write_fixture_file(const std::filesystem::path& file, const std::string& text) {
+  std::filesystem::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary) << text;
+}
+
+inline std::string read_fixture_file(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The text of the web view's own prompt once one shows; empty when none shows in time.
+inline std::string prompt_text(WindowSession& session,
+                               std::chrono::milliseconds within = std::chrono::seconds(10)) {
+  std::string question;
+  wait_until(
+      [&] {
+        auto text = session.driver().command("GET", "/alert/text");
+        if (text && text->is_string()) question = text->get<std::string>();
+        return !question.empty();
+      },
+      within);
+  return question;
 }
 
 struct ScreenPoint {

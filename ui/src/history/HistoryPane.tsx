@@ -12,6 +12,7 @@ import { useShownStashes } from "../stashes/shownStashes";
 import { ReferenceBanner, useGraphReferences } from "../sidebar/graphReferences";
 import { readCommitTableLayout, readPinnedBranches, writeCommitTableLayout } from "../preferences/preferences";
 import type { RepositorySnapshot } from "../repository/types";
+import { CommitReviewPanel } from "../review/CommitReviewPanel";
 import { DraftReview } from "../review/DraftReview";
 import { historyLoadSettled, useOptimisticCommit } from "../review/reviewController";
 import { ReviewOverlay } from "../review/ReviewOverlay";
@@ -115,7 +116,6 @@ export function HistoryPane({ repository }: { repository: RepositorySnapshot }) 
   const current = history.path === path;
   const commits = current ? history.commits : (peekCachedRows(path, appliedFilter) ?? []);
   const loading = current ? history.loading : commits.length === 0;
-  const focused = commits.find((commit) => commit.id === selection.selectedCommitId) ?? null;
 
   const onKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
     if (event.defaultPrevented || isEditable(event.target)) return;
@@ -179,7 +179,7 @@ export function HistoryPane({ repository }: { repository: RepositorySnapshot }) 
               onRetry={() => workspace.invalidate("references")}
             />
           )}
-          {selection.draftSelected && <ReviewOverlay />}
+          <ReviewOverlay />
         </div>
         {recoveryState.path === path && (recoveryState.plan !== null || recoveryState.loading) ? (
           <RecoveryPane repository={repository} />
@@ -188,7 +188,7 @@ export function HistoryPane({ repository }: { repository: RepositorySnapshot }) 
         ) : selection.draftSelected ? (
           <DraftReview repository={repository} />
         ) : (
-          <CommitDetailsPlaceholder commit={focused} count={selection.selectedCommitIds.size} />
+          <CommitReviewPanel path={path} selection={selection} commits={commits} stashes={stashes} deferred={history.detailsDeferred} version={historyVersion} />
         )}
       </div>
     </section>
@@ -214,37 +214,5 @@ function ComparisonBar({ commits, base, target }: { commits: readonly HistoryCom
         ×
       </button>
     </div>
-  );
-}
-
-function CommitDetailsPlaceholder({ commit, count }: { commit: HistoryCommit | null; count: number }) {
-  if (commit === null) {
-    return (
-      <aside className="history-details empty" aria-label="Commit details">
-        <p>Select a commit to see its details.</p>
-      </aside>
-    );
-  }
-  const date = new Date(commit.authoredAt * 1000);
-  return (
-    <aside className="history-details" aria-label="Commit details">
-      <h3 className="details-subject">{commit.subject}</h3>
-      <dl>
-        <dt>Commit</dt>
-        <dd>
-          <code>{commit.id}</code>
-        </dd>
-        <dt>Author</dt>
-        <dd>
-          {commit.authorName} &lt;{commit.authorEmail}&gt;
-        </dd>
-        <dt>Date</dt>
-        <dd>{Number.isNaN(date.getTime()) ? "" : date.toLocaleString()}</dd>
-        <dt>Parents</dt>
-        <dd>{commit.parents.length === 0 ? "none" : commit.parents.map((parent) => <code key={parent}>{parent.slice(0, 7)} </code>)}</dd>
-      </dl>
-      {commit.body.trim() !== commit.subject.trim() && <pre className="details-body">{commit.body}</pre>}
-      {count > 1 && <p className="details-note">{count} commits selected</p>}
-    </aside>
   );
 }

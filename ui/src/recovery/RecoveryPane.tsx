@@ -1,7 +1,7 @@
 // The recovery pane, in place of the review while a Git operation is in progress: the paths
 // still conflicted and those staged, the repository's rerere and merge-driver settings, and
 // the operation's continue, skip and abort.
-import { fileActions } from "../review/reviewController";
+import { conflicts, fileActions, reviewDiff } from "../review/reviewController";
 import type { RepositorySnapshot } from "../repository/types";
 import { useWorkingTree } from "../store/repositoryControllers";
 import { useWorkspace } from "../store/workspace";
@@ -28,7 +28,14 @@ export function RecoveryPane({ repository }: { repository: RepositorySnapshot })
   return (
     <aside id={RECOVERY_PANE_ID} tabIndex={-1} className="history-details recovery-pane" aria-label="Operation recovery">
       <h3 className="recovery-title">{operationInProgress(state)}</h3>
-      <PathSection title="Needs resolution" paths={conflicted} action="Stage" disabled={pending} run={(path) => void fileActions.stagePaths([path])} />
+      <PathSection
+        title="Needs resolution"
+        paths={conflicted}
+        action="Stage"
+        disabled={pending}
+        run={(path) => void conflicts.accept(path)}
+        open={(path) => void reviewDiff.open({ path, staged: false, conflicted: true })}
+      />
       <PathSection title="Staged" paths={staged} action="Unstage" disabled={pending} run={(path) => void fileActions.unstagePaths([path])} />
       {(rerere || (plan?.mergeDrivers.length ?? 0) > 0) && (
         <div className="recovery-settings">
@@ -68,7 +75,17 @@ export function RecoveryPane({ repository }: { repository: RepositorySnapshot })
   );
 }
 
-function PathSection({ title, paths, action, disabled, run }: { title: string; paths: readonly string[]; action: string; disabled: boolean; run: (path: string) => void }) {
+interface PathSectionProps {
+  title: string;
+  paths: readonly string[];
+  action: string;
+  disabled: boolean;
+  run: (path: string) => void;
+  /** Opens the path in the diff overlay (the conflict view for conflicted paths). */
+  open?: (path: string) => void;
+}
+
+function PathSection({ title, paths, action, disabled, run, open }: PathSectionProps) {
   if (paths.length === 0) return null;
   return (
     <section className="recovery-section" aria-label={title}>
@@ -78,9 +95,15 @@ function PathSection({ title, paths, action, disabled, run }: { title: string; p
       <ul>
         {paths.map((path) => (
           <li key={path}>
-            <span className="recovery-path" title={path}>
-              {path}
-            </span>
+            {open ? (
+              <button type="button" className="recovery-path recovery-open" title={path} onClick={() => open(path)}>
+                {path}
+              </button>
+            ) : (
+              <span className="recovery-path" title={path}>
+                {path}
+              </span>
+            )}
             <button type="button" className="secondary small" disabled={disabled} onClick={() => run(path)}>
               {action}
             </button>

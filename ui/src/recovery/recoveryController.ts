@@ -7,6 +7,7 @@ import type { OperationRecoveryAction } from "../actions/mergeRecords";
 import { cleanupStaleInteractiveRebasePlanState, executeOperationRecovery, planOperationRecovery } from "../ipc";
 import { workingTree } from "../store/repositoryControllers";
 import { workspace } from "../store/workspace";
+import { conflicts } from "../review/reviewController";
 import { runRecoveryAction, type RecoveryActionDependencies } from "./recoveryActions";
 import { RecoveryStore, type RecoveryState } from "./recoveryStore";
 
@@ -46,7 +47,11 @@ export function startRecoveryFollower(): () => void {
   };
 }
 
-export const runRecovery = (action: OperationRecoveryAction): Promise<void> => runRecoveryAction(dependencies, action);
+/** Continuing writes the planned conflict resolutions first; a failed write stops it. */
+export async function runRecovery(action: OperationRecoveryAction): Promise<void> {
+  if (action === "continue" && !(await conflicts.writeAllPlanned())) return;
+  return runRecoveryAction(dependencies, action);
+}
 
 export function useRecovery(): RecoveryState {
   return useSyncExternalStore(recovery.subscribe, recovery.getState, recovery.getState);

@@ -12,6 +12,7 @@ import { changedFilesText, countText, draftBuckets, draftStats, type DraftFile, 
 import { clampLayout, KEYBOARD_RESIZE_PX, movedBoundary, readLayout, storeLayout, type DraftReviewLayout } from "./draftLayout";
 import { DraftSection, type SectionHandlers } from "./DraftSection";
 import { FileContextMenu } from "./FileContextMenu";
+import { FileViewSwitch } from "./FileViewSwitch";
 import type { FileMenuAction, FileMenuTarget } from "./fileMenu";
 import { fileActions, reviewDiff, useReviewDiff } from "./reviewController";
 import { FOCUS_REVIEW_PANEL_EVENT } from "./ReviewOverlay";
@@ -64,10 +65,9 @@ export function DraftReview({ repository }: { repository: RepositorySnapshot }) 
   // The overlay's own state, not this render's: its close button closes it and then asks for
   // the focus back here before the pane draws again.
   const selectFile = (file: DraftFile, side: DraftSide, open: boolean) => {
-    const target = { path: file.path, staged: side === "staged" };
+    const target = { path: file.path, staged: side === "staged", ...(file.entry.conflicted && side === "unstaged" ? { conflicted: true } : {}) };
     const showing = open || reviewDiff.getState().open;
-    if (showing && file.entry.conflicted) reviewDiff.close();
-    else if (showing) void reviewDiff.open(target);
+    if (showing) void reviewDiff.open(target);
     else reviewDiff.select(target);
   };
 
@@ -149,6 +149,9 @@ export function DraftReview({ repository }: { repository: RepositorySnapshot }) 
       case "untrack":
         await fileActions.untrack(action.path, action.folder);
         return;
+      case "resolve":
+        await reviewDiff.open({ path: action.path, staged: false, conflicted: true });
+        return;
       case "mergeTool":
         await fileActions.mergeTool(action.path);
         return;
@@ -222,14 +225,7 @@ export function DraftReview({ repository }: { repository: RepositorySnapshot }) 
         <span className="draft-toolbar-stats">
           <span className="additions">+{countText(stats.additions)}</span> <span className="deletions">-{countText(stats.deletions)}</span>
         </span>
-        <span className="draft-view-switch" role="group" aria-label="File view">
-          <button type="button" className={view === "tree" ? "active" : ""} aria-pressed={view === "tree"} onClick={() => setView("tree")}>
-            Tree
-          </button>
-          <button type="button" className={view === "list" ? "active" : ""} aria-pressed={view === "list"} onClick={() => setView("list")}>
-            List
-          </button>
-        </span>
+        <FileViewSwitch view={view} onChange={setView} />
       </div>
       {tree.mutationError !== null && (
         <div className="draft-error" role="alert">

@@ -1,50 +1,290 @@
-// The open draft file's patch, read-only, in an overlay over the history: its hunks with the
-// context around the changes, or what stands in for them (binary, too large, an image).
-import { useEffect, useMemo, useRef, type KeyboardEvent } from "react";
-import type { FilePatch, PatchLine } from "../ipc/generated/commandResults";
-import { isImagePath, sizeText, visibleLineIndexes } from "./patchPresentation";
-import { reviewDiff, useReviewDiff } from "./reviewController";
-import type { ImageState } from "./reviewDiffStore";
+// The open file's patch in an overlay over the history: a toolbar (hunk navigation, split or
+// unified, hunks or the full file, white space, blame, the file's stage button), find, and the
+// rows; or what stands in for them (binary, too large, an image).
+import { useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent } from "react";
+import { errorMessage, openMergeTool, openWorktreeFile, revealWorktreeFile } from "../ipc";
+import type { FilePatch } from "../ipc/generated/commandResults";
+import { readBlamePreview, writeBlamePreview } from "../preferences/preferences";
+import { useWorkingTree } from "../store/repositoryControllers";
+import { workspace } from "../store/workspace";
+import { ConflictView } from "./conflict/ConflictView";
+import { useBlameColumn } from "./diff/blameColumn";
+import { matchCountText } from "./diff/diffFind";
+import { DiffView, type DraftAbilities } from "./diff/DiffView";
+import { isImagePath, sizeText } from "./patchPresentation";
+import { conflicts, diffActions, fileActions, reviewDiff, useConflicts, useReviewDiff } from "./reviewController";
+import type { ImageState, ReviewDiffState } from "./reviewDiffStore";
+import "./diff/diffView.css";
 
 export const FOCUS_REVIEW_PANEL_EVENT = "vellumark:focus-draft-review";
 
+interface FindState {
+  query: string;
+  matchCase: boolean;
+  active: number;
+}
+
 export function ReviewOverlay() {
   const state = useReviewDiff();
+  const tree = useWorkingTree();
+  const conflictView = useConflicts();
   const ref = useRef<HTMLDivElement>(null);
   const file = state.file;
+  const [find, setFind] = useState<FindState | null>(null);
+  const [matchCount, setMatchCount] = useState(0);
+  const [hunkCount, setHunkCount] = useState(0);
+  const [activeHunk, setActiveHunk] = useState(-1);
+  const [hunkRequest, setHunkRequest] = useState<{ hunk: number; serial: number } | null>(null);
+  const [blameOn, setBlameOn] = useState(readBlamePreview);
+  const findRef = useRef<HTMLInputElement>(null);
+
   useEffect(() => {
     if (state.open) ref.current?.focus({ preventScroll: true });
   }, [state.open, file?.path, file?.staged]);
+  useEffect(() => {
+    setActiveHunk(-1);
+  }, [file?.path, file?.staged, state.viewMode, state.patch?.commit]);
+
+  const entry = file && !file.source ? tree.entries.find((candidate) => candidate.path === file.path) : undefined;
+  const draft = useMemo<DraftAbilities | null>(
+    () =>
+      file && !file.source
+        ? { file: { path: file.path, staged: file.staged }, untracked: entry?.untracked ?? false, conflicted: entry?.conflicted ?? false, pending: tree.mutationPending, actions: diffActions }
+        : null,
+    [file, entry?.untracked, entry?.conflicted, tree.mutationPending],
+  );
+  const blame = useBlameColumn(blameOn && state.patch !== null && !state.patch.binary && !(entry?.conflicted ?? false), state.patch, file);
+  const onMatches = useCallback((count: number) => setMatchCount(count), []);
+  const onHunkCount = useCallback((count: number) => setHunkCount(count), []);
+
   if (!state.open || file === null) return null;
 
   const close = () => {
     reviewDiff.close();
-    window.dispatchEvent(new Event(FOCUS_REVIEW_PANEL_EVENT));
+    if (file.source) window.dispatchEvent(new Event("vellumark:focus-history"));
+    else window.dispatchEvent(new Event(FOCUS_REVIEW_PANEL_EVENT));
   };
+  const toggleBlame = () => {
+    writeBlamePreview(!blameOn);
+    setBlameOn(!blameOn);
+  };
+  const openFind = () => {
+    setFind((current) => current ?? { query: "", matchCase: false, active: 0 });
+    requestAnimationFrame(() => findRef.current?.focus());
+  };
+  const goHunk = (step: number) => {
+    if (hunkCount === 0) return;
+    const next = activeHunk < 0 ? (step > 0 ? 0 : hunkCount - 1) : (activeHunk + step + hunkCount) % hunkCount;
+    setActiveHunk(next);
+    setHunkRequest({ hunk: next, serial: Date.now() });
+  };
+  const conflicted = (file.conflicted ?? false) && !file.staged;
+  const repositoryPath = workspace.getState().activeRepository?.path ?? "";
+  // Opening the file outside refreshes the working tree and the conflict afterwards.
+  const outside = (open: () => Promise<unknown>) => async () => {
+    workspace.clearFeedback();
+    try {
+      await open();
+    } catch (failure) {
+      workspace.setError(errorMessage(failure));
+    }
+    void conflicts.show(file.path);
+  };
+  const openMerge = outside(() => openMergeTool({ path: repositoryPath, filePath: file.path }));
+  const openFile = outside(() => openWorktreeFile({ path: repositoryPath, filePath: file.path, idePath: null }));
   const onKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
-    if (event.ctrlKey || event.metaKey || event.altKey) return;
+    const command = event.ctrlKey || event.metaKey;
+    const inField = event.target instanceof HTMLInputElement || event.target instanceof HTMLTextAreaElement;
+    if (command && !event.altKey) {
+      const key = event.key.toLowerCase();
+      if (key === "f") {
+        event.preventDefault();
+        openFind();
+      } else if (key === "h") {
+        event.preventDefault();
+        void reviewDiff.setDisplayMode(state.displayMode === "hunk" ? "full" : "hunk");
+      } else if ((key === "'" || key === '"') && !conflicted) {
+        event.preventDefault();
+        reviewDiff.setViewMode(state.viewMode === "split" ? "unified" : "split");
+      } else if (key === "b" && !conflicted) {
+        event.preventDefault();
+        toggleBlame();
+      }
+      return;
+    }
+    if (event.altKey || inField) return;
     if (event.key === "Escape" || event.key === "q") {
       event.preventDefault();
-      close();
+      if (find) setFind(null);
+      else close();
+    } else if (event.key === "j" || event.key === "k") {
+      event.preventDefault();
+      ref.current?.querySelector(".diff-scroll")?.scrollBy({ top: event.key === "j" ? 44 : -44, behavior: "smooth" });
+    } else if (event.key === "a" && draft && !file.staged) {
+      event.preventDefault();
+      void fileActions.stagePaths([file.path]);
     }
   };
+  const patch = state.patch;
   return (
     <div className="review-overlay" role="region" aria-label={`Patch of ${file.path}`} tabIndex={-1} ref={ref} onKeyDown={onKeyDown}>
       <header className="review-overlay-header">
         <span className="review-overlay-path">{file.path}</span>
-        <span className="review-overlay-side">{file.staged ? "Staged" : "Unstaged"}</span>
+        <span className="review-overlay-side">{sideText(state)}</span>
+        <span className="diff-toolbar" role="toolbar" aria-label="Diff view">
+          <button type="button" aria-label="Previous diff hunk" title="Previous diff hunk" onClick={() => goHunk(-1)}>
+            ↑
+          </button>
+          <span className="diff-hunk-count">{hunkCount === 0 ? "0 / 0" : `${activeHunk < 0 ? 0 : activeHunk + 1}/${hunkCount}`}</span>
+          <button type="button" aria-label="Next diff hunk" title="Next diff hunk" onClick={() => goHunk(1)}>
+            ↓
+          </button>
+          {!conflicted && (
+            <span className="diff-segment">
+              <button type="button" aria-pressed={state.viewMode === "split"} onClick={() => reviewDiff.setViewMode("split")}>
+                Split
+              </button>
+              <button type="button" aria-pressed={state.viewMode === "unified"} onClick={() => reviewDiff.setViewMode("unified")}>
+                Unified
+              </button>
+            </span>
+          )}
+          <span className="diff-segment">
+            <button type="button" title="Show hunks with adjustable context" aria-pressed={state.displayMode === "hunk"} onClick={() => void reviewDiff.setDisplayMode("hunk")}>
+              Hunk
+            </button>
+            <button type="button" title="Show the full file around the changes" aria-pressed={state.displayMode === "full"} onClick={() => void reviewDiff.setDisplayMode("full")}>
+              Full
+            </button>
+          </span>
+          <button type="button" onClick={() => void reviewDiff.setWhitespace(state.whitespace === "show" ? "ignoreAll" : "show")}>
+            {state.whitespace === "show" ? "Ignore whitespace changes" : "Show whitespace changes"}
+          </button>
+          {!conflicted && patch && !patch.binary && (
+            <button type="button" aria-pressed={blameOn} title={blame?.title ?? "Show the last committed edit for visible lines"} onClick={toggleBlame}>
+              Blame
+            </button>
+          )}
+          {conflicted && (
+            <button
+              type="button"
+              className="diff-file-button"
+              title="Accept the resolved file, including changes saved by an editor or agent"
+              disabled={tree.mutationPending}
+              onClick={() => void conflicts.accept(file.path)}
+            >
+              Accept resolved file
+            </button>
+          )}
+          {draft && !conflicted && (
+            <button
+              type="button"
+              className="diff-file-button"
+              disabled={tree.mutationPending}
+              onClick={() => void (file.staged ? fileActions.unstagePaths([file.path]) : fileActions.stagePaths([file.path]))}
+            >
+              {file.staged ? "Unstage file" : "Stage file"}
+            </button>
+          )}
+        </span>
         <button type="button" className="icon-button small" aria-label="Close file diff" title="Close file diff" onClick={close}>
           ×
         </button>
       </header>
+      {draft && tree.mutationError && (
+        <p className="review-overlay-error" role="alert">
+          {tree.mutationError}
+        </p>
+      )}
+      {find && (
+        <div className="diff-find" role="search">
+          <input
+            ref={findRef}
+            aria-label="Find in current file"
+            placeholder="Find in current file"
+            value={find.query}
+            onChange={(event) => setFind({ ...find, query: event.target.value, active: 0 })}
+            onKeyDown={(event) => {
+              if (event.key === "Enter") {
+                event.preventDefault();
+                setFind({ ...find, active: find.active + (event.shiftKey ? -1 : 1) });
+              } else if (event.key === "Escape") {
+                event.preventDefault();
+                event.stopPropagation();
+                setFind(null);
+                ref.current?.focus();
+              }
+            }}
+          />
+          <label>
+            <input type="checkbox" checked={find.matchCase} onChange={(event) => setFind({ ...find, matchCase: event.target.checked, active: 0 })} /> Match case
+          </label>
+          <span className="diff-find-count">{find.query.trim() === "" ? "" : matchCountText(find.active, matchCount)}</span>
+          <button type="button" aria-label="Previous match" title="Previous match" onClick={() => setFind({ ...find, active: find.active - 1 })}>
+            ↑
+          </button>
+          <button type="button" aria-label="Next match" title="Next match" onClick={() => setFind({ ...find, active: find.active + 1 })}>
+            ↓
+          </button>
+          <button type="button" aria-label="Close find" title="Close find" onClick={() => setFind(null)}>
+            ×
+          </button>
+        </div>
+      )}
       <div className="review-overlay-body">
-        <PatchBody patch={state.patch} loading={state.loading} error={state.error} image={state.image} path={file.path} />
+        {conflicted ? (
+          <ConflictView store={conflicts} view={conflictView} filePath={file.path} hunkMode={state.displayMode === "hunk"} openMergeTool={() => void openMerge()} openFile={() => void openFile()} />
+        ) : (
+        <PatchBody
+          state={state}
+          path={file.path}
+          repositoryPath={repositoryPath}
+          worktree={!file.source}
+          render={(shown) => (
+            <DiffView
+              patch={shown}
+              viewMode={conflicted ? "unified" : state.viewMode}
+              displayMode={state.displayMode}
+              extraContext={state.extraContext}
+              onContext={(hunk, more) => void reviewDiff.changeExtraContext(hunk, more)}
+              find={find}
+              onMatches={onMatches}
+              blame={blame}
+              draft={draft}
+              onHunkCount={onHunkCount}
+              hunkRequest={hunkRequest}
+            />
+          )}
+        />
+        )}
       </div>
     </div>
   );
 }
 
-function PatchBody({ patch, loading, error, image, path }: { patch: FilePatch | null; loading: boolean; error: string | null; image: ImageState; path: string }) {
+function sideText(state: ReviewDiffState): string {
+  const source = state.file?.source;
+  if (!source) return state.file?.staged ? "Staged" : "Unstaged";
+  switch (source.kind) {
+    case "commit":
+      return source.commit.slice(0, 7);
+    case "compare":
+      return `${source.base.slice(0, 7)}..${source.target.slice(0, 7)}`;
+    case "stash":
+      return source.reference;
+  }
+}
+
+interface BodyProps {
+  state: ReviewDiffState;
+  path: string;
+  repositoryPath: string;
+  worktree: boolean;
+  render(patch: FilePatch): React.ReactNode;
+}
+
+function PatchBody({ state, path, repositoryPath, worktree, render }: BodyProps) {
+  const { patch, loading, error, image } = state;
   if (error !== null) {
     return (
       <div className="review-state error">
@@ -60,11 +300,21 @@ function PatchBody({ patch, loading, error, image, path }: { patch: FilePatch | 
     return (
       <div className="review-state">
         <p>{`Preview not rendered because this review is ${sizeText(patch.byteCount)}, above the 512 KiB limit.`}</p>
+        {worktree && (
+          <span className="review-state-actions">
+            <button type="button" onClick={() => void openWorktreeFile({ path: repositoryPath, filePath: path })}>
+              Open working-tree file
+            </button>
+            <button type="button" onClick={() => void revealWorktreeFile({ path: repositoryPath, filePath: path })}>
+              Reveal in file manager
+            </button>
+          </span>
+        )}
       </div>
     );
   }
   if (patch.binary) {
-    if (isImagePath(path)) return <ImagePreview image={image} path={path} />;
+    if (worktree && isImagePath(path)) return <ImagePreview image={image} path={path} />;
     return (
       <div className="review-state">
         <strong>Binary file</strong>
@@ -73,7 +323,7 @@ function PatchBody({ patch, loading, error, image, path }: { patch: FilePatch | 
     );
   }
   if (patch.lines.length === 0) return <div className="review-state">No textual changes</div>;
-  return <PatchLines lines={patch.lines} />;
+  return <>{render(patch)}</>;
 }
 
 function ImagePreview({ image, path }: { image: ImageState; path: string }) {
@@ -94,33 +344,4 @@ function ImagePreview({ image, path }: { image: ImageState; path: string }) {
     default:
       return <div className="review-state">Loading file patch</div>;
   }
-}
-
-function PatchLines({ lines }: { lines: readonly PatchLine[] }) {
-  const shown = useMemo(() => visibleLineIndexes(lines), [lines]);
-  return (
-    <table className="patch-lines">
-      <tbody>
-        {shown.map((index) => {
-          const line = lines[index];
-          if (line.kind === "hunk" || line.kind === "metadata" || line.kind === "noNewline") {
-            return (
-              <tr key={index} className={`patch-line ${line.kind}`}>
-                <td className="patch-number" />
-                <td className="patch-number" />
-                <td className="patch-code">{line.content}</td>
-              </tr>
-            );
-          }
-          return (
-            <tr key={index} className={`patch-line ${line.kind}`}>
-              <td className="patch-number">{line.oldLine ?? ""}</td>
-              <td className="patch-number">{line.newLine ?? ""}</td>
-              <td className="patch-code">{line.content}</td>
-            </tr>
-          );
-        })}
-      </tbody>
-    </table>
-  );
 }

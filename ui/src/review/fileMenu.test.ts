@@ -12,7 +12,7 @@ describe("file menu", () => {
     ["an untracked file", untracked("new.ts"), false, ["Open project and go to file", "Open folder", "Add to .gitignore"]],
     ["a staged deletion", staged("gone.ts", { indexStatus: "D" }), false, ["Open project and go to file", "Open folder", "Add to .gitignore"]],
     ["the ignore file", entry(".gitignore"), false, ["Open project and go to file", "Open folder", "Untrack file…"]],
-    ["a conflicted file", conflicted("clash.ts"), false, ["Open project and go to file", "Open folder", "Open merge tool", "Add to .gitignore", "Untrack file… (disabled)"]],
+    ["a conflicted file", conflicted("clash.ts"), false, ["Open project and go to file", "Open folder", "Resolve in the conflict view", "Open merge tool", "Add to .gitignore", "Untrack file… (disabled)"]],
     ["a change while an action runs", entry("a.ts"), true, ["Open project and go to file", "Open folder", "Add to .gitignore (disabled)", "Untrack file… (disabled)"]],
   ])("offers for %s", (_name, e, pending, expected) => {
     expect(labels(fileMenuEntries({ kind: "file", file: fileOf(e) }, pending))).toEqual(expected);

@@ -7,6 +7,7 @@ export type FileMenuAction =
   | { kind: "reveal"; path: string }
   | { kind: "ignore"; path: string }
   | { kind: "mergeTool"; path: string }
+  | { kind: "resolve"; path: string }
   | { kind: "untrack"; path: string; folder: boolean };
 
 export interface FileMenuEntry {
@@ -29,7 +30,10 @@ export function fileMenuEntries(target: FileMenuTarget, pending: boolean): FileM
       { label: "Open project and go to file", enabled: true, action: { kind: "openInIde", path: file.path } },
       { label: "Open folder", enabled: true, action: { kind: "reveal", path: parentOf(file.path) } },
     ];
-    if (file.entry.conflicted) entries.push({ label: "Open merge tool", enabled: !pending, action: { kind: "mergeTool", path: file.path } });
+    if (file.entry.conflicted) {
+      entries.push({ label: "Resolve in the conflict view", enabled: !pending, action: { kind: "resolve", path: file.path } });
+      entries.push({ label: "Open merge tool", enabled: !pending, action: { kind: "mergeTool", path: file.path } });
+    }
     if (file.path !== ".gitignore") entries.push({ label: "Add to .gitignore", enabled: !pending, action: { kind: "ignore", path: file.path } });
     if (untrackable(file)) entries.push({ label: "Untrack file…", enabled: !pending && !file.entry.conflicted, action: { kind: "untrack", path: file.path, folder: false } });
     return entries;

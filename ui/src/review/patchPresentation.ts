@@ -7,15 +7,25 @@ export const HUNK_PARENT_CONTEXT_LINES = 8;
 /** What the backend is asked for: enough above each hunk for the indentation rule. */
 export const REQUESTED_CONTEXT_LINES = DEFAULT_CONTEXT_LINES + HUNK_PARENT_CONTEXT_LINES;
 
-const isChange = (line: PatchLine) => line.kind === "addition" || line.kind === "deletion";
+export const isChange = (line: PatchLine) => line.kind === "addition" || line.kind === "deletion";
 const codeOf = (line: PatchLine) => (line.kind === "context" || isChange(line) ? line.content.slice(1) : line.content);
 const indentOf = (text: string) => text.length - text.trimStart().length;
 const isBlank = (text: string) => text.trim() === "";
 
-/** The indexes of `lines` to show, in order. */
-export function visibleLineIndexes(lines: readonly PatchLine[], contextLines = DEFAULT_CONTEXT_LINES): number[] {
+/**
+ * The indexes of `lines` to show, in order: in hunk mode each hunk's context within
+ * `contextLines` plus its extra context (by hunk position) of a change; in full mode all.
+ */
+export function visibleLineIndexes(
+  lines: readonly PatchLine[],
+  contextLines = DEFAULT_CONTEXT_LINES,
+  extraContext: ReadonlyMap<number, number> = new Map(),
+  full = false,
+): number[] {
+  if (full) return lines.map((_, index) => index);
   const shown = new Set<number>();
   let start = 0;
+  let hunk = -1;
   while (start < lines.length) {
     if (lines[start].kind !== "hunk") {
       shown.add(start);
@@ -24,7 +34,8 @@ export function visibleLineIndexes(lines: readonly PatchLine[], contextLines = D
     }
     let end = start + 1;
     while (end < lines.length && lines[end].kind !== "hunk") end += 1;
-    showHunk(lines, start, end, contextLines, shown);
+    hunk += 1;
+    showHunk(lines, start, end, contextLines + (extraContext.get(hunk) ?? 0), shown);
     start = end;
   }
   return [...shown].sort((left, right) => left - right);

@@ -4,6 +4,14 @@ import { useSyncExternalStore } from "react";
 import { historyList } from "../history/list/historyController";
 import {
   addWorkingTreePathToGitignore,
+  applyConflictResolution,
+  applyWorkingTreeHunk,
+  applyWorkingTreeLine,
+  editWorkingTreeLine,
+  mergeWorkingTreeLineWithNext,
+  mergeWorkingTreeLineWithPrevious,
+  moveWorkingTreeLine,
+  splitWorkingTreeLine,
   commitWorkingTree,
   createStagedStash,
   createUnstagedStash,
@@ -12,6 +20,12 @@ import {
   loadWorktreeImagePreview,
   openMergeTool,
   queryCommitDetails,
+  queryConflictResolution,
+  queryCommitFilePatch,
+  queryCompareDiffDetails,
+  queryCompareFilePatch,
+  queryStashDetails,
+  queryStashFilePatch,
   queryWorkingTreeFilePatch,
   stageAllWorkingTreeChanges,
   stageWorkingTreePaths,
@@ -22,10 +36,13 @@ import { isDirty } from "../refresh/workingTreeModel";
 import { operationConsole, workingTree } from "../store/repositoryControllers";
 import { workspace } from "../store/workspace";
 import { ComposerStore, type ComposerState } from "./composerStore";
+import { ConflictStore, type ConflictViewState } from "./conflict/conflictStore";
+import { createDiffActions } from "./diff/diffActions";
 import { createFileActions } from "./fileActions";
 import { confirmedStaging } from "./optimisticStaging";
 import { OptimisticCommits, type PendingCommit } from "./optimisticCommit";
-import { ReviewDiffStore, type ReviewDiffState } from "./reviewDiffStore";
+import { CommitReviewStore, type CommitReviewState } from "./commitReviewStore";
+import { ReviewDiffStore, type ReviewDiffState, type SourcePatchArgs } from "./reviewDiffStore";
 
 export const optimisticCommits = new OptimisticCommits();
 
@@ -56,12 +73,36 @@ export const composer = new ComposerStore(
   },
 );
 
+function sourcePatch({ source, ...args }: SourcePatchArgs) {
+  switch (source.kind) {
+    case "commit":
+      return queryCommitFilePatch({ ...args, commit: source.commit, parent: source.parent });
+    case "compare":
+      return queryCompareFilePatch({ ...args, base: source.base, target: source.target });
+    case "stash":
+      return queryStashFilePatch({ ...args, reference: source.reference, expectedCommit: source.expectedCommit });
+  }
+}
+
 export const reviewDiff = new ReviewDiffStore({
   patch: (args) => queryWorkingTreeFilePatch(args),
+  sourcePatch,
   image: (args) => loadWorktreeImagePreview(args),
   createUrl: (blob) => URL.createObjectURL(blob),
   revokeUrl: (url) => URL.revokeObjectURL(url),
 });
+
+export const commitReview = new CommitReviewStore({
+  commit: (args) => queryCommitDetails(args),
+  compare: (args) => queryCompareDiffDetails(args),
+  stash: (args) => queryStashDetails(args),
+  setTimer: (run, ms) => window.setTimeout(run, ms),
+  clearTimer: (timer) => window.clearTimeout(timer as number),
+});
+
+export function useCommitReview(): CommitReviewState {
+  return useSyncExternalStore(commitReview.subscribe, commitReview.getState, commitReview.getState);
+}
 
 export const fileActions = createFileActions(
   {
@@ -87,11 +128,65 @@ export const fileActions = createFileActions(
   },
 );
 
+export const diffActions = createDiffActions(
+  {
+    patch: (args) => queryWorkingTreeFilePatch(args),
+    applyHunk: applyWorkingTreeHunk,
+    applyLine: applyWorkingTreeLine,
+    edit: editWorkingTreeLine,
+    split: splitWorkingTreeLine,
+    mergeWithPrevious: mergeWorkingTreeLineWithPrevious,
+    mergeWithNext: mergeWorkingTreeLineWithNext,
+    move: moveWorkingTreeLine,
+  },
+  {
+    repositoryPath: () => workspace.getState().activeRepository?.path ?? null,
+    runMutation: (action) => workingTree.runMutation(action),
+    confirm: (text) => window.confirm(text),
+    reload: () => void reviewDiff.reload(),
+    close: () => reviewDiff.close(),
+  },
+);
+
+export const conflicts = new ConflictStore(
+  {
+    read: (args) => queryConflictResolution(args),
+    apply: (args) => applyConflictResolution(args),
+  },
+  {
+    repositoryPath: () => workspace.getState().activeRepository?.path ?? null,
+    stage: async (paths) => {
+      const path = workspace.getState().activeRepository?.path;
+      if (!path) return;
+      let failure: unknown = null;
+      await workingTree.runMutation(async () => {
+        try {
+          await stageWorkingTreePaths({ path, paths });
+        } catch (error) {
+          failure = error;
+          throw error;
+        }
+      });
+      if (failure !== null) throw failure;
+    },
+    showStaged: (filePath) => {
+      if (reviewDiff.shownFile()?.path === filePath) void reviewDiff.open({ path: filePath, staged: true });
+    },
+    refreshWorkingTree: () => void workingTree.refresh(false),
+    reportError: (text) => workspace.setError(text),
+  },
+);
+
+export function useConflicts(): ConflictViewState {
+  return useSyncExternalStore(conflicts.subscribe, conflicts.getState, conflicts.getState);
+}
+
 // The composer and the overlay follow the active repository from the start, so the message
 // typed for one tab is kept while another is shown.
 const follow = () => {
   const path = workspace.getState().activeRepository?.path ?? null;
   composer.setActiveRepository(path);
+  if (path !== reviewDiff.repository()) conflicts.reset();
   reviewDiff.setRepository(path);
 };
 workspace.subscribe(follow);

@@ -4,10 +4,26 @@ import { errorMessage } from "../ipc";
 import type { FilePatch } from "../ipc/generated/commandResults";
 import { isImagePath, REQUESTED_CONTEXT_LINES } from "./patchPresentation";
 
+/** Where a file's patch comes from; absent for the uncommitted changes. */
+export type PatchSource =
+  | { kind: "commit"; commit: string; parent: string | null }
+  | { kind: "compare"; base: string; target: string }
+  | { kind: "stash"; reference: string; expectedCommit: string };
+
 export interface ReviewFile {
   path: string;
   staged: boolean;
+  oldPath?: string | null;
+  source?: PatchSource;
+  /** A conflicted draft file: the conflict view stands in for its patch. */
+  conflicted?: boolean;
 }
+
+export type DiffViewMode = "unified" | "split";
+export type DiffDisplayMode = "hunk" | "full";
+export type DiffWhitespace = "show" | "ignoreAll";
+export const FULL_DIFF_CONTEXT_LINES = 100000;
+export const DIFF_CONTEXT_STEP_LINES = 5;
 
 export type ImageState = { status: "none" } | { status: "loading" } | { status: "ready"; url: string } | { status: "failed"; message: string };
 
@@ -19,28 +35,62 @@ export interface ReviewDiffState {
   loading: boolean;
   error: string | null;
   image: ImageState;
+  viewMode: DiffViewMode;
+  displayMode: DiffDisplayMode;
+  whitespace: DiffWhitespace;
+  /** Extra context lines by hunk position (hunk mode). */
+  extraContext: ReadonlyMap<number, number>;
 }
 
 export interface PatchArgs {
   path: string;
   filePath: string;
   staged: boolean;
-  whitespace: "show";
+  whitespace: DiffWhitespace;
+  contextLines: number;
+  generation: number;
+}
+
+export interface SourcePatchArgs {
+  path: string;
+  source: PatchSource;
+  filePath: string;
+  oldPath: string | null;
+  whitespace: DiffWhitespace;
   contextLines: number;
   generation: number;
 }
 
 export interface ReviewDiffBackend {
   patch(args: PatchArgs): Promise<{ generation: number; patch: FilePatch }>;
+  sourcePatch?(args: SourcePatchArgs): Promise<{ generation: number; patch: FilePatch }>;
   image(args: { path: string; filePath: string }): Promise<{ mime_type: string; bytes: number[] }>;
   /** Blob addresses: made here, never inlined markup (an SVG image can carry script). */
   createUrl(blob: Blob): string;
   revokeUrl(url: string): void;
 }
 
-const INITIAL: ReviewDiffState = { open: false, file: null, patch: null, loading: false, error: null, image: { status: "none" } };
+const INITIAL: ReviewDiffState = {
+  open: false,
+  file: null,
+  patch: null,
+  loading: false,
+  error: null,
+  image: { status: "none" },
+  viewMode: "unified",
+  displayMode: "hunk",
+  whitespace: "show",
+  extraContext: new Map(),
+};
 
-const sameFile = (left: ReviewFile | null, right: ReviewFile | null) => left?.path === right?.path && left?.staged === right?.staged;
+const sameFile = (left: ReviewFile | null, right: ReviewFile | null) =>
+  left?.path === right?.path && left?.staged === right?.staged && JSON.stringify(left?.source ?? null) === JSON.stringify(right?.source ?? null);
+
+/** The context lines asked of the backend: everything in full mode, else enough for the hunks shown. */
+export function requestedContextLines(state: Pick<ReviewDiffState, "displayMode" | "extraContext">): number {
+  if (state.displayMode === "full") return FULL_DIFF_CONTEXT_LINES;
+  return REQUESTED_CONTEXT_LINES + Math.max(0, ...state.extraContext.values());
+}
 
 export class ReviewDiffStore {
   private state: ReviewDiffState = INITIAL;
@@ -68,22 +118,51 @@ export class ReviewDiffStore {
     this.repositoryPath = path;
     this.generation += 1;
     this.dropImage();
-    this.set(INITIAL);
+    this.set({ ...INITIAL, viewMode: this.state.viewMode, displayMode: this.state.displayMode });
   }
+
+  repository = (): string | null => this.repositoryPath;
 
   /** The file shown in the overlay, or none while it is closed. */
   shownFile = (): ReviewFile | null => (this.state.open ? this.state.file : null);
 
   open(file: ReviewFile): Promise<void> {
     const keep = sameFile(this.state.file, file);
-    this.set({ open: true, file, ...(keep ? {} : { patch: null, error: null }) });
+    // Another file starts with no extra context; the same path of the draft keeps its patch shown.
+    const samePath = this.state.file?.path === file.path;
+    this.set({ open: true, file, ...(keep ? {} : { patch: null, error: null }), ...(samePath ? {} : { extraContext: new Map() }) });
     if (!keep) this.dropImage();
     return this.reload();
   }
 
   /** Selects a file without showing it. */
   select(file: ReviewFile): void {
-    if (!sameFile(this.state.file, file)) this.set({ file, patch: null, error: null });
+    if (!sameFile(this.state.file, file)) this.set({ file, patch: null, error: null, extraContext: new Map() });
+  }
+
+  setViewMode(viewMode: DiffViewMode): void {
+    this.set({ viewMode });
+  }
+
+  setDisplayMode(displayMode: DiffDisplayMode): Promise<void> {
+    this.set({ displayMode });
+    return this.reload();
+  }
+
+  setWhitespace(whitespace: DiffWhitespace): Promise<void> {
+    this.set({ whitespace, extraContext: new Map() });
+    return this.reload();
+  }
+
+  /** "Show 5 more/fewer context lines" on the hunk at `hunk`. */
+  changeExtraContext(hunk: number, more: boolean): Promise<void> {
+    const extra = new Map(this.state.extraContext);
+    const next = (extra.get(hunk) ?? 0) + (more ? DIFF_CONTEXT_STEP_LINES : -DIFF_CONTEXT_STEP_LINES);
+    if (next > 0) extra.set(hunk, next);
+    else extra.delete(hunk);
+    const before = requestedContextLines(this.state);
+    this.set({ extraContext: extra });
+    return requestedContextLines(this.state) > before ? this.reload() : Promise.resolve();
   }
 
   close(): void {
@@ -98,20 +177,22 @@ export class ReviewDiffStore {
     const path = this.repositoryPath;
     if (!this.state.open || file === null || path === null) return;
     const generation = ++this.generation;
+    if (file.conflicted) {
+      this.set({ loading: false, error: null, patch: null });
+      return;
+    }
     this.set({ loading: true, error: null });
     try {
-      const reply = await this.backend.patch({
-        path,
-        filePath: file.path,
-        staged: file.staged,
-        whitespace: "show",
-        contextLines: REQUESTED_CONTEXT_LINES,
-        generation,
-      });
+      const contextLines = requestedContextLines(this.state);
+      const whitespace = this.state.whitespace;
+      const reply =
+        file.source && this.backend.sourcePatch
+          ? await this.backend.sourcePatch({ path, source: file.source, filePath: file.path, oldPath: file.oldPath ?? null, whitespace, contextLines, generation })
+          : await this.backend.patch({ path, filePath: file.path, staged: file.staged, whitespace, contextLines, generation });
       if (generation !== this.generation || reply.generation !== generation) return;
       const same = this.state.patch !== null && JSON.stringify(this.state.patch) === JSON.stringify(reply.patch);
       this.set({ patch: same ? this.state.patch : reply.patch, loading: false });
-      if (reply.patch.binary && isImagePath(file.path)) await this.loadImage(path, file.path, generation);
+      if (reply.patch.binary && isImagePath(file.path) && file.source === undefined) await this.loadImage(path, file.path, generation);
     } catch (failure) {
       if (generation === this.generation) this.set({ loading: false, error: errorMessage(failure), patch: null });
     }

@@ -1,0 +1,100 @@
+// Hunk, line and line-editing actions of the uncommitted changes, run through the working-tree
+// mutation runner. A hunk action first reads the backend's own 3-line patch and sends the hunks
+// holding the shown hunk's changes, each with its fingerprint, the last first.
+import type { PatchLine } from "../../ipc/generated/commandResults";
+import type { WorkingTreeStatusEntry } from "../../repository/types";
+import type { EditableLine } from "./lineEditing";
+import { backendHunksFor, hunkLines } from "./hunkFingerprint";
+
+export type HunkAction = "stage" | "unstage" | "discard";
+type Entries = readonly WorkingTreeStatusEntry[];
+
+export interface DiffFile {
+  path: string;
+  staged: boolean;
+}
+
+interface Common {
+  path: string;
+  filePath: string;
+  staged: boolean;
+}
+type LineSelection = { kind: string; content: string; oldLine: number | null; newLine: number | null };
+type EditableSelection = { kind: string; content: string; newLine: number | null };
+
+export interface DiffActionBackend {
+  patch(args: Common & { whitespace: "show"; contextLines: number; generation: number }): Promise<{ patch: { lines: PatchLine[] } }>;
+  applyHunk(args: Common & { hunkIndex: number; action: HunkAction; expectedFingerprint: string | null }): Promise<unknown>;
+  applyLine(args: Common & { line: LineSelection; action: HunkAction }): Promise<unknown>;
+  edit(args: Common & { line: EditableSelection; newContent: string }): Promise<unknown>;
+  split(args: Common & { line: EditableSelection; leftContent: string; rightContent: string }): Promise<unknown>;
+  mergeWithPrevious(args: Common & { line: EditableSelection; newContent: string }): Promise<unknown>;
+  mergeWithNext(args: Common & { line: EditableSelection; newContent: string }): Promise<unknown>;
+  move(args: Common & { line: EditableSelection; targetLine: { newLine: number | null }; placement: "before" | "after" }): Promise<unknown>;
+}
+
+export interface DiffActionHost {
+  repositoryPath(): string | null;
+  runMutation(action: () => Promise<unknown>): Promise<Entries | null>;
+  confirm(text: string): boolean;
+  /** The file still has changes on the shown side: read its patch again. */
+  reload(): void;
+  /** It has none left there: close the diff. */
+  close(): void;
+}
+
+export const hunkDiscardQuestion = (path: string) => `Discard the selected hunk in "${path}"? This cannot be undone.`;
+export const lineDiscardQuestion = (path: string) => `Discard the selected line in "${path}"? This cannot be undone.`;
+
+/** Whether the entries still hold changes of the file on the side shown. */
+export function stillChanged(entries: Entries, file: DiffFile, unstagedOnly = false): boolean {
+  const entry = entries.find((candidate) => candidate.path === file.path);
+  if (!entry) return false;
+  if (file.staged && !unstagedOnly) return entry.staged;
+  return entry.unstaged || entry.untracked;
+}
+
+const selectionOf = (line: PatchLine): LineSelection => ({ kind: line.kind, content: line.content, oldLine: line.oldLine, newLine: line.newLine });
+const editableOf = (line: EditableLine): EditableSelection => ({ kind: line.kind, content: `${line.kind === "addition" ? "+" : " "}${line.text}`, newLine: line.newLine });
+
+export function createDiffActions(backend: DiffActionBackend, host: DiffActionHost) {
+  async function run(file: DiffFile, work: (common: Common) => Promise<unknown>, unstagedOnly = false): Promise<boolean> {
+    const path = host.repositoryPath();
+    if (path === null) return false;
+    const entries = await host.runMutation(() => work({ path, filePath: file.path, staged: file.staged }));
+    if (entries === null) return false;
+    if (stillChanged(entries, file, unstagedOnly)) host.reload();
+    else host.close();
+    return true;
+  }
+
+  return {
+    /** The hunk at `position` of the shown lines. */
+    hunk(file: DiffFile, shown: readonly PatchLine[], position: number, action: HunkAction): Promise<boolean> {
+      const hunk = hunkLines(shown, position);
+      if (hunk === null) return Promise.resolve(false);
+      if (action === "discard" && !host.confirm(hunkDiscardQuestion(file.path))) return Promise.resolve(false);
+      return run(file, async (common) => {
+        const reply = await backend.patch({ ...common, whitespace: "show", contextLines: 3, generation: 0 });
+        const chosen = backendHunksFor(hunk, reply.patch.lines);
+        if (chosen.length === 0) throw new Error("selected hunk changed since it was reviewed");
+        for (const { hunkIndex, expectedFingerprint } of chosen) await backend.applyHunk({ ...common, hunkIndex, action, expectedFingerprint });
+      });
+    },
+
+    line(file: DiffFile, line: PatchLine, action: HunkAction): Promise<boolean> {
+      if (action === "discard" && !host.confirm(lineDiscardQuestion(file.path))) return Promise.resolve(false);
+      return run(file, (common) => backend.applyLine({ ...common, line: selectionOf(line), action }));
+    },
+
+    edit: (file: DiffFile, line: EditableLine, newContent: string) => run(file, (common) => backend.edit({ ...common, line: editableOf(line), newContent }), true),
+    split: (file: DiffFile, line: EditableLine, leftContent: string, rightContent: string) =>
+      run(file, (common) => backend.split({ ...common, line: editableOf(line), leftContent, rightContent }), true),
+    mergeWithPrevious: (file: DiffFile, line: EditableLine, newContent: string) => run(file, (common) => backend.mergeWithPrevious({ ...common, line: editableOf(line), newContent }), true),
+    mergeWithNext: (file: DiffFile, line: EditableLine, newContent: string) => run(file, (common) => backend.mergeWithNext({ ...common, line: editableOf(line), newContent }), true),
+    move: (file: DiffFile, line: EditableLine, target: EditableLine, placement: "before" | "after") =>
+      run(file, (common) => backend.move({ ...common, line: editableOf(line), targetLine: { newLine: target.newLine }, placement }), true),
+  };
+}
+
+export type DiffActions = ReturnType<typeof createDiffActions>;
