@@ -5,6 +5,8 @@
 // GoogleTest and the harness come before X11, whose macros (None, Bool) would break them.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -16,6 +18,7 @@
 #include "fake_pointer.h"
 #include "journey_steps.h"
 #include "page_script.h"
+#include "support/processes.h"
 #include "support/temp_dir.h"
 #include "window_session.h"
 
@@ -444,6 +447,63 @@ TEST(MergeJourney, CancellingAMergeHeldByASleepingHookLeavesTheMergeToContinueWi
   EXPECT_EQ(recoveries[0]["skipHooks"], true);
   EXPECT_EQ(git(fixture.path, {"rev-list", "--parents", "-1", "main"}),
             git(fixture.path, {"rev-parse", "main"}) + " " + ids["second"] + " " + ids["topic"]);
+}
+
+// A rebase-and-merge stopped on a conflict, then the window killed outright: the next start
+// finds the rebase in the banner, and Abort gives both branches back their tips.
+TEST(MergeJourney, AWindowKilledMidRebaseShowsTheRebaseAfterARestartAndAbortRestoresBothTips) {
+  testing::TempDir place;
+  testing::TempDir home;
+  Fixture fixture = make_fixture(place.path() / "merges");
+  auto& ids = fixture.ids;
+  // main takes ahead's README.md, so replaying clash's README.md onto it conflicts.
+  git(fixture.path, {"merge", "--quiet", "--ff-only", ids["ahead"]});
+  {
+    WindowSession session("merge-killed-rebase", home.path());
+    FakePointer pointer(session.display());
+    FakeKeyboard keyboard(session.display());
+    ASSERT_TRUE(pointer.ready() && keyboard.ready()) << "the XTest extension could not be loaded";
+    open_repository(session, fixture.path, ids["ahead"]);
+    choose_merge(session, pointer, ids["clash"], "Rebase and merge");
+    Json started = toast_after(session, "Rebase started for clash; resolve conflicts to continue.");
+    EXPECT_EQ(started["text"], "Rebase started for clash; resolve conflicts to continue.");
+    screenshot(session, "merge-killed-rebase-stopped");
+
+    // The process name as the kernel keeps it: the first 15 bytes.
+    std::vector<pid_t> program;
+    for (const auto& process :
+         testing::processes_with_environment("HOME=" + session.home().string())) {
+      if (process.name == "vellumark-autom") program.push_back(process.pid);
+    }
+    ASSERT_EQ(program.size(), 1u);
+    ::kill(program[0], SIGKILL);
+    ASSERT_TRUE(testing::processes_end(program, 20s)) << "the window did not end";
+  }
+  ASSERT_TRUE(fs::exists(fixture.path / ".git" / "rebase-merge"));
+
+  WindowSession again("merge-killed-rebase-restart", home.path());
+  wait_for_main_window(again);
+  auto shown = again.in_page(merge_page(R"JS(
+    await wait(() => bannerText(), 30000, "the restored tab's banner");
+    await wait(() => bannerText().progress !== "Inspecting repository state", 15000, "the banner's plan");
+    return bannerText().title;
+  )JS"),
+                             40s);
+  ASSERT_TRUE(shown.has_value()) << shown.error();
+  EXPECT_EQ(*shown, "Rebase in progress");
+  screenshot(again, "merge-killed-rebase-restarted");
+  auto question = again.in_page(merge_page(R"JS(
+    click(await wait(() => bannerButton("Abort"), 15000, "the banner's Abort"));
+    return confirmation();
+  )JS"));
+  ASSERT_TRUE(question.has_value()) << question.error();
+  accept(again);
+  Json aborted = toast_after(again, "Rebase aborted.");
+  EXPECT_EQ(aborted["text"], "Rebase aborted.");
+  EXPECT_EQ(git(fixture.path, {"rev-parse", "main"}), ids["ahead"]);
+  EXPECT_EQ(git(fixture.path, {"rev-parse", "clash"}), ids["clash"]);
+  EXPECT_FALSE(fs::exists(fixture.path / ".git" / "rebase-merge"));
+  screenshot(again, "merge-killed-rebase-aborted");
 }
 
 }  // namespace
