@@ -19,12 +19,9 @@ AppError unsupported() { return AppError::git_failed(std::string(kUnsupportedInd
 
 // What a snapshot showed of the batched index reads, for the compatibility report.
 void record_batch_evidence(bool supported) {
-  auto git = git_program_path();
-  if (!git) return;
-  record_tool_capability("git", git->string(), "git_index_snapshot_batch",
-                         supported ? "supported" : "unsupported",
-                         supported ? "Index entries and their blobs were read in one batch."
-                                   : "Git's index listing or blob batch could not be read.");
+  record_git_capability("git_index_snapshot_batch", supported ? "supported" : "unsupported",
+                        supported ? "Index entries and their blobs were read in one batch."
+                                  : "Git's index listing or blob batch could not be read.");
 }
 
 }  // namespace

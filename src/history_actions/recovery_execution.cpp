@@ -93,9 +93,8 @@ Result<RepositoryActionResult> execute_operation_recovery_work(
   result.output = VM_TRY(run_operation_recovery_git(repository, expected_state, arguments));
   RepositorySnapshot after = VM_TRY(inspect_repository_retrying(repository));
   if (hooks) {
-    std::filesystem::path git = VM_TRY(git_program_path());
-    record_tool_capability(
-        "git", git.string(), "git_recovery_skip_hooks", "supported",
+    record_git_capability(
+        "git_recovery_skip_hooks", "supported",
         "Continued a resolved operation using a temporary command-scoped hooks directory.");
   }
   if (after.repository_state == RepositoryState::Clean) {

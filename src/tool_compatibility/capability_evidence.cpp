@@ -7,8 +7,10 @@
 #include <mutex>
 #include <tuple>
 
+#include "git_command/git_runner.h"
 #include "git_command/porcelain_fallback.h"
 #include "git_command/version_gate.h"
+#include "text/utf8.h"
 #include "tool_compatibility/version_line_cache.h"
 
 namespace vellumark {
@@ -85,6 +87,14 @@ void record_tool_capability(std::string_view tool, std::string_view executable,
   with_records(store(), [&](auto& records) {
     records.insert_or_assign(key_of(tool, executable, capability), std::move(record));
   });
+}
+
+void record_git_capability(std::string_view capability, std::string_view status,
+                           std::string evidence) {
+  Result<std::filesystem::path> git = git_program_path();
+  if (!git) return;
+  record_tool_capability("git", text::to_utf8_lossy(git->native()), capability, status,
+                         std::move(evidence));
 }
 
 std::optional<CapabilityEvidence> applicable_capability_evidence(

@@ -40,6 +40,11 @@ void record_tool_capability(std::string_view tool, std::string_view executable,
                             std::string_view capability, std::string_view status,
                             std::string evidence);
 
+// The same for the git the runner starts, after an action it ran: best effort, so an action
+// that has changed the repository never reports a failure because its evidence was not kept.
+void record_git_capability(std::string_view capability, std::string_view status,
+                           std::string evidence);
+
 // False only when the capability is recorded unsupported for this executable at its current
 // version line. Before the first record it answers at once, without running anything.
 bool tool_capability_usable(std::string_view tool, std::string_view executable,

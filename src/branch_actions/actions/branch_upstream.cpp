@@ -91,13 +91,10 @@ Result<void> set_unpublished_upstream(const std::filesystem::path& repository,
   return {};
 }
 
-Result<void> record_upstream_evidence() {
-  std::filesystem::path program = VM_TRY(git_program_path());
-  record_tool_capability(
-      "git", text::to_utf8_lossy(program.string()), "git_branch_upstream", "supported",
-      "Configured and validated a branch upstream, including destinations that have not been "
-      "published.");
-  return {};
+void record_upstream_evidence() {
+  record_git_capability("git_branch_upstream", "supported",
+                        "Configured and validated a branch upstream, including destinations that "
+                        "have not been published.");
 }
 
 }  // namespace
@@ -213,7 +210,7 @@ Result<RepositorySnapshot> change_branch_upstream_work(const std::filesystem::pa
   } else {
     VM_TRY(set_unpublished_upstream(repository, branch, remote, remote_branch));
   }
-  VM_TRY(record_upstream_evidence());
+  record_upstream_evidence();
   return inspect_repository_retrying(repository);
 }
 

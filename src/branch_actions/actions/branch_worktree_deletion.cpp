@@ -73,7 +73,6 @@ Result<RepositorySnapshot> delete_branch_and_worktree_work(const std::filesystem
         refusal(fmt::format("worktree {} was removed, but branch deletion failed: {}",
                             worktree.path, deleted.error().text())));
   }
-  std::filesystem::path program = VM_TRY(git_program_path());
   constexpr std::string_view kUnverified =
       "branch/worktree removal could not be verified; refresh the repository before continuing";
   const std::filesystem::path verified_in = deleted->path;
@@ -84,10 +83,9 @@ Result<RepositorySnapshot> delete_branch_and_worktree_work(const std::filesystem
     if (same_path(entry.path, worktree.path))
       return std::unexpected(refusal(std::string(kUnverified)));
   }
-  record_tool_capability("git", text::to_utf8_lossy(program.string()), "git_branch_worktree_delete",
-                         "supported",
-                         "Revalidated and removed the owning linked worktree without force, then "
-                         "verified the worktree registration and captured branch ref are gone.");
+  record_git_capability("git_branch_worktree_delete", "supported",
+                        "Revalidated and removed the owning linked worktree without force, then "
+                        "verified the worktree registration and captured branch ref are gone.");
   return *deleted;
 }
 

@@ -190,12 +190,10 @@ Result<BranchCheckoutResult> execute_branch_upstream_reset_work(
     return std::unexpected(
         refusal("branch changed after resetting; inspect its current state before retrying"));
   }
-  std::filesystem::path program = VM_TRY(git_program_path());
-  record_tool_capability("git", text::to_utf8_lossy(program.string()), "git_branch_upstream_reset",
-                         "supported",
-                         "Validated the reset plan and worktree ownership, reset the selected "
-                         "branch to its captured upstream target, and restored any auto-stashed "
-                         "changes.");
+  record_git_capability("git_branch_upstream_reset", "supported",
+                        "Validated the reset plan and worktree ownership, reset the selected "
+                        "branch to its captured upstream target, and restored any auto-stashed "
+                        "changes.");
   return BranchCheckoutResult{VM_TRY(inspect_repository_retrying(repository)), stash.has_value(),
                               *reset};
 }

@@ -83,9 +83,8 @@ Result<void> untrack_working_tree_paths_work(const std::string& path,
   if (snapshot.worktree_path) root = *snapshot.worktree_path;
   auto before = VM_TRY(capture_working_tree_snapshot(snapshot.path, root, tracked, false, true));
   VM_TRY(run_rm_cached(snapshot.path, tracked));
-  std::filesystem::path program = VM_TRY(git_program_path());
-  record_tool_capability(
-      "git", program.string(), "git_untrack_paths", "supported",
+  record_git_capability(
+      "git_untrack_paths", "supported",
       "Validated tracked paths and removed them from the index without deleting working files.");
   return record_working_tree_action(snapshot.path, root, "Untrack files", std::move(before));
 }
