@@ -16,6 +16,28 @@ namespace {
 
 AppError refused(std::string text) { return AppError::git_failed(std::move(text)); }
 
+// The commit the remote's branch holds now, asked of the remote; none when it has no such
+// branch.
+Result<std::optional<std::string>> remote_branch_target(const std::filesystem::path& repository,
+                                                        const std::string& remote,
+                                                        const std::string& branch) {
+  const std::string ref = "refs/heads/" + branch;
+  std::string listed = VM_TRY(
+      run_tracked_git_operation(repository, {"ls-remote", "--heads", "--", remote, ref}, false));
+  std::optional<std::string> target;
+  std::string_view rest = listed;
+  while (!rest.empty()) {
+    std::size_t end = rest.find('\n');
+    std::string_view line = rest.substr(0, end);
+    rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
+    std::size_t tab = line.find('\t');
+    if (tab != std::string_view::npos && line.substr(tab + 1) == ref) {
+      target = std::string(line.substr(0, tab));
+    }
+  }
+  return target;
+}
+
 }  // namespace
 
 Result<PullPlan> compute_pull_plan(const std::filesystem::path& path) {
@@ -61,6 +83,11 @@ Result<RemoteActionResult> execute_pull_work(const std::filesystem::path& path,
         refused("pull requires a fast-forward; push or reconcile local commits first"));
   }
   VM_TRY(check_branch_ref_name(repository, plan.remote_branch));
+  // A push from elsewhere since the last fetch would make the pull bring more than was shown.
+  if (VM_TRY(remote_branch_target(repository, plan.remote, plan.remote_branch)) !=
+      plan.upstream_target) {
+    return std::unexpected(refused("branch state changed; review the pull action again"));
+  }
 
   std::optional<std::string> stash =
       VM_TRY(auto_stash_before_fast_forward(repository, plan.branch));
