@@ -9,6 +9,7 @@
 #include "git_command/git_test_support.h"
 #include "history_actions/recovery_execution.h"
 #include "rebase_fixture.h"
+#include "support/fault_git.h"
 
 namespace vellumark {
 namespace {
@@ -161,6 +162,36 @@ TEST_F(RebaseActions, ARefusingPreRebaseHookFailsWithGitsOutputAndTheChangesCome
   EXPECT_EQ(git_ok(repo(), {"stash", "list"}), "");
   EXPECT_FALSE(std::filesystem::exists(recovery_file()));
   EXPECT_EQ(undo_entries(), 0u);
+}
+
+TEST_F(RebaseActions, AFailedRestoreIsReportedAfterTheRebaseAndWithItsFailure) {
+  testing::FaultGit git(work_ / "fault-git");
+  testing::ScopedEnvironment configured("VELLUMARK_GIT", git.program().string());
+  git_ok(repo(), {"switch", "-q", "side"});
+  make_local_changes();
+  // The push is the first "stash" run, the apply the second.
+  git.fail("stash", 2);
+  auto finished = rebase_onto("main");
+  ASSERT_FALSE(finished);
+  EXPECT_TRUE(finished.error().text().starts_with(
+      "Git failed: Rebase finished or paused, but local changes could not be restored: Git "
+      "failed: could not restore local changes with their staged state; auto-stash "))
+      << finished.error().text();
+  EXPECT_EQ(id("side~3"), id("main"));
+  EXPECT_EQ(undo_entries(), 0u);
+
+  rebuild_all();
+  git.clear_faults();
+  git_ok(repo(), {"switch", "-q", "side"});
+  make_local_changes();
+  hook("pre-rebase", "echo no rebase today >&2; exit 1");
+  git.fail("stash", 2);
+  auto both = rebase_onto("main");
+  ASSERT_FALSE(both);
+  const std::string text = both.error().text();
+  EXPECT_TRUE(text.starts_with("Git failed: Git failed: ")) << text;
+  EXPECT_NE(text.find("no rebase today"), std::string::npos) << text;
+  EXPECT_NE(text.find("; Git failed: could not restore local changes"), std::string::npos) << text;
 }
 
 // What each rebase replays, with the configuration of the row: the same commits, and no ref
