@@ -38,6 +38,7 @@ const fs::path& linear_history(std::int64_t commits) {
 void BM_SelectionPlan(benchmark::State& state) {
   const fs::path& repo = linear_history(state.range(0));
   std::vector<std::string> commits;
+  commits.reserve(static_cast<std::size_t>(state.range(1)));
   for (std::int64_t i = 0; i < state.range(1); ++i) commits.push_back("main~" + std::to_string(i));
   std::uint64_t runs = 0;
   for (auto _ : state) {
@@ -60,7 +61,7 @@ BENCHMARK(BM_SelectionPlan)
     ->Args({1'000'000, 500})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Iterations(5);
+    ->Iterations(10);
 
 }  // namespace
 
@@ -68,7 +69,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   auto run = [](std::int64_t commits, int selected) {
     return "BM_SelectionPlan/" + std::to_string(commits) + "/" + std::to_string(selected) +
-           "/iterations:5/real_time";
+           "/iterations:10/real_time";
   };
   vellumark::bench::RatioReporter reporter({
       {run(1'000'000, 1), run(1'000, 1)},

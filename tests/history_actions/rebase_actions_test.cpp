@@ -1,5 +1,6 @@
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -82,6 +83,25 @@ TEST_F(RebaseActions, ThePlanTellsTheThreeKinds) {
   auto blank = plan_rebase_work(repo(), " \t ");
   ASSERT_FALSE(blank);
   EXPECT_EQ(blank.error().text(), "Git failed: choose a branch or commit to rebase onto");
+}
+
+// The paths come from git's raw NUL-separated status: nothing of a name is lost or altered.
+TEST_F(RebaseActions, DirtyPathsAreThePathsWhole) {
+  commit_file("a", "first\n", "a file named a");
+  write_file(repo() / "a", "changed\n");
+  const std::vector<std::string> untracked = {"with blank.txt", "new\nline.txt", "quo\"te.txt",
+                                              "bad\xff.txt"};
+  for (const std::string& name : untracked) write_file(repo() / name, "x\n");
+  git_ok(repo(), {"mv", "b.txt", "moved b.txt"});
+  auto plan = plan_rebase_work(repo(), "side");
+  ASSERT_TRUE(plan) << plan.error().text();
+  std::vector<std::string> paths = plan->dirty_paths;
+  std::sort(paths.begin(), paths.end());
+  std::vector<std::string> expected = untracked;
+  expected.insert(expected.end(), {"a", "moved b.txt"});
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(paths, expected);
+  EXPECT_EQ(plan->dirty_paths.front(), "a");
 }
 
 TEST_F(RebaseActions, LocalChangesComeBackStagedAsTheyWereAfterADivergedRebase) {
@@ -363,7 +383,7 @@ TEST_F(RebaseActions, ARefusalChangesNothing) {
     std::function<Execute(RebaseActions&)> prepare;
     std::string refusal;
   };
-  auto onto = [](Change change, Sent head_sent, Sent target_sent) {
+  auto onto = [](const Change& change, const Sent& head_sent, const Sent& target_sent) {
     return [=](RebaseActions& t) -> Execute {
       git_ok(t.repo(), {"switch", "-q", "side"});
       RebasePlan plan = *plan_rebase_work(t.repo(), "main");
@@ -374,7 +394,7 @@ TEST_F(RebaseActions, ARefusalChangesNothing) {
       };
     };
   };
-  auto branch = [](Change change, Sent head_sent, Sent target_sent) {
+  auto branch = [](const Change& change, const Sent& head_sent, const Sent& target_sent) {
     return [=](RebaseActions& t) -> Execute {
       RebasePlan plan = *plan_rebase_branch_work(t.repo(), "side", "main");
       change(t);
@@ -384,7 +404,7 @@ TEST_F(RebaseActions, ARefusalChangesNothing) {
       };
     };
   };
-  auto selection = [](Change change) {
+  auto selection = [](const Change& change) {
     return [=](RebaseActions& t) -> Execute {
       git_ok(t.repo(), {"switch", "-q", "side"});
       RebasePlan plan = *plan_rebase_selection_work(t.repo(), {"side"}, "main");
@@ -401,9 +421,9 @@ TEST_F(RebaseActions, ARefusalChangesNothing) {
     for (char& c : id) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return id;
   };
-  auto blank = [](std::string id) { return id + " "; };
-  auto abbreviated = [](std::string id) { return id.substr(0, 12); };
-  auto commit_on = [](std::string name) {
+  auto blank = [](const std::string& id) { return id + " "; };
+  auto abbreviated = [](const std::string& id) { return id.substr(0, 12); };
+  auto commit_on = [](const std::string& name) {
     return [=](RebaseActions& t) {
       std::string moved =
           git_ok(t.repo(), {"commit-tree", "-p", name, "-m", "outside", name + "^{tree}"});
