@@ -7,6 +7,7 @@
 #include "git_command/tracked_git_operation.h"
 #include "history_actions/repository_write_lock.h"
 #include "history_actions/undo_recording.h"
+#include "remote_actions/output_lines.h"
 #include "remote_actions/remote_tag_cache.h"
 #include "remote_actions/sync_auto_stash.h"
 #include "remote_actions/sync_branch_steps.h"
@@ -25,16 +26,11 @@ Result<std::optional<std::string>> remote_branch_target(const std::filesystem::p
   std::string listed = VM_TRY(
       run_tracked_git_operation(repository, {"ls-remote", "--heads", "--", remote, ref}, false));
   std::optional<std::string> target;
-  std::string_view rest = listed;
-  while (!rest.empty()) {
-    std::size_t end = rest.find('\n');
-    std::string_view line = rest.substr(0, end);
-    rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
-    std::size_t tab = line.find('\t');
-    if (tab != std::string_view::npos && line.substr(tab + 1) == ref) {
-      target = std::string(line.substr(0, tab));
+  for_each_output_line(listed, [&](std::string_view line) {
+    if (auto sides = split_at_tab(line); sides && sides->second == ref) {
+      target = std::string(sides->first);
     }
-  }
+  });
   return target;
 }
 

@@ -8,6 +8,7 @@
 #include "git_command/tracked_git_operation.h"
 #include "git_command/verbs/git_for_each_ref.h"
 #include "git_command/verbs/git_worktree.h"
+#include "remote_actions/output_lines.h"
 #include "remote_actions/remote_action_steps.h"
 #include "text/utf8.h"
 
@@ -15,25 +16,6 @@ namespace vellumark {
 namespace {
 
 constexpr std::string_view kBranchPrefix = "refs/heads/";
-
-// Lines end at "\n" (a "\r" before it dropped); empty lines are skipped.
-template <class Visit>
-void for_each_line(std::string_view text, Visit visit) {
-  while (!text.empty()) {
-    std::size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    if (!line.empty()) visit(line);
-  }
-}
-
-// Both sides of the first tab; none without one.
-std::optional<std::pair<std::string_view, std::string_view>> split_at_tab(std::string_view line) {
-  std::size_t tab = line.find('\t');
-  if (tab == std::string_view::npos) return std::nullopt;
-  return std::pair{line.substr(0, tab), line.substr(tab + 1)};
-}
 
 std::optional<std::string> checked_out_branch(const RepositorySnapshot& snapshot) {
   const auto* branch = std::get_if<BranchHead>(&snapshot.head);
@@ -57,7 +39,7 @@ class FastForwardReads {
   Result<void> read_targets() {
     GitOutput listed = VM_TRY(run_git_checked(for_each_ref_run(
         repository_, "--format=%(refname)%09%(objectname)", {"refs/heads", "refs/remotes"})));
-    for_each_line(text::to_utf8_lossy(listed.stdout_bytes), [&](std::string_view line) {
+    for_each_output_line(text::to_utf8_lossy(listed.stdout_bytes), [&](std::string_view line) {
       if (auto sides = split_at_tab(line)) targets_[std::string(sides->first)] = sides->second;
     });
     return {};
@@ -119,7 +101,7 @@ Result<bool> may_fast_forward(FastForwardReads& reads, const std::string& branch
 
 BranchUpstreams parse_branch_upstreams(std::string_view output) {
   BranchUpstreams pairs;
-  for_each_line(output, [&](std::string_view line) {
+  for_each_output_line(output, [&](std::string_view line) {
     auto sides = split_at_tab(line);
     if (!sides || !sides->first.starts_with(kBranchPrefix) || sides->second.empty()) return;
     std::string_view branch = sides->first.substr(kBranchPrefix.size());
@@ -139,7 +121,7 @@ Result<BranchUpstreams> list_branch_upstreams(const std::filesystem::path& repos
 TrackingBranchStates tracking_branch_states(std::string_view reference_output,
                                             const BranchUpstreams& upstreams) {
   std::map<std::string, std::string, std::less<>> targets;
-  for_each_line(reference_output, [&](std::string_view line) {
+  for_each_output_line(reference_output, [&](std::string_view line) {
     if (auto sides = split_at_tab(line)) targets[std::string(sides->first)] = sides->second;
   });
   TrackingBranchStates states;
