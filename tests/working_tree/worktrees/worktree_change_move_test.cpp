@@ -194,7 +194,7 @@ TEST_F(WorktreeChangeMove, AFailedTransferRestoresTheSourceAndKeepsTheRecoverySt
     const std::vector<std::string> now = stashes();
     ASSERT_EQ(now.size(), older_.size() + 1) << row.name;
     EXPECT_EQ(std::vector<std::string>(now.begin() + 1, now.end()), older_) << row.name;
-    const std::string recovery = now.front();
+    const std::string& recovery = now.front();
     EXPECT_EQ(answer, "Git failed: Move to " + destination() + " did not complete: " + row.reason +
                           ". " + row.restoration + " Recovery stash " + recovery +
                           " was retained. The destination may contain partially applied changes "

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -38,8 +39,10 @@ class WorktreeCreationTest : public testing::WorktreeTest {
                                        std::optional<std::string> remote = std::nullopt,
                                        std::optional<std::string> new_branch = std::nullopt,
                                        const TrackedRunTiming& timing = {}) {
-    return create_linked_worktree(
-        store_, {repo().string(), parent().string(), name, branch, remote, new_branch}, timing);
+    return create_linked_worktree(store_,
+                                  {repo().string(), parent().string(), name, branch,
+                                   std::move(remote), std::move(new_branch)},
+                                  timing);
   }
   fs::path made(const std::string& name) const { return fs::canonical(parent()) / name; }
   std::optional<std::string> config(const std::string& key) const {
