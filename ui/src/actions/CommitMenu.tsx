@@ -76,8 +76,21 @@ export function CommitMenu({ menu }: { menu: OpenCommitMenu }) {
 function MenuItem({ entry }: { entry: CommitMenuEntry }) {
   const action = entry.action;
   return (
-    <button type="button" role="menuitem" disabled={!entry.enabled || !action} onClick={() => action && runCommitMenuAction(action)}>
-      {entry.label}
+    <button
+      type="button"
+      role="menuitem"
+      className={entry.detail ? "menu-entry-with-detail" : undefined}
+      disabled={!entry.enabled || !action}
+      onClick={() => action && runCommitMenuAction(action)}
+    >
+      {entry.detail ? (
+        <>
+          <span className="menu-entry-label">{entry.label}</span>
+          <span className="menu-entry-detail">{entry.detail}</span>
+        </>
+      ) : (
+        entry.label
+      )}
     </button>
   );
 }

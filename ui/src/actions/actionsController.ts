@@ -13,6 +13,9 @@ import {
   executeFastForward,
   executeMerge,
   executeMergeIntoBranch,
+  executeRebase,
+  executeRebaseBranch,
+  executeRebaseSelection,
   executeRedoAction,
   executeReset,
   executeRevert,
@@ -22,6 +25,9 @@ import {
   planFastForward,
   planMerge,
   planMergeIntoBranch,
+  planRebase,
+  planRebaseBranch,
+  planRebaseSelection,
   planReset,
   planRevert,
   popStash,
@@ -59,6 +65,8 @@ import { readPinnedBranches } from "../preferences/preferences";
 export { actionDialogs };
 import { closePreview, fastForwardTo, mergeNow, mergePreviewed, previewMerge, type MergeActionBackend, type MergeActionDependencies } from "./mergeActions";
 import { MergePreviewStore } from "./mergePreviewStore";
+import { rebaseBranchOnto, rebaseSelectedOnto, type RebaseActionBackend, type RebaseActionDependencies } from "./rebaseActions";
+import type { RebasePlan, RebaseResult } from "./rebaseRecords";
 import { isEditableTarget, undoRedoOf } from "./undoShortcut";
 
 const host = actionHost;
@@ -105,6 +113,24 @@ workspace.subscribe(() => {
   if (!preview) return;
   if (state.activeRepository?.path !== preview.path || (previewSelection !== null && state.selection !== previewSelection)) mergePreview.close();
 });
+
+// Typed by the rebase records until the contract describes the rebase commands' answers.
+const rebaseBackend: RebaseActionBackend = {
+  planRebase: (args) => planRebase(args) as Promise<RebasePlan>,
+  executeRebase: (args) => executeRebase(args) as Promise<RebaseResult>,
+  planRebaseBranch: (args) => planRebaseBranch(args) as Promise<RebasePlan>,
+  executeRebaseBranch: (args) => executeRebaseBranch(args) as Promise<RebaseResult>,
+  planRebaseSelection: (args) => planRebaseSelection(args) as Promise<RebasePlan>,
+  executeRebaseSelection: (args) => executeRebaseSelection(args) as Promise<RebaseResult>,
+};
+
+const rebaseDependencies: RebaseActionDependencies = {
+  host,
+  backend: rebaseBackend,
+  dialogs: actionDialogs,
+  closeMergePreview: () => mergePreview.close(),
+  clearReview,
+};
 
 /** The preview pane's merge button. */
 export const mergeShownPreview = (): Promise<void> => mergePreviewed(mergeDependencies);
@@ -206,10 +232,14 @@ function referenceMenuFor(entry: ReferenceEntry, placement: EditorPlacement): Co
     placement,
     headBranch: head?.kind === "branch" ? head.name : null,
     selectedCommit: state.selection.selectedCommitId,
+    selectedCommits: selectedInRowOrder(state.selection.selectedCommitIds),
     pinned: readPinnedBranches()[state.activeRepository?.path ?? ""] ?? [],
     pending: state.command.pending,
   });
 }
+
+/** The selected commit rows in the order the list shows them. */
+const selectedInRowOrder = (selected: ReadonlySet<string>): string[] => historyRowIds().filter((id) => selected.has(id) && !isSyntheticRow(id));
 
 /** Scrolls the stash's graph row into view and selects it. */
 export function goToStash(stash: StashEntry): void {
@@ -266,6 +296,12 @@ export function runCommitMenuAction(action: CommitMenuAction): void {
       return;
     case "mergePreview":
       void previewMerge(mergeDependencies, action.request);
+      return;
+    case "rebaseBranch":
+      void rebaseBranchOnto(rebaseDependencies, action.branch, action.target);
+      return;
+    case "rebaseSelection":
+      void rebaseSelectedOnto(rebaseDependencies, action.commits, action.target);
       return;
     case "goToStash":
       goToStash(action.stash);

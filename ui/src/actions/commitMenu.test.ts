@@ -109,6 +109,11 @@ describe("the commit menu", () => {
     expect([pending.enabled, ...(pending.submenu ?? []).map((item) => item.enabled)]).toEqual([false, false, false, false, false, false, false]);
   });
 
+  it("a row of another branch offers rebasing the checked-out branch onto it, right after merging it", () => {
+    const labels = commitMenuEntries(context({ mergeSource: { name: "topic", local: true } })).map((item) => item.label);
+    expect(labels.slice(0, 4)).toEqual(["Compare diff", "Merge into main", "Rebase main onto topic", "Fast-forward to this commit"]);
+  });
+
   it("a row of the checked-out branch has no merge submenu", () => {
     const entries = commitMenuEntries(context({ mergeSource: { name: "main", local: true } }));
     expect(entries.map((item) => item.label)).not.toContain("Merge into main");

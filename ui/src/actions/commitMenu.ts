@@ -7,6 +7,7 @@ import { COMMIT_MENU_LABEL } from "./commitActions";
 import type { MergeRequest } from "./mergeActions";
 import type { MergeMode } from "./mergeRecords";
 import { CURRENT_BRANCH } from "./mergeTexts";
+import { rebaseOntoSourceEntry, type RebaseMenuAction } from "./rebaseMenu";
 
 export type CommitMenuAction =
   | { kind: "compare"; target: string }
@@ -22,10 +23,13 @@ export type CommitMenuAction =
   | { kind: "merge"; request: MergeRequest; mode: MergeMode }
   | { kind: "mergePreview"; request: MergeRequest }
   | { kind: "fastForward"; target: string; label: string }
+  | RebaseMenuAction
   | ReferenceMenuAction;
 
 export interface CommitMenuEntry {
   label: string;
+  /** A second line under the label that says what the entry acts on. */
+  detail?: string;
   enabled: boolean;
   action?: CommitMenuAction;
   submenu?: CommitMenuEntry[];
@@ -97,6 +101,7 @@ export function commitMenuEntries(context: CommitMenuContext): CommitMenuEntry[]
       action: { kind: "compare", target: commit },
     },
     ...mergeEntries(context),
+    ...rebaseOntoSourceEntry(context.mergeSource, context.checkedOutBranch ?? null, pending),
     {
       label: "Fast-forward to this commit",
       enabled: !pending && !!context.checkedOutBranch && commit !== context.headCommit,

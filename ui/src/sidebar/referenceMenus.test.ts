@@ -33,6 +33,7 @@ describe("the branch menu", () => {
         ["Change upstream ref", true],
         ["Merge selected branch into checked out", true, ["Merge (try fast-forward)", "Merge commit", "Rebase and merge", "Squash merge", "Into working tree", "Preview"]],
         ["Merge checked out branch into selected", true, ["Merge (try fast-forward)", "Merge commit", "Squash merge", "Preview"]],
+        ["Rebase", true, ["Rebase current branch", "Rebase selected branch"]],
         ["Delete branch", true, ["Local branch"]],
         ["Reset main to topic", true, ["Hard", "Mixed (unstage changes)", "Soft (keep changes)"]],
       ],
@@ -57,11 +58,22 @@ describe("the branch menu", () => {
         ["Filter", true, ["Hide branch", "Isolate branch", "Isolate with ancestry"]],
         ["Copy branch name", true],
         ["Merge selected branch into checked out", true, ["Merge (try fast-forward)", "Merge commit", "Squash merge", "Into working tree", "Preview"]],
+        ["Rebase", true, ["Rebase current branch"]],
         ["No remote branch is known", false],
       ],
     ],
   ] as const)("%s", (_, over, expected) => {
     expect(shown(referenceMenuEntries(context(over)))).toEqual(expected);
+  });
+
+  it("rebases the history's selected commits onto the branch", () => {
+    const rebase = referenceMenuEntries(context({ selectedCommits: ["c2", "c1"] })).find((item) => item.label === "Rebase")!;
+    expect(rebase.submenu![0]).toEqual({
+      label: "Rebase selected onto topic",
+      detail: "2 commits on main",
+      enabled: true,
+      action: { kind: "rebaseSelection", commits: ["c2", "c1"], target: "topic" },
+    });
   });
 
   it("filters, resets and edits act on the entry", () => {

@@ -2,6 +2,7 @@
 // its entries for the reference or nothing, so later actions add their items in place.
 import { branchMergeEntries, type CommitMenuEntry } from "../actions/commitMenu";
 import type { ResetMode } from "../actions/actionRecords";
+import { branchRebaseSubmenu } from "../actions/rebaseMenu";
 import type { ReferenceEntry } from "../ipc/generated/commandResults";
 import type { EditorPlacement } from "./referenceEditors";
 
@@ -25,6 +26,8 @@ export interface ReferenceMenuContext {
   headBranch: string | null;
   /** The commit the history has selected. */
   selectedCommit: string | null;
+  /** Every commit the history has selected, in row order. */
+  selectedCommits?: readonly string[];
   pinned: readonly string[];
   pending: boolean;
 }
@@ -93,6 +96,11 @@ export const BRANCH_MENU_ITEMS: [string, ReferenceMenuItem][] = [
   ],
   ["mergeSelected", (context) => mergeEntry(context, 0)],
   ["mergeCheckedOut", (context) => mergeEntry(context, 1)],
+  [
+    "rebase",
+    ({ entry, headBranch, selectedCommits, pending }) =>
+      branchRebaseSubmenu({ target: { name: entry.displayName, local: isLocalBranch(entry) }, checkedOutBranch: headBranch, selectedCommits: selectedCommits ?? [], pending }),
+  ],
   [
     "delete",
     ({ entry, pending }) =>
