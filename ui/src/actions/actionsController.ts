@@ -66,7 +66,6 @@ export { actionDialogs };
 import { closePreview, fastForwardTo, mergeNow, mergePreviewed, previewMerge, type MergeActionBackend, type MergeActionDependencies } from "./mergeActions";
 import { MergePreviewStore } from "./mergePreviewStore";
 import { rebaseBranchOnto, rebaseSelectedOnto, type RebaseActionBackend, type RebaseActionDependencies } from "./rebaseActions";
-import type { RebasePlan, RebaseResult } from "./rebaseRecords";
 import { isEditableTarget, undoRedoOf } from "./undoShortcut";
 
 const host = actionHost;
@@ -114,14 +113,13 @@ workspace.subscribe(() => {
   if (state.activeRepository?.path !== preview.path || (previewSelection !== null && state.selection !== previewSelection)) mergePreview.close();
 });
 
-// Typed by the rebase records until the contract describes the rebase commands' answers.
 const rebaseBackend: RebaseActionBackend = {
-  planRebase: (args) => planRebase(args) as Promise<RebasePlan>,
-  executeRebase: (args) => executeRebase(args) as Promise<RebaseResult>,
-  planRebaseBranch: (args) => planRebaseBranch(args) as Promise<RebasePlan>,
-  executeRebaseBranch: (args) => executeRebaseBranch(args) as Promise<RebaseResult>,
-  planRebaseSelection: (args) => planRebaseSelection(args) as Promise<RebasePlan>,
-  executeRebaseSelection: (args) => executeRebaseSelection(args) as Promise<RebaseResult>,
+  planRebase,
+  executeRebase,
+  planRebaseBranch,
+  executeRebaseBranch,
+  planRebaseSelection,
+  executeRebaseSelection,
 };
 
 const rebaseDependencies: RebaseActionDependencies = {
