@@ -127,7 +127,7 @@ TEST(RebaseJourney, TheBranchMenuRebasesWithStagedChangesKeptAndCtrlZUndoesItOnc
   stage_changes(fixture.path);
   const std::string status_before = git(fixture.path, {"status", "--porcelain"});
   // The rebase itself waits a moment, so the window can be seen while git runs.
-  const fs::path slow_git = write_slow_git(place.path(), "rebase", 4);
+  const fs::path slow_git = write_slow_git(place.path(), "rebase", 8);
   WindowSession session("rebase-branch-menu", Environment{{"VELLUMARK_GIT", slow_git.string()}});
   FakePointer pointer(session.display());
   FakeKeyboard keyboard(session.display());
@@ -179,6 +179,17 @@ TEST(RebaseJourney, TheBranchMenuRebasesWithStagedChangesKeptAndCtrlZUndoesItOnc
   screenshot(session, "rebase-running-menu-waits");
   keyboard.chord({XK_Escape});
 
+  // The console shows the rebase while it runs, with its cancel button: the user started it.
+  auto console = session.in_page(page(R"JS(
+    click(await wait(() => el("[aria-label='Open console']"), 5000, "the console button"));
+    const entry = await wait(() => all(".console-entry").find((node) =>
+      / rebase /.test(node.querySelector(".console-command").textContent) && node.querySelector(".console-cancel")), 15000, "the running rebase");
+    return entry.querySelector(".console-cancel").getAttribute("aria-label");
+  )JS"));
+  ASSERT_TRUE(console.has_value()) << console.error();
+  EXPECT_EQ(console->get<std::string>().rfind("Cancel ", 0), 0u) << *console;
+  screenshot(session, "rebase-running-console");
+
   Json rebased = toast_after(session, "Rebased feature onto main. Original tip: " + tip7 + ".");
   EXPECT_EQ(rebased["text"], "Rebased feature onto main. Original tip: " + tip7 + ".");
   EXPECT_EQ(git(fixture.path, {"rev-parse", "feature~2"}), ids["main"]);
@@ -192,13 +203,14 @@ TEST(RebaseJourney, TheBranchMenuRebasesWithStagedChangesKeptAndCtrlZUndoesItOnc
   EXPECT_EQ(executed[0]["expectedTarget"], ids["main"]);
   screenshot(session, "rebase-branch-done");
 
-  // The console shows the rebase that ran.
-  auto console = session.in_page(page(R"JS(
-    click(await wait(() => el("[aria-label='Open console']"), 5000, "the console button"));
-    const entry = await wait(() => all(".console-entry .console-command").find((node) => / rebase /.test(node.textContent)), 15000, "the rebase in the console");
-    return entry.textContent;
+  // The console keeps the rebase that ran.
+  auto ran = session.in_page(page(R"JS(
+    const entry = await wait(() => all(".console-entry").find((node) =>
+      / rebase /.test(node.querySelector(".console-command").textContent) && !node.querySelector(".console-cancel")), 15000, "the finished rebase");
+    return entry.querySelector(".console-status").textContent;
   )JS"));
-  ASSERT_TRUE(console.has_value()) << console.error();
+  ASSERT_TRUE(ran.has_value()) << ran.error();
+  EXPECT_EQ(*ran, "done");
   screenshot(session, "rebase-branch-console");
 
   // The staged changes would be lost by the undo's hard reset: it is refused while they exist.
@@ -214,7 +226,7 @@ TEST(RebaseJourney, TheBranchMenuRebasesWithStagedChangesKeptAndCtrlZUndoesItOnc
   right_click_row(session, pointer, "draft:working-tree");
   auto stashed = session.in_page(page(R"JS(
     click(await wait(() => menuItem("Stash changes"), 5000, "the draft row's menu"));
-    await wait(() => toast()?.startsWith("Created") || toastKind() === "error", 20000, "the stash");
+    await wait(() => toastKind() === "message" && toast()?.startsWith("Created"), 20000, "the stash");
     return toast();
   )JS"),
                                  25s);
@@ -353,6 +365,64 @@ TEST(RebaseJourney, TheSelectedCommitsMoveOntoABranchAndAnOutsideCommitRefusesAR
                                 25s);
   ASSERT_TRUE(reread.has_value()) << reread.error();
   screenshot(session, "rebase-head-changed");
+}
+
+TEST(RebaseJourney, AnotherBranchIsRebasedWithoutCheckingItOutOnceTheWorkingTreeIsClean) {
+  testing::TempDir place;
+  Fixture fixture = make_fixture(place.path() / "rebases");
+  auto& ids = fixture.ids;
+  git(fixture.path, {"switch", "--quiet", "main"});
+  std::ofstream(fixture.path / "main.txt") << "main, edited\n";
+  WindowSession session("rebase-other-branch");
+  FakePointer pointer(session.display());
+  FakeKeyboard keyboard(session.display());
+  ASSERT_TRUE(pointer.ready() && keyboard.ready()) << "the XTest extension could not be loaded";
+  open_repository(session, fixture.path, ids["main"], "draft:working-tree");
+
+  // With a change in the working tree, feature cannot be rebased from here.
+  right_click_branch(session, pointer, "feature");
+  auto dirty = session.in_page(rebase_page(R"JS(
+    await openSubmenu("Rebase");
+    click(entry("Rebase selected branch"));
+    return true;
+  )JS"));
+  ASSERT_TRUE(dirty.has_value()) << dirty.error();
+  EXPECT_EQ(error_toast(session),
+            "Rebasing another branch requires a clean working tree. Switch to that branch first, "
+            "or commit or stash 1 path.");
+  EXPECT_FALSE(called_any(session, "execute_rebase_branch"));
+  screenshot(session, "rebase-other-branch-dirty");
+
+  // Clean again, feature moves onto main while main stays checked out.
+  git(fixture.path, {"checkout", "--quiet", "--", "main.txt"});
+  right_click_branch(session, pointer, "feature");
+  auto question = session.in_page(rebase_page(R"JS(
+    await openSubmenu("Rebase");
+    click(entry("Rebase selected branch"));
+    return confirmation();
+  )JS"));
+  ASSERT_TRUE(question.has_value()) << question.error();
+  const std::string tip7 = ids["feature2"].substr(0, 7);
+  EXPECT_EQ(question->get<std::string>().substr(0, 35), "feature will be rebased onto main.\n");
+  accept(session);
+  Json rebased = toast_after(session, "Rebased feature onto main. Original tip: " + tip7 + ".");
+  EXPECT_EQ(rebased["text"], "Rebased feature onto main. Original tip: " + tip7 + ".");
+  EXPECT_EQ(git(fixture.path, {"rev-parse", "feature~2"}), ids["main"]);
+  EXPECT_EQ(git(fixture.path, {"symbolic-ref", "--short", "HEAD"}), "main");
+  EXPECT_EQ(git(fixture.path, {"status", "--porcelain"}), "");
+  auto executed = calls_of(session, "execute_rebase_branch");
+  ASSERT_EQ(executed.size(), 1u);
+  EXPECT_EQ(executed[0]["branch"], "feature");
+  EXPECT_EQ(executed[0]["target"], "main");
+  screenshot(session, "rebase-other-branch-done");
+
+  // Undo moves only feature back; main and the working tree stay as they are.
+  press_undo(session, keyboard);
+  Json undone = toast_after(session, "Undid Rebase feature onto main.");
+  EXPECT_EQ(undone["text"], "Undid Rebase feature onto main.");
+  EXPECT_EQ(git(fixture.path, {"rev-parse", "feature"}), ids["feature2"]);
+  EXPECT_EQ(git(fixture.path, {"rev-parse", "HEAD"}), ids["main"]);
+  screenshot(session, "rebase-other-branch-undone");
 }
 
 }  // namespace
