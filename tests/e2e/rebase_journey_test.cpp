@@ -27,10 +27,7 @@ namespace fs = std::filesystem;
 // main: First, Main change (main.txt). feature: First, Feature one (feature.txt), Feature two
 // (feature2.txt). clash: First, its own feature.txt, which conflicts with Feature one. feature
 // is checked out.
-struct Fixture {
-  fs::path path;
-  std::map<std::string, std::string> ids;
-};
+using Fixture = JourneyFixture;
 
 Fixture make_fixture(const fs::path& folder) {
   Fixture fixture{folder, {}};
@@ -79,16 +76,6 @@ std::string rebase_page(const std::string& body) {
   )JS" + body);
 }
 
-// The toast once it reads `text` or shows an error; what it said and how.
-Json toast_after(WindowSession& session, const std::string& text, int ms = 30000) {
-  auto shown = session.in_page(
-      page("await wait(() => toast() === " + Json(text).dump() + " || toastKind() === 'error', " +
-           std::to_string(ms) + ", 'the toast'); return { text: toast(), kind: toastKind() };"),
-      std::chrono::milliseconds(ms + 5000));
-  EXPECT_TRUE(shown.has_value()) << shown.error();
-  return shown.value_or(Json());
-}
-
 // The error toast, once one shows.
 std::string error_toast(WindowSession& session) {
   auto shown = session.in_page(page("await wait(() => toastKind() === 'error' && toast(), 30000, "
@@ -96,11 +83,6 @@ std::string error_toast(WindowSession& session) {
                                35s);
   EXPECT_TRUE(shown.has_value()) << shown.error();
   return shown.value_or(Json("")).get<std::string>();
-}
-
-void accept(WindowSession& session) {
-  auto clicked = session.in_page(page("click(dialogButton('OK')); return true;"));
-  ASSERT_TRUE(clicked.has_value()) << clicked.error();
 }
 
 // Right-clicks the sidebar leaf of a local branch, brought into view first.
@@ -111,6 +93,15 @@ void right_click_branch(WindowSession& session, FakePointer& pointer, const std:
                                     "'center' }); return true;"));
   ASSERT_TRUE(shown.has_value()) << shown.error();
   right_click(session, pointer, leaf);
+}
+
+// From the branch leaf's menu, the rebase submenu's entry `label`.
+void choose_rebase(WindowSession& session, FakePointer& pointer, const std::string& branch,
+                   const std::string& label) {
+  right_click_branch(session, pointer, branch);
+  auto chosen = session.in_page(rebase_page("await openSubmenu('Rebase'); click(entry(" +
+                                            Json(label).dump() + ")); return true;"));
+  ASSERT_TRUE(chosen.has_value()) << chosen.error();
 }
 
 // Ctrl+Z with the history list focused, as a user would press it there.
@@ -190,7 +181,8 @@ TEST(RebaseJourney, TheBranchMenuRebasesWithStagedChangesKeptAndCtrlZUndoesItOnc
   EXPECT_EQ(console->get<std::string>().rfind("Cancel ", 0), 0u) << *console;
   screenshot(session, "rebase-running-console");
 
-  Json rebased = toast_after(session, "Rebased feature onto main. Original tip: " + tip7 + ".");
+  Json rebased =
+      wait_for_toast(session, "Rebased feature onto main. Original tip: " + tip7 + ".", 30000);
   EXPECT_EQ(rebased["text"], "Rebased feature onto main. Original tip: " + tip7 + ".");
   EXPECT_EQ(git(fixture.path, {"rev-parse", "feature~2"}), ids["main"]);
   EXPECT_EQ(git(fixture.path, {"log", "--format=%s", "main..feature"}), "Feature two\nFeature one");
@@ -233,7 +225,7 @@ TEST(RebaseJourney, TheBranchMenuRebasesWithStagedChangesKeptAndCtrlZUndoesItOnc
   ASSERT_TRUE(stashed.has_value()) << stashed.error();
   EXPECT_EQ(git(fixture.path, {"status", "--porcelain"}), "");
   press_undo(session, keyboard);
-  Json undone = toast_after(session, "Undid Rebase onto main.");
+  Json undone = wait_for_toast(session, "Undid Rebase onto main.");
   EXPECT_EQ(undone["text"], "Undid Rebase onto main.");
   EXPECT_EQ(git(fixture.path, {"rev-parse", "feature"}), ids["feature2"]);
   EXPECT_EQ(git(fixture.path, {"rev-parse", "main"}), ids["main"]);
@@ -262,10 +254,10 @@ TEST(RebaseJourney, AConflictStopsInTheRecoveryPaneAndAbortBringsTheStagedChange
   const std::string tip7 = ids["feature2"].substr(0, 7);
   EXPECT_EQ(question->get<std::string>().substr(0, 36), "feature will be rebased onto clash.\n");
   accept(session);
-  Json stopped = toast_after(session,
-                             "Rebase started for feature; resolve conflicts to continue. "
-                             "Original tip: " +
-                                 tip7 + ".");
+  Json stopped = wait_for_toast(session,
+                                "Rebase started for feature; resolve conflicts to continue. "
+                                "Original tip: " +
+                                    tip7 + ".");
   EXPECT_EQ(
       stopped["text"],
       "Rebase started for feature; resolve conflicts to continue. Original tip: " + tip7 + ".");
@@ -288,7 +280,7 @@ TEST(RebaseJourney, AConflictStopsInTheRecoveryPaneAndAbortBringsTheStagedChange
             "Abort the rebase and restore its pre-operation state?\n\nThis will run git rebase "
             "--abort.");
   accept(session);
-  Json aborted = toast_after(session, "Rebase aborted.");
+  Json aborted = wait_for_toast(session, "Rebase aborted.");
   EXPECT_EQ(aborted["text"], "Rebase aborted.");
   EXPECT_EQ(git(fixture.path, {"rev-parse", "feature"}), ids["feature2"]);
   EXPECT_EQ(git(fixture.path, {"status", "--porcelain"}), status_before);
@@ -327,7 +319,7 @@ TEST(RebaseJourney, TheSelectedCommitsMoveOntoABranchAndAnOutsideCommitRefusesAR
                 tip7 + " Feature two\n\nOriginal tip: " + tip7);
   screenshot(session, "rebase-selection-confirmation");
   accept(session);
-  Json moved = toast_after(session, "Rebased 1 selected commits onto main.");
+  Json moved = wait_for_toast(session, "Rebased 1 selected commits onto main.");
   EXPECT_EQ(moved["text"], "Rebased 1 selected commits onto main.");
   EXPECT_EQ(git(fixture.path, {"rev-parse", "feature^"}), ids["main"]);
   EXPECT_EQ(git(fixture.path, {"log", "--format=%s", "-1", "feature"}), "Feature two");
@@ -340,17 +332,13 @@ TEST(RebaseJourney, TheSelectedCommitsMoveOntoABranchAndAnOutsideCommitRefusesAR
   screenshot(session, "rebase-selection-done");
 
   press_undo(session, keyboard);
-  Json undone = toast_after(session, "Undid Rebase selected onto main.");
+  Json undone = wait_for_toast(session, "Undid Rebase selected onto main.");
   EXPECT_EQ(undone["text"], "Undid Rebase selected onto main.");
   EXPECT_EQ(git(fixture.path, {"rev-parse", "feature"}), ids["feature2"]);
 
   // The question is asked; a commit made outside the window moves HEAD before the answer.
-  right_click_branch(session, pointer, "clash");
-  auto asked = session.in_page(rebase_page(R"JS(
-    await openSubmenu("Rebase");
-    click(entry("Rebase current branch"));
-    return confirmation();
-  )JS"));
+  choose_rebase(session, pointer, "clash", "Rebase current branch");
+  auto asked = session.in_page(rebase_page("return confirmation();"));
   ASSERT_TRUE(asked.has_value()) << asked.error();
   const std::string outside = commit_file(fixture.path, "outside.txt", "Outside commit", 9);
   accept(session);
@@ -380,13 +368,7 @@ TEST(RebaseJourney, AnotherBranchIsRebasedWithoutCheckingItOutOnceTheWorkingTree
   open_repository(session, fixture.path, ids["main"], "draft:working-tree");
 
   // With a change in the working tree, feature cannot be rebased from here.
-  right_click_branch(session, pointer, "feature");
-  auto dirty = session.in_page(rebase_page(R"JS(
-    await openSubmenu("Rebase");
-    click(entry("Rebase selected branch"));
-    return true;
-  )JS"));
-  ASSERT_TRUE(dirty.has_value()) << dirty.error();
+  choose_rebase(session, pointer, "feature", "Rebase selected branch");
   EXPECT_EQ(error_toast(session),
             "Rebasing another branch requires a clean working tree. Switch to that branch first, "
             "or commit or stash 1 path.");
@@ -395,17 +377,13 @@ TEST(RebaseJourney, AnotherBranchIsRebasedWithoutCheckingItOutOnceTheWorkingTree
 
   // Clean again, feature moves onto main while main stays checked out.
   git(fixture.path, {"checkout", "--quiet", "--", "main.txt"});
-  right_click_branch(session, pointer, "feature");
-  auto question = session.in_page(rebase_page(R"JS(
-    await openSubmenu("Rebase");
-    click(entry("Rebase selected branch"));
-    return confirmation();
-  )JS"));
+  choose_rebase(session, pointer, "feature", "Rebase selected branch");
+  auto question = session.in_page(rebase_page("return confirmation();"));
   ASSERT_TRUE(question.has_value()) << question.error();
   const std::string tip7 = ids["feature2"].substr(0, 7);
   EXPECT_EQ(question->get<std::string>().substr(0, 35), "feature will be rebased onto main.\n");
   accept(session);
-  Json rebased = toast_after(session, "Rebased feature onto main. Original tip: " + tip7 + ".");
+  Json rebased = wait_for_toast(session, "Rebased feature onto main. Original tip: " + tip7 + ".");
   EXPECT_EQ(rebased["text"], "Rebased feature onto main. Original tip: " + tip7 + ".");
   EXPECT_EQ(git(fixture.path, {"rev-parse", "feature~2"}), ids["main"]);
   EXPECT_EQ(git(fixture.path, {"symbolic-ref", "--short", "HEAD"}), "main");
@@ -418,7 +396,7 @@ TEST(RebaseJourney, AnotherBranchIsRebasedWithoutCheckingItOutOnceTheWorkingTree
 
   // Undo moves only feature back; main and the working tree stay as they are.
   press_undo(session, keyboard);
-  Json undone = toast_after(session, "Undid Rebase feature onto main.");
+  Json undone = wait_for_toast(session, "Undid Rebase feature onto main.");
   EXPECT_EQ(undone["text"], "Undid Rebase feature onto main.");
   EXPECT_EQ(git(fixture.path, {"rev-parse", "feature"}), ids["feature2"]);
   EXPECT_EQ(git(fixture.path, {"rev-parse", "HEAD"}), ids["main"]);
