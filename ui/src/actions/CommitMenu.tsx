@@ -49,6 +49,7 @@ export function CommitMenu({ menu }: { menu: OpenCommitMenu }) {
               aria-haspopup="menu"
               aria-expanded={submenu === entry.label}
               disabled={!entry.enabled}
+              title={entry.title}
               onFocus={() => setSubmenu(entry.label)}
               onClick={() => setSubmenu(entry.label)}
             >
@@ -76,7 +77,7 @@ export function CommitMenu({ menu }: { menu: OpenCommitMenu }) {
 function MenuItem({ entry }: { entry: CommitMenuEntry }) {
   const action = entry.action;
   return (
-    <button type="button" role="menuitem" disabled={!entry.enabled || !action} onClick={() => action && runCommitMenuAction(action)}>
+    <button type="button" role="menuitem" title={entry.title} disabled={!entry.enabled || !action} onClick={() => action && runCommitMenuAction(action)}>
       {entry.label}
     </button>
   );

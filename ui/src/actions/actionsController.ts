@@ -208,6 +208,7 @@ function referenceMenuFor(entry: ReferenceEntry, placement: EditorPlacement): Co
     selectedCommit: state.selection.selectedCommitId,
     pinned: readPinnedBranches()[state.activeRepository?.path ?? ""] ?? [],
     pending: state.command.pending,
+    remotes: state.activeRepository?.remotes.map((remote) => remote.name) ?? [],
   });
 }
 

@@ -27,6 +27,8 @@ export type CommitMenuAction =
 export interface CommitMenuEntry {
   label: string;
   enabled: boolean;
+  /** The entry's tooltip. */
+  title?: string;
   action?: CommitMenuAction;
   submenu?: CommitMenuEntry[];
 }

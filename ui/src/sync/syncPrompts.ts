@@ -2,6 +2,7 @@
 // the worktree switch, the push-rejected and force-push prompts and the upstream reset banner.
 // All of them go when the active repository or its checked-out branch changes.
 import type { BranchUpstreamResetPlanResult, WorktreeListEntry } from "../ipc/generated/commandResults";
+import type { RemoteForm } from "./remoteFlows";
 import type { PushPlanView } from "./syncRecords";
 import type { WorktreeSwitchReason } from "./syncTexts";
 
@@ -45,9 +46,11 @@ export interface SyncPromptState {
   pushRejected: PushRejectedPrompt | null;
   forcePush: ForcePushPrompt | null;
   upstreamReset: UpstreamResetPrompt | null;
+  /** The remote dialog's form while it is open. */
+  remoteDialog: RemoteForm | null;
 }
 
-const NONE: SyncPromptState = { worktreeSwitch: null, pushRejected: null, forcePush: null, upstreamReset: null };
+const NONE: SyncPromptState = { worktreeSwitch: null, pushRejected: null, forcePush: null, upstreamReset: null, remoteDialog: null };
 
 export class SyncPrompts {
   private state: SyncPromptState = NONE;

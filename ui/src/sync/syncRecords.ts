@@ -38,7 +38,4 @@ export interface RebasePlanView {
   kind: string;
 }
 
-export interface SyncOperation {
-  branch: string;
-  operation: "pull" | "push";
-}
+export type { SyncOperation } from "../store/workspaceTransitions";
