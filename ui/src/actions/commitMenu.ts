@@ -7,6 +7,7 @@ import { COMMIT_MENU_LABEL } from "./commitActions";
 import type { MergeRequest } from "./mergeActions";
 import type { MergeMode } from "./mergeRecords";
 import { CURRENT_BRANCH } from "./mergeTexts";
+import { checkoutCommitEntry } from "../sync/syncMenuItems";
 
 export type CommitMenuAction =
   | { kind: "compare"; target: string }
@@ -104,6 +105,7 @@ export function commitMenuEntries(context: CommitMenuContext): CommitMenuEntry[]
       enabled: !pending && !!context.checkedOutBranch && commit !== context.headCommit,
       action: { kind: "fastForward", target: commit, label: context.mergeSource?.name ?? COMMIT_MENU_LABEL },
     },
+    checkoutCommitEntry(commit, pending),
     selection
       ? { label: `Cherry-pick ${selection.length} commits`, enabled: !pending, action: { kind: "cherryPickSelection", commits: selection } }
       : { label: "Cherry-pick commit", enabled: !pending, action: { kind: "cherryPick", commit } },
@@ -155,7 +157,11 @@ export function draftMenuEntries(pending: boolean, head: string | null = null): 
  * that bring it back (and exist so far) are offered.
  */
 export function reflogMenuEntries(commit: string, pending: boolean): CommitMenuEntry[] {
-  return [{ label: "Cherry-pick commit", enabled: !pending, action: { kind: "cherryPick", commit } }, ...creationEntries(commit, pending)];
+  return [
+    checkoutCommitEntry(commit, pending),
+    { label: "Cherry-pick commit", enabled: !pending, action: { kind: "cherryPick", commit } },
+    ...creationEntries(commit, pending),
+  ];
 }
 
 /**

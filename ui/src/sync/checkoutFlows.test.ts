@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { WorktreeListEntry } from "../ipc/generated/commandResults";
-import { checkoutBranch, confirmUpstreamReset, confirmWorktreeSwitch, planUpstreamReset } from "./checkoutFlows";
+import { checkoutBranch, checkoutCommit, confirmUpstreamReset, confirmWorktreeSwitch, planUpstreamReset } from "./checkoutFlows";
 import { canSaveRemote, editRemoteForm, newRemoteForm, removeRemote, saveRemote, type RemoteForm } from "./remoteFlows";
 import { afterAction, checkoutPlan, commandNames, gitFailure, HEAD, NEW_HEAD, resetPlan, syncHarness, UPSTREAM_TARGET } from "./syncFakes.testSupport";
 
@@ -150,5 +150,25 @@ describe("the remote dialog", () => {
     ]);
     expect(harness.host.message).toBe("Removed remote origin.");
     expect(harness.host.events.filter((event) => event === "log").length).toBe(2);
+  });
+});
+
+describe("checking out a commit", () => {
+  it("asks first and says when the changes were kept as a stash", async () => {
+    const harness = syncHarness({
+      executeCommitCheckout: async () => ({ contractVersion: 1, repository: afterAction() as never, stashed: true, output: "" }),
+    });
+    await checkoutCommit(harness.deps, UPSTREAM_TARGET);
+    expect(harness.dialogs.asked.map((asked) => asked.text)).toEqual([
+      "Checkout detached HEAD at bbbbbbb?\n\nUncommitted changes will be stashed on the current branch before switching and will not be reapplied automatically.",
+    ]);
+    expect(harness.calls).toEqual([["executeCommitCheckout", { path: "/repos/app", commit: UPSTREAM_TARGET }]]);
+    expect(harness.host.message).toBe("Checked out detached HEAD at bbbbbbb; local changes were saved as a stash.");
+  });
+
+  it("runs nothing when the question is declined", async () => {
+    const harness = syncHarness({}, { confirm: false });
+    await checkoutCommit(harness.deps, UPSTREAM_TARGET);
+    expect(harness.calls).toEqual([]);
   });
 });

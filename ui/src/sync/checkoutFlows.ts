@@ -5,6 +5,8 @@ import { doneAtHead, runLocalAction, showRepository, type SyncDependencies } fro
 import {
   alreadyAtUpstreamMessage,
   CHECKOUT_STASH_NOTE,
+  checkedOutCommitMessage,
+  checkoutCommitQuestion,
   checkedOutMessage,
   checkoutDecision,
   noLongerCheckedOutMessage,
@@ -46,6 +48,15 @@ export function checkoutBranch(deps: SyncDependencies, branch: string, remote: s
       }
       throw failure;
     }
+  });
+}
+
+/** "Checkout detached HEAD" on a commit. */
+export function checkoutCommit(deps: SyncDependencies, commit: string): Promise<void> {
+  return runLocalAction(deps, async (path) => {
+    if (!(await deps.dialogs.confirm(checkoutCommitQuestion(commit)))) return null;
+    const result = await deps.backend.executeCommitCheckout({ path, commit });
+    return doneAtHead(result.repository, checkedOutCommitMessage(commit, result.stashed));
   });
 }
 

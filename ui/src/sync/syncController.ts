@@ -5,6 +5,7 @@ import { actionDialogs, actionHost } from "../actions/windowHost";
 import {
   addRemote,
   executeBranchCheckout,
+  executeCommitCheckout,
   executeBranchUpstreamReset,
   executePull,
   executePush,
@@ -55,6 +56,7 @@ const backend: SyncBackend = {
   executeRebase: answer(executeRebase),
   planBranchCheckout: answer(planBranchCheckout),
   executeBranchCheckout: answer(executeBranchCheckout),
+  executeCommitCheckout: answer(executeCommitCheckout),
   planBranchUpstreamReset: answer(planBranchUpstreamReset),
   executeBranchUpstreamReset: answer(executeBranchUpstreamReset),
   addRemote: answer(addRemote),
@@ -133,6 +135,9 @@ export function runSyncMenuAction(action: SyncMenuAction): void {
       return;
     case "resetToUpstream":
       void resetToUpstream(action.branch, action.upstream);
+      return;
+    case "checkoutCommit":
+      void checkout.checkoutCommit(deps, action.commit);
       return;
   }
 }

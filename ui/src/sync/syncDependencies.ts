@@ -38,6 +38,7 @@ export interface SyncBackend {
     expectedLocalTarget: string | null;
     expectedRemoteTarget: string | null;
   }): Promise<BranchCheckoutResult>;
+  executeCommitCheckout(args: { path: string; commit: string }): Promise<BranchCheckoutResult>;
   planBranchUpstreamReset(args: { path: string; branch: string; upstream: string }): Promise<BranchUpstreamResetPlanResult>;
   executeBranchUpstreamReset(args: { path: string; plan: BranchUpstreamResetPlanResult }): Promise<BranchCheckoutResult>;
   addRemote(args: { path: string; name: string; fetchUrl: string; pushUrl: string | null }): Promise<RemoteActionResult>;

@@ -89,6 +89,12 @@ export function syncBackend(patch: Partial<SyncBackend> = {}): SyncBackend {
     executeRebase: async () => ({ repository: afterAction() }),
     planBranchCheckout: async () => checkoutPlan(),
     executeBranchCheckout: async () => ({ contractVersion: 1, repository: afterAction() as never, stashed: false, output: "" }),
+    executeCommitCheckout: async () => ({
+      contractVersion: 1,
+      repository: onMain({ head: { kind: "detached", commit: NEW_HEAD } }) as never,
+      stashed: false,
+      output: "",
+    }),
     planBranchUpstreamReset: async () => resetPlan(),
     executeBranchUpstreamReset: async () => ({ contractVersion: 1, repository: afterAction() as never, stashed: false, output: "" }),
     addRemote: remoteResult,

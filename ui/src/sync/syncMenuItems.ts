@@ -11,7 +11,8 @@ export type SyncMenuAction =
   | { kind: "pullLocal"; branch: string; upstream: string }
   | { kind: "push"; branch: string; remotes: string[]; all: boolean }
   | { kind: "forcePush"; branch: string; remotes: string[] }
-  | { kind: "resetToUpstream"; branch: string; upstream: string };
+  | { kind: "resetToUpstream"; branch: string; upstream: string }
+  | { kind: "checkoutCommit"; commit: string };
 
 const entry = (label: string, enabled: boolean, run: SyncMenuAction, title?: string): CommitMenuEntry => ({
   label,
@@ -98,3 +99,7 @@ export const resetToUpstreamItem: ReferenceMenuItem = ({ entry: reference, pendi
     submenu: candidates.map((upstream) => entry(upstream, !pending, { kind: "resetToUpstream", branch, upstream })),
   };
 };
+
+/** "Checkout detached HEAD" of the commit menu. */
+export const checkoutCommitEntry = (commit: string, pending: boolean): CommitMenuEntry =>
+  entry("Checkout detached HEAD", !pending, { kind: "checkoutCommit", commit });

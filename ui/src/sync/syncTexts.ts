@@ -54,6 +54,12 @@ export function checkoutDecision(plan: Pick<BranchCheckoutPlan, "branch" | "rela
 export const checkedOutMessage = (branch: string, stashed: boolean): string =>
   stashed ? `Checked out ${branch}; local changes were reapplied.` : `Checked out ${branch}.`;
 
+export const checkoutCommitQuestion = (commit: string): string =>
+  `Checkout detached HEAD at ${commit.slice(0, 7)}?\n\nUncommitted changes will be stashed on the current branch before switching and will not be reapplied automatically.`;
+
+export const checkedOutCommitMessage = (commit: string, stashed: boolean): string =>
+  stashed ? `Checked out detached HEAD at ${commit.slice(0, 7)}; local changes were saved as a stash.` : `Checked out detached HEAD at ${commit.slice(0, 7)}.`;
+
 export const unavailableWorktreeError = (branch: string, path: string): string =>
   `Branch ${branch} is checked out in unavailable worktree ${path}. Review it in the worktree menu.`;
 
