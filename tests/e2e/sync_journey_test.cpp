@@ -113,6 +113,7 @@ class SyncJourney : public ::testing::Test {
 
 TEST_F(SyncJourney, ADoubleClickChecksOutABranchAndRemotesAreAddedEditedAndRemoved) {
   git(clones.app, {"branch", "topic"});
+  const std::string local_only = commit_file(clones.app, "local.txt", "Local only", 2);
   open();
 
   // A double click on the sidebar's leaf checks the branch out.
@@ -122,6 +123,30 @@ TEST_F(SyncJourney, ADoubleClickChecksOutABranchAndRemotesAreAddedEditedAndRemov
   EXPECT_EQ((*checked)["text"], "Checked out topic.");
   EXPECT_EQ(git(clones.app, {"symbolic-ref", "--short", "HEAD"}), "topic");
   screenshot(session, "sync-checked-out");
+  dismiss_toast(session);
+
+  // main, no longer checked out, is one commit ahead of origin/main: reset it to its upstream.
+  right_click(session, pointer, leaf("refs/heads/main"));
+  auto reset = session.in_page(sync_page(R"JS(
+    const item = await wait(() => menuItem("Reset to upstream"), 5000, "the reset entry");
+    const title = item.title;
+    click(item);
+    await wait(() => banner("upstream-reset"), 20000, "the reset banner");
+    const question = bannerText("upstream-reset");
+    click(byText(".sync-banner button", "Reset branch"));
+    return { title, question, shown: await toastAfter("the reset") };
+  )JS"),
+                               40s);
+  ASSERT_TRUE(reset.has_value()) << reset.error();
+  EXPECT_EQ((*reset)["title"], "origin/main");
+  EXPECT_EQ((*reset)["question"],
+            "Reset main to origin/main (" + clones.first.substr(0, 8) +
+                ")? 1 local commit will be removed from the branch. The current checkout is not "
+                "switched. Recovery: git branch recovered-reset " +
+                local_only);
+  EXPECT_EQ((*reset)["shown"]["text"], "Reset main to origin/main.");
+  EXPECT_EQ(git(clones.app, {"rev-parse", "refs/heads/main"}), clones.first);
+  screenshot(session, "sync-reset-to-upstream");
   dismiss_toast(session);
 
   // Add remote: the dialog starts as "origin", which exists; the user names it "fork".
