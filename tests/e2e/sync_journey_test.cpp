@@ -347,7 +347,8 @@ TEST_F(SyncJourney, APullKeepsStagedAndUntrackedChangesAndACancelledPushLeavesTh
   write_fixture_file(clones.app / "README.md", "First commit\nstaged line\n");
   git(clones.app, {"add", "--", "README.md"});
   write_fixture_file(clones.app / "notes.txt", "untracked\n");
-  open_repository(session, clones.app, git(clones.app, {"rev-parse", "HEAD"}), "draft:working-tree");
+  open_repository(session, clones.app, git(clones.app, {"rev-parse", "HEAD"}),
+                  "draft:working-tree");
 
   auto pulled = session.in_page(sync_page(R"JS(
     click(titleButton("Fetch and pull from remote"));
