@@ -188,7 +188,8 @@ async function offerDivergedPull(deps: SyncDependencies, path: string, branch: s
 
 // ---- Push the checked-out branch ------------------------------------------------------------
 
-function updateAndPushPrompt(path: string, plan: PushPlanView): PushRejectedPrompt {
+/** The push-rejected prompt over the checked-out branch's push plan, saying `message`. */
+function pushPlanPrompt(path: string, plan: PushPlanView, message: string): PushRejectedPrompt {
   return {
     path,
     source: "push",
@@ -197,9 +198,12 @@ function updateAndPushPrompt(path: string, plan: PushPlanView): PushRejectedProm
     remote: plan.remote,
     branchReference: false,
     canRebase: !plan.willSetUpstream,
-    message: updateAndPushMessage(plan.remote, plan.remoteBranch, plan.remoteAhead, plan.branch),
+    message,
   };
 }
+
+const updateAndPushPrompt = (path: string, plan: PushPlanView): PushRejectedPrompt =>
+  pushPlanPrompt(path, plan, updateAndPushMessage(plan.remote, plan.remoteBranch, plan.remoteAhead, plan.branch));
 
 export function pushCurrentBranch(deps: SyncDependencies, options: { includeRecentTags: boolean }): Promise<void> {
   const branch = checkedOutBranch(deps.host.repository());
@@ -259,18 +263,7 @@ async function confirmAndPush(deps: SyncDependencies, path: string, plan: PushPl
 // The remote moved on: say so at once, then fetch and, when the remote is still ahead, offer
 // to pull and rebase or to force the push.
 async function reviewRejectedPush(deps: SyncDependencies, path: string, plan: PushPlanView): Promise<null> {
-  deps.prompts.set({
-    pushRejected: {
-      path,
-      source: "push",
-      branch: plan.branch,
-      upstream: plan.upstream,
-      remote: plan.remote,
-      branchReference: false,
-      canRebase: !plan.willSetUpstream,
-      message: pushRejectedMessage(plan.remote, plan.remoteBranch, plan.branch),
-    },
-  });
+  deps.prompts.set({ pushRejected: pushPlanPrompt(path, plan, pushRejectedMessage(plan.remote, plan.remoteBranch, plan.branch)) });
   let fetched: RepositorySnapshot;
   try {
     fetched = await fetchRemotes(deps, path, "normal");

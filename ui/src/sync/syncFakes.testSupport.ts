@@ -18,26 +18,21 @@ export const onMain = (patch: Partial<RepositorySnapshot> = {}): RepositorySnaps
 
 export const afterAction = (): RepositorySnapshot => onMain({ head: { kind: "branch", name: "main", commit: NEW_HEAD } });
 
-export const pullPlan = (patch: Partial<PullPlanView> = {}): PullPlanView => ({
+// main tracking origin/main, as both plans see it.
+const TRACKING = {
+  contractVersion: 1,
   branch: "main",
   remote: "origin",
   remoteBranch: "main",
   upstream: "origin/main",
   head: HEAD,
   upstreamTarget: UPSTREAM_TARGET,
-  localAhead: 0,
-  remoteAhead: 2,
-  dirtyPaths: [],
-  ...patch,
-});
+} as const;
+
+export const pullPlan = (patch: Partial<PullPlanView> = {}): PullPlanView => ({ ...TRACKING, localAhead: 0, remoteAhead: 2, dirtyPaths: [], ...patch });
 
 export const pushPlan = (patch: Partial<PushPlanView> = {}): PushPlanView => ({
-  branch: "main",
-  remote: "origin",
-  remoteBranch: "main",
-  upstream: "origin/main",
-  head: HEAD,
-  upstreamTarget: UPSTREAM_TARGET,
+  ...TRACKING,
   localAhead: 1,
   remoteAhead: 0,
   willSetUpstream: false,

@@ -1,30 +1,8 @@
 // The plans of pulling and pushing the checked-out branch, as the flows read them.
+import type { RebasePlan } from "../ipc/generated/commandResults";
 import type { RepositorySnapshot } from "../repository/types";
 
-export interface PullPlanView {
-  branch: string;
-  remote: string;
-  remoteBranch: string;
-  upstream: string;
-  head: string;
-  upstreamTarget: string | null;
-  localAhead: number;
-  remoteAhead: number;
-  dirtyPaths: string[];
-}
-
-export interface PushPlanView {
-  branch: string;
-  remote: string;
-  remoteBranch: string;
-  upstream: string | null;
-  head: string;
-  upstreamTarget: string | null;
-  localAhead: number;
-  remoteAhead: number;
-  willSetUpstream: boolean;
-  forceWithLeaseAvailable: boolean;
-}
+export type { PullPlan as PullPlanView, PushPlan as PushPlanView } from "../ipc/generated/commandResults";
 
 /** The answer of every command that talks to a remote. */
 export interface RemoteActionResult {
@@ -32,10 +10,6 @@ export interface RemoteActionResult {
   output: string;
 }
 
-export interface RebasePlanView {
-  head: string;
-  target: string;
-  kind: string;
-}
+export type RebasePlanView = Pick<RebasePlan, "head" | "target" | "kind">;
 
 export type { SyncOperation } from "../store/workspaceTransitions";
