@@ -60,6 +60,12 @@ std::string sync_page(const std::string& body) {
       await wait(() => !dialog() || dialogText() !== text, 5000, "the dialog to close");
       return text;
     };
+    // Presses a banner's or dialog's button once it can be pressed (the action that opened it
+    // may still be finishing).
+    const press = async (selector, label) => click(await wait(() => {
+      const button = byText(selector, label);
+      return button && !button.disabled ? button : null;
+    }, 20000, label));
     const toastAfter = async (what) => {
       await wait(() => toast(), 30000, what);
       return { text: toast(), kind: toastKind() };
@@ -133,7 +139,7 @@ TEST_F(SyncJourney, ADoubleClickChecksOutABranchAndRemotesAreAddedEditedAndRemov
     click(item);
     await wait(() => banner("upstream-reset"), 20000, "the reset banner");
     const question = bannerText("upstream-reset");
-    click(byText(".sync-banner button", "Reset branch"));
+    await press(".sync-banner button", "Reset branch");
     return { title, question, shown: await toastAfter("the reset") };
   )JS"),
                                40s);
@@ -217,6 +223,38 @@ TEST_F(SyncJourney, ADoubleClickChecksOutABranchAndRemotesAreAddedEditedAndRemov
   EXPECT_EQ((*removed)["names"], Json::parse(R"(["origin"])"));
   EXPECT_EQ(git(clones.app, {"remote"}), "origin");
   screenshot(session, "sync-remote-removed");
+
+  // A branch another worktree has checked out: the window offers to jump there instead.
+  const fs::path worktree = place.path() / "app-wt";
+  git(clones.app, {"worktree", "add", "--quiet", "-b", "wt-branch", worktree.string()});
+  auto listed = session.in_page(sync_page(R"JS(
+    const refresh = new KeyboardEvent("keydown", { key: "r", ctrlKey: true, bubbles: true });
+    el(".history-list").dispatchEvent(refresh);
+    await wait(() => el(".reference-tree [data-reference='refs/heads/wt-branch']"), 15000, "the worktree's branch");
+    return true;
+  )JS"),
+                                20s);
+  ASSERT_TRUE(listed.has_value()) << listed.error();
+  double_click(session, pointer, leaf("refs/heads/wt-branch"));
+  auto offered = session.in_page(sync_page(R"JS(
+    const shown = await wait(() => el(".worktree-switch-dialog"), 20000, "the worktree prompt");
+    const result = { title: shown.querySelector("h2").textContent, text: shown.querySelector(".modal-text").textContent,
+                     buttons: all(".worktree-switch-dialog .dialog-actions button").map((node) => node.textContent),
+                     focused: document.activeElement?.textContent ?? null };
+    await press(".worktree-switch-dialog button", "Switch");
+    await wait(() => !el(".worktree-switch-dialog"), 10000, "the prompt to close");
+    await wait(() => el(".tab-strip [role='tab'][aria-selected='true']")?.dataset.tabPath?.endsWith("/app-wt"), 20000, "the worktree's tab");
+    return result;
+  )JS"),
+                                 40s);
+  ASSERT_TRUE(offered.has_value()) << offered.error();
+  EXPECT_EQ((*offered)["title"], "Branch already checked out");
+  EXPECT_EQ((*offered)["text"], "Branch wt-branch is already checked out in " + worktree.string() +
+                                    ". Would you like to jump there?");
+  EXPECT_EQ((*offered)["buttons"], Json::parse(R"(["Cancel","Switch"])"));
+  EXPECT_EQ((*offered)["focused"], "Cancel");
+  EXPECT_EQ(git(clones.app, {"symbolic-ref", "--short", "HEAD"}), "topic");
+  screenshot(session, "sync-worktree-tab");
 }
 
 TEST_F(SyncJourney, PublishPushRejectedPullAndRebaseThenForcePushWithLease) {
@@ -269,7 +307,7 @@ TEST_F(SyncJourney, PublishPushRejectedPullAndRebaseThenForcePushWithLease) {
   screenshot(session, "sync-push-rejected");
 
   auto rebased = session.in_page(sync_page(R"JS(
-    click(byText(".sync-banner button", "Pull and rebase"));
+    await press(".sync-banner button", "Pull and rebase");
     return await toastAfter("the rebase");
   )JS"),
                                  60s);
@@ -305,7 +343,7 @@ TEST_F(SyncJourney, PublishPushRejectedPullAndRebaseThenForcePushWithLease) {
     await wait(() => banner("push-rejected"), 40000, "the diverged-pull prompt");
     const prompt = bannerText("push-rejected");
     const buttons = all(".sync-banner[data-prompt='push-rejected'] button").map((node) => node.textContent);
-    click(byText(".sync-banner button", "Cancel"));
+    await press(".sync-banner button", "Cancel");
     await wait(() => !banner("push-rejected"), 5000, "the prompt to close");
     return { prompt, buttons };
   )JS"),
@@ -320,10 +358,10 @@ TEST_F(SyncJourney, PublishPushRejectedPullAndRebaseThenForcePushWithLease) {
   auto forced = session.in_page(sync_page(R"JS(
     click(titleButton("Push current branch"));
     await wait(() => bannerText("push-rejected")?.includes("Pull the remote updates"), 40000, "the update-and-push prompt");
-    click(byText(".sync-banner button", "Force push with lease"));
+    await press(".sync-banner button", "Force push with lease");
     await wait(() => banner("force-push"), 20000, "the force-push prompt");
     const prompt = bannerText("force-push");
-    click(byText(".sync-banner button", "Confirm force push"));
+    await press(".sync-banner button", "Confirm force push");
     return { prompt, shown: await toastAfter("the force push") };
   )JS"),
                                 90s);
@@ -361,6 +399,16 @@ TEST_F(SyncJourney, APullKeepsStagedAndUntrackedChangesAndACancelledPushLeavesTh
   EXPECT_EQ(git(clones.app, {"status", "--porcelain"}), "M  README.md\n?? notes.txt");
   EXPECT_EQ(git(clones.app, {"stash", "list"}), "");
   screenshot(session, "sync-pulled-with-changes");
+  dismiss_toast(session);
+
+  // Sync now finds nothing to pull or push.
+  auto even = session.in_page(sync_page(R"JS(
+    click(byText(".sync-actions button", "Sync"));
+    return await toastAfter("the sync");
+  )JS"),
+                              40s);
+  ASSERT_TRUE(even.has_value()) << even.error();
+  EXPECT_EQ((*even)["text"], "main is already up to date.");
   dismiss_toast(session);
 
   // A remote whose receive-pack sleeps: the push runs in the console until it is cancelled.

@@ -10,9 +10,10 @@ export function WorktreeSwitchDialog() {
   const prompt = useSyncPrompts().worktreeSwitch;
   const pending = useWorkspace().command.pending;
   const cancel = useRef<HTMLButtonElement>(null);
+  // Focus starts on Cancel once the buttons take it (the check that opened the prompt may still run).
   useEffect(() => {
-    if (prompt) cancel.current?.focus();
-  }, [prompt]);
+    if (prompt && !pending) cancel.current?.focus();
+  }, [prompt, pending]);
   if (!prompt) return null;
   const texts = worktreeSwitchTexts(prompt.reason, prompt.branch, prompt.worktree.path);
   return (
