@@ -49,6 +49,7 @@ export function CommitMenu({ menu }: { menu: OpenCommitMenu }) {
               aria-haspopup="menu"
               aria-expanded={submenu === entry.label}
               disabled={!entry.enabled}
+              title={entry.title}
               onFocus={() => setSubmenu(entry.label)}
               onClick={() => setSubmenu(entry.label)}
             >
@@ -80,6 +81,7 @@ function MenuItem({ entry }: { entry: CommitMenuEntry }) {
       type="button"
       role="menuitem"
       className={entry.detail ? "menu-entry-with-detail" : undefined}
+      title={entry.title}
       disabled={!entry.enabled || !action}
       onClick={() => action && runCommitMenuAction(action)}
     >

@@ -233,6 +233,7 @@ function referenceMenuFor(entry: ReferenceEntry, placement: EditorPlacement): Co
     selectedCommits: selectedInRowOrder(state.selection.selectedCommitIds),
     pinned: readPinnedBranches()[state.activeRepository?.path ?? ""] ?? [],
     pending: state.command.pending,
+    remotes: state.activeRepository?.remotes.map((remote) => remote.name) ?? [],
   });
 }
 

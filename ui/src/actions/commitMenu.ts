@@ -8,6 +8,7 @@ import type { MergeRequest } from "./mergeActions";
 import type { MergeMode } from "./mergeRecords";
 import { CURRENT_BRANCH } from "./mergeTexts";
 import { rebaseOntoSourceEntry, type RebaseMenuAction } from "./rebaseMenu";
+import { checkoutCommitEntry } from "../sync/syncMenuItems";
 
 export type CommitMenuAction =
   | { kind: "compare"; target: string }
@@ -31,6 +32,8 @@ export interface CommitMenuEntry {
   /** A second line under the label that says what the entry acts on. */
   detail?: string;
   enabled: boolean;
+  /** The entry's tooltip. */
+  title?: string;
   action?: CommitMenuAction;
   submenu?: CommitMenuEntry[];
 }
@@ -107,6 +110,7 @@ export function commitMenuEntries(context: CommitMenuContext): CommitMenuEntry[]
       enabled: !pending && !!context.checkedOutBranch && commit !== context.headCommit,
       action: { kind: "fastForward", target: commit, label: context.mergeSource?.name ?? COMMIT_MENU_LABEL },
     },
+    checkoutCommitEntry(commit, pending),
     selection
       ? { label: `Cherry-pick ${selection.length} commits`, enabled: !pending, action: { kind: "cherryPickSelection", commits: selection } }
       : { label: "Cherry-pick commit", enabled: !pending, action: { kind: "cherryPick", commit } },
@@ -158,7 +162,11 @@ export function draftMenuEntries(pending: boolean, head: string | null = null): 
  * that bring it back (and exist so far) are offered.
  */
 export function reflogMenuEntries(commit: string, pending: boolean): CommitMenuEntry[] {
-  return [{ label: "Cherry-pick commit", enabled: !pending, action: { kind: "cherryPick", commit } }, ...creationEntries(commit, pending)];
+  return [
+    checkoutCommitEntry(commit, pending),
+    { label: "Cherry-pick commit", enabled: !pending, action: { kind: "cherryPick", commit } },
+    ...creationEntries(commit, pending),
+  ];
 }
 
 /**
