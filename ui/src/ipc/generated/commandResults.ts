@@ -634,6 +634,33 @@ export interface RebasePlan {
 
 export type RebasePlanKind = "alreadyUpToDate" | "fastForward" | "rebase";
 
+export interface PullPlan {
+  contractVersion: number;
+  branch: string;
+  remote: string;
+  remoteBranch: string;
+  upstream: string;
+  head: string;
+  upstreamTarget: string | null;
+  localAhead: number;
+  remoteAhead: number;
+  dirtyPaths: string[];
+}
+
+export interface PushPlan {
+  contractVersion: number;
+  branch: string;
+  remote: string;
+  remoteBranch: string;
+  upstream: string | null;
+  head: string;
+  upstreamTarget: string | null;
+  localAhead: number;
+  remoteAhead: number;
+  willSetUpstream: boolean;
+  forceWithLeaseAvailable: boolean;
+}
+
 export interface ToolCompatibility {
   tool: string;
   label: string;
@@ -778,7 +805,15 @@ export interface CommandResults {
   plan_rebase_branch: RebasePlan;
   plan_rebase_selection: RebasePlan;
   add_remote: RepositoryActionResult;
+  execute_pull: RepositoryActionResult;
+  execute_push: RepositoryActionResult;
   fetch_all_remotes: RepositoryActionResult;
+  force_push_branch_with_lease: RepositoryActionResult;
+  plan_pull: PullPlan;
+  plan_push: PushPlan;
+  pull_branch: RepositoryActionResult;
+  pull_local_branch: RepositoryActionResult;
+  push_branch: RepositoryActionResult;
   remove_remote: RepositoryActionResult;
   update_remote: RepositoryActionResult;
   github_cli_available: boolean;
