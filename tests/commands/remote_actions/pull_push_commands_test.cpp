@@ -138,7 +138,8 @@ TEST_F(PullPushCommands, TheCredentialParagraphFollowsAnHttpsAuthenticationFailu
                           "for a in \"$@\"; do [ \"$a\" = push ] && { echo \"" + fault +
                               "\" >&2; exit 128; }; done\nexec git \"$@\"\n");
     testing::ScopedEnvironment git("VELLUMARK_GIT", (work_ / "fault-git").string());
-    CommandOutcome reply = call("push_branch", with_path({{"branch", "main"}, {"remote", "origin"}}));
+    CommandOutcome reply =
+        call("push_branch", with_path({{"branch", "main"}, {"remote", "origin"}}));
     ASSERT_FALSE(reply) << row.url;
     EXPECT_EQ(reply.error().find("secret"), std::string::npos) << reply.error();
     std::size_t first = reply.error().find("HTTPS credential check:");
