@@ -57,14 +57,13 @@ Result<void> save_history_action_autostash(const RepositorySnapshot& snapshot,
                                            const std::string& action) {
   const std::filesystem::path& repository = snapshot.path;
   const std::filesystem::path file = VM_TRY(squash_stash_file_path(repository));
-  std::error_code ignored;
-  if (std::filesystem::symlink_status(file, ignored).type() !=
-      std::filesystem::file_type::not_found) {
-    if (!ignored) {
-      return std::unexpected(
-          refusal("local changes from a previous history action still need to be restored "
-                  "before starting another history action"));
-    }
+  // A file whose information cannot be read counts as none.
+  std::error_code unreadable;
+  std::filesystem::file_status found = std::filesystem::symlink_status(file, unreadable);
+  if (!unreadable && std::filesystem::exists(found)) {
+    return std::unexpected(
+        refusal("local changes from a previous history action still need to be restored before "
+                "starting another history action"));
   }
   if (VM_TRY(list_dirty_paths(repository)).empty()) return {};
   std::error_code created;

@@ -1,5 +1,6 @@
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "git_command/git_test_support.h"
 #include "history_actions/recovery_execution.h"
 #include "rebase_fixture.h"
+#include "support/fault_git.h"
 
 namespace vellumark {
 namespace {
@@ -81,6 +83,25 @@ TEST_F(RebaseActions, ThePlanTellsTheThreeKinds) {
   auto blank = plan_rebase_work(repo(), " \t ");
   ASSERT_FALSE(blank);
   EXPECT_EQ(blank.error().text(), "Git failed: choose a branch or commit to rebase onto");
+}
+
+// The paths come from git's raw NUL-separated status: nothing of a name is lost or altered.
+TEST_F(RebaseActions, DirtyPathsAreThePathsWhole) {
+  commit_file("a", "first\n", "a file named a");
+  write_file(repo() / "a", "changed\n");
+  const std::vector<std::string> untracked = {"with blank.txt", "new\nline.txt", "quo\"te.txt",
+                                              "bad\xff.txt"};
+  for (const std::string& name : untracked) write_file(repo() / name, "x\n");
+  git_ok(repo(), {"mv", "b.txt", "moved b.txt"});
+  auto plan = plan_rebase_work(repo(), "side");
+  ASSERT_TRUE(plan) << plan.error().text();
+  std::vector<std::string> paths = plan->dirty_paths;
+  std::sort(paths.begin(), paths.end());
+  std::vector<std::string> expected = untracked;
+  expected.insert(expected.end(), {"a", "moved b.txt"});
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(paths, expected);
+  EXPECT_EQ(plan->dirty_paths.front(), "a");
 }
 
 TEST_F(RebaseActions, LocalChangesComeBackStagedAsTheyWereAfterADivergedRebase) {
@@ -161,6 +182,36 @@ TEST_F(RebaseActions, ARefusingPreRebaseHookFailsWithGitsOutputAndTheChangesCome
   EXPECT_EQ(git_ok(repo(), {"stash", "list"}), "");
   EXPECT_FALSE(std::filesystem::exists(recovery_file()));
   EXPECT_EQ(undo_entries(), 0u);
+}
+
+TEST_F(RebaseActions, AFailedRestoreIsReportedAfterTheRebaseAndWithItsFailure) {
+  testing::FaultGit git(work_ / "fault-git");
+  testing::ScopedEnvironment configured("VELLUMARK_GIT", git.program().string());
+  git_ok(repo(), {"switch", "-q", "side"});
+  make_local_changes();
+  // The push is the first "stash" run, the apply the second.
+  git.fail("stash", 2);
+  auto finished = rebase_onto("main");
+  ASSERT_FALSE(finished);
+  EXPECT_TRUE(finished.error().text().starts_with(
+      "Git failed: Rebase finished or paused, but local changes could not be restored: Git "
+      "failed: could not restore local changes with their staged state; auto-stash "))
+      << finished.error().text();
+  EXPECT_EQ(id("side~3"), id("main"));
+  EXPECT_EQ(undo_entries(), 0u);
+
+  rebuild_all();
+  git.clear_faults();
+  git_ok(repo(), {"switch", "-q", "side"});
+  make_local_changes();
+  hook("pre-rebase", "echo no rebase today >&2; exit 1");
+  git.fail("stash", 2);
+  auto both = rebase_onto("main");
+  ASSERT_FALSE(both);
+  const std::string text = both.error().text();
+  EXPECT_TRUE(text.starts_with("Git failed: Git failed: ")) << text;
+  EXPECT_NE(text.find("no rebase today"), std::string::npos) << text;
+  EXPECT_NE(text.find("; Git failed: could not restore local changes"), std::string::npos) << text;
 }
 
 // What each rebase replays, with the configuration of the row: the same commits, and no ref
@@ -332,7 +383,7 @@ TEST_F(RebaseActions, ARefusalChangesNothing) {
     std::function<Execute(RebaseActions&)> prepare;
     std::string refusal;
   };
-  auto onto = [](Change change, Sent head_sent, Sent target_sent) {
+  auto onto = [](const Change& change, const Sent& head_sent, const Sent& target_sent) {
     return [=](RebaseActions& t) -> Execute {
       git_ok(t.repo(), {"switch", "-q", "side"});
       RebasePlan plan = *plan_rebase_work(t.repo(), "main");
@@ -343,7 +394,7 @@ TEST_F(RebaseActions, ARefusalChangesNothing) {
       };
     };
   };
-  auto branch = [](Change change, Sent head_sent, Sent target_sent) {
+  auto branch = [](const Change& change, const Sent& head_sent, const Sent& target_sent) {
     return [=](RebaseActions& t) -> Execute {
       RebasePlan plan = *plan_rebase_branch_work(t.repo(), "side", "main");
       change(t);
@@ -353,7 +404,7 @@ TEST_F(RebaseActions, ARefusalChangesNothing) {
       };
     };
   };
-  auto selection = [](Change change) {
+  auto selection = [](const Change& change) {
     return [=](RebaseActions& t) -> Execute {
       git_ok(t.repo(), {"switch", "-q", "side"});
       RebasePlan plan = *plan_rebase_selection_work(t.repo(), {"side"}, "main");
@@ -370,9 +421,9 @@ TEST_F(RebaseActions, ARefusalChangesNothing) {
     for (char& c : id) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return id;
   };
-  auto blank = [](std::string id) { return id + " "; };
-  auto abbreviated = [](std::string id) { return id.substr(0, 12); };
-  auto commit_on = [](std::string name) {
+  auto blank = [](const std::string& id) { return id + " "; };
+  auto abbreviated = [](const std::string& id) { return id.substr(0, 12); };
+  auto commit_on = [](const std::string& name) {
     return [=](RebaseActions& t) {
       std::string moved =
           git_ok(t.repo(), {"commit-tree", "-p", name, "-m", "outside", name + "^{tree}"});

@@ -134,6 +134,7 @@ TEST_F(RebaseSelection, FiveHundredCommitsArePlannedAndFiveHundredAndOneRefused)
   add_long_branch(502);
   git_ok(repo(), {"switch", "-q", "long"});
   std::vector<std::string> commits;
+  commits.reserve(501);
   for (int i = 0; i < 500; ++i) commits.push_back("long~" + std::to_string(i));
   auto plan = plan_rebase_selection_work(repo(), commits, "other");
   ASSERT_TRUE(plan) << plan.error().text();
