@@ -426,14 +426,18 @@ TEST_F(SyncJourney, APullKeepsStagedAndUntrackedChangesAndACancelledPushLeavesTh
     const busy = await wait(() => titleButton("Push current branch")?.getAttribute("aria-busy") === "true", 10000, "the busy push");
     const stop = await wait(() => el(".console-entry.running .console-cancel"), 20000, "the running push");
     const running = el(".console-entry.running .console-command").textContent;
+    const badge = el(".graph-badge[data-reference='branch:main'] .graph-badge-busy")?.getAttribute("aria-label") ?? null;
     click(stop);
     const shown = await toastAfter("the cancellation");
     await wait(() => el(".console-entry.cancelled"), 10000, "the cancelled entry");
-    return { busy, running, shown, idle: titleButton("Push current branch").getAttribute("aria-busy") };
+    return { busy, running, badge, shown, idle: titleButton("Push current branch").getAttribute("aria-busy"),
+             badgeAfter: el(".graph-badge-busy") !== null };
   )JS"),
                                    90s);
   ASSERT_TRUE(cancelled.has_value()) << cancelled.error();
   EXPECT_EQ((*cancelled)["running"], "$ git push --progress --end-of-options origin HEAD:main");
+  EXPECT_EQ((*cancelled)["badge"], "Pushing branch");
+  EXPECT_EQ((*cancelled)["badgeAfter"], false);
   EXPECT_EQ((*cancelled)["shown"]["text"], "Git operation cancelled.");
   EXPECT_EQ((*cancelled)["shown"]["kind"], "message");
   EXPECT_EQ((*cancelled)["idle"], nullptr);
