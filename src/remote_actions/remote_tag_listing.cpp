@@ -10,6 +10,7 @@
 #include "git_command/verbs/git_config.h"
 #include "git_command/verbs/git_rev_parse.h"
 #include "records/json_writer.h"
+#include "remote_actions/output_lines.h"
 #include "text/unicode_space.h"
 
 namespace vellumark {
@@ -17,17 +18,6 @@ namespace {
 
 constexpr std::string_view kTagPrefix = "refs/tags/";
 constexpr std::string_view kPeeledSuffix = "^{}";
-
-template <class Visit>
-void for_each_line(std::string_view text, Visit visit) {
-  while (!text.empty()) {
-    std::size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    visit(line);
-  }
-}
 
 std::optional<std::string> text_unless_empty(std::string_view text) {
   text = trim_unicode_space(text);
@@ -66,7 +56,7 @@ std::map<std::string, PersonLine> target_metadata(const std::filesystem::path& r
   auto types = run_git(batch_check_types_run(repository, ids));
   if (!types || !types->succeeded()) return found;
   std::map<std::string, std::string> wanted;  // id to the header word that names its person
-  for_each_line(types->stdout_bytes, [&](std::string_view line) {
+  for_each_output_line(types->stdout_bytes, [&](std::string_view line) {
     std::size_t blank = line.find(' ');
     if (blank == std::string_view::npos) return;
     std::string_view type = line.substr(blank + 1);
@@ -84,7 +74,7 @@ std::map<std::string, PersonLine> target_metadata(const std::filesystem::path& r
     if (word != wanted.end()) {
       // The header ends at the first empty line; the message after it is not looked at.
       std::string_view header = object->content.substr(0, object->content.find("\n\n"));
-      for_each_line(header, [&](std::string_view line) {
+      for_each_output_line(header, [&](std::string_view line) {
         if (line.starts_with(word->second) && !found.contains(word->first)) {
           found[word->first] = parse_person_line(line.substr(word->second.size()));
         }
@@ -107,17 +97,17 @@ AdvertisedTags parse_advertised_tags(std::string_view output) {
   };
   std::vector<std::string> order;
   std::map<std::string, Ids, std::less<>> ids;
-  for_each_line(output, [&](std::string_view line) {
-    std::size_t tab = line.find('\t');
-    if (tab == std::string_view::npos) return;
-    std::string_view ref = line.substr(tab + 1);
+  for_each_output_line(output, [&](std::string_view line) {
+    auto sides = split_at_tab(line);
+    if (!sides) return;
+    std::string_view ref = sides->second;
     if (!ref.starts_with(kTagPrefix)) return;
     std::string_view name = ref.substr(kTagPrefix.size());
     bool peeled = name.ends_with(kPeeledSuffix);
     if (peeled) name.remove_suffix(kPeeledSuffix.size());
     auto [entry, added] = ids.try_emplace(std::string(name));
     if (added) order.emplace_back(name);
-    (peeled ? entry->second.peeled : entry->second.advertised) = std::string(line.substr(0, tab));
+    (peeled ? entry->second.peeled : entry->second.advertised) = std::string(sides->first);
   });
   AdvertisedTags tags;
   tags.names = order.size();

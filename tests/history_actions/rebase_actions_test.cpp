@@ -9,6 +9,7 @@
 
 #include "git_command/git_test_support.h"
 #include "history_actions/recovery_execution.h"
+#include "history_actions/stale_state_cleanup.h"
 #include "rebase_fixture.h"
 #include "support/fault_git.h"
 
@@ -131,6 +132,18 @@ TEST_F(RebaseActions, LocalChangesComeBackStagedAsTheyWereAfterADivergedRebase) 
   EXPECT_EQ(id("side"), rebased->commit);
 }
 
+TEST_F(RebaseActions, AFastForwardMovesTheBranchToTheTarget) {
+  git_ok(repo(), {"switch", "-q", "-c", "behind", "main~2"});
+  auto moved = rebase_onto("main");
+  ASSERT_TRUE(moved) << moved.error().text();
+  EXPECT_EQ(id("behind"), id("main"));
+  EXPECT_EQ(moved->commit, id("main"));
+  EXPECT_EQ(undo_message(), "Undid Rebase onto main.");
+  EXPECT_EQ(id("behind"), id("main~2"));
+  EXPECT_EQ(error_of(rebase_onto("main~2")),
+            "Git failed: the current branch is already based on the selected target");
+}
+
 TEST_F(RebaseActions, ADetachedHeadIsRebasedAndItsEntryMovesHead) {
   git_ok(repo(), {"switch", "-q", "--detach", "side"});
   auto rebased = rebase_onto("main");
@@ -153,6 +166,19 @@ TEST_F(RebaseActions, AConflictStopsInTheRebaseStateAndAbortBringsTheChangesBack
   EXPECT_EQ(stopped->commit, id("HEAD"));
   EXPECT_NE(stopped->output.find("CONFLICT"), std::string::npos) << stopped->output;
   EXPECT_EQ(undo_entries(), 0u);
+  EXPECT_TRUE(std::filesystem::exists(recovery_file()));
+  // The stop is the user's unsuccessful run in the log, with git's output.
+  flush_git_operation_log();
+  std::vector<GitOperationLogEntry> logged = read_git_operation_log(canonical_repo());
+  auto rebase = std::find_if(logged.begin(), logged.end(), [](const GitOperationLogEntry& entry) {
+    return entry.command.find(" rebase --merge ") != std::string::npos;
+  });
+  ASSERT_NE(rebase, logged.end());
+  EXPECT_FALSE(rebase->succeeded);
+  EXPECT_FALSE(rebase->automatic);
+  EXPECT_NE(rebase->output.find("CONFLICT"), std::string::npos);
+  // Nothing of the stopped rebase is the clean-up's to finish.
+  ASSERT_TRUE(cleanup_stale_interactive_rebase_plan_state_work(repo()));
   EXPECT_TRUE(std::filesystem::exists(recovery_file()));
   auto second = plan_rebase_selection_work(repo(), {"HEAD"}, "main");
   ASSERT_FALSE(second);
