@@ -7,6 +7,7 @@
 #include "git_command/tracked_git_operation.h"
 #include "history_actions/repository_write_lock.h"
 #include "history_actions/undo_recording.h"
+#include "remote_actions/output_lines.h"
 #include "remote_actions/remote_tag_cache.h"
 #include "remote_actions/sync_auto_stash.h"
 #include "remote_actions/sync_branch_steps.h"
@@ -15,6 +16,23 @@ namespace vellumark {
 namespace {
 
 AppError refused(std::string text) { return AppError::git_failed(std::move(text)); }
+
+// The commit the remote's branch holds now, asked of the remote; none when it has no such
+// branch.
+Result<std::optional<std::string>> remote_branch_target(const std::filesystem::path& repository,
+                                                        const std::string& remote,
+                                                        const std::string& branch) {
+  const std::string ref = "refs/heads/" + branch;
+  std::string listed = VM_TRY(
+      run_tracked_git_operation(repository, {"ls-remote", "--heads", "--", remote, ref}, false));
+  std::optional<std::string> target;
+  for_each_output_line(listed, [&](std::string_view line) {
+    if (auto sides = split_at_tab(line); sides && sides->second == ref) {
+      target = std::string(sides->first);
+    }
+  });
+  return target;
+}
 
 }  // namespace
 
@@ -61,6 +79,11 @@ Result<RemoteActionResult> execute_pull_work(const std::filesystem::path& path,
         refused("pull requires a fast-forward; push or reconcile local commits first"));
   }
   VM_TRY(check_branch_ref_name(repository, plan.remote_branch));
+  // A push from elsewhere since the last fetch would make the pull bring more than was shown.
+  if (VM_TRY(remote_branch_target(repository, plan.remote, plan.remote_branch)) !=
+      plan.upstream_target) {
+    return std::unexpected(refused("branch state changed; review the pull action again"));
+  }
 
   std::optional<std::string> stash =
       VM_TRY(auto_stash_before_fast_forward(repository, plan.branch));

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,13 @@ std::string sync_page(const std::string& body) {
   )JS" + body);
 }
 
+// One step of a journey in the page and its answer; a step that fails ends the journey there.
+Json step(WindowSession& session, const std::string& body, std::chrono::seconds within) {
+  auto done = session.in_page(sync_page(body), within);
+  if (!done) throw std::runtime_error(done.error());
+  return *done;
+}
+
 // No automatic fetch: every fetch of these journeys is one the user started.
 void without_automatic_fetch(WindowSession& session) {
   wait_for_main_window(session);
@@ -133,7 +141,7 @@ TEST_F(SyncJourney, ADoubleClickChecksOutABranchAndRemotesAreAddedEditedAndRemov
 
   // main, no longer checked out, is one commit ahead of origin/main: reset it to its upstream.
   right_click(session, pointer, leaf("refs/heads/main"));
-  auto reset = session.in_page(sync_page(R"JS(
+  Json reset = step(session, R"JS(
     const item = await wait(() => menuItem("Reset to upstream"), 5000, "the reset entry");
     const title = item.title;
     click(item);
@@ -141,22 +149,21 @@ TEST_F(SyncJourney, ADoubleClickChecksOutABranchAndRemotesAreAddedEditedAndRemov
     const question = bannerText("upstream-reset");
     await press(".sync-banner button", "Reset branch");
     return { title, question, shown: await toastAfter("the reset") };
-  )JS"),
-                               40s);
-  ASSERT_TRUE(reset.has_value()) << reset.error();
-  EXPECT_EQ((*reset)["title"], "origin/main");
-  EXPECT_EQ((*reset)["question"],
+  )JS",
+                    40s);
+  EXPECT_EQ(reset["title"], "origin/main");
+  EXPECT_EQ(reset["question"],
             "Reset main to origin/main (" + clones.first.substr(0, 8) +
                 ")? 1 local commit will be removed from the branch. The current checkout is not "
                 "switched. Recovery: git branch recovered-reset " +
                 local_only);
-  EXPECT_EQ((*reset)["shown"]["text"], "Reset main to origin/main.");
+  EXPECT_EQ(reset["shown"]["text"], "Reset main to origin/main.");
   EXPECT_EQ(git(clones.app, {"rev-parse", "refs/heads/main"}), clones.first);
   screenshot(session, "sync-reset-to-upstream");
   dismiss_toast(session);
 
   // Add remote: the dialog starts as "origin", which exists; the user names it "fork".
-  auto added = session.in_page(sync_page(R"JS(
+  Json added = step(session, R"JS(
     click(el("[aria-label='Add remote']"));
     await wait(() => field("Name"), 5000, "the remote dialog");
     const start = { title: el(".remote-dialog h2").textContent, name: field("Name").value,
@@ -167,22 +174,21 @@ TEST_F(SyncJourney, ADoubleClickChecksOutABranchAndRemotesAreAddedEditedAndRemov
     const shown = await toastAfter("the new remote");
     await wait(() => remoteNames().includes("fork"), 10000, "fork in the list");
     return { start, shown, names: remoteNames(), dialog: el(".remote-dialog") !== null };
-  )JS"),
-                               40s);
-  ASSERT_TRUE(added.has_value()) << added.error();
-  EXPECT_EQ((*added)["start"]["title"], "Add remote");
-  EXPECT_EQ((*added)["start"]["name"], "origin");
-  EXPECT_EQ((*added)["start"]["placeholder"], "origin");
-  EXPECT_EQ((*added)["start"]["saveDisabled"], true);
-  EXPECT_EQ((*added)["shown"]["text"], "Added remote fork.");
-  EXPECT_EQ((*added)["names"], Json::parse(R"(["fork","origin"])"));
-  EXPECT_EQ((*added)["dialog"], false);
+  )JS",
+                    40s);
+  EXPECT_EQ(added["start"]["title"], "Add remote");
+  EXPECT_EQ(added["start"]["name"], "origin");
+  EXPECT_EQ(added["start"]["placeholder"], "origin");
+  EXPECT_EQ(added["start"]["saveDisabled"], true);
+  EXPECT_EQ(added["shown"]["text"], "Added remote fork.");
+  EXPECT_EQ(added["names"], Json::parse(R"(["fork","origin"])"));
+  EXPECT_EQ(added["dialog"], false);
   EXPECT_EQ(git(clones.app, {"config", "remote.fork.url"}), "file:///srv/fork.git");
   screenshot(session, "sync-remote-added");
   dismiss_toast(session);
 
   // Edit: renamed, with a separate push URL.
-  auto edited = session.in_page(sync_page(R"JS(
+  Json edited = step(session, R"JS(
     click(el("[aria-label='Edit fork']"));
     await wait(() => field("Name"), 5000, "the edit dialog");
     const title = el(".remote-dialog h2").textContent;
@@ -195,49 +201,47 @@ TEST_F(SyncJourney, ADoubleClickChecksOutABranchAndRemotesAreAddedEditedAndRemov
     const shown = await toastAfter("the edit");
     await wait(() => remoteNames().includes("upstream"), 10000, "upstream in the list");
     return { title, emptyPushDisabled, shown, names: remoteNames() };
-  )JS"),
-                                40s);
-  ASSERT_TRUE(edited.has_value()) << edited.error();
-  EXPECT_EQ((*edited)["title"], "Edit remote");
-  EXPECT_EQ((*edited)["emptyPushDisabled"], true);
-  EXPECT_EQ((*edited)["shown"]["text"], "Updated remote upstream.");
-  EXPECT_EQ((*edited)["names"], Json::parse(R"(["origin","upstream"])"));
+  )JS",
+                     40s);
+  EXPECT_EQ(edited["title"], "Edit remote");
+  EXPECT_EQ(edited["emptyPushDisabled"], true);
+  EXPECT_EQ(edited["shown"]["text"], "Updated remote upstream.");
+  EXPECT_EQ(edited["names"], Json::parse(R"(["origin","upstream"])"));
   EXPECT_EQ(git(clones.app, {"config", "remote.upstream.url"}), "file:///srv/fork.git");
   EXPECT_EQ(git(clones.app, {"config", "remote.upstream.pushurl"}), "file:///srv/push.git");
   dismiss_toast(session);
 
   // Remove asks first.
-  auto removed = session.in_page(sync_page(R"JS(
+  Json removed = step(session, R"JS(
     click(el("[aria-label='Remove upstream']"));
     const asked = await answer("the removal question");
     const shown = await toastAfter("the removal");
     await wait(() => !remoteNames().includes("upstream"), 10000, "upstream gone");
     return { asked, shown, names: remoteNames() };
-  )JS"),
-                                 40s);
-  ASSERT_TRUE(removed.has_value()) << removed.error();
-  EXPECT_EQ((*removed)["asked"],
+  )JS",
+                      40s);
+  EXPECT_EQ(removed["asked"],
             "Remove remote upstream?\n\nThis removes the remote configuration and its "
             "remote-tracking refs from this repository.");
-  EXPECT_EQ((*removed)["shown"]["text"], "Removed remote upstream.");
-  EXPECT_EQ((*removed)["names"], Json::parse(R"(["origin"])"));
+  EXPECT_EQ(removed["shown"]["text"], "Removed remote upstream.");
+  EXPECT_EQ(removed["names"], Json::parse(R"(["origin"])"));
   EXPECT_EQ(git(clones.app, {"remote"}), "origin");
   screenshot(session, "sync-remote-removed");
 
   // A branch another worktree has checked out: the window offers to jump there instead.
   const fs::path worktree = place.path() / "app-wt";
   git(clones.app, {"worktree", "add", "--quiet", "-b", "wt-branch", worktree.string()});
-  auto listed = session.in_page(sync_page(R"JS(
+  Json listed = step(session, R"JS(
     const refresh = new KeyboardEvent("keydown", { key: "r", ctrlKey: true, bubbles: true });
     el(".history-list").dispatchEvent(refresh);
     await wait(() => el(".reference-tree [data-reference='refs/heads/wt-branch']"), 15000, "the worktree's branch");
     return true;
-  )JS"),
-                                20s);
-  ASSERT_TRUE(listed.has_value()) << listed.error();
+  )JS",
+                     20s);
   double_click(session, pointer, leaf("refs/heads/wt-branch"));
-  auto offered = session.in_page(sync_page(R"JS(
+  Json offered = step(session, R"JS(
     const shown = await wait(() => el(".worktree-switch-dialog"), 20000, "the worktree prompt");
+    await wait(() => document.activeElement?.textContent === "Cancel", 10000, "the focus on Cancel");
     const result = { title: shown.querySelector("h2").textContent, text: shown.querySelector(".modal-text").textContent,
                      buttons: all(".worktree-switch-dialog .dialog-actions button").map((node) => node.textContent),
                      focused: document.activeElement?.textContent ?? null };
@@ -245,14 +249,13 @@ TEST_F(SyncJourney, ADoubleClickChecksOutABranchAndRemotesAreAddedEditedAndRemov
     await wait(() => !el(".worktree-switch-dialog"), 10000, "the prompt to close");
     await wait(() => el(".tab-strip [role='tab'][aria-selected='true']")?.dataset.tabPath?.endsWith("/app-wt"), 20000, "the worktree's tab");
     return result;
-  )JS"),
-                                 40s);
-  ASSERT_TRUE(offered.has_value()) << offered.error();
-  EXPECT_EQ((*offered)["title"], "Branch already checked out");
-  EXPECT_EQ((*offered)["text"], "Branch wt-branch is already checked out in " + worktree.string() +
-                                    ". Would you like to jump there?");
-  EXPECT_EQ((*offered)["buttons"], Json::parse(R"(["Cancel","Switch"])"));
-  EXPECT_EQ((*offered)["focused"], "Cancel");
+  )JS",
+                      40s);
+  EXPECT_EQ(offered["title"], "Branch already checked out");
+  EXPECT_EQ(offered["text"], "Branch wt-branch is already checked out in " + worktree.string() +
+                                 ". Would you like to jump there?");
+  EXPECT_EQ(offered["buttons"], Json::parse(R"(["Cancel","Switch"])"));
+  EXPECT_EQ(offered["focused"], "Cancel");
   EXPECT_EQ(git(clones.app, {"symbolic-ref", "--short", "HEAD"}), "topic");
   screenshot(session, "sync-worktree-tab");
 }
@@ -263,17 +266,16 @@ TEST_F(SyncJourney, PublishPushRejectedPullAndRebaseThenForcePushWithLease) {
   open();
 
   // A new branch is published and gets its upstream.
-  auto published = session.in_page(sync_page(R"JS(
+  Json published = step(session, R"JS(
     click(titleButton("Push current branch"));
     const asked = await answer("the publish question");
     return { asked, shown: await toastAfter("the publish") };
-  )JS"),
-                                   60s);
-  ASSERT_TRUE(published.has_value()) << published.error();
-  EXPECT_EQ((*published)["asked"],
+  )JS",
+                        60s);
+  EXPECT_EQ(published["asked"],
             "Publish feature to origin/feature and set upstream?\n\nThis will run git push -u "
             "origin HEAD:feature.");
-  EXPECT_EQ((*published)["shown"]["text"], "Published feature to origin/feature.");
+  EXPECT_EQ(published["shown"]["text"], "Published feature to origin/feature.");
   EXPECT_EQ(clones.at_origin("feature"), git(clones.app, {"rev-parse", "HEAD"}));
   EXPECT_EQ(git(clones.app, {"rev-parse", "--abbrev-ref", "feature@{upstream}"}), "origin/feature");
   screenshot(session, "sync-published");
@@ -286,46 +288,42 @@ TEST_F(SyncJourney, PublishPushRejectedPullAndRebaseThenForcePushWithLease) {
   git(clones.other, {"push", "--quiet", "origin", "feature"});
   std::string mine = commit_file(clones.app, "mine.txt", "My change", 4);
 
-  auto rejected = session.in_page(sync_page(R"JS(
+  Json rejected = step(session, R"JS(
     click(titleButton("Push current branch"));
     const asked = await answer("the push question");
     await wait(() => bannerText("push-rejected")?.includes("Pull the remote updates"), 40000, "the update-and-push prompt");
     return { asked, prompt: bannerText("push-rejected"),
              buttons: all(".sync-banner[data-prompt='push-rejected'] button").map((node) => node.textContent) };
-  )JS"),
-                                  60s);
-  ASSERT_TRUE(rejected.has_value()) << rejected.error();
-  EXPECT_EQ((*rejected)["asked"],
+  )JS",
+                       60s);
+  EXPECT_EQ(rejected["asked"],
             "Push 1 commit from feature to origin/feature?\n\nThis will run git push origin "
             "HEAD:feature.");
-  EXPECT_EQ((*rejected)["prompt"],
+  EXPECT_EQ(rejected["prompt"],
             "origin/feature has 1 commit not in feature. Pull the remote updates, rebase local "
             "commits, and push?");
-  EXPECT_EQ((*rejected)["buttons"],
-            Json::parse(R"(["Pull and rebase","Force push with lease","×"])"));
+  EXPECT_EQ(rejected["buttons"], Json::parse(R"(["Pull and rebase","Force push with lease","×"])"));
   EXPECT_EQ(clones.at_origin("feature"), theirs);
   screenshot(session, "sync-push-rejected");
 
-  auto rebased = session.in_page(sync_page(R"JS(
+  Json rebased = step(session, R"JS(
     await press(".sync-banner button", "Pull and rebase");
     return await toastAfter("the rebase");
-  )JS"),
-                                 60s);
-  ASSERT_TRUE(rebased.has_value()) << rebased.error();
-  EXPECT_EQ((*rebased)["text"], "Updated feature onto origin/feature.");
+  )JS",
+                      60s);
+  EXPECT_EQ(rebased["text"], "Updated feature onto origin/feature.");
   EXPECT_EQ(git(clones.app, {"rev-parse", "HEAD~1"}), theirs);
   EXPECT_EQ(git(clones.app, {"log", "-1", "--format=%s"}), "My change");
   screenshot(session, "sync-pulled-and-rebased");
   dismiss_toast(session);
 
-  auto pushed = session.in_page(sync_page(R"JS(
+  Json pushed = step(session, R"JS(
     click(titleButton("Push current branch"));
     const asked = await answer("the push question");
     return { asked, shown: await toastAfter("the push") };
-  )JS"),
-                                60s);
-  ASSERT_TRUE(pushed.has_value()) << pushed.error();
-  EXPECT_EQ((*pushed)["shown"]["text"], "Pushed feature to origin/feature.");
+  )JS",
+                     60s);
+  EXPECT_EQ(pushed["shown"]["text"], "Pushed feature to origin/feature.");
   EXPECT_EQ(clones.at_origin("feature"), git(clones.app, {"rev-parse", "HEAD"}));
   dismiss_toast(session);
 
@@ -338,7 +336,7 @@ TEST_F(SyncJourney, PublishPushRejectedPullAndRebaseThenForcePushWithLease) {
   (void)mine;
 
   // Pull fetches and finds both sides moved: the user declines the rebase and forces instead.
-  auto diverged = session.in_page(sync_page(R"JS(
+  Json diverged = step(session, R"JS(
     click(titleButton("Fetch and pull from remote"));
     await wait(() => banner("push-rejected"), 40000, "the diverged-pull prompt");
     const prompt = bannerText("push-rejected");
@@ -346,16 +344,15 @@ TEST_F(SyncJourney, PublishPushRejectedPullAndRebaseThenForcePushWithLease) {
     await press(".sync-banner button", "Cancel");
     await wait(() => !banner("push-rejected"), 5000, "the prompt to close");
     return { prompt, buttons };
-  )JS"),
-                                  60s);
-  ASSERT_TRUE(diverged.has_value()) << diverged.error();
-  EXPECT_EQ((*diverged)["prompt"],
+  )JS",
+                       60s);
+  EXPECT_EQ(diverged["prompt"],
             "feature and origin/feature both have new commits. Rebase your local commits onto the "
             "remote changes?");
-  EXPECT_EQ((*diverged)["buttons"],
+  EXPECT_EQ(diverged["buttons"],
             Json::parse(R"(["Rebase local commits after pull","Cancel","×"])"));
 
-  auto forced = session.in_page(sync_page(R"JS(
+  Json forced = step(session, R"JS(
     click(titleButton("Push current branch"));
     await wait(() => bannerText("push-rejected")?.includes("Pull the remote updates"), 40000, "the update-and-push prompt");
     await press(".sync-banner button", "Force push with lease");
@@ -363,13 +360,12 @@ TEST_F(SyncJourney, PublishPushRejectedPullAndRebaseThenForcePushWithLease) {
     const prompt = bannerText("force-push");
     await press(".sync-banner button", "Confirm force push");
     return { prompt, shown: await toastAfter("the force push") };
-  )JS"),
-                                90s);
-  ASSERT_TRUE(forced.has_value()) << forced.error();
-  EXPECT_EQ((*forced)["prompt"],
+  )JS",
+                     90s);
+  EXPECT_EQ(forced["prompt"],
             "Destructive operation: origin/feature has 2 commits not in feature. Force push with "
             "lease and rewrite the remote branch?");
-  EXPECT_EQ((*forced)["shown"]["text"], "Force pushed feature to origin/feature with lease.");
+  EXPECT_EQ(forced["shown"]["text"], "Force pushed feature to origin/feature with lease.");
   EXPECT_EQ(clones.at_origin("feature"), rewritten);
   EXPECT_NE(clones.at_origin("feature"), again);
   screenshot(session, "sync-force-pushed");
@@ -388,13 +384,12 @@ TEST_F(SyncJourney, APullKeepsStagedAndUntrackedChangesAndACancelledPushLeavesTh
   open_repository(session, clones.app, git(clones.app, {"rev-parse", "HEAD"}),
                   "draft:working-tree");
 
-  auto pulled = session.in_page(sync_page(R"JS(
+  Json pulled = step(session, R"JS(
     click(titleButton("Fetch and pull from remote"));
     return await toastAfter("the pull");
-  )JS"),
-                                60s);
-  ASSERT_TRUE(pulled.has_value()) << pulled.error();
-  EXPECT_EQ((*pulled)["text"], "Fast-forwarded main to origin/main; local changes were reapplied.");
+  )JS",
+                     60s);
+  EXPECT_EQ(pulled["text"], "Fast-forwarded main to origin/main; local changes were reapplied.");
   EXPECT_EQ(git(clones.app, {"rev-parse", "HEAD"}), clones.at_origin("main"));
   EXPECT_EQ(git(clones.app, {"status", "--porcelain"}), "M  README.md\n?? notes.txt");
   EXPECT_EQ(git(clones.app, {"stash", "list"}), "");
@@ -402,13 +397,12 @@ TEST_F(SyncJourney, APullKeepsStagedAndUntrackedChangesAndACancelledPushLeavesTh
   dismiss_toast(session);
 
   // Sync now finds nothing to pull or push.
-  auto even = session.in_page(sync_page(R"JS(
+  Json even = step(session, R"JS(
     click(byText(".sync-actions button", "Sync"));
     return await toastAfter("the sync");
-  )JS"),
-                              40s);
-  ASSERT_TRUE(even.has_value()) << even.error();
-  EXPECT_EQ((*even)["text"], "main is already up to date.");
+  )JS",
+                   40s);
+  EXPECT_EQ(even["text"], "main is already up to date.");
   dismiss_toast(session);
 
   // A remote whose receive-pack sleeps: the push runs in the console until it is cancelled.
@@ -419,24 +413,27 @@ TEST_F(SyncJourney, APullKeepsStagedAndUntrackedChangesAndACancelledPushLeavesTh
   git(clones.app, {"commit", "--quiet", "-m", "Staged work"}, 3);
   const std::string before = clones.at_origin("main");
 
-  auto cancelled = session.in_page(sync_page(R"JS(
+  Json cancelled = step(session, R"JS(
     if (el("[aria-label='Open console']")) click(el("[aria-label='Open console']"));
     click(titleButton("Push current branch"));
     await answer("the push question");
     const busy = await wait(() => titleButton("Push current branch")?.getAttribute("aria-busy") === "true", 10000, "the busy push");
     const stop = await wait(() => el(".console-entry.running .console-cancel"), 20000, "the running push");
     const running = el(".console-entry.running .console-command").textContent;
+    const badge = el(".graph-badge[data-reference='branch:main'] .graph-badge-busy")?.getAttribute("aria-label") ?? null;
     click(stop);
     const shown = await toastAfter("the cancellation");
     await wait(() => el(".console-entry.cancelled"), 10000, "the cancelled entry");
-    return { busy, running, shown, idle: titleButton("Push current branch").getAttribute("aria-busy") };
-  )JS"),
-                                   90s);
-  ASSERT_TRUE(cancelled.has_value()) << cancelled.error();
-  EXPECT_EQ((*cancelled)["running"], "$ git push --progress --end-of-options origin HEAD:main");
-  EXPECT_EQ((*cancelled)["shown"]["text"], "Git operation cancelled.");
-  EXPECT_EQ((*cancelled)["shown"]["kind"], "message");
-  EXPECT_EQ((*cancelled)["idle"], nullptr);
+    return { busy, running, badge, shown, idle: titleButton("Push current branch").getAttribute("aria-busy"),
+             badgeAfter: el(".graph-badge-busy") !== null };
+  )JS",
+                        90s);
+  EXPECT_EQ(cancelled["running"], "$ git push --progress --end-of-options origin HEAD:main");
+  EXPECT_EQ(cancelled["badge"], "Pushing branch");
+  EXPECT_EQ(cancelled["badgeAfter"], false);
+  EXPECT_EQ(cancelled["shown"]["text"], "Git operation cancelled.");
+  EXPECT_EQ(cancelled["shown"]["kind"], "message");
+  EXPECT_EQ(cancelled["idle"], nullptr);
   EXPECT_EQ(clones.at_origin("main"), before);
   screenshot(session, "sync-push-cancelled");
 }

@@ -123,6 +123,7 @@ TEST_F(Pull, LocalChangesComeBackStagedAsBeforeAndOnlyTheNewStashIsDropped) {
     commands.push_back(entry.command.substr(0, entry.command.find(" --end-of-options")));
   }
   EXPECT_EQ(commands, (std::vector<std::string>{
+                          "git ls-remote --heads -- origin refs/heads/main",
                           "git stash push --include-untracked -m 'Vellumark auto-stash before "
                           "fast-forwarding main'",
                           "git pull --progress --ff-only --no-rebase",

@@ -1,5 +1,5 @@
 // "Branch already checked out": the jump to the worktree that has the branch.
-import { useEffect, useRef } from "react";
+import { useEffect, useRef, useState } from "react";
 import { Modal } from "../common/Modal";
 import { useWorkspace } from "../store/workspace";
 import { confirmWorktreeSwitch, dismissWorktreeSwitch, useSyncPrompts } from "./syncController";
@@ -10,6 +10,8 @@ export function WorktreeSwitchDialog() {
   const prompt = useSyncPrompts().worktreeSwitch;
   const pending = useWorkspace().command.pending;
   const cancel = useRef<HTMLButtonElement>(null);
+  // "Switching…" belongs to this dialog's own check, not to the action that opened it.
+  const [switching, setSwitching] = useState(false);
   // Focus starts on Cancel once the buttons take it (the check that opened the prompt may still run).
   useEffect(() => {
     if (prompt && !pending) cancel.current?.focus();
@@ -23,8 +25,16 @@ export function WorktreeSwitchDialog() {
         <button ref={cancel} type="button" className="secondary" disabled={pending} onClick={dismissWorktreeSwitch}>
           Cancel
         </button>
-        <button type="button" className="primary" disabled={pending} onClick={() => void confirmWorktreeSwitch()}>
-          {pending ? "Switching…" : texts.confirm}
+        <button
+          type="button"
+          className="primary"
+          disabled={pending}
+          onClick={() => {
+            setSwitching(true);
+            void confirmWorktreeSwitch().finally(() => setSwitching(false));
+          }}
+        >
+          {switching ? "Switching…" : texts.confirm}
         </button>
       </footer>
     </Modal>
