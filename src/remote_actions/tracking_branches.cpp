@@ -9,6 +9,8 @@
 #include "git_command/verbs/git_for_each_ref.h"
 #include "git_command/verbs/git_worktree.h"
 #include "remote_actions/output_lines.h"
+#include "remote_actions/previous_positions.h"
+#include "remote_actions/ref_move_session.h"
 #include "remote_actions/remote_action_steps.h"
 #include "text/utf8.h"
 
@@ -52,11 +54,17 @@ class FastForwardReads {
     return resolve_optional_revision(repository_, reference);
   }
 
-  // A reflog position; each is asked once.
-  Result<std::optional<std::string>> previous(const std::string& revision) {
-    if (auto found = previous_.find(revision); found != previous_.end()) return found->second;
-    auto resolved = VM_TRY(resolve_optional_revision(repository_, revision));
-    previous_[revision] = resolved;
+  // The positions before the newest move of all these references, read at once.
+  Result<void> read_previous(const std::vector<std::string>& references) {
+    previous_ = VM_TRY(read_previous_positions(repository_, references));
+    return {};
+  }
+
+  // Where a reference stood before its newest move; one not read at once is asked by itself.
+  Result<std::optional<std::string>> previous(const std::string& reference) {
+    if (auto found = previous_.find(reference); found != previous_.end()) return found->second;
+    auto resolved = VM_TRY(resolve_optional_revision(repository_, reference + "@{1}"));
+    previous_[reference] = resolved;
     return resolved;
   }
 
@@ -71,7 +79,7 @@ class FastForwardReads {
  private:
   std::filesystem::path repository_;
   std::map<std::string, std::string, std::less<>> targets_;
-  std::map<std::string, std::optional<std::string>> previous_;
+  PreviousPositions previous_;
   std::map<std::pair<std::string, std::string>, bool> ancestry_;
 };
 
@@ -83,7 +91,7 @@ Result<bool> may_fast_forward(FastForwardReads& reads, const std::string& branch
   if (!VM_TRY(reads.is_ancestor(current, target))) return false;
   // A branch whose previous position descends from its tip was moved back by its user (a
   // reset, an undo): following the upstream again would redo what they undid.
-  auto previous = VM_TRY(reads.previous("refs/heads/" + branch + "@{1}"));
+  auto previous = VM_TRY(reads.previous(std::string(kBranchPrefix) + branch));
   if (previous && *previous != current && VM_TRY(reads.is_ancestor(current, *previous))) {
     return false;
   }
@@ -93,7 +101,7 @@ Result<bool> may_fast_forward(FastForwardReads& reads, const std::string& branch
   }
   if (state.upstream_target != target) return false;
   // Left behind by an earlier fetch: the branch still stands where the upstream stood before.
-  auto upstream_before = VM_TRY(reads.previous(state.upstream + "@{1}"));
+  auto upstream_before = VM_TRY(reads.previous(state.upstream));
   return upstream_before == current;
 }
 
@@ -175,7 +183,29 @@ Result<std::vector<std::string>> fast_forward_tracking_branches(
     candidates.push_back({&branch, &upstream, &state->second, *current, *target});
   }
 
+  std::vector<std::string> asked;
+  for (const Candidate& candidate : candidates) {
+    asked.push_back(std::string(kBranchPrefix) + *candidate.branch);
+    if (candidate.state->local_target != candidate.state->upstream_target) {
+      asked.push_back(*candidate.upstream);
+    }
+  }
+  VM_TRY(reads.read_previous(asked));
+
+  // Branches moved by reference wait in `pending` until the checkout's merge or the end, so
+  // the moves keep the order of the upstreams.
   std::vector<std::string> moved;
+  std::vector<RefUpdate> pending;
+  std::vector<const std::string*> pending_branches;
+  auto apply_pending = [&]() -> Result<void> {
+    std::vector<bool> made = VM_TRY(apply_ref_moves(repository, pending, automatic));
+    for (std::size_t i = 0; i < made.size(); ++i) {
+      if (made[i]) moved.push_back(*pending_branches[i]);
+    }
+    pending.clear();
+    pending_branches.clear();
+    return {};
+  };
   for (const Candidate& candidate : candidates) {
     const std::string& branch = *candidate.branch;
     const std::string& upstream = *candidate.upstream;
@@ -185,16 +215,17 @@ Result<std::vector<std::string>> fast_forward_tracking_branches(
     }
     if (branch == checked_out) {
       if (!clean) continue;
+      VM_TRY(apply_pending());
       VM_TRY(run_tracked_git_operation(repository, {"merge", "--ff-only", upstream}, automatic));
+      moved.push_back(branch);
     } else {
       if (worktree_branches.contains(branch)) continue;
       // With the old value, so git refuses when the branch moved after it was read.
-      VM_TRY(run_tracked_git_operation(
-          repository, {"update-ref", "refs/heads/" + branch, candidate.target, candidate.current},
-          automatic));
+      pending.push_back({std::string(kBranchPrefix) + branch, candidate.target, candidate.current});
+      pending_branches.push_back(&branch);
     }
-    moved.push_back(branch);
   }
+  VM_TRY(apply_pending());
   return moved;
 }
 

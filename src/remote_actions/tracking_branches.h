@@ -43,7 +43,9 @@ Result<TrackingBranchStates> snapshot_tracking_branches(const std::filesystem::p
 // After a successful fetch: moves each branch that was level with its upstream (or that still
 // stands where its upstream stood before an earlier fetch) and has not moved since `before`
 // was taken; the repository's own checkout by a fast-forward merge when its tree is clean,
-// other branches with update-ref, never a branch checked out in another worktree. The git runs
+// other branches through one update-ref session with a compare-and-swap each (a branch that
+// moved meanwhile stays, the others still move), never a branch checked out in another
+// worktree. The git runs
 // are tracked with the fetch's automatic flag. Answers the moved branches in upstream order.
 Result<std::vector<std::string>> fast_forward_tracking_branches(const RepositorySnapshot& snapshot,
                                                                 bool automatic,

@@ -78,8 +78,8 @@ TEST_F(FetchAllRemotes, MovesOnlyTheBranchesThatFellBehind) {
   std::vector<std::string> commands = logged_commands(result->repository.path);
   ASSERT_EQ(commands.size(), 3u);
   EXPECT_EQ(commands[0], "git fetch --progress --all --prune");
-  EXPECT_EQ(commands[1], "git update-ref refs/heads/behind " +
-                             fixture_.commit_of(repo(), "refs/heads/behind") + " " + behind_before);
+  EXPECT_EQ(commands[1], "git update-ref --stdin");
+  EXPECT_NE(behind_before, fixture_.commit_of(repo(), "refs/heads/behind"));
   EXPECT_EQ(commands[2], "git merge --ff-only refs/remotes/origin/main");
   for (const GitOperationLogEntry& entry : read_git_operation_log(result->repository.path)) {
     EXPECT_FALSE(entry.automatic) << entry.command;

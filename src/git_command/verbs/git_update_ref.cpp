@@ -24,4 +24,36 @@ GitArguments delete_ref_arguments(const std::string& reference, const std::strin
 
 GitArguments ref_transaction_arguments() { return {"update-ref", "--stdin"}; }
 
+std::string ref_move_session_input(const std::vector<RefUpdate>& moves) {
+  std::string input;
+  for (const RefUpdate& move : moves) {
+    input += "start\nupdate " + move.reference + " " + move.target + " " + move.expected +
+             "\nprepare\ncommit\n";
+  }
+  return input;
+}
+
+RefSessionProgress parse_ref_session_progress(std::string_view output) {
+  RefSessionProgress progress;
+  bool started = false;
+  bool prepared = false;
+  while (!output.empty()) {
+    std::size_t end = output.find('\n');
+    std::string_view line = output.substr(0, end);
+    output = end == std::string_view::npos ? std::string_view() : output.substr(end + 1);
+    if (line == "start: ok") {
+      started = true;
+      prepared = false;
+    } else if (line == "prepare: ok") {
+      prepared = true;
+    } else if (line == "commit: ok") {
+      ++progress.committed;
+      started = false;
+      prepared = false;
+    }
+  }
+  progress.prepare_failed = started && !prepared;
+  return progress;
+}
+
 }  // namespace vellumark
