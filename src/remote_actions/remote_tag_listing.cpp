@@ -11,6 +11,7 @@
 #include "git_command/verbs/git_rev_parse.h"
 #include "records/json_writer.h"
 #include "remote_actions/output_lines.h"
+#include "repository/snapshot_cache.h"
 #include "text/unicode_space.h"
 
 namespace vellumark {
@@ -90,6 +91,20 @@ std::map<std::string, PersonLine> target_metadata(const std::filesystem::path& r
   return found;
 }
 
+// The remote names as the kept snapshot read them from the configuration while it is still
+// current (an open repository's usual case), else as git reads them now.
+std::optional<std::vector<std::string>> remote_names(const std::filesystem::path& repository) {
+  std::vector<std::string> names;
+  if (std::optional<RepositorySnapshot> kept = kept_repository_snapshot(repository)) {
+    for (const RepositoryRemote& remote : kept->remotes) names.push_back(remote.name);
+    return names;
+  }
+  auto remotes = read_configured_remotes(repository);
+  if (!remotes) return std::nullopt;
+  for (const ConfiguredRemote& remote : *remotes) names.push_back(remote.name);
+  return names;
+}
+
 }  // namespace
 
 AdvertisedTags parse_advertised_tags(std::string_view output) {
@@ -139,11 +154,11 @@ PersonLine parse_person_line(std::string_view text) {
 
 std::optional<RemoteTagListing> list_remote_references(const std::filesystem::path& repository,
                                                        const RemoteTagListingTiming& timing) {
-  auto remotes = read_configured_remotes(repository);
+  std::optional<std::vector<std::string>> remotes = remote_names(repository);
   if (!remotes) return std::nullopt;
   RemoteTagListing listing;
-  for (const ConfiguredRemote& remote : *remotes) {
-    std::optional<AdvertisedTags> advertised = advertised_tags(repository, remote.name, timing);
+  for (const std::string& remote : *remotes) {
+    std::optional<AdvertisedTags> advertised = advertised_tags(repository, remote, timing);
     if (!advertised) return std::nullopt;
     std::map<std::string, PersonLine> metadata;
     if (advertised->names <= kRemoteTagMetadataLimit) {
@@ -152,7 +167,7 @@ std::optional<RemoteTagListing> list_remote_references(const std::filesystem::pa
       metadata = target_metadata(repository, targets);
     }
     for (AdvertisedTag& tag : advertised->tags) {
-      RemoteTagRecord record{remote.name, tag.target, std::nullopt, std::nullopt, std::nullopt};
+      RemoteTagRecord record{remote, tag.target, std::nullopt, std::nullopt, std::nullopt};
       if (auto found = metadata.find(tag.target); found != metadata.end()) {
         record.date = found->second.date;
         record.author_name = found->second.name;

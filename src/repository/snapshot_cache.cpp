@@ -29,6 +29,15 @@ Result<RepositorySnapshot> inspect_repository_cached(const std::filesystem::path
   return snapshot;
 }
 
+std::optional<RepositorySnapshot> kept_repository_snapshot(const std::filesystem::path& path) {
+  std::optional<RepositoryLocation> location = locate_repository(path);
+  if (!location) return std::nullopt;
+  if (std::shared_ptr<const RepositorySnapshot> kept =
+          snapshots().find(path.native(), stamp_repository(*location)))
+    return *kept;
+  return std::nullopt;
+}
+
 void clear_snapshot_cache() { snapshots().clear(); }
 
 }  // namespace vellumark

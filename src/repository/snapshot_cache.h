@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 
 #include "errors/app_error.h"
 #include "repository/repository_snapshot.h"
@@ -12,6 +13,10 @@ namespace vellumark {
 // markers). The reads that start every history and status call use it; a fresh inspection
 // writes its stage records as always, a kept one writes none.
 Result<RepositorySnapshot> inspect_repository_cached(const std::filesystem::path& path);
+
+// The kept snapshot while git changed none of the files it depends on; nothing otherwise, and
+// never an inspection.
+std::optional<RepositorySnapshot> kept_repository_snapshot(const std::filesystem::path& path);
 
 // Forgets every kept snapshot (tests).
 void clear_snapshot_cache();

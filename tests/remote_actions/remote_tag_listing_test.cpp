@@ -1,4 +1,5 @@
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -8,9 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include "git_command/git_runner.h"
 #include "git_command/git_test_support.h"
 #include "remote_actions/remote_tag_listing.h"
 #include "remote_fixture.h"
+#include "repository/repository_stamp.h"
+#include "repository/snapshot_cache.h"
 
 namespace vellumark {
 namespace {
@@ -113,6 +117,38 @@ TEST_F(RemoteTagListingTest, EachRemoteGivesItsEntryWithTheLocalObjectsTimeAndAu
   ASSERT_EQ(missing.size(), 1u);
   EXPECT_EQ(missing[0].target, unseen);
   EXPECT_FALSE(missing[0].has_metadata()) << "not present locally";
+}
+
+// An open repository's kept snapshot names the remotes without a git run of its own, until the
+// configuration changes under it.
+TEST_F(RemoteTagListingTest, TheKeptSnapshotNamesTheRemotesUntilTheConfigurationChanges) {
+  tag_in(fixture_.origin(), {"light", "main"});
+  tag_in(fixture_.backup(), {"light", "main"});
+  git_ok(repo(), {"fetch", "-q", "--tags", "origin"});
+  clear_snapshot_cache();
+  // Files written just now would otherwise keep no snapshot.
+  set_stamp_settle_time(std::chrono::nanoseconds(0));
+  auto runs_of = [&](std::optional<RemoteTagListing>& listing) {
+    std::uint64_t before = git_runs_started();
+    listing = list_remote_references(repo());
+    return git_runs_started() - before;
+  };
+  std::optional<RemoteTagListing> read_alone;
+  std::uint64_t alone = runs_of(read_alone);
+  ASSERT_TRUE(read_alone);
+  ASSERT_TRUE(inspect_repository_cached(repo()));
+  EXPECT_TRUE(kept_repository_snapshot(repo())) << "kept right after";
+  std::optional<RemoteTagListing> with_snapshot;
+  EXPECT_EQ(runs_of(with_snapshot), alone - 1);
+  EXPECT_EQ(with_snapshot, read_alone);
+  ASSERT_EQ(with_snapshot->at("light").size(), 2u);
+
+  git_ok(repo(), {"remote", "remove", "backup"});
+  auto after = list_remote_references(repo());
+  ASSERT_TRUE(after);
+  ASSERT_EQ(after->at("light").size(), 1u) << "the stale snapshot is not asked";
+  EXPECT_EQ(after->at("light")[0].remote, "origin");
+  set_stamp_settle_time(std::chrono::milliseconds(100));
 }
 
 TEST_F(RemoteTagListingTest, MoreThan200TagsOnARemoteGetNoMetadata) {
