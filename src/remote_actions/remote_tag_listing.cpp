@@ -5,10 +5,19 @@
 #include <thread>
 #include <utility>
 
+#include <git2.h>
+
+#include "errors/try.h"
 #include "git_command/git_runner.h"
 #include "git_command/verbs/git_cat_file.h"
 #include "git_command/verbs/git_config.h"
 #include "git_command/verbs/git_rev_parse.h"
+#include "libgit2/handles.h"
+#include "libgit2/objects.h"
+#include "libgit2/read_backend.h"
+#include "libgit2/refusal.h"
+#include "libgit2/repository_checks.h"
+#include "libgit2/two_roads.h"
 #include "records/json_writer.h"
 #include "remote_actions/output_lines.h"
 #include "repository/snapshot_cache.h"
@@ -49,15 +58,53 @@ std::optional<AdvertisedTags> advertised_tags(const std::filesystem::path& repos
 // of a huge blob), leaves its fields absent.
 constexpr std::size_t kMetadataReadLimit = std::size_t{16} * 1024 * 1024;
 
-std::map<std::string, PersonLine> target_metadata(const std::filesystem::path& repository,
-                                                  const std::vector<std::string>& targets) {
+// The person of a commit (its committer) or a tag (its tagger), from the object's header.
+void note_person(std::map<std::string, PersonLine>& found, const std::string& id,
+                 std::string_view type, std::string_view content) {
+  std::string_view word = type == "tag" ? "tagger " : type == "commit" ? "committer " : "";
+  if (word.empty()) return;
+  // The header ends at the first empty line; the message after it is not looked at.
+  std::string_view header = content.substr(0, content.find("\n\n"));
+  for_each_output_line(header, [&](std::string_view line) {
+    if (line.starts_with(word) && !found.contains(id)) {
+      found[id] = parse_person_line(line.substr(word.size()));
+    }
+  });
+}
+
+using Odb = libgit2::Owned<git_odb, git_odb_free>;
+using OdbObject = libgit2::Owned<git_odb_object, git_odb_object_free>;
+
+// The same read through libgit2's object database; objects larger in sum than the bound are
+// left to git, which answers them as it always has.
+Result<std::map<std::string, PersonLine>> target_metadata_with_libgit2(
+    const std::filesystem::path& repository, const std::vector<std::string>& ids) {
+  libgit2::Repository opened = VM_TRY(libgit2::open_repository_for_read(repository));
+  Odb odb = VM_TRY(libgit2::acquire<Odb>(git_repository_odb, opened.get()));
   std::map<std::string, PersonLine> found;
-  std::string ids;
-  for (const std::string& target : targets) {
-    if (is_full_object_id(target)) ids += target + "\n";
+  std::size_t total = 0;
+  for (const std::string& id : ids) {
+    git_oid oid = VM_TRY(libgit2::parse_object_id(id));
+    git_odb_object* raw = nullptr;
+    int read = git_odb_read(&raw, odb.get(), &oid);
+    if (read == GIT_ENOTFOUND) continue;
+    if (read != 0) return libgit2::refuse_with_library_error();
+    OdbObject object(raw);
+    total += git_odb_object_size(object.get());
+    if (total > kMetadataReadLimit) return libgit2::refuse("Tag targets too large to read");
+    std::string_view content(static_cast<const char*>(git_odb_object_data(object.get())),
+                             git_odb_object_size(object.get()));
+    note_person(found, id, git_object_type2string(git_odb_object_type(object.get())), content);
   }
-  if (ids.empty()) return found;
-  GitRun run = batch_run(repository, ids);
+  return found;
+}
+
+Result<std::map<std::string, PersonLine>> target_metadata_with_git(
+    const std::filesystem::path& repository, const std::vector<std::string>& ids) {
+  std::map<std::string, PersonLine> found;
+  std::string input;
+  for (const std::string& id : ids) input += id + "\n";
+  GitRun run = batch_run(repository, input);
   run.stdout_limit = kMetadataReadLimit;
   auto objects = run_git(run);
   if (!objects || !objects->succeeded()) return found;
@@ -72,23 +119,28 @@ std::map<std::string, PersonLine> target_metadata(const std::filesystem::path& r
     }
     auto object = parse_first_batch_object(rest);
     if (!object) break;
-    std::string_view word = object->type == "tag"      ? "tagger "
-                            : object->type == "commit" ? "committer "
-                                                       : "";
-    // The header ends at the first empty line; the message after it is not looked at.
-    std::string_view header = object->content.substr(0, object->content.find("\n\n"));
-    std::string id(object->id);
-    for_each_output_line(header, [&](std::string_view line) {
-      if (!word.empty() && line.starts_with(word) && !found.contains(id)) {
-        found[id] = parse_person_line(line.substr(word.size()));
-      }
-    });
+    note_person(found, std::string(object->id), object->type, object->content);
     std::size_t next =
         static_cast<std::size_t>(object->content.data() - rest.data()) + object->content.size() + 1;
     if (next >= rest.size()) break;
     rest.remove_prefix(next);
   }
   return found;
+}
+
+std::map<std::string, PersonLine> target_metadata(const std::filesystem::path& repository,
+                                                  const std::vector<std::string>& targets) {
+  std::vector<std::string> ids;
+  for (const std::string& target : targets) {
+    if (is_full_object_id(target)) ids.push_back(target);
+  }
+  if (ids.empty()) return {};
+  static constexpr libgit2::ReadRecord kRecord{.kind = "remote_tag_metadata_read_backend"};
+  return libgit2::read_two_roads(
+             libgit2_is_read_backend(), kRecord,
+             [&] { return target_metadata_with_libgit2(repository, ids); },
+             [&] { return target_metadata_with_git(repository, ids); })
+      .value_or(std::map<std::string, PersonLine>{});
 }
 
 // The remote names as the kept snapshot read them from the configuration while it is still

@@ -119,6 +119,30 @@ TEST_F(RemoteTagListingTest, EachRemoteGivesItsEntryWithTheLocalObjectsTimeAndAu
   EXPECT_FALSE(missing[0].has_metadata()) << "not present locally";
 }
 
+// The objects' headers read through libgit2 give what git's batch read gives: an annotated
+// tag's tagger, a commit's committer, nothing for a target not present locally.
+TEST_F(RemoteTagListingTest, BothReadRoadsGiveTheSameTimeAndAuthor) {
+  tag_in(fixture_.origin(), {"-a", "v1", "-m", "release", "main"});
+  tag_in(fixture_.origin(), {"light", "main"});
+  git_ok(repo(), {"fetch", "-q", "--tags", "origin"});
+  std::string unseen = git_ok(fixture_.origin(), {"commit-tree", "-m", "unseen", "main^{tree}"});
+  tag_in(fixture_.origin(), {"unseen", unseen});
+  std::optional<RemoteTagListing> by_git;
+  {
+    testing::ScopedEnvironment backend("VELLUMARK_READ_BACKEND", "cli");
+    by_git = list_remote_references(repo());
+  }
+  testing::process_diagnostics();
+  auto by_library = list_remote_references(repo());
+  ASSERT_TRUE(by_git && by_library);
+  EXPECT_EQ(*by_library, *by_git);
+  EXPECT_TRUE(by_library->at("light")[0].has_metadata());
+  EXPECT_FALSE(by_library->at("unseen")[0].has_metadata());
+  EXPECT_NE(
+      testing::process_diagnostics().find(" remote_tag_metadata_read_backend backend=libgit2 "),
+      std::string::npos);
+}
+
 // An open repository's kept snapshot names the remotes without a git run of its own, until the
 // configuration changes under it.
 TEST_F(RemoteTagListingTest, TheKeptSnapshotNamesTheRemotesUntilTheConfigurationChanges) {
