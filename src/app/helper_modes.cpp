@@ -1,10 +1,10 @@
 #include "app/helper_modes.h"
 
 #include <charconv>
-#include <expected>
-#include <fstream>
 #include <cstdlib>
+#include <expected>
 #include <filesystem>
+#include <fstream>
 #include <span>
 
 #include "errors/try.h"

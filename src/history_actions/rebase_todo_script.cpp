@@ -17,9 +17,8 @@ using contract::InteractiveRebaseTodoItem;
 constexpr std::string_view kPickPrefix = "pick ";
 
 template <class Decode>
-auto read_json_list(std::string_view text, Decode decode_element)
-    -> records::Decoded<std::vector<
-        typename std::invoke_result_t<Decode, const records::JsonNode&>::value_type>> {
+auto read_json_list(std::string_view text, Decode decode_element) -> records::Decoded<
+    std::vector<typename std::invoke_result_t<Decode, const records::JsonNode&>::value_type>> {
   auto parsed = records::parse_json_text(text, records::DuplicateKeys::Refuse);
   if (!parsed) return std::unexpected(std::move(parsed.error()));
   records::JsonNode root{&parsed->value, &parsed->source, true};
@@ -111,7 +110,8 @@ std::expected<RebaseTodoScript, std::string> read_rebase_todo_script(
                              std::string(kRebaseTodoVariable));
     }
     script.todo = VM_TRY(read_json_list(
-        *todo, records::record_decoding(contract::argument_record_decoder<InteractiveRebaseTodoItem>())));
+        *todo,
+        records::record_decoding(contract::argument_record_decoder<InteractiveRebaseTodoItem>())));
   }
   return script;
 }
@@ -172,7 +172,8 @@ std::expected<std::string, std::string> rewrite_rebase_todo(std::string_view tod
     out += line.substr(4);
     out += '\n';
   }
-  if (!picks.empty()) return std::unexpected(std::string("the rebase todo contains unexpected commits"));
+  if (!picks.empty())
+    return std::unexpected(std::string("the rebase todo contains unexpected commits"));
   for (std::string_view line : others) {
     out += line;
     out += '\n';

@@ -30,7 +30,8 @@ Result<SafetyRef> take_safety_ref(const RepositorySnapshot& repository,
                                   const std::string& expected_head) {
   RepositorySnapshot now = VM_TRY(ensure_history_actions_allowed(repository.path));
   const auto* branch = std::get_if<BranchHead>(&now.head);
-  if (branch == nullptr) return std::unexpected(refusal("commit reordering requires a checked out branch"));
+  if (branch == nullptr)
+    return std::unexpected(refusal("commit reordering requires a checked out branch"));
   const auto* before = std::get_if<BranchHead>(&repository.head);
   if (before == nullptr || before->name != branch->name ||
       VM_TRY(read_head_commit(now.path)) != expected_head) {
@@ -39,9 +40,9 @@ Result<SafetyRef> take_safety_ref(const RepositorySnapshot& repository,
   SafetyRef ref{std::string(kRebaseSafetyRefPrefix) + branch->name, expected_head};
   std::optional<std::string> existing = VM_TRY(resolve_revision(now.path, ref.name));
   if (existing) ref.start_tip = *existing;
-  VM_TRY(run_history_action_git(now.path, existing
-                                              ? move_ref_arguments(ref.name, ref.start_tip, *existing)
-                                              : create_ref_arguments(ref.name, ref.start_tip)));
+  VM_TRY(run_history_action_git(now.path,
+                                existing ? move_ref_arguments(ref.name, ref.start_tip, *existing)
+                                         : create_ref_arguments(ref.name, ref.start_tip)));
   return ref;
 }
 
@@ -56,7 +57,8 @@ std::vector<InteractiveRebaseReword> reword_list(const RebaseTodoScript& script)
 }
 
 // The state file and the safety ref of a run with a todo.
-Result<void> write_rebase_state(const RepositorySnapshot& repository, const ScriptedRebase& rebase) {
+Result<void> write_rebase_state(const RepositorySnapshot& repository,
+                                const ScriptedRebase& rebase) {
   if (!std::holds_alternative<BranchHead>(repository.head)) {
     return std::unexpected(refusal("interactive rebase requires a checked out branch"));
   }

@@ -28,12 +28,9 @@ GitArguments pinned_rebase() {
 }  // namespace
 
 GitArguments pinned_interactive_rebase_arguments(const std::string& upstream) {
-  GitArguments arguments = {"-c",
-                            "rebase.instructionFormat=%s",
-                            "-c",
-                            "rebase.missingCommitsCheck=ignore",
-                            "-c",
-                            "commit.cleanup=whitespace"};
+  GitArguments arguments = {"-c", "rebase.instructionFormat=%s",
+                            "-c", "rebase.missingCommitsCheck=ignore",
+                            "-c", "commit.cleanup=whitespace"};
   GitArguments pinned = pinned_rebase();
   pinned.erase(std::ranges::find(pinned, "--merge"));
   arguments.insert(arguments.end(), pinned.begin(), pinned.end());
