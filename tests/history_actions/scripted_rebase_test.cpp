@@ -1,0 +1,213 @@
+#include "history_actions/scripted_rebase.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "history_actions/rebase_editor_command.h"
+#include "history_actions_fixture.h"
+#include "repository/inspect_repository.h"
+#include "support/run_program.h"
+
+namespace vellumark::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using contract::InteractiveRebaseTodoAction;
+using contract::InteractiveRebaseTodoItem;
+
+// main: first, second, third, fourth, fifth; git runs the built program, installed where sh
+// would split or expand an unquoted path, as both editors.
+class ScriptedRebaseTest : public HistoryActionsTest {
+ public:
+  void SetUp() override {
+    HistoryActionsTest::SetUp();
+    if (HasFatalFailure()) return;
+    add_commits();
+    fs::path program = work_ / "it's $HOME app" / "vellumark";
+    fs::create_directories(program.parent_path());
+    std::error_code error;
+    fs::create_hard_link(built_program("src/app/vellumark"), program, error);
+    if (error) fs::copy_file(built_program("src/app/vellumark"), program);
+    set_rebase_editor_program(program.string());
+  }
+  void TearDown() override {
+    set_rebase_editor_program(std::nullopt);
+    HistoryActionsTest::TearDown();
+  }
+  void add_commits() {
+    commit_file("c.txt", "sea\n", "fourth");
+    commit_file("d.txt", "dee\n", "fifth\n\nfifth body");
+  }
+
+  Result<HistoryActionResult> run(ScriptedRebase rebase) {
+    auto snapshot = inspect_repository_retrying(repo());
+    if (!snapshot) return std::unexpected(snapshot.error());
+    rebase.expected_head = id("HEAD");
+    return run_scripted_interactive_rebase(*snapshot, rebase);
+  }
+  // Each message of the rewritten range, newest first, ended by "|".
+  std::string messages(const std::string& base) {
+    return git_ok(repo(), {"log", "--format=%B|", base + "..main"});
+  }
+  // Every branch and tag but main.
+  std::string other_refs() {
+    std::string all = git_ok(repo(), {"for-each-ref", "--format=%(refname) %(objectname)",
+                                      "refs/heads", "refs/tags"}) +
+                      "\n";
+    std::string others;
+    for (std::size_t at = 0, end; (end = all.find('\n', at)) != std::string::npos; at = end + 1) {
+      std::string line = all.substr(at, end - at);
+      if (!line.starts_with("refs/heads/main ")) others += line + "\n";
+    }
+    return others;
+  }
+  fs::path state_file() const { return repo() / ".git" / "vellumark" / "rebase-reword.json"; }
+  std::string safety_ref() {
+    return git_ok(repo(), {"for-each-ref", "--format=%(refname) %(objectname)",
+                           "refs/vellumark/rebase-backups/"});
+  }
+
+  // Drop "third", reorder "fifth" before "fourth", reword "second" to "#123 fix", squash
+  // "fourth" into "fifth".
+  ScriptedRebase recomposition() {
+    ScriptedRebase rebase;
+    rebase.base = id("main~4");
+    rebase.script.order = {id("main~3"), id("main~2"), id("main"), id("main~1")};
+    rebase.script.todo = {
+        {id("main~3"), InteractiveRebaseTodoAction::Reword, "#123 fix\n\nwhy it broke"},
+        {id("main~2"), InteractiveRebaseTodoAction::Drop, std::nullopt},
+        {id("main"), InteractiveRebaseTodoAction::Pick, std::nullopt},
+        {id("main~1"), InteractiveRebaseTodoAction::Squash, std::nullopt}};
+    rebase.label = "Apply interactive rebase plan";
+    return rebase;
+  }
+  ScriptedRebase drop_of_third() {
+    ScriptedRebase rebase;
+    rebase.base = id("main~3");
+    rebase.script.order = {id("main~2"), id("main~1"), id("main")};
+    rebase.script.drop = id("main~2");
+    rebase.label = "Drop commit third";
+    return rebase;
+  }
+};
+
+constexpr const char* kRecomposed = "fifth\n\nfifth body\n\nfourth\n|\n#123 fix\n\nwhy it broke\n|";
+
+struct ConfigCase {
+  const char* title;
+  std::vector<std::pair<std::string, std::string>> config;
+  std::vector<std::pair<std::string, std::string>> environment;
+};
+
+void PrintTo(const ConfigCase& c, std::ostream* out) { *out << c.title; }
+
+class ScriptedRebaseConfig : public ScriptedRebaseTest,
+                             public ::testing::WithParamInterface<ConfigCase> {
+ public:
+  void SetUp() override {
+    ScriptedRebaseTest::SetUp();
+    if (HasFatalFailure()) return;
+    for (const auto& [key, value] : GetParam().config) git_ok(repo(), {"config", key, value});
+    for (const auto& [name, value] : GetParam().environment) {
+      variables_.push_back(std::make_unique<ScopedEnvironment>(name, value));
+    }
+  }
+  std::vector<std::unique_ptr<ScopedEnvironment>> variables_;
+};
+
+TEST_P(ScriptedRebaseConfig, ADropGivesTheSameCommitsAndMovesNoOtherRef) {
+  // A side branch on a replayed commit, and a "fixup! " commit autosquash would move.
+  git_ok(repo(), {"branch", "-f", "on-fourth", "main~1"});
+  std::string refs = other_refs();
+  auto result = run(drop_of_third());
+  ASSERT_TRUE(result) << result.error().text();
+  EXPECT_EQ(result->repository.repository_state, RepositoryState::Clean);
+  EXPECT_EQ(git_ok(repo(), {"log", "--format=%s", "main"}), "fifth\nfourth\nsecond\nfirst");
+  EXPECT_EQ(other_refs(), refs);
+  EXPECT_FALSE(fs::exists(state_file()));
+  EXPECT_EQ(safety_ref(), "");
+}
+
+TEST_P(ScriptedRebaseConfig, ATodoPutsEachMessageOnItsCommit) {
+  std::string refs = other_refs();
+  std::string base = id("main~4");
+  auto result = run(recomposition());
+  ASSERT_TRUE(result) << result.error().text();
+  EXPECT_EQ(result->repository.repository_state, RepositoryState::Clean) << result->output;
+  EXPECT_EQ(messages(base), kRecomposed);
+  EXPECT_EQ(id("main~2"), base);
+  EXPECT_EQ(other_refs(), refs);
+  EXPECT_FALSE(fs::exists(state_file()));
+  EXPECT_EQ(safety_ref(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    UserSettings, ScriptedRebaseConfig,
+    ::testing::Values(
+        ConfigCase{"none", {}, {}},
+        ConfigCase{"abbreviated_commands", {{"rebase.abbreviateCommands", "true"}}, {}},
+        ConfigCase{"auto_squash", {{"rebase.autoSquash", "true"}}, {}},
+        ConfigCase{"update_refs", {{"rebase.updateRefs", "true"}}, {}},
+        ConfigCase{"instruction_format", {{"rebase.instructionFormat", "%an %H %s"}}, {}},
+        ConfigCase{"missing_commits_error", {{"rebase.missingCommitsCheck", "error"}}, {}},
+        ConfigCase{"comment_char", {{"core.commentChar", ";"}}, {}},
+        ConfigCase{"failing_core_editor", {{"core.editor", "false"}}, {}},
+        ConfigCase{"inherited_git_editor", {}, {{"GIT_EDITOR", "false"}}},
+        ConfigCase{"strip_cleanup", {{"commit.cleanup", "strip"}}, {}}),
+    [](const auto& info) { return std::string(info.param.title); });
+
+TEST_F(ScriptedRebaseTest, AFixupCommitStaysWhereItIsUnderAutoSquash) {
+  commit_file("e.txt", "e\n", "fixup! second");
+  git_ok(repo(), {"config", "rebase.autoSquash", "true"});
+  ScriptedRebase rebase;
+  rebase.base = id("main~4");
+  rebase.script.order = {id("main~3"), id("main~2"), id("main~1"), id("main")};
+  rebase.script.drop = id("main~3");
+  auto result = run(rebase);
+  ASSERT_TRUE(result) << result.error().text();
+  EXPECT_EQ(git_ok(repo(), {"log", "--format=%s", "main"}),
+            "fixup! second\nfifth\nfourth\nsecond\nfirst");
+}
+
+TEST_F(ScriptedRebaseTest, AStopAtAnEditKeepsTheStateAndTheSafetyRef) {
+  std::string head = id("HEAD");
+  ScriptedRebase rebase = recomposition();
+  rebase.script.todo[2].action = InteractiveRebaseTodoAction::Edit;
+  auto result = run(rebase);
+  ASSERT_TRUE(result) << result.error().text();
+  EXPECT_EQ(result->repository.repository_state, RepositoryState::Rebase);
+  EXPECT_EQ(safety_ref(), "refs/vellumark/rebase-backups/main " + head);
+  EXPECT_EQ(read_file(state_file()),
+            "{\"originalHead\":\"" + head +
+                "\",\"safetyRef\":\"refs/vellumark/rebase-backups/main\",\"rewordMessages\":[]}");
+  std::string key = normalize_repository_key(repo());
+  EXPECT_EQ(UndoJournal::process().undo_count(key), 0u);
+}
+
+TEST_F(ScriptedRebaseTest, AnOlderSafetyRefIsKeptAndClearedWhenGitRefusesOutright) {
+  std::string older = id("main~1");
+  git_ok(repo(), {"update-ref", "refs/vellumark/rebase-backups/main", older});
+  ScriptedRebase rebase = recomposition();
+  rebase.base = "0000000000000000000000000000000000000000";
+  auto result = run(rebase);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(safety_ref(), "");
+  EXPECT_FALSE(fs::exists(state_file()));
+  EXPECT_EQ(git_ok(repo(), {"rev-parse", "main"}), id("HEAD"));
+}
+
+TEST_F(ScriptedRebaseTest, AFinishedTodoIsOneUndoEntryUnderItsLabel) {
+  std::string head = id("HEAD");
+  auto result = run(recomposition());
+  ASSERT_TRUE(result) << result.error().text();
+  std::string key = normalize_repository_key(repo());
+  EXPECT_EQ(UndoJournal::process().undo_count(key), 1u);
+  EXPECT_NE(result->commit, head);
+  EXPECT_EQ(result->commit, id("HEAD"));
+}
+
+}  // namespace
+}  // namespace vellumark::testing
