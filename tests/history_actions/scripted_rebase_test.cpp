@@ -6,9 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "history_actions/rebase_editor_command.h"
-#include "history_actions_fixture.h"
 #include "repository/inspect_repository.h"
+#include "scripted_rebase_fixture.h"
 #include "support/run_program.h"
 
 namespace vellumark::testing {
@@ -18,30 +17,8 @@ namespace fs = std::filesystem;
 using contract::InteractiveRebaseTodoAction;
 using contract::InteractiveRebaseTodoItem;
 
-// main: first, second, third, fourth, fifth; git runs the built program, installed where sh
-// would split or expand an unquoted path, as both editors.
-class ScriptedRebaseTest : public HistoryActionsTest {
+class ScriptedRebaseTest : public ScriptedRebaseFixture {
  public:
-  void SetUp() override {
-    HistoryActionsTest::SetUp();
-    if (HasFatalFailure()) return;
-    add_commits();
-    fs::path program = work_ / "it's $HOME app" / "vellumark";
-    fs::create_directories(program.parent_path());
-    std::error_code error;
-    fs::create_hard_link(built_program("src/app/vellumark"), program, error);
-    if (error) fs::copy_file(built_program("src/app/vellumark"), program);
-    set_rebase_editor_program(program.string());
-  }
-  void TearDown() override {
-    set_rebase_editor_program(std::nullopt);
-    HistoryActionsTest::TearDown();
-  }
-  void add_commits() {
-    commit_file("c.txt", "sea\n", "fourth");
-    commit_file("d.txt", "dee\n", "fifth\n\nfifth body");
-  }
-
   Result<HistoryActionResult> run(ScriptedRebase rebase) {
     auto snapshot = inspect_repository_retrying(repo());
     if (!snapshot) return std::unexpected(snapshot.error());

@@ -608,6 +608,16 @@ export interface RevertPlan {
   reachableFromHead: boolean;
 }
 
+export interface DropCommitPlan {
+  contractVersion: number;
+  commit: string;
+  subject: string;
+  head: string;
+  base: string;
+  commits: PlannedCommit[];
+  dirtyPaths: string[];
+}
+
 export interface RebasePlan {
   contractVersion: number;
   target: string;
@@ -756,9 +766,11 @@ export interface CommandResults {
   plan_reset: ResetPlan;
   plan_revert: RevertPlan;
   cleanup_stale_interactive_rebase_plan_state: null;
+  execute_drop_commit: HistoryActionResult;
   execute_rebase: HistoryActionResult;
   execute_rebase_branch: HistoryActionResult;
   execute_rebase_selection: HistoryActionResult;
+  plan_drop_commit: DropCommitPlan;
   plan_rebase: RebasePlan;
   plan_rebase_branch: RebasePlan;
   plan_rebase_selection: RebasePlan;
