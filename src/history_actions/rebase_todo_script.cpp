@@ -137,12 +137,9 @@ rebase_todo_script_environment(const RebaseTodoScript& script) {
       out.string(item.commit);
       out.key("action");
       out.string(todo_action_word(item.action));
+      // The messages travel in the rebase state file: one variable holds at most 128 KiB.
       out.key("message");
-      if (item.message) {
-        out.string(*item.message);
-      } else {
-        out.null();
-      }
+      out.null();
       out.end_object();
     });
     variables.emplace_back(kRebaseTodoVariable, VM_TRY(std::move(todo).finish()));

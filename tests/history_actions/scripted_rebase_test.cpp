@@ -186,5 +186,30 @@ TEST_F(ScriptedRebaseTest, AFinishedTodoIsOneUndoEntryUnderItsLabel) {
   EXPECT_EQ(result->commit, id("HEAD"));
 }
 
+TEST_F(ScriptedRebaseTest, MessagesPastWhatOneVariableHoldsStillLand) {
+  std::string long_body(200 * 1024, 'x');
+  ScriptedRebase rebase = recomposition();
+  rebase.script.todo[0].message = "#123 fix\n\n" + long_body;
+  auto result = run(rebase);
+  ASSERT_TRUE(result) << result.error().text();
+  EXPECT_EQ(git_ok(repo(), {"log", "-1", "--format=%B", "HEAD~1"}), "#123 fix\n\n" + long_body);
+}
+
+TEST_F(ScriptedRebaseTest, AnEditStopThenContinueKeepsTheMessageOfTheAmend) {
+  ScriptedRebase rebase = recomposition();
+  rebase.script.todo[2].action = InteractiveRebaseTodoAction::Edit;
+  std::string base = id("main~4");
+  auto result = run(rebase);
+  ASSERT_TRUE(result) << result.error().text();
+  ASSERT_EQ(result->repository.repository_state, RepositoryState::Rebase);
+  write_file(repo() / "d.txt", "changed at the stop\n");
+  git_ok(repo(), {"add", "d.txt"});
+  // Git amends with the editor it is given: ours keeps the message without git's help text.
+  ScopedEnvironment editor{
+      "GIT_EDITOR", rebase_editor_command(rebase_editor_program().value(), kMessageEditorSwitch)};
+  git_ok(repo(), {"-c", "commit.cleanup=whitespace", "rebase", "--continue"});
+  EXPECT_EQ(messages(base), kRecomposed);
+}
+
 }  // namespace
 }  // namespace vellumark::testing
