@@ -211,5 +211,32 @@ TEST_F(ScriptedRebaseTest, AnEditStopThenContinueKeepsTheMessageOfTheAmend) {
   EXPECT_EQ(messages(base), kRecomposed);
 }
 
+TEST_F(ScriptedRebaseTest, AFailingSequenceEditorLeavesNoRebaseAndNoState) {
+  ScriptedRebase rebase = recomposition();
+  rebase.script.order.push_back(id("other"));  // no pick line names it
+  std::string before = git_ok(repo(), {"for-each-ref", "--format=%(refname) %(objectname)"});
+  auto result = run(rebase);
+  ASSERT_FALSE(result);
+  EXPECT_NE(
+      result.error().text().find("Vellumark could not prepare the interactive rebase: commit " +
+                                 id("other") + " is missing from the rebase todo"),
+      std::string::npos)
+      << result.error().text();
+  EXPECT_EQ(inspect_repository_retrying(repo())->repository_state, RepositoryState::Clean);
+  EXPECT_FALSE(fs::exists(state_file()));
+  EXPECT_EQ(git_ok(repo(), {"for-each-ref", "--format=%(refname) %(objectname)"}), before);
+}
+
+TEST_F(ScriptedRebaseTest, AStateFileThatCannotBeWrittenTakesTheSafetyRefBack) {
+  // A folder where the file belongs: root writes anywhere else.
+  fs::create_directories(state_file());
+  std::string head = id("HEAD");
+  auto result = run(recomposition());
+  ASSERT_FALSE(result);
+  EXPECT_EQ(safety_ref(), "");
+  EXPECT_EQ(id("HEAD"), head);
+  EXPECT_EQ(inspect_repository_retrying(repo())->repository_state, RepositoryState::Clean);
+}
+
 }  // namespace
 }  // namespace vellumark::testing
