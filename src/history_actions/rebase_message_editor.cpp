@@ -10,6 +10,7 @@
 #include "history_actions/rewrite_state_files.h"
 #include "state_files/atomic_file.h"
 #include "state_files/state_file_read.h"
+#include "text/text_lines.h"
 #include "text/unicode_space.h"
 
 namespace vellumark {
@@ -17,17 +18,6 @@ namespace {
 
 constexpr std::string_view kDoneFile = "rebase-merge/done";
 constexpr std::string_view kHelpStart = "# Please enter the commit message";
-
-std::vector<std::string_view> lines_of(std::string_view text) {
-  std::vector<std::string_view> lines;
-  while (!text.empty()) {
-    std::size_t end = text.find('\n');
-    lines.push_back(text.substr(0, end));
-    if (end == std::string_view::npos) break;
-    text.remove_prefix(end + 1);
-  }
-  return lines;
-}
 
 std::vector<std::string_view> words_of(std::string_view line) {
   std::vector<std::string_view> words;
@@ -47,7 +37,7 @@ std::optional<std::string> reworded_commit(const std::filesystem::path& director
   if (!done) return std::nullopt;
   auto text = read_state_file(*done);
   if (!text || !*text) return std::nullopt;
-  std::vector<std::string_view> lines = lines_of(**text);
+  std::vector<std::string_view> lines = text::text_lines(**text, false);
   auto last = std::ranges::find_if(lines.rbegin(), lines.rend(), [](std::string_view line) {
     return !trim_unicode_space(line).empty();
   });
@@ -108,7 +98,7 @@ bool skipped_header(std::string_view line) {
 std::string without_git_comment_lines(std::string_view message) {
   std::string out;
   bool skipping = false;  // inside a folded commit's message, which git comments out
-  for (std::string_view line : lines_of(message)) {
+  for (std::string_view line : text::text_lines(message, false)) {
     if (line.starts_with(kHelpStart)) break;
     if (squash_header(line)) {
       skipping = skipped_header(line);

@@ -6,6 +6,7 @@
 #include "records/json_text.h"
 #include "records/json_writer.h"
 #include "records/value_decoding.h"
+#include "text/text_lines.h"
 #include "text/utf8.h"
 
 namespace vellumark {
@@ -52,19 +53,6 @@ std::string_view new_command(const std::string& id, const RebaseTodoScript& scri
   if (std::ranges::find(script.fixups, id) != script.fixups.end()) return "fixup";
   if (script.edit == id) return "edit";
   return "pick";
-}
-
-std::vector<std::string_view> split_lines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  while (!text.empty()) {
-    std::size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    lines.push_back(line);
-    if (end == std::string_view::npos) break;
-    text.remove_prefix(end + 1);
-  }
-  return lines;
 }
 
 }  // namespace
@@ -151,7 +139,7 @@ std::expected<std::string, std::string> rewrite_rebase_todo(std::string_view tod
                                                             const RebaseTodoScript& script) {
   std::vector<std::string_view> picks;
   std::vector<std::string_view> others;
-  for (std::string_view line : split_lines(todo)) {
+  for (std::string_view line : text::text_lines(todo, true)) {
     (line.starts_with(kPickPrefix) ? picks : others).push_back(line);
   }
   std::string out;

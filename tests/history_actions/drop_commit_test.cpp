@@ -1,6 +1,5 @@
 #include "history_actions/drop_commit.h"
 
-#include <functional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -72,7 +71,7 @@ TEST_F(DropCommitTest, AConflictLeavesTheRebaseStoppedWithoutAnUndoEntry) {
 
 struct RefusalCase {
   const char* title;
-  std::function<void(DropCommitTest&)> prepare;
+  std::vector<std::string> switch_to;  // what HEAD is switched to first, if anything
   std::string commit;
   std::string message;
 };
@@ -85,7 +84,11 @@ class DropCommitRefusals : public DropCommitTest,
 // Refusals change no ref, no index entry and no worktree byte.
 TEST_P(DropCommitRefusals, LeaveTheRepositoryAsItWas) {
   const RefusalCase& c = GetParam();
-  if (c.prepare) c.prepare(*this);
+  if (!c.switch_to.empty()) {
+    std::vector<std::string> arguments = {"switch", "-q"};
+    arguments.insert(arguments.end(), c.switch_to.begin(), c.switch_to.end());
+    git_ok(repo(), arguments);
+  }
   std::string before = fingerprint();
   EXPECT_EQ(error_of(drop(c.commit)), "Git failed: " + c.message);
   EXPECT_EQ(fingerprint(), before);
@@ -94,31 +97,24 @@ TEST_P(DropCommitRefusals, LeaveTheRepositoryAsItWas) {
 INSTANTIATE_TEST_SUITE_P(
     Table, DropCommitRefusals,
     ::testing::Values(
-        RefusalCase{"root", nullptr, "main~4",
-                    "commit reordering requires commits with one parent"},
+        RefusalCase{"root", {}, "main~4", "commit reordering requires commits with one parent"},
         RefusalCase{"off_the_first_parent_line",
-                    [](DropCommitTest& t) {
-                      git_ok(t.repo(), {"switch", "-q", "merged"});
-                    },
-                    "side~1", "the commit is not on the current branch"},
+                    {"merged"},
+                    "side~1",
+                    "the commit is not on the current branch"},
         RefusalCase{"merge_above",
-                    [](DropCommitTest& t) {
-                      git_ok(t.repo(), {"switch", "-q", "merged"});
-                    },
-                    "merged~1", "dropping commits does not support merge commits yet"},
+                    {"merged"},
+                    "merged~1",
+                    "dropping commits does not support merge commits yet"},
         RefusalCase{"the_merge_itself",
-                    [](DropCommitTest& t) {
-                      git_ok(t.repo(), {"switch", "-q", "merged"});
-                    },
-                    "merged", "commit reordering requires commits with one parent"},
-        RefusalCase{"detached",
-                    [](DropCommitTest& t) {
-                      git_ok(t.repo(), {"switch", "-q", "--detach"});
-                    },
-                    "HEAD~1", "dropping a commit requires a checked out branch"},
-        RefusalCase{"another_branch", nullptr, "other", "the commit is not on the current branch"},
-        RefusalCase{"option_like_revision", nullptr, "--all",
-                    "revision must not begin with \"-\": --all"}),
+                    {"merged"},
+                    "merged",
+                    "commit reordering requires commits with one parent"},
+        RefusalCase{
+            "detached", {"--detach"}, "HEAD~1", "dropping a commit requires a checked out branch"},
+        RefusalCase{"another_branch", {}, "other", "the commit is not on the current branch"},
+        RefusalCase{
+            "option_like_revision", {}, "--all", "revision must not begin with \"-\": --all"}),
     [](const auto& info) { return std::string(info.param.title); });
 
 TEST_F(DropCommitTest, ADirtyTreeIsPlannedButNotDropped) {
