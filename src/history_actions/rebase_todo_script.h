@@ -41,7 +41,8 @@ std::expected<RebaseTodoScript, std::string> read_rebase_todo_script(
     const EnvironmentLookup& environment);
 
 // The variables for the git child, in their order, the optional ones only when they say
-// something; the todo items without their messages, which the sequence editor never reads; the failure of an id that is not UTF-8.
+// something; the todo items without their messages, which the sequence editor never reads; the
+// failure of an id that is not UTF-8.
 std::expected<std::vector<std::pair<std::string, std::string>>, std::string>
 rebase_todo_script_environment(const RebaseTodoScript& script);
 
