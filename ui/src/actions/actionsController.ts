@@ -13,6 +13,9 @@ import {
   executeFastForward,
   executeMerge,
   executeMergeIntoBranch,
+  executeRebase,
+  executeRebaseBranch,
+  executeRebaseSelection,
   executeRedoAction,
   executeReset,
   executeRevert,
@@ -22,6 +25,9 @@ import {
   planFastForward,
   planMerge,
   planMergeIntoBranch,
+  planRebase,
+  planRebaseBranch,
+  planRebaseSelection,
   planReset,
   planRevert,
   popStash,
@@ -59,6 +65,7 @@ import { readPinnedBranches } from "../preferences/preferences";
 export { actionDialogs };
 import { closePreview, fastForwardTo, mergeNow, mergePreviewed, previewMerge, type MergeActionBackend, type MergeActionDependencies } from "./mergeActions";
 import { MergePreviewStore } from "./mergePreviewStore";
+import { rebaseBranchOnto, rebaseSelectedOnto, type RebaseActionBackend, type RebaseActionDependencies } from "./rebaseActions";
 import { isEditableTarget, undoRedoOf } from "./undoShortcut";
 
 const host = actionHost;
@@ -105,6 +112,23 @@ workspace.subscribe(() => {
   if (!preview) return;
   if (state.activeRepository?.path !== preview.path || (previewSelection !== null && state.selection !== previewSelection)) mergePreview.close();
 });
+
+const rebaseBackend: RebaseActionBackend = {
+  planRebase,
+  executeRebase,
+  planRebaseBranch,
+  executeRebaseBranch,
+  planRebaseSelection,
+  executeRebaseSelection,
+};
+
+const rebaseDependencies: RebaseActionDependencies = {
+  host,
+  backend: rebaseBackend,
+  dialogs: actionDialogs,
+  closeMergePreview: () => mergePreview.close(),
+  clearReview,
+};
 
 /** The preview pane's merge button. */
 export const mergeShownPreview = (): Promise<void> => mergePreviewed(mergeDependencies);
@@ -206,10 +230,15 @@ function referenceMenuFor(entry: ReferenceEntry, placement: EditorPlacement): Co
     placement,
     headBranch: head?.kind === "branch" ? head.name : null,
     selectedCommit: state.selection.selectedCommitId,
+    selectedCommits: selectedInRowOrder(state.selection.selectedCommitIds),
     pinned: readPinnedBranches()[state.activeRepository?.path ?? ""] ?? [],
     pending: state.command.pending,
+    remotes: state.activeRepository?.remotes.map((remote) => remote.name) ?? [],
   });
 }
+
+/** The selected commit rows in the order the list shows them. */
+const selectedInRowOrder = (selected: ReadonlySet<string>): string[] => historyRowIds().filter((id) => selected.has(id) && !isSyntheticRow(id));
 
 /** Scrolls the stash's graph row into view and selects it. */
 export function goToStash(stash: StashEntry): void {
@@ -266,6 +295,12 @@ export function runCommitMenuAction(action: CommitMenuAction): void {
       return;
     case "mergePreview":
       void previewMerge(mergeDependencies, action.request);
+      return;
+    case "rebaseBranch":
+      void rebaseBranchOnto(rebaseDependencies, action.branch, action.target);
+      return;
+    case "rebaseSelection":
+      void rebaseSelectedOnto(rebaseDependencies, action.commits, action.target);
       return;
     case "goToStash":
       goToStash(action.stash);

@@ -7,6 +7,8 @@ import { COMMIT_MENU_LABEL } from "./commitActions";
 import type { MergeRequest } from "./mergeActions";
 import type { MergeMode } from "./mergeRecords";
 import { CURRENT_BRANCH } from "./mergeTexts";
+import { rebaseOntoSourceEntry, type RebaseMenuAction } from "./rebaseMenu";
+import { checkoutCommitEntry } from "../sync/syncMenuItems";
 
 export type CommitMenuAction =
   | { kind: "compare"; target: string }
@@ -22,11 +24,16 @@ export type CommitMenuAction =
   | { kind: "merge"; request: MergeRequest; mode: MergeMode }
   | { kind: "mergePreview"; request: MergeRequest }
   | { kind: "fastForward"; target: string; label: string }
+  | RebaseMenuAction
   | ReferenceMenuAction;
 
 export interface CommitMenuEntry {
   label: string;
+  /** A second line under the label that says what the entry acts on. */
+  detail?: string;
   enabled: boolean;
+  /** The entry's tooltip. */
+  title?: string;
   action?: CommitMenuAction;
   submenu?: CommitMenuEntry[];
 }
@@ -97,11 +104,13 @@ export function commitMenuEntries(context: CommitMenuContext): CommitMenuEntry[]
       action: { kind: "compare", target: commit },
     },
     ...mergeEntries(context),
+    ...rebaseOntoSourceEntry(context.mergeSource, context.checkedOutBranch ?? null, pending),
     {
       label: "Fast-forward to this commit",
       enabled: !pending && !!context.checkedOutBranch && commit !== context.headCommit,
       action: { kind: "fastForward", target: commit, label: context.mergeSource?.name ?? COMMIT_MENU_LABEL },
     },
+    checkoutCommitEntry(commit, pending),
     selection
       ? { label: `Cherry-pick ${selection.length} commits`, enabled: !pending, action: { kind: "cherryPickSelection", commits: selection } }
       : { label: "Cherry-pick commit", enabled: !pending, action: { kind: "cherryPick", commit } },
@@ -153,7 +162,11 @@ export function draftMenuEntries(pending: boolean, head: string | null = null): 
  * that bring it back (and exist so far) are offered.
  */
 export function reflogMenuEntries(commit: string, pending: boolean): CommitMenuEntry[] {
-  return [{ label: "Cherry-pick commit", enabled: !pending, action: { kind: "cherryPick", commit } }, ...creationEntries(commit, pending)];
+  return [
+    checkoutCommitEntry(commit, pending),
+    { label: "Cherry-pick commit", enabled: !pending, action: { kind: "cherryPick", commit } },
+    ...creationEntries(commit, pending),
+  ];
 }
 
 /**

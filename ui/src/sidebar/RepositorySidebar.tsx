@@ -52,6 +52,7 @@ import { inRecoverableState } from "../recovery/recoveryTexts";
 import "./sidebar.css";
 import "./references.css";
 import { useGithubCliAvailable } from "../setup/githubCliAvailability";
+import { AddRemoteButton, RemotesSection } from "../sync/RemotesSection";
 
 // Asks the shell to open its settings at a section.
 export const OPEN_SETTINGS_EVENT = "vellumark:open-settings";
@@ -252,6 +253,7 @@ export function RepositorySidebar({ repository }: { repository: RepositorySnapsh
     );
   };
   const actions: Record<string, ReactNode> = {
+    remotes: <AddRemoteButton />,
     branches: (
       <>
         {bulkToggle(branchTreeId, branchTree)}
@@ -660,21 +662,6 @@ function TagsSection({ loading, empty, filter, children }: { loading: boolean; e
       )}
       {empty ? <p className="sidebar-note">{loading ? "Loading tags…" : "No tags match"}</p> : children}
     </div>
-  );
-}
-
-function RemotesSection({ repository }: { repository: RepositorySnapshot }) {
-  if (repository.remotes.length === 0) return <p className="sidebar-note">No remotes</p>;
-  return (
-    <ul className="reference-list">
-      {repository.remotes.map((remote) => (
-        <li key={remote.name} title={remote.fetchUrl ?? remote.name}>
-          <Icon name="folder" />
-          <span className="reference-name">{remote.name}</span>
-          <span className="reference-url">{remote.fetchUrl}</span>
-        </li>
-      ))}
-    </ul>
   );
 }
 

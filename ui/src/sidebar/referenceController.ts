@@ -41,6 +41,7 @@ import { referenceUi, type BranchEditor, type TagEditor } from "./referenceEdito
 import type { ReferenceMenuAction } from "./referenceMenus";
 import { referenceOverlay } from "./referenceOverlay";
 import { newReferenceEntry } from "./referenceTree";
+import { runSyncMenuAction } from "../sync/syncController";
 import type { TagShorthandResolution } from "./referenceRecords";
 
 const backend: ReferenceBackend = {
@@ -158,6 +159,9 @@ export function runReferenceMenuAction(action: ReferenceMenuAction): void {
       return;
     case "createTag":
       void openCreateTag(deps, action.commit);
+      return;
+    case "sync":
+      runSyncMenuAction(action.run);
       return;
   }
 }

@@ -2,8 +2,10 @@
 // its entries for the reference or nothing, so later actions add their items in place.
 import { branchMergeEntries, type CommitMenuEntry } from "../actions/commitMenu";
 import type { ResetMode } from "../actions/actionRecords";
+import { branchRebaseSubmenu } from "../actions/rebaseMenu";
 import type { ReferenceEntry } from "../ipc/generated/commandResults";
 import type { EditorPlacement } from "./referenceEditors";
+import { pullItem, pushItem, resetToUpstreamItem, switchItem, type SyncMenuAction } from "../sync/syncMenuItems";
 
 export type ReferenceMenuAction =
   | { kind: "goToCommit"; commit: string }
@@ -16,7 +18,8 @@ export type ReferenceMenuAction =
   | { kind: "renameTag"; tag: string; target: string; placement: EditorPlacement }
   | { kind: "deleteTag"; tag: string; target: string }
   | { kind: "createBranch"; commit: string }
-  | { kind: "createTag"; commit: string };
+  | { kind: "createTag"; commit: string }
+  | { kind: "sync"; run: SyncMenuAction };
 
 export interface ReferenceMenuContext {
   entry: ReferenceEntry;
@@ -25,8 +28,12 @@ export interface ReferenceMenuContext {
   headBranch: string | null;
   /** The commit the history has selected. */
   selectedCommit: string | null;
+  /** Every commit the history has selected, in row order. */
+  selectedCommits?: readonly string[];
   pinned: readonly string[];
   pending: boolean;
+  /** The repository's remotes, where a branch without remote names is pushed. */
+  remotes?: readonly string[];
 }
 
 export type ReferenceMenuItem = (context: ReferenceMenuContext) => CommitMenuEntry | null;
@@ -64,8 +71,11 @@ export const BRANCH_MENU_ITEMS: [string, ReferenceMenuItem][] = [
     ({ entry, selectedCommit }) =>
       referenceCommit(entry) === selectedCommit ? null : { label: "Go to branch head", enabled: true, action: { kind: "goToCommit", commit: referenceCommit(entry) } },
   ],
+  ["pull", pullItem],
+  ["push", pushItem],
   ["filter", ({ entry }) => filterSubmenu("branch", entry.displayName)],
   ["copyName", ({ entry }) => ({ label: "Copy branch name", enabled: true, action: { kind: "copyName", name: entry.displayName, what: "branch" } })],
+  ["switchTo", switchItem],
   [
     "pin",
     ({ entry, pinned }) =>
@@ -91,8 +101,14 @@ export const BRANCH_MENU_ITEMS: [string, ReferenceMenuItem][] = [
         ? { label: "Change upstream ref", enabled: !pending, action: { kind: "changeUpstream", branch: entry.displayName, target: entry.target, placement } }
         : null,
   ],
+  ["resetToUpstream", resetToUpstreamItem],
   ["mergeSelected", (context) => mergeEntry(context, 0)],
   ["mergeCheckedOut", (context) => mergeEntry(context, 1)],
+  [
+    "rebase",
+    ({ entry, headBranch, selectedCommits, pending }) =>
+      branchRebaseSubmenu({ target: { name: entry.displayName, local: isLocalBranch(entry) }, checkedOutBranch: headBranch, selectedCommits: selectedCommits ?? [], pending }),
+  ],
   [
     "delete",
     ({ entry, pending }) =>
