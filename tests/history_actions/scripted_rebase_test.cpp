@@ -187,7 +187,7 @@ TEST_F(ScriptedRebaseTest, AFinishedTodoIsOneUndoEntryUnderItsLabel) {
 }
 
 TEST_F(ScriptedRebaseTest, MessagesPastWhatOneVariableHoldsStillLand) {
-  std::string long_body(200 * 1024, 'x');
+  std::string long_body(std::size_t{200} * 1024, 'x');
   ScriptedRebase rebase = recomposition();
   rebase.script.todo[0].message = "#123 fix\n\n" + long_body;
   auto result = run(rebase);
