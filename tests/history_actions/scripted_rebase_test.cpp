@@ -211,6 +211,20 @@ TEST_F(ScriptedRebaseTest, AnEditStopThenContinueKeepsTheMessageOfTheAmend) {
   EXPECT_EQ(messages(base), kRecomposed);
 }
 
+TEST_F(ScriptedRebaseTest, EachRewordTakesItsOwnMessageInTodoOrder) {
+  std::string base = id("main~4");
+  ScriptedRebase rebase;
+  rebase.base = base;
+  rebase.script.order = {id("main~3"), id("main~2"), id("main~1"), id("main")};
+  rebase.script.todo = {{id("main~3"), InteractiveRebaseTodoAction::Reword, "  second again\n\n"},
+                        {id("main~2"), InteractiveRebaseTodoAction::Pick, std::nullopt},
+                        {id("main~1"), InteractiveRebaseTodoAction::Reword, "fourth again"},
+                        {id("main"), InteractiveRebaseTodoAction::Pick, std::nullopt}};
+  auto result = run(rebase);
+  ASSERT_TRUE(result) << result.error().text();
+  EXPECT_EQ(messages(base), "fifth\n\nfifth body\n|\nfourth again\n|\nthird\n|\nsecond again\n|");
+}
+
 TEST_F(ScriptedRebaseTest, AFailingSequenceEditorLeavesNoRebaseAndNoState) {
   ScriptedRebase rebase = recomposition();
   rebase.script.order.push_back(id("other"));  // no pick line names it
