@@ -10,6 +10,7 @@ import { useRepositoryList } from "../common/useRepositoryList";
 import { queryRepositoryReferences } from "../ipc";
 import { useShownStashes } from "../stashes/shownStashes";
 import { ReferenceBanner, useGraphReferences } from "../sidebar/graphReferences";
+import { WorktreeRemovalBanner } from "../worktrees/WorktreeRemovalBanner";
 import { readCommitTableLayout, readPinnedBranches, writeCommitTableLayout } from "../preferences/preferences";
 import type { RepositorySnapshot } from "../repository/types";
 import { CommitReviewPanel } from "../review/CommitReviewPanel";
@@ -141,6 +142,7 @@ export function HistoryPane({ repository }: { repository: RepositorySnapshot }) 
       {history.search.open && <HistorySearchBar store={historyList} search={history.search} onClose={closeSearch} />}
       {comparison && <ComparisonBar commits={commits} base={comparison.base} target={comparison.target} />}
       <ReferenceBanner path={path} />
+      <WorktreeRemovalBanner path={path} />
       <div className="history-body">
         <div className="history-list" ref={listRef} tabIndex={0} onKeyDown={onKeyDown} aria-label="Commit history">
           {showRows && !history.error ? (

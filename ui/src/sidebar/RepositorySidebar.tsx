@@ -52,6 +52,9 @@ import { inRecoverableState } from "../recovery/recoveryTexts";
 import "./sidebar.css";
 import "./references.css";
 import { useGithubCliAvailable } from "../setup/githubCliAvailability";
+import { mergeBackTarget } from "../worktrees/mergeBack";
+import { worktreeActions } from "../worktrees/worktreeController";
+import { mergeBackLabel } from "../worktrees/worktreeTexts";
 
 // Asks the shell to open its settings at a section.
 export const OPEN_SETTINGS_EVENT = "vellumark:open-settings";
@@ -123,6 +126,7 @@ export function RepositorySidebar({ repository }: { repository: RepositorySnapsh
   const branchName = head.kind === "branch" ? head.name : head.kind === "unborn" ? head.name : null;
   const activeWorktree = worktrees.items.find((worktree) => worktree.path === (repository.worktreePath ?? path));
   const sections = visibleSections(useGithubCliAvailable());
+  const mergeBack = mergeBackTarget(repository, worktrees.items);
 
   useEffect(() => {
     const onFolder = () => void revealFolder(path);
@@ -361,6 +365,17 @@ export function RepositorySidebar({ repository }: { repository: RepositorySnapsh
               {branchName}
             </button>
           </div>
+        )}
+        {mergeBack && (
+          <button
+            type="button"
+            className="secondary small sidebar-merge-back"
+            disabled={state.command.pending}
+            title={`Merge ${mergeBack.worktreeBranch} into ${mergeBack.source} in ${mergeBack.sourceWorktree.path}`}
+            onClick={() => void worktreeActions.mergeBack(mergeBack)}
+          >
+            {mergeBackLabel(mergeBack.source)}
+          </button>
         )}
         {worktreeMenu}
       </div>

@@ -1,0 +1,95 @@
+// The worktree actions wired to the window: the workspace they change, the backend commands,
+// the window events the worktree menus send, and the branch deletion "Delete branch too…" hands
+// over to.
+import { useSyncExternalStore } from "react";
+import { actionDialogs } from "../actions/windowHost";
+import { CREATE_WORKTREE_EVENT, REMOVE_WORKTREE_EVENT } from "../common/WorktreeMenu";
+import {
+  createWorktree,
+  errorMessage,
+  executeMerge,
+  planBranchDeletion,
+  planMerge,
+  pruneStaleWorktree,
+  removeWorktree,
+} from "../ipc";
+import type { OpenedRepositoryState, WorktreeRecord } from "../repository/types";
+import { referenceDependencies } from "../sidebar/referenceController";
+import { deleteLocalBranch } from "../sidebar/referenceActions";
+import { workspace } from "../store/workspace";
+import { headSource } from "./creationSources";
+import { createWorktreeActions, type WorktreeBackend, type WorktreeState } from "./worktreeActions";
+
+// The removal lists what git deletes with the folder the way the branch deletion's plan reads
+// it; a worktree without a branch has no plan to read it from.
+async function ignoredFiles(path: string, worktree: WorktreeRecord): Promise<string[]> {
+  if (!worktree.branch) return [];
+  const plan = await planBranchDeletion({ path, branch: worktree.branch });
+  return plan.worktree && plan.worktree.path === worktree.path ? plan.ignoredWorktreeFiles : [];
+}
+
+const backend: WorktreeBackend = {
+  createWorktree: (args) => createWorktree(args) as Promise<OpenedRepositoryState>,
+  removeWorktree,
+  pruneStaleWorktree,
+  ignoredFiles,
+  planMerge,
+  executeMerge,
+};
+
+export const worktreeActions = createWorktreeActions(
+  {
+    activePath: () => workspace.getState().activeRepository?.path ?? null,
+    commandPending: () => workspace.getState().command.pending,
+    setCommandPending: (pending) => workspace.setPending(pending),
+    clearFeedback: () => workspace.clearFeedback(),
+    setError: (text) => workspace.setError(text),
+    setMessage: (text) => workspace.setMessage(text),
+    setRepositoryError: (text) => workspace.setRepositoryError(text),
+    applyOpened: (result) => workspace.applyOpenedRepository(result),
+    switchTo(snapshot) {
+      workspace.applyActionRepository(snapshot);
+      workspace.activateTab(snapshot.path);
+    },
+    invalidateAll: () => workspace.invalidate("all"),
+    closeTab: (path) => {
+      const tab = workspace.getState().tabs.find((candidate) => candidate.path === path);
+      if (tab) workspace.closeTab(tab.path);
+    },
+    selectCommit: (id) => workspace.select({ kind: "commitSelected", id }),
+    confirm: (text) => actionDialogs.confirm(text),
+    deleteBranchWithWorktree: (branch) => void deleteLocalBranch(referenceDependencies, branch),
+  },
+  backend,
+  errorMessage,
+);
+
+export function useWorktreeActions(): WorktreeState {
+  return useSyncExternalStore(worktreeActions.subscribe, worktreeActions.getState, worktreeActions.getState);
+}
+
+/** "Create new" / "Create worktree here": the dialog for the active repository's current reference. */
+export function createWorktreeForHead(): void {
+  const repository = workspace.getState().activeRepository;
+  if (!repository) return;
+  const source = headSource(repository);
+  if (typeof source === "string") workspace.setMessage(source);
+  else worktreeActions.openDialog(repository, source);
+}
+
+/** The handlers of the worktree menus' window events and the removal's tie to the active tab. */
+export function installWorktreeActions(target: Window = window): () => void {
+  const onCreate = () => createWorktreeForHead();
+  const onRemove = (event: Event) => {
+    const detail = (event as CustomEvent<{ repositoryPath?: string; worktree?: WorktreeRecord }>).detail;
+    if (detail?.repositoryPath && detail.worktree) void worktreeActions.askRemoval(detail.repositoryPath, detail.worktree);
+  };
+  target.addEventListener(CREATE_WORKTREE_EVENT, onCreate);
+  target.addEventListener(REMOVE_WORKTREE_EVENT, onRemove);
+  const unsubscribe = workspace.subscribe(() => worktreeActions.activeChanged(workspace.getState().activeRepository?.path ?? null));
+  return () => {
+    target.removeEventListener(CREATE_WORKTREE_EVENT, onCreate);
+    target.removeEventListener(REMOVE_WORKTREE_EVENT, onRemove);
+    unsubscribe();
+  };
+}
