@@ -145,7 +145,7 @@ TEST(MergeJourney, PreviewFastForwardMergeUndoAndAConflictContinuedAndAnotherAbo
   EXPECT_EQ((*submenu)["entries"],
             Json::array({"Compare diff", "Merge into main", "Fast-forward to this commit",
                          "Cherry-pick commit", "Revert commit", "Reset to commit", "Create branch",
-                         "Create tag"}));
+                         "Create worktree here", "Create tag"}));
   EXPECT_EQ((*submenu)["modes"],
             Json::array({"Merge (try fast-forward)", "Merge commit", "Rebase and merge",
                          "Squash merge", "Into working tree", "Preview"}));

@@ -60,6 +60,8 @@ export { actionDialogs };
 import { closePreview, fastForwardTo, mergeNow, mergePreviewed, previewMerge, type MergeActionBackend, type MergeActionDependencies } from "./mergeActions";
 import { MergePreviewStore } from "./mergePreviewStore";
 import { isEditableTarget, undoRedoOf } from "./undoShortcut";
+import { commitSource } from "../worktrees/creationSources";
+import { createWorktreeAt, createWorktreeForBranch, listedWorktreeBranches } from "../worktrees/worktreeController";
 
 const host = actionHost;
 
@@ -208,6 +210,7 @@ function referenceMenuFor(entry: ReferenceEntry, placement: EditorPlacement): Co
     selectedCommit: state.selection.selectedCommitId,
     pinned: readPinnedBranches()[state.activeRepository?.path ?? ""] ?? [],
     pending: state.command.pending,
+    worktreeBranches: listedWorktreeBranches(state.activeRepository?.path ?? null),
   });
 }
 
@@ -278,6 +281,12 @@ export function runCommitMenuAction(action: CommitMenuAction): void {
       return;
     case "stashChanges":
       void stashChanges(stashDependencies);
+      return;
+    case "createWorktreeAtCommit":
+      createWorktreeAt(commitSource(action.commit));
+      return;
+    case "createWorktreeForBranch":
+      createWorktreeForBranch(action.branch, action.remote);
       return;
     default:
       runReferenceMenuAction(action);

@@ -53,7 +53,7 @@ import "./sidebar.css";
 import "./references.css";
 import { useGithubCliAvailable } from "../setup/githubCliAvailability";
 import { mergeBackTarget } from "../worktrees/mergeBack";
-import { worktreeActions } from "../worktrees/worktreeController";
+import { rememberWorktrees, worktreeActions } from "../worktrees/worktreeController";
 import { mergeBackLabel } from "../worktrees/worktreeTexts";
 
 // Asks the shell to open its settings at a section.
@@ -94,7 +94,11 @@ export function RepositorySidebar({ repository }: { repository: RepositorySnapsh
   );
   const stashes = useShownStashes(repository.isBare ? null : path, state.invalidation.stashes);
   const reflog = useRepositoryList<ReflogEntry>(path, state.invalidation.history, (p) => listReflog({ path: p }));
-  const worktrees = useRepositoryList<WorktreeRecord>(path, state.invalidation.worktrees, (p) => listWorktrees({ path: p }));
+  const worktrees = useRepositoryList<WorktreeRecord>(path, state.invalidation.worktrees, async (p) => {
+    const answer = await listWorktrees({ path: p });
+    if (Array.isArray(answer)) rememberWorktrees(p, answer as WorktreeRecord[]);
+    return answer;
+  });
   const [collapsed, setCollapsed] = useState<ReadonlySet<string>>(() => new Set(readSidebarSections()));
   const [railed, setRailed] = useState(() => readPanelLayout().sidebarCollapsed);
   useEffect(

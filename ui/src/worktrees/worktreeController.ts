@@ -14,10 +14,10 @@ import {
   removeWorktree,
 } from "../ipc";
 import type { OpenedRepositoryState, WorktreeRecord } from "../repository/types";
-import { referenceDependencies } from "../sidebar/referenceController";
+import { listedLocalBranches, referenceDependencies } from "../sidebar/referenceController";
 import { deleteLocalBranch } from "../sidebar/referenceActions";
 import { workspace } from "../store/workspace";
-import { headSource } from "./creationSources";
+import { branchSource, headSource, type CreationSource } from "./creationSources";
 import { createWorktreeActions, type WorktreeBackend, type WorktreeState } from "./worktreeActions";
 
 // The removal lists what git deletes with the folder the way the branch deletion's plan reads
@@ -75,6 +75,38 @@ export function createWorktreeForHead(): void {
   const source = headSource(repository);
   if (typeof source === "string") workspace.setMessage(source);
   else worktreeActions.openDialog(repository, source);
+}
+
+/** A menu's "Create worktree here" on a commit or a branch of the active repository. */
+export function createWorktreeAt(source: CreationSource): void {
+  const repository = workspace.getState().activeRepository;
+  if (repository) worktreeActions.openDialog(repository, source);
+}
+
+let listed: { path: string | null; worktrees: readonly WorktreeRecord[] } = { path: null, worktrees: [] };
+
+/** The sidebar's latest worktree listing, so the branch menu knows which branches have one. */
+export function rememberWorktrees(path: string, worktrees: readonly WorktreeRecord[]): void {
+  listed = { path, worktrees };
+}
+
+export const listedWorktreeBranches = (path: string | null): string[] =>
+  listed.path === path && path !== null ? listed.worktrees.flatMap((worktree) => (worktree.branch ? [worktree.branch] : [])) : [];
+
+/** The branch menu's entry: a local branch, or a branch of a remote that has no local one yet. */
+export function createWorktreeForBranch(branch: string, remote: string | null): void {
+  const repository = workspace.getState().activeRepository;
+  if (!repository) return;
+  const head = repository.head;
+  const localBranches = listedLocalBranches(repository.path);
+  worktreeActions.openDialog(
+    repository,
+    branchSource(branch, remote, {
+      localBranches,
+      checkedOutBranch: head.kind === "branch" ? head.name : null,
+      worktrees: listed.path === repository.path ? listed.worktrees : [],
+    }),
+  );
 }
 
 /** The handlers of the worktree menus' window events and the removal's tie to the active tab. */
