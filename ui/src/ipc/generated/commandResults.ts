@@ -284,9 +284,30 @@ export interface CommitResult {
   output: string;
 }
 
+export interface WorktreeListEntry {
+  path: string;
+  name: string;
+  head: string | null;
+  branch: string | null;
+  sourceBranch: string | null;
+  bare: boolean;
+  detached: boolean;
+  prunable: boolean;
+  stale: boolean;
+}
+
 export interface ImagePreview {
   mime_type: string;
   bytes: number[];
+}
+
+export interface WorktreeRemovalPlan {
+  contractVersion: number;
+  worktree: WorktreeListEntry;
+  current: boolean;
+  ignoredFileCount: number;
+  ignoredFiles: string[];
+  otherPrunableWorktrees: string[];
 }
 
 export interface RepositoryFileTree {
@@ -411,18 +432,6 @@ export interface BranchCheckoutPlan {
   remoteAhead: number;
   localTarget: string | null;
   remoteTarget: string | null;
-}
-
-export interface WorktreeListEntry {
-  path: string;
-  name: string;
-  head: string | null;
-  branch: string | null;
-  sourceBranch: string | null;
-  bare: boolean;
-  detached: boolean;
-  prunable: boolean;
-  stale: boolean;
 }
 
 export type BranchCheckoutRelationship = "localOnly" | "remoteOnly" | "upToDate" | "fastForward" | "localAhead" | "diverged";
@@ -670,21 +679,27 @@ export interface CommandResults {
   apply_working_tree_hunk: null;
   apply_working_tree_line: null;
   commit_working_tree: CommitResult;
+  create_worktree: OpenedRepositoryState;
   create_worktree_directory: null;
   create_worktree_file: null;
   delete_worktree_entry: null;
   discard_all_working_tree_changes: null;
   discard_working_tree_path: null;
   edit_working_tree_line: null;
+  list_worktrees: WorktreeListEntry[];
   load_worktree_image_preview: ImagePreview;
   merge_working_tree_line_with_next: null;
   merge_working_tree_line_with_previous: null;
   move_working_tree_line: null;
+  move_worktree_changes: null;
   open_merge_tool: null;
+  plan_worktree_removal: WorktreeRemovalPlan;
+  prune_stale_worktree: null;
   query_conflict_resolution: ConflictResolutionState;
   query_repository_file_tree: RepositoryFileTree;
   query_working_tree_file_patch: FilePatchResult;
   query_working_tree_status: WorkingTreeStatus;
+  remove_worktree: null;
   rename_worktree_entry: null;
   split_working_tree_line: null;
   stage_all_working_tree_changes: null;
