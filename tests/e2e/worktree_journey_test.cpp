@@ -222,7 +222,7 @@ TEST(WorktreeJourney, CreatedFromTheTabStripMergedBackAndRemovedAfterTheIgnoredF
   EXPECT_EQ((*asked)["question"],
             "Remove worktree my_app_feature_login? This removes the worktree folder from disk.");
   EXPECT_EQ((*asked)["notes"],
-            Json::array({"1 ignored file will be deleted with the folder: build/cache.bin."}));
+            Json::array({"1 ignored path will be deleted with the folder: build/."}));
   EXPECT_EQ((*asked)["buttons"],
             Json::parse(
                 R"(["Delete branch too…","Cancel","Remove worktree","Cancel worktree removal"])"));

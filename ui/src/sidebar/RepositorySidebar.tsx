@@ -96,8 +96,9 @@ export function RepositorySidebar({ repository }: { repository: RepositorySnapsh
   const reflog = useRepositoryList<ReflogEntry>(path, state.invalidation.history, (p) => listReflog({ path: p }));
   const worktrees = useRepositoryList<WorktreeRecord>(path, state.invalidation.worktrees, async (p) => {
     const answer = await listWorktrees({ path: p });
-    if (Array.isArray(answer)) rememberWorktrees(p, answer as WorktreeRecord[]);
-    return answer;
+    const listed: WorktreeRecord[] = answer.map((entry) => ({ ...entry }));
+    rememberWorktrees(p, listed);
+    return listed;
   });
   const [collapsed, setCollapsed] = useState<ReadonlySet<string>>(() => new Set(readSidebarSections()));
   const [railed, setRailed] = useState(() => readPanelLayout().sidebarCollapsed);

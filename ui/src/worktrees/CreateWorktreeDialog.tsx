@@ -32,7 +32,7 @@ function useListing(path: string): Listing {
       const entries = (answer as { references?: { fullName: string }[] } | null)?.references ?? [];
       return entries.filter((entry) => entry.fullName.startsWith(LOCAL_BRANCH_PREFIX)).map((entry) => entry.fullName.slice(LOCAL_BRANCH_PREFIX.length));
     });
-    const worktrees = listWorktrees({ path }).then((answer) => (Array.isArray(answer) ? (answer as WorktreeRecord[]) : []));
+    const worktrees = listWorktrees({ path }).then((answer): WorktreeRecord[] => answer.map((entry) => ({ ...entry })));
     void Promise.allSettled([references, worktrees]).then(([branches, listed]) => {
       if (!live) return;
       setListing({

@@ -2,7 +2,7 @@
 // the folder without asking, and the branch deletion offered instead.
 import { useWorkspace } from "../store/workspace";
 import { useWorktreeActions, worktreeActions } from "./worktreeController";
-import { removalBannerText } from "./worktreeTexts";
+import { previewFailedNote, removalBannerText } from "./worktreeTexts";
 import "../sidebar/references.css";
 import "./worktrees.css";
 
@@ -10,14 +10,14 @@ export function WorktreeRemovalBanner({ path }: { path: string }) {
   const { removal, pending } = useWorktreeActions();
   const commandPending = useWorkspace().command.pending;
   if (!removal || removal.repositoryPath !== path) return null;
-  const text = removalBannerText(removal.worktree, removal.ignoredFiles);
+  const text = removalBannerText(removal.worktree, removal.preview);
   const busy = pending || commandPending;
   return (
     <div className="reference-banner worktree-removal-banner" role="alert">
       <div className="reference-banner-body">
         <span className="reference-banner-text">{text.question}</span>
-        {text.ignoredNote && <span className="worktree-banner-note">{text.ignoredNote}</span>}
-        {removal.ignoredError && <span className="worktree-banner-note">Ignored files could not be listed: {removal.ignoredError}</span>}
+        {text.note && <span className="worktree-banner-note">{text.note}</span>}
+        {removal.previewError && <span className="worktree-banner-note">{previewFailedNote(removal.previewError)}</span>}
       </div>
       {text.offerBranchDeletion && (
         <button type="button" className="secondary" disabled={busy} onClick={() => worktreeActions.deleteBranchToo()}>

@@ -47,7 +47,12 @@ function fakes(over: Partial<WorktreeBackend> = {}, confirmAnswer = true) {
     createWorktree: record("create_worktree", (): OpenedRepositoryState => ({ currentRepository: repositorySnapshot("/p/app_topic"), recentRepositories: [] })),
     removeWorktree: record("remove_worktree", () => null),
     pruneStaleWorktree: record("prune_stale_worktree", () => null),
-    ignoredFiles: async () => ["build/cache.bin"],
+    planRemoval: record("plan_worktree_removal", ({ worktreePath }: { worktreePath: string }) => ({
+      worktree: worktreePath === STALE.path ? STALE : LINKED,
+      ignoredFileCount: worktreePath === STALE.path ? 0 : 1,
+      ignoredFiles: worktreePath === STALE.path ? [] : ["build/"],
+      otherPrunableWorktrees: [],
+    })),
     planMerge: record("plan_merge", (): MergePlan => mergePlan()),
     executeMerge: record("execute_merge", () => ({ repository: MAIN, commit: id("d") })),
     ...over,
@@ -107,14 +112,18 @@ describe("creating a worktree", () => {
 describe("removing a worktree", () => {
   it.each([
     ["a stale reference is pruned, never removed", STALE, "prune_stale_worktree", []],
-    ["a worktree with its folder is removed", LINKED, "remove_worktree", ["build/cache.bin"]],
+    ["a worktree with its folder is removed", LINKED, "remove_worktree", ["build/"]],
   ])("%s", async (_, worktree, command, ignored) => {
     const { actions, calls, log } = fakes();
     await actions.askRemoval(MAIN.path, worktree);
-    expect(actions.getState().removal).toMatchObject({ worktree, ignoredFiles: ignored });
-    expect(calls).toEqual([]);
+    const args = { path: "/p/app", worktreePath: worktree.path };
+    expect(actions.getState().removal).toMatchObject({ worktree, preview: { ignoredFiles: ignored } });
+    expect(calls).toEqual([["plan_worktree_removal", args]]);
     await actions.confirmRemoval();
-    expect(calls).toEqual([[command, { path: "/p/app", worktreePath: worktree.path }]]);
+    expect(calls).toEqual([
+      ["plan_worktree_removal", args],
+      [command, args],
+    ]);
     expect(log).toEqual(["repository error null", `close ${worktree.path}`, "invalidate"]);
     expect(actions.getState().removal).toBeNull();
   });
@@ -139,17 +148,24 @@ describe("removing a worktree", () => {
     actions.activeChanged("/p/other");
     await actions.confirmRemoval();
     expect(actions.getState().removal).toBeNull();
-    expect(calls).toEqual([]);
+    expect(calls.map(([name]) => name)).toEqual(["plan_worktree_removal"]);
   });
 
-  it("still asks when the ignored files cannot be listed, and says so", async () => {
+  it("takes a folder deleted since the menu was read as a stale reference", async () => {
+    const { actions, calls } = fakes({ planRemoval: async () => ({ worktree: { ...LINKED, stale: true, prunable: true }, ignoredFileCount: 0, ignoredFiles: [], otherPrunableWorktrees: [] }) });
+    await actions.askRemoval(MAIN.path, LINKED);
+    await actions.confirmRemoval();
+    expect(calls).toEqual([["prune_stale_worktree", { path: "/p/app", worktreePath: LINKED.path }]]);
+  });
+
+  it("still asks when the removal cannot be previewed, and says so", async () => {
     const { actions } = fakes({
-      ignoredFiles: async () => {
+      planRemoval: async () => {
         throw "Git failed: no";
       },
     });
     await actions.askRemoval(MAIN.path, LINKED);
-    expect(actions.getState().removal).toMatchObject({ ignoredFiles: [], ignoredError: "Git failed: no" });
+    expect(actions.getState().removal).toMatchObject({ worktree: LINKED, preview: { ignoredFiles: [] }, previewError: "Git failed: no" });
   });
 
   it("hands the branch to the branch deletion for \"Delete branch too…\"", async () => {
@@ -157,7 +173,7 @@ describe("removing a worktree", () => {
     await actions.askRemoval(MAIN.path, LINKED);
     actions.deleteBranchToo();
     expect(log).toEqual(["delete branch worktree/topic"]);
-    expect(calls).toEqual([]);
+    expect(calls.map(([name]) => name)).toEqual(["plan_worktree_removal"]);
     expect(actions.getState().removal).toBeNull();
   });
 });

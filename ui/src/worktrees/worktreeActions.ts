@@ -6,14 +6,14 @@ import type { MergePlan, MergeResult } from "../actions/mergeRecords";
 import type { OpenedRepositoryState, RepositorySnapshot, WorktreeRecord } from "../repository/types";
 import type { CreationSource } from "./creationSources";
 import type { MergeBackTarget } from "./mergeBack";
-import { mergeBackDirtyRefusal, mergeBackQuestion, mergedBackMessage } from "./worktreeTexts";
+import { mergeBackDirtyRefusal, mergeBackQuestion, mergedBackMessage, NOTHING_TO_PREVIEW, type RemovalPreview } from "./worktreeTexts";
 
 export interface WorktreeBackend {
   createWorktree(args: CommandArguments["create_worktree"]): Promise<OpenedRepositoryState>;
   removeWorktree(args: CommandArguments["remove_worktree"]): Promise<unknown>;
   pruneStaleWorktree(args: CommandArguments["prune_stale_worktree"]): Promise<unknown>;
-  /** The ignored files a removal would delete with the folder. */
-  ignoredFiles(path: string, worktree: WorktreeRecord): Promise<string[]>;
+  /** What a removal or a prune would take with it. */
+  planRemoval(args: CommandArguments["plan_worktree_removal"]): Promise<RemovalPreview>;
   planMerge(args: CommandArguments["plan_merge"]): Promise<MergePlan>;
   executeMerge(args: CommandArguments["execute_merge"]): Promise<MergeResult>;
 }
@@ -47,9 +47,9 @@ export interface CreateDialogState {
 export interface PendingRemoval {
   repositoryPath: string;
   worktree: WorktreeRecord;
-  ignoredFiles: string[];
-  /** Why the ignored files could not be listed. */
-  ignoredError: string | null;
+  preview: RemovalPreview;
+  /** Why the removal could not be previewed; the banner still asks. */
+  previewError: string | null;
 }
 
 export interface WorktreeState {
@@ -117,17 +117,16 @@ export function createWorktreeActions(workspace: WorktreeWorkspace, backend: Wor
     /** A remove button: the banner asks first, naming what git deletes without asking. */
     async askRemoval(repositoryPath: string, worktree: WorktreeRecord): Promise<void> {
       if (state.pending) return;
-      let ignoredFiles: string[] = [];
-      let ignoredError: string | null = null;
-      if (!worktree.stale) {
-        try {
-          ignoredFiles = await backend.ignoredFiles(repositoryPath, worktree);
-        } catch (failure) {
-          ignoredError = describe(failure);
-        }
+      let preview = NOTHING_TO_PREVIEW;
+      let previewError: string | null = null;
+      try {
+        preview = await backend.planRemoval({ path: repositoryPath, worktreePath: worktree.path });
+      } catch (failure) {
+        previewError = describe(failure);
       }
       if (workspace.activePath() !== repositoryPath) return;
-      set({ removal: { repositoryPath, worktree, ignoredFiles, ignoredError } });
+      // The plan's listing is the fresher one: a folder deleted since makes it a stale reference.
+      set({ removal: { repositoryPath, worktree: preview.worktree ?? worktree, preview, previewError } });
     },
     cancelRemoval(): void {
       set({ removal: null });

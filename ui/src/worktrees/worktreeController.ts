@@ -8,31 +8,26 @@ import {
   createWorktree,
   errorMessage,
   executeMerge,
-  planBranchDeletion,
   planMerge,
+  planWorktreeRemoval,
   pruneStaleWorktree,
   removeWorktree,
 } from "../ipc";
-import type { OpenedRepositoryState, WorktreeRecord } from "../repository/types";
+import type { WorktreeRecord } from "../repository/types";
 import { listedLocalBranches, referenceDependencies } from "../sidebar/referenceController";
 import { deleteLocalBranch } from "../sidebar/referenceActions";
 import { workspace } from "../store/workspace";
 import { branchSource, headSource, type CreationSource } from "./creationSources";
 import { createWorktreeActions, type WorktreeBackend, type WorktreeState } from "./worktreeActions";
 
-// The removal lists what git deletes with the folder the way the branch deletion's plan reads
-// it; a worktree without a branch has no plan to read it from.
-async function ignoredFiles(path: string, worktree: WorktreeRecord): Promise<string[]> {
-  if (!worktree.branch) return [];
-  const plan = await planBranchDeletion({ path, branch: worktree.branch });
-  return plan.worktree && plan.worktree.path === worktree.path ? plan.ignoredWorktreeFiles : [];
-}
-
 const backend: WorktreeBackend = {
-  createWorktree: (args) => createWorktree(args) as Promise<OpenedRepositoryState>,
+  createWorktree,
   removeWorktree,
   pruneStaleWorktree,
-  ignoredFiles,
+  planRemoval: async (args) => {
+    const plan = await planWorktreeRemoval(args);
+    return { ...plan, worktree: { ...plan.worktree } };
+  },
   planMerge,
   executeMerge,
 };

@@ -4,36 +4,53 @@ import type { WorktreeRecord } from "../repository/types";
 export interface RemovalBannerText {
   question: string;
   confirmLabel: string;
-  /** The ignored files git deletes with the folder without asking; null when there are none. */
-  ignoredNote: string | null;
+  /** What goes too: the ignored files git deletes with the folder without asking, or the other
+   *  stale references a prune drops; null when nothing does. */
+  note: string | null;
   /** "Delete branch too…" is offered: a branch made for the worktree from a recorded source. */
   offerBranchDeletion: boolean;
 }
 
-/** How many ignored paths the banner names before it says how many more there are. */
-export const IGNORED_PATHS_SHOWN = 5;
-
-export function ignoredFilesNote(files: readonly string[]): string | null {
-  if (files.length === 0) return null;
-  const shown = files.slice(0, IGNORED_PATHS_SHOWN).join(", ");
-  const more = files.length > IGNORED_PATHS_SHOWN ? `, and ${files.length - IGNORED_PATHS_SHOWN} more` : "";
-  const count = files.length === 1 ? "1 ignored file" : `${files.length} ignored files`;
-  return `${count} will be deleted with the folder: ${shown}${more}.`;
+/** What the removal takes with it, as the backend's removal plan lists it. */
+export interface RemovalPreview {
+  /** The worktree as listed when the plan was made. */
+  worktree?: WorktreeRecord;
+  ignoredFileCount: number;
+  /** The first ignored paths (a wholly ignored folder as one, ending in "/"). */
+  ignoredFiles: readonly string[];
+  /** The other stale references the same prune removes. */
+  otherPrunableWorktrees: readonly string[];
 }
 
-export function removalBannerText(worktree: WorktreeRecord, ignoredFiles: readonly string[]): RemovalBannerText {
+export const NOTHING_TO_PREVIEW: RemovalPreview = { ignoredFileCount: 0, ignoredFiles: [], otherPrunableWorktrees: [] };
+
+export function ignoredFilesNote(count: number, files: readonly string[]): string | null {
+  if (count === 0) return null;
+  const more = count > files.length ? `, and ${count - files.length} more` : "";
+  const what = count === 1 ? "1 ignored path" : `${count} ignored paths`;
+  return `${what} will be deleted with the folder: ${files.join(", ")}${more}.`;
+}
+
+export function otherPrunableNote(paths: readonly string[]): string | null {
+  if (paths.length === 0) return null;
+  return `The same prune also deletes the stale ${paths.length === 1 ? "reference" : "references"} ${paths.join(", ")}.`;
+}
+
+export const previewFailedNote = (error: string): string => `What the removal deletes could not be listed: ${error}`;
+
+export function removalBannerText(worktree: WorktreeRecord, preview: RemovalPreview): RemovalBannerText {
   if (worktree.stale) {
     return {
       question: `Delete the stale worktree reference for ${worktree.branch || worktree.name}? Its folder is already missing.`,
       confirmLabel: "Delete stale reference",
-      ignoredNote: null,
+      note: otherPrunableNote(preview.otherPrunableWorktrees),
       offerBranchDeletion: false,
     };
   }
   return {
     question: `Remove worktree ${worktree.name}? This removes the worktree folder from disk.`,
     confirmLabel: "Remove worktree",
-    ignoredNote: ignoredFilesNote(ignoredFiles),
+    note: ignoredFilesNote(preview.ignoredFileCount, preview.ignoredFiles),
     offerBranchDeletion: Boolean(worktree.branch && worktree.sourceBranch),
   };
 }
