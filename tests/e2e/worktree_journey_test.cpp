@@ -8,7 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
-#include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -258,9 +258,9 @@ TEST(WorktreeJourney, AStaleReferenceIsPrunedFromTheSidebarMenuAfterItsFolderWen
   auto asked = session.in_page(worktree_page(R"JS(
     click(await wait(() => el(".sidebar-switcher button[aria-label='Worktrees']:not(:disabled)"), 10000, "the Worktrees button"));
     const menu = await wait(() => el(".sidebar-worktree-menu"), 5000, "the menu");
-    const row = await wait(() => all(".sidebar-worktree-menu .worktree-row").find((node) => node.textContent.includes("stale")), 10000, "the stale row");
-    const shown = { row: row.textContent, disabled: row.querySelector(".worktree-row-main").disabled, tooltip: row.querySelector(".worktree-row-main").title };
-    click(row.querySelector("button[aria-label='Delete stale reference old-work']"));
+    const staleRow = await wait(() => all(".sidebar-worktree-menu .worktree-row").find((node) => node.textContent.includes("stale")), 10000, "the stale row");
+    const shown = { row: staleRow.textContent, disabled: staleRow.querySelector(".worktree-row-main").disabled, tooltip: staleRow.querySelector(".worktree-row-main").title };
+    click(staleRow.querySelector("button[aria-label='Delete stale reference old-work']"));
     await wait(() => removal(), 10000, "the removal banner");
     return { ...shown, menuGone: !el(".sidebar-worktree-menu"), banner: removalText() };
   )JS"),
@@ -290,6 +290,56 @@ TEST(WorktreeJourney, AStaleReferenceIsPrunedFromTheSidebarMenuAfterItsFolderWen
             Json::array({{{"path", fixture.path.string()}, {"worktreePath", gone.string()}}}));
   EXPECT_FALSE(called_any(session, "remove_worktree"));
   screenshot(session, "worktree-stale-pruned");
+}
+
+TEST(WorktreeJourney, AtACommitFromItsMenuWithoutANewBranchTheWorktreeIsDetached) {
+  testing::TempDir place;
+  Fixture fixture = make_fixture(place.path() / "My App");
+  const fs::path worktree = place.path() / ("my_app_" + fixture.head.substr(0, 7));
+  WindowSession session("worktree-commit-journey");
+  FakePointer pointer(session.display());
+  ASSERT_TRUE(pointer.ready()) << "the XTest extension could not be loaded";
+  open_repository(session, fixture.path, fixture.head);
+
+  right_click_row(session, pointer, fixture.head);
+  auto asked = session.in_page(worktree_page(R"JS(
+    click(await wait(() => menuItem("Create worktree here"), 5000, "the entry"));
+    await wait(() => worktreeDialog(), 5000, "the dialog");
+    const box = el(".create-worktree-dialog .dialog-check input");
+    click(box);
+    await wait(() => !box.checked && !input("New branch name"), 5000, "the box cleared");
+    return {
+      source: el(".create-worktree-source").textContent,
+      folder: input("Folder name").value,
+      check: el(".create-worktree-dialog .dialog-check").textContent,
+      note: el(".create-worktree-note")?.textContent ?? null,
+    };
+  )JS"));
+  ASSERT_TRUE(asked.has_value()) << asked.error();
+  EXPECT_EQ(*asked, Json({{"source", "Commit " + fixture.head.substr(0, 7)},
+                          {"folder", "my_app_" + fixture.head.substr(0, 7)},
+                          {"check", "Create a new branch"},
+                          {"note", "The worktree will use a detached HEAD at this commit."}}));
+  screenshot(session, "worktree-commit-dialog");
+
+  auto created = session.in_page(worktree_page(R"JS(
+    click(byText(".create-worktree-dialog button", "Create"));
+    await wait(() => activeTab() === )JS" + Json(worktree.string()).dump() +
+                                               R"JS(, 30000, "the new tab");
+    return tabPaths();
+  )JS"),
+                                 40s);
+  ASSERT_TRUE(created.has_value()) << created.error();
+  EXPECT_EQ(*created, Json::array({fixture.path.string(), worktree.string()}));
+  EXPECT_EQ(calls_of(session, "create_worktree"),
+            Json::array({{{"path", fixture.path.string()},
+                          {"parent", place.path().string()},
+                          {"directoryName", "my_app_" + fixture.head.substr(0, 7)},
+                          {"branch", fixture.head},
+                          {"remote", nullptr},
+                          {"newBranch", nullptr}}}));
+  EXPECT_EQ(git(worktree, {"rev-parse", "HEAD"}), fixture.head);
+  EXPECT_THROW(git(worktree, {"symbolic-ref", "--quiet", "HEAD"}), std::runtime_error);
 }
 
 }  // namespace
