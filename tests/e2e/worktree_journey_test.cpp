@@ -241,7 +241,7 @@ TEST(WorktreeJourney, CreatedFromTheTabStripMergedBackAndRemovedAfterTheIgnoredF
   EXPECT_TRUE((*removed)["error"].is_null()) << (*removed)["error"];
   EXPECT_FALSE(fs::exists(worktree));
   EXPECT_EQ(listed_worktrees(fixture.path), (std::vector<std::string>{fixture.path.string()}));
-  EXPECT_EQ(calls_of(session, "remove_worktree"),
+  EXPECT_EQ(Json(calls_of(session, "remove_worktree")),
             Json::array({{{"path", fixture.path.string()}, {"worktreePath", worktree.string()}}}));
   EXPECT_FALSE(called_any(session, "prune_stale_worktree"));
 }
@@ -286,7 +286,7 @@ TEST(WorktreeJourney, AStaleReferenceIsPrunedFromTheSidebarMenuAfterItsFolderWen
   EXPECT_EQ((*pruned)["rows"], 1);
   EXPECT_TRUE((*pruned)["error"].is_null()) << (*pruned)["error"];
   EXPECT_EQ(listed_worktrees(fixture.path), (std::vector<std::string>{fixture.path.string()}));
-  EXPECT_EQ(calls_of(session, "prune_stale_worktree"),
+  EXPECT_EQ(Json(calls_of(session, "prune_stale_worktree")),
             Json::array({{{"path", fixture.path.string()}, {"worktreePath", gone.string()}}}));
   EXPECT_FALSE(called_any(session, "remove_worktree"));
   screenshot(session, "worktree-stale-pruned");
@@ -331,7 +331,7 @@ TEST(WorktreeJourney, AtACommitFromItsMenuWithoutANewBranchTheWorktreeIsDetached
                                  40s);
   ASSERT_TRUE(created.has_value()) << created.error();
   EXPECT_EQ(*created, Json::array({fixture.path.string(), worktree.string()}));
-  EXPECT_EQ(calls_of(session, "create_worktree"),
+  EXPECT_EQ(Json(calls_of(session, "create_worktree")),
             Json::array({{{"path", fixture.path.string()},
                           {"parent", place.path().string()},
                           {"directoryName", "my_app_" + fixture.head.substr(0, 7)},
