@@ -160,7 +160,7 @@ function CreateWorktreeDialog({ dialog }: { dialog: CreateDialogState }) {
         <div className="dialog-field">
           <span>Location</span>
           <span className="dialog-field-row create-worktree-location">
-            <code title={`${parent}/${folder || "worktree"}`}>{`${parent}/${folder || "worktree"}`}</code>
+            <code className="dialog-path">{`${parent}/${folder || "worktree"}`}</code>
             {!locationOpen && (
               <button type="button" className="secondary" disabled={pending} onClick={() => setLocationOpen(true)}>
                 Change

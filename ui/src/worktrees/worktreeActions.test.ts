@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import { HEAD, mergePlan as plannedMerge, TOPIC } from "../actions/mergeFixtures.testSupport";
 import type { MergePlan } from "../actions/mergeRecords";
 import type { OpenedRepositoryState, WorktreeRecord } from "../repository/types";
 import { repositorySnapshot } from "../repository/snapshotFixture.testSupport";
@@ -61,23 +62,7 @@ function fakes(over: Partial<WorktreeBackend> = {}, confirmAnswer = true) {
   return { actions, calls, log, setActive: (path: string | null) => (active = path) };
 }
 
-const mergePlan = (over: Partial<MergePlan> = {}): MergePlan => ({
-  contractVersion: 1,
-  target: id("b"),
-  targetName: "worktree/topic",
-  head: id("a"),
-  mergeBase: id("c"),
-  subject: "Topic",
-  kind: "mergeCommit",
-  commits: [],
-  files: [],
-  additions: 0,
-  deletions: 0,
-  dirtyPaths: [],
-  commitCount: 1,
-  fileCount: 0,
-  ...over,
-});
+const mergePlan = (over: Partial<MergePlan> = {}): MergePlan => plannedMerge("mergeCommit", { targetName: "worktree/topic", ...over });
 
 describe("creating a worktree", () => {
   const request = (source: CreationSource, newBranch: string | null) => ({ parent: " /p ", directoryName: " app_topic ", source, newBranch });
@@ -186,7 +171,7 @@ describe("merging back", () => {
     await actions.mergeBack(target);
     expect(calls).toEqual([
       ["plan_merge", { path: "/p/app", target: "worktree/topic" }],
-      ["execute_merge", { path: "/p/app", target: "worktree/topic", sourceName: "worktree/topic", expectedHead: id("a"), expectedTarget: id("b"), mode: "default" }],
+      ["execute_merge", { path: "/p/app", target: "worktree/topic", sourceName: "worktree/topic", expectedHead: HEAD, expectedTarget: TOPIC, mode: "default" }],
     ]);
     expect(log).toEqual([
       "confirm Merge worktree/topic back into main?",
