@@ -3,7 +3,6 @@
 #include <system_error>
 
 #include "branch_actions/branch_helpers.h"
-#include "git_command/logged_git_runs.h"
 #include "git_command/verbs/git_fetch.h"
 #include "git_command/verbs/git_worktree.h"
 #include "repository/inspect_repository.h"
@@ -11,6 +10,7 @@
 #include "text/unicode_space.h"
 #include "text/utf8.h"
 #include "working_tree/worktrees/option_like_values.h"
+#include "working_tree/worktrees/recorded_change.h"
 #include "working_tree/worktrees/worktree_destination.h"
 
 namespace vellumark {
@@ -28,17 +28,6 @@ Result<std::string> required_branch_name(std::string_view text, std::string_view
 fs::path absolute_in(const fs::path& repository, const std::string& directory) {
   fs::path path(directory);
   return path.is_absolute() ? path : repository / path;
-}
-
-// A recorded change run: git's standard error, trimmed, is the failure's text.
-Result<void> run_recorded_change(const fs::path& repository, const GitArguments& arguments) {
-  GitRun change = repository_run(repository, arguments);
-  change.deadline = kGitChangeDeadline;
-  Result<GitOutput> run = run_git(change);
-  record_git_run_result(repository, arguments, run);
-  if (!run) return std::unexpected(run.error());
-  if (!run->succeeded()) return std::unexpected(git_stderr_failure(*run));
-  return {};
 }
 
 }  // namespace

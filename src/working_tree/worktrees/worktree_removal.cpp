@@ -5,12 +5,12 @@
 
 #include <fmt/format.h>
 
-#include "git_command/logged_git_runs.h"
 #include "git_command/verbs/git_ls_files.h"
 #include "git_command/verbs/git_output_records.h"
 #include "git_command/verbs/git_worktree.h"
 #include "repository/inspect_repository.h"
 #include "working_tree/worktrees/option_like_values.h"
+#include "working_tree/worktrees/recorded_change.h"
 #include "working_tree/worktrees/worktree_paths.h"
 
 namespace vellumark {
@@ -38,16 +38,6 @@ bool exists_on_disk(const std::string& path) {
   std::error_code error;
   fs::file_status status = fs::status(path, error);
   return !error && fs::exists(status);
-}
-
-Result<void> run_recorded_change(const fs::path& repository, const GitArguments& arguments) {
-  GitRun change = repository_run(repository, arguments);
-  change.deadline = kGitChangeDeadline;
-  Result<GitOutput> run = run_git(change);
-  record_git_run_result(repository, arguments, run);
-  if (!run) return std::unexpected(run.error());
-  if (!run->succeeded()) return std::unexpected(git_stderr_failure(*run));
-  return {};
 }
 
 }  // namespace
