@@ -342,5 +342,64 @@ TEST(WorktreeJourney, AtACommitFromItsMenuWithoutANewBranchTheWorktreeIsDetached
   EXPECT_THROW(git(worktree, {"symbolic-ref", "--quiet", "HEAD"}), std::runtime_error);
 }
 
+TEST(WorktreeJourney, ARemoteOnlyBranchFromTheBranchMenuGetsATrackingBranchOfItsOwn) {
+  testing::TempDir place;
+  Fixture fixture = make_fixture(place.path() / "My App");
+  // topic lives only on a bare remote reached by path.
+  git(fixture.path, {"switch", "--quiet", "-c", "topic"});
+  const std::string topic = commit_file(fixture.path, "topic.txt", "Topic work", 2);
+  git(fixture.path, {"switch", "--quiet", "feature/Login"});
+  const fs::path origin = place.path() / "origin.git";
+  git(place.path(), {"clone", "--quiet", "--bare", fixture.path.string(), origin.string()});
+  git(fixture.path, {"remote", "add", "origin", origin.string()});
+  git(fixture.path, {"fetch", "--quiet", "origin"});
+  git(fixture.path, {"branch", "--quiet", "-D", "topic"});
+  const fs::path worktree = place.path() / "my_app_topic";
+  WindowSession session("worktree-remote-journey");
+  FakePointer pointer(session.display());
+  ASSERT_TRUE(pointer.ready()) << "the XTest extension could not be loaded";
+  open_repository(session, fixture.path, fixture.head);
+
+  auto shown = session.in_page(worktree_page(R"JS(
+    click(await wait(() => byText(".repository-sidebar .segmented button", "Remote"), 10000, "the Remote mode"));
+    await wait(() => el(".reference-tree [data-reference='refs/remotes/origin/topic']"), 10000, "the remote branch");
+    return true;
+  )JS"));
+  ASSERT_TRUE(shown.has_value()) << shown.error();
+  right_click(session, pointer,
+              ".reference-tree [data-reference='refs/remotes/origin/topic'] .reference-name");
+  auto asked = session.in_page(worktree_page(R"JS(
+    click(await wait(() => menuItem("Create worktree here"), 5000, "the entry"));
+    await wait(() => worktreeDialog(), 5000, "the dialog");
+    const box = el(".create-worktree-dialog .dialog-check input");
+    const proposed = { source: el(".create-worktree-source").textContent, folder: input("Folder name").value,
+                       checked: box.checked, locked: box.disabled, branch: input("New branch name")?.value ?? null };
+    click(box);
+    await wait(() => !input("New branch name"), 5000, "the box cleared");
+    click(byText(".create-worktree-dialog button", "Create"));
+    await wait(() => activeTab() === )JS" + Json(worktree.string()).dump() +
+                                             R"JS(, 30000, "the new tab");
+    await wait(() => el(".sidebar-branch-badge")?.textContent === "topic", 20000, "the new worktree's sidebar");
+    return proposed;
+  )JS"),
+                               40s);
+  ASSERT_TRUE(asked.has_value()) << asked.error();
+  EXPECT_EQ(*asked, Json({{"source", "origin/topic"},
+                          {"folder", "my_app_topic"},
+                          {"checked", true},
+                          {"locked", false},
+                          {"branch", "worktree/topic"}}));
+  EXPECT_EQ(Json(calls_of(session, "create_worktree")),
+            Json::array({{{"path", fixture.path.string()},
+                          {"parent", place.path().string()},
+                          {"directoryName", "my_app_topic"},
+                          {"branch", "topic"},
+                          {"remote", "origin"},
+                          {"newBranch", nullptr}}}));
+  EXPECT_EQ(git(worktree, {"rev-parse", "HEAD"}), topic);
+  EXPECT_EQ(git(fixture.path, {"rev-parse", "--abbrev-ref", "topic@{upstream}"}), "origin/topic");
+  screenshot(session, "worktree-remote-created");
+}
+
 }  // namespace
 }  // namespace vellumark::e2e
