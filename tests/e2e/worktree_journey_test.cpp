@@ -401,5 +401,50 @@ TEST(WorktreeJourney, ARemoteOnlyBranchFromTheBranchMenuGetsATrackingBranchOfIts
   screenshot(session, "worktree-remote-created");
 }
 
+TEST(WorktreeJourney, FromTheSidebarMenuCreatedAndThenDeletedWithItsBranchThroughTheBranchBanner) {
+  testing::TempDir place;
+  Fixture fixture = make_fixture(place.path() / "My App");
+  const fs::path worktree = place.path() / "my_app_feature_login";
+  WindowSession session("worktree-branch-journey");
+  open_repository(session, fixture.path, fixture.head);
+
+  auto created = session.in_page(worktree_page(R"JS(
+    click(await wait(() => el(".sidebar-switcher button[aria-label='Worktrees']:not(:disabled)"), 10000, "the Worktrees button"));
+    click(await wait(() => byText(".sidebar-worktree-menu .worktree-create", "Create worktree here"), 5000, "Create worktree here"));
+    await wait(() => worktreeDialog(), 5000, "the dialog");
+    click(byText(".create-worktree-dialog button", "Create"));
+    await wait(() => activeTab() === )JS" + Json(worktree.string()).dump() +
+                                               R"JS(, 30000, "the new tab");
+    click(el(`.tab-strip [data-tab-path=${JSON.stringify()JS" +
+                                               Json(fixture.path.string()).dump() + R"JS()}]`));
+    await wait(() => activeTab() === )JS" + Json(fixture.path.string()).dump() +
+                                               R"JS(, 10000, "the main tab");
+    click(await wait(() => el(".sidebar-switcher button[aria-label='Worktrees']:not(:disabled)"), 10000, "the Worktrees button"));
+    click(await wait(() => el(".sidebar-worktree-menu button[aria-label='Remove my_app_feature_login worktree']"), 10000, "the remove button"));
+    await wait(() => removal(), 20000, "the removal banner");
+    click(byText(".worktree-removal-banner button", "Delete branch too…"));
+    const branchBanner = await wait(() => !removal() && el(".reference-banner"), 20000, "the branch deletion's banner");
+    const question = branchBanner.querySelector(".reference-banner-text").textContent;
+    click(byText(".reference-banner button", "Delete worktree too"));
+    await wait(() => toast(), 30000, "the deletion");
+    await wait(() => tabPaths().length === 1, 10000, "the worktree's tab closed");
+    return { question, message: toast(), tabs: tabPaths() };
+  )JS"),
+                                 60s);
+  ASSERT_TRUE(created.has_value()) << created.error();
+  EXPECT_EQ((*created)["question"],
+            "Delete branch worktree/feature_login and its worktree "
+            "my_app_feature_login? The folder " +
+                worktree.string() + " will be deleted.");
+  EXPECT_EQ((*created)["message"],
+            "Deleted local branch worktree/feature_login and worktree " + worktree.string() + ".");
+  EXPECT_EQ((*created)["tabs"], Json::array({fixture.path.string()}));
+  EXPECT_FALSE(fs::exists(worktree));
+  EXPECT_THROW(
+      git(fixture.path, {"rev-parse", "--verify", "--quiet", "refs/heads/worktree/feature_login"}),
+      std::runtime_error);
+  EXPECT_FALSE(called_any(session, "remove_worktree"));
+}
+
 }  // namespace
 }  // namespace vellumark::e2e
