@@ -185,6 +185,12 @@ describe("merging back", () => {
     ]);
   });
 
+  it("says a merge stopped by conflicts has only started", async () => {
+    const { actions, log } = fakes({ executeMerge: async () => ({ repository: { ...MAIN, repositoryState: "merge" }, commit: id("d") }) });
+    await actions.mergeBack(target);
+    expect(log).toContain("message Merge started for worktree/topic; resolve conflicts to continue.");
+  });
+
   it("refuses a dirty source before anything is merged", async () => {
     const { actions, calls, log } = fakes({ planMerge: async () => mergePlan({ dirtyPaths: ["README.md"] }) });
     await actions.mergeBack(target);

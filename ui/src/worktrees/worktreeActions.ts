@@ -3,6 +3,7 @@
 // merge back of a worktree's branch into its source. The window's wiring is worktreeController.ts.
 import type { CommandArguments } from "../ipc";
 import type { MergePlan, MergeResult } from "../actions/mergeRecords";
+import { mergeMessage } from "../actions/mergeTexts";
 import type { OpenedRepositoryState, RepositorySnapshot, WorktreeRecord } from "../repository/types";
 import type { CreationSource } from "./creationSources";
 import type { MergeBackTarget } from "./mergeBack";
@@ -184,7 +185,9 @@ export function createWorktreeActions(workspace: WorktreeWorkspace, backend: Wor
         workspace.switchTo(result.repository);
         workspace.invalidateAll();
         workspace.selectCommit(result.commit);
-        workspace.setMessage(mergedBackMessage(worktreeBranch, source));
+        // A merge stopped by conflicts is not merged yet: the merge's own words say so.
+        const state = result.repository.repositoryState;
+        workspace.setMessage(state === "clean" ? mergedBackMessage(worktreeBranch, source) : mergeMessage(worktreeBranch, state));
       } catch (failure) {
         workspace.setError(describe(failure));
       } finally {

@@ -13,7 +13,7 @@ import {
   pruneStaleWorktree,
   removeWorktree,
 } from "../ipc";
-import type { WorktreeRecord } from "../repository/types";
+import { samePath, type WorktreeRecord } from "../repository/types";
 import { listedLocalBranches, referenceDependencies } from "../sidebar/referenceController";
 import { deleteLocalBranch } from "../sidebar/referenceActions";
 import { workspace } from "../store/workspace";
@@ -48,7 +48,7 @@ export const worktreeActions = createWorktreeActions(
     },
     invalidateAll: () => workspace.invalidate("all"),
     closeTab: (path) => {
-      const tab = workspace.getState().tabs.find((candidate) => candidate.path === path);
+      const tab = workspace.getState().tabs.find((candidate) => samePath(candidate.path, path));
       if (tab) workspace.closeTab(tab.path);
     },
     selectCommit: (id) => workspace.select({ kind: "commitSelected", id }),
