@@ -48,7 +48,6 @@ Result<OpenedRepositoryState> create_linked_worktree(RepositorySettingsStore& st
     VM_TRY(refuse_option_like("remote", *remote));
   }
   const fs::path repository(creation.repository);
-  VM_TRY(refuse_option_like("repository path", creation.repository));
 
   // What needs git to judge, still before anything changes.
   RepositorySnapshot snapshot = VM_TRY(inspect_repository_retrying(repository));

@@ -94,6 +94,8 @@ TEST_F(WorktreeChangeMove, RefusalsComeBeforeAnythingChanges) {
   git_ok(work_.path(), {"init", "-q", other.string()});
   git_ok(other, {"commit", "-q", "--allow-empty", "-m", "other"});
   const std::string head = id(repo(), "HEAD");
+  const fs::path gitdir = repo() / ".git" / "worktrees" / "linked" / "gitdir";
+  const std::string linked_gitdir = read_file(gitdir);
   struct Row {
     std::string name;
     std::function<void()> change;
@@ -118,7 +120,14 @@ TEST_F(WorktreeChangeMove, RefusalsComeBeforeAnythingChanges) {
        repo().string(), linked().string(),
        "Git failed: The destination worktree has uncommitted changes. Commit or stash them "
        "before moving changes."},
-      {"a destination that is gone", [&] { fs::remove(linked() / "theirs.txt"); }, repo().string(),
+      {"a destination git lists elsewhere, as prunable",
+       [&] {
+         fs::remove(linked() / "theirs.txt");
+         write_file(gitdir, (work_ / "elsewhere" / ".git").string() + "\n");
+       },
+       repo().string(), linked().string(),
+       "Git failed: The destination is not an available worktree of this repository."},
+      {"a destination that is gone", [&] { write_file(gitdir, linked_gitdir); }, repo().string(),
        (work_ / "gone").string(), "repository path does not exist: " + (work_ / "gone").string()},
   };
   for (const Row& row : rows) {
