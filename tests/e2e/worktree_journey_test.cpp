@@ -292,7 +292,7 @@ TEST(WorktreeJourney, AStaleReferenceIsPrunedFromTheSidebarMenuAfterItsFolderWen
   screenshot(session, "worktree-stale-pruned");
 }
 
-TEST(WorktreeJourney, AtACommitFromItsMenuWithoutANewBranchTheWorktreeIsDetached) {
+TEST(WorktreeJourney, AtACommitFromItsMenuWithoutANewBranchTheWorktreeIsDetachedAfterARefusal) {
   testing::TempDir place;
   Fixture fixture = make_fixture(place.path() / "My App");
   const fs::path worktree = place.path() / ("my_app_" + fixture.head.substr(0, 7));
@@ -322,6 +322,24 @@ TEST(WorktreeJourney, AtACommitFromItsMenuWithoutANewBranchTheWorktreeIsDetached
                           {"note", "The worktree will use a detached HEAD at this commit."}}));
   screenshot(session, "worktree-commit-dialog");
 
+  // A file in the way: the refusal shows in the dialog, which stays open with what was typed.
+  write_fixture_file(worktree, "in the way\n");
+  auto refused = session.in_page(worktree_page(R"JS(
+    click(byText(".create-worktree-dialog button", "Create"));
+    const error = await wait(() => el(".create-worktree-dialog .dialog-error"), 20000, "the refusal");
+    await wait(() => !byText(".create-worktree-dialog button", "Create").disabled, 5000, "the dialog usable again");
+    return { error: error.textContent, open: Boolean(worktreeDialog()), folder: input("Folder name").value };
+  )JS"),
+                                 30s);
+  ASSERT_TRUE(refused.has_value()) << refused.error();
+  EXPECT_EQ(
+      *refused,
+      Json({{"error", "Git failed: worktree destination already exists: " + worktree.string()},
+            {"open", true},
+            {"folder", "my_app_" + fixture.head.substr(0, 7)}}));
+  screenshot(session, "worktree-create-refused");
+  fs::remove(worktree);
+
   auto created = session.in_page(worktree_page(R"JS(
     click(byText(".create-worktree-dialog button", "Create"));
     await wait(() => activeTab() === )JS" + Json(worktree.string()).dump() +
@@ -331,13 +349,13 @@ TEST(WorktreeJourney, AtACommitFromItsMenuWithoutANewBranchTheWorktreeIsDetached
                                  40s);
   ASSERT_TRUE(created.has_value()) << created.error();
   EXPECT_EQ(*created, Json::array({fixture.path.string(), worktree.string()}));
-  EXPECT_EQ(Json(calls_of(session, "create_worktree")),
-            Json::array({{{"path", fixture.path.string()},
-                          {"parent", place.path().string()},
-                          {"directoryName", "my_app_" + fixture.head.substr(0, 7)},
-                          {"branch", fixture.head},
-                          {"remote", nullptr},
-                          {"newBranch", nullptr}}}));
+  const Json detached = {{"path", fixture.path.string()},
+                         {"parent", place.path().string()},
+                         {"directoryName", "my_app_" + fixture.head.substr(0, 7)},
+                         {"branch", fixture.head},
+                         {"remote", nullptr},
+                         {"newBranch", nullptr}};
+  EXPECT_EQ(Json(calls_of(session, "create_worktree")), Json::array({detached, detached}));
   EXPECT_EQ(git(worktree, {"rev-parse", "HEAD"}), fixture.head);
   EXPECT_THROW(git(worktree, {"symbolic-ref", "--quiet", "HEAD"}), std::runtime_error);
 }
