@@ -74,8 +74,8 @@ bool is_link(git_filemode_t mode) { return mode == GIT_FILEMODE_LINK; }
 
 // The changes between two trees (either may be missing) as a tree-to-tree diff without rename
 // detection lists them, with every file below a changed folder. Subtrees of equal ids are
-// skipped unread, which the library's diff does not do. False where git must count: a
-// submodule, a file turned symbolic link or back, a file turned folder or back.
+// skipped unread, which costs far less than the library's tree diff. False where git must
+// count: a submodule, a file turned symbolic link or back, a file turned folder or back.
 Result<bool> tree_changes(git_repository* repository, const git_tree* old_tree,
                           const git_tree* new_tree, const std::string& prefix, std::size_t commit,
                           std::vector<FileChange>& changes) {
