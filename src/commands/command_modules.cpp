@@ -11,6 +11,7 @@
 #include "commands/history_actions/history_action_commands.h"
 #include "commands/history_actions/merge_action_commands.h"
 #include "commands/history_actions/operation_recovery_commands.h"
+#include "commands/history_actions/rebase_commands.h"
 #include "commands/onboarding/onboarding_commands.h"
 #include "commands/references/reference_commands.h"
 #include "commands/remote_actions/remote_commands.h"
@@ -26,27 +27,17 @@ namespace vellumark {
 
 std::vector<CommandHandler> all_command_handlers() {
   std::vector<CommandHandler> handlers;
-  for (auto module : {application_commands,
-                      desktop_commands,
-                      git_operation_log_commands,
-                      read_backend_commands,
-                      repository_access_commands,
-                      working_tree_commands,
-                      reference_commands,
-                      history_page_commands,
-                      history_search_commands,
-                      commit_inspection_commands,
-                      file_patch_commands,
-                      remote_commands,
-                      history_action_commands,
-                      merge_action_commands,
-                      operation_recovery_commands,
-                      onboarding_commands,
-                      working_tree_action_commands,
-                      working_tree_commit_commands,
-                      stash_commands,
-                      branch_action_commands,
-                      tool_compatibility_commands}) {
+  for (auto module : {application_commands,         desktop_commands,
+                      git_operation_log_commands,   read_backend_commands,
+                      repository_access_commands,   working_tree_commands,
+                      reference_commands,           history_page_commands,
+                      history_search_commands,      commit_inspection_commands,
+                      file_patch_commands,          remote_commands,
+                      history_action_commands,      merge_action_commands,
+                      operation_recovery_commands,  rebase_commands,
+                      onboarding_commands,          working_tree_action_commands,
+                      working_tree_commit_commands, stash_commands,
+                      branch_action_commands,       tool_compatibility_commands}) {
     for (CommandHandler& handler : module()) handlers.push_back(std::move(handler));
   }
   return handlers;
