@@ -20,6 +20,7 @@
 #include "commands/stashes/stash_commands.h"
 #include "commands/tool_compatibility/tool_compatibility_commands.h"
 #include "commands/working_tree/working_tree_commands.h"
+#include "commands/working_tree/worktree_commands.h"
 #include "commands/working_tree_actions/working_tree_action_commands.h"
 #include "commands/working_tree_commit/working_tree_commit_commands.h"
 
@@ -27,17 +28,29 @@ namespace vellumark {
 
 std::vector<CommandHandler> all_command_handlers() {
   std::vector<CommandHandler> handlers;
-  for (auto module : {application_commands,         desktop_commands,
-                      git_operation_log_commands,   read_backend_commands,
-                      repository_access_commands,   working_tree_commands,
-                      reference_commands,           history_page_commands,
-                      history_search_commands,      commit_inspection_commands,
-                      file_patch_commands,          remote_commands,
-                      history_action_commands,      merge_action_commands,
-                      operation_recovery_commands,  rebase_commands,
-                      onboarding_commands,          working_tree_action_commands,
-                      working_tree_commit_commands, stash_commands,
-                      branch_action_commands,       tool_compatibility_commands}) {
+  for (auto module : {application_commands,
+                      desktop_commands,
+                      git_operation_log_commands,
+                      read_backend_commands,
+                      repository_access_commands,
+                      working_tree_commands,
+                      worktree_commands,
+                      reference_commands,
+                      history_page_commands,
+                      history_search_commands,
+                      commit_inspection_commands,
+                      file_patch_commands,
+                      remote_commands,
+                      history_action_commands,
+                      merge_action_commands,
+                      operation_recovery_commands,
+                      rebase_commands,
+                      onboarding_commands,
+                      working_tree_action_commands,
+                      working_tree_commit_commands,
+                      stash_commands,
+                      branch_action_commands,
+                      tool_compatibility_commands}) {
     for (CommandHandler& handler : module()) handlers.push_back(std::move(handler));
   }
   return handlers;
