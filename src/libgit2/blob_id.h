@@ -1,8 +1,7 @@
 #pragma once
 
-// Whether bytes stored as a blob would have a given id, computed with OpenSSL's SHA-1: twice
-// as fast as libgit2's collision-detecting hash, which matters when every changed file of a
-// status is hashed, and a forged collision could at most mislead a line count.
+// Whether bytes stored as a blob would have a given id: proves that a file still begins or ends
+// with its index version without inflating that version.
 
 #include <string_view>
 
