@@ -153,7 +153,7 @@ Result<RemoteActionResult> pull_branch_into_worktree(const RepositorySnapshot& s
   }
   append_action_output(output, VM_TRY(follow_fetched(repository, snapshot, branch, remote,
                                                      remote_branch, *fetched)));
-  return finish_remote_action(repository, std::move(output));
+  return finish_remote_action(repository, output);
 }
 
 Result<RemoteActionResult> pull_branch_work(const std::filesystem::path& path,

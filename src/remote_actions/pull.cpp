@@ -111,7 +111,7 @@ Result<RemoteActionResult> execute_pull_work(const std::filesystem::path& path,
   invalidate_remote_tags_cache(repository);
   record_irreversible_action(repository,
                              "Cannot undo the last action because it changed a remote.");
-  return finish_remote_action(repository, std::move(output));
+  return finish_remote_action(repository, output);
 }
 
 }  // namespace vellumark

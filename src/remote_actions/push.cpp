@@ -26,7 +26,7 @@ Result<RemoteActionResult> run_push(const std::filesystem::path& repository,
                                     const GitArguments& arguments) {
   std::string output = VM_TRY(run_tracked_git_operation(repository, arguments, false));
   record_irreversible_action(repository, std::string(kIrreversible));
-  return finish_remote_action(repository, std::move(output));
+  return finish_remote_action(repository, output);
 }
 
 struct NamedBranch {

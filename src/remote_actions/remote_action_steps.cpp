@@ -52,7 +52,7 @@ Result<std::vector<std::string>> list_sync_dirty_paths(const std::filesystem::pa
 }
 
 Result<RemoteActionResult> finish_remote_action(const std::filesystem::path& repository,
-                                                std::string output) {
+                                                const std::string& output) {
   RepositorySnapshot snapshot = VM_TRY(inspect_repository_retrying(repository));
   // The answer reaches the interface as text: a URL's credentials never do.
   return RemoteActionResult{std::move(snapshot), text::redact_url_credentials(output)};

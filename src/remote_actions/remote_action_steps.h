@@ -42,7 +42,7 @@ Result<std::vector<std::string>> parse_sync_dirty_paths(std::string_view status_
 // Inspects the repository again and answers the result with the output, URL credentials
 // masked.
 Result<RemoteActionResult> finish_remote_action(const std::filesystem::path& repository,
-                                                std::string output);
+                                                const std::string& output);
 
 // Appends a text to collected output, on a line of its own.
 void append_action_output(std::string& buffer, std::string_view text);

@@ -43,8 +43,11 @@ std::optional<AdvertisedTags> advertised_tags(const std::filesystem::path& repos
   return parse_advertised_tags(listed->stdout_bytes);
 }
 
-// Time and author of each target present locally, read in two batched runs however many
-// targets there are: their types, then the headers of the commits and tags among them.
+// Time and author of each target present locally, read in one batched run however many
+// targets there are. A target that is no commit or tag, or an answer too large to hold (a tag
+// of a huge blob), leaves its fields absent.
+constexpr std::size_t kMetadataReadLimit = std::size_t{16} * 1024 * 1024;
+
 std::map<std::string, PersonLine> target_metadata(const std::filesystem::path& repository,
                                                   const std::vector<std::string>& targets) {
   std::map<std::string, PersonLine> found;
@@ -53,33 +56,32 @@ std::map<std::string, PersonLine> target_metadata(const std::filesystem::path& r
     if (is_full_object_id(target)) ids += target + "\n";
   }
   if (ids.empty()) return found;
-  auto types = run_git(batch_check_types_run(repository, ids));
-  if (!types || !types->succeeded()) return found;
-  std::map<std::string, std::string> wanted;  // id to the header word that names its person
-  for_each_output_line(types->stdout_bytes, [&](std::string_view line) {
-    std::size_t blank = line.find(' ');
-    if (blank == std::string_view::npos) return;
-    std::string_view type = line.substr(blank + 1);
-    if (type == "tag") wanted[std::string(line.substr(0, blank))] = "tagger ";
-    if (type == "commit") wanted[std::string(line.substr(0, blank))] = "committer ";
-  });
-  if (wanted.empty()) return found;
-  std::string input;
-  for (const auto& [id, word] : wanted) input += id + "\n";
-  auto objects = run_git(batch_run(repository, input));
+  GitRun run = batch_run(repository, ids);
+  run.stdout_limit = kMetadataReadLimit;
+  auto objects = run_git(run);
   if (!objects || !objects->succeeded()) return found;
   std::string_view rest = objects->stdout_bytes;
-  while (auto object = parse_first_batch_object(rest)) {
-    auto word = wanted.find(std::string(object->id));
-    if (word != wanted.end()) {
-      // The header ends at the first empty line; the message after it is not looked at.
-      std::string_view header = object->content.substr(0, object->content.find("\n\n"));
-      for_each_output_line(header, [&](std::string_view line) {
-        if (line.starts_with(word->second) && !found.contains(word->first)) {
-          found[word->first] = parse_person_line(line.substr(word->second.size()));
-        }
-      });
+  while (!rest.empty()) {
+    std::size_t header_end = rest.find('\n');
+    if (header_end == std::string_view::npos) break;
+    // "<id> missing": not present locally.
+    if (rest.substr(0, header_end).ends_with(" missing")) {
+      rest.remove_prefix(header_end + 1);
+      continue;
     }
+    auto object = parse_first_batch_object(rest);
+    if (!object) break;
+    std::string_view word = object->type == "tag"      ? "tagger "
+                            : object->type == "commit" ? "committer "
+                                                       : "";
+    // The header ends at the first empty line; the message after it is not looked at.
+    std::string_view header = object->content.substr(0, object->content.find("\n\n"));
+    std::string id(object->id);
+    for_each_output_line(header, [&](std::string_view line) {
+      if (!word.empty() && line.starts_with(word) && !found.contains(id)) {
+        found[id] = parse_person_line(line.substr(word.size()));
+      }
+    });
     std::size_t next =
         static_cast<std::size_t>(object->content.data() - rest.data()) + object->content.size() + 1;
     if (next >= rest.size()) break;

@@ -118,7 +118,6 @@ TEST_F(BranchPull, RefusalsAndFailuresSayWhatStoodInTheWay) {
   git_ok(repo(), {"branch", "--", "lonely"});
   git_ok(repo(), {"branch", "-q", "-u", "main", "behind"});
   write_file(repo() / "file.txt", "dirty\n");
-  std::string repo_text = repo().string();
   struct Row {
     std::string what;
     std::function<Result<RemoteActionResult>()> pull;
@@ -184,8 +183,6 @@ TEST_F(BranchPull, AWorktreeSwitchedAwayMeanwhileIsLeftAlone) {
 
 TEST_F(BranchPull, AFailedMergeBringsTheChangesBackAndSaysSo) {
   fixture_.advance_origin({"in_worktree"});
-  git_ok(repo(), {"fetch", "-q", "origin"});
-  std::string fetched = tip("origin/in_worktree");
   write_file(linked() / "staged.txt", "staged\n");
   git_ok(linked(), {"add", "staged.txt"});
   std::string status = status_of(linked());

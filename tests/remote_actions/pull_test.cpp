@@ -118,14 +118,15 @@ TEST_F(Pull, LocalChangesComeBackStagedAsBeforeAndOnlyTheNewStashIsDropped) {
   remote_tags_cache_lookup(repo());
   EXPECT_EQ(refreshes.count(), 2) << "a pull makes the remote tag listing stale";
 
+  const std::string kStashPush =
+      "git stash push --include-untracked -m 'Vellumark auto-stash before fast-forwarding main'";
   std::vector<std::string> commands;
   for (const GitOperationLogEntry& entry : read_git_operation_log(pulled->repository.path)) {
     commands.push_back(entry.command.substr(0, entry.command.find(" --end-of-options")));
   }
   EXPECT_EQ(commands, (std::vector<std::string>{
                           "git ls-remote --heads -- origin refs/heads/main",
-                          "git stash push --include-untracked -m 'Vellumark auto-stash before "
-                          "fast-forwarding main'",
+                          kStashPush,
                           "git pull --progress --ff-only --no-rebase",
                           "git stash apply --index",
                           "git stash drop",

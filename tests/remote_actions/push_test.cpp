@@ -1,11 +1,15 @@
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "git_command/git_operation_registry.h"
 #include "git_command/git_test_support.h"
 #include "git_command/operation_log.h"
 #include "history_actions/repository_key.h"
@@ -16,6 +20,7 @@
 namespace vellumark {
 namespace {
 
+using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 using testing::git_ok;
 using testing::RemoteFixture;
@@ -313,6 +318,43 @@ TEST_F(Push, NamedBranchRefusalsComeBeforeGitPushes) {
             "Git failed: cannot force push `unfetched` with lease because origin/unfetched has "
             "not been fetched");
   EXPECT_TRUE(push_commands(repo()).empty());
+}
+
+TEST_F(Push, ACancelledPushLeavesTheRemoteAndTheJournalAlone) {
+  // A receive-pack that answers nothing for half a minute stands for a remote that hangs.
+  testing::write_script(work_ / "receive-pack",
+                        "touch " + testing::quoted(work_ / "started") + "\nexec sleep 30\n");
+  git_ok(repo(), {"config", "remote.origin.receivepack", (work_ / "receive-pack").string()});
+  git_ok(repo(), {"commit", "-q", "--allow-empty", "-m", "to push"});
+  auto plan = compute_push_plan(repo());
+  ASSERT_TRUE(plan) << plan.error().text();
+  std::string remote = remote_main();
+  std::size_t entries = undo_entries(repo());
+  fs::path key = fs::canonical(repo());
+  auto push = std::async(std::launch::async, [&] {
+    return execute_push_work(repo(), expected_from(*plan), PushMode::Normal);
+  });
+  bool cancelled = false;
+  for (auto give_up = std::chrono::steady_clock::now() + 20s;
+       !cancelled && std::chrono::steady_clock::now() < give_up;) {
+    std::optional<GitOperationLogEntry> pending;
+    for (const GitOperationLogEntry& entry : read_git_operation_log(key)) {
+      if (!entry.completed) pending = entry;
+    }
+    if (pending && fs::exists(work_ / "started")) {
+      cancelled = cancel_registered_git_operation(key, pending->id);
+    } else {
+      std::this_thread::sleep_for(20ms);
+    }
+  }
+  EXPECT_TRUE(cancelled);
+  ASSERT_EQ(push.wait_for(20s), std::future_status::ready);
+  auto pushed = push.get();
+  ASSERT_FALSE(pushed);
+  EXPECT_TRUE(pushed.error().payload().starts_with("Git operation cancelled."))
+      << pushed.error().text();
+  EXPECT_EQ(remote_main(), remote);
+  EXPECT_EQ(undo_entries(repo()), entries);
 }
 
 }  // namespace

@@ -16,8 +16,6 @@ namespace vellumark {
 
 // One "%(objectname)" line per name of the input ("<name> missing" for an unknown one).
 GitRun batch_check_run(const std::filesystem::path& repository, std::string_view input);
-// One "<id> <type>" line per name of the input ("<name> missing" for an unknown one).
-GitRun batch_check_types_run(const std::filesystem::path& repository, std::string_view input);
 // Each object's "<id> <type> <size>" header line, then its bytes.
 GitRun batch_run(const std::filesystem::path& repository, std::string_view input);
 
