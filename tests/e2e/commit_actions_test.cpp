@@ -78,8 +78,8 @@ TEST(CommitActionsJourney,
   )JS"));
   ASSERT_TRUE(menu.has_value()) << menu.error();
   EXPECT_EQ((*menu)["entries"],
-            Json::array({"Compare diff", "Fast-forward to this commit", "Cherry-pick commit",
-                         "Revert commit", "Reset to commit", "Create branch",
+            Json::array({"Compare diff", "Fast-forward to this commit", "Checkout detached HEAD",
+                         "Cherry-pick commit", "Revert commit", "Reset to commit", "Create branch",
                          "Create worktree here", "Create tag"}));
   EXPECT_EQ((*menu)["disabled"], Json::array());
   EXPECT_EQ((*menu)["selected"], Json::array({ids["after"]}));
@@ -320,6 +320,7 @@ TEST(CommitActionsJourney, AnExecuteThatRunsIsShownDisablesTheMenuAndCanBeCancel
   EXPECT_EQ(*disabled, Json::parse(R"([
     {"label":"Compare diff","disabled":false},
     {"label":"Fast-forward to this commit","disabled":true},
+    {"label":"Checkout detached HEAD","disabled":true},
     {"label":"Cherry-pick commit","disabled":true},
     {"label":"Revert commit","disabled":true},
     {"label":"Reset to commit","disabled":true},
