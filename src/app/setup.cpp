@@ -5,6 +5,7 @@
 #include "git_command/bundled_git.h"
 #include "git_command/operation_log.h"
 #include "lib/set_once.h"
+#include "terminal/terminal_manager.h"
 
 namespace vellumark {
 namespace {
@@ -68,7 +69,7 @@ std::expected<std::shared_ptr<AppState>, std::string> setup_app(const platform::
   state->claude_sessions = std::make_shared<StoppableSessions>();
   state->repository_settings.settings_path = *data_dir / "repositories.json";
   state->repository_settings.launch_path = launch_path_argument(launch.argv);
-  state->terminals = std::make_shared<StoppableSessions>();
+  state->terminals = std::make_shared<terminal::TerminalManager>();
   state->codex_sessions = std::make_shared<StoppableSessions>();
   return state;
 }

@@ -1,5 +1,8 @@
 #include "platform/child_guard.h"
 
+#include "platform/child_groups.h"
+#include "platform/session_processes.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -75,12 +78,21 @@ void reset_signals() {
       if (group > 1) visit(slots[i], group);
     }
   };
-  each_group([](std::atomic<pid_t>&, pid_t group) { ::kill(-group, SIGTERM); });
+  // A slot may hold a terminal's session: every process in it is signalled, whatever its group.
+  auto signal_entry = [](pid_t entry, int signal_number) -> bool {
+    if (entry & kSessionMark) return signal_session(entry & ~kSessionMark, signal_number) > 0;
+    return ::kill(-entry, signal_number) == 0;
+  };
+  each_group([&](std::atomic<pid_t>&, pid_t group) {
+    // A shell ignores SIGTERM and leaves on a hang-up, which it passes to its jobs.
+    if (group & kSessionMark) signal_entry(group, SIGHUP);
+    signal_entry(group, SIGTERM);
+  });
   long long give_up = monotonic_ms() + grace_ms;
   for (;;) {
     bool left = false;
     each_group([&](std::atomic<pid_t>& slot, pid_t group) {
-      if (::kill(-group, 0) == 0) {
+      if (signal_entry(group, 0)) {
         left = true;
       } else {
         slot.store(0);
@@ -89,7 +101,7 @@ void reset_signals() {
     if (!left || monotonic_ms() >= give_up) break;
     pause_ms(20);
   }
-  each_group([](std::atomic<pid_t>&, pid_t group) { ::kill(-group, SIGKILL); });
+  each_group([&](std::atomic<pid_t>&, pid_t group) { signal_entry(group, SIGKILL); });
   ::_exit(0);
 }
 

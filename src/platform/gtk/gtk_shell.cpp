@@ -357,6 +357,10 @@ ShellResult GtkShell::queue_event(QueuedEvent event) {
   return {};
 }
 
+// The main loop runs posted jobs in order, so this one comes after the flush of every event
+// queued before it.
+void GtkShell::after_events_delivered(std::function<void()> done) { post_to_main(std::move(done)); }
+
 void GtkShell::flush_events() {
   std::vector<QueuedEvent> batch;
   {

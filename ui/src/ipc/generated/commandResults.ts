@@ -629,6 +629,20 @@ export interface ToolCapability {
 
 export type CapabilitySupport = "supported" | "unsupported" | "unverified" | "disabled" | "missing";
 
+export interface AgentRuntimeSession {
+  provider: string;
+  runtimeSessionId: string;
+  agentSessionId: string | null;
+  cwd: string;
+  pid: number;
+}
+
+export interface TerminalProcessInfo {
+  kind: string;
+  command: string;
+  pid: number | null;
+}
+
 export interface RuntimePlatform {
   os: string;
   arch: string;
@@ -749,6 +763,13 @@ export interface CommandResults {
   query_setup: OnboardingState;
   query_tool_compatibility: ToolCompatibility[];
   set_setup_tool_path: OnboardingState;
+  query_active_agent_sessions: AgentRuntimeSession[];
+  start_agent_session: null;
   open_external_url: null;
+  query_terminal_process: TerminalProcessInfo;
+  resize_terminal_session: null;
   runtime_platform: RuntimePlatform;
+  start_terminal_session: null;
+  stop_terminal_session: null;
+  write_terminal_input: null;
 }
