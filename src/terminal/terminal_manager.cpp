@@ -52,6 +52,10 @@ TerminalResult TerminalManager::start_agent(const platform::AppHandle& app,
     if (auto checked = check_identifier(*resume_id, kResumeIdLabel, kLongestResumeId); !checked) {
       return checked;
     }
+    // It follows the program's own option, but an id that looks like an option stays out.
+    if (resume_id->starts_with('-')) {
+      return std::unexpected(fmt::format("{} must not begin with '-'", kResumeIdLabel));
+    }
     arguments = {program == "claude" ? "--resume" : "resume", *resume_id};
   }
   return spawn(app, session_id, cwd, *found, std::move(arguments));
