@@ -1,6 +1,7 @@
 #include "platform/child_guard.h"
 
 #include "platform/child_groups.h"
+#include "platform/fork_child_signals.h"
 #include "platform/session_processes.h"
 
 #include <fcntl.h>
@@ -44,20 +45,10 @@ void keep_only_the_watch(int watch_fd) {
   if (null_fd > 2) ::close(null_fd);
 }
 
-void reset_signals() {
-  struct sigaction defaults {};
-  defaults.sa_handler = SIG_DFL;
-  sigemptyset(&defaults.sa_mask);
-  for (int number = 1; number < NSIG; ++number) ::sigaction(number, &defaults, nullptr);
-  sigset_t none;
-  sigemptyset(&none);
-  ::sigprocmask(SIG_SETMASK, &none, nullptr);
-}
-
 [[noreturn]] void guard_main(int watch_fd, std::atomic<pid_t>* slots, std::size_t count,
                              long long grace_ms) {
   keep_only_the_watch(watch_fd);
-  reset_signals();
+  reset_signals_in_fork_child();
   // Out of the program's session: a terminal's hang-up or interrupt is the program's to handle.
   ::setsid();
   // Nor does it keep a folder of the program's in use.

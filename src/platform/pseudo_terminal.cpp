@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/fork_child_signals.h"
 #include "platform/session_processes.h"
 
 namespace vellumark::platform {
@@ -44,13 +45,7 @@ winsize window_size(TerminalSize size) {
 // Runs in the child of a fork of a threaded process: async-signal-safe calls only.
 [[noreturn]] void exec_on_terminal(int terminal, int report, const char* program, char** argv,
                                    char** envp, const char* folder) {
-  struct sigaction defaults {};
-  defaults.sa_handler = SIG_DFL;
-  sigemptyset(&defaults.sa_mask);
-  for (int number = 1; number < NSIG; ++number) ::sigaction(number, &defaults, nullptr);
-  sigset_t none;
-  sigemptyset(&none);
-  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  reset_signals_in_fork_child();
   int error = 0;
   if (::setsid() < 0 || ::ioctl(terminal, TIOCSCTTY, 0) < 0) {
     error = errno;
