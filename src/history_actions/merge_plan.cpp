@@ -31,19 +31,6 @@ Result<bool> merge_has_conflicts(const std::filesystem::path& repository, const 
   return std::unexpected(git_failure(output));
 }
 
-Result<std::string> read_merge_base(const std::filesystem::path& repository,
-                                    const std::string& ours, const std::string& theirs) {
-  GitOutput output = VM_TRY(run_git(merge_base_run(repository, ours, theirs)));
-  if (!output.succeeded()) {
-    // Git says nothing when the histories share no commit.
-    if (output.stdout_bytes.empty() && output.stderr_bytes.empty()) {
-      return std::unexpected(git_failure(output, "the histories to merge have no common commit"));
-    }
-    return std::unexpected(git_stderr_failure(output));
-  }
-  return std::string(trim_unicode_space(text::to_utf8_lossy(output.stdout_bytes)));
-}
-
 enum class ConflictTest { MergeTree, TreeWritten };
 
 // Identity first, then both ancestry tests, then the conflict test of the plan.
@@ -67,7 +54,8 @@ Result<MergePlanKind> classify_merge(const std::filesystem::path& repository,
 // What both plans read once O and T are known.
 Result<void> fill_merge_sides(const std::filesystem::path& repository, MergePlan& plan,
                               ConflictTest test) {
-  plan.merge_base = VM_TRY(read_merge_base(repository, plan.head, plan.target));
+  plan.merge_base = VM_TRY(read_merge_base(repository, plan.head, plan.target,
+                                           "the histories to merge have no common commit"));
   plan.subject = VM_TRY(read_commit_subject(repository, plan.target));
   plan.kind = VM_TRY(classify_merge(repository, plan.head, plan.target, test));
   take_diff_preview(
@@ -77,6 +65,20 @@ Result<void> fill_merge_sides(const std::filesystem::path& repository, MergePlan
 }
 
 }  // namespace
+
+Result<std::string> read_merge_base(const std::filesystem::path& repository,
+                                    const std::string& ours, const std::string& theirs,
+                                    std::string_view unrelated) {
+  GitOutput output = VM_TRY(run_git(merge_base_run(repository, ours, theirs)));
+  if (!output.succeeded()) {
+    // Git says nothing when the histories share no commit.
+    if (output.stdout_bytes.empty() && output.stderr_bytes.empty()) {
+      return std::unexpected(git_failure(output, std::string(unrelated)));
+    }
+    return std::unexpected(git_stderr_failure(output));
+  }
+  return std::string(trim_unicode_space(text::to_utf8_lossy(output.stdout_bytes)));
+}
 
 Result<std::string> write_merge_tree(const std::filesystem::path& repository,
                                      const std::string& first, const std::string& second) {

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "errors/app_error.h"
 #include "history_actions/commit_action_records.h"
@@ -21,6 +22,11 @@ Result<MergePlan> plan_merge_work(const std::filesystem::path& path, const std::
 Result<MergePlan> plan_merge_into_branch_work(const std::filesystem::path& path,
                                               const std::string& destination,
                                               const std::string& source);
+
+// The merge base of two commits; `unrelated` when they share no commit (git says nothing).
+Result<std::string> read_merge_base(const std::filesystem::path& repository,
+                                    const std::string& ours, const std::string& theirs,
+                                    std::string_view unrelated);
 
 // The tree of `first` and `second` merged, written to the object store; the run is logged.
 // Conflicts are a failure carrying git's output.

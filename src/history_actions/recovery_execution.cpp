@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "git_command/git_runner.h"
+#include "history_actions/history_action_autostash.h"
 #include "history_actions/history_action_git.h"
 #include "history_actions/recovery_git.h"
 #include "history_actions/recovery_plan.h"

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "errors/app_error.h"
 
@@ -17,6 +18,11 @@ struct InteractiveRebaseRefs {
   std::string safety_ref;
   std::string original_head;
 };
+
+// The path git gives a file of ours in the git folder (per worktree), joined to the repository
+// when relative.
+Result<std::filesystem::path> git_state_file_path(const std::filesystem::path& repository,
+                                                  std::string_view name);
 
 // The path git gives "vellumark/rebase-reword.json", joined to the repository when relative.
 Result<std::filesystem::path> rebase_reword_file_path(const std::filesystem::path& repository);
@@ -35,8 +41,5 @@ void discard_skipped_reword(const std::filesystem::path& repository);
 // Deletes the safety ref (only one under refs/vellumark/rebase-backups/, and only at the
 // original HEAD) and the state file; failures are ignored.
 void clear_interactive_rebase_state(const std::filesystem::path& repository);
-
-// Brings back the changes a history action stashed before it ran, when such a stash is pending.
-Result<void> restore_history_action_autostash(const std::filesystem::path& repository);
 
 }  // namespace vellumark

@@ -10,6 +10,8 @@ namespace vellumark {
 
 GitArguments switch_branch_arguments(const std::string& branch);
 GitArguments switch_detached_arguments(const std::string& commit);
+// HEAD onto the unborn branch, the index and working tree emptied of tracked files.
+GitArguments switch_orphan_arguments(const std::string& branch);
 // Creates the branch at the commit and switches to it.
 GitArguments switch_create_arguments(const std::string& branch, const std::string& commit);
 

@@ -30,6 +30,14 @@ describe("the uncommitted-changes row figures", () => {
       [entry({ untracked: true }), entry({ unstaged: true, unstagedAdditions: 1, unstagedDeletions: 1 })],
       { changeCount: 2, stagedFiles: 0, unstagedFiles: 2, stagedAdditions: 0, stagedDeletions: 0, unstagedAdditions: null, unstagedDeletions: null },
     ],
+    [
+      "a conflicted file counts on the unstaged side only",
+      [
+        entry({ conflicted: true, staged: true, unstaged: true, unstagedAdditions: 4, unstagedDeletions: 2 }),
+        entry({ staged: true, stagedAdditions: 1, stagedDeletions: 0 }),
+      ],
+      { changeCount: 2, stagedFiles: 1, unstagedFiles: 1, stagedAdditions: 1, stagedDeletions: 0, unstagedAdditions: 4, unstagedDeletions: 2 },
+    ],
   ])("%s", (_name, entries, expected) => {
     expect(graphWorkingTree(entries)).toEqual(expected);
   });

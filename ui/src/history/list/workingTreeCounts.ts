@@ -8,8 +8,9 @@ const sum = (values: readonly (number | null | undefined)[]): number | null =>
 export function graphWorkingTree(entries: readonly WorkingTreeStatusEntry[]): GraphWorkingTree | null {
   const shown = entries.filter((entry) => !entry.ignored);
   if (shown.length === 0) return null;
-  const staged = shown.filter((entry) => entry.staged);
-  const unstaged = shown.filter((entry) => entry.unstaged || entry.untracked);
+  // A conflicted file belongs to the unstaged side only: its index holds stages, not a staged change.
+  const staged = shown.filter((entry) => entry.staged && !entry.conflicted);
+  const unstaged = shown.filter((entry) => entry.conflicted || entry.unstaged || entry.untracked);
   return {
     changeCount: shown.length,
     stagedFiles: staged.length,

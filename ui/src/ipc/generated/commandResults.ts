@@ -608,6 +608,23 @@ export interface RevertPlan {
   reachableFromHead: boolean;
 }
 
+export interface RebasePlan {
+  contractVersion: number;
+  target: string;
+  targetName: string;
+  head: string;
+  mergeBase: string;
+  subject: string;
+  kind: RebasePlanKind;
+  commits: PlannedCommit[];
+  files: ChangedFile[];
+  additions: number;
+  deletions: number;
+  dirtyPaths: string[];
+}
+
+export type RebasePlanKind = "alreadyUpToDate" | "fastForward" | "rebase";
+
 export interface ToolCompatibility {
   tool: string;
   label: string;
@@ -768,6 +785,13 @@ export interface CommandResults {
   plan_operation_recovery: OperationRecoveryPlan;
   plan_reset: ResetPlan;
   plan_revert: RevertPlan;
+  cleanup_stale_interactive_rebase_plan_state: null;
+  execute_rebase: HistoryActionResult;
+  execute_rebase_branch: HistoryActionResult;
+  execute_rebase_selection: HistoryActionResult;
+  plan_rebase: RebasePlan;
+  plan_rebase_branch: RebasePlan;
+  plan_rebase_selection: RebasePlan;
   add_remote: RepositoryActionResult;
   fetch_all_remotes: RepositoryActionResult;
   remove_remote: RepositoryActionResult;

@@ -1,0 +1,65 @@
+#pragma once
+
+// The plans of history rewriting, each described once for the one writer and the interface's
+// types. The executes answer with HistoryActionResult.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "history/inspection/changed_file.h"
+#include "history/inspection/inspection_records.h"
+#include "history_actions/commit_action_records.h"
+#include "records/record_fields.h"
+
+namespace vellumark {
+
+enum class RebasePlanKind { AlreadyUpToDate, FastForward, Rebase };
+
+constexpr std::string_view rebase_plan_kind_text(RebasePlanKind kind) {
+  switch (kind) {
+    case RebasePlanKind::AlreadyUpToDate:
+      return "alreadyUpToDate";
+    case RebasePlanKind::FastForward:
+      return "fastForward";
+    case RebasePlanKind::Rebase:
+      return "rebase";
+  }
+  return "";
+}
+
+// What a rebase would replay (or, for a fast-forward, gain) and the ids it was planned from.
+struct RebasePlan {
+  std::string target;       // the full id the target resolves to
+  std::string target_name;  // the target as typed, trimmed
+  std::string head;         // the tip being rebased
+  std::string merge_base;
+  std::string subject;  // of the target commit
+  RebasePlanKind kind = RebasePlanKind::AlreadyUpToDate;
+  std::vector<PlannedCommit> commits;  // oldest first
+  std::vector<ChangedFile> files;
+  std::uint64_t additions = 0;
+  std::uint64_t deletions = 0;
+  std::vector<std::string> dirty_paths;
+  std::uint64_t file_count = 0;  // not sent: what take_diff_preview fills beside the files
+};
+
+constexpr auto enum_description(records::Tag<RebasePlanKind>) {
+  using enum RebasePlanKind;
+  return records::describe_enum("RebasePlanKind", rebase_plan_kind_text, AlreadyUpToDate,
+                                FastForward, Rebase);
+}
+
+constexpr auto record_description(records::Tag<RebasePlan>) {
+  using P = RebasePlan;
+  return records::describe<P>(
+      "RebasePlan", records::constant("contractVersion", 1), records::field("target", &P::target),
+      records::field("targetName", &P::target_name), records::field("head", &P::head),
+      records::field("mergeBase", &P::merge_base), records::field("subject", &P::subject),
+      records::field("kind", &P::kind), records::field("commits", &P::commits),
+      records::field("files", &P::files), records::field("additions", &P::additions),
+      records::field("deletions", &P::deletions), records::field("dirtyPaths", &P::dirty_paths));
+}
+
+}  // namespace vellumark
