@@ -110,6 +110,7 @@ std::expected<PseudoTerminalChild, std::string> PseudoTerminalChild::start(
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
   std::vector<char*> envp;
+  envp.reserve(environment.size() + 1);
   for (std::string& entry : environment) envp.push_back(entry.data());
   envp.push_back(nullptr);
   std::string folder = command.working_dir() ? command.working_dir()->native() : std::string();

@@ -86,7 +86,7 @@ TerminalResult TerminalManager::spawn(const platform::AppHandle& app, std::strin
           fmt::format("Cannot start more than {} terminal sessions", kMostSessions));
     }
   }
-  platform::ChildCommand command(program);
+  platform::ChildCommand command(std::move(program));
   command.args(arguments).current_dir(canonical);
   for (auto& [name, value] : terminal_child_environment()) command.set_env(name, value);
   auto session = TerminalSession::start(app, std::string(session_id), command);

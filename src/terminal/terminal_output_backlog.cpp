@@ -8,7 +8,7 @@ bool TerminalOutputBacklog::wait_for_room() {
   return !abandoned_;
 }
 
-void TerminalOutputBacklog::append(std::string text) {
+void TerminalOutputBacklog::append(std::string_view text) {
   if (text.empty()) return;
   {
     std::lock_guard guard(lock_);

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace vellumark::terminal {
 
@@ -18,7 +19,7 @@ class TerminalOutputBacklog {
 
   // The reader: waits while the backlog is full; false once it was abandoned.
   bool wait_for_room();
-  void append(std::string text);
+  void append(std::string_view text);
   // No more output will come: take() gives what is left, then nothing.
   void end();
   // Stops every wait at once (the session is being stopped).

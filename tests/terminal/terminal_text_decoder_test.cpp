@@ -36,6 +36,7 @@ TEST(TerminalTextDecoder, ACharacterCutByAReadIsFinishedByTheNextAndBadBytesBeco
     SCOPED_TRACE(c.what);
     TerminalTextDecoder decoder;
     std::vector<std::string> texts;
+    texts.reserve(c.reads.size());
     for (const std::string& read : c.reads) texts.push_back(decoder.decode(read));
     EXPECT_EQ(texts, c.texts);
     EXPECT_EQ(decoder.finish(), "");

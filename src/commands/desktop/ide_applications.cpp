@@ -146,6 +146,7 @@ std::vector<IdeApplication> list_installed_ide_applications(
     }
   }
   std::vector<IdeApplication> applications;
+  applications.reserve(listed.size());
   for (auto& [key, application] : listed) applications.push_back(std::move(application));
   return applications;
 }

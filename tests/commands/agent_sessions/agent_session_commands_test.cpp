@@ -17,6 +17,7 @@ TEST(ActiveAgentSessions, ClaudeComesBeforeCodexAndIdsGoByteByByte) {
       order_running_agents({agent("codex", "a"), agent("claude", "b"), agent("claude", "a"),
                             agent("claude", "B"), agent("claude", "ab")});
   std::vector<std::string> names;
+  names.reserve(ordered.size());
   for (const RunningAgent& running : ordered) {
     names.push_back(running.provider + "/" + running.runtimeSessionId);
   }

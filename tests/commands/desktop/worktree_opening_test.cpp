@@ -164,6 +164,7 @@ TEST_F(WorktreeOpening, AConfiguredIdeIsListedOnceWithItsAlias) {
   fs::create_symlink(bin() / "code", folder_ / "opt" / "code");
   auto listed = list_installed_ide_applications(std::string(" code"), folder_ / "opt");
   std::vector<std::string> seen;
+  seen.reserve(listed.size());
   for (const IdeApplication& ide : listed) {
     seen.push_back(ide.name + " " + fs::path(ide.path).filename().string() + " " +
                    (ide.aliases ? ide.aliases->front() : "-"));
