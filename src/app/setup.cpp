@@ -5,6 +5,7 @@
 #include "git_command/bundled_git.h"
 #include "git_command/operation_log.h"
 #include "lib/set_once.h"
+#include "remote_actions/remote_tag_listing.h"
 #include "terminal/terminal_manager.h"
 
 namespace vellumark {
@@ -59,6 +60,13 @@ std::expected<std::shared_ptr<AppState>, std::string> setup_app(const platform::
   resolve_bundled_git(*resource_dir);
 
   global_app_handle_slot().set(app);
+  // The reference listing serves remote tags from the cache; a refresh announces itself.
+  install_remote_tag_refresh([](const std::filesystem::path& repository) {
+    if (platform::AppHandle handle = global_app_handle()) {
+      (void)handle->emit_event("repository-remote-tags-updated",
+                               remote_tags_updated_payload(repository));
+    }
+  });
   record_app_diagnostic("app_start", "version=" VELLUMARK_VERSION);
 
   if (auto log = load_git_operation_log(*data_dir / "git-operation-log.json"); !log) {

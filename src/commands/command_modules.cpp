@@ -22,6 +22,7 @@
 #include "commands/terminal/terminal_commands.h"
 #include "commands/tool_compatibility/tool_compatibility_commands.h"
 #include "commands/working_tree/working_tree_commands.h"
+#include "commands/working_tree/worktree_commands.h"
 #include "commands/working_tree_actions/working_tree_action_commands.h"
 #include "commands/working_tree_commit/working_tree_commit_commands.h"
 
@@ -35,6 +36,7 @@ std::vector<CommandHandler> all_command_handlers() {
                       read_backend_commands,
                       repository_access_commands,
                       working_tree_commands,
+                      worktree_commands,
                       reference_commands,
                       history_page_commands,
                       history_search_commands,

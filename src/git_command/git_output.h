@@ -19,6 +19,8 @@ struct GitOutput {
   bool stdout_over_limit = false;
   // The output sink declined more: git was ended, so the exit code says nothing.
   bool stopped = false;
+  // git exited while a descendant still held its output open: what was read may be cut short.
+  bool output_held_open = false;
   // The class of a failed run (by its standard error); Unclassified for a success.
   GitFailure failure = GitFailure::Unclassified;
 

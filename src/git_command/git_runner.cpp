@@ -73,6 +73,8 @@ Result<GitOutput> execute(const GitRun& run) {
   if (run.deadline) options.time_limit = run.deadline->limit;
   options.tick_interval = run.poll_interval;
   options.kill_grace = run.kill_grace;
+  options.end_group_after_exit = run.end_group_after_exit;
+  options.drain_after_exit = run.drain_after_exit;
   if (run.cancel) options.cancel_requested = [&run] { return run.cancel->load(); };
   Clock::time_point progress_mark = started;
   if (run.on_progress) {
@@ -114,6 +116,7 @@ Result<GitOutput> execute(const GitRun& run) {
   output.exit_code = static_cast<std::uint32_t>(finished->status.code);
   if (!options.stdout_sink) output.stdout_bytes = std::move(finished->stdout_bytes);
   output.stderr_bytes = std::move(finished->stderr_bytes);
+  output.output_held_open = finished->output_held_open;
   log_slow_git_command(run.key_path ? *run.key_path : run.repository.value_or(""),
                        run.shown_arguments ? *run.shown_arguments : run.arguments,
                        Clock::now() - started, output.exit_code);

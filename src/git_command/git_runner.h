@@ -95,6 +95,10 @@ struct GitRun {
   std::chrono::steady_clock::duration progress_interval = std::chrono::milliseconds(250);
   std::chrono::steady_clock::duration poll_interval = std::chrono::milliseconds(50);
   std::chrono::milliseconds kill_grace = platform::kProcessTreeKillGrace;
+  // Once git has exited, what is left of its process group (a descendant holding a pipe) is
+  // ended with it.
+  bool end_group_after_exit = false;
+  std::chrono::milliseconds drain_after_exit = platform::kOutputDrainAfterExit;
   // Recorded as a completed user entry of the git operation log.
   GitLogging logging = GitLogging::None;
   // What the log and the slow-command record name instead of the arguments (a clone's

@@ -281,13 +281,16 @@ class Runner {
   }
 
   std::expected<ChildRunResult, ChildRunError> finish(ChildEnding ending) {
+    bool held_open = out_.fd.valid() || err_.fd.valid();
     if (exited_in_group_ && !child_.reaped()) {
       // The tool has finished; whatever it left behind in its group goes with it.
       child_.signal_tree(SIGKILL);
       auto status = child_.wait();
       if (!status) return fail(ChildRunError::Stage::Wait, status.error());
     }
-    return result(ending);
+    ChildRunResult finished = result(ending);
+    finished.output_held_open = held_open;
+    return finished;
   }
 
   ChildRunResult result(ChildEnding ending) {

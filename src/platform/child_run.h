@@ -68,6 +68,9 @@ struct ChildRunResult {
   std::string stderr_bytes;
   bool stdout_truncated = false;
   bool stderr_truncated = false;
+  // The child exited but a pipe was still open when the drain after its exit ran out: a
+  // descendant held it, so the output may be incomplete.
+  bool output_held_open = false;
 };
 
 // Where a run failed: starting the child, writing its input, reading its output or waiting

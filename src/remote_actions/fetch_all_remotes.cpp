@@ -3,7 +3,6 @@
 #include "errors/try.h"
 #include "remote_actions/remote_tag_cache.h"
 #include "remote_actions/tracking_branches.h"
-#include "text/url_redaction.h"
 
 namespace vellumark {
 
@@ -42,9 +41,7 @@ Result<RemoteActionResult> fetch_all_remotes_work(const std::filesystem::path& r
 
   std::vector<std::string> moved =
       VM_TRY(fast_forward_tracking_branches(snapshot, request.automatic, before));
-  // The answer reaches the interface as text: a URL's credentials never do.
-  output = text::redact_url_credentials(fetch_output_with_moved_branches(output, moved));
-  return finish_remote_action(path, std::move(output));
+  return finish_remote_action(path, fetch_output_with_moved_branches(output, moved));
 }
 
 }  // namespace vellumark

@@ -7,6 +7,7 @@
 #include "git_command/verbs/git_status.h"
 #include "repository/inspect_repository.h"
 #include "text/unicode_space.h"
+#include "text/url_redaction.h"
 #include "text/utf8.h"
 
 namespace vellumark {
@@ -34,36 +35,27 @@ Result<bool> merge_base_is_ancestor(const std::filesystem::path& repository,
   return is_ancestor(repository, ancestor, descendant);
 }
 
-std::vector<std::string> parse_sync_dirty_paths(std::string_view status_text) {
+Result<std::vector<std::string>> parse_sync_dirty_paths(std::string_view status_z) {
+  std::vector<StatusRecord> records = VM_TRY(parse_status_v1(status_z));
   std::vector<std::string> paths;
-  while (!status_text.empty()) {
-    std::size_t end = status_text.find('\n');
-    std::string_view line = status_text.substr(0, end);
-    status_text = end == std::string_view::npos ? std::string_view{} : status_text.substr(end + 1);
-    while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r')) {
-      line.remove_suffix(1);
-    }
-    // Two status columns and a blank come first; the fourth byte must begin a character.
-    if (line.size() < 4 || (static_cast<unsigned char>(line[3]) & 0xC0) == 0x80) continue;
-    std::string_view path = line.substr(3);
-    if (std::size_t arrow = path.rfind(" -> "); arrow != std::string_view::npos) {
-      path.remove_prefix(arrow + 4);
-    }
-    paths.emplace_back(path);
-  }
+  paths.reserve(records.size());
+  // A rename or copy is listed by its new path.
+  for (StatusRecord& record : records) paths.push_back(std::move(record.path));
   return paths;
 }
 
 Result<std::vector<std::string>> list_sync_dirty_paths(const std::filesystem::path& repository) {
-  GitOutput run = VM_TRY(run_git_checked(short_status_run(repository)));
-  // The status columns are read as git printed them: standard output alone, untrimmed.
-  return parse_sync_dirty_paths(text::to_utf8_lossy(run.stdout_bytes));
+  GitOutput run = VM_TRY(run_git_read(status_run(repository, StatusFormat::V1)));
+  // NUL-separated records as git printed them: no trimming can lose a status column, and a
+  // path with a line break or a quote comes through whole.
+  return parse_sync_dirty_paths(run.stdout_bytes);
 }
 
 Result<RemoteActionResult> finish_remote_action(const std::filesystem::path& repository,
-                                                std::string output) {
+                                                const std::string& output) {
   RepositorySnapshot snapshot = VM_TRY(inspect_repository_retrying(repository));
-  return RemoteActionResult{std::move(snapshot), std::move(output)};
+  // The answer reaches the interface as text: a URL's credentials never do.
+  return RemoteActionResult{std::move(snapshot), text::redact_url_credentials(output)};
 }
 
 void append_action_output(std::string& buffer, std::string_view text) {

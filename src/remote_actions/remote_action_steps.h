@@ -36,11 +36,13 @@ Result<bool> merge_base_is_ancestor(const std::filesystem::path& repository,
 // The paths of the working tree's changes, untracked files included, in git's order; a
 // renamed entry gives its new path.
 Result<std::vector<std::string>> list_sync_dirty_paths(const std::filesystem::path& repository);
-std::vector<std::string> parse_sync_dirty_paths(std::string_view status_text);
+// The same from "status --porcelain=v1 -z" output.
+Result<std::vector<std::string>> parse_sync_dirty_paths(std::string_view status_z);
 
-// Inspects the repository again and answers the result with the output.
+// Inspects the repository again and answers the result with the output, URL credentials
+// masked.
 Result<RemoteActionResult> finish_remote_action(const std::filesystem::path& repository,
-                                                std::string output);
+                                                const std::string& output);
 
 // Appends a text to collected output, on a line of its own.
 void append_action_output(std::string& buffer, std::string_view text);

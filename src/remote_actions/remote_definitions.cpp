@@ -52,11 +52,6 @@ bool shown_unchanged(const std::string& sent, const std::optional<std::string>& 
   return stored && sent != *stored && sent == text::mask_url_password(*stored);
 }
 
-Result<RemoteActionResult> finish_masked(const std::filesystem::path& repository,
-                                         const std::string& output) {
-  return finish_remote_action(repository, text::redact_url_credentials(output));
-}
-
 }  // namespace
 
 Result<RepositorySnapshot> ensure_remote_management_allowed(
@@ -105,7 +100,7 @@ Result<RemoteActionResult> add_remote_work(const std::filesystem::path& reposito
   VM_TRY(require_new(snapshot, remote));
   std::string output = VM_TRY(run_remote_change(path, {"add"}, {remote, fetch}));
   output += VM_TRY(apply_push_url_setting(path, remote, push, fetch));
-  return finish_masked(path, output);
+  return finish_remote_action(path, output);
 }
 
 Result<RemoteActionResult> update_remote_work(const std::filesystem::path& repository,
@@ -135,7 +130,7 @@ Result<RemoteActionResult> update_remote_work(const std::filesystem::path& repos
     output +=
         VM_TRY(apply_push_url_setting(path, remote, push, keep_fetch ? *stored.fetch_url : fetch));
   }
-  return finish_masked(path, output);
+  return finish_remote_action(path, output);
 }
 
 Result<RemoteActionResult> remove_remote_work(const std::filesystem::path& repository,
@@ -146,7 +141,7 @@ Result<RemoteActionResult> remove_remote_work(const std::filesystem::path& repos
   VM_TRY(require_configured(snapshot, remote));
   std::string output = VM_TRY(run_remote_change(path, {"remove"}, {remote}));
   invalidate_remote_tags_cache(path);
-  return finish_masked(path, output);
+  return finish_remote_action(path, output);
 }
 
 }  // namespace vellumark

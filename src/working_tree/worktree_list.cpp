@@ -22,7 +22,9 @@ std::string final_component(std::string_view path) {
 
 }  // namespace
 
-Result<std::vector<WorktreeListEntry>> parse_worktree_list(std::string_view text) {
+Result<std::vector<WorktreeListEntry>> parse_worktree_list(std::string_view text,
+                                                           WorktreeListForm form) {
+  const char terminator = form == WorktreeListForm::Lines ? '\n' : '\0';
   std::vector<WorktreeListEntry> entries;
   std::optional<WorktreeListEntry> current;
   auto finish = [&] {
@@ -30,10 +32,12 @@ Result<std::vector<WorktreeListEntry>> parse_worktree_list(std::string_view text
     current.reset();
   };
   while (!text.empty()) {
-    std::size_t end = text.find('\n');
+    std::size_t end = text.find(terminator);
     std::string_view line = text.substr(0, end);
     text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-    if (end != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
+    if (form == WorktreeListForm::Lines && end != std::string_view::npos && line.ends_with('\r')) {
+      line.remove_suffix(1);
+    }
     if (line.empty()) {
       finish();
     } else if (line.starts_with("worktree ")) {
@@ -62,10 +66,18 @@ Result<std::vector<WorktreeListEntry>> parse_worktree_list(std::string_view text
 }
 
 Result<std::vector<WorktreeListEntry>> read_worktree_list(const std::filesystem::path& repository) {
-  GitRun run = worktree_list_run(repository);
-  GitOutput output = VM_TRY(run_git_read(run));
-  std::string text(trim_unicode_space(text::to_utf8_lossy(output.stdout_bytes)));
-  std::vector<WorktreeListEntry> entries = VM_TRY(parse_worktree_list(text));
+  GitOutput listed = VM_TRY(run_git(worktree_list_run(repository, true)));
+  std::vector<WorktreeListEntry> entries;
+  if (listed.succeeded()) {
+    entries = VM_TRY(parse_worktree_list(text::to_utf8_lossy(listed.stdout_bytes),
+                                         WorktreeListForm::NulTerminated));
+  } else if (worktree_list_lacks_nul_form(listed)) {
+    GitOutput output = VM_TRY(run_git_read(worktree_list_run(repository)));
+    std::string text(trim_unicode_space(text::to_utf8_lossy(output.stdout_bytes)));
+    entries = VM_TRY(parse_worktree_list(text));
+  } else {
+    return std::unexpected(git_stderr_failure(listed));
+  }
   for (WorktreeListEntry& entry : entries) {
     if (paths_refer_to_same_location(entry.path, repository)) entry.path = repository.string();
     if (entry.prunable) {

@@ -36,11 +36,17 @@ constexpr auto record_description(records::Tag<WorktreeListEntry>) {
       records::field("stale", &E::stale));
 }
 
-// Git's "--porcelain" blocks in git's order, without source branches and staleness.
-Result<std::vector<WorktreeListEntry>> parse_worktree_list(std::string_view text);
+// How the listing's fields end: a line feed (a carriage return before it dropped), or NUL
+// ("-z", where a path may hold any byte but NUL).
+enum class WorktreeListForm { Lines, NulTerminated };
 
-// The listing of the repository: the entry of the repository itself carries the path exactly as
-// given, a prunable entry whose folder is gone is stale, and each branch has its source branch.
+// Git's "--porcelain" blocks in git's order, without source branches and staleness.
+Result<std::vector<WorktreeListEntry>> parse_worktree_list(
+    std::string_view text, WorktreeListForm form = WorktreeListForm::Lines);
+
+// The listing of the repository, read with "-z" (the line form for a git without it): the entry of
+// the repository itself carries the path exactly as given, a prunable entry whose folder is gone is
+// stale, and each branch has its source branch.
 Result<std::vector<WorktreeListEntry>> read_worktree_list(const std::filesystem::path& repository);
 
 }  // namespace vellumark

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,12 @@ inline std::string git(const std::filesystem::path& folder,
   return fixture_git(folder, arguments,
                      "@" + std::to_string(1'704'164'645 + minute * 60) + " +0000");
 }
+
+// A journey's repository and the commits it made there, by name.
+struct JourneyFixture {
+  std::filesystem::path path;
+  std::map<std::string, std::string> ids;
+};
 
 // A new repository on main with the identity the window's own commits (revert, cherry-pick,
 // merge) are made with.
@@ -74,6 +81,22 @@ inline std::string page(const std::string& body) {
     const toast = () => el(".toast span")?.textContent ?? null;
     const toastKind = () => el(".toast")?.classList.contains("toast-error") ? "error" : "message";
   )JS" + body;
+}
+
+// OK on the question the page asks.
+inline void accept(WindowSession& session) {
+  auto clicked = session.in_page(page("click(dialogButton('OK')); return true;"));
+  ASSERT_TRUE(clicked.has_value()) << clicked.error();
+}
+
+// Waits for the toast to read `text` or show an error, and answers what it said and how.
+inline Json wait_for_toast(WindowSession& session, const std::string& text, int ms = 20000) {
+  auto shown = session.in_page(
+      page("await wait(() => toast() === " + Json(text).dump() + " || toastKind() === 'error', " +
+           std::to_string(ms) + ", 'the toast'); return { text: toast(), kind: toastKind() };"),
+      std::chrono::milliseconds(ms + 5000));
+  EXPECT_TRUE(shown.has_value()) << shown.error();
+  return shown.value_or(Json());
 }
 
 inline std::string row_selector(const std::string& id) {

@@ -79,7 +79,8 @@ TEST(CommitActionsJourney,
   ASSERT_TRUE(menu.has_value()) << menu.error();
   EXPECT_EQ((*menu)["entries"],
             Json::array({"Compare diff", "Fast-forward to this commit", "Cherry-pick commit",
-                         "Revert commit", "Reset to commit", "Create branch", "Create tag"}));
+                         "Revert commit", "Reset to commit", "Create branch",
+                         "Create worktree here", "Create tag"}));
   EXPECT_EQ((*menu)["disabled"], Json::array());
   EXPECT_EQ((*menu)["selected"], Json::array({ids["after"]}));
   EXPECT_EQ((*menu)["comparing"], false);
@@ -323,6 +324,7 @@ TEST(CommitActionsJourney, AnExecuteThatRunsIsShownDisablesTheMenuAndCanBeCancel
     {"label":"Revert commit","disabled":true},
     {"label":"Reset to commit","disabled":true},
     {"label":"Create branch","disabled":true},
+    {"label":"Create worktree here","disabled":true},
     {"label":"Create tag","disabled":true}])"));
   screenshot(session, "commit-actions-running-menu");
   keyboard.chord({XK_Escape});

@@ -32,10 +32,7 @@ namespace fs = std::filesystem;
 // change (README.md); beyond: ahead + a file. topic, feature: Second + a file of their own.
 // clash, clash-again: Second + their own README.md, which conflicts with ahead's once main has
 // fast-forwarded to it.
-struct Fixture {
-  fs::path path;
-  std::map<std::string, std::string> ids;
-};
+using Fixture = JourneyFixture;
 
 Fixture make_fixture(const fs::path& folder) {
   Fixture fixture{folder, {}};
@@ -105,22 +102,6 @@ void choose_merge(WindowSession& session, FakePointer& pointer, const std::strin
   ASSERT_TRUE(chosen.has_value()) << chosen.error();
 }
 
-// OK on the question the page asks.
-void accept(WindowSession& session) {
-  auto clicked = session.in_page(page("click(dialogButton('OK')); return true;"));
-  ASSERT_TRUE(clicked.has_value()) << clicked.error();
-}
-
-// Waits for the toast to read `text` and answers what it said and how.
-Json toast_after(WindowSession& session, const std::string& text, int ms = 20000) {
-  auto shown = session.in_page(
-      page("await wait(() => toast() === " + Json(text).dump() + " || toastKind() === 'error', " +
-           std::to_string(ms) + ", 'the toast'); return { text: toast(), kind: toastKind() };"),
-      std::chrono::milliseconds(ms + 5000));
-  EXPECT_TRUE(shown.has_value()) << shown.error();
-  return shown.value_or(Json());
-}
-
 TEST(MergeJourney, PreviewFastForwardMergeUndoAndAConflictContinuedAndAnotherAborted) {
   testing::TempDir place;
   Fixture fixture = make_fixture(place.path() / "merges");
@@ -143,9 +124,10 @@ TEST(MergeJourney, PreviewFastForwardMergeUndoAndAConflictContinuedAndAnotherAbo
   )JS"));
   ASSERT_TRUE(submenu.has_value()) << submenu.error();
   EXPECT_EQ((*submenu)["entries"],
-            Json::array({"Compare diff", "Merge into main", "Fast-forward to this commit",
+            Json::array({"Compare diff", "Merge into main", "Rebase main onto topic",
+                         "Fast-forward to this commit", "Checkout detached HEAD",
                          "Cherry-pick commit", "Revert commit", "Reset to commit", "Create branch",
-                         "Create tag"}));
+                         "Create worktree here", "Create tag"}));
   EXPECT_EQ((*submenu)["modes"],
             Json::array({"Merge (try fast-forward)", "Merge commit", "Rebase and merge",
                          "Squash merge", "Into working tree", "Preview"}));
@@ -165,7 +147,7 @@ TEST(MergeJourney, PreviewFastForwardMergeUndoAndAConflictContinuedAndAnotherAbo
                            " Ahead change\n\n1 changed file, +1 -1\n- README.md");
   screenshot(session, "merge-fast-forward-confirmation");
   accept(session);
-  Json forwarded = toast_after(session, "Fast-forwarded main to ahead (" + ahead7 + ").");
+  Json forwarded = wait_for_toast(session, "Fast-forwarded main to ahead (" + ahead7 + ").");
   EXPECT_EQ(forwarded["text"], "Fast-forwarded main to ahead (" + ahead7 + ").");
   EXPECT_EQ(git(fixture.path, {"rev-parse", "main"}), ids["ahead"]);
   screenshot(session, "merge-fast-forwarded");
@@ -232,7 +214,7 @@ TEST(MergeJourney, PreviewFastForwardMergeUndoAndAConflictContinuedAndAnotherAbo
 
   // A merge commit from the submenu, then Ctrl+Z takes it back.
   choose_merge(session, pointer, ids["topic"], "Merge commit");
-  Json merged = toast_after(session, "Merged topic.");
+  Json merged = wait_for_toast(session, "Merged topic.");
   EXPECT_EQ(merged["text"], "Merged topic.");
   EXPECT_EQ(git(fixture.path, {"rev-list", "--parents", "-1", "main"}),
             git(fixture.path, {"rev-parse", "main"}) + " " + ids["ahead"] + " " + ids["topic"]);
@@ -258,7 +240,7 @@ TEST(MergeJourney, PreviewFastForwardMergeUndoAndAConflictContinuedAndAnotherAbo
 
   // A conflicting merge stops: the banner and the recovery pane show what is left.
   choose_merge(session, pointer, ids["clash"], "Merge (try fast-forward)");
-  Json stopped = toast_after(session, "Merge started for clash; resolve conflicts to continue.");
+  Json stopped = wait_for_toast(session, "Merge started for clash; resolve conflicts to continue.");
   EXPECT_EQ(stopped["text"], "Merge started for clash; resolve conflicts to continue.");
   auto stopped_view = session.in_page(merge_page(R"JS(
     await wait(() => bannerText()?.progress === "1 unresolved file", 15000, "the banner's plan");
@@ -296,7 +278,7 @@ TEST(MergeJourney, PreviewFastForwardMergeUndoAndAConflictContinuedAndAnotherAbo
             "Continue the merge with the currently staged resolution?\n\nThis will run git merge "
             "--continue.");
   accept(session);
-  Json continued = toast_after(session, "Merge continued.");
+  Json continued = wait_for_toast(session, "Merge continued.");
   EXPECT_EQ(continued["text"], "Merge continued.");
   EXPECT_EQ(git(fixture.path, {"rev-list", "--parents", "-1", "main"}),
             git(fixture.path, {"rev-parse", "main"}) + " " + ids["ahead"] + " " + ids["clash"]);
@@ -311,7 +293,7 @@ TEST(MergeJourney, PreviewFastForwardMergeUndoAndAConflictContinuedAndAnotherAbo
   // Another conflicting merge, aborted from the banner: main is where it was.
   const std::string before_abort = git(fixture.path, {"rev-parse", "main"});
   choose_merge(session, pointer, ids["clash-again"], "Merge (try fast-forward)");
-  toast_after(session, "Merge started for clash-again; resolve conflicts to continue.");
+  wait_for_toast(session, "Merge started for clash-again; resolve conflicts to continue.");
   auto abort_question = session.in_page(merge_page(R"JS(
     const abort = await wait(() => bannerButton("Abort"), 15000, "the banner's Abort");
     click(abort);
@@ -322,7 +304,7 @@ TEST(MergeJourney, PreviewFastForwardMergeUndoAndAConflictContinuedAndAnotherAbo
       *abort_question,
       "Abort the merge and restore its pre-operation state?\n\nThis will run git merge --abort.");
   accept(session);
-  Json aborted = toast_after(session, "Merge aborted.");
+  Json aborted = wait_for_toast(session, "Merge aborted.");
   EXPECT_EQ(aborted["text"], "Merge aborted.");
   EXPECT_EQ(git(fixture.path, {"rev-parse", "main"}), before_abort);
   EXPECT_EQ(git(fixture.path, {"status", "--porcelain"}), "");
@@ -330,7 +312,7 @@ TEST(MergeJourney, PreviewFastForwardMergeUndoAndAConflictContinuedAndAnotherAbo
 
   // Rebase and merge: feature is replayed onto main and main moves to it.
   choose_merge(session, pointer, ids["feature"], "Rebase and merge");
-  Json rebased = toast_after(session, "Merged feature.");
+  Json rebased = wait_for_toast(session, "Merged feature.");
   EXPECT_EQ(rebased["text"], "Merged feature.");
   EXPECT_EQ(git(fixture.path, {"rev-parse", "main"}), git(fixture.path, {"rev-parse", "feature"}));
   EXPECT_EQ(git(fixture.path, {"rev-parse", "main^"}), before_abort);
@@ -439,7 +421,7 @@ TEST(MergeJourney, CancellingAMergeHeldByASleepingHookLeavesTheMergeToContinueWi
             "--continue. Git hooks will be disabled for this continuation only.");
   screenshot(session, "merge-continue-without-hooks");
   accept(session);
-  Json continued = toast_after(session, "Merge continued.");
+  Json continued = wait_for_toast(session, "Merge continued.");
   EXPECT_EQ(continued["text"], "Merge continued.");
   auto recoveries = calls_of(session, "execute_operation_recovery");
   ASSERT_EQ(recoveries.size(), 1u);
@@ -465,7 +447,8 @@ TEST(MergeJourney, AWindowKilledMidRebaseShowsTheRebaseAfterARestartAndAbortRest
     ASSERT_TRUE(pointer.ready() && keyboard.ready()) << "the XTest extension could not be loaded";
     open_repository(session, fixture.path, ids["ahead"]);
     choose_merge(session, pointer, ids["clash"], "Rebase and merge");
-    Json started = toast_after(session, "Rebase started for clash; resolve conflicts to continue.");
+    Json started =
+        wait_for_toast(session, "Rebase started for clash; resolve conflicts to continue.");
     EXPECT_EQ(started["text"], "Rebase started for clash; resolve conflicts to continue.");
     screenshot(session, "merge-killed-rebase-stopped");
 
@@ -498,7 +481,7 @@ TEST(MergeJourney, AWindowKilledMidRebaseShowsTheRebaseAfterARestartAndAbortRest
   )JS"));
   ASSERT_TRUE(question.has_value()) << question.error();
   accept(again);
-  Json aborted = toast_after(again, "Rebase aborted.");
+  Json aborted = wait_for_toast(again, "Rebase aborted.");
   EXPECT_EQ(aborted["text"], "Rebase aborted.");
   EXPECT_EQ(git(fixture.path, {"rev-parse", "main"}), ids["ahead"]);
   EXPECT_EQ(git(fixture.path, {"rev-parse", "clash"}), ids["clash"]);

@@ -115,14 +115,21 @@ TEST(TrackingBranchStates, JoinTheReferenceMapWithTheUpstreams) {
 }
 
 TEST(SyncDirtyPaths, ReadThePathAfterTheStatusColumns) {
-  EXPECT_EQ(parse_sync_dirty_paths(" M file.txt\n"
-                                   "R  old name -> new name\n"
-                                   "?? dir/untracked \n"
-                                   "?\n"
-                                   "\n"
-                                   "A  caf\xc3\xa9\n"),
-            (Strings{"file.txt", "new name", "dir/untracked", "caf\xc3\xa9"}));
-  EXPECT_TRUE(parse_sync_dirty_paths("").empty());
+  using namespace std::string_literals;
+  // A rename is followed by its old path; the leading blank of " M" is a status column.
+  auto paths = parse_sync_dirty_paths(
+      " M file.txt\0"
+      "R  new name\0old name\0"
+      "?? dir/untracked \0"
+      "?? line\nbreak\0"
+      "A  caf\xc3\xa9\0"s);
+  ASSERT_TRUE(paths) << paths.error().text();
+  EXPECT_EQ(*paths,
+            (Strings{"file.txt", "new name", "dir/untracked ", "line\nbreak", "caf\xc3\xa9"}));
+  auto none = parse_sync_dirty_paths("");
+  ASSERT_TRUE(none);
+  EXPECT_TRUE(none->empty());
+  EXPECT_FALSE(parse_sync_dirty_paths("?\0"s)) << "a record git never prints fails the read";
 }
 
 }  // namespace

@@ -6,11 +6,11 @@
 #include "branch_actions/branch_helpers.h"
 #include "git_command/git_runner.h"
 #include "git_command/verbs/git_status.h"
-#include "git_command/verbs/git_worktree.h"
 #include "history_actions/repository_write_lock.h"
 #include "text/unicode_space.h"
 #include "text/utf8.h"
 #include "tool_compatibility/capability_evidence.h"
+#include "working_tree/worktrees/worktree_removal.h"
 
 namespace vellumark {
 namespace {
@@ -66,7 +66,7 @@ Result<RepositorySnapshot> delete_branch_and_worktree_work(const std::filesystem
         refusal("branch contains commits not merged into HEAD; review the deletion again"));
   }
   VM_TRY(ensure_worktree_unchanged(worktree.path, branch, expected_target));
-  VM_TRY(branch_actions::run_logged_git_text(checkout, worktree_remove_arguments(worktree.path)));
+  VM_TRY(remove_linked_worktree_at(checkout, worktree.path));
   auto deleted = run_branch_deletion(checkout, branch, expected_target, force);
   if (!deleted) {
     return std::unexpected(

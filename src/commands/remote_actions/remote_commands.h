@@ -6,7 +6,7 @@
 
 namespace vellumark {
 
-// The remote definitions and fetching all remotes.
+// The remote definitions, fetching, pulling and pushing.
 std::vector<CommandHandler> remote_commands();
 
 }  // namespace vellumark

@@ -9,6 +9,7 @@
 #include "stashes/stash_details.h"
 #include "stashes/stash_list.h"
 #include "stashes/stash_records.h"
+#include "working_tree/worktrees/worktree_change_move.h"
 
 namespace vellumark {
 namespace {
@@ -66,6 +67,12 @@ Result<std::vector<ReflogEntry>> list_reflog(const CommandContext&,
   return list_reflog_work(args.path);
 }
 
+// Every uncommitted change of one worktree into another, through a kept recovery stash.
+Result<void> move_worktree_changes(const CommandContext&,
+                                   const contract::MoveWorktreeChangesArguments& args) {
+  return move_worktree_changes_work(args.path, args.destination);
+}
+
 }  // namespace
 
 std::vector<CommandHandler> stash_commands() {
@@ -73,7 +80,7 @@ std::vector<CommandHandler> stash_commands() {
       command(list_stashes),           command(create_stash), command(create_staged_stash),
       command(create_unstaged_stash),  command(apply_stash),  command(pop_stash),
       command(delete_stash),           command(rename_stash), command(query_stash_details),
-      command(query_stash_file_patch), command(list_reflog),
+      command(query_stash_file_patch), command(list_reflog),  command(move_worktree_changes),
   };
 }
 

@@ -4,6 +4,8 @@ import { useEffect } from "react";
 import { ActionDialog } from "./ActionDialog";
 import { actionDialogs, installUndoRedoShortcut, menuKey, useCommitMenu } from "./actionsController";
 import { CommitMenu } from "./CommitMenu";
+import { RemoteDialog } from "../sync/RemoteDialog";
+import { WorktreeSwitchDialog } from "../sync/WorktreeSwitchDialog";
 
 export function ActionLayer() {
   const menu = useCommitMenu();
@@ -12,6 +14,8 @@ export function ActionLayer() {
     <>
       {menu && <CommitMenu key={menuKey(menu)} menu={menu} />}
       <ActionDialog queue={actionDialogs} />
+      <RemoteDialog />
+      <WorktreeSwitchDialog />
     </>
   );
 }

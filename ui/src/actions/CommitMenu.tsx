@@ -49,6 +49,7 @@ export function CommitMenu({ menu }: { menu: OpenCommitMenu }) {
               aria-haspopup="menu"
               aria-expanded={submenu === entry.label}
               disabled={!entry.enabled}
+              title={entry.title}
               onFocus={() => setSubmenu(entry.label)}
               onClick={() => setSubmenu(entry.label)}
             >
@@ -76,8 +77,22 @@ export function CommitMenu({ menu }: { menu: OpenCommitMenu }) {
 function MenuItem({ entry }: { entry: CommitMenuEntry }) {
   const action = entry.action;
   return (
-    <button type="button" role="menuitem" disabled={!entry.enabled || !action} onClick={() => action && runCommitMenuAction(action)}>
-      {entry.label}
+    <button
+      type="button"
+      role="menuitem"
+      className={entry.detail ? "menu-entry-with-detail" : undefined}
+      title={entry.title}
+      disabled={!entry.enabled || !action}
+      onClick={() => action && runCommitMenuAction(action)}
+    >
+      {entry.detail ? (
+        <>
+          <span className="menu-entry-label">{entry.label}</span>
+          <span className="menu-entry-detail">{entry.detail}</span>
+        </>
+      ) : (
+        entry.label
+      )}
     </button>
   );
 }

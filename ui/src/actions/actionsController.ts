@@ -13,6 +13,9 @@ import {
   executeFastForward,
   executeMerge,
   executeMergeIntoBranch,
+  executeRebase,
+  executeRebaseBranch,
+  executeRebaseSelection,
   executeRedoAction,
   executeReset,
   executeRevert,
@@ -22,6 +25,9 @@ import {
   planFastForward,
   planMerge,
   planMergeIntoBranch,
+  planRebase,
+  planRebaseBranch,
+  planRebaseSelection,
   planReset,
   planRevert,
   popStash,
@@ -59,7 +65,10 @@ import { readPinnedBranches } from "../preferences/preferences";
 export { actionDialogs };
 import { closePreview, fastForwardTo, mergeNow, mergePreviewed, previewMerge, type MergeActionBackend, type MergeActionDependencies } from "./mergeActions";
 import { MergePreviewStore } from "./mergePreviewStore";
+import { rebaseBranchOnto, rebaseSelectedOnto, type RebaseActionBackend, type RebaseActionDependencies } from "./rebaseActions";
 import { isEditableTarget, undoRedoOf } from "./undoShortcut";
+import { commitSource } from "../worktrees/creationSources";
+import { createWorktreeAt, createWorktreeForBranch, listedWorktreeBranches } from "../worktrees/worktreeController";
 
 const host = actionHost;
 
@@ -105,6 +114,23 @@ workspace.subscribe(() => {
   if (!preview) return;
   if (state.activeRepository?.path !== preview.path || (previewSelection !== null && state.selection !== previewSelection)) mergePreview.close();
 });
+
+const rebaseBackend: RebaseActionBackend = {
+  planRebase,
+  executeRebase,
+  planRebaseBranch,
+  executeRebaseBranch,
+  planRebaseSelection,
+  executeRebaseSelection,
+};
+
+const rebaseDependencies: RebaseActionDependencies = {
+  host,
+  backend: rebaseBackend,
+  dialogs: actionDialogs,
+  closeMergePreview: () => mergePreview.close(),
+  clearReview,
+};
 
 /** The preview pane's merge button. */
 export const mergeShownPreview = (): Promise<void> => mergePreviewed(mergeDependencies);
@@ -206,10 +232,16 @@ function referenceMenuFor(entry: ReferenceEntry, placement: EditorPlacement): Co
     placement,
     headBranch: head?.kind === "branch" ? head.name : null,
     selectedCommit: state.selection.selectedCommitId,
+    selectedCommits: selectedInRowOrder(state.selection.selectedCommitIds),
     pinned: readPinnedBranches()[state.activeRepository?.path ?? ""] ?? [],
     pending: state.command.pending,
+    remotes: state.activeRepository?.remotes.map((remote) => remote.name) ?? [],
+    worktreeBranches: listedWorktreeBranches(state.activeRepository?.path ?? null),
   });
 }
+
+/** The selected commit rows in the order the list shows them. */
+const selectedInRowOrder = (selected: ReadonlySet<string>): string[] => historyRowIds().filter((id) => selected.has(id) && !isSyntheticRow(id));
 
 /** Scrolls the stash's graph row into view and selects it. */
 export function goToStash(stash: StashEntry): void {
@@ -267,6 +299,12 @@ export function runCommitMenuAction(action: CommitMenuAction): void {
     case "mergePreview":
       void previewMerge(mergeDependencies, action.request);
       return;
+    case "rebaseBranch":
+      void rebaseBranchOnto(rebaseDependencies, action.branch, action.target);
+      return;
+    case "rebaseSelection":
+      void rebaseSelectedOnto(rebaseDependencies, action.commits, action.target);
+      return;
     case "goToStash":
       goToStash(action.stash);
       return;
@@ -278,6 +316,12 @@ export function runCommitMenuAction(action: CommitMenuAction): void {
       return;
     case "stashChanges":
       void stashChanges(stashDependencies);
+      return;
+    case "createWorktreeAtCommit":
+      createWorktreeAt(commitSource(action.commit));
+      return;
+    case "createWorktreeForBranch":
+      createWorktreeForBranch(action.branch, action.remote);
       return;
     default:
       runReferenceMenuAction(action);

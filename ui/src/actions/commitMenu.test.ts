@@ -21,10 +21,12 @@ describe("the commit menu", () => {
     expect(shown(commitMenuEntries(context()))).toEqual([
       ["Compare diff", true],
       ["Fast-forward to this commit", true],
+      ["Checkout detached HEAD", true],
       ["Cherry-pick commit", true],
       ["Revert commit", true],
       ["Reset to commit", true, "Hard", "Mixed (unstage changes)", "Soft (keep changes)"],
       ["Create branch", true],
+      ["Create worktree here", true],
       ["Create tag", true],
     ]);
   });
@@ -33,10 +35,12 @@ describe("the commit menu", () => {
     expect(shown(commitMenuEntries(context({ pending: true })))).toEqual([
       ["Compare diff", true],
       ["Fast-forward to this commit", false],
+      ["Checkout detached HEAD", false],
       ["Cherry-pick commit", false],
       ["Revert commit", false],
       ["Reset to commit", false, "Hard (disabled)", "Mixed (unstage changes) (disabled)", "Soft (keep changes) (disabled)"],
       ["Create branch", false],
+      ["Create worktree here", false],
       ["Create tag", false],
     ]);
   });
@@ -57,7 +61,7 @@ describe("the commit menu", () => {
     { name: "a selection whose other rows are gone picks the clicked commit", selected: ["c3", "gone"], label: "Cherry-pick commit", action: { kind: "cherryPick", commit: "c3" } },
   ])("$name", ({ selected, label, action }) => {
     const entries = commitMenuEntries(context({ focusedCommit: selected[0], selectedCommits: new Set(selected) }));
-    expect(entries[2]).toEqual({ label, enabled: true, action });
+    expect(entries[3]).toEqual({ label, enabled: true, action });
   });
 
   it("each reset mode acts on the clicked commit", () => {
@@ -107,6 +111,11 @@ describe("the commit menu", () => {
     ]);
     const pending = commitMenuEntries(context({ mergeSource: { name: "topic", local: true }, pending: true }))[1];
     expect([pending.enabled, ...(pending.submenu ?? []).map((item) => item.enabled)]).toEqual([false, false, false, false, false, false, false]);
+  });
+
+  it("a row of another branch offers rebasing the checked-out branch onto it, right after merging it", () => {
+    const labels = commitMenuEntries(context({ mergeSource: { name: "topic", local: true } })).map((item) => item.label);
+    expect(labels.slice(0, 4)).toEqual(["Compare diff", "Merge into main", "Rebase main onto topic", "Fast-forward to this commit"]);
   });
 
   it("a row of the checked-out branch has no merge submenu", () => {

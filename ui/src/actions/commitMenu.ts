@@ -7,6 +7,8 @@ import { COMMIT_MENU_LABEL } from "./commitActions";
 import type { MergeRequest } from "./mergeActions";
 import type { MergeMode } from "./mergeRecords";
 import { CURRENT_BRANCH } from "./mergeTexts";
+import { rebaseOntoSourceEntry, type RebaseMenuAction } from "./rebaseMenu";
+import { checkoutCommitEntry } from "../sync/syncMenuItems";
 
 export type CommitMenuAction =
   | { kind: "compare"; target: string }
@@ -22,11 +24,17 @@ export type CommitMenuAction =
   | { kind: "merge"; request: MergeRequest; mode: MergeMode }
   | { kind: "mergePreview"; request: MergeRequest }
   | { kind: "fastForward"; target: string; label: string }
+  | RebaseMenuAction
+  | { kind: "createWorktreeAtCommit"; commit: string }
   | ReferenceMenuAction;
 
 export interface CommitMenuEntry {
   label: string;
+  /** A second line under the label that says what the entry acts on. */
+  detail?: string;
   enabled: boolean;
+  /** The entry's tooltip. */
+  title?: string;
   action?: CommitMenuAction;
   submenu?: CommitMenuEntry[];
 }
@@ -97,11 +105,13 @@ export function commitMenuEntries(context: CommitMenuContext): CommitMenuEntry[]
       action: { kind: "compare", target: commit },
     },
     ...mergeEntries(context),
+    ...rebaseOntoSourceEntry(context.mergeSource, context.checkedOutBranch ?? null, pending),
     {
       label: "Fast-forward to this commit",
       enabled: !pending && !!context.checkedOutBranch && commit !== context.headCommit,
       action: { kind: "fastForward", target: commit, label: context.mergeSource?.name ?? COMMIT_MENU_LABEL },
     },
+    checkoutCommitEntry(commit, pending),
     selection
       ? { label: `Cherry-pick ${selection.length} commits`, enabled: !pending, action: { kind: "cherryPickSelection", commits: selection } }
       : { label: "Cherry-pick commit", enabled: !pending, action: { kind: "cherryPick", commit } },
@@ -111,7 +121,7 @@ export function commitMenuEntries(context: CommitMenuContext): CommitMenuEntry[]
       enabled: !pending,
       submenu: RESET_MODES.map(([mode, label]) => ({ label, enabled: !pending, action: { kind: "reset", target: commit, mode } })),
     },
-    ...creationEntries(commit, pending),
+    ...creationEntries(commit, pending, true),
   ];
 }
 
@@ -125,9 +135,10 @@ function mergeEntries(context: CommitMenuContext): CommitMenuEntry[] {
   return [{ label: mergeSubmenuLabel(context.checkedOutBranch ?? null), enabled: !context.pending, submenu: mergeSubmenu(request, options, context.pending) }];
 }
 
-/** "Create branch" and "Create tag" at a commit: in the commit menu and the recovery menu alike. */
-const creationEntries = (commit: string, pending: boolean): CommitMenuEntry[] => [
+/** "Create branch" and "Create tag" at a commit: in the commit menu and the recovery menu alike; the commit menu also makes a worktree there. */
+const creationEntries = (commit: string, pending: boolean, worktree = false): CommitMenuEntry[] => [
   { label: "Create branch", enabled: !pending, action: { kind: "createBranch", commit } },
+  ...(worktree ? [{ label: "Create worktree here", enabled: !pending, action: { kind: "createWorktreeAtCommit" as const, commit } }] : []),
   { label: "Create tag", enabled: !pending, action: { kind: "createTag", commit } },
 ];
 
@@ -153,7 +164,11 @@ export function draftMenuEntries(pending: boolean, head: string | null = null): 
  * that bring it back (and exist so far) are offered.
  */
 export function reflogMenuEntries(commit: string, pending: boolean): CommitMenuEntry[] {
-  return [{ label: "Cherry-pick commit", enabled: !pending, action: { kind: "cherryPick", commit } }, ...creationEntries(commit, pending)];
+  return [
+    checkoutCommitEntry(commit, pending),
+    { label: "Cherry-pick commit", enabled: !pending, action: { kind: "cherryPick", commit } },
+    ...creationEntries(commit, pending),
+  ];
 }
 
 /**

@@ -31,6 +31,7 @@ describe("the stash, draft and reflog menus", () => {
       name: "lost commit",
       entries: (pending: boolean) => reflogMenuEntries("a".repeat(40), pending),
       labels: [
+        ["Checkout detached HEAD", "sync"],
         ["Cherry-pick commit", "cherryPick"],
         ["Create branch", "createBranch"],
         ["Create tag", "createTag"],

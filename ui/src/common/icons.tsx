@@ -33,6 +33,10 @@ const glyph = (body: ReactElement) => ({ grid: "window" as const, body });
 const DRAWINGS = {
   plus: line(<path d="M8 3v10M3 8h10" />),
   minus: line(<path d="M3 8h10" />),
+  edit: line(<path d="M10.5 3.5l2 2L6 12H4v-2l6.5-6.5z" />),
+  pull: line(<path d="M8 2.5v8M4.5 7L8 10.5 11.5 7M3 13.5h10" />),
+  push: line(<path d="M8 13.5v-8M4.5 9L8 5.5 11.5 9M3 2.5h10" />),
+  sync: line(<path d="M3 6.5a5 5 0 0 1 9-1.5M13 9.5a5 5 0 0 1-9 1.5M12 2.5V5H9.5M4 13.5V11h2.5" />),
   close: line(<path d="M4.5 4.5l7 7M11.5 4.5l-7 7" />),
   lock: line(
     <>

@@ -10,6 +10,8 @@ import { useRepositoryList } from "../common/useRepositoryList";
 import { queryRepositoryReferences } from "../ipc";
 import { useShownStashes } from "../stashes/shownStashes";
 import { ReferenceBanner, useGraphReferences } from "../sidebar/graphReferences";
+import { SyncBanners } from "../sync/SyncBanners";
+import { WorktreeRemovalBanner } from "../worktrees/WorktreeRemovalBanner";
 import { readCommitTableLayout, readPinnedBranches, writeCommitTableLayout } from "../preferences/preferences";
 import type { RepositorySnapshot } from "../repository/types";
 import { CommitReviewPanel } from "../review/CommitReviewPanel";
@@ -141,6 +143,8 @@ export function HistoryPane({ repository }: { repository: RepositorySnapshot }) 
       {history.search.open && <HistorySearchBar store={historyList} search={history.search} onClose={closeSearch} />}
       {comparison && <ComparisonBar commits={commits} base={comparison.base} target={comparison.target} />}
       <ReferenceBanner path={path} />
+      <SyncBanners path={path} />
+      <WorktreeRemovalBanner path={path} />
       <div className="history-body">
         <div className="history-list" ref={listRef} tabIndex={0} onKeyDown={onKeyDown} aria-label="Commit history">
           {showRows && !history.error ? (
@@ -166,6 +170,8 @@ export function HistoryPane({ repository }: { repository: RepositorySnapshot }) 
               onNearEnd={() => void historyList.loadMore()}
               onRowContextMenu={openRowMenu}
               onReferenceContextMenu={graphReferences.onReferenceContextMenu}
+              onReferenceActivate={graphReferences.onReferenceActivate}
+              syncOperation={graphReferences.syncOperation}
               rowOverlay={graphReferences.rowOverlay}
               onScroll={(top) => rememberScroll(path, top)}
               layout={layout}

@@ -14,6 +14,7 @@ import { GIT_MISSING_PREFIX } from "./repositoryErrorText";
 import { scheduleStartupRelease } from "./startupRelease";
 import { createStartupScreenGate } from "./startupScreen";
 import { TitleBar } from "./TitleBar";
+import { SyncTitleBarActions } from "../sync/SyncTitleBarActions";
 import { ToastStack } from "./ToastStack";
 import { openDialogVisible } from "./transientUi";
 import "./shell.css";
@@ -65,6 +66,7 @@ export function AppShell() {
         showWindowControls={os === "linux" || os === "windows"}
         status={statusIndicator(activity, repositoryError ?? state.openFailure)}
         tabStrip={<RepositoryTabStrip onOpenDialog={openDialog} />}
+        actions={hasRepository ? <SyncTitleBarActions /> : undefined}
         settingsOpen={ui.settingsOpen}
         onToggleSettings={() => dispatch({ type: "toggle-settings" })}
       />

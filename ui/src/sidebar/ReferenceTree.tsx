@@ -1,6 +1,7 @@
 // A branch or tag tree of the sidebar: folders and version series that open and close (kept
 // across restarts), leaves with their divergence, remotes and pins, the keys of the tree, a
 // click that jumps the history and the reference menu.
+import { activateReference } from "../sync/syncController";
 import { useRef, useState, type KeyboardEvent } from "react";
 import { openMenuAt } from "../actions/actionsController";
 import { Icon } from "../common/icons";
@@ -172,6 +173,7 @@ function LeafButton({
       onClick={() => void historyList.jumpTo(commit)}
       onDoubleClick={() => {
         if (kind === "tag") void historyList.jumpTo(commit);
+        else activateReference(entry);
       }}
       onContextMenu={(event) => {
         event.preventDefault();

@@ -52,6 +52,10 @@ import { inRecoverableState } from "../recovery/recoveryTexts";
 import "./sidebar.css";
 import "./references.css";
 import { useGithubCliAvailable } from "../setup/githubCliAvailability";
+import { AddRemoteButton, RemotesSection } from "../sync/RemotesSection";
+import { mergeBackTarget } from "../worktrees/mergeBack";
+import { rememberWorktrees, worktreeActions } from "../worktrees/worktreeController";
+import { mergeBackLabel } from "../worktrees/worktreeTexts";
 
 // Asks the shell to open its settings at a section.
 export const OPEN_SETTINGS_EVENT = "vellumark:open-settings";
@@ -91,7 +95,12 @@ export function RepositorySidebar({ repository }: { repository: RepositorySnapsh
   );
   const stashes = useShownStashes(repository.isBare ? null : path, state.invalidation.stashes);
   const reflog = useRepositoryList<ReflogEntry>(path, state.invalidation.history, (p) => listReflog({ path: p }));
-  const worktrees = useRepositoryList<WorktreeRecord>(path, state.invalidation.worktrees, (p) => listWorktrees({ path: p }));
+  const worktrees = useRepositoryList<WorktreeRecord>(path, state.invalidation.worktrees, async (p) => {
+    const answer = await listWorktrees({ path: p });
+    const listed: WorktreeRecord[] = answer.map((entry) => ({ ...entry }));
+    rememberWorktrees(p, listed);
+    return listed;
+  });
   const [collapsed, setCollapsed] = useState<ReadonlySet<string>>(() => new Set(readSidebarSections()));
   const [railed, setRailed] = useState(() => readPanelLayout().sidebarCollapsed);
   useEffect(
@@ -123,6 +132,7 @@ export function RepositorySidebar({ repository }: { repository: RepositorySnapsh
   const branchName = head.kind === "branch" ? head.name : head.kind === "unborn" ? head.name : null;
   const activeWorktree = worktrees.items.find((worktree) => worktree.path === (repository.worktreePath ?? path));
   const sections = visibleSections(useGithubCliAvailable());
+  const mergeBack = mergeBackTarget(repository, worktrees.items);
 
   useEffect(() => {
     const onFolder = () => void revealFolder(path);
@@ -252,6 +262,7 @@ export function RepositorySidebar({ repository }: { repository: RepositorySnapsh
     );
   };
   const actions: Record<string, ReactNode> = {
+    remotes: <AddRemoteButton />,
     branches: (
       <>
         {bulkToggle(branchTreeId, branchTree)}
@@ -361,6 +372,17 @@ export function RepositorySidebar({ repository }: { repository: RepositorySnapsh
               {branchName}
             </button>
           </div>
+        )}
+        {mergeBack && (
+          <button
+            type="button"
+            className="secondary small sidebar-merge-back"
+            disabled={state.command.pending}
+            title={`Merge ${mergeBack.worktreeBranch} into ${mergeBack.source} in ${mergeBack.sourceWorktree.path}`}
+            onClick={() => void worktreeActions.mergeBack(mergeBack)}
+          >
+            {mergeBackLabel(mergeBack.source)}
+          </button>
         )}
         {worktreeMenu}
       </div>
@@ -660,21 +682,6 @@ function TagsSection({ loading, empty, filter, children }: { loading: boolean; e
       )}
       {empty ? <p className="sidebar-note">{loading ? "Loading tags…" : "No tags match"}</p> : children}
     </div>
-  );
-}
-
-function RemotesSection({ repository }: { repository: RepositorySnapshot }) {
-  if (repository.remotes.length === 0) return <p className="sidebar-note">No remotes</p>;
-  return (
-    <ul className="reference-list">
-      {repository.remotes.map((remote) => (
-        <li key={remote.name} title={remote.fetchUrl ?? remote.name}>
-          <Icon name="folder" />
-          <span className="reference-name">{remote.name}</span>
-          <span className="reference-url">{remote.fetchUrl}</span>
-        </li>
-      ))}
-    </ul>
   );
 }
 

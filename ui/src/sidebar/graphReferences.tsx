@@ -5,6 +5,8 @@ import { useMemo, useSyncExternalStore, type ReactNode } from "react";
 import { openMenuAt } from "../actions/actionsController";
 import type { CommitReference, HistoryCommit } from "../history/types";
 import { useWorkspace } from "../store/workspace";
+import type { SyncOperation } from "../store/workspaceStore";
+import { activateReference } from "../sync/syncController";
 import { entryForBadge, resetBranchFromBanner } from "./referenceController";
 import { referenceUi, useReferenceUi } from "./referenceEditors";
 import { ReferenceEditorField } from "./ReferenceEditorField";
@@ -16,11 +18,14 @@ export interface GraphReferences {
   commits: HistoryCommit[];
   rowOverlay: { id: string; content: ReactNode } | null;
   onReferenceContextMenu(rowId: string, reference: CommitReference, x: number, y: number): void;
+  onReferenceActivate(rowId: string, reference: CommitReference): void;
+  syncOperation: SyncOperation | null;
 }
 
 export function useGraphReferences(path: string, commits: HistoryCommit[]): GraphReferences {
   const version = useSyncExternalStore(referenceOverlay.subscribe, referenceOverlay.version, referenceOverlay.version);
   const { editor } = useReferenceUi();
+  const syncOperation = useWorkspace().command.syncOperation;
   // eslint-disable-next-line react-hooks/exhaustive-deps -- the version stands for the overlay's changes
   const shown = useMemo(() => referenceOverlay.commits(path, commits), [path, commits, version]);
   return {
@@ -30,6 +35,8 @@ export function useGraphReferences(path: string, commits: HistoryCommit[]): Grap
         ? { id: editor.commitId, content: <ReferenceEditorField key={`${editor.type}:${editor.mode}:${editor.commitId}`} editor={editor} repositoryPath={path} /> }
         : null,
     onReferenceContextMenu: (rowId, reference, x, y) => openMenuAt({ kind: "reference", entry: entryForBadge(path, reference, rowId), placement: "graph" }, x, y),
+    onReferenceActivate: (rowId, reference) => activateReference(entryForBadge(path, reference, rowId)),
+    syncOperation,
   };
 }
 

@@ -41,6 +41,7 @@ import { referenceUi, type BranchEditor, type TagEditor } from "./referenceEdito
 import type { ReferenceMenuAction } from "./referenceMenus";
 import { referenceOverlay } from "./referenceOverlay";
 import { newReferenceEntry } from "./referenceTree";
+import { runSyncMenuAction } from "../sync/syncController";
 import type { TagShorthandResolution } from "./referenceRecords";
 
 const backend: ReferenceBackend = {
@@ -82,6 +83,10 @@ export function rememberReferences(path: string, references: readonly ReferenceE
   listed = { path, references };
   referenceOverlay.reconcile(path, references);
 }
+
+/** The local branches of the latest listing of a repository. */
+export const listedLocalBranches = (path: string): string[] =>
+  listed.path === path ? listed.references.filter((entry) => entry.kind === "branch").map((entry) => entry.displayName) : [];
 
 /** A graph badge's listing entry; a badge the listing does not know yet stands on its row's commit. */
 export function entryForBadge(path: string, reference: CommitReference, commit: string): ReferenceEntry {
@@ -158,6 +163,9 @@ export function runReferenceMenuAction(action: ReferenceMenuAction): void {
       return;
     case "createTag":
       void openCreateTag(deps, action.commit);
+      return;
+    case "sync":
+      runSyncMenuAction(action.run);
       return;
   }
 }

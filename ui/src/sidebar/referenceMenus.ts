@@ -2,8 +2,10 @@
 // its entries for the reference or nothing, so later actions add their items in place.
 import { branchMergeEntries, type CommitMenuEntry } from "../actions/commitMenu";
 import type { ResetMode } from "../actions/actionRecords";
+import { branchRebaseSubmenu } from "../actions/rebaseMenu";
 import type { ReferenceEntry } from "../ipc/generated/commandResults";
 import type { EditorPlacement } from "./referenceEditors";
+import { pullItem, pushItem, resetToUpstreamItem, switchItem, type SyncMenuAction } from "../sync/syncMenuItems";
 
 export type ReferenceMenuAction =
   | { kind: "goToCommit"; commit: string }
@@ -16,7 +18,9 @@ export type ReferenceMenuAction =
   | { kind: "renameTag"; tag: string; target: string; placement: EditorPlacement }
   | { kind: "deleteTag"; tag: string; target: string }
   | { kind: "createBranch"; commit: string }
-  | { kind: "createTag"; commit: string };
+  | { kind: "createTag"; commit: string }
+  | { kind: "sync"; run: SyncMenuAction }
+  | { kind: "createWorktreeForBranch"; branch: string; remote: string | null };
 
 export interface ReferenceMenuContext {
   entry: ReferenceEntry;
@@ -25,8 +29,14 @@ export interface ReferenceMenuContext {
   headBranch: string | null;
   /** The commit the history has selected. */
   selectedCommit: string | null;
+  /** Every commit the history has selected, in row order. */
+  selectedCommits?: readonly string[];
   pinned: readonly string[];
   pending: boolean;
+  /** The repository's remotes, where a branch without remote names is pushed. */
+  remotes?: readonly string[];
+  /** The branches checked out in the repository's worktrees, as last listed. */
+  worktreeBranches?: readonly string[];
 }
 
 export type ReferenceMenuItem = (context: ReferenceMenuContext) => CommitMenuEntry | null;
@@ -57,6 +67,16 @@ function mergeEntry({ entry, headBranch, pending }: ReferenceMenuContext, index:
   return branchMergeEntries({ name: entry.displayName, local: isLocalBranch(entry) }, headBranch, pending)[index] ?? null;
 }
 
+// A remote entry names "{remote}/{branch}"; the worktree gets the branch, fetched from that remote.
+function worktreeEntry({ entry, pending, worktreeBranches = [] }: ReferenceMenuContext): CommitMenuEntry | null {
+  if (entry.kind === "tag") return null;
+  const cut = entry.kind === "remote" ? entry.displayName.indexOf("/") : -1;
+  const branch = cut > 0 ? entry.displayName.slice(cut + 1) : entry.displayName;
+  const remote = cut > 0 ? entry.displayName.slice(0, cut) : null;
+  if (worktreeBranches.includes(branch)) return { label: "Branch already has a worktree", enabled: false };
+  return { label: "Create worktree here", enabled: !pending, action: { kind: "createWorktreeForBranch", branch, remote } };
+}
+
 /** The branch menu's items in order; each is named so another action can add its own beside one. */
 export const BRANCH_MENU_ITEMS: [string, ReferenceMenuItem][] = [
   [
@@ -64,8 +84,11 @@ export const BRANCH_MENU_ITEMS: [string, ReferenceMenuItem][] = [
     ({ entry, selectedCommit }) =>
       referenceCommit(entry) === selectedCommit ? null : { label: "Go to branch head", enabled: true, action: { kind: "goToCommit", commit: referenceCommit(entry) } },
   ],
+  ["pull", pullItem],
+  ["push", pushItem],
   ["filter", ({ entry }) => filterSubmenu("branch", entry.displayName)],
   ["copyName", ({ entry }) => ({ label: "Copy branch name", enabled: true, action: { kind: "copyName", name: entry.displayName, what: "branch" } })],
+  ["switchTo", switchItem],
   [
     "pin",
     ({ entry, pinned }) =>
@@ -91,8 +114,15 @@ export const BRANCH_MENU_ITEMS: [string, ReferenceMenuItem][] = [
         ? { label: "Change upstream ref", enabled: !pending, action: { kind: "changeUpstream", branch: entry.displayName, target: entry.target, placement } }
         : null,
   ],
+  ["resetToUpstream", resetToUpstreamItem],
   ["mergeSelected", (context) => mergeEntry(context, 0)],
   ["mergeCheckedOut", (context) => mergeEntry(context, 1)],
+  [
+    "rebase",
+    ({ entry, headBranch, selectedCommits, pending }) =>
+      branchRebaseSubmenu({ target: { name: entry.displayName, local: isLocalBranch(entry) }, checkedOutBranch: headBranch, selectedCommits: selectedCommits ?? [], pending }),
+  ],
+  ["worktree", worktreeEntry],
   [
     "delete",
     ({ entry, pending }) =>

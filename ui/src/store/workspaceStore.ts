@@ -51,11 +51,12 @@ import {
   viewStored,
   workingTreeRecorded,
   type CommandState,
+  type SyncOperation,
   type WorkspaceModel,
   type WorkspaceState,
 } from "./workspaceTransitions";
 
-export type { CommandState, InitialisationPrompt, WorkspaceState } from "./workspaceTransitions";
+export type { CommandState, InitialisationPrompt, SyncOperation, WorkspaceState } from "./workspaceTransitions";
 
 export const FEEDBACK_CLEAR_MS = 10_000;
 
@@ -323,8 +324,12 @@ export function createWorkspaceStore(options: WorkspaceStoreOptions = {}) {
     setError: (error: string | null) => setCommand({ error }),
     setMessage: (message: string | null) => setCommand({ message }),
     setPending: (pending: boolean) => setCommand({ pending }),
-    setSyncOperation: (syncOperation: string | null) => setCommand({ syncOperation }),
+    setSyncOperation: (syncOperation: SyncOperation | null) => setCommand({ syncOperation }),
     clearRepositoryError: () => set({ repositoryError: null }),
+    setRepositoryError: (repositoryError: string | null) => set({ repositoryError }),
+
+    /** A repository another command opened (a new worktree): its tab, active, the session saved. */
+    applyOpenedRepository: (result: OpenedRepositoryState) => applyOpened(result),
 
     // Settles when every session save asked for so far has settled (tests).
     sessionSaved: () => saveChain.then(() => undefined),

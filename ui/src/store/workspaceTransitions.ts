@@ -22,7 +22,13 @@ export interface CommandState {
   pending: boolean;
   error: string | null;
   message: string | null;
-  syncOperation: string | null;
+  /** The branch a pull or push runs for, so its badge shows it busy. */
+  syncOperation: SyncOperation | null;
+}
+
+export interface SyncOperation {
+  branch: string;
+  operation: "pull" | "push";
 }
 
 export interface WorkspaceState {

@@ -22,7 +22,7 @@ export function GroupWorktreeMenu({ repository, openTabs, activePath, onDone, cl
   useEffect(() => {
     let live = true;
     listWorktrees({ path: repository.path })
-      .then((answer) => live && setLoad({ status: "ready", worktrees: Array.isArray(answer) ? (answer as WorktreeRecord[]) : [] }))
+      .then((answer) => live && setLoad({ status: "ready", worktrees: Array.isArray(answer) ? answer.map((entry) => ({ ...entry })) : [] }))
       .catch(() => live && setLoad({ status: "failed", worktrees: [] }));
     return () => {
       live = false;

@@ -102,6 +102,10 @@ export interface CommitGraphViewProps {
   onRowContextMenu?(id: string, x: number, y: number): void;
   /** Context menu on a branch badge or tag of a row. */
   onReferenceContextMenu?(id: string, reference: CommitReference, x: number, y: number): void;
+  /** Double-click on a branch badge of a row. */
+  onReferenceActivate?(id: string, reference: CommitReference): void;
+  /** The branch a pull or push runs for: its badge shows a spinner. */
+  syncOperation?: { branch: string; operation: "pull" | "push" } | null;
   /** Something drawn on one row, right of the graph column (an inline editor), at most 260 px wide. */
   rowOverlay?: { id: string; content: ReactNode } | null;
   /** Scroll offsets, persisted by the caller after a quiet period. */
@@ -397,6 +401,8 @@ export function CommitGraphView(props: CommitGraphViewProps) {
     (row: HistoryRow, reference: CommitReference, event: MouseEvent) => onReferenceContextMenu?.(row.id, reference, event.clientX, event.clientY),
     [onReferenceContextMenu],
   );
+  const onReferenceActivate = props.onReferenceActivate;
+  const handleReferenceActivate = useCallback((row: HistoryRow, reference: CommitReference) => onReferenceActivate?.(row.id, reference), [onReferenceActivate]);
   const handleHover = useCallback(
     (row: HistoryRow | null) => {
       setHoveredId(row?.id ?? null);
@@ -464,6 +470,9 @@ export function CommitGraphView(props: CommitGraphViewProps) {
         onDoubleClick={handleDoubleClick}
         onContextMenu={handleContextMenu}
         onReferenceMenu={onReferenceContextMenu ? handleReferenceMenu : undefined}
+        onReferenceActivate={onReferenceActivate ? handleReferenceActivate : undefined}
+        busyBranch={props.syncOperation?.branch ?? null}
+        busyOperation={props.syncOperation?.operation ?? null}
         onHover={handleHover}
       />,
     );

@@ -48,6 +48,11 @@ export interface CommitRowProps {
   onContextMenu(row: HistoryRow, event: MouseEvent): void;
   /** Context menu on a branch badge or a tag of the row. */
   onReferenceMenu?(row: HistoryRow, reference: CommitReference, event: MouseEvent): void;
+  /** Double-click on a branch badge. */
+  onReferenceActivate?(row: HistoryRow, reference: CommitReference): void;
+  /** The branch a pull or push runs for, and which. */
+  busyBranch?: string | null;
+  busyOperation?: "pull" | "push" | null;
   onHover(row: HistoryRow | null): void;
 }
 
@@ -55,12 +60,16 @@ function BranchBadge({
   reference,
   color,
   pinned,
+  busy,
   onMenu,
+  onActivate,
 }: {
   reference: CommitReference;
   color: string;
   pinned: readonly string[];
+  busy: "pull" | "push" | null;
   onMenu?(reference: CommitReference, event: MouseEvent): void;
+  onActivate?(reference: CommitReference): void;
 }) {
   const pin = reference.kind === "branch" ? pinMarkText(reference.name, pinned) : null;
   const remote = reference.kind === "remote" || reference.remoteNames.length > 0;
@@ -72,7 +81,15 @@ function BranchBadge({
       title={reference.name}
       data-reference={`${reference.kind}:${reference.name}`}
       onContextMenu={onMenu && ((event) => onMenu(reference, event))}
+      onDoubleClick={
+        onActivate &&
+        ((event) => {
+          event.stopPropagation();
+          onActivate(reference);
+        })
+      }
     >
+      {busy && <span className="spinner graph-badge-busy" role="img" aria-label={busy === "pull" ? "Pulling branch" : "Pushing branch"} title={busy === "pull" ? "Pulling branch" : "Pushing branch"} />}
       <span className="graph-badge-name">{reference.name}</span>
       {pin !== null && (
         <span className="graph-badge-mark" title={pin === "pin" ? "Pinned branch" : `Pinned branch ${pin}`}>
@@ -183,7 +200,16 @@ export const CommitRow = memo(function CommitRow(props: CommitRowProps) {
       onMouseEnter={() => props.onHover(row)}
     >
       <div className="commit-cell commit-cell-branches">
-        {first && <BranchBadge reference={first} color={badgeColor(first.name, label, color)} pinned={pinned} onMenu={onReferenceMenu} />}
+        {first && (
+          <BranchBadge
+            reference={first}
+            color={badgeColor(first.name, label, color)}
+            pinned={pinned}
+            busy={first.kind === "branch" && first.name === props.busyBranch ? (props.busyOperation ?? null) : null}
+            onMenu={onReferenceMenu}
+            onActivate={props.onReferenceActivate && ((reference) => props.onReferenceActivate?.(row, reference))}
+          />
+        )}
         {more > 0 && (
           <HoverList className="graph-badge graph-badge-more" title={moreBranchesTitle(more)} label={`+${more}`}>
             {branches.map((reference) => (

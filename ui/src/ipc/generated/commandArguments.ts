@@ -291,6 +291,7 @@ export interface CommandArguments {
   };
   move_worktree_changes: { path: string; destination: string };
   open_merge_tool: { path: string; filePath: string };
+  plan_worktree_removal: { path: string; worktreePath: string };
   prune_stale_worktree: { path: string; worktreePath: string };
   query_conflict_resolution: { path: string; filePath: string };
   query_repository_file_tree: { path: string; generation: number };
@@ -759,6 +760,7 @@ export const COMMAND_NAMES: readonly CommandName[] = [
   "move_working_tree_line",
   "move_worktree_changes",
   "open_merge_tool",
+  "plan_worktree_removal",
   "prune_stale_worktree",
   "query_conflict_resolution",
   "query_repository_file_tree",

@@ -284,9 +284,30 @@ export interface CommitResult {
   output: string;
 }
 
+export interface WorktreeListEntry {
+  path: string;
+  name: string;
+  head: string | null;
+  branch: string | null;
+  sourceBranch: string | null;
+  bare: boolean;
+  detached: boolean;
+  prunable: boolean;
+  stale: boolean;
+}
+
 export interface ImagePreview {
   mime_type: string;
   bytes: number[];
+}
+
+export interface WorktreeRemovalPlan {
+  contractVersion: number;
+  worktree: WorktreeListEntry;
+  current: boolean;
+  ignoredFileCount: number;
+  ignoredFiles: string[];
+  otherPrunableWorktrees: string[];
 }
 
 export interface RepositoryFileTree {
@@ -411,18 +432,6 @@ export interface BranchCheckoutPlan {
   remoteAhead: number;
   localTarget: string | null;
   remoteTarget: string | null;
-}
-
-export interface WorktreeListEntry {
-  path: string;
-  name: string;
-  head: string | null;
-  branch: string | null;
-  sourceBranch: string | null;
-  bare: boolean;
-  detached: boolean;
-  prunable: boolean;
-  stale: boolean;
 }
 
 export type BranchCheckoutRelationship = "localOnly" | "remoteOnly" | "upToDate" | "fastForward" | "localAhead" | "diverged";
@@ -625,6 +634,33 @@ export interface RebasePlan {
 
 export type RebasePlanKind = "alreadyUpToDate" | "fastForward" | "rebase";
 
+export interface PullPlan {
+  contractVersion: number;
+  branch: string;
+  remote: string;
+  remoteBranch: string;
+  upstream: string;
+  head: string;
+  upstreamTarget: string | null;
+  localAhead: number;
+  remoteAhead: number;
+  dirtyPaths: string[];
+}
+
+export interface PushPlan {
+  contractVersion: number;
+  branch: string;
+  remote: string;
+  remoteBranch: string;
+  upstream: string | null;
+  head: string;
+  upstreamTarget: string | null;
+  localAhead: number;
+  remoteAhead: number;
+  willSetUpstream: boolean;
+  forceWithLeaseAvailable: boolean;
+}
+
 export interface ToolCompatibility {
   tool: string;
   label: string;
@@ -717,21 +753,27 @@ export interface CommandResults {
   apply_working_tree_hunk: null;
   apply_working_tree_line: null;
   commit_working_tree: CommitResult;
+  create_worktree: OpenedRepositoryState;
   create_worktree_directory: null;
   create_worktree_file: null;
   delete_worktree_entry: null;
   discard_all_working_tree_changes: null;
   discard_working_tree_path: null;
   edit_working_tree_line: null;
+  list_worktrees: WorktreeListEntry[];
   load_worktree_image_preview: ImagePreview;
   merge_working_tree_line_with_next: null;
   merge_working_tree_line_with_previous: null;
   move_working_tree_line: null;
+  move_worktree_changes: null;
   open_merge_tool: null;
+  plan_worktree_removal: WorktreeRemovalPlan;
+  prune_stale_worktree: null;
   query_conflict_resolution: ConflictResolutionState;
   query_repository_file_tree: RepositoryFileTree;
   query_working_tree_file_patch: FilePatchResult;
   query_working_tree_status: WorkingTreeStatus;
+  remove_worktree: null;
   rename_worktree_entry: null;
   split_working_tree_line: null;
   stage_all_working_tree_changes: null;
@@ -793,7 +835,15 @@ export interface CommandResults {
   plan_rebase_branch: RebasePlan;
   plan_rebase_selection: RebasePlan;
   add_remote: RepositoryActionResult;
+  execute_pull: RepositoryActionResult;
+  execute_push: RepositoryActionResult;
   fetch_all_remotes: RepositoryActionResult;
+  force_push_branch_with_lease: RepositoryActionResult;
+  plan_pull: PullPlan;
+  plan_push: PushPlan;
+  pull_branch: RepositoryActionResult;
+  pull_local_branch: RepositoryActionResult;
+  push_branch: RepositoryActionResult;
   remove_remote: RepositoryActionResult;
   update_remote: RepositoryActionResult;
   github_cli_available: boolean;

@@ -1,0 +1,95 @@
+// The rebase flows: the selected commits moved onto a target, and a branch (the checked-out
+// one or another local one) rebased onto a target. Each plans, asks, and executes with what
+// the plan saw, in the frame of actionFrame.ts; a refused execute is never retried.
+import type { CommandArguments } from "../ipc";
+import { runRepositoryAction, type ActionDialogs, type ActionHost } from "./actionFrame";
+import type { RebasePlan, RebaseResult } from "./rebaseRecords";
+import {
+  alreadyBasedNotice,
+  branchRebaseConfirmation,
+  branchRebaseMessage,
+  CURRENT_BRANCH,
+  NO_CHECKED_OUT_BRANCH,
+  otherBranchDirtyRefusal,
+  selectionRebaseConfirmation,
+  selectionRebaseMessage,
+} from "./rebaseTexts";
+
+/** The backend commands the flows call, with the arguments their rows name. */
+export interface RebaseActionBackend {
+  planRebase(args: CommandArguments["plan_rebase"]): Promise<RebasePlan>;
+  executeRebase(args: CommandArguments["execute_rebase"]): Promise<RebaseResult>;
+  planRebaseBranch(args: CommandArguments["plan_rebase_branch"]): Promise<RebasePlan>;
+  executeRebaseBranch(args: CommandArguments["execute_rebase_branch"]): Promise<RebaseResult>;
+  planRebaseSelection(args: CommandArguments["plan_rebase_selection"]): Promise<RebasePlan>;
+  executeRebaseSelection(args: CommandArguments["execute_rebase_selection"]): Promise<RebaseResult>;
+}
+
+export interface RebaseActionDependencies {
+  host: ActionHost;
+  backend: RebaseActionBackend;
+  dialogs: ActionDialogs;
+  /** Closes the merge preview pane: a rebased branch makes its plan stale. */
+  closeMergePreview(): void;
+  /** Closes the review and forgets the selected stash. */
+  clearReview(): void;
+}
+
+function checkedOutBranch(host: ActionHost): string | null {
+  const head = host.repository()?.head;
+  return head?.kind === "branch" ? head.name : null;
+}
+
+/** `commits` in the order the list shows them; an empty selection does nothing. */
+export function rebaseSelectedOnto(deps: RebaseActionDependencies, commits: readonly string[], target: string): Promise<void> {
+  if (commits.length === 0) return Promise.resolve();
+  const { backend, dialogs, host } = deps;
+  return runRepositoryAction(host, async (path) => {
+    const branch = checkedOutBranch(host) ?? CURRENT_BRANCH;
+    const plan = await backend.planRebaseSelection({ path, commits: [...commits], target });
+    if (!(await dialogs.confirm(selectionRebaseConfirmation(plan, branch)))) return null;
+    const result = await backend.executeRebaseSelection({
+      path,
+      commits: plan.commits.map((commit) => commit.id),
+      target,
+      expectedHead: plan.head,
+      expectedTarget: plan.target,
+      expectedBranch: branch,
+    });
+    return {
+      repository: result.repository,
+      select: { kind: "commit", id: result.commit },
+      message: selectionRebaseMessage(plan.commits.length, plan.targetName, result.repository.repositoryState),
+    };
+  });
+}
+
+/**
+ * `branch` is a local branch's name, or CURRENT_BRANCH for whatever is checked out; the
+ * checked-out branch is rebased where it stands, any other one without checking it out.
+ */
+export function rebaseBranchOnto(deps: RebaseActionDependencies, branch: string, target: string): Promise<void> {
+  const { backend, dialogs, host } = deps;
+  return runRepositoryAction(host, async (path) => {
+    const checkedOut = checkedOutBranch(host);
+    const current = branch === CURRENT_BRANCH || branch === checkedOut;
+    if (current && checkedOut === null) throw new Error(NO_CHECKED_OUT_BRANCH);
+    const label = current && checkedOut !== null ? checkedOut : branch;
+    const plan = current ? await backend.planRebase({ path, target }) : await backend.planRebaseBranch({ path, branch, target });
+    if (!current && plan.dirtyPaths.length > 0) throw new Error(otherBranchDirtyRefusal(plan.dirtyPaths.length));
+    if (plan.kind === "alreadyUpToDate") {
+      await dialogs.notice(alreadyBasedNotice(label, plan.targetName));
+      return null;
+    }
+    if (!(await dialogs.confirm(branchRebaseConfirmation(plan, label)))) return null;
+    const expected = { target: plan.targetName, expectedHead: plan.head, expectedTarget: plan.target };
+    const result = current ? await backend.executeRebase({ path, ...expected }) : await backend.executeRebaseBranch({ path, branch, ...expected });
+    deps.closeMergePreview();
+    deps.clearReview();
+    return {
+      repository: result.repository,
+      select: { kind: "commit", id: result.commit },
+      message: branchRebaseMessage(label, plan, result.repository.repositoryState),
+    };
+  });
+}

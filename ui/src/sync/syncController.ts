@@ -1,0 +1,149 @@
+// The checkout, pull, push and remote flows wired to the window: the backend's commands, the
+// action frame's workspace, the stored pull and push options, and the prompts they leave open.
+import { useSyncExternalStore } from "react";
+import { actionDialogs, actionHost } from "../actions/windowHost";
+import {
+  addRemote,
+  executeBranchCheckout,
+  executeCommitCheckout,
+  executeBranchUpstreamReset,
+  executePull,
+  executePush,
+  executeRebase,
+  fetchAllRemotes,
+  forcePushBranchWithLease,
+  planBranchCheckout,
+  planBranchUpstreamReset,
+  planPull,
+  planPush,
+  planRebase,
+  pullBranch,
+  pullLocalBranch,
+  pushBranch,
+  pushScopedTags,
+  removeRemote,
+  updateRemote,
+} from "../ipc";
+import { readPushOptions, readSyncFetchOptions } from "../preferences/preferences";
+import { autoFetch } from "../store/repositoryControllers";
+import { workspace } from "../store/workspace";
+import * as checkout from "./checkoutFlows";
+import * as pullPush from "./pullPushFlows";
+import * as remotes from "./remoteFlows";
+import type { ReferenceEntry } from "../ipc/generated/commandResults";
+import type { SyncBackend, SyncDependencies } from "./syncDependencies";
+import { checkoutTarget, type SyncMenuAction } from "./syncMenuItems";
+import { SyncPrompts, type SyncPromptState } from "./syncPrompts";
+
+// The commands not built yet answer `unknown` in the contract; the flows read them as their records.
+const answer =
+  <A, R>(command: (args: A) => Promise<unknown>) =>
+  (args: A) =>
+    command(args) as Promise<R>;
+
+const backend: SyncBackend = {
+  fetchAllRemotes: answer(fetchAllRemotes),
+  planPull: answer(planPull),
+  executePull: answer(executePull),
+  pullBranch: answer(pullBranch),
+  pullLocalBranch: answer(pullLocalBranch),
+  planPush: answer(planPush),
+  executePush: answer(executePush),
+  pushScopedTags: answer(pushScopedTags),
+  pushBranch: answer(pushBranch),
+  forcePushBranchWithLease: answer(forcePushBranchWithLease),
+  planRebase: answer(planRebase),
+  executeRebase: answer(executeRebase),
+  planBranchCheckout: answer(planBranchCheckout),
+  executeBranchCheckout: answer(executeBranchCheckout),
+  executeCommitCheckout: answer(executeCommitCheckout),
+  planBranchUpstreamReset: answer(planBranchUpstreamReset),
+  executeBranchUpstreamReset: answer(executeBranchUpstreamReset),
+  addRemote: answer(addRemote),
+  updateRemote: answer(updateRemote),
+  removeRemote: answer(removeRemote),
+};
+
+export const syncPrompts = new SyncPrompts();
+
+export const syncDependencies: SyncDependencies = {
+  host: actionHost,
+  backend,
+  dialogs: actionDialogs,
+  prompts: syncPrompts,
+  setSyncOperation: (operation) => workspace.setSyncOperation(operation),
+  fetchTags: () => readSyncFetchOptions().tags,
+  fetchSucceeded: (repository) => autoFetch.manualFetchSucceeded(repository),
+  openWorktree: (path) => workspace.goToWorktree(path),
+  nextTurn: () => new Promise((resolve) => setTimeout(resolve, 0)),
+};
+
+// Every prompt belongs to the repository and branch it was asked about.
+let shownKey: string | null = null;
+workspace.subscribe(() => {
+  const repository = workspace.getState().activeRepository;
+  const head = repository?.head;
+  const key = JSON.stringify([repository?.path ?? null, head?.kind === "branch" ? head.name : null]);
+  if (key === shownKey) return;
+  shownKey = key;
+  syncPrompts.clear();
+});
+
+export const useSyncPrompts = (): SyncPromptState => useSyncExternalStore(syncPrompts.subscribe, syncPrompts.getState, syncPrompts.getState);
+
+const deps = syncDependencies;
+
+export const pullCurrent = (): Promise<void> => pullPush.pullCurrentBranch(deps);
+export const pushCurrent = (): Promise<void> => pullPush.pushCurrentBranch(deps, readPushOptions());
+export const syncCurrent = (): Promise<void> => pullPush.syncCurrentBranch(deps);
+export const pullRemoteBranch = (remote: string, branch: string): Promise<void> => pullPush.pullRemoteBranch(deps, remote, branch);
+export const pullLocal = (branch: string, upstream: string): Promise<void> => pullPush.pullLocalBranch(deps, branch, upstream);
+export const pushOther = (branch: string, to: readonly string[], all: boolean): Promise<void> => pullPush.pushOtherBranch(deps, branch, to, all);
+export const forcePushOther = (branch: string, to: readonly string[]): void => pullPush.askForcePushBranch(deps, branch, to);
+export const forcePushFromRejection = (): Promise<void> => pullPush.forcePushFromRejection(deps);
+export const confirmForcePush = (): Promise<void> => pullPush.confirmForcePush(deps);
+export const dismissForcePush = (): void => pullPush.dismissForcePush(deps);
+export const pullAndRebase = (): Promise<void> => pullPush.pullAndRebase(deps);
+export const dismissPushRejected = (): void => pullPush.dismissPushRejected(deps);
+
+export const checkoutBranch = (branch: string, remote: string | null): Promise<void> => checkout.checkoutBranch(deps, branch, remote);
+export const confirmWorktreeSwitch = (): Promise<void> => checkout.confirmWorktreeSwitch(deps);
+export const dismissWorktreeSwitch = (): void => checkout.dismissWorktreeSwitch(deps);
+export const resetToUpstream = (branch: string, upstream: string): Promise<void> => checkout.planUpstreamReset(deps, branch, upstream);
+export const confirmUpstreamReset = (): Promise<void> => checkout.confirmUpstreamReset(deps);
+export const cancelUpstreamReset = (): void => checkout.cancelUpstreamReset(deps);
+
+export const saveRemote = (form: remotes.RemoteForm, saved: () => void): Promise<void> => remotes.saveRemote(deps, form, saved);
+export const removeRemoteNamed = (name: string): Promise<void> => remotes.removeRemote(deps, name);
+
+export function runSyncMenuAction(action: SyncMenuAction): void {
+  switch (action.kind) {
+    case "checkout":
+      void checkoutBranch(action.branch, action.remote);
+      return;
+    case "pullRemote":
+      void pullRemoteBranch(action.remote, action.branch);
+      return;
+    case "pullLocal":
+      void pullLocal(action.branch, action.upstream);
+      return;
+    case "push":
+      void pushOther(action.branch, action.remotes, action.all);
+      return;
+    case "forcePush":
+      forcePushOther(action.branch, action.remotes);
+      return;
+    case "resetToUpstream":
+      void resetToUpstream(action.branch, action.upstream);
+      return;
+    case "checkoutCommit":
+      void checkout.checkoutCommit(deps, action.commit);
+      return;
+  }
+}
+
+/** A double click on a branch: checks it out (a remote one through its remote). */
+export function activateReference(reference: ReferenceEntry): void {
+  const target = checkoutTarget(reference);
+  if (target) void checkoutBranch(target.branch, target.remote);
+}

@@ -1,0 +1,103 @@
+// What the checkout, pull, push and remote flows need of the window and the backend, and the
+// frame they run in: the common action frame, with the operation log read before the remote
+// call and a cancelled run said as a message rather than an error.
+import { runRepositoryAction, type ActionDialogs, type ActionDone, type ActionHost } from "../actions/actionFrame";
+import { gitErrorMessage, isCancelledError } from "../ipc/errors";
+import type { BranchCheckoutResult, BranchCheckoutPlan, BranchUpstreamResetPlanResult } from "../ipc/generated/commandResults";
+import type { BranchCheckoutMode, FetchTagMode, PushMode } from "../ipc/generated/commandArguments";
+import type { RepositorySnapshot } from "../repository/types";
+import type { PullPlanView, PushPlanView, RebasePlanView, RemoteActionResult, SyncOperation } from "./syncRecords";
+import type { SyncPrompts } from "./syncPrompts";
+import { CANCELLED } from "./syncTexts";
+
+export interface SyncBackend {
+  fetchAllRemotes(args: { path: string; automatic: boolean; prune: boolean; tags: FetchTagMode }): Promise<RemoteActionResult>;
+  planPull(args: { path: string }): Promise<PullPlanView>;
+  executePull(args: { path: string; expectedHead: string; expectedUpstream: string; expectedUpstreamTarget: string | null }): Promise<RemoteActionResult>;
+  pullBranch(args: { path: string; branch: string; remote: string }): Promise<RemoteActionResult>;
+  pullLocalBranch(args: { path: string; branch: string; expectedUpstream: string }): Promise<RemoteActionResult>;
+  planPush(args: { path: string }): Promise<PushPlanView>;
+  executePush(args: {
+    path: string;
+    expectedHead: string;
+    expectedUpstream: string | null;
+    expectedUpstreamTarget: string | null;
+    mode: PushMode;
+  }): Promise<RemoteActionResult>;
+  pushScopedTags(args: { path: string; mode: "recent"; remote: string }): Promise<RemoteActionResult>;
+  pushBranch(args: { path: string; branch: string; remote: string }): Promise<RemoteActionResult>;
+  forcePushBranchWithLease(args: { path: string; branch: string; remote: string }): Promise<RemoteActionResult>;
+  planRebase(args: { path: string; target: string }): Promise<RebasePlanView>;
+  executeRebase(args: { path: string; target: string; expectedHead: string; expectedTarget: string }): Promise<{ repository: RepositorySnapshot }>;
+  planBranchCheckout(args: { path: string; branch: string; remote: string | null }): Promise<BranchCheckoutPlan>;
+  executeBranchCheckout(args: {
+    path: string;
+    branch: string;
+    remote: string | null;
+    mode: BranchCheckoutMode;
+    expectedLocalTarget: string | null;
+    expectedRemoteTarget: string | null;
+  }): Promise<BranchCheckoutResult>;
+  executeCommitCheckout(args: { path: string; commit: string }): Promise<BranchCheckoutResult>;
+  planBranchUpstreamReset(args: { path: string; branch: string; upstream: string }): Promise<BranchUpstreamResetPlanResult>;
+  executeBranchUpstreamReset(args: { path: string; plan: BranchUpstreamResetPlanResult }): Promise<BranchCheckoutResult>;
+  addRemote(args: { path: string; name: string; fetchUrl: string; pushUrl: string | null }): Promise<RemoteActionResult>;
+  updateRemote(args: { path: string; currentName: string; name: string; fetchUrl: string; pushUrl: string | null }): Promise<RemoteActionResult>;
+  removeRemote(args: { path: string; name: string }): Promise<RemoteActionResult>;
+}
+
+export interface SyncDependencies {
+  host: ActionHost;
+  backend: SyncBackend;
+  dialogs: ActionDialogs;
+  prompts: SyncPrompts;
+  /** The branch whose pull or push runs, for its busy badge. */
+  setSyncOperation(operation: SyncOperation | null): void;
+  /** The tag mode the title bar's pull options chose. */
+  fetchTags(): FetchTagMode;
+  /** A manual fetch went through: the automatic fetch of that repository may run again. */
+  fetchSucceeded(repository: RepositorySnapshot): void;
+  /** Opens the worktree as a repository tab, or activates its tab. */
+  openWorktree(path: string): void;
+  /** One turn of the event loop, so the pending state is painted before the plan is asked. */
+  nextTurn(): Promise<void>;
+}
+
+export type SyncFlow = (path: string) => Promise<ActionDone | null>;
+
+/** A flow that talks to a remote: the operation log is read before it and after it. */
+export function runRemoteAction(deps: SyncDependencies, flow: SyncFlow): Promise<void> {
+  const host: ActionHost = {
+    ...deps.host,
+    setError: (text) => (isCancelledError(text) ? deps.host.setMessage(CANCELLED) : deps.host.setError(text)),
+  };
+  return runRepositoryAction(
+    host,
+    async (path) => {
+      await deps.host.refreshOperationLog(path).catch(() => undefined);
+      return flow(path);
+    },
+    (failure) => gitErrorMessage(failure),
+  );
+}
+
+/** A flow of the branch actions that does not reach a remote. */
+export const runLocalAction = (deps: SyncDependencies, flow: SyncFlow): Promise<void> =>
+  runRepositoryAction(deps.host, flow, (failure) => gitErrorMessage(failure));
+
+/** The repository a flow ends on without a message: applied and read again by the views. */
+export function showRepository(deps: SyncDependencies, repository: RepositorySnapshot): void {
+  deps.host.applyRepository(repository);
+  if (deps.host.repository()?.path !== repository.path) return;
+  deps.host.markChanged();
+  deps.host.refreshWorkingTree();
+}
+
+export const headCommit = (repository: RepositorySnapshot): string | null =>
+  repository.head.kind === "detached" ? repository.head.commit : repository.head.kind === "branch" ? (repository.head.commit ?? null) : null;
+
+/** Selects the new HEAD when the repository has one. */
+export function doneAtHead(repository: RepositorySnapshot, message: string): ActionDone {
+  const head = headCommit(repository);
+  return { repository, select: head ? { kind: "commit", id: head } : null, message };
+}

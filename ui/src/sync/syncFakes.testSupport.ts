@@ -1,0 +1,138 @@
+// The window and the backend as the checkout, pull, push and remote flows see them, for their tests.
+import { FakeHost, PATH, recordingBackend, ScriptedDialogs } from "../actions/actionFakes.testSupport";
+import type { BranchCheckoutPlan, BranchUpstreamResetPlanResult } from "../ipc/generated/commandResults";
+import { repositorySnapshot } from "../repository/snapshotFixture.testSupport";
+import type { RepositorySnapshot } from "../repository/types";
+import type { SyncBackend, SyncDependencies } from "./syncDependencies";
+import type { PullPlanView, PushPlanView, SyncOperation } from "./syncRecords";
+import { SyncPrompts } from "./syncPrompts";
+
+export { PATH };
+
+export const HEAD = "a".repeat(40);
+export const UPSTREAM_TARGET = "b".repeat(40);
+export const NEW_HEAD = "c".repeat(40);
+
+export const onMain = (patch: Partial<RepositorySnapshot> = {}): RepositorySnapshot =>
+  repositorySnapshot(PATH, { head: { kind: "branch", name: "main", commit: HEAD }, remotes: [{ name: "origin", fetchUrl: "file:///o.git", pushUrl: null }], ...patch });
+
+export const afterAction = (): RepositorySnapshot => onMain({ head: { kind: "branch", name: "main", commit: NEW_HEAD } });
+
+// main tracking origin/main, as both plans see it.
+const TRACKING = {
+  contractVersion: 1,
+  branch: "main",
+  remote: "origin",
+  remoteBranch: "main",
+  upstream: "origin/main",
+  head: HEAD,
+  upstreamTarget: UPSTREAM_TARGET,
+} as const;
+
+export const pullPlan = (patch: Partial<PullPlanView> = {}): PullPlanView => ({ ...TRACKING, localAhead: 0, remoteAhead: 2, dirtyPaths: [], ...patch });
+
+export const pushPlan = (patch: Partial<PushPlanView> = {}): PushPlanView => ({
+  ...TRACKING,
+  localAhead: 1,
+  remoteAhead: 0,
+  willSetUpstream: false,
+  forceWithLeaseAvailable: false,
+  ...patch,
+});
+
+export const checkoutPlan = (patch: Partial<BranchCheckoutPlan> = {}): BranchCheckoutPlan => ({
+  contractVersion: 1,
+  checkedOutWorktree: null,
+  branch: "feature",
+  remote: null,
+  relationship: "localOnly",
+  localAhead: 0,
+  remoteAhead: 0,
+  localTarget: HEAD,
+  remoteTarget: null,
+  ...patch,
+});
+
+export const resetPlan = (patch: Partial<BranchUpstreamResetPlanResult> = {}): BranchUpstreamResetPlanResult => ({
+  contractVersion: 1,
+  branch: "main",
+  upstream: "origin/main",
+  head: HEAD,
+  target: UPSTREAM_TARGET,
+  current: true,
+  localAhead: 2,
+  remoteAhead: 1,
+  ...patch,
+});
+
+const remoteResult = async () => ({ repository: afterAction(), output: "" });
+
+/** Every command answering as on a quiet repository; tests replace what they are about. */
+export function syncBackend(patch: Partial<SyncBackend> = {}): SyncBackend {
+  return {
+    fetchAllRemotes: async () => ({ repository: onMain(), output: "" }),
+    planPull: async () => pullPlan(),
+    executePull: remoteResult,
+    pullBranch: remoteResult,
+    pullLocalBranch: remoteResult,
+    planPush: async () => pushPlan(),
+    executePush: remoteResult,
+    pushScopedTags: remoteResult,
+    pushBranch: remoteResult,
+    forcePushBranchWithLease: remoteResult,
+    planRebase: async () => ({ head: HEAD, target: UPSTREAM_TARGET, kind: "rebase" }),
+    executeRebase: async () => ({ repository: afterAction() }),
+    planBranchCheckout: async () => checkoutPlan(),
+    executeBranchCheckout: async () => ({ contractVersion: 1, repository: afterAction() as never, stashed: false, output: "" }),
+    executeCommitCheckout: async () => ({
+      contractVersion: 1,
+      repository: onMain({ head: { kind: "detached", commit: NEW_HEAD } }) as never,
+      stashed: false,
+      output: "",
+    }),
+    planBranchUpstreamReset: async () => resetPlan(),
+    executeBranchUpstreamReset: async () => ({ contractVersion: 1, repository: afterAction() as never, stashed: false, output: "" }),
+    addRemote: remoteResult,
+    updateRemote: remoteResult,
+    removeRemote: remoteResult,
+    ...patch,
+  };
+}
+
+export interface SyncHarness {
+  deps: SyncDependencies;
+  host: FakeHost;
+  dialogs: ScriptedDialogs;
+  prompts: SyncPrompts;
+  calls: [string, unknown][];
+  busy: (SyncOperation | null)[];
+  opened: string[];
+}
+
+export function syncHarness(patch: Partial<SyncBackend> = {}, answers: { confirm?: boolean } = {}): SyncHarness {
+  const host = new FakeHost();
+  host.active = onMain();
+  const dialogs = new ScriptedDialogs(answers);
+  const prompts = new SyncPrompts();
+  const { backend, calls } = recordingBackend(syncBackend(patch));
+  const busy: (SyncOperation | null)[] = [];
+  const opened: string[] = [];
+  const deps: SyncDependencies = {
+    host,
+    backend,
+    dialogs,
+    prompts,
+    setSyncOperation: (operation) => busy.push(operation),
+    fetchTags: () => "normal",
+    fetchSucceeded: () => undefined,
+    openWorktree: (path) => opened.push(path),
+    nextTurn: async () => undefined,
+  };
+  return { deps, host, dialogs, prompts, calls, busy, opened };
+}
+
+/** The names of the commands called, in order. */
+export const commandNames = (harness: SyncHarness): string[] => harness.calls.map(([name]) => name);
+
+/** A git failure as the backend words it. */
+export const gitFailure = (text: string): Error => new Error(`Git failed: ${text}`);
