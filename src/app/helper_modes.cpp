@@ -1,22 +1,54 @@
 #include "app/helper_modes.h"
 
 #include <charconv>
+#include <cstdlib>
+#include <expected>
+#include <filesystem>
+#include <fstream>
 #include <span>
 
+#include "errors/try.h"
 #include "git_command/ssh/ssh_environment.h"
 #include "git_command/ssh/ssh_wrapper.h"
+#include "history_actions/rebase_editor_command.h"
+#include "history_actions/rebase_message_editor.h"
+#include "history_actions/rebase_todo_script.h"
+#include "state_files/state_file_read.h"
 
 namespace vellumark {
 namespace {
 
-constexpr std::string_view kSequenceEditorSwitch = "--vellumark-rebase-sequence-editor";
-constexpr std::string_view kMessageEditorSwitch = "--vellumark-rebase-message-editor";
 constexpr std::string_view kPermissionPromptSwitch = "--claude-permission-prompt";
 
 HelperModeExit git_ssh_mode(const std::vector<std::string>& args) {
   auto status = run_git_ssh_wrapper(std::span(args).subspan(1));
   if (!status) return {1, status.error() + "\n"};
   return {*status, ""};
+}
+
+std::optional<std::string> process_environment(std::string_view name) {
+  const char* value = std::getenv(std::string(name).c_str());
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+std::expected<void, std::string> rewrite_todo_file(const std::filesystem::path& todo_file) {
+  RebaseTodoScript script = VM_TRY(read_rebase_todo_script(process_environment));
+  std::optional<std::string> todo = VM_TRY(read_state_file(todo_file));
+  if (!todo) return std::unexpected("could not read " + todo_file.string());
+  std::string rewritten = VM_TRY(rewrite_rebase_todo(*todo, script));
+  std::ofstream out(todo_file, std::ios::binary | std::ios::trunc);
+  if (out) out.write(rewritten.data(), static_cast<std::streamsize>(rewritten.size()));
+  if (out) out.close();
+  if (!out) return std::unexpected("could not write " + todo_file.string());
+  return {};
+}
+
+std::expected<void, std::string> edit_message_file(const std::filesystem::path& message_file) {
+  std::error_code error;
+  std::filesystem::path directory = std::filesystem::current_path(error);
+  if (error) return std::unexpected(error.message());
+  return edit_rebase_message(message_file, directory);
 }
 
 HelperModeExit rebase_editor_mode(const std::vector<std::string>& args, bool sequence) {
@@ -27,7 +59,10 @@ HelperModeExit rebase_editor_mode(const std::vector<std::string>& args, bool seq
         sequence ? "missing rebase todo path" : "missing rebase message editor path";
     return {1, std::string(sentence) + std::string(missing) + "\n"};
   }
-  return {1, std::string(sentence) + "the rebase editor is not available in this build\n"};
+  std::expected<void, std::string> done =
+      sequence ? rewrite_todo_file(args[1]) : edit_message_file(args[1]);
+  if (!done) return {1, std::string(sentence) + done.error() + "\n"};
+  return {0, ""};
 }
 
 HelperModeExit permission_prompt_mode(const std::vector<std::string>& args) {

@@ -6,6 +6,7 @@
 #include "git_command/operation_log.h"
 #include "lib/set_once.h"
 #include "remote_actions/remote_tag_listing.h"
+#include "terminal/terminal_manager.h"
 
 namespace vellumark {
 namespace {
@@ -76,7 +77,7 @@ std::expected<std::shared_ptr<AppState>, std::string> setup_app(const platform::
   state->claude_sessions = std::make_shared<StoppableSessions>();
   state->repository_settings.settings_path = *data_dir / "repositories.json";
   state->repository_settings.launch_path = launch_path_argument(launch.argv);
-  state->terminals = std::make_shared<StoppableSessions>();
+  state->terminals = std::make_shared<terminal::TerminalManager>();
   state->codex_sessions = std::make_shared<StoppableSessions>();
   return state;
 }

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "terminal/terminal_manager.h"
+
 namespace vellumark {
 namespace {
 
@@ -14,7 +16,7 @@ constexpr std::array<std::string_view, 6> kMenuEvents = {
 
 void handle_window_event(std::string_view label, platform::WindowEvent event, AppState* state) {
   if (label != "main" || event != platform::WindowEvent::Destroyed || state == nullptr) return;
-  if (state->terminals) state->terminals->stop_all();
+  if (state->terminals) (void)state->terminals->stop_all();
   if (state->codex_sessions) state->codex_sessions->stop_all();
   if (state->claude_sessions) state->claude_sessions->stop_all();
 }

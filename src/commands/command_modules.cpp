@@ -1,5 +1,6 @@
 #include "commands/command_modules.h"
 
+#include "commands/agent_sessions/agent_session_commands.h"
 #include "commands/application/application_commands.h"
 #include "commands/branch_actions/branch_action_commands.h"
 #include "commands/desktop/desktop_commands.h"
@@ -18,6 +19,7 @@
 #include "commands/repository/read_backend_commands.h"
 #include "commands/repository/repository_access_commands.h"
 #include "commands/stashes/stash_commands.h"
+#include "commands/terminal/terminal_commands.h"
 #include "commands/tool_compatibility/tool_compatibility_commands.h"
 #include "commands/working_tree/working_tree_commands.h"
 #include "commands/working_tree/worktree_commands.h"
@@ -50,7 +52,9 @@ std::vector<CommandHandler> all_command_handlers() {
                       working_tree_commit_commands,
                       stash_commands,
                       branch_action_commands,
-                      tool_compatibility_commands}) {
+                      tool_compatibility_commands,
+                      terminal_commands,
+                      agent_session_commands}) {
     for (CommandHandler& handler : module()) handlers.push_back(std::move(handler));
   }
   return handlers;

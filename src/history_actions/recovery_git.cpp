@@ -1,7 +1,7 @@
 #include "history_actions/recovery_git.h"
 
-#include "git_command/ssh/ssh_environment.h"
 #include "history_actions/history_action_git.h"
+#include "history_actions/rebase_editor_command.h"
 #include "history_actions/rewrite_bookkeeping.h"
 
 namespace vellumark {
@@ -65,8 +65,8 @@ GitEnvironment recovery_editor_environment(const std::filesystem::path& reposito
                                            RepositoryState state) {
   std::string editor(kNoEditor);
   if (state == RepositoryState::Rebase && has_pending_reword_message(repository)) {
-    if (std::optional<std::string> program = running_executable_path()) {
-      editor = quote_for_posix_shell(*program) + " --vellumark-rebase-message-editor";
+    if (std::optional<std::string> program = rebase_editor_program()) {
+      editor = rebase_editor_command(*program, kMessageEditorSwitch);
     }
   }
   return {{"GIT_EDITOR", editor}, {"GIT_SEQUENCE_EDITOR", std::string(kNoEditor)}};

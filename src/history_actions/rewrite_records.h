@@ -45,6 +45,25 @@ struct RebasePlan {
   std::uint64_t file_count = 0;  // not sent: what take_diff_preview fills beside the files
 };
 
+// The drop of one commit of the checked-out branch and the ids it was planned from.
+struct DropCommitPlan {
+  std::string commit;   // full id of the commit to drop
+  std::string subject;  // its subject line
+  std::string head;
+  std::string base;                    // the dropped commit's parent: the replay starts there
+  std::vector<PlannedCommit> commits;  // the dropped commit, then each above it up to HEAD
+  std::vector<std::string> dirty_paths;
+};
+
+constexpr auto record_description(records::Tag<DropCommitPlan>) {
+  using P = DropCommitPlan;
+  return records::describe<P>(
+      "DropCommitPlan", records::constant("contractVersion", 1),
+      records::field("commit", &P::commit), records::field("subject", &P::subject),
+      records::field("head", &P::head), records::field("base", &P::base),
+      records::field("commits", &P::commits), records::field("dirtyPaths", &P::dirty_paths));
+}
+
 constexpr auto enum_description(records::Tag<RebasePlanKind>) {
   using enum RebasePlanKind;
   return records::describe_enum("RebasePlanKind", rebase_plan_kind_text, AlreadyUpToDate,

@@ -9,6 +9,10 @@
 
 namespace vellumark {
 
+namespace terminal {
+class TerminalManager;
+}  // namespace terminal
+
 // Where the repository settings live and the launch path, until the first bootstrap takes it.
 struct RepositorySettingsStore {
   std::filesystem::path settings_path;
@@ -23,7 +27,7 @@ struct AppState {
   std::shared_ptr<StoppableSessions> claude_sessions;
   std::mutex repository_settings_lock;
   RepositorySettingsStore repository_settings;
-  std::shared_ptr<StoppableSessions> terminals;
+  std::shared_ptr<terminal::TerminalManager> terminals;
   std::shared_ptr<StoppableSessions> codex_sessions;
 };
 

@@ -18,6 +18,7 @@
 
 #include "platform/child_guard.h"
 #include "platform/child_process.h"
+#include "platform/session_processes.h"
 
 namespace vellumark::platform {
 namespace {
@@ -146,6 +147,12 @@ void ChildGroupEntry::started(pid_t group) {
   if (slot_ >= 0 && generation_ == table_generation.load()) table_slots[slot_].store(group);
 }
 
+void ChildGroupEntry::started_session(pid_t session) {
+  if (slot_ >= 0 && generation_ == table_generation.load()) {
+    table_slots[slot_].store(session | kSessionMark);
+  }
+}
+
 void ChildGroupEntry::release() {
   long slot = std::exchange(slot_, -1);
   if (slot >= 0 && generation_ == table_generation.load()) table_slots[slot].store(0);
@@ -180,24 +187,39 @@ void end_child_groups(std::chrono::milliseconds grace) {
   }
 
   std::vector<pid_t> groups;
+  std::vector<pid_t> sessions;
   for (std::size_t slot : taken_slots(table, false)) {
     pid_t group = table[slot].load();
-    // Never 1: kill(-1) would reach every process there is.
-    if (group > 1) groups.push_back(group);
+    if (group & kSessionMark) {
+      sessions.push_back(group & ~kSessionMark);
+    } else if (group > 1) {
+      // Never 1: kill(-1) would reach every process there is.
+      groups.push_back(group);
+    }
   }
+  // A terminal's shell leaves on a hang-up (it ignores SIGTERM) and passes it to its jobs.
+  for (pid_t session : sessions) signal_session(session, SIGHUP);
+  for (pid_t session : sessions) signal_session(session, SIGTERM);
   for (pid_t group : groups) ::kill(-group, SIGTERM);
   std::vector<pid_t> running = groups;
   while (!running.empty() && Clock::now() < give_up) {
     std::erase_if(running, leader_ended);
     if (!running.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+  while (Clock::now() < give_up && std::ranges::any_of(sessions, [](pid_t session) {
+           return signal_session(session, 0) > 0;
+         })) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   // What is left of each tree, the members that outlived their leader included.
   for (pid_t group : groups) ::kill(-group, SIGKILL);
+  for (pid_t session : sessions) signal_session(session, SIGKILL);
   // A killed process is gone within moments; the program ends only after that.
   Clock::time_point killed_by = Clock::now() + kKilledWait;
   for (;;) {
     groups = groups_still_running(std::move(groups));
-    if (groups.empty() || Clock::now() >= killed_by) break;
+    std::erase_if(sessions, [](pid_t session) { return signal_session(session, 0) == 0; });
+    if ((groups.empty() && sessions.empty()) || Clock::now() >= killed_by) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
 }

@@ -12,6 +12,9 @@ namespace vellumark::platform {
 // How long a process tree gets between SIGTERM and SIGKILL when it is ended.
 inline constexpr std::chrono::milliseconds kProcessTreeKillGrace{2000};
 
+// Marks a table value as a session rather than a group (process ids stay below 2^22).
+inline constexpr pid_t kSessionMark = pid_t{1} << 30;
+
 // Room for this many child groups alive at once; a start beyond it fails with EAGAIN.
 inline constexpr std::size_t kChildGroupCapacity = 4096;
 
@@ -37,6 +40,9 @@ class ChildGroupEntry {
 
   // The group exists now: its leader's id.
   void started(pid_t group);
+  // A terminal's session exists now: its leader's id. Its jobs run in groups of their own, so
+  // the whole session is ended, not just the leader's group.
+  void started_session(pid_t session);
   // The leader is reaped (or never started): the group is no longer this program's.
   void release();
 

@@ -1,5 +1,9 @@
 #include "platform/child_guard.h"
 
+#include "platform/child_groups.h"
+#include "platform/fork_child_signals.h"
+#include "platform/session_processes.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -41,20 +45,10 @@ void keep_only_the_watch(int watch_fd) {
   if (null_fd > 2) ::close(null_fd);
 }
 
-void reset_signals() {
-  struct sigaction defaults {};
-  defaults.sa_handler = SIG_DFL;
-  sigemptyset(&defaults.sa_mask);
-  for (int number = 1; number < NSIG; ++number) ::sigaction(number, &defaults, nullptr);
-  sigset_t none;
-  sigemptyset(&none);
-  ::sigprocmask(SIG_SETMASK, &none, nullptr);
-}
-
 [[noreturn]] void guard_main(int watch_fd, std::atomic<pid_t>* slots, std::size_t count,
                              long long grace_ms) {
   keep_only_the_watch(watch_fd);
-  reset_signals();
+  reset_signals_in_fork_child();
   // Out of the program's session: a terminal's hang-up or interrupt is the program's to handle.
   ::setsid();
   // Nor does it keep a folder of the program's in use.
@@ -75,12 +69,21 @@ void reset_signals() {
       if (group > 1) visit(slots[i], group);
     }
   };
-  each_group([](std::atomic<pid_t>&, pid_t group) { ::kill(-group, SIGTERM); });
+  // A slot may hold a terminal's session: every process in it is signalled, whatever its group.
+  auto signal_entry = [](pid_t entry, int signal_number) -> bool {
+    if (entry & kSessionMark) return signal_session(entry & ~kSessionMark, signal_number) > 0;
+    return ::kill(-entry, signal_number) == 0;
+  };
+  each_group([&](std::atomic<pid_t>&, pid_t group) {
+    // A shell ignores SIGTERM and leaves on a hang-up, which it passes to its jobs.
+    if (group & kSessionMark) signal_entry(group, SIGHUP);
+    signal_entry(group, SIGTERM);
+  });
   long long give_up = monotonic_ms() + grace_ms;
   for (;;) {
     bool left = false;
     each_group([&](std::atomic<pid_t>& slot, pid_t group) {
-      if (::kill(-group, 0) == 0) {
+      if (signal_entry(group, 0)) {
         left = true;
       } else {
         slot.store(0);
@@ -89,7 +92,7 @@ void reset_signals() {
     if (!left || monotonic_ms() >= give_up) break;
     pause_ms(20);
   }
-  each_group([](std::atomic<pid_t>&, pid_t group) { ::kill(-group, SIGKILL); });
+  each_group([&](std::atomic<pid_t>&, pid_t group) { signal_entry(group, SIGKILL); });
   ::_exit(0);
 }
 

@@ -98,9 +98,15 @@ ExitStatus exit_status_from_wait(int wait_status) {
   return ExitStatus{128, 0};
 }
 
-std::expected<Child, int> Child::spawn(const ChildCommand& command) {
-  auto group = admit_child_group();
-  if (!group) return std::unexpected(group.error());
+namespace {
+
+// Our ends of the pipes of a started process.
+struct StartedProcess {
+  pid_t pid = -1;
+  std::optional<PipePair> in_pipe, out_pipe, err_pipe;
+};
+
+std::expected<StartedProcess, int> start_process(const ChildCommand& command) {
   SpawnSetup setup;
   if (!setup.ok()) return std::unexpected(ENOMEM);
   if (int rc = configure_attributes(setup.attr())) return std::unexpected(rc);
@@ -170,12 +176,34 @@ std::expected<Child, int> Child::spawn(const ChildCommand& command) {
                              envp.data())) {
     return std::unexpected(rc);
   }
-  group->started(pid);
-  Child child(pid, open_pidfd(pid), std::move(*group));
-  if (in_pipe) child.stdin_ = std::move(in_pipe->write_end);
-  if (out_pipe) child.stdout_ = std::move(out_pipe->read_end);
-  if (err_pipe) child.stderr_ = std::move(err_pipe->read_end);
+  return StartedProcess{pid, std::move(in_pipe), std::move(out_pipe), std::move(err_pipe)};
+}
+
+}  // namespace
+
+std::expected<Child, int> Child::spawn(const ChildCommand& command) {
+  auto group = admit_child_group();
+  if (!group) return std::unexpected(group.error());
+  auto started = start_process(command);
+  if (!started) return std::unexpected(started.error());
+  group->started(started->pid);
+  Child child(started->pid, open_pidfd(started->pid), std::move(*group));
+  if (started->in_pipe) child.stdin_ = std::move(started->in_pipe->write_end);
+  if (started->out_pipe) child.stdout_ = std::move(started->out_pipe->read_end);
+  if (started->err_pipe) child.stderr_ = std::move(started->err_pipe->read_end);
   return child;
+}
+
+std::expected<pid_t, int> start_detached(const ChildCommand& command) {
+  auto started = start_process(command);
+  if (!started) return std::unexpected(started.error());
+  // Reaped when it ends, so it never lingers as a zombie of ours; nothing else waits for it.
+  std::thread([pid = started->pid] {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
+  return started->pid;
 }
 
 Child::Child(Child&& other) noexcept

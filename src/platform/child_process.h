@@ -79,6 +79,11 @@ class Child {
   ChildGroupEntry group_;
 };
 
+// Starts a program that is not this program's to end: in a session of its own, outside the
+// child-group table, so it goes on after the program exits or is killed; a thread reaps it
+// when it ends. For programs the user opens (an IDE), never for tools of ours.
+std::expected<pid_t, int> start_detached(const ChildCommand& command);
+
 // Decodes a wait status of waitpid.
 ExitStatus exit_status_from_wait(int wait_status);
 

@@ -2,9 +2,11 @@
 
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace vellumark::platform {
 
@@ -49,6 +51,13 @@ class WindowShell {
 
   // An event to every listener in every window; the payload is JSON text.
   virtual ShellResult emit_event(std::string_view name, std::string_view payload_json) = 0;
+  // Calls `done` (on any thread) once the events emitted so far have been handed to the pages,
+  // so a busy stream can wait for the page before it sends more. Where events are delivered
+  // as they are emitted, at once.
+  virtual void after_events_delivered(std::function<void()> done) {
+    auto run = std::move(done);
+    run();
+  }
 
   virtual std::expected<std::filesystem::path, std::string> app_data_dir() const = 0;
   virtual std::expected<std::filesystem::path, std::string> resource_dir() const = 0;

@@ -1,6 +1,7 @@
 #include "working_tree/unstaged_library_counts.h"
 
 #include <algorithm>
+#include <future>
 #include <limits>
 #include <set>
 #include <string_view>
@@ -13,6 +14,8 @@
 #include "errors/try.h"
 #include "git_command/git_runner.h"
 #include "git_command/verbs/git_check_attr.h"
+#include "lib/run_beside.h"
+#include "libgit2/blob_id.h"
 #include "libgit2/git_diff_rules.h"
 #include "libgit2/handles.h"
 #include "libgit2/objects.h"
@@ -124,37 +127,55 @@ std::optional<UnstagedCounts> insertion_or_removal(std::string_view old_bytes,
   return std::nullopt;
 }
 
-std::optional<UnstagedCounts> count_file(git_repository* repository,
-                                         const std::filesystem::path& worktree_root,
-                                         const UnstagedCountRequest& request,
-                                         const FileRules& rules) {
-  if (rules.left_to_git) return std::nullopt;
-  std::optional<std::string> file =
-      read_regular_file_up_to(worktree_root / request.path, kMostCountedBytes, false);
-  if (!file) return std::nullopt;
-  if (rules.line_endings && file->find('\r') != std::string::npos) return std::nullopt;
-  Result<git_oid> id = libgit2::parse_object_id(request.index_object);
-  if (!id) return std::nullopt;
-  Result<libgit2::Blob> blob = libgit2::acquire<libgit2::Blob>(git_blob_lookup, repository, &*id);
-  if (!blob) return std::nullopt;
-  const std::string_view old_bytes(static_cast<const char*>(git_blob_rawcontent(blob->get())),
-                                   static_cast<std::size_t>(git_blob_rawsize(blob->get())));
-  // What numstat prints for a binary file: "-" for both counts.
-  const UnstagedCounts binary{std::nullopt, std::nullopt};
-  if (rules.kind == FileRules::Kind::binary) return binary;
-  if (rules.kind == FileRules::Kind::automatic &&
-      (git_blob_rawsize(blob->get()) > libgit2::kGitBigFileBytes ||
-       libgit2::looks_binary_to_git(old_bytes) || libgit2::looks_binary_to_git(*file)))
-    return binary;
-  if (std::optional<UnstagedCounts> direct = insertion_or_removal(old_bytes, *file)) return direct;
+// The index blob's bytes where the working-tree file provably begins or ends with them, whole
+// lines having been added after or before: that part of the file, proven by hashing it to the
+// blob's id, so the blob is never inflated. The size the index recorded for the file is the
+// first guess at the blob's; the object database is asked only when that guess fails.
+std::optional<std::string_view> blob_within_file(git_odb* odb, const git_oid& id,
+                                                 std::optional<std::size_t> recorded_size,
+                                                 std::string_view file) {
+  auto hashes_to_blob = [&id](std::string_view part) {
+    return libgit2::bytes_have_blob_id(part, id);
+  };
+  auto within_at = [&](std::size_t size) -> std::optional<std::string_view> {
+    if (size > file.size()) return std::nullopt;
+    const std::string_view head = file.substr(0, size);
+    if ((size == 0 || size == file.size() || head.back() == '\n') && hashes_to_blob(head))
+      return head;
+    const std::string_view tail = file.substr(file.size() - size);
+    if (size < file.size() && file[file.size() - size - 1] == '\n' && hashes_to_blob(tail))
+      return tail;
+    return std::nullopt;
+  };
+  if (recorded_size)
+    if (std::optional<std::string_view> within = within_at(*recorded_size)) return within;
+  std::size_t size = 0;
+  git_object_t type = GIT_OBJECT_INVALID;
+  if (git_odb_read_header(&size, &type, odb, &id) != 0 || type != GIT_OBJECT_BLOB ||
+      size == recorded_size)
+    return std::nullopt;
+  return within_at(size);
+}
+
+// What counting one file found before its attributes are known, as they are read beside.
+struct CountedFile {
+  bool carriage_return = false;
+  bool looks_binary = false;              // by git's own test, on either side
+  std::optional<UnstagedCounts> as_text;  // unless it looks binary; nothing where git must
+};
+
+std::optional<UnstagedCounts> text_counts(std::string_view old_bytes, std::string_view new_bytes,
+                                          const std::string& path) {
+  if (std::optional<UnstagedCounts> direct = insertion_or_removal(old_bytes, new_bytes))
+    return direct;
   git_diff_options options = GIT_DIFF_OPTIONS_INIT;
-  // Binariness was decided above, by git's rules.
+  // Binariness is decided by git's rules, apart from the diff.
   options.flags |= GIT_DIFF_FORCE_TEXT | GIT_DIFF_INDENT_HEURISTIC;
   // From buffers, without the repository: libgit2 would look the path's diff driver up in its
   // attributes under one lock, which serializes the threads, and only for hunk headers.
   Result<libgit2::Patch> patch = libgit2::acquire<libgit2::Patch>(
-      git_patch_from_buffers, old_bytes.data(), old_bytes.size(), request.path.c_str(),
-      file->data(), file->size(), request.path.c_str(), &options);
+      git_patch_from_buffers, old_bytes.data(), old_bytes.size(), path.c_str(), new_bytes.data(),
+      new_bytes.size(), path.c_str(), &options);
   if (!patch) return std::nullopt;
   std::size_t additions = 0;
   std::size_t deletions = 0;
@@ -164,6 +185,48 @@ std::optional<UnstagedCounts> count_file(git_repository* repository,
   if (additions > kMost || deletions > kMost) return std::nullopt;
   return UnstagedCounts{static_cast<std::uint32_t>(additions),
                         static_cast<std::uint32_t>(deletions)};
+}
+
+std::optional<CountedFile> count_file(git_repository* repository, git_odb* odb,
+                                      const std::filesystem::path& worktree_root,
+                                      const UnstagedCountRequest& request,
+                                      std::optional<std::size_t> recorded_size,
+                                      bool even_if_binary = false) {
+  std::optional<std::string> file =
+      read_regular_file_up_to(worktree_root / request.path, kMostCountedBytes, false);
+  if (!file) return std::nullopt;
+  Result<git_oid> id = libgit2::parse_object_id(request.index_object);
+  if (!id) return std::nullopt;
+  std::string_view old_bytes;
+  Result<libgit2::Blob> blob = libgit2::Blob();
+  if (std::optional<std::string_view> within = blob_within_file(odb, *id, recorded_size, *file)) {
+    old_bytes = *within;
+  } else {
+    blob = libgit2::acquire<libgit2::Blob>(git_blob_lookup, repository, &*id);
+    if (!blob) return std::nullopt;
+    old_bytes = std::string_view(static_cast<const char*>(git_blob_rawcontent(blob->get())),
+                                 static_cast<std::size_t>(git_blob_rawsize(blob->get())));
+  }
+  CountedFile counted;
+  counted.carriage_return = file->find('\r') != std::string::npos;
+  counted.looks_binary = old_bytes.size() > libgit2::kGitBigFileBytes ||
+                         libgit2::looks_binary_to_git(old_bytes) ||
+                         libgit2::looks_binary_to_git(*file);
+  if (!counted.looks_binary || even_if_binary)
+    counted.as_text = text_counts(old_bytes, *file, request.path);
+  return counted;
+}
+
+// The counts numstat prints for the file under its attributes; nothing where git must count.
+std::optional<UnstagedCounts> under_rules(const std::optional<CountedFile>& counted,
+                                          const FileRules& rules) {
+  if (!counted || rules.left_to_git) return std::nullopt;
+  if (rules.line_endings && counted->carriage_return) return std::nullopt;
+  // What numstat prints for a binary file: "-" for both counts.
+  const UnstagedCounts binary{std::nullopt, std::nullopt};
+  if (rules.kind == FileRules::Kind::binary) return binary;
+  if (counted->looks_binary && rules.kind == FileRules::Kind::automatic) return binary;
+  return counted->as_text;
 }
 
 std::vector<std::string> folders_of(std::span<const UnstagedCountRequest> requests) {
@@ -184,13 +247,23 @@ Result<std::vector<std::optional<UnstagedCounts>>> count_all(
     std::span<const UnstagedCountRequest> requests) {
   libgit2::Repository opened = VM_TRY(libgit2::open_repository_for_read(repository));
   CountingSettings settings = VM_TRY(counting_settings(opened.get()));
-  std::unordered_map<std::string, FileRules> rules;
-  if (libgit2::attributes_may_apply(opened.get(), settings.attributes_file_set,
-                                    folders_of(requests)))
-    rules = VM_TRY(attribute_rules(repository, requests, settings));
+  const bool attributes = libgit2::attributes_may_apply(opened.get(), settings.attributes_file_set,
+                                                        folders_of(requests));
+  std::vector<std::optional<std::size_t>> recorded_sizes(requests.size());
+  if (Result<libgit2::Index> index =
+          libgit2::acquire<libgit2::Index>(git_repository_index, opened.get())) {
+    for (std::size_t i = 0; i < requests.size(); ++i)
+      if (const git_index_entry* entry =
+              git_index_get_bypath(index->get(), requests[i].path.c_str(), 0))
+        recorded_sizes[i] = entry->file_size;
+  }
   opened.reset();
+  // git reads the attributes while the files are counted; they are needed only at the end.
+  std::future<Result<std::unordered_map<std::string, FileRules>>> rules_read;
+  if (attributes)
+    rules_read = start_beside([&] { return attribute_rules(repository, requests, settings); });
 
-  std::vector<std::optional<UnstagedCounts>> counts(requests.size());
+  std::vector<std::optional<CountedFile>> counted(requests.size());
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   const std::size_t workers =
       std::clamp<std::size_t>(requests.size() / kLeastPerWorker, 1, std::min(cores, kMostWorkers));
@@ -201,15 +274,34 @@ Result<std::vector<std::optional<UnstagedCounts>>> count_all(
       // A handle per thread: libgit2's object caches are not shared between them.
       Result<libgit2::Repository> own = libgit2::open_repository(repository);
       if (!own) return;
-      const FileRules unspecified;
-      for (std::size_t i = w; i < requests.size(); i += workers) {
-        auto found = rules.find(requests[i].path);
-        counts[i] = count_file(own->get(), worktree_root, requests[i],
-                               found == rules.end() ? unspecified : found->second);
-      }
+      Result<libgit2::Odb> odb = libgit2::acquire<libgit2::Odb>(git_repository_odb, own->get());
+      if (!odb) return;
+      for (std::size_t i = w; i < requests.size(); i += workers)
+        counted[i] =
+            count_file(own->get(), odb->get(), worktree_root, requests[i], recorded_sizes[i]);
     });
   }
   for (std::thread& thread : threads) thread.join();
+  std::unordered_map<std::string, FileRules> rules;
+  if (attributes) rules = VM_TRY(rules_read.get());
+  std::vector<std::optional<UnstagedCounts>> counts(requests.size());
+  const FileRules unspecified;
+  std::optional<Result<libgit2::Repository>> late;  // for the rare file recounted below
+  for (std::size_t i = 0; i < requests.size(); ++i) {
+    auto found = rules.find(requests[i].path);
+    const FileRules& file_rules = found == rules.end() ? unspecified : found->second;
+    // Bytes that look binary but are to be diffed as text were not diffed above.
+    if (counted[i] && counted[i]->looks_binary && file_rules.kind == FileRules::Kind::text) {
+      if (!late) late = libgit2::open_repository(repository);
+      Result<libgit2::Odb> odb =
+          *late ? libgit2::acquire<libgit2::Odb>(git_repository_odb, (*late)->get())
+                : Result<libgit2::Odb>(std::unexpected(late->error()));
+      counted[i] = odb ? count_file((*late)->get(), odb->get(), worktree_root, requests[i],
+                                    recorded_sizes[i], true)
+                       : std::nullopt;
+    }
+    counts[i] = under_rules(counted[i], file_rules);
+  }
   return counts;
 }
 

@@ -2,32 +2,41 @@
 
 #include "app/window_events.h"
 #include "platform/headless_shell.h"
+#include "terminal/terminal_manager.h"
 
 namespace vellumark {
 namespace {
 
+// Records its name and how many terminals were still registered when it was stopped.
 class RecordingSession : public StoppableSession {
  public:
-  RecordingSession(std::string name, std::vector<std::string>* stopped)
-      : name_(std::move(name)), stopped_(stopped) {}
-  void stop() override { stopped_->push_back(name_); }
+  RecordingSession(std::string name, std::vector<std::string>* stopped,
+                   const terminal::TerminalManager* terminals)
+      : name_(std::move(name)), stopped_(stopped), terminals_(terminals) {}
+  void stop() override {
+    stopped_->push_back(name_ + " after " + std::to_string(terminals_->size()) + " terminals");
+  }
 
  private:
   std::string name_;
   std::vector<std::string>* stopped_;
+  const terminal::TerminalManager* terminals_;
 };
 
 struct Sessions {
   std::vector<std::string> stopped;
   AppState state;
   Sessions() {
-    state.terminals = std::make_shared<StoppableSessions>();
+    state.terminals = std::make_shared<terminal::TerminalManager>();
     state.codex_sessions = std::make_shared<StoppableSessions>();
     state.claude_sessions = std::make_shared<StoppableSessions>();
-    state.terminals->insert("t1", std::make_shared<RecordingSession>("terminal", &stopped));
-    state.terminals->insert("t2", std::make_shared<RecordingSession>("terminal", &stopped));
-    state.codex_sessions->insert("c", std::make_shared<RecordingSession>("codex", &stopped));
-    state.claude_sessions->insert("a", std::make_shared<RecordingSession>("claude", &stopped));
+    for (const char* id : {"t1", "t2"}) {
+      EXPECT_TRUE(state.terminals->start_shell(nullptr, id, "/", "/bin/cat"));
+    }
+    state.codex_sessions->insert(
+        "c", std::make_shared<RecordingSession>("codex", &stopped, state.terminals.get()));
+    state.claude_sessions->insert(
+        "a", std::make_shared<RecordingSession>("claude", &stopped, state.terminals.get()));
   }
 };
 
@@ -39,12 +48,12 @@ TEST(WindowEvents, OnlyTheDestructionOfMainStopsSessionsTerminalsFirst) {
   EXPECT_TRUE(s.stopped.empty());
 
   handle_window_event("main", platform::WindowEvent::Destroyed, &s.state);
-  EXPECT_EQ(s.stopped, (std::vector<std::string>{"terminal", "terminal", "codex", "claude"}));
-  EXPECT_EQ(s.state.terminals->size(), 0u);
+  EXPECT_EQ(s.stopped,
+            (std::vector<std::string>{"codex after 0 terminals", "claude after 0 terminals"}));
 
   handle_window_event("main", platform::WindowEvent::Destroyed,
                       &s.state);  // nothing left: no change
-  EXPECT_EQ(s.stopped.size(), 4u);
+  EXPECT_EQ(s.stopped.size(), 2u);
 }
 
 TEST(MenuEvents, ReEmitsKnownIdsAndMinimisesMain) {

@@ -78,8 +78,9 @@ TEST(CommitActionsJourney,
   )JS"));
   ASSERT_TRUE(menu.has_value()) << menu.error();
   EXPECT_EQ((*menu)["entries"],
-            Json::array({"Compare diff", "Fast-forward to this commit", "Cherry-pick commit",
-                         "Revert commit", "Reset to commit", "Create branch", "Create tag"}));
+            Json::array({"Compare diff", "Fast-forward to this commit", "Checkout detached HEAD",
+                         "Cherry-pick commit", "Revert commit", "Reset to commit", "Create branch",
+                         "Create worktree here", "Create tag"}));
   EXPECT_EQ((*menu)["disabled"], Json::array());
   EXPECT_EQ((*menu)["selected"], Json::array({ids["after"]}));
   EXPECT_EQ((*menu)["comparing"], false);
@@ -319,10 +320,12 @@ TEST(CommitActionsJourney, AnExecuteThatRunsIsShownDisablesTheMenuAndCanBeCancel
   EXPECT_EQ(*disabled, Json::parse(R"([
     {"label":"Compare diff","disabled":false},
     {"label":"Fast-forward to this commit","disabled":true},
+    {"label":"Checkout detached HEAD","disabled":true},
     {"label":"Cherry-pick commit","disabled":true},
     {"label":"Revert commit","disabled":true},
     {"label":"Reset to commit","disabled":true},
     {"label":"Create branch","disabled":true},
+    {"label":"Create worktree here","disabled":true},
     {"label":"Create tag","disabled":true}])"));
   screenshot(session, "commit-actions-running-menu");
   keyboard.chord({XK_Escape});

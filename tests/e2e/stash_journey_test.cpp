@@ -286,7 +286,9 @@ TEST(StashJourney, StashApplyPopRenameDeleteUndoAndRecoverALostCommit) {
   )JS"));
   ASSERT_TRUE(recovery.has_value()) << recovery.error();
   EXPECT_EQ((*recovery)["label"], "Recovery actions");
-  EXPECT_EQ((*recovery)["entries"], Json::parse(R"([{"label":"Cherry-pick commit","disabled":false},
+  EXPECT_EQ((*recovery)["entries"],
+            Json::parse(R"([{"label":"Checkout detached HEAD","disabled":false},
+              {"label":"Cherry-pick commit","disabled":false},
               {"label":"Create branch","disabled":false},
               {"label":"Create tag","disabled":false}])"));
   screenshot(session, "stashes-recovery-menu");

@@ -133,6 +133,51 @@ TEST_F(HistoryTotalsTest, BothRoadsGiveGitsFirstParentNumstatSums) {
   }
 }
 
+// Changes in the shape of the tree: folders added, emptied and nested, a mode change, a file
+// turned symbolic link and one turned folder, beside folders that stay as they were.
+TEST(HistoryTotalsTreeShapes, BothRoadsGiveGitsFirstParentNumstatSums) {
+  testing::IsolatedGitEnvironment environment;
+  TempDir root;
+  fs::path repository = root.path() / "repo";
+  fs::create_directories(repository);
+  git_out(repository, {"init", "-q"});
+  write_file(repository / "kept/deep/k.txt", numbered_lines(0, 4));
+  write_file(repository / "kept/other.txt", "o\n");
+  write_file(repository / "tool.sh", "echo\n");
+  write_file(repository / "note.txt", "note\n");
+  write_file(repository / "thing", "file\nthing\n");
+  write_file(repository / "gone/a.txt", numbered_lines(0, 3));
+  write_file(repository / "gone/inner/b.txt", numbered_lines(0, 2));
+  commit_all(repository, "root");
+  write_file(repository / "fresh/x/y/z.txt", numbered_lines(0, 5));
+  write_file(repository / "kept/deep/k.txt", numbered_lines(0, 3) + "changed\n");
+  commit_all(repository, "nested folders added, one file deep in a kept folder changed");
+  fs::remove_all(repository / "gone");
+  commit_all(repository, "a folder removed whole");
+  fs::permissions(repository / "tool.sh", fs::perms::owner_exec, fs::perm_options::add);
+  commit_all(repository, "a mode change");
+  fs::remove(repository / "note.txt");
+  fs::create_symlink("kept/other.txt", repository / "note.txt");
+  commit_all(repository, "a file turned symbolic link");
+  fs::remove(repository / "thing");
+  write_file(repository / "thing/inside.txt", numbered_lines(0, 2));
+  commit_all(repository, "a file turned folder");
+  fs::remove_all(repository / "thing");
+  write_file(repository / "thing", "back\n");
+  commit_all(repository, "a folder turned file");
+
+  auto opened = open_libgit2_history_candidate(repository);
+  ASSERT_TRUE(opened) << opened.error().text();
+  for (HistoryReadCandidate* reader : {static_cast<HistoryReadCandidate*>(nullptr), &*opened}) {
+    std::vector<HistoryCommit> commits = page_of(repository);
+    ASSERT_EQ(commits.size(), 7u);
+    ASSERT_TRUE(fill_history_totals(repository, commits, reader));
+    for (const HistoryCommit& commit : commits)
+      EXPECT_EQ(Totals(commit.additions, commit.deletions), reference_totals(repository, commit.id))
+          << subject_of(repository, commit.id) << (reader ? " (libgit2)" : " (git)");
+  }
+}
+
 TEST_F(HistoryTotalsTest, KnownChangesHaveTheirOwnCounts) {
   std::vector<HistoryCommit> commits = page_of(repository_);
   ASSERT_TRUE(cli_history_totals(repository_, commits));

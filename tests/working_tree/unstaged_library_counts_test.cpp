@@ -41,6 +41,17 @@ const std::vector<CountCase>& cases() {
       {"a line without a line feed appended", "a\n", "a\nb", "", {}, true},
       {"appended to a last line without a line feed", "a\nb", "a\nbc\nd\n", "", {}, true},
       {"lines inserted in the middle", "a\nb\nc\n", "a\nb\nx\ny\nc\n", "", {}, true},
+      {"lines added at the start", "c\nd\n", "a\nb\nc\nd\n", "", {}, true},
+      {"lines added at both ends", "b\n", "a\nb\nc\n", "", {}, true},
+      {"the old lines repeated after themselves", "a\nb\n", "a\nb\na\nb\n", "", {}, true},
+      {"lines added to a file without a last line feed", "a\nb", "x\na\nb", "", {}, true},
+      {"a NUL byte appended", "a\n", std::string("a\n\0\n", 4), "", {}, true},
+      {"set diff counts an appended NUL as text",
+       "a\n",
+       std::string("a\nb\0\n", 5),
+       "f.txt diff\n",
+       {},
+       true},
       {"lines removed from the middle", "a\nb\nc\nd\n", "a\nd\n", "", {}, true},
       {"a repeated line removed", "a\na\na\n", "a\na\n", "", {}, true},
       {"a line feed added to the last line", "a\nb", "a\nb\n", "", {}, true},
@@ -122,6 +133,32 @@ TEST_P(UnstagedLibraryCounts, CountAsGitsNumstatOrLeaveTheFileToGit) {
   ASSERT_TRUE(numstat) << numstat.error().text();
   ASSERT_TRUE(numstat->contains("f.txt"));
   EXPECT_EQ(*answers.front(), numstat->at("f.txt"));
+}
+
+// The index's recorded size of the file is only a guess at its blob's size: entries read from
+// a tree carry none, and the blob is then found by its id all the same.
+TEST(UnstagedLibraryCountsIndex, CountWhereTheIndexRecordedNoFileSize) {
+  testing::IsolatedGitEnvironment environment;
+  testing::TempDir root;
+  fs::path repo = committed_repository(root.path(), {{"f.txt", "a\nb\n"}, {"g.txt", "c\n"}});
+  git_ok(repo, {"read-tree", "HEAD"});
+  write_file(repo / "f.txt", "a\nb\nc\n");
+  write_file(repo / "g.txt", "b\nc\n");
+
+  auto status = read_cli_status_read(repo);
+  ASSERT_TRUE(status) << status.error().text();
+  std::vector<UnstagedCountRequest> requests;
+  for (const StatusRecord& record : status->records)
+    requests.push_back({record.path, record.index_object});
+  ASSERT_EQ(requests.size(), 2U);
+  std::vector<std::optional<UnstagedCounts>> answers =
+      count_unstaged_in_process(repo, repo, requests);
+  auto numstat = read_numstat_counts(repo, false);
+  ASSERT_TRUE(numstat) << numstat.error().text();
+  for (std::size_t i = 0; i < requests.size(); ++i) {
+    ASSERT_TRUE(answers[i]) << requests[i].path;
+    EXPECT_EQ(*answers[i], numstat->at(requests[i].path)) << requests[i].path;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, UnstagedLibraryCounts, ::testing::ValuesIn(cases()),

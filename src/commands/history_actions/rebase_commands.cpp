@@ -1,6 +1,7 @@
 #include "commands/history_actions/rebase_commands.h"
 
 #include "history_actions/commit_action_records.h"
+#include "history_actions/drop_commit.h"
 #include "history_actions/rebase_execution.h"
 #include "history_actions/rebase_plan.h"
 #include "history_actions/rebase_selection.h"
@@ -41,6 +42,16 @@ Result<HistoryActionResult> execute_rebase_selection(
                                        args.expected_target, args.expected_branch);
 }
 
+Result<DropCommitPlan> plan_drop_commit(const CommandContext&,
+                                        const contract::PlanDropCommitArguments& args) {
+  return plan_drop_commit_work(args.path, args.commit);
+}
+
+Result<HistoryActionResult> execute_drop_commit(const CommandContext&,
+                                                const contract::ExecuteDropCommitArguments& args) {
+  return execute_drop_commit_work(args.path, args.commit, args.expected_head, args.expected_base);
+}
+
 Result<void> cleanup_stale_interactive_rebase_plan_state(
     const CommandContext&, const contract::CleanupStaleInteractiveRebasePlanStateArguments& args) {
   return cleanup_stale_interactive_rebase_plan_state_work(args.path);
@@ -56,6 +67,8 @@ std::vector<CommandHandler> rebase_commands() {
       command(execute_rebase_branch),
       command(plan_rebase_selection),
       command(execute_rebase_selection),
+      command(plan_drop_commit),
+      command(execute_drop_commit),
       command(cleanup_stale_interactive_rebase_plan_state),
   };
 }

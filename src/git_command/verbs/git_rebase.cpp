@@ -1,5 +1,7 @@
 #include "git_command/verbs/git_rebase.h"
 
+#include <algorithm>
+
 namespace vellumark {
 namespace {
 
@@ -24,6 +26,17 @@ GitArguments pinned_rebase() {
 }
 
 }  // namespace
+
+GitArguments pinned_interactive_rebase_arguments(const std::string& upstream) {
+  GitArguments arguments = {"-c", "rebase.instructionFormat=%s",
+                            "-c", "rebase.missingCommitsCheck=ignore",
+                            "-c", "commit.cleanup=whitespace"};
+  GitArguments pinned = pinned_rebase();
+  pinned.erase(std::ranges::find(pinned, "--merge"));
+  arguments.insert(arguments.end(), pinned.begin(), pinned.end());
+  arguments.insert(arguments.end(), {"--interactive", "--end-of-options", upstream});
+  return arguments;
+}
 
 GitArguments rebase_branch_arguments(const std::string& upstream, const std::string& branch) {
   return {"rebase", "--end-of-options", upstream, branch};

@@ -24,4 +24,10 @@ GitArguments pinned_rebase_branch_arguments(const std::string& onto, const std::
 // The commits above `upstream` replayed onto `onto` (both commit ids).
 GitArguments pinned_rebase_onto_arguments(const std::string& onto, const std::string& upstream);
 
+// The interactive rebase of the commits above `upstream` that our editors script: the same
+// pins, and those of what the editors read and write: "pick " lines with the subject alone,
+// no check of dropped lines (the todo is ours), and the messages kept as the editor leaves
+// them (a first line "#123 fix" is a message line, not a comment).
+GitArguments pinned_interactive_rebase_arguments(const std::string& upstream);
+
 }  // namespace vellumark

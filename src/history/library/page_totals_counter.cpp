@@ -69,7 +69,69 @@ Result<std::unordered_set<std::string>> drivers_with_settings(git_repository* re
   return drivers;
 }
 
-bool is_gitlink(const git_diff_file& file) { return file.mode == GIT_FILEMODE_COMMIT; }
+bool is_tree(git_filemode_t mode) { return mode == GIT_FILEMODE_TREE; }
+bool is_link(git_filemode_t mode) { return mode == GIT_FILEMODE_LINK; }
+
+// The changes between two trees (either may be missing) as a tree-to-tree diff without rename
+// detection lists them, with every file below a changed folder. Subtrees of equal ids are
+// skipped unread, which costs far less than the library's tree diff. False where git must
+// count: a submodule, a file turned symbolic link or back, a file turned folder or back.
+Result<bool> tree_changes(git_repository* repository, const git_tree* old_tree,
+                          const git_tree* new_tree, const std::string& prefix, std::size_t commit,
+                          std::vector<FileChange>& changes) {
+  auto lookup_tree = [repository](const git_tree_entry* entry) -> Result<libgit2::Tree> {
+    if (entry == nullptr) return libgit2::Tree();
+    return libgit2::acquire<libgit2::Tree>(git_tree_lookup, repository, git_tree_entry_id(entry));
+  };
+  std::size_t new_count = new_tree ? git_tree_entrycount(new_tree) : 0;
+  std::size_t old_count = old_tree ? git_tree_entrycount(old_tree) : 0;
+  auto visit = [&](const git_tree_entry* old_entry,
+                   const git_tree_entry* new_entry) -> Result<bool> {
+    const char* name = git_tree_entry_name(new_entry ? new_entry : old_entry);
+    const git_filemode_t old_mode =
+        old_entry ? git_tree_entry_filemode(old_entry) : GIT_FILEMODE_UNREADABLE;
+    const git_filemode_t new_mode =
+        new_entry ? git_tree_entry_filemode(new_entry) : GIT_FILEMODE_UNREADABLE;
+    if (old_entry && new_entry && old_mode == new_mode &&
+        git_oid_equal(git_tree_entry_id(old_entry), git_tree_entry_id(new_entry)))
+      return true;
+    if (old_mode == GIT_FILEMODE_COMMIT || new_mode == GIT_FILEMODE_COMMIT) return false;
+    const bool old_tree_entry = old_entry && is_tree(old_mode);
+    const bool new_tree_entry = new_entry && is_tree(new_mode);
+    if (old_entry && new_entry &&
+        (old_tree_entry != new_tree_entry || is_link(old_mode) != is_link(new_mode)))
+      return false;
+    std::string path = prefix + name;
+    if (old_tree_entry || new_tree_entry) {
+      libgit2::Tree old_subtree = VM_TRY(lookup_tree(old_entry));
+      libgit2::Tree new_subtree = VM_TRY(lookup_tree(new_entry));
+      return tree_changes(repository, old_subtree.get(), new_subtree.get(), path + '/', commit,
+                          changes);
+    }
+    FileChange change;
+    change.commit = commit;
+    change.path = std::move(path);
+    change.has_old = old_entry != nullptr;
+    change.has_new = new_entry != nullptr;
+    if (old_entry) change.old_id = *git_tree_entry_id(old_entry);
+    if (new_entry) change.new_id = *git_tree_entry_id(new_entry);
+    changes.push_back(std::move(change));
+    return true;
+  };
+  for (std::size_t e = 0; e < new_count; ++e) {
+    const git_tree_entry* new_entry = git_tree_entry_byindex(new_tree, e);
+    const git_tree_entry* old_entry =
+        old_tree ? git_tree_entry_byname(old_tree, git_tree_entry_name(new_entry)) : nullptr;
+    if (!VM_TRY(visit(old_entry, new_entry))) return false;
+  }
+  for (std::size_t e = 0; e < old_count; ++e) {
+    const git_tree_entry* old_entry = git_tree_entry_byindex(old_tree, e);
+    if (new_tree && git_tree_entry_byname(new_tree, git_tree_entry_name(old_entry)) != nullptr)
+      continue;
+    if (!VM_TRY(visit(old_entry, nullptr))) return false;
+  }
+  return true;
+}
 
 // The first-parent changes of the commits from `first` to `last`, through a handle of its own.
 Result<void> collect_changes(const std::filesystem::path& path,
@@ -77,8 +139,6 @@ Result<void> collect_changes(const std::filesystem::path& path,
                              std::size_t last, std::vector<std::vector<FileChange>>& changes,
                              std::vector<unsigned char>& left_to_git) {
   libgit2::Repository repository = VM_TRY(libgit2::open_repository(path));
-  git_diff_options options = GIT_DIFF_OPTIONS_INIT;
-  options.flags |= GIT_DIFF_INCLUDE_TYPECHANGE | GIT_DIFF_INDENT_HEURISTIC;
   for (std::size_t i = first; i < last; ++i) {
     libgit2::Commit commit =
         VM_TRY(libgit2::lookup_full_commit_id(repository.get(), commits[i].id));
@@ -88,26 +148,8 @@ Result<void> collect_changes(const std::filesystem::path& path,
           VM_TRY(libgit2::acquire<libgit2::Commit>(git_commit_parent, commit.get(), 0u))));
     }
     libgit2::Tree tree = VM_TRY(libgit2::tree_of_commit(std::move(commit)));
-    libgit2::Diff diff = VM_TRY(libgit2::acquire<libgit2::Diff>(
-        git_diff_tree_to_tree, repository.get(), parent_tree.get(), tree.get(), &options));
-    std::size_t count = git_diff_num_deltas(diff.get());
-    for (std::size_t d = 0; d < count; ++d) {
-      const git_diff_delta* delta = git_diff_get_delta(diff.get(), d);
-      const char* name = delta->new_file.path ? delta->new_file.path : delta->old_file.path;
-      if (delta->status == GIT_DELTA_TYPECHANGE || is_gitlink(delta->old_file) ||
-          is_gitlink(delta->new_file) || name == nullptr) {
-        left_to_git[i] = 1;
-        break;
-      }
-      FileChange change;
-      change.commit = i;
-      change.path = name;
-      change.has_old = delta->status != GIT_DELTA_ADDED;
-      change.has_new = delta->status != GIT_DELTA_DELETED;
-      change.old_id = delta->old_file.id;
-      change.new_id = delta->new_file.id;
-      changes[i].push_back(std::move(change));
-    }
+    if (!VM_TRY(tree_changes(repository.get(), parent_tree.get(), tree.get(), "", i, changes[i])))
+      left_to_git[i] = 1;
   }
   return {};
 }

@@ -12,6 +12,7 @@
 #include "platform/app_folders.h"
 #include "platform/child_groups.h"
 #include "platform/child_process.h"
+#include "platform/desktop_launcher.h"
 #include "platform/gtk/asset_scheme.h"
 #include "platform/gtk/ipc_bridge.h"
 #include "platform/gtk/main_thread.h"
@@ -357,6 +358,10 @@ ShellResult GtkShell::queue_event(QueuedEvent event) {
   return {};
 }
 
+// The main loop runs posted jobs in order, so this one comes after the flush of every event
+// queued before it.
+void GtkShell::after_events_delivered(std::function<void()> done) { post_to_main(std::move(done)); }
+
 void GtkShell::flush_events() {
   std::vector<QueuedEvent> batch;
   {
@@ -472,28 +477,7 @@ std::expected<std::filesystem::path, std::string> GtkShell::documents_dir() cons
 
 ShellResult GtkShell::open_with_default_app(std::string_view path_or_url) {
   if (hooks_.open_with_default_app) return hooks_.open_with_default_app(path_or_url);
-  std::string target(path_or_url);
-  std::string uri;
-  if (target.starts_with("/")) {
-    GError* error = nullptr;
-    char* file_uri = g_filename_to_uri(target.c_str(), nullptr, &error);
-    if (file_uri == nullptr) {
-      std::string message = error ? error->message : "not a file path";
-      g_clear_error(&error);
-      return std::unexpected(message);
-    }
-    uri = file_uri;
-    g_free(file_uri);
-  } else {
-    uri = target;
-  }
-  GError* error = nullptr;
-  if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) {
-    std::string message = error ? error->message : "no program opens it";
-    g_clear_error(&error);
-    return std::unexpected(message);
-  }
-  return {};
+  return launch_default_application(path_or_url);
 }
 
 void GtkShell::request_exit(int status, bool restart) {

@@ -47,6 +47,7 @@ class GtkShell : public WindowShell, public std::enable_shared_from_this<GtkShel
   std::expected<std::filesystem::path, std::string> resource_dir() const override;
   std::expected<std::filesystem::path, std::string> documents_dir() const override;
   ShellResult open_with_default_app(std::string_view path_or_url) override;
+  void after_events_delivered(std::function<void()> done) override;
 
   // What the shell's own commands use; main thread only.
   GtkWindow* gtk_window(std::string_view label) const;

@@ -59,10 +59,13 @@ Result<std::string> tag_record_line(git_repository* repository, git_object* obje
   if (git_object_type(object) == GIT_OBJECT_TAG) {
     const auto* tag = reinterpret_cast<const git_tag*>(object);
     const git_oid* peeled = git_tag_target_id(tag);
-    libgit2::Object inner =
-        VM_TRY(acquire<libgit2::Object>(git_object_lookup, repository, peeled, GIT_OBJECT_ANY));
-    if (git_object_type(inner.get()) == GIT_OBJECT_TAG)
-      return refuse("Nested tag peeling requires CLI semantics");
+    // The type alone: reading the tagged commit whole for it cost as much as the tag itself.
+    libgit2::Odb odb = VM_TRY(acquire<libgit2::Odb>(git_repository_odb, repository));
+    std::size_t size = 0;
+    git_object_t type = GIT_OBJECT_INVALID;
+    if (git_odb_read_header(&size, &type, odb.get(), peeled) != 0)
+      return refuse_with_library_error();
+    if (type == GIT_OBJECT_TAG) return refuse("Nested tag peeling requires CLI semantics");
     fields.push_back(libgit2::object_id_text(*peeled));
     fields.emplace_back("tag");
     append_person(fields, VM_TRY(signature_person_fields(git_tag_tagger(tag))));

@@ -67,6 +67,8 @@ import { closePreview, fastForwardTo, mergeNow, mergePreviewed, previewMerge, ty
 import { MergePreviewStore } from "./mergePreviewStore";
 import { rebaseBranchOnto, rebaseSelectedOnto, type RebaseActionBackend, type RebaseActionDependencies } from "./rebaseActions";
 import { isEditableTarget, undoRedoOf } from "./undoShortcut";
+import { commitSource } from "../worktrees/creationSources";
+import { createWorktreeAt, createWorktreeForBranch, listedWorktreeBranches } from "../worktrees/worktreeController";
 
 const host = actionHost;
 
@@ -234,6 +236,7 @@ function referenceMenuFor(entry: ReferenceEntry, placement: EditorPlacement): Co
     pinned: readPinnedBranches()[state.activeRepository?.path ?? ""] ?? [],
     pending: state.command.pending,
     remotes: state.activeRepository?.remotes.map((remote) => remote.name) ?? [],
+    worktreeBranches: listedWorktreeBranches(state.activeRepository?.path ?? null),
   });
 }
 
@@ -313,6 +316,12 @@ export function runCommitMenuAction(action: CommitMenuAction): void {
       return;
     case "stashChanges":
       void stashChanges(stashDependencies);
+      return;
+    case "createWorktreeAtCommit":
+      createWorktreeAt(commitSource(action.commit));
+      return;
+    case "createWorktreeForBranch":
+      createWorktreeForBranch(action.branch, action.remote);
       return;
     default:
       runReferenceMenuAction(action);

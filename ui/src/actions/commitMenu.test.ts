@@ -26,6 +26,7 @@ describe("the commit menu", () => {
       ["Revert commit", true],
       ["Reset to commit", true, "Hard", "Mixed (unstage changes)", "Soft (keep changes)"],
       ["Create branch", true],
+      ["Create worktree here", true],
       ["Create tag", true],
     ]);
   });
@@ -39,6 +40,7 @@ describe("the commit menu", () => {
       ["Revert commit", false],
       ["Reset to commit", false, "Hard (disabled)", "Mixed (unstage changes) (disabled)", "Soft (keep changes) (disabled)"],
       ["Create branch", false],
+      ["Create worktree here", false],
       ["Create tag", false],
     ]);
   });

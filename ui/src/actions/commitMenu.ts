@@ -25,6 +25,7 @@ export type CommitMenuAction =
   | { kind: "mergePreview"; request: MergeRequest }
   | { kind: "fastForward"; target: string; label: string }
   | RebaseMenuAction
+  | { kind: "createWorktreeAtCommit"; commit: string }
   | ReferenceMenuAction;
 
 export interface CommitMenuEntry {
@@ -120,7 +121,7 @@ export function commitMenuEntries(context: CommitMenuContext): CommitMenuEntry[]
       enabled: !pending,
       submenu: RESET_MODES.map(([mode, label]) => ({ label, enabled: !pending, action: { kind: "reset", target: commit, mode } })),
     },
-    ...creationEntries(commit, pending),
+    ...creationEntries(commit, pending, true),
   ];
 }
 
@@ -134,9 +135,10 @@ function mergeEntries(context: CommitMenuContext): CommitMenuEntry[] {
   return [{ label: mergeSubmenuLabel(context.checkedOutBranch ?? null), enabled: !context.pending, submenu: mergeSubmenu(request, options, context.pending) }];
 }
 
-/** "Create branch" and "Create tag" at a commit: in the commit menu and the recovery menu alike. */
-const creationEntries = (commit: string, pending: boolean): CommitMenuEntry[] => [
+/** "Create branch" and "Create tag" at a commit: in the commit menu and the recovery menu alike; the commit menu also makes a worktree there. */
+const creationEntries = (commit: string, pending: boolean, worktree = false): CommitMenuEntry[] => [
   { label: "Create branch", enabled: !pending, action: { kind: "createBranch", commit } },
+  ...(worktree ? [{ label: "Create worktree here", enabled: !pending, action: { kind: "createWorktreeAtCommit" as const, commit } }] : []),
   { label: "Create tag", enabled: !pending, action: { kind: "createTag", commit } },
 ];
 

@@ -3,11 +3,10 @@ import { repositorySnapshot } from "../repository/snapshotFixture.testSupport";
 import { FakeHost, PATH, recordingBackend, ScriptedDialogs } from "./actionFakes.testSupport";
 import { closePreview, fastForwardTo, mergeNow, mergePreviewed, previewMerge, type MergeActionBackend, type MergeActionDependencies } from "./mergeActions";
 import { MergePreviewStore } from "./mergePreviewStore";
-import type { FastForwardPlan, MergePlan, MergePlanKind, MergeResult } from "./mergeRecords";
+import { HEAD, mergePlan, TOPIC } from "./mergeFixtures.testSupport";
+import type { FastForwardPlan, MergeResult } from "./mergeRecords";
 
 const id = (digit: string) => digit.repeat(40);
-const HEAD = id("a");
-const TOPIC = id("b");
 const RESULT = id("d");
 
 const fastForwardPlan = (over: Partial<FastForwardPlan> = {}): FastForwardPlan => ({
@@ -22,24 +21,6 @@ const fastForwardPlan = (over: Partial<FastForwardPlan> = {}): FastForwardPlan =
   deletions: 0,
   dirtyPaths: [],
   fastForwardPossible: true,
-  commitCount: 1,
-  fileCount: 0,
-  ...over,
-});
-
-const mergePlan = (kind: MergePlanKind, over: Partial<MergePlan> = {}): MergePlan => ({
-  contractVersion: 1,
-  target: TOPIC,
-  targetName: "topic",
-  head: HEAD,
-  mergeBase: id("c"),
-  subject: "Topic work",
-  kind,
-  commits: [{ id: TOPIC, subject: "Topic work" }],
-  files: [],
-  additions: 0,
-  deletions: 0,
-  dirtyPaths: [],
   commitCount: 1,
   fileCount: 0,
   ...over,

@@ -11,6 +11,7 @@ import { queryRepositoryReferences } from "../ipc";
 import { useShownStashes } from "../stashes/shownStashes";
 import { ReferenceBanner, useGraphReferences } from "../sidebar/graphReferences";
 import { SyncBanners } from "../sync/SyncBanners";
+import { WorktreeRemovalBanner } from "../worktrees/WorktreeRemovalBanner";
 import { readCommitTableLayout, readPinnedBranches, writeCommitTableLayout } from "../preferences/preferences";
 import type { RepositorySnapshot } from "../repository/types";
 import { CommitReviewPanel } from "../review/CommitReviewPanel";
@@ -143,6 +144,7 @@ export function HistoryPane({ repository }: { repository: RepositorySnapshot }) 
       {comparison && <ComparisonBar commits={commits} base={comparison.base} target={comparison.target} />}
       <ReferenceBanner path={path} />
       <SyncBanners path={path} />
+      <WorktreeRemovalBanner path={path} />
       <div className="history-body">
         <div className="history-list" ref={listRef} tabIndex={0} onKeyDown={onKeyDown} aria-label="Commit history">
           {showRows && !history.error ? (

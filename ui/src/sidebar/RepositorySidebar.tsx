@@ -53,6 +53,9 @@ import "./sidebar.css";
 import "./references.css";
 import { useGithubCliAvailable } from "../setup/githubCliAvailability";
 import { AddRemoteButton, RemotesSection } from "../sync/RemotesSection";
+import { mergeBackTarget } from "../worktrees/mergeBack";
+import { rememberWorktrees, worktreeActions } from "../worktrees/worktreeController";
+import { mergeBackLabel } from "../worktrees/worktreeTexts";
 
 // Asks the shell to open its settings at a section.
 export const OPEN_SETTINGS_EVENT = "vellumark:open-settings";
@@ -92,7 +95,12 @@ export function RepositorySidebar({ repository }: { repository: RepositorySnapsh
   );
   const stashes = useShownStashes(repository.isBare ? null : path, state.invalidation.stashes);
   const reflog = useRepositoryList<ReflogEntry>(path, state.invalidation.history, (p) => listReflog({ path: p }));
-  const worktrees = useRepositoryList<WorktreeRecord>(path, state.invalidation.worktrees, (p) => listWorktrees({ path: p }));
+  const worktrees = useRepositoryList<WorktreeRecord>(path, state.invalidation.worktrees, async (p) => {
+    const answer = await listWorktrees({ path: p });
+    const listed: WorktreeRecord[] = answer.map((entry) => ({ ...entry }));
+    rememberWorktrees(p, listed);
+    return listed;
+  });
   const [collapsed, setCollapsed] = useState<ReadonlySet<string>>(() => new Set(readSidebarSections()));
   const [railed, setRailed] = useState(() => readPanelLayout().sidebarCollapsed);
   useEffect(
@@ -124,6 +132,7 @@ export function RepositorySidebar({ repository }: { repository: RepositorySnapsh
   const branchName = head.kind === "branch" ? head.name : head.kind === "unborn" ? head.name : null;
   const activeWorktree = worktrees.items.find((worktree) => worktree.path === (repository.worktreePath ?? path));
   const sections = visibleSections(useGithubCliAvailable());
+  const mergeBack = mergeBackTarget(repository, worktrees.items);
 
   useEffect(() => {
     const onFolder = () => void revealFolder(path);
@@ -363,6 +372,17 @@ export function RepositorySidebar({ repository }: { repository: RepositorySnapsh
               {branchName}
             </button>
           </div>
+        )}
+        {mergeBack && (
+          <button
+            type="button"
+            className="secondary small sidebar-merge-back"
+            disabled={state.command.pending}
+            title={`Merge ${mergeBack.worktreeBranch} into ${mergeBack.source} in ${mergeBack.sourceWorktree.path}`}
+            onClick={() => void worktreeActions.mergeBack(mergeBack)}
+          >
+            {mergeBackLabel(mergeBack.source)}
+          </button>
         )}
         {worktreeMenu}
       </div>

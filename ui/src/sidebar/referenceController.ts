@@ -84,6 +84,10 @@ export function rememberReferences(path: string, references: readonly ReferenceE
   referenceOverlay.reconcile(path, references);
 }
 
+/** The local branches of the latest listing of a repository. */
+export const listedLocalBranches = (path: string): string[] =>
+  listed.path === path ? listed.references.filter((entry) => entry.kind === "branch").map((entry) => entry.displayName) : [];
+
 /** A graph badge's listing entry; a badge the listing does not know yet stands on its row's commit. */
 export function entryForBadge(path: string, reference: CommitReference, commit: string): ReferenceEntry {
   const prefix = reference.kind === "branch" ? "refs/heads/" : reference.kind === "tag" ? "refs/tags/" : "refs/remotes/";

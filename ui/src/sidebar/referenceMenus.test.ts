@@ -38,6 +38,7 @@ describe("the branch menu", () => {
         ["Merge selected branch into checked out", true, ["Merge (try fast-forward)", "Merge commit", "Rebase and merge", "Squash merge", "Into working tree", "Preview"]],
         ["Merge checked out branch into selected", true, ["Merge (try fast-forward)", "Merge commit", "Squash merge", "Preview"]],
         ["Rebase", true, ["Rebase current branch", "Rebase selected branch"]],
+        ["Create worktree here", true],
         ["Delete branch", true, ["Local branch"]],
         ["Reset main to topic", true, ["Hard", "Mixed (unstage changes)", "Soft (keep changes)"]],
       ],
@@ -55,6 +56,7 @@ describe("the branch menu", () => {
         ["Rename local branch", false],
         ["Change upstream ref", false],
         ["Reset to upstream", false],
+        ["Create worktree here", false],
         ["Delete branch", false, ["Local branch"]],
       ],
     ],
@@ -68,6 +70,7 @@ describe("the branch menu", () => {
         ["Copy branch name", true],
         ["Merge selected branch into checked out", true, ["Merge (try fast-forward)", "Merge commit", "Squash merge", "Into working tree", "Preview"]],
         ["Rebase", true, ["Rebase current branch"]],
+        ["Create worktree here", true],
         ["No remote branch is known", false],
       ],
     ],
@@ -95,6 +98,19 @@ describe("the branch menu", () => {
     ]);
     expect(entries.find((item) => item.label === "Rename local branch")!.action).toEqual({ kind: "renameBranch", branch: "topic", target: T, placement: "graph" });
     expect(entries.find((item) => item.label === "Reset main to topic")!.submenu![0].action).toEqual({ kind: "reset", target: T, mode: "hard", label: "topic" });
+  });
+});
+
+describe("the branch menu's worktree entry", () => {
+  const worktreeItem = (over: Partial<ReferenceMenuContext>) =>
+    referenceMenuEntries(context(over)).find((item) => item.label === "Create worktree here" || item.label === "Branch already has a worktree");
+
+  it.each([
+    ["a local branch starts from itself", {}, { label: "Create worktree here", enabled: true, action: { kind: "createWorktreeForBranch", branch: "topic", remote: null } }],
+    ["a remote entry carries its remote", { entry: entry("remote", "origin/feature/x") }, { label: "Create worktree here", action: { kind: "createWorktreeForBranch", branch: "feature/x", remote: "origin" } }],
+    ["a branch with a worktree says so", { worktreeBranches: ["main", "topic"] }, { label: "Branch already has a worktree", enabled: false }],
+  ] as const)("%s", (_, over, expected) => {
+    expect(worktreeItem(over)).toMatchObject(expected);
   });
 });
 

@@ -19,7 +19,8 @@ export type ReferenceMenuAction =
   | { kind: "deleteTag"; tag: string; target: string }
   | { kind: "createBranch"; commit: string }
   | { kind: "createTag"; commit: string }
-  | { kind: "sync"; run: SyncMenuAction };
+  | { kind: "sync"; run: SyncMenuAction }
+  | { kind: "createWorktreeForBranch"; branch: string; remote: string | null };
 
 export interface ReferenceMenuContext {
   entry: ReferenceEntry;
@@ -34,6 +35,8 @@ export interface ReferenceMenuContext {
   pending: boolean;
   /** The repository's remotes, where a branch without remote names is pushed. */
   remotes?: readonly string[];
+  /** The branches checked out in the repository's worktrees, as last listed. */
+  worktreeBranches?: readonly string[];
 }
 
 export type ReferenceMenuItem = (context: ReferenceMenuContext) => CommitMenuEntry | null;
@@ -62,6 +65,16 @@ function filterSubmenu(kind: "branch" | "tag", name: string): CommitMenuEntry {
 // A branch's merge entries (none for the checked-out branch): the one at `index`, if offered.
 function mergeEntry({ entry, headBranch, pending }: ReferenceMenuContext, index: number): CommitMenuEntry | null {
   return branchMergeEntries({ name: entry.displayName, local: isLocalBranch(entry) }, headBranch, pending)[index] ?? null;
+}
+
+// A remote entry names "{remote}/{branch}"; the worktree gets the branch, fetched from that remote.
+function worktreeEntry({ entry, pending, worktreeBranches = [] }: ReferenceMenuContext): CommitMenuEntry | null {
+  if (entry.kind === "tag") return null;
+  const cut = entry.kind === "remote" ? entry.displayName.indexOf("/") : -1;
+  const branch = cut > 0 ? entry.displayName.slice(cut + 1) : entry.displayName;
+  const remote = cut > 0 ? entry.displayName.slice(0, cut) : null;
+  if (worktreeBranches.includes(branch)) return { label: "Branch already has a worktree", enabled: false };
+  return { label: "Create worktree here", enabled: !pending, action: { kind: "createWorktreeForBranch", branch, remote } };
 }
 
 /** The branch menu's items in order; each is named so another action can add its own beside one. */
@@ -109,6 +122,7 @@ export const BRANCH_MENU_ITEMS: [string, ReferenceMenuItem][] = [
     ({ entry, headBranch, selectedCommits, pending }) =>
       branchRebaseSubmenu({ target: { name: entry.displayName, local: isLocalBranch(entry) }, checkedOutBranch: headBranch, selectedCommits: selectedCommits ?? [], pending }),
   ],
+  ["worktree", worktreeEntry],
   [
     "delete",
     ({ entry, pending }) =>

@@ -326,6 +326,10 @@ export function createWorkspaceStore(options: WorkspaceStoreOptions = {}) {
     setPending: (pending: boolean) => setCommand({ pending }),
     setSyncOperation: (syncOperation: SyncOperation | null) => setCommand({ syncOperation }),
     clearRepositoryError: () => set({ repositoryError: null }),
+    setRepositoryError: (repositoryError: string | null) => set({ repositoryError }),
+
+    /** A repository another command opened (a new worktree): its tab, active, the session saved. */
+    applyOpenedRepository: (result: OpenedRepositoryState) => applyOpened(result),
 
     // Settles when every session save asked for so far has settled (tests).
     sessionSaved: () => saveChain.then(() => undefined),

@@ -3,6 +3,8 @@ import { useEffect, useRef, useState, type CSSProperties, type KeyboardEvent, ty
 import { PREFERENCE_KEYS } from "../preferences/preferences";
 import type { RepositorySnapshot } from "../repository/types";
 import { Icon } from "../common/icons";
+import { useRepositoryList } from "../common/useRepositoryList";
+import { listWorktrees } from "../ipc";
 import { useWorkspace, workspace } from "../store/workspace";
 import { TabContextMenu } from "./TabContextMenu";
 import { GroupWorktreeMenu } from "./GroupWorktreeMenu";
@@ -67,9 +69,12 @@ export function RepositoryTabStrip({ onOpenDialog }: { onOpenDialog: () => void 
     };
   }, []);
 
+  const activePath = state.activeRepository?.path ?? null;
+  // The active repository's own button shows once it has a linked worktree.
+  const activeWorktrees = useRepositoryList(activePath, state.invalidation.worktrees, (path) => listWorktrees({ path }));
+
   if (state.tabs.length === 0) return null;
   const groups = groupTabs(state.tabs);
-  const activePath = state.activeRepository?.path ?? null;
 
   const onPointerDown = (event: PointerEvent<HTMLElement>, path: string) => {
     if (event.button !== 0) return;
@@ -162,7 +167,7 @@ export function RepositoryTabStrip({ onOpenDialog }: { onOpenDialog: () => void 
                 }}
               />
             ))}
-            {groupHasWorktreeButton(group.tabs, activePath, 1) && (
+            {groupHasWorktreeButton(group.tabs, activePath, activeWorktrees.items.length) && (
               <button
                 type="button"
                 className="tab-group-worktrees"

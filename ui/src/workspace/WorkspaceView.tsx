@@ -16,12 +16,15 @@ import { RepositorySidebar } from "../sidebar/RepositorySidebar";
 import { startRecoveryFollower } from "../recovery/recoveryController";
 import { operationConsole, startRepositoryControllers, useOperationConsole } from "../store/repositoryControllers";
 import { useWorkspace } from "../store/workspace";
+import { WorktreeDialogLayer } from "../worktrees/CreateWorktreeDialog";
+import { installWorktreeActions } from "../worktrees/worktreeController";
 import "./workspace.css";
 
 export function Workspace() {
   const state = useWorkspace();
   useEffect(() => startRepositoryControllers(), []);
   useEffect(() => startRecoveryFollower(), []);
+  useEffect(() => installWorktreeActions(), []);
   const [panels, setPanels] = useState(readPanelLayout);
   useEffect(
     () =>
@@ -56,6 +59,7 @@ export function Workspace() {
       </main>
       <RepositoryConsole hasRepository />
       <ActionLayer />
+      <WorktreeDialogLayer />
     </div>
   );
 }

@@ -617,6 +617,16 @@ export interface RevertPlan {
   reachableFromHead: boolean;
 }
 
+export interface DropCommitPlan {
+  contractVersion: number;
+  commit: string;
+  subject: string;
+  head: string;
+  base: string;
+  commits: PlannedCommit[];
+  dirtyPaths: string[];
+}
+
 export interface RebasePlan {
   contractVersion: number;
   target: string;
@@ -681,6 +691,36 @@ export interface ToolCapability {
 }
 
 export type CapabilitySupport = "supported" | "unsupported" | "unverified" | "disabled" | "missing";
+
+export interface AgentRuntimeSession {
+  provider: string;
+  runtimeSessionId: string;
+  agentSessionId: string | null;
+  cwd: string;
+  pid: number;
+}
+
+export interface IdeApplication {
+  name: string;
+  path: string;
+  aliases?: string[];
+}
+
+export interface TerminalShellList {
+  shells: TerminalShell[];
+  defaultShell: string;
+}
+
+export interface TerminalShell {
+  name: string;
+  path: string;
+}
+
+export interface TerminalProcessInfo {
+  kind: string;
+  command: string;
+  pid: number | null;
+}
 
 export interface RuntimePlatform {
   os: string;
@@ -798,9 +838,11 @@ export interface CommandResults {
   plan_reset: ResetPlan;
   plan_revert: RevertPlan;
   cleanup_stale_interactive_rebase_plan_state: null;
+  execute_drop_commit: HistoryActionResult;
   execute_rebase: HistoryActionResult;
   execute_rebase_branch: HistoryActionResult;
   execute_rebase_selection: HistoryActionResult;
+  plan_drop_commit: DropCommitPlan;
   plan_rebase: RebasePlan;
   plan_rebase_branch: RebasePlan;
   plan_rebase_selection: RebasePlan;
@@ -823,6 +865,26 @@ export interface CommandResults {
   query_setup: OnboardingState;
   query_tool_compatibility: ToolCompatibility[];
   set_setup_tool_path: OnboardingState;
+  query_active_agent_sessions: AgentRuntimeSession[];
+  start_agent_session: null;
+  configure_web_inspector: null;
+  export_rendered_markdown_pdf: null;
+  list_installed_ide_applications: IdeApplication[];
+  list_installed_terminal_shells: TerminalShellList;
   open_external_url: null;
+  open_hosting_url: null;
+  open_local_file: null;
+  open_repository_in_ide: null;
+  open_support_url: null;
+  open_worktree_file: null;
+  query_terminal_process: TerminalProcessInfo;
+  resize_terminal_session: null;
+  reveal_local_file: null;
+  reveal_worktree_file: null;
   runtime_platform: RuntimePlatform;
+  start_terminal_session: null;
+  stop_terminal_session: null;
+  system_short_date_order: string | null;
+  system_uses_24_hour_time: boolean | null;
+  write_terminal_input: null;
 }

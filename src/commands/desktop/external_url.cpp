@@ -1,0 +1,70 @@
+#include "commands/desktop/external_url.h"
+
+#include <glib.h>
+
+#include <memory>
+
+#include "text/utf8.h"
+
+namespace vellumark {
+namespace {
+
+constexpr std::size_t kLongestUrl = 4096;
+
+// C0 controls, DEL and the C1 controls (U+0080 to U+009F, "\xC2\x80" to "\xC2\x9F").
+bool holds_control_character(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x20 || byte == 0x7F) return true;
+    if (byte == 0xC2 && i + 1 < text.size()) {
+      auto next = static_cast<unsigned char>(text[i + 1]);
+      if (next >= 0x80 && next <= 0x9F) return true;
+    }
+  }
+  return false;
+}
+
+std::string ascii_lower(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
+}
+
+}  // namespace
+
+std::optional<ExternalUrl> parse_external_url(std::string_view text) {
+  if (text.empty() || text.size() > kLongestUrl || !text::is_valid_utf8(text) ||
+      holds_control_character(text)) {
+    return std::nullopt;
+  }
+  std::string owned(text);
+  auto flags = static_cast<GUriFlags>(G_URI_FLAGS_ENCODED | G_URI_FLAGS_HAS_PASSWORD |
+                                      G_URI_FLAGS_SCHEME_NORMALIZE);
+  std::unique_ptr<GUri, void (*)(GUri*)> uri(g_uri_parse(owned.c_str(), flags, nullptr),
+                                             g_uri_unref);
+  if (!uri) return std::nullopt;
+  std::string scheme = ascii_lower(g_uri_get_scheme(uri.get()));
+  const char* host = g_uri_get_host(uri.get());
+  if ((scheme != "http" && scheme != "https") || host == nullptr || host[0] == '\0' ||
+      g_uri_get_user(uri.get()) != nullptr || g_uri_get_password(uri.get()) != nullptr) {
+    return std::nullopt;
+  }
+  std::string lower_host = ascii_lower(host);
+  std::unique_ptr<GUri, void (*)(GUri*)> normal(
+      g_uri_build(flags, scheme.c_str(), nullptr, lower_host.c_str(), g_uri_get_port(uri.get()),
+                  g_uri_get_path(uri.get()), g_uri_get_query(uri.get()),
+                  g_uri_get_fragment(uri.get())),
+      g_uri_unref);
+  char* serialised = g_uri_to_string(normal.get());
+  ExternalUrl url{scheme, lower_host, serialised};
+  g_free(serialised);
+  return url;
+}
+
+bool is_hosting_url(const ExternalUrl& url) {
+  return url.scheme == "https" && (url.host == "github.com" || url.host == "gitlab.com");
+}
+
+}  // namespace vellumark

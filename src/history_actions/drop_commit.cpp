@@ -1,0 +1,80 @@
+#include "history_actions/drop_commit.h"
+
+#include <algorithm>
+
+#include "branch_actions/branch_helpers.h"
+#include "history_actions/first_parent_line.h"
+#include "history_actions/history_action_git.h"
+#include "history_actions/preflight.h"
+#include "history_actions/previews.h"
+#include "history_actions/repository_write_lock.h"
+#include "history_actions/scripted_rebase.h"
+
+namespace vellumark {
+namespace {
+
+struct CheckedDrop {
+  RepositorySnapshot snapshot;
+  DropCommitPlan plan;
+};
+
+Result<CheckedDrop> check_drop(const std::filesystem::path& path, const std::string& commit) {
+  if (commit.starts_with('-')) {
+    return std::unexpected(refusal("revision must not begin with \"-\": " + commit));
+  }
+  RepositorySnapshot snapshot = VM_TRY(ensure_history_actions_allowed(path));
+  if (!std::holds_alternative<BranchHead>(snapshot.head) ||
+      !std::get<BranchHead>(snapshot.head).commit) {
+    return std::unexpected(refusal("dropping a commit requires a checked out branch"));
+  }
+  const std::filesystem::path repository = snapshot.path;
+  DropCommitPlan plan;
+  plan.head = VM_TRY(read_head_commit(repository));
+  plan.commit = VM_TRY(branch_actions::resolve_commit_oid(repository, commit));
+  std::vector<std::string> parents = VM_TRY(read_commit_parents(repository, plan.commit));
+  std::optional<std::vector<LineCommit>> line =
+      VM_TRY(first_parent_line_down_to(repository, plan.head, plan.commit, parents));
+  if (!line) return std::unexpected(refusal("the commit is not on the current branch"));
+  if (parents.size() != 1) {
+    return std::unexpected(refusal("commit reordering requires commits with one parent"));
+  }
+  plan.base = parents.front();
+  if (std::ranges::any_of(*line, [](const LineCommit& c) { return c.parents.size() != 1; })) {
+    return std::unexpected(refusal("dropping commits does not support merge commits yet"));
+  }
+  for (const LineCommit& above : *line) plan.commits.push_back({above.id, above.subject});
+  plan.subject = line->front().subject;
+  plan.dirty_paths = VM_TRY(list_dirty_paths(repository));
+  return CheckedDrop{std::move(snapshot), std::move(plan)};
+}
+
+}  // namespace
+
+Result<DropCommitPlan> plan_drop_commit_work(const std::filesystem::path& path,
+                                             const std::string& commit) {
+  return VM_TRY(check_drop(path, commit)).plan;
+}
+
+Result<HistoryActionResult> execute_drop_commit_work(const std::filesystem::path& path,
+                                                     const std::string& commit,
+                                                     const std::string& expected_head,
+                                                     const std::string& expected_base) {
+  RepositoryWriteLock write_lock(path);
+  CheckedDrop checked = VM_TRY(check_drop(path, commit));
+  const DropCommitPlan& plan = checked.plan;
+  if (plan.head != expected_head || plan.base != expected_base) {
+    return std::unexpected(refusal("repository history changed; review the drop action again"));
+  }
+  if (!plan.dirty_paths.empty()) {
+    return std::unexpected(refusal("dropping a commit requires a clean working tree"));
+  }
+  ScriptedRebase rebase;
+  rebase.base = plan.base;
+  rebase.expected_head = plan.head;
+  for (const PlannedCommit& planned : plan.commits) rebase.script.order.push_back(planned.id);
+  rebase.script.drop = plan.commit;
+  rebase.label = "Drop commit " + plan.subject;
+  return run_scripted_interactive_rebase(checked.snapshot, rebase);
+}
+
+}  // namespace vellumark

@@ -1,0 +1,72 @@
+#include "history_actions/first_parent_line.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "git_command/verbs/git_log.h"
+#include "history_actions/history_action_git.h"
+#include "text/utf8.h"
+
+namespace vellumark {
+namespace {
+
+std::vector<std::string> split_ids(std::string_view text) {
+  std::vector<std::string> ids;
+  while (!text.empty()) {
+    std::size_t blank = text.find(' ');
+    if (blank != 0) ids.emplace_back(text.substr(0, blank));
+    if (blank == std::string_view::npos) break;
+    text.remove_prefix(blank + 1);
+  }
+  return ids;
+}
+
+// "<id> U+001F <parents> U+001F <subject>" records, NUL-ended, newest first.
+Result<std::vector<LineCommit>> parse_line(std::string_view output) {
+  std::vector<LineCommit> commits;
+  while (!output.empty()) {
+    std::size_t end = output.find('\0');
+    std::string_view record = output.substr(0, end);
+    output = end == std::string_view::npos ? std::string_view() : output.substr(end + 1);
+    if (!record.empty() && record.front() == '\n') record.remove_prefix(1);
+    if (record.empty()) continue;
+    std::size_t first = record.find('\x1f');
+    std::size_t second = first == std::string_view::npos ? first : record.find('\x1f', first + 1);
+    if (second == std::string_view::npos) {
+      return std::unexpected(refusal("unexpected Git first-parent history output"));
+    }
+    commits.push_back({std::string(record.substr(0, first)),
+                       split_ids(record.substr(first + 1, second - first - 1)),
+                       text::to_utf8_lossy(record.substr(second + 1))});
+  }
+  return commits;
+}
+
+}  // namespace
+
+Result<std::vector<std::string>> read_commit_parents(const std::filesystem::path& repository,
+                                                     const std::string& commit) {
+  const std::vector<std::string> revisions = {commit};
+  GitOutput output =
+      VM_TRY(run_git_checked(log_run(repository, {"-z", "-n", "1", "--format=%P"}, revisions)));
+  std::string_view text = output.stdout_bytes;
+  while (!text.empty() && (text.back() == '\0' || text.back() == '\n')) text.remove_suffix(1);
+  return split_ids(text);
+}
+
+Result<std::optional<std::vector<LineCommit>>> first_parent_line_down_to(
+    const std::filesystem::path& repository, const std::string& head, const std::string& commit,
+    const std::vector<std::string>& commit_parents) {
+  std::vector<std::string> revisions = {head};
+  if (!commit_parents.empty()) revisions.push_back("^" + commit_parents.front());
+  GitOutput output = VM_TRY(run_git_checked(
+      log_run(repository, {"-z", "--first-parent", "--format=%H%x1f%P%x1f%s"}, revisions)));
+  std::vector<LineCommit> line = VM_TRY(parse_line(output.stdout_bytes));
+  auto found = std::ranges::find(line, commit, &LineCommit::id);
+  if (found == line.end()) return std::nullopt;
+  line.erase(std::next(found), line.end());
+  std::ranges::reverse(line);
+  return line;
+}
+
+}  // namespace vellumark

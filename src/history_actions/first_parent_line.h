@@ -1,0 +1,33 @@
+#pragma once
+
+// The first-parent line of HEAD down to one commit, read in one walk with each commit's
+// parents and subject: what the drop, the reorder and the interactive rebase actions check
+// before they replay anything.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "errors/app_error.h"
+
+namespace vellumark {
+
+struct LineCommit {
+  std::string id;
+  std::vector<std::string> parents;
+  std::string subject;
+};
+
+// The parents of one commit (a full id), in git's order.
+Result<std::vector<std::string>> read_commit_parents(const std::filesystem::path& repository,
+                                                     const std::string& commit);
+
+// The commits from `commit` up to `head` on head's first-parent line, oldest first (`commit`
+// first); none when `commit` is not on that line. The walk stops below the commit's first
+// parent, so it reads no more history than it lists.
+Result<std::optional<std::vector<LineCommit>>> first_parent_line_down_to(
+    const std::filesystem::path& repository, const std::string& head, const std::string& commit,
+    const std::vector<std::string>& commit_parents);
+
+}  // namespace vellumark

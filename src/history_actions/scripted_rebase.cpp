@@ -1,0 +1,124 @@
+#include "history_actions/scripted_rebase.h"
+
+#include <algorithm>
+
+#include "git_command/verbs/git_rebase.h"
+#include "git_command/verbs/git_rev_parse.h"
+#include "git_command/verbs/git_update_ref.h"
+#include "history_actions/history_action_git.h"
+#include "history_actions/preflight.h"
+#include "history_actions/rebase_editor_command.h"
+#include "history_actions/rewrite_bookkeeping.h"
+#include "history_actions/rewrite_state_files.h"
+#include "history_actions/undo_recording.h"
+#include "repository/inspect_repository.h"
+#include "state_files/atomic_file.h"
+
+namespace vellumark {
+namespace {
+
+using contract::InteractiveRebaseTodoAction;
+
+struct SafetyRef {
+  std::string name;
+  std::string start_tip;
+};
+
+// The branch's safety ref, kept where an earlier session left it, else set at the expected
+// head; the branch must still be the checked-out one at that head.
+Result<SafetyRef> take_safety_ref(const RepositorySnapshot& repository,
+                                  const std::string& expected_head) {
+  RepositorySnapshot now = VM_TRY(ensure_history_actions_allowed(repository.path));
+  const auto* branch = std::get_if<BranchHead>(&now.head);
+  if (branch == nullptr)
+    return std::unexpected(refusal("commit reordering requires a checked out branch"));
+  const auto* before = std::get_if<BranchHead>(&repository.head);
+  if (before == nullptr || before->name != branch->name ||
+      VM_TRY(read_head_commit(now.path)) != expected_head) {
+    return std::unexpected(refusal("branch history changed; open commit reordering again"));
+  }
+  SafetyRef ref{std::string(kRebaseSafetyRefPrefix) + branch->name, expected_head};
+  std::optional<std::string> existing = VM_TRY(resolve_revision(now.path, ref.name));
+  if (existing) ref.start_tip = *existing;
+  VM_TRY(run_history_action_git(now.path,
+                                existing ? move_ref_arguments(ref.name, ref.start_tip, *existing)
+                                         : create_ref_arguments(ref.name, ref.start_tip)));
+  return ref;
+}
+
+std::vector<InteractiveRebaseReword> reword_list(const RebaseTodoScript& script) {
+  std::vector<InteractiveRebaseReword> rewords;
+  for (const auto& item : script.todo) {
+    if (item.action == InteractiveRebaseTodoAction::Reword) {
+      rewords.push_back({item.commit, item.message.value_or("")});
+    }
+  }
+  return rewords;
+}
+
+// The state file and the safety ref of a run with a todo.
+Result<void> write_rebase_state(const RepositorySnapshot& repository,
+                                const ScriptedRebase& rebase) {
+  if (!std::holds_alternative<BranchHead>(repository.head)) {
+    return std::unexpected(refusal("interactive rebase requires a checked out branch"));
+  }
+  std::filesystem::path path = VM_TRY(rebase_reword_file_path(repository.path));
+  std::error_code error;
+  std::filesystem::create_directories(path.parent_path(), error);
+  if (error) return std::unexpected(refusal(error.message()));
+  SafetyRef ref = VM_TRY(take_safety_ref(repository, rebase.expected_head));
+  InteractiveRebaseState state{ref.start_tip, ref.name, reword_list(rebase.script)};
+  auto written = [&]() -> std::expected<void, std::string> {
+    std::string bytes = VM_TRY(write_interactive_rebase_state(state));
+    auto lock = VM_TRY(StateFileLock::acquire(path));
+    return write_file_atomically(lock, sibling_temp_path(path), bytes);
+  }();
+  if (!written) {
+    (void)run_history_action_git(repository.path, delete_ref_arguments(ref.name, ref.start_tip));
+    return std::unexpected(refusal(written.error()));
+  }
+  return {};
+}
+
+}  // namespace
+
+Result<HistoryActionResult> run_scripted_interactive_rebase(const RepositorySnapshot& repository,
+                                                            const ScriptedRebase& rebase) {
+  std::optional<std::string> program = rebase_editor_program();
+  if (!program) return std::unexpected(refusal("the path of the running program is unknown"));
+  const std::filesystem::path path = repository.path;
+  GitRun run = repository_run(path, pinned_interactive_rebase_arguments(rebase.base));
+  run.environment.emplace_back("GIT_SEQUENCE_EDITOR",
+                               rebase_editor_command(*program, kSequenceEditorSwitch));
+  auto variables = rebase_todo_script_environment(rebase.script);
+  if (!variables) return std::unexpected(refusal(variables.error()));
+  run.environment.insert(run.environment.end(), variables->begin(), variables->end());
+  // Git also asks for a message for a squash and for an amend after an edit stop: the user's
+  // editor would stop the rebase (or fail without a terminal), ours keeps git's message.
+  run.environment.emplace_back("GIT_EDITOR", rebase_editor_command(*program, kMessageEditorSwitch));
+
+  const bool with_state = !rebase.script.todo.empty();
+  if (with_state) VM_TRY(write_rebase_state(repository, rebase));
+  Result<GitOutput> rebased = run_history_action(std::move(run));
+  if (!rebased) {
+    if (with_state) clear_interactive_rebase_state(path);
+    return std::unexpected(rebased.error());
+  }
+  RepositorySnapshot after = VM_TRY(inspect_repository_retrying(path));
+  if (!rebased->succeeded() && after.repository_state != RepositoryState::Rebase) {
+    if (with_state) clear_interactive_rebase_state(path);
+    return std::unexpected(git_failure(*rebased));
+  }
+  HistoryActionResult result;
+  result.repository = VM_TRY(inspect_repository_retrying(path));
+  result.commit = VM_TRY(read_head_commit(path));
+  result.output = combine_git_output(*rebased);
+  if (result.repository.repository_state == RepositoryState::Clean) {
+    record_interactive_rebase_action(path, head_ref_name(repository), rebase.expected_head,
+                                     result.commit, true, rebase.label);
+    if (with_state) clear_interactive_rebase_state(path);
+  }
+  return result;
+}
+
+}  // namespace vellumark

@@ -1,0 +1,34 @@
+#pragma once
+
+// The one interactive rebase the application runs without a person at an editor: the plan
+// goes to git's sequence editor (this executable) in VELLUMARK_REBASE_* variables, and every
+// message git asks for to the message editor (this executable too), never the user's editor.
+// A whole todo also takes the branch's safety ref and writes the rebase state file, so that a
+// rebase that stops on the way can be continued with its messages; both are cleared when the
+// rebase finishes or git refuses it, and kept while it stands stopped.
+
+#include <string>
+
+#include "errors/app_error.h"
+#include "history_actions/commit_action_records.h"
+#include "history_actions/rebase_todo_script.h"
+#include "repository/repository_snapshot.h"
+
+namespace vellumark {
+
+inline constexpr std::string_view kRebaseSafetyRefPrefix = "refs/vellumark/rebase-backups/";
+
+struct ScriptedRebase {
+  std::string base;           // the commit below the rewritten range
+  std::string expected_head;  // HEAD as the caller verified it
+  RebaseTodoScript script;
+  std::string label;  // of the undo entry of a finished rebase
+};
+
+// Runs the rebase in the snapshot's repository. A rebase that finished or stopped (at an edit,
+// on a conflict) is a result, told apart by the state of its repository; one that git ended
+// without a rebase in progress is an error with git's output.
+Result<HistoryActionResult> run_scripted_interactive_rebase(const RepositorySnapshot& repository,
+                                                            const ScriptedRebase& rebase);
+
+}  // namespace vellumark

@@ -1,0 +1,52 @@
+#include "terminal/terminal_output_backlog.h"
+
+namespace vellumark::terminal {
+
+bool TerminalOutputBacklog::wait_for_room() {
+  std::unique_lock guard(lock_);
+  changed_.wait(guard, [&] { return abandoned_ || pending_.size() < bound_; });
+  return !abandoned_;
+}
+
+void TerminalOutputBacklog::append(std::string_view text) {
+  if (text.empty()) return;
+  {
+    std::lock_guard guard(lock_);
+    pending_.append(text);
+  }
+  changed_.notify_all();
+}
+
+void TerminalOutputBacklog::end() {
+  {
+    std::lock_guard guard(lock_);
+    ended_ = true;
+  }
+  changed_.notify_all();
+}
+
+void TerminalOutputBacklog::abandon() {
+  {
+    std::lock_guard guard(lock_);
+    abandoned_ = true;
+  }
+  changed_.notify_all();
+}
+
+bool TerminalOutputBacklog::abandoned() const {
+  std::lock_guard guard(lock_);
+  return abandoned_;
+}
+
+std::optional<std::string> TerminalOutputBacklog::take() {
+  std::unique_lock guard(lock_);
+  changed_.wait(guard, [&] { return ended_ || !pending_.empty(); });
+  if (pending_.empty()) return std::nullopt;
+  std::string taken;
+  taken.swap(pending_);
+  guard.unlock();
+  changed_.notify_all();
+  return taken;
+}
+
+}  // namespace vellumark::terminal
