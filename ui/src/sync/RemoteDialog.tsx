@@ -1,6 +1,7 @@
 // The remote dialog: add a remote, or edit the name and URLs of one.
 import { useState } from "react";
 import { Modal } from "../common/Modal";
+import { SubmitDialogFooter } from "../common/SubmitDialogFooter";
 import { useWorkspace } from "../store/workspace";
 import { canSaveRemote, type RemoteForm } from "./remoteFlows";
 import { saveRemote, syncPrompts, useSyncPrompts } from "./syncController";
@@ -51,15 +52,7 @@ function RemoteDialogForm({ initial }: { initial: RemoteForm }) {
             {error}
           </p>
         )}
-        <footer className="dialog-actions">
-          {pending && <span className="spinner" aria-hidden="true" />}
-          <button type="button" className="secondary" disabled={pending} onClick={close}>
-            Cancel
-          </button>
-          <button type="submit" className="primary" disabled={!allowed}>
-            Save
-          </button>
-        </footer>
+        <SubmitDialogFooter pending={pending} canSubmit={allowed} submitLabel="Save" onCancel={close} />
       </form>
     </Modal>
   );

@@ -2,6 +2,7 @@
 // gets a branch of its own; the names follow their proposals until the user types over them.
 import { useEffect, useRef, useState } from "react";
 import { Modal } from "../common/Modal";
+import { SubmitDialogFooter } from "../common/SubmitDialogFooter";
 import { chooseWorktreeParent, errorMessage, listWorktrees, queryRepositoryReferences } from "../ipc";
 import { readWorktreeOptions, writeWorktreeOptions } from "../preferences/preferences";
 import type { WorktreeRecord } from "../repository/types";
@@ -195,15 +196,7 @@ function CreateWorktreeDialog({ dialog }: { dialog: CreateDialogState }) {
             {state.repositoryError}
           </p>
         )}
-        <footer className="dialog-actions">
-          {pending && <span className="spinner" aria-hidden="true" />}
-          <button type="button" className="secondary" disabled={pending} onClick={close}>
-            Cancel
-          </button>
-          <button type="submit" className="primary" disabled={!canCreate}>
-            Create
-          </button>
-        </footer>
+        <SubmitDialogFooter pending={pending} canSubmit={canCreate} submitLabel="Create" onCancel={close} />
       </form>
     </Modal>
   );
