@@ -30,21 +30,6 @@ constexpr std::int64_t kRecentSeconds = 3'600;
 
 AppError refused(std::string text) { return AppError::git_failed(std::move(text)); }
 
-// The words of a line, split at runs of blanks and tabs.
-std::vector<std::string_view> words_of(std::string_view line) {
-  std::vector<std::string_view> words;
-  std::size_t at = 0;
-  while (at < line.size()) {
-    std::size_t start = line.find_first_not_of(" \t\r\v\f", at);
-    if (start == std::string_view::npos) break;
-    std::size_t end = line.find_first_of(" \t\r\v\f", start);
-    if (end == std::string_view::npos) end = line.size();
-    words.push_back(line.substr(start, end - start));
-    at = end;
-  }
-  return words;
-}
-
 std::optional<std::int64_t> parse_seconds(std::string_view text) {
   if (text.starts_with('+')) text.remove_prefix(1);
   std::uint64_t value = 0;
