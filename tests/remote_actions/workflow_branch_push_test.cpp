@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "git_command/git_test_support.h"
 #include "git_command/operation_log.h"
 #include "history_actions/repository_key.h"
 #include "history_actions/undo_journal.h"
@@ -182,6 +183,20 @@ TEST_F(WorkflowBranchPush, ThePushSendsTheReviewedCommitAndNothingLater) {
   ASSERT_EQ(pushes.size(), 1U);
   EXPECT_TRUE(pushes.front().ends_with(reviewed + ":refs/heads/topic")) << pushes.front();
   EXPECT_NE(later, reviewed);
+}
+
+// Nobody can cancel the plan's question to the remote, so it may never wait for a prompt.
+TEST_F(WorkflowBranchPush, ThePlansQuestionToTheRemoteCannotPrompt) {
+  build(work_.path() / "fixture");
+  const fs::path recorded = work_ / "ls-remote-env";
+  testing::write_script(work_ / "git", "for a in \"$@\"; do [ \"$a\" = ls-remote ] && env -0 > " +
+                                           testing::quoted(recorded) +
+                                           "; done\nexec /usr/bin/git \"$@\"\n");
+  testing::ScopedEnvironment configured("VELLUMARK_GIT", (work_ / "git").string());
+  Result<std::optional<WorkflowBranchPushPlan>> plan =
+      plan_workflow_branch_push_work(repo(), "main", "origin");
+  ASSERT_TRUE(plan) << plan.error().text();
+  EXPECT_EQ(testing::captured_variable(recorded, "GIT_TERMINAL_PROMPT"), "0");
 }
 
 }  // namespace
