@@ -1,8 +1,8 @@
 // Terminals in the console tried as a new user would, in the real window: "Add terminal" starts
 // a shell in the repository, `stty size` follows the window's size, Escape reaches `cat -v`,
 // Ctrl+C with a selection copies it, `exit` leaves "[process exited]", "Split right" makes a
-// right pane, a pinned terminal stays in view in another repository, and after a restart the
-// tabs come back by label, in both themes.
+// right pane, a pinned terminal stays in view in another repository, after a restart the tabs
+// come back by label, in both themes, and a paste over the input limit is cut.
 // GoogleTest and the harness come before X11, whose macros (None, Bool) would break them.
 #include <gtest/gtest.h>
 
@@ -231,6 +231,32 @@ TEST(TerminalJourney, AddResizeEscapeCopyExitSplitPinAndRestoreByLabel) {
   EXPECT_EQ((*restored)["logsFirst"], true);
   EXPECT_EQ((*restored)["theme"], "light");
   screenshot(again, "terminal-split-light");
+
+  // A paste over the input limit is cut before the character that would cross it and goes to
+  // the program in one write, its line breaks as the Enter key sends them.
+  FakeKeyboard keyboard(again.display());
+  keyboard.type("dd of=/dev/null status=none");
+  press_enter(keyboard);
+  std::string kept;
+  for (int i = 0; i < 10485; ++i) kept += std::string(99, 'x') + "\r";
+  kept += std::string(75, 'y');
+  ASSERT_TRUE(again.in_page(terminal_page(R"JS(
+    await sleep(300);
+    const lines = Array.from({ length: 10485 }, () => "x".repeat(99) + "\n").join("");
+    const data = new DataTransfer();
+    data.setData("text/plain", lines + "y".repeat(75) + "\u00e9zzz\n");
+    const input = sessionIn("left").querySelector("textarea");
+    input.focus();
+    input.dispatchEvent(new ClipboardEvent("paste", { clipboardData: data, bubbles: true, cancelable: true }));
+  )JS")));
+  EXPECT_TRUE(wait_until(
+      [&] {
+        for (const Json& call : calls_of(again, "write_terminal_input")) {
+          if (call["input"].get<std::string>().size() > 4096) return call["input"] == kept;
+        }
+        return false;
+      },
+      20s));
 }
 
 }  // namespace
