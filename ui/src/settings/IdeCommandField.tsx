@@ -13,8 +13,10 @@ export function IdeCommandField({ stored, onStore }: { stored: string; onStore: 
   const generation = useToolDiscoveryGeneration();
   const [state, setState] = useState<IdeListState>({ loading: true, applications: [] });
   const [focused, setFocused] = useState(false);
-  const [text, setText] = useState("");
-  const [typed, setTyped] = useState(false);
+  // The typed text, null until the user types; the ref answers a commit that runs before the
+  // next render (leaving the field right after Escape).
+  const [draft, setDraftState] = useState<string | null>(null);
+  const draftNow = useRef<string | null>(null);
   const [dismissed, setDismissed] = useState(false);
   const blurTimer = useRef<number | undefined>(undefined);
   const listId = useId();
@@ -37,25 +39,34 @@ export function IdeCommandField({ stored, onStore }: { stored: string; onStore: 
 
   const applications = state.applications;
   const shown = ideShownValue(stored, applications);
-  const suggestions = ideSuggestions(applications, typed ? text : "");
+  const suggestions = ideSuggestions(applications, draft ?? "");
   const listOpen = focused && !dismissed && suggestions.length > 0;
 
-  const settle = (value: string) => {
-    setText(value);
-    setTyped(false);
+  // Until the user types, the field follows what it shows (an alias may name an application
+  // once the list comes back).
+  const setDraft = (value: string | null) => {
+    draftNow.current = value;
+    setDraftState(value);
+  };
+  const settle = () => {
+    setDraft(null);
     setDismissed(true);
   };
   const commit = () => {
-    const value = ideCommittedValue(text, shown, applications);
+    const typed = draftNow.current;
+    if (typed === null) return;
+    const value = ideCommittedValue(typed, shown, applications);
     if (value !== null) onStore(value);
-    settle(text.trim());
+    settle();
   };
+  const commitLater = useRef(commit);
+  commitLater.current = commit;
   const choose = (index: number) => {
     const application = suggestions[index];
     if (!application) return;
     window.clearTimeout(blurTimer.current);
     onStore(application.path);
-    settle(application.name);
+    settle();
   };
 
   return (
@@ -74,23 +85,21 @@ export function IdeCommandField({ stored, onStore }: { stored: string; onStore: 
         placeholder={IDE_FIELD_PLACEHOLDER}
         spellCheck={false}
         autoComplete="off"
-        value={focused ? text : shown}
+        value={focused && draft !== null ? draft : shown}
         onFocus={() => {
           window.clearTimeout(blurTimer.current);
-          if (!focused) settle(shown);
           setDismissed(false);
           setFocused(true);
         }}
         onBlur={() => {
           window.clearTimeout(blurTimer.current);
           blurTimer.current = window.setTimeout(() => {
-            commit();
+            commitLater.current();
             setFocused(false);
           }, BLUR_COMMIT_DELAY_MS);
         }}
         onChange={(event) => {
-          setText(event.target.value);
-          setTyped(true);
+          setDraft(event.target.value);
           setDismissed(false);
         }}
         onKeyDown={(event) => {
@@ -100,7 +109,7 @@ export function IdeCommandField({ stored, onStore }: { stored: string; onStore: 
           } else if (event.key === "Escape") {
             // An open list closes first; the settings close on the next Escape.
             if (listOpen) event.preventDefault();
-            settle(shown);
+            settle();
           }
         }}
       />
