@@ -65,11 +65,11 @@ class DesktopJourney : public ::testing::Test {
     write_ide(bin() / "code");
     // The desktop's default for links, folders and text: a recorder, through GIO's own lookup.
     write_script(place_ / "opener", "printf '%s\\n' \"$1\" >> " + quoted(opened()) + "\n");
-    write_fixture_file(home_ / ".local/share/applications/recorder.desktop",
-                       "[Desktop Entry]\nType=Application\nName=Recorder\nExec=" +
-                           (place_ / "opener").string() +
-                           " %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;"
-                           "inode/directory;text/plain;\n");
+    write_fixture_file(
+        home_ / ".local/share/applications/recorder.desktop",
+        "[Desktop Entry]\nType=Application\nName=Recorder\nExec=" + (place_ / "opener").string() +
+            " %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;"
+            "inode/directory;text/plain;\n");
     write_fixture_file(home_ / ".config/mimeapps.list",
                        "[Default Applications]\nx-scheme-handler/http=recorder.desktop\n"
                        "x-scheme-handler/https=recorder.desktop\n"
@@ -78,9 +78,10 @@ class DesktopJourney : public ::testing::Test {
 
   // An IDE that writes its arguments, tab-separated, a line per start.
   void write_ide(const fs::path& program) const {
-    write_script(program, "{ printf '%s' \"$1\"; shift; for a in \"$@\"; do printf '\\t%s' \"$a\"; "
-                          "done; printf '\\n'; } >> " +
-                              quoted(place_ / (program.filename().string() + ".log")) + "\n");
+    write_script(program,
+                 "{ printf '%s' \"$1\"; shift; for a in \"$@\"; do printf '\\t%s' \"$a\"; "
+                 "done; printf '\\n'; } >> " +
+                     quoted(place_ / (program.filename().string() + ".log")) + "\n");
   }
   fs::path repository() const { return place_ / "My App"; }
   fs::path bin() const { return place_ / "bin"; }
@@ -108,13 +109,14 @@ TEST_F(DesktopJourney, AnIdeAndAShellArePickedInToolsAndTheSidebarOpensTheReposi
     await wait(() => help(ideField) === "Pick an installed app or enter a command.", 20000, "the IDE list");
     return { toast: toast(), kind: toastKind(), help: help(ideField), shown: input(ideField).value, placeholder: input(ideField).placeholder };
   )JS"),
-                                30s);
+                               30s);
   ASSERT_TRUE(unset.has_value()) << unset.error();
-  EXPECT_EQ(*unset, Json({{"toast", "Configure an IDE command in Settings first."},
-                          {"kind", "error"},
-                          {"help", "Pick an installed app or enter a command."},
-                          {"shown", ""},
-                          {"placeholder", "code, cursor, or /Applications/Visual Studio Code.app"}}));
+  EXPECT_EQ(*unset,
+            Json({{"toast", "Configure an IDE command in Settings first."},
+                  {"kind", "error"},
+                  {"help", "Pick an installed app or enter a command."},
+                  {"shown", ""},
+                  {"placeholder", "code, cursor, or /Applications/Visual Studio Code.app"}}));
 
   // "code" typed and committed with Enter: stored as typed, and shown by the name of the
   // application the backend says it names.
@@ -184,20 +186,22 @@ TEST_F(DesktopJourney, AnIdeAndAShellArePickedInToolsAndTheSidebarOpensTheReposi
   )JS"),
                                    30s);
   ASSERT_TRUE(refreshed.has_value()) << refreshed.error();
-  EXPECT_EQ(*refreshed, Json({{"offered", {"Cursor"}},
-                              {"restored", "Visual Studio Code"},
-                              {"stored", "code"}}));
+  EXPECT_EQ(
+      *refreshed,
+      Json({{"offered", {"Cursor"}}, {"restored", "Visual Studio Code"}, {"stored", "code"}}));
   ASSERT_TRUE(session.in_page(page_script_helpers() + R"JS(
     const field = [...document.querySelectorAll(".combo-box-field input")][1];
     field.focus();
     await wait(() => document.querySelector(".combo-box-list"), 5000, "the shell list");
   )JS"));
   screenshot(session, "desktop-tools-shell-list-dark");
-  ASSERT_TRUE(session.in_page("document.documentElement.setAttribute('data-theme', 'light');"
-                              "document.documentElement.style.colorScheme = 'light';"));
+  ASSERT_TRUE(
+      session.in_page("document.documentElement.setAttribute('data-theme', 'light');"
+                      "document.documentElement.style.colorScheme = 'light';"));
   screenshot(session, "desktop-tools-shell-list-light");
-  ASSERT_TRUE(session.in_page("document.documentElement.setAttribute('data-theme', 'dark');"
-                              "document.documentElement.style.colorScheme = 'dark';"));
+  ASSERT_TRUE(
+      session.in_page("document.documentElement.setAttribute('data-theme', 'dark');"
+                      "document.documentElement.style.colorScheme = 'dark';"));
 
   // A web link of the Tools section goes to the desktop's browser.
   auto link = session.in_page(desktop_page(R"JS(
