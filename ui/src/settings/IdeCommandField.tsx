@@ -1,9 +1,9 @@
 // "Open in IDE" in Settings → Tools: the installed applications to pick from, or a command of
 // the user's own; what the sidebar's "Open in IDE" and the review's file opening start.
-import { useEffect, useId, useRef, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { listInstalledIdeApplications } from "../ipc";
 import { useToolDiscoveryGeneration } from "../common/useToolDiscoveryGeneration";
-import { ComboBoxList } from "./ComboBoxList";
+import { ComboBoxField, ComboBoxList, useComboBoxIds } from "./ComboBoxField";
 import { IDE_FIELD_PLACEHOLDER, ideCommittedValue, ideHelpText, ideShownValue, ideSuggestions, type IdeListState } from "./ideChoice";
 
 // Leaving the field commits a little later, so that a click in the list is what counts.
@@ -19,8 +19,7 @@ export function IdeCommandField({ stored, onStore }: { stored: string; onStore: 
   const draftNow = useRef<string | null>(null);
   const [dismissed, setDismissed] = useState(false);
   const blurTimer = useRef<number | undefined>(undefined);
-  const listId = useId();
-  const helpId = useId();
+  const ids = useComboBoxIds();
 
   // The configured command goes along, so the backend can say which application it names.
   useEffect(() => {
@@ -70,21 +69,10 @@ export function IdeCommandField({ stored, onStore }: { stored: string; onStore: 
   };
 
   return (
-    <div className="settings-field combo-box-field">
-      <label htmlFor={`${listId}-input`}>Open in IDE</label>
-      <p className="muted" id={helpId}>
-        {ideHelpText(state)}
-      </p>
+    <ComboBoxField label="Open in IDE" help={ideHelpText(state)} ids={ids}>
       <input
-        id={`${listId}-input`}
-        role="combobox"
-        aria-expanded={listOpen}
-        aria-controls={listId}
-        aria-autocomplete="list"
-        aria-describedby={helpId}
+        {...ids.inputProps(listOpen)}
         placeholder={IDE_FIELD_PLACEHOLDER}
-        spellCheck={false}
-        autoComplete="off"
         value={focused && draft !== null ? draft : shown}
         onFocus={() => {
           window.clearTimeout(blurTimer.current);
@@ -115,12 +103,12 @@ export function IdeCommandField({ stored, onStore }: { stored: string; onStore: 
       />
       {listOpen && (
         <ComboBoxList
-          id={listId}
+          id={ids.listId}
           label="Installed applications"
           options={suggestions.map((application) => ({ key: application.path, name: application.name, detail: application.path }))}
           onChoose={choose}
         />
       )}
-    </div>
+    </ComboBoxField>
   );
 }

@@ -1,9 +1,9 @@
 // "Terminal shell" in Settings → Tools: a detected shell, a command of the user's own, or the
 // system default; what new terminals start.
-import { useEffect, useId, useRef, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { listInstalledTerminalShells } from "../ipc";
 import { useToolDiscoveryGeneration } from "../common/useToolDiscoveryGeneration";
-import { ComboBoxList } from "./ComboBoxList";
+import { ComboBoxField, ComboBoxList, useComboBoxIds } from "./ComboBoxField";
 import {
   SHELL_FIELD_PLACEHOLDER,
   movedHighlight,
@@ -23,8 +23,7 @@ export function TerminalShellField({ stored, onStore }: { stored: string; onStor
   const [typed, setTyped] = useState(false);
   const [highlighted, setHighlighted] = useState<number | null>(null);
   const input = useRef<HTMLInputElement>(null);
-  const listId = useId();
-  const helpId = useId();
+  const ids = useComboBoxIds();
 
   useEffect(() => {
     let alive = true;
@@ -51,23 +50,12 @@ export function TerminalShellField({ stored, onStore }: { stored: string; onStor
   };
 
   return (
-    <div className="settings-field combo-box-field">
-      <label htmlFor={`${listId}-input`}>Terminal shell</label>
-      <p className="muted" id={helpId}>
-        {shellHelpText(state)}
-      </p>
+    <ComboBoxField label="Terminal shell" help={shellHelpText(state)} ids={ids}>
       <input
         ref={input}
-        id={`${listId}-input`}
-        role="combobox"
-        aria-expanded={focused}
-        aria-controls={listId}
-        aria-autocomplete="list"
-        aria-describedby={helpId}
-        aria-activedescendant={focused && highlighted !== null ? `${listId}-${highlighted}` : undefined}
+        {...ids.inputProps(focused)}
+        aria-activedescendant={focused && highlighted !== null ? `${ids.listId}-${highlighted}` : undefined}
         placeholder={SHELL_FIELD_PLACEHOLDER}
-        spellCheck={false}
-        autoComplete="off"
         value={focused ? text : shown}
         onFocus={() => {
           setText(stored);
@@ -99,13 +87,13 @@ export function TerminalShellField({ stored, onStore }: { stored: string; onStor
       />
       {focused && (
         <ComboBoxList
-          id={listId}
+          id={ids.listId}
           label="Terminal shells"
           options={suggestions.map((option) => ({ key: option.path || "default", name: option.name, detail: shellOptionHint(option) }))}
           highlighted={highlighted}
           onChoose={choose}
         />
       )}
-    </div>
+    </ComboBoxField>
   );
 }
