@@ -320,6 +320,9 @@ int main() try {
         "frame time p95 %.1f ms over %zu frames (goal at most 33 ms)\n",
         stream.name, p95(page["echoes"]), page["echoes"].size(), page["typed"].get<int>(),
         p95(page["deltas"]), page["deltas"].size());
+    std::printf(
+        "  %s: the emulator dropped %d writes%s\n", stream.name, page["discarded"].get<int>(),
+        page["exitShown"].get<bool>() ? "" : "; \"[process exited]\" never reached the screen");
   }
   auto session = open_window(repository);
   for (int run = 0; run < 3; ++run) {
