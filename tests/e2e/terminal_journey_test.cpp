@@ -130,7 +130,107 @@ TEST(TerminalJourney, AddResizeEscapeCopyExitSplitPinAndRestoreByLabel) {
     ASSERT_TRUE(std::regex_search(resized_text, after, std::regex("\"(\\d+ \\d+)\"")));
     EXPECT_EQ(after[1].str(), resized["size"]);
     EXPECT_NE(after[1].str(), before[1].str());
+
+    // Escape reaches the program in the terminal rather than the window; Ctrl+C without a
+    // selection interrupts it.
+    keyboard.type("clear");
+    press_enter(keyboard);
+    keyboard.type("cat -v");
+    press_enter(keyboard);
+    keyboard.chord({XK_Escape});
+    Json escaped = run_in_terminal(session, keyboard, "left", "", "\\n\\^\\[\\n");
+    EXPECT_NE(escaped["screen"].dump().find("\"^[\""), std::string::npos) << escaped.dump();
+    keyboard.chord({XK_Control_L, XK_c});
+    keyboard.type("clear");
+    press_enter(keyboard);
+
+    // Ctrl+C with a selection copies it and sends nothing to the shell.
+    run_in_terminal(session, keyboard, "left", "echo copyme", "\\ncopyme\\n");
+    auto word = session.in_page(terminal_page(R"JS(
+      const session = sessionIn("left");
+      const rows = [...session.querySelectorAll(".xterm-rows > div")];
+      const line = rows.find((node) => node.textContent.replace(/\u00a0/g, " ").trimEnd() === "copyme");
+      const box = session.querySelector(".terminal-viewport");
+      const cell = session.querySelector(".xterm-screen").getBoundingClientRect().width / Number(box.dataset.cols);
+      const r = line.getBoundingClientRect();
+      return { from: r.left + cell * 0.3, to: r.left + cell * 5.7, y: r.top + r.height / 2 };
+    )JS"));
+    ASSERT_TRUE(word.has_value()) << word.error();
+    auto main = session.x().window_with_role("main");
+    ASSERT_TRUE(main.has_value());
+    const int y = main->y + static_cast<int>((*word)["y"].get<double>());
+    pointer.drag(main->x + static_cast<int>((*word)["from"].get<double>()), y,
+                 main->x + static_cast<int>((*word)["to"].get<double>()), y);
+    keyboard.chord({XK_Control_L, XK_c});
+    EXPECT_TRUE(wait_until([&] { return clipboard_text(session.display()) == "copyme"; }, 5s))
+        << clipboard_text(session.display()).value_or("(no clipboard)");
+    Json still = run_in_terminal(session, keyboard, "left", "echo after", "\\nafter\\n");
+    EXPECT_EQ(still["screen"].dump().find("^C"), std::string::npos) << still.dump();
+
+    // "Split right" moves the tab into a right pane and gives the left pane a new shell.
+    right_click(session, pointer, ".console-bar .terminal-tab[data-terminal-label='Terminal 1']");
+    auto split = session.in_page(terminal_page(R"JS(
+      click(await wait(() => byText(".terminal-tab-menu button", "Split right"), 5000, "the menu"));
+      await wait(() => sessionIn("right") && sessionIn("left"), 10000, "both panes");
+      await wait(() => prompted(sessionIn("left")), 15000, "the new shell's prompt");
+      return { left: leftTabs().map((tab) => tab.label), right: rightTabs(),
+               rightScreen: screenText(sessionIn("right")) };
+    )JS"),
+                                 30s);
+    ASSERT_TRUE(split.has_value()) << split.error();
+    EXPECT_EQ((*split)["left"], Json::array({"Terminal 2"}));
+    EXPECT_EQ((*split)["right"], Json::array({"Terminal 1"}));
+    EXPECT_NE((*split)["rightScreen"].get<std::string>().find("after"), std::string::npos);
+
+    // `exit` ends the left shell; its tab stays with the message.
+    run_in_terminal(session, keyboard, "left", "exit", "\\[process exited\\]");
+    screenshot(session, "terminal-split-dark");
+
+    // The pinned right terminal stays in view when another repository is opened.
+    ASSERT_TRUE(session.in_page(terminal_page(R"JS(
+      click(await wait(() => el(".console-right-bar .terminal-tab-pin")));
+      await wait(() => el(".console-right-bar .terminal-tab-pin.pinned"));
+    )JS")));
+    open_repository(session, second, second_head);
+    auto pinned = session.in_page(terminal_page(R"JS(
+      await wait(() => rightTabs().length === 1 && sessionIn("right"), 10000, "the pinned terminal");
+      return { left: leftTabs(), right: all(".console-right-bar .terminal-tab-select").map((node) => node.textContent.trim()),
+               screen: screenText(sessionIn("right")) };
+    )JS"));
+    ASSERT_TRUE(pinned.has_value()) << pinned.error();
+    EXPECT_EQ((*pinned)["left"], Json::array());
+    EXPECT_EQ((*pinned)["right"], Json::array({"alpha - 1"}));
+    EXPECT_NE((*pinned)["screen"].get<std::string>().find("after"), std::string::npos);
+    ASSERT_TRUE(session.in_page(R"JS(localStorage.setItem("vellumark.appearance", "light");)JS"));
+    std::this_thread::sleep_for(1500ms);  // the session save and the web view's storage settle
   }
+
+  // After a restart the tabs come back by label with fresh shells.
+  WindowSession again("terminal-again", home.path(), kShell);
+  wait_for_main_window(again);
+  auto restored = again.in_page(terminal_page(R"JS(
+    await wait(() => el(".sidebar-repository-name"), 15000, "the repository");
+    await wait(() => rightTabs().length === 1 && sessionIn("right"), 10000, "the pinned terminal");
+    await wait(() => prompted(sessionIn("right")), 15000, "its fresh prompt");
+    const inBeta = { left: leftTabs().map((tab) => tab.label), right: rightTabs() };
+    click(byText(".repository-tab-label", "alpha"));
+    await wait(() => leftTabs().length === 1, 10000, "alpha's terminals");
+    const logsFirst = !sessionIn("left") && !!el(".logs-tab.active");
+    click(el(".console-bar .terminal-tab-select"));
+    await wait(() => sessionIn("left"), 10000, "the left terminal");
+    await wait(() => prompted(sessionIn("left")), 15000, "the left prompt");
+    return { inBeta, logsFirst, inAlpha: { left: leftTabs(), right: rightTabs() },
+             theme: document.documentElement.dataset.theme };
+  )JS"),
+                                30s);
+  ASSERT_TRUE(restored.has_value()) << restored.error();
+  EXPECT_EQ((*restored)["inBeta"], Json::parse(R"({"left":[],"right":["Terminal 1"]})"));
+  EXPECT_EQ((*restored)["inAlpha"],
+            Json::parse(R"({"left":[{"label":"Terminal 2","title":"alpha - 2",
+    "active":true,"pinned":false}],"right":["Terminal 1"]})"));
+  EXPECT_EQ((*restored)["logsFirst"], true);
+  EXPECT_EQ((*restored)["theme"], "light");
+  screenshot(again, "terminal-split-light");
 }
 
 }  // namespace
