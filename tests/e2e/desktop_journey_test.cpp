@@ -1,8 +1,8 @@
 // The desktop programs in the real window, tried as a new user would: "Open in IDE" with no IDE
 // set says so and opens Settings → Tools; the IDE and shell fields there pick from what the
-// backend found (again after a tool refresh); the sidebar then starts a recorder IDE on the tool
-// search path, and "Open folder" and a web link reach the desktop's default program through
-// GIO's launcher, a recorder made the default in a private XDG folder.
+// backend found (again after a tool refresh); the sidebar, expanded and as a rail, then starts a
+// recorder IDE on the tool search path, and "Open folder" and a web link reach the desktop's
+// default program through GIO's launcher, a recorder made the default in a private XDG folder.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -228,6 +228,20 @@ TEST_F(DesktopJourney, AnIdeAndAShellArePickedInToolsAndTheSidebarOpensTheReposi
   EXPECT_EQ(logged_lines(place_ / "code.log", 2), (std::vector<std::string>{worktree, worktree}));
   EXPECT_EQ(logged_lines(opened(), 2),
             (std::vector<std::string>{"https://cli.github.com/", worktree}));
+
+  // The collapsed sidebar's rail has the same two.
+  auto rail = session.in_page(desktop_page(R"JS(
+    click(el("[aria-label='Collapse navigation sidebar']"));
+    await wait(() => el(".repository-sidebar.rail"), 5000, "the rail");
+    click(sidebarButton("Open folder"));
+    click(sidebarButton("Open in IDE"));
+    return true;
+  )JS"));
+  ASSERT_TRUE(rail.has_value()) << rail.error();
+  EXPECT_EQ(logged_lines(place_ / "code.log", 3).size(), 3U);
+  EXPECT_EQ(logged_lines(opened(), 3),
+            (std::vector<std::string>{"https://cli.github.com/", worktree, worktree}));
+  screenshot(session, "desktop-rail");
 
   // An IDE command that names no program: the backend's message as the error toast.
   auto missing = session.in_page(desktop_page(R"JS(
