@@ -1,8 +1,9 @@
 // Terminals in the console tried as a new user would, in the real window: "Add terminal" starts
 // a shell in the repository, `stty size` follows the window's size, Escape reaches `cat -v`,
 // Ctrl+C with a selection copies it, `exit` leaves "[process exited]", "Split right" makes a
-// right pane, a pinned terminal stays in view in another repository, and after a restart the
-// tabs come back by label, in both themes.
+// right pane, a pinned terminal stays in view in another repository, after a restart the tabs
+// come back by label, in both themes, a paste over the input limit is cut, and a tab dragged
+// into the other pane moves there.
 // GoogleTest and the harness come before X11, whose macros (None, Bool) would break them.
 #include <gtest/gtest.h>
 
@@ -111,7 +112,7 @@ TEST(TerminalJourney, AddResizeEscapeCopyExitSplitPinAndRestoreByLabel) {
     std::smatch before;
     std::string text = sized["screen"].dump();
     ASSERT_TRUE(std::regex_search(text, before, std::regex("\"(\\d+ \\d+)\"")));
-    EXPECT_EQ(before[1].str(), sized["size"]);
+    EXPECT_EQ(before[1].str(), sized["size"].get<std::string>());
     screenshot(session, "terminal-dark");
 
     // A larger window gives the shell a larger terminal.
@@ -128,7 +129,7 @@ TEST(TerminalJourney, AddResizeEscapeCopyExitSplitPinAndRestoreByLabel) {
     std::string resized_text = resized["screen"].dump();
     std::smatch after;
     ASSERT_TRUE(std::regex_search(resized_text, after, std::regex("\"(\\d+ \\d+)\"")));
-    EXPECT_EQ(after[1].str(), resized["size"]);
+    EXPECT_EQ(after[1].str(), resized["size"].get<std::string>());
     EXPECT_NE(after[1].str(), before[1].str());
 
     // Escape reaches the program in the terminal rather than the window; Ctrl+C without a
@@ -231,6 +232,44 @@ TEST(TerminalJourney, AddResizeEscapeCopyExitSplitPinAndRestoreByLabel) {
   EXPECT_EQ((*restored)["logsFirst"], true);
   EXPECT_EQ((*restored)["theme"], "light");
   screenshot(again, "terminal-split-light");
+
+  // A paste over the input limit is cut before the character that would cross it and goes to
+  // the program in one write, its line breaks as the Enter key sends them.
+  FakeKeyboard keyboard(again.display());
+  keyboard.type("dd of=/dev/null status=none");
+  press_enter(keyboard);
+  std::string kept;
+  for (int i = 0; i < 10485; ++i) kept += std::string(99, 'x') + "\r";
+  kept += std::string(75, 'y');
+  ASSERT_TRUE(again.in_page(terminal_page(R"JS(
+    await sleep(300);
+    const lines = Array.from({ length: 10485 }, () => "x".repeat(99) + "\n").join("");
+    const data = new DataTransfer();
+    data.setData("text/plain", lines + "y".repeat(75) + "\u00e9zzz\n");
+    const input = sessionIn("left").querySelector("textarea");
+    input.focus();
+    input.dispatchEvent(new ClipboardEvent("paste", { clipboardData: data, bubbles: true, cancelable: true }));
+  )JS")));
+  EXPECT_TRUE(wait_until(
+      [&] {
+        for (const Json& call : calls_of(again, "write_terminal_input")) {
+          if (call["input"].get<std::string>().size() > 4096) return call["input"] == kept;
+        }
+        return false;
+      },
+      20s));
+
+  // Dragging the right pane's tab onto the left one puts it before it and ends the split.
+  FakePointer pointer(again.display());
+  ScreenPoint from = on_screen(again, ".console-right-bar .terminal-tab-select");
+  ScreenPoint to = on_screen(again, ".console-bar .terminal-tab-select");
+  pointer.drag(from.x, from.y, to.x - 20, to.y);
+  auto dropped = again.in_page(terminal_page(R"JS(
+    await wait(() => rightTabs().length === 0, 5000, "the split to end");
+    return leftTabs().map((tab) => tab.label);
+  )JS"));
+  ASSERT_TRUE(dropped.has_value()) << dropped.error();
+  EXPECT_EQ(*dropped, Json::array({"Terminal 1", "Terminal 2"}));
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The console's terminal tabs: the tab buttons of each pane, the tab menu and every terminal of
 // every repository, kept alive while hidden and laid out into the left or right pane.
-import { useEffect, useState, type MouseEvent } from "react";
+import { useEffect, useRef, useState, type MouseEvent, type PointerEvent } from "react";
 import { FloatingMenu } from "../common/FloatingMenu";
 import { Icon } from "../common/icons";
 import { readTerminalShellPath } from "../preferences/preferences";
@@ -76,6 +76,56 @@ export function useTerminalRequests(): void {
   }, []);
 }
 
+const DRAG_DISTANCE_PX = 5;
+
+// Dragging a tab: a press records it, 5 px of movement make it a drag, and the release drops it
+// before or after the tab under the pointer, or into the pane under it. The click that ends a
+// drag does not select.
+function useTabDrag() {
+  const drag = useRef<{ ref: TabRef; x: number; y: number; moved: boolean } | null>(null);
+  const swallowClick = useRef(false);
+  useEffect(() => {
+    const onMove = (event: globalThis.PointerEvent) => {
+      const current = drag.current;
+      if (current && Math.hypot(event.clientX - current.x, event.clientY - current.y) >= DRAG_DISTANCE_PX) current.moved = true;
+    };
+    const onUp = (event: globalThis.PointerEvent) => {
+      const current = drag.current;
+      drag.current = null;
+      if (!current?.moved) return;
+      swallowClick.current = true;
+      const under = document.elementFromPoint(event.clientX, event.clientY);
+      const tab = under?.closest<HTMLElement>("[data-terminal-id]");
+      if (tab) {
+        const target = { path: tab.dataset.terminalPath ?? "", id: Number(tab.dataset.terminalId) };
+        const box = tab.getBoundingClientRect();
+        store.dropOnTab(current.ref, target, event.clientX < box.left + box.width / 2 ? "before" : "after");
+        return;
+      }
+      const pane = under?.closest<HTMLElement>("[data-terminal-pane]")?.dataset.terminalPane;
+      if (pane === "left" || pane === "right") store.dropOnPane(current.ref, pane);
+    };
+    window.addEventListener("pointermove", onMove);
+    window.addEventListener("pointerup", onUp);
+    return () => {
+      window.removeEventListener("pointermove", onMove);
+      window.removeEventListener("pointerup", onUp);
+    };
+  }, []);
+  return {
+    start: (event: PointerEvent, ref: TabRef) => {
+      if (event.button !== 0) return;
+      drag.current = { ref, x: event.clientX, y: event.clientY, moved: false };
+    },
+    /** False for the click that ends a drag. */
+    clicked: () => {
+      const swallowed = swallowClick.current;
+      swallowClick.current = false;
+      return !swallowed;
+    },
+  };
+}
+
 interface MenuState {
   tab: VisibleTab;
   x: number;
@@ -88,6 +138,7 @@ export function TerminalTabStrip({ pane }: { pane: Pane }) {
   const activePath = store.getActivePath();
   const nameOf = useRepositoryNames();
   const [menu, setMenu] = useState<MenuState | null>(null);
+  const drag = useTabDrag();
   const split = isSplit(state, activePath);
   const showingTerminal = pane === "right" || (state.bottomTab[activePath] ?? "logs") === "terminal";
   const selected = state.selected[pane];
@@ -111,8 +162,24 @@ export function TerminalTabStrip({ pane }: { pane: Pane }) {
         const pinned = isPinned(state, tab);
         const active = showingTerminal && selected?.id === tab.id;
         return (
-          <div key={tab.id} className={`console-tab terminal-tab${active ? " active" : ""}`} data-terminal-label={tab.label} onContextMenu={(event) => openMenu(event, tab)}>
-            <button type="button" role="tab" aria-selected={active} className="terminal-tab-select" onClick={() => store.activate(ref)}>
+          <div
+            key={tab.id}
+            className={`console-tab terminal-tab${active ? " active" : ""}`}
+            data-terminal-label={tab.label}
+            data-terminal-id={tab.id}
+            data-terminal-path={tab.path}
+            onContextMenu={(event) => openMenu(event, tab)}
+          >
+            <button
+              type="button"
+              role="tab"
+              aria-selected={active}
+              className="terminal-tab-select"
+              onPointerDown={(event) => drag.start(event, ref)}
+              onClick={() => {
+                if (drag.clicked()) store.activate(ref);
+              }}
+            >
               <Icon name="terminal" /> {terminalTabTitle(tab.label, nameOf(tab.path))}
             </button>
             <button
@@ -183,7 +250,7 @@ export function TerminalArea({ consoleOpen }: { consoleOpen: boolean }) {
         const pane = paneOf(tab);
         const shown = consoleOpen && visible.has(tab.id) && state.selected[pane]?.id === tab.id && (pane === "right" ? split : leftShown);
         return (
-          <div key={tab.id} className={`terminal-pane-slot ${pane}`} hidden={!shown}>
+          <div key={tab.id} className={`terminal-pane-slot ${pane}`} data-terminal-pane={pane} hidden={!shown}>
             <TerminalSession
               sessionId={backendSessionId(tab.id)}
               repositoryPath={tab.path}

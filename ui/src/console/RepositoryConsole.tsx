@@ -125,7 +125,16 @@ export function RepositoryConsole({ hasRepository }: { hasRepository: boolean })
         />
       )}
       <div className="console-bar">
-        <div className="console-tabs" role="tablist" aria-label="Bottom panels">
+        <div
+          className="console-tabs"
+          role="tablist"
+          aria-label="Bottom panels"
+          data-terminal-pane="left"
+          onWheel={(event) => {
+            // A vertical wheel scrolls the tabs sideways.
+            if (Math.abs(event.deltaY) > Math.abs(event.deltaX)) event.currentTarget.scrollLeft += event.deltaY;
+          }}
+        >
           <button
             type="button"
             role="tab"
@@ -178,7 +187,7 @@ export function RepositoryConsole({ hasRepository }: { hasRepository: boolean })
       </div>
       <div className={`console-body${split ? " split" : ""}`} hidden={!state.open}>
         {split && (
-          <div className="console-right-bar" role="tablist" aria-label="Right terminal pane">
+          <div className="console-right-bar" role="tablist" aria-label="Right terminal pane" data-terminal-pane="right">
             <TerminalTabStrip pane="right" />
           </div>
         )}
@@ -187,6 +196,7 @@ export function RepositoryConsole({ hasRepository }: { hasRepository: boolean })
           <div
             ref={content}
             className="console-content"
+            data-terminal-pane="left"
             onScroll={(event) => {
               const element = event.currentTarget;
               stick.current = isNearBottom(element.scrollHeight, element.scrollTop, element.clientHeight);

@@ -88,6 +88,14 @@ export class TerminalStore {
     this.apply(tabs.moveToPane(this.state, this.activePath, ref, pane));
   }
 
+  dropOnTab(source: TabRef, target: TabRef, place: "before" | "after"): void {
+    this.apply(tabs.dropOnTab(this.state, this.activePath, source, target, place));
+  }
+
+  dropOnPane(source: TabRef, pane: Pane): void {
+    this.apply(tabs.dropOnPane(this.state, this.activePath, source, pane));
+  }
+
   togglePin(ref: TabRef): void {
     this.apply(tabs.togglePin(this.state, this.activePath, ref));
   }

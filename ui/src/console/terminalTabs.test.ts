@@ -3,6 +3,8 @@ import {
   activateTab,
   addTab,
   closeTab,
+  dropOnPane,
+  dropOnTab,
   EMPTY_TERMINALS,
   isSplit,
   moveToPane,
@@ -221,5 +223,27 @@ describe("restart", () => {
     });
     const again = restoreTerminals(JSON.parse(JSON.stringify(form.sessions)), form.order, ids());
     expect(storedForm(again)).toEqual(form);
+  });
+});
+
+describe("dragging tabs", () => {
+  it.each([
+    ["before the first", "three", "one", "before", ["three", "one", "two"]],
+    ["after the last", "one", "three", "after", ["two", "three", "one"]],
+    ["onto itself changes nothing", "two", "two", "after", ["one", "two", "three"]],
+  ] as const)("drops %s", (_, source, target, place, expected) => {
+    let state = withTabs({ [A]: ["one", "two", "three"] });
+    state = dropOnTab(state, A, { path: A, id: idOf(state, A, source) }, { path: A, id: idOf(state, A, target) }, place);
+    expect(labelsOf(state, A)).toEqual(expected);
+  });
+
+  it("a tab dropped on a right-pane tab joins the right pane; dropping the last one left ends the split", () => {
+    let state = withTabs({ [A]: ["one", "two", "three"] });
+    state = splitRight(state, A, { path: A, id: idOf(state, A, "three") }, 50);
+    state = dropOnTab(state, A, { path: A, id: idOf(state, A, "one") }, { path: A, id: idOf(state, A, "three") }, "before");
+    expect(visibleTabs(state, A).map((tab) => `${tab.label}:${tab.pane ?? "left"}`)).toEqual(["two:left", "one:right", "three:right"]);
+    state = dropOnPane(state, A, { path: A, id: idOf(state, A, "one") }, "left");
+    state = dropOnPane(state, A, { path: A, id: idOf(state, A, "three") }, "left");
+    expect(isSplit(state, A)).toBe(false);
   });
 });

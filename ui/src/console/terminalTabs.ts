@@ -364,3 +364,27 @@ export function splitOf(state: TerminalsState, path: string): { left: number; ri
   if (right.length === 0 || left.length === 0) return null;
   return { left: left[0].id, right: right[0].id, rightIds: right.map((tab) => tab.id) };
 }
+
+// A tab dropped on another: the order of the visible tabs is rewritten in place with the
+// source before or after the target, and the source joins the target's pane.
+export function dropOnTab(state: TerminalsState, activePath: string, source: TabRef, target: TabRef, place: "before" | "after"): TerminalsState {
+  if (source.id === target.id) return state;
+  const targetTab = findTab(state, target.id);
+  const sourceTab = findTab(state, source.id);
+  if (!targetTab || !sourceTab) return state;
+  let next = paneOf(sourceTab) === paneOf(targetTab) ? state : setPane(state, source, paneOf(targetTab));
+  const order = visibleTabs(next, activePath)
+    .map((tab) => tab.id)
+    .filter((id) => id !== source.id);
+  order.splice(order.indexOf(target.id) + (place === "after" ? 1 : 0), 0, source.id);
+  const rest = next.tabOrder.filter((id) => !order.includes(id));
+  next = { ...next, tabOrder: [...order, ...rest] };
+  return activateTab(repairSelection(next, activePath), activePath, source);
+}
+
+// A tab dropped into the other pane's area moves there; emptying a pane ends the split.
+export function dropOnPane(state: TerminalsState, activePath: string, source: TabRef, pane: Pane): TerminalsState {
+  const tab = findTab(state, source.id);
+  if (!tab || paneOf(tab) === pane) return state;
+  return moveToPane(state, activePath, source, pane);
+}
