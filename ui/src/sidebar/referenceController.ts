@@ -21,7 +21,7 @@ import {
   resolveTagShorthand,
 } from "../ipc";
 import type { ReferenceEntry } from "../ipc/generated/commandResults";
-import { samePath, type RepositorySnapshot } from "../repository/types";
+import { samePath } from "../repository/types";
 import { workspace } from "../store/workspace";
 import { togglePinnedBranch } from "./pinnedBranches";
 import {
@@ -58,7 +58,7 @@ const backend: ReferenceBackend = {
   createTag,
   renameTag,
   deleteTag: deleteTagCommand,
-  deleteRemoteBranch: (args) => deleteRemoteBranch(args) as Promise<{ repository: RepositorySnapshot }>,
+  deleteRemoteBranch,
 };
 
 export const referenceDependencies: ReferenceActionDependencies = {
