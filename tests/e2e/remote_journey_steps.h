@@ -10,6 +10,8 @@
 #include <string>
 
 #include "action_journey_steps.h"
+#include "fake_pointer.h"
+#include "support/temp_dir.h"
 #include "window_session.h"
 
 namespace vellumark::e2e {
@@ -92,5 +94,19 @@ inline void dismiss_toast(WindowSession& session) {
 inline std::string leaf(const std::string& full_name) {
   return ".reference-tree [data-reference='" + full_name + "'] .reference-name";
 }
+
+// A journey over two clones in one window, with the real pointer.
+class TwoClonesJourney : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(pointer.ready()) << "the XTest extension could not be loaded";
+  }
+  void open() { open_repository(session, clones.app, git(clones.app, {"rev-parse", "HEAD"})); }
+
+  testing::TempDir place;
+  TwoClones clones{place.path()};
+  WindowSession session{::testing::UnitTest::GetInstance()->current_test_info()->name()};
+  FakePointer pointer{session.display()};
+};
 
 }  // namespace vellumark::e2e

@@ -56,18 +56,8 @@ void choose_on_leaf(WindowSession& session, FakePointer& pointer, const std::str
        10s);
 }
 
-class RemoteTagsJourney : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(pointer.ready()) << "the XTest extension could not be loaded";
-  }
-  void open() { open_repository(session, clones.app, git(clones.app, {"rev-parse", "HEAD"})); }
-
-  testing::TempDir place;
-  TwoClones clones{place.path()};
-  WindowSession session{::testing::UnitTest::GetInstance()->current_test_info()->name()};
-  FakePointer pointer{session.display()};
-};
+// The first journey fetches as the window does on its own; the second only when asked.
+using RemoteTagsJourney = TwoClonesJourney;
 
 TEST_F(RemoteTagsJourney, AMovedTagIsReconciledTagsOnACommitStopAtARefusalAndATagGoesEverywhere) {
   // v1 reaches the window's clone at the first commit; then the other clone moves it on origin.

@@ -33,18 +33,12 @@ void double_click(WindowSession& session, FakePointer& pointer, const std::strin
   pointer.click(point.x, point.y);
 }
 
-class SyncJourney : public ::testing::Test {
+class SyncJourney : public TwoClonesJourney {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(pointer.ready()) << "the XTest extension could not be loaded";
+    TwoClonesJourney::SetUp();
     without_automatic_fetch(session);
   }
-  void open() { open_repository(session, clones.app, git(clones.app, {"rev-parse", "HEAD"})); }
-
-  testing::TempDir place;
-  TwoClones clones{place.path()};
-  WindowSession session{::testing::UnitTest::GetInstance()->current_test_info()->name()};
-  FakePointer pointer{session.display()};
 };
 
 TEST_F(SyncJourney, ADoubleClickChecksOutABranchAndRemotesAreAddedEditedAndRemoved) {
