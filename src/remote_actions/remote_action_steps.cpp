@@ -58,6 +58,15 @@ Result<RemoteActionResult> finish_remote_action(const std::filesystem::path& rep
   return RemoteActionResult{std::move(snapshot), text::redact_url_credentials(output)};
 }
 
+bool is_full_hex_object_id(std::string_view text) {
+  if (text.size() != 40 && text.size() != 64) return false;
+  for (char c : text) {
+    bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    if (!hex) return false;
+  }
+  return true;
+}
+
 void append_action_output(std::string& buffer, std::string_view text) {
   if (text.empty()) return;
   if (!buffer.empty() && !buffer.ends_with('\n')) buffer += '\n';
