@@ -76,7 +76,7 @@ class RemoteFixture {
       git_ok(pusher(), {"push", "-q", "origin", branch});
     }
   }
-  std::string commit_of(const std::filesystem::path& folder, const std::string& revision) {
+  std::string commit_of(const std::filesystem::path& folder, const std::string& revision) const {
     return git_ok(folder, {"rev-parse", "--verify", revision});
   }
 
