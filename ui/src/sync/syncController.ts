@@ -110,6 +110,7 @@ workspace.subscribe(() => {
   if (key === shownKey) return;
   shownKey = key;
   syncPrompts.clear();
+  autoFetch.tags.clear();
 });
 
 export const useTagPlans = (): OfferedTagPlans => useSyncExternalStore(autoFetch.tags.subscribe, autoFetch.tags.getState, autoFetch.tags.getState);
