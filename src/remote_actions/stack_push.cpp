@@ -12,7 +12,6 @@
 #include "git_command/verbs/git_for_each_ref.h"
 #include "git_command/verbs/git_merge_base.h"
 #include "history_actions/repository_write_lock.h"
-#include "history_actions/undo_recording.h"
 #include "remote_actions/output_lines.h"
 #include "remote_actions/remote_names.h"
 #include "remote_actions/sync_branch_steps.h"
@@ -21,8 +20,6 @@
 namespace vellumark {
 namespace {
 
-constexpr std::string_view kIrreversible =
-    "Cannot undo the last action because it changed a remote.";
 constexpr std::string_view kHeadsPrefix = "refs/heads/";
 // rev-list lists one commit past the limit, so a longer history is told from one that ends.
 constexpr std::size_t kWalkedCommits = 50'000;
@@ -37,10 +34,7 @@ Result<std::string> git_stdout(const GitRun& run) {
 
 Result<std::string> single_push_url(const std::filesystem::path& repository,
                                     const std::string& remote) {
-  std::string listed = VM_TRY(git_stdout(
-      repository_run(repository, "remote", {"get-url", "--push", "--all", "--", remote})));
-  std::vector<std::string> urls;
-  for_each_output_line(listed, [&](std::string_view line) { urls.emplace_back(line); });
+  std::vector<std::string> urls = VM_TRY(list_push_urls(repository, remote));
   if (urls.size() != 1 || urls.front().starts_with('-')) {
     return std::unexpected(
         refused("Stack pushes require exactly one push URL on the selected remote."));
@@ -232,7 +226,7 @@ Result<RemoteActionResult> execute_stack_push_work(const std::filesystem::path& 
   record_git_capability(
       "git_stacked_force_push", "supported",
       "Validated stack targets and completed an atomic push with explicit per-branch leases.");
-  record_irreversible_action(repository, std::string(kIrreversible));
+  record_remote_change(repository);
   return finish_remote_action(repository, output);
 }
 

@@ -11,7 +11,6 @@
 #include "git_command/tracked_git_operation.h"
 #include "git_command/verbs/git_check_ref_format.h"
 #include "git_command/verbs/git_for_each_ref.h"
-#include "history_actions/undo_recording.h"
 #include "remote_actions/output_lines.h"
 #include "remote_actions/remote_action_steps.h"
 #include "remote_actions/remote_tag_cache.h"
@@ -20,8 +19,6 @@
 namespace vellumark {
 namespace {
 
-constexpr std::string_view kIrreversible =
-    "Cannot undo the last action because it changed a remote.";
 constexpr std::string_view kTagsPrefix = "refs/tags/";
 constexpr std::size_t kBatchArguments = 128;
 constexpr std::size_t kBatchBytes = 8'192;
@@ -50,15 +47,6 @@ std::optional<std::int64_t> file_seconds(const std::filesystem::path& file) {
 Result<std::string> git_stdout(const GitRun& run) {
   GitOutput output = VM_TRY(run_git_read(run));
   return std::move(output.stdout_bytes);
-}
-
-Result<std::vector<std::string>> push_urls(const std::filesystem::path& repository,
-                                           const std::string& remote) {
-  std::string listed = VM_TRY(git_stdout(
-      repository_run(repository, "remote", {"get-url", "--push", "--all", "--", remote})));
-  std::vector<std::string> urls;
-  for_each_output_line(listed, [&](std::string_view line) { urls.emplace_back(line); });
-  return urls;
 }
 
 // The objects one push URL holds for the asked names.
@@ -133,7 +121,7 @@ Result<std::set<std::string>> list_remote_tag_names(const std::filesystem::path&
 Result<std::vector<TagPushTarget>> select_tags_to_push(const std::filesystem::path& repository,
                                                        const std::string& remote,
                                                        const std::vector<TagPushTarget>& targets) {
-  std::vector<std::string> urls = VM_TRY(push_urls(repository, remote));
+  std::vector<std::string> urls = VM_TRY(list_push_urls(repository, remote));
   if (urls.empty()) return std::unexpected(refused("The remote has no push destination."));
   std::set<std::string_view> needed;
   for (const std::string& url : urls) {
@@ -173,7 +161,7 @@ Result<TagPushOutcome> push_tags_individually(const std::filesystem::path& repos
           error.kind() == AppErrorKind::GitFailed ? error.payload() : error.text())));
     }
     // Once the remote has changed, and only then, undo must stop at this action.
-    if (outcome.pushed == 0) record_irreversible_action(repository, std::string(kIrreversible));
+    if (outcome.pushed == 0) record_remote_change(repository);
     ++outcome.pushed;
     if (!outcome.output.empty()) outcome.output += '\n';
     outcome.output += *pushed;

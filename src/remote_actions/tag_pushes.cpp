@@ -1,5 +1,6 @@
 #include "remote_actions/tag_pushes.h"
 
+#include <functional>
 #include <set>
 
 #include <fmt/format.h>
@@ -10,7 +11,6 @@
 #include "git_command/verbs/git_for_each_ref.h"
 #include "git_command/verbs/git_rev_parse.h"
 #include "history_actions/repository_write_lock.h"
-#include "history_actions/undo_recording.h"
 #include "remote_actions/output_lines.h"
 #include "remote_actions/remote_names.h"
 #include "remote_actions/remote_tag_cache.h"
@@ -23,9 +23,6 @@
 namespace vellumark {
 namespace {
 
-constexpr std::string_view kIrreversible =
-    "Cannot undo the last action because it changed a remote.";
-
 AppError refused(std::string text) { return AppError::git_failed(std::move(text)); }
 
 // One push of a ref's change; a success appends the entry that cannot be undone.
@@ -37,8 +34,20 @@ Result<RemoteActionResult> push_one(const std::filesystem::path& repository,
       repository, {"push", "--progress", "--", remote, std::move(refspec)}, false);
   if (!output) return std::unexpected(std::move(output.error()));
   if (tags_changed) invalidate_remote_tags_cache(repository);
-  record_irreversible_action(repository, std::string(kIrreversible));
+  record_remote_change(repository);
   return finish_remote_action(repository, *output);
+}
+
+// Deletes the ref on the remote once its name passed the check.
+Result<RemoteActionResult> delete_on_remote(
+    const std::filesystem::path& path, const std::string& remote, const std::string& ref,
+    const std::function<Result<void>(const std::filesystem::path&)>& check_name) {
+  RepositorySnapshot snapshot = VM_TRY(ensure_remote_action_allowed(path));
+  const std::filesystem::path repository = snapshot.path;
+  VM_TRY(check_name(repository));
+  VM_TRY(branch_actions::ensure_remote_configured(snapshot, remote));
+  RepositoryWriteLock write_lock(repository);
+  return push_one(repository, remote, ":" + ref, ref.starts_with("refs/tags/"));
 }
 
 bool same_tags(const contract::TagsOnCommitPlan& expected, const TagsOnCommitPlan& fresh) {
@@ -165,24 +174,18 @@ Result<RemoteActionResult> push_scoped_tags_work(const std::filesystem::path& pa
 Result<RemoteActionResult> delete_remote_tag_work(const std::filesystem::path& path,
                                                   const std::string& tag,
                                                   const std::string& remote) {
-  RepositorySnapshot snapshot = VM_TRY(ensure_remote_action_allowed(path));
-  const std::filesystem::path repository = snapshot.path;
-  VM_TRY(check_tag_ref_name(repository, tag));
-  VM_TRY(branch_actions::ensure_remote_configured(snapshot, remote));
-  RepositoryWriteLock write_lock(repository);
-  return push_one(repository, remote, ":refs/tags/" + tag, true);
+  return delete_on_remote(path, remote, "refs/tags/" + tag, [&](const auto& repository) {
+    return check_tag_ref_name(repository, tag);
+  });
 }
 
 Result<RemoteActionResult> delete_remote_branch_work(const std::filesystem::path& path,
                                                      const std::string& branch,
                                                      const std::string& remote) {
-  RepositorySnapshot snapshot = VM_TRY(ensure_remote_action_allowed(path));
-  const std::filesystem::path repository = snapshot.path;
-  VM_TRY(check_branch_ref_name(repository, branch));
-  VM_TRY(branch_actions::ensure_remote_configured(snapshot, remote));
-  RepositoryWriteLock write_lock(repository);
   // The full ref deletes the branch even where a remote tag shares its name.
-  return push_one(repository, remote, ":refs/heads/" + branch, false);
+  return delete_on_remote(path, remote, "refs/heads/" + branch, [&](const auto& repository) {
+    return check_branch_ref_name(repository, branch);
+  });
 }
 
 }  // namespace vellumark

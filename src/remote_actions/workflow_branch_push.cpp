@@ -8,16 +8,12 @@
 #include "errors/try.h"
 #include "git_command/tracked_git_operation.h"
 #include "history_actions/repository_write_lock.h"
-#include "history_actions/undo_recording.h"
 #include "remote_actions/output_lines.h"
 #include "remote_actions/sync_branch_steps.h"
 #include "repository/inspect_repository.h"
 
 namespace vellumark {
 namespace {
-
-constexpr std::string_view kIrreversible =
-    "Cannot undo the last action because it changed a remote.";
 
 // The question goes to the network and nobody can cancel it: no prompt, and a deadline.
 constexpr GitRunDeadline kRemoteBranchDeadline{std::chrono::seconds(60),
@@ -91,7 +87,7 @@ Result<RemoteActionResult> push_workflow_branch_work(const std::filesystem::path
       repository,
       {"push", "--progress", "--", remote, fmt::format("{}:refs/heads/{}", expected_head, branch)},
       false));
-  record_irreversible_action(repository, std::string(kIrreversible));
+  record_remote_change(repository);
   return finish_remote_action(repository, output);
 }
 
