@@ -55,11 +55,11 @@ TEST_F(VellumarkCall, ArgumentsAreReadBeforeAnyWork) {
   expect_rejection("push_tag", R"({"path": 7})",
                    "invalid args `path` for command `push_tag`: invalid type: integer `7`, "
                    "expected a string");
-  // null is the same as leaving an optional key out; extra keys are ignored.
-  const std::string unavailable = "command push_tag is not available in this build of Vellumark";
-  expect_rejection("push_tag", R"({"path": "/r", "tag": "v1"})", unavailable);
+  // null is the same as leaving an optional key out; extra keys are ignored: the work runs.
+  const std::string worked = "repository path does not exist: /r";
+  expect_rejection("push_tag", R"({"path": "/r", "tag": "v1"})", worked);
   expect_rejection("push_tag", R"({"path": "/r", "tag": "v1", "remote": null, "x": [1]})",
-                   unavailable);
+                   worked);
 }
 
 TEST_F(VellumarkCall, DecodingTexts) {
