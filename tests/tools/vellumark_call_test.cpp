@@ -58,8 +58,7 @@ TEST_F(VellumarkCall, ArgumentsAreReadBeforeAnyWork) {
   // null is the same as leaving an optional key out; extra keys are ignored: the work runs.
   const std::string worked = "repository path does not exist: /r";
   expect_rejection("push_tag", R"({"path": "/r", "tag": "v1"})", worked);
-  expect_rejection("push_tag", R"({"path": "/r", "tag": "v1", "remote": null, "x": [1]})",
-                   worked);
+  expect_rejection("push_tag", R"({"path": "/r", "tag": "v1", "remote": null, "x": [1]})", worked);
 }
 
 TEST_F(VellumarkCall, DecodingTexts) {
