@@ -50,6 +50,20 @@ Result<RemoteActionResult> delete_on_remote(
   return push_one(repository, remote, ":" + ref, ref.starts_with("refs/tags/"));
 }
 
+struct TrimmedRemote {
+  std::filesystem::path repository;
+  std::string remote;
+};
+
+// The repository may push, and the remote, trimmed, is one of its remotes.
+Result<TrimmedRemote> trimmed_configured_remote(const std::filesystem::path& path,
+                                                const std::string& remote_argument) {
+  RepositorySnapshot snapshot = VM_TRY(ensure_remote_action_allowed(path));
+  std::string remote = VM_TRY(check_remote_name(snapshot.path, remote_argument));
+  VM_TRY(branch_actions::ensure_remote_configured(snapshot, remote));
+  return TrimmedRemote{snapshot.path, std::move(remote)};
+}
+
 bool same_tags(const contract::TagsOnCommitPlan& expected, const TagsOnCommitPlan& fresh) {
   if (expected.contract_version != 1 || expected.commit != fresh.commit ||
       expected.tags.size() != fresh.tags.size()) {
@@ -129,10 +143,9 @@ Result<TagsOnCommitPlan> query_tags_on_commit_work(const std::filesystem::path& 
 Result<TagsOnCommitPushResult> push_tags_on_commit_work(const std::filesystem::path& path,
                                                         const contract::TagsOnCommitPlan& expected,
                                                         const std::string& remote_argument) {
-  RepositorySnapshot snapshot = VM_TRY(ensure_remote_action_allowed(path));
-  const std::filesystem::path repository = snapshot.path;
-  std::string remote = VM_TRY(check_remote_name(repository, remote_argument));
-  VM_TRY(branch_actions::ensure_remote_configured(snapshot, remote));
+  TrimmedRemote target = VM_TRY(trimmed_configured_remote(path, remote_argument));
+  const std::filesystem::path& repository = target.repository;
+  const std::string& remote = target.remote;
   RepositoryWriteLock write_lock(repository);
   TagsOnCommitPlan plan = VM_TRY(query_tags_on_commit_work(repository, expected.commit));
   if (!same_tags(expected, plan) || plan.tags.size() < 2) {
@@ -155,10 +168,9 @@ Result<TagsOnCommitPushResult> push_tags_on_commit_work(const std::filesystem::p
 
 Result<RemoteActionResult> push_scoped_tags_work(const std::filesystem::path& path,
                                                  const std::string& remote_argument) {
-  RepositorySnapshot snapshot = VM_TRY(ensure_remote_action_allowed(path));
-  const std::filesystem::path repository = snapshot.path;
-  std::string remote = VM_TRY(check_remote_name(repository, remote_argument));
-  VM_TRY(branch_actions::ensure_remote_configured(snapshot, remote));
+  TrimmedRemote target = VM_TRY(trimmed_configured_remote(path, remote_argument));
+  const std::filesystem::path& repository = target.repository;
+  const std::string& remote = target.remote;
   RepositoryWriteLock write_lock(repository);
   std::set<std::string> on_remote = VM_TRY(list_remote_tag_names(repository, remote));
   std::vector<std::string> names;

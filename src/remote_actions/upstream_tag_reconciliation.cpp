@@ -201,6 +201,7 @@ Result<RemoteActionResult> reconcile_upstream_tags_work(
   const std::filesystem::path repository = snapshot.path;
   RepositoryWriteLock write_lock(repository);
   std::vector<std::string> names;
+  names.reserve(plan.tags.size());
   for (const contract::ChangedTag& tag : plan.tags) names.push_back(tag.name);
   if (!plan_is_current(plan, VM_TRY(compute_changed_upstream_tags(repository, names)))) {
     return std::unexpected(refused(

@@ -97,11 +97,12 @@ class RemoteFixture {
 class CountedRemoteTagRefreshes {
  public:
   CountedRemoteTagRefreshes() {
-    RemoteTagCache::process().set_refresh_starter(
-        [this](const std::filesystem::path&, const std::filesystem::path&, RemoteTagRefreshToken) {
-          ++count_;
-          return false;
-        });
+    RemoteTagCache::process().set_refresh_starter([this](const std::filesystem::path&,
+                                                         const std::filesystem::path&,
+                                                         const RemoteTagRefreshToken&) {
+      ++count_;
+      return false;
+    });
   }
   ~CountedRemoteTagRefreshes() { RemoteTagCache::process().set_refresh_starter({}); }
   CountedRemoteTagRefreshes(const CountedRemoteTagRefreshes&) = delete;

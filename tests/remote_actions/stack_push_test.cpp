@@ -45,8 +45,9 @@ class StackPush : public testing::IsolatedGitLogTest {
   void chain(const Strings& branches, const std::string& message) {
     std::string parent = root_;
     for (const std::string& branch : branches) {
-      parent = git_ok(
-          repo(), {"commit-tree", "-p", parent, "-m", branch + " " + message, root_ + "^{tree}"});
+      std::string subject = branch;
+      subject.append(" ").append(message);
+      parent = git_ok(repo(), {"commit-tree", "-p", parent, "-m", subject, root_ + "^{tree}"});
       git_ok(repo(), {"update-ref", "refs/heads/" + branch, parent});
     }
   }
@@ -218,8 +219,9 @@ TEST_F(StackPush, AHundredBranchesMakeAStackAndOneMoreIsRefused) {
   std::string input;
   for (int i = 0; i < 97; ++i) {
     std::string name = "s" + std::to_string(100 + i);
-    input += "create refs/heads/" + name + " " + shared + "\n";
-    input += "create refs/remotes/origin/" + name + " " + unpublished + "\n";
+    input.append("create refs/heads/").append(name).append(" ").append(shared).append("\n");
+    input.append("create refs/remotes/origin/").append(name).append(" ").append(unpublished);
+    input.append("\n");
   }
   testing::write_file(work_ / "refs", input);
   testing::shell("git -C " + testing::quoted(repo()) + " update-ref --stdin < " +

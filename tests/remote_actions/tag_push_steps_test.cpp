@@ -88,12 +88,12 @@ class RecentLocalTags : public testing::IsolatedGitLogTest {
 
 TEST_F(RecentLocalTags, CountTheLaterOfTheCreatorDateAndTheLooseRefFile) {
   // Packed, so only the creator dates count.
-  EXPECT_EQ(recent_at(kFixtureTime + 59 * 60), (Strings{"annotated", "light"}));
+  EXPECT_EQ(recent_at(kFixtureTime + std::int64_t{59} * 60), (Strings{"annotated", "light"}));
   EXPECT_EQ(recent_at(kFixtureTime + 3'600), (Strings{"annotated", "light"}));
   EXPECT_EQ(recent_at(kFixtureTime + 3'601), Strings{});
 
   // A year on, a loose ref written a minute ago makes an old tag recent.
-  const std::int64_t year_on = kFixtureTime + 365 * 24 * 3'600;
+  const std::int64_t year_on = kFixtureTime + std::int64_t{365} * 24 * 3'600;
   git_ok(repo(), {"tag", "rewritten", "main"});
   fs::path loose = repo() / ".git" / "refs" / "tags" / "rewritten";
   ASSERT_TRUE(fs::exists(loose));
