@@ -83,7 +83,8 @@ git_repository* FastForwardReads::library() {
     if (libgit2_is_read_backend()) {
       static constexpr libgit2::ReadRecord kRecord{.kind = "fast_forward_read_backend",
                                                    .names_reason = true};
-      auto opened = libgit2::try_library_road(kRecord, [&] { return open_for_ancestry(repository_); });
+      auto opened =
+          libgit2::try_library_road(kRecord, [&] { return open_for_ancestry(repository_); });
       if (opened) library_ = std::move(*opened);
     }
   }

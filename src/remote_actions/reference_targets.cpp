@@ -45,8 +45,12 @@ Result<ReferenceTargets> read_with_libgit2(const std::filesystem::path& reposito
         valid == 0) {
       return libgit2::refuse("Reference name git would not list");
     }
-    auto resolved = VM_TRY(libgit2::acquire<libgit2::Reference>(git_reference_resolve, raw));
-    const git_oid* id = git_reference_target(resolved.get());
+    // A direct reference is its own resolution; resolving it would read it a second time.
+    libgit2::Reference resolved;
+    if (git_reference_type(raw) == GIT_REFERENCE_SYMBOLIC) {
+      resolved = VM_TRY(libgit2::acquire<libgit2::Reference>(git_reference_resolve, raw));
+    }
+    const git_oid* id = git_reference_target(resolved ? resolved.get() : raw);
     if (id == nullptr) return libgit2::refuse("Reference without a target");
     std::string text = libgit2::object_id_text(*id);
     if (!present.contains(text)) {

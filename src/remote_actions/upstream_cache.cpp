@@ -64,8 +64,9 @@ Result<BranchUpstreams> kept_branch_upstreams(
   }
   BranchUpstreams upstreams = VM_TRY(read());
   if (stamp) {
-    kept().store(key, std::move(*stamp),
-                 std::make_shared<const KeptUpstreams>(KeptUpstreams{std::move(branches), upstreams}));
+    kept().store(
+        key, std::move(*stamp),
+        std::make_shared<const KeptUpstreams>(KeptUpstreams{std::move(branches), upstreams}));
   }
   return upstreams;
 }

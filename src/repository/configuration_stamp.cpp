@@ -25,8 +25,8 @@ bool mentions_include(const fs::path& file) {
 
 }  // namespace
 
-std::optional<RepositoryStamp> stamp_configuration(const RepositoryLocation& location,
-                                                   std::chrono::system_clock::time_point read_started) {
+std::optional<RepositoryStamp> stamp_configuration(
+    const RepositoryLocation& location, std::chrono::system_clock::time_point read_started) {
   std::vector<fs::path> files = {location.common_directory / "config",
                                  location.git_directory / "config.worktree"};
   for (const fs::path& user : user_git_files()) {
