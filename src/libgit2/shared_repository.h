@@ -2,9 +2,10 @@
 
 // One opened repository for a run of reads on this thread. Opening reads the whole
 // configuration, which for a repository with thousands of branch sections costs more than the
-// reads themselves; while a scope lives, every library road of this thread that opens the same
-// repository borrows the scope's. libgit2 checks references, the configuration, the index and
-// the packs against the disk at each read, so a borrowed handle sees what a fresh one would.
+// reads themselves; while a scope lives, every library road of this thread that opens the
+// repository by the scope's path or by its working tree's top borrows the scope's handle.
+// libgit2 checks references, the configuration, the index and the packs against the disk at
+// each read, so a borrowed handle sees what a fresh one would.
 
 #include <filesystem>
 #include <optional>
@@ -30,8 +31,9 @@ class SharedRepositoryScope {
   Repository repository_;
 };
 
-// A borrowed handle of this thread's scope when it covers the path (opening it on first use;
-// the failure of that open is answered as it is); nothing outside a scope or for another path.
+// A borrowed handle of this thread's scope when the path is the scope's own or the top of the
+// working tree the scope opened (opening it on first use; the failure of that open is answered
+// as it is); nothing outside a scope or for any other path.
 std::optional<Result<Repository>> shared_repository(const std::filesystem::path& path);
 
 }  // namespace vellumark::libgit2
