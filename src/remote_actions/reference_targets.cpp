@@ -36,12 +36,13 @@ Result<ReferenceTargets> read_with_libgit2(const std::filesystem::path& reposito
     if (next == GIT_ITEROVER) break;
     if (next != 0) return libgit2::refuse_with_library_error();
     libgit2::Reference reference(raw);
-    std::string_view name = git_reference_name(reference.get());
+    const char* raw_name = git_reference_name(reference.get());
+    std::string_view name(raw_name);
     if (!is_listed(name)) continue;
     // git skips, with a warning, what it cannot list: a bad name, a dangling symbolic
     // reference, a commit that is missing. Such a repository is left to git.
     int valid = 0;
-    if (!text::is_valid_utf8(name) || git_reference_name_is_valid(&valid, name.data()) != 0 ||
+    if (!text::is_valid_utf8(name) || git_reference_name_is_valid(&valid, raw_name) != 0 ||
         valid == 0) {
       return libgit2::refuse("Reference name git would not list");
     }

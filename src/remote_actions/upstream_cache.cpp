@@ -57,7 +57,7 @@ Result<BranchUpstreams> kept_branch_upstreams(
     const std::function<Result<BranchUpstreams>()>& read) {
   std::optional<RepositoryStamp> stamp = stamp_upstream_sources(repository);
   std::vector<std::string> branches = branch_names(targets);
-  const std::string key = repository.native();
+  const std::string& key = repository.native();
   if (stamp) {
     std::shared_ptr<const KeptUpstreams> found = kept().find(key, *stamp);
     if (found && found->branches == branches) return found->upstreams;

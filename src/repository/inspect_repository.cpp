@@ -154,7 +154,7 @@ template <typename Part, typename Read>
 Result<Part> kept_or_read(const std::optional<RepositoryStamp>& stamp,
                           const std::filesystem::path& path, Read&& read) {
   if (!stamp) return read();
-  const std::string key = path.native();
+  const std::string& key = path.native();
   if (std::shared_ptr<const Part> found = kept_parts<Part>().find(key, *stamp)) return *found;
   Part part = VM_TRY(read());
   kept_parts<Part>().store(key, *stamp, std::make_shared<const Part>(part));
