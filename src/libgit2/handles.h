@@ -20,7 +20,15 @@ struct HandleDeleter {
 template <typename T, void (*Free)(T*)>
 using Owned = std::unique_ptr<T, HandleDeleter<T, Free>>;
 
-using Repository = Owned<git_repository, git_repository_free>;
+// A repository handle owns its repository, or borrows the one a shared scope keeps open
+// (`shared_repository.h`).
+struct RepositoryDeleter {
+  bool owned = true;
+  void operator()(git_repository* repository) const {
+    if (owned) git_repository_free(repository);
+  }
+};
+using Repository = std::unique_ptr<git_repository, RepositoryDeleter>;
 using Config = Owned<git_config, git_config_free>;
 using ConfigIterator = Owned<git_config_iterator, git_config_iterator_free>;
 using ConfigEntry = Owned<git_config_entry, git_config_entry_free>;

@@ -2,11 +2,13 @@
 
 #include "libgit2/attribute_files.h"
 #include "libgit2/read_backend.h"
+#include "libgit2/shared_repository.h"
 #include "text/utf8.h"
 
 namespace vellumark::libgit2 {
 
 Result<Repository> open_repository(const std::filesystem::path& path) {
+  if (std::optional<Result<Repository>> shared = shared_repository(path)) return std::move(*shared);
   ensure_initialized();
   return acquire<Repository>(git_repository_open_ext, path.c_str(), 0u, nullptr);
 }

@@ -1,6 +1,7 @@
 #include "remote_actions/fetch_all_remotes.h"
 
 #include "errors/try.h"
+#include "libgit2/shared_repository.h"
 #include "remote_actions/remote_tag_cache.h"
 #include "remote_actions/tracking_branches.h"
 
@@ -26,6 +27,8 @@ std::string fetch_output_with_moved_branches(std::string fetch_output,
 Result<RemoteActionResult> fetch_all_remotes_work(const std::filesystem::path& repository,
                                                   const FetchRequest& request,
                                                   const TrackedRunTiming& timing) {
+  // Every library read of this fetch opens the repository once.
+  libgit2::SharedRepositoryScope shared(repository);
   RepositorySnapshot snapshot = VM_TRY(ensure_remote_action_allowed(repository));
   if (snapshot.remotes.empty()) {
     return std::unexpected(AppError::git_failed("add a remote before fetching"));

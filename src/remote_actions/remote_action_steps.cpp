@@ -15,7 +15,8 @@
 namespace vellumark {
 
 Result<RepositorySnapshot> ensure_remote_action_allowed(const std::filesystem::path& repository) {
-  RepositorySnapshot snapshot = VM_TRY(inspect_repository_retrying(repository));
+  RepositorySnapshot snapshot =
+      VM_TRY(inspect_repository_retrying(repository, InspectionReuse::SettledParts));
   if (snapshot.is_bare) {
     return std::unexpected(
         AppError::git_failed("bare repositories do not support pull or push actions"));
@@ -55,7 +56,8 @@ Result<std::vector<std::string>> list_sync_dirty_paths(const std::filesystem::pa
 
 Result<RemoteActionResult> finish_remote_action(const std::filesystem::path& repository,
                                                 const std::string& output) {
-  RepositorySnapshot snapshot = VM_TRY(inspect_repository_retrying(repository));
+  RepositorySnapshot snapshot =
+      VM_TRY(inspect_repository_retrying(repository, InspectionReuse::SettledParts));
   // The answer reaches the interface as text: a URL's credentials never do.
   return RemoteActionResult{std::move(snapshot), text::redact_url_credentials(output)};
 }

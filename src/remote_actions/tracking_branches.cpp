@@ -7,9 +7,8 @@
 #include "git_command/git_runner.h"
 #include "git_command/tracked_git_operation.h"
 #include "git_command/verbs/git_for_each_ref.h"
-#include "git_command/verbs/git_worktree.h"
+#include "remote_actions/fast_forward_reads.h"
 #include "remote_actions/output_lines.h"
-#include "remote_actions/previous_positions.h"
 #include "remote_actions/ref_move_session.h"
 #include "remote_actions/remote_action_steps.h"
 #include "text/utf8.h"
@@ -31,57 +30,12 @@ Result<bool> working_tree_is_clean(const RepositorySnapshot& snapshot) {
   return dirty.empty();
 }
 
-// What the decisions of one fast-forward pass ask of git, read in as few runs as possible: the
-// targets of every branch at once, and each reflog position and ancestry question once.
-class FastForwardReads {
- public:
-  explicit FastForwardReads(std::filesystem::path repository)
-      : repository_(std::move(repository)) {}
-
-  Result<void> read_targets() {
-    GitOutput listed = VM_TRY(run_git_checked(for_each_ref_run(
-        repository_, "--format=%(refname)%09%(objectname)", {"refs/heads", "refs/remotes"})));
-    for_each_output_line(text::to_utf8_lossy(listed.stdout_bytes), [&](std::string_view line) {
-      if (auto sides = split_at_tab(line)) targets_[std::string(sides->first)] = sides->second;
-    });
-    return {};
-  }
-
-  // A reference's target; one not listed (an upstream outside refs/heads and refs/remotes) is
-  // resolved by itself.
-  Result<std::optional<std::string>> target(const std::string& reference) {
-    if (auto found = targets_.find(reference); found != targets_.end()) return found->second;
-    return resolve_optional_revision(repository_, reference);
-  }
-
-  // The positions before the newest move of all these references, read at once.
-  Result<void> read_previous(const std::vector<std::string>& references) {
-    previous_ = VM_TRY(read_previous_positions(repository_, references));
-    return {};
-  }
-
-  // Where a reference stood before its newest move; one not read at once is asked by itself.
-  Result<std::optional<std::string>> previous(const std::string& reference) {
-    if (auto found = previous_.find(reference); found != previous_.end()) return found->second;
-    auto resolved = VM_TRY(resolve_optional_revision(repository_, reference + "@{1}"));
-    previous_[reference] = resolved;
-    return resolved;
-  }
-
-  Result<bool> is_ancestor(const std::string& ancestor, const std::string& descendant) {
-    auto key = std::pair(ancestor, descendant);
-    if (auto found = ancestry_.find(key); found != ancestry_.end()) return found->second;
-    bool answer = VM_TRY(merge_base_is_ancestor(repository_, ancestor, descendant));
-    ancestry_[key] = answer;
-    return answer;
-  }
-
- private:
-  std::filesystem::path repository_;
-  std::map<std::string, std::string, std::less<>> targets_;
-  PreviousPositions previous_;
-  std::map<std::pair<std::string, std::string>, bool> ancestry_;
-};
+// The upstreams of the listed branches, read by git once while the configuration stays.
+Result<BranchUpstreams> branch_upstreams(const std::filesystem::path& repository,
+                                         const ReferenceTargets& targets) {
+  return kept_branch_upstreams(repository, targets,
+                               [&] { return list_branch_upstreams(repository); });
+}
 
 // Whether the branch may follow its upstream from `current` to `target`.
 Result<bool> may_fast_forward(FastForwardReads& reads, const std::string& branch,
@@ -128,10 +82,11 @@ Result<BranchUpstreams> list_branch_upstreams(const std::filesystem::path& repos
 
 TrackingBranchStates tracking_branch_states(std::string_view reference_output,
                                             const BranchUpstreams& upstreams) {
-  std::map<std::string, std::string, std::less<>> targets;
-  for_each_output_line(reference_output, [&](std::string_view line) {
-    if (auto sides = split_at_tab(line)) targets[std::string(sides->first)] = sides->second;
-  });
+  return tracking_branch_states(parse_reference_targets(reference_output), upstreams);
+}
+
+TrackingBranchStates tracking_branch_states(const ReferenceTargets& targets,
+                                            const BranchUpstreams& upstreams) {
   TrackingBranchStates states;
   for (const auto& [branch, upstream] : upstreams) {
     auto local = targets.find("refs/heads/" + branch);
@@ -143,25 +98,18 @@ TrackingBranchStates tracking_branch_states(std::string_view reference_output,
 }
 
 Result<TrackingBranchStates> snapshot_tracking_branches(const std::filesystem::path& repository) {
-  GitOutput listed = VM_TRY(run_git_checked(for_each_ref_run(
-      repository, "--format=%(refname)%09%(objectname)", {"refs/heads", "refs/remotes"})));
-  std::string references = text::to_utf8_lossy(listed.stdout_bytes);
-  BranchUpstreams upstreams = VM_TRY(list_branch_upstreams(repository));
-  return tracking_branch_states(references, upstreams);
+  ReferenceTargets targets = VM_TRY(read_reference_targets(repository));
+  BranchUpstreams upstreams = VM_TRY(branch_upstreams(repository, targets));
+  return tracking_branch_states(targets, upstreams);
 }
 
 Result<std::vector<std::string>> fast_forward_tracking_branches(
     const RepositorySnapshot& snapshot, bool automatic, const TrackingBranchStates& before) {
   const std::filesystem::path repository = snapshot.path;
-  bool clean = VM_TRY(working_tree_is_clean(snapshot));
-  GitOutput worktrees = VM_TRY(run_git_checked(worktree_list_run(repository)));
-  std::set<std::string> worktree_branches;
-  collect_worktree_branches(text::to_utf8_lossy(worktrees.stdout_bytes), worktree_branches);
-  BranchUpstreams upstreams = VM_TRY(list_branch_upstreams(repository));
   std::optional<std::string> checked_out = checked_out_branch(snapshot);
-
   FastForwardReads reads(repository);
   VM_TRY(reads.read_targets());
+  BranchUpstreams upstreams = VM_TRY(branch_upstreams(repository, reads.targets()));
   // The branches that may move, with their targets; only they need more reads.
   struct Candidate {
     const std::string* branch;
@@ -190,7 +138,11 @@ Result<std::vector<std::string>> fast_forward_tracking_branches(
       asked.push_back(*candidate.upstream);
     }
   }
+  if (candidates.empty()) return std::vector<std::string>();
   VM_TRY(reads.read_previous(asked));
+  std::set<std::string> worktree_branches = VM_TRY(reads.worktree_branches());
+  // Asked only when the checkout may move: a status run costs as much as the tree is large.
+  std::optional<bool> clean;
 
   // Branches moved by reference wait in `pending` until the checkout's merge or the end, so
   // the moves keep the order of the upstreams.
@@ -214,7 +166,8 @@ Result<std::vector<std::string>> fast_forward_tracking_branches(
       continue;
     }
     if (branch == checked_out) {
-      if (!clean) continue;
+      if (!clean) clean = VM_TRY(working_tree_is_clean(snapshot));
+      if (!*clean) continue;
       VM_TRY(apply_pending());
       VM_TRY(run_tracked_git_operation(repository, {"merge", "--ff-only", upstream}, automatic));
       moved.push_back(branch);

@@ -13,7 +13,8 @@
 #include <vector>
 
 #include "errors/app_error.h"
-#include "git_command/verbs/git_worktree.h"
+#include "remote_actions/reference_targets.h"
+#include "remote_actions/upstream_cache.h"
 #include "repository/repository_snapshot.h"
 
 namespace vellumark {
@@ -27,16 +28,14 @@ struct TrackingBranchState {
 // By short branch name.
 using TrackingBranchStates = std::map<std::string, TrackingBranchState>;
 
-// (short branch name, full upstream reference name), in git's order; branches without an
-// upstream are left out.
-using BranchUpstreams = std::vector<std::pair<std::string, std::string>>;
-
 // Reads "{full branch name}\t{upstream}" lines.
 BranchUpstreams parse_branch_upstreams(std::string_view output);
 Result<BranchUpstreams> list_branch_upstreams(const std::filesystem::path& repository);
 
 // The reference map (full name to id) joined with the upstream pairs.
 TrackingBranchStates tracking_branch_states(std::string_view reference_output,
+                                            const BranchUpstreams& upstreams);
+TrackingBranchStates tracking_branch_states(const ReferenceTargets& targets,
                                             const BranchUpstreams& upstreams);
 Result<TrackingBranchStates> snapshot_tracking_branches(const std::filesystem::path& repository);
 

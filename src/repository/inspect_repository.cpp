@@ -17,7 +17,9 @@
 #include "git_command/verbs/git_ls_files.h"
 #include "git_command/verbs/git_rev_parse.h"
 #include "git_command/verbs/git_symbolic_ref.h"
+#include "repository/configuration_stamp.h"
 #include "repository/library/libgit2_inspection.h"
+#include "repository/repository_stamp.h"
 #include "text/unicode_space.h"
 #include "text/url_redaction.h"
 #include "text/utf8.h"
@@ -111,9 +113,57 @@ bool entry_exists(const std::filesystem::path& path) {
   return std::filesystem::exists(path, error);
 }
 
+constexpr std::size_t kKeptInspections = 32;
+
+// The parts an inspection keeps, one cache for each type of part.
+template <typename Part>
+StampedCache<Part>& kept_parts() {
+  static StampedCache<Part> cache(kKeptInspections, kKeptInspections);
+  return cache;
+}
+
+struct IndexConflicts {
+  bool any = false;
+};
+
+// The stamps of the files that decide each kept part, taken before the parts are read; none
+// where no stamp could prove a part unchanged.
+struct PartStamps {
+  std::optional<RepositoryStamp> place;  // paths: the ".git" entry, commondir, configuration
+  std::optional<RepositoryStamp> index;  // the place and the index
+  std::optional<RepositoryStamp> configuration;  // remotes
+};
+
+PartStamps stamp_parts(const std::filesystem::path& path, InspectionReuse reuse) {
+  PartStamps stamps;
+  if (reuse != InspectionReuse::SettledParts || !path.is_absolute()) return stamps;
+  std::optional<RepositoryLocation> location = locate_repository(path);
+  if (!location) return stamps;
+  stamps.configuration = stamp_configuration(*location);
+  if (!stamps.configuration) return stamps;
+  stamps.place = stamps.configuration;
+  add_place_stamp(*stamps.place, path / ".git");
+  add_file_stamps(*stamps.place, {location->git_directory / "commondir"});
+  stamps.index = stamps.place;
+  add_file_stamps(*stamps.index, {location->git_directory / "index"});
+  return stamps;
+}
+
+// The kept part while its stamp holds; otherwise read, and kept under a settled stamp.
+template <typename Part, typename Read>
+Result<Part> kept_or_read(const std::optional<RepositoryStamp>& stamp,
+                          const std::filesystem::path& path, Read&& read) {
+  if (!stamp) return read();
+  const std::string& key = path.native();
+  if (std::shared_ptr<const Part> found = kept_parts<Part>().find(key, *stamp)) return *found;
+  Part part = VM_TRY(read());
+  kept_parts<Part>().store(key, *stamp, std::make_shared<const Part>(part));
+  return part;
+}
+
 Result<RepositoryState> read_repository_state(const std::filesystem::path& repo,
-                                              const std::filesystem::path& git_directory,
-                                              bool bare) {
+                                              const std::filesystem::path& git_directory, bool bare,
+                                              const std::optional<RepositoryStamp>& index_stamp) {
   static const std::array<std::pair<std::string_view, RepositoryState>, 6> kMarkers = {{
       {"MERGE_HEAD", RepositoryState::Merge},
       {"rebase-merge", RepositoryState::Rebase},
@@ -130,8 +180,12 @@ Result<RepositoryState> read_repository_state(const std::filesystem::path& repo,
   if (bare) return RepositoryState::Clean;
   // The index alone says whether a path is unmerged; a diff would also compare every file of
   // the working tree, which costs a third of a status run on a large tree.
-  GitOutput unmerged = VM_TRY(run_git_read(unmerged_files_run(repo)));
-  return unmerged.stdout_bytes.empty() ? RepositoryState::Clean : RepositoryState::Conflict;
+  IndexConflicts conflicts =
+      VM_TRY(kept_or_read<IndexConflicts>(index_stamp, repo, [&]() -> Result<IndexConflicts> {
+        GitOutput unmerged = VM_TRY(run_git_read(unmerged_files_run(repo)));
+        return IndexConflicts{!unmerged.stdout_bytes.empty()};
+      }));
+  return conflicts.any ? RepositoryState::Conflict : RepositoryState::Clean;
 }
 
 Result<std::vector<RepositoryRemote>> read_remotes(const std::filesystem::path& repo) {
@@ -195,7 +249,9 @@ Result<RepositoryHead> read_head_with_git(const std::filesystem::path& repositor
   return std::unexpected(AppError::git_failed("could not determine repository HEAD"));
 }
 
-Result<RepositorySnapshot> inspect_repository(const std::filesystem::path& path) {
+Result<RepositorySnapshot> inspect_repository(const std::filesystem::path& path,
+                                              InspectionReuse reuse) {
+  const PartStamps stamps = stamp_parts(path, reuse);
   std::optional<LibraryRepositoryInspection> library = try_libgit2_repository_inspection(path);
 
   VM_TRY(logged_stage("path", path, [&]() -> Result<void> {
@@ -203,7 +259,9 @@ Result<RepositorySnapshot> inspect_repository(const std::filesystem::path& path)
     return {};
   }));
 
-  auto core = logged_stage("core_paths", path, [&] { return read_core_paths(path); });
+  auto core = logged_stage("core_paths", path, [&] {
+    return kept_or_read<CorePaths>(stamps.place, path, [&] { return read_core_paths(path); });
+  });
   if (!core) {
     const AppError& error = core.error();
     if (error.git_failure() == GitFailure::NotARepository) {
@@ -239,20 +297,31 @@ Result<RepositorySnapshot> inspect_repository(const std::filesystem::path& path)
   snapshot.name = last;
 
   snapshot.head = VM_TRY(logged_stage("head", path, [&] { return read_head(path, library); }));
-  snapshot.repository_state = VM_TRY(logged_stage(
-      "status", path, [&] { return read_repository_state(path, git_directory, core->bare); }));
-  snapshot.remotes = VM_TRY(logged_stage("remotes", path, [&] { return read_remotes(path); }));
+  snapshot.repository_state = VM_TRY(logged_stage("status", path, [&] {
+    return read_repository_state(path, git_directory, core->bare, stamps.index);
+  }));
+  snapshot.remotes = VM_TRY(logged_stage("remotes", path, [&] {
+    return kept_or_read<std::vector<RepositoryRemote>>(stamps.configuration, path,
+                                                       [&] { return read_remotes(path); });
+  }));
   record_repository_inspection_capability();
   return snapshot;
+}
+
+void clear_kept_inspection_parts() {
+  kept_parts<CorePaths>().clear();
+  kept_parts<IndexConflicts>().clear();
+  kept_parts<std::vector<RepositoryRemote>>().clear();
 }
 
 bool is_index_lock_contention(const AppError& error) {
   return error.kind() == AppErrorKind::GitFailed && error.git_failure() == GitFailure::LockHeld;
 }
 
-Result<RepositorySnapshot> inspect_repository_retrying(const std::filesystem::path& path) {
+Result<RepositorySnapshot> inspect_repository_retrying(const std::filesystem::path& path,
+                                                       InspectionReuse reuse) {
   for (int attempt = 1;; ++attempt) {
-    auto snapshot = inspect_repository(path);
+    auto snapshot = inspect_repository(path, reuse);
     if (snapshot || attempt == kInspectionAttempts || !is_index_lock_contention(snapshot.error())) {
       return snapshot;
     }

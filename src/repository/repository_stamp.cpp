@@ -221,6 +221,18 @@ void add_file_stamps(RepositoryStamp& stamp, const std::vector<fs::path>& files,
   stamp.settled = stamp.settled && was_settled;
 }
 
+void add_place_stamp(RepositoryStamp& stamp, const fs::path& entry) {
+  FileStamp place = stamp_of(entry);
+  if (!S_ISDIR(place.mode)) {
+    add_file_stamps(stamp, {entry});
+    return;
+  }
+  place.size = 0;
+  place.modified_ns = 0;
+  place.changed_ns = 0;
+  stamp.files.push_back(std::move(place));
+}
+
 void set_stamp_settle_time(std::chrono::nanoseconds settle) {
   settle_time_ns.store(settle.count(), std::memory_order_relaxed);
 }

@@ -59,6 +59,10 @@ void add_file_stamps(
     RepositoryStamp& stamp, const std::vector<std::filesystem::path>& files,
     std::chrono::system_clock::time_point read_started = std::chrono::system_clock::now());
 
+// An entry by what it is: a folder by which folder it is (its times move with every file git
+// writes in it), any other entry in full. Added to `stamp`.
+void add_place_stamp(RepositoryStamp& stamp, const std::filesystem::path& entry);
+
 // The user's and the system's configuration and attributes files, where git looks for them.
 std::vector<std::filesystem::path> user_git_files();
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "git_command/verbs/git_worktree.h"
 #include "remote_actions/fetch_all_remotes.h"
 #include "remote_actions/remote_action_steps.h"
 #include "remote_actions/tracking_branches.h"

@@ -101,10 +101,15 @@ Result<LibraryRepositoryInspection> inspect_repository_with_libgit2(
     std::string_view name = git_reference_name(reference.get());
     if (!text::is_valid_utf8(name)) return refuse("reference_not_utf8");
     if (!is_listed_reference(name)) continue;
-    auto target = libgit2::acquire<libgit2::Reference>(git_reference_resolve, reference.get());
-    if (!target) return refuse("reference_resolve");
     auto symbolic = VM_TRY(symbolic_target_text(reference.get(), "reference_not_utf8"));
-    const git_oid* id = git_reference_target(target->get());
+    // A direct reference is its own resolution; resolving it would read it a second time.
+    libgit2::Reference resolved;
+    if (symbolic) {
+      auto target = libgit2::acquire<libgit2::Reference>(git_reference_resolve, reference.get());
+      if (!target) return refuse("reference_resolve");
+      resolved = std::move(*target);
+    }
+    const git_oid* id = git_reference_target(symbolic ? resolved.get() : reference.get());
     if (!id) return refuse("reference_not_direct");
     inspection.references.push_back({std::string(name), libgit2::object_id_text(*id), symbolic});
   }
