@@ -4,6 +4,7 @@
 // parents and subject: what the drop, the reorder and the interactive rebase actions check
 // before they replay anything.
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -29,5 +30,10 @@ Result<std::vector<std::string>> read_commit_parents(const std::filesystem::path
 Result<std::optional<std::vector<LineCommit>>> first_parent_line_down_to(
     const std::filesystem::path& repository, const std::string& head, const std::string& commit,
     const std::vector<std::string>& commit_parents);
+
+// Up to `count` commits of head's first-parent line after the first `skip`, newest first.
+Result<std::vector<LineCommit>> first_parent_line_page(const std::filesystem::path& repository,
+                                                       const std::string& head, std::size_t skip,
+                                                       std::size_t count);
 
 }  // namespace vellumark
