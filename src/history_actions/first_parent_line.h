@@ -4,8 +4,8 @@
 // parents and subject: what the drop, the reorder and the interactive rebase actions check
 // before they replay anything.
 
-#include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,9 +31,11 @@ Result<std::optional<std::vector<LineCommit>>> first_parent_line_down_to(
     const std::filesystem::path& repository, const std::string& head, const std::string& commit,
     const std::vector<std::string>& commit_parents);
 
-// Up to `count` commits of head's first-parent line after the first `skip`, newest first.
-Result<std::vector<LineCommit>> first_parent_line_page(const std::filesystem::path& repository,
-                                                       const std::string& head, std::size_t skip,
-                                                       std::size_t count);
+// Head's first-parent line, newest first, read only as far as `enough` needs: it sees each
+// commit as it arrives and answers true once it has its answer. The whole line when it never
+// does.
+Result<std::vector<LineCommit>> first_parent_line_until(
+    const std::filesystem::path& repository, const std::string& head,
+    const std::function<bool(const LineCommit&)>& enough);
 
 }  // namespace vellumark

@@ -660,6 +660,33 @@ export interface DropCommitPlan {
   dirtyPaths: string[];
 }
 
+export interface InteractiveRebaseActionPlan {
+  contractVersion: number;
+  action: InteractiveRebaseAction;
+  selected: string[];
+  head: string;
+  base: string;
+  commits: PlannedCommit[];
+  dirtyPaths: string[];
+}
+
+export type InteractiveRebaseAction = "fixup" | "edit";
+
+export interface InteractiveRebaseTodoPlan {
+  contractVersion: number;
+  head: string;
+  base: string;
+  baseCandidates: RebaseBaseCandidate[];
+  commits: PlannedCommit[];
+  dirtyPaths: string[];
+}
+
+export interface RebaseBaseCandidate {
+  name: string;
+  commit: string;
+  commitCount: number;
+}
+
 export interface RebasePlan {
   contractVersion: number;
   target: string;
@@ -875,6 +902,8 @@ export interface CommandResults {
   edit_commit_message: CommitMessageEditResult;
   execute_commit_reorder: HistoryActionResult;
   execute_drop_commit: HistoryActionResult;
+  execute_interactive_rebase_action: HistoryActionResult;
+  execute_interactive_rebase_todo: HistoryActionResult;
   execute_rebase: HistoryActionResult;
   execute_rebase_branch: HistoryActionResult;
   execute_rebase_selection: HistoryActionResult;
@@ -882,6 +911,8 @@ export interface CommandResults {
   plan_commit_message_edit: CommitMessageEditPlan;
   plan_commit_reorder: CommitReorderPlan;
   plan_drop_commit: DropCommitPlan;
+  plan_interactive_rebase_action: InteractiveRebaseActionPlan;
+  plan_interactive_rebase_todo: InteractiveRebaseTodoPlan;
   plan_rebase: RebasePlan;
   plan_rebase_branch: RebasePlan;
   plan_rebase_selection: RebasePlan;
