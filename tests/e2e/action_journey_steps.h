@@ -160,9 +160,11 @@ inline bool called_any(WindowSession& session, const std::string& command) {
 }
 
 // Opens the repository and waits for its history; `selected` is the row selected then, the
-// head commit's unless given (a dirty working tree selects the draft row).
+// head commit's unless given (a dirty working tree selects the draft row, once the first status
+// poll has answered, so the head row can be the selected one for a moment before).
 inline void open_repository(WindowSession& session, const std::filesystem::path& path,
                             const std::string& head, const std::string& selected = {}) {
+  const std::string expected = selected.empty() ? head : selected;
   wait_for_main_window(session);
   session.queue_chooser_answers({path.string()});
   auto opened = session.in_page(page(R"JS(
@@ -173,11 +175,14 @@ inline void open_repository(WindowSession& session, const std::filesystem::path&
     await wait(() => row()JS" + Json(head).dump() +
                                      R"JS(), 20000, "the history");
     await wait(() => selectedRows().length === 1);
+    await wait(() => selectedRows()[0] === )JS" +
+                                     Json(expected).dump() +
+                                     R"JS(, 10000).catch(() => {});
     return selectedRows();
   )JS"),
                                 std::chrono::seconds(30));
   ASSERT_TRUE(opened.has_value()) << opened.error();
-  EXPECT_EQ(*opened, Json::array({selected.empty() ? head : selected}));
+  EXPECT_EQ(*opened, Json::array({expected}));
 }
 
 }  // namespace vellumark::e2e
