@@ -11,4 +11,6 @@ export { isNativeShell } from "./transport";
 export { subscribeToolDiscovery, toolDiscoveryGeneration } from "./toolDiscovery";
 // The backend writes and reads one set of repository states; both contracts name it.
 export type { RepositoryState } from "./commands";
+// The same for the action of the interactive rebase action commands.
+export type { InteractiveRebaseAction } from "./commands";
 export type * from "./records";
