@@ -13,4 +13,14 @@ export { subscribeToolDiscovery, toolDiscoveryGeneration } from "./toolDiscovery
 export type { RepositoryState } from "./commands";
 // The same for the action of the interactive rebase action commands.
 export type { InteractiveRebaseAction } from "./commands";
+// The plans a command answers come back as another command's argument in the same form.
+export type {
+  ChangedTag,
+  StackPushBranch,
+  StackPushPlan,
+  TagPushTarget,
+  TagReconciliationPlan,
+  TagsOnCommitPlan,
+} from "./commands";
+export type { WorkflowBranchPushPlan } from "./specialCommands";
 export type * from "./records";
