@@ -16,14 +16,20 @@
 
 namespace vellumark {
 
-inline constexpr std::string_view kRebaseSafetyRefPrefix = "refs/vellumark/rebase-backups/";
-
 struct ScriptedRebase {
   std::string base;           // the commit below the rewritten range
   std::string expected_head;  // HEAD as the caller verified it
   RebaseTodoScript script;
   std::string label;  // of the undo entry of a finished rebase
+  // A safety ref the run found (a recomposition session's) outlives it: the session still
+  // restores its start tip and finishes on that ref.
+  bool keep_earlier_safety_ref = false;
 };
+
+// The commits replayed in their present order onto `base`, HEAD verified at `head`; the caller
+// adds what becomes of some of them.
+ScriptedRebase replay_in_order(const std::string& base, const std::string& head,
+                               const std::vector<PlannedCommit>& commits, std::string label);
 
 // Runs the rebase in the snapshot's repository. A rebase that finished or stopped (at an edit,
 // on a conflict) is a result, told apart by the state of its repository; one that git ended

@@ -58,6 +58,13 @@ class HistoryActionsTest : public IsolatedGitLogTest {
   }
 
   std::filesystem::path repo() const { return work_ / "repo"; }
+  // "git switch -q" with the arguments; nothing without any.
+  void switch_head(const std::vector<std::string>& arguments) {
+    if (arguments.empty()) return;
+    std::vector<std::string> command = {"switch", "-q"};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    git_ok(repo(), command);
+  }
   std::string id(const std::string& revision) const {
     return git_ok(repo(), {"rev-parse", "--verify", revision});
   }
@@ -97,6 +104,11 @@ class HistoryActionsTest : public IsolatedGitLogTest {
              std::to_string(UndoJournal::process().redo_count(key));
     return print;
   }
+  template <class T>
+  static std::string error_of(const Result<T>& result) {
+    return result ? std::string("no error") : result.error().text();
+  }
+
   std::filesystem::path canonical_repo() const { return std::filesystem::canonical(repo()); }
   std::vector<std::string> logged_commands() {
     std::vector<std::string> commands;

@@ -14,6 +14,14 @@ GitRun for_each_ref_run(const std::filesystem::path& repository, std::string for
   return run;
 }
 
+GitRun refs_containing_run(const std::filesystem::path& repository, const std::string& commit,
+                           std::string_view pattern) {
+  GitRun run = for_each_ref_run(repository, "--format=%(refname:short)", {"--contains"});
+  run.arguments.push_back(commit);
+  run.arguments.emplace_back(pattern);
+  return run;
+}
+
 GitRun tags_pointing_at_run(const std::filesystem::path& repository, const std::string& object,
                             std::string format) {
   GitRun run = for_each_ref_run(repository, std::move(format), {"refs/tags"});

@@ -21,6 +21,10 @@ GitRun for_each_ref_run(const std::filesystem::path& repository, std::string for
                         std::initializer_list<std::string_view> patterns,
                         std::optional<std::size_t> count = std::nullopt);
 
+// The short names of the references under `pattern` whose history holds `commit` (a full id).
+GitRun refs_containing_run(const std::filesystem::path& repository, const std::string& commit,
+                           std::string_view pattern);
+
 // The tags whose ref holds exactly this object ("--points-at"), one formatted line each.
 GitRun tags_pointing_at_run(const std::filesystem::path& repository, const std::string& object,
                             std::string format);

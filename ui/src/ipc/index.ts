@@ -11,6 +11,8 @@ export { isNativeShell } from "./transport";
 export { subscribeToolDiscovery, toolDiscoveryGeneration } from "./toolDiscovery";
 // The backend writes and reads one set of repository states; both contracts name it.
 export type { RepositoryState } from "./commands";
+// The same for the action of the interactive rebase action commands.
+export type { InteractiveRebaseAction } from "./commands";
 // The plans a command answers come back as another command's argument in the same form.
 export type {
   ChangedTag,
