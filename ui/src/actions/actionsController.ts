@@ -69,6 +69,8 @@ import { rebaseBranchOnto, rebaseSelectedOnto, type RebaseActionBackend, type Re
 import { isEditableTarget, undoRedoOf } from "./undoShortcut";
 import { commitSource } from "../worktrees/creationSources";
 import { createWorktreeAt, createWorktreeForBranch, listedWorktreeBranches } from "../worktrees/worktreeController";
+import { dropFromMenu, editDuringRebase, isRecomposing, squashFromMenu } from "../recompose/recomposeController";
+import { startReword } from "../recompose/rewordController";
 
 const host = actionHost;
 
@@ -269,6 +271,7 @@ export function commitMenuFor(commit: string): CommitMenuEntry[] {
     selectedCommits: state.selection.selectedCommitIds,
     commitRows: historyRowIds().filter((id) => !isSyntheticRow(id)),
     pending: state.command.pending,
+    recomposing: isRecomposing(),
   });
 }
 
@@ -322,6 +325,18 @@ export function runCommitMenuAction(action: CommitMenuAction): void {
       return;
     case "createWorktreeForBranch":
       createWorktreeForBranch(action.branch, action.remote);
+      return;
+    case "dropCommit":
+      void dropFromMenu(action.commit);
+      return;
+    case "squashSelection":
+      void squashFromMenu(action.commits);
+      return;
+    case "editDuringRebase":
+      void editDuringRebase(action.commit);
+      return;
+    case "rewordCommit":
+      void startReword(action.commit, "title");
       return;
     default:
       runReferenceMenuAction(action);

@@ -112,12 +112,7 @@ export function commitMenuEntries(context: CommitMenuContext): CommitMenuEntry[]
   const branch = !!context.checkedOutBranch;
   const squashed = selectedRows(context);
   return [
-    ...(context.recomposing
-      ? [
-          { label: "Edit commit during rebase", enabled: !pending && branch, action: { kind: "editDuringRebase", commit } },
-          { label: "Reword commit", enabled: !pending && branch, action: { kind: "rewordCommit", commit } },
-        ]
-      : []),
+    ...(context.recomposing ? recompositionEntries(commit, !pending && branch) : []),
     {
       label: "Compare diff",
       enabled: context.focusedCommit !== null && context.focusedCommit !== commit,
@@ -145,6 +140,11 @@ export function commitMenuEntries(context: CommitMenuContext): CommitMenuEntry[]
     ...creationEntries(commit, pending, true),
   ];
 }
+
+const recompositionEntries = (commit: string, enabled: boolean): CommitMenuEntry[] => [
+  { label: "Edit commit during rebase", enabled, action: { kind: "editDuringRebase", commit } },
+  { label: "Reword commit", enabled, action: { kind: "rewordCommit", commit } },
+];
 
 // The merge submenu of a row whose branch is not the checked-out one: into the checked-out
 // branch, so every mode is allowed ("Rebase and merge" only for a local branch).
