@@ -69,7 +69,8 @@ import { rebaseBranchOnto, rebaseSelectedOnto, type RebaseActionBackend, type Re
 import { isEditableTarget, undoRedoOf } from "./undoShortcut";
 import { commitSource } from "../worktrees/creationSources";
 import { createWorktreeAt, createWorktreeForBranch, listedWorktreeBranches } from "../worktrees/worktreeController";
-import { dropFromMenu, editDuringRebase, isRecomposing, squashFromMenu } from "../recompose/recomposeController";
+import { beginRecompose, dropFromMenu, editDuringRebase, isRecomposing, squashFromMenu } from "../recompose/recomposeController";
+import { openRebasePlan } from "../rebasePlan/rebasePlanController";
 import { startReword } from "../recompose/rewordController";
 
 const host = actionHost;
@@ -325,6 +326,12 @@ export function runCommitMenuAction(action: CommitMenuAction): void {
       return;
     case "createWorktreeForBranch":
       createWorktreeForBranch(action.branch, action.remote);
+      return;
+    case "recompose":
+      void beginRecompose(action.branch, action.tip);
+      return;
+    case "editRebasePlan":
+      void openRebasePlan(action.branch, action.tip);
       return;
     case "dropCommit":
       void dropFromMenu(action.commit);

@@ -10,10 +10,9 @@ export function RewordEditorForm({ editor }: { editor: RewordEditor }) {
   const pending = useWorkspace().command.pending;
   const title = useRef<HTMLInputElement>(null);
   const description = useRef<HTMLTextAreaElement>(null);
+  // Focus goes where the user clicked when the editor opens, not on every keystroke.
   useEffect(() => {
     (editor.focus === "title" ? title.current : description.current)?.focus();
-    // Focus goes where the user clicked when the editor opens, not on every keystroke.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [editor.commit, editor.focus]);
   const onKeyDown = (event: KeyboardEvent) => {
     if (event.key === "Enter" && (event.ctrlKey || event.metaKey)) {
