@@ -3,6 +3,7 @@
 #include "git_command/verbs/git_rev_parse.h"
 #include "git_command/verbs/git_update_ref.h"
 #include "history_actions/history_action_git.h"
+#include "history_actions/rebase_safety_ref.h"
 #include "history_actions/rewrite_state_files.h"
 #include "repository/inspect_repository.h"
 #include "state_files/atomic_file.h"
@@ -14,7 +15,6 @@ namespace vellumark {
 namespace {
 
 constexpr std::string_view kRewordFile = "vellumark/rebase-reword.json";
-constexpr std::string_view kSafetyRefPrefix = "refs/vellumark/rebase-backups/";
 
 // The state file read; none when it is missing or not the state's form.
 std::optional<InteractiveRebaseState> read_reword_state(const std::filesystem::path& repository) {
@@ -75,10 +75,7 @@ void clear_interactive_rebase_state(const std::filesystem::path& repository) {
   Result<std::filesystem::path> path = rebase_reword_file_path(repository);
   if (!path) return;
   if (std::optional<InteractiveRebaseState> state = read_reword_state(repository)) {
-    if (state->safety_ref.starts_with(kSafetyRefPrefix)) {
-      (void)run_history_action_git(repository,
-                                   delete_ref_arguments(state->safety_ref, state->original_head));
-    }
+    (void)delete_rebase_safety_ref(repository, state->safety_ref, state->original_head);
   }
   std::error_code ignored;
   std::filesystem::remove(*path, ignored);

@@ -16,8 +16,6 @@
 
 namespace vellumark {
 
-inline constexpr std::string_view kRebaseSafetyRefPrefix = "refs/vellumark/rebase-backups/";
-
 struct ScriptedRebase {
   std::string base;           // the commit below the rewritten range
   std::string expected_head;  // HEAD as the caller verified it

@@ -617,6 +617,23 @@ export interface RevertPlan {
   reachableFromHead: boolean;
 }
 
+export interface CommitReorderSession {
+  contractVersion: number;
+  branch: string;
+  startTip: string;
+  safetyRef: string;
+}
+
+export interface CommitReorderPlan {
+  contractVersion: number;
+  source: string;
+  target: string;
+  head: string;
+  base: string;
+  commits: PlannedCommit[];
+  dirtyPaths: string[];
+}
+
 export interface DropCommitPlan {
   contractVersion: number;
   commit: string;
@@ -837,11 +854,15 @@ export interface CommandResults {
   plan_operation_recovery: OperationRecoveryPlan;
   plan_reset: ResetPlan;
   plan_revert: RevertPlan;
+  begin_commit_reorder_session: CommitReorderSession;
   cleanup_stale_interactive_rebase_plan_state: null;
+  execute_commit_reorder: HistoryActionResult;
   execute_drop_commit: HistoryActionResult;
   execute_rebase: HistoryActionResult;
   execute_rebase_branch: HistoryActionResult;
   execute_rebase_selection: HistoryActionResult;
+  finish_commit_reorder_session: null;
+  plan_commit_reorder: CommitReorderPlan;
   plan_drop_commit: DropCommitPlan;
   plan_rebase: RebasePlan;
   plan_rebase_branch: RebasePlan;

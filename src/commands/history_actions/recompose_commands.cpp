@@ -1,0 +1,43 @@
+#include "commands/history_actions/recompose_commands.h"
+
+#include "history_actions/commit_action_records.h"
+#include "history_actions/commit_reorder.h"
+#include "history_actions/rebase_safety_ref.h"
+#include "history_actions/rewrite_records.h"
+
+namespace vellumark {
+namespace {
+
+Result<CommitReorderSession> begin_commit_reorder_session(
+    const CommandContext&, const contract::BeginCommitReorderSessionArguments& args) {
+  return begin_commit_reorder_session_work(args.path, args.branch, args.expected_tip);
+}
+
+Result<void> finish_commit_reorder_session(
+    const CommandContext&, const contract::FinishCommitReorderSessionArguments& args) {
+  return finish_commit_reorder_session_work(args.path, args.safety_ref, args.expected_start_tip);
+}
+
+Result<CommitReorderPlan> plan_commit_reorder(const CommandContext&,
+                                              const contract::PlanCommitReorderArguments& args) {
+  return plan_commit_reorder_work(args.path, args.source, args.target, args.placement);
+}
+
+Result<HistoryActionResult> execute_commit_reorder(
+    const CommandContext&, const contract::ExecuteCommitReorderArguments& args) {
+  return execute_commit_reorder_work(args.path, args.source, args.target, args.placement,
+                                     args.expected_head, args.expected_base);
+}
+
+}  // namespace
+
+std::vector<CommandHandler> recompose_commands() {
+  return {
+      command(begin_commit_reorder_session),
+      command(finish_commit_reorder_session),
+      command(plan_commit_reorder),
+      command(execute_commit_reorder),
+  };
+}
+
+}  // namespace vellumark
