@@ -10,6 +10,7 @@
 #include "commands/history/history_page_commands.h"
 #include "commands/history/history_search_commands.h"
 #include "commands/history_actions/history_action_commands.h"
+#include "commands/history_actions/interactive_rebase_commands.h"
 #include "commands/history_actions/merge_action_commands.h"
 #include "commands/history_actions/operation_recovery_commands.h"
 #include "commands/history_actions/rebase_commands.h"
@@ -49,6 +50,7 @@ std::vector<CommandHandler> all_command_handlers() {
                       operation_recovery_commands,
                       rebase_commands,
                       recompose_commands,
+                      interactive_rebase_commands,
                       onboarding_commands,
                       working_tree_action_commands,
                       working_tree_commit_commands,

@@ -21,6 +21,17 @@ std::vector<std::string> split_ids(std::string_view text) {
   return ids;
 }
 
+AppError malformed_line() { return refusal("unexpected Git first-parent history output"); }
+
+LineCommit line_commit(std::string_view record) {
+  std::size_t first = record.find('\x1f');
+  std::size_t second = first == std::string_view::npos ? first : record.find('\x1f', first + 1);
+  if (second == std::string_view::npos) return {};
+  return {std::string(record.substr(0, first)),
+          split_ids(record.substr(first + 1, second - first - 1)),
+          text::to_utf8_lossy(record.substr(second + 1))};
+}
+
 // "<id> U+001F <parents> U+001F <subject>" records, NUL-ended, newest first.
 Result<std::vector<LineCommit>> parse_line(std::string_view output) {
   std::vector<LineCommit> commits;
@@ -30,14 +41,9 @@ Result<std::vector<LineCommit>> parse_line(std::string_view output) {
     output = end == std::string_view::npos ? std::string_view() : output.substr(end + 1);
     if (!record.empty() && record.front() == '\n') record.remove_prefix(1);
     if (record.empty()) continue;
-    std::size_t first = record.find('\x1f');
-    std::size_t second = first == std::string_view::npos ? first : record.find('\x1f', first + 1);
-    if (second == std::string_view::npos) {
-      return std::unexpected(refusal("unexpected Git first-parent history output"));
-    }
-    commits.push_back({std::string(record.substr(0, first)),
-                       split_ids(record.substr(first + 1, second - first - 1)),
-                       text::to_utf8_lossy(record.substr(second + 1))});
+    LineCommit commit = line_commit(record);
+    if (commit.id.empty()) return std::unexpected(malformed_line());
+    commits.push_back(std::move(commit));
   }
   return commits;
 }
@@ -66,6 +72,37 @@ Result<std::optional<std::vector<LineCommit>>> first_parent_line_down_to(
   if (found == line.end()) return std::nullopt;
   line.erase(std::next(found), line.end());
   std::ranges::reverse(line);
+  return line;
+}
+
+Result<std::vector<LineCommit>> first_parent_line_until(
+    const std::filesystem::path& repository, const std::string& head,
+    const std::function<bool(const LineCommit&)>& enough) {
+  const std::vector<std::string> revisions = {head};
+  GitRun run =
+      log_run(repository, {"--first-parent", "--format=%H%x1f%P%x1f%s%x00"}, revisions);
+  std::vector<LineCommit> line;
+  bool done = false;
+  bool malformed = false;
+  NulRecordSplitter splitter(1, [&](std::span<const std::string_view> fields) -> Result<void> {
+    if (done) return {};
+    std::string_view record = fields.front();
+    if (!record.empty() && record.front() == '\n') record.remove_prefix(1);
+    line.push_back(line_commit(record));
+    if (line.back().id.empty()) {
+      malformed = true;
+      return std::unexpected(malformed_line());
+    }
+    done = enough(line.back());
+    return {};
+  });
+  GitStdoutSink sink;
+  sink.take = [&](std::string_view bytes) { return splitter.take(bytes).has_value() && !done; };
+  run.stdout_sink = &sink;
+  GitOutput output = VM_TRY(run_git(run));
+  if (malformed) return std::unexpected(malformed_line());
+  if (done) return line;
+  if (!output.succeeded()) return std::unexpected(git_failure(output));
   return line;
 }
 

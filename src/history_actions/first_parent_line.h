@@ -5,6 +5,7 @@
 // before they replay anything.
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,5 +30,12 @@ Result<std::vector<std::string>> read_commit_parents(const std::filesystem::path
 Result<std::optional<std::vector<LineCommit>>> first_parent_line_down_to(
     const std::filesystem::path& repository, const std::string& head, const std::string& commit,
     const std::vector<std::string>& commit_parents);
+
+// Head's first-parent line, newest first, read only as far as `enough` needs: it sees each
+// commit as it arrives and answers true once it has its answer. The whole line when it never
+// does.
+Result<std::vector<LineCommit>> first_parent_line_until(
+    const std::filesystem::path& repository, const std::string& head,
+    const std::function<bool(const LineCommit&)>& enough);
 
 }  // namespace vellumark

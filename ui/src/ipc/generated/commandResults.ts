@@ -644,6 +644,33 @@ export interface DropCommitPlan {
   dirtyPaths: string[];
 }
 
+export interface InteractiveRebaseActionPlan {
+  contractVersion: number;
+  action: InteractiveRebaseAction;
+  selected: string[];
+  head: string;
+  base: string;
+  commits: PlannedCommit[];
+  dirtyPaths: string[];
+}
+
+export type InteractiveRebaseAction = "fixup" | "edit";
+
+export interface InteractiveRebaseTodoPlan {
+  contractVersion: number;
+  head: string;
+  base: string;
+  baseCandidates: RebaseBaseCandidate[];
+  commits: PlannedCommit[];
+  dirtyPaths: string[];
+}
+
+export interface RebaseBaseCandidate {
+  name: string;
+  commit: string;
+  commitCount: number;
+}
+
 export interface RebasePlan {
   contractVersion: number;
   target: string;
@@ -858,12 +885,16 @@ export interface CommandResults {
   cleanup_stale_interactive_rebase_plan_state: null;
   execute_commit_reorder: HistoryActionResult;
   execute_drop_commit: HistoryActionResult;
+  execute_interactive_rebase_action: HistoryActionResult;
+  execute_interactive_rebase_todo: HistoryActionResult;
   execute_rebase: HistoryActionResult;
   execute_rebase_branch: HistoryActionResult;
   execute_rebase_selection: HistoryActionResult;
   finish_commit_reorder_session: null;
   plan_commit_reorder: CommitReorderPlan;
   plan_drop_commit: DropCommitPlan;
+  plan_interactive_rebase_action: InteractiveRebaseActionPlan;
+  plan_interactive_rebase_todo: InteractiveRebaseTodoPlan;
   plan_rebase: RebasePlan;
   plan_rebase_branch: RebasePlan;
   plan_rebase_selection: RebasePlan;
