@@ -7,6 +7,7 @@ import { PlanDialogStore, type PlanDialogBackend } from "./planDialogStore";
 import { withAction } from "./planItems";
 
 const plan = (base: string, ids: string[]): InteractiveRebaseTodoPlan => ({
+  contractVersion: 1,
   head: "h".repeat(40),
   base,
   baseCandidates: [

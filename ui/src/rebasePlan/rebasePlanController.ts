@@ -2,19 +2,13 @@
 // "vellumark:edit-rebase-plan", and it closes when another repository comes to the front.
 import { useSyncExternalStore } from "react";
 import { actionHost } from "../actions/windowHost";
-import type { HistoryActionResult } from "../actions/actionRecords";
 import { executeInteractiveRebaseTodo, planInteractiveRebaseTodo } from "../ipc";
-import type { InteractiveRebaseTodoPlan } from "../recompose/recomposeRecords";
 import { workspace } from "../store/workspace";
 import { PlanDialogStore, type PlanDialogState } from "./planDialogStore";
 
 export const EDIT_REBASE_PLAN_EVENT = "vellumark:edit-rebase-plan";
 
-export const rebasePlan = new PlanDialogStore(actionHost, {
-  // Their records join the generated contract once the backend builds the commands.
-  planInteractiveRebaseTodo: async (args) => (await planInteractiveRebaseTodo(args)) as InteractiveRebaseTodoPlan,
-  executeInteractiveRebaseTodo: async (args) => (await executeInteractiveRebaseTodo(args)) as HistoryActionResult,
-});
+export const rebasePlan = new PlanDialogStore(actionHost, { planInteractiveRebaseTodo, executeInteractiveRebaseTodo });
 
 window.addEventListener(EDIT_REBASE_PLAN_EVENT, (event) => {
   const detail = (event as CustomEvent<{ branch?: unknown }>).detail;

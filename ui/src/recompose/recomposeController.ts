@@ -19,7 +19,6 @@ import {
   planReset,
 } from "../ipc";
 import { workspace } from "../store/workspace";
-import type { HistoryActionResult } from "../actions/actionRecords";
 import {
   beginRecomposition,
   dropInSession,
@@ -31,24 +30,22 @@ import {
   undoLastStep,
   type RecomposeDependencies,
 } from "./recomposeActions";
-import type { CommitReorderPlan, CommitReorderSession, InteractiveRebaseActionPlan } from "./recomposeRecords";
 import { RecomposeStore, type RecomposeState } from "./recomposeStore";
 
 export const recomposition = new RecomposeStore();
 
-// The records of the commands the generated contract does not describe yet.
 const dependencies: RecomposeDependencies = {
   host: actionHost,
   dialogs: actionDialogs,
   sessions: recomposition,
   rewrite: rewriteDependencies,
   backend: {
-    beginCommitReorderSession: async (args) => (await beginCommitReorderSession(args)) as CommitReorderSession,
+    beginCommitReorderSession,
     finishCommitReorderSession,
-    planCommitReorder: async (args) => (await planCommitReorder(args)) as CommitReorderPlan,
-    executeCommitReorder: async (args) => (await executeCommitReorder(args)) as HistoryActionResult,
-    planInteractiveRebaseAction: async (args) => (await planInteractiveRebaseAction(args)) as InteractiveRebaseActionPlan,
-    executeInteractiveRebaseAction: async (args) => (await executeInteractiveRebaseAction(args)) as HistoryActionResult,
+    planCommitReorder,
+    executeCommitReorder,
+    planInteractiveRebaseAction,
+    executeInteractiveRebaseAction,
     undo: executeUndoAction,
     planReset,
     executeReset,
