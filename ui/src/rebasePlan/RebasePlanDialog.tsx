@@ -148,7 +148,7 @@ export function RebasePlanDialog({ state }: { state: PlanDialogState }) {
         </div>
       )}
       <footer className="rebase-plan-footer">
-        <button type="button" disabled={running} onClick={() => rebasePlan.close()}>
+        <button type="button" className="secondary" disabled={running} onClick={() => rebasePlan.close()}>
           Cancel
         </button>
         <button type="button" className="primary" disabled={!canStart(items, running) || plan === null} onClick={() => void rebasePlan.start()}>

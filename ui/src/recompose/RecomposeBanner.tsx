@@ -38,16 +38,16 @@ export function RecomposeBanner({ session, scope, running }: { session: Recompos
         {after}
       </p>
       <div className="recompose-banner-buttons">
-        <button type="button" disabled={busy} onClick={() => void restoreSessionOriginal()}>
+        <button type="button" className="secondary" disabled={busy} onClick={() => void restoreSessionOriginal()}>
           Restore original
         </button>
-        <button type="button" disabled={busy} onClick={() => void undoInSession()}>
+        <button type="button" className="secondary" disabled={busy} onClick={() => void undoInSession()}>
           Undo last
         </button>
-        <button type="button" disabled={busy || selected < 1} onClick={() => void fixupSelected()}>
+        <button type="button" className="secondary" disabled={busy || selected < 1} onClick={() => void fixupSelected()}>
           Fixup selected
         </button>
-        <button type="button" disabled={busy || selected < 2} onClick={() => void squashSelectedInScope()}>
+        <button type="button" className="secondary" disabled={busy || selected < 2} onClick={() => void squashSelectedInScope()}>
           Squash selected
         </button>
         <button type="button" className="primary" disabled={busy} onClick={() => void finishSession()}>

@@ -56,7 +56,7 @@ export function RewordEditorForm({ editor }: { editor: RewordEditor }) {
         <button type="submit" className="primary" disabled={pending}>
           Save commit message
         </button>
-        <button type="button" onClick={cancelReword}>
+        <button type="button" className="secondary" onClick={cancelReword}>
           Cancel
         </button>
       </div>
