@@ -71,14 +71,18 @@ void discard_skipped_reword(const std::filesystem::path& repository) {
   (void)write_file_atomically(*lock, sibling_temp_path(*path), *bytes);
 }
 
-void clear_interactive_rebase_state(const std::filesystem::path& repository) {
+void remove_interactive_rebase_state_file(const std::filesystem::path& repository) {
   Result<std::filesystem::path> path = rebase_reword_file_path(repository);
   if (!path) return;
+  std::error_code ignored;
+  std::filesystem::remove(*path, ignored);
+}
+
+void clear_interactive_rebase_state(const std::filesystem::path& repository) {
   if (std::optional<InteractiveRebaseState> state = read_reword_state(repository)) {
     (void)delete_rebase_safety_ref(repository, state->safety_ref, state->original_head);
   }
-  std::error_code ignored;
-  std::filesystem::remove(*path, ignored);
+  remove_interactive_rebase_state_file(repository);
 }
 
 }  // namespace vellumark

@@ -31,8 +31,8 @@ std::vector<InteractiveRebaseReword> reword_list(const RebaseTodoScript& script)
   return rewords;
 }
 
-// The state file and the safety ref of a run with a todo.
-Result<void> write_rebase_state(const RepositorySnapshot& repository,
+// The state file and the safety ref of a run with a todo; whether the ref was there before.
+Result<bool> write_rebase_state(const RepositorySnapshot& repository,
                                 const ScriptedRebase& rebase) {
   if (!std::holds_alternative<BranchHead>(repository.head)) {
     return std::unexpected(refusal("interactive rebase requires a checked out branch"));
@@ -42,6 +42,9 @@ Result<void> write_rebase_state(const RepositorySnapshot& repository,
   std::filesystem::create_directories(path.parent_path(), error);
   if (error) return std::unexpected(refusal(error.message()));
   const auto& branch = std::get<BranchHead>(repository.head).name;
+  const bool earlier =
+      VM_TRY(resolve_revision(repository.path, std::string(kRebaseSafetyRefPrefix) + branch))
+          .has_value();
   CommitReorderSession session =
       VM_TRY(begin_commit_reorder_session_work(repository.path, branch, rebase.expected_head));
   InteractiveRebaseState state{session.start_tip, session.safety_ref, reword_list(rebase.script)};
@@ -54,7 +57,7 @@ Result<void> write_rebase_state(const RepositorySnapshot& repository,
     (void)delete_rebase_safety_ref(repository.path, session.safety_ref, session.start_tip);
     return std::unexpected(refusal(written.error()));
   }
-  return {};
+  return earlier;
 }
 
 }  // namespace
@@ -82,15 +85,25 @@ Result<HistoryActionResult> run_scripted_interactive_rebase(const RepositorySnap
   run.environment.emplace_back("GIT_EDITOR", rebase_editor_command(*program, kMessageEditorSwitch));
 
   const bool with_state = !rebase.script.todo.empty();
-  if (with_state) VM_TRY(write_rebase_state(repository, rebase));
+  bool keep_ref = false;
+  if (with_state)
+    keep_ref = VM_TRY(write_rebase_state(repository, rebase)) && rebase.keep_earlier_safety_ref;
+  auto clear_state = [&] {
+    if (!with_state) return;
+    if (keep_ref) {
+      remove_interactive_rebase_state_file(path);
+    } else {
+      clear_interactive_rebase_state(path);
+    }
+  };
   Result<GitOutput> rebased = run_history_action(std::move(run));
   if (!rebased) {
-    if (with_state) clear_interactive_rebase_state(path);
+    clear_state();
     return std::unexpected(rebased.error());
   }
   RepositorySnapshot after = VM_TRY(inspect_repository_retrying(path));
   if (!rebased->succeeded() && after.repository_state != RepositoryState::Rebase) {
-    if (with_state) clear_interactive_rebase_state(path);
+    clear_state();
     return std::unexpected(git_failure(*rebased));
   }
   HistoryActionResult result;
@@ -100,7 +113,7 @@ Result<HistoryActionResult> run_scripted_interactive_rebase(const RepositorySnap
   if (result.repository.repository_state == RepositoryState::Clean) {
     record_interactive_rebase_action(path, head_ref_name(repository), rebase.expected_head,
                                      result.commit, true, rebase.label);
-    if (with_state) clear_interactive_rebase_state(path);
+    clear_state();
   }
   return result;
 }

@@ -21,6 +21,9 @@ struct ScriptedRebase {
   std::string expected_head;  // HEAD as the caller verified it
   RebaseTodoScript script;
   std::string label;  // of the undo entry of a finished rebase
+  // A safety ref the run found (a recomposition session's) outlives it: the session still
+  // restores its start tip and finishes on that ref.
+  bool keep_earlier_safety_ref = false;
 };
 
 // Runs the rebase in the snapshot's repository. A rebase that finished or stopped (at an edit,

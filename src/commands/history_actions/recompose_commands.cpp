@@ -4,6 +4,7 @@
 #include "history_actions/commit_reorder.h"
 #include "history_actions/rebase_safety_ref.h"
 #include "history_actions/rewrite_records.h"
+#include "history_actions/squash_commits.h"
 
 namespace vellumark {
 namespace {
@@ -29,6 +30,11 @@ Result<HistoryActionResult> execute_commit_reorder(
                                      args.expected_head, args.expected_base);
 }
 
+Result<HistoryActionResult> squash_commits(const CommandContext&,
+                                           const contract::SquashCommitsArguments& args) {
+  return squash_commits_work(args.path, args.commits, args.expected_head);
+}
+
 }  // namespace
 
 std::vector<CommandHandler> recompose_commands() {
@@ -37,6 +43,7 @@ std::vector<CommandHandler> recompose_commands() {
       command(finish_commit_reorder_session),
       command(plan_commit_reorder),
       command(execute_commit_reorder),
+      command(squash_commits),
   };
 }
 

@@ -898,6 +898,7 @@ export interface CommandResults {
   plan_rebase: RebasePlan;
   plan_rebase_branch: RebasePlan;
   plan_rebase_selection: RebasePlan;
+  squash_commits: HistoryActionResult;
   add_remote: RepositoryActionResult;
   execute_pull: RepositoryActionResult;
   execute_push: RepositoryActionResult;
