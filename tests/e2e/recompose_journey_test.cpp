@@ -1,7 +1,8 @@
 // Recomposing a branch in the real window, tried as a new user would: the branch menu starts a
 // session whose banner and rows show what can move, a real drag of D onto B draws the insertion
 // line and reorders the branch, Ctrl+R takes the move back, Delete drops a commit, "Fixup
-// selected" folds one into its predecessor and "Restore original" brings the first tip back.
+// selected" folds one into its predecessor, "Squash selected" makes the rest one commit and
+// "Restore original" brings the first tip back.
 // The interactive rebase plan opens from the same menu: the base picker resets the rows, arrow
 // keys swap them, both errors keep it from starting, and Start gives the planned history.
 // GoogleTest and the harness come before X11, whose macros (None, Bool) would break them.
@@ -122,7 +123,7 @@ void wait_for_rows(WindowSession& session, const Json& expected) {
   ASSERT_TRUE(shown.has_value()) << shown.error();
 }
 
-TEST(RecomposeJourney, DragUndoDeleteFixupAndRestoreInOneSession) {
+TEST(RecomposeJourney, DragUndoDeleteFixupSquashAndRestoreInOneSession) {
   testing::TempDir place;
   JourneyFixture fixture = make_fixture(place.path() / "recompose", true);
   auto& ids = fixture.ids;
@@ -254,6 +255,38 @@ TEST(RecomposeJourney, DragUndoDeleteFixupAndRestoreInOneSession) {
   set_theme(session, "light");
   screenshot(session, "recompose-fixed-up-light");
   set_theme(session, "dark");
+
+  // "Squash selected" over D and A (Ctrl adds A to the selection) makes them one commit.
+  ScreenPoint d = on_screen(session, row_selector(ids["D"]));
+  pointer.click(d.x, d.y);
+  auto d_selected = session.in_page(page("await wait(() => selectedRows().length === 1, 5000); return selectedRows();"));
+  ASSERT_TRUE(d_selected.has_value()) << d_selected.error();
+  const std::string new_d = (*d_selected)[0].get<std::string>();
+  auto a_row = session.in_page(recompose_page(
+      "return all('.commit-graph-rows .commit-row').find((node) => node.querySelector('.commit-subject').textContent === 'Commit A').dataset.rowId;"));
+  ASSERT_TRUE(a_row.has_value()) << a_row.error();
+  const std::string new_a = a_row->get<std::string>();
+  ScreenPoint a = on_screen(session, row_selector(new_a));
+  keyboard.hold(XK_Control_L);
+  pointer.click(a.x, a.y);
+  keyboard.let_go(XK_Control_L);
+  auto squash = session.in_page(recompose_page(R"JS(
+    await wait(() => selectedRows().length === 2, 5000, "two selected commits");
+    click(await wait(() => !bannerButton("Squash selected").disabled && bannerButton("Squash selected"), 5000, "Squash selected"));
+    return confirmation();
+  )JS"));
+  ASSERT_TRUE(squash.has_value()) << squash.error();
+  EXPECT_EQ(*squash, "Squash 2 selected commits into one commit?\n\n- " + new_d.substr(0, 7) +
+                         " Commit D\n- " + new_a.substr(0, 7) +
+                         " Commit A\n\nThe newest selected commit message becomes the new commit "
+                         "message. Older selected commit subjects are appended as one-line "
+                         "entries.\n\nThis rewrites the current branch history.");
+  accept(session);
+  Json squashed = wait_for_toast(session, "Squashed 2 commits.", 30000);
+  EXPECT_EQ(squashed["kind"], "message") << squashed["text"];
+  wait_for_rows(session, Json::array({"Commit D", "Main change", "First commit"}));
+  EXPECT_EQ(branch_log(fixture.path), "Commit D");
+  EXPECT_EQ(git(fixture.path, {"rev-parse", "refs/vellumark/rebase-backups/feature"}), ids["D"]);
 
   // "Restore original" goes back to the first tip and ends the session.
   auto restore = session.in_page(recompose_page(R"JS(

@@ -2,7 +2,6 @@
 // session.
 import { historyList } from "../history/list/historyController";
 import { executeDropCommit, planDropCommit, squashCommits } from "../ipc";
-import type { HistoryActionResult } from "./actionRecords";
 import type { RewriteActionDependencies } from "./rewriteActions";
 import { actionDialogs, actionHost } from "./windowHost";
 
@@ -11,8 +10,7 @@ export const rewriteDependencies: RewriteActionDependencies = {
   backend: {
     planDropCommit,
     executeDropCommit,
-    // Its record joins the generated contract once the backend builds the command.
-    squashCommits: (args) => squashCommits(args) as Promise<HistoryActionResult>,
+    squashCommits,
   },
   dialogs: actionDialogs,
   clearComparison: () => historyList.closeComparison(),
