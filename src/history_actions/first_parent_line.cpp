@@ -91,8 +91,7 @@ Result<std::vector<LineCommit>> first_parent_line_until(
     const std::filesystem::path& repository, const std::string& head,
     const std::function<bool(const LineCommit&)>& enough) {
   const std::vector<std::string> revisions = {head};
-  GitRun run =
-      log_run(repository, {"--first-parent", "--format=%H%x1f%P%x1f%s%x00"}, revisions);
+  GitRun run = log_run(repository, {"--first-parent", "--format=%H%x1f%P%x1f%s%x00"}, revisions);
   std::vector<LineCommit> line;
   bool done = false;
   bool malformed = false;

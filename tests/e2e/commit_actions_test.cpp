@@ -77,11 +77,11 @@ TEST(CommitActionsJourney,
     };
   )JS"));
   ASSERT_TRUE(menu.has_value()) << menu.error();
-  EXPECT_EQ((*menu)["entries"],
-            Json::array({"Compare diff", "Squash selected commits", "Fast-forward to this commit",
-                         "Checkout detached HEAD", "Cherry-pick commit", "Revert commit",
-                         "Drop commit", "Reset to commit", "Create branch", "Create worktree here",
-                         "Create tag"}));
+  EXPECT_EQ(
+      (*menu)["entries"],
+      Json::array({"Compare diff", "Squash selected commits", "Fast-forward to this commit",
+                   "Checkout detached HEAD", "Cherry-pick commit", "Revert commit", "Drop commit",
+                   "Reset to commit", "Create branch", "Create worktree here", "Create tag"}));
   // One selected commit has nothing to squash with.
   EXPECT_EQ((*menu)["disabled"], Json::array({"Squash selected commits"}));
   EXPECT_EQ((*menu)["selected"], Json::array({ids["after"]}));

@@ -140,7 +140,8 @@ TEST(RecomposeJourney, DragUndoDeleteFixupSquashAndRestoreInOneSession) {
     return all(".commit-submenu button").map((node) => [entryLabel(node), node.querySelector(".menu-entry-detail")?.textContent ?? null]);
   )JS"));
   ASSERT_TRUE(submenu.has_value()) << submenu.error();
-  EXPECT_EQ(*submenu, Json::parse(R"([["Interactive rebase…","Edit the commit plan before rewriting"],
+  EXPECT_EQ(*submenu,
+            Json::parse(R"([["Interactive rebase…","Edit the commit plan before rewriting"],
     ["Recompose…","Drag commits directly in the graph"]])"));
   auto begun = session.in_page(recompose_page(R"JS(
     click(entry("Recompose…"));
@@ -153,11 +154,13 @@ TEST(RecomposeJourney, DragUndoDeleteFixupSquashAndRestoreInOneSession) {
       buttons: all(".recompose-banner button").map((node) => [node.textContent, node.disabled]),
       selected: selectedRows(),
     };
-  )JS", Json(ids)));
+  )JS",
+                                              Json(ids)));
   ASSERT_TRUE(begun.has_value()) << begun.error();
-  EXPECT_EQ((*begun)["text"], "Reordering commits on feature. Drag to an insertion line; Delete "
-                              "removes a commit. Original " +
-                                  ids["D"].substr(0, 8) + ".");
+  EXPECT_EQ((*begun)["text"],
+            "Reordering commits on feature. Drag to an insertion line; Delete "
+            "removes a commit. Original " +
+                ids["D"].substr(0, 8) + ".");
   EXPECT_EQ((*begun)["title"], "refs/vellumark/rebase-backups/feature");
   EXPECT_EQ((*begun)["rows"],
             Json::array({"movable", "movable", "movable", "movable", "boundary", "disabled"}));
@@ -183,7 +186,8 @@ TEST(RecomposeJourney, DragUndoDeleteFixupSquashAndRestoreInOneSession) {
     const b = row(ids.B).getBoundingClientRect();
     return { target: line.dataset.target, placement: line.dataset.placement,
              atTopOfB: Math.abs(line.getBoundingClientRect().top + 1 - b.top) <= 2 };
-  )JS", Json(ids)));
+  )JS",
+                                             Json(ids)));
   ASSERT_TRUE(line.has_value()) << line.error();
   EXPECT_EQ((*line)["target"], ids["B"]);
   EXPECT_EQ((*line)["placement"], "before");
@@ -229,9 +233,11 @@ TEST(RecomposeJourney, DragUndoDeleteFixupSquashAndRestoreInOneSession) {
             "rewrites 2 commits on the current branch.\n\nOriginal tip: " +
                 ids["D"].substr(0, 7) + "\n\nContinue?");
   accept(session);
-  Json dropped = wait_for_toast(session, "Dropped Commit C. Original tip: " + ids["D"].substr(0, 7) + ".", 30000);
+  Json dropped = wait_for_toast(
+      session, "Dropped Commit C. Original tip: " + ids["D"].substr(0, 7) + ".", 30000);
   EXPECT_EQ(dropped["kind"], "message") << dropped["text"];
-  wait_for_rows(session, Json::array({"Commit D", "Commit B", "Commit A", "Main change", "First commit"}));
+  wait_for_rows(session,
+                Json::array({"Commit D", "Commit B", "Commit A", "Main change", "First commit"}));
   EXPECT_EQ(branch_log(fixture.path), "Commit D\nCommit B\nCommit A");
 
   // "Fixup selected" folds B into A.
@@ -241,7 +247,8 @@ TEST(RecomposeJourney, DragUndoDeleteFixupSquashAndRestoreInOneSession) {
     await wait(() => selectedRows().length === 1 && selectedRows()[0] === ids.B, 5000, "B selected");
     click(await wait(() => !bannerButton("Fixup selected").disabled && bannerButton("Fixup selected"), 5000, "Fixup selected"));
     return confirmation();
-  )JS", Json(ids)));
+  )JS",
+                                              Json(ids)));
   ASSERT_TRUE(fixup.has_value()) << fixup.error();
   EXPECT_EQ(*fixup, "Fix up selected commits?\n\n- " + ids["B"].substr(0, 8) +
                         " Commit B\n\nEach selected commit will be folded into the commit "
@@ -250,7 +257,8 @@ TEST(RecomposeJourney, DragUndoDeleteFixupSquashAndRestoreInOneSession) {
   accept(session);
   wait_for_rows(session, Json::array({"Commit D", "Commit A", "Main change", "First commit"}));
   EXPECT_EQ(branch_log(fixture.path), "Commit D\nCommit A");
-  EXPECT_EQ(git(fixture.path, {"ls-tree", "--name-only", "feature~1"}), "README.md\na.txt\nb.txt\nmain.txt");
+  EXPECT_EQ(git(fixture.path, {"ls-tree", "--name-only", "feature~1"}),
+            "README.md\na.txt\nb.txt\nmain.txt");
   screenshot(session, "recompose-fixed-up-dark");
   set_theme(session, "light");
   screenshot(session, "recompose-fixed-up-light");
@@ -259,11 +267,13 @@ TEST(RecomposeJourney, DragUndoDeleteFixupSquashAndRestoreInOneSession) {
   // "Squash selected" over D and A (Ctrl adds A to the selection) makes them one commit.
   ScreenPoint d = on_screen(session, row_selector(ids["D"]));
   pointer.click(d.x, d.y);
-  auto d_selected = session.in_page(page("await wait(() => selectedRows().length === 1, 5000); return selectedRows();"));
+  auto d_selected = session.in_page(
+      page("await wait(() => selectedRows().length === 1, 5000); return selectedRows();"));
   ASSERT_TRUE(d_selected.has_value()) << d_selected.error();
   const std::string new_d = (*d_selected)[0].get<std::string>();
   auto a_row = session.in_page(recompose_page(
-      "return all('.commit-graph-rows .commit-row').find((node) => node.querySelector('.commit-subject').textContent === 'Commit A').dataset.rowId;"));
+      "return all('.commit-graph-rows .commit-row').find((node) => "
+      "node.querySelector('.commit-subject').textContent === 'Commit A').dataset.rowId;"));
   ASSERT_TRUE(a_row.has_value()) << a_row.error();
   const std::string new_a = a_row->get<std::string>();
   ScreenPoint a = on_screen(session, row_selector(new_a));
@@ -302,7 +312,8 @@ TEST(RecomposeJourney, DragUndoDeleteFixupSquashAndRestoreInOneSession) {
     await wait(() => !banner(), 30000, "the session to end");
     await wait(() => row(ids.D), 15000, "the first tip's row");
     return rowState(ids.D);
-  )JS", Json(ids)));
+  )JS",
+                                              Json(ids)));
   ASSERT_TRUE(ended.has_value()) << ended.error();
   EXPECT_EQ(*ended, "none");
   EXPECT_EQ(git(fixture.path, {"rev-parse", "feature"}), ids["D"]);
@@ -336,12 +347,14 @@ TEST(RecomposeJourney, ThePlanDialogRebasesTheBranchAsPlanned) {
       start: startButton().disabled,
       history: el(".history-body") !== null,
     };
-  )JS", Json(ids)));
+  )JS",
+                                               Json(ids)));
   ASSERT_TRUE(opened.has_value()) << opened.error();
   const std::string m8 = ids["main"].substr(0, 8), a8 = ids["A"].substr(0, 8);
   EXPECT_EQ((*opened)["title"], "Interactive rebase feature");
   EXPECT_EQ((*opened)["range"], "3 commits from " + m8 + " to " + ids["C"].substr(0, 8));
-  EXPECT_EQ((*opened)["bases"], Json::array({"main (" + m8 + ") — 3 commits", "side (" + a8 + ") — 2 commits"}));
+  EXPECT_EQ((*opened)["bases"],
+            Json::array({"main (" + m8 + ") — 3 commits", "side (" + a8 + ") — 2 commits"}));
   EXPECT_EQ((*opened)["order"], Json::array({ids["A"], ids["B"], ids["C"]}));
   EXPECT_EQ((*opened)["actions"], Json::array({"pick", "pick", "pick"}));
   EXPECT_EQ((*opened)["start"], false);
@@ -362,10 +375,12 @@ TEST(RecomposeJourney, ThePlanDialogRebasesTheBranchAsPlanned) {
     choose(el(".rebase-plan-base select"), ids.main);
     await wait(() => planOrder().length === 3, 15000, "the plan from main");
     return { message, fromSide, actions: planActions() };
-  )JS", Json(ids)));
+  )JS",
+                                                Json(ids)));
   ASSERT_TRUE(rebased.has_value()) << rebased.error();
   EXPECT_EQ((*rebased)["message"], "Commit B");
-  EXPECT_EQ((*rebased)["fromSide"]["range"], "2 commits from " + a8 + " to " + ids["C"].substr(0, 8));
+  EXPECT_EQ((*rebased)["fromSide"]["range"],
+            "2 commits from " + a8 + " to " + ids["C"].substr(0, 8));
   EXPECT_EQ((*rebased)["fromSide"]["order"], Json::array({ids["B"], ids["C"]}));
   EXPECT_EQ((*rebased)["fromSide"]["actions"], Json::array({"pick", "pick"}));
   EXPECT_EQ((*rebased)["actions"], Json::array({"pick", "pick", "pick"}));
@@ -378,7 +393,8 @@ TEST(RecomposeJourney, ThePlanDialogRebasesTheBranchAsPlanned) {
   auto swapped = session.in_page(recompose_page(R"JS(
     await wait(() => planOrder()[1] === ids.A, 5000, "the swap");
     return { order: planOrder(), focus: document.activeElement.closest(".rebase-plan-row")?.dataset.commit ?? null };
-  )JS", Json(ids)));
+  )JS",
+                                                Json(ids)));
   ASSERT_TRUE(swapped.has_value()) << swapped.error();
   EXPECT_EQ((*swapped)["order"], Json::array({ids["B"], ids["A"], ids["C"]}));
   EXPECT_EQ((*swapped)["focus"], ids["A"]);
@@ -388,7 +404,8 @@ TEST(RecomposeJourney, ThePlanDialogRebasesTheBranchAsPlanned) {
     choose(actionOf(ids.A), "fixup");
     planRow(ids.A).querySelector(".rebase-plan-handle").focus();
     return true;
-  )JS", Json(ids)));
+  )JS",
+                                               Json(ids)));
   ASSERT_TRUE(errors.has_value()) << errors.error();
   keyboard.chord({XK_Up});
   auto both = session.in_page(recompose_page(R"JS(
@@ -397,7 +414,8 @@ TEST(RecomposeJourney, ThePlanDialogRebasesTheBranchAsPlanned) {
     type(await wait(() => planRow(ids.C).querySelector(".rebase-plan-message"), 5000, "the message"), "  ");
     await wait(() => planErrors().length === 2, 5000, "both errors");
     return { errors: planErrors(), start: startButton().disabled };
-  )JS", Json(ids)));
+  )JS",
+                                             Json(ids)));
   ASSERT_TRUE(both.has_value()) << both.error();
   EXPECT_EQ((*both)["errors"], Json::array({"The first commit cannot be squashed or fixed up.",
                                             "Reworded commits need a commit message."}));
@@ -416,24 +434,28 @@ TEST(RecomposeJourney, ThePlanDialogRebasesTheBranchAsPlanned) {
     click(startButton());
     await wait(() => !el(".rebase-plan"), 30000, "the dialog to close");
     return sent;
-  )JS", Json(ids)),
+  )JS",
+                                                Json(ids)),
                                  40s);
   ASSERT_TRUE(started.has_value()) << started.error();
   EXPECT_EQ((*started)["order"], Json::array({ids["B"], ids["A"], ids["C"]}));
   EXPECT_EQ((*started)["actions"], Json::array({"reword", "fixup", "pick"}));
   EXPECT_EQ(branch_log(fixture.path), "Commit C\nB reworded");
-  EXPECT_EQ(git(fixture.path, {"ls-tree", "--name-only", "feature~1"}), "README.md\na.txt\nb.txt\nmain.txt");
+  EXPECT_EQ(git(fixture.path, {"ls-tree", "--name-only", "feature~1"}),
+            "README.md\na.txt\nb.txt\nmain.txt");
   EXPECT_EQ(git(fixture.path, {"for-each-ref", "refs/vellumark/"}), "");
   auto executed = calls_of(session, "execute_interactive_rebase_todo");
   ASSERT_EQ(executed.size(), 1u);
   EXPECT_EQ(executed[0]["base"], ids["main"]);
   EXPECT_EQ(executed[0]["expectedHead"], ids["C"]);
-  EXPECT_EQ(executed[0]["items"], Json::parse(R"([{"commit":")" + ids["B"] +
-                                              R"(","action":"reword","message":"B reworded"},{"commit":")" +
-                                              ids["A"] + R"(","action":"fixup"},{"commit":")" + ids["C"] +
-                                              R"(","action":"pick"}])"));
+  EXPECT_EQ(
+      executed[0]["items"],
+      Json::parse(R"([{"commit":")" + ids["B"] +
+                  R"(","action":"reword","message":"B reworded"},{"commit":")" + ids["A"] +
+                  R"(","action":"fixup"},{"commit":")" + ids["C"] + R"(","action":"pick"}])"));
   // side still holds the old Commit A.
-  wait_for_rows(session, Json::array({"Commit C", "B reworded", "Commit A", "Main change", "First commit"}));
+  wait_for_rows(session,
+                Json::array({"Commit C", "B reworded", "Commit A", "Main change", "First commit"}));
   screenshot(session, "rebase-plan-done");
 }
 
