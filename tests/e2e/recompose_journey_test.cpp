@@ -81,15 +81,6 @@ std::string recompose_page(const std::string& body, const Json& ids = Json::obje
   )JS" + body);
 }
 
-void right_click_branch(WindowSession& session, FakePointer& pointer, const std::string& branch) {
-  const std::string leaf = ".reference-row-button[data-reference='refs/heads/" + branch + "']";
-  auto shown = session.in_page(page("(await wait(() => el(" + Json(leaf).dump() +
-                                    "), 15000, 'the branch leaf')).scrollIntoView({ block: "
-                                    "'center' }); return true;"));
-  ASSERT_TRUE(shown.has_value()) << shown.error();
-  right_click(session, pointer, leaf);
-}
-
 // A point of the element on the screen, at the fractions of its width and height.
 ScreenPoint point_in(WindowSession& session, const std::string& selector, double across,
                      double down) {
