@@ -99,6 +99,39 @@ constexpr auto record_description(records::Tag<CommitReorderSession>) {
                               records::field("safetyRef", &P::safety_ref));
 }
 
+// A commit's message as it stands, and the remote-tracking branches that already hold it.
+struct CommitMessageEditPlan {
+  std::string commit;  // full ids
+  std::string head;
+  std::string subject;
+  std::string body;
+  std::vector<std::string> remote_refs;  // short names, remote HEAD pointers left out
+};
+
+constexpr auto record_description(records::Tag<CommitMessageEditPlan>) {
+  using P = CommitMessageEditPlan;
+  return records::describe<P>(
+      "CommitMessageEditPlan", records::constant("contractVersion", 1),
+      records::field("commit", &P::commit), records::field("head", &P::head),
+      records::field("subject", &P::subject), records::field("body", &P::body),
+      records::field("remoteRefs", &P::remote_refs));
+}
+
+// The reply of a reword: the same four keys as a history action's.
+struct CommitMessageEditResult {
+  RepositorySnapshot repository;
+  std::string commit;
+  std::string output;
+};
+
+constexpr auto record_description(records::Tag<CommitMessageEditResult>) {
+  using R = CommitMessageEditResult;
+  return records::describe<R>("CommitMessageEditResult", records::constant("contractVersion", 1),
+                              records::field("repository", &R::repository),
+                              records::field("commit", &R::commit),
+                              records::field("output", &R::output));
+}
+
 constexpr auto enum_description(records::Tag<RebasePlanKind>) {
   using enum RebasePlanKind;
   return records::describe_enum("RebasePlanKind", rebase_plan_kind_text, AlreadyUpToDate,

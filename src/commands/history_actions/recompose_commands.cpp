@@ -1,6 +1,7 @@
 #include "commands/history_actions/recompose_commands.h"
 
 #include "history_actions/commit_action_records.h"
+#include "history_actions/commit_message_edit.h"
 #include "history_actions/commit_reorder.h"
 #include "history_actions/rebase_safety_ref.h"
 #include "history_actions/rewrite_records.h"
@@ -35,6 +36,17 @@ Result<HistoryActionResult> squash_commits(const CommandContext&,
   return squash_commits_work(args.path, args.commits, args.expected_head);
 }
 
+Result<CommitMessageEditPlan> plan_commit_message_edit(
+    const CommandContext&, const contract::PlanCommitMessageEditArguments& args) {
+  return plan_commit_message_edit_work(args.path, args.commit);
+}
+
+Result<CommitMessageEditResult> edit_commit_message(
+    const CommandContext&, const contract::EditCommitMessageArguments& args) {
+  return edit_commit_message_work(args.path, args.commit, args.expected_head, args.title,
+                                  args.description);
+}
+
 }  // namespace
 
 std::vector<CommandHandler> recompose_commands() {
@@ -44,6 +56,8 @@ std::vector<CommandHandler> recompose_commands() {
       command(plan_commit_reorder),
       command(execute_commit_reorder),
       command(squash_commits),
+      command(plan_commit_message_edit),
+      command(edit_commit_message),
   };
 }
 

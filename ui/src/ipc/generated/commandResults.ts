@@ -624,6 +624,22 @@ export interface CommitReorderSession {
   safetyRef: string;
 }
 
+export interface CommitMessageEditResult {
+  contractVersion: number;
+  repository: RepositorySnapshot;
+  commit: string;
+  output: string;
+}
+
+export interface CommitMessageEditPlan {
+  contractVersion: number;
+  commit: string;
+  head: string;
+  subject: string;
+  body: string;
+  remoteRefs: string[];
+}
+
 export interface CommitReorderPlan {
   contractVersion: number;
   source: string;
@@ -883,6 +899,7 @@ export interface CommandResults {
   plan_revert: RevertPlan;
   begin_commit_reorder_session: CommitReorderSession;
   cleanup_stale_interactive_rebase_plan_state: null;
+  edit_commit_message: CommitMessageEditResult;
   execute_commit_reorder: HistoryActionResult;
   execute_drop_commit: HistoryActionResult;
   execute_interactive_rebase_action: HistoryActionResult;
@@ -891,6 +908,7 @@ export interface CommandResults {
   execute_rebase_branch: HistoryActionResult;
   execute_rebase_selection: HistoryActionResult;
   finish_commit_reorder_session: null;
+  plan_commit_message_edit: CommitMessageEditPlan;
   plan_commit_reorder: CommitReorderPlan;
   plan_drop_commit: DropCommitPlan;
   plan_interactive_rebase_action: InteractiveRebaseActionPlan;
