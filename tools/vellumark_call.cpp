@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "app/helper_modes.h"
 #include "app/setup.h"
 #include "commands/command_dispatcher.h"
 #include "commands/command_modules.h"
@@ -96,6 +97,12 @@ int run_batch(vellumark::CommandDispatcher& dispatcher) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The tool is the running program a scripted rebase names as git's editors, as the
+  // application is: git starts it in those modes.
+  if (auto helper = vellumark::run_helper_mode({argv + (argc > 0 ? 1 : 0), argv + argc})) {
+    std::fputs(helper->stderr_text.c_str(), stderr);
+    return helper->status;
+  }
   // A signal or a kill ends the command's children with the tool.
   vellumark::platform::end_children_with_program();
   std::vector<std::string> args(argv + 1, argv + argc);

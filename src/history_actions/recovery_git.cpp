@@ -1,5 +1,6 @@
 #include "history_actions/recovery_git.h"
 
+#include "git_command/verbs/git_rebase.h"
 #include "history_actions/history_action_git.h"
 #include "history_actions/rebase_editor_command.h"
 #include "history_actions/rewrite_bookkeeping.h"
@@ -64,7 +65,7 @@ std::string format_recovery_command(const GitArguments& arguments) {
 GitEnvironment recovery_editor_environment(const std::filesystem::path& repository,
                                            RepositoryState state) {
   std::string editor(kNoEditor);
-  if (state == RepositoryState::Rebase && has_pending_reword_message(repository)) {
+  if (state == RepositoryState::Rebase && holds_interactive_rebase_state(repository)) {
     if (std::optional<std::string> program = rebase_editor_program()) {
       editor = rebase_editor_command(*program, kMessageEditorSwitch);
     }
@@ -75,7 +76,12 @@ GitEnvironment recovery_editor_environment(const std::filesystem::path& reposito
 Result<std::string> run_operation_recovery_git(const std::filesystem::path& repository,
                                                RepositoryState state,
                                                const GitArguments& arguments) {
-  GitRun run = repository_run(repository, arguments);
+  GitArguments pinned;
+  if (state == RepositoryState::Rebase && holds_interactive_rebase_state(repository)) {
+    pinned = scripted_rebase_continuation_pins();
+  }
+  pinned.insert(pinned.end(), arguments.begin(), arguments.end());
+  GitRun run = repository_run(repository, pinned);
   run.environment = recovery_editor_environment(repository, state);
   GitOutput output = VM_TRY(run_history_action(std::move(run)));
   if (!output.succeeded()) return std::unexpected(git_failure(output));

@@ -30,13 +30,15 @@ Result<RecoveryArguments> recovery_git_arguments(RepositoryState state);
 std::string format_recovery_command(const GitArguments& arguments);
 
 // The editors git gets: a command that ends at once with success and keeps git's prepared
-// message, or, while an interactive rebase of the application still has a reword message to
-// hand over, the application's own message editor. Never a terminal program.
+// message, or, for an interactive rebase the application started with a todo, the
+// application's own message editor (git asks it for rewords, squashes and amends alike).
+// Never a terminal program.
 GitEnvironment recovery_editor_environment(const std::filesystem::path& repository,
                                            RepositoryState state);
 
 // The recovery command as the user started it: in the console and cancellable there, logged
-// with its arguments, with the editors above; a non-zero exit is a failure with git's output.
+// with its arguments, with the editors above (and, for a rebase of ours, the pins it started
+// with); a non-zero exit is a failure with git's output.
 Result<std::string> run_operation_recovery_git(const std::filesystem::path& repository,
                                                RepositoryState state,
                                                const GitArguments& arguments);

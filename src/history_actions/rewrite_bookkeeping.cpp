@@ -50,6 +50,13 @@ std::optional<InteractiveRebaseRefs> read_interactive_rebase_state(
   return InteractiveRebaseRefs{state->safety_ref, state->original_head};
 }
 
+bool holds_interactive_rebase_state(const std::filesystem::path& repository) {
+  std::optional<InteractiveRebaseState> state = read_reword_state(repository);
+  if (!state || !state->safety_ref.starts_with(kSafetyRefPrefix)) return false;
+  Result<std::optional<std::string>> ref = resolve_revision(repository, state->safety_ref);
+  return ref && ref->has_value();
+}
+
 bool has_pending_reword_message(const std::filesystem::path& repository) {
   std::optional<InteractiveRebaseState> state = read_reword_state(repository);
   return state && !state->reword_messages.empty();

@@ -32,6 +32,10 @@ Result<std::filesystem::path> rebase_reword_file_path(const std::filesystem::pat
 std::optional<InteractiveRebaseRefs> read_interactive_rebase_state(
     const std::filesystem::path& repository);
 
+// Whether the rebase in progress is one the application started with a todo: its state file
+// reads and its safety ref still exists. False on any failure.
+bool holds_interactive_rebase_state(const std::filesystem::path& repository);
+
 // Whether the state file holds a reword message still to hand to git; false on any failure.
 bool has_pending_reword_message(const std::filesystem::path& repository);
 

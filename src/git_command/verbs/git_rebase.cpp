@@ -27,6 +27,11 @@ GitArguments pinned_rebase() {
 
 }  // namespace
 
+GitArguments scripted_rebase_continuation_pins() {
+  return {"-c", "core.commentChar=#", "-c", "rebase.missingCommitsCheck=ignore",
+          "-c", "commit.cleanup=whitespace"};
+}
+
 GitArguments pinned_interactive_rebase_arguments(const std::string& upstream) {
   GitArguments arguments = {"-c", "rebase.instructionFormat=%s",
                             "-c", "rebase.missingCommitsCheck=ignore",

@@ -30,4 +30,9 @@ GitArguments pinned_rebase_onto_arguments(const std::string& onto, const std::st
 // them (a first line "#123 fix" is a message line, not a comment).
 GitArguments pinned_interactive_rebase_arguments(const std::string& upstream);
 
+// The pins of that rebase that still matter when it is continued, skipped or aborted later:
+// the comment character its todo was written with and the messages kept as our editor leaves
+// them. "-c" pairs, to go before the verb.
+GitArguments scripted_rebase_continuation_pins();
+
 }  // namespace vellumark
