@@ -52,7 +52,7 @@ std::optional<InteractiveRebaseRefs> read_interactive_rebase_state(
 
 bool holds_interactive_rebase_state(const std::filesystem::path& repository) {
   std::optional<InteractiveRebaseState> state = read_reword_state(repository);
-  if (!state || !state->safety_ref.starts_with(kSafetyRefPrefix)) return false;
+  if (!state || !state->safety_ref.starts_with(kRebaseSafetyRefPrefix)) return false;
   Result<std::optional<std::string>> ref = resolve_revision(repository, state->safety_ref);
   return ref && ref->has_value();
 }

@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import { FakeHost, PATH, recordingBackend } from "../actions/actionFakes.testSupport";
 import type { HistoryActionResult } from "../actions/actionRecords";
 import { repositorySnapshot } from "../repository/snapshotFixture.testSupport";
-import type { InteractiveRebaseTodoPlan } from "../recompose/recomposeRecords";
+import type { InteractiveRebaseTodoPlan } from "../ipc";
 import { PlanDialogStore, type PlanDialogBackend } from "./planDialogStore";
 import { withAction } from "./planItems";
 

@@ -5,7 +5,7 @@ import { errorMessage } from "../ipc";
 import type { CommandArguments } from "../ipc";
 import type { ActionHost } from "../actions/actionFrame";
 import type { HistoryActionResult } from "../actions/actionRecords";
-import type { InteractiveRebaseTodoPlan } from "../recompose/recomposeRecords";
+import type { InteractiveRebaseTodoPlan } from "../ipc";
 import { canStart, pickedItems, todoItems, type PlanItem } from "./planItems";
 
 export interface PlanDialogState {

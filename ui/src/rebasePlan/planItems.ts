@@ -2,7 +2,7 @@
 // reword carries a message that starts as the subject, the first row cannot fold into a
 // predecessor, and rows move by a swap with a neighbour or a drop before or after another row.
 import type { InteractiveRebaseTodoAction, InteractiveRebaseTodoItem, PlannedCommit } from "../ipc";
-import type { RebaseBaseCandidate } from "../recompose/recomposeRecords";
+import type { RebaseBaseCandidate } from "../ipc";
 
 export interface PlanItem {
   commit: string;

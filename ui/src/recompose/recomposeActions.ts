@@ -7,7 +7,7 @@ import { errorMessage } from "../ipc";
 import type { HistoryActionResult, PlannedCommit, UndoRedoResult } from "../actions/actionRecords";
 import { runRepositoryAction, type ActionDialogs, type ActionDone, type ActionHost } from "../actions/actionFrame";
 import { dropCommit, squashSelected, type RewriteActionDependencies } from "../actions/rewriteActions";
-import type { CommitReorderPlan, CommitReorderSession, InteractiveRebaseActionPlan } from "./recomposeRecords";
+import type { CommitReorderPlan, CommitReorderSession, InteractiveRebaseActionPlan } from "../ipc";
 import type { RecomposeStore } from "./recomposeStore";
 import {
   interactiveActionConfirmation,

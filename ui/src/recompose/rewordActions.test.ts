@@ -18,7 +18,7 @@ describe("the commit message editor", () => {
     let editor: RewordEditor | null = null;
     const closed: string[] = [];
     const { backend, calls } = recordingBackend<RewordBackend>({
-      planCommitMessageEdit: async () => ({ commit: "c".repeat(40), head: "h".repeat(40), subject: "Old", body: "Old body", remoteRefs: ["origin/topic"] }),
+      planCommitMessageEdit: async () => ({ contractVersion: 1, commit: "c".repeat(40), head: "h".repeat(40), subject: "Old", body: "Old body", remoteRefs: ["origin/topic"] }),
       editCommitMessage: async () => {
         if (fail) throw new Error("Git failed: HEAD changed; review the commit message edit again");
         return { repository: repositorySnapshot(PATH), commit: "n".repeat(40) };

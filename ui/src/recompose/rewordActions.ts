@@ -6,7 +6,7 @@ import { errorMessage } from "../ipc";
 import { runRepositoryAction, type ActionHost } from "../actions/actionFrame";
 import type { HistoryActionResult } from "../actions/actionRecords";
 import { id7 } from "../actions/previews";
-import type { CommitMessageEditPlan } from "./recomposeRecords";
+import type { CommitMessageEditPlan } from "../ipc";
 
 export type RewordFocus = "title" | "description";
 

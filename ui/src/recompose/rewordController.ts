@@ -1,11 +1,9 @@
 // The commit message editor of the window: one at a time, on the commit the review shows.
 import { useSyncExternalStore } from "react";
 import { actionHost } from "../actions/windowHost";
-import type { HistoryActionResult } from "../actions/actionRecords";
 import { historyList } from "../history/list/historyController";
 import { editCommitMessage, planCommitMessageEdit } from "../ipc";
 import { workspace } from "../store/workspace";
-import type { CommitMessageEditPlan } from "./recomposeRecords";
 import { openReword, saveReword, type RewordDependencies, type RewordEditor, type RewordFocus } from "./rewordActions";
 
 let editor: RewordEditor | null = null;
@@ -18,10 +16,7 @@ function setEditor(next: RewordEditor | null): void {
 
 const dependencies: RewordDependencies = {
   host: actionHost,
-  backend: {
-    planCommitMessageEdit: async (args) => (await planCommitMessageEdit(args)) as CommitMessageEditPlan,
-    editCommitMessage: async (args) => (await editCommitMessage(args)) as HistoryActionResult,
-  },
+  backend: { planCommitMessageEdit, editCommitMessage },
   editor: () => editor,
   setEditor,
   closeReview: () => historyList.closeComparison(),
