@@ -4,7 +4,8 @@
 // selected" folds one into its predecessor, "Squash selected" makes the rest one commit and
 // "Restore original" brings the first tip back.
 // The interactive rebase plan opens from the same menu: the base picker resets the rows, arrow
-// keys swap them, both errors keep it from starting, and Start gives the planned history.
+// keys swap them, both errors keep it from starting, and Start gives the planned history, whose
+// reworded commit the review's message editor then rewords again.
 // GoogleTest and the harness come before X11, whose macros (None, Bool) would break them.
 #include <gtest/gtest.h>
 
@@ -448,6 +449,41 @@ TEST(RecomposeJourney, ThePlanDialogRebasesTheBranchAsPlanned) {
   wait_for_rows(session,
                 Json::array({"Commit C", "B reworded", "Commit A", "Main change", "First commit"}));
   screenshot(session, "rebase-plan-done");
+
+  // The reworded commit's title in the review opens the message editor; Ctrl+Enter saves, and
+  // the message names the branch's new tip.
+  auto reworded_id = session.in_page(recompose_page(
+      "return all('.commit-graph-rows .commit-row').find((node) => "
+      "node.querySelector('.commit-subject').textContent === 'B reworded').dataset.rowId;"));
+  ASSERT_TRUE(reworded_id.has_value()) << reworded_id.error();
+  ScreenPoint reworded = on_screen(session, row_selector(reworded_id->get<std::string>()));
+  pointer.click(reworded.x, reworded.y);
+  auto title = session.in_page(recompose_page(R"JS(
+    const heading = await wait(() => byText(".details-subject.is-editable", "B reworded"), 15000, "the commit's title");
+    return true;
+  )JS"));
+  ASSERT_TRUE(title.has_value()) << title.error();
+  ScreenPoint heading = on_screen(session, ".details-subject.is-editable");
+  pointer.click(heading.x, heading.y);
+  auto editor = session.in_page(recompose_page(R"JS(
+    const input = await wait(() => el(".reword-editor .reword-title"), 15000, "the message editor");
+    await wait(() => document.activeElement === input, 5000, "the title focused");
+    const shown = input.value;
+    type(input, "B edited");
+    return shown;
+  )JS"));
+  ASSERT_TRUE(editor.has_value()) << editor.error();
+  EXPECT_EQ(*editor, "B reworded");
+  screenshot(session, "reword-editor");
+  keyboard.chord({XK_Control_L, XK_Return});
+  auto saved = session.in_page(
+      page("await wait(() => /^Edited commit message as [0-9a-f]{7}\\.$/.test(toast() ?? '') || "
+           "toastKind() === 'error', 30000, 'the edit'); return toast();"),
+      35s);
+  ASSERT_TRUE(saved.has_value()) << saved.error();
+  EXPECT_EQ(*saved, "Edited commit message as " +
+                        git(fixture.path, {"rev-parse", "--short=7", "feature"}) + ".");
+  EXPECT_EQ(branch_log(fixture.path), "Commit C\nB edited");
 }
 
 }  // namespace
