@@ -11,6 +11,7 @@
 #include "git_command/ssh/ssh_environment.h"
 #include "git_command/ssh/ssh_wrapper.h"
 #include "history_actions/rebase_editor_command.h"
+#include "history_actions/rebase_lists_file.h"
 #include "history_actions/rebase_message_editor.h"
 #include "history_actions/rebase_todo_script.h"
 #include "state_files/state_file_read.h"
@@ -33,7 +34,8 @@ std::optional<std::string> process_environment(std::string_view name) {
 }
 
 std::expected<void, std::string> rewrite_todo_file(const std::filesystem::path& todo_file) {
-  RebaseTodoScript script = VM_TRY(read_rebase_todo_script(process_environment));
+  EnvironmentLookup plan = VM_TRY(rebase_plan_lookup(process_environment));
+  RebaseTodoScript script = VM_TRY(read_rebase_todo_script(plan));
   std::optional<std::string> todo = VM_TRY(read_state_file(todo_file));
   if (!todo) return std::unexpected("could not read " + todo_file.string());
   std::string rewritten = VM_TRY(rewrite_rebase_todo(*todo, script));

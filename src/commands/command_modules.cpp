@@ -14,6 +14,7 @@
 #include "commands/history_actions/merge_action_commands.h"
 #include "commands/history_actions/operation_recovery_commands.h"
 #include "commands/history_actions/rebase_commands.h"
+#include "commands/history_actions/recompose_commands.h"
 #include "commands/onboarding/onboarding_commands.h"
 #include "commands/references/reference_commands.h"
 #include "commands/remote_actions/remote_commands.h"
@@ -49,6 +50,7 @@ std::vector<CommandHandler> all_command_handlers() {
                       operation_recovery_commands,
                       rebase_commands,
                       interactive_rebase_commands,
+                      recompose_commands,
                       onboarding_commands,
                       working_tree_action_commands,
                       working_tree_commit_commands,

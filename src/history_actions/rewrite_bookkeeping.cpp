@@ -3,6 +3,7 @@
 #include "git_command/verbs/git_rev_parse.h"
 #include "git_command/verbs/git_update_ref.h"
 #include "history_actions/history_action_git.h"
+#include "history_actions/rebase_safety_ref.h"
 #include "history_actions/rewrite_state_files.h"
 #include "repository/inspect_repository.h"
 #include "state_files/atomic_file.h"
@@ -14,7 +15,6 @@ namespace vellumark {
 namespace {
 
 constexpr std::string_view kRewordFile = "vellumark/rebase-reword.json";
-constexpr std::string_view kSafetyRefPrefix = "refs/vellumark/rebase-backups/";
 
 // The state file read; none when it is missing or not the state's form.
 std::optional<InteractiveRebaseState> read_reword_state(const std::filesystem::path& repository) {
@@ -52,7 +52,7 @@ std::optional<InteractiveRebaseRefs> read_interactive_rebase_state(
 
 bool holds_interactive_rebase_state(const std::filesystem::path& repository) {
   std::optional<InteractiveRebaseState> state = read_reword_state(repository);
-  if (!state || !state->safety_ref.starts_with(kSafetyRefPrefix)) return false;
+  if (!state || !state->safety_ref.starts_with(kRebaseSafetyRefPrefix)) return false;
   Result<std::optional<std::string>> ref = resolve_revision(repository, state->safety_ref);
   return ref && ref->has_value();
 }
@@ -78,17 +78,18 @@ void discard_skipped_reword(const std::filesystem::path& repository) {
   (void)write_file_atomically(*lock, sibling_temp_path(*path), *bytes);
 }
 
-void clear_interactive_rebase_state(const std::filesystem::path& repository) {
+void remove_interactive_rebase_state_file(const std::filesystem::path& repository) {
   Result<std::filesystem::path> path = rebase_reword_file_path(repository);
   if (!path) return;
-  if (std::optional<InteractiveRebaseState> state = read_reword_state(repository)) {
-    if (state->safety_ref.starts_with(kSafetyRefPrefix)) {
-      (void)run_history_action_git(repository,
-                                   delete_ref_arguments(state->safety_ref, state->original_head));
-    }
-  }
   std::error_code ignored;
   std::filesystem::remove(*path, ignored);
+}
+
+void clear_interactive_rebase_state(const std::filesystem::path& repository) {
+  if (std::optional<InteractiveRebaseState> state = read_reword_state(repository)) {
+    (void)delete_rebase_safety_ref(repository, state->safety_ref, state->original_head);
+  }
+  remove_interactive_rebase_state_file(repository);
 }
 
 }  // namespace vellumark

@@ -42,6 +42,9 @@ bool has_pending_reword_message(const std::filesystem::path& repository);
 // Drops the pending reword message of the commit being skipped; failures are ignored.
 void discard_skipped_reword(const std::filesystem::path& repository);
 
+// Deletes the state file alone; failures are ignored.
+void remove_interactive_rebase_state_file(const std::filesystem::path& repository);
+
 // Deletes the safety ref (only one under refs/vellumark/rebase-backups/, and only at the
 // original HEAD) and the state file; failures are ignored.
 void clear_interactive_rebase_state(const std::filesystem::path& repository);

@@ -64,6 +64,74 @@ constexpr auto record_description(records::Tag<DropCommitPlan>) {
       records::field("commits", &P::commits), records::field("dirtyPaths", &P::dirty_paths));
 }
 
+// A commit dragged onto another of the checked-out branch: the range from the older of the
+// two up to HEAD in its new order, and the ids it was planned from.
+struct CommitReorderPlan {
+  std::string source;  // full ids
+  std::string target;
+  std::string head;
+  std::string base;                    // the parent of the older commit
+  std::vector<PlannedCommit> commits;  // the range in its new order, oldest first
+  std::vector<std::string> dirty_paths;
+};
+
+constexpr auto record_description(records::Tag<CommitReorderPlan>) {
+  using P = CommitReorderPlan;
+  return records::describe<P>(
+      "CommitReorderPlan", records::constant("contractVersion", 1),
+      records::field("source", &P::source), records::field("target", &P::target),
+      records::field("head", &P::head), records::field("base", &P::base),
+      records::field("commits", &P::commits), records::field("dirtyPaths", &P::dirty_paths));
+}
+
+// A recomposition session: the branch's safety ref and the tip it holds.
+struct CommitReorderSession {
+  std::string branch;
+  std::string start_tip;
+  std::string safety_ref;
+};
+
+constexpr auto record_description(records::Tag<CommitReorderSession>) {
+  using P = CommitReorderSession;
+  return records::describe<P>("CommitReorderSession", records::constant("contractVersion", 1),
+                              records::field("branch", &P::branch),
+                              records::field("startTip", &P::start_tip),
+                              records::field("safetyRef", &P::safety_ref));
+}
+
+// A commit's message as it stands, and the remote-tracking branches that already hold it.
+struct CommitMessageEditPlan {
+  std::string commit;  // full ids
+  std::string head;
+  std::string subject;
+  std::string body;
+  std::vector<std::string> remote_refs;  // short names, remote HEAD pointers left out
+};
+
+constexpr auto record_description(records::Tag<CommitMessageEditPlan>) {
+  using P = CommitMessageEditPlan;
+  return records::describe<P>(
+      "CommitMessageEditPlan", records::constant("contractVersion", 1),
+      records::field("commit", &P::commit), records::field("head", &P::head),
+      records::field("subject", &P::subject), records::field("body", &P::body),
+      records::field("remoteRefs", &P::remote_refs));
+}
+
+// The reply of a reword: the same four keys as a history action's.
+struct CommitMessageEditResult {
+  RepositorySnapshot repository;
+  std::string commit;
+  std::string output;
+};
+
+constexpr auto record_description(records::Tag<CommitMessageEditResult>) {
+  using R = CommitMessageEditResult;
+  return records::describe<R>("CommitMessageEditResult", records::constant("contractVersion", 1),
+                              records::field("repository", &R::repository),
+                              records::field("commit", &R::commit),
+                              records::field("output", &R::output));
+}
+
 constexpr auto enum_description(records::Tag<RebasePlanKind>) {
   using enum RebasePlanKind;
   return records::describe_enum("RebasePlanKind", rebase_plan_kind_text, AlreadyUpToDate,

@@ -8,6 +8,8 @@
 #include "history_actions/history_action_git.h"
 #include "history_actions/preflight.h"
 #include "history_actions/rebase_editor_command.h"
+#include "history_actions/rebase_lists_file.h"
+#include "history_actions/rebase_safety_ref.h"
 #include "history_actions/rewrite_bookkeeping.h"
 #include "history_actions/rewrite_state_files.h"
 #include "history_actions/undo_recording.h"
@@ -19,33 +21,6 @@ namespace {
 
 using contract::InteractiveRebaseTodoAction;
 
-struct SafetyRef {
-  std::string name;
-  std::string start_tip;
-};
-
-// The branch's safety ref, kept where an earlier session left it, else set at the expected
-// head; the branch must still be the checked-out one at that head.
-Result<SafetyRef> take_safety_ref(const RepositorySnapshot& repository,
-                                  const std::string& expected_head) {
-  RepositorySnapshot now = VM_TRY(ensure_history_actions_allowed(repository.path));
-  const auto* branch = std::get_if<BranchHead>(&now.head);
-  if (branch == nullptr)
-    return std::unexpected(refusal("commit reordering requires a checked out branch"));
-  const auto* before = std::get_if<BranchHead>(&repository.head);
-  if (before == nullptr || before->name != branch->name ||
-      VM_TRY(read_head_commit(now.path)) != expected_head) {
-    return std::unexpected(refusal("branch history changed; open commit reordering again"));
-  }
-  SafetyRef ref{std::string(kRebaseSafetyRefPrefix) + branch->name, expected_head};
-  std::optional<std::string> existing = VM_TRY(resolve_revision(now.path, ref.name));
-  if (existing) ref.start_tip = *existing;
-  VM_TRY(run_history_action_git(now.path,
-                                existing ? move_ref_arguments(ref.name, ref.start_tip, *existing)
-                                         : create_ref_arguments(ref.name, ref.start_tip)));
-  return ref;
-}
-
 std::vector<InteractiveRebaseReword> reword_list(const RebaseTodoScript& script) {
   std::vector<InteractiveRebaseReword> rewords;
   for (const auto& item : script.todo) {
@@ -56,8 +31,8 @@ std::vector<InteractiveRebaseReword> reword_list(const RebaseTodoScript& script)
   return rewords;
 }
 
-// The state file and the safety ref of a run with a todo.
-Result<void> write_rebase_state(const RepositorySnapshot& repository,
+// The state file and the safety ref of a run with a todo; whether the ref was there before.
+Result<bool> write_rebase_state(const RepositorySnapshot& repository,
                                 const ScriptedRebase& rebase) {
   if (!std::holds_alternative<BranchHead>(repository.head)) {
     return std::unexpected(refusal("interactive rebase requires a checked out branch"));
@@ -66,18 +41,23 @@ Result<void> write_rebase_state(const RepositorySnapshot& repository,
   std::error_code error;
   std::filesystem::create_directories(path.parent_path(), error);
   if (error) return std::unexpected(refusal(error.message()));
-  SafetyRef ref = VM_TRY(take_safety_ref(repository, rebase.expected_head));
-  InteractiveRebaseState state{ref.start_tip, ref.name, reword_list(rebase.script)};
+  const auto& branch = std::get<BranchHead>(repository.head).name;
+  const bool earlier =
+      VM_TRY(resolve_revision(repository.path, std::string(kRebaseSafetyRefPrefix) + branch))
+          .has_value();
+  CommitReorderSession session =
+      VM_TRY(begin_commit_reorder_session_work(repository.path, branch, rebase.expected_head));
+  InteractiveRebaseState state{session.start_tip, session.safety_ref, reword_list(rebase.script)};
   auto written = [&]() -> std::expected<void, std::string> {
     std::string bytes = VM_TRY(write_interactive_rebase_state(state));
     auto lock = VM_TRY(StateFileLock::acquire(path));
     return write_file_atomically(lock, sibling_temp_path(path), bytes);
   }();
   if (!written) {
-    (void)run_history_action_git(repository.path, delete_ref_arguments(ref.name, ref.start_tip));
+    (void)delete_rebase_safety_ref(repository.path, session.safety_ref, session.start_tip);
     return std::unexpected(refusal(written.error()));
   }
-  return {};
+  return earlier;
 }
 
 }  // namespace
@@ -102,21 +82,38 @@ Result<HistoryActionResult> run_scripted_interactive_rebase(const RepositorySnap
                                rebase_editor_command(*program, kSequenceEditorSwitch));
   auto variables = rebase_todo_script_environment(rebase.script);
   if (!variables) return std::unexpected(refusal(variables.error()));
-  run.environment.insert(run.environment.end(), variables->begin(), variables->end());
+  RebaseVariables lists;
+  for (auto& variable : *variables) {
+    (rebase_variable_travels_in_file(variable.first) ? lists : run.environment)
+        .push_back(std::move(variable));
+  }
+  auto lists_file = RebaseListsFile::write(lists);
+  if (!lists_file) return std::unexpected(refusal(lists_file.error()));
+  run.environment.emplace_back(kRebaseListsFileVariable, lists_file->path().string());
   // Git also asks for a message for a squash and for an amend after an edit stop: the user's
   // editor would stop the rebase (or fail without a terminal), ours keeps git's message.
   run.environment.emplace_back("GIT_EDITOR", rebase_editor_command(*program, kMessageEditorSwitch));
 
   const bool with_state = !rebase.script.todo.empty();
-  if (with_state) VM_TRY(write_rebase_state(repository, rebase));
+  bool keep_ref = false;
+  if (with_state)
+    keep_ref = VM_TRY(write_rebase_state(repository, rebase)) && rebase.keep_earlier_safety_ref;
+  auto clear_state = [&] {
+    if (!with_state) return;
+    if (keep_ref) {
+      remove_interactive_rebase_state_file(path);
+    } else {
+      clear_interactive_rebase_state(path);
+    }
+  };
   Result<GitOutput> rebased = run_history_action(std::move(run));
   if (!rebased) {
-    if (with_state) clear_interactive_rebase_state(path);
+    clear_state();
     return std::unexpected(rebased.error());
   }
   RepositorySnapshot after = VM_TRY(inspect_repository_retrying(path));
   if (!rebased->succeeded() && after.repository_state != RepositoryState::Rebase) {
-    if (with_state) clear_interactive_rebase_state(path);
+    clear_state();
     return std::unexpected(git_failure(*rebased));
   }
   HistoryActionResult result;
@@ -126,7 +123,7 @@ Result<HistoryActionResult> run_scripted_interactive_rebase(const RepositorySnap
   if (result.repository.repository_state == RepositoryState::Clean) {
     record_interactive_rebase_action(path, head_ref_name(repository), rebase.expected_head,
                                      result.commit, true, rebase.label);
-    if (with_state) clear_interactive_rebase_state(path);
+    clear_state();
   }
   return result;
 }

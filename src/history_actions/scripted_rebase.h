@@ -16,13 +16,14 @@
 
 namespace vellumark {
 
-inline constexpr std::string_view kRebaseSafetyRefPrefix = "refs/vellumark/rebase-backups/";
-
 struct ScriptedRebase {
   std::string base;           // the commit below the rewritten range
   std::string expected_head;  // HEAD as the caller verified it
   RebaseTodoScript script;
   std::string label;  // of the undo entry of a finished rebase
+  // A safety ref the run found (a recomposition session's) outlives it: the session still
+  // restores its start tip and finishes on that ref.
+  bool keep_earlier_safety_ref = false;
 };
 
 // The commits replayed in their present order onto `base`, HEAD verified at `head`; the caller

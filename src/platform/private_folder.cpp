@@ -1,11 +1,14 @@
 #include "platform/private_folder.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
 
 #include <cerrno>
 #include <string>
 
+#include "platform/descriptor_io.h"
 #include "platform/process_environment.h"
+#include "platform/unique_fd.h"
 
 namespace vellumark::platform {
 namespace {
@@ -28,6 +31,18 @@ std::expected<std::filesystem::path, int> make_private_folder(std::string_view p
   std::string pattern = (temporary_base() / (std::string(prefix) + "-XXXXXX")).native();
   if (::mkdtemp(pattern.data()) == nullptr) return std::unexpected(errno);
   return std::filesystem::path(pattern);
+}
+
+std::expected<std::filesystem::path, int> write_private_file(const std::filesystem::path& folder,
+                                                             std::string_view name,
+                                                             std::string_view bytes) {
+  std::filesystem::path file = folder / name;
+  UniqueFd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!fd.valid()) return std::unexpected(errno);
+  if (auto written = write_descriptor(fd.get(), bytes); !written) {
+    return std::unexpected(written.error());
+  }
+  return file;
 }
 
 void remove_private_folder(const std::filesystem::path& folder) {

@@ -11,6 +11,12 @@ namespace vellumark::platform {
 // A failure is the errno of mkdtemp.
 std::expected<std::filesystem::path, int> make_private_folder(std::string_view prefix);
 
+// A new file of that name in such a folder, readable only by this user (0600), holding the
+// bytes; a failure is the errno of the open or the write.
+std::expected<std::filesystem::path, int> write_private_file(const std::filesystem::path& folder,
+                                                             std::string_view name,
+                                                             std::string_view bytes);
+
 // The folder and what it holds removed, errors ignored.
 void remove_private_folder(const std::filesystem::path& folder);
 

@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -130,6 +131,52 @@ TEST_F(RebaseEditorProgram, AMissingTodoFileIsOneLineOfError) {
   EXPECT_EQ(result.exit_status, 1);
   EXPECT_TRUE(result.err.starts_with(kPrepare)) << result.err;
   EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
+}
+
+// An order of ~3,000 commits is past the 128 KiB one variable may hold: it comes in the
+// lists file, which wins over an order inherited in the environment.
+TEST_F(RebaseEditorProgram, AnOrderPastOneVariableComesInTheListsFile) {
+  std::string todo;
+  std::string order = "[";
+  std::string expected;
+  for (int n = 1; n <= 3100; ++n) {
+    char id[9];
+    std::snprintf(id, sizeof(id), "%08x", n);
+    todo += "pick " + std::string(id) + " c" + std::to_string(n) + "\n";
+  }
+  for (int n = 3100; n > 0; --n) {
+    char id[9];
+    std::snprintf(id, sizeof(id), "%08x", n);
+    expected += "pick " + std::string(id) + " c" + std::to_string(n) + "\n";
+    order += (n == 3100 ? "\"" : ",\"") + std::string(id) + std::string(32, 'a') + "\"";
+  }
+  order += "]";
+  ASSERT_GT(order.size(), 128u * 1024u);
+  fs::path lists = folder_ / "lists";
+  testing::write_file(lists, "VELLUMARK_REBASE_ORDER=" + order + "\n");
+  fs::path file = folder_ / "git-rebase-todo";
+  testing::write_file(file, todo);
+  auto result = run_sequence_editor(
+      file, {{"VELLUMARK_REBASE_LISTS_FILE", lists.string()}, {"VELLUMARK_REBASE_ORDER", "[]"}});
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(testing::read_file(file), expected);
+}
+
+TEST_F(RebaseEditorProgram, AListsFileWithoutTheOrderOrNotThereWritesNothing) {
+  fs::path file = folder_ / "git-rebase-todo";
+  testing::write_file(file, kTwoPicks);
+  fs::path lists = folder_ / "lists";
+  testing::write_file(lists, "VELLUMARK_REBASE_FIXUP=[]\n");
+  auto without = run_sequence_editor(
+      file, {{"VELLUMARK_REBASE_LISTS_FILE", lists.string()}, {"VELLUMARK_REBASE_ORDER", kBoth}});
+  EXPECT_EQ(without.exit_status, 1);
+  EXPECT_EQ(without.err, std::string(kPrepare) + "missing rebase commit order\n");
+  auto absent =
+      run_sequence_editor(file, {{"VELLUMARK_REBASE_LISTS_FILE", (folder_ / "gone").string()}});
+  EXPECT_EQ(absent.exit_status, 1);
+  EXPECT_EQ(absent.err,
+            std::string(kPrepare) + "could not read " + (folder_ / "gone").string() + "\n");
+  EXPECT_EQ(testing::read_file(file), kTwoPicks);
 }
 
 // Real git runs the installed program as its sequence editor through sh.

@@ -18,9 +18,6 @@ class DropCommitTest : public ScriptedRebaseFixture {
     return execute_drop_commit_work(repo(), commit, plan->head, plan->base);
   }
   std::string subjects() { return git_ok(repo(), {"log", "--format=%s", "HEAD"}); }
-  std::string error_of(const Result<HistoryActionResult>& result) {
-    return result ? std::string("no error") : result.error().text();
-  }
 };
 
 TEST_F(DropCommitTest, ThePlanListsTheDroppedCommitThenEachAboveIt) {

@@ -14,4 +14,12 @@ GitRun for_each_ref_run(const std::filesystem::path& repository, std::string for
   return run;
 }
 
+GitRun refs_containing_run(const std::filesystem::path& repository, const std::string& commit,
+                           std::string_view pattern) {
+  GitRun run = for_each_ref_run(repository, "--format=%(refname:short)", {"--contains"});
+  run.arguments.push_back(commit);
+  run.arguments.emplace_back(pattern);
+  return run;
+}
+
 }  // namespace vellumark

@@ -21,4 +21,8 @@ GitRun for_each_ref_run(const std::filesystem::path& repository, std::string for
                         std::initializer_list<std::string_view> patterns,
                         std::optional<std::size_t> count = std::nullopt);
 
+// The short names of the references under `pattern` whose history holds `commit` (a full id).
+GitRun refs_containing_run(const std::filesystem::path& repository, const std::string& commit,
+                           std::string_view pattern);
+
 }  // namespace vellumark

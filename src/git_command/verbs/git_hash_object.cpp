@@ -8,4 +8,10 @@ GitRun hash_object_run(const std::filesystem::path& repository, std::string_view
   return run;
 }
 
+GitRun hash_commit_object_run(const std::filesystem::path& repository, std::string_view content) {
+  GitRun run = repository_run(repository, "hash-object", {"-t", "commit", "-w", "--stdin"});
+  run.input = content;
+  return run;
+}
+
 }  // namespace vellumark

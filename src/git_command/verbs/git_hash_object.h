@@ -13,4 +13,7 @@ namespace vellumark {
 // runs on it: the bytes are stored as they are.
 GitRun hash_object_run(const std::filesystem::path& repository, std::string_view content);
 
+// A commit object written as given (git checks its form); git prints its id.
+GitRun hash_commit_object_run(const std::filesystem::path& repository, std::string_view content);
+
 }  // namespace vellumark

@@ -71,4 +71,11 @@ GitRun author_identity_run(const std::filesystem::path& repository) {
   return run;
 }
 
+GitRun committer_identity_run(const std::filesystem::path& repository) {
+  GitRun run;
+  run.repository = repository;
+  run.arguments = {"var", "GIT_COMMITTER_IDENT"};
+  return run;
+}
+
 }  // namespace vellumark

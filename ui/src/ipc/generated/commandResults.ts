@@ -617,6 +617,39 @@ export interface RevertPlan {
   reachableFromHead: boolean;
 }
 
+export interface CommitReorderSession {
+  contractVersion: number;
+  branch: string;
+  startTip: string;
+  safetyRef: string;
+}
+
+export interface CommitMessageEditResult {
+  contractVersion: number;
+  repository: RepositorySnapshot;
+  commit: string;
+  output: string;
+}
+
+export interface CommitMessageEditPlan {
+  contractVersion: number;
+  commit: string;
+  head: string;
+  subject: string;
+  body: string;
+  remoteRefs: string[];
+}
+
+export interface CommitReorderPlan {
+  contractVersion: number;
+  source: string;
+  target: string;
+  head: string;
+  base: string;
+  commits: PlannedCommit[];
+  dirtyPaths: string[];
+}
+
 export interface DropCommitPlan {
   contractVersion: number;
   commit: string;
@@ -864,19 +897,26 @@ export interface CommandResults {
   plan_operation_recovery: OperationRecoveryPlan;
   plan_reset: ResetPlan;
   plan_revert: RevertPlan;
+  begin_commit_reorder_session: CommitReorderSession;
   cleanup_stale_interactive_rebase_plan_state: null;
+  edit_commit_message: CommitMessageEditResult;
+  execute_commit_reorder: HistoryActionResult;
   execute_drop_commit: HistoryActionResult;
   execute_interactive_rebase_action: HistoryActionResult;
   execute_interactive_rebase_todo: HistoryActionResult;
   execute_rebase: HistoryActionResult;
   execute_rebase_branch: HistoryActionResult;
   execute_rebase_selection: HistoryActionResult;
+  finish_commit_reorder_session: null;
+  plan_commit_message_edit: CommitMessageEditPlan;
+  plan_commit_reorder: CommitReorderPlan;
   plan_drop_commit: DropCommitPlan;
   plan_interactive_rebase_action: InteractiveRebaseActionPlan;
   plan_interactive_rebase_todo: InteractiveRebaseTodoPlan;
   plan_rebase: RebasePlan;
   plan_rebase_branch: RebasePlan;
   plan_rebase_selection: RebasePlan;
+  squash_commits: HistoryActionResult;
   add_remote: RepositoryActionResult;
   execute_pull: RepositoryActionResult;
   execute_push: RepositoryActionResult;
