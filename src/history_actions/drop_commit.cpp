@@ -68,12 +68,9 @@ Result<HistoryActionResult> execute_drop_commit_work(const std::filesystem::path
   if (!plan.dirty_paths.empty()) {
     return std::unexpected(refusal("dropping a commit requires a clean working tree"));
   }
-  ScriptedRebase rebase;
-  rebase.base = plan.base;
-  rebase.expected_head = plan.head;
-  for (const PlannedCommit& planned : plan.commits) rebase.script.order.push_back(planned.id);
+  ScriptedRebase rebase =
+      replay_in_order(plan.base, plan.head, plan.commits, "Drop commit " + plan.subject);
   rebase.script.drop = plan.commit;
-  rebase.label = "Drop commit " + plan.subject;
   return run_scripted_interactive_rebase(checked.snapshot, rebase);
 }
 

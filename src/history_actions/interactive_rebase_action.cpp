@@ -86,7 +86,8 @@ Result<CheckedAction> check_action(const std::filesystem::path& path,
   std::ranges::reverse(line);
   for (const LineCommit& commit : line) {
     if (commit.parents.size() != 1) {
-      return std::unexpected(refusal("interactive rebase actions do not support merge commits yet"));
+      return std::unexpected(
+          refusal("interactive rebase actions do not support merge commits yet"));
     }
     plan.commits.push_back({commit.id, commit.subject});
   }
@@ -116,16 +117,13 @@ Result<HistoryActionResult> execute_interactive_rebase_action_work(
   if (!plan.dirty_paths.empty()) {
     return std::unexpected(refusal("interactive rebase requires a clean working tree"));
   }
-  ScriptedRebase rebase;
-  rebase.base = plan.base;
-  rebase.expected_head = plan.head;
-  for (const PlannedCommit& planned : plan.commits) rebase.script.order.push_back(planned.id);
-  if (action == InteractiveRebaseAction::Fixup) {
+  const bool fixup = action == InteractiveRebaseAction::Fixup;
+  ScriptedRebase rebase =
+      replay_in_order(plan.base, plan.head, plan.commits, fixup ? "Fixup commits" : "Edit commit");
+  if (fixup) {
     rebase.script.fixups = plan.selected;
-    rebase.label = "Fixup commits";
   } else {
     rebase.script.edit = plan.selected.front();
-    rebase.label = "Edit commit";
   }
   return run_scripted_interactive_rebase(checked.snapshot, rebase);
 }

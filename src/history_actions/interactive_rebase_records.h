@@ -77,11 +77,11 @@ constexpr auto record_description(records::Tag<RebaseBaseCandidate>) {
 
 constexpr auto record_description(records::Tag<InteractiveRebaseTodoPlan>) {
   using P = InteractiveRebaseTodoPlan;
-  return records::describe<P>(
-      "InteractiveRebaseTodoPlan", records::constant("contractVersion", 1),
-      records::field("head", &P::head), records::field("base", &P::base),
-      records::field("baseCandidates", &P::base_candidates),
-      records::field("commits", &P::commits), records::field("dirtyPaths", &P::dirty_paths));
+  return records::describe<P>("InteractiveRebaseTodoPlan", records::constant("contractVersion", 1),
+                              records::field("head", &P::head), records::field("base", &P::base),
+                              records::field("baseCandidates", &P::base_candidates),
+                              records::field("commits", &P::commits),
+                              records::field("dirtyPaths", &P::dirty_paths));
 }
 
 }  // namespace vellumark

@@ -32,8 +32,8 @@ std::string trimmed_first_line(std::string_view text) {
   return line;
 }
 
-Result<std::uint64_t> count_above(const std::filesystem::path& repository,
-                                  const std::string& base, const std::string& head) {
+Result<std::uint64_t> count_above(const std::filesystem::path& repository, const std::string& base,
+                                  const std::string& head) {
   GitOutput counted = VM_TRY(run_git_read(count_commits_run(repository, base + ".." + head)));
   std::string text = trimmed_first_line(counted.stdout_bytes);
   std::uint64_t count = 0;
@@ -50,8 +50,8 @@ Result<std::vector<PlannedCommit>> read_plan_commits(const std::filesystem::path
                                                      const std::string& base,
                                                      const std::string& head) {
   const std::vector<std::string> range = {base + ".." + head};
-  GitOutput listed = VM_TRY(run_git_read(
-      log_run(repository, {"-z", "--reverse", "--format=%H%x1f%P%x1f%s"}, range)));
+  GitOutput listed = VM_TRY(
+      run_git_read(log_run(repository, {"-z", "--reverse", "--format=%H%x1f%P%x1f%s"}, range)));
   std::vector<PlannedCommit> commits;
   for (std::string_view record : log_records(listed.stdout_bytes)) {
     std::size_t first = record.find('\x1f');
@@ -63,8 +63,8 @@ Result<std::vector<PlannedCommit>> read_plan_commits(const std::filesystem::path
     if (parents.empty() || parents.find(' ') != std::string_view::npos) {
       return std::unexpected(refusal("interactive rebase plans do not support merge commits yet"));
     }
-    commits.push_back({std::string(record.substr(0, first)),
-                       text::to_utf8_lossy(record.substr(second + 1))});
+    commits.push_back(
+        {std::string(record.substr(0, first)), text::to_utf8_lossy(record.substr(second + 1))});
   }
   if (commits.empty()) {
     return std::unexpected(refusal("there are no commits to include in the rebase plan"));
@@ -132,7 +132,8 @@ Result<void> check_interactive_rebase_items(const std::vector<PlannedCommit>& co
   std::set<std::string> listed;
   for (const InteractiveRebaseTodoItem& item : items) listed.insert(item.commit);
   if (items.size() != commits.size() || listed != planned) {
-    return std::unexpected(refusal("the interactive rebase plan no longer matches the branch range"));
+    return std::unexpected(
+        refusal("the interactive rebase plan no longer matches the branch range"));
   }
   // Git folds a squash into the commit picked before it; a drop picks nothing, so a squash
   // after drops only would leave git stopped with nothing to fold into.

@@ -36,8 +36,8 @@ std::string first_line(std::string_view text) {
 }
 
 std::optional<std::string> read_upstream(const std::filesystem::path& repository) {
-  auto output = run_git(repository_run(repository, "rev-parse",
-                                       {"--symbolic-full-name", "@{upstream}"}));
+  auto output =
+      run_git(repository_run(repository, "rev-parse", {"--symbolic-full-name", "@{upstream}"}));
   if (!output || !output->succeeded()) return std::nullopt;
   std::string name = first_line(output->stdout_bytes);
   if (name.empty()) return std::nullopt;
@@ -62,8 +62,8 @@ Result<std::vector<BranchTip>> read_branch_tips(const std::filesystem::path& rep
 }
 
 // The Part's own road for one branch: git asked twice. None where git finds nothing to offer.
-std::optional<BranchPoint> ask_git(const std::filesystem::path& repository,
-                                   const std::string& head, const std::string& tip) {
+std::optional<BranchPoint> ask_git(const std::filesystem::path& repository, const std::string& head,
+                                   const std::string& tip) {
   auto base = run_git(merge_base_run(repository, head, tip));
   if (!base || !base->succeeded()) return std::nullopt;
   BranchPoint point{first_line(base->stdout_bytes), 0};
@@ -150,13 +150,14 @@ unsigned priority_of(const std::string& ref, const std::string& name,
                      const std::optional<std::string>& upstream) {
   if (upstream && ref == *upstream) return 0;
   std::size_t slash = name.rfind('/');
-  std::string_view last =
-      slash == std::string::npos ? std::string_view(name) : std::string_view(name).substr(slash + 1);
+  std::string_view last = slash == std::string::npos ? std::string_view(name)
+                                                     : std::string_view(name).substr(slash + 1);
   return last == "main" || last == "trunk" || last == "master" || last == "develop" ? 1 : 2;
 }
 
 std::string short_name(const std::string& ref) {
-  for (std::string_view prefix : {std::string_view("refs/heads/"), std::string_view("refs/remotes/")}) {
+  for (std::string_view prefix :
+       {std::string_view("refs/heads/"), std::string_view("refs/remotes/")}) {
     if (ref.starts_with(prefix)) return ref.substr(prefix.size());
   }
   return ref;

@@ -16,7 +16,12 @@ bool rebase_variable_travels_in_file(std::string_view name) {
 
 std::string rebase_lists_file_text(const RebaseVariables& lists) {
   std::string text;
-  for (const auto& [name, value] : lists) text += name + "=" + value + "\n";
+  for (const auto& [name, value] : lists) {
+    text += name;
+    text += '=';
+    text += value;
+    text += '\n';
+  }
   return text;
 }
 

@@ -62,6 +62,16 @@ Result<bool> write_rebase_state(const RepositorySnapshot& repository,
 
 }  // namespace
 
+ScriptedRebase replay_in_order(const std::string& base, const std::string& head,
+                               const std::vector<PlannedCommit>& commits, std::string label) {
+  ScriptedRebase rebase;
+  rebase.base = base;
+  rebase.expected_head = head;
+  for (const PlannedCommit& planned : commits) rebase.script.order.push_back(planned.id);
+  rebase.label = std::move(label);
+  return rebase;
+}
+
 Result<HistoryActionResult> run_scripted_interactive_rebase(const RepositorySnapshot& repository,
                                                             const ScriptedRebase& rebase) {
   std::optional<std::string> program = rebase_editor_program();

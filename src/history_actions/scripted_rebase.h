@@ -26,6 +26,11 @@ struct ScriptedRebase {
   bool keep_earlier_safety_ref = false;
 };
 
+// The commits replayed in their present order onto `base`, HEAD verified at `head`; the caller
+// adds what becomes of some of them.
+ScriptedRebase replay_in_order(const std::string& base, const std::string& head,
+                               const std::vector<PlannedCommit>& commits, std::string label);
+
 // Runs the rebase in the snapshot's repository. A rebase that finished or stopped (at an edit,
 // on a conflict) is a result, told apart by the state of its repository; one that git ended
 // without a rebase in progress is an error with git's output.

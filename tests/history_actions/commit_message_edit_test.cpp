@@ -25,10 +25,6 @@ class CommitMessageEditTest : public HistoryActionsTest {
                                        const std::string& description = "") {
     return edit_commit_message_work(repo(), commit, id("HEAD"), title, description);
   }
-  template <class T>
-  std::string error_of(const Result<T>& result) {
-    return result ? std::string("no error") : result.error().text();
-  }
 };
 
 TEST_F(CommitMessageEditTest, ThePlanReadsSubjectBodyAndTheRemoteBranchesHoldingIt) {

@@ -26,10 +26,6 @@ class CommitReorderTest : public ScriptedRebaseFixture {
     return execute_commit_reorder_work(repo(), source, target, placement, plan->head, plan->base);
   }
   std::string subjects() { return git_ok(repo(), {"log", "--format=%s", "HEAD"}); }
-  template <class T>
-  std::string error_of(const Result<T>& result) {
-    return result ? std::string("no error") : result.error().text();
-  }
   std::size_t undo_entries() {
     return UndoJournal::process().undo_count(normalize_repository_key(repo()));
   }
@@ -130,11 +126,7 @@ class CommitReorderRefusals : public CommitReorderTest,
 // The plan and the execute refuse alike, and leave refs, index and worktree bytes as they were.
 TEST_P(CommitReorderRefusals, LeaveTheRepositoryAsItWas) {
   const RefusalCase& c = GetParam();
-  if (!c.switch_to.empty()) {
-    std::vector<std::string> arguments = {"switch", "-q"};
-    arguments.insert(arguments.end(), c.switch_to.begin(), c.switch_to.end());
-    git_ok(repo(), arguments);
-  }
+  switch_head(c.switch_to);
   std::string before = fingerprint();
   EXPECT_EQ(error_of(plan_commit_reorder_work(repo(), c.source, c.target, kBefore)),
             "Git failed: " + c.message);

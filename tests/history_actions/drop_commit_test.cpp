@@ -18,9 +18,6 @@ class DropCommitTest : public ScriptedRebaseFixture {
     return execute_drop_commit_work(repo(), commit, plan->head, plan->base);
   }
   std::string subjects() { return git_ok(repo(), {"log", "--format=%s", "HEAD"}); }
-  std::string error_of(const Result<HistoryActionResult>& result) {
-    return result ? std::string("no error") : result.error().text();
-  }
 };
 
 TEST_F(DropCommitTest, ThePlanListsTheDroppedCommitThenEachAboveIt) {
@@ -84,11 +81,7 @@ class DropCommitRefusals : public DropCommitTest,
 // Refusals change no ref, no index entry and no worktree byte.
 TEST_P(DropCommitRefusals, LeaveTheRepositoryAsItWas) {
   const RefusalCase& c = GetParam();
-  if (!c.switch_to.empty()) {
-    std::vector<std::string> arguments = {"switch", "-q"};
-    arguments.insert(arguments.end(), c.switch_to.begin(), c.switch_to.end());
-    git_ok(repo(), arguments);
-  }
+  switch_head(c.switch_to);
   std::string before = fingerprint();
   EXPECT_EQ(error_of(drop(c.commit)), "Git failed: " + c.message);
   EXPECT_EQ(fingerprint(), before);

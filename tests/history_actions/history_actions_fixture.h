@@ -97,6 +97,18 @@ class HistoryActionsTest : public IsolatedGitLogTest {
              std::to_string(UndoJournal::process().redo_count(key));
     return print;
   }
+  // HEAD switched first when a row of a refusal table asks for it ("switch -q" and these).
+  void switch_head(const std::vector<std::string>& to) {
+    if (to.empty()) return;
+    std::vector<std::string> arguments = {"switch", "-q"};
+    arguments.insert(arguments.end(), to.begin(), to.end());
+    git_ok(repo(), arguments);
+  }
+  template <class T>
+  static std::string error_of(const Result<T>& result) {
+    return result ? std::string("no error") : result.error().text();
+  }
+
   std::filesystem::path canonical_repo() const { return std::filesystem::canonical(repo()); }
   std::vector<std::string> logged_commands() {
     std::vector<std::string> commands;

@@ -20,8 +20,7 @@ class InteractiveRebaseActionTest : public ScriptedRebaseFixture {
                                   InteractiveRebaseAction action) {
     auto plan = plan_interactive_rebase_action_work(repo(), commits, action);
     if (!plan) return std::unexpected(plan.error());
-    return execute_interactive_rebase_action_work(repo(), commits, action, plan->head,
-                                                  plan->base);
+    return execute_interactive_rebase_action_work(repo(), commits, action, plan->head, plan->base);
   }
   std::string subjects() { return git_ok(repo(), {"log", "--format=%s", "HEAD"}); }
   std::size_t undo_entries() {
@@ -101,11 +100,7 @@ class InteractiveRebaseActionRefusals : public InteractiveRebaseActionTest,
 // Refusals change no ref, no index entry and no worktree byte.
 TEST_P(InteractiveRebaseActionRefusals, LeaveTheRepositoryAsItWas) {
   const RefusalCase& c = GetParam();
-  if (!c.switch_to.empty()) {
-    std::vector<std::string> arguments = {"switch", "-q"};
-    arguments.insert(arguments.end(), c.switch_to.begin(), c.switch_to.end());
-    git_ok(repo(), arguments);
-  }
+  switch_head(c.switch_to);
   std::string before = fingerprint();
   auto result = act(c.commits, c.action);
   EXPECT_EQ(result ? std::string("no error") : result.error().text(), "Git failed: " + c.message);
@@ -118,8 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"fixup_of_nothing", {}, {}, Fixup, "select at least one commit to fix up"},
         RefusalCase{"edit_of_nothing", {}, {}, Edit, "select exactly one commit to edit"},
         // The count is taken before the two names resolve to one commit.
-        RefusalCase{
-            "edit_of_two", {}, {"main", "HEAD"}, Edit, "select exactly one commit to edit"},
+        RefusalCase{"edit_of_two", {}, {"main", "HEAD"}, Edit, "select exactly one commit to edit"},
         RefusalCase{"edit_of_the_root",
                     {},
                     {"main~4"},

@@ -117,7 +117,8 @@ void PrintTo(const ItemCase& c, std::ostream* out) { *out << c.title; }
 class InteractiveRebaseTodoItems : public InteractiveRebaseTodoTest,
                                    public ::testing::WithParamInterface<ItemCase> {};
 
-constexpr const char* kNoLongerMatches = "the interactive rebase plan no longer matches the branch range";
+constexpr const char* kNoLongerMatches =
+    "the interactive rebase plan no longer matches the branch range";
 constexpr const char* kFirstSquash = "the first commit cannot be squashed or fixed up";
 
 TEST_P(InteractiveRebaseTodoItems, AreRefusedBeforeAnythingChanges) {
@@ -135,7 +136,9 @@ INSTANTIATE_TEST_SUITE_P(
         ItemCase{"one_twice", [](auto& items) { items[3].commit = items[2].commit; },
                  kNoLongerMatches},
         ItemCase{"one_extra",
-                 [](auto& items) { items.push_back({items[0].commit, Pick, std::nullopt}); },
+                 [](auto& items) {
+                   items.push_back({items[0].commit, Pick, std::nullopt});
+                 },
                  kNoLongerMatches},
         ItemCase{"an_abbreviated_id",
                  [](auto& items) { items[0].commit = items[0].commit.substr(0, 12); },
@@ -184,11 +187,7 @@ class InteractiveRebaseTodoPlanRefusals : public InteractiveRebaseTodoTest,
 
 TEST_P(InteractiveRebaseTodoPlanRefusals, NameTheirReason) {
   const PlanRefusalCase& c = GetParam();
-  if (!c.switch_to.empty()) {
-    std::vector<std::string> arguments = {"switch", "-q"};
-    arguments.insert(arguments.end(), c.switch_to.begin(), c.switch_to.end());
-    git_ok(repo(), arguments);
-  }
+  switch_head(c.switch_to);
   auto plan = plan_interactive_rebase_todo_checked(repo(), c.base);
   EXPECT_EQ(plan ? std::string("no error") : plan.error().text(), "Git failed: " + c.message);
 }
@@ -196,7 +195,8 @@ TEST_P(InteractiveRebaseTodoPlanRefusals, NameTheirReason) {
 INSTANTIATE_TEST_SUITE_P(
     Table, InteractiveRebaseTodoPlanRefusals,
     ::testing::Values(
-        PlanRefusalCase{"head_itself", {}, "main", "there are no commits to include in the rebase plan"},
+        PlanRefusalCase{
+            "head_itself", {}, "main", "there are no commits to include in the rebase plan"},
         PlanRefusalCase{
             "not_an_ancestor", {}, "side", "the selected rebase base is not an ancestor of HEAD"},
         PlanRefusalCase{"merge_above",
@@ -207,7 +207,8 @@ INSTANTIATE_TEST_SUITE_P(
                         {"--detach"},
                         std::nullopt,
                         "interactive rebase requires a checked out branch"},
-        PlanRefusalCase{"option_like_base", {}, "--all", "revision must not begin with \"-\": --all"}),
+        PlanRefusalCase{
+            "option_like_base", {}, "--all", "revision must not begin with \"-\": --all"}),
     [](const auto& info) { return std::string(info.param.title); });
 
 TEST_F(InteractiveRebaseTodoTest, NoBranchPointAndNoBaseIsRefused) {

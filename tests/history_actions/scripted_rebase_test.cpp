@@ -176,6 +176,36 @@ TEST_F(ScriptedRebaseTest, AnOlderSafetyRefIsKeptAndClearedWhenGitRefusesOutrigh
   EXPECT_EQ(git_ok(repo(), {"rev-parse", "main"}), id("HEAD"));
 }
 
+// A recomposition session's ref, kept when the caller asks (the squash inside a session).
+TEST_F(ScriptedRebaseTest, ASessionsSafetyRefOutlivesTheRunWhenAsked) {
+  std::string older = id("main~1");
+  git_ok(repo(), {"update-ref", "refs/vellumark/rebase-backups/main", older});
+  ScriptedRebase rebase = recomposition();
+  rebase.keep_earlier_safety_ref = true;
+  rebase.base = "0000000000000000000000000000000000000000";
+  ASSERT_FALSE(run(rebase));
+  EXPECT_EQ(safety_ref(), "refs/vellumark/rebase-backups/main " + older);
+  EXPECT_FALSE(fs::exists(state_file()));
+  rebase = recomposition();
+  rebase.keep_earlier_safety_ref = true;
+  auto result = run(rebase);
+  ASSERT_TRUE(result) << result.error().text();
+  EXPECT_EQ(result->repository.repository_state, RepositoryState::Clean);
+  EXPECT_EQ(safety_ref(), "refs/vellumark/rebase-backups/main " + older);
+  EXPECT_FALSE(fs::exists(state_file()));
+}
+
+// The lists reach the editor in a private folder of the temporary place, gone after the run.
+TEST_F(ScriptedRebaseTest, TheListsFileIsGoneAfterTheRun) {
+  fs::path runtime = work_ / "runtime";
+  fs::create_directories(runtime);
+  ScopedEnvironment place("XDG_RUNTIME_DIR", runtime.string());
+  auto result = run(drop_of_third());
+  ASSERT_TRUE(result) << result.error().text();
+  EXPECT_EQ(git_ok(repo(), {"log", "--format=%s", "main"}), "fifth\nfourth\nsecond\nfirst");
+  EXPECT_TRUE(fs::is_empty(runtime));
+}
+
 TEST_F(ScriptedRebaseTest, AFinishedTodoIsOneUndoEntryUnderItsLabel) {
   std::string head = id("HEAD");
   auto result = run(recomposition());

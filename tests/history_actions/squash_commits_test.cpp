@@ -21,10 +21,6 @@ class SquashCommitsTest : public ScriptedRebaseFixture {
   }
   // Each message of main, newest first, ended by "|".
   std::string messages() { return git_ok(repo(), {"log", "--format=%B|", "main"}); }
-  template <class T>
-  std::string error_of(const Result<T>& result) {
-    return result ? std::string("no error") : result.error().text();
-  }
   std::size_t undo_entries() {
     return UndoJournal::process().undo_count(normalize_repository_key(repo()));
   }
@@ -93,7 +89,7 @@ class SquashRefusals : public SquashCommitsTest,
 // The refusals leave refs, index, worktree bytes and the stash list as they were.
 TEST_P(SquashRefusals, LeaveTheRepositoryAsItWas) {
   const RefusalCase& c = GetParam();
-  if (!c.switch_to.empty()) git_ok(repo(), {"switch", "-q", c.switch_to.front()});
+  switch_head(c.switch_to);
   std::string before = fingerprint();
   EXPECT_EQ(error_of(squash(c.commits)), "Git failed: " + c.message);
   EXPECT_EQ(fingerprint(), before);

@@ -26,8 +26,7 @@ Result<InteractiveRebaseTodoPlan> plan_interactive_rebase_todo(
 
 Result<HistoryActionResult> execute_interactive_rebase_todo(
     const CommandContext&, const contract::ExecuteInteractiveRebaseTodoArguments& args) {
-  return execute_interactive_rebase_todo_work(args.path, args.base, args.expected_head,
-                                              args.items);
+  return execute_interactive_rebase_todo_work(args.path, args.base, args.expected_head, args.items);
 }
 
 }  // namespace

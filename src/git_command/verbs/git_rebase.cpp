@@ -28,7 +28,7 @@ GitArguments pinned_rebase() {
 }  // namespace
 
 GitArguments scripted_rebase_continuation_pins() {
-  return {"-c", "core.commentChar=#", "-c", "rebase.missingCommitsCheck=ignore",
+  return {"-c", "core.commentChar=#",       "-c", "rebase.missingCommitsCheck=ignore",
           "-c", "commit.cleanup=whitespace"};
 }
 

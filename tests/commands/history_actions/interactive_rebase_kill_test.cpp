@@ -62,16 +62,15 @@ class InteractiveRebaseKill : public ::testing::Test {
     const fs::path release = held.string() + "-release";
     testing::write_file(release, "");
     testing::write_script(repo() / ".git" / "hooks" / hook,
-                          "if " + condition + "; then touch '" + held.string() +
-                              "'; while [ -e '" + release.string() +
-                              "' ]; do sleep 0.05; done; fi\nexit 0\n");
+                          "if " + condition + "; then touch '" + held.string() + "'; while [ -e '" +
+                              release.string() + "' ]; do sleep 0.05; done; fi\nexit 0\n");
     testing::ProgramOptions options;
     options.environment["HOME"] = home_.path().string();
     options.environment["XDG_CONFIG_HOME"] = (home_.path() / ".config").string();
-    testing::StartedProgram backend({testing::built_program("tools/vellumark-call"), "--data-dir",
-                                     data_.path().string(), "execute_interactive_rebase_todo",
-                                     arguments.dump()},
-                                    options);
+    testing::StartedProgram backend(
+        {testing::built_program("tools/vellumark-call"), "--data-dir", data_.path().string(),
+         "execute_interactive_rebase_todo", arguments.dump()},
+        options);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!fs::exists(held) && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -123,14 +122,14 @@ TEST_F(InteractiveRebaseKill, RecoveryAfterARestartFinishesTheRebaseWithEveryMes
   EXPECT_EQ(plan["state"], "rebase");
   EXPECT_EQ(plan["safetyRef"], "refs/vellumark/rebase-backups/main");
   EXPECT_EQ(plan["originalHead"], start);
-  json continued = call("execute_operation_recovery", {{"path", repo().string()},
-                                                       {"expectedState", "rebase"},
-                                                       {"action", "continue"}});
+  json continued =
+      call("execute_operation_recovery",
+           {{"path", repo().string()}, {"expectedState", "rebase"}, {"action", "continue"}});
   // The edit stop of "fourth".
   ASSERT_EQ(continued["repository"]["repositoryState"], "rebase") << continued.dump();
-  json finished = call("execute_operation_recovery", {{"path", repo().string()},
-                                                      {"expectedState", "rebase"},
-                                                      {"action", "continue"}});
+  json finished =
+      call("execute_operation_recovery",
+           {{"path", repo().string()}, {"expectedState", "rebase"}, {"action", "continue"}});
   EXPECT_EQ(finished["repository"]["repositoryState"], "clean") << finished.dump();
   EXPECT_EQ(git({"log", "--format=%B|", base_id + "..main"}),
             "fourth\n\nfifth\n|\nthird\n|\n#123 fix\n\nwhy\n|");
