@@ -60,18 +60,6 @@ Result<std::vector<std::string>> read_commit_parents(const std::filesystem::path
   return split_ids(text);
 }
 
-Result<std::vector<LineCommit>> first_parent_line_page(const std::filesystem::path& repository,
-                                                       const std::string& head, std::size_t skip,
-                                                       std::size_t count) {
-  const std::vector<std::string> revisions = {head};
-  GitOutput output =
-      VM_TRY(run_git_checked(log_run(repository,
-                                     {"-z", "--first-parent", "--skip=" + std::to_string(skip),
-                                      "-n", std::to_string(count), "--format=%H%x1f%P%x1f%s"},
-                                     revisions)));
-  return parse_line(output.stdout_bytes);
-}
-
 Result<std::optional<std::vector<LineCommit>>> first_parent_line_down_to(
     const std::filesystem::path& repository, const std::string& head, const std::string& commit,
     const std::vector<std::string>& commit_parents) {

@@ -12,6 +12,7 @@
 #include "history_actions/first_parent_line.h"
 #include "history_actions/history_action_autostash.h"
 #include "history_actions/history_action_git.h"
+#include "history_actions/interactive_rebase_todo.h"
 #include "history_actions/preflight.h"
 #include "history_actions/previews.h"
 #include "history_actions/repository_write_lock.h"
@@ -29,9 +30,8 @@ constexpr std::string_view kHeadChanged = "HEAD changed; review the squash actio
 constexpr std::string_view kNotContiguous =
     "squash requires a contiguous first-parent range on the current branch";
 
-// HEAD's first-parent line down to the commit below the selection (newest first), read in
-// growing pages so a selection near HEAD reads little; the index of the newest selected commit
-// in it, the line's length when none is on it.
+// HEAD's first-parent line down to the commit below the selection (newest first), read only
+// that far; the index of the newest selected commit in it, the line's length when none is on it.
 struct LineToBase {
   std::vector<LineCommit> line;
   std::size_t top = 0;
@@ -40,18 +40,15 @@ struct LineToBase {
 Result<LineToBase> read_line_to_base(const std::filesystem::path& repository,
                                      const std::string& head,
                                      const std::set<std::string>& selected) {
-  LineToBase found;
   std::optional<std::size_t> top;
-  for (std::size_t page = 64;; page *= 2) {
-    std::vector<LineCommit> more =
-        VM_TRY(first_parent_line_page(repository, head, found.line.size(), page));
-    for (LineCommit& commit : more) {
-      if (!top && selected.contains(commit.id)) top = found.line.size();
-      found.line.push_back(std::move(commit));
-    }
+  std::size_t seen = 0;
+  LineToBase found;
+  found.line = VM_TRY(first_parent_line_until(repository, head, [&](const LineCommit& commit) {
+    if (!top && selected.contains(commit.id)) top = seen;
+    ++seen;
     // Enough once the line passes the selection's length below its top.
-    if (more.size() < page || (top && found.line.size() > *top + selected.size())) break;
-  }
+    return top && seen > *top + selected.size();
+  }));
   found.top = top.value_or(found.line.size());
   return found;
 }
@@ -97,28 +94,25 @@ Result<HistoryActionResult> squash_at_head(const std::filesystem::path& reposito
 }
 
 Result<HistoryActionResult> squash_below_head(const RepositorySnapshot& snapshot,
-                                              const LineToBase& walk, std::size_t length,
+                                              const std::string& base,
+                                              const std::set<std::string>& selected,
                                               const std::string& head, const std::string& message) {
   const std::filesystem::path repository = snapshot.path;
-  // What the interactive todo plan for the base would list: the commits above it, which a
-  // merge among them refuses.
-  std::vector<LineCommit> above(walk.line.begin(),
-                                walk.line.begin() + static_cast<std::ptrdiff_t>(walk.top + length));
-  std::ranges::reverse(above);
-  if (std::ranges::any_of(above, [](const LineCommit& c) { return c.parents.size() != 1; })) {
-    return std::unexpected(refusal("interactive rebase plans do not support merge commits yet"));
-  }
+  InteractiveRebaseTodoPlan plan = VM_TRY(plan_interactive_rebase_todo_checked(repository, base));
+  if (plan.head != head) return std::unexpected(refusal(std::string(kHeadChanged)));
   ScriptedRebase rebase;
-  rebase.base = walk.line[walk.top + length].id;
+  rebase.base = plan.base;
   rebase.expected_head = head;
-  for (std::size_t at = 0; at < above.size(); ++at) {
-    InteractiveRebaseTodoAction action = at == 0       ? InteractiveRebaseTodoAction::Reword
-                                         : at < length ? InteractiveRebaseTodoAction::Fixup
-                                                       : InteractiveRebaseTodoAction::Pick;
+  for (const PlannedCommit& commit : plan.commits) {
+    const bool first = rebase.script.todo.empty();
+    InteractiveRebaseTodoAction action = first ? InteractiveRebaseTodoAction::Reword
+                                         : selected.contains(commit.id)
+                                             ? InteractiveRebaseTodoAction::Fixup
+                                             : InteractiveRebaseTodoAction::Pick;
     std::optional<std::string> text;
-    if (at == 0) text = message;
-    rebase.script.order.push_back(above[at].id);
-    rebase.script.todo.push_back({above[at].id, action, std::move(text)});
+    if (first) text = message;
+    rebase.script.order.push_back(commit.id);
+    rebase.script.todo.push_back({commit.id, action, std::move(text)});
   }
   rebase.label = "Squash commits";
   rebase.keep_earlier_safety_ref = true;
@@ -177,7 +171,7 @@ Result<HistoryActionResult> squash_commit_range(const std::filesystem::path& pat
   if (walk.top == 0) {
     return squash_at_head(repository, head, walk.line[length].id, message);
   }
-  return squash_below_head(snapshot, walk, length, head, message);
+  return squash_below_head(snapshot, walk.line[walk.top + length].id, selected, head, message);
 }
 
 }  // namespace
