@@ -4,7 +4,6 @@
 // parents and subject: what the drop, the reorder and the interactive rebase actions check
 // before they replay anything.
 
-#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -38,10 +37,5 @@ Result<std::optional<std::vector<LineCommit>>> first_parent_line_down_to(
 Result<std::vector<LineCommit>> first_parent_line_until(
     const std::filesystem::path& repository, const std::string& head,
     const std::function<bool(const LineCommit&)>& enough);
-
-// Up to `count` commits of head's first-parent line after the first `skip`, newest first.
-Result<std::vector<LineCommit>> first_parent_line_page(const std::filesystem::path& repository,
-                                                       const std::string& head, std::size_t skip,
-                                                       std::size_t count);
 
 }  // namespace vellumark
