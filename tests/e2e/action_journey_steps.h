@@ -129,6 +129,17 @@ inline void right_click_row(WindowSession& session, FakePointer& pointer, const 
   right_click(session, pointer, row_selector(id));
 }
 
+// Right-clicks the sidebar leaf of a local branch, brought into view first.
+inline void right_click_branch(WindowSession& session, FakePointer& pointer,
+                               const std::string& branch) {
+  const std::string leaf = ".reference-row-button[data-reference='refs/heads/" + branch + "']";
+  auto shown = session.in_page(page("(await wait(() => el(" + Json(leaf).dump() +
+                                    "), 15000, 'the branch leaf')).scrollIntoView({ block: "
+                                    "'center' }); return true;"));
+  ASSERT_TRUE(shown.has_value()) << shown.error();
+  right_click(session, pointer, leaf);
+}
+
 // The commands the page called so far, in order.
 inline std::vector<std::string> called(WindowSession& session) {
   std::vector<std::string> names;

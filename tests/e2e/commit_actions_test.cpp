@@ -77,11 +77,13 @@ TEST(CommitActionsJourney,
     };
   )JS"));
   ASSERT_TRUE(menu.has_value()) << menu.error();
-  EXPECT_EQ((*menu)["entries"],
-            Json::array({"Compare diff", "Fast-forward to this commit", "Checkout detached HEAD",
-                         "Cherry-pick commit", "Revert commit", "Reset to commit", "Create branch",
-                         "Create worktree here", "Create tag"}));
-  EXPECT_EQ((*menu)["disabled"], Json::array());
+  EXPECT_EQ(
+      (*menu)["entries"],
+      Json::array({"Compare diff", "Squash selected commits", "Fast-forward to this commit",
+                   "Checkout detached HEAD", "Cherry-pick commit", "Revert commit", "Drop commit",
+                   "Reset to commit", "Create branch", "Create worktree here", "Create tag"}));
+  // One selected commit has nothing to squash with.
+  EXPECT_EQ((*menu)["disabled"], Json::array({"Squash selected commits"}));
   EXPECT_EQ((*menu)["selected"], Json::array({ids["after"]}));
   EXPECT_EQ((*menu)["comparing"], false);
   EXPECT_EQ((*menu)["focusInMenu"], true);
@@ -319,10 +321,12 @@ TEST(CommitActionsJourney, AnExecuteThatRunsIsShownDisablesTheMenuAndCanBeCancel
   ASSERT_TRUE(disabled.has_value()) << disabled.error();
   EXPECT_EQ(*disabled, Json::parse(R"([
     {"label":"Compare diff","disabled":false},
+    {"label":"Squash selected commits","disabled":true},
     {"label":"Fast-forward to this commit","disabled":true},
     {"label":"Checkout detached HEAD","disabled":true},
     {"label":"Cherry-pick commit","disabled":true},
     {"label":"Revert commit","disabled":true},
+    {"label":"Drop commit","disabled":true},
     {"label":"Reset to commit","disabled":true},
     {"label":"Create branch","disabled":true},
     {"label":"Create worktree here","disabled":true},

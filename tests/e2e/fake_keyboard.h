@@ -40,6 +40,11 @@ class FakeKeyboard {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
 
+  // A key held down while the pointer does something (Ctrl for a click that adds to the
+  // selection), and let go afterwards.
+  void hold(KeySym key) { send(key, True); }
+  void let_go(KeySym key) { send(key, False); }
+
   void type(const std::string& letters) {
     for (char letter : letters) chord({static_cast<KeySym>(letter)});
   }

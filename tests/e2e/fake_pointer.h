@@ -41,6 +41,27 @@ class FakePointer {
     XSync(display_, False);
   }
 
+  // A drag in parts, for a journey that looks at the window while the button is held: press,
+  // moves in steps, release where the pointer is.
+  void press(int x, int y) {
+    move(x, y);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    button_(display_, 1, True, 0);
+    XSync(display_, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  void glide(int from_x, int from_y, int to_x, int to_y, int steps = 10) {
+    for (int step = 1; step <= steps; ++step) {
+      move(from_x + (to_x - from_x) * step / steps, from_y + (to_y - from_y) * step / steps);
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  }
+  void release() {
+    button_(display_, 1, False, 0);
+    XSync(display_, False);
+  }
+
   // Press at `from`, hold, move to `to` in `steps`, release there.
   void drag(int from_x, int from_y, int to_x, int to_y,
             std::chrono::milliseconds hold = std::chrono::milliseconds(100), int steps = 10) {

@@ -123,11 +123,12 @@ TEST(MergeJourney, PreviewFastForwardMergeUndoAndAConflictContinuedAndAnotherAbo
     };
   )JS"));
   ASSERT_TRUE(submenu.has_value()) << submenu.error();
-  EXPECT_EQ((*submenu)["entries"],
-            Json::array({"Compare diff", "Merge into main", "Rebase main onto topic",
-                         "Fast-forward to this commit", "Checkout detached HEAD",
-                         "Cherry-pick commit", "Revert commit", "Reset to commit", "Create branch",
-                         "Create worktree here", "Create tag"}));
+  EXPECT_EQ(
+      (*submenu)["entries"],
+      Json::array({"Compare diff", "Merge into main", "Rebase main onto topic",
+                   "Squash selected commits", "Fast-forward to this commit",
+                   "Checkout detached HEAD", "Cherry-pick commit", "Revert commit", "Drop commit",
+                   "Reset to commit", "Create branch", "Create worktree here", "Create tag"}));
   EXPECT_EQ((*submenu)["modes"],
             Json::array({"Merge (try fast-forward)", "Merge commit", "Rebase and merge",
                          "Squash merge", "Into working tree", "Preview"}));

@@ -85,16 +85,6 @@ std::string error_toast(WindowSession& session) {
   return shown.value_or(Json("")).get<std::string>();
 }
 
-// Right-clicks the sidebar leaf of a local branch, brought into view first.
-void right_click_branch(WindowSession& session, FakePointer& pointer, const std::string& branch) {
-  const std::string leaf = ".reference-row-button[data-reference='refs/heads/" + branch + "']";
-  auto shown = session.in_page(page("(await wait(() => el(" + Json(leaf).dump() +
-                                    "), 15000, 'the branch leaf')).scrollIntoView({ block: "
-                                    "'center' }); return true;"));
-  ASSERT_TRUE(shown.has_value()) << shown.error();
-  right_click(session, pointer, leaf);
-}
-
 // From the branch leaf's menu, the rebase submenu's entry `label`.
 void choose_rebase(WindowSession& session, FakePointer& pointer, const std::string& branch,
                    const std::string& label) {

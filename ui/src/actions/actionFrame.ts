@@ -43,7 +43,8 @@ export interface ActionHost {
 export interface ActionDone {
   repository: RepositorySnapshot;
   select: SelectionAfter | null;
-  message: string;
+  /** Null for a step that says nothing when it went through. */
+  message: string | null;
 }
 
 /** Null when the flow ended on the user's cancel or a notice, before anything ran. */
@@ -66,7 +67,7 @@ export async function runRepositoryAction(host: ActionHost, flow: ActionFlow, de
         if (done.select) host.select(done.select);
         host.refreshWorkingTree();
       }
-      host.setMessage(done.message);
+      if (done.message !== null) host.setMessage(done.message);
     }
   } catch (failure) {
     host.setError(describe(failure));

@@ -69,6 +69,9 @@ import { rebaseBranchOnto, rebaseSelectedOnto, type RebaseActionBackend, type Re
 import { isEditableTarget, undoRedoOf } from "./undoShortcut";
 import { commitSource } from "../worktrees/creationSources";
 import { createWorktreeAt, createWorktreeForBranch, listedWorktreeBranches } from "../worktrees/worktreeController";
+import { beginRecompose, dropFromMenu, editDuringRebase, isRecomposing, squashFromMenu } from "../recompose/recomposeController";
+import { openRebasePlan } from "../rebasePlan/rebasePlanController";
+import { startReword } from "../recompose/rewordController";
 
 const host = actionHost;
 
@@ -270,6 +273,7 @@ export function commitMenuFor(commit: string): CommitMenuEntry[] {
     selectedCommits: state.selection.selectedCommitIds,
     commitRows: historyRowIds().filter((id) => !isSyntheticRow(id)),
     pending: state.command.pending,
+    recomposing: isRecomposing(),
   });
 }
 
@@ -323,6 +327,24 @@ export function runCommitMenuAction(action: CommitMenuAction): void {
       return;
     case "createWorktreeForBranch":
       createWorktreeForBranch(action.branch, action.remote);
+      return;
+    case "recompose":
+      void beginRecompose(action.branch, action.tip);
+      return;
+    case "editRebasePlan":
+      void openRebasePlan(action.branch, action.tip);
+      return;
+    case "dropCommit":
+      void dropFromMenu(action.commit);
+      return;
+    case "squashSelection":
+      void squashFromMenu(action.commits);
+      return;
+    case "editDuringRebase":
+      void editDuringRebase(action.commit);
+      return;
+    case "rewordCommit":
+      void startReword(action.commit, "title");
       return;
     default:
       runReferenceMenuAction(action);

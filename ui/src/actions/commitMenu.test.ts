@@ -20,10 +20,12 @@ describe("the commit menu", () => {
   it("offers its entries in order, each enabled while nothing runs", () => {
     expect(shown(commitMenuEntries(context()))).toEqual([
       ["Compare diff", true],
+      ["Squash selected commits", false],
       ["Fast-forward to this commit", true],
       ["Checkout detached HEAD", true],
       ["Cherry-pick commit", true],
       ["Revert commit", true],
+      ["Drop commit", true],
       ["Reset to commit", true, "Hard", "Mixed (unstage changes)", "Soft (keep changes)"],
       ["Create branch", true],
       ["Create worktree here", true],
@@ -34,15 +36,47 @@ describe("the commit menu", () => {
   it("disables every action while one is pending, comparing excepted", () => {
     expect(shown(commitMenuEntries(context({ pending: true })))).toEqual([
       ["Compare diff", true],
+      ["Squash selected commits", false],
       ["Fast-forward to this commit", false],
       ["Checkout detached HEAD", false],
       ["Cherry-pick commit", false],
       ["Revert commit", false],
+      ["Drop commit", false],
       ["Reset to commit", false, "Hard (disabled)", "Mixed (unstage changes) (disabled)", "Soft (keep changes) (disabled)"],
       ["Create branch", false],
       ["Create worktree here", false],
       ["Create tag", false],
     ]);
+  });
+
+  it.each([
+    { name: "two selected commits squash in row order", selected: ["c2", "c4"], pending: false, enabled: true, commits: ["c4", "c2"] },
+    { name: "one selected commit cannot squash", selected: ["c4"], pending: false, enabled: false, commits: ["c4"] },
+    { name: "nothing squashes while an action runs", selected: ["c2", "c4", "c3"], pending: true, enabled: false, commits: ["c4", "c3", "c2"] },
+  ])("squash selected commits: $name", ({ selected, pending, enabled, commits }) => {
+    expect(entry(commitMenuEntries(context({ selectedCommits: new Set(selected), pending })), "Squash selected commits")).toEqual({
+      label: "Squash selected commits",
+      enabled,
+      action: { kind: "squashSelection", commits },
+    });
+  });
+
+  it.each([
+    { name: "with a checked-out branch", checkedOutBranch: "main", enabled: true },
+    { name: "on a detached HEAD", checkedOutBranch: null, enabled: false },
+  ])("drop commit $name", ({ checkedOutBranch, enabled }) => {
+    expect(entry(commitMenuEntries(context({ checkedOutBranch })), "Drop commit")).toEqual({ label: "Drop commit", enabled, action: { kind: "dropCommit", commit: "c3" } });
+  });
+
+  it("a recomposition session puts its own steps first", () => {
+    const [edit, reword, next] = commitMenuEntries(context({ recomposing: true }));
+    expect([edit, reword]).toEqual([
+      { label: "Edit commit during rebase", enabled: true, action: { kind: "editDuringRebase", commit: "c3" } },
+      { label: "Reword commit", enabled: true, action: { kind: "rewordCommit", commit: "c3" } },
+    ]);
+    expect(next.label).toBe("Compare diff");
+    const detached = commitMenuEntries(context({ recomposing: true, checkedOutBranch: null }));
+    expect(detached.slice(0, 2).map((item) => item.enabled)).toEqual([false, false]);
   });
 
   it.each([
@@ -61,7 +95,7 @@ describe("the commit menu", () => {
     { name: "a selection whose other rows are gone picks the clicked commit", selected: ["c3", "gone"], label: "Cherry-pick commit", action: { kind: "cherryPick", commit: "c3" } },
   ])("$name", ({ selected, label, action }) => {
     const entries = commitMenuEntries(context({ focusedCommit: selected[0], selectedCommits: new Set(selected) }));
-    expect(entries[3]).toEqual({ label, enabled: true, action });
+    expect(entries[4]).toEqual({ label, enabled: true, action });
   });
 
   it("each reset mode acts on the clicked commit", () => {
@@ -115,7 +149,7 @@ describe("the commit menu", () => {
 
   it("a row of another branch offers rebasing the checked-out branch onto it, right after merging it", () => {
     const labels = commitMenuEntries(context({ mergeSource: { name: "topic", local: true } })).map((item) => item.label);
-    expect(labels.slice(0, 4)).toEqual(["Compare diff", "Merge into main", "Rebase main onto topic", "Fast-forward to this commit"]);
+    expect(labels.slice(0, 5)).toEqual(["Compare diff", "Merge into main", "Rebase main onto topic", "Squash selected commits", "Fast-forward to this commit"]);
   });
 
   it("a row of the checked-out branch has no merge submenu", () => {

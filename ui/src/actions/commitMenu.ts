@@ -26,6 +26,12 @@ export type CommitMenuAction =
   | { kind: "fastForward"; target: string; label: string }
   | RebaseMenuAction
   | { kind: "createWorktreeAtCommit"; commit: string }
+  | { kind: "dropCommit"; commit: string }
+  /** `commits` in row order. */
+  | { kind: "squashSelection"; commits: string[] }
+  /** Recomposition's own steps on one commit. */
+  | { kind: "editDuringRebase"; commit: string }
+  | { kind: "rewordCommit"; commit: string }
   | ReferenceMenuAction;
 
 export interface CommitMenuEntry {
@@ -52,6 +58,8 @@ export interface CommitMenuContext {
   /** The checked-out branch's name; null on a detached or unborn HEAD. */
   checkedOutBranch?: string | null;
   headCommit?: string | null;
+  /** A recomposition session is running on the checked-out branch. */
+  recomposing?: boolean;
 }
 
 export interface MergeSource {
@@ -88,17 +96,23 @@ const RESET_MODES: readonly [ResetMode, string][] = [
   ["soft", "Soft (keep changes)"],
 ];
 
+/** The selected commit rows in row order. */
+const selectedRows = (context: CommitMenuContext): string[] => context.commitRows.filter((id) => context.selectedCommits.has(id));
+
 /** The selected commits in row order when the clicked one is among two or more, else none. */
 export function pickedSelection(context: CommitMenuContext): string[] | null {
   if (context.selectedCommits.size < 2 || !context.selectedCommits.has(context.commit)) return null;
-  const inRows = context.commitRows.filter((id) => context.selectedCommits.has(id));
+  const inRows = selectedRows(context);
   return inRows.length >= 2 ? inRows : null;
 }
 
 export function commitMenuEntries(context: CommitMenuContext): CommitMenuEntry[] {
   const { commit, pending } = context;
   const selection = pickedSelection(context);
+  const branch = !!context.checkedOutBranch;
+  const squashed = selectedRows(context);
   return [
+    ...(context.recomposing ? recompositionEntries(commit, !pending && branch) : []),
     {
       label: "Compare diff",
       enabled: context.focusedCommit !== null && context.focusedCommit !== commit,
@@ -106,6 +120,7 @@ export function commitMenuEntries(context: CommitMenuContext): CommitMenuEntry[]
     },
     ...mergeEntries(context),
     ...rebaseOntoSourceEntry(context.mergeSource, context.checkedOutBranch ?? null, pending),
+    { label: "Squash selected commits", enabled: !pending && squashed.length >= 2, action: { kind: "squashSelection", commits: squashed } },
     {
       label: "Fast-forward to this commit",
       enabled: !pending && !!context.checkedOutBranch && commit !== context.headCommit,
@@ -116,6 +131,7 @@ export function commitMenuEntries(context: CommitMenuContext): CommitMenuEntry[]
       ? { label: `Cherry-pick ${selection.length} commits`, enabled: !pending, action: { kind: "cherryPickSelection", commits: selection } }
       : { label: "Cherry-pick commit", enabled: !pending, action: { kind: "cherryPick", commit } },
     { label: "Revert commit", enabled: !pending, action: { kind: "revert", commit } },
+    { label: "Drop commit", enabled: !pending && branch, action: { kind: "dropCommit", commit } },
     {
       label: "Reset to commit",
       enabled: !pending,
@@ -124,6 +140,11 @@ export function commitMenuEntries(context: CommitMenuContext): CommitMenuEntry[]
     ...creationEntries(commit, pending, true),
   ];
 }
+
+const recompositionEntries = (commit: string, enabled: boolean): CommitMenuEntry[] => [
+  { label: "Edit commit during rebase", enabled, action: { kind: "editDuringRebase", commit } },
+  { label: "Reword commit", enabled, action: { kind: "rewordCommit", commit } },
+];
 
 // The merge submenu of a row whose branch is not the checked-out one: into the checked-out
 // branch, so every mode is allowed ("Rebase and merge" only for a local branch).

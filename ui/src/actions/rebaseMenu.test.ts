@@ -69,7 +69,15 @@ describe("a branch menu's rebase submenu", () => {
       over: { checkedOutBranch: null, selectedCommits: [] },
       expected: [["Rebase current branch", "current branch onto topic", { kind: "rebaseBranch", branch: "current branch", target: "topic" }]],
     },
-    { name: "the checked-out branch itself", over: { target: { name: "main", local: true } }, expected: null },
+    {
+      name: "the checked-out branch itself rewrites its own history from its tip",
+      over: { target: { name: "main", local: true }, tip: "t1" },
+      expected: [
+        ["Interactive rebase…", "Edit the commit plan before rewriting", { kind: "editRebasePlan", branch: "main", tip: "t1" }],
+        ["Recompose…", "Drag commits directly in the graph", { kind: "recompose", branch: "main", tip: "t1" }],
+      ],
+    },
+    { name: "the checked-out branch without a known tip", over: { target: { name: "main", local: true } }, expected: null },
   ])("$name", ({ over, expected }) => {
     expect(shown(over)).toEqual(expected);
   });

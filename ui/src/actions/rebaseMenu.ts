@@ -8,7 +8,10 @@ export type RebaseMenuAction =
   /** `branch` is a local branch, or CURRENT_BRANCH for what HEAD stands on. */
   | { kind: "rebaseBranch"; branch: string; target: string }
   /** `commits` in row order. */
-  | { kind: "rebaseSelection"; commits: string[]; target: string };
+  | { kind: "rebaseSelection"; commits: string[]; target: string }
+  /** The checked-out branch's own history, from its tip: the plan dialog, or a recomposition session. */
+  | { kind: "editRebasePlan"; branch: string; tip: string }
+  | { kind: "recompose"; branch: string; tip: string };
 
 /** The commit menu's entry beside the merge submenu: the checked-out branch onto the row's branch. */
 export function rebaseOntoSourceEntry(source: MergeSource | null | undefined, checkedOutBranch: string | null, pending: boolean): CommitMenuEntry[] {
@@ -20,6 +23,8 @@ export function rebaseOntoSourceEntry(source: MergeSource | null | undefined, ch
 export interface BranchRebaseContext {
   /** The menu's branch: its name as shown, and whether it is a local one. */
   target: MergeSource;
+  /** The commit the menu's branch points at. */
+  tip?: string;
   checkedOutBranch: string | null;
   /** The commits the history has selected, in row order. */
   selectedCommits: readonly string[];
@@ -27,11 +32,11 @@ export interface BranchRebaseContext {
 }
 
 /**
- * A branch menu's rebase submenu; none for the checked-out branch itself, onto which neither
- * its own commits nor the branch can be rebased.
+ * A branch menu's rebase submenu. Nothing can be rebased onto the checked-out branch itself:
+ * its submenu rewrites the branch's own history instead.
  */
-export function branchRebaseSubmenu({ target, checkedOutBranch, selectedCommits, pending }: BranchRebaseContext): CommitMenuEntry | null {
-  if (target.local && target.name === checkedOutBranch) return null;
+export function branchRebaseSubmenu({ target, tip, checkedOutBranch, selectedCommits, pending }: BranchRebaseContext): CommitMenuEntry | null {
+  if (target.local && target.name === checkedOutBranch) return ownHistorySubmenu(target.name, tip ?? null, pending);
   const current = checkedOutBranch ?? CURRENT_BRANCH;
   const entries: CommitMenuEntry[] = [];
   if (selectedCommits.length > 0) {
@@ -57,4 +62,16 @@ export function branchRebaseSubmenu({ target, checkedOutBranch, selectedCommits,
     });
   }
   return { label: "Rebase", enabled: !pending, submenu: entries };
+}
+
+function ownHistorySubmenu(branch: string, tip: string | null, pending: boolean): CommitMenuEntry | null {
+  if (tip === null) return null;
+  return {
+    label: "Rebase",
+    enabled: !pending,
+    submenu: [
+      { label: "Interactive rebase…", detail: "Edit the commit plan before rewriting", enabled: !pending, action: { kind: "editRebasePlan", branch, tip } },
+      { label: "Recompose…", detail: "Drag commits directly in the graph", enabled: !pending, action: { kind: "recompose", branch, tip } },
+    ],
+  };
 }

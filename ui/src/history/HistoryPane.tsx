@@ -30,6 +30,11 @@ import { HistorySearchBar } from "./list/HistorySearchBar";
 import { headCommitOf, historyList, loadHistoryFor, peekCachedRows, rememberScroll, restoredScrollTop, setRowContext, useHistoryList } from "./list/historyController";
 import { graphWorkingTree } from "./list/workingTreeCounts";
 import type { HistoryCommit } from "./types";
+import { RecomposeBanner } from "../recompose/RecomposeBanner";
+import { currentScope, dropFocused, moveInSession, useRecomposition } from "../recompose/recomposeController";
+import { RebasePlanDialog } from "../rebasePlan/RebasePlanDialog";
+import { useRebasePlan } from "../rebasePlan/rebasePlanController";
+import type { GraphRecomposition } from "./graph/reorderDrag";
 import "./historyPane.css";
 
 const isEditable = (target: EventTarget | null): boolean =>
@@ -51,6 +56,8 @@ export function HistoryPane({ repository }: { repository: RepositorySnapshot }) 
   useHistoryFilters();
   const history = useHistoryList();
   const recoveryState = useRecovery();
+  const recomposing = useRecomposition();
+  const planDialog = useRebasePlan();
   const preview = useMergePreview(mergePreview);
   const tree = useWorkingTree();
   const appliedFilter = historyFilters.appliedText(path);
@@ -119,8 +126,27 @@ export function HistoryPane({ repository }: { repository: RepositorySnapshot }) 
   const commits = current ? history.commits : (peekCachedRows(path, appliedFilter) ?? []);
   const loading = current ? history.loading : commits.length === 0;
 
+  // The session's scope follows the loaded rows and HEAD; the graph takes drags inside it.
+  const session = recomposing.session?.path === path ? recomposing.session : null;
+  const headCommit = headCommitOf(repository);
+  const scope = useMemo(
+    () => (session ? currentScope() : null),
+    // The scope is read from the loaded commits and HEAD, which these stand for.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [session, history.commits, headCommit],
+  );
+  const busy = recomposing.running || state.command.pending;
+  const graphRecomposition: GraphRecomposition | null = useMemo(
+    () => (session && scope ? { scope, busy, onMove: (source, move) => void moveInSession(source, move.target, move.placement) } : null),
+    [session, scope, busy],
+  );
+
   const onKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
     if (event.defaultPrevented || isEditable(event.target)) return;
+    if (session && (event.key === "Delete" || event.key === "Backspace") && !event.ctrlKey && !event.metaKey && !event.altKey) {
+      if (dropFocused()) event.preventDefault();
+      return;
+    }
     if ((event.ctrlKey || event.metaKey) && !event.shiftKey && !event.altKey && event.key.toLowerCase() === "r") {
       event.preventDefault();
       if (!event.repeat) workspace.invalidate(["history", "references", "workspace"]);
@@ -145,58 +171,64 @@ export function HistoryPane({ repository }: { repository: RepositorySnapshot }) 
       <ReferenceBanner path={path} />
       <SyncBanners path={path} />
       <WorktreeRemovalBanner path={path} />
-      <div className="history-body">
-        <div className="history-list" ref={listRef} tabIndex={0} onKeyDown={onKeyDown} aria-label="Commit history">
-          {showRows && !history.error ? (
-            <CommitGraphView
-              commits={graphReferences.commits}
-              headId={headCommitOf(repository)}
-              pinnedBranches={pinned}
-              stashes={stashes}
-              workingTree={workingTree}
-              optimisticCommit={optimisticCommit}
-              selectedId={selectedRowId}
-              selectedIds={selection.selectedCommitIds}
-              compare={comparison}
-              searchMatches={searchMatches}
-              activeSearchMatch={activeMatch}
-              loadingMore={history.loadingMore}
-              scrollRequest={history.scrollRequest}
-              initialScrollTop={restoredScrollTop(path, appliedFilter)}
-              onSelect={(id, modifiers) => historyList.selectRow(id, modifiers)}
-              onOpen={(id) => {
-                if (id.startsWith("stash:")) historyList.selectRow(id, { shift: false, toggle: false }, true);
-              }}
-              onNearEnd={() => void historyList.loadMore()}
-              onRowContextMenu={openRowMenu}
-              onReferenceContextMenu={graphReferences.onReferenceContextMenu}
-              onReferenceActivate={graphReferences.onReferenceActivate}
-              syncOperation={graphReferences.syncOperation}
-              rowOverlay={graphReferences.rowOverlay}
-              onScroll={(top) => rememberScroll(path, top)}
-              layout={layout}
-              onLayoutChange={changeLayout}
-            />
+      {session && scope && <RecomposeBanner session={session} scope={scope} running={recomposing.running} />}
+      {planDialog?.path === path ? (
+        <RebasePlanDialog state={planDialog} />
+      ) : (
+        <div className="history-body">
+          <div className="history-list" ref={listRef} tabIndex={0} onKeyDown={onKeyDown} aria-label="Commit history">
+            {showRows && !history.error ? (
+              <CommitGraphView
+                commits={graphReferences.commits}
+                headId={headCommitOf(repository)}
+                pinnedBranches={pinned}
+                stashes={stashes}
+                workingTree={workingTree}
+                optimisticCommit={optimisticCommit}
+                selectedId={selectedRowId}
+                selectedIds={selection.selectedCommitIds}
+                compare={comparison}
+                searchMatches={searchMatches}
+                activeSearchMatch={activeMatch}
+                loadingMore={history.loadingMore}
+                scrollRequest={history.scrollRequest}
+                initialScrollTop={restoredScrollTop(path, appliedFilter)}
+                onSelect={(id, modifiers) => historyList.selectRow(id, modifiers)}
+                onOpen={(id) => {
+                  if (id.startsWith("stash:")) historyList.selectRow(id, { shift: false, toggle: false }, true);
+                }}
+                onNearEnd={() => void historyList.loadMore()}
+                onRowContextMenu={openRowMenu}
+                onReferenceContextMenu={graphReferences.onReferenceContextMenu}
+                onReferenceActivate={graphReferences.onReferenceActivate}
+                syncOperation={graphReferences.syncOperation}
+                rowOverlay={graphReferences.rowOverlay}
+                onScroll={(top) => rememberScroll(path, top)}
+                layout={layout}
+                onLayoutChange={changeLayout}
+                recomposition={graphRecomposition}
+              />
+            ) : (
+              <HistoryListState
+                error={history.error}
+                loading={loading}
+                empty={!loading && history.error === null}
+                onRetry={() => workspace.invalidate("references")}
+              />
+            )}
+            <ReviewOverlay />
+          </div>
+          {recoveryState.path === path && (recoveryState.plan !== null || recoveryState.loading) ? (
+            <RecoveryPane repository={repository} />
+          ) : preview?.path === path ? (
+            <MergePreviewPane preview={preview} />
+          ) : selection.draftSelected ? (
+            <DraftReview repository={repository} />
           ) : (
-            <HistoryListState
-              error={history.error}
-              loading={loading}
-              empty={!loading && history.error === null}
-              onRetry={() => workspace.invalidate("references")}
-            />
+            <CommitReviewPanel path={path} selection={selection} commits={commits} stashes={stashes} deferred={history.detailsDeferred} version={historyVersion} />
           )}
-          <ReviewOverlay />
         </div>
-        {recoveryState.path === path && (recoveryState.plan !== null || recoveryState.loading) ? (
-          <RecoveryPane repository={repository} />
-        ) : preview?.path === path ? (
-          <MergePreviewPane preview={preview} />
-        ) : selection.draftSelected ? (
-          <DraftReview repository={repository} />
-        ) : (
-          <CommitReviewPanel path={path} selection={selection} commits={commits} stashes={stashes} deferred={history.detailsDeferred} version={historyVersion} />
-        )}
-      </div>
+      )}
     </section>
   );
 }

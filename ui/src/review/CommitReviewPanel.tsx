@@ -9,6 +9,8 @@ import { detailsMatch, failureText, loadingText, type DetailsRequest } from "./c
 import { commitReview, reviewDiff, useCommitReview, useReviewDiff } from "./reviewController";
 import type { PatchSource } from "./reviewDiffStore";
 import { FileViewSwitch } from "./FileViewSwitch";
+import { RewordEditorForm } from "../recompose/RewordEditor";
+import { startReword, useRewordEditor } from "../recompose/rewordController";
 import "./commitReview.css";
 
 /** What the selection reviews: the stash, else the comparison, else the focused commit, else the first loaded one. */
@@ -156,14 +158,22 @@ export function CommitReviewPanel({ path, selection, commits, stashes, deferred,
 function DetailsHeader({ details, kind, request }: { details: CommitDetails; kind: DetailsRequest["kind"]; request: DetailsRequest }) {
   const date = new Date(details.authoredAt * 1000);
   const body = details.body.trim() === details.subject.trim() ? "" : details.body.slice(details.body.indexOf(details.subject) === 0 ? details.subject.length : 0).trim();
+  const editor = useRewordEditor();
+  const editing = kind === "commit" && editor?.commit === details.id ? editor : null;
+  // A commit's title and body open the message editor where they were clicked.
+  const reword = kind === "commit" ? (focus: "title" | "description") => void startReword(details.id, focus) : undefined;
   return (
     <>
-      {kind === "compare" && request.kind === "compare" ? (
+      {editing ? (
+        <RewordEditorForm editor={editing} />
+      ) : kind === "compare" && request.kind === "compare" ? (
         <h3 className="details-subject">
           Comparing <code>{request.base.slice(0, 7)}</code> to <code>{request.target.slice(0, 7)}</code>
         </h3>
       ) : (
-        <h3 className="details-subject">{details.subject}</h3>
+        <h3 className={reword ? "details-subject is-editable" : "details-subject"} title={reword ? "Edit commit message" : undefined} onClick={() => reword?.("title")}>
+          {details.subject}
+        </h3>
       )}
       <dl>
         <dt>{kind === "stash" ? "Stash" : "Commit"}</dt>
@@ -203,7 +213,11 @@ function DetailsHeader({ details, kind, request }: { details: CommitDetails; kin
           </>
         )}
       </dl>
-      {body !== "" && <pre className="details-body">{body}</pre>}
+      {body !== "" && !editing && (
+        <pre className={reword ? "details-body is-editable" : "details-body"} onClick={() => reword?.("description")}>
+          {body}
+        </pre>
+      )}
       {details.notes && <pre className="details-body details-notes">{details.notes}</pre>}
     </>
   );

@@ -56,6 +56,7 @@ describe("the branch menu", () => {
         ["Rename local branch", false],
         ["Change upstream ref", false],
         ["Reset to upstream", false],
+        ["Rebase", false, ["Interactive rebase…", "Recompose…"]],
         ["Create worktree here", false],
         ["Delete branch", false, ["Local branch"]],
       ],

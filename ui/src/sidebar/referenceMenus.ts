@@ -148,7 +148,7 @@ export const BRANCH_MENU_ITEMS: [string, ReferenceMenuItem][] = [
   [
     "rebase",
     ({ entry, headBranch, selectedCommits, pending }) =>
-      branchRebaseSubmenu({ target: { name: entry.displayName, local: isLocalBranch(entry) }, checkedOutBranch: headBranch, selectedCommits: selectedCommits ?? [], pending }),
+      branchRebaseSubmenu({ target: { name: entry.displayName, local: isLocalBranch(entry) }, tip: entry.target, checkedOutBranch: headBranch, selectedCommits: selectedCommits ?? [], pending }),
   ],
   ["worktree", worktreeEntry],
   ["delete", deleteSubmenu],

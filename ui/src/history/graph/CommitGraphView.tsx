@@ -26,6 +26,8 @@ import {
   rowAtPointer,
   scrollOffsetForRow,
 } from "./virtualRange";
+import { useReorderDrag, type GraphRecomposition } from "./reorderDrag";
+import { wobbleShift } from "./recompositionScope";
 import "./commitGraph.css";
 
 export interface GraphSelectModifiers {
@@ -115,6 +117,8 @@ export interface CommitGraphViewProps {
   /** The stored column widths, and their change by a drag or a key on a column separator. */
   layout: CommitTableLayout;
   onLayoutChange(layout: CommitTableLayout): void;
+  /** A recomposition session: its movable rows take drags, every other row no input. */
+  recomposition?: GraphRecomposition | null;
 }
 
 const FIRST_PAINT_MARK = "vellumark:history-first-paint";
@@ -211,6 +215,13 @@ export function CommitGraphView(props: CommitGraphViewProps) {
     return next;
   }, [commits, headId, pinnedBranches, stashes, counts, optimisticCommit]);
   const { rows } = model;
+  const recomposition = props.recomposition ?? null;
+  const { drag, onRowPointerDown, takeDragClick } = useReorderDrag(recomposition, rows, scrollerRef);
+  const wobbleTime = useWobbleClock(recomposition !== null && recomposition.scope.commits.length > 0);
+  const nodeShift = useMemo(
+    () => (recomposition && wobbleTime !== null ? (id: string) => (recomposition.scope.ids.has(id) ? wobbleShift(id, wobbleTime) : 0) : undefined),
+    [recomposition, wobbleTime],
+  );
   // Reading custom properties forces a style pass: once per theme change, not per frame.
   // eslint-disable-next-line react-hooks/exhaustive-deps
   const theme = useMemo(() => readTheme(canvasRef.current), [themeVersion, canvasRef.current]);
@@ -356,6 +367,7 @@ export function CommitGraphView(props: CommitGraphViewProps) {
       projection,
       graphScrollLeft,
       theme,
+      nodeShift,
     });
     canvas.dataset.drawnStart = String(range.start);
     canvas.dataset.graphScrollLeft = String(graphScrollLeft);
@@ -364,7 +376,7 @@ export function CommitGraphView(props: CommitGraphViewProps) {
       painted.current = true;
       performance.mark(FIRST_PAINT_MARK);
     }
-  }, [model, rows, range, scrollTop, size.height, canvasWidth, graphScrollLeft, props.selectedId, selectedIds, headId, compareSets, projection, theme]);
+  }, [model, rows, range, scrollTop, size.height, canvasWidth, graphScrollLeft, props.selectedId, selectedIds, headId, compareSets, projection, theme, nodeShift]);
 
   const headBranch = headBranchName;
 
@@ -377,13 +389,16 @@ export function CommitGraphView(props: CommitGraphViewProps) {
           : "Committing…"
         : undefined;
 
+  // During a recomposition session only the movable commits take clicks and menus.
+  const takesInput = useCallback((row: HistoryRow) => !recomposition || recomposition.scope.ids.has(row.id), [recomposition]);
   const handleClick = useCallback(
     (row: HistoryRow, event: MouseEvent) => {
+      if (takeDragClick() || !takesInput(row)) return;
       if (row.kind === "draft" && optimisticCommit) return;
       props.onSelect(row.id, { shift: event.shiftKey, toggle: event.ctrlKey || event.metaKey });
     },
     // eslint-disable-next-line react-hooks/exhaustive-deps
-    [props.onSelect, optimisticCommit],
+    [props.onSelect, optimisticCommit, takeDragClick, takesInput],
   );
   const { onOpen } = props;
   const handleDoubleClick = useCallback((row: HistoryRow) => onOpen(row.id), [onOpen]);
@@ -392,9 +407,9 @@ export function CommitGraphView(props: CommitGraphViewProps) {
     (row: HistoryRow, event: MouseEvent) => {
       if (!onRowContextMenu) return;
       event.preventDefault();
-      onRowContextMenu(row.id, event.clientX, event.clientY);
+      if (takesInput(row)) onRowContextMenu(row.id, event.clientX, event.clientY);
     },
-    [onRowContextMenu],
+    [onRowContextMenu, takesInput],
   );
   const onReferenceContextMenu = props.onReferenceContextMenu;
   const handleReferenceMenu = useCallback(
@@ -452,6 +467,14 @@ export function CommitGraphView(props: CommitGraphViewProps) {
       searchMatch: props.searchMatches?.has(row.id) ?? false,
       activeSearchMatch: props.activeSearchMatch === row.id,
       pending: row.kind === "draft" && optimisticCommit !== null,
+      recompose: recomposition
+        ? recomposition.scope.ids.has(row.id)
+          ? ("movable" as const)
+          : row.id === recomposition.scope.boundary
+            ? ("boundary" as const)
+            : ("disabled" as const)
+        : null,
+      dragging: drag?.source === row.id,
     };
     rendered.push(
       <CommitRow
@@ -474,6 +497,7 @@ export function CommitGraphView(props: CommitGraphViewProps) {
         busyBranch={props.syncOperation?.branch ?? null}
         busyOperation={props.syncOperation?.operation ?? null}
         onHover={handleHover}
+        onPointerDown={recomposition ? onRowPointerDown : undefined}
       />,
     );
   }
@@ -482,7 +506,7 @@ export function CommitGraphView(props: CommitGraphViewProps) {
   const overlayIndex = props.rowOverlay ? (model.indexById.get(props.rowOverlay.id) ?? -1) : -1;
   return (
     <div
-      className={columns.compact && size.width > 0 ? "commit-graph is-compact" : "commit-graph"}
+      className={`commit-graph${columns.compact && size.width > 0 ? " is-compact" : ""}${recomposition ? " is-recomposing" : ""}${drag ? " is-dragging-commit" : ""}`}
       style={{
         ["--graph-branches-width" as string]: `${columns.branches}px`,
         ["--graph-canvas-width" as string]: `${canvasWidth}px`,
@@ -532,6 +556,15 @@ export function CommitGraphView(props: CommitGraphViewProps) {
         </div>
         <div className="commit-graph-rows" style={{ height: contentHeight }}>
           {rendered}
+          {drag?.line && (
+            <div
+              className="reorder-insertion-line"
+              style={{ top: drag.line.top - 1, left: columns.branches }}
+              data-target={drag.line.target}
+              data-placement={drag.line.placement}
+              aria-hidden="true"
+            />
+          )}
           {overlayIndex >= 0 && props.rowOverlay && (
             <div
               className="commit-row-overlay"
@@ -550,6 +583,23 @@ export function CommitGraphView(props: CommitGraphViewProps) {
       {cardRow && hoverCard && <HoverCard row={cardRow} index={hoverCard.index} x={hoverCard.x} y={hoverCard.y} isHead={cardRow.id === headId} model={model} />}
     </div>
   );
+}
+
+const REDUCED_MOTION = "(prefers-reduced-motion: reduce)";
+const WOBBLE_INTERVAL_MS = 35;
+
+/** The time the wobble is drawn at, ticking while `on` unless the user asked for less motion. */
+function useWobbleClock(on: boolean): number | null {
+  const [time, setTime] = useState<number | null>(null);
+  useEffect(() => {
+    if (!on || window.matchMedia?.(REDUCED_MOTION).matches) {
+      setTime(null);
+      return;
+    }
+    const timer = window.setInterval(() => setTime(performance.now()), WOBBLE_INTERVAL_MS);
+    return () => window.clearInterval(timer);
+  }, [on]);
+  return time;
 }
 
 const ORIGIN_NOTE = "Inferred from the current graph's first-parent ancestry; merges and rebases can change the apparent branching point.";

@@ -1,5 +1,5 @@
 // One row's cells: branch badges beside the graph, message with tags, author, date, SHA, size.
-import { memo, useState, type MouseEvent, type ReactNode } from "react";
+import { memo, useState, type MouseEvent, type PointerEvent, type ReactNode } from "react";
 import { createPortal } from "react-dom";
 import type { CommitReference } from "../types";
 import { Icon } from "../../common/icons";
@@ -27,6 +27,10 @@ export interface CommitRowState {
   searchMatch: boolean;
   activeSearchMatch: boolean;
   pending: boolean;
+  /** During a recomposition session: a commit that can be moved, the boundary, or a row that takes no input. */
+  recompose?: "movable" | "boundary" | "disabled" | null;
+  /** The commit being dragged. */
+  dragging?: boolean;
 }
 
 export interface CommitRowProps {
@@ -54,7 +58,12 @@ export interface CommitRowProps {
   busyBranch?: string | null;
   busyOperation?: "pull" | "push" | null;
   onHover(row: HistoryRow | null): void;
+  /** A press on the row's graph cell or message, which may start a drag. */
+  onPointerDown?(row: HistoryRow, event: PointerEvent): void;
 }
+
+// Where a press starts dragging a commit: its graph cells and its message.
+const DRAG_CELLS = ".commit-cell-branches, .commit-cell-graph, .commit-cell-details";
 
 function BranchBadge({
   reference,
@@ -155,6 +164,8 @@ function rowClassName(row: HistoryRow, state: CommitRowState): string {
   if (state.activeSearchMatch) names.push("is-active-search-match");
   if (state.pending) names.push("is-pending");
   if (row.kind) names.push(`is-${row.kind}`);
+  if (state.recompose) names.push(`is-recompose-${state.recompose}`);
+  if (state.dragging) names.push("is-dragging");
   return names.join(" ");
 }
 
@@ -198,6 +209,13 @@ export const CommitRow = memo(function CommitRow(props: CommitRowProps) {
       onDoubleClick={() => props.onDoubleClick(row)}
       onContextMenu={(event) => props.onContextMenu(row, event)}
       onMouseEnter={() => props.onHover(row)}
+      onPointerDown={
+        props.onPointerDown &&
+        ((event) => {
+          if (event.target instanceof Element && event.target.closest(DRAG_CELLS)) props.onPointerDown?.(row, event);
+        })
+      }
+      aria-disabled={state.recompose === "disabled" || undefined}
     >
       <div className="commit-cell commit-cell-branches">
         {first && (

@@ -71,6 +71,8 @@ export interface GraphFrame {
   projection: LaneProjection;
   graphScrollLeft: number;
   theme: GraphTheme;
+  /** Sideways shift of a row's node in pixels (the wobble of commits that can be moved). */
+  nodeShift?: (id: string) => number;
 }
 
 const ROW = COMMIT_ROW_HEIGHT;
@@ -262,7 +264,7 @@ export function drawGraphFrame(ctx: GraphContext, frame: GraphFrame): void {
   }
 
   // 3. Nodes.
-  for (let i = start; i < end; i += 1) drawNode(ctx, frame, i, x(rows[i].lane), top(i) + ROW / 2, rowColor(i));
+  for (let i = start; i < end; i += 1) drawNode(ctx, frame, i, x(rows[i].lane) + (frame.nodeShift?.(rows[i].id) ?? 0), top(i) + ROW / 2, rowColor(i));
   ctx.setLineDash(SOLID);
 }
 
