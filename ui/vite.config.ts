@@ -2,6 +2,7 @@ import { resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { defineConfig } from "vitest/config";
 import { noticesPlugin } from "./scripts/notices";
+import { terminalFontAsset, terminalFontPlugin } from "./scripts/terminalFont";
 
 const root = fileURLToPath(new URL(".", import.meta.url));
 
@@ -10,7 +11,7 @@ const root = fileURLToPath(new URL(".", import.meta.url));
 export default defineConfig({
   base: "/",
   esbuild: { jsx: "automatic" },
-  plugins: [noticesPlugin(root)],
+  plugins: [noticesPlugin(root, () => [terminalFontAsset()]), terminalFontPlugin()],
   server: { port: 1420, strictPort: true, host: "localhost" },
   build: {
     target: "es2022",

@@ -2,6 +2,7 @@
 // reads and however fast it comes; input reaches the program whole, however slowly it reads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "terminal/terminal_fixture.h"
@@ -53,6 +54,22 @@ TEST_F(TerminalTest, CtrlCInAFloodBringsThePromptBack) {
   wait_for("flood", "flood\r\nflood\r\nflood\r\n");
   type("flood", "\x03");
   EXPECT_EQ(run("flood", "echo calm"), "calm\r\n");
+}
+
+// What the window sends for a paste at the input limit: its line breaks as CR, the Enter key's.
+TEST_F(TerminalTest, APasteAtTheInputLimitWithEnterKeyLineBreaksReachesTheProgramWhole) {
+  start_bash("limit");
+  std::string paste;
+  for (int line = 0; line < 10485; ++line) paste += std::string(99, 'x') + "\r";
+  paste += std::string(75, 'y');
+  ASSERT_EQ(paste.size(), 1048575u);
+  type("limit", "stty -echo; dd of=pasted status=none; stty echo\n");
+  type("limit", paste);
+  type("limit", "\x04\x04");
+  run("limit", "true");
+  std::string received = paste;
+  std::replace(received.begin(), received.end(), '\r', '\n');
+  EXPECT_TRUE(read_file(folder() / "pasted") == received);
 }
 
 }  // namespace

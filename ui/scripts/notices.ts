@@ -4,6 +4,7 @@ import { createHash } from "node:crypto";
 import { existsSync, readdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import type { Plugin } from "vite";
+import type { BundledAsset } from "./terminalFont";
 
 interface NoticePackage {
   name: string;
@@ -13,6 +14,7 @@ interface NoticePackage {
   source: string;
   primary: boolean;
   notices: { file: string; sha256: string }[];
+  assets?: { file: string; sha256: string }[];
 }
 
 export interface Notices {
@@ -25,7 +27,7 @@ export interface Notices {
 
 const NOTICE_FILE = /^(licen[cs]e|copying|notice)(\.(md|txt))?$/i;
 
-function sha256(text: string): string {
+function sha256(text: string | Buffer): string {
   return createHash("sha256").update(text).digest("hex");
 }
 
@@ -44,7 +46,7 @@ function sourceOf(manifest: Manifest): string {
   return (repository ?? manifest.homepage ?? "").replace(/^git\+/, "");
 }
 
-export function collectNotices(root: string): Notices {
+export function collectNotices(root: string, bundled: readonly BundledAsset[] = []): Notices {
   const own = readManifest(root);
   const primary = new Set(Object.keys(own.dependencies ?? {}));
   const seen = new Map<string, NoticePackage>();
@@ -79,10 +81,24 @@ export function collectNotices(root: string): Notices {
       if (existsSync(join(root, "node_modules", dependency))) queue.push(dependency);
     }
   }
+  for (const asset of bundled) {
+    const digest = sha256(asset.notice);
+    texts[digest] = asset.notice;
+    seen.set(asset.name, {
+      name: asset.name,
+      version: asset.version,
+      license: asset.license,
+      ecosystem: "bundled",
+      source: asset.source,
+      primary: true,
+      notices: [{ file: asset.noticeFile, sha256: digest }],
+      assets: [{ file: asset.file, sha256: sha256(asset.bytes) }],
+    });
+  }
   const packages = [...seen.values()].sort((a, b) => a.name.localeCompare(b.name));
   return {
     schemaVersion: 1,
-    scope: "The interface's production packages, shipped inside the application.",
+    scope: "The interface's production packages and the files it bundles, shipped inside the application.",
     packages,
     texts,
     missing,
@@ -112,12 +128,12 @@ export function noticesText(notices: Notices): string {
   return lines.join("\n");
 }
 
-export function noticesPlugin(root: string): Plugin {
+export function noticesPlugin(root: string, bundled: () => readonly BundledAsset[] = () => []): Plugin {
   return {
     name: "vellumark-notices",
     apply: "build",
     generateBundle() {
-      const notices = collectNotices(root);
+      const notices = collectNotices(root, bundled());
       this.emitFile({ type: "asset", fileName: "third-party-notices.json", source: `${JSON.stringify(notices, null, 2)}\n` });
       this.emitFile({ type: "asset", fileName: "THIRD_PARTY_NOTICES.txt", source: noticesText(notices) });
     },

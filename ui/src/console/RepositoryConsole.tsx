@@ -3,7 +3,10 @@ import { useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent, type 
 import { readConsoleHeight, writeConsoleHeight } from "../preferences/preferences";
 import type { GitOperationLogEntry } from "../repository/types";
 import { Icon } from "../common/icons";
-import { operationConsole, useOperationConsole } from "../store/repositoryControllers";
+import { consoleTerminals, operationConsole, useOperationConsole } from "../store/repositoryControllers";
+import { TerminalArea, TerminalTabStrip, useTerminalRequests } from "./ConsoleTerminals";
+import { useTerminals } from "./terminalStore";
+import { isSplit } from "./terminalTabs";
 import { clampConsoleHeight, CONSOLE_KEY_STEP, entryState, isNearBottom, visibleEntries } from "./consoleModel";
 import { formatTimeOfDay } from "./timeOfDay";
 import "./console.css";
@@ -12,6 +15,11 @@ export const FOCUS_CONSOLE_EVENT = "vellumark:focus-repository-console";
 
 export function RepositoryConsole({ hasRepository }: { hasRepository: boolean }) {
   const state = useOperationConsole();
+  const terminals = useTerminals(consoleTerminals);
+  useTerminalRequests();
+  const activePath = consoleTerminals.getActivePath();
+  const showLogs = (terminals.bottomTab[activePath] ?? "logs") === "logs";
+  const split = isSplit(terminals, activePath);
   const [height, setHeight] = useState(() => readConsoleHeight(window.innerHeight));
   const [resizing, setResizing] = useState(false);
   const stick = useRef(true);
@@ -28,10 +36,10 @@ export function RepositoryConsole({ hasRepository }: { hasRepository: boolean })
   };
 
   useLayoutEffect(() => {
-    if (!state.open) return;
+    if (!state.open || !showLogs) return;
     stick.current = true;
     toBottom();
-  }, [state.open, state.path]);
+  }, [state.open, state.path, showLogs]);
 
   // New output, or entries shown or hidden by the filter, keep the end in view while sticking.
   useLayoutEffect(() => {
@@ -41,6 +49,7 @@ export function RepositoryConsole({ hasRepository }: { hasRepository: boolean })
   useEffect(() => {
     const onResize = () => setHeight((current) => clampConsoleHeight(current, window.innerHeight));
     const onFocusConsole = () => {
+      consoleTerminals.showLogs();
       operationConsole.setOpen(true);
       requestAnimationFrame(() => panel.current?.focus());
     };
@@ -116,22 +125,33 @@ export function RepositoryConsole({ hasRepository }: { hasRepository: boolean })
         />
       )}
       <div className="console-bar">
-        <div className="console-tabs" role="tablist" aria-label="Bottom panels">
+        <div
+          className="console-tabs"
+          role="tablist"
+          aria-label="Bottom panels"
+          data-terminal-pane="left"
+          onWheel={(event) => {
+            // A vertical wheel scrolls the tabs sideways.
+            if (Math.abs(event.deltaY) > Math.abs(event.deltaX)) event.currentTarget.scrollLeft += event.deltaY;
+          }}
+        >
           <button
             type="button"
             role="tab"
-            aria-selected={true}
-            className="console-tab active"
+            aria-selected={showLogs}
+            className={`console-tab logs-tab${showLogs ? " active" : ""}`}
             onClick={() => {
+              consoleTerminals.showLogs();
               if (!state.open) operationConsole.setOpen(true);
             }}
           >
             <Icon name="terminal" /> Logs
             {shown.length > 0 && <span className="console-count">{shown.length}</span>}
           </button>
+          <TerminalTabStrip pane="left" />
         </div>
         <div className="console-tools">
-          {state.open && (
+          {state.open && showLogs && (
             <>
               <label className="console-hide-auto" title="Hide periodic background fetch operations from this view">
                 <input
@@ -165,26 +185,35 @@ export function RepositoryConsole({ hasRepository }: { hasRepository: boolean })
           </button>
         </div>
       </div>
-      {state.open && (
-        <div
-          ref={content}
-          className="console-content"
-          onScroll={(event) => {
-            const element = event.currentTarget;
-            stick.current = isNearBottom(element.scrollHeight, element.scrollTop, element.clientHeight);
-          }}
-        >
-          {!hasRepository ? (
-            <p className="console-empty">Open a repository to monitor Git operations.</p>
-          ) : state.entries.length === 0 ? (
-            <p className="console-empty">Git commands triggered by application actions will appear here.</p>
-          ) : shown.length === 0 ? (
-            <p className="console-empty">Only hidden automatic fetches are in the log.</p>
-          ) : (
-            shown.map((entry) => <ConsoleEntry key={entry.id} entry={entry} />)
-          )}
-        </div>
-      )}
+      <div className={`console-body${split ? " split" : ""}`} hidden={!state.open}>
+        {split && (
+          <div className="console-right-bar" role="tablist" aria-label="Right terminal pane" data-terminal-pane="right">
+            <TerminalTabStrip pane="right" />
+          </div>
+        )}
+        <TerminalArea consoleOpen={state.open} />
+        {state.open && showLogs && (
+          <div
+            ref={content}
+            className="console-content"
+            data-terminal-pane="left"
+            onScroll={(event) => {
+              const element = event.currentTarget;
+              stick.current = isNearBottom(element.scrollHeight, element.scrollTop, element.clientHeight);
+            }}
+          >
+            {!hasRepository ? (
+              <p className="console-empty">Open a repository to monitor Git operations.</p>
+            ) : state.entries.length === 0 ? (
+              <p className="console-empty">Git commands triggered by application actions will appear here.</p>
+            ) : shown.length === 0 ? (
+              <p className="console-empty">Only hidden automatic fetches are in the log.</p>
+            ) : (
+              shown.map((entry) => <ConsoleEntry key={entry.id} entry={entry} />)
+            )}
+          </div>
+        )}
+      </div>
     </section>
   );
 }

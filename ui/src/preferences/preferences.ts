@@ -43,6 +43,8 @@ export const PREFERENCE_KEYS = {
   setupShown: "vellumark.setup-shown",
   pinnedBranches: "vellumark.pinned-branches",
   commitTableLayout: "vellumark.commit-table-layout.v3",
+  repositoryTerminalSessions: "vellumark:repository-terminal-sessions",
+  repositoryTerminalTabOrder: "vellumark:repository-terminal-tab-order",
 } as const;
 
 const K = PREFERENCE_KEYS;

@@ -8,6 +8,8 @@ import { GitHubSshSettings } from "./ssh/GitHubSshSettings";
 import { useAppSettingsContext } from "../shell/AppSettingsProvider";
 import { UnavailableSection } from "./SettingsRow";
 import { ToolCompatibilitySettings } from "./ToolCompatibilitySettings";
+import { IdeCommandField } from "./IdeCommandField";
+import { TerminalShellField } from "./TerminalShellField";
 import "./settings.css";
 
 const SECTIONS: { id: SettingsSection; label: string }[] = [
@@ -20,10 +22,13 @@ const SECTIONS: { id: SettingsSection; label: string }[] = [
 ];
 
 function ToolsSection() {
-  const { aiSettings, setAiSettings } = useAppSettingsContext();
+  const { aiSettings, setAiSettings, externalIdePath, setExternalIdePath, terminalShellPath, setTerminalShellPath } = useAppSettingsContext();
   return (
     <ToolCompatibilitySettings aiSettings={aiSettings} setAiSettings={setAiSettings}>
-      <UnavailableSection text="Choosing the programs to open repositories with is not available in this build." />
+      <div className="local-tool-settings">
+        <IdeCommandField stored={externalIdePath} onStore={setExternalIdePath} />
+        <TerminalShellField stored={terminalShellPath} onStore={setTerminalShellPath} />
+      </div>
     </ToolCompatibilitySettings>
   );
 }

@@ -33,6 +33,11 @@ export interface AppSettings {
   // The agents' detection settings, sent with every tool query.
   aiSettings: prefs.AiSettings;
   setAiSettings: (value: prefs.AiSettings) => void;
+  // The IDE command and the terminal shell, stored trimmed ("" when none is set).
+  externalIdePath: string;
+  setExternalIdePath: (value: string) => void;
+  terminalShellPath: string;
+  setTerminalShellPath: (value: string) => void;
 }
 
 const [SettingsContext, useAppSettingsContext] = createRequiredContext<AppSettings>(
@@ -97,6 +102,8 @@ export function AppSettingsProvider({ children }: { children: ReactNode }) {
   );
   const [diagnosticsForced, setDiagnosticsForced] = useState(false);
   const [aiSettings, setAiSettings] = useStored(prefs.readAiSettings, prefs.writeAiSettings, true);
+  const [externalIdePath, setExternalIdePath] = useStored(prefs.readExternalIdePath, prefs.writeExternalIdePath, true);
+  const [terminalShellPath, setTerminalShellPath] = useStored(prefs.readTerminalShellPath, prefs.writeTerminalShellPath, true);
 
   useEffect(() => {
     if (!inShell) return;
@@ -154,6 +161,10 @@ export function AppSettingsProvider({ children }: { children: ReactNode }) {
       setDiagnosticsEnabled,
       aiSettings,
       setAiSettings,
+      externalIdePath,
+      setExternalIdePath,
+      terminalShellPath,
+      setTerminalShellPath,
     }),
     [
       platform,
@@ -175,6 +186,10 @@ export function AppSettingsProvider({ children }: { children: ReactNode }) {
       setDiagnosticsEnabled,
       aiSettings,
       setAiSettings,
+      externalIdePath,
+      setExternalIdePath,
+      terminalShellPath,
+      setTerminalShellPath,
     ],
   );
   return <SettingsContext.Provider value={value}>{children}</SettingsContext.Provider>;

@@ -2,6 +2,7 @@
 // automatic fetch and the operation console's log. Started while the repository view is shown.
 import { useSyncExternalStore } from "react";
 import { ConsoleStore, type ConsoleState } from "../console/consoleStore";
+import { TerminalStore } from "../console/terminalStore";
 import { onPreferenceChange, PREFERENCE_KEYS, readAutoFetchIntervalMinutes } from "../preferences/preferences";
 import { AutoFetcher } from "../refresh/autoFetch";
 import { OtherTabsStatus } from "../refresh/otherTabsStatus";
@@ -10,6 +11,7 @@ import type { RepositorySnapshot } from "../repository/types";
 import { workspace } from "./workspace";
 
 export const operationConsole = new ConsoleStore();
+export const consoleTerminals = new TerminalStore({ openConsole: () => operationConsole.setOpen(true) });
 export const workingTree = new WorkingTreeRefresher(workspace);
 export const autoFetch = new AutoFetcher({
   store: workspace,
@@ -36,6 +38,7 @@ export function startRepositoryControllers(): () => void {
       active = next;
       workingTree.setRepository(next);
       operationConsole.setRepository(next?.path ?? null);
+      if (next) consoleTerminals.setActiveRepository(next.path);
       autoFetch.schedule(next, interval);
     };
     const unsubscribe = workspace.subscribe(follow);
