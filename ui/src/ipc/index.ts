@@ -9,6 +9,7 @@ export { MUTATING_COMMANDS } from "./mutationQueue";
 export { invokeNative, invokeVersioned, invokeRaw } from "./client";
 export { isNativeShell } from "./transport";
 export { subscribeToolDiscovery, toolDiscoveryGeneration } from "./toolDiscovery";
-// The backend writes and reads one set of repository states; both contracts name it.
-export type { RepositoryState } from "./commands";
+// The backend writes and reads one set of repository states and of interactive rebase actions;
+// both contracts name them.
+export type { InteractiveRebaseAction, RepositoryState } from "./commands";
 export type * from "./records";
