@@ -158,12 +158,12 @@ void BM_DropCommit(benchmark::State& state) {
   state.counters["git_runs"] = static_cast<double>(runs);
 }
 
-// What a person at a shell would do: the first todo line, the commit itself, becomes "drop".
-void BM_GitRebaseDrop(benchmark::State& state) {
+// "git rebase -i" of main~depth and the commits above it, with a shell sequence editor.
+void time_git_rebase(benchmark::State& state, const std::string& editor) {
   const fs::path& repo = history();
   const std::string tip = git_text(repo, "rev-parse main");
   const std::string base = "main~" + std::to_string(state.range(0) + 1);
-  const std::string script = "GIT_SEQUENCE_EDITOR=\"sed -i '1s/^pick/drop/'\" git -C " +
+  const std::string script = "GIT_SEQUENCE_EDITOR=\"" + editor + "\" git -C " +
                              quoted(repo.string()) + " rebase -q -i " + base + " >/dev/null";
   for (auto _ : state) {
     shell(script);
@@ -171,6 +171,11 @@ void BM_GitRebaseDrop(benchmark::State& state) {
     restore(repo, tip);
     state.ResumeTiming();
   }
+}
+
+// What a person at a shell would do: the first todo line, the commit itself, becomes "drop".
+void BM_GitRebaseDrop(benchmark::State& state) {
+  time_git_rebase(state, "sed -i '1s/^pick/drop/'");
 }
 
 // main~depth moved to the top, above HEAD.
@@ -200,18 +205,7 @@ void BM_ReorderCommit(benchmark::State& state) {
 // The same with git: the first todo line is held and written again before the blank line that
 // ends the pick lines.
 void BM_GitRebaseReorder(benchmark::State& state) {
-  const fs::path& repo = history();
-  const std::string tip = git_text(repo, "rev-parse main");
-  const std::string base = "main~" + std::to_string(state.range(0) + 1);
-  const std::string script =
-      "GIT_SEQUENCE_EDITOR=\"sed -i -e '1{h;d}' -e '/^$/{x;p;x;:a;n;ba}'\" git -C " +
-      quoted(repo.string()) + " rebase -q -i " + base + " >/dev/null";
-  for (auto _ : state) {
-    shell(script);
-    state.PauseTiming();
-    restore(repo, tip);
-    state.ResumeTiming();
-  }
+  time_git_rebase(state, "sed -i -e '1{h;d}' -e '/^$/{x;p;x;:a;n;ba}'");
 }
 
 // "name merge-base count" per branch that has commits above its branch point.
