@@ -22,4 +22,11 @@ GitRun refs_containing_run(const std::filesystem::path& repository, const std::s
   return run;
 }
 
+GitRun tags_pointing_at_run(const std::filesystem::path& repository, const std::string& object,
+                            std::string format) {
+  GitRun run = for_each_ref_run(repository, std::move(format), {"refs/tags"});
+  run.arguments.insert(run.arguments.begin() + 3, "--points-at=" + object);
+  return run;
+}
+
 }  // namespace vellumark

@@ -25,4 +25,8 @@ GitRun for_each_ref_run(const std::filesystem::path& repository, std::string for
 GitRun refs_containing_run(const std::filesystem::path& repository, const std::string& commit,
                            std::string_view pattern);
 
+// The tags whose ref holds exactly this object ("--points-at"), one formatted line each.
+GitRun tags_pointing_at_run(const std::filesystem::path& repository, const std::string& object,
+                            std::string format);
+
 }  // namespace vellumark

@@ -12,4 +12,14 @@ export { subscribeToolDiscovery, toolDiscoveryGeneration } from "./toolDiscovery
 // The backend writes and reads one set of repository states and of interactive rebase actions;
 // both contracts name them.
 export type { InteractiveRebaseAction, RepositoryState } from "./commands";
+// The plans a command answers come back as another command's argument in the same form.
+export type {
+  ChangedTag,
+  StackPushBranch,
+  StackPushPlan,
+  TagPushTarget,
+  TagReconciliationPlan,
+  TagsOnCommitPlan,
+} from "./commands";
+export type { WorkflowBranchPushPlan } from "./specialCommands";
 export type * from "./records";
