@@ -1,8 +1,8 @@
 // The scripted interactive rebase and the interactive rebase plan on a generated linear history
 // of 1,000,000 commits, each beside git doing the same work:
-// - dropping main~1, main~1000 and main~10000 (1, 1,000 and 10,000 commits replayed), plan and
-//   execute, beside "git rebase -i" whose sequence editor is a shell command making the same
-//   edit (goal: at most 1.5 times git's time);
+// - dropping main~1, main~1000 and main~10000 (1, 1,000 and 10,000 commits replayed), and moving
+//   each of them above HEAD, plan and execute, beside "git rebase -i" whose sequence editor is a
+//   shell command making the same edit (goal: at most 1.5 times git's time);
 // - the plan of the todo with 10,000 more branches, one commit each off main~1 .. main~10000,
 //   beside a shell loop of "git merge-base" and "git rev-list --count" per branch (goal: at most
 //   half its time). Before timing, the plan's candidates are checked against the loop's answers.
@@ -18,6 +18,7 @@
 #include "app/helper_modes.h"
 #include "bench_support.h"
 #include "git_command/git_runner.h"
+#include "history_actions/commit_reorder.h"
 #include "history_actions/drop_commit.h"
 #include "history_actions/interactive_rebase_todo.h"
 
@@ -157,12 +158,12 @@ void BM_DropCommit(benchmark::State& state) {
   state.counters["git_runs"] = static_cast<double>(runs);
 }
 
-// What a person at a shell would do: the first todo line, the commit itself, becomes "drop".
-void BM_GitRebaseDrop(benchmark::State& state) {
+// "git rebase -i" of main~depth and the commits above it, with a shell sequence editor.
+void time_git_rebase(benchmark::State& state, const std::string& editor) {
   const fs::path& repo = history();
   const std::string tip = git_text(repo, "rev-parse main");
   const std::string base = "main~" + std::to_string(state.range(0) + 1);
-  const std::string script = "GIT_SEQUENCE_EDITOR=\"sed -i '1s/^pick/drop/'\" git -C " +
+  const std::string script = "GIT_SEQUENCE_EDITOR=\"" + editor + "\" git -C " +
                              quoted(repo.string()) + " rebase -q -i " + base + " >/dev/null";
   for (auto _ : state) {
     shell(script);
@@ -170,6 +171,41 @@ void BM_GitRebaseDrop(benchmark::State& state) {
     restore(repo, tip);
     state.ResumeTiming();
   }
+}
+
+// What a person at a shell would do: the first todo line, the commit itself, becomes "drop".
+void BM_GitRebaseDrop(benchmark::State& state) {
+  time_git_rebase(state, "sed -i '1s/^pick/drop/'");
+}
+
+// main~depth moved to the top, above HEAD.
+void BM_ReorderCommit(benchmark::State& state) {
+  const fs::path& repo = history();
+  const std::string tip = git_text(repo, "rev-parse main");
+  const std::string commit = "main~" + std::to_string(state.range(0));
+  constexpr auto kAfter = vellumark::contract::CommitReorderPlacement::After;
+  for (auto _ : state) {
+    auto plan = vellumark::plan_commit_reorder_work(repo, commit, "main", kAfter);
+    if (!plan) {
+      state.SkipWithError(plan.error().text().c_str());
+      break;
+    }
+    auto moved = vellumark::execute_commit_reorder_work(repo, commit, "main", kAfter, plan->head,
+                                                        plan->base);
+    if (!moved || moved->repository.repository_state != vellumark::RepositoryState::Clean) {
+      state.SkipWithError(moved ? moved->output.c_str() : moved.error().text().c_str());
+      break;
+    }
+    state.PauseTiming();
+    restore(repo, tip);
+    state.ResumeTiming();
+  }
+}
+
+// The same with git: the first todo line is held and written again before the blank line that
+// ends the pick lines.
+void BM_GitRebaseReorder(benchmark::State& state) {
+  time_git_rebase(state, "sed -i -e '1{h;d}' -e '/^$/{x;p;x;:a;n;ba}'");
 }
 
 // "name merge-base count" per branch that has commits above its branch point.
@@ -239,6 +275,8 @@ void at_each_depth(benchmark::internal::Benchmark* bench) {
 
 BENCHMARK(BM_DropCommit)->Apply(at_each_depth);
 BENCHMARK(BM_GitRebaseDrop)->Apply(at_each_depth);
+BENCHMARK(BM_ReorderCommit)->Apply(at_each_depth);
+BENCHMARK(BM_GitRebaseReorder)->Apply(at_each_depth);
 BENCHMARK(BM_TodoPlan)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_ShellLoopOfMergeBaseAndCount)
     ->Unit(benchmark::kMillisecond)
@@ -259,6 +297,9 @@ int main(int argc, char** argv) {
       {timed("BM_DropCommit/1"), timed("BM_GitRebaseDrop/1")},
       {timed("BM_DropCommit/1000"), timed("BM_GitRebaseDrop/1000")},
       {timed("BM_DropCommit/10000"), timed("BM_GitRebaseDrop/10000")},
+      {timed("BM_ReorderCommit/1"), timed("BM_GitRebaseReorder/1")},
+      {timed("BM_ReorderCommit/1000"), timed("BM_GitRebaseReorder/1000")},
+      {timed("BM_ReorderCommit/10000"), timed("BM_GitRebaseReorder/10000")},
       {timed("BM_TodoPlan"), "BM_ShellLoopOfMergeBaseAndCount/iterations:1/real_time"},
   });
   benchmark::RunSpecifiedBenchmarks(&reporter);
