@@ -8,6 +8,7 @@
 // GoogleTest and the harness come before X11, whose macros (None, Bool) would break them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -297,9 +298,10 @@ TEST(TerminalJourney, AddResizeEscapeCopyExitSplitPinAndRestoreByLabel) {
   screenshot(again, "terminal-split-light");
 
   // A paste over the input limit is cut before the character that would cross it and goes to
-  // the program in one write, its line breaks as the Enter key sends them.
+  // the program in one write, its line breaks as the Enter key sends them; `dd` (echo off)
+  // receives it byte for byte.
   FakeKeyboard keyboard(again.display());
-  keyboard.type("dd of=/dev/null status=none");
+  keyboard.type("stty -echo; dd of=pasted status=none; stty echo");
   press_enter(keyboard);
   std::string kept;
   for (int i = 0; i < 10485; ++i) kept += std::string(99, 'x') + "\r";
@@ -321,6 +323,14 @@ TEST(TerminalJourney, AddResizeEscapeCopyExitSplitPinAndRestoreByLabel) {
         return false;
       },
       20s));
+  keyboard.chord({XK_Control_L, XK_d});
+  keyboard.chord({XK_Control_L, XK_d});
+  std::string received = kept;
+  std::replace(received.begin(), received.end(), '\r', '\n');
+  const fs::path pasted = first / "pasted";
+  EXPECT_TRUE(wait_until(
+      [&] { return fs::exists(pasted) && fs::file_size(pasted) == received.size(); }, 20s));
+  EXPECT_TRUE(read_fixture_file(pasted) == received);
 
   // Dragging the right pane's tab onto the left one puts it before it and ends the split.
   FakePointer pointer(again.display());

@@ -2,6 +2,7 @@
 // reads and however fast it comes; input reaches the program whole, however slowly it reads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -110,6 +111,22 @@ TEST_F(TerminalTest, APageThatFallsSilentIsNoLongerWaitedOn) {
 TEST_F(TerminalTest, AcknowledgingAnUnknownSessionIsNoFailureAndABadIdIs) {
   EXPECT_TRUE(terminals_.acknowledge_output("gone", 10));
   EXPECT_FALSE(terminals_.acknowledge_output("bad id", 10));
+}
+
+// What the window sends for a paste at the input limit: its line breaks as CR, the Enter key's.
+TEST_F(TerminalTest, APasteAtTheInputLimitWithEnterKeyLineBreaksReachesTheProgramWhole) {
+  start_bash("limit");
+  std::string paste;
+  for (int line = 0; line < 10485; ++line) paste += std::string(99, 'x') + "\r";
+  paste += std::string(75, 'y');
+  ASSERT_EQ(paste.size(), 1048575u);
+  type("limit", "stty -echo; dd of=pasted status=none; stty echo\n");
+  type("limit", paste);
+  type("limit", "\x04\x04");
+  run("limit", "true");
+  std::string received = paste;
+  std::replace(received.begin(), received.end(), '\r', '\n');
+  EXPECT_TRUE(read_file(folder() / "pasted") == received);
 }
 
 }  // namespace
