@@ -43,6 +43,7 @@ std::vector<CommandHandler> all_command_handlers() {
                       commit_inspection_commands,
                       file_patch_commands,
                       remote_commands,
+                      remote_push_commands,
                       history_action_commands,
                       merge_action_commands,
                       operation_recovery_commands,

@@ -6,15 +6,11 @@
 #include "errors/try.h"
 #include "git_command/tracked_git_operation.h"
 #include "history_actions/repository_write_lock.h"
-#include "history_actions/undo_recording.h"
 #include "remote_actions/remote_names.h"
 #include "remote_actions/sync_branch_steps.h"
 
 namespace vellumark {
 namespace {
-
-constexpr std::string_view kIrreversible =
-    "Cannot undo the last action because it changed a remote.";
 
 AppError refused(std::string text) { return AppError::git_failed(std::move(text)); }
 
@@ -25,7 +21,7 @@ std::string lease(const std::string& remote_branch, const std::string& target) {
 Result<RemoteActionResult> run_push(const std::filesystem::path& repository,
                                     const GitArguments& arguments) {
   std::string output = VM_TRY(run_tracked_git_operation(repository, arguments, false));
-  record_irreversible_action(repository, std::string(kIrreversible));
+  record_remote_change(repository);
   return finish_remote_action(repository, output);
 }
 

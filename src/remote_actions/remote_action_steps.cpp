@@ -5,6 +5,8 @@
 #include "git_command/verbs/git_merge_base.h"
 #include "git_command/verbs/git_rev_parse.h"
 #include "git_command/verbs/git_status.h"
+#include "history_actions/undo_recording.h"
+#include "remote_actions/output_lines.h"
 #include "repository/inspect_repository.h"
 #include "text/unicode_space.h"
 #include "text/url_redaction.h"
@@ -56,6 +58,30 @@ Result<RemoteActionResult> finish_remote_action(const std::filesystem::path& rep
   RepositorySnapshot snapshot = VM_TRY(inspect_repository_retrying(repository));
   // The answer reaches the interface as text: a URL's credentials never do.
   return RemoteActionResult{std::move(snapshot), text::redact_url_credentials(output)};
+}
+
+bool is_full_hex_object_id(std::string_view text) {
+  if (text.size() != 40 && text.size() != 64) return false;
+  for (char c : text) {
+    bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    if (!hex) return false;
+  }
+  return true;
+}
+
+void record_remote_change(const std::filesystem::path& repository) {
+  record_irreversible_action(repository,
+                             "Cannot undo the last action because it changed a remote.");
+}
+
+Result<std::vector<std::string>> list_push_urls(const std::filesystem::path& repository,
+                                                const std::string& remote) {
+  GitOutput listed = VM_TRY(run_git_read(
+      repository_run(repository, "remote", {"get-url", "--push", "--all", "--", remote})));
+  std::vector<std::string> urls;
+  for_each_output_line(listed.stdout_bytes,
+                       [&](std::string_view line) { urls.emplace_back(line); });
+  return urls;
 }
 
 void append_action_output(std::string& buffer, std::string_view text) {

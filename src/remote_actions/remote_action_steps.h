@@ -44,6 +44,17 @@ Result<std::vector<std::string>> parse_sync_dirty_paths(std::string_view status_
 Result<RemoteActionResult> finish_remote_action(const std::filesystem::path& repository,
                                                 const std::string& output);
 
+// 40 or 64 hexadecimal digits of either case: the form of an id the interface hands over
+// before git has confirmed it.
+bool is_full_hex_object_id(std::string_view text);
+
+// Appends to the undo journal the entry that cannot be undone: the remote has changed.
+void record_remote_change(const std::filesystem::path& repository);
+
+// The push URLs git would push the remote to, in its order.
+Result<std::vector<std::string>> list_push_urls(const std::filesystem::path& repository,
+                                                const std::string& remote);
+
 // Appends a text to collected output, on a line of its own.
 void append_action_output(std::string& buffer, std::string_view text);
 

@@ -13,6 +13,7 @@
 #include "action_journey_steps.h"
 #include "fake_pointer.h"
 #include "journey_steps.h"
+#include "remote_journey_steps.h"
 #include "support/temp_dir.h"
 #include "window_session.h"
 
@@ -21,81 +22,6 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
-
-// A bare origin with main ("First commit"), the clone the window opens ("app") and a second
-// clone ("other") that moves origin behind the window's back.
-struct TwoClones {
-  explicit TwoClones(const fs::path& place)
-      : origin(place / "origin.git"), app(place / "app"), other(place / "other") {
-    git(place, {"init", "--quiet", "--bare", "--initial-branch=main", origin.string()});
-    init_fixture_repository(other);
-    first = commit_file(other, "README.md", "First commit", 1);
-    git(other, {"remote", "add", "origin", url()});
-    git(other, {"push", "--quiet", "-u", "origin", "main"});
-    git(place, {"clone", "--quiet", url(), app.string()});
-    git(app, {"config", "user.name", "Fixture"});
-    git(app, {"config", "user.email", "fixture@example.invalid"});
-  }
-  std::string url() const { return "file://" + origin.string(); }
-  std::string at_origin(const std::string& branch) const {
-    return git(origin, {"rev-parse", "refs/heads/" + branch});
-  }
-  fs::path origin;
-  fs::path app;
-  fs::path other;
-  std::string first;
-};
-
-std::string sync_page(const std::string& body) {
-  return page(R"JS(
-    const titleButton = (title) => el(`.sync-actions button[title='${title}']`);
-    const banner = (prompt) => el(`.sync-banner[data-prompt='${prompt}']`);
-    const bannerText = (prompt) => banner(prompt)?.querySelector(".sync-banner-text").textContent ?? null;
-    const remoteNames = () => all("[data-section-id='remotes'] [data-remote]").map((node) => node.dataset.remote);
-    const field = (label) => all(".remote-dialog .dialog-field").find((node) => node.firstChild.textContent === label)?.querySelector("input");
-    // Answers the question shown now with its OK and gives its text.
-    const answer = async (what) => {
-      await wait(() => dialog(), 20000, what);
-      const text = dialogText();
-      click(dialogButton("OK"));
-      await wait(() => !dialog() || dialogText() !== text, 5000, "the dialog to close");
-      return text;
-    };
-    // Presses a banner's or dialog's button once it can be pressed (the action that opened it
-    // may still be finishing).
-    const press = async (selector, label) => click(await wait(() => {
-      const button = byText(selector, label);
-      return button && !button.disabled ? button : null;
-    }, 20000, label));
-    const toastAfter = async (what) => {
-      await wait(() => toast(), 30000, what);
-      return { text: toast(), kind: toastKind() };
-    };
-  )JS" + body);
-}
-
-// One step of a journey in the page and its answer; a step that fails ends the journey there.
-Json step(WindowSession& session, const std::string& body, std::chrono::seconds within) {
-  auto done = session.in_page(sync_page(body), within);
-  if (!done) throw std::runtime_error(done.error());
-  return *done;
-}
-
-// No automatic fetch: every fetch of these journeys is one the user started.
-void without_automatic_fetch(WindowSession& session) {
-  wait_for_main_window(session);
-  auto stored = session.in_page(
-      "localStorage.setItem('vellumark.auto-fetch-interval-minutes', '0'); return true;");
-  ASSERT_TRUE(stored.has_value()) << stored.error();
-}
-
-void dismiss_toast(WindowSession& session) {
-  auto cleared = session.in_page(
-      page("const close = el('.toast button'); if (close) click(close); await wait(() => "
-           "!toast(), 12000, 'no toast'); return true;"),
-      20s);
-  ASSERT_TRUE(cleared.has_value()) << cleared.error();
-}
 
 // Two presses of the real pointer on the element's centre.
 void double_click(WindowSession& session, FakePointer& pointer, const std::string& selector) {
@@ -107,22 +33,12 @@ void double_click(WindowSession& session, FakePointer& pointer, const std::strin
   pointer.click(point.x, point.y);
 }
 
-std::string leaf(const std::string& full_name) {
-  return ".reference-tree [data-reference='" + full_name + "'] .reference-name";
-}
-
-class SyncJourney : public ::testing::Test {
+class SyncJourney : public TwoClonesJourney {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(pointer.ready()) << "the XTest extension could not be loaded";
+    TwoClonesJourney::SetUp();
     without_automatic_fetch(session);
   }
-  void open() { open_repository(session, clones.app, git(clones.app, {"rev-parse", "HEAD"})); }
-
-  testing::TempDir place;
-  TwoClones clones{place.path()};
-  WindowSession session{::testing::UnitTest::GetInstance()->current_test_info()->name()};
-  FakePointer pointer{session.display()};
 };
 
 TEST_F(SyncJourney, ADoubleClickChecksOutABranchAndRemotesAreAddedEditedAndRemoved) {

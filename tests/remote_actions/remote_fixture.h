@@ -76,7 +76,7 @@ class RemoteFixture {
       git_ok(pusher(), {"push", "-q", "origin", branch});
     }
   }
-  std::string commit_of(const std::filesystem::path& folder, const std::string& revision) {
+  std::string commit_of(const std::filesystem::path& folder, const std::string& revision) const {
     return git_ok(folder, {"rev-parse", "--verify", revision});
   }
 
@@ -97,11 +97,12 @@ class RemoteFixture {
 class CountedRemoteTagRefreshes {
  public:
   CountedRemoteTagRefreshes() {
-    RemoteTagCache::process().set_refresh_starter(
-        [this](const std::filesystem::path&, const std::filesystem::path&, RemoteTagRefreshToken) {
-          ++count_;
-          return false;
-        });
+    RemoteTagCache::process().set_refresh_starter([this](const std::filesystem::path&,
+                                                         const std::filesystem::path&,
+                                                         const RemoteTagRefreshToken&) {
+      ++count_;
+      return false;
+    });
   }
   ~CountedRemoteTagRefreshes() { RemoteTagCache::process().set_refresh_starter({}); }
   CountedRemoteTagRefreshes(const CountedRemoteTagRefreshes&) = delete;

@@ -55,10 +55,14 @@ TEST_F(VellumarkCall, ArgumentsAreReadBeforeAnyWork) {
   expect_rejection("push_tag", R"({"path": 7})",
                    "invalid args `path` for command `push_tag`: invalid type: integer `7`, "
                    "expected a string");
-  // null is the same as leaving an optional key out; extra keys are ignored.
-  const std::string unavailable = "command push_tag is not available in this build of Vellumark";
-  expect_rejection("push_tag", R"({"path": "/r", "tag": "v1"})", unavailable);
-  expect_rejection("push_tag", R"({"path": "/r", "tag": "v1", "remote": null, "x": [1]})",
+  // null is the same as leaving an optional key out; extra keys are ignored. A command this
+  // build has no work for answers so once its arguments are read.
+  const std::string unavailable =
+      "command query_workflow_dispatch_definition is not available in this build of Vellumark";
+  expect_rejection("query_workflow_dispatch_definition",
+                   R"({"repository": "o/r", "workflowId": 1})", unavailable);
+  expect_rejection("query_workflow_dispatch_definition",
+                   R"({"repository": "o/r", "workflowId": 1, "reference": null, "x": [1]})",
                    unavailable);
 }
 

@@ -14,4 +14,11 @@ GitRun for_each_ref_run(const std::filesystem::path& repository, std::string for
   return run;
 }
 
+GitRun tags_pointing_at_run(const std::filesystem::path& repository, const std::string& object,
+                            std::string format) {
+  GitRun run = for_each_ref_run(repository, std::move(format), {"refs/tags"});
+  run.arguments.insert(run.arguments.begin() + 3, "--points-at=" + object);
+  return run;
+}
+
 }  // namespace vellumark

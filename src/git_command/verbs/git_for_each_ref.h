@@ -21,4 +21,8 @@ GitRun for_each_ref_run(const std::filesystem::path& repository, std::string for
                         std::initializer_list<std::string_view> patterns,
                         std::optional<std::size_t> count = std::nullopt);
 
+// The tags whose ref holds exactly this object ("--points-at"), one formatted line each.
+GitRun tags_pointing_at_run(const std::filesystem::path& repository, const std::string& object,
+                            std::string format);
+
 }  // namespace vellumark

@@ -57,7 +57,7 @@ import {
 } from "./commitMenu";
 import { actionDialogs, actionHost } from "./windowHost";
 import { referenceMenuEntries } from "../sidebar/referenceMenus";
-import { runReferenceMenuAction } from "../sidebar/referenceController";
+import { listedTagsOn, runReferenceMenuAction } from "../sidebar/referenceController";
 import type { ReferenceEntry } from "../ipc/generated/commandResults";
 import type { EditorPlacement } from "../sidebar/referenceEditors";
 import { readPinnedBranches } from "../preferences/preferences";
@@ -237,6 +237,7 @@ function referenceMenuFor(entry: ReferenceEntry, placement: EditorPlacement): Co
     pending: state.command.pending,
     remotes: state.activeRepository?.remotes.map((remote) => remote.name) ?? [],
     worktreeBranches: listedWorktreeBranches(state.activeRepository?.path ?? null),
+    tagsOnCommit: entry.kind === "tag" ? listedTagsOn(state.activeRepository?.path ?? "", entry.peeledTarget ?? entry.target) : 0,
   });
 }
 

@@ -11,4 +11,14 @@ export { isNativeShell } from "./transport";
 export { subscribeToolDiscovery, toolDiscoveryGeneration } from "./toolDiscovery";
 // The backend writes and reads one set of repository states; both contracts name it.
 export type { RepositoryState } from "./commands";
+// The plans a command answers come back as another command's argument in the same form.
+export type {
+  ChangedTag,
+  StackPushBranch,
+  StackPushPlan,
+  TagPushTarget,
+  TagReconciliationPlan,
+  TagsOnCommitPlan,
+} from "./commands";
+export type { WorkflowBranchPushPlan } from "./specialCommands";
 export type * from "./records";

@@ -5,9 +5,9 @@ import type { RepositoryActionResult, RepositorySnapshot } from "../repository/t
 import type { WorkspaceStore } from "../store/workspaceStore";
 import { autoFetchMinuteMs } from "./automationClock";
 import { FetchBackoffTable, fetchKey } from "./fetchBackoff";
-import { classifyFetchFailure, hasOtherFailure } from "./fetchFailure";
-
-export const IGNORED_TAG_PLANS_MAX = 256;
+import { classifyFetchFailure } from "./fetchFailure";
+import { TagPlans } from "./tagPlans";
+import type { TagReconciliationPlan } from "../ipc/generated/commandArguments";
 
 export interface AutoFetchDependencies {
   store: WorkspaceStore;
@@ -23,39 +23,28 @@ export interface AutoFetchDependencies {
 export class AutoFetcher {
   readonly backoff = new FetchBackoffTable();
   private timer: ReturnType<typeof setInterval> | null = null;
-  private offeredPlans: unknown[] = [];
-  private readonly ignoredPlans: string[] = [];
-  private readonly listeners = new Set<() => void>();
+  /** The moved tags a fetch found, shown as banners until reconciled or ignored. */
+  readonly tags: TagPlans;
   private readonly now: () => number;
   private readonly fetch: (path: string) => Promise<unknown>;
-  private readonly changedUpstreamTags: (path: string, names: string[]) => Promise<unknown[]>;
   private readonly minuteMs: () => number;
 
   constructor(private readonly deps: AutoFetchDependencies) {
     this.now = deps.now ?? (() => Date.now());
     this.fetch = deps.fetch ?? ((path) => fetchAllRemotes({ path, automatic: true, prune: true, tags: "all" }));
-    this.changedUpstreamTags =
-      deps.changedUpstreamTags ?? ((path, names) => queryChangedUpstreamTags({ path, names }));
+    const changed = deps.changedUpstreamTags ?? ((path, names) => queryChangedUpstreamTags({ path, names }));
+    this.tags = new TagPlans((path, names) => changed(path, names) as Promise<TagReconciliationPlan[]>);
     this.minuteMs = deps.minuteMs ?? (() => autoFetchMinuteMs());
   }
 
-  get tagPlans(): readonly unknown[] {
-    return this.offeredPlans;
-  }
-
-  subscribe(listener: () => void): () => void {
-    this.listeners.add(listener);
-    return () => this.listeners.delete(listener);
-  }
-
-  private setPlans(plans: unknown[]): void {
-    this.offeredPlans = plans;
-    for (const listener of this.listeners) listener();
+  get tagPlans(): readonly TagReconciliationPlan[] {
+    return this.tags.getState().plans;
   }
 
   // The active repository or the interval changed.
   schedule(repository: RepositorySnapshot | null, intervalMinutes: number): void {
     this.stop();
+    this.tags.keepOnly(repository?.path ?? null);
     if (!repository || intervalMinutes <= 0) return;
     if (!this.deps.store.getState().command.pending) void this.run();
     this.timer = setInterval(() => {
@@ -73,12 +62,9 @@ export class AutoFetcher {
     this.backoff.clear(fetchKey(repository));
   }
 
-  ignoreTagReconciliation(plan: unknown): void {
+  ignoreTagReconciliation(plan: TagReconciliationPlan): void {
     const repository = this.deps.store.getState().activeRepository;
-    const text = JSON.stringify([repository?.gitCommonDirectory ?? null, plan]);
-    if (!this.ignoredPlans.includes(text)) this.ignoredPlans.push(text);
-    if (this.ignoredPlans.length > IGNORED_TAG_PLANS_MAX) this.ignoredPlans.shift();
-    this.setPlans(this.offeredPlans.filter((offered) => offered !== plan));
+    if (repository) this.tags.ignore(repository, plan);
   }
 
   async run(): Promise<void> {
@@ -103,7 +89,7 @@ export class AutoFetcher {
         const result = (await this.fetch(path)) as RepositoryActionResult;
         succeeded = true;
         if (stillActive()) {
-          this.setPlans([]);
+          this.tags.clear();
           store.applyActionRepository(result.repository);
           store.invalidate(["history", "references"]);
           this.deps.refreshWorkingTree();
@@ -111,7 +97,7 @@ export class AutoFetcher {
       } catch (failure) {
         authentication = isGitAuthenticationError(String(failure instanceof Error ? failure.message : failure));
         if (stillActive()) {
-          await this.reportFailure(path, repository, gitErrorMessage(failure));
+          await this.reportFailure(repository, gitErrorMessage(failure));
           store.invalidate(["history", "references"]);
           this.deps.refreshWorkingTree();
         }
@@ -124,7 +110,7 @@ export class AutoFetcher {
     }
   }
 
-  private async reportFailure(path: string, repository: RepositorySnapshot, text: string): Promise<void> {
+  private async reportFailure(repository: RepositorySnapshot, text: string): Promise<void> {
     const store = this.deps.store;
     const outcome = classifyFetchFailure(text);
     if (outcome.kind === "silent") return;
@@ -138,11 +124,7 @@ export class AutoFetcher {
       return;
     }
     try {
-      const plans = await this.changedUpstreamTags(path, outcome.tags);
-      const common = repository.gitCommonDirectory ?? null;
-      const offered = plans.filter((plan) => !this.ignoredPlans.includes(JSON.stringify([common, plan])));
-      this.setPlans(offered);
-      if (plans.length === 0 || hasOtherFailure(text)) store.setError(text);
+      if (!(await this.tags.offerFromFetchFailure(repository, text, true))) store.setError(text);
     } catch (failure) {
       store.setError(`${text}\n${failure instanceof Error ? failure.message : String(failure)}`);
     }

@@ -257,7 +257,7 @@ describe("automatic fetch", () => {
   it("offers tag plans without an error when only tags would be clobbered", async () => {
     const store = await openStore();
     const text = " ! [rejected]   v1 -> v1  (would clobber existing tag)";
-    const plans = [{ tag: "v1" }];
+    const plans = [{ contractVersion: 1, remote: "origin", fetchUrl: "file:///o.git", tags: [{ name: "v1", localTarget: "a".repeat(40), remoteTarget: "b".repeat(40) }] }];
     const auto = new AutoFetcher({
       store,
       now: () => clock,

@@ -73,6 +73,7 @@ function setup(over: Partial<ReferenceBackend> = {}, dialogs = new ScriptedDialo
     queryBranchUpstream: async (args) => ({ contractVersion: 1, branch: args.branch, target: args.expectedTarget, upstream: null, suggestedUpstream: "origin/topic", remoteBranches: ["origin/main"] }),
     changeBranchUpstream: async () => snapshot(),
     planBranchDeletion: async () => plan(),
+    deleteRemoteBranch: async () => ({ repository: snapshot() }),
     deleteBranch: async () => snapshot(),
     deleteBranchAndWorktree: async () => snapshot(),
     resolveTagShorthand: async (args) => ({ contractVersion: 1, input: args.input, resolved: args.input, changed: false }),
@@ -374,6 +375,53 @@ describe("deleting a local branch", () => {
     ]);
     expect(left).toEqual([["/repos/app-topic", "/repos/app"]]);
     expect(host.message).toBe("Deleted local branch topic and worktree /repos/app-topic.");
+  });
+
+  it.each([
+    [
+      "one remote",
+      ["origin"],
+      plan(),
+      { title: "Delete local branch", okLabel: "Delete all", tail: "This will also delete origin/topic." },
+      "Deleted local branch topic and 1 remote copy.",
+    ],
+    [
+      "two remotes, not merged",
+      ["origin", "fork"],
+      plan({ mergedIntoHead: false, uniqueCommits: 2 }),
+      { title: "Force delete local branch", okLabel: "Force delete all", tail: "This will also delete remote copies on origin, fork." },
+      "Deleted local branch topic and 2 remote copies.",
+    ],
+  ])("with its copies on %s: the remotes go first, then the local branch", async (_, remotes, deletion, dialog, message) => {
+    const { deps, calls, dialogs, host } = setup({ planBranchDeletion: async () => deletion });
+    await deleteLocalBranch(deps, "topic", remotes);
+    expect(dialogs.asked[0]).toMatchObject({ title: dialog.title, okLabel: dialog.okLabel });
+    expect(dialogs.asked[0].text.endsWith(`\n\n${dialog.tail}`)).toBe(true);
+    expect(calls.map(([name, args]) => (name === "deleteRemoteBranch" ? `${name} ${(args as { remote: string }).remote}` : name))).toEqual([
+      "planBranchDeletion",
+      "planBranchDeletion",
+      ...remotes.map((remote) => `deleteRemoteBranch ${remote}`),
+      "deleteBranch",
+    ]);
+    expect(host.message).toBe(message);
+  });
+
+  it("with a worktree, the remotes go after it, and their failure says the local side is gone", async () => {
+    const worktree = worktreeEntry("/repos/app-topic", "app-topic");
+    const { deps, ui, calls, host } = setup({
+      planBranchDeletion: async () => plan({ worktree }),
+      deleteRemoteBranch: async () => Promise.reject(new Error("Git failed: remote: permission denied")),
+    });
+    const done = deleteLocalBranch(deps, "topic", ["origin"]);
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    const banner = ui.getState().banner;
+    expect(banner?.kind === "deleteWorktree" && banner.text).toBe(
+      "Delete branch topic and its worktree app-topic? The folder /repos/app-topic will be deleted. Remote copies on origin will also be deleted.\nDirty or locked worktrees will not be removed.",
+    );
+    if (banner?.kind === "deleteWorktree") banner.answer(true);
+    await done;
+    expect(calls.map(([name]) => name)).toEqual(["planBranchDeletion", "planBranchDeletion", "deleteBranchAndWorktree", "deleteRemoteBranch"]);
+    expect(host.error).toBe("Deleted the local branch and worktree, but remote deletion failed: Git failed: remote: permission denied");
   });
 
   it("cancelling the banner deletes nothing", async () => {

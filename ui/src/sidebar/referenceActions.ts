@@ -30,6 +30,7 @@ import {
   upstreamPrompt,
 } from "./referenceTexts";
 import { isUnknownUpstream } from "./referenceEditors";
+import { remoteDeletionFailedAfterLocal } from "../sync/remoteReferenceTexts";
 
 /** The backend commands the flows call, with the arguments their rows name. */
 export interface ReferenceBackend {
@@ -51,6 +52,7 @@ export interface ReferenceBackend {
   createTag(args: { path: string; tag: string; target: string }): Promise<RepositorySnapshot>;
   renameTag(args: { path: string; tag: string; newTag: string; expectedTarget: string | null }): Promise<RepositorySnapshot>;
   deleteTag(args: { path: string; tag: string }): Promise<RepositorySnapshot>;
+  deleteRemoteBranch(args: { path: string; branch: string; remote: string }): Promise<{ repository: RepositorySnapshot }>;
 }
 
 /** What the flows need of the window beyond the action frame. */
@@ -286,23 +288,27 @@ export function deleteTag(deps: ReferenceActionDependencies, tag: string, target
 const repositoryKey = (repository: RepositorySnapshot | null) =>
   JSON.stringify(repository && [repository.path, repository.head, repository.branches, repository.tags, repository.repositoryState]);
 
-export function deleteLocalBranch(deps: ReferenceActionDependencies, branch: string): Promise<void> {
+/** Deletes the local branch (with its worktree when it has one), and its copies on `remotes`. */
+export function deleteLocalBranch(deps: ReferenceActionDependencies, branch: string, remotes: readonly string[] = []): Promise<void> {
   const { backend, host } = deps;
   return run(deps, async (path) => {
     const plan = await backend.planBranchDeletion({ path, branch });
     if (plan.current && !plan.worktree) throw new Error(CHECKED_OUT_REFUSAL(branch));
     const seen = repositoryKey(host.repository());
-    const confirmed = plan.worktree
-      ? await deps.ui.askInBanner(path, deleteWorktreeBannerText(plan))
-      : await deps.dialogs.confirm(deleteBranchDialog(plan).text, deleteBranchDialog(plan));
+    const dialog = deleteBranchDialog(plan, remotes);
+    const confirmed = plan.worktree ? await deps.ui.askInBanner(path, deleteWorktreeBannerText(plan, remotes)) : await deps.dialogs.confirm(dialog.text, dialog);
     if (!confirmed) return null;
     if (repositoryKey(host.repository()) !== seen) throw new Error(REPOSITORY_CHANGED);
     const again = await backend.planBranchDeletion({ path, branch });
     if (planKey(again) !== planKey(plan)) throw new Error(BRANCH_CHANGED);
     const force = !plan.mergedIntoHead;
+    const deleteRemotes = async () => {
+      for (const remote of remotes) await backend.deleteRemoteBranch({ path, branch, remote });
+    };
     const held = deps.overlay.hold(path, { kind: "remove", refKind: "branch", name: branch });
     let repository: RepositorySnapshot;
     try {
+      if (!plan.worktree) await deleteRemotes();
       repository = plan.worktree
         ? await backend.deleteBranchAndWorktree({ path, branch, expectedTarget: plan.target, expectedWorktree: plan.worktree.path, force })
         : await backend.deleteBranch({ path, branch, expectedTarget: plan.target, force });
@@ -311,7 +317,15 @@ export function deleteLocalBranch(deps: ReferenceActionDependencies, branch: str
       throw failure;
     }
     held.settle();
-    if (plan.worktree) deps.places.leaveRemovedWorktree(plan.worktree.path, repository);
-    return { repository, select: null, message: deletedBranchMessage(branch, plan.worktree?.path ?? null) };
+    if (plan.worktree) {
+      deps.places.leaveRemovedWorktree(plan.worktree.path, repository);
+      // The local branch and its worktree are gone already: a remote failure says so.
+      try {
+        await deleteRemotes();
+      } catch (failure) {
+        throw new Error(remoteDeletionFailedAfterLocal(gitErrorMessage(failure)));
+      }
+    }
+    return { repository, select: null, message: deletedBranchMessage(branch, plan.worktree?.path ?? null, remotes.length) };
   });
 }

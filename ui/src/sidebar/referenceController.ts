@@ -10,6 +10,7 @@ import {
   createTag,
   deleteBranch,
   deleteBranchAndWorktree,
+  deleteRemoteBranch,
   deleteTag as deleteTagCommand,
   errorMessage,
   planBranchDeletion,
@@ -57,6 +58,7 @@ const backend: ReferenceBackend = {
   createTag,
   renameTag,
   deleteTag: deleteTagCommand,
+  deleteRemoteBranch,
 };
 
 export const referenceDependencies: ReferenceActionDependencies = {
@@ -87,6 +89,10 @@ export function rememberReferences(path: string, references: readonly ReferenceE
 /** The local branches of the latest listing of a repository. */
 export const listedLocalBranches = (path: string): string[] =>
   listed.path === path ? listed.references.filter((entry) => entry.kind === "branch").map((entry) => entry.displayName) : [];
+
+/** How many local tags of the latest listing stand on `commit`. */
+export const listedTagsOn = (path: string, commit: string): number =>
+  listed.path === path ? listed.references.filter((entry) => entry.kind === "tag" && entry.local && (entry.peeledTarget ?? entry.target) === commit).length : 0;
 
 /** A graph badge's listing entry; a badge the listing does not know yet stands on its row's commit. */
 export function entryForBadge(path: string, reference: CommitReference, commit: string): ReferenceEntry {
@@ -150,7 +156,7 @@ export function runReferenceMenuAction(action: ReferenceMenuAction): void {
       void openUpstream(deps, action.branch, action.target, action.placement);
       return;
     case "deleteLocalBranch":
-      void deleteLocalBranch(deps, action.branch);
+      void deleteLocalBranch(deps, action.branch, action.remotes);
       return;
     case "renameTag":
       openRenameTag(deps, action.tag, action.target, action.placement);

@@ -120,11 +120,89 @@ describe("the tag menu", () => {
     const entries = referenceMenuEntries(context({ entry: tag }));
     expect(shown(entries)).toEqual([
       ["Copy tag name", true],
+      ["Push tag…", true],
       ["Rename tag", true],
       ["Filter", true, ["Hide tag", "Isolate tag"]],
       ["Remove local tag", true],
     ]);
-    expect(entries[3].action).toEqual({ kind: "deleteTag", tag: "v1", target: T });
-    expect(entries[1].action).toEqual({ kind: "renameTag", tag: "v1", target: "o".repeat(40), placement: "sidebar" });
+    const action = (label: string) => entries.find((item) => item.label === label)!.action;
+    expect(action("Remove local tag")).toEqual({ kind: "deleteTag", tag: "v1", target: T });
+    expect(action("Rename tag")).toEqual({ kind: "renameTag", tag: "v1", target: "o".repeat(40), placement: "sidebar" });
+    expect(action("Push tag…")).toEqual({ kind: "sync", run: { kind: "pushTag", tag: "v1" } });
+  });
+
+  it.each([
+    [
+      "a local tag beside another on its commit, in a repository with remotes",
+      { entry: entry("tag", "v1", { peeledTarget: T, remoteNames: ["origin"] }), remotes: ["origin", "fork"], tagsOnCommit: 2 },
+      ["Copy tag name", "Push tag…", "Push tags on commit…", "Rename tag", "Filter", "Remove local tag", "Remove remote tag…", "Remove tag everywhere"],
+    ],
+    [
+      "the only local tag on its commit",
+      { entry: entry("tag", "v1"), remotes: ["origin"], tagsOnCommit: 1 },
+      ["Copy tag name", "Push tag…", "Rename tag", "Filter", "Remove local tag", "Remove remote tag…", "Remove tag everywhere"],
+    ],
+    [
+      "a tag only on a remote",
+      { entry: entry("tag", "v9", { local: false, remoteNames: ["origin"] }), remotes: ["origin"], tagsOnCommit: 3 },
+      ["Filter", "Remove remote tag…", "Remove tag everywhere", "Remote tag"],
+    ],
+  ] as const)("%s", (_, over, labels) => {
+    expect(referenceMenuEntries(context(over)).map((item) => item.label)).toEqual(labels);
+  });
+
+  it("hands the tag's commit and its remotes to the remote actions", () => {
+    const tag = entry("tag", "v1", { target: "o".repeat(40), peeledTarget: T, remoteNames: ["origin", "fork"] });
+    const entries = referenceMenuEntries(context({ entry: tag, remotes: ["origin", "fork"], tagsOnCommit: 2 }));
+    const action = (label: string) => entries.find((item) => item.label === label)!.action;
+    expect(action("Push tags on commit…")).toEqual({ kind: "sync", run: { kind: "pushTagsOnCommit", commit: T } });
+    expect(action("Remove remote tag…")).toEqual({ kind: "sync", run: { kind: "deleteRemoteTag", tag: "v1", remotes: ["origin", "fork"] } });
+    expect(action("Remove tag everywhere")).toEqual({
+      kind: "sync",
+      run: { kind: "removeTagEverywhere", tag: "v1", localCommit: T, remotes: ["origin", "fork"] },
+    });
+    const remoteOnly = referenceMenuEntries(context({ entry: entry("tag", "v9", { local: false, remoteNames: ["origin"] }) }));
+    expect(remoteOnly.find((item) => item.label === "Remote tag")).toEqual({ label: "Remote tag", enabled: false, title: "Remote tags cannot be renamed locally" });
+    expect(remoteOnly.find((item) => item.label === "Remove tag everywhere")!.action).toMatchObject({ run: { localCommit: null } });
+  });
+});
+
+describe("the branch menu's delete submenu", () => {
+  const deletion = (over: Partial<ReferenceMenuContext>) => {
+    const item = referenceMenuEntries(context(over)).find((entry) => entry.label === "Delete branch");
+    return item?.submenu?.map((sub) => [sub.label, sub.action]) ?? null;
+  };
+  const sync = (run: object) => ({ kind: "sync", run });
+
+  it.each([
+    ["a local branch without remotes", { entry: entry("branch", "topic") }, [["Local branch", { kind: "deleteLocalBranch", branch: "topic", remotes: [] }]]],
+    [
+      "a local branch on one remote",
+      { entry: entry("branch", "topic", { remoteNames: ["origin"] }) },
+      [
+        ["Local branch", { kind: "deleteLocalBranch", branch: "topic", remotes: [] }],
+        ["Remote branch on origin", sync({ kind: "deleteRemoteBranches", branch: "topic", remotes: ["origin"] })],
+        ["All", { kind: "deleteLocalBranch", branch: "topic", remotes: ["origin"] }],
+      ],
+    ],
+    [
+      "a local branch on two remotes",
+      { entry: entry("branch", "topic", { remoteNames: ["origin", "fork"] }) },
+      [
+        ["Local branch", { kind: "deleteLocalBranch", branch: "topic", remotes: [] }],
+        ["Remote branch on origin", sync({ kind: "deleteRemoteBranches", branch: "topic", remotes: ["origin"] })],
+        ["Remote branch on fork", sync({ kind: "deleteRemoteBranches", branch: "topic", remotes: ["fork"] })],
+        ["All remote branches", sync({ kind: "deleteRemoteBranches", branch: "topic", remotes: ["origin", "fork"] })],
+        ["Local and all remotes", { kind: "deleteLocalBranch", branch: "topic", remotes: ["origin", "fork"] }],
+      ],
+    ],
+    [
+      "a remote-only entry",
+      { entry: entry("remote", "origin/feature/x", { remoteNames: ["origin"] }) },
+      [["Remote branch on origin", sync({ kind: "deleteRemoteBranches", branch: "feature/x", remotes: ["origin"] })]],
+    ],
+    ["a remote entry without remotes", { entry: entry("remote", "origin/x") }, null],
+  ] as const)("%s", (_, over, expected) => {
+    expect(deletion(over)).toEqual(expected);
   });
 });

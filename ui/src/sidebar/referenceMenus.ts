@@ -5,7 +5,18 @@ import type { ResetMode } from "../actions/actionRecords";
 import { branchRebaseSubmenu } from "../actions/rebaseMenu";
 import type { ReferenceEntry } from "../ipc/generated/commandResults";
 import type { EditorPlacement } from "./referenceEditors";
-import { pullItem, pushItem, resetToUpstreamItem, switchItem, type SyncMenuAction } from "../sync/syncMenuItems";
+import {
+  pullItem,
+  pushItem,
+  pushTagItem,
+  pushTagsOnCommitItem,
+  remoteDeletionEntries,
+  removeRemoteTagItem,
+  removeTagEverywhereItem,
+  resetToUpstreamItem,
+  switchItem,
+  type SyncMenuAction,
+} from "../sync/syncMenuItems";
 
 export type ReferenceMenuAction =
   | { kind: "goToCommit"; commit: string }
@@ -14,7 +25,7 @@ export type ReferenceMenuAction =
   | { kind: "togglePin"; branch: string }
   | { kind: "renameBranch"; branch: string; target: string; placement: EditorPlacement }
   | { kind: "changeUpstream"; branch: string; target: string; placement: EditorPlacement }
-  | { kind: "deleteLocalBranch"; branch: string }
+  | { kind: "deleteLocalBranch"; branch: string; remotes: string[] }
   | { kind: "renameTag"; tag: string; target: string; placement: EditorPlacement }
   | { kind: "deleteTag"; tag: string; target: string }
   | { kind: "createBranch"; commit: string }
@@ -37,6 +48,8 @@ export interface ReferenceMenuContext {
   remotes?: readonly string[];
   /** The branches checked out in the repository's worktrees, as last listed. */
   worktreeBranches?: readonly string[];
+  /** How many local tags the listing shows on the entry's commit. */
+  tagsOnCommit?: number;
 }
 
 export type ReferenceMenuItem = (context: ReferenceMenuContext) => CommitMenuEntry | null;
@@ -75,6 +88,21 @@ function worktreeEntry({ entry, pending, worktreeBranches = [] }: ReferenceMenuC
   const remote = cut > 0 ? entry.displayName.slice(0, cut) : null;
   if (worktreeBranches.includes(branch)) return { label: "Branch already has a worktree", enabled: false };
   return { label: "Create worktree here", enabled: !pending, action: { kind: "createWorktreeForBranch", branch, remote } };
+}
+
+// "Local branch", a remote entry per remote, and for a local branch with remotes the one that takes all.
+function deleteSubmenu({ entry, pending }: ReferenceMenuContext): CommitMenuEntry | null {
+  const remote = remoteDeletionEntries(entry, pending);
+  if (!isLocalBranch(entry)) return remote.length > 0 ? { label: "Delete branch", enabled: !pending, submenu: remote } : null;
+  const local = (label: string, remotes: string[]): CommitMenuEntry => ({
+    label,
+    enabled: !pending,
+    action: { kind: "deleteLocalBranch", branch: entry.displayName, remotes },
+  });
+  const remotes = [...entry.remoteNames];
+  const submenu = [local("Local branch", []), ...remote];
+  if (remotes.length > 0) submenu.push(local(remotes.length === 1 ? "All" : "Local and all remotes", remotes));
+  return { label: "Delete branch", enabled: !pending, submenu };
 }
 
 /** The branch menu's items in order; each is named so another action can add its own beside one. */
@@ -123,17 +151,7 @@ export const BRANCH_MENU_ITEMS: [string, ReferenceMenuItem][] = [
       branchRebaseSubmenu({ target: { name: entry.displayName, local: isLocalBranch(entry) }, checkedOutBranch: headBranch, selectedCommits: selectedCommits ?? [], pending }),
   ],
   ["worktree", worktreeEntry],
-  [
-    "delete",
-    ({ entry, pending }) =>
-      isLocalBranch(entry)
-        ? {
-            label: "Delete branch",
-            enabled: !pending,
-            submenu: [{ label: "Local branch", enabled: !pending, action: { kind: "deleteLocalBranch", branch: entry.displayName } }],
-          }
-        : null,
-  ],
+  ["delete", deleteSubmenu],
   ["noRemote", ({ entry }) => (entry.kind === "remote" && entry.remoteNames.length === 0 ? { label: "No remote branch is known", enabled: false } : null)],
   [
     "resetCurrent",
@@ -152,25 +170,32 @@ export const BRANCH_MENU_ITEMS: [string, ReferenceMenuItem][] = [
   ],
 ];
 
+const localTag = (item: ReferenceMenuItem): ReferenceMenuItem => (context) => (context.entry.local ? item(context) : null);
+
 export const TAG_MENU_ITEMS: [string, ReferenceMenuItem][] = [
-  ["copyName", ({ entry }) => ({ label: "Copy tag name", enabled: true, action: { kind: "copyName", name: entry.displayName, what: "tag" } })],
+  ["copyName", localTag(({ entry }) => ({ label: "Copy tag name", enabled: true, action: { kind: "copyName", name: entry.displayName, what: "tag" } }))],
+  ["pushTag", pushTagItem],
+  ["pushTagsOnCommit", pushTagsOnCommitItem],
   [
     "rename",
-    ({ entry, placement, pending }) => ({
+    localTag(({ entry, placement, pending }) => ({
       label: "Rename tag",
       enabled: !pending,
       action: { kind: "renameTag", tag: entry.displayName, target: entry.target, placement },
-    }),
+    })),
   ],
   ["filter", ({ entry }) => filterSubmenu("tag", entry.displayName)],
   [
     "removeLocal",
-    ({ entry, pending }) => ({
+    localTag(({ entry, pending }) => ({
       label: "Remove local tag",
       enabled: !pending,
       action: { kind: "deleteTag", tag: entry.displayName, target: referenceCommit(entry) },
-    }),
+    })),
   ],
+  ["removeRemote", removeRemoteTagItem],
+  ["removeEverywhere", removeTagEverywhereItem],
+  ["remoteNote", ({ entry }) => (entry.local ? null : { label: "Remote tag", enabled: false, title: "Remote tags cannot be renamed locally" })],
 ];
 
 export function referenceMenuEntries(context: ReferenceMenuContext, items = context.entry.kind === "tag" ? TAG_MENU_ITEMS : BRANCH_MENU_ITEMS): CommitMenuEntry[] {

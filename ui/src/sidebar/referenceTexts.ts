@@ -1,5 +1,6 @@
 // The texts of the branch and tag actions: results, questions and refusals.
 import type { BranchDeletionPlan } from "./referenceRecords";
+import { alsoDeletesRemotes, remoteCopiesDeleted, remoteCopiesNote } from "../sync/remoteReferenceTexts";
 
 const id7 = (id: string) => id.slice(0, 7);
 const commits = (n: number) => (n === 1 ? "commit" : "commits");
@@ -35,12 +36,13 @@ export const CHECKED_OUT_REFUSAL = (branch: string): string => `Cannot delete ${
 export const REPOSITORY_CHANGED = "Repository changed; review the branch deletion again.";
 export const BRANCH_CHANGED = "Branch changed; review the branch deletion again.";
 
-export function deleteWorktreeBannerText(plan: BranchDeletionPlan): string {
+export function deleteWorktreeBannerText(plan: BranchDeletionPlan, remotes: readonly string[] = []): string {
   const worktree = plan.worktree!;
   let text = `Delete branch ${plan.branch} and its worktree ${worktree.name}? The folder ${worktree.path} will be deleted.`;
   if (!plan.mergedIntoHead) text += ` This branch has ${plan.uniqueCommits} ${commits(plan.uniqueCommits)} not merged into HEAD.`;
   const ignored = plan.ignoredWorktreeFiles ?? [];
   if (ignored.length > 0) text += ` Ignored files in it will be deleted too: ${ignored.join(", ")}.`;
+  text += remoteCopiesNote(remotes);
   return `${text}\nDirty or locked worktrees will not be removed.`;
 }
 
@@ -50,20 +52,21 @@ export interface DeleteDialog {
   okLabel: string;
 }
 
-export function deleteBranchDialog(plan: BranchDeletionPlan): DeleteDialog {
+export function deleteBranchDialog(plan: BranchDeletionPlan, remotes: readonly string[] = []): DeleteDialog {
   const merged = plan.mergedIntoHead;
   const state = merged
     ? "This branch is merged into HEAD."
     : `This branch has ${plan.uniqueCommits} ${commits(plan.uniqueCommits)} not merged into HEAD.`;
+  const all = remotes.length > 0;
   return {
     title: merged ? "Delete local branch" : "Force delete local branch",
-    text: `${state} Deleting it will remove the local branch reference at ${id7(plan.target)}.\n\nRemote branches are unaffected.`,
-    okLabel: merged ? "Delete branch" : "Force delete",
+    text: `${state} Deleting it will remove the local branch reference at ${id7(plan.target)}.\n\n${alsoDeletesRemotes(plan.branch, remotes)}`,
+    okLabel: merged ? (all ? "Delete all" : "Delete branch") : all ? "Force delete all" : "Force delete",
   };
 }
 
-export const deletedBranchMessage = (branch: string, worktreePath: string | null): string =>
-  `Deleted local branch ${branch}${worktreePath ? ` and worktree ${worktreePath}` : ""}.`;
+export const deletedBranchMessage = (branch: string, worktreePath: string | null, remoteCopies = 0): string =>
+  `Deleted local branch ${branch}${worktreePath ? ` and worktree ${worktreePath}` : ""}${remoteCopiesDeleted(remoteCopies)}.`;
 
 /** What the confirmation was shown and must still hold when the user confirms. */
 export const planKey = (plan: BranchDeletionPlan): string =>

@@ -1,5 +1,6 @@
 // The banners over the history that wait for the user's choice: the push-rejected prompt, the
-// force-push prompt (hidden while a rejection is shown) and the upstream reset confirmation.
+// force-push prompt (hidden while a rejection is shown), the upstream reset confirmation and
+// one banner per remote whose tags moved upstream.
 import { useWorkspace } from "../store/workspace";
 import {
   cancelUpstreamReset,
@@ -8,9 +9,13 @@ import {
   dismissForcePush,
   dismissPushRejected,
   forcePushFromRejection,
+  ignoreTags,
   pullAndRebase,
+  reconcileTags,
   useSyncPrompts,
+  useTagPlans,
 } from "./syncController";
+import { IGNORE_TAGS_TITLE, RECONCILE_QUESTION, tagPlanHeading, tagTargetsTitle } from "./remoteReferenceTexts";
 import { REBASE_NOT_POSSIBLE } from "./syncTexts";
 import "./sync.css";
 
@@ -20,6 +25,8 @@ export function SyncBanners({ path }: { path: string }) {
   const rejected = prompts.pushRejected?.path === path ? prompts.pushRejected : null;
   const force = !rejected && prompts.forcePush?.path === path ? prompts.forcePush : null;
   const reset = prompts.upstreamReset?.path === path ? prompts.upstreamReset : null;
+  const tagPlans = useTagPlans();
+  const moved = tagPlans.path === path ? tagPlans.plans : [];
   return (
     <>
       {rejected && (
@@ -51,6 +58,13 @@ export function SyncBanners({ path }: { path: string }) {
       {force && (
         <div className="sync-banner danger" role="alert" data-prompt="force-push">
           <span className="sync-banner-text">{force.message}</span>
+          {force.target.kind === "stack" && (
+            <ul className="sync-banner-list" aria-label="Stack branches">
+              {force.target.plan.branches.map((branch) => (
+                <li key={branch.branch}>{branch.branch}</li>
+              ))}
+            </ul>
+          )}
           <button type="button" className="danger" disabled={pending} onClick={() => void confirmForcePush()}>
             Confirm force push
           </button>
@@ -70,6 +84,25 @@ export function SyncBanners({ path }: { path: string }) {
           </button>
         </div>
       )}
+      {moved.map((plan) => (
+        <div key={plan.remote} className="sync-banner warning" role="alert" data-prompt="tag-reconciliation" data-remote={plan.remote}>
+          <span className="sync-banner-text">{tagPlanHeading(plan)}</span>
+          <ul className="sync-banner-list" aria-label="Changed tags">
+            {plan.tags.map((tag) => (
+              <li key={tag.name} title={tagTargetsTitle(tag)}>
+                {tag.name}
+              </li>
+            ))}
+          </ul>
+          <span className="sync-banner-text">{RECONCILE_QUESTION}</span>
+          <button type="button" className="primary" disabled={pending} onClick={() => void reconcileTags(plan)}>
+            Reconcile
+          </button>
+          <button type="button" className="secondary" title={IGNORE_TAGS_TITLE} onClick={() => ignoreTags(plan)}>
+            Ignore
+          </button>
+        </div>
+      ))}
     </>
   );
 }

@@ -7,6 +7,7 @@ import type { RepositorySnapshot } from "../repository/types";
 import { doneAtHead, runRemoteAction, showRepository, type SyncDependencies } from "./syncDependencies";
 import type { PullPlanView, PushPlanView, SyncOperation } from "./syncRecords";
 import type { PushRejectedPrompt } from "./syncPrompts";
+import { pushStack } from "./stackPushFlows";
 import {
   alreadyUpToDateMessage,
   branchPushRejectedMessage,
@@ -62,10 +63,22 @@ async function busy<T>(deps: SyncDependencies, operation: SyncOperation | null, 
 
 /** A fetch of every remote the user asked for (not automatic); the fetched repository is shown. */
 async function fetchRemotes(deps: SyncDependencies, path: string, tags = deps.fetchTags(), automatic = false): Promise<RepositorySnapshot> {
-  const result = await deps.backend.fetchAllRemotes({ path, automatic, prune: true, tags });
-  if (!automatic) deps.fetchSucceeded(result.repository);
-  deps.host.applyRepository(result.repository);
-  return result.repository;
+  let repository: RepositorySnapshot;
+  try {
+    repository = (await deps.backend.fetchAllRemotes({ path, automatic, prune: true, tags })).repository;
+  } catch (failure) {
+    // Tags that moved upstream are offered for reconciliation; the rest of the fetch went through.
+    const shown = deps.host.repository();
+    const onlyTags = shown !== null && (await deps.tagPlans.offerFromFetchFailure(shown, errorMessage(failure), automatic).catch(() => false));
+    if (!onlyTags) throw failure;
+    repository = await deps.host.reread(path);
+    deps.host.applyRepository(repository);
+    return repository;
+  }
+  deps.tagPlans.clear();
+  if (!automatic) deps.fetchSucceeded(repository);
+  deps.host.applyRepository(repository);
+  return repository;
 }
 
 /** A flow that ended on a notice or a prompt after the repository changed under it. */
@@ -369,6 +382,7 @@ export function confirmForcePush(deps: SyncDependencies): Promise<void> {
         for (const remote of target.remotes) repository = (await deps.backend.forcePushBranchWithLease({ path, branch, remote })).repository;
         return repository && { repository, select: null, message: forcePushedBranchMessage(branch) };
       }
+      if (target.kind === "stack") return pushStack(deps, path, target.plan, target.seen);
       const seen = target.plan;
       const plan = await deps.backend.planPush({ path });
       if (plan.branch !== seen.branch) throw new Error(CURRENT_BRANCH_CHANGED);

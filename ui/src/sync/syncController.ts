@@ -4,6 +4,15 @@ import { useSyncExternalStore } from "react";
 import { actionDialogs, actionHost } from "../actions/windowHost";
 import {
   addRemote,
+  deleteRemoteBranch,
+  deleteRemoteTag,
+  deleteTag,
+  executeStackPush,
+  planStackPush,
+  pushTag,
+  pushTagsOnCommit,
+  queryTagsOnCommit,
+  reconcileUpstreamTags,
   executeBranchCheckout,
   executeCommitCheckout,
   executeBranchUpstreamReset,
@@ -30,6 +39,10 @@ import { workspace } from "../store/workspace";
 import * as checkout from "./checkoutFlows";
 import * as pullPush from "./pullPushFlows";
 import * as remotes from "./remoteFlows";
+import * as remoteReferences from "./remoteReferenceFlows";
+import { askStackPush } from "./stackPushFlows";
+import type { TagReconciliationPlan } from "../ipc/generated/commandArguments";
+import type { OfferedTagPlans } from "../refresh/tagPlans";
 import type { ReferenceEntry } from "../ipc/generated/commandResults";
 import type { SyncBackend, SyncDependencies } from "./syncDependencies";
 import { checkoutTarget, type SyncMenuAction } from "./syncMenuItems";
@@ -62,6 +75,15 @@ const backend: SyncBackend = {
   addRemote: answer(addRemote),
   updateRemote: answer(updateRemote),
   removeRemote: answer(removeRemote),
+  planStackPush: answer(planStackPush),
+  executeStackPush: answer(executeStackPush),
+  pushTag: answer(pushTag),
+  queryTagsOnCommit: answer(queryTagsOnCommit),
+  pushTagsOnCommit: answer(pushTagsOnCommit),
+  deleteRemoteTag: answer(deleteRemoteTag),
+  deleteRemoteBranch: answer(deleteRemoteBranch),
+  deleteTag: answer(deleteTag),
+  reconcileUpstreamTags: answer(reconcileUpstreamTags),
 };
 
 export const syncPrompts = new SyncPrompts();
@@ -75,6 +97,7 @@ export const syncDependencies: SyncDependencies = {
   fetchTags: () => readSyncFetchOptions().tags,
   fetchSucceeded: (repository) => autoFetch.manualFetchSucceeded(repository),
   openWorktree: (path) => workspace.goToWorktree(path),
+  tagPlans: autoFetch.tags,
   nextTurn: () => new Promise((resolve) => setTimeout(resolve, 0)),
 };
 
@@ -87,7 +110,10 @@ workspace.subscribe(() => {
   if (key === shownKey) return;
   shownKey = key;
   syncPrompts.clear();
+  autoFetch.tags.clear();
 });
+
+export const useTagPlans = (): OfferedTagPlans => useSyncExternalStore(autoFetch.tags.subscribe, autoFetch.tags.getState, autoFetch.tags.getState);
 
 export const useSyncPrompts = (): SyncPromptState => useSyncExternalStore(syncPrompts.subscribe, syncPrompts.getState, syncPrompts.getState);
 
@@ -112,6 +138,10 @@ export const dismissWorktreeSwitch = (): void => checkout.dismissWorktreeSwitch(
 export const resetToUpstream = (branch: string, upstream: string): Promise<void> => checkout.planUpstreamReset(deps, branch, upstream);
 export const confirmUpstreamReset = (): Promise<void> => checkout.confirmUpstreamReset(deps);
 export const cancelUpstreamReset = (): void => checkout.cancelUpstreamReset(deps);
+
+export const reconcileTags = (plan: TagReconciliationPlan): Promise<void> => remoteReferences.reconcileTags(deps, plan);
+export const ignoreTags = (plan: TagReconciliationPlan): void => remoteReferences.ignoreTags(deps, plan);
+export const deleteRemoteBranches = (branch: string, from: readonly string[]): Promise<void> => remoteReferences.deleteRemoteBranches(deps, branch, from);
 
 export const saveRemote = (form: remotes.RemoteForm, saved: () => void): Promise<void> => remotes.saveRemote(deps, form, saved);
 export const removeRemoteNamed = (name: string): Promise<void> => remotes.removeRemote(deps, name);
@@ -138,6 +168,24 @@ export function runSyncMenuAction(action: SyncMenuAction): void {
       return;
     case "checkoutCommit":
       void checkout.checkoutCommit(deps, action.commit);
+      return;
+    case "stackPush":
+      void askStackPush(deps, action.branch, action.remote);
+      return;
+    case "pushTag":
+      void remoteReferences.pushTag(deps, action.tag);
+      return;
+    case "pushTagsOnCommit":
+      void remoteReferences.pushTagsOnCommit(deps, action.commit);
+      return;
+    case "deleteRemoteTag":
+      void remoteReferences.deleteRemoteTag(deps, action.tag, action.remotes);
+      return;
+    case "removeTagEverywhere":
+      void remoteReferences.removeTagEverywhere(deps, action.tag, action.localCommit, action.remotes);
+      return;
+    case "deleteRemoteBranches":
+      void deleteRemoteBranches(action.branch, action.remotes);
       return;
   }
 }

@@ -4,9 +4,17 @@
 import { runRepositoryAction, type ActionDialogs, type ActionDone, type ActionHost } from "../actions/actionFrame";
 import { gitErrorMessage, isCancelledError } from "../ipc/errors";
 import type { BranchCheckoutResult, BranchCheckoutPlan, BranchUpstreamResetPlanResult } from "../ipc/generated/commandResults";
-import type { BranchCheckoutMode, FetchTagMode, PushMode } from "../ipc/generated/commandArguments";
+import type {
+  BranchCheckoutMode,
+  FetchTagMode,
+  PushMode,
+  StackPushPlan,
+  TagReconciliationPlan,
+  TagsOnCommitPlan,
+} from "../ipc/generated/commandArguments";
+import type { TagPlans } from "../refresh/tagPlans";
 import type { RepositorySnapshot } from "../repository/types";
-import type { PullPlanView, PushPlanView, RebasePlanView, RemoteActionResult, SyncOperation } from "./syncRecords";
+import type { PullPlanView, PushPlanView, RebasePlanView, RemoteActionResult, SyncOperation, TagsOnCommitPushResult } from "./syncRecords";
 import type { SyncPrompts } from "./syncPrompts";
 import { CANCELLED } from "./syncTexts";
 
@@ -44,6 +52,15 @@ export interface SyncBackend {
   addRemote(args: { path: string; name: string; fetchUrl: string; pushUrl: string | null }): Promise<RemoteActionResult>;
   updateRemote(args: { path: string; currentName: string; name: string; fetchUrl: string; pushUrl: string | null }): Promise<RemoteActionResult>;
   removeRemote(args: { path: string; name: string }): Promise<RemoteActionResult>;
+  planStackPush(args: { path: string; branch: string; remote: string }): Promise<StackPushPlan>;
+  executeStackPush(args: { path: string; expected: StackPushPlan }): Promise<RemoteActionResult>;
+  pushTag(args: { path: string; tag: string; remote: string | null }): Promise<RemoteActionResult>;
+  queryTagsOnCommit(args: { path: string; commit: string }): Promise<TagsOnCommitPlan>;
+  pushTagsOnCommit(args: { path: string; expected: TagsOnCommitPlan; remote: string }): Promise<TagsOnCommitPushResult>;
+  deleteRemoteTag(args: { path: string; tag: string; remote: string }): Promise<RemoteActionResult>;
+  deleteRemoteBranch(args: { path: string; branch: string; remote: string }): Promise<RemoteActionResult>;
+  deleteTag(args: { path: string; tag: string }): Promise<RepositorySnapshot>;
+  reconcileUpstreamTags(args: { path: string; plan: TagReconciliationPlan }): Promise<RemoteActionResult>;
 }
 
 export interface SyncDependencies {
@@ -59,6 +76,8 @@ export interface SyncDependencies {
   fetchSucceeded(repository: RepositorySnapshot): void;
   /** Opens the worktree as a repository tab, or activates its tab. */
   openWorktree(path: string): void;
+  /** The moved upstream tags a fetch found, offered as banners. */
+  tagPlans: TagPlans;
   /** One turn of the event loop, so the pending state is painted before the plan is asked. */
   nextTurn(): Promise<void>;
 }

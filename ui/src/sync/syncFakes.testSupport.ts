@@ -1,6 +1,8 @@
 // The window and the backend as the checkout, pull, push and remote flows see them, for their tests.
 import { FakeHost, PATH, recordingBackend, ScriptedDialogs } from "../actions/actionFakes.testSupport";
 import type { BranchCheckoutPlan, BranchUpstreamResetPlanResult } from "../ipc/generated/commandResults";
+import type { StackPushPlan, TagReconciliationPlan, TagsOnCommitPlan } from "../ipc/generated/commandArguments";
+import { TagPlans, type ChangedTagsQuery } from "../refresh/tagPlans";
 import { repositorySnapshot } from "../repository/snapshotFixture.testSupport";
 import type { RepositorySnapshot } from "../repository/types";
 import type { SyncBackend, SyncDependencies } from "./syncDependencies";
@@ -65,6 +67,33 @@ export const resetPlan = (patch: Partial<BranchUpstreamResetPlanResult> = {}): B
   ...patch,
 });
 
+export const stackPlan = (patch: Partial<StackPushPlan> = {}): StackPushPlan => ({
+  contractVersion: 1,
+  branch: "top",
+  remote: "origin",
+  pushUrl: "file:///o.git",
+  rootBranch: "main",
+  rootTarget: HEAD,
+  branches: [
+    { branch: "base", head: UPSTREAM_TARGET, remoteTarget: HEAD },
+    { branch: "top", head: NEW_HEAD, remoteTarget: HEAD },
+  ],
+  ...patch,
+});
+
+export const tagsOnCommit = (commit: string, names: string[]): TagsOnCommitPlan => ({
+  contractVersion: 1,
+  commit,
+  tags: names.map((name) => ({ name, object: commit })),
+});
+
+export const tagPlan = (names: string[], remote = "origin"): TagReconciliationPlan => ({
+  contractVersion: 1,
+  remote,
+  fetchUrl: "file:///o.git",
+  tags: names.map((name) => ({ name, localTarget: HEAD, remoteTarget: NEW_HEAD })),
+});
+
 const remoteResult = async () => ({ repository: afterAction(), output: "" });
 
 /** Every command answering as on a quiet repository; tests replace what they are about. */
@@ -95,6 +124,15 @@ export function syncBackend(patch: Partial<SyncBackend> = {}): SyncBackend {
     addRemote: remoteResult,
     updateRemote: remoteResult,
     removeRemote: remoteResult,
+    planStackPush: async (args) => stackPlan({ branch: args.branch, remote: args.remote }),
+    executeStackPush: remoteResult,
+    pushTag: remoteResult,
+    queryTagsOnCommit: async (args) => tagsOnCommit(args.commit, ["v1", "v1.0"]),
+    pushTagsOnCommit: async (args) => ({ repository: afterAction(), output: "", pushedTags: args.expected.tags.length, skippedTags: 0 }),
+    deleteRemoteTag: remoteResult,
+    deleteRemoteBranch: remoteResult,
+    deleteTag: async () => afterAction(),
+    reconcileUpstreamTags: async () => ({ repository: afterAction(), output: "Reconciled 1 local tag with origin." }),
     ...patch,
   };
 }
@@ -109,7 +147,11 @@ export interface SyncHarness {
   opened: string[];
 }
 
-export function syncHarness(patch: Partial<SyncBackend> = {}, answers: { confirm?: boolean } = {}): SyncHarness {
+export function syncHarness(
+  patch: Partial<SyncBackend> = {},
+  answers: { confirm?: boolean; prompt?: string | null } = {},
+  changedTags: ChangedTagsQuery = async () => [],
+): SyncHarness {
   const host = new FakeHost();
   host.active = onMain();
   const dialogs = new ScriptedDialogs(answers);
@@ -127,6 +169,7 @@ export function syncHarness(patch: Partial<SyncBackend> = {}, answers: { confirm
     fetchSucceeded: () => undefined,
     openWorktree: (path) => opened.push(path),
     nextTurn: async () => undefined,
+    tagPlans: new TagPlans(changedTags),
   };
   return { deps, host, dialogs, prompts, calls, busy, opened };
 }

@@ -41,6 +41,8 @@ describe("the branch menu's sync entries", () => {
       ["Force push to origin (with lease)", { kind: "sync", run: { kind: "forcePush", branch: "topic", remotes: ["origin"] } }],
       ["Force push to fork (with lease)", { kind: "sync", run: { kind: "forcePush", branch: "topic", remotes: ["fork"] } }],
       ["Force push to all remotes (with lease)", { kind: "sync", run: { kind: "forcePush", branch: "topic", remotes: ["origin", "fork"] } }],
+      ["Force push with rebased ancestors to origin", { kind: "sync", run: { kind: "stackPush", branch: "topic", remote: "origin" } }],
+      ["Force push with rebased ancestors to fork", { kind: "sync", run: { kind: "stackPush", branch: "topic", remote: "fork" } }],
     ]);
     expect(pushItem(context({ remotes: [] }))?.submenu?.[0].action).toEqual({ kind: "sync", run: { kind: "push", branch: "topic", remotes: [], all: false } });
   });

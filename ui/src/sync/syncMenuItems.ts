@@ -12,7 +12,13 @@ export type SyncMenuAction =
   | { kind: "push"; branch: string; remotes: string[]; all: boolean }
   | { kind: "forcePush"; branch: string; remotes: string[] }
   | { kind: "resetToUpstream"; branch: string; upstream: string }
-  | { kind: "checkoutCommit"; commit: string };
+  | { kind: "checkoutCommit"; commit: string }
+  | { kind: "stackPush"; branch: string; remote: string }
+  | { kind: "pushTag"; tag: string }
+  | { kind: "pushTagsOnCommit"; commit: string }
+  | { kind: "deleteRemoteTag"; tag: string; remotes: string[] }
+  | { kind: "removeTagEverywhere"; tag: string; localCommit: string | null; remotes: string[] }
+  | { kind: "deleteRemoteBranches"; branch: string; remotes: string[] };
 
 const entry = (label: string, enabled: boolean, run: SyncMenuAction, title?: string): CommitMenuEntry => ({
   label,
@@ -70,14 +76,20 @@ export const pushItem: ReferenceMenuItem = (context) => {
   const branch = context.entry.displayName;
   const remotes = context.entry.remoteNames.length > 0 ? [...context.entry.remoteNames] : [...(context.remotes ?? [])];
   const enabled = !context.pending;
+  // A stack goes to one remote: there is no "all remotes" entry for it.
   const submenu: CommitMenuEntry[] =
     remotes.length <= 1
-      ? [entry("Push", enabled, { kind: "push", branch, remotes, all: false }), entry("Force push (with lease)", enabled, { kind: "forcePush", branch, remotes })]
+      ? [
+          entry("Push", enabled, { kind: "push", branch, remotes, all: false }),
+          entry("Force push (with lease)", enabled, { kind: "forcePush", branch, remotes }),
+          ...remotes.map((remote) => entry("Force push with rebased ancestors", enabled, { kind: "stackPush", branch, remote })),
+        ]
       : [
           ...remotes.map((remote) => entry(`Push to ${remote}`, enabled, { kind: "push", branch, remotes: [remote], all: false })),
           entry("Push to all remotes", enabled, { kind: "push", branch, remotes, all: true }),
           ...remotes.map((remote) => entry(`Force push to ${remote} (with lease)`, enabled, { kind: "forcePush", branch, remotes: [remote] })),
           entry("Force push to all remotes (with lease)", enabled, { kind: "forcePush", branch, remotes }),
+          ...remotes.map((remote) => entry(`Force push with rebased ancestors to ${remote}`, enabled, { kind: "stackPush", branch, remote })),
         ];
   return { label: `Push ${branch}`, enabled, submenu };
 };
@@ -103,3 +115,46 @@ export const resetToUpstreamItem: ReferenceMenuItem = ({ entry: reference, pendi
 /** "Checkout detached HEAD" of the commit menu. */
 export const checkoutCommitEntry = (commit: string, pending: boolean): CommitMenuEntry =>
   entry("Checkout detached HEAD", !pending, { kind: "checkoutCommit", commit });
+
+// ---- Tags and branches on remotes ------------------------------------------------------------
+
+/** The remotes a tag entry is known on. */
+const holders = (reference: ReferenceEntry): string[] => [...reference.remoteNames];
+
+export const pushTagItem: ReferenceMenuItem = ({ entry: reference, pending }) =>
+  reference.local ? entry("Push tag…", !pending, { kind: "pushTag", tag: reference.displayName }) : null;
+
+// Offered when the listing shows more than one tag on the tag's commit; the backend lists them again.
+export const pushTagsOnCommitItem: ReferenceMenuItem = ({ entry: reference, pending, tagsOnCommit = 0 }) =>
+  reference.local && tagsOnCommit > 1
+    ? entry("Push tags on commit…", !pending, { kind: "pushTagsOnCommit", commit: reference.peeledTarget ?? reference.target })
+    : null;
+
+export const removeRemoteTagItem: ReferenceMenuItem = ({ entry: reference, pending, remotes = [] }) =>
+  !reference.local || remotes.length > 0
+    ? entry("Remove remote tag…", !pending, { kind: "deleteRemoteTag", tag: reference.displayName, remotes: holders(reference) })
+    : null;
+
+export const removeTagEverywhereItem: ReferenceMenuItem = ({ entry: reference, pending, remotes = [] }) =>
+  !reference.local || remotes.length > 0
+    ? entry("Remove tag everywhere", !pending, {
+        kind: "removeTagEverywhere",
+        tag: reference.displayName,
+        localCommit: reference.local ? (reference.peeledTarget ?? reference.target) : null,
+        remotes: holders(reference),
+      })
+    : null;
+
+/** A branch entry's name without its remote, and the remotes that hold it. */
+function branchOnRemotes(reference: ReferenceEntry): { branch: string; remotes: string[] } {
+  const own = reference.kind === "remote" ? remoteBranchOf(reference) : null;
+  return { branch: own?.branch ?? reference.displayName, remotes: [...reference.remoteNames] };
+}
+
+/** The remote entries of the "Delete branch" submenu; `local` adds the entry that takes both. */
+export function remoteDeletionEntries(reference: ReferenceEntry, pending: boolean): CommitMenuEntry[] {
+  const { branch, remotes } = branchOnRemotes(reference);
+  const entries = remotes.map((remote) => entry(`Remote branch on ${remote}`, !pending, { kind: "deleteRemoteBranches", branch, remotes: [remote] }));
+  if (remotes.length > 1) entries.push(entry("All remote branches", !pending, { kind: "deleteRemoteBranches", branch, remotes }));
+  return entries;
+}

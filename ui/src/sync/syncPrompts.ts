@@ -3,6 +3,7 @@
 // All of them go when the active repository or its checked-out branch changes.
 import type { BranchUpstreamResetPlanResult, WorktreeListEntry } from "../ipc/generated/commandResults";
 import type { RemoteForm } from "./remoteFlows";
+import type { StackPushPlan } from "../ipc/generated/commandArguments";
 import type { PushPlanView } from "./syncRecords";
 import type { WorktreeSwitchReason } from "./syncTexts";
 
@@ -26,7 +27,11 @@ export interface PushRejectedPrompt {
   message: string;
 }
 
-export type ForcePushTarget = { kind: "plan"; plan: PushPlanView } | { kind: "remotes"; remotes: string[] };
+export type ForcePushTarget =
+  | { kind: "plan"; plan: PushPlanView }
+  | { kind: "remotes"; remotes: string[] }
+  /** `seen`: the repository as the plan found it; any change asks for a new review. */
+  | { kind: "stack"; plan: StackPushPlan; seen: string };
 
 export interface ForcePushPrompt {
   path: string;

@@ -10,6 +10,12 @@ export interface RemoteActionResult {
   output: string;
 }
 
+/** The answer of pushing the tags on one commit. */
+export interface TagsOnCommitPushResult extends RemoteActionResult {
+  pushedTags: number;
+  skippedTags: number;
+}
+
 export type RebasePlanView = Pick<RebasePlan, "head" | "target" | "kind">;
 
 export type { SyncOperation } from "../store/workspaceTransitions";

@@ -671,6 +671,68 @@ export interface PushPlan {
   forceWithLeaseAvailable: boolean;
 }
 
+export interface StackPushPlan {
+  contractVersion: number;
+  branch: string;
+  remote: string;
+  pushUrl: string;
+  rootBranch: string;
+  rootTarget: string;
+  branches: StackPushBranch[];
+}
+
+export interface StackPushBranch {
+  branch: string;
+  head: string;
+  remoteTarget: string;
+}
+
+export interface WorkflowBranchPushPlan {
+  contractVersion: number;
+  branch: string;
+  remote: string;
+  head: string;
+  needsPush: boolean;
+  unpushedCommits: number | null;
+}
+
+export interface TagsOnCommitPushResult {
+  contractVersion: number;
+  repository: RepositorySnapshot;
+  output: string;
+  pushedTags: number;
+  skippedTags: number;
+}
+
+export interface ChangedUpstreamTags {
+  contractVersion: number;
+  plans: TagReconciliationPlan[];
+}
+
+export interface TagReconciliationPlan {
+  contractVersion: number;
+  remote: string;
+  fetchUrl: string;
+  tags: ChangedTag[];
+}
+
+export interface ChangedTag {
+  name: string;
+  localTarget: string;
+  remoteTarget: string;
+}
+
+export interface TagsOnCommitPlan {
+  contractVersion: number;
+  commit: string;
+  tags: TagPushTarget[];
+}
+
+export interface TagPushTarget {
+  name: string;
+  object: string;
+}
+
 export interface ToolCompatibility {
   tool: string;
   label: string;
@@ -847,15 +909,27 @@ export interface CommandResults {
   plan_rebase_branch: RebasePlan;
   plan_rebase_selection: RebasePlan;
   add_remote: RepositoryActionResult;
+  delete_remote_branch: RepositoryActionResult;
+  delete_remote_tag: RepositoryActionResult;
   execute_pull: RepositoryActionResult;
   execute_push: RepositoryActionResult;
+  execute_stack_push: RepositoryActionResult;
   fetch_all_remotes: RepositoryActionResult;
   force_push_branch_with_lease: RepositoryActionResult;
   plan_pull: PullPlan;
   plan_push: PushPlan;
+  plan_stack_push: StackPushPlan;
+  plan_workflow_branch_push: WorkflowBranchPushPlan | null;
   pull_branch: RepositoryActionResult;
   pull_local_branch: RepositoryActionResult;
   push_branch: RepositoryActionResult;
+  push_scoped_tags: RepositoryActionResult;
+  push_tag: RepositoryActionResult;
+  push_tags_on_commit: TagsOnCommitPushResult;
+  push_workflow_branch: RepositoryActionResult;
+  query_changed_upstream_tags: ChangedUpstreamTags;
+  query_tags_on_commit: TagsOnCommitPlan;
+  reconcile_upstream_tags: RepositoryActionResult;
   remove_remote: RepositoryActionResult;
   update_remote: RepositoryActionResult;
   github_cli_available: boolean;

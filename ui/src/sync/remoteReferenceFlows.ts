@@ -1,0 +1,119 @@
+// Tags pushed to a remote, one or all on a commit; tags and branches deleted on remotes; and
+// the banner's reconciliation of tags that moved upstream. Each asks first, then calls the
+// backend, which checks again what the question showed.
+import type { TagReconciliationPlan } from "../ipc/generated/commandArguments";
+import type { RepositorySnapshot } from "../repository/types";
+import { snapshotKey } from "../store/snapshotKeys";
+import { runRemoteAction, type SyncDependencies } from "./syncDependencies";
+import {
+  deletedRemoteBranchMessage,
+  deletedRemoteTagMessage,
+  deleteRemoteBranchDialog,
+  deleteRemoteTagPrompt,
+  deleteRemoteTagQuestion,
+  NO_REMOTE_BRANCH_COPY,
+  NO_REMOTE_FOR_TAGS,
+  NO_REMOTE_TAG_COPY,
+  NO_TAG_COPY,
+  PUSH_TAGS_ON_COMMIT_PROMPT,
+  pushedTagMessage,
+  pushedTagsOnCommitMessage,
+  pushTagPrompt,
+  pushTagQuestion,
+  pushTagsOnCommitQuestion,
+  removedEverywhereMessage,
+  removeEverywhereQuestion,
+  REMOTE_BRANCH_REPOSITORY_CHANGED,
+  unknownRemoteTag,
+} from "./remoteReferenceTexts";
+
+const repositoryRemotes = (deps: SyncDependencies): string[] => deps.host.repository()?.remotes.map((remote) => remote.name) ?? [];
+
+/** The one remote, or the one the user names among several ("origin" offered first); null cancels. */
+async function chooseRemote(deps: SyncDependencies, remotes: readonly string[], question: string): Promise<string | null> {
+  if (remotes.length === 1) return remotes[0];
+  const answer = await deps.dialogs.prompt(question, remotes.includes("origin") ? "origin" : remotes[0]);
+  const remote = answer?.trim() ?? "";
+  return remote === "" ? null : remote;
+}
+
+/** "Push tag…". */
+export function pushTag(deps: SyncDependencies, tag: string): Promise<void> {
+  return runRemoteAction(deps, async (path) => {
+    const remotes = repositoryRemotes(deps);
+    if (remotes.length === 0) throw new Error(NO_REMOTE_FOR_TAGS);
+    const remote = await chooseRemote(deps, remotes, pushTagPrompt(tag));
+    if (remote === null || !(await deps.dialogs.confirm(pushTagQuestion(tag, remote)))) return null;
+    const result = await deps.backend.pushTag({ path, tag, remote });
+    return { repository: result.repository, select: null, message: pushedTagMessage(tag, remote) };
+  });
+}
+
+/** "Push tags on commit…": the tags the backend lists on the commit, pushed one at a time. */
+export function pushTagsOnCommit(deps: SyncDependencies, commit: string): Promise<void> {
+  return runRemoteAction(deps, async (path) => {
+    const remotes = repositoryRemotes(deps);
+    if (remotes.length === 0) throw new Error(NO_REMOTE_FOR_TAGS);
+    const plan = await deps.backend.queryTagsOnCommit({ path, commit });
+    const remote = await chooseRemote(deps, remotes, PUSH_TAGS_ON_COMMIT_PROMPT);
+    const names = plan.tags.map((tag) => tag.name);
+    if (remote === null || !(await deps.dialogs.confirm(pushTagsOnCommitQuestion(commit, names, remote)))) return null;
+    const result = await deps.backend.pushTagsOnCommit({ path, expected: plan, remote });
+    return { repository: result.repository, select: null, message: pushedTagsOnCommitMessage(commit, remote, result.pushedTags, result.skippedTags) };
+  });
+}
+
+/** "Remove remote tag…": from one of the remotes known to hold the tag. */
+export function deleteRemoteTag(deps: SyncDependencies, tag: string, holders: readonly string[]): Promise<void> {
+  return runRemoteAction(deps, async (path) => {
+    if (holders.length === 0) throw new Error(NO_REMOTE_TAG_COPY);
+    const remote = await chooseRemote(deps, holders, deleteRemoteTagPrompt(tag));
+    if (remote === null) return null;
+    if (!holders.includes(remote)) throw new Error(unknownRemoteTag(tag, remote));
+    if (!(await deps.dialogs.confirm(deleteRemoteTagQuestion(tag, remote)))) return null;
+    const result = await deps.backend.deleteRemoteTag({ path, tag, remote });
+    return { repository: result.repository, select: null, message: deletedRemoteTagMessage(tag, remote) };
+  });
+}
+
+/** "Remove tag everywhere": every remote copy first, then the local tag (`localCommit` null: none). */
+export function removeTagEverywhere(deps: SyncDependencies, tag: string, localCommit: string | null, holders: readonly string[]): Promise<void> {
+  return runRemoteAction(deps, async (path) => {
+    if (localCommit === null && holders.length === 0) throw new Error(NO_TAG_COPY);
+    if (!(await deps.dialogs.confirm(removeEverywhereQuestion(tag, localCommit, holders)))) return null;
+    let repository: RepositorySnapshot | null = null;
+    for (const remote of [...holders].sort()) repository = (await deps.backend.deleteRemoteTag({ path, tag, remote })).repository;
+    if (localCommit !== null) repository = await deps.backend.deleteTag({ path, tag });
+    return repository && { repository, select: null, message: removedEverywhereMessage(tag) };
+  });
+}
+
+/** "Remote branch on {remote}" and "All remote branches" of the "Delete branch" submenu. */
+export function deleteRemoteBranches(deps: SyncDependencies, branch: string, remotes: readonly string[]): Promise<void> {
+  return runRemoteAction(deps, async (path) => {
+    if (remotes.length === 0) throw new Error(NO_REMOTE_BRANCH_COPY);
+    const seen = deps.host.repository();
+    const dialog = deleteRemoteBranchDialog(branch, remotes);
+    if (!(await deps.dialogs.confirm(dialog.text, { title: dialog.title, okLabel: "Delete" }))) return null;
+    const now = deps.host.repository();
+    if (!seen || !now || snapshotKey(now) !== snapshotKey(seen)) throw new Error(REMOTE_BRANCH_REPOSITORY_CHANGED);
+    let repository: RepositorySnapshot | null = null;
+    for (const remote of remotes) repository = (await deps.backend.deleteRemoteBranch({ path, branch, remote })).repository;
+    return repository && { repository, select: null, message: deletedRemoteBranchMessage(branch, remotes) };
+  });
+}
+
+/** The banner's "Reconcile": the backend moves the local tags and says what it did. */
+export function reconcileTags(deps: SyncDependencies, plan: TagReconciliationPlan): Promise<void> {
+  return runRemoteAction(deps, async (path) => {
+    const result = await deps.backend.reconcileUpstreamTags({ path, plan });
+    deps.tagPlans.drop(plan);
+    return { repository: result.repository, select: null, message: result.output };
+  });
+}
+
+/** The banner's "Ignore": hidden for the life of the window, until a manual fetch finds it again. */
+export function ignoreTags(deps: SyncDependencies, plan: TagReconciliationPlan): void {
+  const repository = deps.host.repository();
+  if (repository) deps.tagPlans.ignore(repository, plan);
+}
