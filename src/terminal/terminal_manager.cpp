@@ -146,6 +146,15 @@ TerminalResult TerminalManager::resize(std::string_view session_id, std::uint16_
   return {};
 }
 
+TerminalResult TerminalManager::acknowledge_output(std::string_view session_id,
+                                                   std::uint64_t length) {
+  if (auto checked = check_identifier(session_id, kSessionIdLabel, kLongestSessionId); !checked) {
+    return checked;
+  }
+  if (auto session = find(session_id)) session->acknowledge_output(length);
+  return {};
+}
+
 std::expected<TerminalProcessInfo, std::string> TerminalManager::query(
     std::string_view session_id) {
   if (auto checked = check_identifier(session_id, kSessionIdLabel, kLongestSessionId); !checked) {

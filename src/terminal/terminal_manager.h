@@ -45,6 +45,9 @@ class TerminalManager {
 
   TerminalResult write_input(std::string_view session_id, std::string input);
   TerminalResult resize(std::string_view session_id, std::uint16_t cols, std::uint16_t rows);
+  // The page's emulator processed `length` more of the session's output; an unknown session
+  // has nothing to acknowledge.
+  TerminalResult acknowledge_output(std::string_view session_id, std::uint64_t length);
   std::expected<TerminalProcessInfo, std::string> query(std::string_view session_id);
   TerminalResult stop(std::string_view session_id);
   // Every session, also after a failure; the first failure is the result.

@@ -38,12 +38,20 @@ bool TerminalOutputBacklog::abandoned() const {
   return abandoned_;
 }
 
-std::optional<std::string> TerminalOutputBacklog::take() {
+std::optional<std::string> TerminalOutputBacklog::take(std::size_t most) {
   std::unique_lock guard(lock_);
   changed_.wait(guard, [&] { return ended_ || !pending_.empty(); });
   if (pending_.empty()) return std::nullopt;
   std::string taken;
-  taken.swap(pending_);
+  if (pending_.size() <= most) {
+    taken.swap(pending_);
+  } else {
+    std::size_t cut = most;
+    while (cut > 0 && (static_cast<unsigned char>(pending_[cut]) & 0xC0) == 0x80) --cut;
+    if (cut == 0) cut = most;
+    taken = pending_.substr(0, cut);
+    pending_.erase(0, cut);
+  }
   guard.unlock();
   changed_.notify_all();
   return taken;

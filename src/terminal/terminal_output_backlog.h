@@ -26,8 +26,9 @@ class TerminalOutputBacklog {
   void abandon();
   bool abandoned() const;
 
-  // The sender: waits for output or the end and gives everything pending; none at the end.
-  std::optional<std::string> take();
+  // The sender: waits for output or the end and gives what is pending, at most `most` bytes
+  // cut at a character boundary; none at the end.
+  std::optional<std::string> take(std::size_t most = std::string::npos);
 
  private:
   mutable std::mutex lock_;

@@ -21,7 +21,8 @@ using namespace std::chrono_literals;
 
 // How long the processes of a stopped terminal get to leave on their hang-up.
 constexpr auto kStopGrace = 500ms;
-// How long the sender waits for the page to take an event before it sends the next anyway.
+// How long the sender waits for the page to take an event, or for its emulator to report
+// progress, before it sends the next anyway.
 constexpr auto kDeliveryWait = 2s;
 // What is still read after the program exited while another process holds the terminal.
 constexpr std::size_t kFinalDrain = 1 << 20;
@@ -97,6 +98,7 @@ void TerminalSession::stop() {
     std::lock_guard guard(child_lock_);
     child_.end_session(kStopGrace);
   }
+  window_.abandon();
   std::uint64_t one = 1;
   [[maybe_unused]] ssize_t woken = ::write(wake_.get(), &one, sizeof(one));
   input_.close();
@@ -158,9 +160,17 @@ void TerminalSession::read_output() {
 }
 
 void TerminalSession::send_output() {
-  while (auto text = backlog_.take()) {
+  while (auto text = backlog_.take(kOutputPieceBound)) {
+    // Counted before it goes out: the page may acknowledge it before emit returns.
+    bool paced = app_ && window_.acknowledging();
+    if (paced) window_.sent(utf16_length(*text));
     emit(app_, channel_, {session_id_, std::move(*text), false});
-    if (app_ && !backlog_.abandoned()) wait_until_delivered(app_, backlog_);
+    if (!app_ || backlog_.abandoned()) continue;
+    if (paced) {
+      (void)window_.wait_for_room();
+    } else {
+      wait_until_delivered(app_, backlog_);
+    }
   }
   emit(app_, channel_, {session_id_, "", true});
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <memory>
@@ -14,19 +15,27 @@
 #include "platform/window_shell.h"
 #include "terminal/terminal_input_queue.h"
 #include "terminal/terminal_output_backlog.h"
+#include "terminal/terminal_output_window.h"
 
 namespace vellumark::terminal {
 
 inline constexpr platform::TerminalSize kNewTerminalSize{32, 120};
 inline constexpr std::size_t kOutputReadSize = 8192;
 // Output read and not yet sent, past which the terminal is no longer read.
-inline constexpr std::size_t kOutputBacklogBound = 1 << 20;
+inline constexpr std::size_t kOutputBacklogBound = 256 << 10;
+// The most one event carries, so the page's acknowledgements come back in steps.
+inline constexpr std::size_t kOutputPieceBound = 64 << 10;
+// Output sent and not yet processed by the page's emulator, past which nothing more is sent.
+inline constexpr std::size_t kOutputUnprocessedBound = 256 << 10;
+// How long a page that acknowledges may fall silent before it is no longer waited on.
+inline constexpr std::chrono::milliseconds kSilentPagePatience{2000};
 // Input queued and not yet taken by the program, past which a write is refused.
 inline constexpr std::size_t kInputQueueBound = 64 << 20;
 
 // One program on a pseudo terminal, with its three threads: the reader (terminal output into
 // the backlog, as UTF-8), the sender (the backlog to the page as events on
-// "vellumark:terminal-output:<id>", each after the page took the one before) and the writer
+// "vellumark:terminal-output:<id>", paced by what the page reports its emulator processed, or
+// until it does, each after the page's handler took the one before) and the writer
 // (queued input into the terminal). The last event, with `exited` set, goes out when the
 // output has ended: the program and everything holding the terminal are gone, or the program
 // itself exited.
@@ -42,6 +51,8 @@ class TerminalSession {
   // Queues the bytes for the writer thread; false when the queue is full.
   bool queue_input(std::string bytes);
   std::expected<void, std::string> resize(platform::TerminalSize size);
+  // The page's emulator processed this much more output (UTF-16 code units).
+  void acknowledge_output(std::uint64_t length) { window_.acknowledge(length); }
   // Ends every process of the terminal's session, lets the output drain and sends the last
   // event; returns when the threads are done.
   void stop();
@@ -63,6 +74,7 @@ class TerminalSession {
   // Readable once the session is being stopped: wakes the reader and the writer.
   platform::UniqueFd wake_;
   TerminalOutputBacklog backlog_{kOutputBacklogBound};
+  TerminalOutputWindow window_{kOutputUnprocessedBound, kSilentPagePatience};
   TerminalInputQueue input_{kInputQueueBound};
   std::thread reader_;
   std::thread sender_;

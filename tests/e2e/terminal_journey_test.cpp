@@ -2,8 +2,9 @@
 // a shell in the repository, `stty size` follows the window's size, Escape reaches `cat -v`,
 // Ctrl+C with a selection copies it, `exit` leaves "[process exited]", "Split right" makes a
 // right pane, a pinned terminal stays in view in another repository, after a restart the tabs
-// come back by label, in both themes, a paste over the input limit is cut, and a tab dragged
-// into the other pane moves there.
+// come back by label, in both themes, a paste over the input limit is cut, a tab dragged
+// into the other pane moves there, and Ctrl+C stops a flood with nothing of it or of a
+// numbered stream after it lost.
 // GoogleTest and the harness come before X11, whose macros (None, Bool) would break them.
 #include <gtest/gtest.h>
 
@@ -168,6 +169,68 @@ TEST(TerminalJourney, AddResizeEscapeCopyExitSplitPinAndRestoreByLabel) {
         << clipboard_text(session.display()).value_or("(no clipboard)");
     Json still = run_in_terminal(session, keyboard, "left", "echo after", "\\nafter\\n");
     EXPECT_EQ(still["screen"].dump().find("^C"), std::string::npos) << still.dump();
+
+    // A flood, then Ctrl+C: the prompt comes back, nothing the emulator was sent is dropped,
+    // and a numbered stream after it arrives whole and in order.
+    ASSERT_TRUE(session.in_page(R"JS(
+      window.terminalFaults = [];
+      window.addEventListener("error", (event) => window.terminalFaults.push(String(event.message)));
+      window.addEventListener("unhandledrejection", (event) => window.terminalFaults.push(String(event.reason)));
+      // Where the emulator reports output it had to drop.
+      const report = console.error;
+      console.error = (...parts) => {
+        if (String(parts[0]).includes("write data discarded")) window.terminalFaults.push(String(parts[0]));
+        report(...parts);
+      };
+    )JS"));
+    keyboard.type("clear");
+    press_enter(keyboard);
+    keyboard.type("yes flood");
+    press_enter(keyboard);
+    ASSERT_TRUE(session.in_page(terminal_page(R"JS(
+      await wait(() => screen(sessionIn("left")).filter((row) => row === "flood").length > 5, 15000, "the flood");
+    )JS"),
+                                30s));
+    keyboard.chord({XK_Control_L, XK_c});
+    auto calmed = session.in_page(terminal_page(R"JS(
+      await wait(() => prompted(sessionIn("left")), 20000, "the prompt after Ctrl+C");
+      return window.terminalFaults;
+    )JS"),
+                                  30s);
+    ASSERT_TRUE(calmed.has_value()) << calmed.error();
+    EXPECT_EQ(*calmed, Json::array());
+    keyboard.type("clear");
+    press_enter(keyboard);
+    ASSERT_TRUE(session.in_page(R"JS(
+      const id = document.querySelector(".terminal-pane-slot.left:not([hidden]) .terminal-session").dataset.sessionId;
+      window.streamSeen = 0;
+      await ipc.listen(`vellumark:terminal-output:${id}`, ({ payload }) => { window.streamSeen += payload.data.length; });
+    )JS"));
+    keyboard.type("seq 1 100000; echo streamed");
+    press_enter(keyboard);
+    auto numbered = session.in_page(terminal_page(R"JS(
+      const session = sessionIn("left");
+      try {
+        await wait(() => screen(session).includes("streamed") && prompted(session), 25000, "the stream's end");
+      } catch (error) {
+        return { error: String(error), seen: window.streamSeen, tail: screen(session).slice(-4) };
+      }
+      const rows = screen(session).filter(Boolean);
+      const numbers = rows.slice(0, rows.lastIndexOf("streamed")).filter((row) => /^\d+$/.test(row)).map(Number);
+      const inOrder = numbers.every((n, i) => i === 0 || n === numbers[i - 1] + 1);
+      return { last: numbers.at(-1), shown: numbers.length, inOrder, faults: window.terminalFaults, seen: window.streamSeen };
+    )JS"),
+                                    90s);
+    ASSERT_TRUE(numbered.has_value()) << numbered.error();
+    ASSERT_FALSE(numbered->contains("error")) << numbered->dump();
+    EXPECT_EQ((*numbered)["last"], 100000) << numbered->dump();
+    // The numbers alone are 688,895 characters with their line ends.
+    EXPECT_GE((*numbered)["seen"].get<int>(), 688'895) << numbered->dump();
+    EXPECT_GT((*numbered)["shown"].get<int>(), 5) << numbered->dump();
+    EXPECT_EQ((*numbered)["inOrder"], true) << numbered->dump();
+    EXPECT_EQ((*numbered)["faults"], Json::array());
+    // The panes below look for this line on the moved terminal's screen.
+    run_in_terminal(session, keyboard, "left", "echo after", "\\nafter\\n");
 
     // "Split right" moves the tab into a right pane and gives the left pane a new shell.
     right_click(session, pointer, ".console-bar .terminal-tab[data-terminal-label='Terminal 1']");

@@ -19,6 +19,16 @@ TEST(TerminalOutputBacklog, PiledUpReadsAreTakenAsOnePieceInOrder) {
   EXPECT_EQ(backlog.take(), std::nullopt);
 }
 
+TEST(TerminalOutputBacklog, ALimitedTakeEndsAtACharacterBoundary) {
+  TerminalOutputBacklog backlog(100);
+  backlog.append(
+      "ab\xe2\x82\xac"
+      "cd");
+  EXPECT_EQ(backlog.take(3), "ab");
+  EXPECT_EQ(backlog.take(3), "\xe2\x82\xac");
+  EXPECT_EQ(backlog.take(3), "cd");
+}
+
 TEST(TerminalOutputBacklog, PastTheBoundTheReaderWaitsUntilThePageTookTheOutput) {
   TerminalOutputBacklog backlog(8);
   backlog.append("12345678");

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "terminal/terminal_fixture.h"
 
@@ -54,6 +56,61 @@ TEST_F(TerminalTest, CtrlCInAFloodBringsThePromptBack) {
   wait_for("flood", "flood\r\nflood\r\nflood\r\n");
   type("flood", "\x03");
   EXPECT_EQ(run("flood", "echo calm"), "calm\r\n");
+}
+
+// A numbered stream, checked whole and in order.
+std::string numbers(int last) {
+  std::string expected;
+  for (int n = 1; n <= last; ++n) expected += std::to_string(n) + "\r\n";
+  return expected;
+}
+std::string between(const std::string& text, const std::string& begin, const std::string& end) {
+  std::size_t from = text.rfind(begin);
+  std::size_t to = text.rfind(end);
+  if (from == std::string::npos || to == std::string::npos || to < from) return {};
+  return text.substr(from + begin.size(), to - from - begin.size());
+}
+
+TEST_F(TerminalTest, OutputWaitsForTheEmulatorToProcessItAndResumesOnAcknowledgement) {
+  start_bash("paced");
+  run("paced", "true");
+  // The page takes part from its first acknowledgement on.
+  ASSERT_TRUE(terminals_.acknowledge_output("paced", output("paced").text.size()));
+  type("paced", "printf 'BEGIN\\n'; seq 1 300000; printf 'END%s\\n' .\n");
+  wait_for("paced", "BEGIN");
+  // Nothing acknowledged: what is sent stops near the bound, far short of the stream's 2 MB.
+  std::size_t held = 0;
+  for (int look = 0; look < 10; ++look) {
+    std::this_thread::sleep_for(50ms);
+    held = output("paced").text.size();
+  }
+  EXPECT_LT(held, terminal::kOutputUnprocessedBound + terminal::kOutputPieceBound + 4096);
+  EXPECT_EQ(output("paced").text.find("END."), std::string::npos);
+  // Acknowledging what arrived lets the rest come, nothing lost on the way.
+  std::size_t acknowledged = 0;
+  auto give_up = std::chrono::steady_clock::now() + 60s;
+  std::string text;
+  while ((text = output("paced").text).find("END.") == std::string::npos &&
+         std::chrono::steady_clock::now() < give_up) {
+    ASSERT_TRUE(terminals_.acknowledge_output("paced", text.size() - acknowledged));
+    acknowledged = text.size();
+    std::this_thread::sleep_for(5ms);
+  }
+  EXPECT_TRUE(between(text, "BEGIN\r\n", "END.") == numbers(300000));
+}
+
+TEST_F(TerminalTest, APageThatFallsSilentIsNoLongerWaitedOn) {
+  start_bash("silent");
+  run("silent", "true");
+  ASSERT_TRUE(terminals_.acknowledge_output("silent", 1));
+  type("silent", "printf 'BEGIN\\n'; seq 1 100000; printf 'END%s\\n' .\n");
+  std::string text = wait_for("silent", "END.", 30s);
+  EXPECT_TRUE(between(text, "BEGIN\r\n", "END.") == numbers(100000));
+}
+
+TEST_F(TerminalTest, AcknowledgingAnUnknownSessionIsNoFailureAndABadIdIs) {
+  EXPECT_TRUE(terminals_.acknowledge_output("gone", 10));
+  EXPECT_FALSE(terminals_.acknowledge_output("bad id", 10));
 }
 
 // What the window sends for a paste at the input limit: its line breaks as CR, the Enter key's.

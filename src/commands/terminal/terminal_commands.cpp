@@ -18,6 +18,11 @@ std::expected<void, std::string> write_terminal_input(
   return context.state->terminals->write_input(args.session_id, args.input);
 }
 
+std::expected<void, std::string> acknowledge_terminal_output(
+    const CommandContext& context, const contract::AcknowledgeTerminalOutputArguments& args) {
+  return context.state->terminals->acknowledge_output(args.session_id, args.processed);
+}
+
 std::expected<void, std::string> resize_terminal_session(
     const CommandContext& context, const contract::ResizeTerminalSessionArguments& args) {
   return context.state->terminals->resize(args.session_id, args.cols, args.rows);
@@ -36,9 +41,9 @@ std::expected<void, std::string> stop_terminal_session(
 }  // namespace
 
 std::vector<CommandHandler> terminal_commands() {
-  return {command(start_terminal_session), command(write_terminal_input),
+  return {command(start_terminal_session),  command(write_terminal_input),
           command(resize_terminal_session), command(query_terminal_process),
-          command(stop_terminal_session)};
+          command(stop_terminal_session),   command(acknowledge_terminal_output)};
 }
 
 }  // namespace vellumark

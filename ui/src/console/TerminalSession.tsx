@@ -4,11 +4,12 @@ import { useEffect, useRef, useState } from "react";
 import { FitAddon } from "@xterm/addon-fit";
 import { Terminal } from "@xterm/xterm";
 import "@xterm/xterm/css/xterm.css";
-import { errorMessage, listenNative, resizeTerminalSession, startTerminalSession, stopTerminalSession, terminalOutputEventName, writeTerminalInput } from "../ipc";
+import { acknowledgeTerminalOutput, errorMessage, listenNative, resizeTerminalSession, startTerminalSession, stopTerminalSession, terminalOutputEventName, writeTerminalInput } from "../ipc";
 import { cutToBytes } from "./terminalPaste";
 import { ResizeCoalescer } from "./terminalSizing";
 import { documentTheme, FALLBACK_FONTS, TERMINAL_FACE, TERMINAL_FONTS, terminalColours, terminalFontSize } from "./terminalLook";
 import { TerminalInputQueue } from "./terminalInputQueue";
+import { TerminalOutputPacer } from "./terminalOutputPacer";
 
 interface OutputEvent {
   sessionId: string;
@@ -124,8 +125,9 @@ export function TerminalSession({ sessionId, repositoryPath, shellPath, textSize
       })
       .catch(() => undefined);
 
+    const output = new TerminalOutputPacer(emulator, (processed) => acknowledgeTerminalOutput({ sessionId, processed }));
     const stopListening = listenNative<OutputEvent>(terminalOutputEventName(sessionId), (event) => {
-      if (event.data) emulator.write(event.data);
+      output.write(event.data);
       if (event.exited) {
         emulator.write("\r\n[process exited]\r\n");
         if (live) setExited(true);
@@ -160,6 +162,7 @@ export function TerminalSession({ sessionId, repositoryPath, shellPath, textSize
       dataSubscription.dispose();
       resizeSubscription.dispose();
       stopListening();
+      output.close();
       if (ready) void stopTerminalSession({ sessionId }).catch(() => undefined);
       emulator.dispose();
       terminal.current = null;

@@ -239,6 +239,7 @@ export const stopCodexSession = plain("stop_codex_session", "raw");
 
 // Desktop and terminals
 
+export const acknowledgeTerminalOutput = plain("acknowledge_terminal_output", "raw");
 export const configureWebInspector = plain("configure_web_inspector", "raw");
 export const exportRenderedMarkdownPdf = plain("export_rendered_markdown_pdf", "raw");
 export const listInstalledIdeApplications = plain("list_installed_ide_applications", "queued");

@@ -681,6 +681,7 @@ export interface CommandArguments {
   };
   stop_claude_session: { sessionId: string };
   stop_codex_session: { sessionId: string };
+  acknowledge_terminal_output: { sessionId: string; processed: number };
   configure_web_inspector: { enabled: boolean };
   export_rendered_markdown_pdf: { html: string; path: string };
   list_installed_ide_applications: { configuredPath?: string | null };
@@ -924,6 +925,7 @@ export const COMMAND_NAMES: readonly CommandName[] = [
   "steer_codex_turn",
   "stop_claude_session",
   "stop_codex_session",
+  "acknowledge_terminal_output",
   "configure_web_inspector",
   "export_rendered_markdown_pdf",
   "list_installed_ide_applications",

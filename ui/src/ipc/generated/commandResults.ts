@@ -1012,6 +1012,7 @@ export interface CommandResults {
   set_setup_tool_path: OnboardingState;
   query_active_agent_sessions: AgentRuntimeSession[];
   start_agent_session: null;
+  acknowledge_terminal_output: null;
   configure_web_inspector: null;
   export_rendered_markdown_pdf: null;
   list_installed_ide_applications: IdeApplication[];
