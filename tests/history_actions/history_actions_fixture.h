@@ -58,6 +58,13 @@ class HistoryActionsTest : public IsolatedGitLogTest {
   }
 
   std::filesystem::path repo() const { return work_ / "repo"; }
+  // "git switch -q" with the arguments; nothing without any.
+  void switch_head(const std::vector<std::string>& arguments) {
+    if (arguments.empty()) return;
+    std::vector<std::string> command = {"switch", "-q"};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    git_ok(repo(), command);
+  }
   std::string id(const std::string& revision) const {
     return git_ok(repo(), {"rev-parse", "--verify", revision});
   }
