@@ -14,38 +14,34 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::git_in;
+using testing::git_step;
 using testing::ScopedVariable;
 using testing::TempDir;
 using testing::write_file;
-
-void git(const fs::path& folder, const std::vector<std::string>& arguments) {
-  auto result = git_in(folder, arguments);
-  ASSERT_EQ(result.exit_status, 0) << arguments.front() << ": " << result.err;
-}
 
 // A repository on "main" with two commits, a branch "feature" and a tag "v1".
 fs::path normal_repository(const fs::path& root) {
   fs::path repo = root / "normal";
   fs::create_directories(repo / "sub");
-  git(repo, {"init", "-q"});
+  git_step(repo, {"init", "-q"});
   write_file(repo / "file.txt", "one\n");
   write_file(repo / "sub" / "inner.txt", "inner\n");
-  git(repo, {"add", "."});
-  git(repo, {"commit", "-q", "-m", "first"});
-  git(repo, {"tag", "v1"});
-  git(repo, {"branch", "feature"});
+  git_step(repo, {"add", "."});
+  git_step(repo, {"commit", "-q", "-m", "first"});
+  git_step(repo, {"tag", "v1"});
+  git_step(repo, {"branch", "feature"});
   write_file(repo / "file.txt", "two\n");
-  git(repo, {"commit", "-q", "-am", "second"});
+  git_step(repo, {"commit", "-q", "-am", "second"});
   return repo;
 }
 
 // "main" and "other" both change the first line, so merging, picking or rebasing stops.
 fs::path conflicting_repository(const fs::path& root) {
   fs::path repo = normal_repository(root);
-  git(repo, {"checkout", "-q", "-b", "other", "feature"});
+  git_step(repo, {"checkout", "-q", "-b", "other", "feature"});
   write_file(repo / "file.txt", "other\n");
-  git(repo, {"commit", "-q", "-am", "other side"});
-  git(repo, {"checkout", "-q", "main"});
+  git_step(repo, {"commit", "-q", "-am", "other side"});
+  git_step(repo, {"checkout", "-q", "main"});
   return repo;
 }
 
@@ -68,21 +64,21 @@ std::vector<Fixture> fixtures() {
       {"bare",
        [](const fs::path& root) {
          fs::path source = normal_repository(root);
-         git(root, {"clone", "-q", "--bare", source.string(), "bare.git"});
+         git_step(root, {"clone", "-q", "--bare", source.string(), "bare.git"});
          return root / "bare.git";
        },
        std::nullopt, R"("worktreePath":null,)"},
       {"unborn",
        [](const fs::path& root) {
          fs::create_directories(root / "fresh");
-         git(root / "fresh", {"init", "-q", "-b", "trunk"});
+         git_step(root / "fresh", {"init", "-q", "-b", "trunk"});
          return root / "fresh";
        },
        std::nullopt, R"("head":{"kind":"unborn","name":"trunk"},"branches":0,"tags":0)"},
       {"detached",
        [](const fs::path& root) {
          fs::path repo = normal_repository(root);
-         git(repo, {"checkout", "-q", "--detach", "v1"});
+         git_step(repo, {"checkout", "-q", "--detach", "v1"});
          return repo;
        },
        std::nullopt, R"("head":{"kind":"detached","commit":")"},
@@ -91,44 +87,45 @@ std::vector<Fixture> fixtures() {
       {"linked worktree",
        [](const fs::path& root) {
          fs::path repo = normal_repository(root);
-         git(repo, {"worktree", "add", "-q", "-b", "side", (root / "linked").string()});
+         git_step(repo, {"worktree", "add", "-q", "-b", "side", (root / "linked").string()});
          return root / "linked";
        },
        std::nullopt, R"("head":{"kind":"branch","name":"side")"},
       {"packed refs only",
        [](const fs::path& root) {
          fs::path repo = normal_repository(root);
-         git(repo, {"pack-refs", "--all", "--prune"});
+         git_step(repo, {"pack-refs", "--all", "--prune"});
          return repo;
        },
        std::nullopt, R"("branches":2,"tags":1,)"},
       {"origin HEAD",
        [](const fs::path& root) {
          fs::path source = normal_repository(root);
-         git(root, {"clone", "-q", source.string(), "copy"});
+         git_step(root, {"clone", "-q", source.string(), "copy"});
          return root / "copy";
        },
        std::nullopt, R"("remotes":[{"name":"origin","fetchUrl":")"},
       {"tag named like the branch",
        [](const fs::path& root) {
          fs::path repo = normal_repository(root);
-         git(repo, {"tag", "main", "v1"});
+         git_step(repo, {"tag", "main", "v1"});
          return repo;
        },
        "ambiguous_head_name", R"("tags":2,)"},
       {"remote-tracking ref named like the branch",
        [](const fs::path& root) {
          fs::path repo = normal_repository(root);
-         git(repo, {"update-ref", "refs/remotes/main", "HEAD"});
+         git_step(repo, {"update-ref", "refs/remotes/main", "HEAD"});
          return repo;
        },
        "ambiguous_head_name", R"("branches":2,)"},
       {"several remotes with push URLs",
        [](const fs::path& root) {
          fs::path repo = normal_repository(root);
-         git(repo, {"remote", "add", "upstream", "https://example.invalid/up.git"});
-         git(repo, {"remote", "set-url", "--push", "upstream", "ssh://example.invalid/up.git"});
-         git(repo, {"remote", "add", "a-first", "https://example.invalid/a.git"});
+         git_step(repo, {"remote", "add", "upstream", "https://example.invalid/up.git"});
+         git_step(repo,
+                  {"remote", "set-url", "--push", "upstream", "ssh://example.invalid/up.git"});
+         git_step(repo, {"remote", "add", "a-first", "https://example.invalid/a.git"});
          return repo;
        },
        std::nullopt,
@@ -158,7 +155,7 @@ std::vector<Fixture> fixtures() {
        [](const fs::path& root) {
          fs::path repo = conflicting_repository(root);
          write_file(repo / "file.txt", "three\n");
-         git(repo, {"commit", "-q", "-am", "third"});
+         git_step(repo, {"commit", "-q", "-am", "third"});
          expect_stopped(repo, {"revert", "--no-edit", "HEAD~1"});
          return repo;
        },
@@ -166,7 +163,7 @@ std::vector<Fixture> fixtures() {
       {"bisect",
        [](const fs::path& root) {
          fs::path repo = normal_repository(root);
-         git(repo, {"bisect", "start"});
+         git_step(repo, {"bisect", "start"});
          return repo;
        },
        std::nullopt, R"("repositoryState":"bisect")"},
@@ -182,10 +179,10 @@ std::vector<Fixture> fixtures() {
       {"sha256 objects",
        [](const fs::path& root) {
          fs::create_directories(root / "sha256");
-         git(root / "sha256", {"init", "-q", "--object-format=sha256"});
+         git_step(root / "sha256", {"init", "-q", "--object-format=sha256"});
          write_file(root / "sha256" / "f", "x\n");
-         git(root / "sha256", {"add", "f"});
-         git(root / "sha256", {"commit", "-q", "-m", "one"});
+         git_step(root / "sha256", {"add", "f"});
+         git_step(root / "sha256", {"commit", "-q", "-m", "one"});
          return root / "sha256";
        },
        // The libgit2 of this system already refuses to open it; a newer one would open it

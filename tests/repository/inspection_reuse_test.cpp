@@ -17,25 +17,21 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::git_in;
+using testing::git_step;
 using testing::ScopedVariable;
 using testing::TempDir;
 using testing::write_file;
-
-void git(const fs::path& folder, const std::vector<std::string>& arguments) {
-  auto result = git_in(folder, arguments);
-  ASSERT_EQ(result.exit_status, 0) << arguments.front() << ": " << result.err;
-}
 
 // A repository with a commit, a remote and a linked worktree.
 fs::path repository_with_worktree(const fs::path& root) {
   fs::path repo = root / "repo";
   fs::create_directories(repo);
-  git(repo, {"init", "-q"});
+  git_step(repo, {"init", "-q"});
   write_file(repo / "file.txt", "one\n");
-  git(repo, {"add", "."});
-  git(repo, {"commit", "-q", "-m", "first"});
-  git(repo, {"remote", "add", "origin", "https://example.invalid/one.git"});
-  git(repo, {"worktree", "add", "-q", (root / "linked").string(), "-b", "side"});
+  git_step(repo, {"add", "."});
+  git_step(repo, {"commit", "-q", "-m", "first"});
+  git_step(repo, {"remote", "add", "origin", "https://example.invalid/one.git"});
+  git_step(repo, {"worktree", "add", "-q", (root / "linked").string(), "-b", "side"});
   return repo;
 }
 
@@ -50,7 +46,7 @@ TEST(InspectionReuse, AKeptPartNeverHidesAChange) {
   const std::vector<Row> rows = {
       {"a remote added", "repo",
        [](const fs::path& root) {
-         git(root / "repo", {"remote", "add", "other", "https://example.invalid/two.git"});
+         git_step(root / "repo", {"remote", "add", "other", "https://example.invalid/two.git"});
        }},
       {"a URL edited in place", "repo",
        [](const fs::path& root) {
@@ -62,24 +58,24 @@ TEST(InspectionReuse, AKeptPartNeverHidesAChange) {
       {"a conflict left in the index", "repo",
        [](const fs::path& root) {
          fs::path repo = root / "repo";
-         git(repo, {"checkout", "-q", "-b", "other"});
+         git_step(repo, {"checkout", "-q", "-b", "other"});
          write_file(repo / "file.txt", "theirs\n");
-         git(repo, {"commit", "-q", "-am", "theirs"});
-         git(repo, {"checkout", "-q", "-"});
+         git_step(repo, {"commit", "-q", "-am", "theirs"});
+         git_step(repo, {"checkout", "-q", "-"});
          write_file(repo / "file.txt", "ours\n");
-         git(repo, {"commit", "-q", "-am", "ours"});
+         git_step(repo, {"commit", "-q", "-am", "ours"});
          EXPECT_NE(git_in(repo, {"merge", "-q", "other"}).exit_status, 0);
          // Without the merge's marker only the index tells.
          fs::remove(repo / ".git" / "MERGE_HEAD");
        }},
       {"a remote added, seen from the linked worktree", "linked",
        [](const fs::path& root) {
-         git(root / "linked", {"remote", "add", "other", "https://example.invalid/two.git"});
+         git_step(root / "linked", {"remote", "add", "other", "https://example.invalid/two.git"});
        }},
       {"the linked worktree's folder replaced by another repository", "linked",
        [](const fs::path& root) {
          fs::remove_all(root / "linked");
-         git(root, {"init", "-q", "linked"});
+         git_step(root, {"init", "-q", "linked"});
        }},
   };
   testing::WithoutGitVariables no_git_variables;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 
@@ -76,6 +78,13 @@ inline ProgramResult git_in(const std::filesystem::path& folder,
   options.environment["GIT_AUTHOR_DATE"] = "2024-01-02T03:04:05Z";
   options.environment["GIT_COMMITTER_DATE"] = "2024-01-02T03:04:05Z";
   return run_program(argv, options);
+}
+
+// The same, for a fixture step that must succeed.
+inline void git_step(const std::filesystem::path& folder,
+                     const std::vector<std::string>& arguments) {
+  auto result = git_in(folder, arguments);
+  ASSERT_EQ(result.exit_status, 0) << arguments.front() << ": " << result.err;
 }
 
 // The lines of the diagnostics log that carry the kind, in order.
