@@ -20,7 +20,8 @@ namespace vellumark::testing {
 // Sets (or removes) one variable of this process for the life of the object.
 class ScopedVariable {
  public:
-  ScopedVariable(std::string name, std::optional<std::string> value) : name_(std::move(name)) {
+  ScopedVariable(std::string name, const std::optional<std::string>& value)
+      : name_(std::move(name)) {
     if (const char* old = std::getenv(name_.c_str())) old_ = old;
     apply(value);
   }
