@@ -15,6 +15,7 @@
 #include "commands/history_actions/operation_recovery_commands.h"
 #include "commands/history_actions/rebase_commands.h"
 #include "commands/history_actions/recompose_commands.h"
+#include "commands/hosting/hosting_provider_commands.h"
 #include "commands/hosting/workflow_commands.h"
 #include "commands/onboarding/onboarding_commands.h"
 #include "commands/references/reference_commands.h"
@@ -59,6 +60,7 @@ std::vector<CommandHandler> all_command_handlers() {
                       stash_commands,
                       branch_action_commands,
                       tool_compatibility_commands,
+                      hosting_provider_commands,
                       workflow_commands,
                       terminal_commands,
                       agent_session_commands}) {
