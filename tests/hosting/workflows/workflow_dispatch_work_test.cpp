@@ -26,15 +26,15 @@ std::string reference_page(const std::string& prefix, int count) {
 
 std::string environment_page(int first, int count, int total) {
   nlohmann::json names = nlohmann::json::array();
-  for (int i = first; i < first + count; ++i) names.push_back({{"name", "env" + std::to_string(i)}});
+  for (int i = first; i < first + count; ++i)
+    names.push_back({{"name", "env" + std::to_string(i)}});
   return nlohmann::json{{"total_count", total}, {"environments", names}}.dump();
 }
 
 class WorkflowDispatchWork : public WithStandInGh {};
 
 TEST_F(WorkflowDispatchWork, TagListingsStopAtAShortPageOrAfterTenFullOnes) {
-  const std::string supported =
-      "supported: Repository tag names and pagination passed validation.";
+  const std::string supported = "supported: Repository tag names and pagination passed validation.";
   // Exactly 100 tags: the second page is asked for, comes back empty, and the listing is whole.
   gh_.respond_json(page_call("tags", 1), reference_page("v", 100));
   gh_.respond_json(page_call("tags", 2), "[]");
@@ -84,18 +84,30 @@ TEST_F(WorkflowDispatchWork, EnvironmentsAreCompleteOnceTheTotalIsReached) {
     return names;
   };
   const std::vector<Case> cases{
-      {"none at all", {environment_page(0, 0, 0)}, std::vector<std::string>{}, true, "supported",
+      {"none at all",
+       {environment_page(0, 0, 0)},
+       std::vector<std::string>{},
+       true,
+       "supported",
        1},
       {"thirty of thirty-one then an empty page",
        {environment_page(0, 30, 31), environment_page(0, 0, 31)},
        std::unexpected(std::string("GitHub environment pagination was incomplete.")),
-       std::nullopt, unsupported, 2},
+       std::nullopt,
+       unsupported,
+       2},
       {"a hundred and fifty over two pages",
-       {environment_page(0, 100, 150), environment_page(100, 50, 150)}, env_names(150), true,
-       "supported", 2},
-      {"no total", {R"({"environments":[]})"},
+       {environment_page(0, 100, 150), environment_page(100, 50, 150)},
+       env_names(150),
+       true,
+       "supported",
+       2},
+      {"no total",
+       {R"({"environments":[]})"},
        std::unexpected(std::string("GitHub environment response was missing total_count.")),
-       std::nullopt, unsupported, 1},
+       std::nullopt,
+       unsupported,
+       1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -143,10 +155,9 @@ TEST_F(WorkflowDispatchWork, ADefinitionWithoutAReferenceListsTheBranchesToRunOn
   ASSERT_TRUE(definition.has_value()) << definition.error();
   EXPECT_EQ(definition->defaultBranch, "trunk");
   EXPECT_EQ(definition->workflowYaml, "on:\n  workflow_dispatch:\n");
-  EXPECT_EQ(definition->references,
-            (std::vector<hosting::WorkflowDispatchReference>{
-                {"trunk", hosting::WorkflowReferenceKind::Branch},
-                {"feature/x", hosting::WorkflowReferenceKind::Branch}}));
+  EXPECT_EQ(definition->references, (std::vector<hosting::WorkflowDispatchReference>{
+                                        {"trunk", hosting::WorkflowReferenceKind::Branch},
+                                        {"feature/x", hosting::WorkflowReferenceKind::Branch}}));
   EXPECT_TRUE(definition->referencesComplete);
   EXPECT_EQ(gh_.argvs(), (std::vector<Argv>{repository, view, page_call("branches", 1)}));
   EXPECT_EQ(gh_evidence("gh_workflow_definition"),

@@ -86,8 +86,7 @@ TEST_F(WorkflowRunActions, ARerunNeedsStatus201AndSaysItsFailuresInRerunWords) {
   };
   const hosting::WorkflowRerunMode all = hosting::workflow_rerun_mode("all").value();
   expect_cases(
-      kRerun, cases,
-      [&] { return hosting::rerun_hosting_workflow_run_work("octo/hello", 5, all); },
+      kRerun, cases, [&] { return hosting::rerun_hosting_workflow_run_work("octo/hello", 5, all); },
       "gh_workflow_rerun");
 }
 
@@ -114,14 +113,14 @@ TEST_F(WorkflowRunActions, ACancellationNeedsStatus202AndKeepsGhsConflictText) {
 TEST_F(WorkflowRunActions, ATimedOutActionMayHaveBeenAcceptedAndIsNotRetried) {
   hosting::override_gh_deadlines(hosting::GhDuration(300));
   gh_.respond_to_prefix({"api"}, GhResponse().out("HTTP/2.0 202 Accepted\n").delay(30'000));
-  EXPECT_EQ(hosting::cancel_hosting_workflow_run_work("octo/hello", 5),
-            std::unexpected(kTimedOut));
+  EXPECT_EQ(hosting::cancel_hosting_workflow_run_work("octo/hello", 5), std::unexpected(kTimedOut));
   const hosting::WorkflowRerunMode failed = hosting::workflow_rerun_mode("failed").value();
   EXPECT_EQ(hosting::rerun_hosting_workflow_run_work("octo/hello", 5, failed),
             std::unexpected(kTimedOut));
   EXPECT_EQ(gh_.argvs(),
-            (std::vector<Argv>{kCancel, {"api", "--include", "-X", "POST",
-                                         "repos/octo/hello/actions/runs/5/rerun-failed-jobs"}}));
+            (std::vector<Argv>{kCancel,
+                               {"api", "--include", "-X", "POST",
+                                "repos/octo/hello/actions/runs/5/rerun-failed-jobs"}}));
   EXPECT_EQ(gh_evidence("gh_workflow_rerun_failed")->substr(0, 11), "unverified:");
 }
 
