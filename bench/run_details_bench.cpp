@@ -4,23 +4,19 @@
 // of starting gh.
 // Run: build/bench/run_details_bench. Once, on a shared machine under load 11.6 (8 cores): run
 // details 181 ms beside 144 ms for the eleven bare starts (1.26x).
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
 #include "bench_support.h"
-#include "git_command/tool_search_path.h"
 #include "hosting/workflows/run_details.h"
-#include "platform/child_run.h"
+#include "stand_in_gh_folder.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using nlohmann::json;
 using vellumark::bench::RatioReporter;
+using vellumark::bench::StandInGhFolder;
 
 constexpr int kPages = 10;
 constexpr int kJobsPerPage = 100;
@@ -51,74 +47,58 @@ json job(int id) {
           {"steps", steps}};
 }
 
-// A private home and data folder, and the stand-in as the only gh, answering the run and its
-// ten job pages.
-class StandInFolder {
- public:
-  StandInFolder() {
-    char pattern[] = "/tmp/vellumark-run-details-bench-XXXXXX";
-    root_ = ::mkdtemp(pattern);
-    fs::create_directories(root_ / "bin");
-    fs::create_symlink(STAND_IN_GH, root_ / "bin" / "gh");
-    ::setenv("HOME", root_.c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (root_ / ".config").c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (root_ / ".local/share").c_str(), 1);
-    json responses = json::array();
-    json run = {{"id", 42},
-                {"run_attempt", 1},
-                {"workflow_id", 7},
-                {"event", "push"},
-                {"status", "completed"},
-                {"conclusion", "success"},
-                {"head_branch", "main"},
-                {"created_at", "2026-01-02T03:04:05Z"},
-                {"run_started_at", "2026-01-02T03:04:05Z"},
-                {"updated_at", "2026-01-02T03:09:05Z"},
-                {"html_url", "https://github.com/octo/hello/actions/runs/42"}};
+// The run and its ten job pages as the stand-in answers them.
+std::string run_responses() {
+  json responses = json::array();
+  json run = {{"id", 42},
+              {"run_attempt", 1},
+              {"workflow_id", 7},
+              {"event", "push"},
+              {"status", "completed"},
+              {"conclusion", "success"},
+              {"head_branch", "main"},
+              {"created_at", "2026-01-02T03:04:05Z"},
+              {"run_started_at", "2026-01-02T03:04:05Z"},
+              {"updated_at", "2026-01-02T03:09:05Z"},
+              {"html_url", "https://github.com/octo/hello/actions/runs/42"}};
+  responses.push_back(
+      {{"argv", {"api", "repos/octo/hello/actions/runs/42"}}, {"stdout", run.dump()}});
+  for (int page = 1; page <= kPages; ++page) {
+    json jobs = json::array();
+    for (int i = 0; i < kJobsPerPage; ++i) jobs.push_back(job((page - 1) * kJobsPerPage + i + 1));
     responses.push_back(
-        {{"argv", {"api", "repos/octo/hello/actions/runs/42"}}, {"stdout", run.dump()}});
-    for (int page = 1; page <= kPages; ++page) {
-      json jobs = json::array();
-      for (int i = 0; i < kJobsPerPage; ++i) jobs.push_back(job((page - 1) * kJobsPerPage + i + 1));
-      responses.push_back(
-          {{"argv", {"api", page_path(page)}},
-           {"stdout", json{{"total_count", kPages * kJobsPerPage}, {"jobs", jobs}}.dump()}});
-    }
-    std::ofstream(root_ / "responses.json") << responses.dump();
-    ::setenv("VELLUMARK_STAND_IN_GH", root_.c_str(), 1);
-    std::string search_path = (root_ / "bin").string() + ":/usr/bin:/bin";
-    vellumark::replace_tool_path_discovery([search_path] { return search_path; });
+        {{"argv", {"api", page_path(page)}},
+         {"stdout", json{{"total_count", kPages * kJobsPerPage}, {"jobs", jobs}}.dump()}});
   }
-  ~StandInFolder() { fs::remove_all(root_); }
-  std::string gh() const { return (root_ / "bin" / "gh").string(); }
+  return responses.dump();
+}
 
- private:
-  fs::path root_;
+// The stand-in as the only gh, and a private home and data folder for the tool settings.
+struct Workspace {
+  StandInGhFolder gh{run_responses()};
+  Workspace() {
+    ::setenv("HOME", gh.root().c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (gh.root() / ".config").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (gh.root() / ".local/share").c_str(), 1);
+  }
 };
 
-const StandInFolder& folder() {
-  static StandInFolder instance;
-  return instance;
+const StandInGhFolder& stand_in() {
+  static Workspace workspace;
+  return workspace.gh;
 }
 
 // The floor: the same eleven stand-in calls, their output read from the pipe and dropped.
 void BM_BareStandInStarts(benchmark::State& state) {
   std::vector<std::vector<std::string>> calls{{"api", "repos/octo/hello/actions/runs/42"}};
   for (int page = 1; page <= kPages; ++page) calls.push_back({"api", page_path(page)});
-  vellumark::platform::ChildStdoutSink discard{nullptr, [](std::string_view) { return true; }};
-  vellumark::platform::ChildRunOptions options;
-  options.stdout_sink = &discard;
   for (auto _ : state) {
-    for (const auto& arguments : calls) {
-      vellumark::platform::ChildCommand command(folder().gh());
-      command.args(arguments);
-      if (!vellumark::platform::run_child(command, options)) std::abort();
-    }
+    for (const auto& arguments : calls) stand_in().run_discarding_output(arguments);
   }
 }
 
 void BM_RunDetails1000Jobs(benchmark::State& state) {
-  (void)folder();
+  (void)stand_in();
   std::size_t jobs = 0;
   for (auto _ : state) {
     auto details = vellumark::hosting::query_hosting_run_details_work("octo/hello", 42, false);
