@@ -58,12 +58,11 @@ TEST_F(VellumarkCall, ArgumentsAreReadBeforeAnyWork) {
   // null is the same as leaving an optional key out; extra keys are ignored. A command this
   // build has no work for answers so once its arguments are read.
   const std::string unavailable =
-      "command query_workflow_dispatch_definition is not available in this build of Vellumark";
-  expect_rejection("query_workflow_dispatch_definition",
-                   R"({"repository": "o/r", "workflowId": 1})", unavailable);
-  expect_rejection("query_workflow_dispatch_definition",
-                   R"({"repository": "o/r", "workflowId": 1, "reference": null, "x": [1]})",
+      "command query_hosting_pull_requests is not available in this build of Vellumark";
+  expect_rejection("query_hosting_pull_requests", R"({"closed": false, "authors": []})",
                    unavailable);
+  expect_rejection("query_hosting_pull_requests",
+                   R"({"closed": false, "authors": [], "after": null, "x": [1]})", unavailable);
 }
 
 TEST_F(VellumarkCall, DecodingTexts) {
