@@ -32,7 +32,7 @@ std::string drain_responses() {
 }
 
 const StandInGhFolder& folder() {
-  static StandInGhFolder instance(drain_responses());
+  static StandInGhFolder instance(STAND_IN_GH, drain_responses());
   return instance;
 }
 

@@ -75,7 +75,7 @@ std::string run_responses() {
 
 // The stand-in as the only gh, and a private home and data folder for the tool settings.
 struct Workspace {
-  StandInGhFolder gh{run_responses()};
+  StandInGhFolder gh{STAND_IN_GH, run_responses()};
   Workspace() {
     ::setenv("HOME", gh.root().c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (gh.root() / ".config").c_str(), 1);

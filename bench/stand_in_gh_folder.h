@@ -16,11 +16,12 @@ namespace vellumark::bench {
 
 class StandInGhFolder {
  public:
-  explicit StandInGhFolder(const std::string& responses_json) {
+  // `stand_in` is the built stand-in program (the benchmark's STAND_IN_GH).
+  StandInGhFolder(const std::string& stand_in, const std::string& responses_json) {
     char pattern[] = "/tmp/vellumark-gh-bench-XXXXXX";
     root_ = ::mkdtemp(pattern);
     std::filesystem::create_directories(root_ / "bin");
-    std::filesystem::create_symlink(STAND_IN_GH, root_ / "bin" / "gh");
+    std::filesystem::create_symlink(stand_in, root_ / "bin" / "gh");
     std::ofstream(root_ / "responses.json") << responses_json;
     ::setenv("VELLUMARK_STAND_IN_GH", root_.c_str(), 1);
     std::string search_path = (root_ / "bin").string() + ":/usr/bin:/bin";

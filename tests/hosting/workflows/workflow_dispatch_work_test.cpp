@@ -80,6 +80,7 @@ TEST_F(WorkflowDispatchWork, EnvironmentsAreCompleteOnceTheTotalIsReached) {
   };
   auto env_names = [](int count) {
     std::vector<std::string> names;
+    names.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) names.push_back("env" + std::to_string(i));
     return names;
   };
