@@ -793,6 +793,81 @@ export interface TagPushTarget {
   object: string;
 }
 
+export interface HostingJobLog {
+  text: string;
+  truncated: boolean;
+}
+
+export interface HostingRepositoryView {
+  provider: HostingProviderKind;
+  repository: string;
+  workflows: HostingWorkflow[];
+  pullRequests: HostingPullRequestSummary[];
+}
+
+export type HostingProviderKind = "github";
+
+export interface HostingWorkflow {
+  id: number;
+  name: string;
+  path: string;
+  state: string;
+  url: string;
+  runs: WorkflowRun[];
+}
+
+export interface WorkflowRun {
+  id: number;
+  runAttempt: number | null;
+  workflowId: number;
+  event: string;
+  status: string;
+  conclusion: string | null;
+  branch: string;
+  createdAt: string;
+  startedAt: string | null;
+  updatedAt: string;
+  url: string;
+}
+
+export interface HostingPullRequestSummary {
+  provider: HostingProviderKind;
+  number: number;
+  title: string;
+  state: string;
+  draft: boolean;
+  author: string;
+  branch: string;
+  targetBranchName: string;
+  headSha: string;
+  createdAt: string;
+  url: string;
+}
+
+export interface WorkflowDispatchDefinition {
+  defaultBranch: string;
+  workflowYaml: string;
+  references: WorkflowDispatchReference[];
+  referencesComplete: boolean;
+}
+
+export interface WorkflowDispatchReference {
+  name: string;
+  kind: WorkflowReferenceKind;
+}
+
+export type WorkflowReferenceKind = "branch" | "tag";
+
+export interface WorkflowDispatchReferences {
+  references: WorkflowDispatchReference[];
+  referencesComplete: boolean;
+}
+
+export interface WorkflowEnvironments {
+  names: string[];
+  complete: boolean;
+}
+
 export interface ToolCompatibility {
   tool: string;
   label: string;
@@ -1003,6 +1078,15 @@ export interface CommandResults {
   reconcile_upstream_tags: RepositoryActionResult;
   remove_remote: RepositoryActionResult;
   update_remote: RepositoryActionResult;
+  cancel_hosting_workflow_run: null;
+  dispatch_hosting_workflow: string | null;
+  query_hosting_job_log: HostingJobLog;
+  query_hosting_repository: HostingRepositoryView;
+  query_workflow_dispatch_definition: WorkflowDispatchDefinition;
+  query_workflow_dispatch_tags: WorkflowDispatchReferences;
+  query_workflow_environments: WorkflowEnvironments;
+  query_workflow_manual_dispatch: string;
+  rerun_hosting_workflow_run: null;
   github_cli_available: boolean;
   probe_claude_compatibility: ToolCompatibility[];
   probe_codex_compatibility: ToolCompatibility[];
