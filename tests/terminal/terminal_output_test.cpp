@@ -77,12 +77,18 @@ TEST_F(TerminalTest, OutputWaitsForTheEmulatorToProcessItAndResumesOnAcknowledge
   // The page takes part from its first acknowledgement on.
   ASSERT_TRUE(terminals_.acknowledge_output("paced", output("paced").text.size()));
   type("paced", "printf 'BEGIN\\n'; seq 1 300000; printf 'END%s\\n' .\n");
-  wait_for("paced", "BEGIN");
-  // Nothing acknowledged: what is sent stops near the bound, far short of the stream's 2 MB.
+  // A page that keeps acknowledging without processing anything is listening: what is sent
+  // stops near the bound, far short of the stream's 2 MB. (A page that says nothing for a
+  // while is no longer waited on, which a slow machine must not mistake this one for.)
+  auto listen = [&] { return terminals_.acknowledge_output("paced", 0).has_value(); };
   std::size_t held = 0;
-  for (int look = 0; look < 10; ++look) {
+  for (int look = 0; look < 10 || held == 0; ++look) {
+    ASSERT_TRUE(listen());
     std::this_thread::sleep_for(50ms);
-    held = output("paced").text.size();
+    held = output("paced").text.find("BEGIN\r\n") == std::string::npos
+               ? 0
+               : output("paced").text.size();
+    ASSERT_LT(look, 1200) << "the stream never began";
   }
   EXPECT_LT(held, terminal::kOutputUnprocessedBound + terminal::kOutputPieceBound + 4096);
   EXPECT_EQ(output("paced").text.find("END."), std::string::npos);
@@ -120,7 +126,10 @@ TEST_F(TerminalTest, APasteAtTheInputLimitWithEnterKeyLineBreaksReachesTheProgra
   for (int line = 0; line < 10485; ++line) paste += std::string(99, 'x') + "\r";
   paste += std::string(75, 'y');
   ASSERT_EQ(paste.size(), 1048575u);
-  type("limit", "stty -echo; dd of=pasted status=none; stty echo\n");
+  // Pasted only once the command runs: what arrives while the shell still edits its line is
+  // read with the line editor's settings, its CRs left as they are.
+  type("limit", "stty -echo; printf 'READ%s\\n' Y; dd of=pasted status=none; stty echo\n");
+  wait_for("limit", "READY\r\n");
   type("limit", paste);
   type("limit", "\x04\x04");
   run("limit", "true");
