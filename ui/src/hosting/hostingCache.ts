@@ -3,7 +3,7 @@
 // follows a push until GitHub shows the pushed heads.
 import type { HostingRefreshRequest } from "../ipc/hostingRefresh";
 import type { HostingRepositoryView } from "./hostingRecords";
-import { pendingActions, type PendingActions } from "./pendingActions";
+import type { PendingActions } from "./pendingActions";
 import { isActiveRun } from "./runHelpers";
 
 export const HOSTING_CACHE_LIMIT = 32;

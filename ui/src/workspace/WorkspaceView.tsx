@@ -18,6 +18,7 @@ import { operationConsole, startRepositoryControllers, useOperationConsole } fro
 import { useWorkspace } from "../store/workspace";
 import { WorktreeDialogLayer } from "../worktrees/CreateWorktreeDialog";
 import { installWorktreeActions } from "../worktrees/worktreeController";
+import { installHostingRefresher } from "../hosting/hostingService";
 import "./workspace.css";
 
 export function Workspace() {
@@ -25,6 +26,7 @@ export function Workspace() {
   useEffect(() => startRepositoryControllers(), []);
   useEffect(() => startRecoveryFollower(), []);
   useEffect(() => installWorktreeActions(), []);
+  useEffect(() => installHostingRefresher(), []);
   const [panels, setPanels] = useState(readPanelLayout);
   useEffect(
     () =>
