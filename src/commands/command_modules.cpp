@@ -10,6 +10,7 @@
 #include "commands/history/history_page_commands.h"
 #include "commands/history/history_search_commands.h"
 #include "commands/history_actions/history_action_commands.h"
+#include "commands/hosting/hosting_provider_commands.h"
 #include "commands/history_actions/interactive_rebase_commands.h"
 #include "commands/history_actions/merge_action_commands.h"
 #include "commands/history_actions/operation_recovery_commands.h"
@@ -58,6 +59,7 @@ std::vector<CommandHandler> all_command_handlers() {
                       stash_commands,
                       branch_action_commands,
                       tool_compatibility_commands,
+                      hosting_provider_commands,
                       terminal_commands,
                       agent_session_commands}) {
     for (CommandHandler& handler : module()) handlers.push_back(std::move(handler));

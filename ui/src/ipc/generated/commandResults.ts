@@ -793,6 +793,11 @@ export interface TagPushTarget {
   object: string;
 }
 
+export interface HostingJobLog {
+  text: string;
+  truncated: boolean;
+}
+
 export interface ToolCompatibility {
   tool: string;
   label: string;
@@ -1003,6 +1008,7 @@ export interface CommandResults {
   reconcile_upstream_tags: RepositoryActionResult;
   remove_remote: RepositoryActionResult;
   update_remote: RepositoryActionResult;
+  query_hosting_job_log: HostingJobLog;
   github_cli_available: boolean;
   probe_claude_compatibility: ToolCompatibility[];
   probe_codex_compatibility: ToolCompatibility[];

@@ -1,0 +1,47 @@
+#include "hosting/hosting_provider.h"
+
+#include "errors/try.h"
+#include "hosting/repository_identity.h"
+
+namespace vellumark::hosting {
+namespace {
+
+// Holds nothing: every operation works through gh.
+class GitHubProvider final : public HostingProvider {
+ public:
+  GhResult<HostingJobLog> query_hosting_job_log(const std::string& repository, std::uint64_t run_id,
+                                                std::uint64_t job_id) const override {
+    return query_hosting_job_log_work(repository, run_id, job_id);
+  }
+};
+
+}  // namespace
+
+GhResult<std::unique_ptr<HostingProvider>> resolve_hosting_provider(std::string_view provider) {
+  if (provider == "github") return std::make_unique<GitHubProvider>();
+  if (provider == "gitlab") {
+    return std::unexpected(std::string("GitLab API access is not available yet."));
+  }
+  return std::unexpected(std::string("Unsupported hosting provider."));
+}
+
+GhResult<ProviderRequest> provider_request(std::string_view provider, std::string_view repository) {
+  ProviderRequest request;
+  request.provider = VM_TRY(resolve_hosting_provider(provider));
+  request.repository = VM_TRY(validate_github_repository(repository));
+  return request;
+}
+
+GhResult<void> check_run_id(std::uint64_t run_id) {
+  if (run_id == 0) return std::unexpected(std::string("Unsupported workflow run ID."));
+  return {};
+}
+
+GhResult<void> check_run_and_job_ids(std::uint64_t run_id, std::uint64_t job_id) {
+  if (run_id == 0 || job_id == 0) {
+    return std::unexpected(std::string("Unsupported workflow run or job ID."));
+  }
+  return {};
+}
+
+}  // namespace vellumark::hosting

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "hosting/gh_runners.h"
+#include "hosting/job_log.h"
+
+namespace vellumark::hosting {
+
+// One hosting service, chosen per call by its provider text and released when the call's one
+// operation has returned. Operations locate gh and record capability evidence themselves.
+class HostingProvider {
+ public:
+  virtual ~HostingProvider() = default;
+  virtual GhResult<HostingJobLog> query_hosting_job_log(const std::string& repository,
+                                                        std::uint64_t run_id,
+                                                        std::uint64_t job_id) const = 0;
+};
+
+// Exactly "github" gives the GitHub provider; exactly "gitlab" is not served yet; any other
+// text (other spellings of those included) is unsupported.
+GhResult<std::unique_ptr<HostingProvider>> resolve_hosting_provider(std::string_view provider);
+
+// What every provider command checks first, in this order: the provider, then the repository.
+struct ProviderRequest {
+  std::unique_ptr<HostingProvider> provider;
+  std::string repository;
+};
+GhResult<ProviderRequest> provider_request(std::string_view provider, std::string_view repository);
+
+// The run id of the run details command: 0 names no run.
+GhResult<void> check_run_id(std::uint64_t run_id);
+// The run and job ids of the job log command.
+GhResult<void> check_run_and_job_ids(std::uint64_t run_id, std::uint64_t job_id);
+
+}  // namespace vellumark::hosting

@@ -1,0 +1,93 @@
+#include "commands/hosting/hosting_provider_commands.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "commands/handler_call_support.h"
+#include "hosting/hosting_test_support.h"
+
+namespace vellumark::testing {
+namespace {
+
+using nlohmann::json;
+
+class HostingProviderCommands : public WithStandInGh {
+ protected:
+  std::expected<json, std::string> call(std::string_view name, const json& arguments) {
+    auto outcome = call_handler(handlers_, name, arguments.dump());
+    if (!outcome) return std::unexpected(outcome.error());
+    return json::parse(*outcome);
+  }
+  std::vector<CommandHandler> handlers_ = hosting_provider_commands();
+};
+
+struct FrameCase {
+  std::string name;
+  json arguments;
+  // The whole reply, or its beginning when it ends in "…".
+  std::string reply;
+};
+
+void expect_reply(const std::expected<json, std::string>& outcome, const std::string& reply) {
+  ASSERT_FALSE(outcome.has_value()) << outcome->dump();
+  if (reply.ends_with("…")) {
+    EXPECT_TRUE(outcome.error().starts_with(reply.substr(0, reply.size() - 3))) << outcome.error();
+  } else {
+    EXPECT_EQ(outcome.error(), reply);
+  }
+}
+
+TEST_F(HostingProviderCommands, RefusedJobLogCallsNeverReachGh) {
+  const std::string gitlab = "GitLab API access is not available yet.";
+  const std::string unsupported = "Unsupported hosting provider.";
+  const std::string mapping = "Unsupported GitHub repository mapping.";
+  const std::string ids = "Unsupported workflow run or job ID.";
+  auto args = [](json provider, json repository, json run, json job) {
+    return json{{"provider", provider}, {"repository", repository}, {"runId", run}, {"jobId", job}};
+  };
+  const std::vector<FrameCase> cases{
+      // The provider is resolved before the repository is looked at.
+      {"gitlab with a bad repository", args("gitlab", "a/b/c", 1, 2), gitlab},
+      {"capital letters", args("GitHub", "octo/hello", 1, 2), unsupported},
+      {"a blank around it", args(" github", "octo/hello", 1, 2), unsupported},
+      {"empty provider", args("", "octo/hello", 1, 2), unsupported},
+      {"a dot-dot part", args("github", "octo/..", 1, 2), mapping},
+      {"three parts", args("github", "octo/hello/world", 1, 2), mapping},
+      {"a trailing slash", args("github", "octo/hello/", 1, 2), mapping},
+      {"a blank", args("github", "octo/hel lo", 1, 2), mapping},
+      {"run id 0", args("github", "octo/hello", 0, 2), ids},
+      {"job id 0", args("github", "octo/hello", 1, 0), ids},
+      // The shell refuses a negative, fractional or missing id before the command runs.
+      {"a negative run id", args("gitlab", "octo/hello", -1, 2),
+       "invalid args `runId` for command `query_hosting_job_log`: …"},
+      {"a fractional job id", args("github", "octo/hello", 1, 2.5),
+       "invalid args `jobId` for command `query_hosting_job_log`: …"},
+      {"no job id", json{{"provider", "github"}, {"repository", "octo/hello"}, {"runId", 1}},
+       "invalid args `jobId` for command `query_hosting_job_log`: command query_hosting_job_log "
+       "missing required key jobId"},
+  };
+  for (const FrameCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    expect_reply(call("query_hosting_job_log", c.arguments), c.reply);
+  }
+  EXPECT_TRUE(gh_.calls(true).empty());
+  EXPECT_EQ(evidence_count(), 0U);
+}
+
+TEST_F(HostingProviderCommands, AJobLogComesFromGhRunView) {
+  gh_.respond({"run", "view", "12", "--job", "34", "--log", "--repo", "octo/hello.js"},
+              GhResponse().out("step 1\nstep 2\n"));
+  auto reply =
+      call("query_hosting_job_log",
+           {{"provider", "github"}, {"repository", "octo/hello.js"}, {"runId", 12}, {"jobId", 34}});
+  ASSERT_TRUE(reply.has_value()) << reply.error();
+  EXPECT_EQ(reply->dump(), R"({"text":"step 1\nstep 2\n","truncated":false})");
+  std::vector<GhCall> calls = gh_.calls();
+  ASSERT_EQ(calls.size(), 1U);
+  EXPECT_EQ(calls[0].stdin_text, std::nullopt);
+  EXPECT_EQ(gh_evidence("gh_workflow_job_log"),
+            "supported: GitHub returned a bounded plain-text job log.");
+}
+
+}  // namespace
+}  // namespace vellumark::testing
