@@ -117,7 +117,7 @@ export function RunDetailsView({ request }: { request: RunDetailsRequest }) {
   const loadLog = (job: WorkflowJob) => {
     setLog({ jobId: job.id, state: "loading" });
     queryHostingJobLog({ provider: "github", repository, runId, jobId: job.id }).then(
-      (answer) => setLog({ jobId: job.id, state: "loaded", log: answer as HostingJobLog }),
+      (answer) => setLog({ jobId: job.id, state: "loaded", log: answer }),
       (failure: unknown) => setLog({ jobId: job.id, state: "failed", error: errorMessage(failure) }),
     );
   };

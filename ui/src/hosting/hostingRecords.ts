@@ -73,10 +73,7 @@ export interface HostingRunDetails {
   reusableWorkflowSources: Record<string, string>;
 }
 
-export interface HostingJobLog {
-  text: string;
-  truncated: boolean;
-}
+export type { HostingJobLog } from "../ipc/generated/commandResults";
 
 export interface WorkflowDispatchReference {
   name: string;
