@@ -28,7 +28,7 @@ describe("the pull requests of a branch", () => {
   it("matches open ones by name and merged ones by exact head, merged winning", () => {
     const found = pullRequestsForBranch(
       { kind: "branch", displayName: "feature", remoteNames: ["origin"], target: "ABC" },
-      [pull("feature", "old", 1), pull("other", "abc", 2), pull("remote/feature", "x", 3)],
+      [pull("feature", "old", 1), pull("other", "abc", 2), pull("origin/feature", "x", 3), pull("upstream/feature", "y", 5)],
       [pull("whatever", "abc", 2), pull("feature", "def", 4)],
     );
     expect(found.map((entry) => [entry.pull.url.split("/").pop(), entry.merged])).toEqual([
@@ -41,4 +41,9 @@ describe("the pull requests of a branch", () => {
   it("gives a tag none", () => {
     expect(pullRequestsForBranch({ kind: "tag", displayName: "v1", remoteNames: [], target: "abc" }, [pull("v1", "abc", 1)], [pull("v1", "abc", 1)])).toEqual([]);
   });
+});
+
+it("matches a remote-tracking branch's pull request by the name on the remote", () => {
+  const found = pullRequestsForBranch({ kind: "remote", displayName: "origin/feature", remoteNames: ["origin"], target: "abc" }, [{ branch: "feature", headSha: "x", url: "u1" }, { branch: "origin", headSha: "x", url: "u2" }], []);
+  expect(found.map((entry) => entry.pull.url)).toEqual(["u1"]);
 });

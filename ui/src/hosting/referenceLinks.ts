@@ -62,9 +62,11 @@ export function pullRequestsForBranch<T extends BranchPullRequest>(
 ): ReferencePullRequest<T>[] {
   if (reference.kind === "tag") return [];
   const name = reference.displayName;
-  const bare = name.replace(/^remote\//, "");
-  const candidates = new Set([name, ...reference.remoteNames.map((remote) => `remote/${name}`), bare]);
-  const matchesOpen = (branch: string) => branch === name || branch === `remote/${name}` || `remote/${branch}` === name;
+  const prefixed = reference.remoteNames.map((remote) => `${remote}/`);
+  const bare = prefixed.filter((prefix) => name.startsWith(prefix)).map((prefix) => name.slice(prefix.length));
+  const candidates = new Set([name, ...prefixed.map((prefix) => prefix + name), ...bare]);
+  // By name, or by one of its remotes' names before either of the two.
+  const matchesOpen = (branch: string) => branch === name || prefixed.some((prefix) => prefix + branch === name || branch === prefix + name);
   const byAddress = new Map<string, ReferencePullRequest<T>>();
   for (const pull of open) {
     if (candidates.has(pull.branch) && matchesOpen(pull.branch)) byAddress.set(pull.url, { pull, merged: false, unchanged: false });
