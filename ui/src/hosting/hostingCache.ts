@@ -4,6 +4,7 @@
 import type { HostingRefreshRequest } from "../ipc/hostingRefresh";
 import type { HostingRepositoryView } from "./hostingRecords";
 import type { PendingActions } from "./pendingActions";
+import { createKeyedListeners } from "./keyedListeners";
 import { isActiveRun } from "./runHelpers";
 
 export const HOSTING_CACHE_LIMIT = 32;
@@ -22,8 +23,6 @@ interface Entry {
   inFlight: Promise<HostingRepositoryView> | null;
 }
 
-type Listener = (snapshot: HostingRepositoryView) => void;
-
 export interface HostingCacheDependencies {
   query(provider: string, repository: string): Promise<HostingRepositoryView>;
   now(): number;
@@ -37,11 +36,11 @@ function hasActiveRun(snapshot: HostingRepositoryView): boolean {
 
 export function createHostingCache(dependencies: HostingCacheDependencies) {
   const entries = new Map<string, Entry>();
-  const listeners = new Map<string, Set<Listener>>();
+  const listeners = createKeyedListeners<HostingRepositoryView>();
 
   const evict = () => {
     const removable = [...entries.entries()]
-      .filter(([key, entry]) => entry.inFlight === null && !listeners.get(key)?.size)
+      .filter(([key, entry]) => entry.inFlight === null && !listeners.has(key))
       .sort(([, a], [, b]) => (a.fetchedAt ?? 0) - (b.fetchedAt ?? 0));
     let excess = entries.size - HOSTING_CACHE_LIMIT;
     for (const [key] of removable) {
@@ -64,7 +63,7 @@ export function createHostingCache(dependencies: HostingCacheDependencies) {
       (snapshot) => {
         entries.set(key, { snapshot, fetchedAt: dependencies.now(), inFlight: null });
         dependencies.pending.reconcile(key, snapshot.workflows);
-        for (const listener of [...(listeners.get(key) ?? [])]) listener(snapshot);
+        listeners.notify(key, snapshot);
         evict();
         return snapshot;
       },
@@ -77,8 +76,6 @@ export function createHostingCache(dependencies: HostingCacheDependencies) {
     entries.set(key, { ...previous, inFlight: request });
     return request;
   };
-
-  const subscribed = (key: string) => (listeners.get(key)?.size ?? 0) > 0;
 
   const markStale = (key: string) => {
     const entry = entries.get(key);
@@ -93,16 +90,7 @@ export function createHostingCache(dependencies: HostingCacheDependencies) {
     inFlight(provider: string, repository: string): boolean {
       return entries.get(hostingKey(provider, repository))?.inFlight != null;
     },
-    subscribe(provider: string, repository: string, listener: Listener): () => void {
-      const key = hostingKey(provider, repository);
-      let set = listeners.get(key);
-      if (!set) listeners.set(key, (set = new Set()));
-      set.add(listener);
-      return () => {
-        set.delete(listener);
-        if (set.size === 0) listeners.delete(key);
-      };
-    },
+    subscribe: (provider: string, repository: string, listener: (snapshot: HostingRepositoryView) => void) => listeners.subscribe(hostingKey(provider, repository), listener),
     size: () => entries.size,
     // Loads again until every pushed branch's pull request shows the pushed head.
     async refreshAfterPush(request: Pick<HostingRefreshRequest, "provider" | "repository" | "branches">): Promise<void> {
@@ -110,7 +98,7 @@ export function createHostingCache(dependencies: HostingCacheDependencies) {
       markStale(key);
       const running = entries.get(key)?.inFlight;
       if (running) await running.catch(() => undefined);
-      for (let attempt = 1; attempt <= PUSH_REFRESH_ATTEMPTS && subscribed(key); attempt += 1) {
+      for (let attempt = 1; attempt <= PUSH_REFRESH_ATTEMPTS && listeners.has(key); attempt += 1) {
         const snapshot = await load(request.provider, request.repository, true);
         const behind = request.branches.some(({ branch, head }) =>
           head !== null && snapshot.pullRequests.some((pull) => pull.branch === branch && pull.headSha.toLowerCase() !== head.toLowerCase()),

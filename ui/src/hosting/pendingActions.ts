@@ -2,6 +2,7 @@
 // re-run. Each stays visible for ten minutes at most and goes away once a loaded snapshot shows
 // its effect.
 import type { HostingWorkflow, WorkflowRun } from "./hostingRecords";
+import { createKeyedListeners } from "./keyedListeners";
 import { isActiveRun } from "./runHelpers";
 
 export const PENDING_ACTION_LIFETIME_MS = 600_000;
@@ -90,12 +91,10 @@ export function isDelayed(action: PendingAction, now: number): boolean {
   return now - action.requestedAt >= PENDING_DELAY_MS;
 }
 
-type Listener = (actions: readonly PendingAction[]) => void;
-
 // The pending actions of every hosting repository, by the hosting cache's key.
 export function createPendingActions(now: () => number = Date.now) {
   const lists = new Map<string, PendingAction[]>();
-  const listeners = new Map<string, Set<Listener>>();
+  const listeners = createKeyedListeners<readonly PendingAction[]>();
   let nextDispatchId = 1;
 
   const visible = (key: string): PendingAction[] => (lists.get(key) ?? []).filter((action) => isVisible(action, now()));
@@ -103,7 +102,7 @@ export function createPendingActions(now: () => number = Date.now) {
     const kept = next.filter((action) => isVisible(action, now()));
     if (kept.length === 0) lists.delete(key);
     else lists.set(key, kept);
-    for (const listener of [...(listeners.get(key) ?? [])]) listener(kept);
+    listeners.notify(key, kept);
   };
 
   return {
@@ -125,15 +124,7 @@ export function createPendingActions(now: () => number = Date.now) {
       const next = reconcilePendingActions(current, workflows);
       if (next.length !== current.length || next.some((action) => !isVisible(action, now()))) publish(key, next);
     },
-    subscribe(key: string, listener: Listener): () => void {
-      let set = listeners.get(key);
-      if (!set) listeners.set(key, (set = new Set()));
-      set.add(listener);
-      return () => {
-        set.delete(listener);
-        if (set.size === 0) listeners.delete(key);
-      };
-    },
+    subscribe: listeners.subscribe,
   };
 }
 
