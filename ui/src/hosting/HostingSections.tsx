@@ -1,6 +1,6 @@
 // The sidebar's "Pull requests" and "Actions" sections of a GitHub repository, with their
 // menus and the cancel confirmation.
-import { useEffect, useState, type MouseEvent } from "react";
+import { useEffect, useRef, useState, type MouseEvent } from "react";
 import { cancelHostingWorkflowRun, errorMessage, openHostingUrl } from "../ipc";
 import { Icon } from "../common/icons";
 import { FloatingMenu } from "../common/FloatingMenu";
@@ -349,6 +349,12 @@ export function ActionsSection({ hosting, path, currentBranch }: { hosting: Host
 function CancelRunDialog({ target, repository, onClose, onCancelled }: { target: CancelTarget; repository: string; onClose(): void; onCancelled(): void }) {
   const [running, setRunning] = useState(false);
   const [error, setError] = useState<string | null>(null);
+  const keep = useRef<HTMLButtonElement>(null);
+  // After the dialog's own focus on its panel.
+  useEffect(() => {
+    const timer = setTimeout(() => keep.current?.focus());
+    return () => clearTimeout(timer);
+  }, []);
   const confirm = async () => {
     setRunning(true);
     setError(null);
@@ -370,7 +376,7 @@ function CancelRunDialog({ target, repository, onClose, onCancelled }: { target:
         </p>
       )}
       <footer className="dialog-actions">
-        <button type="button" className="secondary" autoFocus disabled={running} onClick={onClose}>
+        <button ref={keep} type="button" className="secondary" disabled={running} onClick={onClose}>
           Keep running
         </button>
         <button type="button" className="danger" disabled={running} onClick={() => void confirm()}>

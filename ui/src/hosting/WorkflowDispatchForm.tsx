@@ -32,8 +32,9 @@ export function WorkflowFormPanel({ request, side }: { request: WorkflowFormRequ
       event.preventDefault();
       close();
     };
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
+    // Before the run details' own Escape, which then leaves them open.
+    window.addEventListener("keydown", onKey, true);
+    return () => window.removeEventListener("keydown", onKey, true);
   }, [running, close]);
   return (
     <aside className={`hosting-form-panel side-${side}`} aria-label={`Run ${request.workflow.name}`}>
