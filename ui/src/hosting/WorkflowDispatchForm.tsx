@@ -28,7 +28,7 @@ export function WorkflowFormPanel({ request, side }: { request: WorkflowFormRequ
     const onKey = (event: KeyboardEvent) => {
       if (event.key !== "Escape" || running || event.defaultPrevented) return;
       const target = event.target as HTMLElement | null;
-      if (target?.closest(".xterm")) return;
+      if (target?.closest(".xterm, [role='dialog'], [role='menu']")) return;
       event.preventDefault();
       close();
     };
