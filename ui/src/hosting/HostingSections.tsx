@@ -98,6 +98,7 @@ export function PullRequestsSection({ hosting }: { hosting: HostingRepositorySta
           {pulls.map((pull) => (
             <li
               key={pull.number}
+              data-pull-request={pull.number}
               title={`${pull.author} · ${pull.branch} · created ${shortDate(pull.createdAt)}`}
               onContextMenu={(event) => {
                 event.preventDefault();
@@ -259,7 +260,7 @@ export function ActionsSection({ hosting, path, currentBranch }: { hosting: Host
             const open = expanded.has(workflow.id);
             const busy = stateText !== null;
             return (
-              <li key={workflow.id} className="hosting-workflow">
+              <li key={workflow.id} className="hosting-workflow" data-workflow-id={workflow.id}>
                 <div className="hosting-workflow-row" onContextMenu={(event) => workflowMenu(event, workflow)}>
                   <button type="button" className="icon-button small" aria-expanded={open} aria-label={`${open ? "Collapse" : "Expand"} ${workflow.name}`} onClick={() => setOpen(workflow.id, !open)}>
                     <Icon name={open ? "chevronDown" : "chevronRight"} />
@@ -303,7 +304,7 @@ export function ActionsSection({ hosting, path, currentBranch }: { hosting: Host
                           <span className="hosting-run-detail">{row.detail}</span>
                         </li>
                       ) : (
-                        <li key={row.key} className="hosting-run" onContextMenu={(event) => runMenu(event, workflow, row.run, row.marker === "stop")}>
+                        <li key={row.key} className="hosting-run" data-run-id={row.run.id} onContextMenu={(event) => runMenu(event, workflow, row.run, row.marker === "stop")}>
                           {row.marker === "stop" ? (
                             <button type="button" className="icon-button small" aria-label={`Cancel ${workflow.name} run on ${row.run.branch || "unknown branch"}`} title="Cancel run" onClick={() => setCancelling({ workflow, run: row.run })}>
                               <Icon name="stop" />

@@ -181,7 +181,7 @@ export function RunDetailsView({ request }: { request: RunDetailsRequest }) {
             <h3>{`Jobs ${jobs.length}`}</h3>
             <ul aria-label="Jobs">
               {jobs.map((job) => (
-                <li key={job.id}>
+                <li key={job.id} data-job-id={job.id}>
                   <button type="button" aria-current={job.id === selected?.id} onClick={() => setSelectedJob(job.id)}>
                     <span className={`hosting-dot tone-${nodeTone(job)}`} aria-hidden="true" />
                     <span className="hosting-workflow-name">{job.name}</span>
