@@ -9,12 +9,23 @@
 #include "text/utf8.h"
 
 namespace vellumark::hosting {
+namespace {
+
+constexpr std::size_t kReserveWholeLimitFrom = 1 << 20;
+
+}  // namespace
 
 BoundedOutput::BoundedOutput(std::size_t limit) : limit_(limit) {
   sink_.take = [this](std::string_view chunk) {
     std::uint64_t most = std::numeric_limits<std::uint64_t>::max();
     seen_ = most - seen_ < chunk.size() ? most : seen_ + chunk.size();
-    if (bytes_.size() < limit_) bytes_.append(chunk.substr(0, limit_ - bytes_.size()));
+    if (bytes_.size() >= limit_) return true;
+    std::string_view kept = chunk.substr(0, limit_ - bytes_.size());
+    // A large answer gets its whole room at once: doubling would copy it and overshoot the cap.
+    if (bytes_.size() + kept.size() > kReserveWholeLimitFrom && bytes_.capacity() < limit_) {
+      bytes_.reserve(limit_);
+    }
+    bytes_.append(kept);
     return true;
   };
 }

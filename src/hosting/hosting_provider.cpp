@@ -9,6 +9,10 @@ namespace {
 // Holds nothing: every operation works through gh.
 class GitHubProvider final : public HostingProvider {
  public:
+  GhResult<HostingRepositoryView> query_hosting_repository(
+      const std::string& repository) const override {
+    return query_hosting_repository_work(repository);
+  }
   GhResult<HostingJobLog> query_hosting_job_log(const std::string& repository, std::uint64_t run_id,
                                                 std::uint64_t job_id) const override {
     return query_hosting_job_log_work(repository, run_id, job_id);

@@ -7,6 +7,7 @@
 
 #include "hosting/gh_runners.h"
 #include "hosting/job_log.h"
+#include "hosting/repository_view.h"
 
 namespace vellumark::hosting {
 
@@ -15,6 +16,8 @@ namespace vellumark::hosting {
 class HostingProvider {
  public:
   virtual ~HostingProvider() = default;
+  virtual GhResult<HostingRepositoryView> query_hosting_repository(
+      const std::string& repository) const = 0;
   virtual GhResult<HostingJobLog> query_hosting_job_log(const std::string& repository,
                                                         std::uint64_t run_id,
                                                         std::uint64_t job_id) const = 0;

@@ -56,6 +56,11 @@ TEST_F(JobLogTest, OnlyTheLastSixtyFourKibibytesAreKept) {
     EXPECT_EQ(gh_evidence("gh_workflow_job_log"), kSupported);
   }
   EXPECT_EQ(gh_.argvs().front(), log_call);
+  // One record per attempt, keyed by the located gh at its version line.
+  std::vector<ToolCapabilityRecord> records = tool_capability_records();
+  ASSERT_EQ(records.size(), 1U);
+  EXPECT_EQ(records[0].executable, gh());
+  EXPECT_EQ(records[0].version, "gh version 2.63.0 (2024-11-27)");
 }
 
 TEST_F(JobLogTest, FailuresAreToldApartByWhatGhPrinted) {

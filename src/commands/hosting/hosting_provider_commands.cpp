@@ -5,6 +5,7 @@
 #include "errors/try.h"
 #include "hosting/hosting_provider.h"
 #include "hosting/job_log_records.h"
+#include "hosting/repository_view_records.h"
 
 namespace vellumark {
 namespace {
@@ -22,7 +23,19 @@ auto guarded(std::string_view broke_down, Operation operation) -> decltype(opera
   }
 }
 
+constexpr std::string_view kRepositoryBrokeDown = "Could not query hosting repository data.";
 constexpr std::string_view kJobLogBrokeDown = "Could not query hosting workflow job logs.";
+
+GhResult<hosting::HostingRepositoryView> query_hosting_repository(
+    const CommandContext&, const contract::QueryHostingRepositoryArguments& args) {
+  hosting::ProviderRequest request =
+      VM_TRY(hosting::provider_request(args.provider, args.repository));
+  return guarded(kRepositoryBrokeDown,
+                 [&] { return request.provider->query_hosting_repository(request.repository); });
+}
+
+// query_hosting_run_details: registered by the run details work, checked by provider_request
+// and check_run_id like the two commands here.
 
 GhResult<hosting::HostingJobLog> query_hosting_job_log(
     const CommandContext&, const contract::QueryHostingJobLogArguments& args) {
@@ -38,6 +51,7 @@ GhResult<hosting::HostingJobLog> query_hosting_job_log(
 
 std::vector<CommandHandler> hosting_provider_commands() {
   return {
+      command(query_hosting_repository, kRepositoryBrokeDown),
       command(query_hosting_job_log, kJobLogBrokeDown),
   };
 }

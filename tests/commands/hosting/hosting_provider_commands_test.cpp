@@ -13,10 +13,12 @@ using nlohmann::json;
 
 class HostingProviderCommands : public WithStandInGh {
  protected:
-  std::expected<json, std::string> call(std::string_view name, const json& arguments) {
+  // The reply with its members in the written order.
+  std::expected<nlohmann::ordered_json, std::string> call(std::string_view name,
+                                                          const json& arguments) {
     auto outcome = call_handler(handlers_, name, arguments.dump());
     if (!outcome) return std::unexpected(outcome.error());
-    return json::parse(*outcome);
+    return nlohmann::ordered_json::parse(*outcome);
   }
   std::vector<CommandHandler> handlers_ = hosting_provider_commands();
 };
@@ -28,7 +30,8 @@ struct FrameCase {
   std::string reply;
 };
 
-void expect_reply(const std::expected<json, std::string>& outcome, const std::string& reply) {
+void expect_reply(const std::expected<nlohmann::ordered_json, std::string>& outcome,
+                  const std::string& reply) {
   ASSERT_FALSE(outcome.has_value()) << outcome->dump();
   if (reply.ends_with("…")) {
     EXPECT_TRUE(outcome.error().starts_with(reply.substr(0, reply.size() - 3))) << outcome.error();
@@ -72,6 +75,45 @@ TEST_F(HostingProviderCommands, RefusedJobLogCallsNeverReachGh) {
   }
   EXPECT_TRUE(gh_.calls(true).empty());
   EXPECT_EQ(evidence_count(), 0U);
+}
+
+TEST_F(HostingProviderCommands, RefusedRepositoryViewCallsNeverReachGh) {
+  auto args = [](json provider, json repository) {
+    return json{{"provider", provider}, {"repository", repository}};
+  };
+  const std::vector<FrameCase> cases{
+      {"gitlab with a bad repository", args("gitlab", ".."),
+       "GitLab API access is not available yet."},
+      {"GitHub", args("GitHub", "octo/hello"), "Unsupported hosting provider."},
+      {"dot-dot", args("github", ".."), "Unsupported GitHub repository mapping."},
+      {"three parts", args("github", "a/b/c"), "Unsupported GitHub repository mapping."},
+      {"an empty part", args("github", "/hello"), "Unsupported GitHub repository mapping."},
+      {"no provider", json{{"repository", "octo/hello"}},
+       "invalid args `provider` for command `query_hosting_repository`: command "
+       "query_hosting_repository missing required key provider"},
+      {"a numeric repository", args("github", 7),
+       "invalid args `repository` for command `query_hosting_repository`: …"},
+  };
+  for (const FrameCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    expect_reply(call("query_hosting_repository", c.arguments), c.reply);
+  }
+  EXPECT_TRUE(gh_.calls(true).empty());
+  EXPECT_EQ(evidence_count(), 0U);
+}
+
+TEST_F(HostingProviderCommands, TheRepositoryViewReadsThreeListings) {
+  gh_.respond_json({"api", "repos/octo/hello/actions/workflows?per_page=100"},
+                   R"({"workflows":[]})");
+  gh_.respond_json({"api", "repos/octo/hello/actions/runs?per_page=100"},
+                   R"({"workflow_runs":[]})");
+  gh_.respond_json({"api", "repos/octo/hello/pulls?state=open&per_page=100"}, "[]");
+  auto reply =
+      call("query_hosting_repository", {{"provider", "github"}, {"repository", "octo/hello"}});
+  ASSERT_TRUE(reply.has_value()) << reply.error();
+  EXPECT_EQ(reply->dump(),
+            R"({"provider":"github","repository":"octo/hello","workflows":[],"pullRequests":[]})");
+  EXPECT_EQ(gh_.calls().size(), 3U);
 }
 
 TEST_F(HostingProviderCommands, AJobLogComesFromGhRunView) {

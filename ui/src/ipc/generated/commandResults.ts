@@ -798,6 +798,52 @@ export interface HostingJobLog {
   truncated: boolean;
 }
 
+export interface HostingRepositoryView {
+  provider: HostingProviderKind;
+  repository: string;
+  workflows: HostingWorkflow[];
+  pullRequests: HostingPullRequestSummary[];
+}
+
+export type HostingProviderKind = "github";
+
+export interface HostingWorkflow {
+  id: number;
+  name: string;
+  path: string;
+  state: string;
+  url: string;
+  runs: WorkflowRun[];
+}
+
+export interface WorkflowRun {
+  id: number;
+  runAttempt: number | null;
+  workflowId: number;
+  event: string;
+  status: string;
+  conclusion: string | null;
+  branch: string;
+  createdAt: string;
+  startedAt: string | null;
+  updatedAt: string;
+  url: string;
+}
+
+export interface HostingPullRequestSummary {
+  provider: HostingProviderKind;
+  number: number;
+  title: string;
+  state: string;
+  draft: boolean;
+  author: string;
+  branch: string;
+  targetBranchName: string;
+  headSha: string;
+  createdAt: string;
+  url: string;
+}
+
 export interface ToolCompatibility {
   tool: string;
   label: string;
@@ -1009,6 +1055,7 @@ export interface CommandResults {
   remove_remote: RepositoryActionResult;
   update_remote: RepositoryActionResult;
   query_hosting_job_log: HostingJobLog;
+  query_hosting_repository: HostingRepositoryView;
   github_cli_available: boolean;
   probe_claude_compatibility: ToolCompatibility[];
   probe_codex_compatibility: ToolCompatibility[];
