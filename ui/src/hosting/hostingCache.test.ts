@@ -80,7 +80,7 @@ describe("the hosting repository cache", () => {
 });
 
 describe("refreshing after a push", () => {
-  const pull = (headSha: string) => ({ provider: "github", number: 1, title: "T", state: "OPEN", draft: false, author: "a", branch: "feature", targetBranchName: "main", headSha, createdAt: iso(T0), url: "https://github.com/o/r/pull/1" });
+  const pull = (headSha: string) => ({ provider: "github" as const, number: 1, title: "T", state: "OPEN", draft: false, author: "a", branch: "feature", targetBranchName: "main", headSha, createdAt: iso(T0), url: "https://github.com/o/r/pull/1" });
   const request = { provider: "github" as const, repository: "o/r", branches: [{ branch: "feature", head: "ABC" }] };
 
   it("stops as soon as the pull request shows the pushed head (any case)", async () => {

@@ -1,49 +1,8 @@
 // The hosting records as the backend writes them. Kept in this one file so that the generated
 // result types can replace them in one place.
 
-export interface WorkflowRun {
-  id: number;
-  runAttempt: number | null;
-  workflowId: number;
-  event: string;
-  status: string;
-  conclusion: string | null;
-  branch: string;
-  createdAt: string;
-  startedAt: string | null;
-  updatedAt: string;
-  url: string;
-}
-
-export interface HostingWorkflow {
-  id: number;
-  name: string;
-  path: string;
-  state: string;
-  url: string;
-  runs: WorkflowRun[];
-}
-
-export interface HostingPullRequestSummary {
-  provider: string;
-  number: number;
-  title: string;
-  state: string;
-  draft: boolean;
-  author: string;
-  branch: string;
-  targetBranchName: string;
-  headSha: string;
-  createdAt: string;
-  url: string;
-}
-
-export interface HostingRepositoryView {
-  provider: string;
-  repository: string;
-  workflows: HostingWorkflow[];
-  pullRequests: HostingPullRequestSummary[];
-}
+export type { HostingJobLog, HostingPullRequestSummary, HostingRepositoryView, HostingWorkflow, WorkflowRun } from "../ipc/generated/commandResults";
+import type { WorkflowRun } from "../ipc/generated/commandResults";
 
 export interface WorkflowStep {
   name: string;
@@ -73,7 +32,6 @@ export interface HostingRunDetails {
   reusableWorkflowSources: Record<string, string>;
 }
 
-export type { HostingJobLog } from "../ipc/generated/commandResults";
 
 export interface WorkflowDispatchReference {
   name: string;

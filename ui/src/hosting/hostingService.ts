@@ -3,12 +3,12 @@
 import { queryHostingRepository, queryWorkflowEnvironments, queryWorkflowManualDispatch } from "../ipc";
 import { setHostingRefresher } from "../ipc/hostingRefresh";
 import { createHostingCache } from "./hostingCache";
-import type { HostingRepositoryView, HostingWorkflow, WorkflowEnvironments } from "./hostingRecords";
+import type { HostingWorkflow, WorkflowEnvironments } from "./hostingRecords";
 import { pendingActions } from "./pendingActions";
 import { parseWorkflowInputs } from "./workflowInputs";
 
 export const hostingCache = createHostingCache({
-  query: (provider, repository) => queryHostingRepository({ provider, repository }) as Promise<HostingRepositoryView>,
+  query: (provider, repository) => queryHostingRepository({ provider, repository }),
   now: Date.now,
   wait: (ms) => new Promise((resolve) => setTimeout(resolve, ms)),
   pending: pendingActions,
