@@ -43,8 +43,14 @@ describe("the one hosting repository a set of remotes names", () => {
   });
 
   it("prefers origin among the push remotes of the repository", () => {
-    const remotes = [remote("mirror", "git@github.com:o/r.git"), remote("origin", "/local", "https://github.com/O/R"), remote("fork", "git@github.com:me/r.git")];
-    expect(pushRemotesFor(remotes, "github", "o/r")).toEqual(["origin", "mirror"]);
+    const remotes = [
+      remote("mirror", "git@github.com:o/r.git"),
+      remote("origin", "/local", "https://github.com/O/R"),
+      remote("fork", "git@github.com:me/r.git"),
+      remote("pushed-elsewhere", "git@github.com:o/r.git", "git@github.com:me/r.git"),
+      remote("rewritten", "git@github.com:o/r.git", "file:///srv/mirror.git"),
+    ];
+    expect(pushRemotesFor(remotes, "github", "o/r")).toEqual(["origin", "mirror", "rewritten"]);
   });
 
   it("writes a reference's web page with each part encoded", () => {

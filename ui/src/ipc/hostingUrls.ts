@@ -77,12 +77,14 @@ export function hostingRepositoryOfRemotes(remotes: readonly RemoteUrls[], provi
   return named.size === 1 ? [...named][0] : undefined;
 }
 
-// The remotes whose push URL (else fetch URL) names this repository, "origin" first.
+// The remotes whose push URL names this repository, or whose fetch URL does when the push URL
+// names no hosting repository (a push rewritten to a mirror), "origin" first.
 export function pushRemotesFor(remotes: readonly RemoteUrls[], provider: HostingProvider, repository: string): string[] {
   const names = remotes
     .filter((remote) => {
-      const url = remote.pushUrl || remote.fetchUrl;
-      const named = url ? hostingRepositoryFromUrl(url) : undefined;
+      const push = remote.pushUrl ? hostingRepositoryFromUrl(remote.pushUrl) : undefined;
+      const fetch = remote.fetchUrl ? hostingRepositoryFromUrl(remote.fetchUrl) : undefined;
+      const named = push ?? fetch;
       return named?.provider === provider && named.repository.toLowerCase() === repository.toLowerCase();
     })
     .map((remote) => remote.name);
