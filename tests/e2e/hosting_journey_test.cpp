@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "action_journey_steps.h"
 #include "journey_steps.h"
@@ -68,15 +69,23 @@ Environment with_gh(const testing::StandInGh& gh) {
 class HostingJourney : public ::testing::Test {
  protected:
   void SetUp() override {
+    answer_repository({run_json(7001, "main", "completed", "success", "2026-05-01T10:00:00Z"),
+                       run_json(7002, "feature", "completed", "failure", "2026-05-01T11:00:00Z")});
+  }
+
+  // Everything the stand-in answers, with this run listing; answers added later are tried
+  // after these.
+  void answer_repository(const std::vector<std::string>& runs) {
+    gh.clear_responses();
+    std::string listing;
+    for (const std::string& run : runs) listing += (listing.empty() ? "" : ",") + run;
     gh.respond_json({"api", api("/actions/workflows?per_page=100")},
                     R"({"total_count":1,"workflows":[{"id":101,"name":"CI","path":)"
                     R"(".github/workflows/ci.yml","state":"active","html_url":)"
                     R"("https://github.com/octo/demo/actions/workflows/ci.yml"}]})");
-    gh.respond_json(
-        {"api", api("/actions/runs?per_page=100")},
-        R"({"total_count":2,"workflow_runs":[)" +
-            run_json(7001, "main", "completed", "success", "2026-05-01T10:00:00Z") + "," +
-            run_json(7002, "feature", "completed", "failure", "2026-05-01T11:00:00Z") + "]}");
+    gh.respond_json({"api", api("/actions/runs?per_page=100")},
+                    R"({"total_count":)" + std::to_string(runs.size()) + R"(,"workflow_runs":[)" +
+                        listing + "]}");
     gh.respond_json({"api", api("/pulls?state=open&per_page=100")},
                     R"([{"number":7,"title":"Add the demo","state":"open","draft":true,)"
                     R"("user":{"login":"octocat"},"head":{"ref":"feature","sha":")" +
@@ -114,6 +123,26 @@ TEST_F(HostingJourney, TheSidebarShowsTheRepositorysPullRequestsAndWorkflowRuns)
   EXPECT_EQ(sections["runs"], Json::parse(R"(["feature","main"])"));
   EXPECT_TRUE(sections["refresh"].get<bool>());
   screenshot(session, "hosting-sections");
+
+  // A push from the title bar loads the repository's hosting data again at once.
+  auto listings = [&] {
+    int count = 0;
+    for (const auto& argv : gh.argvs())
+      count += argv == std::vector<std::string>{"api", api("/actions/workflows?per_page=100")};
+    return count;
+  };
+  const int before = listings();
+  commit_file(clone.app, "notes.txt", "Second commit", 2);
+  step(session, R"JS(
+    click(await wait(() => titleButton("Push current branch"), 10000, "the push button"));
+    await answer("the push question");
+    await toastAfter("the push");
+    return true;
+  )JS",
+       60s);
+  EXPECT_TRUE(wait_until([&] { return listings() > before; }, 15s));
+  EXPECT_EQ(git(clone.origin, {"rev-parse", "refs/heads/main"}),
+            git(clone.app, {"rev-parse", "HEAD"}));
 }
 
 }  // namespace
