@@ -16,6 +16,7 @@
 #include "commands/history_actions/operation_recovery_commands.h"
 #include "commands/history_actions/rebase_commands.h"
 #include "commands/history_actions/recompose_commands.h"
+#include "commands/hosting/workflow_commands.h"
 #include "commands/onboarding/onboarding_commands.h"
 #include "commands/references/reference_commands.h"
 #include "commands/remote_actions/remote_commands.h"
@@ -60,6 +61,7 @@ std::vector<CommandHandler> all_command_handlers() {
                       branch_action_commands,
                       tool_compatibility_commands,
                       hosting_provider_commands,
+                      workflow_commands,
                       terminal_commands,
                       agent_session_commands}) {
     for (CommandHandler& handler : module()) handlers.push_back(std::move(handler));

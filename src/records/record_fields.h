@@ -20,8 +20,9 @@
 //
 // Members are written by their C++ type: text, booleans, unsigned and signed numbers,
 // std::optional (null when absent), std::vector (a list), std::variant (its alternative),
-// nlohmann::ordered_json (as it is), described enums (their text) and described records (an
-// object). A variant's alternatives name themselves with a constant "kind" first.
+// nlohmann::ordered_json (as it is), TextMap (an object of texts), described enums (their text)
+// and described records (an object). A variant's alternatives name themselves with a constant
+// "kind" first.
 
 #include <array>
 #include <cstdint>
@@ -31,6 +32,7 @@
 #include <string_view>
 #include <tuple>
 #include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -42,6 +44,14 @@ namespace vellumark::records {
 
 template <class T>
 struct Tag {};
+
+// An object of texts by key, written in the order its entries were added (not a hash map's), so
+// the same answer always gives the same bytes.
+struct TextMap {
+  std::vector<std::pair<std::string, std::string>> entries;
+
+  friend bool operator==(const TextMap&, const TextMap&) = default;
+};
 
 // A member written by its type.
 template <class Record, class Member>
@@ -210,6 +220,13 @@ void write_value(JsonWriter& writer, const T& value) {
     writer.string(value);
   } else if constexpr (std::is_same_v<T, nlohmann::ordered_json>) {
     writer.json(value);
+  } else if constexpr (std::is_same_v<T, TextMap>) {
+    writer.begin_object();
+    for (const auto& [key, text] : value.entries) {
+      writer.key(key);
+      writer.string(text);
+    }
+    writer.end_object();
   } else if constexpr (IsOptional<T>::value) {
     if (value) {
       write_value(writer, *value);

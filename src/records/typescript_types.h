@@ -80,6 +80,8 @@ std::string TypeScriptTypes::type_of() {
     return "string";
   } else if constexpr (std::is_same_v<T, nlohmann::ordered_json>) {
     return "unknown";
+  } else if constexpr (std::is_same_v<T, TextMap>) {
+    return "Record<string, string>";
   } else if constexpr (IsOptional<T>::value) {
     return type_of<typename T::value_type>() + " | null";
   } else if constexpr (IsVector<T>::value) {

@@ -50,6 +50,7 @@ struct Sample {
   std::variant<Leaf, Stem> part;
   Shade shade = Shade::Light;
   nlohmann::ordered_json payload;
+  TextMap sources;
 };
 
 constexpr auto record_description(Tag<Sample>) {
@@ -61,7 +62,8 @@ constexpr auto record_description(Tag<Sample>) {
       field("flag", &S::flag), field("largest", &S::largest), field("before1970", &S::before_1970),
       field("count", &S::count), field("absentNumber", &S::absent_number),
       field("names", &S::names), field("labels", &S::labels), field("leaves", &S::leaves),
-      field("part", &S::part), field("shade", &S::shade), field("payload", &S::payload));
+      field("part", &S::part), field("shade", &S::shade), field("payload", &S::payload),
+      field("sources", &S::sources));
 }
 
 Sample sample() {
@@ -77,6 +79,7 @@ Sample sample() {
   s.part = Stem{3};
   s.shade = Shade::DarkBlue;
   s.payload = nlohmann::ordered_json::parse(R"({"b":[1,"2"],"a":null})");
+  s.sources.entries = {{"./z.yml", "on: push\n"}, {"./a.yml", "\""}};  // added order, not sorted
   return s;
 }
 
@@ -87,7 +90,8 @@ TEST(RecordFields, WritesEveryMemberInItsOrderCompactly) {
             R"("before1970":-86400,"count":4294967295,"absentNumber":null,"names":[],)"
             R"("labels":["x",null],"leaves":[{"kind":"leaf","name":"one"},{"kind":"leaf",)"
             R"("name":"two"}],"part":{"kind":"stem","height":3},"shade":"darkBlue",)"
-            R"("payload":{"b":[1,"2"],"a":null}})");
+            R"("payload":{"b":[1,"2"],"a":null},)"
+            R"("sources":{"./z.yml":"on: push\n","./a.yml":"\""}})");
 }
 
 TEST(RecordFields, APathThatIsNotUtf8FailsTheWholeRecord) {
@@ -123,6 +127,7 @@ TEST(RecordFields, TypesTheRecordForTheInterfaceFromTheSameDescription) {
             "  part: Leaf | Stem;\n"
             "  shade: Shade;\n"
             "  payload: unknown;\n"
+            "  sources: Record<string, string>;\n"
             "}\n"
             "\n"
             "export interface Leaf {\n"

@@ -11,19 +11,6 @@ namespace {
 
 constexpr std::size_t kLongestUrl = 4096;
 
-// C0 controls, DEL and the C1 controls (U+0080 to U+009F, "\xC2\x80" to "\xC2\x9F").
-bool holds_control_character(std::string_view text) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    auto byte = static_cast<unsigned char>(text[i]);
-    if (byte < 0x20 || byte == 0x7F) return true;
-    if (byte == 0xC2 && i + 1 < text.size()) {
-      auto next = static_cast<unsigned char>(text[i + 1]);
-      if (next >= 0x80 && next <= 0x9F) return true;
-    }
-  }
-  return false;
-}
-
 std::string ascii_lower(std::string_view text) {
   std::string lower(text);
   for (char& c : lower) {
@@ -36,7 +23,7 @@ std::string ascii_lower(std::string_view text) {
 
 std::optional<ExternalUrl> parse_external_url(std::string_view text) {
   if (text.empty() || text.size() > kLongestUrl || !text::is_valid_utf8(text) ||
-      holds_control_character(text)) {
+      text::has_control_character(text)) {
     return std::nullopt;
   }
   std::string owned(text);

@@ -10,19 +10,6 @@
 namespace vellumark {
 namespace {
 
-// U+0000 to U+001F and U+007F to U+009F (the latter encoded as C2 80 to C2 9F).
-bool has_control_character(std::string_view text) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte < 0x20 || byte == 0x7F) return true;
-    if (byte == 0xC2 && i + 1 < text.size()) {
-      const auto next = static_cast<unsigned char>(text[i + 1]);
-      if (next >= 0x80 && next <= 0x9F) return true;
-    }
-  }
-  return false;
-}
-
 bool is_signed_decimal_int64(std::string_view word) {
   std::string_view digits = word;
   if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) digits.remove_prefix(1);
@@ -53,7 +40,7 @@ std::optional<AuthorIdentity> parse_author_identity(std::string_view output) {
   if (email_split == std::string_view::npos) return std::nullopt;
   AuthorIdentity author{std::string(identity.substr(0, email_split)),
                         std::string(identity.substr(email_split + 2))};
-  if (author.name.empty() || author.email.empty() || has_control_character(identity)) {
+  if (author.name.empty() || author.email.empty() || text::has_control_character(identity)) {
     return std::nullopt;
   }
   const auto date_words = split_at_unicode_space(date);

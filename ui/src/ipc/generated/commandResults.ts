@@ -844,6 +844,30 @@ export interface HostingPullRequestSummary {
   url: string;
 }
 
+export interface WorkflowDispatchDefinition {
+  defaultBranch: string;
+  workflowYaml: string;
+  references: WorkflowDispatchReference[];
+  referencesComplete: boolean;
+}
+
+export interface WorkflowDispatchReference {
+  name: string;
+  kind: WorkflowReferenceKind;
+}
+
+export type WorkflowReferenceKind = "branch" | "tag";
+
+export interface WorkflowDispatchReferences {
+  references: WorkflowDispatchReference[];
+  referencesComplete: boolean;
+}
+
+export interface WorkflowEnvironments {
+  names: string[];
+  complete: boolean;
+}
+
 export interface ToolCompatibility {
   tool: string;
   label: string;
@@ -1054,8 +1078,15 @@ export interface CommandResults {
   reconcile_upstream_tags: RepositoryActionResult;
   remove_remote: RepositoryActionResult;
   update_remote: RepositoryActionResult;
+  cancel_hosting_workflow_run: null;
+  dispatch_hosting_workflow: string | null;
   query_hosting_job_log: HostingJobLog;
   query_hosting_repository: HostingRepositoryView;
+  query_workflow_dispatch_definition: WorkflowDispatchDefinition;
+  query_workflow_dispatch_tags: WorkflowDispatchReferences;
+  query_workflow_environments: WorkflowEnvironments;
+  query_workflow_manual_dispatch: string;
+  rerun_hosting_workflow_run: null;
   github_cli_available: boolean;
   probe_claude_compatibility: ToolCompatibility[];
   probe_codex_compatibility: ToolCompatibility[];
