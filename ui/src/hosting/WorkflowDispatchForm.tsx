@@ -7,7 +7,7 @@ import type { RepositorySnapshot } from "../repository/types";
 import { workspace } from "../store/workspace";
 import { Icon } from "../common/icons";
 import { branchChoices, dispatchValues, fullReference, initialValue, inputField, pushWarning, referenceNote, type EnvironmentsState, type InputField, type ReferenceKind } from "./dispatchForm";
-import type { WorkflowDispatchDefinition, WorkflowDispatchReferences } from "./hostingRecords";
+import type { WorkflowDispatchDefinition } from "./hostingRecords";
 import { loadWorkflowEnvironments } from "./hostingService";
 import { hostingViews, type WorkflowFormRequest } from "./hostingViews";
 import { parseWorkflowInputs } from "./workflowInputs";
@@ -87,7 +87,7 @@ function WorkflowDispatchForm({ request, running, setRunning }: { request: Workf
     setDefinitionError(null);
     queryWorkflowDispatchDefinition({ repository, workflowId: workflow.id, reference: null }).then(
       (answer) => {
-        const loaded = answer as WorkflowDispatchDefinition;
+        const loaded = answer;
         setDefinition(loaded);
         setBranch(request.currentBranch || loaded.defaultBranch);
       },
@@ -101,7 +101,7 @@ function WorkflowDispatchForm({ request, running, setRunning }: { request: Workf
     setTagsError(null);
     queryWorkflowDispatchTags({ repository }).then(
       (answer) => {
-        const listed = answer as WorkflowDispatchReferences;
+        const listed = answer;
         const names = listed.references.map((reference) => reference.name);
         setTags({ names, complete: listed.referencesComplete });
         setTag((current) => current || names[0] || "");
@@ -132,7 +132,7 @@ function WorkflowDispatchForm({ request, running, setRunning }: { request: Workf
     const timer = setTimeout(() => {
       queryWorkflowDispatchDefinition({ repository, workflowId: workflow.id, reference }).then(
         async (answer) => {
-          const parsed = parseWorkflowInputs((answer as WorkflowDispatchDefinition).workflowYaml);
+          const parsed = parseWorkflowInputs(answer.workflowYaml);
           if (!parsed.ok) {
             if (current) setInputs({ state: "failed", error: parsed.error });
             return;

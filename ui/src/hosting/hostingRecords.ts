@@ -1,7 +1,17 @@
 // The hosting records as the backend writes them. Kept in this one file so that the generated
 // result types can replace them in one place.
 
-export type { HostingJobLog, HostingPullRequestSummary, HostingRepositoryView, HostingWorkflow, WorkflowRun } from "../ipc/generated/commandResults";
+export type {
+  HostingJobLog,
+  HostingPullRequestSummary,
+  HostingRepositoryView,
+  HostingWorkflow,
+  WorkflowDispatchDefinition,
+  WorkflowDispatchReference,
+  WorkflowDispatchReferences,
+  WorkflowEnvironments,
+  WorkflowRun,
+} from "../ipc/generated/commandResults";
 import type { WorkflowRun } from "../ipc/generated/commandResults";
 
 export interface WorkflowStep {
@@ -30,27 +40,4 @@ export interface HostingRunDetails {
   jobsComplete: boolean;
   workflowSource: string | null;
   reusableWorkflowSources: Record<string, string>;
-}
-
-
-export interface WorkflowDispatchReference {
-  name: string;
-  kind: "branch" | "tag";
-}
-
-export interface WorkflowDispatchReferences {
-  references: WorkflowDispatchReference[];
-  referencesComplete: boolean;
-}
-
-export interface WorkflowDispatchDefinition {
-  defaultBranch: string;
-  workflowYaml: string;
-  references: WorkflowDispatchReference[];
-  referencesComplete: boolean;
-}
-
-export interface WorkflowEnvironments {
-  names: string[];
-  complete: boolean;
 }

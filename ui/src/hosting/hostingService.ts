@@ -54,7 +54,7 @@ export function loadWorkflowEnvironments(repository: string, now = Date.now()): 
   const key = repository.toLowerCase();
   const entry = environments.get(key);
   if (entry && now - entry.at < ENVIRONMENTS_LIFETIME_MS) return entry.request;
-  const request = (queryWorkflowEnvironments({ repository }) as Promise<WorkflowEnvironments>).catch((failure: unknown) => {
+  const request = queryWorkflowEnvironments({ repository }).catch((failure: unknown) => {
     if (environments.get(key)?.request === request) environments.delete(key);
     throw failure;
   });
