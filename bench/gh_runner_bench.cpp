@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 using vellumark::bench::RatioReporter;
 using vellumark::bench::report_peak_memory;
 
-constexpr std::uint64_t kMiB = 1024 * 1024;
+constexpr std::uint64_t kMiB = 1024ULL * 1024;
 
 // A folder with the stand-in as "gh" and its canned responses: "drain N" writes N MiB, the job
 // log of run 1 job 2 is 100 MiB.

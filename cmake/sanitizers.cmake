@@ -12,6 +12,9 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   # macros fill only the leading fields, and libstdc++ 12's stable_sort uses
   # get_temporary_buffer, deprecated in C++23. The g++ build keeps both warnings as errors.
   add_compile_options(-Wno-missing-field-initializers -Wno-deprecated-declarations)
+  # Edge counters let the fuzz targets built here see which branches an input reached; without
+  # the comparison hooks of a full fuzzing build they cost the unit tests little.
+  add_compile_options(-fsanitize-coverage=inline-8bit-counters,pc-table)
 endif()
 
 add_library(vellumark_sanitizer_defaults INTERFACE)

@@ -15,6 +15,7 @@
 #include <future>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -94,6 +95,21 @@ int run_batch(vellumark::CommandDispatcher& dispatcher) {
   return 0;
 }
 
+// One call, or with no command the batch on standard input.
+int run_calls(vellumark::CommandContext context, const std::optional<std::string>& command,
+              const std::string& json) {
+  vellumark::BlockingPool pool;
+  vellumark::CommandDispatcher dispatcher(std::move(context), vellumark::all_command_handlers(),
+                                          pool);
+  if (!command) return run_batch(dispatcher);
+  auto payload =
+      vellumark::records::parse_json_text(json, vellumark::records::DuplicateKeys::Record);
+  if (!payload) return usage_error("the arguments are not JSON: " + payload.error());
+  PromiseReply::Answer result = call(dispatcher, *command, std::move(*payload));
+  std::printf("%s\n", result.text.c_str());
+  return result.resolved ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -143,14 +159,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  vellumark::BlockingPool pool;
-  vellumark::CommandDispatcher dispatcher({shell, *state}, vellumark::all_command_handlers(), pool);
-  if (batch) return run_batch(dispatcher);
-
-  auto payload =
-      vellumark::records::parse_json_text(json, vellumark::records::DuplicateKeys::Record);
-  if (!payload) return usage_error("the arguments are not JSON: " + payload.error());
-  PromiseReply::Answer result = call(dispatcher, command, std::move(*payload));
-  std::printf("%s\n", result.text.c_str());
-  return result.resolved ? 0 : 1;
+  int status = run_calls({shell, *state}, batch ? std::nullopt : std::optional(command), json);
+  vellumark::end_app_background_work();
+  return status;
 }

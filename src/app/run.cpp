@@ -136,6 +136,7 @@ int run_application(int argc, char** argv, StartupOptions options) {
   // The loop has ended: a command still waiting on a child (a fetch from a server that never
   // answers) must not hold the exit, and nothing new is started.
   platform::end_child_groups(platform::kProcessTreeKillGrace);
+  end_app_background_work();
   // The log is written behind the operations; what they last wrote must reach the file.
   flush_git_operation_log();
   if (!status) {

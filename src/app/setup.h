@@ -23,6 +23,10 @@ struct LaunchArguments {
 std::expected<std::shared_ptr<AppState>, std::string> setup_app(const platform::AppHandle& app,
                                                                 const LaunchArguments& launch);
 
+// Before the process exits: ends the background work setup installed (the remote-tag
+// refreshes) and waits for it, so no thread outlives what it uses.
+void end_app_background_work();
+
 // The first argument after the program path that names an existing file or folder, as
 // written ("-v" is the diagnostics flag, never a launch path).
 std::optional<std::filesystem::path> launch_path_argument(const std::vector<std::string>& argv);

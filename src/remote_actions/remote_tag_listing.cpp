@@ -1,6 +1,9 @@
 #include "remote_actions/remote_tag_listing.h"
 
+#include <atomic>
+#include <condition_variable>
 #include <map>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -45,6 +48,7 @@ std::optional<AdvertisedTags> advertised_tags(const std::filesystem::path& repos
   run.automatic = true;
   run.deadline = GitRunDeadline{timing.per_remote, "Remote tag listing timed out."};
   run.poll_interval = timing.poll_interval;
+  run.cancel = timing.cancel;
   run.end_group_after_exit = true;
   // Whatever of the limit is left after the exit would be waited for; a short drain is enough.
   run.drain_after_exit = std::chrono::milliseconds(200);
@@ -210,6 +214,7 @@ std::optional<RemoteTagListing> list_remote_references(const std::filesystem::pa
   if (!remotes) return std::nullopt;
   RemoteTagListing listing;
   for (const std::string& remote : *remotes) {
+    if (timing.cancel && timing.cancel->load()) return std::nullopt;
     std::optional<AdvertisedTags> advertised = advertised_tags(repository, remote, timing);
     if (!advertised) return std::nullopt;
     std::map<std::string, PersonLine> metadata;
@@ -241,25 +246,69 @@ std::string remote_tags_updated_payload(const std::filesystem::path& repository)
   return std::move(writer).finish().value_or("\"\"");
 }
 
+namespace {
+
+// The refresh threads still running. Never destroyed: a thread may still be returning while the
+// process exits.
+struct RefreshThreads {
+  std::mutex lock;
+  std::condition_variable ended;
+  std::size_t running = 0;
+  bool closing = false;
+  CancellationFlag cancel = std::make_shared<std::atomic<bool>>(false);
+};
+
+RefreshThreads& refresh_threads() {
+  static RefreshThreads* threads = new RefreshThreads;
+  return *threads;
+}
+
+bool start_refresh_thread(std::function<void(const CancellationFlag&)> work) {
+  RefreshThreads& threads = refresh_threads();
+  std::lock_guard guard(threads.lock);
+  if (threads.closing) return false;
+  try {
+    std::thread([work = std::move(work), &threads] {
+      work(threads.cancel);
+      std::lock_guard ending(threads.lock);
+      --threads.running;
+      threads.ended.notify_all();
+    }).detach();
+  } catch (const std::system_error&) {
+    return false;
+  }
+  ++threads.running;
+  return true;
+}
+
+}  // namespace
+
 void install_remote_tag_refresh(RemoteTagsAnnouncer announce) {
   RemoteTagCache::process().set_refresh_starter(
       [announce = std::move(announce)](const std::filesystem::path& path,
                                        const std::filesystem::path& key,
                                        RemoteTagRefreshToken token) {
-        try {
-          std::thread([announce, path, key, token = std::move(token)] {
-            std::optional<RemoteTagListing> listing = list_remote_references(path);
-            if (store_remote_tags_in_cache(key, token, std::move(listing)) && announce) {
-              announce(path);
-            }
-          }).detach();
-          return true;
-        } catch (const std::system_error&) {
-          // No thread: the cache counts the entry as refreshed and tries again later.
-          return false;
-        }
+        // Without a thread the cache counts the entry as refreshed and tries again later.
+        return start_refresh_thread(
+            [announce, path, key, token = std::move(token)](const CancellationFlag& cancel) {
+              RemoteTagListingTiming timing;
+              timing.cancel = cancel;
+              std::optional<RemoteTagListing> listing = list_remote_references(path, timing);
+              if (cancel->load()) return;
+              if (store_remote_tags_in_cache(key, token, std::move(listing)) && announce) {
+                announce(path);
+              }
+            });
       });
   set_remote_tag_lookup(remote_tags_cache_lookup);
+}
+
+void end_remote_tag_refreshes() {
+  RefreshThreads& threads = refresh_threads();
+  std::unique_lock guard(threads.lock);
+  threads.closing = true;
+  threads.cancel->store(true);
+  threads.ended.wait(guard, [&] { return threads.running == 0; });
 }
 
 }  // namespace vellumark

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "git_command/git_operation_registry.h"
 #include "references/reference_git_reader.h"
 #include "remote_actions/remote_tag_cache.h"
 
@@ -44,6 +45,8 @@ struct RemoteTagListingTiming {
   // Each remote's listing must be complete within this long.
   std::chrono::milliseconds per_remote = std::chrono::seconds(2);
   std::chrono::milliseconds poll_interval = std::chrono::milliseconds(20);
+  // Ends a listing still running once set.
+  CancellationFlag cancel;
 };
 
 // Every remote's tags, or none at all when any remote's listing fails, outlives its time or
@@ -56,6 +59,10 @@ std::optional<RemoteTagListing> list_remote_references(const std::filesystem::pa
 // the lookup received it. Also serves the cache to the reference listing.
 using RemoteTagsAnnouncer = std::function<void(const std::filesystem::path& repository)>;
 void install_remote_tag_refresh(RemoteTagsAnnouncer announce);
+
+// Before the process exits: ends the refreshes still listing and waits until every refresh
+// thread has returned, so none outlives what it uses; no refresh starts afterwards.
+void end_remote_tag_refreshes();
 
 // The payload of "repository-remote-tags-updated": the path as a JSON string, every
 // backslash a slash.

@@ -16,7 +16,7 @@ using hosting::run_gh_command;
 using hosting::run_gh_graphql_query;
 using Strings = std::vector<std::string>;
 
-constexpr std::uint64_t kMiB = 1024 * 1024;
+constexpr std::uint64_t kMiB = 1024ULL * 1024;
 const std::string kOverLimit(hosting::kGhOutputOverLimit);
 const std::string kRepositoryData =
     "GitHub could not return this repository data. Check gh sign-in, repository access, network, "

@@ -1,5 +1,7 @@
+#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -222,7 +224,7 @@ TEST_F(RemoteTagListingTest, AHangingRemoteGivesNoListingAndLeavesNoProcess) {
                                                   row.ls_remote + " break; }; done\n" +
                                                   "exec git \"$@\"\n");
     testing::ScopedEnvironment git("VELLUMARK_GIT", (work_ / "slow-git").string());
-    auto listing = list_remote_references(repo(), {500ms, 20ms});
+    auto listing = list_remote_references(repo(), {500ms, 20ms, nullptr});
     EXPECT_FALSE(listing) << row.what;
     // A killed process is gone once the system has delivered the signal.
     bool survived = true;
@@ -255,6 +257,35 @@ TEST_F(RemoteTagListingTest, ARefreshStoresTheListingAndAnnouncesTheRepository) 
   ASSERT_EQ(announced, (std::vector<fs::path>{repo()}));
   EXPECT_EQ(remote_tags_cache_lookup(repo()).count("light"), 1u);
   invalidate_remote_tags_cache(repo());
+}
+
+// The end is for good, so it runs in a child process of its own.
+TEST_F(RemoteTagListingTest, EndingTheRefreshesLeavesNoThreadOrProcessAndStartsNoneAgain) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  testing::write_script(work_ / "slow-git",
+                        "for a in \"$@\"; do [ \"$a\" = ls-remote ] && exec /bin/sh -c "
+                        "'sleep 30; :' vm-rm-ended-refresh; done\nexec git \"$@\"\n");
+  auto ends_cleanly = [&] {
+    testing::ScopedEnvironment git("VELLUMARK_GIT", (work_ / "slow-git").string());
+    std::atomic<int> announced = 0;
+    install_remote_tag_refresh([&](const fs::path&) { ++announced; });
+    (void)remote_tags_cache_lookup(repo());
+    auto give_up = std::chrono::steady_clock::now() + 20s;
+    while (!testing::any_process_with_marker("vm-rm-ended-refresh")) {
+      if (std::chrono::steady_clock::now() > give_up) std::_Exit(2);
+      std::this_thread::sleep_for(20ms);
+    }
+    end_remote_tag_refreshes();
+    if (testing::any_process_with_marker("vm-rm-ended-refresh")) std::_Exit(3);
+    invalidate_remote_tags_cache(repo());
+    (void)remote_tags_cache_lookup(repo());
+    std::this_thread::sleep_for(300ms);
+    if (testing::any_process_with_marker("vm-rm-ended-refresh")) std::_Exit(4);
+    std::_Exit(announced == 0 ? 0 : 5);
+  };
+  EXPECT_EXIT(ends_cleanly(), ::testing::ExitedWithCode(0), "")
+      << "2: the refresh never listed; 3: its git outlived the end; 4: a refresh started after "
+         "the end; 5: an ended refresh announced";
 }
 
 TEST(RemoteTagsUpdatedPayload, IsTheLookupPathWithForwardSlashes) {

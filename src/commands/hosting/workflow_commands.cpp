@@ -4,6 +4,7 @@
 #include <string>
 
 #include "errors/try.h"
+#include "hosting/hosting_provider.h"
 #include "hosting/workflows/workflow_command_checks.h"
 #include "hosting/workflows/workflow_dispatch_records.h"
 
@@ -11,7 +12,8 @@ namespace vellumark {
 namespace {
 
 template <class T>
-using Reply = std::expected<T, std::string>;
+using Reply = hosting::GhResult<T>;
+using namespace hosting;
 
 // The gh work is not in this build yet: after the checks, the command says so.
 std::unexpected<std::string> not_built(std::string_view name) {
@@ -21,14 +23,14 @@ std::unexpected<std::string> not_built(std::string_view name) {
 
 Reply<void> rerun_hosting_workflow_run(const CommandContext&,
                                        const contract::RerunHostingWorkflowRunArguments& args) {
-  VM_TRY(check_workflow_run_id(args.run_id));
+  VM_TRY(check_run_id(args.run_id));
   VM_TRY(workflow_rerun_mode(args.mode));
   return not_built("rerun_hosting_workflow_run");
 }
 
 Reply<void> cancel_hosting_workflow_run(const CommandContext&,
                                         const contract::CancelHostingWorkflowRunArguments& args) {
-  VM_TRY(check_workflow_run_id(args.run_id));
+  VM_TRY(check_run_id(args.run_id));
   return not_built("cancel_hosting_workflow_run");
 }
 

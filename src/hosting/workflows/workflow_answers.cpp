@@ -4,14 +4,12 @@
 #include <array>
 #include <utility>
 
-#include <nlohmann/json.hpp>
-
 #include "text/unicode_space.h"
 #include "text/utf8.h"
 
-namespace vellumark {
+namespace vellumark::hosting {
 
-std::expected<std::string, std::string> read_workflow_definition(std::string_view output) {
+GhResult<std::string> read_workflow_definition(std::string_view output) {
   constexpr std::size_t kLongestDefinition = 1'048'576;
   if (!text::is_valid_utf8(output)) {
     return std::unexpected(std::string("GitHub workflow definition was not valid UTF-8."));
@@ -52,7 +50,7 @@ DispatchAnswer read_dispatch_answer(std::string_view output, std::string_view ru
     return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
   };
   if (std::ranges::all_of(output, ascii_space)) return {};
-  auto answer = nlohmann::json::parse(output, nullptr, false);
+  auto answer = Json::parse(output, nullptr, false);
   if (answer.is_object()) {
     auto url = answer.find("html_url");
     if (url != answer.end() && url->is_string() &&
@@ -63,4 +61,4 @@ DispatchAnswer read_dispatch_answer(std::string_view output, std::string_view ru
   return {std::nullopt, false};
 }
 
-}  // namespace vellumark
+}  // namespace vellumark::hosting

@@ -3,15 +3,16 @@
 // Readers of gh's answers to the workflow requests: the definition text, the HTTP status line
 // of a run action, the dispatch answer, and the rerun wording of gh's workflow failures.
 
-#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
 
-namespace vellumark {
+#include "hosting/gh_runners.h"
+
+namespace vellumark::hosting {
 
 // The workflow file as gh printed it: UTF-8, not blank and at most 1,048,576 bytes.
-std::expected<std::string, std::string> read_workflow_definition(std::string_view output);
+GhResult<std::string> read_workflow_definition(std::string_view output);
 
 // True when the first line of `gh api --include` output is an HTTP status line with `code`
 // ("HTTP/2.0 201 Created", with or without a carriage return).
@@ -29,4 +30,4 @@ struct DispatchAnswer {
 };
 DispatchAnswer read_dispatch_answer(std::string_view output, std::string_view run_url_prefix);
 
-}  // namespace vellumark
+}  // namespace vellumark::hosting

@@ -4,10 +4,10 @@
 
 #include "text/utf8.h"
 
-namespace vellumark {
+namespace vellumark::hosting {
 namespace {
 
-using Json = nlohmann::ordered_json;
+using OrderedJson = nlohmann::ordered_json;
 
 // GitHub refuses longer dispatch texts; both the request and each value are held to it.
 constexpr std::size_t kLongestDispatchText = 65'535;
@@ -16,8 +16,8 @@ constexpr std::size_t kLongestReference = 266;
 constexpr std::size_t kMostInputs = 25;
 constexpr std::size_t kLongestInputName = 100;
 
-std::string compact(const Json& value) {
-  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+std::string compact(const OrderedJson& value) {
+  return value.dump(-1, ' ', false, OrderedJson::error_handler_t::replace);
 }
 
 bool input_name_byte(char c) {
@@ -25,7 +25,7 @@ bool input_name_byte(char c) {
          c == '_';
 }
 
-bool valid_input(const std::string& name, const Json& value) {
+bool valid_input(const std::string& name, const OrderedJson& value) {
   if (name.empty() || name.size() > kLongestInputName ||
       !std::ranges::all_of(name, input_name_byte)) {
     return false;
@@ -36,23 +36,18 @@ bool valid_input(const std::string& name, const Json& value) {
 
 }  // namespace
 
-std::expected<void, std::string> check_workflow_run_id(std::uint64_t run_id) {
-  if (run_id == 0) return std::unexpected(std::string("Unsupported workflow run ID."));
-  return {};
-}
-
-std::expected<void, std::string> check_workflow_id(std::uint64_t workflow_id) {
+GhResult<void> check_workflow_id(std::uint64_t workflow_id) {
   if (workflow_id == 0) return std::unexpected(std::string("Unsupported workflow ID."));
   return {};
 }
 
-std::expected<WorkflowRerunMode, std::string> workflow_rerun_mode(std::string_view mode) {
+GhResult<WorkflowRerunMode> workflow_rerun_mode(std::string_view mode) {
   if (mode == "all") return WorkflowRerunMode{"rerun", "gh_workflow_rerun"};
   if (mode == "failed") return WorkflowRerunMode{"rerun-failed-jobs", "gh_workflow_rerun_failed"};
   return std::unexpected(std::string("Unsupported workflow rerun mode."));
 }
 
-std::expected<void, std::string> check_dispatch_reference(std::string_view reference) {
+GhResult<void> check_dispatch_reference(std::string_view reference) {
   if (reference.empty() || reference.size() > kLongestReference || reference.front() == '-' ||
       text::has_control_character(reference)) {
     return std::unexpected(std::string("Choose a valid branch or tag."));
@@ -60,8 +55,7 @@ std::expected<void, std::string> check_dispatch_reference(std::string_view refer
   return {};
 }
 
-std::expected<void, std::string> check_workflow_reference(
-    const std::optional<std::string>& reference) {
+GhResult<void> check_workflow_reference(const std::optional<std::string>& reference) {
   if (!reference) return {};
   std::string_view name = *reference;
   bool full = false;
@@ -80,7 +74,7 @@ std::expected<void, std::string> check_workflow_reference(
   return {};
 }
 
-std::expected<void, std::string> check_dispatch_inputs(const Json& inputs) {
+GhResult<void> check_dispatch_inputs(const OrderedJson& inputs) {
   auto invalid = [] {
     return std::unexpected(std::string("Workflow inputs are invalid or exceed GitHub's limits."));
   };
@@ -92,9 +86,8 @@ std::expected<void, std::string> check_dispatch_inputs(const Json& inputs) {
   return {};
 }
 
-std::expected<std::string, std::string> dispatch_request_body(std::string_view reference,
-                                                              const Json& inputs) {
-  Json request = Json::object();
+GhResult<std::string> dispatch_request_body(std::string_view reference, const OrderedJson& inputs) {
+  OrderedJson request = OrderedJson::object();
   request["ref"] = std::string(reference);
   request["inputs"] = inputs;
   std::string body = compact(request);
@@ -104,4 +97,4 @@ std::expected<std::string, std::string> dispatch_request_body(std::string_view r
   return body;
 }
 
-}  // namespace vellumark
+}  // namespace vellumark::hosting

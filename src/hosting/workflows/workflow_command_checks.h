@@ -9,12 +9,11 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
+#include "hosting/gh_runners.h"
 
-namespace vellumark {
+namespace vellumark::hosting {
 
-std::expected<void, std::string> check_workflow_run_id(std::uint64_t run_id);
-std::expected<void, std::string> check_workflow_id(std::uint64_t workflow_id);
+GhResult<void> check_workflow_id(std::uint64_t workflow_id);
 
 // What a rerun mode sends: the path's last segment and the capability its evidence goes to.
 struct WorkflowRerunMode {
@@ -22,21 +21,21 @@ struct WorkflowRerunMode {
   std::string_view capability;
 };
 // "all" or "failed", exactly.
-std::expected<WorkflowRerunMode, std::string> workflow_rerun_mode(std::string_view mode);
+GhResult<WorkflowRerunMode> workflow_rerun_mode(std::string_view mode);
 
 // The "ref" of a dispatch: a branch or tag as GitHub takes it.
-std::expected<void, std::string> check_dispatch_reference(std::string_view reference);
+GhResult<void> check_dispatch_reference(std::string_view reference);
 
 // The reference a workflow definition is read at: absent, or a full branch or tag reference.
-std::expected<void, std::string> check_workflow_reference(
-    const std::optional<std::string>& reference);
+GhResult<void> check_workflow_reference(const std::optional<std::string>& reference);
 
 // At most 25 inputs of plain names and scalar values, each value's JSON text at most 65,535
 // bytes.
-std::expected<void, std::string> check_dispatch_inputs(const nlohmann::ordered_json& inputs);
+GhResult<void> check_dispatch_inputs(const nlohmann::ordered_json& inputs);
 
-// The dispatch request's compact JSON text, at most 65,535 bytes.
-std::expected<std::string, std::string> dispatch_request_body(std::string_view reference,
-                                                              const nlohmann::ordered_json& inputs);
+// The dispatch request's compact JSON text, the inputs in the order given, at most 65,535
+// bytes.
+GhResult<std::string> dispatch_request_body(std::string_view reference,
+                                            const nlohmann::ordered_json& inputs);
 
-}  // namespace vellumark
+}  // namespace vellumark::hosting

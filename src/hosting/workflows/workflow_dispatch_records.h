@@ -10,7 +10,7 @@
 
 #include "records/record_fields.h"
 
-namespace vellumark {
+namespace vellumark::hosting {
 
 enum class WorkflowReferenceKind { Branch, Tag };
 
@@ -28,14 +28,14 @@ struct WorkflowDispatchReference {
 
 struct WorkflowDispatchReferences {
   std::vector<WorkflowDispatchReference> references;
-  bool references_complete = false;
+  bool referencesComplete = false;
 };
 
 struct WorkflowDispatchDefinition {
-  std::string default_branch;
-  std::string workflow_yaml;
+  std::string defaultBranch;
+  std::string workflowYaml;
   std::vector<WorkflowDispatchReference> references;
-  bool references_complete = false;
+  bool referencesComplete = false;
 };
 
 struct WorkflowEnvironments {
@@ -58,16 +58,16 @@ constexpr auto record_description(records::Tag<WorkflowDispatchReferences>) {
   using R = WorkflowDispatchReferences;
   return records::describe<R>("WorkflowDispatchReferences",
                               records::field("references", &R::references),
-                              records::field("referencesComplete", &R::references_complete));
+                              records::field("referencesComplete", &R::referencesComplete));
 }
 
 constexpr auto record_description(records::Tag<WorkflowDispatchDefinition>) {
   using D = WorkflowDispatchDefinition;
   return records::describe<D>("WorkflowDispatchDefinition",
-                              records::field("defaultBranch", &D::default_branch),
-                              records::field("workflowYaml", &D::workflow_yaml),
+                              records::field("defaultBranch", &D::defaultBranch),
+                              records::field("workflowYaml", &D::workflowYaml),
                               records::field("references", &D::references),
-                              records::field("referencesComplete", &D::references_complete));
+                              records::field("referencesComplete", &D::referencesComplete));
 }
 
 constexpr auto record_description(records::Tag<WorkflowEnvironments>) {
@@ -76,4 +76,4 @@ constexpr auto record_description(records::Tag<WorkflowEnvironments>) {
                               records::field("complete", &E::complete));
 }
 
-}  // namespace vellumark
+}  // namespace vellumark::hosting

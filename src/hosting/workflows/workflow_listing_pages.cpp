@@ -2,17 +2,15 @@
 
 #include <fmt/format.h>
 
-#include "hosting/workflows/github_json_members.h"
+#include "hosting/gh_json_fields.h"
 #include "text/unicode_space.h"
 #include "text/utf8.h"
 
-namespace vellumark {
+namespace vellumark::hosting {
 namespace {
 
-using Json = nlohmann::ordered_json;
-
-std::expected<std::string, std::string> name_of(const Json& element, std::string_view label) {
-  if (const Json* name = json_member(element, "name"); name != nullptr && name->is_string()) {
+GhResult<std::string> name_of(const Json& element, std::string_view label) {
+  if (const Json* name = find_member(element, "name"); name != nullptr && name->is_string()) {
     return name->get<std::string>();
   }
   return std::unexpected(fmt::format("GitHub {} was missing name.", label));
@@ -20,8 +18,8 @@ std::expected<std::string, std::string> name_of(const Json& element, std::string
 
 }  // namespace
 
-std::expected<std::vector<WorkflowDispatchReference>, std::string> read_reference_page(
-    const Json& page, std::string_view collection) {
+GhResult<std::vector<WorkflowDispatchReference>> read_reference_page(const Json& page,
+                                                                     std::string_view collection) {
   if (!page.is_array()) {
     return std::unexpected(fmt::format("GitHub {} response was not a list.", collection));
   }
@@ -39,14 +37,14 @@ std::expected<std::vector<WorkflowDispatchReference>, std::string> read_referenc
   return references;
 }
 
-std::expected<EnvironmentPage, std::string> read_environment_page(const Json& page) {
+GhResult<EnvironmentPage> read_environment_page(const Json& page) {
   EnvironmentPage out;
-  auto total = json_non_negative_integer(json_member(page, "total_count"));
-  if (!total) {
+  const Json* total = find_member(page, "total_count");
+  if (total == nullptr || !total->is_number_unsigned()) {
     return std::unexpected(std::string("GitHub environment response was missing total_count."));
   }
-  out.total_count = *total;
-  const Json* environments = json_member(page, "environments");
+  out.totalCount = total->get<std::uint64_t>();
+  const Json* environments = find_member(page, "environments");
   if (environments == nullptr || !environments->is_array()) {
     return std::unexpected(std::string("GitHub environment response was missing environments."));
   }
@@ -62,4 +60,4 @@ std::expected<EnvironmentPage, std::string> read_environment_page(const Json& pa
   return out;
 }
 
-}  // namespace vellumark
+}  // namespace vellumark::hosting

@@ -8,22 +8,21 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include "hosting/gh_runners.h"
 
 #include "hosting/workflows/workflow_dispatch_records.h"
 
-namespace vellumark {
+namespace vellumark::hosting {
 
 // One page of "repos/{}/branches" or "repos/{}/tags" (`collection` "branches" or "tags").
-std::expected<std::vector<WorkflowDispatchReference>, std::string> read_reference_page(
-    const nlohmann::ordered_json& page, std::string_view collection);
+GhResult<std::vector<WorkflowDispatchReference>> read_reference_page(const Json& page,
+                                                                     std::string_view collection);
 
 // One page of "repos/{}/environments": its names and GitHub's total count.
 struct EnvironmentPage {
   std::vector<std::string> names;
-  std::uint64_t total_count = 0;
+  std::uint64_t totalCount = 0;
 };
-std::expected<EnvironmentPage, std::string> read_environment_page(
-    const nlohmann::ordered_json& page);
+GhResult<EnvironmentPage> read_environment_page(const Json& page);
 
-}  // namespace vellumark
+}  // namespace vellumark::hosting

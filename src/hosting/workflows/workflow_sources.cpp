@@ -5,7 +5,7 @@
 
 #include <re2/re2.h>
 
-namespace vellumark {
+namespace vellumark::hosting {
 namespace {
 
 // A "uses:" line calling a local reusable workflow, optionally quoted and commented; group 1 is
@@ -84,4 +84,4 @@ std::string_view reusable_workflow_path(std::string_view reference) {
   return reference;
 }
 
-}  // namespace vellumark
+}  // namespace vellumark::hosting

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace vellumark {
+namespace vellumark::hosting {
 
 // The workflow file's path of a run's "path" member: the text before its first "@"
 // (".github/workflows/ci.yml@refs/heads/main" names ".github/workflows/ci.yml").
@@ -25,4 +25,4 @@ std::vector<std::string> reusable_workflow_references(std::string_view workflow_
 // The repository path a reference names: without its leading "./".
 std::string_view reusable_workflow_path(std::string_view reference);
 
-}  // namespace vellumark
+}  // namespace vellumark::hosting

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace vellumark {
+namespace vellumark::hosting {
 namespace {
 
 TEST(WorkflowAnswers, AWorkflowDefinitionIsUtf8NotBlankAndAtMostOneMebibyte) {
@@ -112,4 +112,4 @@ TEST(WorkflowAnswers, ADispatchAnswerGivesARunAddressOnlyOfThisRepository) {
 }
 
 }  // namespace
-}  // namespace vellumark
+}  // namespace vellumark::hosting

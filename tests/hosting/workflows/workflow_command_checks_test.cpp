@@ -4,19 +4,15 @@
 
 #include <gtest/gtest.h>
 
-namespace vellumark {
+namespace vellumark::hosting {
 namespace {
 
-using Json = nlohmann::ordered_json;
+using Json = nlohmann::ordered_json;  // the inputs argument keeps its order
 
-std::string failure_of(const std::expected<void, std::string>& checked) {
-  return checked ? "" : checked.error();
-}
+std::string failure_of(const GhResult<void>& checked) { return checked ? "" : checked.error(); }
 
-TEST(WorkflowCommandChecks, IdsAreRefusedOnlyWhenZero) {
-  EXPECT_EQ(failure_of(check_workflow_run_id(0)), "Unsupported workflow run ID.");
+TEST(WorkflowCommandChecks, AWorkflowIdIsRefusedOnlyWhenZero) {
   EXPECT_EQ(failure_of(check_workflow_id(0)), "Unsupported workflow ID.");
-  EXPECT_EQ(failure_of(check_workflow_run_id(UINT64_MAX)), "");
   EXPECT_EQ(failure_of(check_workflow_id(1)), "");
 }
 
@@ -129,4 +125,4 @@ TEST(WorkflowCommandChecks, TheDispatchRequestIsCompactAndAtMost65535Bytes) {
 }
 
 }  // namespace
-}  // namespace vellumark
+}  // namespace vellumark::hosting

@@ -3,10 +3,8 @@
 
 #include <gtest/gtest.h>
 
-namespace vellumark {
+namespace vellumark::hosting {
 namespace {
-
-using Json = nlohmann::ordered_json;
 
 TEST(WorkflowListingPages, ReferencePagesNeedPlainNamesOfAtMost255Bytes) {
   const std::string invalid = "GitHub returned an invalid workflow reference name.";
@@ -61,11 +59,11 @@ TEST(WorkflowListingPages, EnvironmentPagesNeedACountAListAndNamesWithSomethingI
   for (const Case& c : cases) {
     EXPECT_EQ(read_environment_page(Json::parse(c.page)).error(), c.failure) << c.page;
   }
-  Json longest = {{"total_count", 2},
+  Json longest = {{"total_count", 2u},
                   {"environments", {Json{{"name", std::string(255, 'e')}}, Json{{"name", " x "}}}}};
   EnvironmentPage page = read_environment_page(longest).value();
   EXPECT_EQ(page.names, (std::vector<std::string>{std::string(255, 'e'), " x "}));
-  EXPECT_EQ(page.total_count, 2u);
+  EXPECT_EQ(page.totalCount, 2u);
   longest["environments"][0]["name"] = std::string(256, 'e');
   EXPECT_EQ(read_environment_page(longest).error(), invalid);
   EXPECT_TRUE(read_environment_page(Json::parse(R"({"total_count": 0, "environments": []})"))
@@ -74,4 +72,4 @@ TEST(WorkflowListingPages, EnvironmentPagesNeedACountAListAndNamesWithSomethingI
 }
 
 }  // namespace
-}  // namespace vellumark
+}  // namespace vellumark::hosting

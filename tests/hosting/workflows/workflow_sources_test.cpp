@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace vellumark {
+namespace vellumark::hosting {
 namespace {
 
 TEST(WorkflowSources, TheRunPathLosesItsReferenceSuffix) {
@@ -83,4 +83,4 @@ TEST(WorkflowSources, AReferenceNamesItsFileWithoutTheLeadingDotSlash) {
 }
 
 }  // namespace
-}  // namespace vellumark
+}  // namespace vellumark::hosting

@@ -194,7 +194,9 @@ int answer(const fs::path& folder, const std::vector<std::string>& argv, const J
 
 }  // namespace
 
-int main(int argc, char** argv) {
+namespace {
+
+int stand_in(int argc, char** argv) {
   std::vector<std::string> arguments(argv + 1, argv + argc);
   const char* folder_text = std::getenv("VELLUMARK_STAND_IN_GH");
   if (folder_text == nullptr || *folder_text == '\0') {
@@ -218,4 +220,15 @@ int main(int argc, char** argv) {
   for (const std::string& arg : arguments) std::cerr << " [" << arg << "]";
   std::cerr << "\n";
   return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return stand_in(argc, argv);
+  } catch (const std::exception& failure) {
+    std::cerr << "stand-in gh: " << failure.what() << "\n";
+    return 2;
+  }
 }

@@ -1,13 +1,13 @@
-// GitHub's run, job and step records are read strictly: a wrong member fails the whole answer,
+// GitHub's job and step records are read strictly: a wrong member fails the whole answer,
 // and what passes is written with the interface's keys.
-#include "hosting/workflows/workflow_run_readers.h"
+#include "hosting/workflows/workflow_job_readers.h"
 
 #include <gtest/gtest.h>
 
-namespace vellumark {
-namespace {
+#include "hosting/workflows/run_details_records.h"
 
-using Json = nlohmann::ordered_json;
+namespace vellumark::hosting {
+namespace {
 
 Json run_record() {
   return Json::parse(R"({"id": 42, "run_attempt": 2, "workflow_id": 7, "event": "push",
@@ -25,11 +25,11 @@ Json job_record() {
                "conclusion": "success", "started_at": "a", "completed_at": "b"}]})");
 }
 
-TEST(WorkflowRunReaders, ARunPassesWithEveryMemberUnderItsInterfaceKey) {
+TEST(WorkflowJobReaders, ARunPassesWithEveryMemberUnderItsInterfaceKey) {
   HostingRunDetails details;
   details.run = read_workflow_run(run_record()).value();
   details.jobs = {read_workflow_job(job_record(), 42).value()};
-  details.jobs_complete = true;
+  details.jobsComplete = true;
   EXPECT_EQ(records::encode(details).value(),
             R"({"run":{"id":42,"runAttempt":2,"workflowId":7,"event":"push",)"
             R"("status":"completed","conclusion":"success","branch":"main",)"
@@ -44,40 +44,7 @@ TEST(WorkflowRunReaders, ARunPassesWithEveryMemberUnderItsInterfaceKey) {
             R"("jobsComplete":true,"workflowSource":null,"reusableWorkflowSources":{}})");
 }
 
-TEST(WorkflowRunReaders, ARunFailsAtItsFirstBadRequiredMemberAndNullsItsOptionalOnes) {
-  struct Case {
-    const char* patch;  // merged into the good run record
-    const char* failure;
-  };
-  const Case failures[] = {
-      {R"({"id": -1})", "GitHub workflow run was missing id."},
-      {R"({"id": 1.5})", "GitHub workflow run was missing id."},
-      {R"({"id": "42"})", "GitHub workflow run was missing id."},
-      {R"({"workflow_id": null})", "GitHub workflow run was missing workflow_id."},
-      {R"({"event": 3, "status": 4})", "GitHub workflow run was missing event."},
-      {R"({"head_branch": null})", "GitHub workflow run was missing head_branch."},
-      {R"({"created_at": false})", "GitHub workflow run was missing created_at."},
-      {R"({"updated_at": []})", "GitHub workflow run was missing updated_at."},
-      {R"({"html_url": {}})", "GitHub workflow run was missing html_url."},
-  };
-  for (const Case& c : failures) {
-    Json run = run_record();
-    run.merge_patch(Json::parse(c.patch));
-    EXPECT_EQ(read_workflow_run(run).error(), c.failure) << c.patch;
-  }
-  Json run = run_record();
-  run.merge_patch(Json::parse(R"({"run_attempt": -2, "conclusion": 1, "run_started_at": {}})"));
-  WorkflowRun read = read_workflow_run(run).value();
-  EXPECT_EQ(read.run_attempt, std::nullopt);
-  EXPECT_EQ(read.conclusion, std::nullopt);
-  EXPECT_EQ(read.started_at, std::nullopt);
-  run.erase("run_attempt");
-  run.erase("run_started_at");
-  EXPECT_EQ(read_workflow_run(run).value().started_at, std::nullopt);
-  EXPECT_EQ(read_workflow_run(Json::array()).error(), "GitHub workflow run was missing id.");
-}
-
-TEST(WorkflowRunReaders, AJobOrStepFailsOnAnyMistypedMember) {
+TEST(WorkflowJobReaders, AJobOrStepFailsOnAnyMistypedMember) {
   struct Case {
     const char* patch;
     const char* failure;
@@ -116,7 +83,7 @@ TEST(WorkflowRunReaders, AJobOrStepFailsOnAnyMistypedMember) {
             "GitHub returned an unexpected workflow steps shape.");
 }
 
-TEST(WorkflowRunReaders, AJobWithoutStepsHasAnEmptyStepList) {
+TEST(WorkflowJobReaders, AJobWithoutStepsHasAnEmptyStepList) {
   Json absent = job_record();
   absent.erase("steps");
   for (const Json& steps : {Json(nullptr), Json::array()}) {
@@ -127,13 +94,13 @@ TEST(WorkflowRunReaders, AJobWithoutStepsHasAnEmptyStepList) {
   EXPECT_TRUE(read_workflow_job(absent, 42).value().steps.empty());
 }
 
-TEST(WorkflowRunReaders, AJobsPageNeedsItsCountAndListAndFailsOnAnyJobOfAnotherRun) {
+TEST(WorkflowJobReaders, AJobsPageNeedsItsCountAndListAndFailsOnAnyJobOfAnotherRun) {
   struct Case {
     Json page;
     const char* failure;
   };
   Json other_run = job_record();
-  other_run["run_id"] = 41;
+  other_run["run_id"] = 41u;
   const Case cases[] = {
       {Json::parse(R"({"jobs": []})"), "GitHub run jobs response was missing total_count."},
       {Json::parse(R"({"total_count": -1, "jobs": []})"),
@@ -142,17 +109,17 @@ TEST(WorkflowRunReaders, AJobsPageNeedsItsCountAndListAndFailsOnAnyJobOfAnotherR
       {Json::parse(R"({"total_count": 1, "jobs": {}})"),
        "GitHub run jobs response was missing jobs."},
       {Json::array(), "GitHub run jobs response was missing total_count."},
-      {Json{{"total_count", 2}, {"jobs", {job_record(), other_run}}},
+      {Json{{"total_count", 2u}, {"jobs", {job_record(), other_run}}},
        "GitHub returned an unexpected workflow job run ID."},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(read_run_jobs_page(c.page, 42).error(), c.failure) << c.page.dump();
   }
   RunJobsPage page =
-      read_run_jobs_page(Json{{"total_count", 150}, {"jobs", {job_record()}}}, 42).value();
-  EXPECT_EQ(page.total_count, 150u);
+      read_run_jobs_page(Json{{"total_count", 150u}, {"jobs", {job_record()}}}, 42).value();
+  EXPECT_EQ(page.totalCount, 150u);
   EXPECT_EQ(page.jobs.size(), 1u);
 }
 
 }  // namespace
-}  // namespace vellumark
+}  // namespace vellumark::hosting

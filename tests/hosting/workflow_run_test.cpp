@@ -1,0 +1,54 @@
+// A run record is read strictly where the run needs a member and leniently where it may lack
+// one.
+#include "hosting/workflow_run.h"
+
+#include <gtest/gtest.h>
+
+#include "hosting/gh_runners.h"
+
+namespace vellumark::hosting {
+namespace {
+
+Json run_record() {
+  return Json::parse(R"({"id": 42, "run_attempt": 2, "workflow_id": 7, "event": "push",
+    "status": "completed", "conclusion": "success", "head_branch": "main",
+    "created_at": "2026-01-02T03:04:05Z", "run_started_at": "2026-01-02T03:04:06Z",
+    "updated_at": "2026-01-02T03:05:00Z",
+    "html_url": "https://github.com/octo/app/actions/runs/42"})");
+}
+
+TEST(WorkflowRunReader, ARunFailsAtItsFirstBadRequiredMemberAndNullsItsOptionalOnes) {
+  struct Case {
+    const char* patch;  // merged into the good run record
+    const char* failure;
+  };
+  const Case failures[] = {
+      {R"({"id": -1})", "GitHub workflow run was missing id."},
+      {R"({"id": 1.5})", "GitHub workflow run was missing id."},
+      {R"({"id": "42"})", "GitHub workflow run was missing id."},
+      {R"({"workflow_id": null})", "GitHub workflow run was missing workflow_id."},
+      {R"({"event": 3, "status": 4})", "GitHub workflow run was missing event."},
+      {R"({"head_branch": null})", "GitHub workflow run was missing head_branch."},
+      {R"({"created_at": false})", "GitHub workflow run was missing created_at."},
+      {R"({"updated_at": []})", "GitHub workflow run was missing updated_at."},
+      {R"({"html_url": {}})", "GitHub workflow run was missing html_url."},
+  };
+  for (const Case& c : failures) {
+    Json run = run_record();
+    run.merge_patch(Json::parse(c.patch));
+    EXPECT_EQ(read_workflow_run(run).error(), c.failure) << c.patch;
+  }
+  Json run = run_record();
+  run.merge_patch(Json::parse(R"({"run_attempt": -2, "conclusion": 1, "run_started_at": {}})"));
+  WorkflowRun read = read_workflow_run(run).value();
+  EXPECT_EQ(read.runAttempt, std::nullopt);
+  EXPECT_EQ(read.conclusion, std::nullopt);
+  EXPECT_EQ(read.startedAt, std::nullopt);
+  run.erase("run_attempt");
+  run.erase("run_started_at");
+  EXPECT_EQ(read_workflow_run(run).value().startedAt, std::nullopt);
+  EXPECT_EQ(read_workflow_run(Json::array()).error(), "GitHub workflow run was missing id.");
+}
+
+}  // namespace
+}  // namespace vellumark::hosting
