@@ -13,6 +13,11 @@ class GitHubProvider final : public HostingProvider {
       const std::string& repository) const override {
     return query_hosting_repository_work(repository);
   }
+  GhResult<HostingRunDetails> query_hosting_run_details(const std::string& repository,
+                                                        std::uint64_t run_id,
+                                                        bool include_source) const override {
+    return query_hosting_run_details_work(repository, run_id, include_source);
+  }
   GhResult<HostingJobLog> query_hosting_job_log(const std::string& repository, std::uint64_t run_id,
                                                 std::uint64_t job_id) const override {
     return query_hosting_job_log_work(repository, run_id, job_id);

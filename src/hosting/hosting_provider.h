@@ -8,6 +8,7 @@
 #include "hosting/gh_runners.h"
 #include "hosting/job_log.h"
 #include "hosting/repository_view.h"
+#include "hosting/workflows/run_details.h"
 
 namespace vellumark::hosting {
 
@@ -18,6 +19,9 @@ class HostingProvider {
   virtual ~HostingProvider() = default;
   virtual GhResult<HostingRepositoryView> query_hosting_repository(
       const std::string& repository) const = 0;
+  virtual GhResult<HostingRunDetails> query_hosting_run_details(const std::string& repository,
+                                                                std::uint64_t run_id,
+                                                                bool include_source) const = 0;
   virtual GhResult<HostingJobLog> query_hosting_job_log(const std::string& repository,
                                                         std::uint64_t run_id,
                                                         std::uint64_t job_id) const = 0;

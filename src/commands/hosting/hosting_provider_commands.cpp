@@ -1,29 +1,19 @@
 #include "commands/hosting/hosting_provider_commands.h"
 
-#include <exception>
-
+#include "commands/hosting/guarded_work.h"
 #include "errors/try.h"
 #include "hosting/hosting_provider.h"
 #include "hosting/job_log_records.h"
 #include "hosting/repository_view_records.h"
+#include "hosting/workflows/run_details_records.h"
 
 namespace vellumark {
 namespace {
 
 using hosting::GhResult;
 
-// The operation's own message passes unchanged; only a task that breaks down gets the
-// command's fixed sentence, without the reason.
-template <class Operation>
-auto guarded(std::string_view broke_down, Operation operation) -> decltype(operation()) {
-  try {
-    return operation();
-  } catch (const std::exception&) {
-    return std::unexpected(std::string(broke_down));
-  }
-}
-
 constexpr std::string_view kRepositoryBrokeDown = "Could not query hosting repository data.";
+constexpr std::string_view kRunDetailsBrokeDown = "Could not query hosting workflow run details.";
 constexpr std::string_view kJobLogBrokeDown = "Could not query hosting workflow job logs.";
 
 GhResult<hosting::HostingRepositoryView> query_hosting_repository(
@@ -34,8 +24,16 @@ GhResult<hosting::HostingRepositoryView> query_hosting_repository(
                  [&] { return request.provider->query_hosting_repository(request.repository); });
 }
 
-// query_hosting_run_details: registered by the run details work, checked by provider_request
-// and check_run_id like the two commands here.
+GhResult<hosting::HostingRunDetails> query_hosting_run_details(
+    const CommandContext&, const contract::QueryHostingRunDetailsArguments& args) {
+  hosting::ProviderRequest request =
+      VM_TRY(hosting::provider_request(args.provider, args.repository));
+  VM_TRY(hosting::check_run_id(args.run_id));
+  return guarded(kRunDetailsBrokeDown, [&] {
+    return request.provider->query_hosting_run_details(request.repository, args.run_id,
+                                                       args.include_workflow_source);
+  });
+}
 
 GhResult<hosting::HostingJobLog> query_hosting_job_log(
     const CommandContext&, const contract::QueryHostingJobLogArguments& args) {
@@ -52,6 +50,7 @@ GhResult<hosting::HostingJobLog> query_hosting_job_log(
 std::vector<CommandHandler> hosting_provider_commands() {
   return {
       command(query_hosting_repository, kRepositoryBrokeDown),
+      command(query_hosting_run_details, kRunDetailsBrokeDown),
       command(query_hosting_job_log, kJobLogBrokeDown),
   };
 }

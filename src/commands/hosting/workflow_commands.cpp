@@ -3,81 +3,104 @@
 #include <optional>
 #include <string>
 
+#include "commands/hosting/guarded_work.h"
 #include "errors/try.h"
 #include "hosting/hosting_provider.h"
+#include "hosting/repository_identity.h"
 #include "hosting/workflows/workflow_command_checks.h"
 #include "hosting/workflows/workflow_dispatch_records.h"
+#include "hosting/workflows/workflow_dispatch_work.h"
+#include "hosting/workflows/workflow_run_actions.h"
 
 namespace vellumark {
+namespace hosting {
 namespace {
 
-template <class T>
-using Reply = hosting::GhResult<T>;
-using namespace hosting;
+constexpr std::string_view kRerunBrokeDown = "Could not rerun the workflow run.";
+constexpr std::string_view kCancelBrokeDown = "Could not cancel the workflow run.";
+constexpr std::string_view kDispatchBrokeDown = "Could not dispatch the workflow.";
+constexpr std::string_view kDefinitionBrokeDown = "Could not load the workflow definition.";
+constexpr std::string_view kEnvironmentsBrokeDown = "Could not load repository environments.";
+constexpr std::string_view kTagsBrokeDown = "Could not load repository tags.";
 
-// The gh work is not in this build yet: after the checks, the command says so.
-std::unexpected<std::string> not_built(std::string_view name) {
-  return std::unexpected(std::string("command ") + std::string(name) +
-                         " is not available in this build of Vellumark");
-}
+// Every check runs before gh is located: a refused request reaches no program.
 
-Reply<void> rerun_hosting_workflow_run(const CommandContext&,
-                                       const contract::RerunHostingWorkflowRunArguments& args) {
+GhResult<void> rerun_hosting_workflow_run(const CommandContext&,
+                                          const contract::RerunHostingWorkflowRunArguments& args) {
+  std::string repository = VM_TRY(validate_github_repository(args.repository));
   VM_TRY(check_run_id(args.run_id));
-  VM_TRY(workflow_rerun_mode(args.mode));
-  return not_built("rerun_hosting_workflow_run");
+  WorkflowRerunMode mode = VM_TRY(workflow_rerun_mode(args.mode));
+  return guarded(kRerunBrokeDown,
+                 [&] { return rerun_hosting_workflow_run_work(repository, args.run_id, mode); });
 }
 
-Reply<void> cancel_hosting_workflow_run(const CommandContext&,
-                                        const contract::CancelHostingWorkflowRunArguments& args) {
+GhResult<void> cancel_hosting_workflow_run(
+    const CommandContext&, const contract::CancelHostingWorkflowRunArguments& args) {
+  std::string repository = VM_TRY(validate_github_repository(args.repository));
   VM_TRY(check_run_id(args.run_id));
-  return not_built("cancel_hosting_workflow_run");
+  return guarded(kCancelBrokeDown,
+                 [&] { return cancel_hosting_workflow_run_work(repository, args.run_id); });
 }
 
-Reply<std::optional<std::string>> dispatch_hosting_workflow(
+GhResult<std::optional<std::string>> dispatch_hosting_workflow(
     const CommandContext&, const contract::DispatchHostingWorkflowArguments& args) {
+  std::string repository = VM_TRY(validate_github_repository(args.repository));
   VM_TRY(check_workflow_id(args.workflow_id));
   VM_TRY(check_dispatch_reference(args.reference));
   VM_TRY(check_dispatch_inputs(args.inputs));
-  VM_TRY(dispatch_request_body(args.reference, args.inputs));
-  return not_built("dispatch_hosting_workflow");
+  std::string body = VM_TRY(dispatch_request_body(args.reference, args.inputs));
+  return guarded(kDispatchBrokeDown, [&] {
+    return dispatch_hosting_workflow_work(repository, args.workflow_id, body);
+  });
 }
 
-Reply<std::string> query_workflow_manual_dispatch(
+GhResult<std::string> query_workflow_manual_dispatch(
     const CommandContext&, const contract::QueryWorkflowManualDispatchArguments& args) {
+  std::string repository = VM_TRY(validate_github_repository(args.repository));
   VM_TRY(check_workflow_id(args.workflow_id));
-  return not_built("query_workflow_manual_dispatch");
+  return guarded(kDefinitionBrokeDown,
+                 [&] { return query_workflow_manual_dispatch_work(repository, args.workflow_id); });
 }
 
-Reply<WorkflowEnvironments> query_workflow_environments(
-    const CommandContext&, const contract::QueryWorkflowEnvironmentsArguments&) {
-  return not_built("query_workflow_environments");
+GhResult<WorkflowEnvironments> query_workflow_environments(
+    const CommandContext&, const contract::QueryWorkflowEnvironmentsArguments& args) {
+  std::string repository = VM_TRY(validate_github_repository(args.repository));
+  return guarded(kEnvironmentsBrokeDown,
+                 [&] { return query_workflow_environments_work(repository); });
 }
 
-Reply<WorkflowDispatchReferences> query_workflow_dispatch_tags(
-    const CommandContext&, const contract::QueryWorkflowDispatchTagsArguments&) {
-  return not_built("query_workflow_dispatch_tags");
+GhResult<WorkflowDispatchReferences> query_workflow_dispatch_tags(
+    const CommandContext&, const contract::QueryWorkflowDispatchTagsArguments& args) {
+  std::string repository = VM_TRY(validate_github_repository(args.repository));
+  return guarded(kTagsBrokeDown, [&] { return query_workflow_dispatch_tags_work(repository); });
 }
 
-Reply<WorkflowDispatchDefinition> query_workflow_dispatch_definition(
+GhResult<WorkflowDispatchDefinition> query_workflow_dispatch_definition(
     const CommandContext&, const contract::QueryWorkflowDispatchDefinitionArguments& args) {
+  std::string repository = VM_TRY(validate_github_repository(args.repository));
   VM_TRY(check_workflow_id(args.workflow_id));
   VM_TRY(check_workflow_reference(args.reference));
-  return not_built("query_workflow_dispatch_definition");
+  return guarded(kDefinitionBrokeDown, [&] {
+    return query_workflow_dispatch_definition_work(repository, args.workflow_id, args.reference);
+  });
 }
 
 }  // namespace
 
-std::vector<CommandHandler> workflow_commands() {
+std::vector<CommandHandler> workflow_command_handlers() {
   return {
-      command(rerun_hosting_workflow_run, "Could not rerun the workflow run."),
-      command(cancel_hosting_workflow_run, "Could not cancel the workflow run."),
-      command(dispatch_hosting_workflow, "Could not dispatch the workflow."),
-      command(query_workflow_manual_dispatch, "Could not load the workflow definition."),
-      command(query_workflow_environments, "Could not load repository environments."),
-      command(query_workflow_dispatch_tags, "Could not load repository tags."),
-      command(query_workflow_dispatch_definition, "Could not load the workflow definition."),
+      command(rerun_hosting_workflow_run, kRerunBrokeDown),
+      command(cancel_hosting_workflow_run, kCancelBrokeDown),
+      command(dispatch_hosting_workflow, kDispatchBrokeDown),
+      command(query_workflow_manual_dispatch, kDefinitionBrokeDown),
+      command(query_workflow_environments, kEnvironmentsBrokeDown),
+      command(query_workflow_dispatch_tags, kTagsBrokeDown),
+      command(query_workflow_dispatch_definition, kDefinitionBrokeDown),
   };
 }
+
+}  // namespace hosting
+
+std::vector<CommandHandler> workflow_commands() { return hosting::workflow_command_handlers(); }
 
 }  // namespace vellumark

@@ -48,4 +48,20 @@ struct HostingRunDetails {
   records::TextMap reusableWorkflowSources;
 };
 
+// The run, up to ten pages of 100 of its latest attempt's jobs and, with `include_sources`, the
+// workflow file at the run's commit with up to eight reusable workflows it calls. Records the
+// run details evidence after gh was found.
+GhResult<HostingRunDetails> query_hosting_run_details_work(const std::string& repository,
+                                                           std::uint64_t run_id,
+                                                           bool include_sources);
+
+// The run's workflow file and the reusable ones it calls, from the run's GitHub record; none
+// and an empty map when the file cannot be had. Never fails.
+struct WorkflowSources {
+  std::optional<std::string> workflowSource;
+  records::TextMap reusableWorkflowSources;
+};
+WorkflowSources read_workflow_sources(const std::string& gh, const std::string& repository,
+                                      const Json& run_record);
+
 }  // namespace vellumark::hosting

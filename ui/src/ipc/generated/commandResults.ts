@@ -844,6 +844,34 @@ export interface HostingPullRequestSummary {
   url: string;
 }
 
+export interface HostingRunDetails {
+  run: WorkflowRun;
+  jobs: WorkflowJob[];
+  jobsComplete: boolean;
+  workflowSource: string | null;
+  reusableWorkflowSources: Record<string, string>;
+}
+
+export interface WorkflowJob {
+  id: number;
+  name: string;
+  status: string;
+  conclusion: string | null;
+  startedAt: string | null;
+  completedAt: string | null;
+  url: string | null;
+  steps: WorkflowStep[];
+}
+
+export interface WorkflowStep {
+  name: string;
+  number: number;
+  status: string;
+  conclusion: string | null;
+  startedAt: string | null;
+  completedAt: string | null;
+}
+
 export interface WorkflowDispatchDefinition {
   defaultBranch: string;
   workflowYaml: string;
@@ -1082,6 +1110,7 @@ export interface CommandResults {
   dispatch_hosting_workflow: string | null;
   query_hosting_job_log: HostingJobLog;
   query_hosting_repository: HostingRepositoryView;
+  query_hosting_run_details: HostingRunDetails;
   query_workflow_dispatch_definition: WorkflowDispatchDefinition;
   query_workflow_dispatch_tags: WorkflowDispatchReferences;
   query_workflow_environments: WorkflowEnvironments;
