@@ -45,7 +45,7 @@ export function RunDetailsView({ request }: { request: RunDetailsRequest }) {
     queryHostingRunDetails({ provider: "github", repository, runId, includeWorkflowSource: sources.current === null }).then(
       (answer) => {
         if (mine !== sequence.current) return;
-        const loaded = answer as HostingRunDetails;
+        const loaded = answer;
         if (loaded.workflowSource !== null || sources.current === null) sources.current = { workflowSource: loaded.workflowSource, reusableWorkflowSources: loaded.reusableWorkflowSources };
         setDetails({ ...loaded, ...sources.current });
         setError(null);
