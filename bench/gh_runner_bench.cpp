@@ -7,64 +7,39 @@
 // the 100 MiB job log 24.8 ms beside 19.9 ms (1.25x); peak resident memory 22.4 MiB with
 // a 16 MiB cap (4.9 MiB before the first run), unchanged by the 64 MiB and 100 MiB runs.
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "bench_support.h"
-#include "git_command/tool_search_path.h"
 #include "hosting/gh_runners.h"
 #include "hosting/job_log.h"
-#include "platform/child_run.h"
+#include "stand_in_gh_folder.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using vellumark::bench::RatioReporter;
 using vellumark::bench::report_peak_memory;
+using vellumark::bench::StandInGhFolder;
 
 constexpr std::uint64_t kMiB = 1024ULL * 1024;
 
-// A folder with the stand-in as "gh" and its canned responses: "drain N" writes N MiB, the job
-// log of run 1 job 2 is 100 MiB.
-class StandInFolder {
- public:
-  StandInFolder() {
-    char pattern[] = "/tmp/vellumark-gh-bench-XXXXXX";
-    root_ = ::mkdtemp(pattern);
-    fs::create_directories(root_ / "bin");
-    fs::create_symlink(STAND_IN_GH, root_ / "bin" / "gh");
-    std::ofstream(root_ / "responses.json")
-        << R"([{"argv":["drain","16"],"stdout_fill":)" << 16 * kMiB << "},"
-        << R"({"argv":["drain","64"],"stdout_fill":)" << 64 * kMiB << "},"
-        << R"({"argv_prefix":["run","view","1","--job","2"],"stdout_fill":)" << 100 * kMiB << "}]";
-    ::setenv("VELLUMARK_STAND_IN_GH", root_.c_str(), 1);
-    std::string search_path = (root_ / "bin").string() + ":/usr/bin:/bin";
-    vellumark::replace_tool_path_discovery([search_path] { return search_path; });
-  }
-  ~StandInFolder() { fs::remove_all(root_); }
-  std::string gh() const { return (root_ / "bin" / "gh").string(); }
+// The stand-in's canned responses: "drain N" writes N MiB, the job log of run 1 job 2 is
+// 100 MiB.
+std::string drain_responses() {
+  return R"([{"argv":["drain","16"],"stdout_fill":)" + std::to_string(16 * kMiB) + "}," +
+         R"({"argv":["drain","64"],"stdout_fill":)" + std::to_string(64 * kMiB) + "}," +
+         R"({"argv_prefix":["run","view","1","--job","2"],"stdout_fill":)" +
+         std::to_string(100 * kMiB) + "}]";
+}
 
- private:
-  fs::path root_;
-};
-
-const StandInFolder& folder() {
-  static StandInFolder instance;
+const StandInGhFolder& folder() {
+  static StandInGhFolder instance(drain_responses());
   return instance;
 }
 
 // The floor: the same stand-in call with its output read from the pipe and thrown away, as
 // `gh ... > /dev/null` through a pipe would.
-void to_dev_null(benchmark::State& state, std::vector<std::string> arguments) {
-  vellumark::platform::ChildCommand command(folder().gh());
-  command.args(arguments);
-  vellumark::platform::ChildStdoutSink discard{nullptr, [](std::string_view) { return true; }};
-  vellumark::platform::ChildRunOptions options;
-  options.stdout_sink = &discard;
-  for (auto _ : state) {
-    if (!vellumark::platform::run_child(command, options)) std::abort();
-  }
+void to_dev_null(benchmark::State& state, const std::vector<std::string>& arguments) {
+  for (auto _ : state) folder().run_discarding_output(arguments);
   report_peak_memory(state);
 }
 

@@ -131,5 +131,60 @@ TEST_F(HostingProviderCommands, AJobLogComesFromGhRunView) {
             "supported: GitHub returned a bounded plain-text job log.");
 }
 
+TEST_F(HostingProviderCommands, RefusedRunDetailsCallsNeverReachGh) {
+  auto args = [](json provider, json repository, json run) {
+    return json{{"provider", provider},
+                {"repository", repository},
+                {"runId", run},
+                {"includeWorkflowSource", true}};
+  };
+  const std::vector<FrameCase> cases{
+      {"gitlab with a bad repository", args("gitlab", "a/b/c", 0),
+       "GitLab API access is not available yet."},
+      {"GitHub", args("GitHub", "octo/hello", 1), "Unsupported hosting provider."},
+      {"dot-dot", args("github", "..", 1), "Unsupported GitHub repository mapping."},
+      {"three parts", args("github", "octo/hello/x", 0), "Unsupported GitHub repository mapping."},
+      {"run id 0", args("github", "octo/hello", 0), "Unsupported workflow run ID."},
+      {"a negative run id", args("github", "octo/hello", -3),
+       "invalid args `runId` for command `query_hosting_run_details`: …"},
+      {"no source flag", json{{"provider", "github"}, {"repository", "octo/hello"}, {"runId", 1}},
+       "invalid args `includeWorkflowSource` for command `query_hosting_run_details`: command "
+       "query_hosting_run_details missing required key includeWorkflowSource"},
+  };
+  for (const FrameCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    expect_reply(call("query_hosting_run_details", c.arguments), c.reply);
+  }
+  EXPECT_TRUE(gh_.calls(true).empty());
+  EXPECT_EQ(evidence_count(), 0U);
+}
+
+TEST_F(HostingProviderCommands, RunDetailsReplyTheRunWithItsJobsAndSteps) {
+  gh_.respond_json({"api", "repos/octo/hello/actions/runs/9"},
+                   R"({"id":9,"workflow_id":3,"event":"push","status":"in_progress",)"
+                   R"("head_branch":"main","created_at":"c","updated_at":"u",)"
+                   R"("html_url":"https://github.com/octo/hello/actions/runs/9"})");
+  gh_.respond_json(
+      {"api", "repos/octo/hello/actions/runs/9/jobs?filter=latest&per_page=100&page=1"},
+      R"({"total_count":1,"jobs":[{"id":4,"run_id":9,"name":"build","status":"queued",)"
+      R"("steps":[{"name":"Checkout","number":1,"status":"queued"}]}]})");
+  auto reply = call("query_hosting_run_details", {{"provider", "github"},
+                                                  {"repository", "octo/hello"},
+                                                  {"runId", 9},
+                                                  {"includeWorkflowSource", false}});
+  ASSERT_TRUE(reply.has_value()) << reply.error();
+  EXPECT_EQ(reply->dump(),
+            R"({"run":{"id":9,"runAttempt":null,"workflowId":3,"event":"push",)"
+            R"("status":"in_progress","conclusion":null,"branch":"main","createdAt":"c",)"
+            R"("startedAt":null,"updatedAt":"u",)"
+            R"("url":"https://github.com/octo/hello/actions/runs/9"},)"
+            R"("jobs":[{"id":4,"name":"build","status":"queued","conclusion":null,)"
+            R"("startedAt":null,"completedAt":null,"url":null,"steps":[{"name":"Checkout",)"
+            R"("number":1,"status":"queued","conclusion":null,"startedAt":null,)"
+            R"("completedAt":null}]}],"jobsComplete":true,"workflowSource":null,)"
+            R"("reusableWorkflowSources":{}})");
+  EXPECT_EQ(gh_.argvs().size(), 2U);
+}
+
 }  // namespace
 }  // namespace vellumark::testing

@@ -223,5 +223,30 @@ TEST_F(WorkflowCommands, TheReadsReplyTheirRecords) {
       R"("referencesComplete":false})");
 }
 
+TEST_F(WorkflowCommands, WithoutAGhEveryCommandSaysSoAndRecordsNothing) {
+  std::filesystem::remove(gh_.program());
+  const std::vector<std::pair<std::string, json>> calls{
+      {"rerun_hosting_workflow_run", {{"repository", "octo/hello"}, {"runId", 5}, {"mode", "all"}}},
+      {"cancel_hosting_workflow_run", {{"repository", "octo/hello"}, {"runId", 5}}},
+      {"dispatch_hosting_workflow",
+       {{"repository", "octo/hello"},
+        {"workflowId", 7},
+        {"reference", "main"},
+        {"inputs", json::object()}}},
+      {"query_workflow_manual_dispatch", {{"repository", "octo/hello"}, {"workflowId", 7}}},
+      {"query_workflow_environments", {{"repository", "octo/hello"}}},
+      {"query_workflow_dispatch_tags", {{"repository", "octo/hello"}}},
+      {"query_workflow_dispatch_definition",
+       {{"repository", "octo/hello"}, {"workflowId", 7}, {"reference", nullptr}}},
+  };
+  for (const auto& [name, arguments] : calls) {
+    EXPECT_EQ(
+        call(name, arguments),
+        std::unexpected(std::string("GitHub CLI was not found. Install gh and sign in to GitHub.")))
+        << name;
+  }
+  EXPECT_EQ(evidence_count(), 0U);
+}
+
 }  // namespace
 }  // namespace vellumark::testing
