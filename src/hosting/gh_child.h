@@ -21,6 +21,9 @@ inline constexpr std::size_t kGhStderrLimit = 65'536;
 class BoundedOutput {
  public:
   explicit BoundedOutput(std::size_t limit);
+  // The sink points back at this object.
+  BoundedOutput(const BoundedOutput&) = delete;
+  BoundedOutput& operator=(const BoundedOutput&) = delete;
   const platform::ChildStdoutSink& sink() const { return sink_; }
   bool over_limit() const { return seen_ > limit_; }
   std::string& bytes() { return bytes_; }

@@ -24,6 +24,8 @@ constexpr GhEvidenceRule kJobLogEvidence{
 // Keeps the last bytes of a stream; memory stays at the tail plus one read.
 class LogTail {
  public:
+  LogTail(const LogTail&) = delete;
+  LogTail& operator=(const LogTail&) = delete;
   LogTail() {
     sink_.take = [this](std::string_view chunk) {
       bytes_.append(chunk);
