@@ -55,10 +55,9 @@ TEST_F(VellumarkCall, ArgumentsAreReadBeforeAnyWork) {
   expect_rejection("push_tag", R"({"path": 7})",
                    "invalid args `path` for command `push_tag`: invalid type: integer `7`, "
                    "expected a string");
-  // null is the same as leaving an optional key out; extra keys are ignored. A command this
-  // build has no work for answers so once its arguments are read.
-  const std::string unavailable =
-      "command query_workflow_dispatch_definition is not available in this build of Vellumark";
+  // null is the same as leaving an optional key out; extra keys are ignored. Without a gh on
+  // the search path, a workflow command says so once its arguments are read.
+  const std::string unavailable = "GitHub CLI was not found. Install gh and sign in to GitHub.";
   expect_rejection("query_workflow_dispatch_definition",
                    R"({"repository": "o/r", "workflowId": 1})", unavailable);
   expect_rejection("query_workflow_dispatch_definition",
