@@ -461,7 +461,7 @@ export function normalisePinnedHostingWorkflows(value: unknown): Record<string, 
 export const readPinnedHostingWorkflows = () => normalisePinnedHostingWorkflows(storageGetJson(K.pinnedHostingWorkflows));
 export function writePinnedHostingWorkflows(value: Record<string, number[]>): void {
   storageSetJson(K.pinnedHostingWorkflows, normalisePinnedHostingWorkflows(value));
-  window.dispatchEvent(new CustomEvent(PINNED_HOSTING_WORKFLOWS_EVENT));
+  if (typeof window !== "undefined") window.dispatchEvent(new CustomEvent(PINNED_HOSTING_WORKFLOWS_EVENT));
 }
 
 // The filter keys of the history filter controls; the pull-request lists keep their own under
