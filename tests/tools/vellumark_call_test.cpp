@@ -55,14 +55,14 @@ TEST_F(VellumarkCall, ArgumentsAreReadBeforeAnyWork) {
   expect_rejection("push_tag", R"({"path": 7})",
                    "invalid args `path` for command `push_tag`: invalid type: integer `7`, "
                    "expected a string");
-  // null is the same as leaving an optional key out; extra keys are ignored. Without a gh on
-  // the search path, a workflow command says so once its arguments are read.
-  const std::string unavailable = "GitHub CLI was not found. Install gh and sign in to GitHub.";
-  expect_rejection("query_workflow_dispatch_definition",
-                   R"({"repository": "o/r", "workflowId": 1})", unavailable);
-  expect_rejection("query_workflow_dispatch_definition",
-                   R"({"repository": "o/r", "workflowId": 1, "reference": null, "x": [1]})",
+  // null is the same as leaving an optional key out; extra keys are ignored. A command this
+  // build has no work for answers so once its arguments are read.
+  const std::string unavailable =
+      "command query_hosting_pull_requests is not available in this build of Vellumark";
+  expect_rejection("query_hosting_pull_requests", R"({"closed": false, "authors": []})",
                    unavailable);
+  expect_rejection("query_hosting_pull_requests",
+                   R"({"closed": false, "authors": [], "after": null, "x": [1]})", unavailable);
 }
 
 TEST_F(VellumarkCall, DecodingTexts) {
