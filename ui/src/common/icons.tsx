@@ -71,6 +71,8 @@ const DRAWINGS = {
   trash: line(<path d="M3 4.5h10M6.5 4.5V3h3v1.5M4.5 4.5l.7 9h5.6l.7-9" />),
   filter: line(<path d="M2.5 3.5h11l-4.2 5v4l-2.6 1.2V8.5z" />),
   stop: line(<rect x="4.5" y="4.5" width="7" height="7" rx="1" />),
+  play: line(<path d="M5.5 3.5v9l7-4.5z" />),
+  more: line(<path d="M4 8h.01M8 8h.01M12 8h.01" />),
 
   dismiss: frame(<path d="M6 6l12 12M18 6L6 18" />),
   settings: frame(

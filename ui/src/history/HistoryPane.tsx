@@ -18,6 +18,8 @@ import { CommitReviewPanel } from "../review/CommitReviewPanel";
 import { DraftReview } from "../review/DraftReview";
 import { historyLoadSettled, useOptimisticCommit } from "../review/reviewController";
 import { ReviewOverlay } from "../review/ReviewOverlay";
+import { useHostingViews } from "../hosting/hostingViews";
+import { WorkflowFormPanel } from "../hosting/WorkflowDispatchForm";
 import { useWorkingTree } from "../store/repositoryControllers";
 import { useWorkspace, workspace } from "../store/workspace";
 import { FilterBar } from "./filter/FilterBar";
@@ -59,6 +61,7 @@ export function HistoryPane({ repository }: { repository: RepositorySnapshot }) 
   const recomposing = useRecomposition();
   const planDialog = useRebasePlan();
   const preview = useMergePreview(mergePreview);
+  const hostingView = useHostingViews();
   const tree = useWorkingTree();
   const appliedFilter = historyFilters.appliedText(path);
   // Read again when the references change: pinned branches that went away are pruned then.
@@ -218,7 +221,9 @@ export function HistoryPane({ repository }: { repository: RepositorySnapshot }) 
             )}
             <ReviewOverlay />
           </div>
-          {recoveryState.path === path && (recoveryState.plan !== null || recoveryState.loading) ? (
+          {hostingView.form?.path === path && hostingView.runDetails?.path !== path ? (
+            <WorkflowFormPanel request={hostingView.form} side={hostingView.formSide} />
+          ) : recoveryState.path === path && (recoveryState.plan !== null || recoveryState.loading) ? (
             <RecoveryPane repository={repository} />
           ) : preview?.path === path ? (
             <MergePreviewPane preview={preview} />

@@ -40,16 +40,16 @@ export function remoteOfUpstream(remotes: readonly RemoteRecord[], upstream: str
     .find((remote) => upstream.startsWith(`${remote.name}/`));
 }
 
-function destinationOf(remote: RemoteRecord | undefined, url?: string | null): string | undefined {
-  return url || remote?.pushUrl || remote?.fetchUrl || undefined;
-}
-
+// The repository the push reached: named by the push URL, or by the fetch URL when the push URL
+// names none (a push rewritten to a mirror).
 function refreshFor(remote: RemoteRecord | undefined, remoteName: string, branches: PushedBranchHead[], url?: string | null): HostingRefreshRequest | undefined {
-  const destination = destinationOf(remote, url);
-  if (!destination) return undefined;
-  const named = hostingRepositoryFromUrl(destination);
-  if (!named || named.provider !== "github") return undefined;
-  return { provider: "github", repository: named.repository, remote: remoteName, branches };
+  for (const destination of [url, remote?.pushUrl, remote?.fetchUrl]) {
+    const named = destination ? hostingRepositoryFromUrl(destination) : undefined;
+    if (!named) continue;
+    if (named.provider !== "github") return undefined;
+    return { provider: "github", repository: named.repository, remote: remoteName, branches };
+  }
+  return undefined;
 }
 
 function repositoryOf(result: unknown): RepositoryLike {

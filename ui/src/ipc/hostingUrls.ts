@@ -56,3 +56,45 @@ export function hostingRepositoryFromUrl(url: string): HostingRepositoryName | u
   const repository = repositoryPath(provider, parsed.pathname);
   return repository ? { provider, repository } : undefined;
 }
+
+export interface RemoteUrls {
+  name: string;
+  fetchUrl?: string | null;
+  pushUrl?: string | null;
+}
+
+// The one repository of a provider that the fetch and push URLs of all remotes together name;
+// none when they name none or several.
+export function hostingRepositoryOfRemotes(remotes: readonly RemoteUrls[], provider: HostingProvider): string | undefined {
+  const named = new Set<string>();
+  for (const remote of remotes) {
+    for (const url of [remote.fetchUrl, remote.pushUrl]) {
+      if (!url) continue;
+      const repository = hostingRepositoryFromUrl(url);
+      if (repository?.provider === provider) named.add(repository.repository);
+    }
+  }
+  return named.size === 1 ? [...named][0] : undefined;
+}
+
+// The remotes whose push URL names this repository, or whose fetch URL does when the push URL
+// names no hosting repository (a push rewritten to a mirror), "origin" first.
+export function pushRemotesFor(remotes: readonly RemoteUrls[], provider: HostingProvider, repository: string): string[] {
+  const names = remotes
+    .filter((remote) => {
+      const push = remote.pushUrl ? hostingRepositoryFromUrl(remote.pushUrl) : undefined;
+      const fetch = remote.fetchUrl ? hostingRepositoryFromUrl(remote.fetchUrl) : undefined;
+      const named = push ?? fetch;
+      return named?.provider === provider && named.repository.toLowerCase() === repository.toLowerCase();
+    })
+    .map((remote) => remote.name);
+  return [...names.filter((name) => name === "origin"), ...names.filter((name) => name !== "origin")];
+}
+
+const WEB_HOSTS: Record<HostingProvider, string> = { github: "https://github.com", gitlab: "https://gitlab.com" };
+
+// The web page of a branch or tag of a hosting repository.
+export function referenceWebAddress(provider: HostingProvider, repository: string, name: string): string {
+  const encoded = name.split("/").map(encodeURIComponent).join("/");
+  return `${WEB_HOSTS[provider]}/${repository}${provider === "github" ? "/tree/" : "/-/tree/"}${encoded}`;
+}

@@ -88,6 +88,7 @@ describe("wrappers with follow-up work", () => {
   const remotes = [
     { name: "a", fetchUrl: "git@github.com:one/a.git", pushUrl: null },
     { name: "a/b", fetchUrl: "https://github.com/two/ab.git", pushUrl: "git@github.com:two/ab-push.git" },
+    { name: "mirrored", fetchUrl: "git@github.com:three/m.git", pushUrl: "file:///srv/mirror.git" },
   ];
   const pushed = (head: Record<string, unknown>) => ({ contractVersion: 1, repository: { remotes, head } });
 
@@ -100,6 +101,8 @@ describe("wrappers with follow-up work", () => {
     }), { provider: "github", repository: "one/a", remote: "a", branches: [{ branch: "main", head: "h2" }] }],
     ["push_branch sends HEAD's commit when HEAD is the branch", () => special.pushBranch({ path: "/r", branch: "dev", remote: "a" }),
       { provider: "github", repository: "one/a", remote: "a", branches: [{ branch: "dev", head: "c0" }] }],
+    ["a push rewritten to a mirror refreshes the fetch URL's repository", () => special.pushBranch({ path: "/r", branch: "dev", remote: "mirrored" }),
+      { provider: "github", repository: "three/m", remote: "mirrored", branches: [{ branch: "dev", head: "c0" }] }],
     ["force push of another branch sends no heads", () => special.forcePushBranchWithLease({ path: "/r", branch: "x", remote: "a" }),
       { provider: "github", repository: "one/a", remote: "a", branches: [] }],
   ];

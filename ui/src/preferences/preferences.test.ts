@@ -149,6 +149,9 @@ const readCases: ReadCase[] = [
   row(K.pinnedBranches, '{"/r":["main"," ","main","dev",5],"/s":[" "],"/t":"main"}', P.readPinnedBranches, {
     "/r": ["main", "dev"],
   }),
+  row(K.pinnedHostingWorkflows, '{"github:o/r":[3,1,3,-1,1.5,"2"],"github:o/s":[],"github:o/t":4}', P.readPinnedHostingWorkflows, {
+    "github:o/r": [3, 1],
+  }),
 ];
 
 describe("reading every stored preference", () => {
@@ -192,6 +195,7 @@ describe("writing normalises what is stored", () => {
     { name: "pull-request tab never active while closed", write: () => P.writePullRequestTab({ open: false, active: true }), key: K.pullRequestTab, stored: '{"open":false,"active":false}' },
     { name: "blank tab names dropped", write: () => P.writeRepositoryTabNames({ "/a": "A", "/b": " " }), key: K.repositoryTabNames, stored: '{"/a":"A"}' },
     { name: "pinned branches emptied repository dropped", write: () => P.writePinnedBranches({ "/a": [], "/b": ["x", "x"] }), key: K.pinnedBranches, stored: '{"/b":["x"]}' },
+    { name: "pinned workflows kept in pin order", write: () => P.writePinnedHostingWorkflows({ "github:o/r": [5, 2, 5], "github:o/s": [] }), key: K.pinnedHostingWorkflows, stored: '{"github:o/r":[5,2]}' },
     { name: "setup shown", write: () => P.markSetupShown(), key: K.setupShown, stored: "true" },
   ];
 

@@ -42,6 +42,7 @@ export const PREFERENCE_KEYS = {
   lockedRepositoryTabs: "vellumark:locked-repository-tabs",
   setupShown: "vellumark.setup-shown",
   pinnedBranches: "vellumark.pinned-branches",
+  pinnedHostingWorkflows: "vellumark.pinned-hosting-workflows",
   commitTableLayout: "vellumark.commit-table-layout.v3",
   repositoryTerminalSessions: "vellumark:repository-terminal-sessions",
   repositoryTerminalTabOrder: "vellumark:repository-terminal-tab-order",
@@ -444,6 +445,24 @@ export function normalisePinnedBranches(value: unknown): Record<string, string[]
 export const readPinnedBranches = () => normalisePinnedBranches(storageGetJson(K.pinnedBranches));
 export const writePinnedBranches = (value: Record<string, string[]>) =>
   storageSetJson(K.pinnedBranches, normalisePinnedBranches(value));
+
+// Pinned workflows by "github:" and the repository, in pin order.
+export const PINNED_HOSTING_WORKFLOWS_EVENT = "pinned-hosting-workflows-changed";
+export function normalisePinnedHostingWorkflows(value: unknown): Record<string, number[]> {
+  const pinned: Record<string, number[]> = {};
+  if (!isRecord(value)) return pinned;
+  for (const [key, ids] of Object.entries(value)) {
+    if (!Array.isArray(ids)) continue;
+    const kept = [...new Set(ids.filter((id): id is number => Number.isSafeInteger(id) && id >= 0))];
+    if (kept.length > 0) pinned[key] = kept;
+  }
+  return pinned;
+}
+export const readPinnedHostingWorkflows = () => normalisePinnedHostingWorkflows(storageGetJson(K.pinnedHostingWorkflows));
+export function writePinnedHostingWorkflows(value: Record<string, number[]>): void {
+  storageSetJson(K.pinnedHostingWorkflows, normalisePinnedHostingWorkflows(value));
+  if (typeof window !== "undefined") window.dispatchEvent(new CustomEvent(PINNED_HOSTING_WORKFLOWS_EVENT));
+}
 
 // The filter keys of the history filter controls; the pull-request lists keep their own under
 // the same names followed by one of these scopes.

@@ -52,6 +52,8 @@ import { inRecoverableState } from "../recovery/recoveryTexts";
 import "./sidebar.css";
 import "./references.css";
 import { useGithubCliAvailable } from "../setup/githubCliAvailability";
+import { ActionsSection, HostingRefreshButton, PullRequestsSection } from "../hosting/HostingSections";
+import { useHostingRepository } from "../hosting/useHostingRepository";
 import { AddRemoteButton, RemotesSection } from "../sync/RemotesSection";
 import { mergeBackTarget } from "../worktrees/mergeBack";
 import { rememberWorktrees, worktreeActions } from "../worktrees/worktreeController";
@@ -131,7 +133,9 @@ export function RepositorySidebar({ repository }: { repository: RepositorySnapsh
   const head = repository.head;
   const branchName = head.kind === "branch" ? head.name : head.kind === "unborn" ? head.name : null;
   const activeWorktree = worktrees.items.find((worktree) => worktree.path === (repository.worktreePath ?? path));
-  const sections = visibleSections(useGithubCliAvailable());
+  const githubCliAvailable = useGithubCliAvailable();
+  const sections = visibleSections(githubCliAvailable);
+  const hosting = useHostingRepository(repository.remotes, githubCliAvailable);
   const mergeBack = mergeBackTarget(repository, worktrees.items);
 
   useEffect(() => {
@@ -161,8 +165,8 @@ export function RepositorySidebar({ repository }: { repository: RepositorySnapsh
   };
 
   const content: Record<string, ReactNode> = {
-    "pull-requests": <p className="sidebar-note">Pull requests are not available in this build.</p>,
-    actions: <p className="sidebar-note">Workflow runs are not available in this build.</p>,
+    "pull-requests": <PullRequestsSection hosting={hosting} />,
+    actions: <ActionsSection hosting={hosting} path={path} currentBranch={head.kind === "branch" ? head.name : null} />,
     branches: (
       <BranchesSection
         loading={references.loading}
@@ -263,6 +267,8 @@ export function RepositorySidebar({ repository }: { repository: RepositorySnapsh
   };
   const actions: Record<string, ReactNode> = {
     remotes: <AddRemoteButton />,
+    "pull-requests": <HostingRefreshButton hosting={hosting} />,
+    actions: <HostingRefreshButton hosting={hosting} />,
     branches: (
       <>
         {bulkToggle(branchTreeId, branchTree)}

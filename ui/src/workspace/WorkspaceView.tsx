@@ -18,6 +18,11 @@ import { operationConsole, startRepositoryControllers, useOperationConsole } fro
 import { useWorkspace } from "../store/workspace";
 import { WorktreeDialogLayer } from "../worktrees/CreateWorktreeDialog";
 import { installWorktreeActions } from "../worktrees/worktreeController";
+import { installHostingRefresher } from "../hosting/hostingService";
+import { useHostingViews } from "../hosting/hostingViews";
+import { RunDetailsView } from "../hosting/RunDetailsView";
+import { WorkflowFormPanel } from "../hosting/WorkflowDispatchForm";
+import { useGithubCliAvailable } from "../setup/githubCliAvailability";
 import "./workspace.css";
 
 export function Workspace() {
@@ -25,6 +30,7 @@ export function Workspace() {
   useEffect(() => startRepositoryControllers(), []);
   useEffect(() => startRecoveryFollower(), []);
   useEffect(() => installWorktreeActions(), []);
+  useEffect(() => installHostingRefresher(), []);
   const [panels, setPanels] = useState(readPanelLayout);
   useEffect(
     () =>
@@ -41,8 +47,12 @@ export function Workspace() {
     window.addEventListener(TOGGLE_SIDEBAR_EVENT, toggle);
     return () => window.removeEventListener(TOGGLE_SIDEBAR_EVENT, toggle);
   }, []);
+  const hostingView = useHostingViews();
+  const githubCliAvailable = useGithubCliAvailable();
   const repository = state.activeRepository;
   if (!repository) return null;
+  const runDetails = githubCliAvailable && hostingView.runDetails?.path === repository.path ? hostingView.runDetails : null;
+  const form = githubCliAvailable && hostingView.form?.path === repository.path ? hostingView.form : null;
   const sidebarWidth = panels.sidebarCollapsed ? COLLAPSED_SIDEBAR_WIDTH : panels.sidebarWidth;
   return (
     <div className="repository-workspace" style={{ "--sidebar-width": `${sidebarWidth}px` } as CSSProperties}>
@@ -54,7 +64,15 @@ export function Workspace() {
             {state.repositoryError}
           </div>
         )}
-        <HistoryPane key={repository.path} repository={repository} />
+        {runDetails && (
+          <div className="hosting-main">
+            <RunDetailsView key={`${runDetails.repository}#${runDetails.runId}`} request={runDetails} />
+            {form && <WorkflowFormPanel request={form} side={hostingView.formSide} />}
+          </div>
+        )}
+        <div className="history-pane-slot" hidden={runDetails !== null}>
+          <HistoryPane key={repository.path} repository={repository} />
+        </div>
         <LongOperationNotice />
       </main>
       <RepositoryConsole hasRepository />
