@@ -4,18 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "hosting/gh_runners.h"
+#include "hosting/sample_run_record.h"
 
 namespace vellumark::hosting {
 namespace {
-
-Json run_record() {
-  return Json::parse(R"({"id": 42, "run_attempt": 2, "workflow_id": 7, "event": "push",
-    "status": "completed", "conclusion": "success", "head_branch": "main",
-    "created_at": "2026-01-02T03:04:05Z", "run_started_at": "2026-01-02T03:04:06Z",
-    "updated_at": "2026-01-02T03:05:00Z",
-    "html_url": "https://github.com/octo/app/actions/runs/42"})");
-}
 
 TEST(WorkflowRunReader, ARunFailsAtItsFirstBadRequiredMemberAndNullsItsOptionalOnes) {
   struct Case {
@@ -34,11 +26,11 @@ TEST(WorkflowRunReader, ARunFailsAtItsFirstBadRequiredMemberAndNullsItsOptionalO
       {R"({"html_url": {}})", "GitHub workflow run was missing html_url."},
   };
   for (const Case& c : failures) {
-    Json run = run_record();
+    Json run = sample_run_record();
     run.merge_patch(Json::parse(c.patch));
     EXPECT_EQ(read_workflow_run(run).error(), c.failure) << c.patch;
   }
-  Json run = run_record();
+  Json run = sample_run_record();
   run.merge_patch(Json::parse(R"({"run_attempt": -2, "conclusion": 1, "run_started_at": {}})"));
   WorkflowRun read = read_workflow_run(run).value();
   EXPECT_EQ(read.runAttempt, std::nullopt);

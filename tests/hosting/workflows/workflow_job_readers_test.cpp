@@ -4,18 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include "hosting/sample_run_record.h"
 #include "hosting/workflows/run_details_records.h"
 
 namespace vellumark::hosting {
 namespace {
-
-Json run_record() {
-  return Json::parse(R"({"id": 42, "run_attempt": 2, "workflow_id": 7, "event": "push",
-    "status": "completed", "conclusion": "success", "head_branch": "main",
-    "created_at": "2026-01-02T03:04:05Z", "run_started_at": "2026-01-02T03:04:06Z",
-    "updated_at": "2026-01-02T03:05:00Z",
-    "html_url": "https://github.com/octo/app/actions/runs/42"})");
-}
 
 Json job_record() {
   return Json::parse(R"({"id": 9, "run_id": 42, "name": "build", "status": "in_progress",
@@ -27,7 +20,7 @@ Json job_record() {
 
 TEST(WorkflowJobReaders, ARunPassesWithEveryMemberUnderItsInterfaceKey) {
   HostingRunDetails details;
-  details.run = read_workflow_run(run_record()).value();
+  details.run = read_workflow_run(sample_run_record()).value();
   details.jobs = {read_workflow_job(job_record(), 42).value()};
   details.jobsComplete = true;
   EXPECT_EQ(records::encode(details).value(),
