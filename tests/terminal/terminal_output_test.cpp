@@ -85,9 +85,9 @@ TEST_F(TerminalTest, OutputWaitsForTheEmulatorToProcessItAndResumesOnAcknowledge
   for (int look = 0; look < 10 || held == 0; ++look) {
     ASSERT_TRUE(listen());
     std::this_thread::sleep_for(50ms);
-    held = output("paced").text.find("BEGIN\r\n") == std::string::npos
-               ? 0
-               : output("paced").text.size();
+    // Counted from the stream's first line on; the typed command alone is no stream.
+    std::string seen = output("paced").text;
+    held = seen.find("BEGIN\r\n") == std::string::npos ? 0 : seen.size();
     ASSERT_LT(look, 1200) << "the stream never began";
   }
   EXPECT_LT(held, terminal::kOutputUnprocessedBound + terminal::kOutputPieceBound + 4096);
