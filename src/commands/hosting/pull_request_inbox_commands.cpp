@@ -5,6 +5,7 @@
 #include "commands/hosting/guarded_work.h"
 #include "errors/try.h"
 #include "hosting/pull_requests/inbox_records.h"
+#include "hosting/pull_requests/inbox_request_checks.h"
 #include "hosting/pull_requests/inbox_search.h"
 #include "hosting/pull_requests/merged_pull_requests.h"
 #include "hosting/pull_requests/merged_pull_requests_records.h"
