@@ -104,7 +104,7 @@ GhResult<ReviewerReading> read_reviewers(const Json& node, std::string_view view
       if (!is_review_verdict(state)) {
         return Failure("GitHub latest review returned an unexpected verdict.");
       }
-      if (auto login = author_login(review)) verdicts.insert_if_absent(*login, std::move(state));
+      if (auto login = author_login(review)) verdicts.insert_if_absent(*login, state);
     }
   }
 
