@@ -25,7 +25,7 @@ struct ArgumentCase {
   std::string reply;
 };
 
-json inbox_arguments(json changes) {
+json inbox_arguments(const json& changes) {
   json arguments{{"closed", false}, {"authors", json::array()}};
   arguments.update(changes);
   return arguments;
@@ -126,7 +126,7 @@ TEST_F(PullRequestInboxCommands, RefusedMergedWindowsNeverReachGh) {
   const std::string window = "Invalid merged-PR update window or cursor.";
   const std::string since = "2026-01-01T00:00:00Z";
   const std::string until = "2026-01-31T23:59:59Z";
-  auto args = [](json changes) {
+  auto args = [](const json& changes) {
     json arguments{{"repository", "octo/hello"}};
     arguments.update(changes);
     return arguments;

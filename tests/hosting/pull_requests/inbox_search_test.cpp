@@ -67,11 +67,12 @@ constexpr std::string_view kFreshCursor =
 
 class InboxSearch : public WithStandInGh {
  protected:
-  std::expected<PullRequestInboxPage, std::string> load(PullRequestSearchRequest request = {}) {
+  std::expected<PullRequestInboxPage, std::string> load(
+      const PullRequestSearchRequest& request = {}) {
     return hosting::load_pull_request_inbox(request);
   }
-  PullRequestInboxPage load_page(PullRequestSearchRequest request = {}) {
-    auto page = load(std::move(request));
+  PullRequestInboxPage load_page(const PullRequestSearchRequest& request = {}) {
+    auto page = load(request);
     EXPECT_TRUE(page.has_value()) << (page ? "" : page.error());
     return page ? *page : PullRequestInboxPage{};
   }
@@ -166,6 +167,7 @@ TEST_F(InboxSearch, OnePullRequestOfSeveralRolesIsListedOnceNewestFirst) {
               {"involved", {{pull_request_node("octo/other", 1, "2025-12-01T00:00:00Z")}}}}));
   PullRequestInboxPage page = load_page();
   std::vector<std::string> order;
+  order.reserve(page.pullRequests.size());
   for (const auto& item : page.pullRequests) {
     order.push_back(item.repository + "#" + std::to_string(item.number));
   }
