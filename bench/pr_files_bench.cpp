@@ -9,6 +9,7 @@
 // 0.93x); 3,000 files listed, 1,165 patches shown with 2.0 MiB of patch text, held by the answer
 // in 8.5 MiB (the line records weigh more than their text); peak resident memory 18.9 MiB,
 // no higher than after the bare starts, whose canned pages the benchmark builds first.
+#include <ostream>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -44,14 +45,15 @@ std::string patch_of(int file) {
   return patch;
 }
 
-std::string files_responses() {
-  json responses = json::array();
+// The responses one at a time: all 30 pages at once would be the largest thing the benchmark
+// holds.
+void write_files_responses(std::ostream& out) {
   json record = {{"number", 7},
                  {"html_url", "https://github.com/octo/hello/pull/7"},
                  {"head", {{"sha", kHead}}},
                  {"base", {{"sha", std::string(40, 'b')}}},
                  {"changed_files", kChangedFiles}};
-  responses.push_back({{"argv", {"api", "repos/octo/hello/pulls/7"}}, {"stdout", record.dump()}});
+  out << "[" << json{{"argv", {"api", "repos/octo/hello/pulls/7"}}, {"stdout", record.dump()}};
   for (int page = 1; page <= kPages; ++page) {
     json files = json::array();
     for (int i = 0; i < kFilesPerPage; ++i) {
@@ -62,14 +64,14 @@ std::string files_responses() {
                        {"deletions", kLinesPerSide},
                        {"patch", patch_of(file)}});
     }
-    responses.push_back({{"argv", {"api", page_path(page)}}, {"stdout", files.dump()}});
+    out << "," << json{{"argv", {"api", page_path(page)}}, {"stdout", files.dump()}};
   }
-  return responses.dump();
+  out << "]";
 }
 
 // The stand-in as the only gh, and a private home and data folder for the tool settings.
 struct Workspace {
-  StandInGhFolder gh{STAND_IN_GH, files_responses()};
+  StandInGhFolder gh{STAND_IN_GH, write_files_responses};
   Workspace() {
     ::setenv("HOME", gh.root().c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (gh.root() / ".config").c_str(), 1);
@@ -86,8 +88,7 @@ std::size_t held_bytes(const vellumark::hosting::PullRequestFilesPage& page) {
   std::size_t held = page.files.capacity() * sizeof(vellumark::hosting::PullRequestFile);
   for (const auto& file : page.files) {
     held += text_bytes(file.path) + text_bytes(file.status);
-    held += file.lines.capacity() * sizeof(vellumark::PatchLine);
-    for (const auto& line : file.lines) held += text_bytes(line.content);
+    held += text_bytes(file.lines.text());
   }
   return held;
 }
@@ -123,7 +124,7 @@ void BM_PullRequestFiles3500(benchmark::State& state) {
     kept_bytes = 0;
     for (const auto& file : page->files) {
       shown += file.patchAvailable ? 1 : 0;
-      for (const auto& line : file.lines) kept_bytes += line.content.size() + 1;
+      kept_bytes += file.lines.text().size();
     }
   }
   state.counters["files"] = static_cast<double>(files);
