@@ -58,11 +58,15 @@ TEST_F(VellumarkCall, ArgumentsAreReadBeforeAnyWork) {
   // null is the same as leaving an optional key out; extra keys are ignored. A command this
   // build has no work for answers so once its arguments are read.
   const std::string unavailable =
-      "command query_hosting_pull_requests is not available in this build of Vellumark";
-  expect_rejection("query_hosting_pull_requests", R"({"closed": false, "authors": []})",
+      "command query_recent_agent_sessions is not available in this build of Vellumark";
+  expect_rejection(
+      "query_recent_agent_sessions",
+      R"({"agent": "claude", "cwd": "/tmp", "ownedSessionIds": [], "repoOnly": false})",
+      unavailable);
+  expect_rejection("query_recent_agent_sessions",
+                   R"({"agent": "claude", "cwd": "/tmp", "ownedSessionIds": [], "repoOnly": false,)"
+                   R"( "searchQuery": null, "x": [1]})",
                    unavailable);
-  expect_rejection("query_hosting_pull_requests",
-                   R"({"closed": false, "authors": [], "after": null, "x": [1]})", unavailable);
 }
 
 TEST_F(VellumarkCall, DecodingTexts) {
