@@ -58,14 +58,10 @@ TEST_F(VellumarkCall, ArgumentsAreReadBeforeAnyWork) {
   // null is the same as leaving an optional key out; extra keys are ignored. A command this
   // build has no work for answers so once its arguments are read.
   const std::string unavailable =
-      "command query_recent_agent_sessions is not available in this build of Vellumark";
-  expect_rejection(
-      "query_recent_agent_sessions",
-      R"({"agent": "claude", "cwd": "/tmp", "ownedSessionIds": [], "repoOnly": false})",
-      unavailable);
-  expect_rejection("query_recent_agent_sessions",
-                   R"({"agent": "claude", "cwd": "/tmp", "ownedSessionIds": [], "repoOnly": false,)"
-                   R"( "searchQuery": null, "x": [1]})",
+      "command start_codex_session is not available in this build of Vellumark";
+  expect_rejection("start_codex_session", R"({"sessionId": "s1", "cwd": "/tmp"})", unavailable);
+  expect_rejection("start_codex_session",
+                   R"({"sessionId": "s1", "cwd": "/tmp", "resumeThreadId": null, "x": [1]})",
                    unavailable);
 }
 
