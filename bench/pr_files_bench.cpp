@@ -2,13 +2,14 @@
 // each file with a patch of about 2 KB, so the 2 MiB preview budget runs out after about a
 // third of them), beside the same 32 stand-in calls (the record, 30 pages, the record again)
 // with their output read and thrown away: what reading, checking and splitting the answers
-// costs on top of starting gh. The peak resident memory counter only grows, so the bare starts
-// run first.
-// Run: build/bench/pr_files_bench. Once, on a shared machine under load 7.5 (8 cores): 3,500
-// files 1,473 ms beside 1,379 ms for the 32 bare starts (1.07x; two more runs gave 1.16x and
-// 0.93x); 3,000 files listed, 1,165 patches shown with 2.0 MiB of patch text, held by the answer
-// in 8.5 MiB (the line records weigh more than their text); peak resident memory 18.9 MiB,
-// no higher than after the bare starts, whose canned pages the benchmark builds first.
+// costs on top of starting gh. The canned pages are written to disk one at a time, and the peak
+// resident memory counter only grows, so the bare starts run first: what the files run adds to
+// their peak is the work's.
+// Run: build/bench/pr_files_bench. Once, on a shared machine under load 8 (8 cores): 3,500
+// files 1,843 ms beside 1,750 ms for the 32 bare starts (1.05x); 3,000 files listed, 1,165
+// patches shown with 2.0 MiB of patch text, held by the answer in 2.6 MiB (the text, kept once
+// per file, and 3,000 file records); peak resident memory 8.1 MiB against 5.0 MiB after the
+// bare starts.
 #include <ostream>
 #include <string>
 

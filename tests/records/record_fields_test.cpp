@@ -144,6 +144,39 @@ TEST(RecordFields, TypesTheRecordForTheInterfaceFromTheSameDescription) {
   EXPECT_TRUE(types.conflict().empty());
 }
 
+// Stems of heights `from` down to 1, made as they are written.
+struct Countdown {
+  using produced_item = Stem;
+  std::uint64_t from = 0;
+  template <class Visit>
+  void for_each_item(Visit&& visit) const {
+    for (std::uint64_t height = from; height > 0; --height) visit(Stem{height});
+  }
+};
+struct Stalk {
+  Countdown stems;
+};
+constexpr auto record_description(Tag<Stalk>) {
+  return describe<Stalk>("Stalk", field("stems", &Stalk::stems));
+}
+
+TEST(RecordFields, AProducedListIsWrittenAndTypedAsTheListItMakes) {
+  EXPECT_EQ(encode(Stalk{{2}}).value(),
+            R"({"stems":[{"kind":"stem","height":2},{"kind":"stem","height":1}]})");
+  EXPECT_EQ(encode(Stalk{}).value(), R"({"stems":[]})");
+  TypeScriptTypes types;
+  EXPECT_EQ(types.type_of<Stalk>(), "Stalk");
+  EXPECT_EQ(types.declarations(),
+            "export interface Stalk {\n"
+            "  stems: Stem[];\n"
+            "}\n"
+            "\n"
+            "export interface Stem {\n"
+            "  kind: \"stem\";\n"
+            "  height: number;\n"
+            "}\n");
+}
+
 struct OtherLeaf {
   int size = 0;
 };

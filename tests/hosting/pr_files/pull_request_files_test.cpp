@@ -335,6 +335,29 @@ TEST_F(PullRequestFilesTest, RecordsAreWrittenWithEveryKeyInOrder) {
           R"("totalCount":1,"complete":true})");
 }
 
+// The kept text is read again when the reply is written: it must give the lines the whole
+// patch gives, up to the line limit, whatever ends them.
+TEST(PullRequestFileEntry, ShownLinesAreWrittenAsTheWholePatchReadsThem) {
+  std::string over_limit = "@@ -0,0 +1,10001 @@\r\n";
+  for (int i = 0; i < 10'001; ++i) over_limit += "+x\r\n";
+  const std::vector<std::string> patches{
+      "@@ -1,2 +1,2 @@\r\n-a\r\n+b\r\n c\r\n",
+      "@@ -1 +1 @@\n-a\n\\ No newline at end of file\n+b\n\\ No newline at end of file",
+      "@@ -1,3 +1,1 @@\n---- x\n-++ y\n+z\ndiff --git a/b b/b\n@@ -5 +5 @@\n-\r\n+\n",
+      over_limit,
+  };
+  for (const std::string& patch : patches) {
+    SCOPED_TRACE(patch.substr(0, 24));
+    std::size_t budget = hosting::kPatchPreviewBudget;
+    auto file = hosting::parse_pull_request_file(entry("a.c", patch), budget);
+    ASSERT_TRUE(file) << file.error();
+    std::vector<PatchLine> whole = parse_diff_lines(patch);
+    whole.resize(std::min(whole.size(), hosting::kPatchPreviewLineLimit));
+    EXPECT_EQ(file->lines.size(), whole.size());
+    EXPECT_EQ(records::encode(file->lines).value(), records::encode(whole).value());
+  }
+}
+
 TEST(PullRequestFileEntry, EachEntryIsCheckedOnItsOwn) {
   struct Case {
     JsonEdit edit;
