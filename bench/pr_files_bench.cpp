@@ -5,11 +5,11 @@
 // costs on top of starting gh. The canned pages are written to disk one at a time, and the peak
 // resident memory counter only grows, so the bare starts run first: what the files run adds to
 // their peak is the work's.
-// Run: build/bench/pr_files_bench. Once, on a shared machine under load 8 (8 cores): 3,500
-// files 1,843 ms beside 1,750 ms for the 32 bare starts (1.05x); 3,000 files listed, 1,165
-// patches shown with 2.0 MiB of patch text, held by the answer in 2.6 MiB (the text, kept once
-// per file, and 3,000 file records); peak resident memory 8.1 MiB against 5.0 MiB after the
-// bare starts.
+// Run: build/bench/pr_files_bench. On a shared machine under load 8 (8 cores): 3,500 files
+// 1,893 ms beside 1,723 ms for the 32 bare starts (1.10x; two more runs gave 1.05x and 0.96x);
+// 3,000 files listed, 1,165 patches shown with 2.0 MiB of patch text, held by the answer in
+// 2.6 MiB (the text, kept once per file, and 3,000 file records; 8.5 MiB when every line was a
+// record); peak resident memory 8.1 MiB against 5.0 MiB after the bare starts.
 #include <ostream>
 #include <string>
 
