@@ -72,6 +72,8 @@ import { createWorktreeAt, createWorktreeForBranch, listedWorktreeBranches } fro
 import { beginRecompose, dropFromMenu, editDuringRebase, isRecomposing, squashFromMenu } from "../recompose/recomposeController";
 import { openRebasePlan } from "../rebasePlan/rebasePlanController";
 import { startReword } from "../recompose/rewordController";
+import { openPullRequestForm } from "../hosting/pullRequestOpeners";
+import { hostingRepositoryOfRemotes } from "../ipc/hostingUrls";
 
 const host = actionHost;
 
@@ -241,6 +243,7 @@ function referenceMenuFor(entry: ReferenceEntry, placement: EditorPlacement): Co
     remotes: state.activeRepository?.remotes.map((remote) => remote.name) ?? [],
     worktreeBranches: listedWorktreeBranches(state.activeRepository?.path ?? null),
     tagsOnCommit: entry.kind === "tag" ? listedTagsOn(state.activeRepository?.path ?? "", entry.peeledTarget ?? entry.target) : 0,
+    githubRepository: hostingRepositoryOfRemotes(state.activeRepository?.remotes ?? [], "github") ?? null,
   });
 }
 
@@ -327,6 +330,9 @@ export function runCommitMenuAction(action: CommitMenuAction): void {
       return;
     case "createWorktreeForBranch":
       createWorktreeForBranch(action.branch, action.remote);
+      return;
+    case "createPullRequest":
+      openPullRequestForm(action.branch);
       return;
     case "recompose":
       void beginRecompose(action.branch, action.tip);

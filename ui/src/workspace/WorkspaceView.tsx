@@ -21,7 +21,7 @@ import { installWorktreeActions } from "../worktrees/worktreeController";
 import { installHostingRefresher } from "../hosting/hostingService";
 import { useHostingViews } from "../hosting/hostingViews";
 import { RunDetailsView } from "../hosting/RunDetailsView";
-import { WorkflowFormPanel } from "../hosting/WorkflowDispatchForm";
+import { HostingFormPanel } from "../hosting/HostingFormPanel";
 import { useGithubCliAvailable } from "../setup/githubCliAvailability";
 import "./workspace.css";
 
@@ -67,7 +67,7 @@ export function Workspace() {
         {runDetails && (
           <div className="hosting-main">
             <RunDetailsView key={`${runDetails.repository}#${runDetails.runId}`} request={runDetails} />
-            {form && <WorkflowFormPanel request={form} side={hostingView.formSide} />}
+            {form && <HostingFormPanel request={form} side={hostingView.formSide} />}
           </div>
         )}
         <div className="history-pane-slot" hidden={runDetails !== null}>
