@@ -72,7 +72,7 @@ import { createWorktreeAt, createWorktreeForBranch, listedWorktreeBranches } fro
 import { beginRecompose, dropFromMenu, editDuringRebase, isRecomposing, squashFromMenu } from "../recompose/recomposeController";
 import { openRebasePlan } from "../rebasePlan/rebasePlanController";
 import { startReword } from "../recompose/rewordController";
-import { openPullRequestForm } from "../hosting/pullRequestOpeners";
+import { openPullRequestForm } from "../hosting/pulls/pullRequestOpeners";
 import { hostingRepositoryOfRemotes } from "../ipc/hostingUrls";
 
 const host = actionHost;

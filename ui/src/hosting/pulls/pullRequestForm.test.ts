@@ -11,8 +11,8 @@ import {
   type CreationOutcome,
   type SubmitState,
 } from "./pullRequestForm";
-import type { HostingPullRequestSummary } from "./hostingRecords";
-import type { CreatedPullRequest, PullRequestCreationOptions } from "./pullRequestRecords";
+import type { HostingPullRequestSummary } from "../hostingRecords";
+import type { CreatedPullRequest, PullRequestCreationOptions } from "./pullRequestDetailRecords";
 
 const pull = (number: number, branch: string, targetBranchName: string): HostingPullRequestSummary => ({
   provider: "github",

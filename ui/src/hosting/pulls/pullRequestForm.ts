@@ -1,7 +1,7 @@
 // The create-pull-request form's rules: its branch lists, what blocks the submit, and how an
 // answer or a failure of the creation reads; the panel only renders them.
-import type { HostingPullRequestSummary } from "./hostingRecords";
-import type { CreatedPullRequest, PullRequestCreationOptions } from "./pullRequestRecords";
+import type { HostingPullRequestSummary } from "../hostingRecords";
+import type { CreatedPullRequest, PullRequestCreationOptions } from "./pullRequestDetailRecords";
 
 export const TITLE_LIMIT = 256;
 const WEB_HOST = "https://github.com";

@@ -1,7 +1,7 @@
 // Entry points other views use to open the pull-request views of the active repository.
-import { hostingRepositoryOfRemotes } from "../ipc/hostingUrls";
-import { workspace } from "../store/workspace";
-import { hostingViews } from "./hostingViews";
+import { hostingRepositoryOfRemotes } from "../../ipc/hostingUrls";
+import { workspace } from "../../store/workspace";
+import { hostingViews } from "../hostingViews";
 
 /** The create pull request form for a branch of the active repository, in the side panel. */
 export function openPullRequestForm(branch: string): void {

@@ -1,13 +1,13 @@
 // The create pull request form in the side panel: title, description, source and target
 // branches, pushing a source GitHub lacks, and a creation whose uncertain outcome locks the form.
 import { useCallback, useEffect, useState } from "react";
-import { createHostingPullRequest, errorMessage, planWorkflowBranchPush, pushWorkflowBranch, queryPullRequestCreationOptions } from "../ipc";
-import { pushRemotesFor } from "../ipc/hostingUrls";
-import type { RepositorySnapshot } from "../repository/types";
-import { workspace } from "../store/workspace";
-import { openOnGitHub } from "./HostingSections";
-import { hostingCache } from "./hostingService";
-import { hostingViews, type PullRequestFormRequest } from "./hostingViews";
+import { createHostingPullRequest, errorMessage, planWorkflowBranchPush, pushWorkflowBranch, queryPullRequestCreationOptions } from "../../ipc";
+import { pushRemotesFor } from "../../ipc/hostingUrls";
+import type { RepositorySnapshot } from "../../repository/types";
+import { workspace } from "../../store/workspace";
+import { openOnGitHub } from "../HostingSections";
+import { hostingCache } from "../hostingService";
+import { hostingViews, type PullRequestFormRequest } from "../hostingViews";
 import {
   branchOptions,
   canSubmit,
@@ -20,9 +20,9 @@ import {
   TITLE_LIMIT,
   type CreationOutcome,
 } from "./pullRequestForm";
-import type { CreatedPullRequest, PullRequestCreationOptions } from "./pullRequestRecords";
-import { repositoryAt } from "./repositoryAt";
-import { SideFormPanel } from "./SideFormPanel";
+import type { CreatedPullRequest, PullRequestCreationOptions } from "./pullRequestDetailRecords";
+import { repositoryAt } from "../repositoryAt";
+import { SideFormPanel } from "../SideFormPanel";
 
 export function PullRequestFormPanel({ request, side }: { request: PullRequestFormRequest; side: "left" | "right" }) {
   const [pending, setPending] = useState(false);

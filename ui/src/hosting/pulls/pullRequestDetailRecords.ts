@@ -1,12 +1,8 @@
-// The pull-request records as the backend writes them. Commands whose records the contract does
+// The records of one pull request's details, files and creation, as the backend writes them. Commands whose records the contract does
 // not describe yet resolve with unknown; the views read them through these types in one place.
-import type { HostingPullRequestSummary } from "./hostingRecords";
-import type { PatchLine } from "../ipc/generated/commandResults";
-
-export interface PullRequestReviewer {
-  name: string;
-  verdict: string;
-}
+import type { HostingPullRequestSummary } from "../hostingRecords";
+import type { PatchLine } from "../../ipc/generated/commandResults";
+import type { PullRequestReviewer } from "./pullRequestRecords";
 
 export interface ReviewComment {
   author: string;
