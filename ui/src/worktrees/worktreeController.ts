@@ -5,6 +5,7 @@ import { useSyncExternalStore } from "react";
 import { actionDialogs } from "../actions/windowHost";
 import { CREATE_WORKTREE_EVENT, REMOVE_WORKTREE_EVENT } from "../common/WorktreeMenu";
 import {
+  createHostingPrWorktree,
   createWorktree,
   errorMessage,
   executeMerge,
@@ -13,7 +14,7 @@ import {
   pruneStaleWorktree,
   removeWorktree,
 } from "../ipc";
-import { samePath, type WorktreeRecord } from "../repository/types";
+import { samePath, type OpenedRepositoryState, type WorktreeRecord } from "../repository/types";
 import { listedLocalBranches, referenceDependencies } from "../sidebar/referenceController";
 import { deleteLocalBranch } from "../sidebar/referenceActions";
 import { workspace } from "../store/workspace";
@@ -22,6 +23,7 @@ import { createWorktreeActions, type WorktreeBackend, type WorktreeState } from 
 
 const backend: WorktreeBackend = {
   createWorktree,
+  createPullRequestWorktree: (args) => createHostingPrWorktree(args) as Promise<OpenedRepositoryState>,
   removeWorktree,
   pruneStaleWorktree,
   planRemoval: async (args) => {
