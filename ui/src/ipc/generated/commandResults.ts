@@ -793,6 +793,13 @@ export interface TagPushTarget {
   object: string;
 }
 
+export interface CreatedPullRequest {
+  number: number | null;
+  url: string;
+  created: boolean;
+  verified: boolean;
+}
+
 export interface HostingJobLog {
   text: string;
   truncated: boolean;
@@ -951,6 +958,14 @@ export interface WorkflowStep {
   conclusion: string | null;
   startedAt: string | null;
   completedAt: string | null;
+}
+
+export interface PullRequestCreationOptions {
+  defaultBranch: string;
+  branches: string[];
+  branchesComplete: boolean;
+  openPullRequests: HostingPullRequestSummary[];
+  pullRequestsComplete: boolean;
 }
 
 export interface WorkflowDispatchDefinition {
@@ -1188,6 +1203,8 @@ export interface CommandResults {
   remove_remote: RepositoryActionResult;
   update_remote: RepositoryActionResult;
   cancel_hosting_workflow_run: null;
+  create_hosting_pr_worktree: OpenedRepositoryState;
+  create_hosting_pull_request: CreatedPullRequest;
   dispatch_hosting_workflow: string | null;
   query_hosting_job_log: HostingJobLog;
   query_hosting_linked_tickets: LinkedTicketsPage;
@@ -1196,6 +1213,7 @@ export interface CommandResults {
   query_hosting_pr_files: PullRequestFilesPage;
   query_hosting_repository: HostingRepositoryView;
   query_hosting_run_details: HostingRunDetails;
+  query_pull_request_creation_options: PullRequestCreationOptions;
   query_workflow_dispatch_definition: WorkflowDispatchDefinition;
   query_workflow_dispatch_tags: WorkflowDispatchReferences;
   query_workflow_environments: WorkflowEnvironments;
