@@ -14,7 +14,7 @@ import {
   pruneStaleWorktree,
   removeWorktree,
 } from "../ipc";
-import { samePath, type OpenedRepositoryState, type WorktreeRecord } from "../repository/types";
+import { samePath, type WorktreeRecord } from "../repository/types";
 import { listedLocalBranches, referenceDependencies } from "../sidebar/referenceController";
 import { deleteLocalBranch } from "../sidebar/referenceActions";
 import { workspace } from "../store/workspace";
@@ -23,7 +23,7 @@ import { createWorktreeActions, type WorktreeBackend, type WorktreeState } from 
 
 const backend: WorktreeBackend = {
   createWorktree,
-  createPullRequestWorktree: (args) => createHostingPrWorktree(args) as Promise<OpenedRepositoryState>,
+  createPullRequestWorktree: createHostingPrWorktree,
   removeWorktree,
   pruneStaleWorktree,
   planRemoval: async (args) => {

@@ -26,7 +26,7 @@ function copyLink(url: string) {
 export function PullRequestDetailsPanel({ request }: { request: PullRequestPanelRequest }) {
   const { item, owner } = request;
   const { repository, number } = item;
-  const { side, diff } = usePullRequestViews();
+  const { side } = usePullRequestViews();
   const worktree = useWorktreeActions();
   const [details, setDetails] = useState<Loaded<PullRequestDetails>>({ state: "idle" });
   const [files, setFiles] = useState<Loaded<PullRequestFilesPage>>({ state: "idle" });
@@ -143,7 +143,7 @@ export function PullRequestDetailsPanel({ request }: { request: PullRequestPanel
           <summary>{`Changed files${valueOf(files) ? ` · ${valueOf(files)?.totalCount}` : ""}`}</summary>
           <ChangedFiles files={files} onRefresh={() => void loadFiles(true)} onOpen={(index, page) => pullRequestViews.openDiff({ owner, repository, number, url: item.url, page, file: index, line: null })} />
         </details>
-        {shown && <Threads details={shown} note={threadNote} onOpen={(thread) => void openThread(thread)} activeDiff={diff !== null} />}
+        {shown && <Threads details={shown} note={threadNote} onOpen={(thread) => void openThread(thread)} />}
       </div>
     </aside>
   );
@@ -301,7 +301,7 @@ function ChangedFiles({ files, onRefresh, onOpen }: { files: Loaded<PullRequestF
   );
 }
 
-function Threads({ details, note, onOpen, activeDiff }: { details: PullRequestDetails; note: string | null; onOpen(thread: ReviewThread): void; activeDiff: boolean }) {
+function Threads({ details, note, onOpen }: { details: PullRequestDetails; note: string | null; onOpen(thread: ReviewThread): void }) {
   return (
     <section className="pull-request-section" aria-label="Unresolved threads">
       <h3>Unresolved threads</h3>

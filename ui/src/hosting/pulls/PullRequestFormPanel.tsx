@@ -20,7 +20,7 @@ import {
   TITLE_LIMIT,
   type CreationOutcome,
 } from "./pullRequestForm";
-import type { CreatedPullRequest, PullRequestCreationOptions } from "./pullRequestDetailRecords";
+import type { PullRequestCreationOptions } from "./pullRequestDetailRecords";
 import { repositoryAt } from "../repositoryAt";
 import { SideFormPanel } from "../SideFormPanel";
 
@@ -53,7 +53,7 @@ function PullRequestForm({ request, pending, setPending }: { request: PullReques
     setOptions({ state: "loading" });
     queryPullRequestCreationOptions({ provider: "github", repository }).then(
       (answer) => {
-        const loaded = answer as PullRequestCreationOptions;
+        const loaded = answer;
         setOptions({ state: "loaded", options: loaded });
         setBase((current) => current || loaded.defaultBranch);
       },
@@ -118,7 +118,7 @@ function PullRequestForm({ request, pending, setPending }: { request: PullReques
         setStatus(null);
       }
       creationStarted = true;
-      const created = (await createHostingPullRequest({ provider: "github", repository, input: { head, base, title: title.trim(), body, draft } })) as CreatedPullRequest;
+      const created = (await createHostingPullRequest({ provider: "github", repository, input: { head, base, title: title.trim(), body, draft } }));
       setOutcome(creationOutcome(repository, { created }));
       request.onCreated?.();
     } catch (failure) {

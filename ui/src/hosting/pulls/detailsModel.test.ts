@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import type { WorktreeListEntry } from "../../ipc/generated/commandResults";
 import type { RepositorySnapshot } from "../../repository/types";
 import { commentLineIndex, diffNotices, localRepositoryFor, readinessRows, threadTarget, worktreeAtHead, COMMENT_LINE_MISSING, THREAD_FILE_MISSING } from "./detailsModel";
-import { details, file, HEAD, page, thread } from "./pullRequestFixtures.testSupport";
+import { details, file, HEAD, page, thread } from "./pullRequestDetailFixtures.testSupport";
 import type { PullRequestDetails } from "./pullRequestDetailRecords";
 
 const value = (rows: ReturnType<typeof readinessRows>, label: string) => rows.find((row) => row.label === label)?.value;

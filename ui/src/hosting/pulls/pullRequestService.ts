@@ -11,10 +11,10 @@ const key = (repository: string, number: number) => `${repository.toLowerCase()}
 
 /** Fresh per update time of the row the panel was opened from. */
 export function loadPullRequestDetails(repository: string, number: number, headSha: string, updatedAt: string, force = false): Promise<PullRequestDetails> {
-  return detailsCache.load(key(repository, number), updatedAt, () => queryHostingPrDetails({ repository, number, headSha }) as Promise<PullRequestDetails>, force);
+  return detailsCache.load(key(repository, number), updatedAt, () => queryHostingPrDetails({ repository, number, headSha }), force);
 }
 
 /** Fresh per head commit. */
 export function loadPullRequestFiles(repository: string, number: number, headSha: string, force = false): Promise<PullRequestFilesPage> {
-  return filesCache.load(key(repository, number), headSha.toLowerCase(), () => queryHostingPrFiles({ repository, number, headSha }) as Promise<PullRequestFilesPage>, force);
+  return filesCache.load(key(repository, number), headSha.toLowerCase(), () => queryHostingPrFiles({ repository, number, headSha }), force);
 }
