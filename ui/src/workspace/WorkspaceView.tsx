@@ -22,6 +22,8 @@ import { installHostingRefresher } from "../hosting/hostingService";
 import { useHostingViews } from "../hosting/hostingViews";
 import { RunDetailsView } from "../hosting/RunDetailsView";
 import { HostingFormPanel } from "../hosting/HostingFormPanel";
+import { PullRequestPanelSlot } from "../hosting/pulls/PullRequestPanelSlot";
+import "../hosting/pulls/pullRequests.css";
 import { useGithubCliAvailable } from "../setup/githubCliAvailability";
 import "./workspace.css";
 
@@ -64,14 +66,19 @@ export function Workspace() {
             {state.repositoryError}
           </div>
         )}
-        {runDetails && (
-          <div className="hosting-main">
-            <RunDetailsView key={`${runDetails.repository}#${runDetails.runId}`} request={runDetails} />
-            {form && <HostingFormPanel request={form} side={hostingView.formSide} />}
+        <div className="pull-request-host">
+          <div className="pull-request-host-main">
+            {runDetails && (
+              <div className="hosting-main">
+                <RunDetailsView key={`${runDetails.repository}#${runDetails.runId}`} request={runDetails} />
+                {form && <HostingFormPanel request={form} side={hostingView.formSide} />}
+              </div>
+            )}
+            <div className="history-pane-slot" hidden={runDetails !== null}>
+              <HistoryPane key={repository.path} repository={repository} />
+            </div>
           </div>
-        )}
-        <div className="history-pane-slot" hidden={runDetails !== null}>
-          <HistoryPane key={repository.path} repository={repository} />
+          {githubCliAvailable && <PullRequestPanelSlot owner={repository.path} />}
         </div>
         <LongOperationNotice />
       </main>

@@ -9,6 +9,8 @@ import { commentLineIndex, diffNotices, fileOptionLabel, filesPageAddress } from
 import type { PullRequestFile } from "./pullRequestDetailRecords";
 import { pullRequestViews, type PullRequestDiffState } from "./pullRequestViews";
 import "../../review/diff/diffView.css";
+import "../../review/review.css";
+import "./pullRequests.css";
 
 const NO_CONTEXT = new Map<number, number>();
 

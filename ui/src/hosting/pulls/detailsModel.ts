@@ -4,18 +4,9 @@ import { hostingRepositoryFromUrl } from "../../ipc/hostingUrls";
 import type { PatchLine, WorktreeListEntry } from "../../ipc/generated/commandResults";
 import type { RepositorySnapshot } from "../../repository/types";
 import type { PullRequestDetails, PullRequestFile, PullRequestFilesPage, ReviewThread } from "./pullRequestDetailRecords";
+import { verdictLabel } from "./reviewTexts";
 
 const WEB_HOST = "https://github.com";
-
-export const VERDICT_LABELS: Record<string, string> = {
-  APPROVED: "Approved",
-  CHANGES_REQUESTED: "Changes requested",
-  REVIEW_REQUIRED: "Review required",
-  PENDING: "Review requested",
-  COMMENTED: "Commented",
-  DISMISSED: "Dismissed",
-};
-export const verdictLabel = (verdict: string) => VERDICT_LABELS[verdict] ?? verdict;
 
 const STATES: Record<string, string> = { OPEN: "Open", MERGED: "Merged", CLOSED: "Closed" };
 
