@@ -6,7 +6,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "hosting/gh_deadlines.h"
+
 namespace vellumark::hosting {
+
+// The deadline of the details, comparison and linked-ticket queries.
+inline constexpr GhDuration kPullRequestQueryDeadline{60'000};
 
 // Readers of GraphQL answer members; each takes an object and a member key.
 
