@@ -42,7 +42,7 @@ std::string created_pull_request(int number, const std::string& head, const std:
 std::string form_page(const std::string& body) {
   return R"JS(
     const panel = () => el(".hosting-form-panel");
-    const field = (label) => all(".hosting-form-panel label").find((node) => node.firstChild.textContent === label)?.querySelector("input, textarea, select");
+    const formField = (label) => all(".hosting-form-panel label").find((node) => node.firstChild.textContent === label)?.querySelector("input, textarea, select");
     const submit = (label) => byText(".hosting-form-panel button[type='submit']", label);
     const typeText = (node, text) => {
       const prototype = node instanceof HTMLTextAreaElement ? HTMLTextAreaElement.prototype : HTMLInputElement.prototype;
@@ -114,12 +114,12 @@ TEST_F(PullRequestJourney, ABranchIsPushedFirstThenATimedOutCreationLocksTheForm
   Json form = step(session, form_page(R"JS(
     const shown = {
       title: panel().querySelector("h2").textContent,
-      source: field("Source branch").value,
+      source: formField("Source branch").value,
       push: byText(".hosting-form-panel label", "Push local branch first")?.querySelector("input").checked ?? null,
       disabled: submit("Create draft pull request").disabled,
     };
-    typeText(field("Title"), "  Add the topic ");
-    typeText(field("Description"), "<b>not bold</b>");
+    typeText(formField("Title"), "  Add the topic ");
+    typeText(formField("Description"), "<b>not bold</b>");
     click(await wait(() => { const button = submit("Create draft pull request"); return button && !button.disabled ? button : null; }, 5000, "the submit"));
     shown.result = (await wait(() => el(".hosting-form-result p"), 30000, "the result")).textContent;
     shown.buttons = all(".hosting-form-result button").map((node) => node.textContent);
@@ -149,11 +149,11 @@ TEST_F(PullRequestJourney, ABranchIsPushedFirstThenATimedOutCreationLocksTheForm
   // The second creation times out: the form locks with the uncertain outcome.
   open_form(pointer, "later");
   Json locked = step(session, form_page(R"JS(
-    typeText(field("Title"), "Later work");
+    typeText(formField("Title"), "Later work");
     click(await wait(() => { const button = submit("Create draft pull request"); return button && !button.disabled ? button : null; }, 5000, "the submit"));
     const error = (await wait(() => el(".hosting-form-panel .hosting-form-error[role='alert']"), 45000, "the time-out")).textContent;
     const check = byText(".hosting-form-panel button", "Check pull requests on GitHub");
-    const shown = { error, check: !!check, submit: submit("Create draft pull request").disabled, title: field("Title").disabled };
+    const shown = { error, check: !!check, submit: submit("Create draft pull request").disabled, title: formField("Title").disabled };
     click(check);
     return shown;
   )JS"),
