@@ -23,6 +23,8 @@ import { useHostingViews } from "../hosting/hostingViews";
 import { RunDetailsView } from "../hosting/RunDetailsView";
 import { WorkflowFormPanel } from "../hosting/WorkflowDispatchForm";
 import { useGithubCliAvailable } from "../setup/githubCliAvailability";
+import { RepositoryPullRequestsView } from "../hosting/pulls/RepositoryPullRequestsView";
+import { usePullRequestTables } from "../hosting/pulls/pullRequestTables";
 import "./workspace.css";
 
 export function Workspace() {
@@ -49,6 +51,7 @@ export function Workspace() {
   }, []);
   const hostingView = useHostingViews();
   const githubCliAvailable = useGithubCliAvailable();
+  const pullRequestTable = usePullRequestTables().repository;
   const repository = state.activeRepository;
   if (!repository) return null;
   const runDetails = githubCliAvailable && hostingView.runDetails?.path === repository.path ? hostingView.runDetails : null;
@@ -70,7 +73,8 @@ export function Workspace() {
             {form && <WorkflowFormPanel request={form} side={hostingView.formSide} />}
           </div>
         )}
-        <div className="history-pane-slot" hidden={runDetails !== null}>
+        {githubCliAvailable && !runDetails && <RepositoryPullRequestsView path={repository.path} />}
+        <div className="history-pane-slot" hidden={runDetails !== null || (githubCliAvailable && pullRequestTable?.path === repository.path)}>
           <HistoryPane key={repository.path} repository={repository} />
         </div>
         <LongOperationNotice />
