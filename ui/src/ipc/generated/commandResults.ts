@@ -798,6 +798,59 @@ export interface HostingJobLog {
   truncated: boolean;
 }
 
+export interface PullRequestInboxPage {
+  viewer: string;
+  organizations: string[];
+  pullRequests: PullRequestListItem[];
+  hasNextPage: boolean;
+  endCursor: string | null;
+}
+
+export interface PullRequestListItem {
+  repository: string;
+  number: number;
+  title: string;
+  bodyText: string;
+  url: string;
+  state: string;
+  draft: boolean;
+  author: string;
+  createdAt: string;
+  updatedAt: string;
+  closedAt: string | null;
+  additions: number;
+  deletions: number;
+  checks: string | null;
+  mergeable: string;
+  baseRefName: string;
+  headSha: string;
+  reviewDecision: string | null;
+  approvalCount: number | null;
+  changesRequestedCount: number | null;
+  reviewers: PullRequestReviewer[];
+  reviewersComplete: boolean;
+  linkedIssueCount: number | null;
+  updatedSinceReview: boolean | null;
+  lastReviewAt: string | null;
+  lastReviewVerdict: string | null;
+  labels: PullRequestLabel[];
+  assignees: string[];
+  assignedToViewer: boolean;
+  reviewRequestedFromViewer: boolean;
+  createdByViewer: boolean;
+  involvedViewer: boolean;
+}
+
+export interface PullRequestReviewer {
+  name: string;
+  verdict: string;
+}
+
+export interface PullRequestLabel {
+  name: string;
+  color: string;
+}
+
 export interface HostingRepositoryView {
   provider: HostingProviderKind;
   repository: string;
@@ -870,6 +923,35 @@ export interface WorkflowStep {
   conclusion: string | null;
   startedAt: string | null;
   completedAt: string | null;
+}
+
+export interface MergedPullRequestsPage {
+  pullRequests: MergedPullRequest[];
+  complete: boolean;
+  nextCursor: string | null;
+  recordsComplete: boolean;
+}
+
+export interface MergedPullRequest {
+  provider: HostingProviderKind;
+  number: number;
+  title: string;
+  state: string;
+  draft: boolean;
+  author: string;
+  branch: string;
+  targetBranchName: string;
+  headSha: string;
+  createdAt: string;
+  url: string;
+  merged: MergedCommitRecord;
+}
+
+export interface MergedCommitRecord {
+  sha: string;
+  mergedAt: string;
+  sourceRepository: string | null;
+  repository: string;
 }
 
 export interface WorkflowDispatchDefinition {
@@ -1109,8 +1191,10 @@ export interface CommandResults {
   cancel_hosting_workflow_run: null;
   dispatch_hosting_workflow: string | null;
   query_hosting_job_log: HostingJobLog;
+  query_hosting_pull_requests: PullRequestInboxPage;
   query_hosting_repository: HostingRepositoryView;
   query_hosting_run_details: HostingRunDetails;
+  query_merged_pull_requests: MergedPullRequestsPage;
   query_workflow_dispatch_definition: WorkflowDispatchDefinition;
   query_workflow_dispatch_tags: WorkflowDispatchReferences;
   query_workflow_environments: WorkflowEnvironments;
