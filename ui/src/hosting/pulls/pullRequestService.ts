@@ -6,9 +6,9 @@ import { splitPullRequestInput, validatePullRequestTerm } from "./pullRequestFil
 import { createComparisonCache } from "./comparisonCache";
 import type { InboxRequest } from "./inboxPages";
 import { createMergedPullRequestsLoader } from "./mergedPullRequests";
-import type { HostingPrComparisonRequest, LinkedTicketsPage, MergedPullRequestsPage, PullRequestComparison, PullRequestInboxPage } from "./pullRequestRecords";
+import type { HostingPrComparisonRequest, LinkedTicketsPage, PullRequestComparison } from "./pullRequestRecords";
 
-export const askInbox = async (request: InboxRequest) => (await queryHostingPullRequests(request)) as PullRequestInboxPage;
+export const askInbox = async (request: InboxRequest) => (await queryHostingPullRequests(request));
 
 export const comparisonCache = createComparisonCache({
   query: async (requests: HostingPrComparisonRequest[]) => (await queryHostingPrComparisons({ requests })) as PullRequestComparison[],
@@ -16,7 +16,7 @@ export const comparisonCache = createComparisonCache({
 });
 
 export const mergedPullRequests = createMergedPullRequestsLoader({
-  query: async (repository, window) => (await queryMergedPullRequests(repository, window)) as MergedPullRequestsPage,
+  query: async (repository, window) => (await queryMergedPullRequests(repository, window)),
   now: Date.now,
 });
 
