@@ -35,7 +35,7 @@ import {
   type SortOrder,
 } from "./pullRequestTable";
 import { ReviewCell } from "./ReviewCell";
-import "./pullRequests.css";
+import "./pullRequestTable.css";
 
 const REFRESH_MS = 60_000;
 const HELP_TITLE =
