@@ -11,7 +11,6 @@ import { firstInboxPage, hasMorePages, nextInboxPage, type InboxQuery, type Inbo
 import { LinkedIssues } from "./LinkedIssues";
 import { hasCommentsTerm, pullRequestQuery, pullRequestSuggestions, rowMatches, type Lifecycle } from "./pullRequestFilter";
 import { pullRequestPanel } from "./pullRequestPanel";
-import { PullRequestPanelSlot } from "./PullRequestPanelSlot";
 import type { HostingPrComparisonRequest, PullRequestListItem } from "./pullRequestRecords";
 import { askInbox, comparisonCache, GLOBAL_FILTER_KEY, globalPullRequestFilters, repositoryPullRequestFilters } from "./pullRequestService";
 import {
@@ -355,7 +354,6 @@ export function GlobalPullRequestsWorkspace({ owner, repository, onClose }: Pull
           )}
           {loading && inbox !== null && <span className="spinner" aria-label="Loading pull requests…" />}
         </div>
-        <PullRequestPanelSlot owner={owner} />
       </div>
       {menu && <RowMenu menu={menu} onClose={() => setMenu(null)} onDetails={openDetails} />}
     </section>

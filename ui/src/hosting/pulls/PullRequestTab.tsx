@@ -2,6 +2,7 @@
 import { Icon } from "../../common/icons";
 import { GlobalPullRequestsWorkspace } from "./GlobalPullRequestsWorkspace";
 import { PULL_REQUEST_TAB_OWNER, pullRequestPanel } from "./pullRequestPanel";
+import { PullRequestPanelSlot } from "./PullRequestPanelSlot";
 import { pullRequestTables, usePullRequestTables } from "./pullRequestTables";
 
 export function PullRequestTabButton() {
@@ -30,8 +31,11 @@ export function PullRequestTabButton() {
 
 export function PullRequestTabView() {
   return (
-    <div className="pull-request-tab-view">
-      <GlobalPullRequestsWorkspace owner={PULL_REQUEST_TAB_OWNER} repository={null} />
+    <div className="pull-request-tab-view pull-request-host">
+      <div className="pull-request-host-main">
+        <GlobalPullRequestsWorkspace owner={PULL_REQUEST_TAB_OWNER} repository={null} />
+      </div>
+      <PullRequestPanelSlot owner={PULL_REQUEST_TAB_OWNER} />
     </div>
   );
 }
