@@ -52,7 +52,7 @@ import { inRecoverableState } from "../recovery/recoveryTexts";
 import "./sidebar.css";
 import "./references.css";
 import { useGithubCliAvailable } from "../setup/githubCliAvailability";
-import { ActionsSection, HostingRefreshButton, PullRequestsSection } from "../hosting/HostingSections";
+import { ActionsSection, HostingRefreshButton, PullRequestsSection, RepositoryPullRequestsButton } from "../hosting/HostingSections";
 import { useHostingRepository } from "../hosting/useHostingRepository";
 import { AddRemoteButton, RemotesSection } from "../sync/RemotesSection";
 import { mergeBackTarget } from "../worktrees/mergeBack";
@@ -267,7 +267,12 @@ export function RepositorySidebar({ repository }: { repository: RepositorySnapsh
   };
   const actions: Record<string, ReactNode> = {
     remotes: <AddRemoteButton />,
-    "pull-requests": <HostingRefreshButton hosting={hosting} />,
+    "pull-requests": (
+      <>
+        <RepositoryPullRequestsButton hosting={hosting} path={path} />
+        <HostingRefreshButton hosting={hosting} />
+      </>
+    ),
     actions: <HostingRefreshButton hosting={hosting} />,
     branches: (
       <>

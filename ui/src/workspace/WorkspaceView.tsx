@@ -25,6 +25,8 @@ import { HostingFormPanel } from "../hosting/HostingFormPanel";
 import { PullRequestPanelSlot } from "../hosting/pulls/PullRequestPanelSlot";
 import "../hosting/pulls/pullRequests.css";
 import { useGithubCliAvailable } from "../setup/githubCliAvailability";
+import { RepositoryPullRequestsView } from "../hosting/pulls/RepositoryPullRequestsView";
+import { usePullRequestTables } from "../hosting/pulls/pullRequestTables";
 import "./workspace.css";
 
 export function Workspace() {
@@ -51,6 +53,7 @@ export function Workspace() {
   }, []);
   const hostingView = useHostingViews();
   const githubCliAvailable = useGithubCliAvailable();
+  const pullRequestTable = usePullRequestTables().repository;
   const repository = state.activeRepository;
   if (!repository) return null;
   const runDetails = githubCliAvailable && hostingView.runDetails?.path === repository.path ? hostingView.runDetails : null;
@@ -74,7 +77,8 @@ export function Workspace() {
                 {form && <HostingFormPanel request={form} side={hostingView.formSide} />}
               </div>
             )}
-            <div className="history-pane-slot" hidden={runDetails !== null}>
+            {githubCliAvailable && !runDetails && <RepositoryPullRequestsView path={repository.path} />}
+            <div className="history-pane-slot" hidden={runDetails !== null || (githubCliAvailable && pullRequestTable?.path === repository.path)}>
               <HistoryPane key={repository.path} repository={repository} />
             </div>
           </div>

@@ -13,7 +13,7 @@ import { localRepositoryFor, readinessRows, shortDateTime, threadTarget, worktre
 import { verdictLabel } from "./reviewTexts";
 import type { PullRequestDetails, PullRequestFilesPage, ReviewThread } from "./pullRequestDetailRecords";
 import { pullRequestPanel, type PullRequestPanelRequest } from "./pullRequestPanel";
-import { loadPullRequestDetails, loadPullRequestFiles } from "./pullRequestService";
+import { loadPullRequestDetails, loadPullRequestFiles } from "./pullRequestDetailService";
 import { pullRequestViews, usePullRequestViews } from "./pullRequestViews";
 import "./pullRequests.css";
 

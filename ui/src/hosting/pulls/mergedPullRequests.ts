@@ -48,7 +48,7 @@ export interface MergedLoaderOptions {
 /** UTC to the second, ending "Z". */
 export const utcSeconds = (ms: number) => new Date(ms).toISOString().replace(/\.\d{3}Z$/, "Z");
 
-const mergeTime = (pull: MergedPullRequest) => pull.merged.reduce((latest, record) => (record.mergedAt > latest ? record.mergedAt : latest), "");
+const mergeTime = (pull: MergedPullRequest) => pull.merged.mergedAt;
 
 export const backoffMinutes = (failures: number) => Math.min(30, 2 ** (failures - 1));
 

@@ -54,6 +54,6 @@ export function merged(number: number, mergedAt: string, headSha = "b".repeat(40
     headSha,
     createdAt: "2026-04-01T00:00:00Z",
     url: `https://github.com/octo/hello/pull/${number}`,
-    merged: [{ sha: "c".repeat(40), mergedAt, sourceRepository: "octo/hello", repository: "octo/hello" }],
+    merged: { sha: "c".repeat(40), mergedAt, sourceRepository: "octo/hello", repository: "octo/hello" },
   };
 }

@@ -1,20 +1,56 @@
-// The page's caches of pull-request details and changed files, answered by the backend.
-import { queryHostingPrDetails, queryHostingPrFiles } from "../../ipc";
-import type { PullRequestDetails, PullRequestFilesPage } from "./pullRequestDetailRecords";
-import { createRequestCache } from "./requestCache";
+// The page's pull-request caches and filter controls, answered by the backend. The records'
+// JSON forms are read here once, so the rest of the views see typed values.
+import { queryHostingLinkedTickets, queryHostingPrComparisons, queryHostingPullRequests, queryMergedPullRequests } from "../../ipc";
+import { createFilterStore } from "../../history/filter/filterStore";
+import { splitPullRequestInput, validatePullRequestTerm } from "./pullRequestFilter";
+import { createComparisonCache } from "./comparisonCache";
+import type { InboxRequest } from "./inboxPages";
+import { createMergedPullRequestsLoader } from "./mergedPullRequests";
+import type { HostingPrComparisonRequest, LinkedTicketsPage, PullRequestComparison } from "./pullRequestRecords";
 
-const LIFETIME_MS = 60_000;
-const detailsCache = createRequestCache<PullRequestDetails>({ lifetimeMs: LIFETIME_MS, limit: 100, now: Date.now });
-const filesCache = createRequestCache<PullRequestFilesPage>({ lifetimeMs: LIFETIME_MS, limit: 20, now: Date.now });
+export const askInbox = async (request: InboxRequest) => (await queryHostingPullRequests(request));
 
-const key = (repository: string, number: number) => `${repository.toLowerCase()}#${number}`;
+export const comparisonCache = createComparisonCache({
+  query: async (requests: HostingPrComparisonRequest[]) => (await queryHostingPrComparisons({ requests })) as PullRequestComparison[],
+  now: Date.now,
+});
 
-/** Fresh per update time of the row the panel was opened from. */
-export function loadPullRequestDetails(repository: string, number: number, headSha: string, updatedAt: string, force = false): Promise<PullRequestDetails> {
-  return detailsCache.load(key(repository, number), updatedAt, () => queryHostingPrDetails({ repository, number, headSha }), force);
-}
+export const mergedPullRequests = createMergedPullRequestsLoader({
+  query: async (repository, window) => (await queryMergedPullRequests(repository, window)),
+  now: Date.now,
+});
 
-/** Fresh per head commit. */
-export function loadPullRequestFiles(repository: string, number: number, headSha: string, force = false): Promise<PullRequestFilesPage> {
-  return filesCache.load(key(repository, number), headSha.toLowerCase(), () => queryHostingPrFiles({ repository, number, headSha }), force);
+export const globalPullRequestFilters = createFilterStore({
+  scope: "global-pull-requests",
+  language: { split: splitPullRequestInput, validate: (term) => validatePullRequestTerm(term, false) },
+});
+
+export const repositoryPullRequestFilters = createFilterStore({
+  scope: "repository-pull-requests",
+  language: { split: splitPullRequestInput, validate: (term) => validatePullRequestTerm(term, true) },
+});
+
+/** The key of the all-organizations table's terms in its filter store. */
+export const GLOBAL_FILTER_KEY = "github";
+
+const TICKETS_LIFETIME_MS = 60_000;
+const TICKETS_ENTRIES = 100;
+const tickets = new Map<string, { revision: string; at: number; request: Promise<LinkedTicketsPage> }>();
+
+// Per pull request, fresh for a minute at the same update time.
+export function loadLinkedTickets(repository: string, number: number, revision: string, now = Date.now()): Promise<LinkedTicketsPage> {
+  const key = `github:${repository.toLowerCase()}#${number}`;
+  const known = tickets.get(key);
+  if (known && known.revision === revision && now - known.at < TICKETS_LIFETIME_MS) return known.request;
+  const request = (queryHostingLinkedTickets({ repository, number }) as Promise<LinkedTicketsPage>).catch((failure: unknown) => {
+    if (tickets.get(key)?.request === request) tickets.delete(key);
+    throw failure;
+  });
+  tickets.delete(key);
+  tickets.set(key, { revision, at: now, request });
+  for (const old of tickets.keys()) {
+    if (tickets.size <= TICKETS_ENTRIES) break;
+    tickets.delete(old);
+  }
+  return request;
 }

@@ -793,58 +793,52 @@ export interface TagPushTarget {
   object: string;
 }
 
-export interface CreatedPullRequest {
-  number: number | null;
-  url: string;
-  created: boolean;
-  verified: boolean;
-}
-
 export interface HostingJobLog {
   text: string;
   truncated: boolean;
 }
 
-export interface LinkedTicketsPage {
-  tickets: LinkedTicket[];
-  complete: boolean;
+export interface PullRequestInboxPage {
+  viewer: string;
+  organizations: string[];
+  pullRequests: PullRequestListItem[];
+  hasNextPage: boolean;
+  endCursor: string | null;
 }
 
-export interface LinkedTicket {
-  provider: HostingProviderKind;
-  key: string;
-  title: string;
-  state: string;
-  url: string;
-}
-
-export type HostingProviderKind = "github";
-
-export interface PullRequestComparison {
+export interface PullRequestListItem {
   repository: string;
   number: number;
-  behindBy: number | null;
-  unresolvedCommentCount: number | null;
-}
-
-export interface PullRequestDetails {
   title: string;
-  body: string;
-  headSha: string;
-  headBranch: string;
-  baseBranch: string;
+  bodyText: string;
+  url: string;
   state: string;
   draft: boolean;
+  author: string;
+  createdAt: string;
+  updatedAt: string;
+  closedAt: string | null;
+  additions: number;
+  deletions: number;
   checks: string | null;
   mergeable: string;
+  baseRefName: string;
+  headSha: string;
   reviewDecision: string | null;
-  updatedSinceReview: boolean | null;
-  lastReviewAt: string | null;
-  behindBy: number | null;
+  approvalCount: number | null;
+  changesRequestedCount: number | null;
   reviewers: PullRequestReviewer[];
   reviewersComplete: boolean;
-  threads: ReviewThread[];
-  threadsComplete: boolean;
+  linkedIssueCount: number | null;
+  updatedSinceReview: boolean | null;
+  lastReviewAt: string | null;
+  lastReviewVerdict: string | null;
+  labels: PullRequestLabel[];
+  assignees: string[];
+  assignedToViewer: boolean;
+  reviewRequestedFromViewer: boolean;
+  createdByViewer: boolean;
+  involvedViewer: boolean;
 }
 
 export interface PullRequestReviewer {
@@ -852,40 +846,9 @@ export interface PullRequestReviewer {
   verdict: string;
 }
 
-export interface ReviewThread {
-  id: string;
-  path: string;
-  line: number | null;
-  outdated: boolean;
-  side: string;
-  comments: ReviewComment[];
-  complete: boolean;
-}
-
-export interface ReviewComment {
-  author: string;
-  body: string;
-  url: string;
-}
-
-export interface PullRequestFilesPage {
-  headSha: string;
-  baseSha: string;
-  files: PullRequestFile[];
-  totalCount: number;
-  complete: boolean;
-}
-
-export interface PullRequestFile {
-  path: string;
-  oldPath: string | null;
-  status: string;
-  additions: number;
-  deletions: number;
-  lines: PatchLine[];
-  patchAvailable: boolean;
-  patchComplete: boolean;
-  unavailableReason: string | null;
+export interface PullRequestLabel {
+  name: string;
+  color: string;
 }
 
 export interface HostingRepositoryView {
@@ -894,6 +857,8 @@ export interface HostingRepositoryView {
   workflows: HostingWorkflow[];
   pullRequests: HostingPullRequestSummary[];
 }
+
+export type HostingProviderKind = "github";
 
 export interface HostingWorkflow {
   id: number;
@@ -960,12 +925,33 @@ export interface WorkflowStep {
   completedAt: string | null;
 }
 
-export interface PullRequestCreationOptions {
-  defaultBranch: string;
-  branches: string[];
-  branchesComplete: boolean;
-  openPullRequests: HostingPullRequestSummary[];
-  pullRequestsComplete: boolean;
+export interface MergedPullRequestsPage {
+  pullRequests: MergedPullRequest[];
+  complete: boolean;
+  nextCursor: string | null;
+  recordsComplete: boolean;
+}
+
+export interface MergedPullRequest {
+  provider: HostingProviderKind;
+  number: number;
+  title: string;
+  state: string;
+  draft: boolean;
+  author: string;
+  branch: string;
+  targetBranchName: string;
+  headSha: string;
+  createdAt: string;
+  url: string;
+  merged: MergedCommitRecord;
+}
+
+export interface MergedCommitRecord {
+  sha: string;
+  mergedAt: string;
+  sourceRepository: string | null;
+  repository: string;
 }
 
 export interface WorkflowDispatchDefinition {
@@ -1203,17 +1189,12 @@ export interface CommandResults {
   remove_remote: RepositoryActionResult;
   update_remote: RepositoryActionResult;
   cancel_hosting_workflow_run: null;
-  create_hosting_pr_worktree: OpenedRepositoryState;
-  create_hosting_pull_request: CreatedPullRequest;
   dispatch_hosting_workflow: string | null;
   query_hosting_job_log: HostingJobLog;
-  query_hosting_linked_tickets: LinkedTicketsPage;
-  query_hosting_pr_comparisons: PullRequestComparison[];
-  query_hosting_pr_details: PullRequestDetails;
-  query_hosting_pr_files: PullRequestFilesPage;
+  query_hosting_pull_requests: PullRequestInboxPage;
   query_hosting_repository: HostingRepositoryView;
   query_hosting_run_details: HostingRunDetails;
-  query_pull_request_creation_options: PullRequestCreationOptions;
+  query_merged_pull_requests: MergedPullRequestsPage;
   query_workflow_dispatch_definition: WorkflowDispatchDefinition;
   query_workflow_dispatch_tags: WorkflowDispatchReferences;
   query_workflow_environments: WorkflowEnvironments;
