@@ -22,8 +22,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const std::vector<std::string> kPost = {"api",     "--include", "-X", "POST", "repos/octo/demo/pulls",
-                                        "--input", "-"};
+const std::vector<std::string> kPost = {
+    "api", "--include", "-X", "POST", "repos/octo/demo/pulls", "--input", "-"};
 
 std::string created_pull_request(int number, const std::string& head, const std::string& sha) {
   Json pull = {{"number", number},
@@ -105,7 +105,8 @@ TEST_F(PullRequestJourney, ABranchIsPushedFirstThenATimedOutCreationLocksTheForm
   const std::string later = commit_file(clone.app, "later.txt", "Later work", 3);
   gh.respond(kPost, testing::GhResponse().out(created_pull_request(8, "topic", topic)).only(1));
   // Past the 20 s deadline of a creation: the window cannot know whether GitHub took it.
-  gh.respond(kPost, testing::GhResponse().delay(25'000).out(created_pull_request(9, "later", later)));
+  gh.respond(kPost,
+             testing::GhResponse().delay(25'000).out(created_pull_request(9, "later", later)));
   without_automatic_fetch(session);
   open_repository(session, clone.app, later);
   FakePointer pointer{session.display()};
@@ -168,8 +169,8 @@ TEST_F(PullRequestJourney, ABranchIsPushedFirstThenATimedOutCreationLocksTheForm
   EXPECT_EQ(posts().size(), 2u);
   EXPECT_TRUE(wait_until(
       [&] {
-        return testing::read_file(session.opened_log()).find("https://github.com/octo/demo/pulls") !=
-               std::string::npos;
+        return testing::read_file(session.opened_log())
+                   .find("https://github.com/octo/demo/pulls") != std::string::npos;
       },
       10s));
   screenshot(session, "pull-request-creation-locked");

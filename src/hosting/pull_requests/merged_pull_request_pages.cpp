@@ -126,7 +126,8 @@ GhResult<MergedPullRequestPage> read_connection(const Json& connection,
 std::string build_merged_markers_query(std::string_view owner, std::string_view name,
                                        const std::optional<std::string>& cursor) {
   return fill_graphql_template(
-      kMarkersTemplate, {graphql_string(owner), graphql_string(name), graphql_cursor(cursor)});
+      kMarkersTemplate,
+      {graphql_text_literal(owner), graphql_text_literal(name), graphql_cursor(cursor)});
 }
 
 std::string build_merged_update_query(std::string_view repository, std::string_view since,
@@ -134,7 +135,8 @@ std::string build_merged_update_query(std::string_view repository, std::string_v
                                       const std::optional<std::string>& cursor) {
   const std::string search = fmt::format("repo:{} is:pr is:merged merged:{}..{} sort:created-asc",
                                          repository, since, until);
-  return fill_graphql_template(kUpdateTemplate, {graphql_string(search), graphql_cursor(cursor)});
+  return fill_graphql_template(kUpdateTemplate,
+                               {graphql_text_literal(search), graphql_cursor(cursor)});
 }
 
 GhResult<std::string> require_merged_commit_id(const nlohmann::json& object, std::string_view key) {

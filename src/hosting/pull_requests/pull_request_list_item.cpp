@@ -74,7 +74,7 @@ struct ReviewerReading {
 };
 
 GhResult<ReviewerReading> read_reviewers(const Json& node, std::string_view viewer) {
-  ReviewerVerdicts verdicts;
+  InboxReviewerVerdicts verdicts;
   ReviewerReading reading;
   const Json* opinionated = find_member(node, "latestOpinionatedReviews");
   if (opinionated != nullptr && !opinionated->is_null()) {

@@ -13,7 +13,7 @@ namespace vellumark::hosting {
 bool is_review_verdict(std::string_view state);
 
 // Each reviewer's verdict, gathered from several of GitHub's lists in turn.
-class ReviewerVerdicts {
+class InboxReviewerVerdicts {
  public:
   void replace(std::string name, std::string verdict);
   void insert_if_absent(std::string name, std::string verdict);
