@@ -85,8 +85,9 @@ export function PullRequestDetailsPanel({ request }: { request: PullRequestPanel
       event.preventDefault();
       close();
     };
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
+    // Before the table's own Escape, which closes the whole table.
+    window.addEventListener("keydown", onKey, true);
+    return () => window.removeEventListener("keydown", onKey, true);
   }, [close, worktree.pending, worktree.dialog]);
 
   const openThread = async (thread: ReviewThread) => {

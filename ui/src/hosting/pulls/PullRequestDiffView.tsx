@@ -55,8 +55,9 @@ export function PullRequestDiffView({ diff }: { diff: PullRequestDiffState }) {
       event.preventDefault();
       pullRequestViews.closeDiff();
     };
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
+    // Before the table's own Escape, which closes the whole table.
+    window.addEventListener("keydown", onKey, true);
+    return () => window.removeEventListener("keydown", onKey, true);
   }, []);
 
   if (!file || !patch) return null;
