@@ -271,8 +271,8 @@ TEST_F(PullRequestJourney, DetailsFilesTheDiffAtACommentAndTheWorktreeOfAPullReq
   Json dialog = step(session, R"JS(
     click(byText(".pull-request-panel button", "Open in worktree…"));
     const modal = await wait(() => el(".create-worktree-dialog"), 10000, "the worktree dialog");
-    return { source: modal.querySelector(".create-worktree-source").textContent,
-             commit: modal.querySelector(".create-worktree-note code")?.textContent ?? null,
+    return { source: modal.querySelector(".create-worktree-source").firstChild.textContent,
+             commit: modal.querySelector(".create-worktree-source code")?.textContent ?? null,
              choice: modal.querySelector("select") !== null };
   )JS",
                      20s);

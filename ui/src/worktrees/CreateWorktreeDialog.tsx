@@ -126,12 +126,10 @@ function CreateWorktreeDialog({ dialog }: { dialog: CreateDialogState }) {
 
   return (
     <Modal title="Create worktree here" closeLabel="Close worktree dialog" closeDisabled={pending} onClose={close} className="create-worktree-dialog">
-      <p className="modal-text create-worktree-source">{sourceTitle(initialSource)}</p>
-      {initialSource.pullRequest && (
-        <p className="modal-text create-worktree-note">
-          <code>{initialSource.pullRequest.headSha}</code>
-        </p>
-      )}
+      <p className="modal-text create-worktree-source">
+        {sourceTitle(initialSource)}
+        {initialSource.pullRequest && <code className="create-worktree-commit">{initialSource.pullRequest.headSha}</code>}
+      </p>
       <form
         className="dialog-form"
         onSubmit={(event) => {
