@@ -6,12 +6,12 @@ import { splitPullRequestInput, validatePullRequestTerm } from "./pullRequestFil
 import { createComparisonCache } from "./comparisonCache";
 import type { InboxRequest } from "./inboxPages";
 import { createMergedPullRequestsLoader } from "./mergedPullRequests";
-import type { HostingPrComparisonRequest, LinkedTicketsPage, PullRequestComparison } from "./pullRequestRecords";
+import type { HostingPrComparisonRequest, LinkedTicketsPage } from "./pullRequestRecords";
 
 export const askInbox = async (request: InboxRequest) => (await queryHostingPullRequests(request));
 
 export const comparisonCache = createComparisonCache({
-  query: async (requests: HostingPrComparisonRequest[]) => (await queryHostingPrComparisons({ requests })) as PullRequestComparison[],
+  query: async (requests: HostingPrComparisonRequest[]) => (await queryHostingPrComparisons({ requests })),
   now: Date.now,
 });
 
