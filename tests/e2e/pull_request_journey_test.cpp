@@ -366,12 +366,7 @@ TEST_F(PullRequestJourney, ABranchIsPushedFirstThenATimedOutCreationLocksTheForm
   EXPECT_TRUE(locked["title"].get<bool>());
   EXPECT_EQ(git(clone.origin, {"rev-parse", "refs/heads/later"}), later);
   EXPECT_EQ(posts().size(), 2u);
-  EXPECT_TRUE(wait_until(
-      [&] {
-        return testing::read_file(session.opened_log())
-                   .find("https://github.com/octo/demo/pulls") != std::string::npos;
-      },
-      10s));
+  EXPECT_TRUE(opened_in_browser(session, "https://github.com/octo/demo/pulls"));
   screenshot(session, "pull-request-creation-locked");
 }
 
