@@ -7,8 +7,8 @@
 #include "git_command/verbs/git_config.h"
 #include "git_command/verbs/git_fetch.h"
 #include "git_command/verbs/git_rev_parse.h"
-#include "hosting/commit_identity.h"
 #include "hosting/fetch_url_match.h"
+#include "hosting/graphql_fields.h"
 #include "hosting/repository_identity.h"
 #include "repository/inspect_repository.h"
 #include "text/ascii_case.h"
@@ -71,7 +71,7 @@ GhResult<void> check_pr_worktree_request(const contract::CreateHostingPrWorktree
   if (args.number == 0 || args.number > kLargestPullRequestNumber) {
     return std::unexpected(std::string("Unsupported pull request number."));
   }
-  VM_TRY(read_commit_identity(nlohmann::json{{"oid", args.head_sha}}, "oid"));
+  VM_TRY(require_commit_id_field(nlohmann::json{{"oid", args.head_sha}}, "oid"));
   return {};
 }
 

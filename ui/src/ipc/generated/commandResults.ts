@@ -805,14 +805,143 @@ export interface HostingJobLog {
   truncated: boolean;
 }
 
+export interface LinkedTicketsPage {
+  tickets: LinkedTicket[];
+  complete: boolean;
+}
+
+export interface LinkedTicket {
+  provider: HostingProviderKind;
+  key: string;
+  title: string;
+  state: string;
+  url: string;
+}
+
+export type HostingProviderKind = "github";
+
+export interface PullRequestComparison {
+  repository: string;
+  number: number;
+  behindBy: number | null;
+  unresolvedCommentCount: number | null;
+}
+
+export interface PullRequestDetails {
+  title: string;
+  body: string;
+  headSha: string;
+  headBranch: string;
+  baseBranch: string;
+  state: string;
+  draft: boolean;
+  checks: string | null;
+  mergeable: string;
+  reviewDecision: string | null;
+  updatedSinceReview: boolean | null;
+  lastReviewAt: string | null;
+  behindBy: number | null;
+  reviewers: PullRequestReviewer[];
+  reviewersComplete: boolean;
+  threads: ReviewThread[];
+  threadsComplete: boolean;
+}
+
+export interface PullRequestReviewer {
+  name: string;
+  verdict: string;
+}
+
+export interface ReviewThread {
+  id: string;
+  path: string;
+  line: number | null;
+  outdated: boolean;
+  side: string;
+  comments: ReviewComment[];
+  complete: boolean;
+}
+
+export interface ReviewComment {
+  author: string;
+  body: string;
+  url: string;
+}
+
+export interface PullRequestFilesPage {
+  headSha: string;
+  baseSha: string;
+  files: PullRequestFile[];
+  totalCount: number;
+  complete: boolean;
+}
+
+export interface PullRequestFile {
+  path: string;
+  oldPath: string | null;
+  status: string;
+  additions: number;
+  deletions: number;
+  lines: PatchLine[];
+  patchAvailable: boolean;
+  patchComplete: boolean;
+  unavailableReason: string | null;
+}
+
+export interface PullRequestInboxPage {
+  viewer: string;
+  organizations: string[];
+  pullRequests: PullRequestListItem[];
+  hasNextPage: boolean;
+  endCursor: string | null;
+}
+
+export interface PullRequestListItem {
+  repository: string;
+  number: number;
+  title: string;
+  bodyText: string;
+  url: string;
+  state: string;
+  draft: boolean;
+  author: string;
+  createdAt: string;
+  updatedAt: string;
+  closedAt: string | null;
+  additions: number;
+  deletions: number;
+  checks: string | null;
+  mergeable: string;
+  baseRefName: string;
+  headSha: string;
+  reviewDecision: string | null;
+  approvalCount: number | null;
+  changesRequestedCount: number | null;
+  reviewers: PullRequestReviewer[];
+  reviewersComplete: boolean;
+  linkedIssueCount: number | null;
+  updatedSinceReview: boolean | null;
+  lastReviewAt: string | null;
+  lastReviewVerdict: string | null;
+  labels: PullRequestLabel[];
+  assignees: string[];
+  assignedToViewer: boolean;
+  reviewRequestedFromViewer: boolean;
+  createdByViewer: boolean;
+  involvedViewer: boolean;
+}
+
+export interface PullRequestLabel {
+  name: string;
+  color: string;
+}
+
 export interface HostingRepositoryView {
   provider: HostingProviderKind;
   repository: string;
   workflows: HostingWorkflow[];
   pullRequests: HostingPullRequestSummary[];
 }
-
-export type HostingProviderKind = "github";
 
 export interface HostingWorkflow {
   id: number;
@@ -877,6 +1006,35 @@ export interface WorkflowStep {
   conclusion: string | null;
   startedAt: string | null;
   completedAt: string | null;
+}
+
+export interface MergedPullRequestsPage {
+  pullRequests: MergedPullRequest[];
+  complete: boolean;
+  nextCursor: string | null;
+  recordsComplete: boolean;
+}
+
+export interface MergedPullRequest {
+  provider: HostingProviderKind;
+  number: number;
+  title: string;
+  state: string;
+  draft: boolean;
+  author: string;
+  branch: string;
+  targetBranchName: string;
+  headSha: string;
+  createdAt: string;
+  url: string;
+  merged: MergedCommitRecord;
+}
+
+export interface MergedCommitRecord {
+  sha: string;
+  mergedAt: string;
+  sourceRepository: string | null;
+  repository: string;
 }
 
 export interface PullRequestCreationOptions {
@@ -1126,8 +1284,14 @@ export interface CommandResults {
   create_hosting_pull_request: CreatedPullRequest;
   dispatch_hosting_workflow: string | null;
   query_hosting_job_log: HostingJobLog;
+  query_hosting_linked_tickets: LinkedTicketsPage;
+  query_hosting_pr_comparisons: PullRequestComparison[];
+  query_hosting_pr_details: PullRequestDetails;
+  query_hosting_pr_files: PullRequestFilesPage;
+  query_hosting_pull_requests: PullRequestInboxPage;
   query_hosting_repository: HostingRepositoryView;
   query_hosting_run_details: HostingRunDetails;
+  query_merged_pull_requests: MergedPullRequestsPage;
   query_pull_request_creation_options: PullRequestCreationOptions;
   query_workflow_dispatch_definition: WorkflowDispatchDefinition;
   query_workflow_dispatch_tags: WorkflowDispatchReferences;
