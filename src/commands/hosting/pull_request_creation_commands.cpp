@@ -39,6 +39,7 @@ GhResult<hosting::CreatedPullRequest> create_hosting_pull_request(
 
 GhResult<OpenedRepositoryState> create_hosting_pr_worktree(
     const CommandContext& context, const contract::CreateHostingPrWorktreeArguments& args) {
+  VM_TRY(hosting::check_pr_worktree_request(args));
   return guarded(kWorktreeBrokeDown,
                  [&] { return hosting::create_hosting_pr_worktree_work(*context.state, args); });
 }
