@@ -4,7 +4,6 @@
 
 #include "errors/try.h"
 #include "hosting/gh_json_fields.h"
-#include "records/json_writer.h"
 
 namespace vellumark::hosting {
 namespace {
@@ -57,12 +56,6 @@ std::expected<bool, std::string> connection_complete(const nlohmann::json& objec
     return std::unexpected(fmt::format("GitHub response was missing {} pagination.", key));
   }
   return !more->get<bool>();
-}
-
-std::string graphql_string(std::string_view text) {
-  records::JsonWriter writer;
-  writer.string(text);
-  return std::move(writer).finish().value_or(std::string("\"\""));
 }
 
 }  // namespace vellumark::hosting

@@ -29,7 +29,4 @@ std::expected<const nlohmann::json*, std::string> require_connection_nodes(
 std::expected<bool, std::string> connection_complete(const nlohmann::json& object,
                                                      std::string_view key);
 
-// A text as a GraphQL string literal, written exactly as the JSON writer writes a string.
-std::string graphql_string(std::string_view text);
-
 }  // namespace vellumark::hosting

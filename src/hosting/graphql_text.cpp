@@ -4,12 +4,12 @@
 
 namespace vellumark::hosting {
 
-std::string graphql_text_literal(std::string_view text) {
+std::string graphql_string(std::string_view text) {
   return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 std::string graphql_cursor(const std::optional<std::string>& cursor) {
-  return cursor ? graphql_text_literal(*cursor) : "null";
+  return cursor ? graphql_string(*cursor) : "null";
 }
 
 std::string fill_graphql_template(std::string_view pattern,

@@ -8,7 +8,7 @@
 namespace vellumark::hosting {
 
 // A text placed into a GraphQL document: a JSON string literal.
-std::string graphql_text_literal(std::string_view text);
+std::string graphql_string(std::string_view text);
 // A cursor placed into a GraphQL document: a JSON string literal, or null.
 std::string graphql_cursor(const std::optional<std::string>& cursor);
 

@@ -9,6 +9,7 @@
 #include "hosting/gh_json_fields.h"
 #include "hosting/github_host.h"
 #include "hosting/graphql_fields.h"
+#include "hosting/graphql_text.h"
 #include "hosting/pull_request_address.h"
 #include "hosting/repository_identity.h"
 #include "tool_compatibility/executable_lookup.h"

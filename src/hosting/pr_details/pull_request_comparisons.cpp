@@ -10,6 +10,7 @@
 #include "hosting/gh_json_fields.h"
 #include "hosting/github_host.h"
 #include "hosting/graphql_fields.h"
+#include "hosting/graphql_text.h"
 #include "tool_compatibility/executable_lookup.h"
 
 namespace vellumark::hosting {

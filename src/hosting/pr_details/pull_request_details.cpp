@@ -10,7 +10,9 @@
 #include "hosting/gh_json_fields.h"
 #include "hosting/github_host.h"
 #include "hosting/graphql_fields.h"
+#include "hosting/graphql_text.h"
 #include "hosting/pull_request_address.h"
+#include "hosting/pull_requests/reviewer_verdicts.h"
 #include "tool_compatibility/executable_lookup.h"
 
 namespace vellumark::hosting {
@@ -39,8 +41,6 @@ bool one_of(std::string_view text, const std::array<std::string_view, N>& allowe
   return std::ranges::find(allowed, text) != allowed.end();
 }
 
-constexpr std::array<std::string_view, 5> kReviewVerdicts{"PENDING", "APPROVED", "COMMENTED",
-                                                          "DISMISSED", "CHANGES_REQUESTED"};
 constexpr std::array<std::string_view, 3> kStates{"OPEN", "CLOSED", "MERGED"};
 constexpr std::array<std::string_view, 3> kMergeable{"MERGEABLE", "CONFLICTING", "UNKNOWN"};
 constexpr std::array<std::string_view, 3> kReviewDecisions{"APPROVED", "REVIEW_REQUIRED",
@@ -75,7 +75,7 @@ GhResult<std::vector<PullRequestReviewer>> read_reviewers(const nlohmann::json& 
   Nodes reviews = VM_TRY(require_connection_nodes(pull_request, "latestOpinionatedReviews"));
   for (const nlohmann::json& review : *reviews) {
     std::string state = VM_TRY(require_string_field(review, "state", "review"));
-    if (!one_of(state, kReviewVerdicts)) {
+    if (!is_review_verdict(state)) {
       return Failure("GitHub returned an unexpected review verdict.");
     }
     if (auto login = author_login(review)) verdicts.replace(std::move(*login), std::move(state));

@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "hosting/gh_runners.h"
-#include "hosting/pull_request_reviewer.h"
+#include "hosting/pull_requests/pull_request_reviewer.h"
 
 namespace vellumark::hosting {
 

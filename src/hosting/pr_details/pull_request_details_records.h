@@ -4,7 +4,6 @@
 // interface's types.
 
 #include "hosting/pr_details/pull_request_details.h"
-#include "hosting/pull_request_reviewer_records.h"
 #include "records/record_fields.h"
 
 namespace vellumark::hosting {

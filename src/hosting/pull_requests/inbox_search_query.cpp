@@ -112,9 +112,9 @@ std::string build_pull_request_search_query(const InboxSearchCursor& cursor,
     const InboxRoleCursor& position = role_cursor(cursor, role);
     if (!role_searched(role, with_organization) || position.done) continue;
     parts += ' ';
-    parts += fill_graphql_template(
-        kSearchTemplate, {inbox_role_name(role), graphql_text_literal(search_text(role, scope)),
-                          std::to_string(page_size), graphql_cursor(position.after)});
+    parts += fill_graphql_template(kSearchTemplate,
+                                   {inbox_role_name(role), graphql_string(search_text(role, scope)),
+                                    std::to_string(page_size), graphql_cursor(position.after)});
   }
   return fmt::format("query {{ {} }}", parts);
 }

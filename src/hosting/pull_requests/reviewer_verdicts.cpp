@@ -14,15 +14,15 @@ bool is_review_verdict(std::string_view state) {
   return std::find(kVerdicts.begin(), kVerdicts.end(), state) != kVerdicts.end();
 }
 
-void InboxReviewerVerdicts::replace(std::string name, std::string verdict) {
+void ReviewerVerdicts::replace(std::string name, std::string verdict) {
   verdicts_.insert_or_assign(std::move(name), std::move(verdict));
 }
 
-void InboxReviewerVerdicts::insert_if_absent(std::string name, std::string verdict) {
-  verdicts_.try_emplace(std::move(name), std::move(verdict));
+void ReviewerVerdicts::insert_if_absent(std::string name, std::string_view verdict) {
+  verdicts_.try_emplace(std::move(name), verdict);
 }
 
-std::vector<PullRequestReviewer> InboxReviewerVerdicts::sorted() && {
+std::vector<PullRequestReviewer> ReviewerVerdicts::sorted() && {
   std::vector<std::pair<std::string, PullRequestReviewer>> keyed;
   keyed.reserve(verdicts_.size());
   for (auto& [name, verdict] : verdicts_) {
