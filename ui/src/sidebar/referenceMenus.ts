@@ -5,6 +5,7 @@ import type { ResetMode } from "../actions/actionRecords";
 import { branchRebaseSubmenu } from "../actions/rebaseMenu";
 import type { ReferenceEntry } from "../ipc/generated/commandResults";
 import type { EditorPlacement } from "./referenceEditors";
+import { hostingMenuEntries, type ReferenceHosting } from "./referenceHostingItems";
 import {
   pullItem,
   pushItem,
@@ -31,7 +32,8 @@ export type ReferenceMenuAction =
   | { kind: "createBranch"; commit: string }
   | { kind: "createTag"; commit: string }
   | { kind: "sync"; run: SyncMenuAction }
-  | { kind: "createWorktreeForBranch"; branch: string; remote: string | null };
+  | { kind: "createWorktreeForBranch"; branch: string; remote: string | null }
+  | { kind: "openHostingUrl"; url: string };
 
 export interface ReferenceMenuContext {
   entry: ReferenceEntry;
@@ -50,6 +52,8 @@ export interface ReferenceMenuContext {
   worktreeBranches?: readonly string[];
   /** How many local tags the listing shows on the entry's commit. */
   tagsOnCommit?: number;
+  /** The reference's pull requests and hosting pages. */
+  hosting?: ReferenceHosting;
 }
 
 export type ReferenceMenuItem = (context: ReferenceMenuContext) => CommitMenuEntry | null;
@@ -116,6 +120,7 @@ export const BRANCH_MENU_ITEMS: [string, ReferenceMenuItem][] = [
   ["push", pushItem],
   ["filter", ({ entry }) => filterSubmenu("branch", entry.displayName)],
   ["copyName", ({ entry }) => ({ label: "Copy branch name", enabled: true, action: { kind: "copyName", name: entry.displayName, what: "branch" } })],
+  ["hosting", hostingMenuEntries],
   ["switchTo", switchItem],
   [
     "pin",
@@ -174,6 +179,7 @@ const localTag = (item: ReferenceMenuItem): ReferenceMenuItem => (context) => (c
 
 export const TAG_MENU_ITEMS: [string, ReferenceMenuItem][] = [
   ["copyName", localTag(({ entry }) => ({ label: "Copy tag name", enabled: true, action: { kind: "copyName", name: entry.displayName, what: "tag" } }))],
+  ["hosting", hostingMenuEntries],
   ["pushTag", pushTagItem],
   ["pushTagsOnCommit", pushTagsOnCommitItem],
   [
