@@ -5,6 +5,23 @@
 
 namespace vellumark::text {
 
+constexpr bool is_ascii_alphanumeric(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+constexpr bool is_ascii_hex_digit(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// A commit id as GitHub may spell it: 40 or 64 hexadecimal digits of either case.
+constexpr bool is_hex_commit_id(std::string_view text) {
+  if (text.size() != 40 && text.size() != 64) return false;
+  for (char c : text) {
+    if (!is_ascii_hex_digit(c)) return false;
+  }
+  return true;
+}
+
 constexpr char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 
 // Same length and the same bytes once ASCII letters are lower-cased; other bytes must match.

@@ -20,6 +20,7 @@ bool next_character(std::string_view text, std::size_t& at, char32_t& c) {
   const auto length = static_cast<int32_t>(text.size());
   auto offset = static_cast<int32_t>(at);
   UChar32 code = 0;
+  // NOLINTNEXTLINE(bugprone-inc-dec-in-conditions): ICU's own decoder, a macro
   U8_NEXT(text.data(), offset, length, code);
   at = static_cast<std::size_t>(offset);
   if (code < 0) return false;

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "hosting/inbox_cursor.h"
+#include "text/ascii_case.h"
 #include "text/unicode_properties.h"
 #include "text/utf8.h"
 
@@ -17,14 +18,10 @@ constexpr std::size_t kMaxSearchBytes = 128;
 constexpr std::size_t kMaxAuthorFilters = 10;
 constexpr std::size_t kMaxLoginBytes = 39;
 
-bool is_ascii_alphanumeric(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
-
 bool is_login_text(std::string_view text) {
   if (text.empty() || text.size() > kMaxLoginBytes) return false;
   for (char c : text) {
-    if (!is_ascii_alphanumeric(c) && c != '-') return false;
+    if (!text::is_ascii_alphanumeric(c) && c != '-') return false;
   }
   return true;
 }
@@ -39,7 +36,7 @@ bool is_author_filter(std::string_view filter) {
 bool is_organization_login(std::string_view text) {
   if (text.empty() || text.size() > kMaxNameBytes) return false;
   for (char c : text) {
-    if (!is_ascii_alphanumeric(c) && c != '-') return false;
+    if (!text::is_ascii_alphanumeric(c) && c != '-') return false;
   }
   return true;
 }
@@ -65,7 +62,7 @@ bool validate_inbox_repository_name(const std::optional<std::string>& name) {
   if (!name) return true;
   if (name->empty() || name->size() > kMaxNameBytes) return false;
   for (char c : *name) {
-    if (!is_ascii_alphanumeric(c) && c != '.' && c != '_' && c != '-') return false;
+    if (!text::is_ascii_alphanumeric(c) && c != '.' && c != '_' && c != '-') return false;
   }
   return true;
 }

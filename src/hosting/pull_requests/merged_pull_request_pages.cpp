@@ -1,6 +1,5 @@
 #include "hosting/pull_requests/merged_pull_request_pages.h"
 
-#include <algorithm>
 
 #include <fmt/format.h>
 
@@ -32,13 +31,6 @@ constexpr std::string_view kUpdateTemplate =
     "{ repository { nameWithOwner } number url title merged mergedAt createdAt headRefName "
     "headRefOid baseRefName headRepository { nameWithOwner } author { login } mergeCommit { oid "
     "} commits(last: 1) { nodes { commit { oid } } } } } pageInfo { hasNextPage endCursor } } }";
-
-bool is_commit_id(std::string_view text) {
-  return (text.size() == 40 || text.size() == 64) &&
-         std::all_of(text.begin(), text.end(), [](char c) {
-           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-         });
-}
 
 // One node: the record, none when the node is dropped, or the first defect.
 GhResult<std::optional<MergedPullRequest>> read_merged_node(const Json& node,
@@ -139,7 +131,7 @@ std::string build_merged_update_query(std::string_view repository, std::string_v
 
 GhResult<std::string> require_merged_commit_id(const nlohmann::json& object, std::string_view key) {
   std::string id = VM_TRY(require_string_field(object, key, "merged pull request commit"));
-  if (!is_commit_id(id))
+  if (!text::is_hex_commit_id(id))
     return Failure("GitHub returned an unexpected merged pull request commit ID.");
   return text::ascii_lowercase(id);
 }

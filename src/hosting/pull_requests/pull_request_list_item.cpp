@@ -26,10 +26,6 @@ bool one_of(const std::array<std::string_view, N>& values, std::string_view text
   return std::find(values.begin(), values.end(), text) != values.end();
 }
 
-bool is_hex_digit(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
 // A boolean `hasNextPage` in the list's `pageInfo`.
 std::optional<bool> has_next_page(const Json& list) {
   const Json* page_info = find_member(list, "pageInfo");
@@ -104,7 +100,7 @@ GhResult<ReviewerReading> read_reviewers(const Json& node, std::string_view view
       if (!is_review_verdict(state)) {
         return Failure("GitHub latest review returned an unexpected verdict.");
       }
-      if (auto login = author_login(review)) verdicts.insert_if_absent(*login, std::move(state));
+      if (auto login = author_login(review)) verdicts.insert_if_absent(*login, state);
     }
   }
 
@@ -183,7 +179,7 @@ GhResult<PullRequestLabel> read_pull_request_label(const nlohmann::json& node) {
   PullRequestLabel label;
   label.color = VM_TRY(require_string_field(node, "color", "label"));
   if (label.color.size() != 6 ||
-      !std::all_of(label.color.begin(), label.color.end(), is_hex_digit)) {
+      !std::all_of(label.color.begin(), label.color.end(), text::is_ascii_hex_digit)) {
     return Failure("GitHub label returned an invalid color.");
   }
   label.name = VM_TRY(require_string_field(node, "name", "label"));

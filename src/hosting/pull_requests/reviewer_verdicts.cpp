@@ -18,8 +18,8 @@ void ReviewerVerdicts::replace(std::string name, std::string verdict) {
   verdicts_.insert_or_assign(std::move(name), std::move(verdict));
 }
 
-void ReviewerVerdicts::insert_if_absent(std::string name, std::string verdict) {
-  verdicts_.try_emplace(std::move(name), std::move(verdict));
+void ReviewerVerdicts::insert_if_absent(std::string name, std::string_view verdict) {
+  verdicts_.try_emplace(std::move(name), verdict);
 }
 
 std::vector<PullRequestReviewer> ReviewerVerdicts::sorted() && {

@@ -16,7 +16,7 @@ bool is_review_verdict(std::string_view state);
 class ReviewerVerdicts {
  public:
   void replace(std::string name, std::string verdict);
-  void insert_if_absent(std::string name, std::string verdict);
+  void insert_if_absent(std::string name, std::string_view verdict);
 
   // By the full Unicode lower-case form of the name, byte by byte, a shorter prefix first.
   std::vector<PullRequestReviewer> sorted() &&;

@@ -46,8 +46,8 @@ inline nlohmann::json pull_request_node(const std::string& repository, std::uint
 }
 
 struct RoleAnswer {
-  std::vector<nlohmann::json> nodes;
-  std::optional<std::string> end_cursor;  // a further page when present
+  std::vector<nlohmann::json> nodes{};
+  std::optional<std::string> end_cursor{};  // a further page when present
 };
 
 inline nlohmann::json inbox_answer(const std::string& viewer,
