@@ -58,11 +58,11 @@ TEST_F(VellumarkCall, ArgumentsAreReadBeforeAnyWork) {
   // null is the same as leaving an optional key out; extra keys are ignored. A command this
   // build has no work for answers so once its arguments are read.
   const std::string unavailable =
-      "command query_hosting_pull_requests is not available in this build of Vellumark";
-  expect_rejection("query_hosting_pull_requests", R"({"closed": false, "authors": []})",
+      "command start_codex_session is not available in this build of Vellumark";
+  expect_rejection("start_codex_session", R"({"sessionId": "s1", "cwd": "/tmp"})", unavailable);
+  expect_rejection("start_codex_session",
+                   R"({"sessionId": "s1", "cwd": "/tmp", "resumeThreadId": null, "x": [1]})",
                    unavailable);
-  expect_rejection("query_hosting_pull_requests",
-                   R"({"closed": false, "authors": [], "after": null, "x": [1]})", unavailable);
 }
 
 TEST_F(VellumarkCall, DecodingTexts) {

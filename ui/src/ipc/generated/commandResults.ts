@@ -798,6 +798,89 @@ export interface HostingJobLog {
   truncated: boolean;
 }
 
+export interface LinkedTicketsPage {
+  tickets: LinkedTicket[];
+  complete: boolean;
+}
+
+export interface LinkedTicket {
+  provider: HostingProviderKind;
+  key: string;
+  title: string;
+  state: string;
+  url: string;
+}
+
+export type HostingProviderKind = "github";
+
+export interface PullRequestComparison {
+  repository: string;
+  number: number;
+  behindBy: number | null;
+  unresolvedCommentCount: number | null;
+}
+
+export interface PullRequestDetails {
+  title: string;
+  body: string;
+  headSha: string;
+  headBranch: string;
+  baseBranch: string;
+  state: string;
+  draft: boolean;
+  checks: string | null;
+  mergeable: string;
+  reviewDecision: string | null;
+  updatedSinceReview: boolean | null;
+  lastReviewAt: string | null;
+  behindBy: number | null;
+  reviewers: PullRequestReviewer[];
+  reviewersComplete: boolean;
+  threads: ReviewThread[];
+  threadsComplete: boolean;
+}
+
+export interface PullRequestReviewer {
+  name: string;
+  verdict: string;
+}
+
+export interface ReviewThread {
+  id: string;
+  path: string;
+  line: number | null;
+  outdated: boolean;
+  side: string;
+  comments: ReviewComment[];
+  complete: boolean;
+}
+
+export interface ReviewComment {
+  author: string;
+  body: string;
+  url: string;
+}
+
+export interface PullRequestFilesPage {
+  headSha: string;
+  baseSha: string;
+  files: PullRequestFile[];
+  totalCount: number;
+  complete: boolean;
+}
+
+export interface PullRequestFile {
+  path: string;
+  oldPath: string | null;
+  status: string;
+  additions: number;
+  deletions: number;
+  lines: PatchLine[];
+  patchAvailable: boolean;
+  patchComplete: boolean;
+  unavailableReason: string | null;
+}
+
 export interface PullRequestInboxPage {
   viewer: string;
   organizations: string[];
@@ -841,11 +924,6 @@ export interface PullRequestListItem {
   involvedViewer: boolean;
 }
 
-export interface PullRequestReviewer {
-  name: string;
-  verdict: string;
-}
-
 export interface PullRequestLabel {
   name: string;
   color: string;
@@ -857,8 +935,6 @@ export interface HostingRepositoryView {
   workflows: HostingWorkflow[];
   pullRequests: HostingPullRequestSummary[];
 }
-
-export type HostingProviderKind = "github";
 
 export interface HostingWorkflow {
   id: number;
@@ -1191,6 +1267,10 @@ export interface CommandResults {
   cancel_hosting_workflow_run: null;
   dispatch_hosting_workflow: string | null;
   query_hosting_job_log: HostingJobLog;
+  query_hosting_linked_tickets: LinkedTicketsPage;
+  query_hosting_pr_comparisons: PullRequestComparison[];
+  query_hosting_pr_details: PullRequestDetails;
+  query_hosting_pr_files: PullRequestFilesPage;
   query_hosting_pull_requests: PullRequestInboxPage;
   query_hosting_repository: HostingRepositoryView;
   query_hosting_run_details: HostingRunDetails;
