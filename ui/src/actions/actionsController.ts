@@ -73,6 +73,8 @@ import { createWorktreeAt, createWorktreeForBranch, listedWorktreeBranches } fro
 import { beginRecompose, dropFromMenu, editDuringRebase, isRecomposing, squashFromMenu } from "../recompose/recomposeController";
 import { openRebasePlan } from "../rebasePlan/rebasePlanController";
 import { startReword } from "../recompose/rewordController";
+import { openPullRequestForm } from "../hosting/pulls/pullRequestOpeners";
+import { hostingRepositoryOfRemotes } from "../ipc/hostingUrls";
 
 const host = actionHost;
 
@@ -243,6 +245,7 @@ function referenceMenuFor(entry: ReferenceEntry, placement: EditorPlacement): Co
     worktreeBranches: listedWorktreeBranches(state.activeRepository?.path ?? null),
     tagsOnCommit: entry.kind === "tag" ? listedTagsOn(state.activeRepository?.path ?? "", entry.peeledTarget ?? entry.target) : 0,
     hosting: referenceHosting(entry, state.activeRepository?.remotes ?? []),
+    githubRepository: hostingRepositoryOfRemotes(state.activeRepository?.remotes ?? [], "github") ?? null,
   });
 }
 
@@ -329,6 +332,9 @@ export function runCommitMenuAction(action: CommitMenuAction): void {
       return;
     case "createWorktreeForBranch":
       createWorktreeForBranch(action.branch, action.remote);
+      return;
+    case "createPullRequest":
+      openPullRequestForm(action.branch);
       return;
     case "recompose":
       void beginRecompose(action.branch, action.tip);

@@ -1,0 +1,58 @@
+// The side form panel in the review column's place: a handle that moves it to the other side of
+// the graph, a title with the repository, a close button, and Escape closing it unless busy.
+import { useEffect, type ReactNode } from "react";
+import { Icon } from "../common/icons";
+import { hostingViews } from "./hostingViews";
+
+interface SideFormPanelProps {
+  title: string;
+  repository: string;
+  closeLabel: string;
+  side: "left" | "right";
+  busy: boolean;
+  children: ReactNode;
+}
+
+export function SideFormPanel({ title, repository, closeLabel, side, busy, children }: SideFormPanelProps) {
+  const close = hostingViews.closeForm;
+  useEffect(() => {
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key !== "Escape" || busy || event.defaultPrevented) return;
+      const target = event.target as HTMLElement | null;
+      if (target?.closest(".xterm, [role='dialog'], [role='menu']")) return;
+      event.preventDefault();
+      close();
+    };
+    // Before the run details' own Escape, which then leaves them open.
+    window.addEventListener("keydown", onKey, true);
+    return () => window.removeEventListener("keydown", onKey, true);
+  }, [busy, close]);
+  return (
+    <aside className={`hosting-form-panel side-${side}`} aria-label={title}>
+      <header>
+        <button
+          type="button"
+          className="icon-button small"
+          aria-label="Move form panel to the other side"
+          title="Drag to either side of the graph"
+          onClick={hostingViews.switchFormSide}
+          onKeyDown={(event) => {
+            if (event.key !== "Enter" && event.key !== " ") return;
+            event.preventDefault();
+            hostingViews.switchFormSide();
+          }}
+        >
+          ⇆
+        </button>
+        <h2>
+          {title}
+          <span className="hosting-form-note">{` ${repository}`}</span>
+        </h2>
+        <button type="button" className="icon-button small" aria-label={closeLabel} title={closeLabel} disabled={busy} onClick={close}>
+          <Icon name="close" />
+        </button>
+      </header>
+      {children}
+    </aside>
+  );
+}

@@ -1,0 +1,138 @@
+// The changed file of a pull request over the graph area: GitHub's patch in the review's diff
+// view, stepping through the files and hunks, and brought to a comment's line when opened there.
+import { useCallback, useEffect, useMemo, useState } from "react";
+import type { FilePatch } from "../../ipc/generated/commandResults";
+import { DiffView } from "../../review/diff/DiffView";
+import type { DiffViewMode } from "../../review/reviewDiffStore";
+import { openOnGitHub } from "../HostingSections";
+import { commentLineIndex, diffNotices, fileOptionLabel, filesPageAddress } from "./detailsModel";
+import type { PullRequestFile } from "./pullRequestDetailRecords";
+import { pullRequestViews, type PullRequestDiffState } from "./pullRequestViews";
+import "../../review/diff/diffView.css";
+import "../../review/review.css";
+import "./pullRequests.css";
+
+const NO_CONTEXT = new Map<number, number>();
+
+function asPatch(file: PullRequestFile, head: string, base: string): FilePatch {
+  return {
+    commit: head,
+    parent: base,
+    path: file.path,
+    oldPath: file.oldPath,
+    binary: false,
+    truncated: !file.patchComplete,
+    byteCount: 0,
+    lines: file.lines,
+    lineBlame: [],
+    oldContent: null,
+    newContent: null,
+    contentTruncated: false,
+  };
+}
+
+export function PullRequestDiffView({ diff }: { diff: PullRequestDiffState }) {
+  const { page, repository, number } = diff;
+  const file = page.files[diff.file];
+  const count = page.files.length;
+  const [viewMode, setViewMode] = useState<DiffViewMode>("unified");
+  const [hunkCount, setHunkCount] = useState(0);
+  const [activeHunk, setActiveHunk] = useState(-1);
+  const [hunkRequest, setHunkRequest] = useState<{ hunk: number; serial: number } | null>(null);
+  useEffect(() => setActiveHunk(-1), [diff.file]);
+  const onHunkCount = useCallback((next: number) => setHunkCount(next), []);
+  const onMatches = useCallback(() => undefined, []);
+  const patch = useMemo(() => (file ? asPatch(file, page.headSha, page.baseSha) : null), [file, page.headSha, page.baseSha]);
+  const lineIndex = file && diff.line ? commentLineIndex(file.lines, diff.line) : -1;
+  const lineRequest = useMemo(() => (lineIndex >= 0 ? { index: lineIndex, serial: diff.serial } : null), [lineIndex, diff.serial]);
+
+  useEffect(() => {
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key !== "Escape" || event.defaultPrevented) return;
+      if (document.querySelector("[role='dialog']")) return;
+      const target = event.target as HTMLElement | null;
+      if (target?.closest(".xterm")) return;
+      event.preventDefault();
+      pullRequestViews.closeDiff();
+    };
+    // Before the table's own Escape, which closes the whole table.
+    window.addEventListener("keydown", onKey, true);
+    return () => window.removeEventListener("keydown", onKey, true);
+  }, []);
+
+  if (!file || !patch) return null;
+  const goHunk = (step: number) => {
+    if (hunkCount === 0) return;
+    const next = activeHunk < 0 ? (step > 0 ? 0 : hunkCount - 1) : (activeHunk + step + hunkCount) % hunkCount;
+    setActiveHunk(next);
+    setHunkRequest({ hunk: next, serial: Date.now() });
+  };
+  const notices = diffNotices(file, page, diff.line !== null && lineIndex < 0);
+  return (
+    <section className="pull-request-diff review-overlay" aria-label={`Pull request diff of ${file.path}`}>
+      <header className="review-overlay-header">
+        <span className="review-overlay-path">{file.path}</span>
+        <span className="review-overlay-side">{`${repository}#${number} · ${file.status} · ${page.headSha.slice(0, 7)}`}</span>
+        <span className="diff-toolbar" role="toolbar" aria-label="Pull request diff">
+          <button type="button" aria-label="Previous changed file" title="Previous changed file" disabled={diff.file === 0} onClick={() => pullRequestViews.showFile(diff.file - 1)}>
+            ‹
+          </button>
+          <span className="diff-hunk-count">{`${diff.file + 1} / ${count}`}</span>
+          <button type="button" aria-label="Next changed file" title="Next changed file" disabled={diff.file + 1 >= count} onClick={() => pullRequestViews.showFile(diff.file + 1)}>
+            ›
+          </button>
+          <select aria-label="Changed file" value={diff.file} onChange={(event) => pullRequestViews.showFile(Number(event.currentTarget.value))}>
+            {page.files.map((entry, index) => (
+              <option key={entry.path} value={index}>
+                {fileOptionLabel(entry)}
+              </option>
+            ))}
+          </select>
+          <button type="button" aria-label="Previous diff hunk" title="Previous diff hunk" onClick={() => goHunk(-1)}>
+            ↑
+          </button>
+          <span className="diff-hunk-count">{hunkCount === 0 ? "0 / 0" : `${activeHunk < 0 ? 0 : activeHunk + 1}/${hunkCount}`}</span>
+          <button type="button" aria-label="Next diff hunk" title="Next diff hunk" onClick={() => goHunk(1)}>
+            ↓
+          </button>
+          <button type="button" aria-pressed={viewMode === "unified"} onClick={() => setViewMode("unified")}>
+            Unified
+          </button>
+          <button type="button" aria-pressed={viewMode === "split"} onClick={() => setViewMode("split")}>
+            Split
+          </button>
+          <button type="button" onClick={() => openOnGitHub(filesPageAddress(repository, number))}>
+            Open PR files on GitHub
+          </button>
+          <button type="button" aria-label="Close PR diff" title="Close PR diff" onClick={pullRequestViews.closeDiff}>
+            ×
+          </button>
+        </span>
+      </header>
+      {notices.map((notice) => (
+        <p key={notice} className="pull-request-notice" role="note">
+          {notice}
+        </p>
+      ))}
+      {file.patchAvailable && file.lines.length > 0 && (
+        <div className="review-overlay-body">
+          <DiffView
+            key={`${diff.file}:${file.path}`}
+            patch={patch}
+            viewMode={viewMode}
+            displayMode="full"
+            extraContext={NO_CONTEXT}
+            onContext={() => undefined}
+            find={null}
+            onMatches={onMatches}
+            blame={null}
+            draft={null}
+            onHunkCount={onHunkCount}
+            hunkRequest={hunkRequest}
+            lineRequest={lineRequest}
+          />
+        </div>
+      )}
+    </section>
+  );
+}
