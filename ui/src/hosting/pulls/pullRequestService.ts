@@ -5,13 +5,13 @@ import { splitPullRequestInput, validatePullRequestTerm } from "./pullRequestFil
 import { createComparisonCache } from "./comparisonCache";
 import type { InboxRequest } from "./inboxPages";
 import { createMergedPullRequestsLoader } from "./mergedPullRequests";
-import type { HostingPrComparisonRequest, LinkedTicketsPage, PullRequestComparison } from "./pullRequestRecords";
+import type { HostingPrComparisonRequest, LinkedTicketsPage } from "./pullRequestRecords";
 import { createRequestCache } from "./requestCache";
 
 export const askInbox = async (request: InboxRequest) => (await queryHostingPullRequests(request));
 
 export const comparisonCache = createComparisonCache({
-  query: async (requests: HostingPrComparisonRequest[]) => (await queryHostingPrComparisons({ requests })) as PullRequestComparison[],
+  query: async (requests: HostingPrComparisonRequest[]) => (await queryHostingPrComparisons({ requests })),
   now: Date.now,
 });
 
@@ -37,5 +37,5 @@ const ticketsCache = createRequestCache<LinkedTicketsPage>({ lifetimeMs: 60_000,
 
 /** Fresh for a minute at the same update time of the pull request. */
 export function loadLinkedTickets(repository: string, number: number, updatedAt: string): Promise<LinkedTicketsPage> {
-  return ticketsCache.load(`github:${repository.toLowerCase()}#${number}`, updatedAt, () => queryHostingLinkedTickets({ repository, number }) as Promise<LinkedTicketsPage>);
+  return ticketsCache.load(`github:${repository.toLowerCase()}#${number}`, updatedAt, () => queryHostingLinkedTickets({ repository, number }));
 }
