@@ -58,6 +58,7 @@ import {
 import { actionDialogs, actionHost } from "./windowHost";
 import { referenceMenuEntries } from "../sidebar/referenceMenus";
 import { listedTagsOn, runReferenceMenuAction } from "../sidebar/referenceController";
+import { referenceHosting } from "../hosting/pulls/referenceHosting";
 import type { ReferenceEntry } from "../ipc/generated/commandResults";
 import type { EditorPlacement } from "../sidebar/referenceEditors";
 import { readPinnedBranches } from "../preferences/preferences";
@@ -243,6 +244,7 @@ function referenceMenuFor(entry: ReferenceEntry, placement: EditorPlacement): Co
     remotes: state.activeRepository?.remotes.map((remote) => remote.name) ?? [],
     worktreeBranches: listedWorktreeBranches(state.activeRepository?.path ?? null),
     tagsOnCommit: entry.kind === "tag" ? listedTagsOn(state.activeRepository?.path ?? "", entry.peeledTarget ?? entry.target) : 0,
+    hosting: referenceHosting(entry, state.activeRepository?.remotes ?? []),
     githubRepository: hostingRepositoryOfRemotes(state.activeRepository?.remotes ?? [], "github") ?? null,
   });
 }

@@ -54,6 +54,7 @@ import "./references.css";
 import { useGithubCliAvailable } from "../setup/githubCliAvailability";
 import { ActionsSection, HostingRefreshButton, PullRequestsSection, RepositoryPullRequestsButton } from "../hosting/HostingSections";
 import { useHostingRepository } from "../hosting/useHostingRepository";
+import { MergedPullRequestNote } from "../hosting/pulls/MergedPullRequestNote";
 import { AddRemoteButton, RemotesSection } from "../sync/RemotesSection";
 import { mergeBackTarget } from "../worktrees/mergeBack";
 import { rememberWorktrees, worktreeActions } from "../worktrees/worktreeController";
@@ -188,6 +189,7 @@ export function RepositorySidebar({ repository }: { repository: RepositorySnapsh
           headName={head.kind === "branch" ? head.name : null}
           label="Branches"
         />
+        {githubCliAvailable && <MergedPullRequestNote repository={hosting.repository} />}
       </BranchesSection>
     ),
     remotes: <RemotesSection repository={repository} />,

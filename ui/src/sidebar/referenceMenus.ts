@@ -5,6 +5,7 @@ import type { ResetMode } from "../actions/actionRecords";
 import { branchRebaseSubmenu } from "../actions/rebaseMenu";
 import type { ReferenceEntry } from "../ipc/generated/commandResults";
 import type { EditorPlacement } from "./referenceEditors";
+import { hostingMenuEntries, type ReferenceHosting } from "./referenceHostingItems";
 import {
   pullItem,
   pushItem,
@@ -32,6 +33,7 @@ export type ReferenceMenuAction =
   | { kind: "createTag"; commit: string }
   | { kind: "sync"; run: SyncMenuAction }
   | { kind: "createWorktreeForBranch"; branch: string; remote: string | null }
+  | { kind: "openHostingUrl"; url: string }
   | { kind: "createPullRequest"; branch: string };
 
 export interface ReferenceMenuContext {
@@ -51,6 +53,8 @@ export interface ReferenceMenuContext {
   worktreeBranches?: readonly string[];
   /** How many local tags the listing shows on the entry's commit. */
   tagsOnCommit?: number;
+  /** The reference's pull requests and hosting pages. */
+  hosting?: ReferenceHosting;
   /** The one GitHub repository the remotes name, where pull requests are created. */
   githubRepository?: string | null;
 }
@@ -128,6 +132,7 @@ export const BRANCH_MENU_ITEMS: [string, ReferenceMenuItem][] = [
     ({ entry, githubRepository }) =>
       entry.kind !== "tag" && githubRepository ? { label: "Create pull request…", enabled: true, action: { kind: "createPullRequest", branch: branchAndRemote(entry).branch } } : null,
   ],
+  ["hosting", hostingMenuEntries],
   ["switchTo", switchItem],
   [
     "pin",
@@ -186,6 +191,7 @@ const localTag = (item: ReferenceMenuItem): ReferenceMenuItem => (context) => (c
 
 export const TAG_MENU_ITEMS: [string, ReferenceMenuItem][] = [
   ["copyName", localTag(({ entry }) => ({ label: "Copy tag name", enabled: true, action: { kind: "copyName", name: entry.displayName, what: "tag" } }))],
+  ["hosting", hostingMenuEntries],
   ["pushTag", pushTagItem],
   ["pushTagsOnCommit", pushTagsOnCommitItem],
   [

@@ -1,6 +1,6 @@
 // The pull-request table: across the viewer's organizations in the pull-request tab, or for one
 // repository over its graph pane. Filters, quick filters, sorting, pages of 25 and "Load more".
-import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore, type KeyboardEvent, type MouseEvent, type ReactNode } from "react";
+import { memo, useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore, type KeyboardEvent, type MouseEvent, type ReactNode } from "react";
 import { FloatingMenu } from "../../common/FloatingMenu";
 import { Icon } from "../../common/icons";
 import { FilterBar } from "../../history/filter/FilterBar";
@@ -201,7 +201,11 @@ export function GlobalPullRequestsWorkspace({ owner, repository, onClose }: Pull
     setSort(nextSort(sort, column));
     setPage(1);
   };
-  const openDetails = (item: PullRequestListItem) => pullRequestPanel.open({ owner, item });
+  const openDetails = useCallback((item: PullRequestListItem) => pullRequestPanel.open({ owner, item }), [owner]);
+  const openMenu = useCallback((event: MouseEvent, item: PullRequestListItem) => {
+    event.preventDefault();
+    setMenu({ x: event.clientX, y: event.clientY, item });
+  }, []);
   const fixedTerms = repository ? [`org:${repository.slice(0, repository.indexOf("/"))}`, `repo:${repository}`] : [];
   const name = repository?.slice(repository.indexOf("/") + 1);
   const countCell = (item: PullRequestListItem, pick: "behindBy" | "unresolvedCommentCount") => countText(comparisonCache.state(compareRequest(item)), (comparison) => comparison[pick]);
@@ -321,11 +325,8 @@ export function GlobalPullRequestsWorkspace({ owner, repository, onClose }: Pull
                     now={now}
                     behind={countCell(item, "behindBy")}
                     unresolved={countCell(item, "unresolvedCommentCount")}
-                    onOpen={() => openDetails(item)}
-                    onMenu={(event) => {
-                      event.preventDefault();
-                      setMenu({ x: event.clientX, y: event.clientY, item });
-                    }}
+                    onOpen={openDetails}
+                    onMenu={openMenu}
                   />
                 ))}
               </tbody>
@@ -402,12 +403,13 @@ interface RowProps {
   now: number;
   behind: string;
   unresolved: string;
-  onOpen(): void;
-  onMenu(event: MouseEvent): void;
+  onOpen(item: PullRequestListItem): void;
+  onMenu(event: MouseEvent, item: PullRequestListItem): void;
 }
 
 // Clicks on buttons, links and the review cell do their own thing; the rest of the row opens it.
-function PullRequestRow({ item, showRepository, now, behind, unresolved, onOpen, onMenu }: RowProps) {
+// Rows redraw only when their own values change, so a page arriving leaves them be.
+const PullRequestRow = memo(function PullRequestRow({ item, showRepository, now, behind, unresolved, onOpen, onMenu }: RowProps) {
   const inside = (target: EventTarget) => (target as HTMLElement).closest("button, a, [data-pr-cell], input") !== null;
   const closedTime = item.closedAt;
   const ageTime = closedTime ?? item.createdAt;
@@ -417,15 +419,15 @@ function PullRequestRow({ item, showRepository, now, behind, unresolved, onOpen,
       data-pull-request={`${item.repository}#${item.number}`}
       tabIndex={0}
       onClick={(event) => {
-        if (!inside(event.target)) onOpen();
+        if (!inside(event.target)) onOpen(item);
       }}
       onKeyDown={(event: KeyboardEvent) => {
         if ((event.key === "Enter" || event.key === " ") && event.target === event.currentTarget) {
           event.preventDefault();
-          onOpen();
+          onOpen(item);
         }
       }}
-      onContextMenu={onMenu}
+      onContextMenu={(event) => onMenu(event, item)}
     >
       <td className="pr-number">{`#${item.number}`}</td>
       <td className="pr-title-cell">
@@ -470,4 +472,4 @@ function PullRequestRow({ item, showRepository, now, behind, unresolved, onOpen,
       <td>{ageText(item.updatedAt, now)}</td>
     </tr>
   );
-}
+});

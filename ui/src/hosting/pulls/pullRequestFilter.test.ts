@@ -113,7 +113,9 @@ describe("matching rows", () => {
 describe("suggestions", () => {
   const organizations = ["octo", "Octopus", "acme", ...Array.from({ length: 10 }, (_, i) => `org${i}`)];
   const cases: [string, string[]][] = [
-    ["", ["org:", "repo:", "author:", "state:", "review:", "checks:", "conflicts:"]],
+    ["", []],
+    ["fix ", []],
+    ["fi", ["org:", "repo:", "author:", "state:", "review:", "checks:", "conflicts:"]],
     ["fix -", ["-org:", "-repo:", "-author:", "-state:", "-review:", "-checks:", "-conflicts:"]],
     ["org:oc", ["org:octo", "org:Octopus"]],
     ["-org:", ["-org:octo", "-org:Octopus", "-org:acme", "-org:org0", "-org:org1", "-org:org2", "-org:org3", "-org:org4"]],

@@ -197,10 +197,11 @@ const SUGGESTED_VALUES: Readonly<Record<string, readonly string[]>> = {
   conflicts: ["true", "false"],
 };
 
-/** Completions of the input's last token, its sign kept. */
+/** Completions of the term being typed (the input's last token), its sign kept. */
 export function pullRequestSuggestions(input: string, organizations: readonly string[]): string[] {
   const tokens = input.split(/\s+/u);
   const token = tokens[tokens.length - 1] ?? "";
+  if (token === "") return [];
   const sign = /^[-+]/.test(token) ? token[0] : "";
   const body = token.slice(sign.length);
   const colon = body.indexOf(":");
