@@ -1,6 +1,5 @@
 #include "hosting/pull_requests/merged_pull_request_pages.h"
 
-
 #include <fmt/format.h>
 
 #include "errors/try.h"

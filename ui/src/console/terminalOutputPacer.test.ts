@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from "vitest";
-import { TerminalOutputPacer } from "./terminalOutputPacer";
+import { OUTPUT_WRITE_UNITS, pieceEnd, TerminalOutputPacer } from "./terminalOutputPacer";
 
 // An emulator that processes writes only when told to, as xterm does in its own time.
 function slowEmulator() {
@@ -54,5 +54,28 @@ describe("TerminalOutputPacer", () => {
     emulator.process();
     await turn();
     expect(acknowledge).toHaveBeenCalledTimes(1);
+  });
+
+  it("hands a long event over in pieces that keep surrogate pairs whole", async () => {
+    const emulator = slowEmulator();
+    const acknowledge = vi.fn(() => Promise.resolve());
+    const pacer = new TerminalOutputPacer(emulator.sink, acknowledge);
+    // The emoji straddles the first piece's end.
+    const data = "y".repeat(OUTPUT_WRITE_UNITS - 1) + "😀" + "y\r\n".repeat(OUTPUT_WRITE_UNITS);
+    pacer.write(data);
+    emulator.process();
+    await turn();
+    expect(emulator.written.join("")).toBe(data);
+    expect(emulator.written.map((piece) => piece.length)).toEqual([OUTPUT_WRITE_UNITS - 1, OUTPUT_WRITE_UNITS, OUTPUT_WRITE_UNITS, OUTPUT_WRITE_UNITS, 2]);
+    expect(acknowledge.mock.calls).toEqual([[data.length]]);
+  });
+
+  it.each([
+    ["plain text", "abcdef", 0, 4, 4],
+    ["a pair at the cut", "ab😀cd", 0, 3, 2],
+    ["a pair as the whole piece", "😀x", 0, 1, 2],
+    ["the end of the text", "abc", 1, 8, 3],
+  ])("ends a piece of %s where it may", (_name, data, start, units, end) => {
+    expect(pieceEnd(data, start, units)).toBe(end);
   });
 });

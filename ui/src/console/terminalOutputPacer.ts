@@ -2,6 +2,19 @@
 // has processed, so it never sends more than the emulator can take: xterm drops what lies past
 // its write buffer, and a deep queue keeps Ctrl+C's prompt waiting behind it. The lengths are
 // UTF-16 code units, as the text arrived; the callbacks of one turn become one acknowledgement.
+// An event is handed over in pieces: xterm yields to the page only between writes, so one
+// 64 KiB event of short lines would hold every frame and keystroke for tens of milliseconds.
+
+// Code units of one write: a few milliseconds of parsing even for lines of one character.
+export const OUTPUT_WRITE_UNITS = 8192;
+
+// Where the next piece ends: never between the two halves of a surrogate pair.
+export function pieceEnd(data: string, start: number, units = OUTPUT_WRITE_UNITS): number {
+  let end = Math.min(data.length, start + units);
+  const last = data.charCodeAt(end - 1);
+  if (end < data.length && last >= 0xd800 && last <= 0xdbff) end += end - 1 > start ? -1 : 1;
+  return end;
+}
 
 export interface OutputSink {
   write(data: string, processed: () => void): void;
@@ -18,8 +31,12 @@ export class TerminalOutputPacer {
   ) {}
 
   write(data: string): void {
-    if (data === "") return;
-    this.sink.write(data, () => this.done(data.length));
+    for (let start = 0; start < data.length; ) {
+      const end = pieceEnd(data, start);
+      const piece = start === 0 && end === data.length ? data : data.slice(start, end);
+      this.sink.write(piece, () => this.done(piece.length));
+      start = end;
+    }
   }
 
   // The session is gone: nothing more is acknowledged.
