@@ -236,13 +236,7 @@ TEST_F(PrWorktreeTest, AFetchCancelledFromTheConsoleCreatesNothing) {
   fault.delay("fetch", 1, 30);
   ScopedEnvironment configured("VELLUMARK_GIT", fault.program().string());
   auto opening = std::async(std::launch::async, [&] { return open(request("pr-7")); });
-  bool cancelled = false;
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!cancelled && std::chrono::steady_clock::now() < give_up) {
-    cancelled = cancel_git_operations_for_path(repo());
-    if (!cancelled) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  EXPECT_TRUE(cancelled);
+  EXPECT_TRUE(cancel_when_pending(repo()));
   ASSERT_EQ(opening.wait_for(std::chrono::seconds(20)), std::future_status::ready);
   auto opened = opening.get();
   ASSERT_FALSE(opened);
