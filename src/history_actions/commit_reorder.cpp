@@ -52,7 +52,7 @@ Result<CheckedReorder> check_reorder(const std::filesystem::path& path, const st
   }
   const std::filesystem::path repository = snapshot.path;
   CommitReorderPlan plan;
-  plan.head = VM_TRY(read_head_commit(repository));
+  plan.head = VM_TRY(head_commit_of(snapshot));
   plan.source = VM_TRY(branch_actions::resolve_commit_oid(repository, source));
   plan.target = VM_TRY(branch_actions::resolve_commit_oid(repository, target));
   if (plan.source == plan.target) {

@@ -29,7 +29,7 @@ Result<CheckedDrop> check_drop(const std::filesystem::path& path, const std::str
   }
   const std::filesystem::path repository = snapshot.path;
   DropCommitPlan plan;
-  plan.head = VM_TRY(read_head_commit(repository));
+  plan.head = VM_TRY(head_commit_of(snapshot));
   plan.commit = VM_TRY(branch_actions::resolve_commit_oid(repository, commit));
   std::vector<std::string> parents = VM_TRY(read_commit_parents(repository, plan.commit));
   std::optional<std::vector<LineCommit>> line =

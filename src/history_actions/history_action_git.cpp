@@ -1,5 +1,7 @@
 #include "history_actions/history_action_git.h"
 
+#include <variant>
+
 #include "git_command/tracked_git_operation.h"
 #include "git_command/verbs/git_rev_parse.h"
 #include "text/unicode_space.h"
@@ -9,6 +11,14 @@ namespace vellumark {
 
 Result<std::string> read_head_commit(const std::filesystem::path& repository) {
   return read_revision_id(repository, "HEAD");
+}
+
+Result<std::string> head_commit_of(const RepositorySnapshot& snapshot) {
+  if (const auto* branch = std::get_if<BranchHead>(&snapshot.head); branch && branch->commit) {
+    return *branch->commit;
+  }
+  if (const auto* detached = std::get_if<DetachedHead>(&snapshot.head)) return detached->commit;
+  return read_head_commit(snapshot.path);
 }
 
 Result<std::string> read_revision_id(const std::filesystem::path& repository,

@@ -10,12 +10,15 @@
 #include "errors/app_error.h"
 #include "git_command/git_runner.h"
 #include "git_command/verbs/git_rev_parse.h"
+#include "repository/repository_snapshot.h"
 
 namespace vellumark {
 
 // The full id HEAD resolves to, from standard output alone; git's message when it resolves to
 // nothing (an unborn branch).
 Result<std::string> read_head_commit(const std::filesystem::path& repository);
+// HEAD's commit as a fresh snapshot saw it; read again only where it saw none.
+Result<std::string> head_commit_of(const RepositorySnapshot& snapshot);
 
 // The full id a reference (or any revision) names, from standard output alone; git's message
 // when it names nothing.

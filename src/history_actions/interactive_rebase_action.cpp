@@ -48,7 +48,7 @@ Result<CheckedAction> check_action(const std::filesystem::path& path,
   const std::filesystem::path repository = snapshot.path;
   InteractiveRebaseActionPlan plan;
   plan.action = action;
-  plan.head = VM_TRY(read_head_commit(repository));
+  plan.head = VM_TRY(head_commit_of(snapshot));
   std::set<std::string> selected;
   for (const std::string& commit : commits) {
     selected.insert(VM_TRY(branch_actions::resolve_commit_oid(repository, commit)));

@@ -117,8 +117,9 @@ Result<HistoryActionResult> run_scripted_interactive_rebase(const RepositorySnap
     return std::unexpected(git_failure(*rebased));
   }
   HistoryActionResult result;
-  result.repository = VM_TRY(inspect_repository_retrying(path));
-  result.commit = VM_TRY(read_head_commit(path));
+  // Nothing ran since that inspection: it is the result's, HEAD's commit included.
+  result.repository = std::move(after);
+  result.commit = VM_TRY(head_commit_of(result.repository));
   result.output = combine_git_output(*rebased);
   if (result.repository.repository_state == RepositoryState::Clean) {
     record_interactive_rebase_action(path, head_ref_name(repository), rebase.expected_head,
