@@ -37,8 +37,9 @@ std::string page_path(int page) {
 std::string patch_of(int file) {
   std::string patch = "@@ -1,20 +1,20 @@\n";
   for (int line = 0; line < kLinesPerSide; ++line) {
-    std::string text = "line " + std::to_string(line) + " of file " + std::to_string(file);
-    patch += "-old " + text + std::string(20, ' ') + "\n+new " + text + std::string(20, ' ') + "\n";
+    const std::string text = "line " + std::to_string(line) + " of file " + std::to_string(file) +
+                             std::string(20, ' ') + "\n";
+    patch.append("-old ").append(text).append("+new ").append(text);
   }
   return patch;
 }
@@ -114,7 +115,8 @@ void BM_PullRequestFiles3500(benchmark::State& state) {
   std::size_t held = 0;
   for (auto _ : state) {
     auto page = vellumark::hosting::query_hosting_pr_files_work("octo/hello", 7, kHead);
-    if (!page || page->complete || page->files.size() != kPages * kFilesPerPage) std::abort();
+    if (!page || page->complete || page->files.size() != std::size_t{kPages} * kFilesPerPage)
+      std::abort();
     files = page->files.size();
     held = held_bytes(*page);
     shown = 0;

@@ -4,21 +4,9 @@
 
 #include "errors/try.h"
 #include "hosting/gh_json_fields.h"
+#include "text/ascii_case.h"
 
 namespace vellumark::hosting {
-namespace {
-
-bool is_commit_id(std::string_view text) {
-  if (text.size() != 40 && text.size() != 64) return false;
-  for (char c : text) {
-    bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-    if (!hex) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 std::expected<bool, std::string> require_bool_field(const nlohmann::json& object,
                                                     std::string_view key) {
   const nlohmann::json* member = find_member(object, key);
@@ -31,7 +19,7 @@ std::expected<bool, std::string> require_bool_field(const nlohmann::json& object
 std::expected<std::string, std::string> require_commit_id_field(const nlohmann::json& object,
                                                                 std::string_view key) {
   std::string text = VM_TRY(require_string_field(object, key, "commit"));
-  if (!is_commit_id(text)) {
+  if (!text::is_hex_commit_id(text)) {
     return std::unexpected(std::string("GitHub returned an unexpected commit identity."));
   }
   return text;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <expected>
 #include <string>
 #include <string_view>
@@ -12,6 +13,9 @@ namespace vellumark::hosting {
 
 // The deadline of the details, comparison and linked-ticket queries.
 inline constexpr GhDuration kPullRequestQueryDeadline{60'000};
+// The words of a pull request reader's failure that show an answer this gh cannot give.
+inline constexpr std::array<std::string_view, 2> kPullRequestReaderUnsupportedWords{"missing",
+                                                                                    "unexpected"};
 
 // Readers of GraphQL answer members; each takes an object and a member key.
 

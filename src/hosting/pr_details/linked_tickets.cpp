@@ -19,7 +19,6 @@ namespace {
 
 using Failure = std::unexpected<std::string>;
 
-constexpr std::array<std::string_view, 2> kUnsupportedWords{"missing", "unexpected"};
 constexpr GhEvidenceRule kLinkedTicketsEvidence{
     .capability = "gh_pr_linked_issues",
     .supported = "GitHub linked issue identities and pagination passed validation.",
@@ -29,7 +28,7 @@ constexpr GhEvidenceRule kLinkedTicketsEvidence{
     .unverified =
         "Linked issues could not be verified; check access, network, or the returned response "
         "shape.",
-    .unsupported_words = kUnsupportedWords,
+    .unsupported_words = kPullRequestReaderUnsupportedWords,
 };
 
 const nlohmann::json* at_pointer(const nlohmann::json& value, const char* pointer) {

@@ -5,6 +5,7 @@
 
 #include "errors/try.h"
 #include "hosting/repository_identity.h"
+#include "text/ascii_case.h"
 
 namespace vellumark::hosting {
 namespace {
@@ -26,18 +27,13 @@ bool has_control_character(std::string_view text) {
   return false;
 }
 
-bool is_commit_id(std::string_view text) {
-  if (text.size() != 40 && text.size() != 64) return false;
-  return text.find_first_not_of("0123456789abcdefABCDEF") == std::string_view::npos;
-}
-
 GhResult<void> check_comparison_request(const HostingPrComparisonRequest& request) {
   VM_TRY(validate_github_repository(request.repository));
   const std::string& branch = request.base_ref_name;
   if (branch.empty() || branch.size() > kLongestTargetBranch || has_control_character(branch)) {
     return std::unexpected(std::string("Unsupported pull request target branch."));
   }
-  if (!is_commit_id(request.head_sha)) {
+  if (!text::is_hex_commit_id(request.head_sha)) {
     return std::unexpected(std::string("Unsupported pull request head commit."));
   }
   return {};

@@ -18,7 +18,6 @@ namespace {
 
 using Failure = std::unexpected<std::string>;
 
-constexpr std::array<std::string_view, 2> kUnsupportedWords{"missing", "unexpected"};
 constexpr GhEvidenceRule kComparisonEvidence{
     .capability = "gh_pr_comparison_graphql",
     .supported = "GitHub branch comparison and review thread fields passed validation.",
@@ -27,7 +26,7 @@ constexpr GhEvidenceRule kComparisonEvidence{
     .unverified =
         "Pull request comparisons and review threads could not be verified; check access, "
         "network, or rate limits.",
-    .unsupported_words = kUnsupportedWords,
+    .unsupported_words = kPullRequestReaderUnsupportedWords,
 };
 
 GhResult<std::optional<std::uint64_t>> read_behind_count(const nlohmann::json& block) {

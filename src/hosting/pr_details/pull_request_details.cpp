@@ -13,6 +13,7 @@
 #include "hosting/graphql_text.h"
 #include "hosting/pull_request_address.h"
 #include "hosting/pull_requests/reviewer_verdicts.h"
+#include "text/ascii_case.h"
 #include "tool_compatibility/executable_lookup.h"
 
 namespace vellumark::hosting {
@@ -21,7 +22,6 @@ namespace {
 using Failure = std::unexpected<std::string>;
 using Nodes = const nlohmann::json*;
 
-constexpr std::array<std::string_view, 2> kUnsupportedWords{"missing", "unexpected"};
 constexpr std::string_view kUnverifiedDetails =
     "Pull request details could not be verified; check access, network, or response "
     "compatibility.";
@@ -32,7 +32,7 @@ constexpr GhEvidenceRule kDetailsEvidence{
         "validation.",
     .unsupported = kUnverifiedDetails,
     .unverified = kUnverifiedDetails,
-    .unsupported_words = kUnsupportedWords,
+    .unsupported_words = kPullRequestReaderUnsupportedWords,
 };
 constexpr std::string_view kDeletedUser = "Deleted user";
 
@@ -218,7 +218,7 @@ GhResult<PullRequestDetails> parse_pull_request_details(const nlohmann::json& an
   }
   // GitHub may spell the owner or name in another case than the request did.
   std::string url = VM_TRY(require_string_field(pull_request, "url", "pull request"));
-  if (!equal_ignoring_ascii_case(url, address)) return Failure(std::string(kIdentity));
+  if (!text::equals_ignoring_ascii_case(url, address)) return Failure(std::string(kIdentity));
 
   PullRequestDetails details;
   details.headSha = VM_TRY(require_commit_id_field(pull_request, "headRefOid"));
@@ -229,7 +229,7 @@ GhResult<PullRequestDetails> parse_pull_request_details(const nlohmann::json& an
   // Comment addresses are compared with the address GitHub should give, byte for byte.
   details.threads = VM_TRY(read_unresolved_threads(pull_request, address + "#"));
   VM_TRY(read_summary(pull_request, details));
-  if (equal_ignoring_ascii_case(details.headSha, head_sha)) {
+  if (text::equals_ignoring_ascii_case(details.headSha, head_sha)) {
     details.behindBy = VM_TRY(read_behind_by(pull_request));
   }
   VM_TRY(read_texts(pull_request, details));

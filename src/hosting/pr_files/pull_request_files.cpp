@@ -9,7 +9,9 @@
 #include "hosting/gh_evidence.h"
 #include "hosting/gh_json_fields.h"
 #include "hosting/github_host.h"
+#include "hosting/graphql_fields.h"
 #include "hosting/pull_request_address.h"
+#include "text/ascii_case.h"
 #include "tool_compatibility/executable_lookup.h"
 
 namespace vellumark::hosting {
@@ -18,7 +20,6 @@ namespace {
 using Failure = std::unexpected<std::string>;
 
 constexpr std::uint64_t kFilesPerPage = 100;
-constexpr std::array<std::string_view, 2> kUnsupportedWords{"missing", "unexpected"};
 constexpr std::string_view kUnverifiedFiles =
     "Pull request files could not be verified; check access, network, comparison changes, or "
     "response compatibility.";
@@ -29,7 +30,7 @@ constexpr GhEvidenceRule kFilesEvidence{
         "consistency passed validation.",
     .unsupported = kUnverifiedFiles,
     .unverified = kUnverifiedFiles,
-    .unsupported_words = kUnsupportedWords,
+    .unsupported_words = kPullRequestReaderUnsupportedWords,
 };
 
 // The files of the pages read so far, with what every later page still needs.
@@ -96,12 +97,11 @@ GhResult<std::string> require_pull_request_commit(const nlohmann::json& value,
   if (!value.contains(at) || !value.at(at).is_string()) {
     return Failure("GitHub response was missing a pull request commit.");
   }
-  std::string text = value.at(at).get<std::string>();
-  bool hex = text.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
-  if ((text.size() != 40 && text.size() != 64) || !hex) {
+  std::string commit = value.at(at).get<std::string>();
+  if (!text::is_hex_commit_id(commit)) {
     return Failure("GitHub returned an unexpected pull request commit.");
   }
-  return text;
+  return commit;
 }
 
 GhResult<PullRequestFileSummary> read_pull_request_file_summary(const nlohmann::json& record,
@@ -113,11 +113,11 @@ GhResult<PullRequestFileSummary> read_pull_request_file_summary(const nlohmann::
     return Failure(std::string(kIdentity));
   }
   std::string url = VM_TRY(require_string_field(record, "html_url", "pull request"));
-  if (!equal_ignoring_ascii_case(url, pull_request_web_address(repository, number))) {
+  if (!text::equals_ignoring_ascii_case(url, pull_request_web_address(repository, number))) {
     return Failure(std::string(kIdentity));
   }
   std::string head = VM_TRY(require_pull_request_commit(record, "/head/sha"));
-  if (!equal_ignoring_ascii_case(head, head_sha)) {
+  if (!text::equals_ignoring_ascii_case(head, head_sha)) {
     return Failure(
         "The pull request changed while loading its files. Refresh its details and try again.");
   }

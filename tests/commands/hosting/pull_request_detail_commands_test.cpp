@@ -92,10 +92,11 @@ TEST_F(PullRequestDetailCommands, ComparisonBatchesAreCheckedBeforeGhRuns) {
   const std::string branch = "Unsupported pull request target branch.";
   const std::string head = "Unsupported pull request head commit.";
   json good = comparison("octo/hello", "main", kHead);
-  auto batch = [&](std::size_t size, std::vector<std::pair<std::size_t, json>> replaced = {}) {
+  auto batch = [&](std::size_t size,
+                   const std::vector<std::pair<std::size_t, json>>& replaced = {}) {
     json requests = json::array();
     for (std::size_t i = 0; i < size; ++i) requests.push_back(good);
-    for (auto& [at, request] : replaced) requests[at] = request;
+    for (const auto& [at, request] : replaced) requests[at] = request;
     return json{{"requests", requests}};
   };
   struct Case {

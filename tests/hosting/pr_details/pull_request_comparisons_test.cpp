@@ -24,7 +24,7 @@ HostingPrComparisonRequest request(std::string repository, std::uint64_t number)
           .head_sha = kHead};
 }
 
-Json threads(std::vector<std::pair<bool, std::uint64_t>> resolved_and_counts) {
+Json threads(const std::vector<std::pair<bool, std::uint64_t>>& resolved_and_counts) {
   Json nodes = Json::array();
   for (auto [resolved, count] : resolved_and_counts) {
     nodes.push_back({{"isResolved", resolved}, {"comments", {{"totalCount", count}}}});

@@ -119,6 +119,7 @@ TEST_F(PullRequestFilesTest, PagesAreReadUntilTheCountIsReached) {
 
 TEST_F(PullRequestFilesTest, ThirtyFivePagesOfFilesStopAfterThirty) {
   std::vector<Json> pages;
+  pages.reserve(35);
   for (std::size_t page = 0; page < 35; ++page) pages.push_back(page_of(page * 100, 100));
   answer(pull_request(3'500), pages);
   auto read = files();
