@@ -3,6 +3,7 @@
 #include "commands/hosting/guarded_work.h"
 #include "errors/try.h"
 #include "hosting/hosting_provider.h"
+#include "hosting/pr_worktree/pr_worktree_creation.h"
 #include "hosting/pull_request_creation_input.h"
 #include "hosting/pull_request_creation_records.h"
 #include "repository/repository_records.h"
@@ -37,8 +38,10 @@ GhResult<hosting::CreatedPullRequest> create_hosting_pull_request(
 }
 
 GhResult<OpenedRepositoryState> create_hosting_pr_worktree(
-    const CommandContext&, const contract::CreateHostingPrWorktreeArguments&) {
-  return std::unexpected(std::string(kWorktreeBrokeDown));
+    const CommandContext& context, const contract::CreateHostingPrWorktreeArguments& args) {
+  VM_TRY(hosting::check_pr_worktree_request(args));
+  return guarded(kWorktreeBrokeDown,
+                 [&] { return hosting::create_hosting_pr_worktree_work(*context.state, args); });
 }
 
 }  // namespace

@@ -107,5 +107,38 @@ TEST_F(PullRequestCreationCommands, AnInputLackingAKeyIsAnArgumentError) {
   EXPECT_TRUE(gh_.calls(true).empty());
 }
 
+// The context holds no state: a call that got past the checks would need one.
+TEST_F(PullRequestCreationCommands, APullRequestWorktreeIsRefusedBeforeAnyWork) {
+  const std::string head(40, 'a');
+  auto args = [&](json repository, json number, json head_sha) {
+    return json{{"path", "/nowhere"},  {"repository", repository}, {"number", number},
+                {"headSha", head_sha}, {"parent", "/nowhere"},     {"directoryName", "pr"},
+                {"newBranch", nullptr}};
+  };
+  struct Case {
+    std::string name;
+    json arguments;
+    std::string reply;
+  };
+  const std::string number = "Unsupported pull request number.";
+  const std::string identity = "GitHub returned an unexpected commit identity.";
+  const std::vector<Case> cases{
+      {"a repository with a blank", args("octo/hel lo", 7, head),
+       "Unsupported GitHub repository mapping."},
+      {"number 0", args("octo/hello", 0, head), number},
+      {"number 2^31", args("octo/hello", 2'147'483'648ULL, head), number},
+      {"an id of 39 digits", args("octo/hello", 7, std::string(39, 'a')), identity},
+      {"an id that is not hexadecimal", args("octo/hello", 7, std::string(40, 'z')), identity},
+      {"a negative number", args("octo/hello", -7, head),
+       "invalid args `number` for command `create_hosting_pr_worktree`: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto reply = call_handler(handlers_, "create_hosting_pr_worktree", c.arguments.dump());
+    ASSERT_FALSE(reply.has_value()) << *reply;
+    EXPECT_TRUE(reply.error().starts_with(c.reply)) << reply.error();
+  }
+}
+
 }  // namespace
 }  // namespace vellumark::testing
