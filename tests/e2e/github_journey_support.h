@@ -2,7 +2,9 @@
 
 // A clone whose origin is a github.com address that an ssh stand-in serves from a local bare (a
 // url.<file>.insteadOf would show the window the rewritten file:// address, as git itself does),
-// and the window's environment with the stand-in gh and that ssh first on the search path.
+// the window's environment with the stand-in gh and that ssh first on the search path, and what
+// the window asked the desktop to open.
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -10,6 +12,7 @@
 #include "action_journey_steps.h"
 #include "journey_steps.h"
 #include "support/stand_in_gh.h"
+#include "support/temp_dir.h"
 #include "window_session.h"
 
 namespace vellumark::e2e {
@@ -52,6 +55,13 @@ inline Environment with_gh(const testing::StandInGh& gh, const GithubClone& clon
   const char* path = std::getenv("PATH");
   return {{"PATH", gh.bin().string() + ":" + clone.ssh_bin.string() + ":" +
                        (path ? path : "/usr/bin:/bin")}};
+}
+
+// The window asked the desktop to open the address within a few seconds.
+inline bool opened_in_browser(const WindowSession& session, const std::string& url) {
+  return wait_until(
+      [&] { return testing::read_file(session.opened_log()).find(url) != std::string::npos; },
+      std::chrono::seconds(10));
 }
 
 }  // namespace vellumark::e2e

@@ -361,12 +361,7 @@ TEST_F(HostingJourney, AWorkflowRunsOnATagIsCancelledPushedFirstAndItsFailedJobs
                     30s);
   EXPECT_EQ(rerun, "Re-run requested…");
   EXPECT_EQ(calls_of(api("/actions/runs/7002/rerun-failed-jobs")).size(), 1u);
-  EXPECT_TRUE(wait_until(
-      [&] {
-        return testing::read_file(session.opened_log())
-                   .find("https://github.com/octo/demo/actions/runs/7002") != std::string::npos;
-      },
-      10s));
+  EXPECT_TRUE(opened_in_browser(session, "https://github.com/octo/demo/actions/runs/7002"));
   screenshot(session, "hosting-rerun-requested");
 }
 

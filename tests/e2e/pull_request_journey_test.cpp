@@ -157,6 +157,8 @@ TEST_F(PullRequestJourney, DetailsFilesTheDiffAtACommentAndTheWorktreeOfAPullReq
   git(clone.app, {"switch", "--quiet", "-c", "topic"});
   const std::string head = commit_file(clone.app, "topic.txt", "Topic work", 2);
   git(clone.app, {"switch", "--quiet", "main"});
+  // GitHub keeps the pull request's head under refs/pull/7/head.
+  git(clone.app, {"push", "--quiet", clone.origin.string(), "topic:refs/pull/7/head"});
   gh.respond_json({"api", "graphql", "-f",
                    "query=" + hosting::build_pull_request_details_query("octo/demo", 7, head)},
                   details_answer(head).dump());
@@ -267,33 +269,39 @@ TEST_F(PullRequestJourney, DetailsFilesTheDiffAtACommentAndTheWorktreeOfAPullReq
   EXPECT_EQ(next["position"], "2 / 2");
   EXPECT_TRUE(next["panel"].get<bool>());
 
-  // "Open in worktree…" offers the pull request's head in the worktree dialog.
+  // "Open in worktree…" fetches the pull request's head from GitHub's remote into a new
+  // worktree, opened as a tab; back in the repository the panel offers that worktree.
   Json dialog = step(session, R"JS(
     click(byText(".pull-request-panel button", "Open in worktree…"));
     const modal = await wait(() => el(".create-worktree-dialog"), 10000, "the worktree dialog");
     return { source: modal.querySelector(".create-worktree-source").firstChild.textContent,
              commit: modal.querySelector(".create-worktree-source code")?.textContent ?? null,
-             choice: modal.querySelector("select") !== null };
+             choice: modal.querySelector("select") !== null,
+             folder: modal.querySelector("input").value };
   )JS",
                      20s);
   EXPECT_EQ(dialog["source"], "octo/demo#7 · topic");
   EXPECT_EQ(dialog["commit"], head);
   EXPECT_FALSE(dialog["choice"].get<bool>());
+  const std::string folder = "app_" + head.substr(0, 7);
+  EXPECT_EQ(dialog["folder"], folder);
   screenshot(session, "pull-request-worktree-dialog");
 
-  // With a worktree at the head already there, the panel opens it instead.
-  const std::filesystem::path worktree = place.path() / "review-7";
-  git(clone.app, {"worktree", "add", "--quiet", "--detach", worktree.string(), head});
-  Json opened = step(session, R"JS(
-    click(byText(".create-worktree-dialog button", "Cancel"));
-    const button = await wait(() => byText(".pull-request-panel button", "Open existing worktree"), 10000, "the existing worktree");
+  Json opened = step(session, "const APP = " + Json(clone.app.string()).dump() + ";" + R"JS(
+    click(byText(".create-worktree-dialog button", "Create"));
+    const name = await wait(() => { const main = el("main.repository-main")?.getAttribute("aria-label"); return main && main !== "app" ? main : null; }, 30000, "the worktree's tab");
+    click(await wait(() => all(".repository-tab").find((node) => node.dataset.tabPath === APP), 5000, "the app tab"));
+    const button = await wait(() => byText(".pull-request-panel button", "Open existing worktree"), 15000, "the existing worktree");
     const path = el(".pull-request-panel .pull-request-path").textContent;
     click(button);
-    await wait(() => el("main.repository-main")?.getAttribute("aria-label") === "review-7", 20000, "the worktree's tab");
-    return path;
+    await wait(() => el("main.repository-main")?.getAttribute("aria-label") === name, 20000, "the worktree again");
+    return { name, path };
   )JS",
-                     40s);
-  EXPECT_EQ(opened, worktree.string());
+                     60s);
+  const std::filesystem::path worktree = place.path() / folder;
+  EXPECT_EQ(opened["name"], folder);
+  EXPECT_EQ(opened["path"], worktree.string());
+  EXPECT_EQ(git(worktree, {"rev-parse", "HEAD"}), head);
   screenshot(session, "pull-request-worktree-opened");
 }
 
@@ -366,12 +374,7 @@ TEST_F(PullRequestJourney, ABranchIsPushedFirstThenATimedOutCreationLocksTheForm
   EXPECT_TRUE(locked["title"].get<bool>());
   EXPECT_EQ(git(clone.origin, {"rev-parse", "refs/heads/later"}), later);
   EXPECT_EQ(posts().size(), 2u);
-  EXPECT_TRUE(wait_until(
-      [&] {
-        return testing::read_file(session.opened_log())
-                   .find("https://github.com/octo/demo/pulls") != std::string::npos;
-      },
-      10s));
+  EXPECT_TRUE(opened_in_browser(session, "https://github.com/octo/demo/pulls"));
   screenshot(session, "pull-request-creation-locked");
 }
 

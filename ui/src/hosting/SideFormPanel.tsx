@@ -1,8 +1,9 @@
 // The side form panel in the review column's place: a handle that moves it to the other side of
 // the graph, a title with the repository, a close button, and Escape closing it unless busy.
-import { useEffect, type ReactNode } from "react";
+import type { ReactNode } from "react";
 import { Icon } from "../common/icons";
 import { hostingViews } from "./hostingViews";
+import { useEscapeFirst } from "./useEscapeFirst";
 
 interface SideFormPanelProps {
   title: string;
@@ -13,20 +14,26 @@ interface SideFormPanelProps {
   children: ReactNode;
 }
 
+/** A form that could not load: the failure and a retry. */
+export function FormLoadFailure({ error, onRetry }: { error: string; onRetry(): void }) {
+  return (
+    <div className="hosting-form-body">
+      <p className="hosting-form-error" role="alert">
+        {error}
+      </p>
+      <div className="hosting-form-actions">
+        <button type="button" className="secondary" onClick={onRetry}>
+          Retry
+        </button>
+      </div>
+    </div>
+  );
+}
+
 export function SideFormPanel({ title, repository, closeLabel, side, busy, children }: SideFormPanelProps) {
   const close = hostingViews.closeForm;
-  useEffect(() => {
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key !== "Escape" || busy || event.defaultPrevented) return;
-      const target = event.target as HTMLElement | null;
-      if (target?.closest(".xterm, [role='dialog'], [role='menu']")) return;
-      event.preventDefault();
-      close();
-    };
-    // Before the run details' own Escape, which then leaves them open.
-    window.addEventListener("keydown", onKey, true);
-    return () => window.removeEventListener("keydown", onKey, true);
-  }, [busy, close]);
+  // Before the run details' own Escape, which then leaves them open.
+  useEscapeFirst(close, !busy);
   return (
     <aside className={`hosting-form-panel side-${side}`} aria-label={title}>
       <header>

@@ -5,7 +5,7 @@ import { dispatchHostingWorkflow, errorMessage, planWorkflowBranchPush, pushWork
 import { pushRemotesFor } from "../ipc/hostingUrls";
 import type { RepositorySnapshot } from "../repository/types";
 import { workspace } from "../store/workspace";
-import { SideFormPanel } from "./SideFormPanel";
+import { FormLoadFailure, SideFormPanel } from "./SideFormPanel";
 import { repositoryAt } from "./repositoryAt";
 import { branchChoices, dispatchValues, fullReference, initialValue, inputField, pushWarning, referenceNote, type EnvironmentsState, type InputField, type ReferenceKind } from "./dispatchForm";
 import type { WorkflowDispatchDefinition } from "./hostingRecords";
@@ -177,18 +177,7 @@ function WorkflowDispatchForm({ request, running, setRunning }: { request: Workf
   };
 
   if (definitionError) {
-    return (
-      <div className="hosting-form-body">
-        <p className="hosting-form-error" role="alert">
-          {definitionError}
-        </p>
-        <div className="hosting-form-actions">
-          <button type="button" className="secondary" onClick={loadDefinition}>
-            Retry
-          </button>
-        </div>
-      </div>
-    );
+    return <FormLoadFailure error={definitionError} onRetry={loadDefinition} />;
   }
   if (!definition) return <p className="hosting-form-body sidebar-note">Loading workflow inputs…</p>;
 

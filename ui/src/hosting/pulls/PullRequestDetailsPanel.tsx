@@ -8,6 +8,7 @@ import { useWorkspace, workspace } from "../../store/workspace";
 import { pullRequestSource } from "../../worktrees/creationSources";
 import { useWorktreeActions, worktreeActions } from "../../worktrees/worktreeController";
 import { openOnGitHub } from "../HostingSections";
+import { useEscapeFirst } from "../useEscapeFirst";
 import { Icon } from "../../common/icons";
 import { localRepositoryFor, readinessRows, shortDateTime, threadTarget, worktreeAtHead } from "./detailsModel";
 import { verdictLabel } from "./reviewTexts";
@@ -27,7 +28,6 @@ function copyLink(url: string) {
 export function PullRequestDetailsPanel({ request }: { request: PullRequestPanelRequest }) {
   const { item, owner } = request;
   const { repository, number } = item;
-  const { side } = usePullRequestViews();
   const worktree = useWorktreeActions();
   const [details, setDetails] = useState<Loaded<PullRequestDetails>>({ state: "idle" });
   const [files, setFiles] = useState<Loaded<PullRequestFilesPage>>({ state: "idle" });
@@ -76,19 +76,9 @@ export function PullRequestDetailsPanel({ request }: { request: PullRequestPanel
   }, [filesOpen, loadFiles]);
 
   const close = useCallback(() => pullRequestPanel.closeFor(owner), [owner]);
-  useEffect(() => {
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key !== "Escape" || event.defaultPrevented || worktree.pending || worktree.dialog) return;
-      if (pullRequestViews.get().diff) return;
-      const target = event.target as HTMLElement | null;
-      if (target?.closest(".xterm, [role='dialog'], [role='menu']")) return;
-      event.preventDefault();
-      close();
-    };
-    // Before the table's own Escape, which closes the whole table.
-    window.addEventListener("keydown", onKey, true);
-    return () => window.removeEventListener("keydown", onKey, true);
-  }, [close, worktree.pending, worktree.dialog]);
+  const { diff, side } = usePullRequestViews();
+  // Not while a worktree is made or its dialog is open, nor over an open file diff.
+  useEscapeFirst(close, !worktree.pending && !worktree.dialog && diff === null);
 
   const openThread = async (thread: ReviewThread) => {
     setThreadNote(null);

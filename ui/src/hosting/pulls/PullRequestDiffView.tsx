@@ -1,10 +1,12 @@
 // The changed file of a pull request over the graph area: GitHub's patch in the review's diff
 // view, stepping through the files and hunks, and brought to a comment's line when opened there.
-import { useCallback, useEffect, useMemo, useState } from "react";
+import { useCallback, useMemo, useState } from "react";
 import type { FilePatch } from "../../ipc/generated/commandResults";
 import { DiffView } from "../../review/diff/DiffView";
+import { HunkButtons, useHunkNavigation } from "../../review/diff/HunkNavigation";
 import type { DiffViewMode } from "../../review/reviewDiffStore";
 import { openOnGitHub } from "../HostingSections";
+import { useEscapeFirst } from "../useEscapeFirst";
 import { commentLineIndex, diffNotices, fileOptionLabel, filesPageAddress } from "./detailsModel";
 import type { PullRequestFile } from "./pullRequestDetailRecords";
 import { pullRequestViews, type PullRequestDiffState } from "./pullRequestViews";
@@ -36,37 +38,16 @@ export function PullRequestDiffView({ diff }: { diff: PullRequestDiffState }) {
   const file = page.files[diff.file];
   const count = page.files.length;
   const [viewMode, setViewMode] = useState<DiffViewMode>("unified");
-  const [hunkCount, setHunkCount] = useState(0);
-  const [activeHunk, setActiveHunk] = useState(-1);
-  const [hunkRequest, setHunkRequest] = useState<{ hunk: number; serial: number } | null>(null);
-  useEffect(() => setActiveHunk(-1), [diff.file]);
-  const onHunkCount = useCallback((next: number) => setHunkCount(next), []);
+  const hunks = useHunkNavigation(`${diff.file}:${viewMode}`);
   const onMatches = useCallback(() => undefined, []);
   const patch = useMemo(() => (file ? asPatch(file, page.headSha, page.baseSha) : null), [file, page.headSha, page.baseSha]);
   const lineIndex = file && diff.line ? commentLineIndex(file.lines, diff.line) : -1;
   const lineRequest = useMemo(() => (lineIndex >= 0 ? { index: lineIndex, serial: diff.serial } : null), [lineIndex, diff.serial]);
 
-  useEffect(() => {
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key !== "Escape" || event.defaultPrevented) return;
-      if (document.querySelector("[role='dialog']")) return;
-      const target = event.target as HTMLElement | null;
-      if (target?.closest(".xterm")) return;
-      event.preventDefault();
-      pullRequestViews.closeDiff();
-    };
-    // Before the table's own Escape, which closes the whole table.
-    window.addEventListener("keydown", onKey, true);
-    return () => window.removeEventListener("keydown", onKey, true);
-  }, []);
+  // "Close PR diff" unless a dialog is open; before the panel and the table under it.
+  useEscapeFirst(pullRequestViews.closeDiff, true);
 
   if (!file || !patch) return null;
-  const goHunk = (step: number) => {
-    if (hunkCount === 0) return;
-    const next = activeHunk < 0 ? (step > 0 ? 0 : hunkCount - 1) : (activeHunk + step + hunkCount) % hunkCount;
-    setActiveHunk(next);
-    setHunkRequest({ hunk: next, serial: Date.now() });
-  };
   const notices = diffNotices(file, page, diff.line !== null && lineIndex < 0);
   return (
     <section className="pull-request-diff review-overlay" aria-label={`Pull request diff of ${file.path}`}>
@@ -88,13 +69,7 @@ export function PullRequestDiffView({ diff }: { diff: PullRequestDiffState }) {
               </option>
             ))}
           </select>
-          <button type="button" aria-label="Previous diff hunk" title="Previous diff hunk" onClick={() => goHunk(-1)}>
-            ↑
-          </button>
-          <span className="diff-hunk-count">{hunkCount === 0 ? "0 / 0" : `${activeHunk < 0 ? 0 : activeHunk + 1}/${hunkCount}`}</span>
-          <button type="button" aria-label="Next diff hunk" title="Next diff hunk" onClick={() => goHunk(1)}>
-            ↓
-          </button>
+          <HunkButtons navigation={hunks} />
           <button type="button" aria-pressed={viewMode === "unified"} onClick={() => setViewMode("unified")}>
             Unified
           </button>
@@ -127,8 +102,8 @@ export function PullRequestDiffView({ diff }: { diff: PullRequestDiffState }) {
             onMatches={onMatches}
             blame={null}
             draft={null}
-            onHunkCount={onHunkCount}
-            hunkRequest={hunkRequest}
+            onHunkCount={hunks.onHunkCount}
+            hunkRequest={hunks.hunkRequest}
             lineRequest={lineRequest}
           />
         </div>

@@ -22,7 +22,7 @@ import {
 } from "./pullRequestForm";
 import type { PullRequestCreationOptions } from "./pullRequestDetailRecords";
 import { repositoryAt } from "../repositoryAt";
-import { SideFormPanel } from "../SideFormPanel";
+import { FormLoadFailure, SideFormPanel } from "../SideFormPanel";
 
 export function PullRequestFormPanel({ request, side }: { request: PullRequestFormRequest; side: "left" | "right" }) {
   const [pending, setPending] = useState(false);
@@ -73,18 +73,7 @@ function PullRequestForm({ request, pending, setPending }: { request: PullReques
   }, [done]);
 
   if (options.state === "failed") {
-    return (
-      <div className="hosting-form-body">
-        <p className="hosting-form-error" role="alert">
-          {options.error}
-        </p>
-        <div className="hosting-form-actions">
-          <button type="button" className="secondary" onClick={load}>
-            Retry
-          </button>
-        </div>
-      </div>
-    );
+    return <FormLoadFailure error={options.error} onRetry={load} />;
   }
   if (options.state === "loading") return <p className="hosting-form-body sidebar-note"> Loading branches and open pull requests…</p>;
 
