@@ -185,6 +185,21 @@ TEST_F(PullRequestTableJourney, TheTabOverTwoOrganizationsFiltersSortsAndLoadsMo
   EXPECT_EQ(searches_of("octo").second, 1);
   EXPECT_EQ(searches_of("acme").second, 0);
   screenshot(session, "pull-requests-load-more");
+
+  // A row opens its details panel beside the table, in the tab; the row's menu offers the rest.
+  Json opened = step(session, R"JS(
+    click(el(".pr-row[data-pull-request='octo/app#40'] .pr-number"));
+    const panel = await wait(() => el(".pull-request-host > .pull-request-panel"), 10000, "the details panel");
+    el(".pr-row[data-pull-request='octo/app#27']").dispatchEvent(new MouseEvent("contextmenu", { bubbles: true, clientX: 300, clientY: 300 }));
+    const menu = (await wait(() => all(".hosting-menu button").length > 0 && all(".hosting-menu button"), 5000, "the row menu")).map((item) => item.textContent);
+    key(document.activeElement ?? document.body, "Escape");
+    return { title: panel.querySelector("h2").textContent, menu };
+  )JS",
+                     30s);
+  EXPECT_EQ(opened["title"], "Pull request #40");
+  EXPECT_EQ(opened["menu"],
+            Json::parse(R"(["View pull request details","Open on GitHub","Copy GitHub link"])"));
+  screenshot(session, "pull-requests-details");
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The left column of the repository view: the worktree switcher, the reference and stash
 // sections and the status footer.
-import { useEffect, useLayoutEffect, useRef, useState, useSyncExternalStore, type PointerEvent, type ReactNode } from "react";
+import { useEffect, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore, type PointerEvent, type ReactNode } from "react";
 import { errorMessage, listenRemoteTagsUpdated, listReflog, listWorktrees, openRepositoryInIde, queryRepositoryReferences, revealWorktreeFile } from "../ipc";
 import {
   PREFERENCE_KEYS,
@@ -54,7 +54,9 @@ import "./references.css";
 import { useGithubCliAvailable } from "../setup/githubCliAvailability";
 import { ActionsSection, HostingRefreshButton, PullRequestsSection, RepositoryPullRequestsButton } from "../hosting/HostingSections";
 import { useHostingRepository } from "../hosting/useHostingRepository";
-import { MergedPullRequestNote } from "../hosting/pulls/MergedPullRequestNote";
+import { MergedPullRequestNote, useMergedPullRequests } from "../hosting/pulls/MergedPullRequestNote";
+import { pullRequestsForBranch } from "../hosting/referenceLinks";
+import { pullRequestMark } from "./referenceHostingItems";
 import { AddRemoteButton, RemotesSection } from "../sync/RemotesSection";
 import { mergeBackTarget } from "../worktrees/mergeBack";
 import { rememberWorktrees, worktreeActions } from "../worktrees/worktreeController";
@@ -138,6 +140,12 @@ export function RepositorySidebar({ repository }: { repository: RepositorySnapsh
   const sections = visibleSections(githubCliAvailable);
   const hosting = useHostingRepository(repository.remotes, githubCliAvailable);
   const mergeBack = mergeBackTarget(repository, worktrees.items);
+  const merged = useMergedPullRequests(githubCliAvailable ? hosting.repository : null);
+  const openPulls = hosting.snapshot?.pullRequests;
+  const branchPullRequestMark = useMemo(
+    () => (entry: ReferenceEntry) => pullRequestMark(pullRequestsForBranch(entry, openPulls ?? [], merged?.pulls ?? [])),
+    [openPulls, merged],
+  );
 
   useEffect(() => {
     const onFolder = () => void revealFolder(path);
@@ -188,6 +196,7 @@ export function RepositorySidebar({ repository }: { repository: RepositorySnapsh
           {...treeProps}
           headName={head.kind === "branch" ? head.name : null}
           label="Branches"
+          pullRequestMark={branchPullRequestMark}
         />
         {githubCliAvailable && <MergedPullRequestNote repository={hosting.repository} />}
       </BranchesSection>

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { referenceEntry } from "./referenceFixtures.testSupport";
-import type { ReferenceHosting } from "./referenceHostingItems";
+import { pullRequestMark, type ReferenceHosting } from "./referenceHostingItems";
 import { referenceMenuEntries, type ReferenceMenuContext } from "./referenceMenus";
 
 const context = (kind: "branch" | "tag", hosting?: ReferenceHosting): ReferenceMenuContext => ({
@@ -35,5 +35,16 @@ describe("the hosting entries of the reference menus", () => {
     expect(referenceMenuEntries(context("branch", { links: [], pullRequests: [] })).some((entry) => entry.label.startsWith("Open on"))).toBe(false);
     const tagLink = { ...link, url: "https://github.com/o/r/tree/v1" };
     expect(referenceMenuEntries(context("tag", { links: [tagLink], pullRequests: [] })).map((entry) => entry.label)).toContain("Open on GitHub (origin)");
+  });
+});
+
+describe("a branch row's pull-request mark", () => {
+  it("shows the first pull request and names every one", () => {
+    expect(pullRequestMark([])).toBeNull();
+    expect(pullRequestMark([{ pull: pull(3), merged: true, unchanged: true }, { pull: pull(7), merged: false, unchanged: false }])).toEqual({
+      text: "#3",
+      title: "Merged pull request #3: Change 3\nPull request #7: Change 7",
+      merged: true,
+    });
   });
 });

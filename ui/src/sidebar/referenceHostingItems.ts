@@ -32,3 +32,15 @@ export function hostingMenuEntries({ hosting }: ReferenceMenuContext): CommitMen
   if (entries.length === 1) return entries[0];
   return { label: "Open on GitHub", enabled: true, submenu: entries };
 }
+
+export interface PullRequestMark {
+  text: string;
+  title: string;
+  merged: boolean;
+}
+
+/** A branch row's mark: the first of its pull requests, every one named in the title. */
+export function pullRequestMark(pulls: readonly ReferencePullRequest<MenuPullRequest>[]): PullRequestMark | null {
+  if (pulls.length === 0) return null;
+  return { text: `#${pulls[0].pull.number}`, title: pulls.map(pullRequestLabel).join("\n"), merged: pulls[0].merged };
+}

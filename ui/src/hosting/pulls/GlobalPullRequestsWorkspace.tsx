@@ -112,9 +112,10 @@ export function GlobalPullRequestsWorkspace({ owner, repository, onClose }: Pull
   }, []);
 
   useEffect(() => {
-    setPage(1);
     load(false);
   }, [queryKey, load]);
+  const termsKey = terms.join(" ");
+  useEffect(() => setPage(1), [termsKey, queryKey]);
 
   // The all-organizations view refreshes once a minute while the window is visible.
   useEffect(() => {
