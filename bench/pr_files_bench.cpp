@@ -9,16 +9,13 @@
 // 0.93x); 3,000 files listed, 1,165 patches shown with 2.0 MiB of patch text, held by the answer
 // in 8.5 MiB (the line records weigh more than their text); peak resident memory 18.9 MiB,
 // no higher than after the bare starts, whose canned pages the benchmark builds first.
-// Beside it, the pull request form's options with ten full pages of branches and ten of open
-// pull requests (21 calls), and the same 21 bare starts. Once, under load 13.9 (8 cores): 1,147
-// ms beside 1,210 ms (0.95x; a second run 1.00x); gh's starts are nearly all of it.
+#include <ostream>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
 #include "bench_support.h"
 #include "hosting/pr_files/pull_request_files.h"
-#include "hosting/pull_request_creation.h"
 #include "stand_in_gh_folder.h"
 
 namespace {
@@ -48,56 +45,15 @@ std::string patch_of(int file) {
   return patch;
 }
 
-// The creation form's options: the repository, then ten full pages of branches and of open pull
-// requests (1 + 10 + 10 calls).
-constexpr int kOptionPages = 10;
-constexpr int kOptionsPerPage = 100;
-
-std::string branch_page_path(int page) {
-  return "repos/octo/hello/branches?per_page=100&page=" + std::to_string(page);
-}
-std::string pull_page_path(int page) {
-  return "repos/octo/hello/pulls?state=open&per_page=100&page=" + std::to_string(page);
-}
-
-json open_pull_request(int number) {
-  return {{"number", number},
-          {"title", "Change " + std::to_string(number)},
-          {"state", "open"},
-          {"draft", false},
-          {"user", {{"login", "mona"}}},
-          {"head", {{"ref", "topic-" + std::to_string(number)}, {"sha", std::string(40, 'a')}}},
-          {"base", {{"ref", "main"}}},
-          {"created_at", "2026-01-02T03:04:05Z"},
-          {"html_url", "https://github.com/octo/hello/pull/" + std::to_string(number)}};
-}
-
-void add_options_responses(json& responses) {
-  responses.push_back(
-      {{"argv", {"api", "repos/octo/hello"}}, {"stdout", R"({"default_branch":"main"})"}});
-  for (int page = 1; page <= kOptionPages; ++page) {
-    json branches = json::array();
-    json pulls = json::array();
-    for (int i = 0; i < kOptionsPerPage; ++i) {
-      const int item = (page - 1) * kOptionsPerPage + i + 1;
-      branches.push_back(
-          {{"name", "topic-" + std::to_string(item)}, {"commit", {{"sha", std::string(40, 'a')}}}});
-      pulls.push_back(open_pull_request(item));
-    }
-    responses.push_back({{"argv", {"api", branch_page_path(page)}}, {"stdout", branches.dump()}});
-    responses.push_back({{"argv", {"api", pull_page_path(page)}}, {"stdout", pulls.dump()}});
-  }
-}
-
-std::string files_responses() {
-  json responses = json::array();
-  add_options_responses(responses);
+// The responses one at a time: all 30 pages at once would be the largest thing the benchmark
+// holds.
+void write_files_responses(std::ostream& out) {
   json record = {{"number", 7},
                  {"html_url", "https://github.com/octo/hello/pull/7"},
                  {"head", {{"sha", kHead}}},
                  {"base", {{"sha", std::string(40, 'b')}}},
                  {"changed_files", kChangedFiles}};
-  responses.push_back({{"argv", {"api", "repos/octo/hello/pulls/7"}}, {"stdout", record.dump()}});
+  out << "[" << json{{"argv", {"api", "repos/octo/hello/pulls/7"}}, {"stdout", record.dump()}};
   for (int page = 1; page <= kPages; ++page) {
     json files = json::array();
     for (int i = 0; i < kFilesPerPage; ++i) {
@@ -108,14 +64,14 @@ std::string files_responses() {
                        {"deletions", kLinesPerSide},
                        {"patch", patch_of(file)}});
     }
-    responses.push_back({{"argv", {"api", page_path(page)}}, {"stdout", files.dump()}});
+    out << "," << json{{"argv", {"api", page_path(page)}}, {"stdout", files.dump()}};
   }
-  return responses.dump();
+  out << "]";
 }
 
 // The stand-in as the only gh, and a private home and data folder for the tool settings.
 struct Workspace {
-  StandInGhFolder gh{STAND_IN_GH, files_responses()};
+  StandInGhFolder gh{STAND_IN_GH, write_files_responses};
   Workspace() {
     ::setenv("HOME", gh.root().c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (gh.root() / ".config").c_str(), 1);
@@ -132,8 +88,7 @@ std::size_t held_bytes(const vellumark::hosting::PullRequestFilesPage& page) {
   std::size_t held = page.files.capacity() * sizeof(vellumark::hosting::PullRequestFile);
   for (const auto& file : page.files) {
     held += text_bytes(file.path) + text_bytes(file.status);
-    held += file.lines.capacity() * sizeof(vellumark::PatchLine);
-    for (const auto& line : file.lines) held += text_bytes(line.content);
+    held += text_bytes(file.lines.text());
   }
   return held;
 }
@@ -169,7 +124,7 @@ void BM_PullRequestFiles3500(benchmark::State& state) {
     kept_bytes = 0;
     for (const auto& file : page->files) {
       shown += file.patchAvailable ? 1 : 0;
-      for (const auto& line : file.lines) kept_bytes += line.content.size() + 1;
+      kept_bytes += file.lines.text().size();
     }
   }
   state.counters["files"] = static_cast<double>(files);
@@ -179,38 +134,15 @@ void BM_PullRequestFiles3500(benchmark::State& state) {
   report_peak_memory(state);
 }
 
-void BM_BareOptionsStarts(benchmark::State& state) {
-  std::vector<std::vector<std::string>> calls{{"api", "repos/octo/hello"}};
-  for (int page = 1; page <= kOptionPages; ++page) calls.push_back({"api", branch_page_path(page)});
-  for (int page = 1; page <= kOptionPages; ++page) calls.push_back({"api", pull_page_path(page)});
-  for (auto _ : state) {
-    for (const auto& arguments : calls) stand_in().run_discarding_output(arguments);
-  }
-}
-
-void BM_CreationOptions10x100(benchmark::State& state) {
-  (void)stand_in();
-  std::size_t listed = 0;
-  for (auto _ : state) {
-    auto options = vellumark::hosting::query_pull_request_creation_options_work("octo/hello");
-    if (!options || options->branchesComplete || options->pullRequestsComplete) std::abort();
-    listed = options->branches.size() + options->openPullRequests.size();
-  }
-  state.counters["listed"] = static_cast<double>(listed);
-}
-
 BENCHMARK(BM_BareStandInStarts)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_PullRequestFiles3500)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_BareOptionsStarts)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_CreationOptions10x100)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   auto named = [](const std::string& name) { return name + "/min_time:2.000/real_time"; };
-  RatioReporter reporter({{named("BM_PullRequestFiles3500"), named("BM_BareStandInStarts")},
-                          {named("BM_CreationOptions10x100"), named("BM_BareOptionsStarts")}});
+  RatioReporter reporter({{named("BM_PullRequestFiles3500"), named("BM_BareStandInStarts")}});
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 }

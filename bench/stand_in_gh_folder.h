@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -17,12 +19,18 @@ namespace vellumark::bench {
 class StandInGhFolder {
  public:
   // `stand_in` is the built stand-in program (the benchmark's STAND_IN_GH).
-  StandInGhFolder(const std::string& stand_in, const std::string& responses_json) {
+  StandInGhFolder(const std::string& stand_in, const std::string& responses_json)
+      : StandInGhFolder(stand_in, [&](std::ostream& out) { out << responses_json; }) {}
+  // Responses too large to hold at once, written piece by piece, so the benchmark's peak
+  // resident memory is not that of its own canned answers.
+  StandInGhFolder(const std::string& stand_in,
+                  const std::function<void(std::ostream&)>& write_responses) {
     char pattern[] = "/tmp/vellumark-gh-bench-XXXXXX";
     root_ = ::mkdtemp(pattern);
     std::filesystem::create_directories(root_ / "bin");
     std::filesystem::create_symlink(stand_in, root_ / "bin" / "gh");
-    std::ofstream(root_ / "responses.json") << responses_json;
+    std::ofstream responses(root_ / "responses.json");
+    write_responses(responses);
     ::setenv("VELLUMARK_STAND_IN_GH", root_.c_str(), 1);
     std::string search_path = (root_ / "bin").string() + ":/usr/bin:/bin";
     replace_tool_path_discovery([search_path] { return search_path; });

@@ -20,9 +20,9 @@
 //
 // Members are written by their C++ type: text, booleans, unsigned and signed numbers,
 // std::optional (null when absent), std::vector (a list), std::variant (its alternative),
-// nlohmann::ordered_json (as it is), TextMap (an object of texts), described enums (their text)
-// and described records (an object). A variant's alternatives name themselves with a constant
-// "kind" first.
+// nlohmann::ordered_json (as it is), TextMap (an object of texts), described enums (their text),
+// described records (an object) and produced lists (a list of items made as it is written). A
+// variant's alternatives name themselves with a constant "kind" first.
 
 #include <array>
 #include <cstdint>
@@ -152,6 +152,15 @@ struct IsVariant : std::false_type {};
 template <class... T>
 struct IsVariant<std::variant<T...>> : std::true_type {};
 
+// A list that makes its items as it is written instead of holding them, such as a text read
+// line by line when one record per line would weigh more than the text: it names its items' type
+// and hands each item to a callback, in order.
+template <class T>
+concept ProducedList = requires(const T& list) {
+  typename T::produced_item;
+  list.for_each_item([](const typename T::produced_item&) {});
+};
+
 template <class T>
 constexpr bool kIsText = std::is_same_v<T, std::string> || std::is_same_v<T, std::string_view>;
 
@@ -236,6 +245,10 @@ void write_value(JsonWriter& writer, const T& value) {
   } else if constexpr (IsVector<T>::value) {
     writer.begin_array();
     for (const auto& item : value) write_value(writer, item);
+    writer.end_array();
+  } else if constexpr (ProducedList<T>) {
+    writer.begin_array();
+    value.for_each_item([&writer](const auto& item) { write_value(writer, item); });
     writer.end_array();
   } else if constexpr (IsVariant<T>::value) {
     std::visit([&writer](const auto& alternative) { write_value(writer, alternative); }, value);

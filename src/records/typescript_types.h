@@ -48,6 +48,13 @@ class TypeScriptTypes {
   }
   std::string field_text(const ConstantNumberField& f) { return std::string(f.key) + ": number"; }
 
+  template <class Item>
+  std::string list_of() {
+    std::string element = type_of<Item>();
+    if (element.find(' ') != std::string::npos) element = "(" + element + ")";
+    return element + "[]";
+  }
+
   struct Declaration {
     std::string name;
     std::type_index type;
@@ -85,9 +92,9 @@ std::string TypeScriptTypes::type_of() {
   } else if constexpr (IsOptional<T>::value) {
     return type_of<typename T::value_type>() + " | null";
   } else if constexpr (IsVector<T>::value) {
-    std::string element = type_of<typename T::value_type>();
-    if (element.find(' ') != std::string::npos) element = "(" + element + ")";
-    return element + "[]";
+    return list_of<typename T::value_type>();
+  } else if constexpr (ProducedList<T>) {
+    return list_of<typename T::produced_item>();
   } else if constexpr (IsVariant<T>::value) {
     std::string text;
     [&]<std::size_t... I>(std::index_sequence<I...>) {

@@ -34,16 +34,20 @@ void show_patch(std::string_view patch, PullRequestFile& file) {
   DiffLineIterator lines(patch);
   std::uint64_t additions = 0;
   std::uint64_t deletions = 0;
+  std::size_t count = 0;
+  std::size_t kept = 0;
   bool cut = false;
   while (std::optional<PatchLine> line = lines.next()) {
-    if (file.lines.size() == kPatchPreviewLineLimit) {
+    if (count == kPatchPreviewLineLimit) {
       cut = true;
       break;
     }
     additions += line->kind == PatchLineKind::Addition ? 1 : 0;
     deletions += line->kind == PatchLineKind::Deletion ? 1 : 0;
-    file.lines.push_back(std::move(*line));
+    kept += line->content.size() + line_ending_bytes(line->line_ending).size();
+    ++count;
   }
+  file.lines = PatchTextLines(std::string(patch.substr(0, kept)), count);
   file.patchAvailable = true;
   file.patchComplete = !cut && additions == file.additions && deletions == file.deletions;
 }
@@ -68,14 +72,14 @@ GhResult<PullRequestFile> parse_pull_request_file(const nlohmann::json& entry,
 
   const nlohmann::json* patch = find_member(entry, "patch");
   if (patch == nullptr || patch->is_null()) {
-    file.unavailableReason = std::string(kNoTextPatch);
+    file.unavailableReason = kNoTextPatch;
     return file;
   }
   if (!patch->is_string()) return Failure("GitHub returned an unexpected file patch.");
   const std::string& text = patch->get_ref<const std::string&>();
   // A patch that does not fit leaves the budget to later, smaller ones.
   if (text.size() > kPatchPreviewFileLimit || text.size() > budget) {
-    file.unavailableReason = std::string(kOverPreviewLimit);
+    file.unavailableReason = kOverPreviewLimit;
     return file;
   }
   budget -= text.size();

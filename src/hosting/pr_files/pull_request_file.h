@@ -4,12 +4,12 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <vector>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
-#include "history/inspection/diff_parser.h"
 #include "hosting/gh_runners.h"
+#include "hosting/pr_files/patch_text_lines.h"
 
 namespace vellumark::hosting {
 
@@ -25,10 +25,10 @@ struct PullRequestFile {
   std::string status;
   std::uint64_t additions = 0;
   std::uint64_t deletions = 0;
-  std::vector<PatchLine> lines;
+  PatchTextLines lines;
   bool patchAvailable = false;
   bool patchComplete = false;
-  std::optional<std::string> unavailableReason;
+  std::optional<std::string_view> unavailableReason;  // one of the fixed texts
 };
 
 // One entry of a file page. A patch that is shown is charged to `budget` (the bytes of patch

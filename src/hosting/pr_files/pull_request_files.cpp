@@ -1,5 +1,6 @@
 #include "hosting/pr_files/pull_request_files.h"
 
+#include <algorithm>
 #include <array>
 #include <set>
 
@@ -63,6 +64,7 @@ GhResult<PullRequestFilesPage> load_files(const std::string& gh, const std::stri
 
   const auto stop_at = clock() + kFilePagingDeadline;
   FileListing listing;
+  listing.files.reserve(std::min(before.changedFiles, kFilePageLimit * kFilesPerPage));
   for (std::uint64_t page = 1; page <= kFilePageLimit; ++page) {
     if (listing.files.size() >= before.changedFiles || clock() >= stop_at) break;
     Json answer = VM_TRY(run_gh_api_get(
