@@ -16,6 +16,8 @@
 #include "commands/history_actions/rebase_commands.h"
 #include "commands/history_actions/recompose_commands.h"
 #include "commands/hosting/hosting_provider_commands.h"
+#include "commands/hosting/pull_request_creation_commands.h"
+#include "commands/hosting/pull_request_detail_commands.h"
 #include "commands/hosting/pull_request_inbox_commands.h"
 #include "commands/hosting/workflow_commands.h"
 #include "commands/onboarding/onboarding_commands.h"
@@ -62,8 +64,10 @@ std::vector<CommandHandler> all_command_handlers() {
                       branch_action_commands,
                       tool_compatibility_commands,
                       hosting_provider_commands,
+                      pull_request_creation_commands,
                       pull_request_inbox_commands,
                       workflow_commands,
+                      pull_request_detail_commands,
                       terminal_commands,
                       agent_session_commands}) {
     for (CommandHandler& handler : module()) handlers.push_back(std::move(handler));

@@ -793,9 +793,99 @@ export interface TagPushTarget {
   object: string;
 }
 
+export interface CreatedPullRequest {
+  number: number | null;
+  url: string;
+  created: boolean;
+  verified: boolean;
+}
+
 export interface HostingJobLog {
   text: string;
   truncated: boolean;
+}
+
+export interface LinkedTicketsPage {
+  tickets: LinkedTicket[];
+  complete: boolean;
+}
+
+export interface LinkedTicket {
+  provider: HostingProviderKind;
+  key: string;
+  title: string;
+  state: string;
+  url: string;
+}
+
+export type HostingProviderKind = "github";
+
+export interface PullRequestComparison {
+  repository: string;
+  number: number;
+  behindBy: number | null;
+  unresolvedCommentCount: number | null;
+}
+
+export interface PullRequestDetails {
+  title: string;
+  body: string;
+  headSha: string;
+  headBranch: string;
+  baseBranch: string;
+  state: string;
+  draft: boolean;
+  checks: string | null;
+  mergeable: string;
+  reviewDecision: string | null;
+  updatedSinceReview: boolean | null;
+  lastReviewAt: string | null;
+  behindBy: number | null;
+  reviewers: PullRequestReviewer[];
+  reviewersComplete: boolean;
+  threads: ReviewThread[];
+  threadsComplete: boolean;
+}
+
+export interface PullRequestReviewer {
+  name: string;
+  verdict: string;
+}
+
+export interface ReviewThread {
+  id: string;
+  path: string;
+  line: number | null;
+  outdated: boolean;
+  side: string;
+  comments: ReviewComment[];
+  complete: boolean;
+}
+
+export interface ReviewComment {
+  author: string;
+  body: string;
+  url: string;
+}
+
+export interface PullRequestFilesPage {
+  headSha: string;
+  baseSha: string;
+  files: PullRequestFile[];
+  totalCount: number;
+  complete: boolean;
+}
+
+export interface PullRequestFile {
+  path: string;
+  oldPath: string | null;
+  status: string;
+  additions: number;
+  deletions: number;
+  lines: PatchLine[];
+  patchAvailable: boolean;
+  patchComplete: boolean;
+  unavailableReason: string | null;
 }
 
 export interface PullRequestInboxPage {
@@ -841,11 +931,6 @@ export interface PullRequestListItem {
   involvedViewer: boolean;
 }
 
-export interface PullRequestReviewer {
-  name: string;
-  verdict: string;
-}
-
 export interface PullRequestLabel {
   name: string;
   color: string;
@@ -857,8 +942,6 @@ export interface HostingRepositoryView {
   workflows: HostingWorkflow[];
   pullRequests: HostingPullRequestSummary[];
 }
-
-export type HostingProviderKind = "github";
 
 export interface HostingWorkflow {
   id: number;
@@ -952,6 +1035,14 @@ export interface MergedCommitRecord {
   mergedAt: string;
   sourceRepository: string | null;
   repository: string;
+}
+
+export interface PullRequestCreationOptions {
+  defaultBranch: string;
+  branches: string[];
+  branchesComplete: boolean;
+  openPullRequests: HostingPullRequestSummary[];
+  pullRequestsComplete: boolean;
 }
 
 export interface WorkflowDispatchDefinition {
@@ -1189,12 +1280,19 @@ export interface CommandResults {
   remove_remote: RepositoryActionResult;
   update_remote: RepositoryActionResult;
   cancel_hosting_workflow_run: null;
+  create_hosting_pr_worktree: OpenedRepositoryState;
+  create_hosting_pull_request: CreatedPullRequest;
   dispatch_hosting_workflow: string | null;
   query_hosting_job_log: HostingJobLog;
+  query_hosting_linked_tickets: LinkedTicketsPage;
+  query_hosting_pr_comparisons: PullRequestComparison[];
+  query_hosting_pr_details: PullRequestDetails;
+  query_hosting_pr_files: PullRequestFilesPage;
   query_hosting_pull_requests: PullRequestInboxPage;
   query_hosting_repository: HostingRepositoryView;
   query_hosting_run_details: HostingRunDetails;
   query_merged_pull_requests: MergedPullRequestsPage;
+  query_pull_request_creation_options: PullRequestCreationOptions;
   query_workflow_dispatch_definition: WorkflowDispatchDefinition;
   query_workflow_dispatch_tags: WorkflowDispatchReferences;
   query_workflow_environments: WorkflowEnvironments;
