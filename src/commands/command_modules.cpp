@@ -16,6 +16,7 @@
 #include "commands/history_actions/rebase_commands.h"
 #include "commands/history_actions/recompose_commands.h"
 #include "commands/hosting/hosting_provider_commands.h"
+#include "commands/hosting/pull_request_creation_commands.h"
 #include "commands/hosting/pull_request_detail_commands.h"
 #include "commands/hosting/pull_request_inbox_commands.h"
 #include "commands/hosting/workflow_commands.h"
@@ -63,6 +64,7 @@ std::vector<CommandHandler> all_command_handlers() {
                       branch_action_commands,
                       tool_compatibility_commands,
                       hosting_provider_commands,
+                      pull_request_creation_commands,
                       pull_request_inbox_commands,
                       workflow_commands,
                       pull_request_detail_commands,

@@ -9,6 +9,15 @@ namespace {
 // Holds nothing: every operation works through gh.
 class GitHubProvider final : public HostingProvider {
  public:
+  GhResult<PullRequestCreationOptions> query_pull_request_creation_options(
+      const std::string& repository) const override {
+    return query_pull_request_creation_options_work(repository);
+  }
+  GhResult<CreatedPullRequest> create_hosting_pull_request(
+      const std::string& repository,
+      const contract::PullRequestCreationInput& input) const override {
+    return create_hosting_pull_request_work(repository, input);
+  }
   GhResult<HostingRepositoryView> query_hosting_repository(
       const std::string& repository) const override {
     return query_hosting_repository_work(repository);

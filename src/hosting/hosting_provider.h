@@ -7,6 +7,7 @@
 
 #include "hosting/gh_runners.h"
 #include "hosting/job_log.h"
+#include "hosting/pull_request_creation.h"
 #include "hosting/repository_view.h"
 #include "hosting/workflows/run_details.h"
 
@@ -17,6 +18,10 @@ namespace vellumark::hosting {
 class HostingProvider {
  public:
   virtual ~HostingProvider() = default;
+  virtual GhResult<PullRequestCreationOptions> query_pull_request_creation_options(
+      const std::string& repository) const = 0;
+  virtual GhResult<CreatedPullRequest> create_hosting_pull_request(
+      const std::string& repository, const contract::PullRequestCreationInput& input) const = 0;
   virtual GhResult<HostingRepositoryView> query_hosting_repository(
       const std::string& repository) const = 0;
   virtual GhResult<HostingRunDetails> query_hosting_run_details(const std::string& repository,

@@ -1,10 +1,8 @@
 // GitHub Actions in the window, tried as a new user would, with the stand-in gh on the tool
-// search path and a github.com origin that an ssh stand-in serves from a local bare (a
-// url.<file>.insteadOf would show the window the rewritten file:// address, as git itself does):
-// the sidebar shows the repository's pull requests and workflows; a workflow runs on a tag with
-// an environment, a 403 stays in its form, a run is cancelled, a branch is pushed first, and the
-// failed run's details show the job graph, steps and a truncated log before its failed jobs run
-// again.
+// search path and a github.com origin served from a local bare: the sidebar shows the
+// repository's pull requests and workflows; a workflow runs on a tag with an environment, a 403
+// stays in its form, a run is cancelled, a branch is pushed first, and the failed run's details
+// show the job graph, steps and a truncated log before its failed jobs run again.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -13,6 +11,7 @@
 #include <vector>
 
 #include "action_journey_steps.h"
+#include "github_journey_support.h"
 #include "journey_steps.h"
 #include "remote_journey_steps.h"
 #include "support/stand_in_gh.h"
@@ -26,7 +25,6 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 constexpr const char* kRepository = "octo/demo";
-constexpr const char* kGithubUrl = "git@github.com:octo/demo.git";
 
 std::string api(const std::string& path) { return "repos/octo/demo" + path; }
 
@@ -95,44 +93,6 @@ std::string job_json(int id, const std::string& name, const std::string& conclus
                               {"started_at", "2026-12-15T11:00:02Z"},
                               {"completed_at", "2026-12-15T11:01:05Z"}}})}};
   return job.dump();
-}
-
-// A bare origin that git reaches for the github.com address, and the clone the window opens.
-struct GithubClone {
-  explicit GithubClone(const fs::path& place)
-      : origin(place / "origin.git"), app(place / "app"), ssh_bin(place / "ssh-bin") {
-    git(place, {"init", "--quiet", "--bare", "--initial-branch=main", origin.string()});
-    init_fixture_repository(app);
-    head = commit_file(app, "README.md", "First commit", 1);
-    git(app, {"remote", "add", "origin", kGithubUrl});
-    git(app, {"config", "url.file://" + origin.string() + ".pushInsteadOf", kGithubUrl});
-    git(app, {"push", "--quiet", "-u", "origin", "main"});
-    git(app, {"config", "--unset", "url.file://" + origin.string() + ".pushInsteadOf"});
-    // git reaches github.com through ssh: this one serves the local bare instead.
-    write_fixture_file(ssh_bin / "ssh",
-                       "#!/bin/sh\n"
-                       "for command; do :; done\n"
-                       "case \"$command\" in\n"
-                       "  git-upload-pack*) exec git-upload-pack " +
-                           origin.string() +
-                           " ;;\n"
-                           "  git-receive-pack*) exec git-receive-pack " +
-                           origin.string() +
-                           " ;;\n"
-                           "esac\n"
-                           "exit 255\n");
-    fs::permissions(ssh_bin / "ssh", fs::perms::owner_all);
-  }
-  fs::path origin;
-  fs::path app;
-  fs::path ssh_bin;
-  std::string head;
-};
-
-Environment with_gh(const testing::StandInGh& gh, const GithubClone& clone) {
-  const char* path = std::getenv("PATH");
-  return {{"PATH", gh.bin().string() + ":" + clone.ssh_bin.string() + ":" +
-                       (path ? path : "/usr/bin:/bin")}};
 }
 
 class HostingJourney : public ::testing::Test {
@@ -401,12 +361,7 @@ TEST_F(HostingJourney, AWorkflowRunsOnATagIsCancelledPushedFirstAndItsFailedJobs
                     30s);
   EXPECT_EQ(rerun, "Re-run requested…");
   EXPECT_EQ(calls_of(api("/actions/runs/7002/rerun-failed-jobs")).size(), 1u);
-  EXPECT_TRUE(wait_until(
-      [&] {
-        return testing::read_file(session.opened_log())
-                   .find("https://github.com/octo/demo/actions/runs/7002") != std::string::npos;
-      },
-      10s));
+  EXPECT_TRUE(opened_in_browser(session, "https://github.com/octo/demo/actions/runs/7002"));
   screenshot(session, "hosting-rerun-requested");
 }
 

@@ -5,12 +5,15 @@
 // origin; "diverged" has a local commit of its own and "in_worktree" is checked out in a
 // linked worktree. The repository's configuration sets what must not change any answer.
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "git_command/git_operation_registry.h"
 #include "git_command/git_test_support.h"
 #include "git_command/operation_log.h"
 #include "remote_actions/remote_tag_cache.h"
@@ -122,6 +125,17 @@ struct IsolatedRemoteFixture {
   TempDir work;
   RemoteFixture fixture{work.path()};
 };
+
+// Cancels the repository's pending git operation the way the console does, as soon as one is
+// listed; false when none showed up within 20 seconds.
+inline bool cancel_when_pending(const std::filesystem::path& repository) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < give_up) {
+    if (cancel_git_operations_for_path(repository)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
 
 // A test with a home folder of its own (the user's git configuration stays out), no GIT_*
 // variables, and a git operation log of its own in `data_`. `work_` is a folder for the test.

@@ -119,13 +119,28 @@ std::vector<ConfiguredRemote> parse_remote_url_keys(std::string_view output) {
   return listed;
 }
 
-Result<std::vector<ConfiguredRemote>> read_configured_remotes(
-    const std::filesystem::path& repository) {
-  GitOutput output = VM_TRY(run_git(remote_url_keys_run(repository)));
+namespace {
+
+Result<std::vector<ConfiguredRemote>> read_remotes(const GitRun& run) {
+  GitOutput output = VM_TRY(run_git(run));
   // git answers 1 when no key matches: a repository without remotes.
   if (output.exit_code == 1 && output.stdout_bytes.empty()) return std::vector<ConfiguredRemote>{};
   if (!output.succeeded()) return std::unexpected(git_stderr_failure(output));
   return parse_remote_url_keys(output.stdout_bytes);
+}
+
+}  // namespace
+
+Result<std::vector<ConfiguredRemote>> read_configured_remotes(
+    const std::filesystem::path& repository) {
+  return read_remotes(remote_url_keys_run(repository));
+}
+
+Result<std::vector<ConfiguredRemote>> read_remotes_as_written(
+    const std::filesystem::path& repository) {
+  // Without the rewrite keys, nothing is rewritten.
+  return read_remotes(repository_run(repository, "config",
+                                     {"-z", "--get-regexp", "^remote\\..*\\.(url|pushurl)$"}));
 }
 
 GitRun config_list_local_run(const std::filesystem::path& repository) {

@@ -62,5 +62,9 @@ std::vector<ConfiguredRemote> parse_remote_url_keys(std::string_view output);
 // Runs and parses; no matching key (git's exit 1) is no remote.
 Result<std::vector<ConfiguredRemote>> read_configured_remotes(
     const std::filesystem::path& repository);
+// The same remotes with their URLs as the configuration writes them, before any rewriting:
+// what the user named, whatever git is sent to instead.
+Result<std::vector<ConfiguredRemote>> read_remotes_as_written(
+    const std::filesystem::path& repository);
 
 }  // namespace vellumark

@@ -17,4 +17,15 @@ std::vector<std::string> fetch_branch_arguments(const std::string& remote,
           "+refs/heads/" + branch + ":refs/remotes/" + remote + "/" + branch};
 }
 
+std::vector<std::string> fetch_pull_request_head_arguments(const std::string& remote,
+                                                           std::uint64_t number) {
+  return {"fetch",
+          "--progress",
+          "--no-tags",
+          "--upload-pack=git-upload-pack",
+          "--",
+          remote,
+          "refs/pull/" + std::to_string(number) + "/head"};
+}
+
 }  // namespace vellumark

@@ -2,6 +2,7 @@
 
 // "git fetch" of every remote.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,5 +19,10 @@ std::vector<std::string> fetch_all_arguments(bool prune, FetchTagMode tags, bool
 // Exactly one branch of the remote brought up to date (forced) in its remote-tracking ref.
 std::vector<std::string> fetch_branch_arguments(const std::string& remote,
                                                 const std::string& branch);
+
+// A pull request's head from the remote into FETCH_HEAD alone: no tags, no destination ref, the
+// far side's own upload-pack (the fetch is automatic).
+std::vector<std::string> fetch_pull_request_head_arguments(const std::string& remote,
+                                                           std::uint64_t number);
 
 }  // namespace vellumark

@@ -6,6 +6,7 @@
 
 #include "libgit2/repository_checks.h"
 #include "libgit2/two_roads.h"
+#include "text/ascii_case.h"
 #include "text/utf8.h"
 
 namespace vellumark {
@@ -15,21 +16,12 @@ constexpr std::string_view kCustomConfiguration =
     "Custom history formatting/configuration requires CLI";
 constexpr std::string_view kRewrittenHistory = "Shallow/grafted/replaced history requires CLI";
 
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 // Entries that change what git log prints for the history fields, or which refs it walks.
 bool changes_history_output(std::string_view name, const char* value) {
   if (name == "i18n.logoutputencoding" || name == "i18n.commitencoding") {
     if (!value || !text::is_valid_utf8(value)) return true;
-    return !equals_ignoring_ascii_case(value, "utf8") &&
-           !equals_ignoring_ascii_case(value, "utf-8");
+    return !text::equals_ignoring_ascii_case(value, "utf8") &&
+           !text::equals_ignoring_ascii_case(value, "utf-8");
   }
   static constexpr std::array<std::string_view, 3> kRefusedSections = {"i18n.", "mailmap.",
                                                                        "notes."};

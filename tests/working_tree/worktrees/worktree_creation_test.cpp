@@ -281,14 +281,7 @@ TEST_F(WorktreeCreationTest, TheFetchIsTrackedAndCancellingItLeavesNoWorktree) {
 
   auto creation =
       std::async(std::launch::async, [&] { return create("hung", "main", "hang", std::nullopt); });
-  bool cancelled = false;
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!cancelled && std::chrono::steady_clock::now() < give_up) {
-    // The console's pending entry is what the user sees and cancels.
-    cancelled = cancel_git_operations_for_path(repo());
-    if (!cancelled) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  EXPECT_TRUE(cancelled);
+  EXPECT_TRUE(testing::cancel_when_pending(repo()));
   ASSERT_EQ(creation.wait_for(std::chrono::seconds(20)), std::future_status::ready);
   auto result = creation.get();
   ASSERT_FALSE(result);

@@ -58,6 +58,7 @@ import {
 import { actionDialogs, actionHost } from "./windowHost";
 import { referenceMenuEntries } from "../sidebar/referenceMenus";
 import { listedTagsOn, runReferenceMenuAction } from "../sidebar/referenceController";
+import { referenceHosting } from "../hosting/pulls/referenceHosting";
 import type { ReferenceEntry } from "../ipc/generated/commandResults";
 import type { EditorPlacement } from "../sidebar/referenceEditors";
 import { readPinnedBranches } from "../preferences/preferences";
@@ -72,6 +73,8 @@ import { createWorktreeAt, createWorktreeForBranch, listedWorktreeBranches } fro
 import { beginRecompose, dropFromMenu, editDuringRebase, isRecomposing, squashFromMenu } from "../recompose/recomposeController";
 import { openRebasePlan } from "../rebasePlan/rebasePlanController";
 import { startReword } from "../recompose/rewordController";
+import { openPullRequestForm } from "../hosting/pulls/pullRequestOpeners";
+import { hostingRepositoryOfRemotes } from "../ipc/hostingUrls";
 
 const host = actionHost;
 
@@ -241,6 +244,8 @@ function referenceMenuFor(entry: ReferenceEntry, placement: EditorPlacement): Co
     remotes: state.activeRepository?.remotes.map((remote) => remote.name) ?? [],
     worktreeBranches: listedWorktreeBranches(state.activeRepository?.path ?? null),
     tagsOnCommit: entry.kind === "tag" ? listedTagsOn(state.activeRepository?.path ?? "", entry.peeledTarget ?? entry.target) : 0,
+    hosting: referenceHosting(entry, state.activeRepository?.remotes ?? []),
+    githubRepository: hostingRepositoryOfRemotes(state.activeRepository?.remotes ?? [], "github") ?? null,
   });
 }
 
@@ -327,6 +332,9 @@ export function runCommitMenuAction(action: CommitMenuAction): void {
       return;
     case "createWorktreeForBranch":
       createWorktreeForBranch(action.branch, action.remote);
+      return;
+    case "createPullRequest":
+      openPullRequestForm(action.branch);
       return;
     case "recompose":
       void beginRecompose(action.branch, action.tip);

@@ -19,7 +19,7 @@ import { DraftReview } from "../review/DraftReview";
 import { historyLoadSettled, useOptimisticCommit } from "../review/reviewController";
 import { ReviewOverlay } from "../review/ReviewOverlay";
 import { useHostingViews } from "../hosting/hostingViews";
-import { WorkflowFormPanel } from "../hosting/WorkflowDispatchForm";
+import { HostingFormPanel } from "../hosting/HostingFormPanel";
 import { useWorkingTree } from "../store/repositoryControllers";
 import { useWorkspace, workspace } from "../store/workspace";
 import { FilterBar } from "./filter/FilterBar";
@@ -222,7 +222,7 @@ export function HistoryPane({ repository }: { repository: RepositorySnapshot }) 
             <ReviewOverlay />
           </div>
           {hostingView.form?.path === path && hostingView.runDetails?.path !== path ? (
-            <WorkflowFormPanel request={hostingView.form} side={hostingView.formSide} />
+            <HostingFormPanel request={hostingView.form} side={hostingView.formSide} />
           ) : recoveryState.path === path && (recoveryState.plan !== null || recoveryState.loading) ? (
             <RecoveryPane repository={repository} />
           ) : preview?.path === path ? (

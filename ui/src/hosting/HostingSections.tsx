@@ -13,6 +13,7 @@ import type { HostingWorkflow, WorkflowRun } from "./hostingRecords";
 import { knownManualDispatch } from "./hostingService";
 import { hostingViews } from "./hostingViews";
 import { pendingActions } from "./pendingActions";
+import { pullRequestTables } from "./pulls/pullRequestTables";
 import type { HostingRepositoryState } from "./useHostingRepository";
 import "./hosting.css";
 
@@ -26,8 +27,19 @@ export function openOnGitHub(url: string | null | undefined) {
   openHostingUrl(url).catch((failure: unknown) => workspace.setError(errorMessage(failure)));
 }
 
-function copyLink(url: string | null | undefined) {
+export function copyLink(url: string | null | undefined) {
   if (url) void navigator.clipboard?.writeText(url).catch(() => undefined);
+}
+
+// Opens the repository's pull-request table over its graph pane.
+export function RepositoryPullRequestsButton({ hosting, path }: { hosting: HostingRepositoryState; path: string }) {
+  const repository = hosting.repository;
+  if (!repository) return null;
+  return (
+    <button type="button" className="icon-button small" aria-label="Open repository pull requests" title="Open repository pull requests" onClick={() => pullRequestTables.openRepository({ path, repository })}>
+      <Icon name="pullRequests" />
+    </button>
+  );
 }
 
 export function HostingRefreshButton({ hosting }: { hosting: HostingRepositoryState }) {

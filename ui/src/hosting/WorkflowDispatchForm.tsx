@@ -5,7 +5,8 @@ import { dispatchHostingWorkflow, errorMessage, planWorkflowBranchPush, pushWork
 import { pushRemotesFor } from "../ipc/hostingUrls";
 import type { RepositorySnapshot } from "../repository/types";
 import { workspace } from "../store/workspace";
-import { Icon } from "../common/icons";
+import { FormLoadFailure, SideFormPanel } from "./SideFormPanel";
+import { repositoryAt } from "./repositoryAt";
 import { branchChoices, dispatchValues, fullReference, initialValue, inputField, pushWarning, referenceNote, type EnvironmentsState, type InputField, type ReferenceKind } from "./dispatchForm";
 import type { WorkflowDispatchDefinition } from "./hostingRecords";
 import { loadWorkflowEnvironments } from "./hostingService";
@@ -22,47 +23,11 @@ interface ReferenceList {
 }
 
 export function WorkflowFormPanel({ request, side }: { request: WorkflowFormRequest; side: "left" | "right" }) {
-  const close = hostingViews.closeForm;
   const [running, setRunning] = useState(false);
-  useEffect(() => {
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key !== "Escape" || running || event.defaultPrevented) return;
-      const target = event.target as HTMLElement | null;
-      if (target?.closest(".xterm, [role='dialog'], [role='menu']")) return;
-      event.preventDefault();
-      close();
-    };
-    // Before the run details' own Escape, which then leaves them open.
-    window.addEventListener("keydown", onKey, true);
-    return () => window.removeEventListener("keydown", onKey, true);
-  }, [running, close]);
   return (
-    <aside className={`hosting-form-panel side-${side}`} aria-label={`Run ${request.workflow.name}`}>
-      <header>
-        <button
-          type="button"
-          className="icon-button small"
-          aria-label="Move form panel to the other side"
-          title="Drag to either side of the graph"
-          onClick={hostingViews.switchFormSide}
-          onKeyDown={(event) => {
-            if (event.key !== "Enter" && event.key !== " ") return;
-            event.preventDefault();
-            hostingViews.switchFormSide();
-          }}
-        >
-          ⇆
-        </button>
-        <h2>
-          {`Run ${request.workflow.name}`}
-          <span className="hosting-form-note">{` ${request.repository}`}</span>
-        </h2>
-        <button type="button" className="icon-button small" aria-label="Close workflow dialog" title="Close workflow dialog" disabled={running} onClick={close}>
-          <Icon name="close" />
-        </button>
-      </header>
+    <SideFormPanel title={`Run ${request.workflow.name}`} repository={request.repository} closeLabel="Close workflow dialog" side={side} busy={running}>
       <WorkflowDispatchForm key={`${request.repository}#${request.workflow.id}`} request={request} running={running} setRunning={setRunning} />
-    </aside>
+    </SideFormPanel>
   );
 }
 
@@ -160,10 +125,6 @@ function WorkflowDispatchForm({ request, running, setRunning }: { request: Workf
     };
   }, [definition, reference, inputsAttempt]); // eslint-disable-line react-hooks/exhaustive-deps
 
-  const repositorySnapshot = (): RepositorySnapshot | undefined => {
-    const state = workspace.getState();
-    return state.activeRepository?.path === request.path ? state.activeRepository : state.tabs.find((tab) => tab.path === request.path);
-  };
 
   const dispatch = async (values: Record<string, string | number | boolean>) => {
     if (reference === null) return;
@@ -191,7 +152,7 @@ function WorkflowDispatchForm({ request, running, setRunning }: { request: Workf
     setRunning(true);
     try {
       if (mode === "check" && kind === "branch") {
-        const remote = pushRemotesFor(repositorySnapshot()?.remotes ?? [], "github", repository)[0];
+        const remote = pushRemotesFor(repositoryAt(request.path)?.remotes ?? [], "github", repository)[0];
         if (!remote) {
           setError("No push remote matches this workflow repository.");
           return;
@@ -216,18 +177,7 @@ function WorkflowDispatchForm({ request, running, setRunning }: { request: Workf
   };
 
   if (definitionError) {
-    return (
-      <div className="hosting-form-body">
-        <p className="hosting-form-error" role="alert">
-          {definitionError}
-        </p>
-        <div className="hosting-form-actions">
-          <button type="button" className="secondary" onClick={loadDefinition}>
-            Retry
-          </button>
-        </div>
-      </div>
-    );
+    return <FormLoadFailure error={definitionError} onRetry={loadDefinition} />;
   }
   if (!definition) return <p className="hosting-form-body sidebar-note">Loading workflow inputs…</p>;
 

@@ -25,9 +25,20 @@ export interface WorkflowFormRequest {
   onDispatched(run: DispatchedRun): void;
 }
 
+export interface PullRequestFormRequest {
+  kind: "pull-request";
+  path: string;
+  repository: string;
+  /** The branch the form was opened for: its source. */
+  currentBranch: string;
+  onCreated?(): void;
+}
+
+export type HostingFormRequest = WorkflowFormRequest | PullRequestFormRequest;
+
 export interface HostingViewState {
   runDetails: RunDetailsRequest | null;
-  form: WorkflowFormRequest | null;
+  form: HostingFormRequest | null;
   formSide: "left" | "right";
 }
 
@@ -47,7 +58,7 @@ export const hostingViews = {
   },
   openRunDetails: (request: RunDetailsRequest) => update({ runDetails: request }),
   closeRunDetails: () => update({ runDetails: null }),
-  openForm: (request: WorkflowFormRequest) => update({ form: request }),
+  openForm: (request: HostingFormRequest) => update({ form: request }),
   closeForm: () => update({ form: null }),
   switchFormSide: () => update({ formSide: state.formSide === "left" ? "right" : "left" }),
   resetForTests: () => update({ runDetails: null, form: null, formSide: "right" }),

@@ -11,6 +11,7 @@ import { ConflictView } from "./conflict/ConflictView";
 import { useBlameColumn } from "./diff/blameColumn";
 import { matchCountText } from "./diff/diffFind";
 import { DiffView, type DraftAbilities } from "./diff/DiffView";
+import { HunkButtons, useHunkNavigation } from "./diff/HunkNavigation";
 import { isImagePath, sizeText } from "./patchPresentation";
 import { conflicts, diffActions, fileActions, reviewDiff, useConflicts, useReviewDiff } from "./reviewController";
 import type { ImageState, ReviewDiffState } from "./reviewDiffStore";
@@ -32,18 +33,13 @@ export function ReviewOverlay() {
   const file = state.file;
   const [find, setFind] = useState<FindState | null>(null);
   const [matchCount, setMatchCount] = useState(0);
-  const [hunkCount, setHunkCount] = useState(0);
-  const [activeHunk, setActiveHunk] = useState(-1);
-  const [hunkRequest, setHunkRequest] = useState<{ hunk: number; serial: number } | null>(null);
   const [blameOn, setBlameOn] = useState(readBlamePreview);
   const findRef = useRef<HTMLInputElement>(null);
 
   useEffect(() => {
     if (state.open) ref.current?.focus({ preventScroll: true });
   }, [state.open, file?.path, file?.staged]);
-  useEffect(() => {
-    setActiveHunk(-1);
-  }, [file?.path, file?.staged, state.viewMode, state.patch?.commit]);
+  const hunks = useHunkNavigation(`${file?.path}:${file?.staged}:${state.viewMode}:${state.patch?.commit}`);
 
   const entry = file && !file.source ? tree.entries.find((candidate) => candidate.path === file.path) : undefined;
   const draft = useMemo<DraftAbilities | null>(
@@ -55,7 +51,6 @@ export function ReviewOverlay() {
   );
   const blame = useBlameColumn(blameOn && state.patch !== null && !state.patch.binary && !(entry?.conflicted ?? false), state.patch, file);
   const onMatches = useCallback((count: number) => setMatchCount(count), []);
-  const onHunkCount = useCallback((count: number) => setHunkCount(count), []);
 
   if (!state.open || file === null) return null;
 
@@ -71,12 +66,6 @@ export function ReviewOverlay() {
   const openFind = () => {
     setFind((current) => current ?? { query: "", matchCase: false, active: 0 });
     requestAnimationFrame(() => findRef.current?.focus());
-  };
-  const goHunk = (step: number) => {
-    if (hunkCount === 0) return;
-    const next = activeHunk < 0 ? (step > 0 ? 0 : hunkCount - 1) : (activeHunk + step + hunkCount) % hunkCount;
-    setActiveHunk(next);
-    setHunkRequest({ hunk: next, serial: Date.now() });
   };
   const conflicted = (file.conflicted ?? false) && !file.staged;
   const repositoryPath = workspace.getState().activeRepository?.path ?? "";
@@ -132,13 +121,7 @@ export function ReviewOverlay() {
         <span className="review-overlay-path">{file.path}</span>
         <span className="review-overlay-side">{sideText(state)}</span>
         <span className="diff-toolbar" role="toolbar" aria-label="Diff view">
-          <button type="button" aria-label="Previous diff hunk" title="Previous diff hunk" onClick={() => goHunk(-1)}>
-            ↑
-          </button>
-          <span className="diff-hunk-count">{hunkCount === 0 ? "0 / 0" : `${activeHunk < 0 ? 0 : activeHunk + 1}/${hunkCount}`}</span>
-          <button type="button" aria-label="Next diff hunk" title="Next diff hunk" onClick={() => goHunk(1)}>
-            ↓
-          </button>
+          <HunkButtons navigation={hunks} />
           {!conflicted && (
             <span className="diff-segment">
               <button type="button" aria-pressed={state.viewMode === "split"} onClick={() => reviewDiff.setViewMode("split")}>
@@ -251,8 +234,8 @@ export function ReviewOverlay() {
               onMatches={onMatches}
               blame={blame}
               draft={draft}
-              onHunkCount={onHunkCount}
-              hunkRequest={hunkRequest}
+              onHunkCount={hunks.onHunkCount}
+              hunkRequest={hunks.hunkRequest}
             />
           )}
         />

@@ -15,6 +15,8 @@ import { scheduleStartupRelease } from "./startupRelease";
 import { createStartupScreenGate } from "./startupScreen";
 import { TitleBar } from "./TitleBar";
 import { SyncTitleBarActions } from "../sync/SyncTitleBarActions";
+import { PullRequestTabButton, PullRequestTabView } from "../hosting/pulls/PullRequestTab";
+import { pullRequestTables, usePullRequestTables } from "../hosting/pulls/pullRequestTables";
 import { ToastStack } from "./ToastStack";
 import { openDialogVisible } from "./transientUi";
 import "./shell.css";
@@ -23,6 +25,7 @@ export function AppShell() {
   const settings = useAppSettingsContext();
   const { ui, dispatch } = useAppTransientUiContext();
   const state = useWorkspace();
+  const pullRequestTab = usePullRequestTables().tab;
   const [releaseError, setReleaseError] = useState<string | null>(null);
 
   const started = useRef(false);
@@ -43,11 +46,11 @@ export function AppShell() {
       setupOpen: ui.setupOpen,
       settingsOpen: ui.settingsOpen,
       hasActiveRepository: state.activeRepository !== null,
-      pullRequestTabActive: false,
+      pullRequestTabActive: pullRequestTab.active,
       repositoryError,
     });
     if (open) dispatch({ type: "open-open-dialog" });
-  }, [state.loading, state.activeRepository, ui.startupSetupPending, ui.setupOpen, ui.settingsOpen, repositoryError, dispatch]);
+  }, [state.loading, state.activeRepository, pullRequestTab.active, ui.startupSetupPending, ui.setupOpen, ui.settingsOpen, repositoryError, dispatch]);
 
   const activity = activityLabel({
     ...NO_ACTIVITY,
@@ -65,16 +68,26 @@ export function AppShell() {
         inShell={settings.inShell}
         showWindowControls={os === "linux" || os === "windows"}
         status={statusIndicator(activity, repositoryError ?? state.openFailure)}
-        tabStrip={<RepositoryTabStrip onOpenDialog={openDialog} />}
+        tabStrip={
+          // A repository tab's click leaves the pull-request tab.
+          <div
+            className="titlebar-tab-strips"
+            onClickCapture={(event) => {
+              if ((event.target as HTMLElement).closest("[data-tab-path]")) pullRequestTables.leaveTab();
+            }}
+          >
+            <RepositoryTabStrip onOpenDialog={openDialog} />
+            <PullRequestTabButton />
+          </div>
+        }
         actions={hasRepository ? <SyncTitleBarActions /> : undefined}
         settingsOpen={ui.settingsOpen}
         onToggleSettings={() => dispatch({ type: "toggle-settings" })}
       />
-      {hasRepository ? (
-        <Workspace />
-      ) : (
-        <EmptyState error={repositoryError} loading={state.loading} onAddRepository={openDialog} />
-      )}
+      {pullRequestTab.active && <PullRequestTabView />}
+      <div className="app-view" hidden={pullRequestTab.active}>
+        {hasRepository ? <Workspace /> : <EmptyState error={repositoryError} loading={state.loading} onAddRepository={openDialog} />}
+      </div>
       {hasRepository && (
         <ToastStack
           error={state.command.error ?? releaseError}
@@ -103,7 +116,10 @@ export function AppShell() {
             closeOpenDialog();
             workspace.addFromRemote();
           }}
-          onPullRequests={closeOpenDialog}
+          onPullRequests={() => {
+            closeOpenDialog();
+            pullRequestTables.openTab();
+          }}
         />
       )}
       {ui.setupOpen && (

@@ -10,6 +10,7 @@ import { readReferenceTreeState, writeReferenceTreeState } from "../preferences/
 import { useReferenceUi } from "./referenceEditors";
 import { referenceCommit } from "./referenceMenus";
 import { ReferenceEditorField } from "./ReferenceEditorField";
+import type { PullRequestMark } from "./referenceHostingItems";
 import {
   branchDivergence,
   branchDivergenceExplanation,
@@ -58,9 +59,11 @@ interface TreeProps {
   headName: string | null;
   pinned: readonly string[];
   label: string;
+  /** The pull-request mark of a branch row, if it has one. */
+  pullRequestMark?: (entry: ReferenceEntry) => PullRequestMark | null;
 }
 
-export function ReferenceTree({ kind, id, root, collapsed, onCollapse, repositoryPath, headName, pinned, label }: TreeProps) {
+export function ReferenceTree({ kind, id, root, collapsed, onCollapse, repositoryPath, headName, pinned, label, pullRequestMark }: TreeProps) {
   const items = visibleItems(id, root, collapsed);
   const [focused, setFocused] = useState<string | null>(null);
   const list = useRef<HTMLUListElement>(null);
@@ -131,6 +134,7 @@ export function ReferenceTree({ kind, id, root, collapsed, onCollapse, repositor
                 itemId={item.id}
                 tabbable={focused === item.id || (focused === null && item === items[0])}
                 pinned={pinned}
+                pullRequest={pullRequestMark?.(entry) ?? null}
                 onFocus={() => setFocused(item.id)}
               />
             )}
@@ -148,6 +152,7 @@ function LeafButton({
   itemId,
   tabbable,
   pinned,
+  pullRequest,
   onFocus,
 }: {
   kind: TreeKind;
@@ -156,6 +161,7 @@ function LeafButton({
   itemId: string;
   tabbable: boolean;
   pinned: readonly string[];
+  pullRequest: PullRequestMark | null;
   onFocus(): void;
 }) {
   const divergence = kind === "branch" ? branchDivergence(entry) : null;
@@ -196,6 +202,11 @@ function LeafButton({
           <Icon name="remoteMark" />
         </span>
       ))}
+      {pullRequest && (
+        <span className={`reference-pull-request${pullRequest.merged ? " merged" : ""}`} title={pullRequest.title}>
+          {pullRequest.text}
+        </span>
+      )}
       {divergence && (
         <span className="reference-track" title={branchDivergenceExplanation(entry) ?? undefined}>
           {divergence}

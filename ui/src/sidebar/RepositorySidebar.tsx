@@ -1,6 +1,6 @@
 // The left column of the repository view: the worktree switcher, the reference and stash
 // sections and the status footer.
-import { useEffect, useLayoutEffect, useRef, useState, useSyncExternalStore, type PointerEvent, type ReactNode } from "react";
+import { useEffect, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore, type PointerEvent, type ReactNode } from "react";
 import { errorMessage, listenRemoteTagsUpdated, listReflog, listWorktrees, openRepositoryInIde, queryRepositoryReferences, revealWorktreeFile } from "../ipc";
 import {
   PREFERENCE_KEYS,
@@ -52,8 +52,11 @@ import { inRecoverableState } from "../recovery/recoveryTexts";
 import "./sidebar.css";
 import "./references.css";
 import { useGithubCliAvailable } from "../setup/githubCliAvailability";
-import { ActionsSection, HostingRefreshButton, PullRequestsSection } from "../hosting/HostingSections";
+import { ActionsSection, HostingRefreshButton, PullRequestsSection, RepositoryPullRequestsButton } from "../hosting/HostingSections";
 import { useHostingRepository } from "../hosting/useHostingRepository";
+import { MergedPullRequestNote, useMergedPullRequests } from "../hosting/pulls/MergedPullRequestNote";
+import { pullRequestsForBranch } from "../hosting/referenceLinks";
+import { pullRequestMark } from "./referenceHostingItems";
 import { AddRemoteButton, RemotesSection } from "../sync/RemotesSection";
 import { mergeBackTarget } from "../worktrees/mergeBack";
 import { rememberWorktrees, worktreeActions } from "../worktrees/worktreeController";
@@ -137,6 +140,12 @@ export function RepositorySidebar({ repository }: { repository: RepositorySnapsh
   const sections = visibleSections(githubCliAvailable);
   const hosting = useHostingRepository(repository.remotes, githubCliAvailable);
   const mergeBack = mergeBackTarget(repository, worktrees.items);
+  const merged = useMergedPullRequests(githubCliAvailable ? hosting.repository : null);
+  const openPulls = hosting.snapshot?.pullRequests;
+  const branchPullRequestMark = useMemo(
+    () => (entry: ReferenceEntry) => pullRequestMark(pullRequestsForBranch(entry, openPulls ?? [], merged?.pulls ?? [])),
+    [openPulls, merged],
+  );
 
   useEffect(() => {
     const onFolder = () => void revealFolder(path);
@@ -187,7 +196,9 @@ export function RepositorySidebar({ repository }: { repository: RepositorySnapsh
           {...treeProps}
           headName={head.kind === "branch" ? head.name : null}
           label="Branches"
+          pullRequestMark={branchPullRequestMark}
         />
+        {githubCliAvailable && <MergedPullRequestNote repository={hosting.repository} />}
       </BranchesSection>
     ),
     remotes: <RemotesSection repository={repository} />,
@@ -267,7 +278,12 @@ export function RepositorySidebar({ repository }: { repository: RepositorySnapsh
   };
   const actions: Record<string, ReactNode> = {
     remotes: <AddRemoteButton />,
-    "pull-requests": <HostingRefreshButton hosting={hosting} />,
+    "pull-requests": (
+      <>
+        <RepositoryPullRequestsButton hosting={hosting} path={path} />
+        <HostingRefreshButton hosting={hosting} />
+      </>
+    ),
     actions: <HostingRefreshButton hosting={hosting} />,
     branches: (
       <>

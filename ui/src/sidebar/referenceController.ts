@@ -13,6 +13,7 @@ import {
   deleteRemoteBranch,
   deleteTag as deleteTagCommand,
   errorMessage,
+  openHostingUrl,
   planBranchDeletion,
   queryBranchUpstream,
   renameBranch,
@@ -141,6 +142,9 @@ export function runReferenceMenuAction(action: ReferenceMenuAction): void {
     }
     case "copyName":
       void copyName(action.name, action.what);
+      return;
+    case "openHostingUrl":
+      openHostingUrl(action.url).catch((failure: unknown) => workspace.setError(errorMessage(failure)));
       return;
     case "togglePin": {
       const path = workspace.getState().activeRepository?.path;

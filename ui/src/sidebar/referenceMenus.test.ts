@@ -207,3 +207,20 @@ describe("the branch menu's delete submenu", () => {
     expect(deletion(over)).toEqual(expected);
   });
 });
+
+describe("the branch menu's pull request entry", () => {
+  const createItem = (over: Partial<ReferenceMenuContext>) => referenceMenuEntries(context(over)).find((item) => item.label === "Create pull request…");
+
+  it.each([
+    ["a local branch of a GitHub repository", { githubRepository: "o/r" }, { kind: "createPullRequest", branch: "topic" }],
+    ["a remote entry opens it for its branch", { githubRepository: "o/r", entry: entry("remote", "origin/feature/x") }, { kind: "createPullRequest", branch: "feature/x" }],
+    ["no GitHub repository", { githubRepository: null }, undefined],
+  ] as const)("%s", (_, over, action) => {
+    expect(createItem(over)?.action).toEqual(action);
+  });
+
+  it("sits after the branch name's copy", () => {
+    const labels = referenceMenuEntries(context({ githubRepository: "o/r" })).map((item) => item.label);
+    expect(labels.indexOf("Create pull request…")).toBe(labels.indexOf("Copy branch name") + 1);
+  });
+});

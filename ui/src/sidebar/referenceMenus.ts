@@ -5,6 +5,7 @@ import type { ResetMode } from "../actions/actionRecords";
 import { branchRebaseSubmenu } from "../actions/rebaseMenu";
 import type { ReferenceEntry } from "../ipc/generated/commandResults";
 import type { EditorPlacement } from "./referenceEditors";
+import { hostingMenuEntries, type ReferenceHosting } from "./referenceHostingItems";
 import {
   pullItem,
   pushItem,
@@ -31,7 +32,9 @@ export type ReferenceMenuAction =
   | { kind: "createBranch"; commit: string }
   | { kind: "createTag"; commit: string }
   | { kind: "sync"; run: SyncMenuAction }
-  | { kind: "createWorktreeForBranch"; branch: string; remote: string | null };
+  | { kind: "createWorktreeForBranch"; branch: string; remote: string | null }
+  | { kind: "openHostingUrl"; url: string }
+  | { kind: "createPullRequest"; branch: string };
 
 export interface ReferenceMenuContext {
   entry: ReferenceEntry;
@@ -50,6 +53,10 @@ export interface ReferenceMenuContext {
   worktreeBranches?: readonly string[];
   /** How many local tags the listing shows on the entry's commit. */
   tagsOnCommit?: number;
+  /** The reference's pull requests and hosting pages. */
+  hosting?: ReferenceHosting;
+  /** The one GitHub repository the remotes name, where pull requests are created. */
+  githubRepository?: string | null;
 }
 
 export type ReferenceMenuItem = (context: ReferenceMenuContext) => CommitMenuEntry | null;
@@ -80,12 +87,16 @@ function mergeEntry({ entry, headBranch, pending }: ReferenceMenuContext, index:
   return branchMergeEntries({ name: entry.displayName, local: isLocalBranch(entry) }, headBranch, pending)[index] ?? null;
 }
 
-// A remote entry names "{remote}/{branch}"; the worktree gets the branch, fetched from that remote.
+// A remote entry names "{remote}/{branch}".
+function branchAndRemote(entry: ReferenceEntry): { branch: string; remote: string | null } {
+  const cut = entry.kind === "remote" ? entry.displayName.indexOf("/") : -1;
+  return cut > 0 ? { branch: entry.displayName.slice(cut + 1), remote: entry.displayName.slice(0, cut) } : { branch: entry.displayName, remote: null };
+}
+
+// The worktree gets the branch, fetched from the remote of a remote entry.
 function worktreeEntry({ entry, pending, worktreeBranches = [] }: ReferenceMenuContext): CommitMenuEntry | null {
   if (entry.kind === "tag") return null;
-  const cut = entry.kind === "remote" ? entry.displayName.indexOf("/") : -1;
-  const branch = cut > 0 ? entry.displayName.slice(cut + 1) : entry.displayName;
-  const remote = cut > 0 ? entry.displayName.slice(0, cut) : null;
+  const { branch, remote } = branchAndRemote(entry);
   if (worktreeBranches.includes(branch)) return { label: "Branch already has a worktree", enabled: false };
   return { label: "Create worktree here", enabled: !pending, action: { kind: "createWorktreeForBranch", branch, remote } };
 }
@@ -116,6 +127,12 @@ export const BRANCH_MENU_ITEMS: [string, ReferenceMenuItem][] = [
   ["push", pushItem],
   ["filter", ({ entry }) => filterSubmenu("branch", entry.displayName)],
   ["copyName", ({ entry }) => ({ label: "Copy branch name", enabled: true, action: { kind: "copyName", name: entry.displayName, what: "branch" } })],
+  [
+    "createPullRequest",
+    ({ entry, githubRepository }) =>
+      entry.kind !== "tag" && githubRepository ? { label: "Create pull request…", enabled: true, action: { kind: "createPullRequest", branch: branchAndRemote(entry).branch } } : null,
+  ],
+  ["hosting", hostingMenuEntries],
   ["switchTo", switchItem],
   [
     "pin",
@@ -174,6 +191,7 @@ const localTag = (item: ReferenceMenuItem): ReferenceMenuItem => (context) => (c
 
 export const TAG_MENU_ITEMS: [string, ReferenceMenuItem][] = [
   ["copyName", localTag(({ entry }) => ({ label: "Copy tag name", enabled: true, action: { kind: "copyName", name: entry.displayName, what: "tag" } }))],
+  ["hosting", hostingMenuEntries],
   ["pushTag", pushTagItem],
   ["pushTagsOnCommit", pushTagsOnCommitItem],
   [

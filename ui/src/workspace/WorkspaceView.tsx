@@ -21,8 +21,12 @@ import { installWorktreeActions } from "../worktrees/worktreeController";
 import { installHostingRefresher } from "../hosting/hostingService";
 import { useHostingViews } from "../hosting/hostingViews";
 import { RunDetailsView } from "../hosting/RunDetailsView";
-import { WorkflowFormPanel } from "../hosting/WorkflowDispatchForm";
+import { HostingFormPanel } from "../hosting/HostingFormPanel";
+import { PullRequestPanelSlot } from "../hosting/pulls/PullRequestPanelSlot";
+import "../hosting/pulls/pullRequests.css";
 import { useGithubCliAvailable } from "../setup/githubCliAvailability";
+import { RepositoryPullRequestsView } from "../hosting/pulls/RepositoryPullRequestsView";
+import { usePullRequestTables } from "../hosting/pulls/pullRequestTables";
 import "./workspace.css";
 
 export function Workspace() {
@@ -49,6 +53,7 @@ export function Workspace() {
   }, []);
   const hostingView = useHostingViews();
   const githubCliAvailable = useGithubCliAvailable();
+  const pullRequestTable = usePullRequestTables().repository;
   const repository = state.activeRepository;
   if (!repository) return null;
   const runDetails = githubCliAvailable && hostingView.runDetails?.path === repository.path ? hostingView.runDetails : null;
@@ -64,14 +69,20 @@ export function Workspace() {
             {state.repositoryError}
           </div>
         )}
-        {runDetails && (
-          <div className="hosting-main">
-            <RunDetailsView key={`${runDetails.repository}#${runDetails.runId}`} request={runDetails} />
-            {form && <WorkflowFormPanel request={form} side={hostingView.formSide} />}
+        <div className="pull-request-host">
+          <div className="pull-request-host-main">
+            {runDetails && (
+              <div className="hosting-main">
+                <RunDetailsView key={`${runDetails.repository}#${runDetails.runId}`} request={runDetails} />
+                {form && <HostingFormPanel request={form} side={hostingView.formSide} />}
+              </div>
+            )}
+            {githubCliAvailable && !runDetails && <RepositoryPullRequestsView path={repository.path} />}
+            <div className="history-pane-slot" hidden={runDetails !== null || (githubCliAvailable && pullRequestTable?.path === repository.path)}>
+              <HistoryPane key={repository.path} repository={repository} />
+            </div>
           </div>
-        )}
-        <div className="history-pane-slot" hidden={runDetails !== null}>
-          <HistoryPane key={repository.path} repository={repository} />
+          {githubCliAvailable && <PullRequestPanelSlot owner={repository.path} />}
         </div>
         <LongOperationNotice />
       </main>

@@ -126,7 +126,10 @@ function CreateWorktreeDialog({ dialog }: { dialog: CreateDialogState }) {
 
   return (
     <Modal title="Create worktree here" closeLabel="Close worktree dialog" closeDisabled={pending} onClose={close} className="create-worktree-dialog">
-      <p className="modal-text create-worktree-source">{sourceTitle(initialSource)}</p>
+      <p className="modal-text create-worktree-source">
+        {sourceTitle(initialSource)}
+        {initialSource.pullRequest && <code className="create-worktree-commit">{initialSource.pullRequest.headSha}</code>}
+      </p>
       <form
         className="dialog-form"
         onSubmit={(event) => {
@@ -136,24 +139,26 @@ function CreateWorktreeDialog({ dialog }: { dialog: CreateDialogState }) {
           void worktreeActions.create({ parent, directoryName: folder, source, newBranch: newBranchWanted ? newBranch : null });
         }}
       >
-        <label className="dialog-field">
-          <span>Starting point</span>
-          <select
-            value={choice}
-            disabled={pending}
-            onChange={(event) => {
-              const value = event.currentTarget.value;
-              setChoice(value);
-              reset(value === SOURCE_CHOICE ? initialSource : branchSource(value, null, { localBranches: listing.branches, checkedOutBranch: null, worktrees: [] }));
-            }}
-          >
-            {choices.map((entry) => (
-              <option key={entry.value} value={entry.value}>
-                {entry.label}
-              </option>
-            ))}
-          </select>
-        </label>
+        {!initialSource.pullRequest && (
+          <label className="dialog-field">
+            <span>Starting point</span>
+            <select
+              value={choice}
+              disabled={pending}
+              onChange={(event) => {
+                const value = event.currentTarget.value;
+                setChoice(value);
+                reset(value === SOURCE_CHOICE ? initialSource : branchSource(value, null, { localBranches: listing.branches, checkedOutBranch: null, worktrees: [] }));
+              }}
+            >
+              {choices.map((entry) => (
+                <option key={entry.value} value={entry.value}>
+                  {entry.label}
+                </option>
+              ))}
+            </select>
+          </label>
+        )}
         <label className="dialog-field">
           <span>Folder name</span>
           <input ref={folderField} value={folder} disabled={pending} placeholder="feature-work" spellCheck={false} onChange={(event) => setFolder(event.currentTarget.value)} />

@@ -14,6 +14,8 @@ export interface CreationSource {
   /** The source is the detached HEAD of a repository. */
   detached?: boolean;
   sourceLabel?: string;
+  /** A pull request's head: the worktree is made by fetching it from GitHub's remote. */
+  pullRequest?: { repository: string; number: number; headSha: string };
 }
 
 export const UNBORN_REFUSAL = "Create a commit before creating a worktree.";
@@ -64,6 +66,19 @@ export function commitSource(commit: string): CreationSource {
 }
 
 /** The line under the dialog's title, and the starting point's entry for the source. */
+/** A pull request's head as a commit source: "{repository}#{number} · {head branch}". */
+export function pullRequestSource(repository: string, number: number, headSha: string, headBranch: string): CreationSource {
+  return {
+    branch: headSha,
+    remote: null,
+    createBranchFromSource: false,
+    requiresIsolatedBranch: false,
+    sourceIsCommit: true,
+    sourceLabel: `${repository}#${number} · ${headBranch}`,
+    pullRequest: { repository, number, headSha },
+  };
+}
+
 export function sourceTitle(source: CreationSource): string {
   if (source.sourceLabel) return source.sourceLabel;
   return source.remote ? `${source.remote}/${source.branch}` : source.branch;

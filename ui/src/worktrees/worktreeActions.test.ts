@@ -3,7 +3,7 @@ import { HEAD, mergePlan as plannedMerge, TOPIC } from "../actions/mergeFixtures
 import type { MergePlan } from "../actions/mergeRecords";
 import type { OpenedRepositoryState, WorktreeRecord } from "../repository/types";
 import { repositorySnapshot } from "../repository/snapshotFixture.testSupport";
-import { branchSource, commitSource, headSource, type CreationSource } from "./creationSources";
+import { branchSource, commitSource, headSource, pullRequestSource, type CreationSource } from "./creationSources";
 import { createWorktreeActions, type WorktreeBackend, type WorktreeWorkspace } from "./worktreeActions";
 
 const id = (digit: string) => digit.repeat(40);
@@ -46,6 +46,7 @@ function fakes(over: Partial<WorktreeBackend> = {}, confirmAnswer = true) {
     };
   const backend: WorktreeBackend = {
     createWorktree: record("create_worktree", (): OpenedRepositoryState => ({ currentRepository: repositorySnapshot("/p/app_topic"), recentRepositories: [] })),
+    createPullRequestWorktree: record("create_hosting_pr_worktree", (): OpenedRepositoryState => ({ currentRepository: repositorySnapshot("/p/app_topic"), recentRepositories: [] })),
     removeWorktree: record("remove_worktree", () => null),
     pruneStaleWorktree: record("prune_stale_worktree", () => null),
     planRemoval: record("plan_worktree_removal", ({ worktreePath }: { worktreePath: string }) => ({
@@ -71,11 +72,18 @@ describe("creating a worktree", () => {
     ["from the checked-out branch with a new branch", headSource(MAIN) as CreationSource, " worktree/topic ", { branch: "main", remote: null, newBranch: "worktree/topic" }],
     ["from a remote-only branch", branchSource("topic", "origin", { localBranches: [], checkedOutBranch: "main", worktrees: [] }), null, { branch: "topic", remote: "origin", newBranch: null }],
     ["at a commit without a new branch", commitSource(id("e")), null, { branch: id("e"), remote: null, newBranch: null }],
+    [
+      "at a pull request's head, through GitHub",
+      pullRequestSource("Octo/Hello", 7, id("f"), "topic"),
+      " pr-7 ",
+      { repository: "Octo/Hello", number: 7, headSha: id("f"), newBranch: "pr-7" },
+    ],
   ])("%s sends the trimmed values", async (_, source, newBranch, expected) => {
     const { actions, calls, log } = fakes();
     actions.openDialog(MAIN, source);
     await actions.create(request(source, newBranch));
-    expect(calls).toEqual([["create_worktree", { path: "/p/app", parent: "/p", directoryName: "app_topic", ...expected }]]);
+    const command = source.pullRequest ? "create_hosting_pr_worktree" : "create_worktree";
+    expect(calls).toEqual([[command, { path: "/p/app", parent: "/p", directoryName: "app_topic", ...expected }]]);
     expect(log).toEqual(["repository error null", "opened /p/app_topic", "invalidate"]);
     expect(actions.getState()).toMatchObject({ dialog: null, pending: false });
   });

@@ -11,6 +11,7 @@ import { mergeBackDirtyRefusal, mergeBackQuestion, mergedBackMessage, NOTHING_TO
 
 export interface WorktreeBackend {
   createWorktree(args: CommandArguments["create_worktree"]): Promise<OpenedRepositoryState>;
+  createPullRequestWorktree(args: CommandArguments["create_hosting_pr_worktree"]): Promise<OpenedRepositoryState>;
   removeWorktree(args: CommandArguments["remove_worktree"]): Promise<unknown>;
   pruneStaleWorktree(args: CommandArguments["prune_stale_worktree"]): Promise<unknown>;
   /** What a removal or a prune would take with it. */
@@ -97,14 +98,16 @@ export function createWorktreeActions(workspace: WorktreeWorkspace, backend: Wor
       set({ pending: true });
       workspace.setRepositoryError(null);
       try {
-        const opened = await backend.createWorktree({
+        const place = {
           path: dialog.repository.path,
           parent: request.parent.trim(),
           directoryName: request.directoryName.trim(),
-          branch: request.source.branch,
-          remote: request.source.remote,
           newBranch: request.newBranch === null ? null : request.newBranch.trim(),
-        });
+        };
+        const pull = request.source.pullRequest;
+        const opened = pull
+          ? await backend.createPullRequestWorktree({ ...place, repository: pull.repository, number: pull.number, headSha: pull.headSha })
+          : await backend.createWorktree({ ...place, branch: request.source.branch, remote: request.source.remote });
         workspace.applyOpened(opened);
         workspace.invalidateAll();
         set({ dialog: null });

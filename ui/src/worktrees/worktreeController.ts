@@ -5,6 +5,7 @@ import { useSyncExternalStore } from "react";
 import { actionDialogs } from "../actions/windowHost";
 import { CREATE_WORKTREE_EVENT, REMOVE_WORKTREE_EVENT } from "../common/WorktreeMenu";
 import {
+  createHostingPrWorktree,
   createWorktree,
   errorMessage,
   executeMerge,
@@ -22,6 +23,7 @@ import { createWorktreeActions, type WorktreeBackend, type WorktreeState } from 
 
 const backend: WorktreeBackend = {
   createWorktree,
+  createPullRequestWorktree: createHostingPrWorktree,
   removeWorktree,
   pruneStaleWorktree,
   planRemoval: async (args) => {

@@ -1,5 +1,5 @@
 // The filter input, its chips, suggestions, recent filters and presets for one repository.
-import { useEffect, useRef, useState, type KeyboardEvent } from "react";
+import { useEffect, useRef, useState, type KeyboardEvent, type ReactNode } from "react";
 import { FloatingMenu } from "../../common/FloatingMenu";
 import type { FilterStore } from "./filterStore";
 import { presetChanged } from "./filterModel";
@@ -16,9 +16,26 @@ interface FilterBarProps {
   path: string;
   store: FilterStore;
   references: readonly SuggestionReference[];
+  /** The pull-request views name their own input, suggestions, help and fixed terms. */
+  label?: string;
+  placeholder?: string;
+  suggest?: (text: string) => string[];
+  help?: ReactNode;
+  fixedTerms?: readonly string[];
+  focusEvent?: string | null;
 }
 
-export function FilterBar({ path, store, references }: FilterBarProps) {
+export function FilterBar({
+  path,
+  store,
+  references,
+  label = "Filter history",
+  placeholder = "Filter: main  tag:v1  author:me  msg:fix  -branch:wip",
+  suggest,
+  help,
+  fixedTerms = [],
+  focusEvent = FOCUS_HISTORY_FILTER_EVENT,
+}: FilterBarProps) {
   const [text, setText] = useState("");
   const [focused, setFocused] = useState(false);
   const [recentOpen, setRecentOpen] = useState(false);
@@ -26,17 +43,18 @@ export function FilterBar({ path, store, references }: FilterBarProps) {
   const input = useRef<HTMLInputElement>(null);
   const terms = store.termsOf(path);
   const recent = store.getState().recent;
-  const suggestions = focused && !recentOpen ? filterSuggestions(text, references) : [];
+  const suggestions = focused && !recentOpen ? (suggest ? suggest(text) : filterSuggestions(text, references)) : [];
 
   useEffect(() => {
+    if (focusEvent === null) return;
     const focus = () =>
       requestAnimationFrame(() => {
         input.current?.focus();
         input.current?.select();
       });
-    window.addEventListener(FOCUS_HISTORY_FILTER_EVENT, focus);
-    return () => window.removeEventListener(FOCUS_HISTORY_FILTER_EVENT, focus);
-  }, []);
+    window.addEventListener(focusEvent, focus);
+    return () => window.removeEventListener(focusEvent, focus);
+  }, [focusEvent]);
 
   // True when the input was applied (or empty); a refusal keeps the focus here.
   const apply = (): boolean => {
@@ -78,8 +96,8 @@ export function FilterBar({ path, store, references }: FilterBarProps) {
         <input
           ref={input}
           className="filter-input"
-          aria-label="Filter history"
-          placeholder="Filter: main  tag:v1  author:me  msg:fix  -branch:wip"
+          aria-label={label}
+          placeholder={placeholder}
           value={text}
           spellCheck={false}
           onChange={(event) => setText(event.target.value)}
@@ -102,7 +120,7 @@ export function FilterBar({ path, store, references }: FilterBarProps) {
             ×
           </button>
         )}
-        <FilterHelp />
+        {help ?? <FilterHelp />}
         <PresetMenu path={path} store={store} onMessage={showMessage} />
       </div>
       {message && (
@@ -144,7 +162,12 @@ export function FilterBar({ path, store, references }: FilterBarProps) {
         </ul>
       )}
       <div className="filter-chips" aria-label="Applied filters">
-        {terms.length === 0 ? (
+        {fixedTerms.map((term) => (
+          <span key={`fixed:${term}`} className={`filter-chip fixed ${chipTone(term)}`} data-term={term} title="Fixed to this repository">
+            <span className="chip-label">{term}</span>
+          </span>
+        ))}
+        {terms.length === 0 && fixedTerms.length === 0 ? (
           <span className="filter-empty">{text.trim() === "" ? "Applied filters appear here." : "Press Enter or Tab to apply this filter."}</span>
         ) : (
           terms.map((term) => <FilterChip key={term} path={path} term={term} store={store} />)

@@ -14,7 +14,15 @@ const SYNTAX: readonly [string, string][] = [
   ["/^release-/", "a regular expression between slashes"],
 ];
 
-export function FilterHelp() {
+export function FilterHelp({
+  title = "Repository filters",
+  syntax = SYNTAX,
+  buttonTitle = "Filter help",
+}: {
+  title?: string;
+  syntax?: readonly [string, string][];
+  buttonTitle?: string;
+}) {
   const [placement, setPlacement] = useState<HelpPlacement | null>(null);
   const button = useRef<HTMLButtonElement>(null);
   useEffect(() => {
@@ -43,14 +51,14 @@ export function FilterHelp() {
   } as CSSProperties);
   return (
     <>
-      <button ref={button} type="button" className="filter-help-button" aria-label="Filter help" title="Filter help" aria-expanded={placement !== null} onClick={toggle}>
+      <button ref={button} type="button" className="filter-help-button" aria-label="Filter help" title={buttonTitle} aria-expanded={placement !== null} onClick={toggle}>
         ?
       </button>
       {position && (
-        <div className="filter-help" role="dialog" aria-label="Repository filters" style={position}>
-          <h4>Repository filters</h4>
+        <div className="filter-help" role="dialog" aria-label={title} style={position}>
+          <h4>{title}</h4>
           <dl>
-            {SYNTAX.map(([example, meaning]) => (
+            {syntax.map(([example, meaning]) => (
               <div key={example}>
                 <dt>
                   <code>{example}</code>

@@ -1,5 +1,5 @@
 // The pure rules of the filter controls: applied terms, recent filters and presets.
-import { checkFilterInput, checkTermEdit } from "./filterTerms";
+import { checkFilterInput, checkTermEdit, HISTORY_FILTER_LANGUAGE, type FilterLanguage } from "./filterTerms";
 
 export const RECENT_FILTER_LIMIT = 6;
 
@@ -26,15 +26,27 @@ export function appendTerms(current: readonly string[], added: readonly string[]
   return terms;
 }
 
-export function addFilterInput(current: readonly string[], recent: readonly string[], input: string, replace = false): FilterChange {
-  const check = checkFilterInput(input);
+export function addFilterInput(
+  current: readonly string[],
+  recent: readonly string[],
+  input: string,
+  replace = false,
+  language: FilterLanguage = HISTORY_FILTER_LANGUAGE,
+): FilterChange {
+  const check = checkFilterInput(input, language);
   if (!check.ok) return check;
   if (check.terms.length === 0) return { ok: true, terms: [...current], recent: [...recent] };
   return { ok: true, terms: appendTerms(current, check.terms, replace), recent: rememberRecent(recent, input) };
 }
 
-export function editFilterTerm(current: readonly string[], recent: readonly string[], oldTerm: string, text: string): FilterChange {
-  const check = checkTermEdit(text);
+export function editFilterTerm(
+  current: readonly string[],
+  recent: readonly string[],
+  oldTerm: string,
+  text: string,
+  language: FilterLanguage = HISTORY_FILTER_LANGUAGE,
+): FilterChange {
+  const check = checkTermEdit(text, language);
   if (!check.ok) return check;
   const index = current.indexOf(oldTerm);
   let terms: string[];

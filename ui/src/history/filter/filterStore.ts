@@ -23,7 +23,7 @@ import {
   type FilterChange,
   type FilterPreset,
 } from "./filterModel";
-import { appliedFilterText, validateFilterTerm } from "./filterTerms";
+import { appliedFilterText, HISTORY_FILTER_LANGUAGE, type FilterLanguage } from "./filterTerms";
 
 export interface FilterState {
   applied: Readonly<Record<string, string[]>>;
@@ -39,6 +39,7 @@ export interface FilterStoreOptions {
   scope?: FilterScope;
   now?: () => number;
   random?: () => number;
+  language?: FilterLanguage;
 }
 
 export type FilterStore = ReturnType<typeof createFilterStore>;
@@ -47,6 +48,7 @@ export function createFilterStore(options: FilterStoreOptions = {}) {
   const scope = options.scope ?? "history";
   const now = options.now ?? (() => Date.now());
   const random = options.random ?? Math.random;
+  const language = options.language ?? HISTORY_FILTER_LANGUAGE;
   let state: FilterState = {
     applied: readAppliedFilters(scope),
     recent: readRecentFilters(scope),
@@ -117,18 +119,18 @@ export function createFilterStore(options: FilterStoreOptions = {}) {
     appliedText: (path: string) => appliedFilterText(termsOf(path)),
 
     /** Adds a typed input; gives the refusal message, or null when applied. */
-    addInput: (path: string, input: string, replace = false) => commit(path, addFilterInput(termsOf(path), state.recent, input, replace)),
+    addInput: (path: string, input: string, replace = false) => commit(path, addFilterInput(termsOf(path), state.recent, input, replace, language)),
     /** Adds a term from another view (no recent entry). */
     addContextTerm(path: string, term: string, replace = false): string | null {
-      const change = addFilterInput(termsOf(path), state.recent, term, replace);
+      const change = addFilterInput(termsOf(path), state.recent, term, replace, language);
       if (!change.ok) return change.message;
       setTerms(path, change.terms);
       return null;
     },
-    editTerm: (path: string, oldTerm: string, text: string) => commit(path, editFilterTerm(termsOf(path), state.recent, oldTerm, text)),
+    editTerm: (path: string, oldTerm: string, text: string) => commit(path, editFilterTerm(termsOf(path), state.recent, oldTerm, text, language)),
     removeTerm: (path: string, term: string) => setTerms(path, removeTerm(termsOf(path), term)),
     clearTerms: (path: string) => setTerms(path, []),
-    applyRecent: (path: string, entry: string) => commit(path, addFilterInput(termsOf(path), state.recent, entry)),
+    applyRecent: (path: string, entry: string) => commit(path, addFilterInput(termsOf(path), state.recent, entry, false, language)),
     removeRecent: (entry: string) => setRecent(state.recent.filter((item) => item !== entry)),
 
     applyPreset(path: string, id: string): void {
@@ -170,7 +172,7 @@ export function createFilterStore(options: FilterStoreOptions = {}) {
       return preset ? presetDefinition(preset) : null;
     },
     importDefinition(path: string, text: string): string | null {
-      const parsed = parsePresetDefinition(text, validateFilterTerm);
+      const parsed = parsePresetDefinition(text, language.validate);
       if (!parsed.ok) return parsed.message;
       const preset = { id: newPresetId(now(), random), alias: parsed.alias, filters: parsed.filters };
       setPresets(path, [...presetsOf(path), preset]);

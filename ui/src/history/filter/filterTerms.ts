@@ -122,10 +122,18 @@ function anchoredPatternError(term: string, value: string): string | null {
 
 export type FilterInputCheck = { ok: true; terms: string[] } | { ok: false; message: string };
 
-export function checkFilterInput(input: string): FilterInputCheck {
-  const terms = splitFilterInput(input);
+// How a view's filter input splits into terms and which terms it refuses.
+export interface FilterLanguage {
+  split(input: string): string[];
+  validate(term: string): string | null;
+}
+
+export const HISTORY_FILTER_LANGUAGE: FilterLanguage = { split: splitFilterInput, validate: validateFilterTerm };
+
+export function checkFilterInput(input: string, language: FilterLanguage = HISTORY_FILTER_LANGUAGE): FilterInputCheck {
+  const terms = language.split(input);
   for (const term of terms) {
-    const message = validateFilterTerm(term);
+    const message = language.validate(term);
     if (message !== null) return { ok: false, message };
   }
   return { ok: true, terms };
@@ -134,12 +142,12 @@ export function checkFilterInput(input: string): FilterInputCheck {
 export type EditCheck = { ok: true; term: string } | { ok: false; message: string };
 
 // A chip edit must stay one valid term.
-export function checkTermEdit(text: string): EditCheck {
+export function checkTermEdit(text: string, language: FilterLanguage = HISTORY_FILTER_LANGUAGE): EditCheck {
   const trimmed = text.trim();
   if (trimmed === "") return { ok: false, message: "Filters need a search term." };
-  const terms = splitFilterInput(trimmed);
+  const terms = language.split(trimmed);
   if (terms.length > 1) return { ok: false, message: "Edit one filter at a time." };
-  const message = validateFilterTerm(terms[0]);
+  const message = language.validate(terms[0]);
   return message === null ? { ok: true, term: terms[0] } : { ok: false, message };
 }
 

@@ -793,6 +793,13 @@ export interface TagPushTarget {
   object: string;
 }
 
+export interface CreatedPullRequest {
+  number: number | null;
+  url: string;
+  created: boolean;
+  verified: boolean;
+}
+
 export interface HostingJobLog {
   text: string;
   truncated: boolean;
@@ -1030,6 +1037,14 @@ export interface MergedCommitRecord {
   repository: string;
 }
 
+export interface PullRequestCreationOptions {
+  defaultBranch: string;
+  branches: string[];
+  branchesComplete: boolean;
+  openPullRequests: HostingPullRequestSummary[];
+  pullRequestsComplete: boolean;
+}
+
 export interface WorkflowDispatchDefinition {
   defaultBranch: string;
   workflowYaml: string;
@@ -1265,6 +1280,8 @@ export interface CommandResults {
   remove_remote: RepositoryActionResult;
   update_remote: RepositoryActionResult;
   cancel_hosting_workflow_run: null;
+  create_hosting_pr_worktree: OpenedRepositoryState;
+  create_hosting_pull_request: CreatedPullRequest;
   dispatch_hosting_workflow: string | null;
   query_hosting_job_log: HostingJobLog;
   query_hosting_linked_tickets: LinkedTicketsPage;
@@ -1275,6 +1292,7 @@ export interface CommandResults {
   query_hosting_repository: HostingRepositoryView;
   query_hosting_run_details: HostingRunDetails;
   query_merged_pull_requests: MergedPullRequestsPage;
+  query_pull_request_creation_options: PullRequestCreationOptions;
   query_workflow_dispatch_definition: WorkflowDispatchDefinition;
   query_workflow_dispatch_tags: WorkflowDispatchReferences;
   query_workflow_environments: WorkflowEnvironments;

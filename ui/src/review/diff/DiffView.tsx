@@ -42,6 +42,8 @@ interface Props {
   draft: DraftAbilities | null;
   onHunkCount(count: number): void;
   hunkRequest: { hunk: number; serial: number } | null;
+  /** A patch line to bring to a third of the height and briefly highlight. */
+  lineRequest?: { index: number; serial: number } | null;
 }
 
 interface Editing {
@@ -164,6 +166,19 @@ export function DiffView(props: Props) {
     const row = rows.findIndex((candidate) => (candidate.kind === "line" ? lines[candidate.index].kind !== "context" : candidate.kind === "pair" && (candidate.left === null || candidate.right === null || candidate.left !== candidate.right)));
     if (row >= 0) scrollToRow(row, "third");
   }, [rows, lines, patch.commit, patch.path, displayMode]);
+  // After the first-change scroll, so a requested line wins.
+  const [flashed, setFlashed] = useState<number | null>(null);
+  useEffect(() => {
+    const request = props.lineRequest;
+    if (!request) return;
+    const row = rows.findIndex((candidate) => (candidate.kind === "pair" ? candidate.left === request.index || candidate.right === request.index : candidate.index === request.index));
+    if (row >= 0) scrollToRow(row, "third");
+    setFlashed(request.index);
+    const timer = setTimeout(() => setFlashed(null), 1600);
+    return () => clearTimeout(timer);
+    // Only a new request scrolls.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [props.lineRequest]);
 
   useLayoutEffect(() => {
     const element = scrollRef.current;
@@ -557,7 +572,7 @@ export function DiffView(props: Props) {
       return (
         <div
           key={key}
-          className={`patch-line ${line.kind}${pairs.has(row.index) ? " modified" : ""}${dropping}${drag?.from.index === row.index ? " dragging" : ""}${commandTarget === row.index ? " command-target" : ""}`}
+          className={`patch-line ${line.kind}${pairs.has(row.index) ? " modified" : ""}${dropping}${drag?.from.index === row.index ? " dragging" : ""}${commandTarget === row.index ? " command-target" : ""}${flashed === row.index ? " comment-target" : ""}`}
           style={style}
           data-index={row.index}
           data-new-line={line.newLine ?? undefined}
@@ -578,7 +593,7 @@ export function DiffView(props: Props) {
     const rightLine = right ?? left;
     const dropping = drag && drag.target !== null && right?.newLine === drag.target ? ` drop-${drag.placement}` : "";
     return (
-      <div key={key} className={`patch-line pair${dropping}`} style={style} data-index={row.right ?? row.left ?? undefined} data-new-line={right?.newLine ?? undefined}>
+      <div key={key} className={`patch-line pair${dropping}${flashed !== null && (row.left === flashed || row.right === flashed) ? " comment-target" : ""}`} style={style} data-index={row.right ?? row.left ?? undefined} data-new-line={right?.newLine ?? undefined}>
         {blame && <span className="patch-blame">{blameCell(rightLine)}</span>}
         <span className="patch-number">{left?.oldLine ?? ""}</span>
         {left ? codeCell(row.left as number, "left", rowIndex) : <span className="patch-code empty" />}
