@@ -102,7 +102,7 @@ TEST_F(LinkedTicketsTest, AFaultInAnyTicketFailsThePage) {
   };
   for (const auto& [edit, failure] : cases) {
     SCOPED_TRACE(edit.pointer + " " + (edit.value ? edit.value->dump() : "removed"));
-    EXPECT_EQ(tickets(edited(tickets_answer({issue("octo/hello", 3, "OPEN")}), edit)),
+    EXPECT_EQ(tickets(edited(tickets_answer(Json::array({issue("octo/hello", 3, "OPEN")})), edit)),
               std::unexpected(failure));
     EXPECT_EQ(gh_evidence("gh_pr_linked_issues"),
               failure.find("missing") != std::string::npos ||

@@ -305,7 +305,9 @@ TEST_F(InboxSearch, AnAnswerOfAnotherShapeFailsThePage) {
        [](json& a) { a["data"]["viewer"]["organizations"]["nodes"] = json::object(); },
        "GitHub response was missing organization nodes."},
       {"an organization without login",
-       [](json& a) { a["data"]["viewer"]["organizations"]["nodes"] = {json::object()}; },
+       [](json& a) {
+         a["data"]["viewer"]["organizations"]["nodes"] = json::array({json::object()});
+       },
        "GitHub organization was missing login."},
       {"an organization name with a blank",
        [](json& a) {
@@ -333,7 +335,7 @@ TEST_F(InboxSearch, AnAnswerOfAnotherShapeFailsThePage) {
        [](json& a) {
          json node = pull_request_node("octo/x", 1);
          node["mergeable"] = "YES";
-         a["data"]["involved"]["nodes"] = {node};
+         a["data"]["involved"]["nodes"] = json::array({node});
        },
        "GitHub pull request returned an unexpected mergeable state."},
   };

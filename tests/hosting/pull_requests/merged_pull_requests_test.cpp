@@ -226,7 +226,7 @@ TEST_F(MergedPullRequests, EveryOtherDefectFailsTheWholeCall) {
     json node = merged_node(1);
     c.change(node);
     gh_.clear_responses();
-    answer(markers_argv("null"), markers_answer({node}, std::nullopt));
+    answer(markers_argv("null"), markers_answer(json::array({node}), std::nullopt));
     auto page = markers();
     ASSERT_FALSE(page.has_value());
     EXPECT_EQ(page.error(), c.failure);
