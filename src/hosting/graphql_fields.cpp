@@ -16,12 +16,17 @@ std::expected<bool, std::string> require_bool_field(const nlohmann::json& object
   return member->get<bool>();
 }
 
-std::expected<std::string, std::string> require_commit_id_field(const nlohmann::json& object,
-                                                                std::string_view key) {
-  std::string text = VM_TRY(require_string_field(object, key, "commit"));
+std::expected<void, std::string> check_commit_id(std::string_view text) {
   if (!text::is_hex_commit_id(text)) {
     return std::unexpected(std::string("GitHub returned an unexpected commit identity."));
   }
+  return {};
+}
+
+std::expected<std::string, std::string> require_commit_id_field(const nlohmann::json& object,
+                                                                std::string_view key) {
+  std::string text = VM_TRY(require_string_field(object, key, "commit"));
+  VM_TRY(check_commit_id(text));
   return text;
 }
 

@@ -22,6 +22,9 @@ inline constexpr std::array<std::string_view, 2> kPullRequestReaderUnsupportedWo
 // A boolean member; else "GitHub response was missing {key}.".
 std::expected<bool, std::string> require_bool_field(const nlohmann::json& object,
                                                     std::string_view key);
+// Exactly 40 or 64 hexadecimal digits (either case); else "GitHub returned an unexpected commit
+// identity.".
+std::expected<void, std::string> check_commit_id(std::string_view text);
 // A string of exactly 40 or 64 hexadecimal digits (either case), returned unchanged; absent or
 // not a string fails as a "commit" string member would, any other text with the identity text.
 std::expected<std::string, std::string> require_commit_id_field(const nlohmann::json& object,

@@ -9,6 +9,10 @@ std::string pull_request_web_address(std::string_view repository, std::uint64_t 
   return fmt::format("https://{}/{}/pull/{}", kGithubHost, repository, number);
 }
 
+std::string pull_request_list_address(std::string_view repository) {
+  return fmt::format("https://{}/{}/pulls", kGithubHost, repository);
+}
+
 std::string issue_web_address(std::string_view repository, std::uint64_t number) {
   return fmt::format("https://{}/{}/issues/{}", kGithubHost, repository, number);
 }

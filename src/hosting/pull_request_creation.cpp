@@ -9,6 +9,7 @@
 #include "hosting/gh_evidence.h"
 #include "hosting/gh_json_fields.h"
 #include "hosting/github_host.h"
+#include "hosting/pull_request_address.h"
 #include "hosting/pull_request_creation_input.h"
 #include "hosting/pull_request_identity.h"
 #include "hosting/repository_identity.h"

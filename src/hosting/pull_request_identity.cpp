@@ -1,8 +1,6 @@
 #include "hosting/pull_request_identity.h"
 
-#include <fmt/format.h>
-
-#include "hosting/github_host.h"
+#include "hosting/pull_request_address.h"
 #include "text/ascii_case.h"
 
 namespace vellumark::hosting {
@@ -16,14 +14,6 @@ const std::string* string_at(const nlohmann::json& record, const char* pointer) 
 }
 
 }  // namespace
-
-std::string pull_request_address(std::string_view repository, std::uint64_t number) {
-  return fmt::format("https://{}/{}/pull/{}", kGithubHost, repository, number);
-}
-
-std::string pull_request_list_address(std::string_view repository) {
-  return fmt::format("https://{}/{}/pulls", kGithubHost, repository);
-}
 
 std::optional<CreatedPullRequest> verify_pull_request_identity(
     const nlohmann::json& record, std::string_view repository,
@@ -41,7 +31,7 @@ std::optional<CreatedPullRequest> verify_pull_request_identity(
   const std::string* base_ref = string_at(record, "/base/ref");
   const std::string* base_repository = string_at(record, "/base/repo/full_name");
   if (url == nullptr || state == nullptr || *state != "open" ||
-      !text::equals_ignoring_ascii_case(*url, pull_request_address(repository, value)) ||
+      !text::equals_ignoring_ascii_case(*url, pull_request_web_address(repository, value)) ||
       head_repository == nullptr ||
       !text::equals_ignoring_ascii_case(*head_repository, repository) || head_ref == nullptr ||
       *head_ref != input.head || base_ref == nullptr || *base_ref != input.base ||

@@ -14,11 +14,6 @@
 
 namespace vellumark::hosting {
 
-// "https://<host>/<repository>/pull/<number>".
-std::string pull_request_address(std::string_view repository, std::uint64_t number);
-// "https://<host>/<repository>/pulls", where an unverified creation sends the user.
-std::string pull_request_list_address(std::string_view repository);
-
 // An open pull request of this repository (never a fork's) from `head` into `base` with a
 // number and its expected address; none otherwise.
 std::optional<CreatedPullRequest> verify_pull_request_identity(

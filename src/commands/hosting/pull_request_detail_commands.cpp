@@ -3,8 +3,6 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "commands/hosting/guarded_work.h"
 #include "errors/try.h"
 #include "hosting/graphql_fields.h"
@@ -31,7 +29,7 @@ GhResult<hosting::PullRequestDetails> query_hosting_pr_details(
     const CommandContext&, const contract::QueryHostingPrDetailsArguments& args) {
   std::string repository = VM_TRY(hosting::validate_github_repository(args.repository));
   VM_TRY(hosting::check_pull_request_number(args.number));
-  VM_TRY(hosting::require_commit_id_field(nlohmann::json{{"oid", args.head_sha}}, "oid"));
+  VM_TRY(hosting::check_commit_id(args.head_sha));
   return guarded(kDetailsBrokeDown, [&] {
     return hosting::query_hosting_pr_details_work(repository, args.number, args.head_sha);
   });
@@ -41,8 +39,7 @@ GhResult<hosting::PullRequestFilesPage> query_hosting_pr_files(
     const CommandContext&, const contract::QueryHostingPrFilesArguments& args) {
   std::string repository = VM_TRY(hosting::validate_github_repository(args.repository));
   VM_TRY(hosting::check_pull_request_number(args.number));
-  VM_TRY(hosting::require_pull_request_commit(nlohmann::json{{"head", {{"sha", args.head_sha}}}},
-                                              "/head/sha"));
+  VM_TRY(hosting::check_pull_request_commit(args.head_sha));
   return guarded(kFilesBrokeDown, [&] {
     return hosting::query_hosting_pr_files_work(repository, args.number, args.head_sha);
   });

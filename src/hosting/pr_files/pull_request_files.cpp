@@ -93,6 +93,13 @@ GhResult<PullRequestFilesPage> load_files(const std::string& gh, const std::stri
 
 }  // namespace
 
+GhResult<void> check_pull_request_commit(std::string_view commit) {
+  if (!text::is_hex_commit_id(commit)) {
+    return Failure("GitHub returned an unexpected pull request commit.");
+  }
+  return {};
+}
+
 GhResult<std::string> require_pull_request_commit(const nlohmann::json& value,
                                                   std::string_view pointer) {
   const nlohmann::json::json_pointer at{std::string(pointer)};
@@ -100,9 +107,7 @@ GhResult<std::string> require_pull_request_commit(const nlohmann::json& value,
     return Failure("GitHub response was missing a pull request commit.");
   }
   std::string commit = value.at(at).get<std::string>();
-  if (!text::is_hex_commit_id(commit)) {
-    return Failure("GitHub returned an unexpected pull request commit.");
-  }
+  VM_TRY(check_pull_request_commit(commit));
   return commit;
 }
 

@@ -23,6 +23,9 @@ struct PullRequestFilesPage {
   bool complete = false;
 };
 
+// 40 or 64 hexadecimal digits in either case; else "GitHub returned an unexpected pull request
+// commit.".
+GhResult<void> check_pull_request_commit(std::string_view commit);
 // A commit id at a JSON pointer, 40 or 64 hexadecimal digits in either case, unchanged.
 GhResult<std::string> require_pull_request_commit(const nlohmann::json& value,
                                                   std::string_view pointer);

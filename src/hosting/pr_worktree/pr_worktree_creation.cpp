@@ -71,7 +71,7 @@ GhResult<void> check_pr_worktree_request(const contract::CreateHostingPrWorktree
   if (args.number == 0 || args.number > kLargestPullRequestNumber) {
     return std::unexpected(std::string("Unsupported pull request number."));
   }
-  VM_TRY(require_commit_id_field(nlohmann::json{{"oid", args.head_sha}}, "oid"));
+  VM_TRY(check_commit_id(args.head_sha));
   return {};
 }
 

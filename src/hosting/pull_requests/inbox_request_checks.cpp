@@ -18,8 +18,10 @@ constexpr std::size_t kMaxSearchBytes = 128;
 constexpr std::size_t kMaxAuthorFilters = 10;
 constexpr std::size_t kMaxLoginBytes = 39;
 
-bool is_login_text(std::string_view text) {
-  if (text.empty() || text.size() > kMaxLoginBytes) return false;
+// Letters, digits and hyphens, at most `longest` bytes: how GitHub spells a user or an
+// organization.
+bool is_login_text(std::string_view text, std::size_t longest) {
+  if (text.empty() || text.size() > longest) return false;
   for (char c : text) {
     if (!text::is_ascii_alphanumeric(c) && c != '-') return false;
   }
@@ -28,17 +30,11 @@ bool is_login_text(std::string_view text) {
 
 bool is_author_filter(std::string_view filter) {
   for (std::string_view prefix : {std::string_view("author:"), std::string_view("-author:")}) {
-    if (filter.starts_with(prefix)) return is_login_text(filter.substr(prefix.size()));
+    if (filter.starts_with(prefix)) {
+      return is_login_text(filter.substr(prefix.size()), kMaxLoginBytes);
+    }
   }
   return false;
-}
-
-bool is_organization_login(std::string_view text) {
-  if (text.empty() || text.size() > kMaxNameBytes) return false;
-  for (char c : text) {
-    if (!text::is_ascii_alphanumeric(c) && c != '-') return false;
-  }
-  return true;
 }
 
 bool is_search_term(std::string_view text) {
@@ -72,7 +68,7 @@ GhResult<void> check_pull_request_search_request(const PullRequestSearchRequest&
       (request.after->size() > kMaxCursorBytes || text::has_control_character(*request.after))) {
     return Failure(std::string(kUnsupportedCursor));
   }
-  if (request.organization && !is_organization_login(*request.organization)) {
+  if (request.organization && !is_login_text(*request.organization, kMaxNameBytes)) {
     return Failure("Unsupported GitHub organization.");
   }
   if (request.search && !is_search_term(*request.search)) {
