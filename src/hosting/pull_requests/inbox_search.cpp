@@ -1,11 +1,11 @@
 #include "hosting/pull_requests/inbox_search.h"
 
-#include <array>
 #include <chrono>
 
 #include "errors/try.h"
 #include "hosting/gh_evidence.h"
 #include "hosting/github_host.h"
+#include "hosting/graphql_fields.h"
 #include "hosting/inbox_cursor.h"
 #include "hosting/pull_requests/inbox_search_page.h"
 #include "hosting/pull_requests/inbox_search_query.h"
@@ -16,8 +16,6 @@ namespace {
 
 constexpr auto kSearchDeadline = std::chrono::seconds(20);
 
-constexpr std::array<std::string_view, 2> kUnsupportedWords{"missing", "unexpected"};
-
 constexpr GhEvidenceRule evidence_rule(std::string_view capability) {
   return GhEvidenceRule{
       .capability = capability,
@@ -26,7 +24,7 @@ constexpr GhEvidenceRule evidence_rule(std::string_view capability) {
       .unverified =
           "Pull request request could not be verified; check sign-in, access, network, or rate "
           "limits.",
-      .unsupported_words = kUnsupportedWords,
+      .unsupported_words = kPullRequestReaderUnsupportedWords,
   };
 }
 
