@@ -6,7 +6,7 @@ import { createComparisonCache } from "./comparisonCache";
 import type { InboxRequest } from "./inboxPages";
 import { createMergedPullRequestsLoader } from "./mergedPullRequests";
 import type { HostingPrComparisonRequest, LinkedTicketsPage } from "./pullRequestRecords";
-import { createRequestCache } from "./requestCache";
+import { createRequestCache } from "../requestCache";
 
 export const askInbox = async (request: InboxRequest) => (await queryHostingPullRequests(request));
 
