@@ -52,8 +52,7 @@ function PullRequestForm({ request, pending, setPending }: { request: PullReques
   const load = useCallback(() => {
     setOptions({ state: "loading" });
     queryPullRequestCreationOptions({ provider: "github", repository }).then(
-      (answer) => {
-        const loaded = answer;
+      (loaded) => {
         setOptions({ state: "loaded", options: loaded });
         setBase((current) => current || loaded.defaultBranch);
       },
@@ -104,7 +103,7 @@ function PullRequestForm({ request, pending, setPending }: { request: PullReques
         setStatus(null);
       }
       creationStarted = true;
-      const created = (await createHostingPullRequest({ provider: "github", repository, input: { head, base, title: title.trim(), body, draft } }));
+      const created = await createHostingPullRequest({ provider: "github", repository, input: { head, base, title: title.trim(), body, draft } });
       setOutcome(creationOutcome(repository, { created }));
       request.onCreated?.();
     } catch (failure) {
