@@ -1,10 +1,9 @@
 // The run-workflow form in the side panel: a branch or tag, the inputs its workflow file
 // declares, the warning about unpushed commits, and the dispatch.
 import { useCallback, useEffect, useRef, useState } from "react";
-import { dispatchHostingWorkflow, errorMessage, planWorkflowBranchPush, pushWorkflowBranch, queryWorkflowDispatchDefinition, queryWorkflowDispatchTags, type WorkflowBranchPushPlan } from "../ipc";
+import { dispatchHostingWorkflow, errorMessage, planWorkflowBranchPush, queryWorkflowDispatchDefinition, queryWorkflowDispatchTags, type WorkflowBranchPushPlan } from "../ipc";
 import { pushRemotesFor } from "../ipc/hostingUrls";
-import type { RepositorySnapshot } from "../repository/types";
-import { workspace } from "../store/workspace";
+import { pushPlannedBranch } from "./branchPush";
 import { FormLoadFailure, SideFormPanel } from "./SideFormPanel";
 import { repositoryAt } from "./repositoryAt";
 import { branchChoices, dispatchValues, fullReference, initialValue, inputField, pushWarning, referenceNote, type EnvironmentsState, type InputField, type ReferenceKind } from "./dispatchForm";
@@ -164,8 +163,7 @@ function WorkflowDispatchForm({ request, running, setRunning }: { request: Workf
         }
       }
       if (mode === "push" && warning) {
-        const pushed = (await pushWorkflowBranch(request.path, warning.plan)) as { repository?: RepositorySnapshot } | null;
-        if (pushed?.repository) workspace.applyRepositorySnapshot(pushed.repository, true);
+        await pushPlannedBranch(request.path, warning.plan);
       }
       setWarning(null);
       await dispatch(checked.values);

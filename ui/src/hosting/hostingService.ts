@@ -5,6 +5,7 @@ import { setHostingRefresher } from "../ipc/hostingRefresh";
 import { createHostingCache } from "./hostingCache";
 import type { HostingWorkflow, WorkflowEnvironments } from "./hostingRecords";
 import { pendingActions } from "./pendingActions";
+import { createRequestCache } from "./requestCache";
 import { parseWorkflowInputs } from "./workflowInputs";
 
 export const hostingCache = createHostingCache({
@@ -47,17 +48,8 @@ export async function loadManualDispatchSupport(repository: string, workflows: r
   await Promise.all(Array.from({ length: SUPPORT_PARALLEL }, worker));
 }
 
-const ENVIRONMENTS_LIFETIME_MS = 60_000;
-const environments = new Map<string, { at: number; request: Promise<WorkflowEnvironments> }>();
+const environments = createRequestCache<WorkflowEnvironments>({ lifetimeMs: 60_000, limit: 100, now: Date.now });
 
-export function loadWorkflowEnvironments(repository: string, now = Date.now()): Promise<WorkflowEnvironments> {
-  const key = repository.toLowerCase();
-  const entry = environments.get(key);
-  if (entry && now - entry.at < ENVIRONMENTS_LIFETIME_MS) return entry.request;
-  const request = queryWorkflowEnvironments({ repository }).catch((failure: unknown) => {
-    if (environments.get(key)?.request === request) environments.delete(key);
-    throw failure;
-  });
-  environments.set(key, { at: now, request });
-  return request;
+export function loadWorkflowEnvironments(repository: string): Promise<WorkflowEnvironments> {
+  return environments.load(repository.toLowerCase(), "", () => queryWorkflowEnvironments({ repository }));
 }

@@ -198,7 +198,7 @@ export function RepositorySidebar({ repository }: { repository: RepositorySnapsh
           label="Branches"
           pullRequestMark={branchPullRequestMark}
         />
-        {githubCliAvailable && <MergedPullRequestNote repository={hosting.repository} />}
+        {githubCliAvailable && <MergedPullRequestNote state={merged} />}
       </BranchesSection>
     ),
     remotes: <RemotesSection repository={repository} />,

@@ -65,7 +65,6 @@ export function commitSource(commit: string): CreationSource {
   };
 }
 
-/** The line under the dialog's title, and the starting point's entry for the source. */
 /** A pull request's head as a commit source: "{repository}#{number} · {head branch}". */
 export function pullRequestSource(repository: string, number: number, headSha: string, headBranch: string): CreationSource {
   return {
@@ -79,6 +78,7 @@ export function pullRequestSource(repository: string, number: number, headSha: s
   };
 }
 
+/** The line under the dialog's title, and the starting point's entry for the source. */
 export function sourceTitle(source: CreationSource): string {
   if (source.sourceLabel) return source.sourceLabel;
   return source.remote ? `${source.remote}/${source.branch}` : source.branch;

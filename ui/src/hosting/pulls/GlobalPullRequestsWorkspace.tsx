@@ -8,6 +8,7 @@ import { FilterHelp } from "../../history/filter/FilterHelp";
 import { copyLink, openOnGitHub } from "../HostingSections";
 import { comparisonKey, countText } from "./comparisonCache";
 import { firstInboxPage, hasMorePages, nextInboxPage, type InboxQuery, type InboxState } from "./inboxPages";
+import { shortDateTime } from "./detailsModel";
 import { LinkedIssues } from "./LinkedIssues";
 import { hasCommentsTerm, pullRequestQuery, pullRequestSuggestions, rowMatches, type Lifecycle } from "./pullRequestFilter";
 import { pullRequestPanel } from "./pullRequestPanel";
@@ -395,7 +396,6 @@ function HostingMenu({ x, y, onClose, children }: { x: number; y: number; onClos
   );
 }
 
-const stamp = (time: string) => new Date(time).toLocaleString(undefined, { dateStyle: "medium", timeStyle: "short" });
 const day = (time: string) => new Date(time).toLocaleDateString(undefined, { dateStyle: "medium" });
 
 interface RowProps {
@@ -468,7 +468,7 @@ const PullRequestRow = memo(function PullRequestRow({ item, showRepository, now,
       <td className="pr-count-cell" title="Commits behind the merge target">
         {behind}
       </td>
-      <td title={`${closedTime ? "Closed" : "Opened"} ${stamp(ageTime)}`}>{ageText(ageTime, now)}</td>
+      <td title={`${closedTime ? "Closed" : "Opened"} ${shortDateTime(ageTime)}`}>{ageText(ageTime, now)}</td>
       <td className="pr-changes">{changesText(item)}</td>
       <td>{ageText(item.updatedAt, now)}</td>
     </tr>

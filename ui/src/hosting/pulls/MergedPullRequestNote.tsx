@@ -29,8 +29,8 @@ export function useMergedPullRequests(repository: string | null): MergedState | 
   return state;
 }
 
-export function MergedPullRequestNote({ repository }: { repository: string | null }) {
-  const state = useMergedPullRequests(repository);
+// Given the state the branch marks already follow, so one view keeps one set of timers.
+export function MergedPullRequestNote({ state }: { state: MergedState | null }) {
   const note = mergedBadgeNote(state);
   if (!note) return null;
   return (

@@ -7,7 +7,7 @@ import type { WorktreeListEntry } from "../../ipc/generated/commandResults";
 import { useWorkspace, workspace } from "../../store/workspace";
 import { pullRequestSource } from "../../worktrees/creationSources";
 import { useWorktreeActions, worktreeActions } from "../../worktrees/worktreeController";
-import { openOnGitHub } from "../HostingSections";
+import { copyLink, openOnGitHub } from "../HostingSections";
 import { useEscapeFirst } from "../useEscapeFirst";
 import { Icon } from "../../common/icons";
 import { localRepositoryFor, readinessRows, shortDateTime, threadTarget, worktreeAtHead } from "./detailsModel";
@@ -20,10 +20,6 @@ import "./pullRequests.css";
 
 type Loaded<T> = { state: "idle" } | { state: "loading"; previous: T | null } | { state: "failed"; error: string; previous: T | null } | { state: "loaded"; value: T };
 const valueOf = <T,>(loaded: Loaded<T>): T | null => (loaded.state === "loaded" ? loaded.value : loaded.state === "idle" ? null : loaded.previous);
-
-function copyLink(url: string) {
-  void navigator.clipboard?.writeText(url).catch(() => undefined);
-}
 
 export function PullRequestDetailsPanel({ request }: { request: PullRequestPanelRequest }) {
   const { item, owner } = request;

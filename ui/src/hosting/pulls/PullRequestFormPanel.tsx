@@ -1,10 +1,10 @@
 // The create pull request form in the side panel: title, description, source and target
 // branches, pushing a source GitHub lacks, and a creation whose uncertain outcome locks the form.
 import { useCallback, useEffect, useState } from "react";
-import { createHostingPullRequest, errorMessage, planWorkflowBranchPush, pushWorkflowBranch, queryPullRequestCreationOptions } from "../../ipc";
+import { createHostingPullRequest, errorMessage, planWorkflowBranchPush, queryPullRequestCreationOptions } from "../../ipc";
 import { pushRemotesFor } from "../../ipc/hostingUrls";
-import type { RepositorySnapshot } from "../../repository/types";
 import { workspace } from "../../store/workspace";
+import { pushPlannedBranch } from "../branchPush";
 import { openOnGitHub } from "../HostingSections";
 import { hostingCache } from "../hostingService";
 import { hostingViews, type PullRequestFormRequest } from "../hostingViews";
@@ -52,8 +52,7 @@ function PullRequestForm({ request, pending, setPending }: { request: PullReques
   const load = useCallback(() => {
     setOptions({ state: "loading" });
     queryPullRequestCreationOptions({ provider: "github", repository }).then(
-      (answer) => {
-        const loaded = answer;
+      (loaded) => {
         setOptions({ state: "loaded", options: loaded });
         setBase((current) => current || loaded.defaultBranch);
       },
@@ -99,15 +98,12 @@ function PullRequestForm({ request, pending, setPending }: { request: PullReques
         setStatus("Pushing local branch…");
         const plan = await planWorkflowBranchPush({ path, branch: head, remote });
         if (!plan) throw new Error(`Local branch ${head} is unavailable. Choose an existing local branch to push.`);
-        if (plan.needsPush) {
-          const result = (await pushWorkflowBranch(path, plan)) as { repository?: RepositorySnapshot } | null;
-          if (result?.repository) workspace.applyRepositorySnapshot(result.repository, true);
-        }
+        if (plan.needsPush) await pushPlannedBranch(path, plan);
         setPushed((current) => [...current, head]);
         setStatus(null);
       }
       creationStarted = true;
-      const created = (await createHostingPullRequest({ provider: "github", repository, input: { head, base, title: title.trim(), body, draft } }));
+      const created = await createHostingPullRequest({ provider: "github", repository, input: { head, base, title: title.trim(), body, draft } });
       setOutcome(creationOutcome(repository, { created }));
       request.onCreated?.();
     } catch (failure) {

@@ -1,12 +1,12 @@
 // The review cell of a table row and its popover of reviewer verdicts, kept open while the
 // pointer is on it and closing 120 ms after it leaves.
 import { useEffect, useRef, useState } from "react";
+import { shortDateTime } from "./detailsModel";
 import { REVIEW_STATE_LABELS, reviewState } from "./pullRequestFilter";
 import type { PullRequestListItem } from "./pullRequestRecords";
 import { approvalsText, headSinceReviewText, latestReviewText, verdictLabel } from "./reviewTexts";
 
 const CLOSE_DELAY_MS = 120;
-const dateText = (time: string) => new Date(time).toLocaleString(undefined, { dateStyle: "medium", timeStyle: "short" });
 
 export function ReviewCell({ item }: { item: PullRequestListItem }) {
   const [open, setOpen] = useState(false);
@@ -25,7 +25,7 @@ export function ReviewCell({ item }: { item: PullRequestListItem }) {
   };
   useEffect(() => cancelClose, []);
   const state = reviewState(item);
-  const latest = latestReviewText(item, dateText);
+  const latest = latestReviewText(item, shortDateTime);
   const head = headSinceReviewText(item.updatedSinceReview);
   return (
     <div

@@ -1,5 +1,6 @@
 // Loading the pull-request table's rows: one search per organization (or one for the viewer's
 // own), each continued with its own cursor until GitHub has no more pages.
+import { errorMessage } from "../../ipc/errors";
 import type { PullRequestInboxPage, PullRequestListItem } from "./pullRequestRecords";
 import { mergePullRequests, type Scope } from "./pullRequestTable";
 
@@ -38,7 +39,6 @@ export interface InboxState {
 
 export const hasMorePages = (state: InboxState) => state.streams.some((stream) => !stream.done);
 
-const reason = (failure: unknown) => (failure instanceof Error ? failure.message : typeof failure === "string" ? failure : String(failure));
 
 type Ask = (request: InboxRequest) => Promise<PullRequestInboxPage>;
 
@@ -62,7 +62,7 @@ async function askStreams(ask: Ask, query: InboxQuery, state: InboxState): Promi
         if (organizations.length === 0) organizations = page.organizations;
         return { ...stream, cursor: page.endCursor, done: !page.hasNextPage || page.endCursor === null };
       } catch (failure) {
-        errors.push(stream.organization === null ? reason(failure) : `Could not load ${stream.organization}: ${reason(failure)}`);
+        errors.push(stream.organization === null ? errorMessage(failure) : `Could not load ${stream.organization}: ${errorMessage(failure)}`);
         return stream;
       }
     }),

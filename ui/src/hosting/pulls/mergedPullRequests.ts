@@ -1,5 +1,6 @@
 // The merged pull requests of a repository for the history's and the branches' marks: one
 // load of the recent history, then windows from the last checkpoint, with back-off on failure.
+import { errorMessage } from "../../ipc/errors";
 import type { MergedPullRequest, MergedPullRequestsPage } from "./pullRequestRecords";
 
 export const MERGED_RECHECK_MS = 30 * 60_000;
@@ -51,8 +52,6 @@ export const utcSeconds = (ms: number) => new Date(ms).toISOString().replace(/\.
 const mergeTime = (pull: MergedPullRequest) => pull.merged.mergedAt;
 
 export const backoffMinutes = (failures: number) => Math.min(30, 2 ** (failures - 1));
-
-const errorText = (failure: unknown) => (failure instanceof Error ? failure.message : typeof failure === "string" ? failure : String(failure));
 
 export function createMergedPullRequestsLoader(options: MergedLoaderOptions) {
   const entries = new Map<string, Entry>();
@@ -142,7 +141,7 @@ export function createMergedPullRequestsLoader(options: MergedLoaderOptions) {
         (failure: unknown) => {
           entry.failures += 1;
           entry.retryAfter = options.now() + backoffMinutes(entry.failures) * 60_000;
-          entry.state = { ...entry.state, error: errorText(failure) };
+          entry.state = { ...entry.state, error: errorMessage(failure) };
         },
       );
       entry.inFlight = request.then(() => {
@@ -151,15 +150,10 @@ export function createMergedPullRequestsLoader(options: MergedLoaderOptions) {
       });
       return entry.inFlight;
     },
-    /** When the next load may ask (the back-off's end), for tests and the notes. */
-    retryAfter: (repository: string) => entries.get(repository.toLowerCase())?.retryAfter ?? 0,
   };
 }
 
 export type MergedPullRequestsLoader = ReturnType<typeof createMergedPullRequestsLoader>;
-
-/** Marks are stale when the last load failed or is older than 30 minutes. */
-export const mergedMarksStale = (state: MergedState, now: number) => state.error !== null || state.fetchedAt === null || now - state.fetchedAt > MERGED_RECHECK_MS;
 
 /** The note under the branch tree, or null. */
 export function mergedBadgeNote(state: MergedState | null): string | null {

@@ -1,7 +1,7 @@
 // The page's caches of pull-request details and changed files, answered by the backend.
 import { queryHostingPrDetails, queryHostingPrFiles } from "../../ipc";
 import type { PullRequestDetails, PullRequestFilesPage } from "./pullRequestDetailRecords";
-import { createRequestCache } from "./requestCache";
+import { createRequestCache } from "../requestCache";
 
 const LIFETIME_MS = 60_000;
 const detailsCache = createRequestCache<PullRequestDetails>({ lifetimeMs: LIFETIME_MS, limit: 100, now: Date.now });

@@ -6,17 +6,17 @@ import { createComparisonCache } from "./comparisonCache";
 import type { InboxRequest } from "./inboxPages";
 import { createMergedPullRequestsLoader } from "./mergedPullRequests";
 import type { HostingPrComparisonRequest, LinkedTicketsPage } from "./pullRequestRecords";
-import { createRequestCache } from "./requestCache";
+import { createRequestCache } from "../requestCache";
 
-export const askInbox = async (request: InboxRequest) => (await queryHostingPullRequests(request));
+export const askInbox = (request: InboxRequest) => queryHostingPullRequests(request);
 
 export const comparisonCache = createComparisonCache({
-  query: async (requests: HostingPrComparisonRequest[]) => (await queryHostingPrComparisons({ requests })),
+  query: (requests: HostingPrComparisonRequest[]) => queryHostingPrComparisons({ requests }),
   now: Date.now,
 });
 
 export const mergedPullRequests = createMergedPullRequestsLoader({
-  query: async (repository, window) => (await queryMergedPullRequests(repository, window)),
+  query: (repository, window) => queryMergedPullRequests(repository, window),
   now: Date.now,
 });
 

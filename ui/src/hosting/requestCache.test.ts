@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { createRequestCache } from "./requestCache";
 
-describe("the pull request caches", () => {
+describe("the request cache", () => {
   const setup = () => {
     let now = 0;
     let calls = 0;
