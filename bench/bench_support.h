@@ -16,6 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include "git_command/tool_search_path.h"
+#include "kept_heap.h"
 #include "platform/child_run.h"
 #include "records/record_fields.h"
 
@@ -56,7 +57,7 @@ class BenchWorkspace {
       for (int i = 0; i < refs; ++i) out << "reset refs/tags/t" << i << "\nfrom :2\n\n";
     }
     std::string at = "'" + repo.string() + "'";
-    std::string script = "git init -q -b main " + at + " && git -C " + at +
+    std::string script = "git init -q -b main " + at + " && " + kKeptHeapPrefix + "git -C " + at +
                          " fast-import --quiet < '" + stream.string() + "' && git -C " + at +
                          " pack-refs --all && git -C " + at + " reset -q --hard main";
     if (std::system(script.c_str()) != 0) std::abort();

@@ -7,6 +7,7 @@
 
 #include "bench_support.h"
 #include "history/inspection/commit_details.h"
+#include "kept_heap.h"
 
 namespace {
 
@@ -30,8 +31,8 @@ struct Fixture {
       }
       out << "\n";
     }
-    std::string script =
-        "git -C '" + repo.string() + "' fast-import --quiet < '" + stream.string() + "'";
+    std::string script = std::string(kKeptHeapPrefix) + "git -C '" + repo.string() +
+                         "' fast-import --quiet < '" + stream.string() + "'";
     if (std::system(script.c_str()) != 0) std::abort();
   }
 };

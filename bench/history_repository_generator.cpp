@@ -1,4 +1,5 @@
 #include "history_repository_generator.h"
+#include "kept_heap.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -386,8 +387,9 @@ bool generate_history_repository(const std::string& git, const std::filesystem::
   std::string at = shell_quoted(folder.string());
   std::string program = shell_quoted(git);
   if (std::system((program + " init -q -b main " + at).c_str()) != 0) return false;
-  std::string import = program + " -C " + at + " fast-import --quiet --done --active-branches=" +
-                       std::to_string(plan.open_topics + 2);
+  std::string import =
+      kKeptHeapPrefix + program + " -C " + at +
+      " fast-import --quiet --done --active-branches=" + std::to_string(plan.open_topics + 2);
   FILE* pipe = ::popen(import.c_str(), "w");
   if (pipe == nullptr) return false;
   // Written straight into the pipe, so a million commits never sit in memory at once.

@@ -21,6 +21,7 @@
 #include "history_actions/commit_reorder.h"
 #include "history_actions/drop_commit.h"
 #include "history_actions/interactive_rebase_todo.h"
+#include "kept_heap.h"
 
 namespace {
 
@@ -70,8 +71,10 @@ const fs::path& history() {
   static const fs::path repo = [] {
     fs::path at = fs::path(workspace().generate("seed", 1, 0)).parent_path() / "linear";
     shell("git init -q -b main " + quoted(at.string()));
-    FILE* pipe =
-        ::popen(("git -C " + quoted(at.string()) + " fast-import --quiet --done").c_str(), "w");
+    FILE* pipe = ::popen((kKeptHeapPrefix + std::string("git -C ") + quoted(at.string()) +
+                          " fast-import --quiet --done")
+                             .c_str(),
+                         "w");
     if (pipe == nullptr) std::abort();
     for (std::uint64_t mark = 1; mark <= kCommits; ++mark) {
       bool own = std::ranges::find(kDepths, kCommits - mark) != std::end(kDepths);
@@ -119,8 +122,8 @@ const fs::path& branched_history() {
     stream << "done\n";
     fs::path file = at.parent_path() / "branches.fast-import";
     std::ofstream(file, std::ios::binary) << stream.str();
-    shell("git -C " + quoted(at.string()) + " fast-import --quiet --done < " +
-          quoted(file.string()));
+    shell(kKeptHeapPrefix + std::string("git -C ") + quoted(at.string()) +
+          " fast-import --quiet --done < " + quoted(file.string()));
     shell("git -C " + quoted(at.string()) + " commit-graph write --reachable");
     set_identity(at);
     return at;

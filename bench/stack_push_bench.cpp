@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "bench_support.h"
+#include "kept_heap.h"
 #include "remote_actions/stack_push.h"
 
 namespace {
@@ -53,8 +54,8 @@ const fs::path& repository() {
       }
     }
     std::string at = quoted(repo);
-    shell("git init -q -b main " + at + " && git -C " + at + " fast-import --quiet < " +
-          quoted(stream) + " && git -C " + at + " remote add origin " +
+    shell("git init -q -b main " + at + " && " + kKeptHeapPrefix + "git -C " + at +
+          " fast-import --quiet < " + quoted(stream) + " && git -C " + at + " remote add origin " +
           quoted(root / "origin.git") + " && git -C " + at + " pack-refs --all && git -C " + at +
           " commit-graph write --reachable && git -C " + at + " reset -q --hard main");
     return repo;

@@ -75,7 +75,10 @@ struct AppConfig {
 
   std::string update_endpoint;
   std::string update_public_key;  // base64 of a two-line public-key file
-  std::string plugins_json;       // {"updater":{"endpoints":[...],"pubkey":"..."}}
+  // The certificate authorities the update server is checked against: empty for the system's
+  // (always in the shipped program; the test build names its own).
+  std::string update_ca_file;
+  std::string plugins_json;  // {"updater":{"endpoints":[...],"pubkey":"..."}}
 
   const WindowConfig* window(std::string_view label) const;
 };

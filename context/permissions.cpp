@@ -182,9 +182,11 @@ std::vector<GroupCommands> group_commands() {
                                           "scene_identifier",   "internal_toggle_maximize"}},
       {"dialog", {"ask", "confirm", "message", "open", "save"}, {"message", "save", "open"}},
       {"process", {"exit", "restart"}, {"exit", "restart"}},
+      // "server" answers the update server's origin, where the page sends reports and
+      // feedback: the one command this program adds to the updater's set.
       {"updater",
-       {"check", "download", "download_and_install", "install"},
-       {"check", "download", "install", "download_and_install"}},
+       {"check", "download", "download_and_install", "install", "server"},
+       {"check", "download", "install", "download_and_install", "server"}},
   };
 }
 

@@ -1,6 +1,7 @@
 import { resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { defineConfig } from "vitest/config";
+import { backendLibraries } from "./scripts/backendLibraries";
 import { noticesPlugin } from "./scripts/notices";
 import { terminalFontAsset, terminalFontPlugin } from "./scripts/terminalFont";
 
@@ -11,7 +12,7 @@ const root = fileURLToPath(new URL(".", import.meta.url));
 export default defineConfig({
   base: "/",
   esbuild: { jsx: "automatic" },
-  plugins: [noticesPlugin(root, () => [terminalFontAsset()]), terminalFontPlugin()],
+  plugins: [noticesPlugin(root, () => [terminalFontAsset()], backendLibraries), terminalFontPlugin()],
   server: { port: 1420, strictPort: true, host: "localhost" },
   build: {
     target: "es2022",

@@ -122,6 +122,21 @@ int main() try {
   if (settled) {
     for (const Json& delta : (*settled)["deltas"]) settled_frames.push_back(delta.get<double>());
   }
+  // The floor of this window: a plain list of the same rows' text, no application code,
+  // scrolled the same way over the table, for what drawing alone costs here.
+  auto floor = session.in_page(vellumark::bench::kPageHelpers + R"JS(
+    const area = el(".pr-table-area");
+    const plain = document.createElement("div");
+    const box = area.getBoundingClientRect();
+    plain.style.cssText = `position:fixed;left:${box.left}px;top:${box.top}px;width:${box.width}px;height:${box.height}px;overflow:auto;background:var(--surface, #fff);z-index:1000`;
+    plain.innerHTML = area.innerHTML;
+    document.body.appendChild(plain);
+  )JS" + vellumark::bench::scroll_frames_script("plain", "floor: true"),
+                               std::chrono::seconds(20));
+  std::vector<double> floor_frames;
+  if (floor) {
+    for (const Json& delta : (*floor)["deltas"]) floor_frames.push_back(delta.get<double>());
+  }
   std::printf("pull_request_inbox_bench: %d pages of %d pull requests, rows loaded %d\n", kPages,
               kPageSize, (*measured)["rows"].get<int>());
   std::printf(
@@ -134,6 +149,11 @@ int main() try {
   std::printf("  scrolling after the last page: frame time p50 %.1f ms, p95 %.1f ms\n",
               vellumark::bench::percentile(settled_frames, 0.5),
               vellumark::bench::percentile(settled_frames, 0.95));
+  std::printf(
+      "  a copy of the rows as plain markup, scrolled alike: frame time p50 %.1f ms, "
+      "p95 %.1f ms\n",
+      vellumark::bench::percentile(floor_frames, 0.5),
+      vellumark::bench::percentile(floor_frames, 0.95));
   return 0;
 } catch (const std::exception& error) {
   std::fprintf(stderr, "pull request inbox benchmark: %s\n", error.what());

@@ -1,6 +1,8 @@
 #include "commands/command_modules.h"
 
 #include "commands/agent_sessions/agent_session_commands.h"
+#include "commands/agent_sessions/agent_session_store_commands.h"
+#include "commands/agent_sessions/agent_transcript_commands.h"
 #include "commands/application/application_commands.h"
 #include "commands/branch_actions/branch_action_commands.h"
 #include "commands/desktop/desktop_commands.h"
@@ -69,7 +71,9 @@ std::vector<CommandHandler> all_command_handlers() {
                       workflow_commands,
                       pull_request_detail_commands,
                       terminal_commands,
-                      agent_session_commands}) {
+                      agent_session_commands,
+                      agent_session_store_commands,
+                      agent_transcript_commands}) {
     for (CommandHandler& handler : module()) handlers.push_back(std::move(handler));
   }
   return handlers;

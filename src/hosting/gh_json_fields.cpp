@@ -17,6 +17,16 @@ const nlohmann::json* find_member(const nlohmann::json& object, std::string_view
   return member == object.end() ? nullptr : &*member;
 }
 
+std::vector<std::string> read_json_message_field(const nlohmann::json& items) {
+  std::vector<std::string> messages;
+  if (!items.is_array()) return messages;
+  for (const nlohmann::json& item : items) {
+    const nlohmann::json* message = find_member(item, "message");
+    if (message != nullptr && message->is_string()) messages.push_back(message->get<std::string>());
+  }
+  return messages;
+}
+
 std::expected<std::uint64_t, std::string> require_u64_field(const nlohmann::json& object,
                                                             std::string_view key,
                                                             std::string_view label) {

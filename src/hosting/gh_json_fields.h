@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -27,6 +28,10 @@ std::optional<std::string> optional_string_field(const nlohmann::json& object,
 // A member that is present and null (none) or a string; else "GitHub returned unexpected {key}.".
 std::expected<std::optional<std::string>, std::string> nullable_string_field(
     const nlohmann::json& object, std::string_view key);
+
+// The "message" strings of a list's items, in order (a GraphQL "errors" list); items without a
+// text message are skipped.
+std::vector<std::string> read_json_message_field(const nlohmann::json& items);
 
 // The member, or null when the value is no object or lacks it.
 const nlohmann::json* find_member(const nlohmann::json& object, std::string_view key);

@@ -2,8 +2,11 @@
 
 #include <vector>
 
+#include <fmt/ranges.h>
+
 #include "hosting/gh_child.h"
 #include "hosting/gh_failure_messages.h"
+#include "hosting/gh_json_fields.h"
 
 namespace vellumark::hosting {
 namespace {
@@ -21,15 +24,7 @@ GhResult<Json> parse_answer(const std::string& bytes) {
 
 // The "message" texts of a GraphQL "errors" list, joined by one blank.
 std::string graphql_error_text(const Json& errors) {
-  std::string joined;
-  for (const Json& error : errors) {
-    if (!error.is_object()) continue;
-    auto message = error.find("message");
-    if (message == error.end() || !message->is_string()) continue;
-    if (!joined.empty()) joined += ' ';
-    joined += message->get_ref<const std::string&>();
-  }
-  return "GraphQL: " + joined;
+  return "GraphQL: " + fmt::format("{}", fmt::join(read_json_message_field(errors), " "));
 }
 
 }  // namespace

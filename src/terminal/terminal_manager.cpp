@@ -5,16 +5,26 @@
 #include <filesystem>
 #include <system_error>
 
+#include "agent_sessions/session_id_rule.h"
 #include "diagnostics/diagnostics_log.h"
 #include "terminal/terminal_environment.h"
-#include "terminal/terminal_identifiers.h"
 #include "text/unicode_space.h"
 #include "tool_compatibility/executable_lookup.h"
 
 namespace vellumark::terminal {
 namespace {
 
+using agent_sessions::kAgentResumeIdLabel;
+using agent_sessions::kLongestAgentResumeId;
+using agent_sessions::kLongestTerminalSessionId;
+using agent_sessions::kTerminalSessionIdLabel;
+using agent_sessions::validate_session_id;
+
 constexpr std::string_view kNotRunning = "terminal session is not running";
+
+std::expected<void, std::string> check_terminal_id(std::string_view session_id) {
+  return validate_session_id(kTerminalSessionIdLabel, session_id, kLongestTerminalSessionId);
+}
 
 }  // namespace
 
@@ -49,12 +59,13 @@ TerminalResult TerminalManager::start_agent(const platform::AppHandle& app,
   }
   std::vector<std::string> arguments;
   if (resume_id) {
-    if (auto checked = check_identifier(*resume_id, kResumeIdLabel, kLongestResumeId); !checked) {
+    if (auto checked = validate_session_id(kAgentResumeIdLabel, *resume_id, kLongestAgentResumeId);
+        !checked) {
       return checked;
     }
     // It follows the program's own option, but an id that looks like an option stays out.
     if (resume_id->starts_with('-')) {
-      return std::unexpected(fmt::format("{} must not begin with '-'", kResumeIdLabel));
+      return std::unexpected(fmt::format("{} must not begin with '-'", kAgentResumeIdLabel));
     }
     arguments = {program == "claude" ? "--resume" : "resume", *resume_id};
   }
@@ -64,7 +75,7 @@ TerminalResult TerminalManager::start_agent(const platform::AppHandle& app,
 TerminalResult TerminalManager::spawn(const platform::AppHandle& app, std::string_view session_id,
                                       std::string_view cwd, std::string program,
                                       std::vector<std::string> arguments) {
-  if (auto checked = check_identifier(session_id, kSessionIdLabel, kLongestSessionId); !checked) {
+  if (auto checked = check_terminal_id(session_id); !checked) {
     return checked;
   }
   std::error_code error;
@@ -114,7 +125,7 @@ std::shared_ptr<TerminalSession> TerminalManager::find(std::string_view session_
 }
 
 TerminalResult TerminalManager::write_input(std::string_view session_id, std::string input) {
-  if (auto checked = check_identifier(session_id, kSessionIdLabel, kLongestSessionId); !checked) {
+  if (auto checked = check_terminal_id(session_id); !checked) {
     return checked;
   }
   if (input.size() > kLongestInput) {
@@ -131,7 +142,7 @@ TerminalResult TerminalManager::write_input(std::string_view session_id, std::st
 
 TerminalResult TerminalManager::resize(std::string_view session_id, std::uint16_t cols,
                                        std::uint16_t rows) {
-  if (auto checked = check_identifier(session_id, kSessionIdLabel, kLongestSessionId); !checked) {
+  if (auto checked = check_terminal_id(session_id); !checked) {
     return checked;
   }
   if (cols < 1 || cols > kLargestSide || rows < 1 || rows > kLargestSide) {
@@ -148,7 +159,7 @@ TerminalResult TerminalManager::resize(std::string_view session_id, std::uint16_
 
 TerminalResult TerminalManager::acknowledge_output(std::string_view session_id,
                                                    std::uint64_t length) {
-  if (auto checked = check_identifier(session_id, kSessionIdLabel, kLongestSessionId); !checked) {
+  if (auto checked = check_terminal_id(session_id); !checked) {
     return checked;
   }
   if (auto session = find(session_id)) session->acknowledge_output(length);
@@ -157,7 +168,7 @@ TerminalResult TerminalManager::acknowledge_output(std::string_view session_id,
 
 std::expected<TerminalProcessInfo, std::string> TerminalManager::query(
     std::string_view session_id) {
-  if (auto checked = check_identifier(session_id, kSessionIdLabel, kLongestSessionId); !checked) {
+  if (auto checked = check_terminal_id(session_id); !checked) {
     return std::unexpected(checked.error());
   }
   auto session = find(session_id);
@@ -166,7 +177,7 @@ std::expected<TerminalProcessInfo, std::string> TerminalManager::query(
 }
 
 TerminalResult TerminalManager::stop(std::string_view session_id) {
-  if (auto checked = check_identifier(session_id, kSessionIdLabel, kLongestSessionId); !checked) {
+  if (auto checked = check_terminal_id(session_id); !checked) {
     return checked;
   }
   std::shared_ptr<TerminalSession> session;

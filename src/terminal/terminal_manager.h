@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "agent_sessions/transcript_cache.h"
 #include "platform/window_shell.h"
 #include "terminal/terminal_records.h"
 #include "terminal/terminal_session.h"
@@ -55,6 +56,9 @@ class TerminalManager {
 
   std::size_t size() const;
 
+  // The agent transcripts the interface polls, kept beside the terminals for the process's life.
+  agent_sessions::TranscriptCache& transcripts() { return transcripts_; }
+
  private:
   TerminalResult spawn(const platform::AppHandle& app, std::string_view session_id,
                        std::string_view cwd, std::string program,
@@ -63,6 +67,7 @@ class TerminalManager {
 
   mutable std::mutex lock_;
   std::map<std::string, std::shared_ptr<TerminalSession>, std::less<>> sessions_;
+  agent_sessions::TranscriptCache transcripts_;
 };
 
 }  // namespace vellumark::terminal

@@ -75,12 +75,6 @@ std::optional<std::string> git_executable_for_report() {
   return command->program().string();
 }
 
-std::optional<std::string> agent_executable(const contract::AgentProviderDetectionSettings& agent,
-                                            std::string_view name) {
-  if (!agent.enabled) return std::nullopt;
-  return resolve_tool_executable(agent.executable_path, name);
-}
-
 }  // namespace
 
 std::string_view tool_status_name(ToolStatus status) {
@@ -182,10 +176,10 @@ std::vector<ToolCompatibility> query_tool_compatibility_report(
   report.push_back(build_tool_compatibility("git", "Git", true, git_executable_for_report(),
                                             git_capabilities()));
   report.push_back(build_tool_compatibility("claude", "Claude Code", settings.claude.enabled,
-                                            agent_executable(settings.claude, "claude"),
+                                            enabled_agent_executable(settings.claude, "claude"),
                                             claude_capabilities()));
   report.push_back(build_tool_compatibility("codex", "Codex", settings.codex.enabled,
-                                            agent_executable(settings.codex, "codex"),
+                                            enabled_agent_executable(settings.codex, "codex"),
                                             codex_capabilities()));
   report.push_back(build_tool_compatibility("gh", "GitHub CLI (`gh`)", true, locate_gh_executable(),
                                             gh_capabilities()));

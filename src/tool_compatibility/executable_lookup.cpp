@@ -19,6 +19,12 @@ std::optional<std::string> resolve_tool_executable(std::string_view configured,
   return find_executable_on_path(candidate, tool_search_path());
 }
 
+std::optional<std::string> enabled_agent_executable(
+    const contract::AgentProviderDetectionSettings& agent, std::string_view name) {
+  if (!agent.enabled) return std::nullopt;
+  return resolve_tool_executable(agent.executable_path, name);
+}
+
 std::optional<std::string> locate_gh_executable() {
   std::optional<std::string> configured = configured_gh_path();
   if (configured) {

@@ -1,10 +1,14 @@
 #include "working_tree/repository_file_tree.h"
 
-#include <map>
+#include <algorithm>
+#include <filesystem>
+#include <future>
+#include <iterator>
 
 #include "git_command/git_runner.h"
 #include "git_command/verbs/git_ls_files.h"
 #include "git_command/verbs/git_output_records.h"
+#include "lib/run_beside.h"
 #include "repository/inspect_repository.h"
 #include "text/utf8.h"
 #include "working_tree/cli_status.h"
@@ -15,6 +19,29 @@ namespace {
 template <typename Visit>
 void for_each_nul_piece(std::string_view output, Visit visit) {
   for (std::string_view piece : nul_records(output)) visit(piece);
+}
+
+struct ListingReads {
+  Result<GitOutput> tracked;
+  Result<GitOutput> ignored;
+  Result<std::vector<WorkingTreeStatusEntry>> status;
+};
+
+// The three reads are independent and each walks the index or the folders: they run side by
+// side, so a large checkout waits for the slowest of them, not their sum.
+ListingReads read_listings(const std::filesystem::path& worktree) {
+  auto tracked = start_beside([&] { return run_git_checked(ls_files_run(worktree)); });
+  // Without --directory git lists every file inside an ignored folder on its own.
+  auto ignored = start_beside([&] { return run_git_checked(ignored_files_run(worktree, false)); });
+  Result<std::vector<WorkingTreeStatusEntry>> status = read_cli_status_records(worktree);
+  return {tracked.get(), ignored.get(), std::move(status)};
+}
+
+std::filesystem::path top_folder_form(const std::filesystem::path& path) {
+  std::filesystem::path normal = path.lexically_normal();
+  return normal.has_filename() || !normal.has_parent_path() || normal == normal.root_path()
+             ? normal
+             : normal.parent_path();
 }
 
 }  // namespace
@@ -47,31 +74,51 @@ FileTreeEntryState file_tree_state_of(const WorkingTreeStatusEntry& entry) {
 
 Result<RepositoryFileTree> query_repository_file_tree_work(const std::string& path,
                                                            std::uint64_t generation) {
-  RepositorySnapshot snapshot = VM_TRY(inspect_repository_retrying(path));
+  // The interface asks with the worktree's top folder as a rule: the reads start there beside
+  // the inspection and are kept when the inspection finds that folder; else they run again.
+  const std::filesystem::path asked = top_folder_form(path);
+  auto early_reads = start_beside([asked] { return read_listings(asked); });
+  Result<RepositorySnapshot> inspected = inspect_repository_retrying(path);
+  ListingReads reads = early_reads.get();
+  RepositorySnapshot snapshot = VM_TRY(std::move(inspected));
   if (snapshot.is_bare)
     return std::unexpected(AppError::git_failed("bare repositories do not have a working tree"));
-  GitOutput tracked = VM_TRY(run_git_checked(ls_files_run(snapshot.path)));
-  // Without --directory git lists every file inside an ignored folder on its own.
-  GitOutput ignored = VM_TRY(run_git_checked(ignored_files_run(snapshot.path, false)));
-  std::vector<WorkingTreeStatusEntry> status = VM_TRY(read_cli_status_records(snapshot.path));
+  if (top_folder_form(snapshot.path) != asked) reads = read_listings(snapshot.path);
+  GitOutput tracked = VM_TRY(std::move(reads.tracked));
+  GitOutput ignored = VM_TRY(std::move(reads.ignored));
+  std::vector<WorkingTreeStatusEntry> status = VM_TRY(std::move(reads.status));
 
-  std::map<std::string, FileTreeEntryState> states;  // byte order, one state per path
+  // The index lists its files in byte order already; the ignored and changed files, fewer as a
+  // rule, are sorted apart and merged in. Where a path comes more than once the later source
+  // wins: the status over the listings, an ignored file over the index.
+  std::vector<FileTreeEntry> entries;
   for_each_nul_piece(tracked.stdout_bytes, [&](std::string_view piece) {
-    states[text::to_utf8_lossy(piece)] = FileTreeEntryState::Clean;
+    entries.push_back({text::to_utf8_lossy(piece), FileTreeEntryState::Clean});
   });
+  const auto by_path = [](const FileTreeEntry& left, const FileTreeEntry& right) {
+    return left.path < right.path;
+  };
+  if (!std::ranges::is_sorted(entries, by_path)) std::ranges::stable_sort(entries, by_path);
+  const auto listed = static_cast<std::ptrdiff_t>(entries.size());
   for_each_nul_piece(ignored.stdout_bytes, [&](std::string_view piece) {
     // A folder git did not descend into, such as a nested repository.
     if (piece.ends_with('/')) return;
-    states[text::to_utf8_lossy(piece)] = FileTreeEntryState::Ignored;
+    entries.push_back({text::to_utf8_lossy(piece), FileTreeEntryState::Ignored});
   });
-  for (const WorkingTreeStatusEntry& entry : status) {
+  for (WorkingTreeStatusEntry& entry : status) {
     if (entry.path.ends_with('/')) continue;
-    states[entry.path] = file_tree_state_of(entry);
+    FileTreeEntryState state = file_tree_state_of(entry);
+    entries.push_back({std::move(entry.path), state});
   }
+  std::stable_sort(entries.begin() + listed, entries.end(), by_path);
+  std::inplace_merge(entries.begin(), entries.begin() + listed, entries.end(), by_path);
 
   RepositoryFileTree tree{1, generation, std::move(snapshot), {}};
-  tree.entries.reserve(states.size());
-  for (auto& [entry_path, state] : states) tree.entries.push_back({entry_path, state});
+  tree.entries.reserve(entries.size());
+  for (std::size_t at = 0; at < entries.size(); ++at) {
+    if (at + 1 < entries.size() && entries[at + 1].path == entries[at].path) continue;
+    tree.entries.push_back(std::move(entries[at]));
+  }
   return tree;
 }
 

@@ -1,7 +1,4 @@
-#include <chrono>
-#include <future>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -90,14 +87,11 @@ TEST_F(Tags, DeletionIsUndoneAndAnOutsideMoveGetsGitsErrorAndNoEntry) {
 
   testing::FaultGit fault(data_ / "fault-git");
   testing::ScopedEnvironment configured("VELLUMARK_GIT", fault.program().string());
-  fault.delay("update-ref", 1, 1.5);
+  // Another program moves the tag between our read of it and the deletion.
+  fault.before("update-ref", 1,
+               "/usr/bin/git -C '" + repo().string() + "' tag -f v1 main >/dev/null");
   std::size_t entries = undo_count();
-  auto mover = std::async(std::launch::async, [&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    git_ok(repo(), {"tag", "-f", "v1", "main"});
-  });
   auto deleted = delete_tag_work(repo(), "v1");
-  mover.get();
   ASSERT_FALSE(deleted);
   EXPECT_NE(deleted.error().text().find("refs/tags/v1"), std::string::npos)
       << deleted.error().text();

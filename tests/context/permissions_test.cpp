@@ -1,5 +1,6 @@
 #include "context/permissions.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <set>
@@ -12,7 +13,7 @@ const PermissionTable& table() {
   return built;
 }
 
-TEST(Permissions, ThirteenManifestsWith176AllowDenyPairs) {
+TEST(Permissions, ThirteenManifestsWith177AllowDenyPairs) {
   std::vector<std::string> groups;
   std::size_t permissions = 0;
   for (const auto& [group, manifest] : table().manifests) {
@@ -23,7 +24,7 @@ TEST(Permissions, ThirteenManifestsWith176AllowDenyPairs) {
             (std::vector<std::string>{"core", "core:app", "core:event", "core:image", "core:menu",
                                       "core:path", "core:resources", "core:tray", "core:webview",
                                       "core:window", "dialog", "process", "updater"}));
-  EXPECT_EQ(permissions, 352u);
+  EXPECT_EQ(permissions, 354u);
   EXPECT_TRUE(table().manifests.at("core").permissions.empty());
   EXPECT_EQ(table().manifests.at("core").default_set.size(), 9u);
 }
@@ -45,7 +46,7 @@ TEST(Permissions, NamesFollowTheCommandWithHyphens) {
             (std::vector<std::string>{"allow-message", "allow-save", "allow-open"}));
 }
 
-TEST(Permissions, ResolvedTableAllowsExactly106CommandsForMainOnly) {
+TEST(Permissions, ResolvedTableAllowsExactly107CommandsForMainOnly) {
   const std::map<std::string, std::vector<std::string>> expected = {
       {"app",
        {"bundle_type", "identifier", "name", "register_listener", "remove_listener",
@@ -85,7 +86,7 @@ TEST(Permissions, ResolvedTableAllowsExactly106CommandsForMainOnly) {
        {"get_by_id", "new", "remove_by_id", "set_icon", "set_icon_as_template",
         "set_icon_with_as_template", "set_menu", "set_show_menu_on_left_click", "set_temp_dir_path",
         "set_title", "set_tooltip", "set_visible"}},
-      {"updater", {"check", "download", "download_and_install", "install"}},
+      {"updater", {"check", "download", "download_and_install", "install", "server"}},
       {"webview",
        {"get_all_webviews", "internal_toggle_devtools", "print", "webview_position",
         "webview_size"}},
@@ -126,9 +127,10 @@ TEST(Permissions, ResolvedTableAllowsExactly106CommandsForMainOnly) {
   };
   std::set<std::string> keys;
   for (const auto& [group, commands] : expected) {
-    for (const std::string& command : commands) keys.insert("plugin:" + group + "|" + command);
+    for (const std::string& command : commands)
+      keys.insert(fmt::format("plugin:{}|{}", group, command));
   }
-  ASSERT_EQ(keys.size(), 106u);
+  ASSERT_EQ(keys.size(), 107u);
 
   std::set<std::string> resolved;
   for (const auto& [key, grants] : table().resolved.allowed) {

@@ -17,6 +17,15 @@
 //
 // VELLUMARK_TEST_PAGE_NEVER_RELEASES=1 swallows the page's "show_main_window" (answered, but
 // nothing is shown), as if the page had died before releasing the window.
+//
+// The update service (docs/update-manifest.md) asks VELLUMARK_TEST_UPDATE_ENDPOINT instead of
+// the maker's server, checks signatures with VELLUMARK_TEST_UPDATE_PUBLIC_KEY and the server
+// against the certificates of the PEM file VELLUMARK_TEST_UPDATE_CA; the page may then connect
+// to the endpoint's origin, and its own requests to the endpoint's host accept every
+// certificate of that file. VELLUMARK_TEST_VERSION is the version the program reports and
+// compares against; vellumark-automation-next (VELLUMARK_AUTOMATION_VERSION) has one built in.
+// Without an endpoint the test program asks a loopback port where nothing listens, never the
+// maker's server: a check fails at once with "the server cannot be reached".
 #include <sys/prctl.h>
 
 #include <csignal>
@@ -35,6 +44,8 @@
 #include "app/run.h"
 #include "app/setup.h"
 #include "platform/gtk/gtk_shell.h"
+#include "platform/update/endpoint_url.h"
+#include "platform/update/semantic_version.h"
 
 namespace {
 
@@ -68,6 +79,65 @@ nlohmann::json take_chooser_answer(const std::string& queue) {
   return first;
 }
 
+std::string environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+// A loopback port where nothing listens.
+constexpr const char* kNowhere =
+    "https://127.0.0.1:9/updates/latest.json?version={{current_version}}&platform={{target}}"
+    "&arch={{arch}}";
+
+// The update settings and version this run was given in place of the shipped ones.
+struct TestUpdate {
+  std::string endpoint = environment("VELLUMARK_TEST_UPDATE_ENDPOINT");
+  std::string public_key = environment("VELLUMARK_TEST_UPDATE_PUBLIC_KEY");
+  std::string ca_file = environment("VELLUMARK_TEST_UPDATE_CA");
+#ifdef VELLUMARK_AUTOMATION_VERSION
+  std::string version = VELLUMARK_AUTOMATION_VERSION;
+#else
+  std::string version = environment("VELLUMARK_TEST_VERSION");
+#endif
+
+  void apply(vellumark::context::AppConfig& config) const {
+    if (auto parts = vellumark::platform::update::parse_semantic_version(version)) {
+      config.version = version;
+      config.version_parts = {static_cast<unsigned>(parts->major),
+                              static_cast<unsigned>(parts->minor),
+                              static_cast<unsigned>(parts->patch)};
+    }
+    if (!public_key.empty()) config.update_public_key = public_key;
+    if (!ca_file.empty()) config.update_ca_file = ca_file;
+    if (endpoint.empty()) {
+      // A test run never asks the maker's server: a check fails at once.
+      config.update_endpoint = kNowhere;
+      return;
+    }
+    config.update_endpoint = endpoint;
+    for (vellumark::context::CspDirective& directive : config.content_security_policy) {
+      if (directive.name == "connect-src") {
+        directive.sources.push_back(vellumark::platform::update::origin_of(endpoint));
+      }
+    }
+  }
+
+  // The page's reports and feedback go to the test server, whose certificate the system does
+  // not know.
+  void trust_for_page(WebKitWebContext* context) const {
+    if (endpoint.empty() || ca_file.empty()) return;
+    std::string origin = vellumark::platform::update::origin_of(endpoint);
+    std::string host = origin.substr(origin.find("://") + 3);
+    host = host.substr(0, host.rfind(':') == std::string::npos ? host.size() : host.rfind(':'));
+    GList* certificates = g_tls_certificate_list_new_from_file(ca_file.c_str(), nullptr);
+    for (GList* item = certificates; item != nullptr; item = item->next) {
+      webkit_web_context_allow_tls_certificate_for_host(context, G_TLS_CERTIFICATE(item->data),
+                                                        host.c_str());
+    }
+    g_list_free_full(certificates, g_object_unref);
+  }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -79,10 +149,17 @@ int main(int argc, char** argv) {
     return helper->status;
   }
   vellumark::StartupOptions options;
+  TestUpdate update;
+  options.build_context = [update] {
+    vellumark::context::GeneratedContext context = vellumark::context::build_generated_context();
+    update.apply(context.config);
+    return context;
+  };
   options.hooks.console_to_stdout = true;
   options.hooks.views_controlled_by_automation = true;
-  options.hooks.configure_context = [](WebKitWebContext* context,
-                                       vellumark::platform::gtk::GtkShell& shell) {
+  options.hooks.configure_context = [update](WebKitWebContext* context,
+                                             vellumark::platform::gtk::GtkShell& shell) {
+    update.trust_for_page(context);
     webkit_web_context_set_automation_allowed(context, TRUE);
     g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), &shell);
   };

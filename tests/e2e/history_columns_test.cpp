@@ -16,6 +16,7 @@
 #include "fake_pointer.h"
 #include "graph_node_check.h"
 #include "page_script.h"
+#include "support/fast_import.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 #include "window_session.h"
@@ -33,11 +34,18 @@ namespace fs = std::filesystem;
 constexpr int kTopics = 12;
 constexpr int kTopicCommits = 3;
 
-void checked(const std::vector<std::string>& argv, const fs::path& home) {
+testing::ProgramOptions at_home(const fs::path& home) {
   testing::ProgramOptions options;
   options.environment = {{"HOME", home.string()}, {"XDG_CONFIG_HOME", (home / ".config").string()}};
-  testing::ProgramResult result = testing::run_program(argv, options);
-  if (result.exit_status != 0) throw std::runtime_error(argv[0] + " failed: " + result.err);
+  return options;
+}
+
+void succeeded(const std::string& what, const testing::ProgramResult& result) {
+  if (result.exit_status != 0) throw std::runtime_error(what + " failed: " + result.err);
+}
+
+void checked(const std::vector<std::string>& argv, const fs::path& home) {
+  succeeded(argv[0], testing::run_program(argv, at_home(home)));
 }
 
 // main: a base, then twelve topics that fork from it and gather their commits in turns (so all
@@ -80,9 +88,7 @@ void make_parallel_topics(const fs::path& folder, const fs::path& home) {
     }
     out << "reset refs/tags/v1.0\nfrom :" << main_tip << "\n\n";
   }
-  checked({"/bin/sh", "-c", "exec /usr/bin/git -C \"$1\" fast-import --quiet < \"$2\"", "sh",
-           folder.string(), stream_path.string()},
-          home);
+  succeeded("git fast-import", testing::fast_import(folder, stream_path, at_home(home)));
   checked({"/usr/bin/git", "-C", folder.string(), "reset", "--quiet", "--hard", "main"}, home);
 }
 

@@ -13,6 +13,7 @@
 
 #include "graph_node_check.h"
 #include "page_script.h"
+#include "support/fast_import.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 #include "window_session.h"
@@ -34,12 +35,19 @@ constexpr int kKeptEvery = 25;
 constexpr int kOpenTopics = 6;
 constexpr long kFirstDate = 1'704'164'645;
 
-testing::ProgramResult checked(const std::vector<std::string>& argv) {
+testing::ProgramOptions without_configuration() {
   testing::ProgramOptions options;
   options.environment = {{"GIT_CONFIG_GLOBAL", "/dev/null"}, {"GIT_CONFIG_NOSYSTEM", "1"}};
-  testing::ProgramResult result = testing::run_program(argv, options);
-  if (result.exit_status != 0) throw std::runtime_error(argv[0] + " failed: " + result.err);
+  return options;
+}
+
+testing::ProgramResult succeeded(const std::string& what, testing::ProgramResult result) {
+  if (result.exit_status != 0) throw std::runtime_error(what + " failed: " + result.err);
   return result;
+}
+
+testing::ProgramResult checked(const std::vector<std::string>& argv) {
+  return succeeded(argv[0], testing::run_program(argv, without_configuration()));
 }
 
 testing::ProgramResult run_git(const fs::path& folder, const std::vector<std::string>& arguments) {
@@ -48,11 +56,8 @@ testing::ProgramResult run_git(const fs::path& folder, const std::vector<std::st
   return checked(argv);
 }
 
-// fast-import reads its stream from standard input; the paths travel as arguments of the
-// shell, never inside its command text.
 void fast_import(const fs::path& folder, const fs::path& stream) {
-  checked({"/bin/sh", "-c", "exec /usr/bin/git -C \"$1\" fast-import --quiet < \"$2\"", "sh",
-           folder.string(), stream.string()});
+  succeeded("git fast-import", testing::fast_import(folder, stream, without_configuration()));
 }
 
 struct Generated {

@@ -151,7 +151,9 @@ TEST_F(PullRequestTableJourney, TheTabOverTwoOrganizationsFiltersSortsAndLoadsMo
     const refused = (await wait(() => el(".pr-filter .filter-message"), 5000, "the refusal")).textContent;
     type(input, "org:acme");
     key(input, "Enter");
-    await wait(() => all(".pr-row").length === 1 && !el(".pr-table-area .spinner"), 20000, "acme only");
+    // The rows narrow at once; the table holds only acme's once acme alone has been asked.
+    await wait(() => all(".pr-row").length === 1 && !el(".pr-table-area .spinner") &&
+                     el(".pr-summary")?.textContent === "1 of 1 match the current filter", 20000, "acme only");
     const shown = { refused, row: el(".pr-row").dataset.pullRequest, summary: el(".pr-summary")?.textContent ?? null,
                     chips: all(".pr-filter .filter-chip").map((chip) => chip.dataset.term) };
     click(el("button[aria-label='Remove filter org:acme']"));

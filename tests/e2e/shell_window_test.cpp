@@ -224,8 +224,8 @@ TEST(ShellWindow, TheFrameInBothThemesWithTheOpenDialogAndTheSettings) {
   EXPECT_EQ((*settings)["title"], "Settings");
   EXPECT_EQ((*settings)["sections"],
             Json::array({"General", "Tools", "SSH", "Review", "Developer", "Feedback"}));
-  EXPECT_EQ((*settings)["rows"],
-            Json::array({"Setup", "Appearance", "Auto-fetch interval", "Text size", "Version"}));
+  EXPECT_EQ((*settings)["rows"], Json::array({"Setup", "Appearance", "Auto-fetch interval",
+                                              "Text size", "Version", "Usage reports", "About"}));
   EXPECT_EQ((*settings)["version"], "1.1.3");
   shot("shell-settings-dark");
 

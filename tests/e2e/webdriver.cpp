@@ -6,6 +6,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <stdexcept>
 #include <thread>
 
@@ -55,12 +57,12 @@ int free_loopback_port() {
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
   socklen_t length = sizeof address;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  int port = ntohs(address.sin_port);
-  ::close(fd);
-  return port;
+  bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+               ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0;
+  if (fd >= 0) ::close(fd);
+  if (!bound) throw std::runtime_error("no free loopback port");
+  return ntohs(address.sin_port);
 }
 
 WebDriver::WebDriver(const Environment& environment, const std::filesystem::path& log) {
@@ -79,7 +81,14 @@ WebDriver::WebDriver(const Environment& environment, const std::filesystem::path
   throw std::runtime_error("WebKitWebDriver did not start; see " + log.string());
 }
 
-WebDriver::~WebDriver() { delete_session(); }
+WebDriver::~WebDriver() {
+  // Ending the session is a courtesy to the driver, which ends with this object anyway.
+  try {
+    delete_session();
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "the WebDriver session was not ended: %s\n", error.what());
+  }
+}
 
 std::expected<Json, std::string> WebDriver::command(const std::string& method,
                                                     const std::string& path, const Json& body,
@@ -125,6 +134,15 @@ std::expected<Json, std::string> WebDriver::execute(const std::string& script, c
 std::expected<Json, std::string> WebDriver::execute_async(const std::string& script,
                                                           const Json& args,
                                                           std::chrono::milliseconds timeout) {
+  // WebDriver ends a script at the session's time-out whatever the caller waits for, so a
+  // script that may take longer than the session's 30 s raises it first, and the next one
+  // sets it back.
+  std::chrono::milliseconds wanted = std::max(timeout, std::chrono::milliseconds(30000));
+  if (wanted != script_timeout_) {
+    auto set = command("POST", "/timeouts", {{"script", wanted.count()}});
+    if (!set) return std::unexpected(set.error());
+    script_timeout_ = wanted;
+  }
   return command("POST", "/execute/async", {{"script", script}, {"args", args}},
                  timeout + std::chrono::seconds(5));
 }

@@ -44,6 +44,8 @@ class WebDriver {
   std::unique_ptr<BackgroundProcess> process_;
   std::string base_;
   std::string session_;
+  // The session's script time-out, set at its start and raised for a script that asks longer.
+  std::chrono::milliseconds script_timeout_ = std::chrono::seconds(30);
 };
 
 // A port on 127.0.0.1 that was free a moment ago.

@@ -15,6 +15,7 @@
 
 #include "history/history_commit.h"
 #include "repository/repository_test_support.h"
+#include "support/fast_import.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 
@@ -72,9 +73,7 @@ class HistoryGraph {
       stream << "reset " << name << "\nfrom :" << commit + 1 << "\n\n";
     std::filesystem::path input = folder / ".git" / "fixture-import";
     write_file(input, stream.str());
-    ProgramResult imported =
-        run_program({"/bin/sh", "-c", "exec /usr/bin/git -C \"$1\" fast-import --quiet < \"$2\"",
-                     "sh", folder.string(), input.string()});
+    ProgramResult imported = fast_import(folder, input);
     ASSERT_EQ(imported.exit_status, 0) << imported.err;
     std::filesystem::remove(input);
     ASSERT_EQ(git_in(folder, {"update-ref", "-d", "refs/fixture/scratch"}).exit_status, 0);

@@ -7,6 +7,7 @@
 #include "history_actions/rebase_safety_ref.h"
 #include "history_actions/undo_redo.h"
 #include "scripted_rebase_fixture.h"
+#include "support/fast_import.h"
 #include "support/run_program.h"
 
 namespace vellumark::testing {
@@ -216,8 +217,7 @@ TEST_F(CommitReorderTest, ARangeOfThousandsOfCommitsReachesTheEditor) {
         "M 100644 inline many.txt\ndata " + std::to_string(content.size()) + "\n" + content + "\n";
   }
   write_file(work_ / "stream", stream);
-  auto imported = run_program({"/bin/sh", "-c", "git -C \"$0\" fast-import --quiet < \"$1\"",
-                               repo().string(), (work_ / "stream").string()});
+  auto imported = testing::fast_import(repo(), work_ / "stream");
   ASSERT_EQ(imported.exit_status, 0) << imported.err;
   git_ok(repo(), {"reset", "-q", "--hard"});
   std::string head = id("HEAD");

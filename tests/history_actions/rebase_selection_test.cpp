@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "rebase_fixture.h"
+#include "support/fast_import.h"
 #include "support/run_program.h"
 
 namespace vellumark {
@@ -36,10 +37,7 @@ class RebaseSelection : public testing::RebaseTest {
                 content + "\n";
     }
     write_file(work_ / "stream", stream);
-    testing::ProgramResult run =
-        testing::run_program({"/bin/sh", "-c",
-                              "git -C '" + repo().string() + "' fast-import --quiet < '" +
-                                  (work_ / "stream").string() + "'"});
+    testing::ProgramResult run = testing::fast_import(repo(), work_ / "stream");
     ASSERT_EQ(run.exit_status, 0) << run.err;
   }
 };

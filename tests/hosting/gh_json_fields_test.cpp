@@ -47,5 +47,22 @@ TEST(GhJsonFieldsTest, TextReadersTellAbsentNullAndOtherValuesApart) {
             std::unexpected(std::string("GitHub returned unexpected number.")));
 }
 
+TEST(GhJsonFieldsTest, MessagesAreTheTextMessagesOfTheItemsInOrder) {
+  struct Case {
+    std::string items;
+    std::vector<std::string> messages;
+  };
+  const std::vector<Case> cases{
+      {R"([{"message":"A"},{"message":"B"}])", {"A", "B"}},
+      {R"([{"code":1},{"message":7},"message",{"message":""},{"message":"C","path":["x"]}])",
+       {"", "C"}},
+      {R"([])", {}},
+      {R"({"message":"not a list"})", {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(read_json_message_field(Json::parse(c.items)), c.messages) << c.items;
+  }
+}
+
 }  // namespace
 }  // namespace vellumark::hosting

@@ -168,8 +168,9 @@ TEST_F(PullRequestCreationTest, OnlyA201IsAcceptedAndOnlyAVerifiedBodyNamesThePu
 
 TEST_F(PullRequestCreationTest, AFailedPostSaysWhetherItMayHaveBeenAccepted) {
   gh_.respond_json(lookup("octo%3Atopic", "main"), "[]");
-  gh_.respond(kPost, GhResponse().delay(5'000).out("HTTP/2.0 201 Created\r\n\r\n{}"));
-  hosting::override_gh_deadlines(hosting::GhDuration(400));
+  gh_.respond(kPost, GhResponse().delay(60'000).out("HTTP/2.0 201 Created\r\n\r\n{}"));
+  // The deadline also bounds the lookup before the post: it must leave that room on a slow machine.
+  hosting::override_gh_deadlines(hosting::GhDuration(3'000));
   auto timed_out = create_hosting_pull_request_work("octo/hello", topic_into_main());
   ASSERT_FALSE(timed_out.has_value());
   EXPECT_EQ(timed_out.error(),

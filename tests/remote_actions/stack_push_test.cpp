@@ -11,6 +11,7 @@
 #include "history_actions/undo_journal.h"
 #include "remote_actions/stack_push.h"
 #include "remote_fixture.h"
+#include "support/fast_import.h"
 #include "support/fault_git.h"
 #include "tool_compatibility/capability_evidence.h"
 
@@ -249,8 +250,8 @@ TEST_F(StackPush, AFirstParentChainPastTheLimitIsRefused) {
     stream += "\n";
   }
   testing::write_file(work_ / "stream", stream);
-  testing::shell("git -C " + testing::quoted(repo()) + " fast-import --quiet < " +
-                 testing::quoted(work_ / "stream"));
+  testing::ProgramResult imported = testing::fast_import(repo(), work_ / "stream");
+  ASSERT_EQ(imported.exit_status, 0) << imported.err;
   git_ok(repo(), {"update-ref", "refs/remotes/origin/long", orphan()});
   Result<StackPushPlan> plan = compute_stack_push_plan(repo(), "long", "origin");
   ASSERT_FALSE(plan);

@@ -18,6 +18,7 @@ using testing::write_file;
 
 std::vector<std::string> listed(const RepositoryFileTree& tree) {
   std::vector<std::string> lines;
+  lines.reserve(tree.entries.size());
   for (const FileTreeEntry& entry : tree.entries)
     lines.push_back(entry.path + " " + std::string(file_tree_entry_state_text(entry.state)));
   return lines;
@@ -92,6 +93,19 @@ TEST_F(RepositoryFileTreeQuery, MergesListingsAndStatusInByteOrder) {
                 "added-then-removed.txt deleted", "bad\xef\xbf\xbd.txt added",
                 "changed.txt modified", "debug.log ignored", "fresh.txt added", "gone.txt deleted",
                 "new.txt modified", "out/deep/x.o ignored", "staged-gone.txt deleted"}));
+}
+
+// The reads start on the folder asked for; they count only where it is the worktree's top.
+TEST_F(RepositoryFileTreeQuery, ListsFromTheTopFolderWhateverFolderIsAsked) {
+  fs::path repo = committed_repository(root_.path(), {{"a/b.txt", "b\n"}, {"c.txt", "c\n"}});
+  write_file(repo / "a/new.txt", "n\n");
+  const std::vector<std::string> expected = {"a/b.txt clean", "a/new.txt added", "c.txt clean"};
+  for (const fs::path& asked : {repo, repo / "", repo / "a", repo / "a" / ".."}) {
+    auto tree = query_repository_file_tree_work(asked.string(), 1);
+    ASSERT_TRUE(tree) << asked << ": " << tree.error().text();
+    EXPECT_EQ(listed(*tree), expected) << asked;
+    EXPECT_EQ(tree->repository.path, repo.string()) << asked;
+  }
 }
 
 TEST_F(RepositoryFileTreeQuery, EmptyAndBareRepositories) {

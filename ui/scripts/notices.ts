@@ -1,9 +1,11 @@
-// Builds the two notices files from the interface's production packages: their licences and
-// notice texts, each distinct text stored once under its SHA-256.
+// Builds the two notices files from the interface's production packages, the files it bundles and
+// the native program's libraries: their licences and notice texts, each distinct text stored once
+// under its SHA-256.
 import { createHash } from "node:crypto";
 import { existsSync, readdirSync, readFileSync } from "node:fs";
-import { join } from "node:path";
+import { basename, dirname, join, resolve } from "node:path";
 import type { Plugin } from "vite";
+import type { SystemLibrary } from "./backendLibraries";
 import type { BundledAsset } from "./terminalFont";
 
 interface NoticePackage {
@@ -41,50 +43,90 @@ interface Manifest {
 
 const readManifest = (folder: string): Manifest => JSON.parse(readFileSync(join(folder, "package.json"), "utf8")) as Manifest;
 
-function sourceOf(manifest: Manifest): string {
-  const repository = typeof manifest.repository === "string" ? manifest.repository : manifest.repository?.url;
-  return (repository ?? manifest.homepage ?? "").replace(/^git\+/, "");
+// The address a reader can open: npm's repository forms ("git+https://…", "git://…",
+// "git+ssh://git@host/…", "github:owner/name", "owner/name") become the project's web page.
+export function sourceAddress(repository: string): string {
+  const text = repository.trim();
+  const shorthand = /^(?:(github|gitlab|bitbucket):)?([\w.-]+\/[\w.-]+)$/.exec(text);
+  if (shorthand) {
+    const host = { github: "github.com", gitlab: "gitlab.com", bitbucket: "bitbucket.org" }[shorthand[1] ?? "github"]!;
+    return `https://${host}/${shorthand[2].replace(/\.git$/, "")}`;
+  }
+  const web = text
+    .replace(/^git\+/, "")
+    .replace(/^ssh:\/\/git@/, "https://")
+    .replace(/^git:\/\//, "https://")
+    .replace(/^git@([^:]+):/, "https://$1/");
+  return /^https?:\/\//i.test(web) ? web.replace(/\.git$/, "") : web;
 }
 
-export function collectNotices(root: string, bundled: readonly BundledAsset[] = []): Notices {
+function sourceOf(manifest: Manifest): string {
+  const repository = typeof manifest.repository === "string" ? manifest.repository : manifest.repository?.url;
+  return sourceAddress(repository ?? manifest.homepage ?? "");
+}
+
+// A dependency resolves as Node does: the nearest node_modules folder that holds it, from the
+// depending package's own folder up to the root.
+function dependencyFolder(root: string, from: string, name: string): string | null {
+  let folder = from;
+  for (;;) {
+    const candidate = join(folder, "node_modules", name);
+    if (existsSync(join(candidate, "package.json"))) return candidate;
+    if (resolve(folder) === resolve(root)) return null;
+    const parent = dirname(folder);
+    // From "…/node_modules/pkg" or "…/node_modules/@scope/pkg" up to the folder that holds that node_modules.
+    const up = basename(parent) === "node_modules" ? dirname(parent) : basename(dirname(parent)) === "node_modules" ? dirname(dirname(parent)) : parent;
+    if (up === folder) return null;
+    folder = up;
+  }
+}
+
+function readNoticeTexts(folder: string, texts: Record<string, string>): { file: string; sha256: string }[] {
+  return readdirSync(folder)
+    .filter((file) => NOTICE_FILE.test(file))
+    .sort()
+    .map((file) => {
+      const text = readFileSync(join(folder, file), "utf8");
+      const digest = sha256(text);
+      texts[digest] = text;
+      return { file, sha256: digest };
+    });
+}
+
+export function collectNotices(
+  root: string,
+  bundled: readonly BundledAsset[] = [],
+  libraries: readonly SystemLibrary[] = [],
+): Notices {
   const own = readManifest(root);
   const primary = new Set(Object.keys(own.dependencies ?? {}));
+  // Keyed by folder: two versions of one package are two entries.
   const seen = new Map<string, NoticePackage>();
   const texts: Record<string, string> = {};
   const missing: string[] = [];
-  const queue = [...primary];
+  const queue = [...primary].map((name) => ({ name, from: root }));
   while (queue.length > 0) {
-    const name = queue.shift()!;
-    if (seen.has(name)) continue;
-    const folder = join(root, "node_modules", name);
+    const { name, from } = queue.shift()!;
+    const folder = dependencyFolder(root, from, name);
+    if (folder === null || seen.has(folder)) continue;
     const manifest = readManifest(folder);
-    const notices = readdirSync(folder)
-      .filter((file) => NOTICE_FILE.test(file))
-      .sort()
-      .map((file) => {
-        const text = readFileSync(join(folder, file), "utf8");
-        const digest = sha256(text);
-        texts[digest] = text;
-        return { file, sha256: digest };
-      });
+    const notices = readNoticeTexts(folder, texts);
     if (notices.length === 0) missing.push(name);
-    seen.set(name, {
+    seen.set(folder, {
       name,
       version: manifest.version,
       license: manifest.license ?? "See notices",
       ecosystem: "npm",
       source: sourceOf(manifest),
-      primary: primary.has(name),
+      primary: from === root && primary.has(name),
       notices,
     });
-    for (const dependency of Object.keys(manifest.dependencies ?? {})) {
-      if (existsSync(join(root, "node_modules", dependency))) queue.push(dependency);
-    }
+    for (const dependency of Object.keys(manifest.dependencies ?? {})) queue.push({ name: dependency, from: folder });
   }
   for (const asset of bundled) {
     const digest = sha256(asset.notice);
     texts[digest] = asset.notice;
-    seen.set(asset.name, {
+    seen.set(`bundled:${asset.name}`, {
       name: asset.name,
       version: asset.version,
       license: asset.license,
@@ -95,10 +137,28 @@ export function collectNotices(root: string, bundled: readonly BundledAsset[] = 
       assets: [{ file: asset.file, sha256: sha256(asset.bytes) }],
     });
   }
-  const packages = [...seen.values()].sort((a, b) => a.name.localeCompare(b.name));
+  for (const library of libraries) {
+    const notices: { file: string; sha256: string }[] = [];
+    if (library.notice === null) missing.push(library.name);
+    else {
+      const digest = sha256(library.notice);
+      texts[digest] = library.notice;
+      notices.push({ file: library.noticeFile, sha256: digest });
+    }
+    seen.set(`debian:${library.name}`, {
+      name: library.name,
+      version: library.version,
+      license: library.license,
+      ecosystem: "debian",
+      source: library.source,
+      primary: true,
+      notices,
+    });
+  }
+  const packages = [...seen.values()].sort((a, b) => a.name.localeCompare(b.name) || a.version.localeCompare(b.version));
   return {
     schemaVersion: 1,
-    scope: "The interface's production packages and the files it bundles, shipped inside the application.",
+    scope: "The interface's production packages, the files it bundles and the native program's libraries, shipped with the application.",
     packages,
     texts,
     missing,
@@ -128,12 +188,16 @@ export function noticesText(notices: Notices): string {
   return lines.join("\n");
 }
 
-export function noticesPlugin(root: string, bundled: () => readonly BundledAsset[] = () => []): Plugin {
+export function noticesPlugin(
+  root: string,
+  bundled: () => readonly BundledAsset[] = () => [],
+  libraries: () => readonly SystemLibrary[] = () => [],
+): Plugin {
   return {
     name: "vellumark-notices",
     apply: "build",
     generateBundle() {
-      const notices = collectNotices(root, bundled());
+      const notices = collectNotices(root, bundled(), libraries());
       this.emitFile({ type: "asset", fileName: "third-party-notices.json", source: `${JSON.stringify(notices, null, 2)}\n` });
       this.emitFile({ type: "asset", fileName: "THIRD_PARTY_NOTICES.txt", source: noticesText(notices) });
     },

@@ -1,7 +1,7 @@
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { querySystemTimeFormat } from "./ipc";
-import { readAppearance } from "./preferences/preferences";
+import { readAppearance, rememberStorageAtLoad } from "./preferences/preferences";
 import { App } from "./shell/App";
 import { applyTheme, effectiveTheme } from "./shell/appearance";
 import "@fontsource-variable/inter";
@@ -20,6 +20,7 @@ applyTheme(
 );
 
 suppressWebViewContextMenu(window);
+rememberStorageAtLoad();
 
 // Text is measured (column widths, badges) from the first render on: the faces load first. They
 // are served from the program itself, so this costs a few milliseconds.

@@ -64,6 +64,19 @@ GitRun short_status_run(const std::filesystem::path& repository) {
   return run;
 }
 
+std::optional<std::string_view> next_status_path(std::string_view& listing) {
+  while (!listing.empty()) {
+    const std::size_t end = listing.find('\n');
+    std::string_view line = listing.substr(0, end);
+    listing.remove_prefix(end == std::string_view::npos ? listing.size() : end + 1);
+    if (end != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
+    if (line.size() < 3) continue;
+    line.remove_prefix(3);
+    return line.substr(0, line.find(" -> "));
+  }
+  return std::nullopt;
+}
+
 Result<std::vector<StatusRecord>> parse_status_v2(std::string_view output) {
   std::vector<std::string_view> records = nul_records(output);
   std::vector<StatusRecord> parsed;

@@ -41,4 +41,9 @@ Result<std::vector<StatusRecord>> parse_status_v1(std::string_view output);
 // The short status of every changed path, paths unquoted whatever core.quotePath says.
 GitRun short_status_run(const std::filesystem::path& repository);
 
+// The path of the next line of a short status listing, taken off the front of `listing`: the
+// line from its fourth byte up to " -> " (a rename gives its old path), lines under 3 bytes
+// skipped, nothing unquoted; none once the listing is used up.
+std::optional<std::string_view> next_status_path(std::string_view& listing);
+
 }  // namespace vellumark

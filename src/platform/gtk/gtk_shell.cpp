@@ -21,6 +21,8 @@
 #include "platform/gtk/shell_commands.h"
 #include "platform/gtk/window_edges.h"
 #include "platform/termination_signals.h"
+#include "platform/update/installed_program.h"
+#include "platform/update/launch_record.h"
 
 namespace vellumark::platform::gtk {
 
@@ -61,22 +63,12 @@ bool valid_event_name(std::string_view name) {
   return true;
 }
 
-// Replaces the process with a new run of the same program and arguments.
+// Replaces the process with a new run of the program at the path it started from, with the
+// same arguments: after an update that path holds the new version.
 std::expected<void, std::string> restart_program() {
-  gchar* contents = nullptr;
-  gsize size = 0;
-  if (!g_file_get_contents("/proc/self/cmdline", &contents, &size, nullptr)) {
-    return std::unexpected("could not restart: the command line is unreadable");
-  }
-  std::vector<char*> args;
-  for (gsize i = 0; i < size; i += std::strlen(contents + i) + 1) args.push_back(contents + i);
-  args.push_back(nullptr);
   // The new run knows nothing of this one's children.
   end_child_groups(kProcessTreeKillGrace);
-  ::execv("/proc/self/exe", args.data());
-  std::string reason = g_strerror(errno);
-  g_free(contents);
-  return std::unexpected("could not restart: " + reason);
+  return std::unexpected("could not restart: " + update::exec_recorded_launch());
 }
 
 void log_line(std::string_view line) {
@@ -533,6 +525,11 @@ std::expected<int, std::string> run_shell(ShellBuilder builder, context::Generat
                                           ShellHooks hooks) {
   mark_main_thread();
   end_children_with_program();
+  update::remember_launch();
+  // Once this version runs, the one an update replaced and a stopped download can go.
+  if (builder.has_service(ShellService::Updater)) {
+    update::tidy_installation({update::launch_record().executable});
+  }
   if (!gtk_init_check(nullptr, nullptr)) {
     return std::unexpected(
         "no graphical display is available: set DISPLAY or WAYLAND_DISPLAY to a running display "

@@ -4,12 +4,18 @@
 #include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <thread>
 
 #include <fmt/format.h>
 
 #include "platform/gtk/gtk_shell.h"
 #include "platform/gtk/native_dialogs.h"
 #include "platform/gtk/script_reply.h"
+#include "platform/update/endpoint_url.h"
+#include "platform/update/launch_record.h"
+#include "platform/update/page_calls.h"
+#include "platform/update/update_service.h"
 
 namespace vellumark::platform::gtk {
 namespace {
@@ -35,7 +41,7 @@ struct Call {
       fail(outcome.error());
     }
   }
-  std::string text(const char* key, std::string fallback = {}) const {
+  std::string text(const char* key, const std::string& fallback = {}) const {
     auto member = args.find(key);
     return member != args.end() && member->is_string() ? member->get<std::string>() : fallback;
   }
@@ -104,6 +110,49 @@ std::vector<std::string> path_list(const Json& args) {
     if (item.is_string()) paths.push_back(item.get<std::string>());
   }
   return paths;
+}
+
+// The update service of this process, made from the configuration at its first use.
+update::UpdateService& update_service(const GtkShell& shell) {
+  static update::UpdateService service = [&shell] {
+    const context::AppConfig& config = shell.generated_context().config;
+    update::UpdateSettings settings;
+    settings.endpoint = config.update_endpoint;
+    settings.public_key = config.update_public_key;
+    settings.ca_file = config.update_ca_file;
+    settings.current_version = config.version;
+    settings.program.executable = update::launch_record().executable;
+    return update::UpdateService(std::move(settings));
+  }();
+  return service;
+}
+
+// The check goes to the network: it runs on a thread of its own and answers from there.
+void check_for_update(const Call& call) {
+  auto headers = update::check_call_headers(call.args);
+  if (!headers) return call.fail(headers.error());
+  update::UpdateService& service = update_service(call.shell);
+  std::thread([&service, headers = std::move(*headers), reply = call.reply] {
+    auto found = service.check(headers);
+    if (!found) return reply->reject(found.error());
+    if (!*found) return reply->resolve("null");
+    Json answer = update::found_update_answer(**found, service.keep(**found));
+    reply->resolve(answer.dump(-1, ' ', false, Json::error_handler_t::replace));
+  }).detach();
+}
+
+void download_and_install(const Call& call) {
+  auto id = update::call_rid(call.args);
+  update::UpdateService& service = update_service(call.shell);
+  std::optional<update::FoundUpdate> update = id ? service.kept(*id) : std::nullopt;
+  if (!update) {
+    return call.fail("The update to install is no longer known: check for updates again.");
+  }
+  std::thread([&service, update = std::move(*update), reply = call.reply] {
+    auto installed = service.install(update);
+    if (!installed) return reply->reject(installed.error());
+    reply->resolve("null");
+  }).detach();
 }
 
 const std::map<std::string, Handler, std::less<>>& handlers() {
@@ -270,13 +319,22 @@ const std::map<std::string, Handler, std::less<>>& handlers() {
          c.shell.request_exit(0, true);
        }},
 
-      // This build has no update service: a check never finds an update.
-      {"plugin:updater|check", [](const Call& c) { c.null(); }},
-      {"plugin:updater|download", [](const Call& c) { c.fail("no update is available"); }},
-      {"plugin:updater|install", [](const Call& c) { c.fail("no update is available"); }},
-      {"plugin:updater|download_and_install",
-       [](const Call& c) { c.fail("no update is available"); }},
-      {"plugin:resources|close", [](const Call& c) { c.null(); }},
+      {"plugin:updater|check", check_for_update},
+      {"plugin:updater|download_and_install", download_and_install},
+      // The page installs in one step; the separate steps have nothing to work on.
+      {"plugin:updater|download",
+       [](const Call& c) { c.fail("This program downloads and installs an update in one step."); }},
+      {"plugin:updater|install",
+       [](const Call& c) { c.fail("This program downloads and installs an update in one step."); }},
+      {"plugin:updater|server",
+       [](const Call& c) {
+         c.ok({{"origin", update::origin_of(c.shell.generated_context().config.update_endpoint)}});
+       }},
+      {"plugin:resources|close",
+       [](const Call& c) {
+         if (auto id = update::call_rid(c.args)) update_service(c.shell).release(*id);
+         c.null();
+       }},
   };
   return table;
 }

@@ -31,6 +31,12 @@ constexpr Messages kFolderMessages{"folders cannot be created in a bare reposito
                                    "folder path has no parent directory"};
 constexpr const char* kEntryOutside = "entry path must stay inside the repository worktree";
 
+// The interface sends "/"-separated paths of plain names. A "." component, a "\\" (a separator
+// elsewhere, so never part of a name made here) and the rules of every confined path are refused.
+bool is_entry_path(const std::string& relative) {
+  return is_confined_relative_path(relative, false) && relative.find('\\') == std::string::npos;
+}
+
 Result<std::filesystem::path> worktree_of(const std::string& path, const char* bare_message) {
   RepositorySnapshot snapshot = VM_TRY(inspect_repository_retrying(path));
   if (!snapshot.worktree_path) return std::unexpected(refused(bare_message));
@@ -52,7 +58,7 @@ Result<ConfinedParent> parent_for_change(int worktree, const std::string& relati
 Result<void> create_entry(const std::string& path, const std::string& relative,
                           const Messages& messages, bool folder) {
   std::filesystem::path worktree = VM_TRY(worktree_of(path, messages.bare));
-  if (!is_confined_relative_path(relative, true)) {
+  if (!is_entry_path(relative)) {
     return std::unexpected(refused(messages.outside));
   }
   UniqueFd root = VM_TRY(open_worktree_folder(worktree));
@@ -87,7 +93,7 @@ Result<void> rename_worktree_entry_work(const std::string& path, const std::stri
                                         const std::string& new_path) {
   std::filesystem::path worktree =
       VM_TRY(worktree_of(path, "entries cannot be renamed in a bare repository"));
-  if (!is_confined_relative_path(old_path, true) || !is_confined_relative_path(new_path, true)) {
+  if (!is_entry_path(old_path) || !is_entry_path(new_path)) {
     return std::unexpected(refused(kEntryOutside));
   }
   constexpr const char* kCannot = "cannot rename the selected entry";
@@ -114,13 +120,24 @@ Result<void> delete_worktree_entry_work(const std::string& path, const std::stri
                                         bool is_directory) {
   std::filesystem::path worktree =
       VM_TRY(worktree_of(path, "entries cannot be deleted in a bare repository"));
-  if (!is_confined_relative_path(entry_path, true)) {
+  if (!is_entry_path(entry_path)) {
     return std::unexpected(refused(kEntryOutside));
   }
   constexpr const char* kCannot = "cannot delete the selected entry";
   UniqueFd root = VM_TRY(open_worktree_folder(worktree));
   ConfinedParent parent = VM_TRY(parent_for_change(root.get(), entry_path, kCannot));
   if (parent.name.empty()) return std::unexpected(refused(kCannot));
+  // A link is an entry of its own, shown as a file wherever it points (out of the worktree
+  // too): it is removed itself and what it names is never looked at.
+  struct stat own {};
+  if (::fstatat(parent.folder.get(), parent.name.c_str(), &own, AT_SYMLINK_NOFOLLOW) == 0 &&
+      S_ISLNK(own.st_mode)) {
+    if (is_directory) return std::unexpected(refused(kCannot));
+    if (::unlinkat(parent.folder.get(), parent.name.c_str(), 0) != 0) {
+      return std::unexpected(io_error(errno));
+    }
+    return {};
+  }
   // What the entry is, links followed while they stay inside.
   UniqueFd entry = open_confined(root.get(), entry_path, O_PATH);
   if (!entry.valid()) {

@@ -15,7 +15,8 @@ Result<void> create_worktree_directory_work(const std::string& path,
 // Never replaces an entry at the new path, also one made after the check.
 Result<void> rename_worktree_entry_work(const std::string& path, const std::string& old_path,
                                         const std::string& new_path);
-// A link is removed itself; what it names stays. A folder only when it is empty.
+// A link is removed itself, wherever it points; what it names stays. A folder only when it is
+// empty.
 Result<void> delete_worktree_entry_work(const std::string& path, const std::string& entry_path,
                                         bool is_directory);
 

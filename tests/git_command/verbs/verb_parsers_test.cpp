@@ -172,6 +172,34 @@ TEST_F(VerbParsers, StatusRecordsOfEveryKind) {
   EXPECT_FALSE(parse_status_v1(std::string_view("R  only-one-path\0", 17)));
 }
 
+TEST_F(VerbParsers, ShortStatusPathsComeLineByLineWithARenameGivingItsOldPath) {
+  auto paths_of = [](std::string_view listing) {
+    std::vector<std::string> paths;
+    while (auto path = next_status_path(listing)) paths.emplace_back(*path);
+    return paths;
+  };
+  testing::write_file(repo() / "new file.txt", "untracked\n");
+  testing::write_file(repo() / "ä.txt", "untracked\n");
+  git("mv file.txt renamed.txt");
+  // Git quotes a name with a blank in this format, and the quotes stay.
+  EXPECT_EQ(paths_of(run(short_status_run(repo())).stdout_bytes),
+            (std::vector<std::string>{"file.txt", "\"new file.txt\"", "ä.txt"}));
+
+  struct Case {
+    std::string_view listing;
+    std::vector<std::string> paths;
+  };
+  const std::vector<Case> cases{
+      {"?? new.txt\n", {"new.txt"}},
+      {"R  old.txt -> new.txt\n", {"old.txt"}},
+      {"R  a -> b -> c", {"a"}},
+      {" M a.txt\r\nM\n\n M b.txt", {"a.txt", "b.txt"}},  // short lines skipped
+      {"?? \"quoted name\"\n", {"\"quoted name\""}},      // nothing unquoted
+      {"", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(paths_of(c.listing), c.paths) << c.listing;
+}
+
 TEST_F(VerbParsers, RecordsSplitTheSameWhateverTheChunksOfTheStream) {
   for (int i = 0; i < 4; ++i) git("commit -q --allow-empty -m 'm" + std::to_string(i) + "\nbody'");
   GitOutput output = run(log_run(repo(), {"-z", "--format=%H%x00%P%x00%B"}, {{"HEAD"}}));

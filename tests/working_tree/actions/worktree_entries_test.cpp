@@ -56,6 +56,14 @@ TEST_F(WorktreeEntries, PathsStayInsideTheWorktree) {
       {"C:\\x", false},
       {".git/hooks/pre-commit", false},
       {"src/.git/x", false},
+      {".", false},
+      {"..", false},
+      {".git", false},
+      {"src/.git", false},
+      {"src/.", false},
+      {"./x", false},
+      {"a\\b", false},
+      {"src\\x", false},
       {"out/x", true},
       {"gitlink/hooks/pre-commit", true},
   };
@@ -72,7 +80,8 @@ TEST_F(WorktreeEntries, PathsStayInsideTheWorktree) {
     EXPECT_EQ(rename("a.txt", row.path), rename_text);
     EXPECT_EQ(rename(row.path, "moved.txt"), rename_text);
   }
-  for (const char* path : {"", "/etc/hostname", "../x", ".git/HEAD", ".git"}) {
+  for (const char* path :
+       {"", "/etc/hostname", "../x", ".git/HEAD", ".git", ".", "..", "src/.", "src\\a.txt"}) {
     SCOPED_TRACE(path);
     EXPECT_EQ(remove(path, false),
               "Git failed: entry path must stay inside the repository worktree");
@@ -83,6 +92,9 @@ TEST_F(WorktreeEntries, PathsStayInsideTheWorktree) {
   EXPECT_EQ(read_file(outside_ / "victim.txt"), "keep\n");
   EXPECT_EQ(fs::directory_iterator(outside_.path())->path().filename(), "victim.txt");
   EXPECT_FALSE(fs::exists(repo() / ".git/hooks/pre-commit"));
+  EXPECT_FALSE(fs::exists(repo() / "a\\b"));
+  EXPECT_FALSE(fs::exists(repo() / "src\\x"));
+  EXPECT_FALSE(fs::exists(repo() / "src/.git"));
 }
 
 TEST_F(WorktreeEntries, CreatingMakesOneNewEntry) {
@@ -130,6 +142,17 @@ TEST_F(WorktreeEntries, DeletingRemovesOneEntryAndNeverWhatALinkNames) {
   EXPECT_EQ(remove("file-link", false), "ok");
   EXPECT_FALSE(fs::is_symlink(repo() / "file-link"));
   EXPECT_EQ(read_file(repo() / "a.txt"), "a\n");
+  // A link to a folder outside goes, the folder and its files stay; so does one to ".git".
+  EXPECT_EQ(remove("out", true), "Git failed: cannot delete the selected entry");
+  EXPECT_TRUE(fs::is_symlink(repo() / "out"));
+  EXPECT_EQ(remove("out", false), "ok");
+  EXPECT_FALSE(fs::is_symlink(repo() / "out"));
+  EXPECT_EQ(read_file(outside_ / "victim.txt"), "keep\n");
+  EXPECT_EQ(remove("gitlink", false), "ok");
+  EXPECT_TRUE(fs::is_regular_file(repo() / ".git/HEAD"));
+  fs::create_symlink(outside_ / "missing", repo() / "dangling");
+  EXPECT_EQ(remove("dangling", false), "ok");
+  EXPECT_FALSE(fs::is_symlink(repo() / "dangling"));
 
   EXPECT_EQ(remove("a.txt", true), "Git failed: cannot delete the selected entry");
   EXPECT_EQ(remove("src", false), "Git failed: cannot delete the selected entry");

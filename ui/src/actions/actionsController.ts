@@ -67,7 +67,6 @@ export { actionDialogs };
 import { closePreview, fastForwardTo, mergeNow, mergePreviewed, previewMerge, type MergeActionBackend, type MergeActionDependencies } from "./mergeActions";
 import { MergePreviewStore } from "./mergePreviewStore";
 import { rebaseBranchOnto, rebaseSelectedOnto, type RebaseActionBackend, type RebaseActionDependencies } from "./rebaseActions";
-import { isEditableTarget, undoRedoOf } from "./undoShortcut";
 import { commitSource } from "../worktrees/creationSources";
 import { createWorktreeAt, createWorktreeForBranch, listedWorktreeBranches } from "../worktrees/worktreeController";
 import { beginRecompose, dropFromMenu, editDuringRebase, isRecomposing, squashFromMenu } from "../recompose/recomposeController";
@@ -359,18 +358,7 @@ export function runCommitMenuAction(action: CommitMenuAction): void {
   }
 }
 
-/**
- * Ctrl/Cmd+Z and Ctrl/Cmd+Shift+Z for the whole window, seen before any view: consumed outside
- * text fields even when no step may run (no repository, an action pending).
- */
-export function installUndoRedoShortcut(target: Window = window): () => void {
-  const onKey = (event: KeyboardEvent) => {
-    const step = undoRedoOf(event, isEditableTarget(event.target));
-    if (step === null) return;
-    event.preventDefault();
-    event.stopPropagation();
-    void undoOrRedo(dependencies, step);
-  };
-  target.addEventListener("keydown", onKey, true);
-  return () => target.removeEventListener("keydown", onKey, true);
+/** Undoes or redoes the newest local action of the active repository (the window's Ctrl/Cmd+Z). */
+export function undoOrRedoLocalAction(step: "undo" | "redo"): Promise<void> {
+  return undoOrRedo(dependencies, step);
 }

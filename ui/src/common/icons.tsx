@@ -75,6 +75,12 @@ const DRAWINGS = {
   more: line(<path d="M4 8h.01M8 8h.01M12 8h.01" />),
 
   dismiss: frame(<path d="M6 6l12 12M18 6L6 18" />),
+  keyboard: frame(
+    <>
+      <rect x="2.5" y="6" width="19" height="12" rx="2" />
+      <path d="M6.5 10h1M10.5 10h1M14.5 10h1M7 14h10" />
+    </>,
+  ),
   settings: frame(
     <>
       <circle cx="12" cy="12" r="3" />

@@ -8,6 +8,8 @@ import { RecoveryPane } from "../recovery/RecoveryPane";
 import { useRecovery } from "../recovery/recoveryController";
 import { useRepositoryList } from "../common/useRepositoryList";
 import { queryRepositoryReferences } from "../ipc";
+import { keptReferences } from "../refresh/keptLists";
+import { openFirstFileDiff } from "../shortcuts/firstFileDiff";
 import { useShownStashes } from "../stashes/shownStashes";
 import { ReferenceBanner, useGraphReferences } from "../sidebar/graphReferences";
 import { SyncBanners } from "../sync/SyncBanners";
@@ -16,6 +18,8 @@ import { readCommitTableLayout, readPinnedBranches, writeCommitTableLayout } fro
 import type { RepositorySnapshot } from "../repository/types";
 import { CommitReviewPanel } from "../review/CommitReviewPanel";
 import { DraftReview } from "../review/DraftReview";
+import { FileBrowser } from "../review/fileBrowser/FileBrowser";
+import { useFileListMode } from "../review/fileBrowser/useFileListMode";
 import { historyLoadSettled, useOptimisticCommit } from "../review/reviewController";
 import { ReviewOverlay } from "../review/ReviewOverlay";
 import { useHostingViews } from "../hosting/hostingViews";
@@ -29,6 +33,8 @@ import { CommitGraphView } from "./graph/CommitGraphView";
 import type { CommitTableLayout } from "./graph/columnLayout";
 import { HistoryListState } from "./list/HistoryListStates";
 import { HistorySearchBar } from "./list/HistorySearchBar";
+import { listKeyAction } from "./list/listKeys";
+import { firstReviewTarget, isInsideDiff } from "./list/reviewFocus";
 import { headCommitOf, historyList, loadHistoryFor, peekCachedRows, rememberScroll, restoredScrollTop, setRowContext, useHistoryList } from "./list/historyController";
 import { graphWorkingTree } from "./list/workingTreeCounts";
 import type { HistoryCommit } from "./types";
@@ -68,7 +74,7 @@ export function HistoryPane({ repository }: { repository: RepositorySnapshot }) 
   // eslint-disable-next-line react-hooks/exhaustive-deps
   const pinned = useMemo(() => readPinnedBranches()[path] ?? [], [path, state.invalidation.references]);
   const pinnedKey = pinned.join("\u0000");
-  const references = useRepositoryList(path, state.invalidation.references, (p) => queryRepositoryReferences({ path: p, query: "" }), pickReferences).items;
+  const references = useRepositoryList(path, state.invalidation.references, (p) => queryRepositoryReferences({ path: p, query: "" }), pickReferences, keptReferences).items;
   const stashes = useShownStashes(repository.isBare ? null : path, state.invalidation.stashes).items;
   const workingTree = useMemo(() => (tree.path === path ? graphWorkingTree(tree.entries) : null), [tree.path, tree.entries, path]);
   const listRef = useRef<HTMLDivElement>(null);
@@ -103,18 +109,6 @@ export function HistoryPane({ repository }: { repository: RepositorySnapshot }) 
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [path, appliedFilter, pinnedKey, historyVersion]);
 
-  useEffect(() => {
-    const onKey = (event: globalThis.KeyboardEvent) => {
-      if (event.defaultPrevented || event.key.toLowerCase() !== "f" || !(event.ctrlKey || event.metaKey) || event.altKey) return;
-      if (isEditable(event.target)) return;
-      event.preventDefault();
-      if (event.shiftKey) window.dispatchEvent(new Event("vellumark:focus-history-filter"));
-      else historyList.openSearch();
-    };
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
-  }, []);
-
   const selection = state.selection;
   const comparison = selection.comparison as { base: string; target: string } | null;
   const selectedRowId = selection.draftSelected
@@ -145,18 +139,40 @@ export function HistoryPane({ repository }: { repository: RepositorySnapshot }) 
   );
 
   const onKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
-    if (event.defaultPrevented || isEditable(event.target)) return;
-    if (session && (event.key === "Delete" || event.key === "Backspace") && !event.ctrlKey && !event.metaKey && !event.altKey) {
-      if (dropFocused()) event.preventDefault();
-      return;
+    if (event.defaultPrevented || isEditable(event.target) || isInsideDiff(event.target)) return;
+    const { key, ctrlKey, metaKey, altKey, shiftKey, repeat } = event;
+    const press = { key, ctrlKey, metaKey, altKey, shiftKey, repeat, isComposing: event.nativeEvent.isComposing };
+    // While commits are being recomposed the banner takes Ctrl+R first (it undoes a step).
+    switch (listKeyAction(press, session !== null)) {
+      case "dropFocused":
+        if (dropFocused()) event.preventDefault();
+        return;
+      case "refresh":
+        event.preventDefault();
+        workspace.invalidate(["history", "references", "workspace"]);
+        return;
+      case "swallow":
+        event.preventDefault();
+        return;
+      case "focusReview": {
+        const target = firstReviewTarget(event.currentTarget.closest(".history-body") ?? event.currentTarget);
+        if (target) {
+          event.preventDefault();
+          // Moved there by a key, so the ring shows where the focus went.
+          target.focus({ focusVisible: true } as FocusOptions);
+        }
+        return;
+      }
+      case "openFirstFile":
+        event.preventDefault();
+        openFirstFileDiff();
+        return;
+      case "moveOrSearch":
+        if (historyList.handleKey(event.key, event.shiftKey)) event.preventDefault();
+        return;
+      case "ignore":
+        return;
     }
-    if ((event.ctrlKey || event.metaKey) && !event.shiftKey && !event.altKey && event.key.toLowerCase() === "r") {
-      event.preventDefault();
-      if (!event.repeat) workspace.invalidate(["history", "references", "workspace"]);
-      return;
-    }
-    if (event.ctrlKey || event.metaKey || event.altKey) return;
-    if (historyList.handleKey(event.key, event.shiftKey)) event.preventDefault();
   };
 
   const closeSearch = () => {
@@ -164,6 +180,7 @@ export function HistoryPane({ repository }: { repository: RepositorySnapshot }) 
     listRef.current?.focus();
   };
 
+  const fileList = useFileListMode(repository, selection);
   const graphReferences = useGraphReferences(path, commits);
   const showRows = commits.length > 0 || workingTree !== null || stashes.length > 0;
   return (
@@ -227,10 +244,20 @@ export function HistoryPane({ repository }: { repository: RepositorySnapshot }) 
             <RecoveryPane repository={repository} />
           ) : preview?.path === path ? (
             <MergePreviewPane preview={preview} />
+          ) : fileList.mode === "repository" ? (
+            <FileBrowser key={path} repository={repository} />
           ) : selection.draftSelected ? (
-            <DraftReview repository={repository} />
+            <DraftReview repository={repository} browserPossible={fileList.possible} />
           ) : (
-            <CommitReviewPanel path={path} selection={selection} commits={commits} stashes={stashes} deferred={history.detailsDeferred} version={historyVersion} />
+            <CommitReviewPanel
+              path={path}
+              selection={selection}
+              commits={commits}
+              stashes={stashes}
+              deferred={history.detailsDeferred}
+              version={historyVersion}
+              browserPossible={fileList.possible}
+            />
           )}
         </div>
       )}

@@ -59,3 +59,47 @@ export async function defaultCloneFolder(): Promise<string | null> {
     return null;
   }
 }
+
+// ---- the update service and process control ----
+
+// A newer release the update service found; `rid` is its handle for the install step.
+export interface FoundUpdate {
+  rid: number;
+  currentVersion: string;
+  version: string;
+  date: string | null;
+  body: string | null;
+}
+
+export type UpdateCheckHeader = [name: string, value: string];
+
+function foundUpdateOf(answer: unknown): FoundUpdate | null {
+  if (answer === null || answer === undefined || typeof answer !== "object") return null;
+  const record = answer as Record<string, unknown>;
+  if (typeof record.rid !== "number" || typeof record.version !== "string") return null;
+  return {
+    rid: record.rid,
+    currentVersion: typeof record.currentVersion === "string" ? record.currentVersion : "",
+    version: record.version,
+    date: typeof record.date === "string" ? record.date : null,
+    body: typeof record.body === "string" ? record.body : null,
+  };
+}
+
+// The newer release, or null when the running version is current. Without any header the
+// call carries no header list at all.
+export async function checkForUpdate(headers: UpdateCheckHeader[]): Promise<FoundUpdate | null> {
+  const answer = await shellCall<unknown>("updater", "check", headers.length > 0 ? { headers } : {});
+  return foundUpdateOf(answer);
+}
+
+export const downloadAndInstallUpdate = (rid: number) => shellCall<null>("updater", "download_and_install", { rid });
+export const restartApplication = () => shellCall<void>("process", "restart");
+
+// The origin usage reports and feedback are sent to ("https://…").
+export async function updateServerOrigin(): Promise<string> {
+  const answer = await shellCall<unknown>("updater", "server");
+  const origin = (answer as { origin?: unknown } | null)?.origin;
+  if (typeof origin !== "string" || origin.length === 0) throw new Error("The update server is not configured.");
+  return origin.replace(/\/+$/, "");
+}

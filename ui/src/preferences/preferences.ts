@@ -426,8 +426,16 @@ export const writeLockedRepositoryTabs = (paths: readonly string[]) =>
 export const markSetupShown = () => storageSet(K.setupShown, "true");
 
 // A first run is possible only while no "vellumark." key is stored ("vellumark:" keys do not count).
+// Whether the page found none of our keys when it loaded. Holders store keys as they start (the
+// installation id), so a first run would look like a later one by the time setup is decided.
+let emptyAtLoad: boolean | null = null;
+
+export function rememberStorageAtLoad(): void {
+  emptyAtLoad = mayBeFirstRun();
+}
+
 export function mayBeFirstRun(): boolean {
-  return !storageKeys().some((key) => key.startsWith("vellumark."));
+  return emptyAtLoad ?? !storageKeys().some((key) => key.startsWith("vellumark."));
 }
 
 // ---- per-repository lists ----

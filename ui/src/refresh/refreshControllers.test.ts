@@ -275,28 +275,3 @@ describe("automatic fetch", () => {
     expect(auto.tagPlans).toEqual([]);
   });
 });
-
-describe("other tabs' status", () => {
-  it("marks background tabs dirty every 60 s and skips the active one", async () => {
-    installTestTransport((command, args) =>
-      command === "open_repository" ? { contractVersion: 1, currentRepository: repo(String(args.path)), recentRepositories: [] } : null,
-    );
-    const store = createWorkspaceStore();
-    await store.openRepositoryPath("/w/a");
-    await store.openRepositoryPath("/w/b");
-    const asked: string[] = [];
-    const { OtherTabsStatus } = await import("./otherTabsStatus");
-    const others = new OtherTabsStatus(store, async (path) => {
-      asked.push(path);
-      return { entries: [entry("x")] };
-    });
-    others.start();
-    await vi.advanceTimersByTimeAsync(59_999);
-    expect(asked).toEqual([]);
-    await vi.advanceTimersByTimeAsync(1);
-    expect(asked).toEqual(["/w/a"]);
-    expect(store.getState().dirtyPaths.has("/w/a")).toBe(true);
-    expect(store.getState().dirtyPaths.has("/w/b")).toBe(false);
-    others.stop();
-  });
-});

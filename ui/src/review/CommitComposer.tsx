@@ -2,6 +2,8 @@
 // submit button. The fields edit a local copy that reaches the composer 400 ms after the last
 // change, and at once before any submit.
 import { useCallback, useEffect, useRef, useState, type ClipboardEvent, type KeyboardEvent } from "react";
+import { ComposerAgentNotice } from "../agents/requests/ComposerAgentNotice";
+import { GenerateCommitMessageButton } from "../agents/requests/GenerateCommitMessageButton";
 import type { RepositorySnapshot } from "../repository/types";
 import { joinMessage, splitMessage, type CommitMessage } from "./commitMessage";
 import { headCommitOf } from "../history/list/historyController";
@@ -15,6 +17,8 @@ export const FOCUS_COMPOSER_EVENT = "vellumark:focus-commit-subject";
 interface Props {
   repository: RepositorySnapshot;
   stagedCount: number;
+  /** Unstaged and untracked entries, which an agent-written message leaves out. */
+  unstagedCount: number;
   /** Where Escape in the fields sends the focus when nothing was remembered. */
   onEscape(): void;
 }
@@ -22,7 +26,7 @@ interface Props {
 const stashPlaceholder = (repository: RepositorySnapshot) =>
   `Stash on ${repository.head.kind === "detached" ? "detached HEAD" : repository.head.name}`;
 
-export function CommitComposer({ repository, stagedCount, onEscape }: Props) {
+export function CommitComposer({ repository, stagedCount, unstagedCount, onEscape }: Props) {
   const state = useComposer();
   const [local, setLocal] = useState<CommitMessage>({ subject: state.subject, description: state.description });
   const [wholeSelected, setWholeSelected] = useState(false);
@@ -163,23 +167,26 @@ export function CommitComposer({ repository, stagedCount, onEscape }: Props) {
           Skip Git hooks
         </label>
       </div>
-      <input
-        ref={subjectRef}
-        className={`composer-subject${fieldClass}`}
-        aria-label={stash ? "Stash message" : "Commit subject"}
-        placeholder={stash ? "" : "Commit subject"}
-        value={local.subject}
-        disabled={state.amendLoading}
-        onChange={(event) => change({ ...localRef.current, subject: event.target.value })}
-        onKeyDown={onKeyDown}
-        onPaste={onPaste("subject")}
-        onCopy={onCopy(false)}
-        onCut={onCopy(true)}
-        onPointerDown={() => setWholeSelected(false)}
-        onBlur={(event) => {
-          if (event.relatedTarget !== descriptionRef.current) setWholeSelected(false);
-        }}
-      />
+      <div className="composer-subject-row">
+        <input
+          ref={subjectRef}
+          className={`composer-subject${fieldClass}`}
+          aria-label={stash ? "Stash message" : "Commit subject"}
+          placeholder={stash ? "" : "Commit subject"}
+          value={local.subject}
+          disabled={state.amendLoading}
+          onChange={(event) => change({ ...localRef.current, subject: event.target.value })}
+          onKeyDown={onKeyDown}
+          onPaste={onPaste("subject")}
+          onCopy={onCopy(false)}
+          onCut={onCopy(true)}
+          onPointerDown={() => setWholeSelected(false)}
+          onBlur={(event) => {
+            if (event.relatedTarget !== descriptionRef.current) setWholeSelected(false);
+          }}
+        />
+        <GenerateCommitMessageButton repositoryPath={repository.path} stagedCount={stagedCount} unstagedCount={unstagedCount} stash={stash} />
+      </div>
       <textarea
         ref={descriptionRef}
         className={`composer-description${fieldClass}`}
@@ -203,6 +210,7 @@ export function CommitComposer({ repository, stagedCount, onEscape }: Props) {
           if (event.relatedTarget !== subjectRef.current) setWholeSelected(false);
         }}
       />
+      <ComposerAgentNotice repositoryPath={repository.path} />
       {state.error !== null && (
         <pre className="composer-error" role="alert">
           {state.error}

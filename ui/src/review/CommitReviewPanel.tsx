@@ -9,6 +9,7 @@ import { detailsMatch, failureText, loadingText, type DetailsRequest } from "./c
 import { commitReview, reviewDiff, useCommitReview, useReviewDiff } from "./reviewController";
 import type { PatchSource } from "./reviewDiffStore";
 import { FileViewSwitch } from "./FileViewSwitch";
+import { BrowserSwitch } from "./fileBrowser/BrowserSwitch";
 import { RewordEditorForm } from "../recompose/RewordEditor";
 import { startReword, useRewordEditor } from "../recompose/rewordController";
 import "./commitReview.css";
@@ -43,9 +44,11 @@ interface Props {
   stashes: readonly StashEntry[];
   deferred: boolean;
   version: number;
+  /** Whether the repository file browser can stand in for this list. */
+  browserPossible: boolean;
 }
 
-export function CommitReviewPanel({ path, selection, commits, stashes, deferred, version }: Props) {
+export function CommitReviewPanel({ path, selection, commits, stashes, deferred, version, browserPossible }: Props) {
   const state = useCommitReview();
   const review = useReviewDiff();
   const request = useMemo(() => detailsRequestOf(selection, commits, stashes), [selection, commits, stashes]);
@@ -123,6 +126,7 @@ export function CommitReviewPanel({ path, selection, commits, stashes, deferred,
           <span className="commit-stat additions"> +{details.additions}</span>
           <span className="commit-stat deletions"> −{details.deletions}</span>
         </span>
+        <BrowserSwitch path={path} possible={browserPossible} mode="commit" />
         <FileViewSwitch view={view} onChange={setView} />
       </div>
       <ul className="commit-files" aria-label="Changed files">

@@ -13,6 +13,8 @@ import { clampLayout, KEYBOARD_RESIZE_PX, movedBoundary, readLayout, storeLayout
 import { DraftSection, type SectionHandlers } from "./DraftSection";
 import { FileContextMenu } from "./FileContextMenu";
 import { FileViewSwitch } from "./FileViewSwitch";
+import { BrowserSwitch } from "./fileBrowser/BrowserSwitch";
+import { SHOW_IN_REPOSITORY_TREE_EVENT } from "./fileBrowser/fileBrowserController";
 import type { FileMenuAction, FileMenuTarget } from "./fileMenu";
 import { fileActions, reviewDiff, useReviewDiff } from "./reviewController";
 import { FOCUS_REVIEW_PANEL_EVENT } from "./ReviewOverlay";
@@ -28,7 +30,7 @@ interface OpenMenu {
 const isEditable = (target: EventTarget | null): boolean =>
   target instanceof HTMLElement && (target.isContentEditable || ["INPUT", "TEXTAREA", "SELECT"].includes(target.tagName));
 
-export function DraftReview({ repository }: { repository: RepositorySnapshot }) {
+export function DraftReview({ repository, browserPossible }: { repository: RepositorySnapshot; browserPossible: boolean }) {
   const tree = useWorkingTree();
   const review = useReviewDiff();
   const entries = useMemo(() => (tree.path === repository.path ? tree.entries : []), [tree.path, tree.entries, repository.path]);
@@ -152,6 +154,9 @@ export function DraftReview({ repository }: { repository: RepositorySnapshot }) 
       case "resolve":
         await reviewDiff.open({ path: action.path, staged: false, conflicted: true });
         return;
+      case "showInTree":
+        window.dispatchEvent(new CustomEvent(SHOW_IN_REPOSITORY_TREE_EVENT, { detail: { path: action.path, isDirectory: action.folder } }));
+        return;
       case "mergeTool":
         await fileActions.mergeTool(action.path);
         return;
@@ -225,6 +230,7 @@ export function DraftReview({ repository }: { repository: RepositorySnapshot }) 
         <span className="draft-toolbar-stats">
           <span className="additions">+{countText(stats.additions)}</span> <span className="deletions">-{countText(stats.deletions)}</span>
         </span>
+        <BrowserSwitch path={repository.path} possible={browserPossible} mode="commit" />
         <FileViewSwitch view={view} onChange={setView} />
       </div>
       {tree.mutationError !== null && (
@@ -234,7 +240,12 @@ export function DraftReview({ repository }: { repository: RepositorySnapshot }) 
       )}
       <div className="draft-split" ref={paneRef}>
         <div className="draft-composer-slot" style={{ flexBasis: `${layout.commit}%` }}>
-          <CommitComposer repository={repository} stagedCount={buckets.staged.length} onEscape={() => focusSection(reviewDiff.getState().file?.staged ? "staged" : "unstaged")} />
+          <CommitComposer
+            repository={repository}
+            stagedCount={buckets.staged.length}
+            unstagedCount={buckets.unstaged.length}
+            onEscape={() => focusSection(reviewDiff.getState().file?.staged ? "staged" : "unstaged")}
+          />
         </div>
         <DraftSection
           side="unstaged"
@@ -264,6 +275,7 @@ export function DraftReview({ repository }: { repository: RepositorySnapshot }) 
           x={menu.x}
           y={menu.y}
           pending={pending}
+          canShowInTree={browserPossible}
           onAction={(action) => void runMenuAction(action)}
           onDismiss={() => setMenu(null)}
         />

@@ -4,20 +4,33 @@
 import { useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent } from "react";
 import { errorMessage, openMergeTool, openWorktreeFile, revealWorktreeFile } from "../ipc";
 import type { FilePatch } from "../ipc/generated/commandResults";
-import { readBlamePreview, writeBlamePreview } from "../preferences/preferences";
+import { readBlamePreview, readReviewMarkdownRendered, writeBlamePreview } from "../preferences/preferences";
 import { useWorkingTree } from "../store/repositoryControllers";
+import { FOCUS_DIFF_FIND_EVENT } from "../shortcuts/shortcutEvents";
 import { workspace } from "../store/workspace";
 import { ConflictView } from "./conflict/ConflictView";
 import { useBlameColumn } from "./diff/blameColumn";
 import { matchCountText } from "./diff/diffFind";
 import { DiffView, type DraftAbilities } from "./diff/DiffView";
 import { HunkButtons, useHunkNavigation } from "./diff/HunkNavigation";
+import { isMarkdownPath } from "./markdown/markdownPaths";
+import { MarkdownReview } from "./markdown/MarkdownReview";
+import { nextMarkdownView, type MarkdownView } from "./markdown/markdownViews";
+import type { MarkdownLayout } from "./markdown/renderedModel";
 import { isImagePath, sizeText } from "./patchPresentation";
 import { conflicts, diffActions, fileActions, reviewDiff, useConflicts, useReviewDiff } from "./reviewController";
 import type { ImageState, ReviewDiffState } from "./reviewDiffStore";
 import "./diff/diffView.css";
 
 export const FOCUS_REVIEW_PANEL_EVENT = "vellumark:focus-draft-review";
+
+/** Closes the diff and hands the focus back to the history or the draft review it came from. */
+export function closeReviewDiff(): void {
+  const file = reviewDiff.getState().file;
+  reviewDiff.close();
+  if (file?.source) window.dispatchEvent(new Event("vellumark:focus-history"));
+  else window.dispatchEvent(new Event(FOCUS_REVIEW_PANEL_EVENT));
+}
 
 interface FindState {
   query: string;
@@ -35,6 +48,15 @@ export function ReviewOverlay() {
   const [matchCount, setMatchCount] = useState(0);
   const [blameOn, setBlameOn] = useState(readBlamePreview);
   const findRef = useRef<HTMLInputElement>(null);
+  // A Markdown file opens rendered when the stored preference says so; the choice holds for that file.
+  const [markdownChoice, setMarkdownChoice] = useState<{ path: string; rendered: boolean } | null>(null);
+  const [markdownLayout, setMarkdownLayout] = useState<MarkdownLayout>("split");
+  const markdown = file !== null && isMarkdownPath(file.path) && !(file.conflicted ?? false);
+  const rendered = markdown && (markdownChoice?.path === file.path ? markdownChoice.rendered : readReviewMarkdownRendered());
+  // The rendered review shows whole documents.
+  useEffect(() => {
+    if (state.open && rendered && state.displayMode === "hunk") void reviewDiff.setDisplayMode("full");
+  }, [state.open, rendered, state.displayMode]);
 
   useEffect(() => {
     if (state.open) ref.current?.focus({ preventScroll: true });
@@ -51,21 +73,27 @@ export function ReviewOverlay() {
   );
   const blame = useBlameColumn(blameOn && state.patch !== null && !state.patch.binary && !(entry?.conflicted ?? false), state.patch, file);
   const onMatches = useCallback((count: number) => setMatchCount(count), []);
+  // The window's Ctrl/Cmd+F asks for the find bar while a diff is open.
+  useEffect(() => {
+    const onFind = () => {
+      setFind((current) => current ?? { query: "", matchCase: false, active: 0 });
+      requestAnimationFrame(() => findRef.current?.focus());
+    };
+    window.addEventListener(FOCUS_DIFF_FIND_EVENT, onFind);
+    return () => window.removeEventListener(FOCUS_DIFF_FIND_EVENT, onFind);
+  }, []);
 
   if (!state.open || file === null) return null;
 
-  const close = () => {
-    reviewDiff.close();
-    if (file.source) window.dispatchEvent(new Event("vellumark:focus-history"));
-    else window.dispatchEvent(new Event(FOCUS_REVIEW_PANEL_EVENT));
-  };
+  const close = closeReviewDiff;
   const toggleBlame = () => {
     writeBlamePreview(!blameOn);
     setBlameOn(!blameOn);
   };
-  const openFind = () => {
-    setFind((current) => current ?? { query: "", matchCase: false, active: 0 });
-    requestAnimationFrame(() => findRef.current?.focus());
+  const openFind = () => void window.dispatchEvent(new Event(FOCUS_DIFF_FIND_EVENT));
+  const showMarkdown = (view: MarkdownView) => {
+    setMarkdownChoice({ path: file.path, rendered: view !== "source" });
+    if (view !== "source") setMarkdownLayout(view);
   };
   const conflicted = (file.conflicted ?? false) && !file.staged;
   const repositoryPath = workspace.getState().activeRepository?.path ?? "";
@@ -89,6 +117,9 @@ export function ReviewOverlay() {
       if (key === "f") {
         event.preventDefault();
         openFind();
+      } else if (key === "m" && markdown) {
+        event.preventDefault();
+        showMarkdown(nextMarkdownView(rendered ? markdownLayout : "source", event.shiftKey));
       } else if (key === "h") {
         event.preventDefault();
         void reviewDiff.setDisplayMode(state.displayMode === "hunk" ? "full" : "hunk");
@@ -108,7 +139,7 @@ export function ReviewOverlay() {
       else close();
     } else if (event.key === "j" || event.key === "k") {
       event.preventDefault();
-      ref.current?.querySelector(".diff-scroll")?.scrollBy({ top: event.key === "j" ? 44 : -44, behavior: "smooth" });
+      ref.current?.querySelector(".diff-scroll, .md-scroll")?.scrollBy({ top: event.key === "j" ? 44 : -44, behavior: "smooth" });
     } else if (event.key === "a" && draft && !file.staged) {
       event.preventDefault();
       void fileActions.stagePaths([file.path]);
@@ -121,8 +152,27 @@ export function ReviewOverlay() {
         <span className="review-overlay-path">{file.path}</span>
         <span className="review-overlay-side">{sideText(state)}</span>
         <span className="diff-toolbar" role="toolbar" aria-label="Diff view">
-          <HunkButtons navigation={hunks} />
-          {!conflicted && (
+          {!rendered && <HunkButtons navigation={hunks} />}
+          {markdown && patch && !patch.binary && (
+            <span className="diff-segment" role="group" aria-label="Markdown view">
+              <button type="button" aria-pressed={!rendered} onClick={() => showMarkdown("source")}>
+                Code
+              </button>
+              <button type="button" aria-pressed={rendered} onClick={() => showMarkdown(markdownLayout)}>
+                Rendered
+              </button>
+            </span>
+          )}
+          {rendered && (
+            <span className="diff-segment" role="group" aria-label="Rendered layout">
+              {(["split", "unified", "result"] as const).map((layout) => (
+                <button key={layout} type="button" aria-pressed={markdownLayout === layout} onClick={() => showMarkdown(layout)}>
+                  {layout === "split" ? "Split" : layout === "unified" ? "Unified" : "Result"}
+                </button>
+              ))}
+            </span>
+          )}
+          {!conflicted && !rendered && (
             <span className="diff-segment">
               <button type="button" aria-pressed={state.viewMode === "split"} onClick={() => reviewDiff.setViewMode("split")}>
                 Split
@@ -132,6 +182,7 @@ export function ReviewOverlay() {
               </button>
             </span>
           )}
+          {!rendered && (
           <span className="diff-segment">
             <button type="button" title="Show hunks with adjustable context" aria-pressed={state.displayMode === "hunk"} onClick={() => void reviewDiff.setDisplayMode("hunk")}>
               Hunk
@@ -140,10 +191,11 @@ export function ReviewOverlay() {
               Full
             </button>
           </span>
+          )}
           <button type="button" onClick={() => void reviewDiff.setWhitespace(state.whitespace === "show" ? "ignoreAll" : "show")}>
             {state.whitespace === "show" ? "Ignore whitespace changes" : "Show whitespace changes"}
           </button>
-          {!conflicted && patch && !patch.binary && (
+          {!conflicted && !rendered && patch && !patch.binary && (
             <button type="button" aria-pressed={blameOn} title={blame?.title ?? "Show the last committed edit for visible lines"} onClick={toggleBlame}>
               Blame
             </button>
@@ -223,7 +275,10 @@ export function ReviewOverlay() {
           path={file.path}
           repositoryPath={repositoryPath}
           worktree={!file.source}
-          render={(shown) => (
+          render={(shown) =>
+            rendered ? (
+              <MarkdownReview key={`${file.path}:${file.staged}:${markdownLayout}`} patch={shown} layout={markdownLayout} draft={draft} find={find} onMatches={onMatches} />
+            ) : (
             <DiffView
               patch={shown}
               viewMode={conflicted ? "unified" : state.viewMode}
@@ -237,7 +292,8 @@ export function ReviewOverlay() {
               onHunkCount={hunks.onHunkCount}
               hunkRequest={hunks.hunkRequest}
             />
-          )}
+            )
+          }
         />
         )}
       </div>

@@ -32,6 +32,16 @@ describe("file menu", () => {
   });
 
   it.each([
+    ["a changed file", { kind: "file" as const, file: fileOf(entry("src/a.ts")) }, { kind: "showInTree", path: "src/a.ts", folder: false }],
+    ["a folder", { kind: "folder" as const, path: "lib", files: draftBuckets([entry("lib/a")]).unstaged }, { kind: "showInTree", path: "lib", folder: true }],
+    ["a file deleted from the working tree", { kind: "file" as const, file: fileOf(entry("gone.ts", { worktreeStatus: "D" })) }, null],
+  ])("shows %s in the repository tree while the browser can show", (_name, target, action) => {
+    const offered = (canShow: boolean) => fileMenuEntries(target, false, canShow).find((item) => item.label === "Show in repository tree")?.action ?? null;
+    expect(offered(true)).toEqual(action);
+    expect(offered(false)).toBeNull();
+  });
+
+  it.each([
     [{ x: 100, y: 100 }, { left: 100, top: 100 }],
     [{ x: 900, y: 100 }, { left: 740, top: 100 }],
     [{ x: 100, y: 590 }, { left: 100, top: 528 }],

@@ -8,6 +8,7 @@ export type FileMenuAction =
   | { kind: "ignore"; path: string }
   | { kind: "mergeTool"; path: string }
   | { kind: "resolve"; path: string }
+  | { kind: "showInTree"; path: string; folder: boolean }
   | { kind: "untrack"; path: string; folder: boolean };
 
 export interface FileMenuEntry {
@@ -23,13 +24,18 @@ const parentOf = (path: string) => (path.includes("/") ? path.slice(0, path.last
 // A file git tracks and that is not on its way out already.
 const untrackable = (file: DraftFile) => !file.entry.untracked && !file.entry.ignored && file.entry.indexStatus !== "D";
 
-export function fileMenuEntries(target: FileMenuTarget, pending: boolean): FileMenuEntry[] {
+/** `canShowInTree`: the repository file browser can show the working tree now. */
+export function fileMenuEntries(target: FileMenuTarget, pending: boolean, canShowInTree = false): FileMenuEntry[] {
   if (target.kind === "file") {
     const { file } = target;
     const entries: FileMenuEntry[] = [
       { label: "Open project and go to file", enabled: true, action: { kind: "openInIde", path: file.path } },
       { label: "Open folder", enabled: true, action: { kind: "reveal", path: parentOf(file.path) } },
     ];
+    // A deleted file is no longer in the working tree to show.
+    if (canShowInTree && file.entry.worktreeStatus !== "D" && file.entry.indexStatus !== "D") {
+      entries.push({ label: "Show in repository tree", enabled: true, action: { kind: "showInTree", path: file.path, folder: false } });
+    }
     if (file.entry.conflicted) {
       entries.push({ label: "Resolve in the conflict view", enabled: !pending, action: { kind: "resolve", path: file.path } });
       entries.push({ label: "Open merge tool", enabled: !pending, action: { kind: "mergeTool", path: file.path } });
@@ -40,6 +46,7 @@ export function fileMenuEntries(target: FileMenuTarget, pending: boolean): FileM
   }
   const { path, files } = target;
   const entries: FileMenuEntry[] = [{ label: "Go to folder", enabled: true, action: { kind: "reveal", path } }];
+  if (canShowInTree) entries.push({ label: "Show in repository tree", enabled: true, action: { kind: "showInTree", path, folder: true } });
   if (path !== ".gitignore") entries.push({ label: "Add folder to .gitignore", enabled: !pending, action: { kind: "ignore", path } });
   if (files.some((file) => !file.entry.untracked && !file.entry.ignored)) {
     entries.push({ label: "Untrack folder…", enabled: !pending && !files.some((file) => file.entry.conflicted), action: { kind: "untrack", path, folder: true } });

@@ -1,6 +1,7 @@
 import { useEffect, useState } from "react";
 import { appDiagnosticsLogPath, configureGitReadBackend, openAppDiagnosticsLog, queryGitReadBackend } from "../ipc";
 import { useAppSettingsContext } from "../shell/AppSettingsProvider";
+import { useAppUpdaterContext } from "../updates/AppUpdaterProvider";
 import {
   checkReadBackendStatus,
   diagnosticsDescription,
@@ -82,11 +83,12 @@ function ReadBackendSetting() {
 
 export function DeveloperSection() {
   const s = useAppSettingsContext();
+  const { updater, setExperimentalUpdates } = useAppUpdaterContext();
   const diagnosticsOn = s.diagnosticsEnabled || s.diagnosticsForced;
   return (
     <>
       <SettingsRow title="Update on early releases" description="Include alpha and other prerelease builds.">
-        <Toggle label="Update on early releases" checked={s.experimentalUpdates} onChange={s.setExperimentalUpdates} />
+        <Toggle label="Update on early releases" checked={updater.experimentalUpdates} onChange={setExperimentalUpdates} />
       </SettingsRow>
       <SettingsRow title="General diagnostics" description={diagnosticsDescription(s.diagnosticsForced)}>
         <Toggle

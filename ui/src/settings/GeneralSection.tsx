@@ -4,7 +4,9 @@ import { useAppAppearanceContext } from "../shell/AppAppearanceProvider";
 import { useAppSettingsContext } from "../shell/AppSettingsProvider";
 import { useAppTransientUiContext } from "../shell/AppTransientUiProvider";
 import { UI_SIZE_CHOICES } from "../shell/appearance";
-import { SegmentedChoice, SettingsRow } from "./SettingsRow";
+import { useAppUpdaterContext } from "../updates/AppUpdaterProvider";
+import { UpdateVersionRow } from "../updates/UpdateVersionRow";
+import { SegmentedChoice, SettingsRow, Toggle } from "./SettingsRow";
 
 const APPEARANCE_CHOICES = [
   { id: "dark" as const, label: "Dark", title: "Always use the dark appearance" },
@@ -39,6 +41,7 @@ export function GeneralSection() {
   const { appearance, setAppearance } = useAppAppearanceContext();
   const { uiSize, setUiSize, platform, inShell } = useAppSettingsContext();
   const { dispatch } = useAppTransientUiContext();
+  const { updater, setAnalyticsOptOut } = useAppUpdaterContext();
   const version = platform.version ?? (inShell ? "Loading version..." : "—");
   return (
     <>
@@ -56,8 +59,22 @@ export function GeneralSection() {
       <SettingsRow title="Text size" description="Adjust the overall interface text scale.">
         <SegmentedChoice options={UI_SIZE_CHOICES} value={uiSize} onChange={setUiSize} />
       </SettingsRow>
-      <SettingsRow title="Version">
-        <span className="settings-version">{version}</span>
+      <UpdateVersionRow version={version} />
+      <SettingsRow title="Usage reports" description="Send anonymous start and update reports with the install id, app version and platform.">
+        <Toggle label="Send usage reports" checked={!updater.analyticsOptOut} onChange={(send) => setAnalyticsOptOut(!send)} />
+      </SettingsRow>
+      <SettingsRow title="About" description="Version, install id and platform.">
+        {/* The about dialog takes the settings screen's place: one modal layer at a time. */}
+        <button
+          type="button"
+          className="secondary"
+          onClick={() => {
+            dispatch({ type: "close-settings" });
+            dispatch({ type: "open-about" });
+          }}
+        >
+          About Vellumark
+        </button>
       </SettingsRow>
     </>
   );

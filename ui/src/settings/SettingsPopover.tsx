@@ -1,12 +1,16 @@
 // The settings screen: a section list on the left, the chosen section on the right.
+import { useState } from "react";
+import { FeedbackForm } from "../about/FeedbackForm";
+import type { RepositoryState } from "../about/feedback";
+import { ThirdPartyNotices } from "../about/ThirdPartyNotices";
 import { Modal } from "../common/Modal";
+import { useAppUpdaterContext } from "../updates/AppUpdaterProvider";
 import type { SettingsSection } from "../shell/transientUi";
 import { DeveloperSection } from "./DeveloperSection";
 import { GeneralSection } from "./GeneralSection";
 import { ReviewSection } from "./ReviewSection";
 import { GitHubSshSettings } from "./ssh/GitHubSshSettings";
 import { useAppSettingsContext } from "../shell/AppSettingsProvider";
-import { UnavailableSection } from "./SettingsRow";
 import { ToolCompatibilitySettings } from "./ToolCompatibilitySettings";
 import { IdeCommandField } from "./IdeCommandField";
 import { TerminalShellField } from "./TerminalShellField";
@@ -29,11 +33,17 @@ function ToolsSection() {
         <IdeCommandField stored={externalIdePath} onStore={setExternalIdePath} />
         <TerminalShellField stored={terminalShellPath} onStore={setTerminalShellPath} />
       </div>
+      <ThirdPartyNotices />
     </ToolCompatibilitySettings>
   );
 }
 
-function SectionBody({ section }: { section: SettingsSection }) {
+function FeedbackSection({ repositoryState }: { repositoryState: RepositoryState }) {
+  const { updater } = useAppUpdaterContext();
+  return <FeedbackForm installId={updater.installId} repositoryState={repositoryState} />;
+}
+
+function SectionBody({ section, repositoryState }: { section: SettingsSection; repositoryState: RepositoryState }) {
   switch (section) {
     case "general":
       return <GeneralSection />;
@@ -46,19 +56,23 @@ function SectionBody({ section }: { section: SettingsSection }) {
     case "ssh":
       return <GitHubSshSettings form="standalone" />;
     case "feedback":
-      return <UnavailableSection text="Sending feedback is not available in this build." />;
+      return <FeedbackSection repositoryState={repositoryState} />;
   }
 }
 
 export function SettingsPopover({
   section,
+  repositoryOpen,
   onSection,
   onClose,
 }: {
   section: SettingsSection;
+  // Whether a repository was active when the screen opened: the feedback form reports it.
+  repositoryOpen: boolean;
   onSection: (section: SettingsSection) => void;
   onClose: () => void;
 }) {
+  const [repositoryState] = useState<RepositoryState>(() => (repositoryOpen ? "repository-open" : null));
   return (
     <Modal title="Settings" closeLabel="Close settings" onClose={onClose} className="settings-popover" placement="below-titlebar">
       <div className="settings-body">
@@ -76,7 +90,7 @@ export function SettingsPopover({
           ))}
         </nav>
         <div className="settings-content" data-section={section}>
-          <SectionBody section={section} />
+          <SectionBody section={section} repositoryState={repositoryState} />
         </div>
       </div>
     </Modal>

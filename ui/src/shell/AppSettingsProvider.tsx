@@ -25,8 +25,6 @@ export interface AppSettings {
   setHideMarkdownPdfWatermark: (value: boolean) => void;
   agentContextVisibility: prefs.AgentContextVisibility;
   setAgentContextVisibility: (value: prefs.AgentContextVisibility) => void;
-  experimentalUpdates: boolean;
-  setExperimentalUpdates: (value: boolean) => void;
   diagnosticsEnabled: boolean;
   diagnosticsForced: boolean;
   setDiagnosticsEnabled: (value: boolean) => void;
@@ -92,10 +90,6 @@ export function AppSettingsProvider({ children }: { children: ReactNode }) {
     prefs.readAgentContextVisibility,
     prefs.writeAgentContextVisibility,
   );
-  const [experimentalUpdates, setExperimentalUpdates] = useStored(
-    prefs.readExperimentalUpdates,
-    prefs.writeExperimentalUpdates,
-  );
   const [diagnosticsEnabled, setDiagnosticsEnabled] = useStored(
     prefs.readAppDiagnosticsEnabled,
     prefs.writeAppDiagnosticsEnabled,
@@ -154,8 +148,6 @@ export function AppSettingsProvider({ children }: { children: ReactNode }) {
       setHideMarkdownPdfWatermark,
       agentContextVisibility,
       setAgentContextVisibility,
-      experimentalUpdates,
-      setExperimentalUpdates,
       diagnosticsEnabled,
       diagnosticsForced,
       setDiagnosticsEnabled,
@@ -179,8 +171,6 @@ export function AppSettingsProvider({ children }: { children: ReactNode }) {
       setHideMarkdownPdfWatermark,
       agentContextVisibility,
       setAgentContextVisibility,
-      experimentalUpdates,
-      setExperimentalUpdates,
       diagnosticsEnabled,
       diagnosticsForced,
       setDiagnosticsEnabled,

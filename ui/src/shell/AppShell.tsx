@@ -3,6 +3,8 @@
 import { useEffect, useRef, useState } from "react";
 import { errorMessage, showMainWindow } from "../ipc";
 import { SettingsPopover } from "../settings/SettingsPopover";
+import { isMacOS } from "../shortcuts/AppShortcutProvider";
+import { HotkeysPopover } from "../shortcuts/HotkeysPopover";
 import { SetupDialog } from "../setup/SetupDialog";
 import { RepositoryTabStrip, useWorkspace, Workspace, workspace, WorkspaceDialogs } from "../workspace/Workspace";
 import { activityLabel, NO_ACTIVITY, statusIndicator } from "./activity";
@@ -19,6 +21,11 @@ import { PullRequestTabButton, PullRequestTabView } from "../hosting/pulls/PullR
 import { pullRequestTables, usePullRequestTables } from "../hosting/pulls/pullRequestTables";
 import { ToastStack } from "./ToastStack";
 import { openDialogVisible } from "./transientUi";
+import { useAgentWorkspace } from "../agents/workspace/AgentWorkspaceProvider";
+import { AgentTitleBarButton } from "../agents/column/AgentTitleBarButton";
+import { WindowAgentColumn } from "../agents/column/WindowAgentColumn";
+import { AppAboutDialog } from "../about/AppAboutDialog";
+import { useAppUpdaterContext } from "../updates/AppUpdaterProvider";
 import "./shell.css";
 
 export function AppShell() {
@@ -26,6 +33,8 @@ export function AppShell() {
   const { ui, dispatch } = useAppTransientUiContext();
   const state = useWorkspace();
   const pullRequestTab = usePullRequestTables().tab;
+  const agents = useAgentWorkspace();
+  const { updater } = useAppUpdaterContext();
   const [releaseError, setReleaseError] = useState<string | null>(null);
 
   const started = useRef(false);
@@ -80,14 +89,24 @@ export function AppShell() {
             <PullRequestTabButton />
           </div>
         }
-        actions={hasRepository ? <SyncTitleBarActions /> : undefined}
+        actions={
+          hasRepository ? (
+            <>
+              <SyncTitleBarActions />
+              <AgentTitleBarButton workspace={agents} />
+            </>
+          ) : undefined
+        }
         settingsOpen={ui.settingsOpen}
         onToggleSettings={() => dispatch({ type: "toggle-settings" })}
+        shortcutsOpen={ui.shortcutsOpen}
+        onToggleShortcuts={hasRepository ? () => dispatch({ type: "toggle-shortcuts" }) : undefined}
       />
       {pullRequestTab.active && <PullRequestTabView />}
       <div className="app-view" hidden={pullRequestTab.active}>
         {hasRepository ? <Workspace /> : <EmptyState error={repositoryError} loading={state.loading} onAddRepository={openDialog} />}
       </div>
+      {hasRepository && !pullRequestTab.active && <WindowAgentColumn workspace={agents} />}
       {hasRepository && (
         <ToastStack
           error={state.command.error ?? releaseError}
@@ -129,13 +148,16 @@ export function AppShell() {
           }}
         />
       )}
+      {ui.shortcutsOpen && <HotkeysPopover macOS={isMacOS(os)} onClose={() => dispatch({ type: "close-shortcuts" })} />}
       {ui.settingsOpen && (
         <SettingsPopover
           section={ui.settingsSection}
+          repositoryOpen={hasRepository}
           onSection={(section) => dispatch({ type: "select-settings-section", section })}
           onClose={() => dispatch({ type: "close-settings" })}
         />
       )}
+      {ui.aboutOpen && <AppAboutDialog installId={updater.installId} onClose={() => dispatch({ type: "close-about" })} />}
     </div>
   );
 }

@@ -1,11 +1,12 @@
-// The window's own title bar: the tab strip, a free drag zone, settings, the status indicator
-// and the window controls (the window has no native frame).
+// The window's own title bar: the tab strip, a free drag zone, the update control, settings, shortcuts,
+// the status indicator and the window controls (the window has no native frame).
 import type { MouseEvent, ReactNode } from "react";
 import { startWindowDragging, toggleWindowMaximize } from "../ipc";
 import type { StatusIndicator } from "./activity";
 import { Icon } from "../common/icons";
 import { titleBarPress } from "./titleBarDrag";
 import { WindowControls } from "./WindowControls";
+import { AppUpdateControl } from "../updates/AppUpdateControl";
 import "./titlebar.css";
 
 function onTitleBarMouseDown(event: MouseEvent<HTMLElement>, inShell: boolean) {
@@ -26,6 +27,8 @@ export function TitleBar({
   actions,
   settingsOpen,
   onToggleSettings,
+  shortcutsOpen = false,
+  onToggleShortcuts,
 }: {
   inShell: boolean;
   showWindowControls: boolean;
@@ -35,6 +38,9 @@ export function TitleBar({
   actions?: ReactNode;
   settingsOpen: boolean;
   onToggleSettings: () => void;
+  shortcutsOpen?: boolean;
+  // The shortcuts button is there only with an active repository.
+  onToggleShortcuts?: () => void;
 }) {
   return (
     <header className="titlebar" onMouseDown={(event) => onTitleBarMouseDown(event, inShell)}>
@@ -42,6 +48,7 @@ export function TitleBar({
       <div className="titlebar-tabs">{tabStrip}</div>
       <div className="titlebar-drag" data-titlebar-drag />
       <div className="titlebar-actions">
+        <AppUpdateControl />
         {actions}
         <button
           type="button"
@@ -53,6 +60,18 @@ export function TitleBar({
         >
           <Icon name="settings" />
         </button>
+        {onToggleShortcuts && (
+          <button
+            type="button"
+            className={`titlebar-button${shortcutsOpen ? " active" : ""}`}
+            aria-label="Keyboard shortcuts"
+            title="Keyboard shortcuts"
+            aria-expanded={shortcutsOpen}
+            onClick={onToggleShortcuts}
+          >
+            <Icon name="keyboard" />
+          </button>
+        )}
         <div className={`titlebar-status is-${status.kind}`} role="status" aria-label={status.label} title={status.label} data-status={status.kind}>
           <span className={status.kind === "busy" ? "spinner" : "dot"} />
         </div>

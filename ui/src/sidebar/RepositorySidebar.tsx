@@ -13,6 +13,7 @@ import {
   storageSetJson,
   writeSidebarSections,
 } from "../preferences/preferences";
+import { keepReferences, keptReferences } from "../refresh/keptLists";
 import { changeCount } from "../refresh/workingTreeModel";
 import type { RepositorySnapshot, WorktreeRecord } from "../repository/types";
 import { Icon } from "../common/icons";
@@ -94,9 +95,11 @@ export function RepositorySidebar({ repository }: { repository: RepositorySnapsh
       const answer = await queryRepositoryReferences({ path: p, query: "" });
       prunePinnedBranches(p, answer);
       rememberReferences(p, pickReferences(answer));
+      keepReferences(p, answer);
       return answer;
     },
     pickReferences,
+    keptReferences,
   );
   const stashes = useShownStashes(repository.isBare ? null : path, state.invalidation.stashes);
   const reflog = useRepositoryList<ReflogEntry>(path, state.invalidation.history, (p) => listReflog({ path: p }));

@@ -3,6 +3,7 @@
 import { useRef, useSyncExternalStore } from "react";
 import { listStashes } from "../ipc";
 import { useRepositoryList, type RepositoryList } from "../common/useRepositoryList";
+import { keepStashes, keptStashes } from "../refresh/keptLists";
 import type { StashEntry } from "../history/types";
 
 interface Replacement {
@@ -32,7 +33,17 @@ export const pickStashes = (answer: unknown): StashEntry[] => {
 };
 
 export function useShownStashes(path: string | null, version: number): RepositoryList<StashEntry> {
-  const read = useRepositoryList(path, version, (p) => listStashes({ path: p }), pickStashes);
+  const read = useRepositoryList(
+    path,
+    version,
+    async (p) => {
+      const answer = await listStashes({ path: p });
+      keepStashes(p, pickStashes(answer));
+      return answer;
+    },
+    pickStashes,
+    keptStashes,
+  );
   const replaced = useSyncExternalStore(subscribe, () => replacement);
   // The replacement sequence current when the read's items last changed: older replacements lose.
   const seen = useRef<{ items: StashEntry[]; sequence: number }>({ items: read.items, sequence });

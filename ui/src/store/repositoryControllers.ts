@@ -1,11 +1,12 @@
 // The background work that follows the active repository: the working-tree refresh, the
-// automatic fetch and the operation console's log. Started while the repository view is shown.
+// automatic fetch, the operation console's log, and the warm-up and status reads of the tabs in
+// the background. Started while the repository view is shown.
 import { useSyncExternalStore } from "react";
 import { ConsoleStore, type ConsoleState } from "../console/consoleStore";
 import { TerminalStore } from "../console/terminalStore";
 import { onPreferenceChange, PREFERENCE_KEYS, readAutoFetchIntervalMinutes } from "../preferences/preferences";
 import { AutoFetcher } from "../refresh/autoFetch";
-import { OtherTabsStatus } from "../refresh/otherTabsStatus";
+import { startBackgroundTabs } from "../refresh/windowBackgroundTabs";
 import { WorkingTreeRefresher, type WorkingTreeState } from "../refresh/workingTreeRefresh";
 import type { RepositorySnapshot } from "../repository/types";
 import { workspace } from "./workspace";
@@ -18,8 +19,6 @@ export const autoFetch = new AutoFetcher({
   refreshOperationLog: (path) => operationConsole.refreshOperationLog(path),
   refreshWorkingTree: () => void workingTree.refresh(true),
 });
-
-export const otherTabs = new OtherTabsStatus(workspace);
 
 let running = 0;
 let stopAll: (() => void) | null = null;
@@ -56,9 +55,9 @@ export function startRepositoryControllers(): () => void {
     window.addEventListener("focus", nudge);
     document.addEventListener("visibilitychange", onVisibility);
     follow();
-    otherTabs.start();
+    const stopBackgroundTabs = startBackgroundTabs();
     stopAll = () => {
-      otherTabs.stop();
+      stopBackgroundTabs();
       unsubscribe();
       unwatch();
       window.removeEventListener("focus", nudge);

@@ -39,11 +39,14 @@ import { isEmptyRepository } from "./snapshotKeys";
 import type { CachedView, RepositoryViewSnapshot } from "./viewCache";
 import {
   actionRepositoryApplied,
+  backgroundTabReplaced,
   bootstrapArrived,
+  currentView,
   feedbackTimerAfter,
   initialModel,
   patched,
   repositoryOpened,
+  shownListsRecorded,
   snapshotApplied,
   tabActivated,
   tabClosed,
@@ -51,6 +54,7 @@ import {
   viewStored,
   workingTreeRecorded,
   type CommandState,
+  type ShownLists,
   type SyncOperation,
   type WorkspaceModel,
   type WorkspaceState,
@@ -298,6 +302,21 @@ export function createWorkspaceStore(options: WorkspaceStoreOptions = {}) {
     applyActionRepository(snapshot: RepositorySnapshot): void {
       commit(actionRepositoryApplied(model, snapshot));
       void saveSession();
+    },
+
+    /** A tab in the background that background work read again. */
+    replaceBackgroundTab(snapshot: RepositorySnapshot): void {
+      if (commit(backgroundTabReplaced(model, snapshot))) void saveSession();
+    },
+
+    /** The lists the shown view's loaders read, kept with the view so leaving the tab keeps them. */
+    recordShownLists(path: string, lists: ShownLists): void {
+      model = shownListsRecorded(model, path, lists);
+    },
+
+    /** A repository's view as it would be kept now (the shown one included). */
+    currentView(path: string): RepositoryViewSnapshot | undefined {
+      return currentView(model, path);
     },
 
     invalidate(request: InvalidationRequest): void {

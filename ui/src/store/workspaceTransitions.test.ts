@@ -5,11 +5,14 @@ import { transitionSelection } from "./selection";
 import { INITIAL_VIEW } from "./viewCache";
 import {
   actionRepositoryApplied,
+  backgroundTabReplaced,
   bootstrapArrived,
+  currentView,
   feedbackTimerAfter,
   initialModel,
   patched,
   repositoryOpened,
+  shownListsRecorded,
   snapshotApplied,
   tabActivated,
   tabClosed,
@@ -162,5 +165,39 @@ describe("the feedback timer", () => {
     [{ error: null, message: null }, command(null, null), "stop"],
   ] as const)("after %o with %o: %s", (patch, after, timer) => {
     expect(feedbackTimerAfter(patch, after)).toBe(timer);
+  });
+});
+
+describe("a background tab read again", () => {
+  const moved = repo("/w/a", { head: { kind: "branch", name: "main", commit: "2".repeat(40) } });
+  it.each<[string, RepositorySnapshot, boolean]>([
+    ["a new head replaces the tab", moved, true],
+    ["a changed branch count replaces the tab", repo("/w/a", { branches: 3 }), true],
+    ["an unchanged snapshot leaves it", repo("/w/a"), false],
+    ["the shown tab is not touched", repo("/w/b", { branches: 3 }), false],
+    ["a closed tab stays closed", repo("/w/z"), false],
+  ])("%s", (_, snapshot, replaced) => {
+    const next = backgroundTabReplaced(opened(A, B), snapshot);
+    if (!replaced) expect(next).toBeNull();
+    else expect(next!.state.tabs.map((tab) => tab.path === snapshot.path ? tab : null)).toContain(snapshot);
+  });
+});
+
+describe("the shown view's reference and stash answers", () => {
+  const references = { filter: "", result: { references: ["main"] } };
+  it("are kept with the view when its tab is left, and come back with it", () => {
+    let model = shownListsRecorded(opened(A, B), "/w/b", { referenceQuery: references, stashes: [{ commit: "s1" }] });
+    expect(currentView(model, "/w/b")).toMatchObject({ referenceQuery: references, stashes: [{ commit: "s1" }] });
+    model = tabActivated(model, "/w/a", clock)!;
+    expect(model.views.entries.get("/w/b")!.view).toMatchObject({ referenceQuery: references, stashes: [{ commit: "s1" }] });
+    expect(currentView(model, "/w/a")!.stashes).toEqual([]);
+    model = tabActivated(model, "/w/b", clock)!;
+    expect(model.state.view).toMatchObject({ referenceQuery: references, stashes: [{ commit: "s1" }] });
+  });
+
+  it("are not recorded for a tab that is not shown, and change nothing drawn", () => {
+    const model = opened(A, B);
+    expect(shownListsRecorded(model, "/w/a", { stashes: [{ commit: "late" }] })).toBe(model);
+    expect(shownListsRecorded(model, "/w/b", { stashes: [] }).state).toBe(model.state);
   });
 });

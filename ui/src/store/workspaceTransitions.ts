@@ -56,7 +56,14 @@ export interface WorkspaceState {
 export interface ViewCache {
   entries: ReadonlyMap<string, CachedView>;
   activePath: string | null;
+  /**
+   * The shown view's latest reference and stash answers, kept with it when it is left. Held
+   * apart from the shown state since nothing draws from them: recording them redraws nothing.
+   */
+  shownLists?: ShownLists;
 }
+
+export type ShownLists = Partial<Pick<RepositoryViewSnapshot, "referenceQuery" | "stashes">>;
 
 export interface WorkspaceModel {
   state: WorkspaceState;
@@ -90,7 +97,7 @@ export function initialModel(tabNames: Readonly<Record<string, string>>, lockedT
       tabNames,
       lockedTabs,
     },
-    views: { entries: new Map(), activePath: null },
+    views: { entries: new Map(), activePath: null, shownLists: {} },
   };
 }
 
@@ -103,14 +110,14 @@ function keptView(model: WorkspaceModel, clock: ViewClock): ViewCache {
   const path = model.views.activePath;
   if (!path) return model.views;
   const entries = new Map(model.views.entries);
-  const view = takeView({ ...model.state.view, selection: model.state.selection }, clock.filter);
+  const view = takeView({ ...model.state.view, ...model.views.shownLists, selection: model.state.selection }, clock.filter);
   entries.set(path, { view, takenAt: clock.now });
   return { ...model.views, entries };
 }
 
 function shownView(model: WorkspaceModel, views: ViewCache, path: string, clock: ViewClock): WorkspaceModel {
   const view = restoreView(views.entries.get(path)?.view, { filter: clock.filter, whitespace: "show", contextLines: 3 });
-  return { views: { ...views, activePath: path }, state: { ...model.state, view, selection: view.selection } };
+  return { views: { ...views, activePath: path, shownLists: {} }, state: { ...model.state, view, selection: view.selection } };
 }
 
 /** Keeps the shown view and brings back the one of `path`. */
@@ -165,7 +172,7 @@ export function tabClosed(model: WorkspaceModel, path: string, clock: ViewClock)
   if (!wasActive) return closed;
   const shown = active
     ? shownView(closed, views, active.path, clock)
-    : { views: { ...views, activePath: null }, state: { ...closed.state, view: INITIAL_VIEW, selection: INITIAL_SELECTION } };
+    : { views: { ...views, activePath: null, shownLists: {} }, state: { ...closed.state, view: INITIAL_VIEW, selection: INITIAL_SELECTION } };
   return patched(shown, { activeRepository: active });
 }
 
@@ -193,6 +200,29 @@ export function snapshotApplied(model: WorkspaceModel, snapshot: RepositorySnaps
 export function actionRepositoryApplied(model: WorkspaceModel, snapshot: RepositorySnapshot): WorkspaceModel {
   const active = model.state.activeRepository?.path === snapshot.path ? snapshot : model.state.activeRepository;
   return patched(model, { activeRepository: active, tabs: upsertTab(model.state.tabs, snapshot) });
+}
+
+/** Answers the shown view's loaders read; ignored for any other path. */
+export function shownListsRecorded(model: WorkspaceModel, path: string, lists: ShownLists): WorkspaceModel {
+  if (path !== model.views.activePath) return model;
+  return { ...model, views: { ...model.views, shownLists: { ...model.views.shownLists, ...lists } } };
+}
+
+/** The view as it would be kept now: the shown one for the shown path, else the kept one. */
+export function currentView(model: WorkspaceModel, path: string): RepositoryViewSnapshot | undefined {
+  if (path === model.views.activePath) return { ...model.state.view, ...model.views.shownLists, selection: model.state.selection };
+  return model.views.entries.get(path)?.view;
+}
+
+/**
+ * A snapshot background work read for a tab that is not shown: it replaces the tab when it
+ * changed; null when the tab is closed, shown, or unchanged.
+ */
+export function backgroundTabReplaced(model: WorkspaceModel, snapshot: RepositorySnapshot): WorkspaceModel | null {
+  const tab = model.state.tabs.find((candidate) => candidate.path === snapshot.path);
+  if (!tab || model.state.activeRepository?.path === snapshot.path) return null;
+  if (headStateKey(tab) === headStateKey(snapshot) && snapshotKey(tab) === snapshotKey(snapshot)) return null;
+  return patched(model, { tabs: model.state.tabs.map((candidate) => (candidate === tab ? snapshot : candidate)) });
 }
 
 /** A working-tree status read for an open tab: the shown view keeps its entries, the tab its dirty mark. */

@@ -90,6 +90,20 @@ function cachedFor(path: string, filter: string): CachedRows | undefined {
   return cached && cached.filter === filter ? cached : undefined;
 }
 
+/** The rows kept for a repository while another one is shown. */
+export function keptRows(path: string): { filter: string; commits: readonly HistoryCommit[]; cursor: string | null } | undefined {
+  return path === shownPath ? undefined : cachedRows.get(path);
+}
+
+/** Rows read for a repository in the background; its scroll offset stays under the same filter. */
+export function keepRows(path: string, rows: { filter: string; commits: readonly HistoryCommit[]; cursor: string | null }): void {
+  if (path === shownPath) return;
+  const before = cachedRows.get(path);
+  if (before && before.filter === rows.filter && before.commits === rows.commits && before.cursor === rows.cursor) return;
+  const scrollTop = before && before.filter === rows.filter ? before.scrollTop : 0;
+  cachedRows.set(path, { filter: rows.filter, commits: rows.commits as HistoryCommit[], cursor: rows.cursor, scrollTop });
+}
+
 /** The scroll offset to start a repository's list at. */
 export const restoredScrollTop = (path: string, filter: string): number =>
   path === shownPath ? scrollTop : (cachedFor(path, filter)?.scrollTop ?? 0);

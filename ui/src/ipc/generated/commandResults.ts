@@ -1098,6 +1098,58 @@ export interface AgentRuntimeSession {
   pid: number;
 }
 
+export interface AvailableAgents {
+  claude: boolean;
+  claudePath: string | null;
+  codex: boolean;
+  codexPath: string | null;
+}
+
+export interface AgentSessionSummary {
+  id: string;
+  title: string;
+  lastMessage: string;
+  origin: string | null;
+  updatedAt: number;
+  owned: boolean;
+}
+
+export interface AgentSessionMessages {
+  revision: number;
+  messages: AgentMessage[];
+}
+
+export interface AgentMessage {
+  id: string;
+  role: string;
+  text: string;
+  activityKind: string | null;
+  activityTitle: string | null;
+  activityDetail: string | null;
+  activityOutput: string | null;
+  activityStatus: string | null;
+  activityFiles: ActivityFileChange[];
+  imagePaths: string[];
+  agentLabel: string | null;
+  agentId: string | null;
+  agentActive: boolean | null;
+  occurredAt: string;
+}
+
+export interface ActivityFileChange {
+  path: string;
+  additions: number;
+  deletions: number;
+  hunks: ActivityHunk[];
+}
+
+export interface ActivityHunk {
+  index: number;
+  header: string;
+  additions: number;
+  deletions: number;
+}
+
 export interface IdeApplication {
   name: string;
   path: string;
@@ -1306,6 +1358,11 @@ export interface CommandResults {
   query_tool_compatibility: ToolCompatibility[];
   set_setup_tool_path: OnboardingState;
   query_active_agent_sessions: AgentRuntimeSession[];
+  query_agent_session_exists: boolean;
+  query_available_agents: AvailableAgents;
+  query_latest_agent_session: string | null;
+  query_recent_agent_sessions: AgentSessionSummary[];
+  read_agent_session_messages: AgentSessionMessages;
   start_agent_session: null;
   acknowledge_terminal_output: null;
   configure_web_inspector: null;

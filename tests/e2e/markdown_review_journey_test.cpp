@@ -1,0 +1,260 @@
+// The rendered Markdown review in the real window, used as a new user would: a changed document
+// with a heading, a paragraph with one word changed, a list, a table, a Mermaid flowchart and
+// hostile markup opens rendered from the draft review. The diagram draws with its text labels,
+// the changed words are marked, nothing hostile runs or reaches a loopback server, and "Stage
+// line" on a rendered list item stages that source line, read back with git itself.
+// GoogleTest and the harness come before X11, whose macros (None, Bool) would break them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fake_pointer.h"
+#include "journey_steps.h"
+#include "loopback_server.h"
+#include "page_script.h"
+#include "support/temp_dir.h"
+#include "window_session.h"
+#include "window_steps.h"
+
+namespace vellumark::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+std::string git(const fs::path& folder, const std::vector<std::string>& arguments) {
+  return fixture_git(folder, arguments);
+}
+
+const char* const kBefore = R"MD(# Guide
+
+The quick brown fox jumps over the lazy dog.
+
+- first item
+- second item
+
+| Name | Value |
+|------|-------|
+| alpha | 1 |
+
+```mermaid
+flowchart LR
+  Start --> Finish
+```
+)MD";
+
+// The new version: one word changed, an item added, a cell changed, a step added to the
+// diagram, and markup that would run, link or load if anything let it through.
+std::string after(const std::string& canary) {
+  return R"MD(# Guide
+
+The quick red fox jumps over the lazy dog.
+
+- first item
+- second item
+- third item added
+
+| Name | Value |
+|------|-------|
+| alpha | 2 |
+
+```mermaid
+flowchart LR
+  Start --> Middle --> Finish
+```
+
+```mermaid
+flowchart TD
+  Trap --> Door
+  click Trap "javascript:window.__pwned='click'"
+```
+
+<img src=")MD" +
+         canary + R"MD(/image" onerror="window.__pwned='onerror'">
+
+[a hostile link](javascript:window.__pwned='link')
+
+<svg onload="window.__pwned='onload'"><script>window.__pwned='script'</script></svg>
+
+<p onmouseover="window.__pwned='hover'" style="background:url()MD" +
+         canary + R"MD(/style)">styled paragraph</p>
+)MD";
+}
+
+fs::path make_repository(const fs::path& folder, const std::string& canary) {
+  fs::create_directories(folder);
+  git(folder, {"init", "--quiet", "--initial-branch=main"});
+  write_fixture_file(folder / "guide.md", kBefore);
+  git(folder, {"add", "--", "guide.md"});
+  git(folder, {"commit", "--quiet", "-m", "Guide"});
+  write_fixture_file(folder / "guide.md", after(canary));
+  return folder;
+}
+
+std::string page(const std::string& body) {
+  return page_script_helpers() + R"JS(
+    const review = () => el(".review-overlay .md-review");
+    const marks = (side, kind) => all(`.md-review .md-block[data-side='${side}'] mark.md-${kind}`).map((node) => node.textContent);
+    const listItem = (text) => all(".md-review .md-block[data-side='new'] li").find((node) => node.textContent.trim() === text);
+    const mark = (node) => {
+      all("[data-journey-target]").forEach((old) => old.removeAttribute("data-journey-target"));
+      node.setAttribute("data-journey-target", "");
+      return true;
+    };
+  )JS" + body;
+}
+
+void set_theme(WindowSession& session, const std::string& theme) {
+  auto set = session.in_page(page("document.documentElement.setAttribute('data-theme', '" + theme +
+                                  "'); document.documentElement.style.colorScheme = '" + theme +
+                                  "'; await sleep(300); return true;"));
+  ASSERT_TRUE(set.has_value()) << set.error();
+}
+
+TEST(MarkdownReviewJourney, AChangedDocumentRendersWithADiagramMarksAndStagesALineAndRunsNothing) {
+  testing::TempDir place;
+  LoopbackServer canary;
+  fs::path repository = make_repository(place.path() / "docs", canary.origin());
+  WindowSession session("markdown-review");
+  FakePointer pointer(session.display());
+  ASSERT_TRUE(pointer.ready()) << "the XTest extension could not be loaded";
+  wait_for_main_window(session);
+  session.queue_chooser_answers({repository.string()});
+  auto opened = session.in_page(page(open_from_file_system_steps() + R"JS(
+    await wait(() => el(".draft-section[data-section='unstaged'] .draft-row.file[data-path='guide.md']"), 20000, "the changed file");
+    return true;
+  )JS"),
+                                30s);
+  ASSERT_TRUE(opened.has_value()) << opened.error();
+  ScreenPoint file = on_screen(session,
+                               ".draft-section[data-section='unstaged'] "
+                               ".draft-row.file[data-path='guide.md'] .draft-row-name");
+  ASSERT_NE(file.x, 0);
+  pointer.click(file.x, file.y);
+
+  // A new user's Markdown opens rendered, side by side, with the changed words marked.
+  auto rendered = session.in_page(page(R"JS(
+    await wait(() => review() && marks("new", "add").length > 0, 20000, "the rendered review");
+    const toggle = all(".diff-toolbar [aria-label='Markdown view'] button").map((node) => [node.textContent, node.getAttribute("aria-pressed")]);
+    const layouts = all(".diff-toolbar [aria-label='Rendered layout'] button").map((node) => [node.textContent, node.getAttribute("aria-pressed")]);
+    return { toggle, layouts, added: marks("new", "add"), removed: marks("old", "del"),
+      heading: el(".md-review .md-block[data-side='new'] h1")?.textContent ?? null };
+  )JS"),
+                                  30s);
+  ASSERT_TRUE(rendered.has_value()) << rendered.error();
+  EXPECT_EQ((*rendered)["toggle"], Json::parse(R"([["Code","false"],["Rendered","true"]])"));
+  EXPECT_EQ((*rendered)["layouts"],
+            Json::parse(R"([["Split","true"],["Unified","false"],["Result","false"]])"));
+  EXPECT_EQ((*rendered)["heading"], "Guide");
+  const Json& added = (*rendered)["added"];
+  EXPECT_NE(std::find(added.begin(), added.end(), "red"), added.end()) << added.dump();
+  EXPECT_NE(std::find(added.begin(), added.end(), "third item added"), added.end()) << added.dump();
+  EXPECT_NE(std::find(added.begin(), added.end(), "2"), added.end()) << added.dump();
+  EXPECT_EQ((*rendered)["removed"], Json::parse(R"(["brown","1"])"));
+
+  // The diagram draws on both sides with text labels that take room on the page.
+  auto diagram = session.in_page(page(R"JS(
+    const first = () => el(".md-review .md-block[data-side='new'] .md-diagram");
+    await wait(() => first()?.querySelector("svg") || first()?.classList.contains("failed"), 30000, "the diagram");
+    const failed = first().classList.contains("failed") ? first().textContent : null;
+    const image = first().querySelector("svg");
+    const labels = image ? [...image.querySelectorAll("text")].map((node) => node.textContent.trim()).filter(Boolean) : [];
+    const sized = image ? [...image.querySelectorAll("text")].filter((node) => node.getBoundingClientRect().width > 0).length : 0;
+    return { failed, labels, sized, foreign: image?.querySelectorAll("foreignObject").length ?? -1 };
+  )JS"),
+                                 45s);
+  ASSERT_TRUE(diagram.has_value()) << diagram.error();
+  EXPECT_EQ((*diagram)["failed"], nullptr);
+  std::string labels = (*diagram)["labels"].dump();
+  EXPECT_NE(labels.find("Start"), std::string::npos) << labels;
+  EXPECT_NE(labels.find("Middle"), std::string::npos) << labels;
+  EXPECT_NE(labels.find("Finish"), std::string::npos) << labels;
+  EXPECT_GE((*diagram)["sized"].get<int>(), 3);
+  EXPECT_EQ((*diagram)["foreign"], 0);
+  screenshot(session, "markdown-review-split-dark");
+
+  // Nothing hostile ran: the pointer over the styled paragraph, a click on the hostile link and
+  // on the trap diagram leave the flag unset, and no markup of the document is live.
+  ScreenPoint styled = on_screen(session, ".md-review .md-block[data-side='new'] p:last-child");
+  if (styled.x != 0) pointer.glide(styled.x, styled.y, styled.x, styled.y, 1);
+  auto link = session.in_page(page(R"JS(
+    const node = await wait(() => all(".md-review .md-block[data-side='new'] a").find((a) => a.textContent === "a hostile link"), 5000, "the link");
+    node.scrollIntoView({ block: "center" });
+    await sleep(200);
+    return { href: node.getAttribute("href"), marked: mark(node) };
+  )JS"));
+  ASSERT_TRUE(link.has_value()) << link.error();
+  EXPECT_EQ((*link)["href"], nullptr);
+  ScreenPoint hostile = on_screen(session, "[data-journey-target]");
+  ASSERT_NE(hostile.x, 0);
+  pointer.click(hostile.x, hostile.y);
+  auto calm = session.in_page(page(R"JS(
+    await sleep(1500);
+    const document_ = el(".md-review .md-document");
+    const handlers = [...document_.querySelectorAll("*")].flatMap((node) => [...node.attributes].map((a) => a.name)).filter((name) => name.startsWith("on"));
+    return { pwned: window.__pwned ?? null, scripts: document_.querySelectorAll("script, iframe, object, embed, form, foreignObject").length,
+      handlers, images: all(".md-review img").map((node) => node.getAttribute("src")) };
+  )JS"));
+  ASSERT_TRUE(calm.has_value()) << calm.error();
+  EXPECT_EQ((*calm)["pwned"], nullptr);
+  EXPECT_EQ((*calm)["scripts"], 0);
+  EXPECT_EQ((*calm)["handlers"], Json::array());
+  EXPECT_EQ(canary.requests(), 0) << "the loopback canary was reached";
+
+  // "Stage line" on the added list item stages that source line alone.
+  auto item = session.in_page(page(R"JS(
+    const node = await wait(() => listItem("third item added"), 5000, "the added item");
+    node.scrollIntoView({ block: "center" });
+    await sleep(200);
+    return mark(node);
+  )JS"));
+  ASSERT_TRUE(item.has_value()) << item.error();
+  ScreenPoint over = on_screen(session, "[data-journey-target]");
+  ASSERT_NE(over.x, 0);
+  pointer.glide(over.x, over.y, over.x, over.y, 1);
+  auto button = session.in_page(page(R"JS(
+    const node = await wait(() => el(".md-review .md-line-actions button[aria-label='Stage line']"), 5000, "the line's actions");
+    return { line: node.closest(".md-line-actions").getAttribute("aria-label"), marked: mark(node) };
+  )JS"));
+  ASSERT_TRUE(button.has_value()) << button.error();
+  EXPECT_EQ((*button)["line"], "Line 7");
+  screenshot(session, "markdown-review-line-actions-dark");
+  ScreenPoint stage = on_screen(session, "[data-journey-target]");
+  ASSERT_NE(stage.x, 0);
+  pointer.click(stage.x, stage.y);
+  auto staged = session.in_page(page(R"JS(
+    await wait(() => review() && !marks("new", "add").includes("third item added"), 15000, "the staged line");
+    return true;
+  )JS"),
+                                20s);
+  ASSERT_TRUE(staged.has_value()) << staged.error();
+  std::string cached = git(repository, {"diff", "--cached", "--unified=0", "--no-color"});
+  std::vector<std::string> added_lines;
+  std::istringstream lines(cached);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("+") && !line.starts_with("+++")) added_lines.push_back(line);
+  }
+  EXPECT_EQ(added_lines, std::vector<std::string>{"+- third item added"}) << cached;
+
+  // Both themes, in the split and the unified layout, looked at by hand.
+  set_theme(session, "light");
+  screenshot(session, "markdown-review-split-light");
+  auto unified = session.in_page(page(R"JS(
+    click(byText(".diff-toolbar [aria-label='Rendered layout'] button", "Unified"));
+    await wait(() => el(".md-review .md-layout-unified .md-combined mark.md-del"), 10000, "the unified layout");
+    return marks("new", "del");
+  )JS"));
+  ASSERT_TRUE(unified.has_value()) << unified.error();
+  EXPECT_NE(unified->dump().find("brown"), std::string::npos) << unified->dump();
+  screenshot(session, "markdown-review-unified-light");
+  set_theme(session, "dark");
+  screenshot(session, "markdown-review-unified-dark");
+  EXPECT_EQ(canary.requests(), 0) << "the loopback canary was reached";
+}
+
+}  // namespace
+}  // namespace vellumark::e2e

@@ -1,0 +1,183 @@
+// The agent column at the window's right: its splitter, the tab strip, the active tab's
+// conversation and, when asked for, the agent choice. It answers the keyboard's rotate and
+// close requests for its tabs and is not drawn while the workspace keeps it closed.
+import { useEffect, useRef, useState, type CSSProperties, type PointerEvent, type ReactNode } from "react";
+import { onPreferenceChange, PREFERENCE_KEYS, readPanelLayout, writePanelLayout, type PanelLayout } from "../../preferences/preferences";
+import { resetPanel, resizePanel, resizePanelByKey } from "../../shell/panelResize";
+import type { AgentKind, AgentWorkspace, CombinedAgentTab } from "../workspace/agentWorkspaceTypes";
+import { AgentChoicePanel } from "./AgentChoicePanel";
+import { AgentTabContent, conversationPath } from "./AgentTabContent";
+import { AgentTabHeader } from "./AgentTabHeader";
+import { CLOSE_AGENT_TAB_EVENT, ROTATE_AGENT_TAB_EVENT } from "./agentTabMoves";
+import { newSessionAgent } from "./newSessionAction";
+import "./column.css";
+
+/** What the column needs beyond the workspace: names of repositories and the list slots. */
+export interface AgentColumnSlots {
+  repositoryName: (path: string) => string;
+  earlierConversations: (entry: CombinedAgentTab) => ReactNode;
+  openTabsMenu?: (close: () => void, anchor: HTMLElement | null) => ReactNode;
+}
+
+// The choice remembers the agent as the repository's preference and its access, then opens it.
+function choose(workspace: AgentWorkspace, agent: AgentKind): void {
+  if (workspace.chooseAgent) {
+    workspace.chooseAgent(agent);
+    return;
+  }
+  const path = workspace.choicePath ?? workspace.selectedRepositoryPath;
+  workspace.selectDefaultAgent(agent);
+  if (path !== null) workspace.open(path, agent);
+}
+
+function useAgentWidth(): PanelLayout {
+  const [layout, setLayout] = useState(readPanelLayout);
+  useEffect(
+    () =>
+      onPreferenceChange((key) => {
+        if (key === PREFERENCE_KEYS.panelLayout) setLayout(readPanelLayout());
+      }),
+    [],
+  );
+  return layout;
+}
+
+// The splitter left of the column: it grows when dragged left, 12 px per arrow key, and a
+// double click gives back the default width. Every change is stored at once.
+function AgentSplitter({ layout }: { layout: PanelLayout }) {
+  const drag = useRef<{ x: number; start: PanelLayout } | null>(null);
+  useEffect(() => {
+    const end = () => {
+      drag.current = null;
+    };
+    window.addEventListener("blur", end);
+    return () => window.removeEventListener("blur", end);
+  }, []);
+  const onDown = (event: PointerEvent<HTMLDivElement>) => {
+    if (event.button !== 0) return;
+    try {
+      event.currentTarget.setPointerCapture(event.pointerId);
+    } catch {
+      // Moves over the splitter still resize without capture.
+    }
+    drag.current = { x: event.clientX, start: layout };
+  };
+  const onMove = (event: PointerEvent<HTMLDivElement>) => {
+    const current = drag.current;
+    if (current) writePanelLayout(resizePanel(current.start, "agent", event.clientX - current.x));
+  };
+  const onEnd = () => {
+    drag.current = null;
+  };
+  return (
+    <div
+      className="agent-splitter"
+      role="separator"
+      aria-orientation="vertical"
+      aria-label="Resize agent panel"
+      aria-valuenow={layout.agentWidth}
+      tabIndex={0}
+      onPointerDown={onDown}
+      onPointerMove={onMove}
+      onPointerUp={onEnd}
+      onPointerCancel={onEnd}
+      onDoubleClick={() => writePanelLayout(resetPanel(layout, "agent"))}
+      onKeyDown={(event) => {
+        const next = resizePanelByKey(layout, "agent", event.key);
+        if (!next) return;
+        event.preventDefault();
+        writePanelLayout(next);
+      }}
+    />
+  );
+}
+
+// The shortcuts' rotate and close requests while the column is open; a request handled is
+// cancelled so its sender knows.
+function useTabShortcuts(workspace: AgentWorkspace): void {
+  const latest = useRef(workspace);
+  latest.current = workspace;
+  useEffect(() => {
+    const onRotate = (event: Event) => {
+      const current = latest.current;
+      const direction = (event as CustomEvent<{ direction?: number }>).detail?.direction === -1 ? -1 : 1;
+      if (current.columnOpen && current.rotateTab?.(direction)) event.preventDefault();
+    };
+    const onClose = (event: Event) => {
+      const current = latest.current;
+      if (current.columnOpen && current.closeActiveTab?.()) event.preventDefault();
+    };
+    window.addEventListener(ROTATE_AGENT_TAB_EVENT, onRotate);
+    window.addEventListener(CLOSE_AGENT_TAB_EVENT, onClose);
+    return () => {
+      window.removeEventListener(ROTATE_AGENT_TAB_EVENT, onRotate);
+      window.removeEventListener(CLOSE_AGENT_TAB_EVENT, onClose);
+    };
+  }, []);
+}
+
+function originNameOf(entry: CombinedAgentTab, slots: AgentColumnSlots): string {
+  if (entry.tab.emptyOrigin) return "Empty origin";
+  return slots.repositoryName(conversationPath(entry));
+}
+
+function EmptyColumn({ workspace }: { workspace: AgentWorkspace }) {
+  const agent = newSessionAgent(workspace);
+  const agents = workspace.availableAgents;
+  const installed = agents ? (["claude", "codex"] as const).filter((kind) => agents[kind]) : [];
+  return (
+    <div className="agent-column-empty">
+      <p>No open agent tabs</p>
+      {agent === null ? (
+        agents && <p className="agent-column-empty-note">No installed agent is available</p>
+      ) : (
+        <div className="agent-column-empty-actions">
+          {installed.map((kind) => (
+            <button key={kind} type="button" className="secondary" onClick={() => workspace.addTab(kind)}>
+              New {kind === "claude" ? "Claude" : "Codex"} session
+            </button>
+          ))}
+        </div>
+      )}
+    </div>
+  );
+}
+
+export function AgentColumn({ workspace, slots }: { workspace: AgentWorkspace; slots: AgentColumnSlots }) {
+  const layout = useAgentWidth();
+  useTabShortcuts(workspace);
+  if (!workspace.columnOpen) return null;
+  const active = workspace.tabs.find((entry) => entry.tab.id === workspace.activeTabId) ?? null;
+  const choosing = workspace.choicePath !== null;
+  const agents = workspace.availableAgents;
+  return (
+    <div className="agent-column-slot" style={{ "--agent-width": `${layout.agentWidth}px` } as CSSProperties}>
+      <AgentSplitter layout={layout} />
+      <aside className="agent-column" aria-label="Agent panel" data-active-tab-id={active?.tab.id ?? ""}>
+        <AgentTabHeader workspace={workspace} openTabsMenu={slots.openTabsMenu} />
+        <div className="agent-column-body">
+          {active ? (
+            <AgentTabContent
+              key={active.tab.id}
+              entry={active}
+              availableAgents={agents}
+              originName={originNameOf(active, slots)}
+              earlierConversations={slots.earlierConversations(active)}
+            />
+          ) : (
+            !choosing && <EmptyColumn workspace={workspace} />
+          )}
+          {choosing && (
+            <div className="agent-choice-layer">
+              <AgentChoicePanel
+                available={{ claude: agents?.claude === true, codex: agents?.codex === true }}
+                onChoose={(agent) => choose(workspace, agent)}
+                onDismiss={workspace.dismissChoice}
+              />
+            </div>
+          )}
+        </div>
+      </aside>
+    </div>
+  );
+}

@@ -1,0 +1,46 @@
+// What one agent tab shows: a word that the agent is off when it cannot run and the tab has no
+// conversation yet; the stored conversation when the tab has one; otherwise the start surface.
+import type { ReactNode } from "react";
+import { AgentStartSurface } from "../transcript/AgentStartSurface";
+import { AgentTranscript } from "../transcript/AgentTranscript";
+import type { AgentKind, AvailableAgents, CombinedAgentTab } from "../workspace/agentWorkspaceTypes";
+
+const PRODUCT_NAMES: Record<AgentKind, string> = { claude: "Claude Code", codex: "Codex" };
+
+export function unavailableText(agent: AgentKind): string {
+  return `${PRODUCT_NAMES[agent]} is disabled or unavailable. Configure it in Settings → AI.`;
+}
+
+/** The conversation's folder: the tab's own origin when it has one, else where it is filed. */
+export const conversationPath = (entry: CombinedAgentTab): string => entry.tab.agentSessionOrigin ?? entry.repositoryPath;
+
+export function AgentTabContent({
+  entry,
+  availableAgents,
+  originName,
+  earlierConversations,
+}: {
+  entry: CombinedAgentTab;
+  availableAgents: AvailableAgents | null;
+  originName: string;
+  earlierConversations: ReactNode;
+}) {
+  const { tab } = entry;
+  if (!tab.agentSessionId && availableAgents !== null && !availableAgents[tab.agent]) {
+    return <p className="agent-tab-unavailable">{unavailableText(tab.agent)}</p>;
+  }
+  if (!tab.agentSessionId) return <AgentStartSurface agent={tab.agent} originName={originName} earlierConversations={earlierConversations} />;
+  return (
+    <>
+      <div className="agent-conversation-line">
+        <span className="agent-conversation-origin">
+          Conversation origin: <strong>{originName}</strong>
+        </span>
+        <span className="agent-conversation-id" title={tab.agentSessionId}>
+          Session ID: {tab.agentSessionId}
+        </span>
+      </div>
+      <AgentTranscript key={`${tab.agent}:${tab.agentSessionId}`} agent={tab.agent} sessionId={tab.agentSessionId} />
+    </>
+  );
+}

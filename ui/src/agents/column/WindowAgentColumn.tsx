@@ -1,0 +1,36 @@
+// The agent column as the window mounts it: repository names from the open repository tabs,
+// the earlier-conversations list on every start surface and the menu of all open agent tabs.
+import { useMemo, useRef } from "react";
+import { useWorkspace } from "../../store/workspace";
+import { EarlierConversations } from "../conversations/EarlierConversations";
+import { OpenAgentTabsMenu } from "../conversations/OpenAgentTabsMenu";
+import type { AgentWorkspace } from "../workspace/agentWorkspaceTypes";
+import { AgentColumn, type AgentColumnSlots } from "./AgentColumn";
+import { conversationPath } from "./AgentTabContent";
+import { earlierConversationsSource } from "./earlierConversationsSource";
+
+function lastSegment(path: string): string {
+  return path.split(/[\\/]/).filter(Boolean).pop() ?? path;
+}
+
+export function WindowAgentColumn({ workspace }: { workspace: AgentWorkspace }) {
+  const { tabs, tabNames } = useWorkspace();
+  const latest = useRef(workspace);
+  latest.current = workspace;
+  const query = useMemo(() => earlierConversationsSource(() => latest.current.tabs), []);
+  const repositoryName = (path: string) => tabNames[path] ?? tabs.find((tab) => tab.path === path)?.name ?? lastSegment(path);
+  const slots: AgentColumnSlots = {
+    repositoryName,
+    earlierConversations: (entry) => (
+      <EarlierConversations
+        tabId={entry.tab.id}
+        agent={entry.tab.agent}
+        cwd={entry.tab.emptyOrigin && workspace.emptyOriginPath ? workspace.emptyOriginPath : conversationPath(entry)}
+        query={query}
+        onResume={(summary, emptyOrigin) => workspace.resumeConversation(entry.tab.id, summary, emptyOrigin)}
+      />
+    ),
+    openTabsMenu: (close, anchor) => <OpenAgentTabsMenu workspace={workspace} originName={repositoryName} anchor={anchor} onClose={close} />,
+  };
+  return <AgentColumn workspace={workspace} slots={slots} />;
+}

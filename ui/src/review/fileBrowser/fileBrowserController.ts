@@ -1,0 +1,35 @@
+// The browser's stores wired to the backend and the page, and the window events other views
+// send it.
+import { useSyncExternalStore } from "react";
+import { createWorktreeDirectory, createWorktreeFile, deleteWorktreeEntry, errorMessage, queryRepositoryFileTree, renameWorktreeEntry } from "../../ipc";
+import { workingTree } from "../../store/repositoryControllers";
+import { FileBrowserStore, type FileBrowserState } from "./fileBrowserStore";
+import { ListModeStore, type ListModeState } from "./listMode";
+
+export const BEGIN_CREATE_FILE_EVENT = "vellumark:begin-create-file";
+export const BEGIN_CREATE_FOLDER_EVENT = "vellumark:begin-create-folder";
+export const BEGIN_RENAME_ENTRY_EVENT = "vellumark:begin-rename-entry";
+export const DELETE_ENTRY_EVENT = "vellumark:delete-entry";
+export const SHOW_IN_REPOSITORY_TREE_EVENT = "vellumark:show-in-repository-tree";
+
+export const fileBrowser = new FileBrowserStore({
+  list: (args) => queryRepositoryFileTree(args),
+  createFile: (args) => createWorktreeFile(args),
+  createFolder: (args) => createWorktreeDirectory(args),
+  rename: (args) => renameWorktreeEntry(args),
+  remove: (args) => deleteWorktreeEntry(args),
+  confirm: (question) => window.confirm(question),
+  now: () => Date.now(),
+  message: errorMessage,
+  changed: () => void workingTree.refresh(true),
+});
+
+export const listModes = new ListModeStore();
+
+export function useFileBrowser(): FileBrowserState {
+  return useSyncExternalStore(fileBrowser.subscribe, fileBrowser.getState, fileBrowser.getState);
+}
+
+export function useListModes(): ListModeState {
+  return useSyncExternalStore(listModes.subscribe, listModes.getState, listModes.getState);
+}

@@ -1,0 +1,299 @@
+// The rendered review of a Markdown file: both versions side by side ("Split"), one combined
+// document ("Unified") or the new version alone ("Result"), with change marks, diagrams, zoom,
+// panning, in-page links, and the diff review's line actions on the source line under the pointer.
+import { useEffect, useLayoutEffect, useMemo, useRef, useState, type MouseEvent as ReactMouseEvent, type PointerEvent as ReactPointerEvent, type ReactNode } from "react";
+import { openExternalUrl } from "../../ipc";
+import type { FilePatch } from "../../ipc/generated/commandResults";
+import type { DraftAbilities } from "../diff/DiffView";
+import { countsPerBlock, findInBlocks, textRange } from "./documentFind";
+import { savedText } from "../diff/lineEditing";
+import { ACTION_TEXT, lineTarget } from "./lineTargets";
+import { DiagramDialog, MermaidDiagram } from "./MermaidDiagram";
+import { renderedModel, versionsOf, type MarkdownLayout, type ShownBlock } from "./renderedModel";
+import { useDocumentTheme } from "./useDocumentTheme";
+import { usePdfExport } from "./usePdfExport";
+import { clampZoom, fittedZoom, scrollAround, wheelPixels, wheelZoom } from "./zoom";
+import "./markdownReview.css";
+
+/** Width of one rendered page, and the room on each side of the document. */
+const PAGE_PX = 720;
+const SIDE_ROOM_PX = 48;
+
+interface Props {
+  patch: FilePatch;
+  layout: MarkdownLayout;
+  draft: DraftAbilities | null;
+  /** The find bar of the review, counted and stepped through here. */
+  find: { query: string; matchCase: boolean; active: number } | null;
+  onMatches(count: number): void;
+}
+
+interface Hover {
+  key: string;
+  side: "old" | "new";
+  line: number;
+  top: number;
+}
+
+export function MarkdownReview({ patch, layout, draft, find, onMatches }: Props) {
+  const theme = useDocumentTheme();
+  const versions = useMemo(() => versionsOf(patch), [patch]);
+  const model = useMemo(() => renderedModel(versions.old, versions.new, patch), [versions, patch]);
+  const scrollRef = useRef<HTMLDivElement>(null);
+  const pageRef = useRef<HTMLDivElement>(null);
+  const [pageHeight, setPageHeight] = useState(0);
+  const documentWidth = (layout === "split" ? 2 * PAGE_PX + 24 : PAGE_PX) + 2 * SIDE_ROOM_PX;
+  const [zoom, setZoom] = useState(1);
+  const zoomRef = useRef(zoom);
+  zoomRef.current = zoom;
+  // Zooming by hand stops the fitting until the file, mode or layout changes (a new mount).
+  const manual = useRef(false);
+  const [hover, setHover] = useState<Hover | null>(null);
+  const [editing, setEditing] = useState<{ key: string; line: number; text: string } | null>(null);
+  const [diagram, setDiagram] = useState<SVGSVGElement | null>(null);
+  const uncommitted = patch.commit === "working-tree" || patch.commit === "index";
+  const footer = useMemo(() => ({ commit: uncommitted ? null : patch.commit, uncommitted }), [patch.commit, uncommitted]);
+  const resultBlocks = useMemo(() => model.result.map((shown) => shown.block), [model]);
+  const pdf = usePdfExport(patch.path, resultBlocks, footer);
+  const [findCounts, setFindCounts] = useState<ReadonlyMap<string, number>>(new Map());
+
+  // Find: matches counted per block in document order; the active one is selected and shown.
+  useEffect(() => {
+    const root = scrollRef.current;
+    if (!root) return;
+    const bodies = [...root.querySelectorAll<HTMLElement>(".md-block-body")];
+    const matches = find ? findInBlocks(bodies.map((body) => body.textContent ?? ""), find.query, find.matchCase) : [];
+    onMatches(matches.length);
+    const counts = countsPerBlock(matches, bodies.length);
+    setFindCounts(new Map(bodies.flatMap((body, position) => (counts[position] > 0 ? [[body.parentElement?.dataset.key ?? "", counts[position]] as const] : []))));
+    if (!find || matches.length === 0) return;
+    const active = matches[((find.active % matches.length) + matches.length) % matches.length];
+    const range = textRange(bodies[active.block], active.start, active.end);
+    if (!range) return;
+    // The element holding the match is outlined; a selection would take the focus from the find bar.
+    const holder = range.startContainer.parentElement;
+    holder?.classList.add("md-find-active");
+    holder?.scrollIntoView({ block: "center" });
+    return () => holder?.classList.remove("md-find-active");
+  }, [find, model, layout, onMatches]);
+
+  useLayoutEffect(() => {
+    const element = scrollRef.current;
+    if (!element || layout !== "split") return;
+    const fit = () => {
+      const fitted = fittedZoom(element.clientWidth, documentWidth);
+      if (!manual.current) setZoom((current) => (Math.abs(current - fitted) < 0.005 ? current : fitted));
+    };
+    fit();
+    const observer = new ResizeObserver(fit);
+    observer.observe(element);
+    return () => observer.disconnect();
+  }, [layout, documentWidth]);
+
+  // The page is scaled by a transform, so its box is sized by hand to keep the scroll range right.
+  useLayoutEffect(() => {
+    const element = pageRef.current;
+    if (!element) return;
+    const measure = () => setPageHeight(element.offsetHeight);
+    measure();
+    const observer = new ResizeObserver(measure);
+    observer.observe(element);
+    return () => observer.disconnect();
+  }, []);
+
+  // Ctrl or Cmd with the wheel zooms around the pointer; a passive listener could not stop the scroll.
+  useEffect(() => {
+    const element = scrollRef.current;
+    if (!element) return;
+    const onWheel = (event: WheelEvent) => {
+      if (!event.ctrlKey && !event.metaKey) return;
+      event.preventDefault();
+      manual.current = true;
+      const from = zoomRef.current;
+      const to = wheelZoom(from, wheelPixels(event.deltaY, event.deltaMode, window.innerHeight), event.ctrlKey && !event.metaKey);
+      const box = element.getBoundingClientRect();
+      const left = scrollAround(element.scrollLeft, event.clientX - box.left, from, to);
+      const top = scrollAround(element.scrollTop, event.clientY - box.top, from, to);
+      setZoom(to);
+      requestAnimationFrame(() => element.scrollTo({ left, top }));
+    };
+    element.addEventListener("wheel", onWheel, { passive: false });
+    return () => element.removeEventListener("wheel", onWheel);
+  }, []);
+
+  const zoomBy = (factor: number) => {
+    manual.current = true;
+    setZoom((current) => clampZoom(current * factor));
+  };
+
+  // Web links open in the system browser, "#anchor" scrolls inside the document, others do nothing.
+  const onClick = (event: ReactMouseEvent<HTMLDivElement>) => {
+    const link = (event.target as Element).closest("a");
+    if (!link || !event.currentTarget.contains(link)) return;
+    event.preventDefault();
+    const href = link.getAttribute("href") ?? "";
+    if (/^https?:\/\//i.test(href)) void openExternalUrl(href).catch(() => undefined);
+    else if (href.startsWith("#") && href.length > 1) {
+      const anchor = `[data-anchor="${CSS.escape(decodeURIComponent(href.slice(1)))}"]`;
+      const side = link.closest<HTMLElement>(".md-block")?.dataset.side ?? "new";
+      const found = event.currentTarget.querySelector(`.md-block[data-side="${side}"] ${anchor}`) ?? event.currentTarget.querySelector(anchor);
+      found?.scrollIntoView({ block: "start" });
+    }
+  };
+
+  // The source line under the pointer: a list item, table row or code line by its own line,
+  // anything else by its block's first line.
+  const onMouseOver = (event: ReactMouseEvent<HTMLDivElement>) => {
+    const target = event.target as Element;
+    if (target.closest(".md-line-actions")) return;
+    const block = target.closest<HTMLElement>(".md-block");
+    if (!block || editing) return;
+    const lined = target.closest<HTMLElement>("[data-line]");
+    const element = lined && block.contains(lined) ? lined : null;
+    const line = Number(element?.dataset.line ?? block.dataset.startLine);
+    const top = element ? (element.getBoundingClientRect().top - block.getBoundingClientRect().top) / zoomRef.current : 0;
+    const next: Hover = { key: block.dataset.key ?? "", side: block.dataset.side === "old" ? "old" : "new", line, top };
+    if (!hover || hover.key !== next.key || hover.line !== next.line || Math.abs(hover.top - next.top) > 1) setHover(next);
+  };
+
+  // The middle button, or the left one while zoomed in, pans, except over links, controls,
+  // diagrams and the blocks' text.
+  const onPointerDown = (event: ReactPointerEvent<HTMLDivElement>) => {
+    const element = scrollRef.current;
+    const target = event.target as Element;
+    const panning = event.button === 1 || (event.button === 0 && zoom > 1);
+    if (!element || !panning || target.closest(event.button === 1 ? "a, button, input, .md-diagram" : "a, button, input, .md-diagram, .md-block-body")) return;
+    event.preventDefault();
+    const start = { x: event.clientX, y: event.clientY, left: element.scrollLeft, top: element.scrollTop };
+    const move = (moved: PointerEvent) => element.scrollTo({ left: start.left - (moved.clientX - start.x), top: start.top - (moved.clientY - start.y) });
+    const up = () => {
+      window.removeEventListener("pointermove", move);
+      window.removeEventListener("pointerup", up);
+    };
+    window.addEventListener("pointermove", move);
+    window.addEventListener("pointerup", up);
+  };
+
+  const actionsFor = (shown: ShownBlock): ReactNode => {
+    if (!draft || !hover || hover.key !== shown.key) return null;
+    const target = lineTarget(patch.lines, hover.side, hover.line, { staged: draft.file.staged, untracked: draft.untracked, conflicted: draft.conflicted });
+    const editable = target.editable;
+    const canEdit = editable !== null && shown.side === "new";
+    if (target.actions.length === 0 && !canEdit) return null;
+    if (editing && editing.key === shown.key && editable) {
+      return (
+        <div className="md-line-actions editing" style={{ top: hover.top }}>
+          <input
+            aria-label={`Edit line ${editing.line}`}
+            autoFocus
+            value={editing.text}
+            spellCheck={false}
+            onChange={(event) => setEditing({ ...editing, text: event.target.value.replace(/[\r\n]/g, "") })}
+            onKeyDown={(event) => {
+              if (event.key === "Escape") {
+                event.preventDefault();
+                event.stopPropagation();
+                setEditing(null);
+              } else if (event.key === "Enter") {
+                event.preventDefault();
+                event.stopPropagation();
+                const text = savedText(editing.text);
+                setEditing(null);
+                if (text !== editable.text) void draft.actions.edit(draft.file, editable, text);
+              }
+            }}
+            onBlur={() => setEditing(null)}
+          />
+        </div>
+      );
+    }
+    return (
+      <div className="md-line-actions" style={{ top: hover.top }} role="toolbar" aria-label={`Line ${hover.line}`}>
+        {target.line &&
+          target.actions.map((action) => (
+            <button key={action} type="button" title={ACTION_TEXT[action]} aria-label={ACTION_TEXT[action]} disabled={draft.pending} onClick={() => target.line && void draft.actions.line(draft.file, target.line, action)}>
+              {action === "stage" ? "+" : "−"}
+            </button>
+          ))}
+        {canEdit && (
+          <button type="button" title="Edit markdown source line" aria-label="Edit markdown source line" disabled={draft.pending} onClick={() => setEditing({ key: shown.key, line: hover.line, text: editable.text })}>
+            ✎
+          </button>
+        )}
+      </div>
+    );
+  };
+
+  const blockView = (shown: ShownBlock | null, placeholderKey: string): ReactNode => {
+    if (!shown) return <div key={placeholderKey} className="md-block md-empty" aria-hidden="true" />;
+    const { block } = shown;
+    return (
+      <div key={shown.key} className={`md-block md-${shown.tone} md-kind-${block.kind}`} data-key={shown.key} data-side={shown.side} data-start-line={block.startLine} data-block-id={block.id}>
+        {block.mermaidSource !== null ? (
+          <MermaidDiagram source={block.mermaidSource} theme={theme} onOpen={setDiagram} />
+        ) : (
+          <div className="md-block-body" dangerouslySetInnerHTML={{ __html: shown.html }} />
+        )}
+        {actionsFor(shown)}
+        {findCounts.has(shown.key) && (
+          <span className="md-find-count" title="Matches in this block">
+            {findCounts.get(shown.key)}
+          </span>
+        )}
+      </div>
+    );
+  };
+
+  let body: ReactNode;
+  if (layout === "split") {
+    body = model.split.map((row) => (
+      <div key={row.key} className="md-row">
+        {blockView(row.left, `${row.key}:left`)}
+        {blockView(row.right, `${row.key}:right`)}
+      </div>
+    ));
+  } else {
+    const list = layout === "unified" ? model.unified : model.result;
+    body = <div className="md-column">{list.map((shown) => blockView(shown, shown.key))}</div>;
+  }
+
+  return (
+    <div className={`md-review md-theme-${theme}`}>
+      <div className="md-review-bar">
+        {patch.contentTruncated && <span className="md-review-note">Review preview is limited to the first 512 KiB of each file.</span>}
+        {pdf.state.progress && <span className="md-review-note" role="status">{pdf.state.progress}</span>}
+        {pdf.state.error && (
+          <span className="md-review-error" role="alert">
+            {pdf.state.error}
+          </span>
+        )}
+        <span className="md-zoom" role="group" aria-label="Zoom">
+          <button type="button" aria-label="Zoom out" title="Zoom out" onClick={() => zoomBy(1 / 1.25)}>
+            −
+          </button>
+          <span className="md-zoom-value">{Math.round(zoom * 100)}%</span>
+          <button type="button" aria-label="Zoom in" title="Zoom in" onClick={() => zoomBy(1.25)}>
+            +
+          </button>
+        </span>
+        <button type="button" className="md-export" disabled={pdf.state.running} onClick={() => void pdf.start()}>
+          Export rendered Markdown as A4 PDF
+        </button>
+      </div>
+      <div className="md-scroll" ref={scrollRef} onClick={onClick} onMouseOver={onMouseOver} onPointerDown={onPointerDown} onMouseLeave={() => !editing && setHover(null)}>
+        <div className="md-zoom-box" style={{ width: documentWidth * zoom, height: pageHeight * zoom }}>
+        <div ref={pageRef} className={`md-document md-layout-${layout}`} style={{ width: documentWidth, padding: `24px ${SIDE_ROOM_PX}px`, transform: `scale(${zoom})` }} data-layout={layout}>
+          {layout === "split" && (
+            <div className="md-row md-row-heads">
+              <div className="md-side-head">Before</div>
+              <div className="md-side-head">After</div>
+            </div>
+          )}
+          {body}
+        </div>
+        </div>
+      </div>
+      {diagram && <DiagramDialog image={diagram} onClose={() => setDiagram(null)} />}
+    </div>
+  );
+}

@@ -1,0 +1,211 @@
+// One version of a Markdown document as blocks: the front matter, then the renderer's top-level
+// elements, each rendered on its own and sanitised, with the source lines it came from and the
+// lines of its list items, table rows and code lines.
+import { Marked, type Token, type Tokens } from "marked";
+import { anchorCounter } from "./anchors";
+import { readFrontMatter } from "./frontMatter";
+import { sanitizeToFragment } from "./sanitize";
+
+export interface Block {
+  /** "{start line}:{end line}:{index}" */
+  id: string;
+  kind: string;
+  source: string;
+  startLine: number;
+  endLine: number;
+  /** The rendered, sanitised HTML without change marks. */
+  sourceHtml: string;
+  /** The diagram text of a "mermaid" code block. */
+  mermaidSource: string | null;
+  pageBreak: boolean;
+}
+
+const renderer = new Marked({ gfm: true, breaks: true, async: false });
+
+const ESCAPED_INLINE_TAG = /&lt;(\/?)(i|em|b|strong|code|del|s|mark|sub|sup|br)\s*\/?&gt;/gi;
+const PAGE_BREAK = /^(?:<pagebreak\s*\/?>|<div\s+style\s*=\s*(["'])\s*page-break-after\s*:\s*always\s*;?\s*\1\s*>\s*<\/div>)$/i;
+const TOC = /^\[toc\]$/i;
+const LIST_MARKER = /^\s*(?:[-*+]|\d{1,9}[.)])(?:\s|$)/;
+
+export const normaliseLineBreaks = (text: string) => text.replace(/\r\n?/g, "\n");
+
+const escapeHtml = (text: string) => text.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;").replace(/"/g, "&quot;");
+
+/** Column shares of a table: each column scores 6 to 48 from its longest word and its text. */
+export function columnWidths(columns: readonly (readonly string[])[]): number[] {
+  const scores = columns.map((cells) => {
+    const text = cells.join(" ");
+    const longest = Math.max(0, ...text.split(/\s+/).map((word) => word.length));
+    return Math.min(48, Math.max(6, longest + 2, 4 * Math.sqrt(text.length)));
+  });
+  const sum = scores.reduce((total, score) => total + score, 0);
+  return scores.map((score) => score / sum);
+}
+
+function holder(html: string): HTMLElement | null {
+  const fragment = sanitizeToFragment(html);
+  if (!fragment) return null;
+  const element = document.createElement("div");
+  element.append(fragment);
+  return element;
+}
+
+interface Heading {
+  depth: number;
+  text: string;
+  anchor: string;
+}
+
+function tocHtml(headings: readonly Heading[]): string {
+  const items = headings.map((heading) => `<li class="md-toc-depth-${heading.depth}"><a href="#${escapeHtml(heading.anchor)}">${escapeHtml(heading.text)}</a></li>`);
+  return `<nav class="md-toc"><p class="md-toc-title">Contents</p><ul>${items.join("")}</ul></nav>`;
+}
+
+function frontMatterHtml(entries: readonly { name: string; value: string }[]): string {
+  const rows = entries.map((entry) => `<tr><td>${escapeHtml(entry.name)}</td><td>${escapeHtml(entry.value)}</td></tr>`).join("");
+  return `<table class="md-front-matter"><thead><tr><th>Metadata</th><th>Value</th></tr></thead><tbody>${rows}</tbody></table>`;
+}
+
+/** Records source lines on list items, table rows and code lines, and the headings' anchors. */
+function decorate(element: HTMLElement, token: Token, startLine: number, source: string, anchor: string | null): void {
+  const lines = source.split("\n");
+  if (token.type === "list") {
+    const markers = lines.flatMap((line, offset) => (LIST_MARKER.test(line) ? [startLine + offset] : []));
+    const items = element.querySelectorAll("li");
+    if (markers.length === items.length) items.forEach((item, position) => item.setAttribute("data-line", String(markers[position])));
+  } else if (token.type === "table") {
+    const table = element.querySelector("table");
+    table?.querySelectorAll("tr").forEach((row, position) => row.setAttribute("data-line", String(startLine + (position === 0 ? 0 : position + 1))));
+    const { header, rows } = token as Tokens.Table;
+    const widths = columnWidths(header.map((cell, column) => [cell.text, ...rows.map((row) => row[column]?.text ?? "")]));
+    if (table) {
+      const group = document.createElement("colgroup");
+      for (const width of widths) {
+        const column = document.createElement("col");
+        column.style.width = `${(width * 100).toFixed(2)}%`;
+        group.append(column);
+      }
+      table.prepend(group);
+    }
+  } else if (token.type === "code") {
+    const code = element.querySelector("pre > code");
+    if (code) {
+      const fenced = /^\s{0,3}(```|~~~)/.test(source);
+      const text = (code.textContent ?? "").replace(/\n$/, "");
+      code.replaceChildren(
+        ...text.split("\n").map((line, offset) => {
+          const span = document.createElement("span");
+          span.className = "md-code-line";
+          span.setAttribute("data-line", String(startLine + offset + (fenced ? 1 : 0)));
+          span.textContent = `${line}\n`;
+          return span;
+        }),
+      );
+    }
+  } else if (token.type === "heading" && anchor !== null) {
+    element.querySelector("h1, h2, h3, h4, h5, h6")?.setAttribute("data-anchor", anchor);
+  }
+}
+
+/** The renderer's HTML of one block, before sanitising. */
+function blockHtml(source: string, headings: readonly Heading[]): string {
+  if (TOC.test(source.trim())) return tocHtml(headings);
+  return renderer.parse(source.replace(ESCAPED_INLINE_TAG, "<$1$2>")) as string;
+}
+
+/**
+ * Every block's HTML sanitised in one pass, cut apart again at marks no document can forge;
+ * one pass per block where the markup does not come apart cleanly (an unclosed raw tag).
+ */
+function sanitizeAll(htmls: readonly string[]): (HTMLElement | null)[] {
+  if (htmls.length === 0) return [];
+  const cut = `md-cut-${Math.random().toString(36).slice(2)}`;
+  const all = sanitizeToFragment(htmls.join(`<hr class="${cut}">`));
+  if (all) {
+    const parts: HTMLElement[] = [document.createElement("div")];
+    for (const node of [...all.childNodes]) {
+      if (node instanceof HTMLElement && node.tagName === "HR" && node.className === cut) parts.push(document.createElement("div"));
+      else (parts.at(-1) as HTMLElement).append(node);
+    }
+    // Markup that moved across a cut (a stray table row) leaves a block empty: cut per block then.
+    if (parts.length === htmls.length && parts.every((part, position) => part.hasChildNodes() || htmls[position].trim() === "")) return parts;
+  }
+  return htmls.map(holder);
+}
+
+/** The blocks of one version of a document. */
+export function documentBlocks(input: string): Block[] {
+  const text = normaliseLineBreaks(input);
+  const blocks: Block[] = [];
+  let offset = 0;
+  let lineOffset = 0;
+  const front = readFrontMatter(text);
+  const push = (block: Omit<Block, "id">) => blocks.push({ ...block, id: `${block.startLine}:${block.endLine}:${blocks.length}` });
+  if (front) {
+    const body = holder(frontMatterHtml(front.entries));
+    push({ kind: "frontMatter", source: front.source, startLine: 1, endLine: front.lineCount, sourceHtml: body?.innerHTML ?? "", mermaidSource: null, pageBreak: false });
+    offset = Math.min(text.length, (text.startsWith("\uFEFF") ? 1 : 0) + front.source.length + 1);
+    lineOffset = front.lineCount;
+  }
+  const rest = text.slice(offset);
+  const tokens = renderer.lexer(rest).filter((token) => token.type !== "space");
+  const nextAnchor = anchorCounter();
+  const anchors = tokens.map((token) => (token.type === "heading" ? nextAnchor((token as Tokens.Heading).text) : null));
+  const headings = tokens.flatMap((token, position) => (token.type === "heading" ? [{ depth: (token as Tokens.Heading).depth, text: (token as Tokens.Heading).text.replace(/[`*_~]/g, ""), anchor: anchors[position] ?? "" }] : []));
+  let cursor = 0;
+  let line = 1;
+  let counted = 0;
+  const pending: { block: Omit<Block, "id">; token: Token; anchor: string | null; html: string | null }[] = [];
+  tokens.forEach((token, position) => {
+    const source = token.raw.replace(/\n+$/, "");
+    if (source.trim() === "") return;
+    const found = rest.indexOf(source, cursor);
+    const at = found >= 0 ? found : cursor;
+    line += newlinesBetween(rest, counted, at);
+    counted = at;
+    const startLine = lineOffset + line;
+    const endLine = startLine + source.split("\n").length - 1;
+    cursor = at + source.length;
+    const code = token.type === "code" ? (token as Tokens.Code) : null;
+    const mermaidSource = code && (code.lang ?? "").trim().toLowerCase() === "mermaid" ? code.text : null;
+    const pageBreak = PAGE_BREAK.test(source.trim());
+    const kind = TOC.test(source.trim()) ? "toc" : pageBreak ? "pageBreak" : token.type;
+    const block = { kind, source, startLine, endLine, sourceHtml: "", mermaidSource, pageBreak };
+    let html: string | null = null;
+    if (pageBreak) block.sourceHtml = `<div class="md-page-break" role="separator" aria-label="Page break"></div>`;
+    else if (mermaidSource === null) {
+      try {
+        html = blockHtml(source, headings);
+      } catch (failure) {
+        block.sourceHtml = errorHtml(failure);
+      }
+    }
+    pending.push({ block, token, anchor: anchors[position], html });
+  });
+  const rendered = pending.filter((entry) => entry.html !== null);
+  const sanitised = sanitizeAll(rendered.map((entry) => entry.html ?? ""));
+  rendered.forEach((entry, position) => {
+    const element = sanitised[position];
+    const { block } = entry;
+    if (!element) {
+      block.sourceHtml = `<pre class="md-unsanitised">${escapeHtml(block.source)}</pre>`;
+      return;
+    }
+    try {
+      if (block.kind !== "toc") decorate(element, entry.token, block.startLine, block.source, entry.anchor);
+      block.sourceHtml = element.innerHTML;
+    } catch (failure) {
+      block.sourceHtml = errorHtml(failure);
+    }
+  });
+  for (const entry of pending) push(entry.block);
+  return blocks;
+}
+
+const errorHtml = (failure: unknown) => `<p class="md-block-error">${escapeHtml(failure instanceof Error ? failure.message : String(failure))}</p>`;
+
+function newlinesBetween(text: string, from: number, to: number): number {
+  let count = 0;
+  for (let at = text.indexOf("\n", from); at >= 0 && at < to; at = text.indexOf("\n", at + 1)) count += 1;
+  return count;
+}

@@ -1,0 +1,41 @@
+import { describe, expect, it } from "vitest";
+import { chordOnPlatform, shownSections } from "./shortcutTable";
+
+describe("the shortcuts list", () => {
+  it.each([
+    { chord: "⌘⇧[", mac: "⌘⇧[", other: "Ctrl ⇧[" },
+    { chord: "⌘W", mac: "⌘W", other: "Ctrl W" },
+    { chord: "Ctrl ⇧Enter", mac: "Ctrl ⇧Enter", other: "Ctrl ⇧Enter" },
+    { chord: "⌘Ctrl Enter", mac: "⌘Ctrl Enter", other: null },
+    { chord: "Esc", mac: "Esc", other: "Esc" },
+    { chord: "⇧Space", mac: "⇧Space", other: "⇧Space" },
+  ])("$chord reads $mac on macOS and $other elsewhere", ({ chord, mac, other }) => {
+    expect(chordOnPlatform(chord, true)).toBe(mac);
+    expect(chordOnPlatform(chord, false)).toBe(other);
+  });
+
+  const row = (macOS: boolean, agent: boolean, label: string) =>
+    shownSections(macOS, agent)
+      .flatMap((section) => section.rows)
+      .find((entry) => entry.label === label)?.chords;
+
+  it.each([
+    { label: "Move between repository tabs", mac: "⌘⇧[ / ⌘⇧]", other: "Ctrl ⇧[ / Ctrl ⇧]" },
+    { label: "Refresh local branches, tags, and references", mac: "⌘R / Ctrl R", other: "Ctrl R" },
+    { label: "Stash from message field", mac: "⌘Ctrl Enter / Ctrl Alt Enter", other: "Ctrl Alt Enter" },
+    { label: "Amend from message field", mac: "⌘⇧Enter / Ctrl ⇧Enter", other: "Ctrl ⇧Enter" },
+    { label: "Move through files", mac: "↑ / ↓ / k / j", other: "↑ / ↓ / k / j" },
+  ])("the row $label", ({ label, mac, other }) => {
+    expect(row(true, false, label)).toBe(mac);
+    expect(row(false, false, label)).toBe(other);
+  });
+
+  it.each([
+    { agent: false, titles: ["Global", "Graph", "Review"] },
+    { agent: true, titles: ["Global", "Graph", "Review", "Agent"] },
+  ])("sections with an agent available: $agent", ({ agent, titles }) => {
+    const sections = shownSections(false, agent);
+    expect(sections.map((section) => section.title)).toEqual(titles);
+    expect(sections.every((section) => section.rows.length > 0)).toBe(true);
+  });
+});

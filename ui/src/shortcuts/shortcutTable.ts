@@ -1,0 +1,87 @@
+// Every shortcut the shortcuts popover lists, by section, with its chords as written for macOS.
+// Elsewhere the Command key is the desktop's own (Super on Linux) and the handler takes Ctrl in
+// its place, so the popover shows "Ctrl" for "⌘" there.
+
+export type ShortcutSection = "Global" | "Graph" | "Review" | "Agent";
+
+export interface ShortcutRow {
+  section: ShortcutSection;
+  chords: readonly string[];
+  label: string;
+}
+
+const row = (section: ShortcutSection, chords: string, label: string): ShortcutRow => ({ section, chords: chords.split(" / "), label });
+
+export const SHORTCUT_ROWS: readonly ShortcutRow[] = [
+  row("Global", "⌘⇧[ / ⌘⇧]", "Move between repository tabs"),
+  row("Global", "⌘[ / ⌘]", "Move between focused agent tabs or Logs and terminals"),
+  row("Global", "⌘Z / ⌘⇧Z", "Undo or redo local action"),
+  row("Global", "⌘⇧+ / ⌘⇧-", "Increase or decrease text size"),
+  row("Global", "⌘⇧A", "Toggle and focus agent panel"),
+  row("Global", "⌘⇧D", "Toggle left sidebar"),
+  row("Global", "⌘⇧T", "Open and focus a terminal"),
+  row("Global", "⌘⇧`", "Expand or collapse Logs and terminals"),
+  row("Global", "⌘T", "Add a terminal tab to the selected pane"),
+  row("Global", "⌘W", "Close the focused agent, terminal, or repository tab"),
+  row("Global", "⌘⇧G", "Open and focus Git log"),
+  row("Global", "⌘⇧S", "Pull from remote"),
+  row("Global", "⌘⇧P", "Push current branch"),
+  row("Global", "Esc / q", "Cancel, close, or go back"),
+  row("Graph", "⌘R / Ctrl R", "Refresh local branches, tags, and references"),
+  row("Graph", "j / k", "Move through commits"),
+  row("Graph", "Enter", "Open first file diff"),
+  row("Graph", "⌘F", "Search commits"),
+  row("Graph", "⌘⇧F", "Focus filters"),
+  row("Graph", "⌘R", "Undo the latest interactive rebase action"),
+  row("Review", "⌘H", "Toggle hunk and full view"),
+  row("Review", '⌘"', "Toggle split and unified view"),
+  row("Review", "⌘M / ⌘⇧M", "Cycle Markdown code, rendered, and result views forward or backward"),
+  row("Review", "↑ / ↓ / k / j", "Move through files"),
+  row("Review", "← / → / h / l", "Move between file list and diff"),
+  row("Review", "a / r", "Stage or unstage focused working file"),
+  row("Review", "c", "Focus commit message from working files"),
+  row("Review", "⌘Enter / Ctrl Enter", "Commit from message field"),
+  row("Review", "⌘⇧Enter / Ctrl ⇧Enter", "Amend from message field"),
+  row("Review", "⌘Ctrl Enter / Ctrl Alt Enter", "Stash from message field"),
+  row("Review", ":40 / i", "Jump to a diff line and edit it"),
+  row("Review", "Space / ⇧Space", "Page through the file diff"),
+  row("Review", "⌘B", "Toggle blame preview"),
+  row("Agent", "⌘Click / Ctrl Click", "Open an agent file link in external editor"),
+  row("Agent", "⌘F", "Search the active agent conversation"),
+  row("Agent", "Esc", "Stop the active agent turn from the composer"),
+  row("Agent", "⌘⇧Enter / Ctrl ⇧Enter", "Interrupt and send the next queued message"),
+];
+
+/**
+ * A chord as shown on this platform. Off macOS "⌘" reads "Ctrl"; a chord that needs both the
+ * Command key and Ctrl has no Ctrl-only form there and is left out (null).
+ */
+export function chordOnPlatform(chord: string, macOS: boolean): string | null {
+  if (macOS || !chord.includes("⌘")) return chord;
+  if (/⌘.*Ctrl|Ctrl.*⌘/.test(chord)) return null;
+  return chord.replace("⌘", "Ctrl ");
+}
+
+/** The chords of a row on this platform, without the ones that became the same. */
+export function rowChords(row: ShortcutRow, macOS: boolean): string[] {
+  const shown: string[] = [];
+  for (const chord of row.chords) {
+    const text = chordOnPlatform(chord, macOS);
+    if (text !== null && !shown.includes(text)) shown.push(text);
+  }
+  return shown;
+}
+
+export interface ShownSection {
+  title: ShortcutSection;
+  rows: { label: string; chords: string }[];
+}
+
+/** The popover's sections in order; "Agent" only while an agent is available. */
+export function shownSections(macOS: boolean, agentAvailable: boolean): ShownSection[] {
+  const titles: ShortcutSection[] = agentAvailable ? ["Global", "Graph", "Review", "Agent"] : ["Global", "Graph", "Review"];
+  return titles.map((title) => ({
+    title,
+    rows: SHORTCUT_ROWS.filter((entry) => entry.section === title).map((entry) => ({ label: entry.label, chords: rowChords(entry, macOS).join(" / ") })),
+  }));
+}
