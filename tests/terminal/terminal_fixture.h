@@ -2,9 +2,12 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -66,9 +69,13 @@ class TerminalTest : public ::testing::Test {
     bool exited = false;
     std::size_t events = 0;
   };
+  // Only the events that came since the last call are parsed: waits poll this while megabytes
+  // of output arrive, and parsing all of it each time made them slower than their deadlines.
   Output output(const std::string& id) const {
-    Output seen;
-    for (const auto& event : app_->events()) {
+    auto& [scanned, seen] = outputs_[id];
+    std::vector<platform::HeadlessShell::Event> events = app_->events();
+    for (; scanned < events.size(); ++scanned) {
+      const auto& event = events[scanned];
       if (event.name != "vellumark:terminal-output:" + id) continue;
       auto payload = nlohmann::json::parse(event.payload_json);
       EXPECT_EQ(payload["sessionId"], id);
@@ -119,6 +126,8 @@ class TerminalTest : public ::testing::Test {
   std::shared_ptr<platform::HeadlessShell> app_;
   terminal::TerminalManager terminals_;
   int commands_ = 0;
+  // Per session: how many of the shell's events were looked at, and what they said.
+  mutable std::map<std::string, std::pair<std::size_t, Output>> outputs_;
 };
 
 }  // namespace vellumark::testing
