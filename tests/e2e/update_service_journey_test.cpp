@@ -2,7 +2,7 @@
 // loopback HTTPS server whose authority the test makes: the version switch, a check that finds
 // a signed newer release, the refused header, the server's origin, and a post of the page's own
 // to that origin (the policy admits it and the test certificate is accepted). The install
-// itself is left to the tests of the service: here it would replace the build's own program.
+// runs in its own journey, on a copy of the program that it may replace.
 #include <gtest/gtest.h>
 
 #include <filesystem>

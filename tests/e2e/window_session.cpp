@@ -26,6 +26,13 @@ WindowSession::WindowSession(const std::string& name, const std::filesystem::pat
   start(name, extra_environment);
 }
 
+WindowSession::WindowSession(const std::string& name, const std::filesystem::path& existing_home,
+                             const Environment& extra_environment,
+                             const std::filesystem::path& program)
+    : home_path_(existing_home), program_(program) {
+  start(name, extra_environment);
+}
+
 void WindowSession::start(const std::string& name, const Environment& extra_environment) {
   std::filesystem::create_directories(artifacts());
   xvfb_ = std::make_unique<XvfbServer>(artifacts() / (name + "-xvfb.log"));
@@ -56,7 +63,7 @@ void WindowSession::start(const std::string& name, const Environment& extra_envi
   std::filesystem::path log = artifacts() / (name + "-app.log");
   std::filesystem::remove(log);
   driver_ = std::make_unique<WebDriver>(environment, log);
-  auto session = driver_->new_session(VELLUMARK_AUTOMATION_BINARY);
+  auto session = driver_->new_session(program_.string());
   if (!session) throw std::runtime_error("no WebDriver session: " + session.error());
 }
 

@@ -30,6 +30,9 @@ class WindowSession {
   // program finds what the first one stored.
   WindowSession(const std::string& name, const std::filesystem::path& existing_home,
                 const Environment& extra_environment = {});
+  // The same, started from another copy of the test program (one that an update may replace).
+  WindowSession(const std::string& name, const std::filesystem::path& existing_home,
+                const Environment& extra_environment, const std::filesystem::path& program);
 
   WebDriver& driver() { return *driver_; }
   XClient& x() { return *x_; }
@@ -58,6 +61,7 @@ class WindowSession {
   testing::TempDir home_;
   std::filesystem::path home_path_ = home_.path();
   bool first_run_ = false;
+  std::filesystem::path program_ = VELLUMARK_AUTOMATION_BINARY;
   std::unique_ptr<XvfbServer> xvfb_;
   std::unique_ptr<XClient> x_;
   std::unique_ptr<WebDriver> driver_;
