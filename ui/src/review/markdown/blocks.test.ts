@@ -1,7 +1,8 @@
 // @vitest-environment jsdom
 import { describe, expect, it } from "vitest";
 import { headingAnchor } from "./anchors";
-import { columnWidths, documentBlocks } from "./blocks";
+import { Marked } from "marked";
+import { columnWidths, documentBlocks, topLevelTokens } from "./blocks";
 import { readFrontMatter } from "./frontMatter";
 import { isMarkdownPath } from "./markdownPaths";
 
@@ -159,5 +160,30 @@ describe("blocks sanitised together", () => {
     const blocks = documentBlocks(markdown);
     expect(blocks.length).toBeGreaterThan(1);
     for (const block of blocks.slice(1)) expect(block.sourceHtml).not.toBe("");
+  });
+});
+
+describe("lexing a long document in pieces", () => {
+  // Each case follows a few sections of filler, so that a small piece size cuts before every
+  // heading that follows a blank line, and ends with one more section after the tricky part.
+  const filler = (count: number) => Array.from({ length: count }, (_, n) => `## Filler ${n}\n\nText of filler ${n}, long enough.\n\n- one\n- two\n`).join("\n");
+  const cases: [string, string][] = [
+    ["a fence holding a heading after a blank line", "```\ncode\n\n# not a heading\n```\n"],
+    ["a longer fence holding a shorter one", "````md\n```\n\n# inside\n```\n````\n"],
+    ["a tilde fence left open to the end", "~~~\nopen\n\n# still code\n"],
+    ["raw HTML holding a heading", "<pre>\nraw\n\n# inside pre\n</pre>\n"],
+    ["an HTML comment over blank lines", "<!--\nnote\n\n# hidden\n-->\n"],
+    ["a list item holding a fence", "- item\n\n  ```\n  code\n\n# after\n  ```\n"],
+    ["a quote followed by a heading", "> quoted\n\n# heading\n"],
+    ["a list followed by a heading", "- a\n- b\n\n# heading\n\ntext\n"],
+    ["indented code followed by a heading", "    code\n\n    more\n\n# heading\n"],
+    ["a table followed by a heading", "| a | b |\n|---|---|\n| 1 | 2 |\n\n# heading\n"],
+    ["a setext heading and a reference definition", "Title\n=====\n\n[ref]: https://example.com\n\n# heading [ref]\n"],
+    ["an empty heading", "text\n\n#\n\n# next\n"],
+  ];
+  it.each(cases)("gives the whole document's blocks for %s", (_, tricky) => {
+    const text = `${filler(4)}\n${tricky}\n${filler(3)}\n## Last\n\nend\n`;
+    const pieces = topLevelTokens(text, 40).map((token) => [token.type, token.raw]);
+    expect(pieces).toEqual(new Marked({ gfm: true, breaks: true }).lexer(text).map((token) => [token.type, token.raw]));
   });
 });

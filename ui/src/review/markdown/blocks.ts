@@ -1,7 +1,7 @@
 // One version of a Markdown document as blocks: the front matter, then the renderer's top-level
 // elements, each rendered on its own and sanitised, with the source lines it came from and the
 // lines of its list items, table rows and code lines.
-import { Marked, type Token, type Tokens } from "marked";
+import { Lexer, Marked, type Token, type Tokens } from "marked";
 import { anchorCounter } from "./anchors";
 import { readFrontMatter } from "./frontMatter";
 import { sanitizeToFragment } from "./sanitize";
@@ -21,6 +21,57 @@ export interface Block {
 }
 
 const renderer = new Marked({ gfm: true, breaks: true, async: false });
+
+/** Pieces are cut only once they are this long: short ones gain nothing. */
+const PIECE_CHARS = 4096;
+/** An ATX heading after a blank line: where a new top-level block starts whatever came before. */
+const HEADING_AFTER_BLANK = /\n[ \t]*\n(?=#{1,6}(?:[ \t\n]|$))/g;
+const FENCE_LINE = /^[ \t]*(`{3,}|~{3,})[ \t]*$/;
+
+/**
+ * Whether a piece ends where the whole document's lexing would also end its last block: not
+ * inside a code fence or a raw HTML block still open at the end of the piece, which would go on
+ * past a blank line, nor inside a list or quote that holds either.
+ */
+function endsCleanly(tokens: readonly Token[]): boolean {
+  let last: Token | undefined;
+  for (const token of tokens) if (token.type !== "space") last = token;
+  if (!last) return true;
+  if (last.type === "html") return false;
+  const raw = last.raw.replace(/\s+$/, "");
+  if (last.type === "code") {
+    const opener = /^[ \t]*(`{3,}|~{3,})/.exec(raw);
+    if (!opener) return true;
+    const closer = FENCE_LINE.exec(raw.slice(raw.lastIndexOf("\n") + 1));
+    return raw.includes("\n") && closer !== null && closer[1][0] === opener[1][0] && closer[1].length >= opener[1].length;
+  }
+  // Paragraphs, tables and the rest end at a blank line; a list or quote may hold a fence or raw
+  // HTML that is still open.
+  return (last.type !== "list" && last.type !== "blockquote") || !/```|~~~|</.test(raw);
+}
+
+/**
+ * The document's top-level tokens, lexed in pieces cut before headings that follow a blank line.
+ * The lexer slows down far more than in proportion on long input in the web view's engine (a
+ * 60 KiB document took over a second whole, a fifteenth of that in pieces); a cut is kept only
+ * where the piece before it ends cleanly, else the rest is lexed whole. Only block tokens are
+ * needed (each block is rendered from its own source), so the inline pass is left out.
+ */
+export function topLevelTokens(text: string, pieceChars = PIECE_CHARS): Token[] {
+  if (text.length <= pieceChars) return renderer.lexer(text);
+  const lexer = new Lexer(renderer.defaults);
+  const tokens: Token[] = [];
+  let start = 0;
+  for (const found of text.matchAll(HEADING_AFTER_BLANK)) {
+    const cut = found.index + found[0].length;
+    if (cut - start < pieceChars) continue;
+    const piece = lexer.blockTokens(text.slice(start, cut), []);
+    if (!endsCleanly(piece)) return [...tokens, ...lexer.blockTokens(text.slice(start), [])];
+    tokens.push(...piece);
+    start = cut;
+  }
+  return [...tokens, ...lexer.blockTokens(text.slice(start), [])];
+}
 
 const ESCAPED_INLINE_TAG = /&lt;(\/?)(i|em|b|strong|code|del|s|mark|sub|sup|br)\s*\/?&gt;/gi;
 const PAGE_BREAK = /^(?:<pagebreak\s*\/?>|<div\s+style\s*=\s*(["'])\s*page-break-after\s*:\s*always\s*;?\s*\1\s*>\s*<\/div>)$/i;
@@ -148,7 +199,7 @@ export function documentBlocks(input: string): Block[] {
     lineOffset = front.lineCount;
   }
   const rest = text.slice(offset);
-  const tokens = renderer.lexer(rest).filter((token) => token.type !== "space");
+  const tokens = topLevelTokens(rest).filter((token) => token.type !== "space");
   const nextAnchor = anchorCounter();
   const anchors = tokens.map((token) => (token.type === "heading" ? nextAnchor((token as Tokens.Heading).text) : null));
   const headings = tokens.flatMap((token, position) => (token.type === "heading" ? [{ depth: (token as Tokens.Heading).depth, text: (token as Tokens.Heading).text.replace(/[`*_~]/g, ""), anchor: anchors[position] ?? "" }] : []));
