@@ -13,6 +13,7 @@
 #include "fake_pointer.h"
 #include "journey_steps.h"
 #include "page_script.h"
+#include "pointer_steps.h"
 #include "support/temp_dir.h"
 #include "window_session.h"
 
@@ -91,28 +92,6 @@ void open_repository(WindowSession& session, const fs::path& path) {
   )JS"),
                                 30s);
   ASSERT_TRUE(opened.has_value()) << opened.error();
-}
-
-// The pointer on the centre of the element the selector finds.
-void click_on(WindowSession& session, FakePointer& pointer, const std::string& selector,
-              int button = 1) {
-  ScreenPoint point = on_screen(session, selector);
-  ASSERT_NE(point.x, 0) << "nothing on screen for " << selector;
-  pointer.click(point.x, point.y, button);
-}
-
-// The pointer on the element of `selector` whose text is `text`.
-void click_text(WindowSession& session, FakePointer& pointer, const std::string& selector,
-                const std::string& text) {
-  auto found =
-      session.in_page(page("const node = await wait(() => byText(" + Json(selector).dump() + ", " +
-                           Json(text).dump() + "), 5000, " + Json(text).dump() + R"JS();
-    all("[data-journey-target]").forEach((old) => old.removeAttribute("data-journey-target"));
-    node.setAttribute("data-journey-target", "");
-    return true;
-  )JS"));
-  ASSERT_TRUE(found.has_value()) << found.error();
-  click_on(session, pointer, "[data-journey-target]");
 }
 
 std::string file_row(const std::string& side, const std::string& path, const std::string& part) {

@@ -16,10 +16,9 @@
 #include "fake_pointer.h"
 #include "journey_steps.h"
 #include "page_script.h"
-#include "support/https_test_server.h"
-#include "support/release_signing.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
+#include "update_server_steps.h"
 #include "window_session.h"
 #include "window_steps.h"
 
@@ -29,9 +28,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using vellumark::testing::HttpsAnswer;
-using vellumark::testing::HttpsTestServer;
 using vellumark::testing::read_file;
-using vellumark::testing::write_file;
 
 // The built program without its debug sections: the same code in a fourteenth of the bytes, so
 // the release the server sends stays small.
@@ -72,37 +69,15 @@ TEST(UpdateInstallJourney, AnOfferedUpdateIsInstalledRestartedIntoAndItsNotesOpe
   copy_stripped(VELLUMARK_AUTOMATION_NEXT_BINARY, place / "release");
   std::string release = read_file(place / "release");
 
-  auto certificates = vellumark::testing::make_test_certificates(place.path());
-  fs::path bundle = place / "bundle.pem";
-  write_file(bundle, read_file(certificates.ca_file) + read_file(certificates.server_certificate));
-  HttpsTestServer server(certificates.server_certificate, certificates.server_key);
-  vellumark::testing::SigningKey signer = vellumark::testing::make_signing_key();
-  Json manifest = {
-      {"version", "1.1.4"},
-      {"date", "2026-12-10T09:30:00Z"},
-      {"notes", "- Verified installs\n- Faster history"},
-      {"targets",
-       {{"linux-x86_64",
-         {{"url", server.url("/releases/1.1.4/vellumark")},
-          {"signature", vellumark::testing::sign_release(release, signer,
-                                                         "version:1.1.4 target:linux-x86_64")}}}}}};
-  server.answer(
-      "/updates/latest.json",
-      HttpsAnswer{.status = 200, .headers = {}, .body = manifest.dump(), .stall_after = {}});
-  server.answer("/releases/1.1.4/vellumark",
-                HttpsAnswer{.status = 200, .headers = {}, .body = release, .stall_after = {}});
+  TestUpdateServer updates(place.path());
+  updates.offer("- Verified installs\n- Faster history", release);
   // The usage report the page sends before it restarts is never answered, so the page holds the
   // restart for its few seconds and the installing state can be seen.
-  server.answer("/telemetry/ping",
-                HttpsAnswer{.status = 200, .headers = {}, .body = "{}", .stall_after = 0});
+  updates.server().answer(
+      "/telemetry/ping", HttpsAnswer{.status = 200, .headers = {}, .body = "{}", .stall_after = 0});
 
   vellumark::testing::TempDir home;
-  Environment update_server = {
-      {"VELLUMARK_TEST_UPDATE_ENDPOINT",
-       server.url("/updates/latest.json?version={{current_version}}&platform={{target}}"
-                  "&arch={{arch}}")},
-      {"VELLUMARK_TEST_UPDATE_PUBLIC_KEY", vellumark::testing::public_key_setting(signer)},
-      {"VELLUMARK_TEST_UPDATE_CA", bundle.string()}};
+  Environment update_server = updates.environment();
   Environment running_older = update_server;
   running_older["VELLUMARK_TEST_VERSION"] = "1.1.3";
   std::optional<ino_t> before = inode_of(program);
@@ -148,7 +123,7 @@ TEST(UpdateInstallJourney, AnOfferedUpdateIsInstalledRestartedIntoAndItsNotesOpe
     EXPECT_TRUE(read_file(program) == release) << "the installed file is not the release";
     EXPECT_TRUE(wait_until([&] { return !fs::exists(program.string() + ".previous"); }, 30s));
     EXPECT_FALSE(fs::exists(program.string() + ".download"));
-    EXPECT_EQ(server.requests_to("/releases/1.1.4/vellumark"), 1u);
+    EXPECT_EQ(updates.server().requests_to("/releases/1.1.4/vellumark"), 1u);
   }
 
   // The program on that path is the new version: it says so, and shows what the update brought

@@ -9,9 +9,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "support/https_test_server.h"
-#include "support/release_signing.h"
 #include "support/temp_dir.h"
+#include "update_server_steps.h"
 #include "window_session.h"
 
 namespace vellumark::e2e {
@@ -19,44 +18,21 @@ namespace {
 
 using vellumark::testing::HttpsAnswer;
 using vellumark::testing::HttpsTestServer;
-using vellumark::testing::read_file;
-using vellumark::testing::write_file;
 
 TEST(UpdateService, ThePageChecksAgainstTheTestServerAndPostsToItsOrigin) {
   vellumark::testing::TempDir certificates_dir;
-  auto certificates = vellumark::testing::make_test_certificates(certificates_dir.path());
-  // The page's requests accept the server's own certificate; the service checks the chain.
-  std::filesystem::path bundle = certificates_dir / "bundle.pem";
-  write_file(bundle, read_file(certificates.ca_file) + read_file(certificates.server_certificate));
-  HttpsTestServer server(certificates.server_certificate, certificates.server_key);
+  TestUpdateServer updates(certificates_dir.path());
+  updates.offer("- Faster history", "the next version");
+  updates.server().answer("/feedback",
+                          HttpsAnswer{.status = 200,
+                                      .headers = {{"Access-Control-Allow-Origin", "*"}},
+                                      .body = "{}",
+                                      .stall_after = {}});
+  HttpsTestServer& server = updates.server();
+  Environment environment = updates.environment();
+  environment["VELLUMARK_TEST_VERSION"] = "1.1.2";
 
-  vellumark::testing::SigningKey signer = vellumark::testing::make_signing_key();
-  std::string release = "the next version";
-  Json manifest = {
-      {"version", "1.1.4"},
-      {"date", "2026-12-10T09:30:00Z"},
-      {"notes", "- Faster history"},
-      {"targets",
-       {{"linux-x86_64",
-         {{"url", server.url("/releases/1.1.4/vellumark")},
-          {"signature", vellumark::testing::sign_release(release, signer,
-                                                         "version:1.1.4 target:linux-x86_64")}}}}}};
-  server.answer(
-      "/updates/latest.json",
-      HttpsAnswer{.status = 200, .headers = {}, .body = manifest.dump(), .stall_after = {}});
-  server.answer("/feedback", HttpsAnswer{.status = 200,
-                                         .headers = {{"Access-Control-Allow-Origin", "*"}},
-                                         .body = "{}",
-                                         .stall_after = {}});
-
-  WindowSession session("update-service",
-                        Environment{{"VELLUMARK_TEST_UPDATE_ENDPOINT",
-                                     server.url("/updates/latest.json?version={{current_version}}"
-                                                "&platform={{target}}&arch={{arch}}")},
-                                    {"VELLUMARK_TEST_UPDATE_PUBLIC_KEY",
-                                     vellumark::testing::public_key_setting(signer)},
-                                    {"VELLUMARK_TEST_UPDATE_CA", bundle.string()},
-                                    {"VELLUMARK_TEST_VERSION", "1.1.2"}});
+  WindowSession session("update-service", environment);
 
   auto answer = session.in_page(R"JS(
     const version = await ipc.invoke("plugin:app|version", {});

@@ -58,7 +58,6 @@ function endsCleanly(tokens: readonly Token[]): boolean {
  * needed (each block is rendered from its own source), so the inline pass is left out.
  */
 export function topLevelTokens(text: string, pieceChars = PIECE_CHARS): Token[] {
-  if (text.length <= pieceChars) return renderer.lexer(text);
   const lexer = new Lexer(renderer.defaults);
   const tokens: Token[] = [];
   let start = 0;
