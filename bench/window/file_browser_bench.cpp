@@ -8,15 +8,17 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "journey_steps.h"
 #include "page_script.h"
+#include "support/fast_import.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 #include "window/scroll_frames.h"
@@ -58,11 +60,11 @@ fs::path make_repository(const fs::path& root) {
     for (int i = 0; i < kFiles; ++i) out << "M 100644 :1 " << file_name(i) << "\n";
     out << "\n";
   }
-  const std::string at = "'" + repo.string() + "'";
-  const std::string script = "git init -q -b main " + at + " && git -C " + at +
-                             " fast-import --quiet < '" + stream.string() + "' && git -C " + at +
-                             " reset -q --hard main";
-  if (std::system(script.c_str()) != 0) return {};
+  vellumark::e2e::fixture_git(root, {"init", "-q", "-b", "main", repo.string()});
+  auto imported = vellumark::testing::fast_import(repo, stream);
+  if (imported.exit_status != 0)
+    throw std::runtime_error("git fast-import failed: " + imported.err);
+  vellumark::e2e::fixture_git(repo, {"reset", "-q", "--hard", "main"});
   for (int i = 0; i < 100; ++i) {
     std::ofstream(repo / file_name(i * 997), std::ios::app) << "changed\n";
     std::ofstream(repo / ("src/area" + std::to_string(i % 20) + "/new" + std::to_string(i) + ".ts"))
@@ -100,10 +102,6 @@ const std::string kHelpers = vellumark::bench::kPageHelpers + R"JS(
 int main() try {
   vellumark::testing::TempDir place;
   const fs::path repo = make_repository(place.path());
-  if (repo.empty()) {
-    std::fprintf(stderr, "could not generate the repository\n");
-    return 1;
-  }
   WindowSession session("file-browser-bench");
   vellumark::e2e::FakeKeyboard keyboard(session.display());
   if (!keyboard.ready()) {

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "support/run_program.h"
+#include "journey_steps.h"
 #include "support/temp_dir.h"
 #include "window/scroll_frames.h"
 #include "window_session.h"
@@ -38,21 +38,6 @@ const std::string kHelpers = vellumark::bench::kPageHelpers + R"JS(
   const toggle = (text) => byText(".diff-toolbar [aria-label='Markdown view'] button", text);
 )JS";
 
-bool git(const fs::path& folder, const std::vector<std::string>& arguments) {
-  std::vector<std::string> argv = {"/usr/bin/git", "-C", folder.string()};
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
-  vellumark::testing::ProgramOptions options;
-  options.environment = {{"GIT_CONFIG_GLOBAL", "/dev/null"},
-                         {"GIT_CONFIG_NOSYSTEM", "1"},
-                         {"GIT_AUTHOR_NAME", "Bench"},
-                         {"GIT_AUTHOR_EMAIL", "bench@example.invalid"},
-                         {"GIT_COMMITTER_NAME", "Bench"},
-                         {"GIT_COMMITTER_EMAIL", "bench@example.invalid"},
-                         {"GIT_AUTHOR_DATE", "2024-01-02T03:04:05Z"},
-                         {"GIT_COMMITTER_DATE", "2024-01-02T03:04:05Z"}};
-  return vellumark::testing::run_program(argv, options).exit_status == 0;
-}
-
 // One section of the document; `edited` changes one word of its paragraph.
 std::string section(int number, bool edited) {
   const std::string n = std::to_string(number);
@@ -73,18 +58,16 @@ std::string document(bool edited) {
   return text;
 }
 
-bool make_repository(const fs::path& folder, std::size_t& bytes) {
+// The repository with the document committed and then edited; the edited file's size.
+std::size_t make_repository(const fs::path& folder) {
   fs::create_directories(folder);
-  if (!git(folder, {"init", "--quiet", "--initial-branch=main"})) return false;
+  vellumark::e2e::fixture_git(folder, {"init", "--quiet", "--initial-branch=main"});
   std::ofstream(folder / "guide.md", std::ios::binary) << document(false);
-  if (!git(folder, {"add", "--", "guide.md"}) ||
-      !git(folder, {"commit", "--quiet", "-m", "Guide"})) {
-    return false;
-  }
+  vellumark::e2e::fixture_git(folder, {"add", "--", "guide.md"});
+  vellumark::e2e::fixture_git(folder, {"commit", "--quiet", "-m", "Guide"});
   const std::string edited = document(true);
-  bytes = edited.size();
   std::ofstream(folder / "guide.md", std::ios::binary) << edited;
-  return true;
+  return edited.size();
 }
 
 double median(std::vector<double> values) {
@@ -97,11 +80,7 @@ int main(int argc, char** argv) try {
   if (argc > 1) target_bytes = std::stoul(argv[1]) * 1024;
   vellumark::testing::TempDir place;
   const fs::path repository = place.path() / "markdown-bench";
-  std::size_t bytes = 0;
-  if (!make_repository(repository, bytes)) {
-    std::fprintf(stderr, "could not make the repository\n");
-    return 1;
-  }
+  const std::size_t bytes = make_repository(repository);
   WindowSession session("markdown-review-bench");
   session.queue_chooser_answers({repository.string()});
   // The page answers once the window has started.
