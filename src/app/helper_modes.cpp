@@ -1,12 +1,14 @@
 #include "app/helper_modes.h"
 
 #include <charconv>
+#include <cstdint>
 #include <cstdlib>
 #include <expected>
 #include <filesystem>
 #include <fstream>
 #include <span>
 
+#include "claude/permission_server.h"
 #include "errors/try.h"
 #include "git_command/ssh/ssh_environment.h"
 #include "git_command/ssh/ssh_wrapper.h"
@@ -67,12 +69,13 @@ HelperModeExit rebase_editor_mode(const std::vector<std::string>& args, bool seq
   return {0, ""};
 }
 
+// Every outcome of the permission server is status 0: Claude Code only reads standard error.
 HelperModeExit permission_prompt_mode(const std::vector<std::string>& args) {
   std::optional<unsigned> port = args.size() >= 2 ? parse_bridge_port(args[1]) : std::nullopt;
   if (!port) return {0, "Vellumark permission MCP server received an invalid bridge port.\n"};
-  // Every failure of the server ends with status 0: the agent only reads standard error.
-  return {0, "Vellumark permission MCP server for bridge port " + std::to_string(*port) +
-                 " is not available in this build.\n"};
+  std::optional<std::string> failure = claude::permission_prompt_helper_main(
+      static_cast<std::uint16_t>(*port), process_environment("VELLUMARK_PERMISSION_TOKEN"));
+  return {0, failure ? *failure + "\n" : ""};
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "app/setup.h"
 
+#include "claude/claude_session_registry.h"
 #include "configuration/tool_config.h"
 #include "diagnostics/diagnostics_log.h"
 #include "git_command/bundled_git.h"
@@ -76,7 +77,7 @@ std::expected<std::shared_ptr<AppState>, std::string> setup_app(const platform::
   }
 
   auto state = std::make_shared<AppState>();
-  state->claude_sessions = std::make_shared<StoppableSessions>();
+  state->claude_sessions = claude::new_claude_session_registry();
   state->repository_settings.settings_path = *data_dir / "repositories.json";
   state->repository_settings.launch_path = launch_path_argument(launch.argv);
   state->terminals = std::make_shared<terminal::TerminalManager>();

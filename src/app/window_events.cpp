@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "claude/claude_session_lifecycle.h"
 #include "terminal/terminal_manager.h"
 
 namespace vellumark {
@@ -18,7 +19,7 @@ void handle_window_event(std::string_view label, platform::WindowEvent event, Ap
   if (label != "main" || event != platform::WindowEvent::Destroyed || state == nullptr) return;
   if (state->terminals) (void)state->terminals->stop_all();
   if (state->codex_sessions) state->codex_sessions->stop_all();
-  if (state->claude_sessions) state->claude_sessions->stop_all();
+  if (state->claude_sessions) claude::stop_all_claude_sessions(*state->claude_sessions);
 }
 
 void handle_menu_event(platform::WindowShell& shell, std::string_view menu_id) {

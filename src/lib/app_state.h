@@ -9,6 +9,10 @@
 
 namespace vellumark {
 
+namespace claude {
+class ClaudeSessionRegistry;
+}  // namespace claude
+
 namespace terminal {
 class TerminalManager;
 }  // namespace terminal
@@ -24,7 +28,7 @@ struct RepositorySettingsStore {
 struct AppState {
   // The agent and terminal sessions live only in memory; all of them are stopped when the
   // main window goes away.
-  std::shared_ptr<StoppableSessions> claude_sessions;
+  std::shared_ptr<claude::ClaudeSessionRegistry> claude_sessions;
   std::mutex repository_settings_lock;
   RepositorySettingsStore repository_settings;
   std::shared_ptr<terminal::TerminalManager> terminals;

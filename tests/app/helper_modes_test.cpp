@@ -67,10 +67,11 @@ INSTANTIATE_TEST_SUITE_P(
         ModeCase{"permission_port_empty", {"--claude-permission-prompt", ""}, 0, kInvalidPort},
         ModeCase{
             "permission_port_two_plus", {"--claude-permission-prompt", "++8123"}, 0, kInvalidPort},
-        ModeCase{"permission_port_with_plus",
-                 {"--claude-permission-prompt", "+8123"},
+        // A valid port starts the server; nothing listens on port 0.
+        ModeCase{"permission_port_zero",
+                 {"--claude-permission-prompt", "+0"},
                  0,
-                 "bridge port 8123"}),
+                 "Vellumark permission MCP server could not connect to the application.\n"}),
     [](const auto& info) { return std::string(info.param.title); });
 
 TEST(BridgePort, AcceptsTheWholeRangeAndOnePlus) {

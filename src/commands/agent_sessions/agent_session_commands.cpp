@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "claude/claude_session_lifecycle.h"
 #include "terminal/terminal_manager.h"
 
 namespace vellumark {
@@ -28,9 +29,13 @@ std::vector<RunningAgent> query_active_agent_sessions(
     const CommandContext& context, const contract::QueryActiveAgentSessionsArguments&) {
   std::vector<RunningAgent> agents;
   // Each registry's list is taken under its own lock, one after the other.
-  for (const auto& registry : {context.state->claude_sessions, context.state->codex_sessions}) {
-    if (!registry) continue;
-    for (RunningAgent& agent : registry->running_agents()) agents.push_back(std::move(agent));
+  if (context.state->claude_sessions) {
+    agents = claude::list_active_claude_sessions(*context.state->claude_sessions);
+  }
+  if (context.state->codex_sessions) {
+    for (RunningAgent& agent : context.state->codex_sessions->running_agents()) {
+      agents.push_back(std::move(agent));
+    }
   }
   return order_running_agents(std::move(agents));
 }

@@ -1364,6 +1364,11 @@ export interface CommandResults {
   query_recent_agent_sessions: AgentSessionSummary[];
   read_agent_session_messages: AgentSessionMessages;
   start_agent_session: null;
+  interrupt_claude_turn: null;
+  respond_claude_request: null;
+  send_claude_turn: null;
+  start_claude_session: null;
+  stop_claude_session: null;
   acknowledge_terminal_output: null;
   configure_web_inspector: null;
   export_rendered_markdown_pdf: null;
