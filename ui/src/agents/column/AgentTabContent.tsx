@@ -1,6 +1,8 @@
 // What one agent tab shows: a word that the agent is off when it cannot run and the tab has no
-// conversation yet; the stored conversation when the tab has one; otherwise the start surface.
+// conversation yet; a Claude tab's live conversation; for Codex the stored conversation when the
+// tab has one, otherwise the start surface.
 import type { ReactNode } from "react";
+import { ClaudeTab } from "../claude/ClaudeTab";
 import { AgentStartSurface } from "../transcript/AgentStartSurface";
 import { AgentTranscript } from "../transcript/AgentTranscript";
 import type { AgentKind, AvailableAgents, CombinedAgentTab } from "../workspace/agentWorkspaceTypes";
@@ -29,6 +31,7 @@ export function AgentTabContent({
   if (!tab.agentSessionId && availableAgents !== null && !availableAgents[tab.agent]) {
     return <p className="agent-tab-unavailable">{unavailableText(tab.agent)}</p>;
   }
+  if (tab.agent === "claude") return <ClaudeTab entry={entry} availableAgents={availableAgents} originName={originName} earlierConversations={earlierConversations} />;
   if (!tab.agentSessionId) return <AgentStartSurface agent={tab.agent} originName={originName} earlierConversations={earlierConversations} />;
   return (
     <>

@@ -1,6 +1,9 @@
 // The requests as the window mounts them, inside AgentWorkspaceProvider: the provider fed with
-// the workspace, and the stack of pending agent requests.
+// the workspace, the stack of pending agent requests, and the keeper of the Claude tabs'
+// runtimes, which lives as long as the window so that closed tabs end their sessions even
+// while no Claude tab is shown.
 import type { ReactNode } from "react";
+import { ClaudeRuntimeKeeper } from "../claude/ClaudeTab";
 import { useAgentWorkspace } from "../workspace/AgentWorkspaceProvider";
 import { AgentRequestsProvider } from "./AgentRequestsProvider";
 import { PromptNotifications } from "./PromptNotifications";
@@ -10,6 +13,7 @@ export function AgentRequestsMount({ children }: { children: ReactNode }) {
     <AgentRequestsProvider workspace={useAgentWorkspace()}>
       {children}
       <PromptNotifications />
+      <ClaudeRuntimeKeeper />
     </AgentRequestsProvider>
   );
 }

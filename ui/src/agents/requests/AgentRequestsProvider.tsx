@@ -7,6 +7,7 @@ import type { AgentWorkspace } from "../workspace/agentWorkspaceTypes";
 import { windowEventBus } from "./agentEvents";
 import { CommitGeneration } from "./commitGeneration";
 import { readTokenWarningDismissed, storeTokenWarningDismissed } from "./commitMessageStore";
+import { liveMessageHost } from "./liveConversations";
 import { MessageRequests } from "./messageRequests";
 import { SessionPrompts } from "./promptRequests";
 import { sendSelectedDiffToTerminal, type ReviewHandoffOutcome, type ReviewSelection } from "./reviewHandoff";
@@ -31,7 +32,8 @@ export const useAgentRequests = (): AgentRequests | null => useContext(AgentRequ
 
 function createAgentRequests(current: () => AgentWorkspace): Omit<AgentRequests, "workspace"> {
   const host = workspaceRequestHost(current);
-  const messages = new MessageRequests(host);
+  // Messages go only to agents whose conversation views answer them.
+  const messages = new MessageRequests(liveMessageHost(host));
   const commitGeneration = new CommitGeneration({
     generate: (request) => messages.generateCommitMessage(request),
     cancel: (path) => messages.cancel(path),

@@ -1,7 +1,7 @@
 // The button beside the commit subject that asks an agent for the message, or cancels it.
 import { useAgentRequests } from "./AgentRequestsProvider";
 import { CANCEL_LABEL, GENERATE_LABEL, GENERATE_TITLE } from "./commitGeneration";
-import { CONVERSATIONS_TAKE_REQUESTS } from "./liveConversations";
+import { CONVERSATIONS_TAKE_REQUESTS, requestsPossible, type LiveAgents } from "./liveConversations";
 import { useCommitGenerationState } from "./useRequestStores";
 import "./requests.css";
 
@@ -11,8 +11,8 @@ interface Props {
   /** Unstaged and untracked entries: they are left out of the message. */
   unstagedCount: number;
   stash: boolean;
-  /** Whether a conversation view can take the request at all (see liveConversations). */
-  conversationsTakeRequests?: boolean;
+  /** The agents whose conversation views take the request (see liveConversations). */
+  liveAgents?: LiveAgents;
 }
 
 export function GenerateCommitMessageButton({
@@ -20,12 +20,11 @@ export function GenerateCommitMessageButton({
   stagedCount,
   unstagedCount,
   stash,
-  conversationsTakeRequests = CONVERSATIONS_TAKE_REQUESTS,
+  liveAgents = CONVERSATIONS_TAKE_REQUESTS,
 }: Props) {
   const requests = useAgentRequests();
   useCommitGenerationState(requests);
-  const agents = requests?.workspace.availableAgents;
-  if (!conversationsTakeRequests || !requests || stash || !(agents?.claude || agents?.codex)) return null;
+  if (!requests || stash || !requestsPossible(requests.workspace.availableAgents, liveAgents)) return null;
   const running = requests.messages.isRunning(repositoryPath);
   return (
     <button

@@ -1,8 +1,11 @@
 // The stack of pending agent requests below the title bar. Approvals are answered here; a
 // question of a hidden tab can be opened, dismissed or deferred. The full answer card with its
 // options and steering belongs to the conversation view; this stack offers the plain answers.
-import { useEffect, useMemo, useRef, useState, useSyncExternalStore } from "react";
+// Its cards take Ctrl/Cmd with a digit through the window's one prompt-shortcut handler, where
+// the first notification comes before the others and before the cards in a conversation.
+import { useEffect, useMemo, useRef, useState, useSyncExternalStore, type ReactNode } from "react";
 import { Icon } from "../../common/icons";
+import { FIRST_NOTIFICATION_PRIORITY, NOTIFICATION_PRIORITY, promptShortcuts } from "../claude/promptShortcuts";
 import { useAgentRequests } from "./AgentRequestsProvider";
 import {
   APPROVAL_FAILED_TEXT,
@@ -17,7 +20,6 @@ import {
   questionText,
   REMIND_MS,
   SENDING_TEXT,
-  shortcutDigit,
   shortcutLabel,
   STACK_LABEL,
   type PromptNotification,
@@ -56,7 +58,6 @@ function ShortcutButton({ digit, label, first, disabled, onClick }: { digit: num
       type="button"
       className="secondary small"
       disabled={disabled}
-      data-shortcut={first ? digit : undefined}
       aria-keyshortcuts={first ? `Control+${digit} Meta+${digit}` : undefined}
       onClick={onClick}
     >
@@ -134,6 +135,18 @@ function AnswerCard({ item, first, answering, send }: { item: PromptNotification
   );
 }
 
+/** One notification, registered for the prompt shortcuts while it is shown. */
+function NotificationCard({ label, first, children }: { label: string; first: boolean; children: ReactNode }) {
+  const root = useRef<HTMLElement>(null);
+  const priority = first ? FIRST_NOTIFICATION_PRIORITY : NOTIFICATION_PRIORITY;
+  useEffect(() => promptShortcuts.register({ root: () => root.current, priority }), [priority]);
+  return (
+    <section ref={root} className="prompt-notification" aria-label={label}>
+      {children}
+    </section>
+  );
+}
+
 export function PromptNotifications() {
   const requests = useAgentRequests();
   const snapshot = requests?.prompts.getSnapshot ?? noPrompts;
@@ -141,7 +154,6 @@ export function PromptNotifications() {
   const [dismissals, setDismissals] = useState<ReadonlyMap<string, number | null>>(new Map());
   const [answering, setAnswering] = useState<ReadonlyMap<string, Answering>>(new Map());
   const [now, setNow] = useState(() => Date.now());
-  const stack = useRef<HTMLDivElement>(null);
   const workspace = requests?.workspace;
   const visibleTabId = workspace?.columnOpen ? workspace.activeTabId : null;
 
@@ -166,21 +178,6 @@ export function PromptNotifications() {
   );
   const top = useStackTop(items.length);
 
-  // The first notification takes Ctrl/Cmd with a digit before anything else does.
-  useEffect(() => {
-    if (items.length === 0) return;
-    const onKey = (event: KeyboardEvent) => {
-      const digit = shortcutDigit(event);
-      if (digit === null) return;
-      event.preventDefault();
-      event.stopPropagation();
-      const button = stack.current?.querySelector<HTMLButtonElement>(`.prompt-notification:first-child button[data-shortcut="${digit}"]`);
-      if (button && !button.disabled) button.click();
-    };
-    window.addEventListener("keydown", onKey, true);
-    return () => window.removeEventListener("keydown", onKey, true);
-  }, [items.length]);
-
   if (!requests || items.length === 0) return null;
 
   const hide = (id: string, until: number | null) => {
@@ -203,12 +200,12 @@ export function PromptNotifications() {
   };
 
   return (
-    <div ref={stack} className="prompt-notifications" role="region" aria-label={STACK_LABEL} style={{ top }}>
+    <div className="prompt-notifications" role="region" aria-label={STACK_LABEL} style={{ top }}>
       {items.map((item, index) => {
         const state = answering.get(item.request.id);
         const first = index === 0;
         return (
-          <section key={item.request.id} className="prompt-notification" aria-label={`${item.label}: ${item.heading}`}>
+          <NotificationCard key={item.request.id} label={`${item.label}: ${item.heading}`} first={first}>
             <div className="prompt-notification-head">
               <div>
                 <div className="prompt-notification-label">{item.label}</div>
@@ -244,7 +241,7 @@ export function PromptNotifications() {
                 {state.error}
               </p>
             )}
-          </section>
+          </NotificationCard>
         );
       })}
     </div>

@@ -4,10 +4,11 @@ import { describe, expect, it } from "vitest";
 import type { AgentWorkspace, AvailableAgents, CombinedAgentTab } from "../workspace/agentWorkspaceTypes";
 import { combinedTab } from "./agentTabs.testSupport";
 import { AgentRequestsContext, type AgentRequests } from "./AgentRequestsProvider";
-import { CommitGeneration } from "./commitGeneration";
+import { CommitGeneration, GENERATE_LABEL } from "./commitGeneration";
 import { ComposerAgentNotice } from "./ComposerAgentNotice";
 import { FakeAgentView } from "./fakeAgentView.testSupport";
 import { GenerateCommitMessageButton } from "./GenerateCommitMessageButton";
+import { liveMessageHost, type LiveAgents } from "./liveConversations";
 import { MessageRequests, type MessageRequestDeps } from "./messageRequests";
 import { PromptNotifications } from "./PromptNotifications";
 import { shortcutDigit } from "./promptNotifications";
@@ -16,7 +17,8 @@ import { workspaceRequestHost } from "./workspaceHost";
 
 const both: AvailableAgents = { claude: true, claudePath: "/c", codex: true, codexPath: "/x" };
 
-function fakeRequests(available: AvailableAgents | null, tabs: CombinedAgentTab[]): AgentRequests {
+// Messages go to every agent unless `live` names the agents whose views take them.
+function fakeRequests(available: AvailableAgents | null, tabs: CombinedAgentTab[], live?: LiveAgents): AgentRequests {
   const workspace = {
     availableAgents: available,
     presentation: { available: true, defaultAgentKind: null, defaultAgentLabel: null, options: [] },
@@ -38,7 +40,7 @@ function fakeRequests(available: AvailableAgents | null, tabs: CombinedAgentTab[
     readConventions: () => null,
     storeConventions: () => undefined,
   };
-  const messages = new MessageRequests(host, deps);
+  const messages = new MessageRequests(live ? liveMessageHost(host, live) : host, deps);
   const commitGeneration = new CommitGeneration({
     generate: (request) => messages.generateCommitMessage(request),
     cancel: (path) => messages.cancel(path),
@@ -53,8 +55,8 @@ function fakeRequests(available: AvailableAgents | null, tabs: CombinedAgentTab[
 }
 
 const render = (requests: AgentRequests | null, element: ReactElement) => renderToString(createElement(AgentRequestsContext.Provider, { value: requests }, element));
-const button = (stash = false, conversationsTakeRequests = true) =>
-  createElement(GenerateCommitMessageButton, { repositoryPath: "/r", stagedCount: 1, unstagedCount: 0, stash, conversationsTakeRequests });
+const button = (stash = false, liveAgents?: LiveAgents) =>
+  createElement(GenerateCommitMessageButton, { repositoryPath: "/r", stagedCount: 1, unstagedCount: 0, stash, liveAgents });
 
 describe("the request views before an agent workspace is mounted", () => {
   it.each([
@@ -76,7 +78,16 @@ describe("the composer's agent button", () => {
   });
 
   it("is not there while no conversation view can take a request", () => {
-    expect(render(fakeRequests(both, [combinedTab(1, "claude", "/r")]), button(false, false))).toBe("");
+    expect(render(fakeRequests(both, [combinedTab(1, "claude", "/r")]), button(false, { claude: false, codex: false }))).toBe("");
+  });
+
+  // Claude's view is live in this build, Codex's is not yet.
+  it.each([
+    ["Claude alone", { ...both, codex: false }, true],
+    ["both agents", both, true],
+    ["Codex alone", { ...both, claude: false }, false],
+  ])("with %s installed it is there: %s", (_name, available, shown) => {
+    expect(render(fakeRequests(available, []), button()).includes(GENERATE_LABEL)).toBe(shown);
   });
 
   it("starts a generation, and cancels one that runs with a spinner", () => {
@@ -103,6 +114,15 @@ describe("the composer's agent button", () => {
     ])
       expect(html).toContain(text);
     expect(render(requests, createElement(ComposerAgentNotice, { repositoryPath: "/other" }))).toBe("");
+  });
+
+  it("offers only the agents whose views take the request", async () => {
+    const requests = fakeRequests(both, [combinedTab(1, "codex", "/r")], { claude: true, codex: false });
+    await requests.commitGeneration.start("/r", 1, 0);
+    const html = render(requests, createElement(ComposerAgentNotice, { repositoryPath: "/r" }));
+    expect(html).toContain("will use tokens from Claude.");
+    expect(html).toContain("Generate with Claude");
+    expect(html).not.toContain("Generate with Codex");
   });
 });
 
@@ -138,7 +158,7 @@ describe("an approval in the prompt stack", () => {
       onResolve: () => undefined,
     });
     const html = render(requests, createElement(PromptNotifications));
-    for (const text of ["Fix login", "Claude · Permission requested", "Claude wants to run the tests.", "npm test", "Approve once", "Approve this action for session", "Reject", 'data-shortcut="3"'])
+    for (const text of ["Fix login", "Claude · Permission requested", "Claude wants to run the tests.", "npm test", "Approve once", "Approve this action for session", "Reject", 'aria-keyshortcuts="Control+3 Meta+3"'])
       expect(html).toContain(text);
   });
 });

@@ -3,11 +3,11 @@
 // A reader at the bottom follows new items; one who scrolled up keeps their place.
 import { useLayoutEffect, useMemo, useRef } from "react";
 import type { AgentKind } from "../workspace/agentWorkspaceTypes";
-import { atBottom, scrollTargetAfterChange } from "./scrollFollow";
-import { SubagentPill } from "./SubagentPill";
+import { atBottom, scrollTargetAfterChange } from "../conversation/scrollFollow";
+import { SubagentPill } from "../conversation/SubagentPill";
 import { TranscriptActivityCard } from "./TranscriptActivityCard";
 import { AGENT_NAMES, transcriptRows, type MessageRow, type TranscriptRow } from "./transcriptRows";
-import { shownTime } from "./transcriptTime";
+import { shownTime } from "../conversation/shownTime";
 import { useStoredTranscript } from "./useStoredTranscript";
 import "./transcript.css";
 

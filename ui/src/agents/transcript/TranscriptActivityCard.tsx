@@ -2,9 +2,10 @@
 // card: heading with the label, the sub-agent's pill, the summary while folded, the time and
 // the status; the body with the title, detail, changed files and the output, folded itself.
 import { useState } from "react";
-import { activityStatusMark, type ActivityRow } from "./transcriptRows";
-import { shownTime } from "./transcriptTime";
-import { SubagentPill } from "./SubagentPill";
+import { activityStatusMark } from "../conversation/activityStatus";
+import type { ActivityRow } from "./transcriptRows";
+import { shownTime } from "../conversation/shownTime";
+import { SubagentPill } from "../conversation/SubagentPill";
 
 export function TranscriptActivityCard({ row }: { row: ActivityRow }) {
   const [open, setOpen] = useState(!row.startsCollapsed);

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { activityStatusMark, commandSummary, pillHue, transcriptRows, withoutAttachmentMarkers, type ActivityRow, type MessageRow } from "./transcriptRows";
+import { transcriptRows, withoutAttachmentMarkers, type ActivityRow, type MessageRow } from "./transcriptRows";
 import { agentMessage } from "./transcriptMessages.testSupport";
 
 describe("transcript rows", () => {
@@ -83,43 +83,5 @@ describe("attachment markers", () => {
     ["a file and an image", "[Attached file: /a/b.txt]\n[Attached image: /c.png]\nWhy?", "Why?", ["/a/b.txt", "/c.png"]],
   ])("%s", (_name, text, shown, paths) => {
     expect(withoutAttachmentMarkers(text)).toEqual({ text: shown, paths });
-  });
-});
-
-describe("the command summary", () => {
-  it.each([
-    ["", "Command"],
-    ["ls", "ls"],
-    ["/usr/bin/git -C /repo status --short", "git status"],
-    ["cargo test --manifest-path sub/Cargo.toml -p core unit fast slow", "cargo test unit"],
-    ['bash -lc "make check"', "bash make check"],
-    ["pnpm run lint --fix", "pnpm run lint"],
-    ["npm install react", "npm install react"],
-  ])("%j gives %j", (command, summary) => {
-    expect(commandSummary(command)).toBe(summary);
-  });
-});
-
-describe("pill colours and status marks", () => {
-  it("gives a label the same hue every time, outside the shifted band", () => {
-    for (const label of ["code review bot", "Explore", "a", ""]) {
-      const hue = pillHue(label);
-      expect(hue).toBe(pillHue(label));
-      expect(hue >= 145 && hue < 225).toBe(false);
-      expect(hue).toBeLessThan(360);
-    }
-    expect(pillHue("")).toBe(0);
-    expect(pillHue("a")).toBe(97);
-  });
-
-  it.each([
-    [null, null],
-    ["completed", { kind: "completed", text: "✓" }],
-    ["failed", { kind: "failed", text: "✕" }],
-    ["declined", { kind: "failed", text: "✕" }],
-    ["inProgress", { kind: "other", text: "Running" }],
-    ["queued", { kind: "other", text: "queued" }],
-  ])("status %j", (status, mark) => {
-    expect(activityStatusMark(status)).toEqual(mark);
   });
 });

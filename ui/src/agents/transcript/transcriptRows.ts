@@ -2,15 +2,14 @@
 // and its output share an id and become one card), texts without their attachment markers,
 // labels by agent, and each sub-agent's pill with whether it is still working.
 import type { ActivityFileChange, AgentMessage } from "../../ipc/generated/commandResults";
+import { AGENT_NAMES } from "../conversation/agentNames";
+import { splitAttachmentMarkers } from "../conversation/attachments";
+import { commandSummary } from "../conversation/commandSummary";
+import { subagentMark, type SubagentMark } from "../conversation/subagentMark";
 import type { AgentKind } from "../workspace/agentWorkspaceTypes";
 
-export interface SubagentMark {
-  /** The label without its "Claude · " or "Codex · " prefix. */
-  name: string;
-  label: string;
-  running: boolean;
-  hue: number;
-}
+export { AGENT_NAMES };
+export type { SubagentMark };
 
 export interface MessageRow {
   kind: "message";
@@ -42,64 +41,15 @@ export interface ActivityRow {
 
 export type TranscriptRow = MessageRow | ActivityRow;
 
-export const AGENT_NAMES: Record<AgentKind, string> = { claude: "Claude", codex: "Codex" };
-
-const ATTACHMENT_MARKER = /\[Attached (?:image|file): ([^\]\n]+)\]/g;
 
 /** The shown text and the paths its attachment markers named. */
 export function withoutAttachmentMarkers(text: string): { text: string; paths: string[] } {
-  const paths: string[] = [];
-  const shown = text.replace(ATTACHMENT_MARKER, (_marker, path: string) => {
-    paths.push(path.trim());
-    return "";
-  });
-  return { text: shown.trim(), paths };
-}
-
-// A label's colour: a 31-multiplier hash over its characters, folded onto 280 hues with the
-// greens and cyans of 145 and above shifted by 80 so pills stay apart from the status colours.
-export function pillHue(label: string): number {
-  let hash = 0;
-  for (let index = 0; index < label.length; index += 1) hash = (Math.imul(hash, 31) + label.charCodeAt(index)) >>> 0;
-  const hue = hash % 280;
-  return hue >= 145 ? hue + 80 : hue;
+  const { text: shown, paths } = splitAttachmentMarkers(text);
+  return { text: shown, paths };
 }
 
 function subagentOf(message: AgentMessage): SubagentMark | null {
-  const label = message.agentLabel?.trim();
-  if (!label) return null;
-  const name = label.replace(/^(?:Claude|Codex) · /, "");
-  return { name, label, running: message.agentActive === true, hue: pillHue(name) };
-}
-
-const PATH_VALUE_OPTIONS = new Set(["--cwd", "--manifest-path", "--package", "--workspace", "-C", "-p"]);
-const SCRIPT_RUNNERS = new Set(["npm", "pnpm", "yarn"]);
-
-function shellWords(command: string): string[] {
-  const words: string[] = [];
-  const pattern = /"((?:[^"\\]|\\.)*)"|'([^']*)'|(\S+)/g;
-  for (const match of command.matchAll(pattern)) words.push(match[1] ?? match[2] ?? match[3]);
-  return words;
-}
-
-/** A command's short form: the program's base name and its first two plain arguments. */
-export function commandSummary(command: string): string {
-  const words = shellWords(command.trim());
-  if (words.length === 0) return "Command";
-  const program = words[0].split(/[\\/]/).pop() || words[0];
-  const rest = words.slice(1);
-  if (SCRIPT_RUNNERS.has(program) && rest[0] === "run" && rest[1]) return `${program} run ${rest[1]}`;
-  const plain: string[] = [];
-  for (let index = 0; index < rest.length && plain.length < 2; index += 1) {
-    const word = rest[index];
-    if (PATH_VALUE_OPTIONS.has(word)) {
-      index += 1;
-      continue;
-    }
-    if (word.startsWith("-")) continue;
-    plain.push(word);
-  }
-  return [program, ...plain].join(" ");
+  return subagentMark(message.agentLabel, message.agentActive === true);
 }
 
 function activityLabel(agent: AgentKind, kind: string | null): string {
@@ -177,15 +127,4 @@ export function transcriptRows(agent: AgentKind, messages: readonly AgentMessage
     if (row) rows.push(row);
   }
   return rows;
-}
-
-export type ActivityStatusMark = { kind: "completed" | "failed"; text: string } | { kind: "other"; text: string } | null;
-
-/** A check mark for completed, a cross for failed or declined, the status word otherwise. */
-export function activityStatusMark(status: string | null): ActivityStatusMark {
-  if (!status) return null;
-  if (status === "completed") return { kind: "completed", text: "✓" };
-  if (status === "failed" || status === "declined") return { kind: "failed", text: "✕" };
-  if (status === "inProgress") return { kind: "other", text: "Running" };
-  return { kind: "other", text: status };
 }

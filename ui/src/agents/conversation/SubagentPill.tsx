@@ -1,6 +1,6 @@
 // A sub-agent's name in its own colour, with a spinner while it is still working.
 import type { CSSProperties } from "react";
-import type { SubagentMark } from "./transcriptRows";
+import type { SubagentMark } from "./subagentMark";
 
 export function SubagentPill({ mark }: { mark: SubagentMark }) {
   return (

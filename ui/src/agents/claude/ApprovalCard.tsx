@@ -1,0 +1,41 @@
+// An approval request of Claude: what it wants to do and why, the tool and its target, the
+// command, and the three answers with their Ctrl/Cmd digits; below them the steer field.
+import type { RefObject } from "react";
+import type { Interaction } from "../conversation/conversationTypes";
+import { claudeApprovalChoices } from "./claudeAnswers";
+import { ShortcutButton } from "./ShortcutButton";
+import { SteerField } from "./SteerField";
+
+export interface ApprovalCardProps {
+  interaction: Interaction;
+  busy: boolean;
+  onAnswer(result: unknown): void;
+  /** Absent where the view offers no steering. */
+  onSteer?: (text: string) => void;
+  steerRef: RefObject<HTMLInputElement | null>;
+}
+
+export function ApprovalCard({ interaction, busy, onAnswer, onSteer, steerRef }: ApprovalCardProps) {
+  return (
+    <>
+      {interaction.description && <p className="claude-card-text">{interaction.description}</p>}
+      {interaction.details.length > 0 && (
+        <dl className="claude-card-details">
+          {interaction.details.map((detail) => (
+            <div key={detail.label}>
+              <dt>{detail.label}</dt>
+              <dd>{detail.value}</dd>
+            </div>
+          ))}
+        </dl>
+      )}
+      {interaction.command && <code className="claude-card-command">{interaction.command}</code>}
+      <div className="claude-card-buttons">
+        {claudeApprovalChoices(interaction).map((choice, index) => (
+          <ShortcutButton key={choice.label} digit={choice.shortcut} label={choice.label} primary={index === 0} disabled={busy} onClick={() => onAnswer(choice.result)} />
+        ))}
+      </div>
+      {onSteer && <SteerField inputRef={steerRef} disabled={busy} onSteer={onSteer} />}
+    </>
+  );
+}

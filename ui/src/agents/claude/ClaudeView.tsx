@@ -1,0 +1,155 @@
+// A Claude tab as the column shows it: the conversation with its request cards, the error line
+// (or the rate-limit card), the status line, and below it the queue and the composer with its
+// settings, pills and usage meters; a read-only notice instead when Claude cannot write here.
+import { useCallback, useRef, useState, useSyncExternalStore, type ReactNode } from "react";
+import { ConversationView } from "../conversation/ConversationView";
+import type { ConversationMessage } from "../conversation/conversationTypes";
+import type { FileOpenRequest } from "../conversation/linkActions";
+import { ClaudeComposer } from "./ClaudeComposer";
+import { ClaudeRequestCard } from "./ClaudeRequestCard";
+import type { ClaudeSessionController } from "./claudeSession";
+import { modelLabel } from "./claudeSettings";
+import { ClaudeSettingsMenu } from "./ClaudeSettingsMenu";
+import { ClaudeStartSurface } from "./ClaudeStartSurface";
+import { ClaudeStatusLine } from "./ClaudeStatusLine";
+import { QueuedMessages } from "./QueuedMessages";
+import { RateLimitCard } from "./RateLimitCard";
+import { RateLimitMeters } from "./RateLimitMeters";
+import { ReadOnlyNotice } from "./ReadOnlyNotice";
+import "./claude.css";
+
+export const APPROVAL_PENDING_PILL = "Approval change pending";
+export const APPROVAL_PENDING_TITLE = "The approval setting takes effect after Claude's current turn or pending request finishes.";
+
+interface Props {
+  controller: ClaudeSessionController;
+  repositoryPath: string;
+  originName: string;
+  /** The tab's label, naming the conversation in the read-only notice. */
+  sessionName: string;
+  visible: boolean;
+  earlierConversations: ReactNode;
+  /** Opens a repository file of the conversation in the review; false when it could not. */
+  onOpenFile?: (request: FileOpenRequest) => Promise<boolean>;
+}
+
+function ConversationLine({ originName, conversationId }: { originName: string; conversationId: string }) {
+  return (
+    <div className="agent-conversation-line">
+      <span className="agent-conversation-origin">
+        Conversation origin: <strong>{originName}</strong>
+      </span>
+      <span className="agent-conversation-id" title={conversationId}>
+        Session ID: {conversationId}
+      </span>
+    </div>
+  );
+}
+
+export function ClaudeView({ controller, repositoryPath, originName, sessionName, visible, earlierConversations, onOpenFile }: Props) {
+  const snapshot = useSyncExternalStore(controller.subscribe, controller.getSnapshot, controller.getSnapshot);
+  const { conversation, readOnly, settings } = snapshot;
+  const composer = useRef<HTMLTextAreaElement>(null);
+  const [draft, setDraft] = useState(() => controller.draft);
+  const [follow, setFollow] = useState(0);
+  const changeDraft = (text: string) => {
+    controller.draft = text;
+    setDraft(text);
+  };
+  const send = (text: string) => {
+    controller.submit(text);
+    setFollow((count) => count + 1);
+  };
+  const focusComposer = useCallback(() => composer.current?.focus(), []);
+  const onVisible = useCallback((requestId: string, shown: boolean) => controller.setInlineVisible(requestId, shown), [controller]);
+  const onChangesApplied = useCallback(() => void controller.refreshTurnChanges(), [controller]);
+  const pendingIds = new Set(conversation.pending.map((interaction) => interaction.id));
+
+  const renderInteraction = (message: ConversationMessage) => {
+    const interaction = message.interaction;
+    if (!interaction) return null;
+    const answer = (result: unknown) => void controller.answer(interaction, result).catch(() => undefined);
+    const steer = readOnly ? undefined : (text: string) => void controller.steerInstead(interaction, text).catch(() => undefined);
+    return (
+      <ClaudeRequestCard
+        message={message}
+        pending={pendingIds.has(interaction.id)}
+        responding={snapshot.responding.includes(interaction.id)}
+        error={snapshot.answerErrors[interaction.id] ?? null}
+        onAnswer={answer}
+        onSteer={steer}
+        onVisible={onVisible}
+        focusComposer={focusComposer}
+      />
+    );
+  };
+
+  const working = conversation.sending && conversation.pending.length === 0;
+  const statusLine = snapshot.starting || working ? <ClaudeStatusLine conversation={conversation} starting={snapshot.starting} now={controller.now} /> : null;
+  // The conversation draws the status line under its messages; the start surface has none.
+  const empty = conversation.messages.length === 0;
+  return (
+    <div className="claude-view">
+      {conversation.conversationId && <ConversationLine originName={originName} conversationId={conversation.conversationId} />}
+      {readOnly && <ReadOnlyNotice mode={readOnly} sessionName={sessionName} conversationId={conversation.conversationId} onRetry={() => controller.retryWrite()} />}
+      <ConversationView
+        agent="claude"
+        repositoryPath={repositoryPath}
+        messages={conversation.messages}
+        visible={visible}
+        renderInteraction={renderInteraction}
+        onHunkRevise={readOnly ? undefined : send}
+        onOpenFile={onOpenFile}
+        onChangesApplied={onChangesApplied}
+        error={conversation.rateLimited ? null : conversation.error}
+        statusLine={statusLine}
+        working={conversation.sending}
+        emptyState={<ClaudeStartSurface originName={originName} earlierConversations={earlierConversations} />}
+        followRequest={follow + snapshot.scrollRequests}
+        modelLabel={modelLabel}
+      />
+      {empty && statusLine && <div className="conversation-status-line">{statusLine}</div>}
+      {conversation.rateLimited && <RateLimitCard limits={snapshot.rateLimits} />}
+      {!readOnly && (
+        <>
+          <QueuedMessages
+            queue={snapshot.queue}
+            editing={snapshot.editing}
+            turnRunning={conversation.sending}
+            onRemove={(id) => controller.removeQueued(id)}
+            onEdit={(id) => controller.editQueued(id)}
+            onEdited={(text) => controller.finishEditing(text)}
+            onSteer={(id) => void controller.steer(id)}
+          />
+          <ClaudeComposer
+            textRef={composer}
+            draft={draft}
+            onDraft={changeDraft}
+            starting={snapshot.starting}
+            turnRunning={conversation.sending}
+            onSend={send}
+            onStop={() => void controller.stop()}
+            onSteerFirst={() => void controller.steer()}
+          >
+            <ClaudeSettingsMenu
+              settings={settings}
+              models={snapshot.models}
+              onModel={(model) => controller.setModel(model)}
+              onEffort={(effort) => controller.setEffort(effort)}
+              onApproval={(mode) => controller.setPermissionMode(mode)}
+              onRecap={(on) => controller.setSessionRecap(on)}
+            />
+            {snapshot.settingsChanged && (
+              <span className="claude-pill" title={APPROVAL_PENDING_TITLE}>
+                {APPROVAL_PENDING_PILL}
+              </span>
+            )}
+            {settings.permissionMode === "plan" && <span className="claude-pill">Plan</span>}
+            <span className="claude-context">Context —</span>
+            <RateLimitMeters limits={snapshot.rateLimits} />
+          </ClaudeComposer>
+        </>
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,58 @@
+// What the conversation view asks of the backend and the web view, behind one seam so tests can
+// stand in for them: opening and revealing, the file patches and hunk actions of the turn
+// changes, attached images and the clipboard.
+import { createContext } from "react";
+import {
+  applyWorkingTreeHunk,
+  openExternalUrl,
+  queryWorkingTreeFilePatch,
+  readAgentClipboardImage,
+  revealLocalFile,
+  revealWorktreeFile,
+  stageWorkingTreePaths,
+} from "../../ipc";
+import type { PatchLine } from "../../ipc/generated/commandResults";
+
+export interface ConversationBackend {
+  openExternalUrl(url: string): Promise<unknown>;
+  revealLocalFile(path: string): Promise<unknown>;
+  revealWorktreeFile(repositoryPath: string, filePath: string): Promise<unknown>;
+  /** The file's unstaged patch with three lines of context. */
+  readPatch(repositoryPath: string, filePath: string): Promise<PatchLine[]>;
+  applyHunk(repositoryPath: string, args: { filePath: string; hunkIndex: number; action: "stage" | "discard"; expectedFingerprint: string }): Promise<unknown>;
+  stagePaths(repositoryPath: string, paths: string[]): Promise<unknown>;
+  /** An attached image's bytes as a preview address, or null when it cannot be read. */
+  imagePreview(path: string): Promise<string | null>;
+  /** Frees a preview address given by `imagePreview`. */
+  releaseImagePreview(url: string): void;
+  copyText(text: string): Promise<unknown>;
+  confirm(text: string): boolean;
+}
+
+let patchGeneration = 0;
+
+function imageAddress(reply: unknown): string | null {
+  const image = reply as { bytes?: unknown; mimeType?: unknown } | null;
+  if (!image || !Array.isArray(image.bytes)) return null;
+  const type = typeof image.mimeType === "string" && /^image\/[\w.+-]+$/.test(image.mimeType) ? image.mimeType : "image/png";
+  return URL.createObjectURL(new Blob([new Uint8Array(image.bytes as number[])], { type }));
+}
+
+export const desktopBackend: ConversationBackend = {
+  openExternalUrl: (url) => openExternalUrl(url),
+  revealLocalFile: (path) => revealLocalFile({ path }),
+  revealWorktreeFile: (repositoryPath, filePath) => revealWorktreeFile({ path: repositoryPath, filePath }),
+  readPatch: async (repositoryPath, filePath) => {
+    patchGeneration += 1;
+    const reply = await queryWorkingTreeFilePatch({ path: repositoryPath, filePath, staged: false, whitespace: "show", contextLines: 3, generation: patchGeneration });
+    return reply.patch.lines;
+  },
+  applyHunk: (repositoryPath, args) => applyWorkingTreeHunk({ path: repositoryPath, staged: false, ...args }),
+  stagePaths: (repositoryPath, paths) => stageWorkingTreePaths({ path: repositoryPath, paths }),
+  imagePreview: async (path) => imageAddress(await readAgentClipboardImage({ path })),
+  releaseImagePreview: (url) => URL.revokeObjectURL(url),
+  copyText: (text) => navigator.clipboard.writeText(text),
+  confirm: (text) => window.confirm(text),
+};
+
+export const ConversationBackendContext = createContext<ConversationBackend>(desktopBackend);
