@@ -44,8 +44,10 @@ Json stop_reading_stdin() { return {{"type", "stopReadingStdin"}}; }
 
 Json exit(int code) { return {{"type", "exit"}, {"code", code}}; }
 
-Json flood_deltas(int count, int bytes) {
-  return {{"type", "floodDeltas"}, {"count", count}, {"bytes", bytes}};
+Json flood_deltas(int count, int bytes, const std::string& text) {
+  Json step = {{"type", "floodDeltas"}, {"count", count}, {"bytes", bytes}};
+  if (!text.empty()) step["text"] = text;
+  return step;
 }
 
 Json result(const std::string& text, bool is_error) {

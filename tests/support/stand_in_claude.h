@@ -59,7 +59,8 @@ nlohmann::json stderr_flood(std::uint64_t bytes);
 nlohmann::json sleep(int ms);
 nlohmann::json stop_reading_stdin();
 nlohmann::json exit(int code);
-nlohmann::json flood_deltas(int count = 10000, int bytes = 16);
+// `count` deltas of `bytes` bytes each: "flood flood …", or the text (its bytes ignored).
+nlohmann::json flood_deltas(int count = 10000, int bytes = 16, const std::string& text = "");
 nlohmann::json result(const std::string& text, bool is_error = false);
 // A "result" line with is_error true and "API Error: 429 rate limit exceeded".
 nlohmann::json rate_limited();

@@ -43,6 +43,9 @@ struct GtkShell::Window {
 
 namespace {
 
+// The least time between two batches of events for the pages (half a frame).
+constexpr std::chrono::milliseconds kEventBatchInterval{8};
+
 constexpr const char* kWindowNotFound = "window not found";
 
 GdkRGBA to_gdk(const context::Rgba& color) {
@@ -331,8 +334,10 @@ ShellResult GtkShell::emit_to(std::string target, std::string_view name,
   return queue_event({std::move(target), std::string(name), std::string(payload_json)});
 }
 
-// Events from any thread are queued and handed to the pages in one batch per turn of the
-// event loop, in the order they were emitted.
+// Events from any thread are queued and handed to the pages in batches, in the order they were
+// emitted: at once when the last batch went out a while ago, else one interval after it, so a
+// stream of thousands of small events a second costs the page a few script runs a frame rather
+// than one each.
 ShellResult GtkShell::queue_event(QueuedEvent event) {
   if (!valid_event_name(event.name)) {
     return std::unexpected(fmt::format("invalid event name `{}`", event.name));
@@ -344,22 +349,39 @@ ShellResult GtkShell::queue_event(QueuedEvent event) {
   queued_events_.push_back(std::move(event));
   if (flush_scheduled_) return {};
   flush_scheduled_ = true;
-  post_to_main([self = weak_from_this()] {
+  auto flush = [self = weak_from_this()] {
     if (auto shell = self.lock()) shell->flush_events();
-  });
+  };
+  const auto wait = last_flush_ + kEventBatchInterval - std::chrono::steady_clock::now();
+  if (wait <= std::chrono::steady_clock::duration::zero()) {
+    post_to_main(std::move(flush));
+  } else {
+    post_to_main_after(std::chrono::ceil<std::chrono::milliseconds>(wait), std::move(flush));
+  }
   return {};
 }
 
-// The main loop runs posted jobs in order, so this one comes after the flush of every event
-// queued before it.
-void GtkShell::after_events_delivered(std::function<void()> done) { post_to_main(std::move(done)); }
+// A stream that waits for its events to reach the page (a terminal's output) gets them flushed
+// now rather than at the next interval; `done` runs after that flush.
+void GtkShell::after_events_delivered(std::function<void()> done) {
+  {
+    std::lock_guard guard(events_lock_);
+    after_flush_.push_back(std::move(done));
+  }
+  post_to_main([self = weak_from_this()] {
+    if (auto shell = self.lock()) shell->flush_events();
+  });
+}
 
 void GtkShell::flush_events() {
   std::vector<QueuedEvent> batch;
+  std::vector<std::function<void()>> delivered;
   {
     std::lock_guard guard(events_lock_);
     batch.swap(queued_events_);
+    delivered.swap(after_flush_);
     flush_scheduled_ = false;
+    last_flush_ = std::chrono::steady_clock::now();
   }
   for (const auto& window : windows_) {
     if (window->destroyed || window->listeners.empty()) continue;
@@ -378,6 +400,7 @@ void GtkShell::flush_events() {
     webkit_web_view_evaluate_javascript(window->view, code.data(), static_cast<gssize>(code.size()),
                                         nullptr, nullptr, nullptr, nullptr, nullptr);
   }
+  for (auto& done : delivered) done();
 }
 
 ShellResult GtkShell::on_window(std::string_view label,

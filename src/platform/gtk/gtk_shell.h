@@ -4,7 +4,9 @@
 #include <webkit2/webkit2.h>
 
 #include <atomic>
+#include <chrono>
 #include <expected>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -97,6 +99,9 @@ class GtkShell : public WindowShell, public std::enable_shared_from_this<GtkShel
   std::mutex events_lock_;
   std::vector<QueuedEvent> queued_events_;
   bool flush_scheduled_ = false;
+  std::chrono::steady_clock::time_point last_flush_;
+  // Waiting for the events queued before them to be handed to the pages.
+  std::vector<std::function<void()>> after_flush_;
 };
 
 // Starts GTK (or says why it cannot), runs the shell, and re-executes the program when the

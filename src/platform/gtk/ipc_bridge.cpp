@@ -34,26 +34,37 @@ constexpr const char* kBridgeScript = R"JS((() => {
     });
   }
 
+  // Listeners by event name, each event's in the order they were added, so a busy stream of one
+  // event never walks the listeners of every other.
   function listen(event, handler) {
+    const name = String(event);
     const local = ++nextLocal;
-    listeners.set(local, { event: String(event), handler, id: null });
-    return invoke("plugin:event|listen", { event: String(event) }).then((id) => {
-      const entry = listeners.get(local);
+    if (!listeners.has(name)) listeners.set(name, new Map());
+    listeners.get(name).set(local, { handler, id: null });
+    const forget = () => {
+      const named = listeners.get(name);
+      if (!named || !named.delete(local)) return false;
+      if (named.size === 0) listeners.delete(name);
+      return true;
+    };
+    return invoke("plugin:event|listen", { event: name }).then((id) => {
+      const entry = listeners.get(name)?.get(local);
       if (entry) entry.id = id;
       return () => {
-        if (!listeners.delete(local)) return;
-        invoke("plugin:event|unlisten", { event: String(event), eventId: id }).catch(() => {});
+        if (!forget()) return;
+        invoke("plugin:event|unlisten", { event: name, eventId: id }).catch(() => {});
       };
     }, (error) => {
-      listeners.delete(local);
+      forget();
       throw error;
     });
   }
 
   function deliver(batch) {
     for (const [event, payload] of batch) {
-      for (const entry of [...listeners.values()]) {
-        if (entry.event !== event) continue;
+      const named = listeners.get(event);
+      if (!named) continue;
+      for (const entry of [...named.values()]) {
         try {
           entry.handler({ event, payload });
         } catch (error) {

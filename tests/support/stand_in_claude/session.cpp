@@ -224,8 +224,10 @@ void Session::write_file(const Json& step) {
 void Session::flood_deltas(const Json& step) {
   int count = step.value("count", 10000);
   std::size_t bytes = step.value("bytes", std::size_t{16});
-  std::string piece;
-  for (std::size_t index = 0; index < bytes; ++index) piece += "flood "[index % 6];
+  std::string piece = step.value("text", std::string());
+  if (piece.empty()) {
+    for (std::size_t index = 0; index < bytes; ++index) piece += "flood "[index % 6];
+  }
   std::string id = out_.next_message_id();
   out_.line(out_.message_start(id));
   std::string lines;

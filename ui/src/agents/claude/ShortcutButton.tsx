@@ -6,7 +6,7 @@ const isMac = () => typeof navigator !== "undefined" && /Mac/i.test(navigator.pl
 
 export function ShortcutButton({ digit, label, disabled, primary, onClick }: { digit: number; label: string; disabled?: boolean; primary?: boolean; onClick(): void }) {
   return (
-    <button type="button" className={primary ? "small" : "secondary small"} disabled={disabled} aria-keyshortcuts={`Control+${digit} Meta+${digit}`} onClick={onClick}>
+    <button type="button" className={primary ? "primary small" : "secondary small"} disabled={disabled} aria-keyshortcuts={`Control+${digit} Meta+${digit}`} onClick={onClick}>
       {label}
       <kbd className="claude-card-key">{shortcutLabel(digit, isMac())}</kbd>
     </button>

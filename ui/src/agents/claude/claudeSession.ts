@@ -10,6 +10,7 @@ import { AGENT_REQUEST_ACCEPTED_EVENT, AGENT_REQUEST_COMPLETED_EVENT, CANCEL_AGE
 import { cancelledForTab, sentToTab, type TakenRequest } from "./agentRequestEvents";
 import { CANCEL_QUESTIONS_RESULT, claudeSessionId, REJECT_RESULT, respondArguments } from "./claudeAnswers";
 import { applyClaudeEvent, type ClaudeEvent } from "./claudeEvents";
+import { joinStreamedText } from "./streamedTextRuns";
 import type { RequestSetting } from "./claudeHistory";
 import { mayDrain, queuedId, withoutMessage, withoutRequest, type QueuedMessage } from "./claudeQueue";
 import type { ClaudeRuntimePorts } from "./claudeRuntimePorts";
@@ -110,7 +111,7 @@ export class ClaudeSessionController {
   ) {
     this.sessionId = claudeSessionId(info.tabId);
     this.reportable = info.conversationId !== null;
-    this.batcher = new FrameBatcher(ports.frames, (events) => this.applyEvents(events));
+    this.batcher = new FrameBatcher(ports.frames, (events) => this.applyEvents(joinStreamedText(events)));
     this.activity = new ActivityWriter(ports.writeActivity);
     this.reports = new TabReports(info.tabId, ports.workspace, (interaction, result) => this.answer(interaction, result));
     this.transcript = new TranscriptRefresh(

@@ -51,6 +51,17 @@ function commandToolOf(state: ClaudeConversation, interaction: Interaction) {
   return Object.values(state.tools).find((tool) => tool.use.name === "Bash" && tool.use.input.command === interaction.command);
 }
 
+/**
+ * Claude Code may act on the answer before the respond command returns: the command's result
+ * then came first and its card, below the request's, already tells how it ended.
+ */
+function commandEndedAfter(state: ClaudeConversation, interaction: Interaction): boolean {
+  const at = state.messages.findIndex((message) => message.id === interaction.id);
+  if (at < 0) return false;
+  const command = interaction.command ?? "";
+  return state.messages.slice(at + 1).some((message) => message.activity?.kind === "command" && message.activity.command === command);
+}
+
 function commandAnswered(state: ClaudeConversation, interaction: Interaction, approved: boolean): ClaudeConversation {
   if (interaction.toolName !== "Bash" && interaction.command === undefined) return state;
   const status = approved ? "inProgress" : "declined";
@@ -60,6 +71,7 @@ function commandAnswered(state: ClaudeConversation, interaction: Interaction, ap
     const activity = commandActivity(tool.use, status, tool.agent);
     return putActivity(state, reason === undefined ? activity : { ...activity, reason });
   }
+  if (commandEndedAfter(state, interaction)) return state;
   return putActivity(state, { id: `request-${interaction.requestId}`, kind: "command", command: interaction.command ?? "", reason, status });
 }
 

@@ -1,6 +1,6 @@
 // The files of a file-change card: each with its line counts and a link into the review, its
 // hunks, and "Approve & stage file" for a file taken whole (untracked or changed whole).
-import { useContext } from "react";
+import { useContext, useState } from "react";
 import { ConversationActionsContext } from "./conversationActions";
 import type { Activity, ActivityFile } from "./conversationTypes";
 import { stageFile } from "./hunkActions";
@@ -10,6 +10,8 @@ import { useHunkActions } from "./useHunkActions";
 function FileRow({ file, turnCompleted, onBusy }: { file: ActivityFile; turnCompleted: boolean; onBusy(busy: boolean): void }) {
   const actions = useContext(ConversationActionsContext);
   const state = useHunkActions(onBusy);
+  // The hunk whose action found it changed, by its place in the file, and what it said.
+  const [changed, setChanged] = useState<{ index: number; notice: string } | null>(null);
   const label = `Open ${file.path} in the review`;
   const hunks = file.hunks ?? [];
   return (
@@ -35,7 +37,16 @@ function FileRow({ file, turnCompleted, onBusy }: { file: ActivityFile; turnComp
       {hunks.length > 0 && (
         <ul className="conversation-hunks">
           {hunks.map((hunk) => (
-            <HunkRow key={`${hunk.index}:${hunk.fingerprint}`} filePath={file.path} hunk={hunk} turnCompleted={turnCompleted} wholeFile={file.stageWholeFile === true} onBusy={onBusy} />
+            <HunkRow
+              key={`${hunk.index}:${hunk.fingerprint}`}
+              filePath={file.path}
+              hunk={hunk}
+              turnCompleted={turnCompleted}
+              wholeFile={file.stageWholeFile === true}
+              onBusy={onBusy}
+              keptNotice={changed?.index === hunk.index ? changed.notice : null}
+              onChangedNotice={(notice) => setChanged(notice === null ? null : { index: hunk.index, notice })}
+            />
           ))}
         </ul>
       )}

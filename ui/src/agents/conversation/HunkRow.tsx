@@ -3,7 +3,7 @@
 import { useContext, useState } from "react";
 import { ConversationActionsContext } from "./conversationActions";
 import type { ConversationHunk } from "./conversationTypes";
-import { revertHunk, stageHunk } from "./hunkActions";
+import { revertHunk, stageHunk, type HunkActionDeps, type HunkActionOutcome } from "./hunkActions";
 import { useHunkActions } from "./useHunkActions";
 
 export const HUNK_UNAVAILABLE = "This change is no longer in the current working tree. It may already have been committed; hunk unavailable.";
@@ -17,14 +17,28 @@ interface HunkRowProps {
   /** A file taken whole is staged as a file; its hunks are only previewed and revised. */
   wholeFile: boolean;
   onBusy(busy: boolean): void;
+  /** Why this hunk's last action did nothing, kept by the file across the updated preview. */
+  keptNotice?: string | null;
+  /** An action found the hunk changed (its notice), or went otherwise (null). */
+  onChangedNotice?: (notice: string | null) => void;
 }
 
-export function HunkRow({ filePath, hunk, turnCompleted, wholeFile, onBusy }: HunkRowProps) {
+export function HunkRow({ filePath, hunk, turnCompleted, wholeFile, onBusy, keptNotice = null, onChangedNotice }: HunkRowProps) {
   const actions = useContext(ConversationActionsContext);
   const state = useHunkActions(onBusy);
   const [preview, setPreview] = useState(false);
   const [unavailable, setUnavailable] = useState(false);
   const busy = state.pending !== null;
+  // A changed hunk is read again and drawn anew: its notice has to outlive this row.
+  const reported =
+    (action: (deps: HunkActionDeps) => Promise<HunkActionOutcome>) =>
+    async (deps: HunkActionDeps): Promise<HunkActionOutcome> => {
+      onChangedNotice?.(null);
+      const outcome = await action(deps);
+      if (outcome.kind === "changed") onChangedNotice?.(outcome.text);
+      return outcome;
+    };
+  const notice = unavailable ? HUNK_UNAVAILABLE : (state.notice ?? keptNotice);
 
   const openAtHunk = async () => {
     setUnavailable(!(await actions.openFile({ path: filePath, hunkIndex: hunk.index })));
@@ -45,12 +59,12 @@ export function HunkRow({ filePath, hunk, turnCompleted, wholeFile, onBusy }: Hu
       </div>
       <div className="conversation-hunk-actions">
         {!wholeFile && (
-          <button type="button" disabled={busy || state.staged} onClick={() => void state.run("stage", (deps) => stageHunk(deps, filePath, hunk), filePath)}>
+          <button type="button" disabled={busy || state.staged} onClick={() => void state.run("stage", reported((deps) => stageHunk(deps, filePath, hunk)), filePath)}>
             {state.pending === "stage" ? "Staging…" : state.staged ? "Staged" : "Approve & stage"}
           </button>
         )}
         {turnCompleted && !wholeFile && (
-          <button type="button" disabled={busy} onClick={() => void state.run("revert", (deps) => revertHunk(deps, filePath, hunk), filePath)}>
+          <button type="button" disabled={busy} onClick={() => void state.run("revert", reported((deps) => revertHunk(deps, filePath, hunk)), filePath)}>
             Revert
           </button>
         )}
@@ -69,9 +83,9 @@ export function HunkRow({ filePath, hunk, turnCompleted, wholeFile, onBusy }: Hu
           ))}
         </pre>
       )}
-      {(state.notice || unavailable) && (
+      {notice && (
         <p className="conversation-hunk-notice" role="status">
-          {unavailable ? HUNK_UNAVAILABLE : state.notice}
+          {notice}
         </p>
       )}
     </li>

@@ -10,6 +10,24 @@ afterEach(() => {
   view = null;
 });
 
+describe("a long reply", () => {
+  it("renders only its last piece again as it grows, and arrives whole a few pieces a frame", () => {
+    const paragraphs = (count: number) => Array.from({ length: count }, (_, n) => `Paragraph ${n} of the long reply, long enough to count.\n\n`).join("");
+    const long = paragraphs(2000);
+    view = mountView({ agent: "claude", repositoryPath: "/repo", messages: [reply(long)], visible: true });
+    const shown = () => view!.host.querySelectorAll(".conversation-markdown p").length;
+    expect(shown()).toBeLessThan(2000);
+    while (view.frames.pending() > 0) view.frames.runFrame();
+    expect(shown()).toBe(2000);
+
+    const before = view.frames.renders();
+    view.render({ agent: "claude", repositoryPath: "/repo", messages: [reply(long + "One more.\n")], visible: true });
+    while (view.frames.pending() > 0) view.frames.runFrame();
+    expect(view.frames.renders() - before).toBe(1);
+    expect(shown()).toBe(2001);
+  });
+});
+
 describe("a streaming reply", () => {
   it("renders its Markdown once per animation frame however many deltas arrive", () => {
     view = mountView({ agent: "claude", repositoryPath: "/repo", messages: [reply("Hello")], visible: true });

@@ -210,6 +210,16 @@ describe("renaming and conversations", () => {
     expect(stored(K.sessions)).toEqual({ [B]: { claude: { id: "old", ownedByVellumark: false } } });
   });
 
+  it("a turn completed in the tab shown ends its running mark without a completed one", () => {
+    const store = started(CLAUDE_ONLY);
+    store.actions.chooseAgent?.("claude");
+    const [shown] = tabIds(store);
+    store.actions.setTabStatus(shown, "running");
+    expect(store.getView().tabs[0].status).toBe("running");
+    store.actions.setTabStatus(shown, "completed");
+    expect(store.getView().tabs[0].status).toBeNull();
+  });
+
   it("a completed mark is cleared when its tab becomes active", () => {
     const store = started(CLAUDE_ONLY);
     store.actions.chooseAgent?.("claude");

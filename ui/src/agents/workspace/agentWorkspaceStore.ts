@@ -317,10 +317,10 @@ export class AgentWorkspaceStore {
     this.apply({ ...this.state, pins: this.state.pins.filter((pin) => pinTabId(pin) !== tabId), retained });
   }
 
-  private setStatus(tabId: number, status: AgentTabStatus | null): void {
+  private setStatus(tabId: number, requested: AgentTabStatus | null): void {
+    // A turn completed in the tab the user is looking at needs no mark; its "running" ends all the same.
+    const status = requested === "completed" && tabId === this.activeId && this.state.columnOpen ? null : requested;
     if ((this.state.statuses[tabId] ?? null) === status) return;
-    // A turn completed in the tab the user is looking at needs no mark.
-    if (status === "completed" && tabId === this.activeId && this.state.columnOpen) return;
     const statuses = { ...this.state.statuses };
     if (status === null) delete statuses[tabId];
     else statuses[tabId] = status;

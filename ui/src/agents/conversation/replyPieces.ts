@@ -1,0 +1,45 @@
+// A long reply cut into pieces that are rendered one by one, so a reply that streams on renders
+// only its last piece again each frame rather than the whole text. A cut is made only where the
+// Markdown before it cannot change what follows: at a blank line outside a code fence whose next
+// line starts a new block at the margin (not an indented continuation, not a numbered line that
+// could be a group of a command-line table). Cuts are chosen from the start, so the pieces
+// before the last stay the same as the text grows.
+export const PIECE_CHARS = 4096;
+
+const FENCE = /^ {0,3}(`{3,}|~{3,})/;
+
+export function replyPieces(text: string, pieceChars = PIECE_CHARS): string[] {
+  if (text.length <= pieceChars) return [text];
+  const pieces: string[] = [];
+  let start = 0;
+  let fence: string | null = null;
+  let position = 0;
+  let previousBlank = false;
+  while (position < text.length) {
+    const end = text.indexOf("\n", position);
+    if (end < 0) break;
+    const line = text.slice(position, end);
+    const opening = FENCE.exec(line);
+    const next = end + 1;
+    if (fence !== null) {
+      if (opening && opening[1][0] === fence[0] && opening[1].length >= fence.length && line.trim() === opening[1]) fence = null;
+    } else if (opening) {
+      fence = opening[1];
+    } else if (line.trim() === "") {
+      previousBlank = true;
+      position = next;
+      continue;
+    } else if (previousBlank && position - start >= pieceChars && startsBlock(line)) {
+      pieces.push(text.slice(start, position));
+      start = position;
+    }
+    previousBlank = false;
+    position = next;
+  }
+  pieces.push(text.slice(start));
+  return pieces;
+}
+
+function startsBlock(line: string): boolean {
+  return !/^[ \t]/.test(line) && !/^\d/.test(line);
+}
