@@ -13,6 +13,7 @@ import {
   startClaudeSession,
   stopClaudeSession,
 } from "../../ipc";
+import { repositoryFilePath } from "../column/conversationFiles";
 import { writeAgentSessionActivity } from "../conversations/activityRecords";
 import type { ConversationHunk } from "../conversation/conversationTypes";
 import { desktopBackend } from "../conversation/conversationBackend";
@@ -40,8 +41,12 @@ export const claudeCommands: ClaudeCommands = {
   queryModels: (executablePath) => queryClaudeModels(executablePath),
   readMessages: (args) => readAgentSessionMessages(args),
   fileHunks: async (repositoryPath, path) => {
-    const unstaged = await patchHunks(repositoryPath, path, false);
-    return unstaged.length > 0 ? unstaged : patchHunks(repositoryPath, path, true);
+    // Claude's Edit and Write cards name absolute paths; the working tree is read by the
+    // repository's own, and a file outside it has no hunks here.
+    const filePath = repositoryFilePath(path, repositoryPath);
+    if (filePath === null) return null;
+    const unstaged = await patchHunks(repositoryPath, filePath, false);
+    return unstaged.length > 0 ? unstaged : patchHunks(repositoryPath, filePath, true);
   },
 };
 
