@@ -79,13 +79,16 @@ exit 1)");
 TEST(ClaudeSessionLifecycle, ARestartReplacesTheOldProcessAndItsReaderLeavesTheNewOneAlone) {
   // The first process leaves a holder of its output outside its group, so its reader sees the
   // end only after the second session is registered; its last word on standard error tells the
-  // test when that reader is done.
-  StandInClaude first(R"(setsid sh -c 'sleep 1; echo first reader done >&2' &
+  // test when that reader is done. The restart waits for the holder to be out of the group, or
+  // ending the group would take it along.
+  StandInClaude first(
+      R"(setsid sh -c 'echo > "$1/holder"; sleep 1; echo first reader done >&2' sh "$here" &
 exec sleep 1000)");
   StandInClaude second(testing::stand_in::kLogInput);
   ClaudeSessions sessions;
   ASSERT_TRUE(sessions.start(first.start("same")));
   ASSERT_TRUE(first.started());
+  ASSERT_TRUE(testing::eventually([&] { return std::filesystem::exists(first.file("holder")); }));
   pid_t old_pid = first.pid();
   ASSERT_TRUE(sessions.start(second.start("same")));
   EXPECT_FALSE(testing::process_alive(old_pid));
