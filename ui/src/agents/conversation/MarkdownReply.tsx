@@ -1,6 +1,6 @@
 // An assistant reply rendered from Markdown, at most once per animation frame while it streams,
-// and revealed progressively while it is newly written. A long reply is rendered in pieces, so
-// while it grows only its last piece is rendered again.
+// and revealed progressively while it is newly written. A long reply is rendered in chunks, so
+// while it grows only its last chunk is rendered again.
 // Clicks inside it are handled here: copy buttons copy their code, links go through the view's
 // link rules and never navigate the web view.
 import { memo, useContext, useEffect, useMemo, useRef, useState, type MouseEvent } from "react";
@@ -9,7 +9,7 @@ import { ConversationBackendContext } from "./conversationBackend";
 import { ConversationRenderingContext } from "./conversationRendering";
 import { COPIED_MS, COPIED_TEXT, copiedCode } from "./copyText";
 import { MermaidBlock } from "./MermaidBlock";
-import { replyPieces } from "./replyPieces";
+import { replyChunks } from "./replyChunks";
 import { useFrameBatchedText } from "./useFrameBatchedText";
 import { useProgressiveReveal } from "./useProgressiveReveal";
 
@@ -21,8 +21,8 @@ export function MarkdownReply({ text, animates = false }: { text: string; animat
   const revealed = useProgressiveReveal(batched, animates, holder);
   const writing = revealed < batched.length;
   const shown = writing ? batched.slice(0, revealed) : batched;
-  const pieces = useMemo(() => replyPieces(shown), [shown]);
-  const drawn = useDrawnPieces(pieces.length);
+  const chunks = useMemo(() => replyChunks(shown), [shown]);
+  const drawn = useDrawnChunks(chunks.length);
 
   const onClick = (event: MouseEvent<HTMLDivElement>) => {
     const target = event.target instanceof Element ? event.target : null;
@@ -57,29 +57,29 @@ export function MarkdownReply({ text, animates = false }: { text: string; animat
         if (event.target instanceof Element && event.target.closest("a")) event.preventDefault();
       }}
     >
-      {pieces.slice(0, drawn).map((piece, index) => (
-        <ReplyPiece key={index} text={piece} caret={writing && index === pieces.length - 1} />
+      {chunks.slice(0, drawn).map((chunk, index) => (
+        <ReplyChunk key={index} text={chunk} caret={writing && index === chunks.length - 1} />
       ))}
     </div>
   );
 }
 
 // A reply that arrives whole and long (a finished turn, a restored conversation) is drawn a few
-// pieces a frame, so the window keeps painting while it fills in.
-export const PIECES_PER_FRAME = 4;
+// chunks a frame, so the window keeps painting while it fills in.
+export const CHUNKS_PER_FRAME = 4;
 
-function useDrawnPieces(count: number): number {
+function useDrawnChunks(count: number): number {
   const { requestFrame, cancelFrame } = useContext(ConversationRenderingContext);
-  const [drawn, setDrawn] = useState(() => Math.min(count, PIECES_PER_FRAME));
+  const [drawn, setDrawn] = useState(() => Math.min(count, CHUNKS_PER_FRAME));
   useEffect(() => {
     if (drawn >= count) return;
-    const frame = requestFrame(() => setDrawn((now) => Math.min(count, now + PIECES_PER_FRAME)));
+    const frame = requestFrame(() => setDrawn((now) => Math.min(count, now + CHUNKS_PER_FRAME)));
     return () => cancelFrame(frame);
   }, [drawn, count, requestFrame, cancelFrame]);
   return Math.min(drawn, count);
 }
 
-const ReplyPiece = memo(function ReplyPiece({ text, caret }: { text: string; caret: boolean }) {
+const ReplyChunk = memo(function ReplyChunk({ text, caret }: { text: string; caret: boolean }) {
   const rendering = useContext(ConversationRenderingContext);
   const segments = useMemo(() => rendering.renderReply(text, caret ? { caret: true } : undefined), [rendering, text, caret]);
   return segments.map((segment) =>

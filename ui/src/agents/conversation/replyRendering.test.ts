@@ -11,7 +11,7 @@ afterEach(() => {
 });
 
 describe("a long reply", () => {
-  it("renders only its last piece again as it grows, and arrives whole a few pieces a frame", () => {
+  it("renders only its last chunk again as it grows, and arrives whole a few chunks a frame", () => {
     const paragraphs = (count: number) => Array.from({ length: count }, (_, n) => `Paragraph ${n} of the long reply, long enough to count.\n\n`).join("");
     const long = paragraphs(2000);
     view = mountView({ agent: "claude", repositoryPath: "/repo", messages: [reply(long)], visible: true });

@@ -163,8 +163,8 @@ describe("blocks sanitised together", () => {
   });
 });
 
-describe("lexing a long document in pieces", () => {
-  // Each case follows a few sections of filler, so that a small piece size cuts before every
+describe("lexing a long document in chunks", () => {
+  // Each case follows a few sections of filler, so that a small chunk size cuts before every
   // heading that follows a blank line, and ends with one more section after the tricky part.
   const filler = (count: number) => Array.from({ length: count }, (_, n) => `## Filler ${n}\n\nText of filler ${n}, long enough.\n\n- one\n- two\n`).join("\n");
   const cases: [string, string][] = [
@@ -183,7 +183,7 @@ describe("lexing a long document in pieces", () => {
   ];
   it.each(cases)("gives the whole document's blocks for %s", (_, tricky) => {
     const text = `${filler(4)}\n${tricky}\n${filler(3)}\n## Last\n\nend\n`;
-    const pieces = topLevelTokens(text, 40).map((token) => [token.type, token.raw]);
-    expect(pieces).toEqual(new Marked({ gfm: true, breaks: true }).lexer(text).map((token) => [token.type, token.raw]));
+    const chunks = topLevelTokens(text, 40).map((token) => [token.type, token.raw]);
+    expect(chunks).toEqual(new Marked({ gfm: true, breaks: true }).lexer(text).map((token) => [token.type, token.raw]));
   });
 });

@@ -22,15 +22,15 @@ export interface Block {
 
 const renderer = new Marked({ gfm: true, breaks: true, async: false });
 
-/** Pieces are cut only once they are this long: short ones gain nothing. */
-const PIECE_CHARS = 4096;
+/** Chunks are cut only once they are this long: short ones gain nothing. */
+const CHUNK_CHARS = 4096;
 /** An ATX heading after a blank line: where a new top-level block starts whatever came before. */
 const HEADING_AFTER_BLANK = /\n[ \t]*\n(?=#{1,6}(?:[ \t\n]|$))/g;
 const FENCE_LINE = /^[ \t]*(`{3,}|~{3,})[ \t]*$/;
 
 /**
- * Whether a piece ends where the whole document's lexing would also end its last block: not
- * inside a code fence or a raw HTML block still open at the end of the piece, which would go on
+ * Whether a chunk ends where the whole document's lexing would also end its last block: not
+ * inside a code fence or a raw HTML block still open at the end of the chunk, which would go on
  * past a blank line, nor inside a list or quote that holds either.
  */
 function endsCleanly(tokens: readonly Token[]): boolean {
@@ -51,22 +51,22 @@ function endsCleanly(tokens: readonly Token[]): boolean {
 }
 
 /**
- * The document's top-level tokens, lexed in pieces cut before headings that follow a blank line.
+ * The document's top-level tokens, lexed in chunks cut before headings that follow a blank line.
  * The lexer slows down far more than in proportion on long input in the web view's engine (a
- * 60 KiB document took over a second whole, a fifteenth of that in pieces); a cut is kept only
- * where the piece before it ends cleanly, else the rest is lexed whole. Only block tokens are
+ * 60 KiB document took over a second whole, a fifteenth of that in chunks); a cut is kept only
+ * where the chunk before it ends cleanly, else the rest is lexed whole. Only block tokens are
  * needed (each block is rendered from its own source), so the inline pass is left out.
  */
-export function topLevelTokens(text: string, pieceChars = PIECE_CHARS): Token[] {
+export function topLevelTokens(text: string, chunkChars = CHUNK_CHARS): Token[] {
   const lexer = new Lexer(renderer.defaults);
   const tokens: Token[] = [];
   let start = 0;
   for (const found of text.matchAll(HEADING_AFTER_BLANK)) {
     const cut = found.index + found[0].length;
-    if (cut - start < pieceChars) continue;
-    const piece = lexer.blockTokens(text.slice(start, cut), []);
-    if (!endsCleanly(piece)) return [...tokens, ...lexer.blockTokens(text.slice(start), [])];
-    tokens.push(...piece);
+    if (cut - start < chunkChars) continue;
+    const chunk = lexer.blockTokens(text.slice(start, cut), []);
+    if (!endsCleanly(chunk)) return [...tokens, ...lexer.blockTokens(text.slice(start), [])];
+    tokens.push(...chunk);
     start = cut;
   }
   return [...tokens, ...lexer.blockTokens(text.slice(start), [])];

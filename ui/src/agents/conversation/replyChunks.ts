@@ -1,16 +1,16 @@
-// A long reply cut into pieces that are rendered one by one, so a reply that streams on renders
-// only its last piece again each frame rather than the whole text. A cut is made only where the
+// A long reply cut into chunks that are rendered one by one, so a reply that streams on renders
+// only its last chunk again each frame rather than the whole text. A cut is made only where the
 // Markdown before it cannot change what follows: at a blank line outside a code fence whose next
 // line starts a new block at the margin (not an indented continuation, not a numbered line that
-// could be a group of a command-line table). Cuts are chosen from the start, so the pieces
+// could be a group of a command-line table). Cuts are chosen from the start, so the chunks
 // before the last stay the same as the text grows.
-export const PIECE_CHARS = 4096;
+export const CHUNK_CHARS = 4096;
 
 const FENCE = /^ {0,3}(`{3,}|~{3,})/;
 
-export function replyPieces(text: string, pieceChars = PIECE_CHARS): string[] {
-  if (text.length <= pieceChars) return [text];
-  const pieces: string[] = [];
+export function replyChunks(text: string, chunkChars = CHUNK_CHARS): string[] {
+  if (text.length <= chunkChars) return [text];
+  const chunks: string[] = [];
   let start = 0;
   let fence: string | null = null;
   let position = 0;
@@ -29,15 +29,15 @@ export function replyPieces(text: string, pieceChars = PIECE_CHARS): string[] {
       previousBlank = true;
       position = next;
       continue;
-    } else if (previousBlank && position - start >= pieceChars && startsBlock(line)) {
-      pieces.push(text.slice(start, position));
+    } else if (previousBlank && position - start >= chunkChars && startsBlock(line)) {
+      chunks.push(text.slice(start, position));
       start = position;
     }
     previousBlank = false;
     position = next;
   }
-  pieces.push(text.slice(start));
-  return pieces;
+  chunks.push(text.slice(start));
+  return chunks;
 }
 
 function startsBlock(line: string): boolean {
