@@ -5,6 +5,7 @@
 #include "agent_sessions/content_text.h"
 #include "agent_sessions/file_change_diff.h"
 #include "agent_sessions/injected_context.h"
+#include "agent_sessions/tag_text.h"
 #include "text/unicode_space.h"
 #include "text/utf8.h"
 #include "tool_compatibility/capability_evidence.h"
@@ -48,21 +49,6 @@ const Json& content_or_null(const Json* holder) {
 std::string occurred_at(const Json& record) {
   const std::string* timestamp = string_member(record, "timestamp");
   return timestamp != nullptr ? *timestamp : std::string();
-}
-
-// The value between the first "<name>" and the first "</name>" after it, trimmed; none when a
-// tag is missing or the value is empty.
-std::optional<std::string> tag_text(std::string_view text, std::string_view name) {
-  const std::string open = fmt::format("<{}>", name);
-  const std::string close = fmt::format("</{}>", name);
-  const std::size_t start = text.find(open);
-  if (start == std::string_view::npos) return std::nullopt;
-  const std::size_t value_start = start + open.size();
-  const std::size_t end = text.find(close, value_start);
-  if (end == std::string_view::npos) return std::nullopt;
-  const std::string_view value = trim_unicode_space(text.substr(value_start, end - value_start));
-  if (value.empty()) return std::nullopt;
-  return std::string(value);
 }
 
 AgentMessage activity(std::string id, std::string kind, const Json& record) {
@@ -191,15 +177,15 @@ AgentMessage codex_patch_item(const Json& record, const Json& payload, std::uint
 std::optional<AgentMessage> background_report_item(const Json& record, std::string_view text,
                                                    std::uint64_t line) {
   if (text.find("<task-notification>") == std::string_view::npos) return std::nullopt;
-  if (tag_text(text, "tool-use-id")) return std::nullopt;
-  auto summary = tag_text(text, "summary");
+  if (extract_tag_text(text, "tool-use-id")) return std::nullopt;
+  auto summary = extract_tag_text(text, "summary");
   if (!summary) return std::nullopt;
   const std::string* uuid = string_member(record, "uuid");
   AgentMessage item =
       activity(fmt::format("background-review-{}", uuid != nullptr ? *uuid : std::to_string(line)),
                "backgroundReview", record);
   item.activityTitle = std::move(summary);
-  item.activityOutput = tag_text(text, "system-reminder");
+  item.activityOutput = extract_tag_text(text, "system-reminder");
   item.activityStatus = "completed";
   return item;
 }
@@ -310,8 +296,8 @@ bool parse_claude_task_notification(const Json& record) {
   if (!trimmed.starts_with("<task-notification>") || !trimmed.ends_with("</task-notification>")) {
     return false;
   }
-  if (!tag_text(text, "task-id") || !tag_text(text, "tool-use-id")) return false;
-  const auto status = tag_text(text, "status");
+  if (!extract_tag_text(text, "task-id") || !extract_tag_text(text, "tool-use-id")) return false;
+  const auto status = extract_tag_text(text, "status");
   if (status != "failed" && status != "stopped" && status != "completed") return false;
   if (auto claude = resolve_tool_executable("", "claude")) {
     record_tool_capability("claude", *claude, "claude_task_notifications", "supported",

@@ -11,10 +11,6 @@
 
 namespace vellumark::claude {
 
-// The text between the first "<tag>" and the first "</tag>" after it, without white space at
-// either end; none when a marker is missing or nothing else is left.
-std::optional<std::string> extract_tag_text(std::string_view text, std::string_view tag);
-
 // A background task's report: its summary and the optional system reminder.
 struct TaskNotificationText {
   std::string summary;
