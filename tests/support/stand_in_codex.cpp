@@ -47,6 +47,8 @@ Json sleep(int ms) { return {{"type", "sleep"}, {"ms", ms}}; }
 
 Json exit(int code) { return {{"type", "exit"}, {"code", code}}; }
 
+Json spawn_child() { return {{"type", "spawnChild"}}; }
+
 std::vector<Json> reply(const std::vector<std::string>& pieces) {
   std::vector<Json> steps = {
       notify("turn/started", {{"threadId", "{threadId}"}, {"turn", {{"id", "{turnId}"}}}}),

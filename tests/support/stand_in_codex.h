@@ -27,7 +27,8 @@
 // Steps (codex_steps below): {"type": "notify", "method", "params"}; {"type": "request", "id",
 // "method", "params", "await": true} (a server request; with "await" the stand-in reads on until
 // the answer with that id arrives); {"type": "line", "json": value or raw text}; {"type":
-// "deltas", "count", "text", "itemId"}; {"type": "sleep", "ms"}; {"type": "exit", "code"}. Any
+// "deltas", "count", "text", "itemId"}; {"type": "sleep", "ms"}; {"type": "exit", "code"};
+// {"type": "spawnChild"} (starts "sleep 1000" in its process group, logged as "child"). Any
 // string "{threadId}" or "{turnId}" in a step or a scripted line becomes the current id.
 // The log (STAND_IN_CODEX_LOG): see stand_in_codex/stand_in_codex.cpp; read it with runs().
 
@@ -61,6 +62,7 @@ nlohmann::json raw_line(const std::string& text);
 nlohmann::json deltas(int count, const std::string& text = "x");
 nlohmann::json sleep(int ms);
 nlohmann::json exit(int code);
+nlohmann::json spawn_child();
 // "turn/started", the reply as one agent message in deltas of the given pieces, and
 // "turn/completed".
 std::vector<nlohmann::json> reply(const std::vector<std::string>& pieces);

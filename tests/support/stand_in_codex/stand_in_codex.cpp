@@ -10,7 +10,7 @@
 //     stdin        standard input as it arrived
 //     events.jsonl {"event": name, ...} a line: started (pid), request (id, method),
 //                  notification (method), answer (id, result or error), invalid_line (text),
-//                  stdin_closed, exit (code)
+//                  child (pid), stdin_closed, exit (code)
 // Without it nothing is logged.
 
 #include <signal.h>
@@ -287,6 +287,14 @@ class AppServer {
                        {{"threadId", thread_id_}, {"turnId", turn_id_},
                         {"itemId", step.value("itemId", "msg")}, {"delta", text}}}});
         }
+      } else if (type == "spawnChild") {
+        // A child of its own, in its process group, that outlives it unless the group ends.
+        pid_t child = ::fork();
+        if (child == 0) {
+          ::execlp("sleep", "sleep", "1000", static_cast<char*>(nullptr));
+          ::_exit(127);
+        }
+        log_.event("child", {{"pid", child}});
       } else if (type == "sleep") {
         std::this_thread::sleep_for(std::chrono::milliseconds(step.value("ms", 0)));
       } else if (type == "exit") {
