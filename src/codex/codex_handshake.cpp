@@ -52,10 +52,11 @@ Json codex_thread_start_params(const std::string& cwd) {
 }
 
 Json codex_thread_resume_message(const std::string& thread_id, const std::string& cwd) {
-  return request(3, "thread/resume",
-                 {{"cwd", cwd},
-                  {"initialTurnsPage", {{"itemsView", "full"}, {"limit", 120}, {"sortDirection", "asc"}}},
-                  {"threadId", thread_id}});
+  return request(
+      3, "thread/resume",
+      {{"cwd", cwd},
+       {"initialTurnsPage", {{"itemsView", "full"}, {"limit", 120}, {"sortDirection", "asc"}}},
+       {"threadId", thread_id}});
 }
 
 Json codex_rate_limits_message(std::uint64_t id) {
@@ -95,8 +96,8 @@ CodexAnswer open_codex_thread(const std::optional<std::string>& resume_thread_id
                               CodexWriter& writer, const std::string& cwd, CodexLineReader& reader,
                               std::chrono::milliseconds limit) {
   if (!resume_thread_id) {
-    return write_and_await(writer, reader, request(3, "thread/start", codex_thread_start_params(cwd)),
-                           limit);
+    return write_and_await(writer, reader,
+                           request(3, "thread/start", codex_thread_start_params(cwd)), limit);
   }
   CodexAnswer resumed =
       write_and_await(writer, reader, codex_thread_resume_message(*resume_thread_id, cwd), limit);

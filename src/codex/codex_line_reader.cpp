@@ -29,9 +29,11 @@ std::expected<bool, CodexReadFailure> CodexLineReader::fill(
     if (!fd_.valid()) return false;
     if (deadline) {
       auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now());
-      if (left.count() <= 0) return std::unexpected(CodexReadFailure{CodexReadFailure::Kind::TimedOut, ""});
+      if (left.count() <= 0)
+        return std::unexpected(CodexReadFailure{CodexReadFailure::Kind::TimedOut, ""});
       pollfd ready{fd_.get(), POLLIN, 0};
-      int polled = ::poll(&ready, 1, static_cast<int>(std::min<std::int64_t>(left.count(), 60'000)));
+      int polled =
+          ::poll(&ready, 1, static_cast<int>(std::min<std::int64_t>(left.count(), 60'000)));
       if (polled < 0 && errno != EINTR) return std::unexpected(failure(os_error_text(errno)));
       if (polled <= 0) continue;
     }

@@ -51,8 +51,8 @@ CodexEvent method_event(const Json& message, std::string method, const std::stri
 CodexEvent answer_event(std::string kind, const std::string& session_id,
                         const std::optional<std::string>& thread_id, Json data,
                         std::optional<std::string> text = std::nullopt) {
-  return {session_id, std::move(kind), thread_id,        std::nullopt, std::nullopt,
-          std::move(text), Json(),    std::nullopt, std::move(data)};
+  return {session_id,      std::move(kind), thread_id,    std::nullopt,   std::nullopt,
+          std::move(text), Json(),          std::nullopt, std::move(data)};
 }
 
 bool lists_skills(const Json& result) {
@@ -80,7 +80,8 @@ platform::ExitStatus wait_for_codex_exit(CodexChild& child) {
 
 }  // namespace
 
-std::optional<CodexEvent> codex_event_from_line(std::string_view line, const std::string& session_id,
+std::optional<CodexEvent> codex_event_from_line(std::string_view line,
+                                                const std::string& session_id,
                                                 const std::optional<std::string>& thread_id) {
   Json message = Json::parse(trim_unicode_space(line), nullptr, false);
   if (message.is_discarded() || !message.is_object()) return std::nullopt;

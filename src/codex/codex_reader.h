@@ -15,7 +15,8 @@ namespace vellumark::codex {
 // The event one output line of the app-server gives: its notifications and requests under their
 // method, the answers with skills or rate limits, and error answers; none for anything else
 // (other answers, lines that are not JSON).
-std::optional<CodexEvent> codex_event_from_line(std::string_view line, const std::string& session_id,
+std::optional<CodexEvent> codex_event_from_line(std::string_view line,
+                                                const std::string& session_id,
                                                 const std::optional<std::string>& thread_id);
 
 // Reads the output to its end (or to a line that cannot be read), emitting each line's event.

@@ -21,7 +21,8 @@ bool has_array(const Json& object, std::string_view key) {
 
 bool is_model(const Json& model) {
   return model.is_object() && has_string(model, "id") && has_string(model, "displayName") &&
-         has_string(model, "defaultReasoningEffort") && has_array(model, "supportedReasoningEfforts");
+         has_string(model, "defaultReasoningEffort") &&
+         has_array(model, "supportedReasoningEfforts");
 }
 
 bool is_skill(const Json& skill) {

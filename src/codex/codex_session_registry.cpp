@@ -72,8 +72,8 @@ std::vector<RunningAgent> CodexSessionRegistry::active_sessions() const {
   return agents;
 }
 
-std::shared_ptr<PendingCodexStart> CodexSessionRegistry::begin_start(
-    const std::string& session_id, SharedCodexChild child) {
+std::shared_ptr<PendingCodexStart> CodexSessionRegistry::begin_start(const std::string& session_id,
+                                                                     SharedCodexChild child) {
   auto start = std::make_shared<PendingCodexStart>(PendingCodexStart{std::move(child), false});
   std::shared_ptr<PendingCodexStart> earlier;
   {

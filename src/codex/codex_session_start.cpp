@@ -65,7 +65,10 @@ class HandshakeRun {
  public:
   HandshakeRun(const CodexSessionStart& start, CodexWriter& writer, CodexLineReader& reader,
                std::chrono::milliseconds limit)
-      : start_(start), executable_(*start.executable_path), writer_(writer), reader_(reader),
+      : start_(start),
+        executable_(*start.executable_path),
+        writer_(writer),
+        reader_(reader),
         limit_(limit) {}
 
   std::expected<Handshake, StepFailure> run() {
@@ -84,7 +87,8 @@ class HandshakeRun {
       if (!models) return std::unexpected(models.error());
       learnt.models = std::move(*models);
     }
-    CodexAnswer thread = open_codex_thread(start_.resume_thread_id, writer_, start_.cwd, reader_, limit_);
+    CodexAnswer thread =
+        open_codex_thread(start_.resume_thread_id, writer_, start_.cwd, reader_, limit_);
     if (!thread) return std::unexpected(StepFailure{thread.error(), "Thread handshake failed"});
     std::optional<std::string> thread_id = thread_id_of(*thread);
     if (!thread_id) {
@@ -224,14 +228,15 @@ std::expected<void, std::string> launch(CodexSessionRegistry& registry,
 
   // Registered before its reader starts, so that an app-server ending at once is still found
   // by the reader and reported.
-  if (!registry.finish_start(start.session_id, guard.pending(),
-                             {learnt->thread_id, start.cwd, *start.executable_path, writer, child})) {
+  if (!registry.finish_start(
+          start.session_id, guard.pending(),
+          {learnt->thread_id, start.cwd, *start.executable_path, writer, child})) {
     return std::unexpected(std::string(kCodexStartStopped));
   }
   guard.release();
-  auto body = std::make_shared<CodexReaderStart>(CodexReaderStart{
-      app, codex_event_channel(start.session_id), start.session_id, learnt->thread_id, child,
-      std::move(reader)});
+  auto body = std::make_shared<CodexReaderStart>(
+      CodexReaderStart{app, codex_event_channel(start.session_id), start.session_id,
+                       learnt->thread_id, child, std::move(reader)});
   auto started = registry.start_reader(
       [&registry, body] { run_codex_reader_thread(registry, std::move(*body)); });
   if (!started) {
@@ -248,8 +253,8 @@ std::expected<void, std::string> launch(CodexSessionRegistry& registry,
 bool is_valid_codex_session_id(std::string_view session_id) {
   if (session_id.empty() || session_id.size() > kLongestSessionId) return false;
   return std::ranges::all_of(session_id, [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '-' || c == '_';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '_';
   });
 }
 

@@ -22,7 +22,8 @@ struct CodexSessionStart {
 bool is_valid_codex_session_id(std::string_view session_id);
 
 // What a stop of the session while its handshake ran makes the start answer.
-inline constexpr std::string_view kCodexStartStopped = "Codex session was stopped before it started";
+inline constexpr std::string_view kCodexStartStopped =
+    "Codex session was stopped before it started";
 
 // Checks the arguments, stops a session running under the same id, starts the app-server, runs
 // the handshake (each answer awaited at most the table's handshake limit), emits what it learnt,

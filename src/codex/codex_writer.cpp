@@ -51,7 +51,8 @@ CodexWriter::CodexWriter(platform::UniqueFd pipe, std::chrono::milliseconds writ
 std::expected<void, std::string> CodexWriter::write_line(const std::string& text) {
   std::lock_guard guard(lock_);
   // A closed input fails where the text would have been written.
-  if (!pipe_.valid()) return std::unexpected("failed to encode Codex request: " + os_error_text(EPIPE));
+  if (!pipe_.valid())
+    return std::unexpected("failed to encode Codex request: " + os_error_text(EPIPE));
   Clock::time_point deadline = Clock::now() + write_limit_;
   if (int failed = write_before(pipe_.get(), text, deadline); failed != 0) {
     return std::unexpected("failed to encode Codex request: " + os_error_text(failed));

@@ -19,13 +19,15 @@ struct VerificationCase {
   bool kept;
 };
 
-constexpr const char* kMatches = "supported: The app-server response contains the fields Vellumark uses.";
+constexpr const char* kMatches =
+    "supported: The app-server response contains the fields Vellumark uses.";
 constexpr const char* kMismatch =
     "unsupported: The app-server response does not match the fields Vellumark uses.";
 
 TEST(CodexResponseVerification, AnswersAreCheckedForTheFieldsInUseAndRecorded) {
   const std::vector<VerificationCase> cases = {
-      {"an empty models list", "codex_models", R"({"id":2,"result":{"data":[]}})", false, kMatches, true},
+      {"an empty models list", "codex_models", R"({"id":2,"result":{"data":[]}})", false, kMatches,
+       true},
       {"a complete model", "codex_models",
        R"({"id":2,"result":{"data":[{"id":"m","displayName":"M","defaultReasoningEffort":"low","supportedReasoningEfforts":[]}]}})",
        false, kMatches, true},
@@ -33,7 +35,8 @@ TEST(CodexResponseVerification, AnswersAreCheckedForTheFieldsInUseAndRecorded) {
        R"({"id":2,"result":{"data":[{"id":"m","defaultReasoningEffort":"low","supportedReasoningEfforts":[]}]}})",
        false, kMismatch, false},
       {"no result at all", "codex_models", R"({"id":2})", false, kMismatch, false},
-      {"an empty skills list", "codex_skills", R"({"id":6,"result":{"data":[]}})", false, kMatches, true},
+      {"an empty skills list", "codex_skills", R"({"id":6,"result":{"data":[]}})", false, kMatches,
+       true},
       {"a skill without a path", "codex_skills",
        R"({"id":6,"result":{"data":[{"skills":[{"name":"review"}]}]}})", false, kMismatch, false},
       {"a group without skills", "codex_skills", R"({"id":6,"result":{"data":[{"cwd":"/w"}]}})",
@@ -46,8 +49,8 @@ TEST(CodexResponseVerification, AnswersAreCheckedForTheFieldsInUseAndRecorded) {
        kMatches, true},
       {"an unknown capability", "codex_other", R"({"id":5,"result":{"rateLimits":{}}})", false,
        kMismatch, false},
-      {"invalid params", "codex_skills", R"(Codex app-server request failed: {"code":-32602})", true,
-       "unsupported: The app-server does not support this method.", false},
+      {"invalid params", "codex_skills", R"(Codex app-server request failed: {"code":-32602})",
+       true, "unsupported: The app-server does not support this method.", false},
       {"another failure", "codex_skills", "Codex app-server exited before responding", true,
        "unverified: The method could not be verified: Codex app-server exited before responding",
        false},

@@ -57,11 +57,13 @@ TEST(CodexRulesFile, TheMatchingAllowRuleLinesAreRemoved) {
        "\n"},
       {"control characters and backslashes",
        "prefix_rule(pattern=[\"a\\\\b\\t\\u0001\u00e9\"], decision=\"allow\")\nK\n",
-       {"a\\b\t\x01\u00e9"}, "K\n"},
+       {"a\\b\t\x01\u00e9"},
+       "K\n"},
       {"an element of blanks is kept as it is",
        R"(prefix_rule(pattern=["  "], decision="allow"))"
        "\n",
-       {"  "}, ""},
+       {"  "},
+       ""},
   };
   for (const RuleCase& c : cases) {
     testing::TempDir folder;
@@ -112,11 +114,13 @@ TEST(CodexRulesFile, TheCommandFindsTheFileUnderTheHomeFolderAndSaysWhatWentWron
   ::unsetenv("USERPROFILE");
   const std::vector<std::string> git_status = {"git", "status"};
 
-  EXPECT_EQ(said(codex::remove_codex_exec_policy_rule_work({})), ("The saved command rule is invalid."));
+  EXPECT_EQ(said(codex::remove_codex_exec_policy_rule_work({})),
+            ("The saved command rule is invalid."));
   EXPECT_EQ(said(codex::remove_codex_exec_policy_rule_work({"git", ""})),
             ("The saved command rule is invalid."));
-  EXPECT_EQ(said(codex::remove_codex_exec_policy_rule_work(git_status)),
-            ("Could not read the saved Codex command rules: No such file or directory (os error 2)"));
+  EXPECT_EQ(
+      said(codex::remove_codex_exec_policy_rule_work(git_status)),
+      ("Could not read the saved Codex command rules: No such file or directory (os error 2)"));
 
   fs::path rules = home / ".codex" / "rules" / "default.rules";
   fs::create_directories(rules.parent_path());
@@ -132,7 +136,7 @@ TEST(CodexRulesFile, TheCommandFindsTheFileUnderTheHomeFolderAndSaysWhatWentWron
   testing::write_file(rules, rule() + "\n");
   EXPECT_EQ(said(codex::remove_codex_exec_policy_rule_work({"\xff"})),
             ("Could not encode the saved command rule: [json.exception.type_error.316] "
-                    "invalid UTF-8 byte at index 0: 0xFF"));
+             "invalid UTF-8 byte at index 0: 0xFF"));
 
   // Without HOME, USERPROFILE names the home folder; without either there is none.
   ::unsetenv("HOME");
@@ -166,8 +170,9 @@ TEST(CodexRulesFile, TheFileIsReplacedWholeKeepingItsModeAndItsLink) {
   testing::write_file(target, before);
   fs::path blocked = folder / "not-a-folder";
   testing::write_file(blocked, "");
-  EXPECT_EQ(said(codex::remove_codex_rule_from_file(link, {"git", "status"}, blocked / "real.rules.tmp")),
-            ("Could not update the saved Codex command rules: Not a directory (os error 20)"));
+  EXPECT_EQ(
+      said(codex::remove_codex_rule_from_file(link, {"git", "status"}, blocked / "real.rules.tmp")),
+      ("Could not update the saved Codex command rules: Not a directory (os error 20)"));
   EXPECT_EQ(testing::read_file(target), before);
 }
 

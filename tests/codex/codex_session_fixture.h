@@ -57,7 +57,8 @@ struct CodexSessions {
   }
   std::expected<void, std::string> start(const std::string& id,
                                          std::optional<std::string> resume = std::nullopt) {
-    return codex::start_codex_app_server_session(*registry, shell, arguments(id, std::move(resume)));
+    return codex::start_codex_app_server_session(*registry, shell,
+                                                 arguments(id, std::move(resume)));
   }
 
   // The payloads emitted on the session's channel, in order.
@@ -76,7 +77,8 @@ struct CodexSessions {
     return names;
   }
   // Waits for an event of the kind and gives it.
-  std::optional<nlohmann::ordered_json> wait_for_kind(const std::string& id, const std::string& kind) const {
+  std::optional<nlohmann::ordered_json> wait_for_kind(const std::string& id,
+                                                      const std::string& kind) const {
     std::optional<nlohmann::ordered_json> found;
     codex_eventually([&] {
       for (const auto& event : events(id)) {

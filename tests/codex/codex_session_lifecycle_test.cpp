@@ -93,8 +93,9 @@ TEST(CodexSessionLifecycle, AnAppServerThatEndsOnItsOwnLeavesTheTableWithOneEven
   ASSERT_TRUE(codex::start_codex_turn_request(*s.registry, "s1", "bye", {}, std::nullopt));
   auto exited = s.wait_for_kind("s1", "session/exited");
   ASSERT_TRUE(exited);
-  EXPECT_EQ(exited->dump(),
-            R"({"sessionId":"s1","kind":"session/exited","threadId":"thr_stand_in","turnId":null,"itemId":null,"text":null,"requestId":null,"requestMethod":null,"data":{"exitCode":3,"signal":null}})");
+  EXPECT_EQ(
+      exited->dump(),
+      R"({"sessionId":"s1","kind":"session/exited","threadId":"thr_stand_in","turnId":null,"itemId":null,"text":null,"requestId":null,"requestMethod":null,"data":{"exitCode":3,"signal":null}})");
   EXPECT_TRUE(testing::codex_eventually([&] { return s.registry->session_ids().empty(); }));
   EXPECT_TRUE(codex::list_active_codex_sessions(*s.registry).empty());
   EXPECT_EQ(codex::interrupt_codex_turn_request(*s.registry, "s1", "turn-1"),

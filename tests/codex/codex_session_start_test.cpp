@@ -80,18 +80,20 @@ TEST(CodexSessionStart, WhatTheHandshakeLearntGoesOutAsEventsInOrder) {
   ASSERT_TRUE(s.wait_for_kind("s1", "account/rateLimits/read"));
   std::vector<std::string> payloads;
   for (const auto& event : s.shell->events()) payloads.push_back(event.payload_json);
-  EXPECT_EQ(payloads,
-            (std::vector<std::string>{
-                R"({"sessionId":"s1","kind":"model/list","threadId":null,"turnId":null,"itemId":null,"text":null,"requestId":null,"requestMethod":null,"data":{"data":[{"defaultReasoningEffort":"medium","displayName":"GPT-5 Codex","id":"gpt-5-codex","isDefault":true,"supportedReasoningEfforts":["low","medium","high"]}],"nextCursor":null}})",
-                R"({"sessionId":"s1","kind":"skills/list","threadId":"thr_stand_in","turnId":null,"itemId":null,"text":null,"requestId":null,"requestMethod":null,"data":{"data":[{"cwd":")" +
-                    s.work.path().string() +
-                    R"(","errors":[],"skills":[{"description":"Reviews a change","name":"review","path":"/skills/review/SKILL.md"}]}]}})",
-                R"({"sessionId":"s1","kind":"thread/started","threadId":"thr_stand_in","turnId":null,"itemId":null,"text":null,"requestId":null,"requestMethod":null,"data":{"thread":{"id":"thr_stand_in","preview":"","turns":[]}}})",
-                R"({"sessionId":"s1","kind":"account/rateLimits/read","threadId":"thr_stand_in","turnId":null,"itemId":null,"text":null,"requestId":null,"requestMethod":null,"data":{"rateLimits":{"primary":{"usedPercent":12,"windowDurationMins":300},"secondary":null}}})"}));
+  EXPECT_EQ(
+      payloads,
+      (std::vector<std::string>{
+          R"({"sessionId":"s1","kind":"model/list","threadId":null,"turnId":null,"itemId":null,"text":null,"requestId":null,"requestMethod":null,"data":{"data":[{"defaultReasoningEffort":"medium","displayName":"GPT-5 Codex","id":"gpt-5-codex","isDefault":true,"supportedReasoningEfforts":["low","medium","high"]}],"nextCursor":null}})",
+          R"({"sessionId":"s1","kind":"skills/list","threadId":"thr_stand_in","turnId":null,"itemId":null,"text":null,"requestId":null,"requestMethod":null,"data":{"data":[{"cwd":")" +
+              s.work.path().string() +
+              R"(","errors":[],"skills":[{"description":"Reviews a change","name":"review","path":"/skills/review/SKILL.md"}]}]}})",
+          R"({"sessionId":"s1","kind":"thread/started","threadId":"thr_stand_in","turnId":null,"itemId":null,"text":null,"requestId":null,"requestMethod":null,"data":{"thread":{"id":"thr_stand_in","preview":"","turns":[]}}})",
+          R"({"sessionId":"s1","kind":"account/rateLimits/read","threadId":"thr_stand_in","turnId":null,"itemId":null,"text":null,"requestId":null,"requestMethod":null,"data":{"rateLimits":{"primary":{"usedPercent":12,"windowDurationMins":300},"secondary":null}}})"}));
   EXPECT_EQ(s.shell->events()[0].name, "vellumark:codex-event:s1");
   EXPECT_EQ(evidence(s, "codex_session"),
             "supported: App-server initialized and a thread opened successfully.");
-  EXPECT_EQ(evidence(s, "codex_handshake"), "supported: App-server initialized during a Codex session.");
+  EXPECT_EQ(evidence(s, "codex_handshake"),
+            "supported: App-server initialized during a Codex session.");
   EXPECT_EQ(evidence(s, "codex_models"),
             "supported: The app-server response contains the fields Vellumark uses.");
 }
@@ -153,9 +155,11 @@ TEST(CodexSessionStart, AnUnsupportedSkillsListIsNotAskedForAgain) {
                      .error("model/list", -32000, "models are unavailable"));
   ASSERT_EQ(s.start("s1"), Outcome{});
   EXPECT_EQ(s.kinds("s1"), (std::vector<std::string>{"thread/started", "account/rateLimits/read"}));
-  EXPECT_EQ(evidence(s, "codex_skills"), "unsupported: The app-server does not support this method.");
-  EXPECT_EQ(evidence(s, "codex_models"),
-            R"(unverified: The method could not be verified: Codex app-server request failed: {"code":-32000,"message":"models are unavailable"})");
+  EXPECT_EQ(evidence(s, "codex_skills"),
+            "unsupported: The app-server does not support this method.");
+  EXPECT_EQ(
+      evidence(s, "codex_models"),
+      R"(unverified: The method could not be verified: Codex app-server request failed: {"code":-32000,"message":"models are unavailable"})");
 
   // The refresh writes nothing: the next line the app-server gets is the interrupt, with id 10.
   EXPECT_EQ(codex::request_codex_skills(*s.registry, "s1"), Outcome{});

@@ -8,8 +8,8 @@ namespace vellumark {
 namespace {
 
 using nlohmann::json;
-using testing::CodexSessions;
 using testing::CodexScenario;
+using testing::CodexSessions;
 
 // The golden file with the session's working folder in place of "{cwd}".
 std::string expected_wire(const std::string& name, const std::string& cwd) {
@@ -40,18 +40,18 @@ TEST(CodexWire, HandshakeTurnsAnswersAndRefreshesReachTheAppServerByteForByte) {
   skill_only.skill = review_skill();
   EXPECT_TRUE(codex::start_codex_turn_request(table, "s1", "fix it", {"/tmp/a.png", "/tmp/b.png"},
                                               skill_only));
-  codex::CodexTurnSettings read_only{"gpt-5-codex", "high", std::nullopt, "never", "readOnly",
-                                     std::nullopt};
+  codex::CodexTurnSettings read_only{"gpt-5-codex", "high",     std::nullopt,
+                                     "never",       "readOnly", std::nullopt};
   EXPECT_TRUE(codex::start_codex_turn_request(table, "s1", "", {}, read_only));
-  codex::CodexTurnSettings plan_alone{std::nullopt, std::nullopt, "plan", std::nullopt,
-                                      std::nullopt, std::nullopt};
+  codex::CodexTurnSettings plan_alone{std::nullopt, std::nullopt, "plan",
+                                      std::nullopt, std::nullopt, std::nullopt};
   EXPECT_TRUE(codex::start_codex_turn_request(table, "s1", "", {"/tmp/a.png"}, plan_alone));
   // A sandbox that differs from "readOnly" in case only means workspace writes.
-  codex::CodexTurnSettings plan_with_model{"gpt-5", "low", "plan", std::nullopt, "ReadOnly",
-                                           std::nullopt};
+  codex::CodexTurnSettings plan_with_model{"gpt-5",      "low",      "plan",
+                                           std::nullopt, "ReadOnly", std::nullopt};
   EXPECT_TRUE(codex::start_codex_turn_request(table, "s1", " ", {}, plan_with_model));
-  EXPECT_TRUE(codex::steer_codex_turn_request(table, "s1", "turn-5", "also this", {},
-                                              review_skill()));
+  EXPECT_TRUE(
+      codex::steer_codex_turn_request(table, "s1", "turn-5", "also this", {}, review_skill()));
   EXPECT_TRUE(codex::interrupt_codex_turn_request(table, "s1", "turn-5"));
   EXPECT_TRUE(codex::answer_codex_server_request(
       table, "s1", "req-1", json::parse(R"({"note":{"b":2,"a":1},"decision":"accept"})")));
@@ -90,8 +90,9 @@ TEST(CodexWire, ACommandForASessionThatIsNotRunningWritesNothing) {
   EXPECT_TRUE(codex::interrupt_codex_turn_request(table, "s1", "t"));
   auto lines = s.codex.wait_for_stdin_lines(before + 1, std::chrono::seconds(30));
   ASSERT_EQ(lines.size(), before + 1);
-  EXPECT_EQ(lines.back(),
-            R"({"id":10,"method":"turn/interrupt","params":{"threadId":"thr_stand_in","turnId":"t"}})");
+  EXPECT_EQ(
+      lines.back(),
+      R"({"id":10,"method":"turn/interrupt","params":{"threadId":"thr_stand_in","turnId":"t"}})");
 }
 
 }  // namespace

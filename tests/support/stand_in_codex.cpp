@@ -58,17 +58,17 @@ std::vector<Json> reply(const std::vector<std::string>& pieces) {
   std::string text;
   for (const std::string& piece : pieces) {
     text += piece;
-    steps.push_back(notify("item/agentMessage/delta", {{"threadId", "{threadId}"},
-                                                       {"turnId", "{turnId}"},
-                                                       {"itemId", "msg"},
-                                                       {"delta", piece}}));
+    steps.push_back(notify(
+        "item/agentMessage/delta",
+        {{"threadId", "{threadId}"}, {"turnId", "{turnId}"}, {"itemId", "msg"}, {"delta", piece}}));
   }
   steps.push_back(notify("item/completed",
                          {{"threadId", "{threadId}"},
                           {"turnId", "{turnId}"},
                           {"item", {{"type", "agentMessage"}, {"id", "msg"}, {"text", text}}}}));
-  steps.push_back(notify("turn/completed", {{"threadId", "{threadId}"},
-                                            {"turn", {{"id", "{turnId}"}, {"status", "completed"}}}}));
+  steps.push_back(notify(
+      "turn/completed",
+      {{"threadId", "{threadId}"}, {"turn", {{"id", "{turnId}"}, {"status", "completed"}}}}));
   return steps;
 }
 
@@ -229,7 +229,8 @@ std::vector<std::string> ScriptedCodex::wait_for_stdin_lines(
   for (;;) {
     std::optional<CodexRun> run = last_run();
     if (run && run->stdin_lines.size() >= count) return run->stdin_lines;
-    if (std::chrono::steady_clock::now() >= deadline) return run ? run->stdin_lines : std::vector<std::string>{};
+    if (std::chrono::steady_clock::now() >= deadline)
+      return run ? run->stdin_lines : std::vector<std::string>{};
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
 }

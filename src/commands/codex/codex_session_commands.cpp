@@ -9,7 +9,8 @@
 namespace vellumark {
 namespace {
 
-std::optional<codex::CodexSkill> skill_of(const std::optional<contract::CodexSkillSelection>& skill) {
+std::optional<codex::CodexSkill> skill_of(
+    const std::optional<contract::CodexSkillSelection>& skill) {
   if (!skill) return std::nullopt;
   return codex::CodexSkill{skill->name, skill->path};
 }
@@ -17,9 +18,9 @@ std::optional<codex::CodexSkill> skill_of(const std::optional<contract::CodexSki
 std::optional<codex::CodexTurnSettings> settings_of(
     const std::optional<contract::CodexTurnOptions>& options) {
   if (!options) return std::nullopt;
-  return codex::CodexTurnSettings{options->model,           options->effort,
-                                  options->collaboration_mode, options->approval_policy,
-                                  options->sandbox_policy,  skill_of(options->skill)};
+  return codex::CodexTurnSettings{
+      options->model,           options->effort,         options->collaboration_mode,
+      options->approval_policy, options->sandbox_policy, skill_of(options->skill)};
 }
 
 // Runs on the blocking pool (an asynchronous row): the handshake waits for the app-server.
@@ -37,8 +38,8 @@ std::expected<void, std::string> stop_codex_session(
 
 std::expected<void, std::string> send_codex_turn(const CommandContext& context,
                                                  const contract::SendCodexTurnArguments& args) {
-  return codex::start_codex_turn_request(*context.state->codex_sessions, args.session_id,
-                                         args.text, args.image_paths, settings_of(args.options));
+  return codex::start_codex_turn_request(*context.state->codex_sessions, args.session_id, args.text,
+                                         args.image_paths, settings_of(args.options));
 }
 
 std::expected<void, std::string> steer_codex_turn(const CommandContext& context,
@@ -79,10 +80,14 @@ std::expected<void, std::string> remove_codex_exec_policy_rule(
 }  // namespace
 
 std::vector<CommandHandler> codex_session_commands() {
-  return {command(start_codex_session),      command(stop_codex_session),
-          command(send_codex_turn),          command(steer_codex_turn),
-          command(interrupt_codex_turn),     command(respond_codex_request),
-          command(refresh_codex_skills),     command(refresh_codex_rate_limits),
+  return {command(start_codex_session),
+          command(stop_codex_session),
+          command(send_codex_turn),
+          command(steer_codex_turn),
+          command(interrupt_codex_turn),
+          command(respond_codex_request),
+          command(refresh_codex_skills),
+          command(refresh_codex_rate_limits),
           command(remove_codex_exec_policy_rule)};
 }
 

@@ -26,8 +26,7 @@ std::expected<Scenario, std::string> load_scenario() {
       scenario.answers = file["answers"].get<std::map<std::string, Json>>();
     }
     if (file.contains("beforeAnswer")) {
-      scenario.before_answer =
-          file["beforeAnswer"].get<std::map<std::string, std::vector<Json>>>();
+      scenario.before_answer = file["beforeAnswer"].get<std::map<std::string, std::vector<Json>>>();
     }
     if (file.contains("turns")) {
       scenario.turns = file["turns"].get<std::vector<std::vector<Json>>>();

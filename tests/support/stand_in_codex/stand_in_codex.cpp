@@ -63,8 +63,7 @@ class Log {
         if (errno != EEXIST) break;
       }
     }
-    append(fs::path(folder) / "calls.jsonl",
-           Json{{"argv", arguments}, {"run", run}}.dump() + "\n");
+    append(fs::path(folder) / "calls.jsonl", Json{{"argv", arguments}, {"run", run}}.dump() + "\n");
     if (!run_) return;
     append(*run_ / "argv.json", Json(arguments).dump() + "\n");
     std::error_code error;
@@ -191,10 +190,11 @@ class AppServer {
       return play(turn < scenario_.turns.size() ? scenario_.turns[turn] : built_in_turn());
     }
     if (method == "turn/interrupt") {
-      write_json({{"method", "turn/completed"},
-                  {"params",
-                   {{"threadId", thread_id_},
-                    {"turn", {{"id", params.value("turnId", turn_id_)}, {"status", "interrupted"}}}}}});
+      write_json(
+          {{"method", "turn/completed"},
+           {"params",
+            {{"threadId", thread_id_},
+             {"turn", {{"id", params.value("turnId", turn_id_)}, {"status", "interrupted"}}}}}});
     }
     return std::nullopt;
   }
@@ -246,17 +246,26 @@ class AppServer {
         notify("turn/started", {{"threadId", "{threadId}"}, {"turn", turn}}),
         notify("item/started",
                {{"threadId", "{threadId}"}, {"turnId", "{turnId}"}, {"item", item}}),
-        notify("item/agentMessage/delta",
-               {{"threadId", "{threadId}"}, {"turnId", "{turnId}"}, {"itemId", "msg"}, {"delta", "Hello "}}),
-        notify("item/agentMessage/delta",
-               {{"threadId", "{threadId}"}, {"turnId", "{turnId}"}, {"itemId", "msg"}, {"delta", "from Codex."}}),
-        notify("item/completed",
-               {{"threadId", "{threadId}"}, {"turnId", "{turnId}"},
-                {"item", {{"type", "agentMessage"}, {"id", "msg"}, {"text", "Hello from Codex."}}}}),
+        notify("item/agentMessage/delta", {{"threadId", "{threadId}"},
+                                           {"turnId", "{turnId}"},
+                                           {"itemId", "msg"},
+                                           {"delta", "Hello "}}),
+        notify("item/agentMessage/delta", {{"threadId", "{threadId}"},
+                                           {"turnId", "{turnId}"},
+                                           {"itemId", "msg"},
+                                           {"delta", "from Codex."}}),
+        notify(
+            "item/completed",
+            {{"threadId", "{threadId}"},
+             {"turnId", "{turnId}"},
+             {"item", {{"type", "agentMessage"}, {"id", "msg"}, {"text", "Hello from Codex."}}}}),
         notify("thread/tokenUsage/updated",
-               {{"threadId", "{threadId}"}, {"turnId", "{turnId}"},
-                {"tokenUsage", {{"total", {{"inputTokens", 10}, {"outputTokens", 5}, {"totalTokens", 15}}}}}}),
-        notify("turn/completed", {{"threadId", "{threadId}"}, {"turn", {{"id", "{turnId}"}, {"status", "completed"}}}}),
+               {{"threadId", "{threadId}"},
+                {"turnId", "{turnId}"},
+                {"tokenUsage",
+                 {{"total", {{"inputTokens", 10}, {"outputTokens", 5}, {"totalTokens", 15}}}}}}),
+        notify("turn/completed", {{"threadId", "{threadId}"},
+                                  {"turn", {{"id", "{turnId}"}, {"status", "completed"}}}}),
     };
   }
 
@@ -269,7 +278,8 @@ class AppServer {
         write_json({{"method", step["method"]}, {"params", step.value("params", Json())}});
       } else if (type == "request") {
         Json id = step["id"];
-        write_json({{"id", id}, {"method", step["method"]}, {"params", step.value("params", Json())}});
+        write_json(
+            {{"id", id}, {"method", step["method"]}, {"params", step.value("params", Json())}});
         if (step.value("await", true) && !await_answer(id)) return std::nullopt;
       } else if (type == "line") {
         const Json& line = step["json"];
@@ -284,8 +294,10 @@ class AppServer {
         for (int index = 0; index < count; ++index) {
           write_json({{"method", "item/agentMessage/delta"},
                       {"params",
-                       {{"threadId", thread_id_}, {"turnId", turn_id_},
-                        {"itemId", step.value("itemId", "msg")}, {"delta", text}}}});
+                       {{"threadId", thread_id_},
+                        {"turnId", turn_id_},
+                        {"itemId", step.value("itemId", "msg")},
+                        {"delta", text}}}});
         }
       } else if (type == "spawnChild") {
         // A child of its own, in its process group, that outlives it unless the group ends.
