@@ -134,7 +134,11 @@ TEST(CodexSessionStart, AFailedHandshakeStopsTheAppServerAndSaysWhy) {
   for (const FailedStart& c : cases) {
     SCOPED_TRACE(c.name);
     CodexSessions s;
-    s.registry->set_handshake_limit(std::chrono::milliseconds(300));
+    // Only the app-server that never answers waits for the deadline, so the others keep the
+    // default one: a loaded machine may be slow to start them.
+    if (c.name == "never answers initialize") {
+      s.registry->set_handshake_limit(std::chrono::milliseconds(300));
+    }
     s.codex.script(c.scenario);
     EXPECT_EQ(s.start("s1", c.resume), failure(c.message));
     pid_t pid = stand_in_pid(s);
