@@ -1,8 +1,8 @@
 // The Codex session reader against the tests' stand-in app-server: a turn that streams 10,000
 // "item/agentMessage/delta" lines, from "turn/start" written to "turn/completed" emitted, each
 // line parsed and turned into one event for the page.
-// Run: build/bench/codex_stream_bench. Once, on a shared machine under load (8 cores, four other
-// builds running): 104 ms a turn, 10,001 events, the stand-in's own writing included.
+// Run: build/bench/codex_stream_bench. Once, on a shared machine under load 18 (8 cores):
+// 104 ms a turn, 10,001 events, the stand-in's own writing included.
 #include <unistd.h>
 
 #include <condition_variable>
