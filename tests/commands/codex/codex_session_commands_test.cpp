@@ -77,12 +77,16 @@ TEST(CodexSessionCommands, ASessionStartsTakesATurnIsListedAndStops) {
       calls.call("respond_codex_request",
                  {{"sessionId", "panel-1"}, {"requestId", "r1"}, {"result", {{"b", 1}, {"a", 2}}}}),
       kNull);
-  auto lines = calls.codex.wait_for_stdin_lines(8, std::chrono::seconds(30));
-  ASSERT_EQ(lines.size(), 8u);
+  EXPECT_EQ(calls.call("respond_codex_request",
+                       {{"sessionId", "panel-1"}, {"requestId", 7}, {"result", nullptr}}),
+            kNull);
+  auto lines = calls.codex.wait_for_stdin_lines(9, std::chrono::seconds(30));
+  ASSERT_EQ(lines.size(), 9u);
   EXPECT_EQ(
       lines[6],
       R"({"id":10,"method":"turn/start","params":{"input":[{"name":"review","path":"/s","type":"skill"},{"text":"hi","type":"text"}],"sandboxPolicy":{"type":"dangerFullAccess"},"threadId":"thr_stand_in"}})");
   EXPECT_EQ(lines[7], R"({"id":"r1","result":{"a":2,"b":1}})");
+  EXPECT_EQ(lines[8], R"({"id":7,"result":null})");
 
   auto listed = calls.call("query_active_agent_sessions", json::object());
   ASSERT_TRUE(listed) << listed.error();
