@@ -21,6 +21,8 @@ struct LocalAgentCommand {
   std::string path;
   std::optional<std::string> description;
   std::string kind;
+
+  friend bool operator==(const LocalAgentCommand&, const LocalAgentCommand&) = default;
 };
 
 constexpr auto record_description(records::Tag<LocalAgentCommand>) {
