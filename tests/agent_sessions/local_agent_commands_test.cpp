@@ -215,7 +215,7 @@ TEST_F(LocalAgentCommands, OnlyTheStartOfALargeFileIsRead) {
   const fs::path skill = repo() / ".claude" / "skills" / "big" / "SKILL.md";
   fs::create_directories(skill.parent_path());
   // Front matter, then text that is not UTF-8 far beyond it, in a 100 MB (sparse) file.
-  std::string start = "---\nname: big\ndescription: Large\n---\n" + std::string(70 * 1024, 'a');
+  std::string start = "---\nname: big\ndescription: Large\n---\n" + std::string(70UL * 1024, 'a');
   write_file(skill, start + "\n\xff\n");
   ASSERT_EQ(::truncate(skill.c_str(), 100L * 1024 * 1024), 0);
   std::vector<LocalAgentCommand> found = list("claude");
