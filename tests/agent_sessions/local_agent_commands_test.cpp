@@ -205,10 +205,15 @@ TEST_F(LocalAgentCommands, LinksAreNeverFollowed) {
 TEST_F(LocalAgentCommands, ANonTextOrUnreadableFileIsLeftOut) {
   const fs::path commands = repo() / ".claude" / "commands";
   fs::create_directories(commands);
-  write_file(commands / "binary.md", "---\nname: x\n---\n\xff\xfe");
+  // Only the front matter is read, so it is what must be text.
+  write_file(commands / "binary.md", "---\ndescription: \xff\xfe\n---\n");
+  write_file(commands / "binary-line.md", "\xff\n");
+  write_file(commands / "binary-body.md", "---\ndescription: text\n---\n\xff\xfe");
   ASSERT_EQ(::mkfifo((commands / "pipe.md").c_str(), 0600), 0);
   markdown(commands / "good.md", "");
-  EXPECT_EQ(names(list("claude")), std::vector<std::string>{"good"});
+  std::vector<std::string> found = names(list("claude"));
+  std::ranges::sort(found);
+  EXPECT_EQ(found, (std::vector<std::string>{"binary-body", "good"}));
 }
 
 TEST_F(LocalAgentCommands, OnlyTheStartOfALargeFileIsRead) {
