@@ -1150,6 +1150,11 @@ export interface ActivityHunk {
   deletions: number;
 }
 
+export interface McpServerStatus {
+  name: string;
+  status: string;
+}
+
 export interface IdeApplication {
   name: string;
   path: string;
@@ -1365,8 +1370,13 @@ export interface CommandResults {
   read_agent_session_messages: AgentSessionMessages;
   start_agent_session: null;
   interrupt_claude_turn: null;
+  manage_claude_mcp_server: null;
+  query_claude_mcp_servers: McpServerStatus[];
+  query_claude_models: string[];
   respond_claude_request: null;
+  run_claude_plugin_command: string;
   send_claude_turn: null;
+  start_claude_login: null;
   start_claude_session: null;
   stop_claude_session: null;
   acknowledge_terminal_output: null;
