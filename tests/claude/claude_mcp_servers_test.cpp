@@ -118,7 +118,7 @@ TEST(McpServerList, AnAnswerIsCheckedWhole) {
 // A running session of the stand-in Claude Code whose MCP answers the test cans.
 class ClaudeMcpServers : public testing::ClaudeToolsTest {
  protected:
-  ~ClaudeMcpServers() override { (void)stop_all_claude_sessions(*registry_); }
+  ~ClaudeMcpServers() override { stop_all_claude_sessions(*registry_); }
 
   void start(const testing::ClaudeScenario& scenario) {
     claude_.script(scenario);

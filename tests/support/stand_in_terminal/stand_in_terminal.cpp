@@ -33,9 +33,7 @@ bool append_line(const fs::path& file, std::string_view bytes) {
   return bytes.empty();
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int record(int argc, char** argv) {
   std::vector<std::string> arguments(argv + 1, argv + argc);
   std::error_code no_folder;
   nlohmann::json call = {{"argv", arguments}, {"cwd", fs::current_path(no_folder).string()}};
@@ -45,4 +43,14 @@ int main(int argc, char** argv) {
                      : fs::path(argv[0]).parent_path().parent_path() / "terminal-calls.jsonl";
   std::string line = call.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
   return append_line(log, line) ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return record(argc, argv);
+  } catch (const std::exception&) {
+    return 2;
+  }
 }
