@@ -31,13 +31,15 @@ std::expected<void, std::string> open_claude_login_terminal(std::string_view exe
   std::error_code no_folder;
   std::filesystem::path program = std::filesystem::absolute(*claude, no_folder);
   if (no_folder) return std::unexpected(terminal_failure(os_error_text(no_folder)));
+  // The terminal draws its own window: it gets none of our streams, so it can hold no pipe of
+  // ours open after we are gone.
   platform::ChildCommand command(*terminal);
   command.arg("-e")
       .arg(program.string())
       .arg("/login")
       .stdin_from(platform::ChildInput::Null)
-      .stdout_to(platform::ChildOutput::Inherit)
-      .stderr_to(platform::ChildOutput::Inherit);
+      .stdout_to(platform::ChildOutput::Null)
+      .stderr_to(platform::ChildOutput::Null);
   if (auto started = platform::start_detached(command); !started) {
     return std::unexpected(terminal_failure(os_error_text(started.error())));
   }
