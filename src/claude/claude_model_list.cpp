@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 using Json = nlohmann::json;
 
 // Help texts and version lines are short; more than this is not Claude Code talking.
-constexpr std::size_t kLargestRunOutput = 1024 * 1024;
+constexpr std::size_t kLargestRunOutput = std::size_t{1024} * 1024;
 constexpr std::chrono::milliseconds kRunTick{20};
 
 // A run of the executable with one argument that ended on its own; none when it could not be

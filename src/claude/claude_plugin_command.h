@@ -14,7 +14,7 @@ namespace vellumark::claude {
 // marketplace clones a repository, so the limit is generous; tests shorten it.
 struct ClaudePluginRunLimits {
   std::chrono::milliseconds time_limit{10 * 60 * 1000};
-  std::size_t output_limit = 1024 * 1024;
+  std::size_t output_limit = std::size_t{1024} * 1024;
 };
 
 // One checked plug-in command: the executable and every argument after it.

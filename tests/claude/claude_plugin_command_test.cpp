@@ -23,23 +23,10 @@ using Reply = std::expected<std::string, std::string>;
 const std::string kNotOneName = "Enter one plugin or marketplace name without whitespace";
 
 TEST(ClaudePluginTarget, OneNameWithoutWhiteSpaceControlsOrALeadingDash) {
-  const std::vector<std::string> refused{"",
-                                         "   ",
-                                         "a b",
-                                         "a ",
-                                         " a",
-                                         "-x",
-                                         "--force",
-                                         "a\tb",
-                                         "a\nb",
-                                         std::string("a\0b", 3),
-                                         "a\x01",
-                                         "a\x7f",
-                                         "a\xc2\x85",
-                                         "a\xc2\xa0"
-                                         "b",
-                                         "a\xe3\x80\x80"
-                                         "b"};
+  const std::vector<std::string> refused{
+      "",      "   ",     "a b",       "a ",         " a",
+      "-x",    "--force", "a\tb",      "a\nb",       std::string("a\0b", 3),
+      "a\x01", "a\x7f",   "a\xc2\x85", "a\xc2\xa0z", "a\xe3\x80\x80z"};
   for (const std::string& target : refused) EXPECT_FALSE(is_plugin_target(target)) << target;
   const std::vector<std::string> accepted{"formatter", "formatter@tools",           "owner/repo",
                                           "a-b",       "https://example.com/m.git", "caf\xc3\xa9",

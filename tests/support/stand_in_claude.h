@@ -95,7 +95,7 @@ class ClaudeScenario {
     return set("plugin", {{"stdout", out}, {"stderr", err}, {"exit", exit_code}});
   }
   // "--version", "--help" or "plugin": that run never exits after its output.
-  ClaudeScenario& hang(std::vector<std::string> runs) { return set("hang", std::move(runs)); }
+  ClaudeScenario& hang(const std::vector<std::string>& runs) { return set("hang", runs); }
   ClaudeScenario& permission_server_program(const std::filesystem::path& program) {
     return set("mcpCommand", program.string());
   }
