@@ -7,6 +7,7 @@
 #include "commands/agent_sessions/local_agent_command_commands.h"
 #include "commands/application/application_commands.h"
 #include "commands/branch_actions/branch_action_commands.h"
+#include "commands/claude/claude_feature_commands.h"
 #include "commands/claude/claude_session_commands.h"
 #include "commands/codex/codex_session_commands.h"
 #include "commands/desktop/desktop_commands.h"
@@ -78,6 +79,7 @@ std::vector<CommandHandler> all_command_handlers() {
                       agent_session_commands,
                       claude_session_commands,
                       codex_session_commands,
+                      claude_feature_commands,
                       agent_session_store_commands,
                       agent_transcript_commands,
                       agent_attachment_commands,
