@@ -660,11 +660,15 @@ export class ClaudeSessionController {
     }
   }
 
-  /** "Retry Claude" after the sign-in: the error goes and the session starts again. */
+  /**
+   * "Retry Claude" after the sign-in: the error goes, and a session that could not start starts
+   * again (a running one takes the next message with the new sign-in).
+   */
   retryAfterSignIn(): void {
+    const restart = this.startFailed;
     this.startFailed = false;
     this.setConversation({ ...this.snapshot.conversation, error: null, rateLimited: false });
-    void this.launch();
+    if (restart) void this.launch();
   }
 
   /** An error of the composer (a failed attachment) in the conversation's error line. */

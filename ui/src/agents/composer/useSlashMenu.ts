@@ -2,7 +2,7 @@
 // (and the user has not closed it for this query), its items from the provider, the active row,
 // and the keys it takes from the text area. The provider says what is listed and what choosing does.
 import { useCallback, useEffect, useRef, useState, type KeyboardEvent } from "react";
-import { movedSelection, slashQuery, type SlashItem, type SlashListing, type SlashQuery } from "./slashItems";
+import { movedSelection, replaceSlashQuery, slashQuery, type SlashItem, type SlashListing, type SlashQuery } from "./slashItems";
 
 export interface SlashMenuSource {
   /** Prefixes after which the query may hold blanks ("mcp " for Claude). */
@@ -11,8 +11,11 @@ export interface SlashMenuSource {
   listing(query: string): SlashListing;
   /** The first time the menu opens: the provider loads its local commands. */
   onFirstOpen?(): void;
-  /** The user chose an item for the typed query. */
-  choose(item: SlashItem, typed: SlashQuery): void;
+  /**
+   * The user chose an item for the typed query: answers the text that takes the query's place
+   * ("" removes it), or null to leave the text alone.
+   */
+  choose(item: SlashItem, typed: SlashQuery): string | null;
 }
 
 export interface SlashMenuState {
@@ -30,7 +33,8 @@ export interface SlashMenuState {
   close(): void;
 }
 
-export function useSlashMenu(text: string, source: SlashMenuSource): SlashMenuState {
+/** `onText` receives the composer's new text and where its cursor goes after a choice. */
+export function useSlashMenu(text: string, source: SlashMenuSource, onText: (text: string, cursor: number) => void): SlashMenuState {
   const [cursor, setCursor] = useState(text.length);
   const [active, setActive] = useState(0);
   const [closedFor, setClosedFor] = useState<string | null>(null);
@@ -53,7 +57,11 @@ export function useSlashMenu(text: string, source: SlashMenuSource): SlashMenuSt
   const choose = (item: SlashItem) => {
     if (!typed) return;
     setClosedFor(null);
-    source.choose(item, typed);
+    const replacement = source.choose(item, typed);
+    if (replacement === null) return;
+    const next = replaceSlashQuery(text, typed, replacement);
+    setCursor(next.cursor);
+    onText(next.text, next.cursor);
   };
   const onKeyDown = (event: KeyboardEvent<HTMLTextAreaElement>): boolean => {
     if (!open || event.nativeEvent.isComposing) return false;
