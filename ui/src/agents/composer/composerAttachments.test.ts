@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { AttachmentBackend } from "./attachmentBackend";
 import { AttachmentIntake, type WebFile } from "./attachmentIntake";
-import { dropLandsOn, droppedFilePaths, isAttachableImage, messageWithAttachments, storedAttachmentsOf, type DraftAttachments } from "./composerAttachments";
+import { droppedFilePaths, isAttachableImage, messageWithAttachments, storedAttachmentsOf, type DraftAttachments } from "./composerAttachments";
 
 const draft: DraftAttachments = { images: [{ path: "/cache/agent-attachments/shot.png", previewUrl: "blob:1" }], files: [{ name: "notes.txt", path: "/cache/agent-attachments/agent-file-1-2-notes.txt" }] };
 
@@ -41,13 +41,6 @@ describe("a draft's attachments in the message", () => {
       { path: "/a/report.pdf", name: "report.pdf", mimeType: "application/pdf", bytes: null },
     ]);
     expect(storedAttachmentsOf(null)).toEqual([]);
-  });
-
-  it("places a window drop in page pixels", () => {
-    const box = { left: 100, top: 500, right: 400, bottom: 700 };
-    expect(dropLandsOn(box, 400, 1200, 2)).toBe(true);
-    expect(dropLandsOn(box, 400, 1200, 1)).toBe(false);
-    expect(dropLandsOn(box, 150, 600, 0)).toBe(true);
   });
 
   it("takes local paths of a uri list only", () => {

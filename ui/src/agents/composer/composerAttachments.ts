@@ -1,6 +1,6 @@
 // What a composer's draft carries besides its text: images with their previews and other files,
 // each already saved in the attachment store. The pure rules of taking them in (which dropped
-// files are images, what the store's answers hold, whether a drop landed on the composer) and
+// files are images, what the store's answers hold, which dropped addresses are local files) and
 // of handing them to an agent as "[Attached image: …]" and "[Attached file: …]" lines.
 import type { ImageAttachment } from "../conversation/conversationTypes";
 
@@ -105,24 +105,6 @@ export function storedAttachmentsOf(reply: unknown): StoredAttachment[] {
 }
 
 export const isStoredImage = (attachment: StoredAttachment): boolean => attachment.bytes !== null && isAttachableImage(attachment.mimeType);
-
-export interface Box {
-  left: number;
-  top: number;
-  right: number;
-  bottom: number;
-}
-
-/**
- * Whether a drop of the window (its position in device pixels) lands on the composer, whose box
- * is in the page's pixels.
- */
-export function dropLandsOn(box: Box, x: number, y: number, devicePixelRatio: number): boolean {
-  const ratio = devicePixelRatio > 0 ? devicePixelRatio : 1;
-  const left = x / ratio;
-  const top = y / ratio;
-  return left >= box.left && left <= box.right && top >= box.top && top <= box.bottom;
-}
 
 /** The local paths of a drop's "text/uri-list" (file: addresses only, comments skipped). */
 export function droppedFilePaths(uriList: string): string[] {
