@@ -11,6 +11,7 @@ import { ClaudeComposer } from "./ClaudeComposer";
 import { ClaudeRequestCard } from "./ClaudeRequestCard";
 import { chosenCommandText, CLAUDE_SLASH_PREFIXES, claudeSlashItems, claudeSlashListing } from "./claudeSlashItems";
 import { McpServersCard } from "./McpServersCard";
+import { completesMcpCommand } from "./mcpServers";
 import { needsSignIn } from "./signIn";
 import { SignInCard } from "./SignInCard";
 import type { ClaudeSessionController } from "./claudeSession";
@@ -82,9 +83,13 @@ export function ClaudeView({ controller, repositoryPath, originName, sessionName
       spacedPrefixes: CLAUDE_SLASH_PREFIXES,
       listing: (query) => claudeSlashListing(query, allCommands, localLoading, mcp),
       onFirstOpen: loadLocalCommands,
-      choose: (item) => chosenCommandText(item),
+      choose: (item) => {
+        if (!completesMcpCommand(item)) return chosenCommandText(item);
+        controller.submit(`/${item.name}`);
+        return "";
+      },
     }),
-    [allCommands, localLoading, mcp, loadLocalCommands],
+    [allCommands, localLoading, mcp, loadLocalCommands, controller],
   );
   // Typing "/mcp " completes server names: the list is loaded for it.
   const typingMcp = /^\/mcp\s/i.test(draft);

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { localCommandsOf } from "../composer/slashItems";
 import { chosenCommandText, claudeSlashItems, claudeSlashListing } from "./claudeSlashItems";
-import { findServer, mcpCompletions, mcpServerEntry, mcpServersOf, parseMcpCommand, preselectedServer } from "./mcpServers";
+import { completesMcpCommand, findServer, mcpCompletions, mcpServerEntry, mcpServersOf, parseMcpCommand, preselectedServer } from "./mcpServers";
 import { parsePluginCommand, PLUGIN_HELP_TEXT } from "./pluginCommand";
 import { needsSignIn } from "./signIn";
 
@@ -76,6 +76,18 @@ describe("/mcp in the Claude composer", () => {
     ["mcp github x", []],
   ])("completes %j", (query, names) => {
     expect(mcpCompletions(query, servers).map((item) => item.name)).toEqual(names);
+  });
+
+  it("runs a whole command when chosen and continues after an action word", () => {
+    const chosen = mcpCompletions("mcp ", servers.slice(0, 1)).map((item) => [item.name, completesMcpCommand(item)]);
+    expect(chosen).toEqual([
+      ["mcp", true],
+      ["mcp reconnect", false],
+      ["mcp enable", false],
+      ["mcp disable", false],
+      ["mcp github", true],
+    ]);
+    expect(mcpCompletions("mcp reconnect ", servers).map(completesMcpCommand)).toEqual([true, true, true]);
   });
 
   it("describes the completions", () => {

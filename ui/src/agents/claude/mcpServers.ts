@@ -92,6 +92,12 @@ export function findServer(servers: readonly McpServer[], name: string): McpServ
   return servers.find((server) => server.name === name) ?? servers.find((server) => server.name.toLowerCase() === name.toLowerCase()) ?? null;
 }
 
+/**
+ * Whether a completion is a whole "/mcp" command (the picker, a server, an action on a server),
+ * which choosing runs; an action word alone continues the completion.
+ */
+export const completesMcpCommand = (item: SlashItem): boolean => item.id === "mcp:open" || item.id.startsWith("mcp:server:") || /^mcp:[a-z]+:/.test(item.id);
+
 /** Whether the menu's query is the "/mcp " completion (the word mcp and a blank). */
 export const isMcpCompletionQuery = (query: string): boolean => /^mcp\s/.test(query);
 
