@@ -10,6 +10,7 @@ import {
   isStoredImage,
   NATIVE_PASTE_WINDOW_MS,
   NO_ATTACHMENTS,
+  previewTypeOf,
   storedAttachmentsOf,
   storedPathOf,
   withFile,
@@ -58,7 +59,7 @@ export class AttachmentIntake {
     if (paths.length === 0) return;
     try {
       for (const stored of storedAttachmentsOf(await this.backend.saveDropped([...paths]))) {
-        if (isStoredImage(stored) && stored.bytes) this.addImage(stored.path, stored.bytes, stored.mimeType);
+        if (isStoredImage(stored) && stored.bytes) this.addImage(stored.path, stored.bytes, previewTypeOf(stored));
         else this.addStoredFile(stored.name, stored.path);
       }
     } catch (failure) {

@@ -32,13 +32,15 @@ describe("a draft's attachments in the message", () => {
   it("reads the dropped attachments the store answers, images by their type and bytes", () => {
     expect(
       storedAttachmentsOf([
-        { path: "/a/shot.png", name: "shot.png", mimeType: "image/png", bytes: [1, 2] },
-        { path: "/a/report.pdf", mimeType: "application/pdf" },
+        { kind: "image", path: "/a/shot.png", name: "shot.png", mimeType: "image/png", bytes: [1, 2] },
+        { kind: "file", path: "/a/report.pdf", name: "report.pdf", mimeType: null, bytes: null },
+        { path: "/a/notes" },
         { name: "no path" },
       ]),
     ).toEqual([
-      { path: "/a/shot.png", name: "shot.png", mimeType: "image/png", bytes: [1, 2] },
-      { path: "/a/report.pdf", name: "report.pdf", mimeType: "application/pdf", bytes: null },
+      { path: "/a/shot.png", name: "shot.png", kind: "image", mimeType: "image/png", bytes: [1, 2] },
+      { path: "/a/report.pdf", name: "report.pdf", kind: "file", mimeType: "", bytes: null },
+      { path: "/a/notes", name: "notes", kind: "file", mimeType: "", bytes: null },
     ]);
     expect(storedAttachmentsOf(null)).toEqual([]);
   });
@@ -67,8 +69,8 @@ class FakeStore implements AttachmentBackend {
   saveDropped(paths: string[]) {
     this.saved.push({ kind: "dropped", args: paths });
     return Promise.resolve([
-      { path: "/store/shot.png", name: "shot.png", mimeType: "image/png", bytes: [9] },
-      { path: "/store/agent-file-3-4-report.pdf", name: "report.pdf", mimeType: "application/pdf" },
+      { kind: "image", path: "/store/shot.png", name: "shot.png", mimeType: null, bytes: [9] },
+      { kind: "file", path: "/store/agent-file-3-4-report.pdf", name: "report.pdf", mimeType: "application/pdf", bytes: null },
     ]);
   }
   async nativeClipboardImage() {

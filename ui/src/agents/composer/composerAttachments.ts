@@ -81,22 +81,25 @@ export function clipboardImageOf(reply: unknown): StoredImage | null {
 export interface StoredAttachment {
   path: string;
   name: string;
+  /** "image" or "file" as the store tells them apart. */
+  kind: string;
   mimeType: string;
   /** An image's bytes for its preview; absent for other files. */
   bytes: readonly number[] | null;
 }
 
-/** The rows of a `save_agent_dropped_attachments` answer; an image is one of the image types with bytes. */
+/** The rows of a `save_agent_dropped_attachments` answer. */
 export function storedAttachmentsOf(reply: unknown): StoredAttachment[] {
   if (!Array.isArray(reply)) return [];
   return (reply as unknown[]).flatMap((row): StoredAttachment[] => {
     const path = storedPathOf(row);
     if (path === null) return [];
-    const { name, mimeType, bytes } = row as { name?: unknown; mimeType?: unknown; bytes?: unknown };
+    const { name, kind, mimeType, bytes } = row as { name?: unknown; kind?: unknown; mimeType?: unknown; bytes?: unknown };
     return [
       {
         path,
         name: typeof name === "string" && name !== "" ? name : fileNameOf(path),
+        kind: typeof kind === "string" ? kind : "file",
         mimeType: typeof mimeType === "string" ? mimeType : "",
         bytes: Array.isArray(bytes) ? (bytes as number[]) : null,
       },
@@ -104,7 +107,10 @@ export function storedAttachmentsOf(reply: unknown): StoredAttachment[] {
   });
 }
 
-export const isStoredImage = (attachment: StoredAttachment): boolean => attachment.bytes !== null && isAttachableImage(attachment.mimeType);
+/** An image comes with its bytes, for its preview; its type is one of the four, else PNG is assumed. */
+export const isStoredImage = (attachment: StoredAttachment): boolean => attachment.bytes !== null && (attachment.kind === "image" || isAttachableImage(attachment.mimeType));
+
+export const previewTypeOf = (attachment: StoredAttachment): string => (isAttachableImage(attachment.mimeType) ? attachment.mimeType : "image/png");
 
 /** The local paths of a drop's "text/uri-list" (file: addresses only, comments skipped). */
 export function droppedFilePaths(uriList: string): string[] {
