@@ -29,7 +29,7 @@ export interface ClaudeCommands {
   sessionExists(args: { agent: "claude"; cwd: string; sessionId: string }): Promise<unknown>;
   queryModels(executablePath: string): Promise<unknown>;
   readMessages(args: { agent: "claude"; sessionId: string; knownRevision: number | null; forceSubagentScan: boolean }): Promise<AgentSessionMessages>;
-  listLocalCommands(args: { provider: "claude"; cwd: string }): Promise<unknown>;
+  listLocalCommands(args: { provider: "claude" | "codex"; cwd: string }): Promise<unknown>;
   /** Claude Code's plugin CLI; answers its output. */
   runPluginCommand(args: { executablePath: string; cwd: string; operation: string; target: string }): Promise<unknown>;
   queryMcpServers(args: { sessionId: string }): Promise<unknown>;

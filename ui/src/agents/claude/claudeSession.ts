@@ -37,7 +37,8 @@ import { desiredStatus, TabReports } from "./tabReports";
 import { TranscriptRefresh } from "./transcriptRefresh";
 import { turnTracker } from "./turnTracking";
 import { ActivityWriter } from "./activityWriter";
-import { localCommandsOf, type LocalAgentCommand } from "../composer/slashItems";
+import { readLocalCommands } from "../composer/localCommandSource";
+import type { LocalAgentCommand } from "../composer/slashItems";
 import { parseMcpCommand } from "./mcpServers";
 import { closedMcpPanel, McpPanel, type McpPanelState } from "./mcpPanel";
 import { parsePluginCommand, PLUGIN_HELP_TEXT, PLUGIN_RUNNING_TEXT, type PluginCommand } from "./pluginCommand";
@@ -634,10 +635,8 @@ export class ClaudeSessionController {
   loadLocalCommands(): void {
     if (this.snapshot.localCommands !== null || this.snapshot.localCommandsLoading || this.disposed) return;
     this.set({ localCommandsLoading: true });
-    this.ports.commands.listLocalCommands({ provider: "claude", cwd: this.info.repositoryPath }).then(
-      (answer) => this.set({ localCommands: localCommandsOf(answer), localCommandsLoading: false }),
-      // Without them the menu lists the session's commands.
-      () => this.set({ localCommands: [], localCommandsLoading: false }),
+    void readLocalCommands((args) => this.ports.commands.listLocalCommands(args), "claude", this.info.repositoryPath).then((localCommands) =>
+      this.set({ localCommands, localCommandsLoading: false }),
     );
   }
 

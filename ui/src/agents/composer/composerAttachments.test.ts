@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { AttachmentBackend } from "./attachmentBackend";
 import { AttachmentIntake, type WebFile } from "./attachmentIntake";
-import { droppedFilePaths, isAttachableImage, messageWithAttachments, storedAttachmentsOf, type DraftAttachments } from "./composerAttachments";
+import { droppedFilePaths, imagePathsOf, isAttachableImage, messageWithAttachments, storedAttachmentsOf, type DraftAttachments } from "./composerAttachments";
 
 const draft: DraftAttachments = { images: [{ path: "/cache/agent-attachments/shot.png", previewUrl: "blob:1" }], files: [{ name: "notes.txt", path: "/cache/agent-attachments/agent-file-1-2-notes.txt" }] };
 
@@ -12,6 +12,10 @@ describe("a draft's attachments in the message", () => {
     ["Look", { images: false }, "Look\n\n[Attached file: /cache/agent-attachments/agent-file-1-2-notes.txt]"],
   ])("%j with %j", (text, options, message) => {
     expect(messageWithAttachments(text, draft, options)).toBe(message);
+  });
+
+  it("gives the image paths apart for a provider that sends them so", () => {
+    expect(imagePathsOf(draft)).toEqual(["/cache/agent-attachments/shot.png"]);
   });
 
   it("leaves a text without attachments as it is", () => {

@@ -40,6 +40,9 @@ export function withFile(draft: DraftAttachments, file: FileAttachment): DraftAt
 export const withoutImage = (draft: DraftAttachments, path: string): DraftAttachments => ({ ...draft, images: draft.images.filter((image) => image.path !== path) });
 export const withoutFile = (draft: DraftAttachments, path: string): DraftAttachments => ({ ...draft, files: draft.files.filter((file) => file.path !== path) });
 
+/** The draft's image paths, for a provider that sends images apart from the text (Codex). */
+export const imagePathsOf = (draft: DraftAttachments): string[] => draft.images.map((image) => image.path);
+
 export const imageMarker = (path: string): string => `[Attached image: ${path}]`;
 export const fileMarker = (path: string): string => `[Attached file: ${path}]`;
 
