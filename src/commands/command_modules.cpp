@@ -1,8 +1,10 @@
 #include "commands/command_modules.h"
 
+#include "commands/agent_sessions/agent_attachment_commands.h"
 #include "commands/agent_sessions/agent_session_commands.h"
 #include "commands/agent_sessions/agent_session_store_commands.h"
 #include "commands/agent_sessions/agent_transcript_commands.h"
+#include "commands/agent_sessions/local_agent_command_commands.h"
 #include "commands/application/application_commands.h"
 #include "commands/branch_actions/branch_action_commands.h"
 #include "commands/claude/claude_session_commands.h"
@@ -75,7 +77,9 @@ std::vector<CommandHandler> all_command_handlers() {
                       agent_session_commands,
                       claude_session_commands,
                       agent_session_store_commands,
-                      agent_transcript_commands}) {
+                      agent_transcript_commands,
+                      agent_attachment_commands,
+                      local_agent_command_commands}) {
     for (CommandHandler& handler : module()) handlers.push_back(std::move(handler));
   }
   return handlers;
