@@ -75,7 +75,7 @@ std::vector<std::string> read_claude_model_catalog(std::string_view catalog,
   return models;
 }
 
-std::vector<std::string> build_claude_model_query_args(std::span<const std::string_view> lines) {
+std::vector<std::string> collect_model_option_help_lines(std::span<const std::string_view> lines) {
   std::vector<std::string> block;
   if (lines.empty() || starts_other_option(lines.front())) return block;
   block.emplace_back(lines.front());

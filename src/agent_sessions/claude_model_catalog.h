@@ -21,6 +21,6 @@ std::vector<std::string> read_claude_model_catalog(std::string_view catalog,
 
 // The block of Claude Code's help text that describes "--model": the lines from the option's
 // own line (the first given) up to the next line that starts another option.
-std::vector<std::string> build_claude_model_query_args(std::span<const std::string_view> lines);
+std::vector<std::string> collect_model_option_help_lines(std::span<const std::string_view> lines);
 
 }  // namespace vellumark::agent_sessions

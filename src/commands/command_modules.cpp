@@ -7,6 +7,7 @@
 #include "commands/agent_sessions/local_agent_command_commands.h"
 #include "commands/application/application_commands.h"
 #include "commands/branch_actions/branch_action_commands.h"
+#include "commands/claude/claude_feature_commands.h"
 #include "commands/claude/claude_session_commands.h"
 #include "commands/desktop/desktop_commands.h"
 #include "commands/git_command/git_operation_log_commands.h"
@@ -76,6 +77,7 @@ std::vector<CommandHandler> all_command_handlers() {
                       terminal_commands,
                       agent_session_commands,
                       claude_session_commands,
+                      claude_feature_commands,
                       agent_session_store_commands,
                       agent_transcript_commands,
                       agent_attachment_commands,

@@ -93,7 +93,7 @@ TEST(ClaudeModelCatalog, TheModelOptionsBlockEndsAtTheNextOption) {
       {{}, {}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(build_claude_model_query_args(c.lines), c.block) << c.lines.size();
+    EXPECT_EQ(collect_model_option_help_lines(c.lines), c.block) << c.lines.size();
   }
 }
 

@@ -69,6 +69,11 @@ ClaudeScenario& ClaudeScenario::control(const std::string& subtype, Json respons
   return *this;
 }
 
+ClaudeScenario& ClaudeScenario::controls(const std::string& subtype, std::vector<Json> responses) {
+  json_["controls"][subtype] = Json(std::move(responses));
+  return *this;
+}
+
 std::vector<Json> ClaudeRun::events_named(const std::string& name) const {
   std::vector<Json> named;
   for (const Json& event : events) {
@@ -200,6 +205,27 @@ std::vector<std::vector<std::string>> ScriptedClaude::calls() const {
     lists.push_back(call.value("argv", std::vector<std::string>{}));
   }
   return lists;
+}
+
+std::vector<ClaudeCall> ScriptedClaude::call_records() const {
+  std::vector<ClaudeCall> records;
+  for (const Json& call : json_lines(log_folder() / "calls.jsonl")) {
+    records.push_back({call.value("argv", std::vector<std::string>{}),
+                       call.value("cwd", std::string()), call.value("pid", 0)});
+  }
+  return records;
+}
+
+std::optional<ClaudeCall> ScriptedClaude::wait_for_call(const std::vector<std::string>& argv,
+                                                        std::chrono::milliseconds limit) const {
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    for (ClaudeCall& call : call_records()) {
+      if (call.argv == argv) return std::move(call);
+    }
+    if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
 }
 
 std::optional<Json> ScriptedClaude::wait_for_event(const std::string& name,

@@ -16,9 +16,17 @@
 //    "rateLimits": {…},                  the get_usage answer's "response"
 //    "usage": "answer"|"rateLimited"|"silent",
 //    "controls": {"mcp_status": {"subtype": "success", "response": {…}}},
+//                                        (null: never answered; an array: one answer per
+//                                        request of that subtype, the last for the rest)
 //    "startMcpServer": "onPermission"|"launch",
 //    "mcpCommand": "…",                  started instead of the configured server's command
-//    "version": "2.1.14 (Claude Code)", "help": "…", "model": "…"}
+//    "version": "2.1.14 (Claude Code)", "help": "…", "model": "…",
+//    "versionExit": 0, "helpExit": 0, "helpStderr": "…",
+//    "plugin": {"stdout": "…", "stderr": "…", "stdoutBytes": n, "exit": 0},
+//                                        what `claude plugin …` prints and exits with
+//    "hang": ["--version", "--help", "plugin"]}  those runs never exit after their output
+// Every control request is logged ("control" events carry the whole request); the arguments
+// and folder of every start, --version, --help and plugin runs included, are in calls().
 // Steps: claude_steps below. A permission step starts the --mcp-config server, whose command is
 // the running program: in a unit test that is the test program itself, so such a test names the
 // built application with permission_server_program() (its args and env stay as configured).
@@ -81,6 +89,13 @@ class ClaudeScenario {
   }
   ClaudeScenario& usage_rate_limited() { return set("usage", "rateLimited"); }
   ClaudeScenario& control(const std::string& subtype, nlohmann::json response);
+  // Canned answers to the requests of one subtype, in the order they come.
+  ClaudeScenario& controls(const std::string& subtype, std::vector<nlohmann::json> responses);
+  ClaudeScenario& plugin(const std::string& out, const std::string& err, int exit_code) {
+    return set("plugin", {{"stdout", out}, {"stderr", err}, {"exit", exit_code}});
+  }
+  // "--version", "--help" or "plugin": that run never exits after its output.
+  ClaudeScenario& hang(std::vector<std::string> runs) { return set("hang", std::move(runs)); }
   ClaudeScenario& permission_server_program(const std::filesystem::path& program) {
     return set("mcpCommand", program.string());
   }
@@ -92,6 +107,13 @@ class ClaudeScenario {
 
  private:
   nlohmann::json json_ = nlohmann::json::object();
+};
+
+// One start of the stand-in, whatever it was for.
+struct ClaudeCall {
+  std::vector<std::string> argv;
+  std::filesystem::path cwd;
+  int pid = 0;
 };
 
 // What one session start of the stand-in logged.
@@ -149,6 +171,11 @@ class ScriptedClaude {
   std::optional<ClaudeRun> last_run() const;
   // The argument lists of every start, --version reads included.
   std::vector<std::vector<std::string>> calls() const;
+  // The same with the folder and process id of each.
+  std::vector<ClaudeCall> call_records() const;
+  // Waits up to `limit` for a start with exactly these arguments and gives the first.
+  std::optional<ClaudeCall> wait_for_call(const std::vector<std::string>& argv,
+                                          std::chrono::milliseconds limit) const;
   // Waits up to `limit` for the last run to have logged `occurrence` events of that name and
   // gives the last of them, reading the log every few milliseconds.
   std::optional<nlohmann::json> wait_for_event(const std::string& name,

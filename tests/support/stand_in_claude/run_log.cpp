@@ -48,7 +48,11 @@ RunLog::RunLog(const std::vector<std::string>& arguments, bool session) {
   std::error_code ignored;
   fs::create_directories(root, ignored);
   if (session) folder_ = fresh_run_folder(root);
-  Json call = {{"argv", arguments}, {"run", nullptr}};
+  std::error_code no_folder;
+  Json call = {{"argv", arguments},
+               {"run", nullptr},
+               {"cwd", fs::current_path(no_folder).string()},
+               {"pid", ::getpid()}};
   if (folder_) call["run"] = folder_->filename().string();
   append_to(root / "calls.jsonl", compact(call) + "\n");
 }

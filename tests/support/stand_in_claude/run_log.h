@@ -1,9 +1,10 @@
 #pragma once
 
 // What one start of the stand-in logs for the test, in the folder named by STAND_IN_CLAUDE_LOG:
-//   calls.jsonl      every start: {"argv": [...], "run": "run-N" or null}
-//   run-N/           one folder per session start (not for --version or --help), numbered in
-//                    the order the starts made them:
+//   calls.jsonl      every start: {"argv": [...], "run": "run-N" or null, "cwd": its folder,
+//                    "pid": its process id}
+//   run-N/           one folder per session start (not for --version, --help or plugin),
+//                    numbered in the order the starts made them:
 //     argv.json      the arguments after the program path, one JSON array and a line feed
 //     cwd            the working folder
 //     environment.json  every variable, one JSON object

@@ -54,6 +54,12 @@ Scenario from_json(const Json& file) {
   scenario.mcp_command = file.value("mcpCommand", scenario.mcp_command);
   scenario.version = file.value("version", scenario.version);
   scenario.help = file.value("help", scenario.help);
+  scenario.version_exit = file.value("versionExit", scenario.version_exit);
+  scenario.help_exit = file.value("helpExit", scenario.help_exit);
+  scenario.help_stderr = file.value("helpStderr", scenario.help_stderr);
+  scenario.plugin = file.value("plugin", scenario.plugin);
+  if (!scenario.plugin.is_object()) throw std::runtime_error("\"plugin\" is not an object");
+  scenario.hang = file.value("hang", scenario.hang);
   scenario.model = file.value("model", scenario.model);
   return scenario;
 }

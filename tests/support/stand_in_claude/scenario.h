@@ -19,14 +19,21 @@
 //   "usage"           how get_usage is answered: "answer" (default), "rateLimited" (an error
 //                     answer with the 429 text) or "silent" (never)
 //   "controls"        subtype → the "response" member of the answer without its request_id, e.g.
-//                     {"mcp_status": {"subtype": "success", "response": {...}}}; get_usage listed
-//                     here wins over "usage"
+//                     {"mcp_status": {"subtype": "success", "response": {...}}}; null: never
+//                     answered; an array of them: the n-th request of that subtype gets the n-th,
+//                     the last one answers the rest; get_usage listed here wins over "usage"
 //   "startMcpServer"  "onPermission" (default): at the first step that asks; "launch": right
 //                     after the init line
 //   "mcpCommand"      the program to start instead of the configured server's command (its
 //                     args and env stay): a unit test's configuration names the test program
 //   "version"         the --version line, default kDefaultVersion
 //   "help"            the --help text, default kDefaultHelp
+//   "versionExit", "helpExit"  the exit codes of --version and --help (default 0)
+//   "helpStderr"      written to standard error by --help
+//   "plugin"          what `claude plugin …` does (its arguments are in calls.jsonl): {"stdout",
+//                     "stderr": texts, "stdoutBytes": that many "x" after stdout, "exit": code}
+//   "hang"            an array of "--version", "--help" and "plugin": that run writes its output
+//                     and then never exits (until it is killed)
 //   "model"           the model named in the lines written
 // Steps are objects with a "type"; see turn.h.
 
@@ -75,6 +82,11 @@ struct Scenario {
   std::string mcp_command;  // empty: the configured command
   std::string version = kDefaultVersion;
   std::string help = kDefaultHelp;
+  int version_exit = 0;
+  int help_exit = 0;
+  std::string help_stderr;
+  Json plugin = Json::object();
+  std::vector<std::string> hang;
   std::string model = kDefaultModel;
 };
 

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -252,6 +253,10 @@ void Session::answer_control(const Json& line) {
   Json response;
   if (scenario_.controls.contains(subtype)) {
     response = scenario_.controls[subtype];
+    std::size_t asked = control_counts_[subtype]++;
+    if (response.is_array()) {
+      response = response.empty() ? Json() : response[std::min(asked, response.size() - 1)];
+    }
   } else if (subtype == "get_usage" && scenario_.usage == "answer") {
     response = {{"subtype", "success"}, {"response", scenario_.rate_limits}};
   } else if (subtype == "get_usage" && scenario_.usage == "rateLimited") {
@@ -259,8 +264,10 @@ void Session::answer_control(const Json& line) {
   } else if (subtype != "get_usage") {
     response = {{"subtype", "error"}, {"error", "Unknown request subtype: " + subtype}};
   }
-  log_.event("control",
-             {{"request_id", request_id}, {"subtype", subtype}, {"answered", !response.is_null()}});
+  log_.event("control", {{"request_id", request_id},
+                         {"subtype", subtype},
+                         {"request", request},
+                         {"answered", !response.is_null()}});
   if (response.is_null()) return;
   if (response.is_object()) response["request_id"] = request_id;
   out_.line({{"type", "control_response"}, {"response", response}});

@@ -29,6 +29,7 @@
 //   "result"       {text = "", is_error = false, subtype}: a "result" line
 //   "rateLimited"  {text = kRateLimitedText}: a "result" line with is_error true
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -87,6 +88,8 @@ class Session {
   StreamOutput& out_;
   std::optional<std::string> mcp_config_;
   std::unique_ptr<PermissionServer> server_;
+  // How many control requests of each subtype came so far, for a list of canned answers.
+  std::map<std::string, std::size_t> control_counts_;
 };
 
 // Cuts the text into at most `pieces` non-empty parts, never inside a UTF-8 sequence.

@@ -4,14 +4,15 @@
 //
 // STAND_IN_CLAUDE_SCRIPT names the scenario (scenario.h; the steps of a turn are in session.h);
 // STAND_IN_CLAUDE_LOG names the log folder (run_log.h). "--version" and "--help" alone print
-// their text. Otherwise: the "system" init line, then standard input is read a line at a time:
-// each user message runs the next turn, each control request is answered (get_usage with the
-// scenario's rate limits). The end of standard input ends the permission server and then the
-// stand-in.
+// their text; "plugin …" answers with the scenario's "plugin" output and exit code. Otherwise: the
+// "system" init line, then standard input is read a line at a time: each user message runs the next
+// turn, each control request is answered (get_usage with the scenario's rate limits). The end of
+// standard input ends the permission server and then the stand-in.
 
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -128,6 +129,33 @@ int converse(const Scenario& scenario, const RunLog& log, StreamOutput& out, Ses
   return finish(session, log, end.code);
 }
 
+bool hangs(const Scenario& scenario, const std::string& run) {
+  return std::ranges::find(scenario.hang, run) != scenario.hang.end();
+}
+
+// What `claude plugin install X` or `claude plugin marketplace add X` prints and exits with.
+int plugin(const Scenario& scenario) {
+  const Json& answer = scenario.plugin;
+  std::string out = answer.value("stdout", "");
+  out.append(answer.value("stdoutBytes", std::size_t{0}), 'x');
+  std::cout << out << std::flush;
+  std::cerr << answer.value("stderr", "") << std::flush;
+  if (hangs(scenario, "plugin")) {
+    for (;;) ::pause();
+  }
+  return answer.value("exit", 0);
+}
+
+// The --version or --help text, with the scenario's exit code.
+int print_text(const Scenario& scenario, bool version) {
+  std::cout << (version ? scenario.version + "\n" : scenario.help) << std::flush;
+  if (!version) std::cerr << scenario.help_stderr << std::flush;
+  if (hangs(scenario, version ? "--version" : "--help")) {
+    for (;;) ::pause();
+  }
+  return version ? scenario.version_exit : scenario.help_exit;
+}
+
 int stand_in(int argc, char** argv) {
   // A closed pipe is a failed write here, not the end of the process.
   ::signal(SIGPIPE, SIG_IGN);
@@ -136,16 +164,15 @@ int stand_in(int argc, char** argv) {
                  arguments == std::vector<std::string>{"-v"};
   bool help = arguments == std::vector<std::string>{"--help"} ||
               arguments == std::vector<std::string>{"-h"};
-  RunLog log(arguments, !version && !help);
+  bool plugin_command = !arguments.empty() && arguments.front() == "plugin";
+  RunLog log(arguments, !version && !help && !plugin_command);
   auto scenario = load_scenario();
   if (!scenario) {
     std::cerr << "stand-in claude: " << scenario.error() << "\n";
     return 2;
   }
-  if (version || help) {
-    std::cout << (version ? scenario->version + "\n" : scenario->help) << std::flush;
-    return 0;
-  }
+  if (version || help) return print_text(*scenario, version);
+  if (plugin_command) return plugin(*scenario);
   log.start(arguments);
   if (std::string option = refused_option(*scenario, arguments); !option.empty()) {
     log.event("rejected", {{"option", option}});

@@ -1171,6 +1171,11 @@ export interface AgentAttachment {
   mimeType: string | null;
 }
 
+export interface McpServerStatus {
+  name: string;
+  status: string;
+}
+
 export interface IdeApplication {
   name: string;
   path: string;
@@ -1394,8 +1399,13 @@ export interface CommandResults {
   save_agent_file_attachment: string;
   start_agent_session: null;
   interrupt_claude_turn: null;
+  manage_claude_mcp_server: null;
+  query_claude_mcp_servers: McpServerStatus[];
+  query_claude_models: string[];
   respond_claude_request: null;
+  run_claude_plugin_command: string;
   send_claude_turn: null;
+  start_claude_login: null;
   start_claude_session: null;
   stop_claude_session: null;
   acknowledge_terminal_output: null;

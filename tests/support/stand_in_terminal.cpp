@@ -1,0 +1,62 @@
+#include "support/stand_in_terminal.h"
+
+#include <cstdlib>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+namespace vellumark::testing {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+namespace {
+
+constexpr const char* kLogVariable = "STAND_IN_TERMINAL_LOG";
+
+}  // namespace
+
+RecordingTerminal::RecordingTerminal() {
+  fs::create_directories(bin());
+  fs::create_symlink(fs::path(VELLUMARK_BINARY_DIR) / "tests" / "stand-in-terminal", program());
+  if (const char* old = std::getenv(kLogVariable)) previous_log_ = old;
+  ::setenv(kLogVariable, log_file().c_str(), 1);
+}
+
+RecordingTerminal::~RecordingTerminal() {
+  if (previous_log_) {
+    ::setenv(kLogVariable, previous_log_->c_str(), 1);
+  } else {
+    ::unsetenv(kLogVariable);
+  }
+}
+
+std::vector<std::pair<std::string, std::string>> RecordingTerminal::environment() const {
+  return {{kLogVariable, log_file().string()}};
+}
+
+std::vector<TerminalCall> RecordingTerminal::calls() const {
+  std::vector<TerminalCall> found;
+  std::string text = read_file(log_file());
+  std::size_t start = 0;
+  for (std::size_t end = text.find('\n'); end != std::string::npos;
+       start = end + 1, end = text.find('\n', start)) {
+    Json call = Json::parse(text.substr(start, end - start), nullptr, false);
+    if (call.is_discarded()) continue;
+    found.push_back(
+        {call.value("argv", std::vector<std::string>{}), call.value("cwd", std::string())});
+  }
+  return found;
+}
+
+std::vector<TerminalCall> RecordingTerminal::wait_for_calls(std::size_t count,
+                                                            std::chrono::milliseconds limit) const {
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    std::vector<TerminalCall> found = calls();
+    if (found.size() >= count || std::chrono::steady_clock::now() >= deadline) return found;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+}  // namespace vellumark::testing
