@@ -119,9 +119,12 @@ class ClaudeComposerJourney : public ::testing::Test {
 
   void screenshots(const std::string& name) {
     for (const std::string theme : {"dark", "light"}) {
-      auto set = session_->in_page("document.documentElement.setAttribute('data-theme', '" + theme +
-                                   "'); document.documentElement.style.colorScheme = '" + theme +
-                                   "'; return true;");
+      std::string script = "document.documentElement.setAttribute('data-theme', '";
+      script.append(theme)
+          .append("'); document.documentElement.style.colorScheme = '")
+          .append(theme)
+          .append("'; return true;");
+      auto set = session_->in_page(script);
       ASSERT_TRUE(set.has_value()) << set.error();
       screenshot(*session_, std::string(name).append("-").append(theme));
     }
