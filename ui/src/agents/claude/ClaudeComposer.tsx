@@ -1,8 +1,16 @@
 // Where the user writes to Claude. Enter sends (Shift+Enter breaks the line; nothing goes while
-// the session starts), Escape stops a running turn, Ctrl/Cmd+Shift+Enter steers the first queued
-// message into it. The top edge drags the composer between 126 and 480 px.
-import { useRef, useState, type KeyboardEvent, type PointerEvent, type ReactNode, type RefObject } from "react";
+// the session starts) unless the "/" menu takes the key, Escape stops a running turn,
+// Ctrl/Cmd+Shift+Enter steers the first queued message into it. Images and files pasted or
+// dropped here are saved and go with the message as attachment lines. The top edge drags the
+// composer between 126 and 480 px.
+import { useLayoutEffect, useRef, useState, type KeyboardEvent, type PointerEvent, type ReactNode, type RefObject } from "react";
 import { Icon } from "../../common/icons";
+import type { AttachmentBackend } from "../composer/attachmentBackend";
+import { ComposerAttachments } from "../composer/ComposerAttachments";
+import { hasAttachments, messageWithAttachments } from "../composer/composerAttachments";
+import { SlashMenu } from "../composer/SlashMenu";
+import { useComposerAttachments } from "../composer/useComposerAttachments";
+import { useSlashMenu, type SlashMenuSource } from "../composer/useSlashMenu";
 import { COMPOSER_HEIGHT, draggedHeight } from "./composerHeight";
 
 interface Props {
@@ -14,19 +22,39 @@ interface Props {
   onSend(text: string): void;
   onStop(): void;
   onSteerFirst(): void;
+  slash: SlashMenuSource;
+  attachmentBackend: AttachmentBackend;
+  onAttachmentError(message: string): void;
   children?: ReactNode;
 }
 
-export function ClaudeComposer({ textRef, draft, onDraft, starting, turnRunning, onSend, onStop, onSteerFirst, children }: Props) {
+export function ClaudeComposer({ textRef, draft, onDraft, starting, turnRunning, onSend, onStop, onSteerFirst, slash, attachmentBackend, onAttachmentError, children }: Props) {
   const [height, setHeight] = useState(COMPOSER_HEIGHT);
   const drag = useRef<{ y: number; height: number } | null>(null);
-  const canSend = draft.trim() !== "" && !starting;
+  const cursorAfterChoice = useRef<number | null>(null);
+  const attachments = useComposerAttachments(attachmentBackend, onAttachmentError);
+  const menu = useSlashMenu(draft, slash, (text, cursor) => {
+    cursorAfterChoice.current = cursor;
+    onDraft(text);
+  });
+  useLayoutEffect(() => {
+    const cursor = cursorAfterChoice.current;
+    const area = textRef.current;
+    if (cursor === null || !area) return;
+    cursorAfterChoice.current = null;
+    area.focus();
+    area.setSelectionRange(cursor, cursor);
+  });
+  const canSend = (draft.trim() !== "" || hasAttachments(attachments.attachments)) && !starting;
   const send = () => {
     if (!canSend) return;
-    onSend(draft);
+    onSend(messageWithAttachments(draft, attachments.attachments));
     onDraft("");
+    attachments.intake.clear();
   };
   const onKeyDown = (event: KeyboardEvent<HTMLTextAreaElement>) => {
+    attachments.onKeyDown(event);
+    if (menu.onKeyDown(event)) return;
     if (event.nativeEvent.isComposing) return;
     if (event.key === "Escape" && turnRunning) {
       event.preventDefault();
@@ -51,7 +79,7 @@ export function ClaudeComposer({ textRef, draft, onDraft, starting, turnRunning,
     if (drag.current) setHeight(draggedHeight(drag.current.height, drag.current.y, event.clientY));
   };
   return (
-    <div className="claude-composer" style={{ height }}>
+    <div className="claude-composer" style={{ height }} onDragOver={attachments.onDragOver} onDrop={attachments.onDrop}>
       <div
         className="claude-composer-edge"
         role="separator"
@@ -62,14 +90,21 @@ export function ClaudeComposer({ textRef, draft, onDraft, starting, turnRunning,
         onPointerUp={() => (drag.current = null)}
         onPointerCancel={() => (drag.current = null)}
       />
+      <SlashMenu menu={menu} label="Claude commands and skills" />
+      <ComposerAttachments attachments={attachments.attachments} onRemoveImage={(path) => attachments.intake.removeImage(path)} onRemoveFile={(path) => attachments.intake.removeFile(path)} />
       <textarea
         ref={textRef}
         className="claude-composer-text"
         aria-label="Message Claude"
         placeholder="Message Claude…"
         value={draft}
-        onChange={(event) => onDraft(event.target.value)}
+        onChange={(event) => {
+          menu.setCursor(event.target.selectionStart);
+          onDraft(event.target.value);
+        }}
+        onSelect={(event) => menu.setCursor(event.currentTarget.selectionStart)}
         onKeyDown={onKeyDown}
+        onPaste={attachments.onPaste}
       />
       <div className="claude-composer-bar">
         <div className="claude-composer-tools">{children}</div>

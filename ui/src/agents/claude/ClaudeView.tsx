@@ -1,12 +1,19 @@
 // A Claude tab as the column shows it: the conversation with its request cards, the error line
 // (or the rate-limit card), the status line, and below it the queue and the composer with its
 // settings, pills and usage meters; a read-only notice instead when Claude cannot write here.
-import { useCallback, useRef, useState, useSyncExternalStore, type ReactNode } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore, type ReactNode } from "react";
+import { windowAttachmentBackend, type AttachmentBackend } from "../composer/attachmentBackend";
+import type { SlashMenuSource } from "../composer/useSlashMenu";
 import { ConversationView } from "../conversation/ConversationView";
 import type { ConversationMessage } from "../conversation/conversationTypes";
 import type { FileOpenRequest } from "../conversation/linkActions";
 import { ClaudeComposer } from "./ClaudeComposer";
 import { ClaudeRequestCard } from "./ClaudeRequestCard";
+import { chosenCommandText, CLAUDE_SLASH_PREFIXES, claudeSlashItems, claudeSlashListing } from "./claudeSlashItems";
+import { McpServersCard } from "./McpServersCard";
+import { completesMcpCommand } from "./mcpServers";
+import { needsSignIn } from "./signIn";
+import { SignInCard } from "./SignInCard";
 import type { ClaudeSessionController } from "./claudeSession";
 import { modelLabel } from "./claudeSettings";
 import { ClaudeSettingsMenu } from "./ClaudeSettingsMenu";
@@ -31,6 +38,8 @@ interface Props {
   earlierConversations: ReactNode;
   /** Opens a repository file of the conversation in the review; false when it could not. */
   onOpenFile?: (request: FileOpenRequest) => Promise<boolean>;
+  /** Where the composer's attachments are saved; the backend's store unless given. */
+  attachmentBackend?: AttachmentBackend;
 }
 
 function ConversationLine({ originName, conversationId }: { originName: string; conversationId: string }) {
@@ -46,7 +55,7 @@ function ConversationLine({ originName, conversationId }: { originName: string; 
   );
 }
 
-export function ClaudeView({ controller, repositoryPath, originName, sessionName, visible, earlierConversations, onOpenFile }: Props) {
+export function ClaudeView({ controller, repositoryPath, originName, sessionName, visible, earlierConversations, onOpenFile, attachmentBackend = windowAttachmentBackend }: Props) {
   const snapshot = useSyncExternalStore(controller.subscribe, controller.getSnapshot, controller.getSnapshot);
   const { conversation, readOnly, settings } = snapshot;
   const composer = useRef<HTMLTextAreaElement>(null);
@@ -64,6 +73,30 @@ export function ClaudeView({ controller, repositoryPath, originName, sessionName
   const onVisible = useCallback((requestId: string, shown: boolean) => controller.setInlineVisible(requestId, shown), [controller]);
   const onChangesApplied = useCallback(() => void controller.refreshTurnChanges(), [controller]);
   const pendingIds = new Set(conversation.pending.map((interaction) => interaction.id));
+  const reportError = useCallback((message: string) => controller.reportError(message), [controller]);
+  const loadLocalCommands = useCallback(() => controller.loadLocalCommands(), [controller]);
+  const allCommands = useMemo(() => claudeSlashItems(conversation.commands, snapshot.localCommands ?? []), [conversation.commands, snapshot.localCommands]);
+  const { mcp } = snapshot;
+  const localLoading = snapshot.localCommands === null;
+  const slash = useMemo<SlashMenuSource>(
+    () => ({
+      spacedPrefixes: CLAUDE_SLASH_PREFIXES,
+      listing: (query) => claudeSlashListing(query, allCommands, localLoading, mcp),
+      onFirstOpen: loadLocalCommands,
+      choose: (item) => {
+        if (!completesMcpCommand(item)) return chosenCommandText(item);
+        controller.submit(`/${item.name}`);
+        return "";
+      },
+    }),
+    [allCommands, localLoading, mcp, loadLocalCommands, controller],
+  );
+  // Typing "/mcp " completes server names: the list is loaded for it.
+  const typingMcp = /^\/mcp\s/i.test(draft);
+  useEffect(() => {
+    if (typingMcp) controller.mcp.wantList();
+  }, [typingMcp, controller]);
+  const signIn = needsSignIn(conversation.error) && !conversation.rateLimited;
 
   const renderInteraction = (message: ConversationMessage) => {
     const interaction = message.interaction;
@@ -101,7 +134,7 @@ export function ClaudeView({ controller, repositoryPath, originName, sessionName
         onHunkRevise={readOnly ? undefined : send}
         onOpenFile={onOpenFile}
         onChangesApplied={onChangesApplied}
-        error={conversation.rateLimited ? null : conversation.error}
+        error={conversation.rateLimited || signIn ? null : conversation.error}
         statusLine={statusLine}
         working={conversation.sending}
         emptyState={<ClaudeStartSurface originName={originName} earlierConversations={earlierConversations} />}
@@ -110,6 +143,26 @@ export function ClaudeView({ controller, repositoryPath, originName, sessionName
       />
       {empty && statusLine && <div className="conversation-status-line">{statusLine}</div>}
       {conversation.rateLimited && <RateLimitCard limits={snapshot.rateLimits} />}
+      {signIn && conversation.error && (
+        <SignInCard
+          error={conversation.error}
+          signingIn={snapshot.signingIn}
+          canSignIn={snapshot.readOnly?.kind !== "disabled"}
+          onSignIn={() => void controller.signIn()}
+          onRetry={() => controller.retryAfterSignIn()}
+        />
+      )}
+      {!readOnly && mcp.open && (
+        <McpServersCard
+          state={mcp}
+          onSelect={(name) => controller.mcp.select(name)}
+          onAct={(action) => void controller.mcp.act(action)}
+          onReconnectDisconnected={() => void controller.mcp.reconnectDisconnected()}
+          onRefresh={() => void controller.mcp.refresh()}
+          onClose={() => controller.mcp.close()}
+          focusComposer={focusComposer}
+        />
+      )}
       {!readOnly && (
         <>
           <QueuedMessages
@@ -130,6 +183,9 @@ export function ClaudeView({ controller, repositoryPath, originName, sessionName
             onSend={send}
             onStop={() => void controller.stop()}
             onSteerFirst={() => void controller.steer()}
+            slash={slash}
+            attachmentBackend={attachmentBackend}
+            onAttachmentError={reportError}
           >
             <ClaudeSettingsMenu
               settings={settings}

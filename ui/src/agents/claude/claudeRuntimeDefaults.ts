@@ -3,6 +3,11 @@
 import {
   interruptClaudeTurn,
   listenNative,
+  listLocalAgentCommands,
+  manageClaudeMcpServer,
+  queryClaudeMcpServers,
+  runClaudePluginCommand,
+  startClaudeLogin,
   queryAgentSessionExists,
   queryClaudeModels,
   queryWorkingTreeFilePatch,
@@ -40,6 +45,11 @@ export const claudeCommands: ClaudeCommands = {
   sessionExists: (args) => queryAgentSessionExists(args),
   queryModels: (executablePath) => queryClaudeModels(executablePath),
   readMessages: (args) => readAgentSessionMessages(args),
+  listLocalCommands: (args) => listLocalAgentCommands(args),
+  runPluginCommand: (args) => runClaudePluginCommand(args),
+  queryMcpServers: (args) => queryClaudeMcpServers(args),
+  manageMcpServer: (args) => manageClaudeMcpServer(args),
+  startLogin: (executablePath) => startClaudeLogin({ executablePath }),
   fileHunks: async (repositoryPath, path) => {
     // Claude's Edit and Write cards name absolute paths; the working tree is read by the
     // repository's own, and a file outside it has no hunks here.

@@ -29,6 +29,13 @@ export interface ClaudeCommands {
   sessionExists(args: { agent: "claude"; cwd: string; sessionId: string }): Promise<unknown>;
   queryModels(executablePath: string): Promise<unknown>;
   readMessages(args: { agent: "claude"; sessionId: string; knownRevision: number | null; forceSubagentScan: boolean }): Promise<AgentSessionMessages>;
+  listLocalCommands(args: { provider: "claude" | "codex"; cwd: string }): Promise<unknown>;
+  /** Claude Code's plugin CLI; answers its output. */
+  runPluginCommand(args: { executablePath: string; cwd: string; operation: string; target: string }): Promise<unknown>;
+  queryMcpServers(args: { sessionId: string }): Promise<unknown>;
+  manageMcpServer(args: { sessionId: string; name: string; action: string }): Promise<unknown>;
+  /** Opens the system terminal on Claude Code's sign-in. */
+  startLogin(executablePath: string): Promise<unknown>;
   /** The current hunks of a file (its unstaged patch, else its staged one); null when unreadable. */
   fileHunks(repositoryPath: string, path: string): Promise<ConversationHunk[] | null>;
 }

@@ -15,7 +15,7 @@ import type { RequestSetting } from "./claudeHistory";
 import { mayDrain, queuedId, withoutMessage, withoutRequest, type QueuedMessage } from "./claudeQueue";
 import type { ClaudeRuntimePorts } from "./claudeRuntimePorts";
 import { initialSettings, modelsOf, storeSessionRecap, turnOptions, type ClaudeSettings } from "./claudeSettings";
-import { findMessage, initialConversation, putMessage, type ClaudeConversation, type ClaudeEffect } from "./claudeState";
+import { findMessage, freshId, initialConversation, putActivity, putMessage, type ClaudeConversation, type ClaudeEffect } from "./claudeState";
 import { mergeClaudeTranscript } from "./claudeTranscriptMerge";
 import {
   interactionAnswered,
@@ -37,6 +37,11 @@ import { desiredStatus, TabReports } from "./tabReports";
 import { TranscriptRefresh } from "./transcriptRefresh";
 import { turnTracker } from "./turnTracking";
 import { ActivityWriter } from "./activityWriter";
+import { readLocalCommands } from "../composer/localCommandSource";
+import type { LocalAgentCommand } from "../composer/slashItems";
+import { parseMcpCommand } from "./mcpServers";
+import { closedMcpPanel, McpPanel, type McpPanelState } from "./mcpPanel";
+import { parsePluginCommand, PLUGIN_HELP_TEXT, PLUGIN_RUNNING_TEXT, type PluginCommand } from "./pluginCommand";
 
 export const RATE_LIMIT_CHECK_MS = 30_000;
 
@@ -73,6 +78,12 @@ export interface ClaudeViewSnapshot {
   answerErrors: Readonly<Record<string, string>>;
   rateLimits: RateLimits | null;
   readOnly: ReadOnlyMode | null;
+  /** The local commands and skills of the slash menu; null until the menu first opens. */
+  localCommands: LocalAgentCommand[] | null;
+  localCommandsLoading: boolean;
+  mcp: McpPanelState;
+  /** "Sign in in Terminal" is opening the terminal. */
+  signingIn: boolean;
 }
 
 type Extras = Pick<QueuedMessage, "requestId" | "requestOptions">;
@@ -102,6 +113,7 @@ export class ClaudeSessionController {
   private readonly reports: TabReports;
   private readonly transcript: TranscriptRefresh;
   private tracker: TurnChangeTracker | null = null;
+  private readonly mcpPanel: McpPanel;
   /** The composer's text, kept while the tab is hidden. */
   draft = "";
 
@@ -135,7 +147,12 @@ export class ClaudeSessionController {
       answerErrors: {},
       rateLimits: ports.rateLimits.read(),
       readOnly: null,
+      localCommands: null,
+      localCommandsLoading: false,
+      mcp: closedMcpPanel,
+      signingIn: false,
     };
+    this.mcpPanel = new McpPanel(this.sessionId, ports.commands, (mcp) => this.set({ mcp }));
   }
 
   getSnapshot = (): ClaudeViewSnapshot => this.snapshot;
@@ -426,9 +443,13 @@ export class ClaudeSessionController {
     return conversation.sending || starting || conversation.pending.length > 0 || settingsChanged || steering || stopping;
   }
 
-  /** Sends the message, or queues it while Claude cannot take it. */
-  submit(text: string, extras: Extras = {}): "sent" | "queued" | "ignored" {
+  /**
+   * Sends the message, or queues it while Claude cannot take it. What the user types as "/plugin"
+   * or "/mcp" is done here and never reaches Claude.
+   */
+  submit(text: string, extras: Extras = {}): "sent" | "queued" | "ignored" | "handled" {
     if (text.trim() === "" || this.snapshot.readOnly || this.disposed) return "ignored";
+    if (extras.requestId === undefined && this.composerCommand(text)) return "handled";
     const message: QueuedMessage = { id: queuedId(this.snapshot.queue, this.ports.clock.now()), text, ...extras };
     if (this.busy() || this.startFailed) {
       this.set({ queue: [...this.snapshot.queue, message] });
@@ -572,6 +593,88 @@ export class ClaudeSessionController {
     }
   }
 
+  // ---- composer commands, the slash menu, the MCP servers and the sign-in ----
+
+  private composerCommand(text: string): boolean {
+    const plugin = parsePluginCommand(text);
+    if (plugin) {
+      void this.runPlugin(plugin);
+      return true;
+    }
+    const mcp = parseMcpCommand(text);
+    if (!mcp) return false;
+    this.mcpPanel.command(mcp);
+    return true;
+  }
+
+  /** Claude Code's plugin CLI, run beside the session; its output is the card's. */
+  private async runPlugin(command: PluginCommand): Promise<void> {
+    const [id, conversation] = freshId(this.snapshot.conversation, "plugin");
+    if (command.kind === "help") {
+      this.setConversation(putActivity(conversation, { id, kind: "plugin", output: PLUGIN_HELP_TEXT, status: "completed" }));
+      return;
+    }
+    this.setConversation(putActivity(conversation, { id, kind: "plugin", command: command.command, output: PLUGIN_RUNNING_TEXT, status: "inProgress" }), {
+      scrollRequests: this.snapshot.scrollRequests + 1,
+    });
+    const executablePath = this.info.executablePath;
+    let done: { output: string; status: "completed" | "failed" };
+    if (executablePath === null) done = { output: DISABLED_TEXT, status: "failed" };
+    else {
+      try {
+        const output = await this.ports.commands.runPluginCommand({ executablePath, cwd: this.info.repositoryPath, operation: command.operation, target: command.target });
+        done = { output: typeof output === "string" ? output : "", status: "completed" };
+      } catch (failure) {
+        done = { output: errorMessage(failure), status: "failed" };
+      }
+    }
+    if (!this.disposed) this.setConversation(putActivity(this.snapshot.conversation, { id, kind: "plugin", ...done }));
+  }
+
+  /** The first opening of the slash menu loads the local commands and skills, once. */
+  loadLocalCommands(): void {
+    if (this.snapshot.localCommands !== null || this.snapshot.localCommandsLoading || this.disposed) return;
+    this.set({ localCommandsLoading: true });
+    void readLocalCommands((args) => this.ports.commands.listLocalCommands(args), "claude", this.info.repositoryPath).then((localCommands) =>
+      this.set({ localCommands, localCommandsLoading: false }),
+    );
+  }
+
+  /** The MCP servers card's own actions. */
+  get mcp(): Pick<McpPanel, "close" | "select" | "refresh" | "act" | "reconnectDisconnected" | "wantList"> {
+    return this.mcpPanel;
+  }
+
+  /** "Sign in in Terminal": Claude Code's sign-in runs in the system terminal. */
+  async signIn(): Promise<void> {
+    const executablePath = this.info.executablePath;
+    if (executablePath === null || this.snapshot.signingIn) return;
+    this.set({ signingIn: true });
+    try {
+      await this.ports.commands.startLogin(executablePath);
+      this.set({ signingIn: false });
+    } catch (failure) {
+      this.set({ signingIn: false });
+      this.showError(errorMessage(failure));
+    }
+  }
+
+  /**
+   * "Retry Claude" after the sign-in: the error goes, and a session that could not start starts
+   * again (a running one takes the next message with the new sign-in).
+   */
+  retryAfterSignIn(): void {
+    const restart = this.startFailed;
+    this.startFailed = false;
+    this.setConversation({ ...this.snapshot.conversation, error: null, rateLimited: false });
+    if (restart) void this.launch();
+  }
+
+  /** An error of the composer (a failed attachment) in the conversation's error line. */
+  reportError(message: string): void {
+    this.showError(message);
+  }
+
   removeQueued(id: string): void {
     this.set({ queue: withoutMessage(this.snapshot.queue, id) });
   }
@@ -650,6 +753,8 @@ export class ClaudeSessionController {
   }
 
   private settle(): void {
+    const { conversation, starting, readOnly } = this.snapshot;
+    this.mcpPanel.setReady(this.started && !starting && !conversation.sending && readOnly === null);
     this.publishPrompt();
     this.reportStatus();
     this.act();

@@ -104,7 +104,7 @@ export class FakeClaudeWorld {
 
   ports(): ClaudeRuntimePorts {
     const commands = Object.fromEntries(
-      (["startSession", "sendTurn", "interruptTurn", "respond", "stopSession", "sessionExists", "queryModels", "readMessages", "fileHunks"] as CommandName[]).map((name) => [
+      (["startSession", "sendTurn", "interruptTurn", "respond", "stopSession", "sessionExists", "queryModels", "readMessages", "fileHunks", "listLocalCommands", "runPluginCommand", "queryMcpServers", "manageMcpServer", "startLogin"] as CommandName[]).map((name) => [
         name,
         (...args: unknown[]) => this.call(name, args.length > 1 ? args : args[0]),
       ]),

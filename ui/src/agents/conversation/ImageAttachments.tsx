@@ -27,7 +27,7 @@ function useImagePreviews(attached: readonly ImageAttachment[], paths: readonly 
   return [...attached, ...(key === "" ? [] : loaded)];
 }
 
-function FullSizeImage({ image, onClose }: { image: ImageAttachment; onClose(): void }) {
+export function FullSizeImage({ image, onClose }: { image: ImageAttachment; onClose(): void }) {
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
       if (event.key !== "Escape") return;

@@ -1090,6 +1090,19 @@ export interface ToolCapability {
 
 export type CapabilitySupport = "supported" | "unsupported" | "unverified" | "disabled" | "missing";
 
+export interface ClipboardImage {
+  path: string;
+  bytes: number[];
+  mimeType: string;
+}
+
+export interface LocalAgentCommand {
+  name: string;
+  path: string;
+  description: string | null;
+  kind: string;
+}
+
 export interface AgentRuntimeSession {
   provider: string;
   runtimeSessionId: string;
@@ -1148,6 +1161,14 @@ export interface ActivityHunk {
   header: string;
   additions: number;
   deletions: number;
+}
+
+export interface AgentAttachment {
+  kind: string;
+  name: string;
+  path: string;
+  bytes: number[] | null;
+  mimeType: string | null;
 }
 
 export interface McpServerStatus {
@@ -1362,12 +1383,20 @@ export interface CommandResults {
   query_setup: OnboardingState;
   query_tool_compatibility: ToolCompatibility[];
   set_setup_tool_path: OnboardingState;
+  attach_agent_clipboard_image: ClipboardImage | null;
+  cleanup_agent_clipboard_images: number;
+  list_local_agent_commands: LocalAgentCommand[];
+  prepare_empty_agent_origin: string;
   query_active_agent_sessions: AgentRuntimeSession[];
   query_agent_session_exists: boolean;
   query_available_agents: AvailableAgents;
   query_latest_agent_session: string | null;
   query_recent_agent_sessions: AgentSessionSummary[];
+  read_agent_clipboard_image: ClipboardImage;
   read_agent_session_messages: AgentSessionMessages;
+  save_agent_clipboard_image: string;
+  save_agent_dropped_attachments: AgentAttachment[];
+  save_agent_file_attachment: string;
   start_agent_session: null;
   interrupt_claude_turn: null;
   manage_claude_mcp_server: null;
