@@ -200,8 +200,8 @@ export class CodexSessionController {
     this.listeners.clear();
   }
 
-  /** Starts the session, resuming the thread when there is one. */
-  private async launch(): Promise<void> {
+  /** Starts the session, resuming the thread when there is one; a restart ends the old app-server first. */
+  private async launch(restart = false): Promise<void> {
     if (this.disposed || this.snapshot.starting) return;
     const threadId = this.snapshot.conversation.threadId;
     const executablePath = this.info.executablePath;
@@ -212,6 +212,7 @@ export class CodexSessionController {
     }
     this.set({ starting: true });
     try {
+      if (restart) await this.ports.commands.stopSession({ sessionId: this.sessionId }).catch(() => undefined);
       const checking = threadId !== null && !this.existenceChecked;
       this.existenceChecked = true;
       if (checking && !(await this.conversationExists(threadId))) {
@@ -259,15 +260,9 @@ export class CodexSessionController {
     void this.launch();
   }
 
-  /** Ends the app-server and starts a fresh one on the same thread. */
-  private async restart(): Promise<void> {
-    if (this.disposed) return;
-    try {
-      await this.ports.commands.stopSession({ sessionId: this.sessionId });
-    } catch {
-      // A session already gone starts fresh all the same.
-    }
-    await this.launch();
+  /** Ends the app-server (one already gone starts fresh all the same) and starts a new one on the same thread. */
+  private restart(): Promise<void> {
+    return this.launch(true);
   }
 
   /** At once, then at most once a second, and only while the tab is shown. */
@@ -426,9 +421,9 @@ export class CodexSessionController {
 
   private async sendNow(message: CodexQueuedMessage): Promise<void> {
     if (this.snapshot.conversation.sessionEnded) {
-      // The app-server ended by itself: it starts again and the message waits for it.
-      this.set({ queue: [message, ...this.snapshot.queue] });
-      void this.launch();
+      // The app-server ended by itself: it starts again (which holds the queue) and the message waits for it.
+      this.snapshot = { ...this.snapshot, queue: [message, ...this.snapshot.queue] };
+      void this.restart();
       return;
     }
     const { ports } = this;
