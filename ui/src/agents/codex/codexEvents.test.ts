@@ -240,7 +240,7 @@ describe("plan and usage", () => {
 });
 
 describe("requests", () => {
-  const request = (event: CodexEvent): Interaction => run([event], sending()).state.pending[0]!;
+  const request = (event: CodexEvent): Interaction => run([event], sending()).state.pending[0];
 
   it("turns a command approval with a proposed rule into a card with the rule and the pattern button", () => {
     const interaction = request(commandApproval(12, "t1", { proposedExecpolicyAmendment: ["git", "status"] }));
@@ -264,7 +264,7 @@ describe("requests", () => {
   it("offers one network button per proposed network rule and cuts a long command prefix", () => {
     const words = Array.from({ length: 200 }, () => "word");
     const interaction = request(commandApproval("r-2", "t1", { proposedExecpolicyAmendment: words, proposedNetworkPolicyAmendments: [{ host: "a.example" }, { host: "b.example" }] }));
-    const rule = interaction.details[0]!.value;
+    const rule = interaction.details[0].value;
     expect([rule.length, rule.endsWith("…"), rule.startsWith("Command prefix: word word")]).toEqual([598, true, true]);
     expect(codexApprovalChoices(interaction).filter((choice) => choice.label === "Always allow this network access").map((choice) => choice.result)).toEqual([
       { decision: { applyNetworkPolicyAmendment: { network_policy_amendment: { host: "a.example" } } } },

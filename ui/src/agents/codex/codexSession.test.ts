@@ -73,7 +73,7 @@ describe("a Codex tab's session", () => {
     const controller = await inTurn(world);
     controller.submit("Also update the docs");
     const [queued] = controller.getSnapshot().queue;
-    await controller.steer(queued!.id);
+    await controller.steer(queued.id);
     expect(world.codexNamed("steerTurn")).toEqual([{ sessionId: "codex-7", turnId: "t1", text: "Also update the docs", imagePaths: [], skill: null }]);
     expect(controller.getSnapshot().queue).toEqual([]);
     expect(controller.getSnapshot().conversation.messages.map((message) => message.text)).toContain("Also update the docs");
@@ -81,7 +81,7 @@ describe("a Codex tab's session", () => {
 
   it("puts a message whose steering failed back in the queue with the error", async () => {
     const world = new FakeCodexWorld();
-    world.answers.steerTurn = new Error("no active turn");
+    world.answerWith("steerTurn", new Error("no active turn"));
     const controller = await inTurn(world);
     controller.submit("Also this");
     await controller.steer();
@@ -107,7 +107,7 @@ describe("a Codex tab's session", () => {
     const snapshot = controller.getSnapshot();
     expect([snapshot.queuePaused, snapshot.queue.map((message) => message.text)]).toEqual([true, ["Afterwards"]]);
     expect(world.codexNamed("sendTurn")).toHaveLength(1);
-    controller.sendQueued(snapshot.queue[0]!.id);
+    controller.sendQueued(snapshot.queue[0].id);
     await settle();
     expect(world.codexNamed("sendTurn")).toHaveLength(2);
   });
@@ -121,10 +121,10 @@ describe("a Codex tab's session", () => {
 
   it("takes back a saved command pattern with Only once and restarts the session after the running turn", async () => {
     const world = new FakeCodexWorld();
-    world.answers.removeRule = null;
+    world.answerWith("removeRule", null);
     const controller = await inTurn(world);
     world.emitCodex(commandApproval(9, "t1", { proposedExecpolicyAmendment: ["git", "status"] }));
-    const interaction = controller.getSnapshot().conversation.pending[0]!;
+    const interaction = controller.getSnapshot().conversation.pending[0];
     const always = codexApprovalChoices(interaction).find((choice) => choice.label === PATTERN_LABEL)!;
     await controller.answer(interaction, always.result);
     expect(world.codexNamed("respond")).toEqual([{ sessionId: "codex-7", requestId: 9, result: { decision: { acceptWithExecpolicyAmendment: { execpolicy_amendment: ["git", "status"] } } } }]);
@@ -145,17 +145,17 @@ describe("a Codex tab's session", () => {
     const world = new FakeCodexWorld();
     const controller = await inTurn(world);
     world.emitCodex(commandApproval(9, "t1", { proposedExecpolicyAmendment: { note: "opaque" } }));
-    await controller.onlyOnce(controller.getSnapshot().conversation.pending[0]!);
+    await controller.onlyOnce(controller.getSnapshot().conversation.pending[0]);
     expect(controller.getSnapshot().conversation.error).toBe("The saved command rule could not be identified.");
     expect(world.codexNamed("removeRule")).toEqual([]);
   });
 
   it("leaves a request pending with the error of an answer that failed", async () => {
     const world = new FakeCodexWorld();
-    world.answers.respond = new Error("session is gone");
+    world.answerWith("respond", new Error("session is gone"));
     const controller = await inTurn(world);
     world.emitCodex(commandApproval(3, "t1"));
-    const interaction = controller.getSnapshot().conversation.pending[0]!;
+    const interaction = controller.getSnapshot().conversation.pending[0];
     await expect(controller.answer(interaction, { decision: "accept" })).rejects.toBe("session is gone");
     expect(controller.getSnapshot().conversation.pending).toHaveLength(1);
     expect(controller.getSnapshot().answerErrors["codex:3"]).toBe("session is gone");

@@ -39,7 +39,7 @@ describe("the options of a turn", () => {
 describe("the economy model", () => {
   it.each([
     ["the first small model, by id and display name, that supports low", MODELS, "gpt-5-codex-mini"],
-    ["none when the small ones lack the low effort", [MODELS[0]!, MODELS[1]!], null],
+    ["none when the small ones lack the low effort", [MODELS[0], MODELS[1]], null],
     ["none when only the id names it small", [model("o4-mini", "O4", ["low"])], null],
     ["a small one whatever the letter case", [model("GPT-SMALL", "Small GPT", ["low"])], "GPT-SMALL"],
   ])("is %s", (_name, models, expected) => {
@@ -47,7 +47,7 @@ describe("the economy model", () => {
   });
 
   it("falls back to the current model when there is none", () => {
-    expect(codexTurnOptions({ ...initialCodexSettings(), model: "gpt-5-codex" }, [MODELS[0]!], null, { modelPreference: "economy" }).model).toBe("gpt-5-codex");
+    expect(codexTurnOptions({ ...initialCodexSettings(), model: "gpt-5-codex" }, [MODELS[0]], null, { modelPreference: "economy" }).model).toBe("gpt-5-codex");
   });
 });
 

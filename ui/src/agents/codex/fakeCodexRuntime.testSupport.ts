@@ -27,8 +27,9 @@ export class FakeCodexWorld extends FakeClaudeWorld {
     this.backend.get(`vellumark:codex-event:${event.sessionId}`)?.(event);
   }
 
-  calledNames(): string[] {
-    return this.calls.map((call) => call.name);
+  /** What a Codex command answers (an Error fails it with its message). */
+  answerWith(name: keyof CodexCommands, value: unknown): void {
+    (this.answers as Record<string, unknown>)[name] = value;
   }
 
   codexNamed(name: keyof CodexCommands): unknown[] {
