@@ -310,3 +310,20 @@ describe("requests", () => {
     expect(codexResolution(interaction, result)).toBe(resolution);
   });
 });
+
+describe("replies of an app-server that numbers items per turn", () => {
+  it("keeps the earlier turn's reply when the next turn's reply has the same item id", () => {
+    const first = run([threadStarted(), turnStarted("t1"), delta("t1", "msg", "First."), itemCompleted("t1", { type: "agentMessage", id: "msg", text: "First." }), turnCompleted("t1")], sending()).state;
+    const { state } = run([turnStarted("t2"), delta("t2", "msg", "Sec"), delta("t2", "msg", "ond."), itemCompleted("t2", { type: "agentMessage", id: "msg", text: "Second." }), turnCompleted("t2")], { ...first, sending: true });
+    expect(state.messages.filter((message) => message.role === "assistant").map((message) => [message.id, message.text])).toEqual([
+      ["msg", "First."],
+      ["msg-t2", "Second."],
+    ]);
+  });
+
+  it("keeps a completed reply that streamed nothing beside the earlier one", () => {
+    const first = run([turnStarted("t1"), itemCompleted("t1", { type: "agentMessage", id: "msg", text: "One" }), turnCompleted("t1")], sending()).state;
+    const { state } = run([turnStarted("t2"), itemCompleted("t2", { type: "agentMessage", id: "msg", text: "Two" })], { ...first, sending: true });
+    expect(state.messages.map((message) => message.text)).toEqual(["One", "Two"]);
+  });
+});

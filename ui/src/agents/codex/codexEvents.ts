@@ -159,8 +159,8 @@ const agentMessageDelta: Handler = (state, { event }) => {
   let id = next.streams[key];
   const existing = id === undefined ? undefined : findMessage(next, id);
   if (!existing) {
-    id = event.itemId ?? freshIdOf(next, "reply");
-    if (event.itemId === null) next = { ...next, nextId: next.nextId + 1 };
+    id = unusedId(next, event.itemId ?? key, event.turnId);
+    if (id.startsWith("reply-")) next = { ...next, nextId: next.nextId + 1 };
     const postStop = event.turnId !== null && event.turnId === next.stoppedTurnId;
     const root = isRoot(next, event);
     next = putMessage(next, {
@@ -180,7 +180,16 @@ const agentMessageDelta: Handler = (state, { event }) => {
   return next;
 };
 
-const freshIdOf = (state: CodexConversation, prefix: string): string => freshId(state, prefix)[0];
+/**
+ * The item's id for its message, unless a message of another turn has it already (an app-server
+ * may number items per turn): then the item's id with the turn's, or a fresh one.
+ */
+function unusedId(state: CodexConversation, itemId: string, turnId: string | null): string {
+  const taken = findMessage(state, itemId);
+  if (!taken) return itemId;
+  const withTurn = turnId === null ? null : `${itemId}-${turnId}`;
+  return withTurn !== null && !findMessage(state, withTurn) ? withTurn : freshId(state, "reply")[0];
+}
 
 function reportPath(state: CodexConversation, paths: readonly string[]): CodexConversation {
   const added = paths.filter((path) => !state.reportedPaths.includes(path));
@@ -196,12 +205,15 @@ const itemChanged: Handler = (state, { event }) => {
   if (item.type === "agentMessage") {
     if (!completed) return state;
     const text = agentMessageText(item);
-    const existing = findMessage(state, id) ?? (state.streams[id] ? findMessage(state, state.streams[id]) : undefined);
+    const streamed = state.streams[id];
+    const sameTurn = findMessage(state, id);
+    const existing = streamed !== undefined ? findMessage(state, streamed) : sameTurn && (sameTurn.turnId ?? null) === event.turnId ? sameTurn : undefined;
     if (text === null) return state;
-    const message: ConversationMessage = existing
-      ? { ...existing, text: text.length >= existing.text.length ? text : existing.text, agent: existing.agent ?? codexAgent(item) }
-      : { id, role: "assistant", text, agent: codexAgent(item), turnId: event.turnId ?? undefined, postStop: event.turnId !== null && event.turnId === state.stoppedTurnId ? true : undefined };
-    return putMessage(state, message);
+    if (existing) return putMessage(state, { ...existing, text: text.length >= existing.text.length ? text : existing.text, agent: existing.agent ?? codexAgent(item) });
+    const postStop = event.turnId !== null && event.turnId === state.stoppedTurnId ? true : undefined;
+    const messageId = unusedId(state, id, event.turnId);
+    const next = putMessage(state, { id: messageId, role: "assistant", text, agent: codexAgent(item), turnId: event.turnId ?? undefined, postStop });
+    return { ...next, nextId: messageId.startsWith("reply-") ? next.nextId + 1 : next.nextId, streams: { ...next.streams, [id]: messageId } };
   }
   if (item.type === "contextCompaction") return putActivity(state, compactionActivity(id, !completed, filledText(item.summary)));
   const activity = itemActivity(item, id, completed);
