@@ -8,7 +8,7 @@ import { isRateLimitText, shownErrorText } from "../claude/errorText";
 import { arrayOf, filledText, numberOf, objectOf, textOf, type JsonObject } from "../claude/json";
 import { agentMessageText, codexAgent, compactionActivity, isDelegatedTask, itemActivity, threadMessages } from "./codexItems";
 import { codexRequest } from "./codexRequests";
-import { modelsOf, skillsOf } from "./codexSettings";
+import { mergedSkills, modelsOf, skillsOf } from "./codexSettings";
 import type { CodexConversation, CodexEffect, CodexStep } from "./codexState";
 import { anyExhausted, RATE_LIMIT_REACHED, usageWithoutExhaustion } from "./codexRateLimits";
 
@@ -132,7 +132,7 @@ function rebuilt(state: CodexConversation, thread: JsonObject, { env }: Ctx): Co
 }
 
 const modelList: Handler = (state, { event }) => ({ ...state, models: modelsOf(event.data) });
-const skillsList: Handler = (state, { event }) => ({ ...state, skills: skillsOf(event.data), skillsLoaded: true });
+const skillsList: Handler = (state, { event }) => ({ ...state, skills: mergedSkills(skillsOf(event.data), state.localSkills), skillsLoaded: true });
 const skillsChanged: Handler = (state, { effects }) => {
   effects.push({ kind: "refreshSkills" });
   return state;

@@ -2,6 +2,7 @@
 // window services the Claude tabs use as well.
 import {
   interruptCodexTurn,
+  listLocalAgentCommands,
   listenNative,
   queryAgentSessionExists,
   readAgentSessionMessages,
@@ -36,6 +37,7 @@ export const codexCommands: CodexCommands = {
   removeRule: (args) => removeCodexExecPolicyRule(args),
   sessionExists: (args) => queryAgentSessionExists(args),
   readMessages: (args) => readAgentSessionMessages(args),
+  listLocalCommands: (args) => listLocalAgentCommands(args),
 };
 
 function onWindowFocus(listener: () => void): () => void {

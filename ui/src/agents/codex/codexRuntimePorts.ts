@@ -23,6 +23,8 @@ export interface CodexCommands {
   refreshSkills(args: { sessionId: string }): Promise<unknown>;
   removeRule(args: { commandPrefix: string[] }): Promise<unknown>;
   sessionExists(args: { agent: "codex"; cwd: string; sessionId: string }): Promise<unknown>;
+  /** The local commands and skills of a folder (`list_local_agent_commands`). */
+  listLocalCommands(args: { provider: "codex"; cwd: string }): Promise<unknown>;
   readMessages(args: { agent: AgentKind; sessionId: string; knownRevision: number | null; forceSubagentScan: boolean }): Promise<AgentSessionMessages>;
 }
 

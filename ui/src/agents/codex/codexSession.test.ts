@@ -223,3 +223,25 @@ describe("a Codex tab's session", () => {
     expect(world.codexNamed("stopSession")).toEqual([{ sessionId: "codex-7" }]);
   });
 });
+
+describe("the skills of a Codex tab", () => {
+  it("loads the folder's local skills once for the menu, beside the session's own", async () => {
+    const world = new FakeCodexWorld();
+    world.answerWith("listLocalCommands", [
+      { name: "review", path: "/s/review/SKILL.md", description: "Local copy", kind: "skill" },
+      { name: "deploy", path: "/repo/.codex/skills/deploy/SKILL.md", description: "Ships it", kind: "skill" },
+      { name: "init", path: "/repo/.codex/prompts/init.md", description: "", kind: "prompt" },
+    ]);
+    const controller = await startedCodex(world);
+    world.emitCodex(codexEvent("skills/list", { data: { data: [{ skills: [{ name: "review", path: "/s/review/SKILL.md", description: "Session copy" }] }] } }));
+    await controller.loadLocalSkills();
+    await controller.loadLocalSkills();
+    expect(world.codexNamed("listLocalCommands")).toEqual([{ provider: "codex", cwd: "/repo" }]);
+    expect(controller.getSnapshot().conversation.skills.map((skill) => [skill.name, skill.description])).toEqual([
+      ["review", "Session copy"],
+      ["deploy", "Ships it"],
+    ]);
+    world.emitCodex(codexEvent("skills/list", { data: { data: [{ skills: [] }] } }));
+    expect(controller.getSnapshot().conversation.skills.map((skill) => skill.name)).toEqual(["review", "deploy"]);
+  });
+});

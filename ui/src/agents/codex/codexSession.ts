@@ -27,7 +27,7 @@ import { applyCodexEvent, type CodexEvent } from "./codexEvents";
 import { rulePrefix } from "./codexRequests";
 import { mergeCodexTranscript } from "./codexTranscriptMerge";
 import type { CodexRuntimePorts } from "./codexRuntimePorts";
-import { codexTurnOptions, initialCodexSettings, withModel, type CodexSettings } from "./codexSettings";
+import { codexTurnOptions, initialCodexSettings, localSkillsOf, mergedSkills, withModel, type CodexSettings } from "./codexSettings";
 import { initialCodexConversation, type CodexConversation, type CodexEffect } from "./codexState";
 import { interactionAnswered, messageSent, messageSteered, messageWithdrawn, ruleTakenBack, sendFailed, stopAsked } from "./codexTurn";
 
@@ -96,6 +96,7 @@ export class CodexSessionController {
   private unsaved: { setting: RequestSetting; images: string[] }[] = [];
   private retriedConflict: string | null = null;
   private lastRateLimitRefresh = Number.NEGATIVE_INFINITY;
+  private localSkillsLoaded = false;
   private holding = 0;
   private tracker: TurnChangeTracker | null = null;
   /** The composer's text, kept while the tab is hidden. */
@@ -235,6 +236,8 @@ export class CodexSessionController {
       this.startFailed = true;
       this.setConversation({ ...this.snapshot.conversation, skillsLoaded: true }, { starting: false });
       this.failStart(errorMessage(failure));
+      // The stored conversation stays readable while its session cannot start.
+      if (threadId !== null) void this.transcript.read(false);
     }
   }
 
@@ -592,6 +595,23 @@ export class CodexSessionController {
     if (!message) return;
     this.set({ editing: null });
     if (text.trim() !== "" || message.imagePaths.length > 0 || message.skill) this.submit(text, message);
+  }
+
+  /**
+   * The slash menu opens: the runtime starts if it has not, and the folder's local skills are
+   * loaded once and kept beside the session's (by path).
+   */
+  async loadLocalSkills(): Promise<void> {
+    this.start();
+    if (this.localSkillsLoaded || this.disposed) return;
+    this.localSkillsLoaded = true;
+    try {
+      const local = localSkillsOf(await this.ports.commands.listLocalCommands({ provider: "codex", cwd: this.info.repositoryPath }));
+      const conversation = this.snapshot.conversation;
+      if (!this.disposed) this.setConversation({ ...conversation, localSkills: local, skills: mergedSkills(conversation.skills, local) });
+    } catch {
+      // Without them the menu lists the session's skills.
+    }
   }
 
   setImagePaths(imagePaths: string[]): void {

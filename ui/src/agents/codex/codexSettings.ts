@@ -103,6 +103,23 @@ export function skillsOf(data: unknown): CodexSkill[] {
   return [...skills.values()];
 }
 
+/** The skills among a folder's local commands (`list_local_agent_commands`). */
+export function localSkillsOf(answer: unknown): CodexSkill[] {
+  return arrayOf(answer).flatMap((value) => {
+    const entry = objectOf(value);
+    const name = filledText(entry?.name);
+    const path = filledText(entry?.path);
+    if (!entry || entry.kind !== "skill" || name === null || path === null) return [];
+    return [{ id: `skill:${path}`, name, path, description: textOf(entry.description) ?? "" }];
+  });
+}
+
+/** The session's skills, then the local ones it does not list (by path). */
+export const mergedSkills = (session: readonly CodexSkill[], local: readonly CodexSkill[]): CodexSkill[] => [
+  ...session,
+  ...local.filter((skill) => !session.some((known) => known.path === skill.path)),
+];
+
 /** Counts of 1,000 and more in thousands with one decimal and "k" (".0" dropped). */
 export function tokenCount(count: number): string {
   if (count < 1000) return String(count);

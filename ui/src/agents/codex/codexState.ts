@@ -53,7 +53,10 @@ export interface CodexConversation {
   /** A saved command rule was taken back: the session restarts once the turn is over. */
   restartAfterTurn: boolean;
   models: CodexModel[];
+  /** The session's skills, then the folder's local ones it does not list: what the slash menu offers. */
   skills: CodexSkill[];
+  /** The folder's local skills, kept across the session's reports. */
+  localSkills: CodexSkill[];
   skillsLoaded: boolean;
   sessionModel: string | null;
   sessionEffort: string | null;
@@ -106,6 +109,7 @@ export function initialCodexConversation(threadId: string | null): CodexConversa
     restartAfterTurn: false,
     models: [],
     skills: [],
+    localSkills: [],
     skillsLoaded: false,
     sessionModel: null,
     sessionEffort: null,

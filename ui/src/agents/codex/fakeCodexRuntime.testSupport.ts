@@ -18,6 +18,7 @@ const COMMANDS: (keyof CodexCommands)[] = [
   "removeRule",
   "sessionExists",
   "readMessages",
+  "listLocalCommands",
 ];
 
 type AnyName = Parameters<FakeClaudeWorld["named"]>[0];
