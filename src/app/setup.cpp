@@ -1,6 +1,7 @@
 #include "app/setup.h"
 
 #include "claude/claude_session_registry.h"
+#include "codex/codex_session_registry.h"
 #include "configuration/tool_config.h"
 #include "diagnostics/diagnostics_log.h"
 #include "git_command/bundled_git.h"
@@ -81,7 +82,7 @@ std::expected<std::shared_ptr<AppState>, std::string> setup_app(const platform::
   state->repository_settings.settings_path = *data_dir / "repositories.json";
   state->repository_settings.launch_path = launch_path_argument(launch.argv);
   state->terminals = std::make_shared<terminal::TerminalManager>();
-  state->codex_sessions = std::make_shared<StoppableSessions>();
+  state->codex_sessions = codex::new_codex_session_registry();
   return state;
 }
 

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "claude/claude_session_lifecycle.h"
+#include "codex/codex_session_lifecycle.h"
 #include "terminal/terminal_manager.h"
 
 namespace vellumark {
@@ -18,7 +19,7 @@ constexpr std::array<std::string_view, 6> kMenuEvents = {
 void handle_window_event(std::string_view label, platform::WindowEvent event, AppState* state) {
   if (label != "main" || event != platform::WindowEvent::Destroyed || state == nullptr) return;
   if (state->terminals) (void)state->terminals->stop_all();
-  if (state->codex_sessions) state->codex_sessions->stop_all();
+  if (state->codex_sessions) codex::stop_all_codex_sessions(*state->codex_sessions);
   if (state->claude_sessions) claude::stop_all_claude_sessions(*state->claude_sessions);
 }
 

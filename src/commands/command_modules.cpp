@@ -6,6 +6,7 @@
 #include "commands/application/application_commands.h"
 #include "commands/branch_actions/branch_action_commands.h"
 #include "commands/claude/claude_session_commands.h"
+#include "commands/codex/codex_session_commands.h"
 #include "commands/desktop/desktop_commands.h"
 #include "commands/git_command/git_operation_log_commands.h"
 #include "commands/history/commit_inspection_commands.h"
@@ -74,6 +75,7 @@ std::vector<CommandHandler> all_command_handlers() {
                       terminal_commands,
                       agent_session_commands,
                       claude_session_commands,
+                      codex_session_commands,
                       agent_session_store_commands,
                       agent_transcript_commands}) {
     for (CommandHandler& handler : module()) handlers.push_back(std::move(handler));

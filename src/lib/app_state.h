@@ -13,6 +13,10 @@ namespace claude {
 class ClaudeSessionRegistry;
 }  // namespace claude
 
+namespace codex {
+class CodexSessionRegistry;
+}  // namespace codex
+
 namespace terminal {
 class TerminalManager;
 }  // namespace terminal
@@ -32,7 +36,7 @@ struct AppState {
   std::mutex repository_settings_lock;
   RepositorySettingsStore repository_settings;
   std::shared_ptr<terminal::TerminalManager> terminals;
-  std::shared_ptr<StoppableSessions> codex_sessions;
+  std::shared_ptr<codex::CodexSessionRegistry> codex_sessions;
 };
 
 }  // namespace vellumark

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "claude/claude_session_lifecycle.h"
+#include "codex/codex_session_lifecycle.h"
 #include "terminal/terminal_manager.h"
 
 namespace vellumark {
@@ -33,7 +34,7 @@ std::vector<RunningAgent> query_active_agent_sessions(
     agents = claude::list_active_claude_sessions(*context.state->claude_sessions);
   }
   if (context.state->codex_sessions) {
-    for (RunningAgent& agent : context.state->codex_sessions->running_agents()) {
+    for (RunningAgent& agent : codex::list_active_codex_sessions(*context.state->codex_sessions)) {
       agents.push_back(std::move(agent));
     }
   }

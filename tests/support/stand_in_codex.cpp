@@ -1,0 +1,238 @@
+#include "support/stand_in_codex.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+namespace vellumark::testing {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+namespace codex_steps {
+
+Json notify(const std::string& method, Json params) {
+  return {{"type", "notify"}, {"method", method}, {"params", std::move(params)}};
+}
+
+Json request(Json id, const std::string& method, Json params, bool await) {
+  return {{"type", "request"},
+          {"id", std::move(id)},
+          {"method", method},
+          {"params", std::move(params)},
+          {"await", await}};
+}
+
+Json command_approval(Json id, const std::string& command,
+                      const std::vector<std::string>& amendment) {
+  return request(std::move(id), "item/commandExecution/requestApproval",
+                 {{"threadId", "{threadId}"},
+                  {"turnId", "{turnId}"},
+                  {"itemId", "cmd-1"},
+                  {"command", command},
+                  {"reason", "The command needs approval."},
+                  {"proposedExecpolicyAmendment", amendment}});
+}
+
+Json line(const Json& value) { return {{"type", "line"}, {"json", value}}; }
+
+Json raw_line(const std::string& text) { return {{"type", "line"}, {"json", text}}; }
+
+Json deltas(int count, const std::string& text) {
+  return {{"type", "deltas"}, {"count", count}, {"text", text}};
+}
+
+Json sleep(int ms) { return {{"type", "sleep"}, {"ms", ms}}; }
+
+Json exit(int code) { return {{"type", "exit"}, {"code", code}}; }
+
+Json spawn_child() { return {{"type", "spawnChild"}}; }
+
+std::vector<Json> reply(const std::vector<std::string>& pieces) {
+  std::vector<Json> steps = {
+      notify("turn/started", {{"threadId", "{threadId}"}, {"turn", {{"id", "{turnId}"}}}}),
+      notify("item/started", {{"threadId", "{threadId}"},
+                              {"turnId", "{turnId}"},
+                              {"item", {{"type", "agentMessage"}, {"id", "msg"}}}})};
+  std::string text;
+  for (const std::string& piece : pieces) {
+    text += piece;
+    steps.push_back(notify(
+        "item/agentMessage/delta",
+        {{"threadId", "{threadId}"}, {"turnId", "{turnId}"}, {"itemId", "msg"}, {"delta", piece}}));
+  }
+  steps.push_back(notify("item/completed",
+                         {{"threadId", "{threadId}"},
+                          {"turnId", "{turnId}"},
+                          {"item", {{"type", "agentMessage"}, {"id", "msg"}, {"text", text}}}}));
+  steps.push_back(notify(
+      "turn/completed",
+      {{"threadId", "{threadId}"}, {"turn", {{"id", "{turnId}"}, {"status", "completed"}}}}));
+  return steps;
+}
+
+}  // namespace codex_steps
+
+CodexScenario& CodexScenario::answer(const std::string& method, Json answer) {
+  json_["answers"][method] = std::move(answer);
+  return *this;
+}
+
+CodexScenario& CodexScenario::no_rollout() {
+  return error("thread/resume", -32600, "no rollout found for thread id thr_gone");
+}
+
+CodexScenario& CodexScenario::before_answer(const std::string& method, std::vector<Json> lines) {
+  json_["beforeAnswer"][method] = std::move(lines);
+  return *this;
+}
+
+CodexScenario& CodexScenario::turn(std::vector<Json> steps) {
+  if (!json_.contains("turns")) json_["turns"] = Json::array();
+  json_["turns"].push_back(std::move(steps));
+  return *this;
+}
+
+std::vector<Json> CodexRun::events_named(const std::string& name) const {
+  std::vector<Json> named;
+  for (const Json& event : events) {
+    if (event.value("event", "") == name) named.push_back(event);
+  }
+  return named;
+}
+
+namespace {
+
+constexpr const char* kLogVariable = "STAND_IN_CODEX_LOG";
+constexpr const char* kScriptVariable = "STAND_IN_CODEX_SCRIPT";
+
+std::optional<std::string> set_variable(const char* name, const std::string& value) {
+  std::optional<std::string> before;
+  if (const char* old = std::getenv(name)) before = old;
+  ::setenv(name, value.c_str(), 1);
+  return before;
+}
+
+void restore_variable(const char* name, const std::optional<std::string>& before) {
+  if (before) {
+    ::setenv(name, before->c_str(), 1);
+  } else {
+    ::unsetenv(name);
+  }
+}
+
+// Whole lines only: a line still being written is left out.
+std::vector<std::string> complete_lines(const std::string& bytes) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end = bytes.find('\n'); end != std::string::npos;
+       start = end + 1, end = bytes.find('\n', start)) {
+    lines.push_back(bytes.substr(start, end - start));
+  }
+  return lines;
+}
+
+std::vector<Json> json_lines(const fs::path& file) {
+  std::vector<Json> values;
+  for (const std::string& line : complete_lines(read_file(file))) {
+    Json value = Json::parse(line, nullptr, false);
+    if (!value.is_discarded()) values.push_back(std::move(value));
+  }
+  return values;
+}
+
+CodexRun read_run(const fs::path& folder) {
+  CodexRun run;
+  run.folder = folder;
+  Json argv = Json::parse(read_file(folder / "argv.json"), nullptr, false);
+  if (argv.is_array()) run.argv = argv.get<std::vector<std::string>>();
+  run.cwd = read_file(folder / "cwd");
+  run.stdin_bytes = read_file(folder / "stdin");
+  run.stdin_lines = complete_lines(run.stdin_bytes);
+  run.events = json_lines(folder / "events.jsonl");
+  return run;
+}
+
+}  // namespace
+
+ScriptedCodex::ScriptedCodex() {
+  fs::create_directories(bin());
+  fs::create_directories(log_folder());
+  fs::create_symlink(fs::path(VELLUMARK_BINARY_DIR) / "tests" / "stand-in-codex", program());
+  script(Json::object());
+  previous_log_ = set_variable(kLogVariable, log_folder().string());
+  previous_script_ = set_variable(kScriptVariable, scenario_file().string());
+}
+
+ScriptedCodex::~ScriptedCodex() {
+  restore_variable(kLogVariable, previous_log_);
+  restore_variable(kScriptVariable, previous_script_);
+}
+
+std::vector<std::pair<std::string, std::string>> ScriptedCodex::environment() const {
+  return {{kLogVariable, log_folder().string()}, {kScriptVariable, scenario_file().string()}};
+}
+
+void ScriptedCodex::script(const Json& scenario) {
+  // Written aside and renamed, so a start reads the old scenario or the new one.
+  fs::path fresh = folder_ / "scenario.json.new";
+  std::ofstream(fresh, std::ios::binary | std::ios::trunc) << scenario.dump();
+  fs::rename(fresh, scenario_file());
+}
+
+std::vector<CodexRun> ScriptedCodex::runs() const {
+  std::vector<std::pair<int, fs::path>> folders;
+  for (const auto& entry : fs::directory_iterator(log_folder())) {
+    std::string name = entry.path().filename().string();
+    if (!name.starts_with("run-")) continue;
+    folders.emplace_back(std::atoi(name.c_str() + 4), entry.path());
+  }
+  std::ranges::sort(folders);
+  std::vector<CodexRun> runs;
+  runs.reserve(folders.size());
+  for (const auto& [number, folder] : folders) runs.push_back(read_run(folder));
+  return runs;
+}
+
+std::optional<CodexRun> ScriptedCodex::last_run() const {
+  std::vector<CodexRun> all = runs();
+  if (all.empty()) return std::nullopt;
+  return std::move(all.back());
+}
+
+std::vector<std::vector<std::string>> ScriptedCodex::calls() const {
+  std::vector<std::vector<std::string>> lists;
+  for (const Json& call : json_lines(log_folder() / "calls.jsonl")) {
+    lists.push_back(call.value("argv", std::vector<std::string>{}));
+  }
+  return lists;
+}
+
+std::optional<Json> ScriptedCodex::wait_for_event(const std::string& name,
+                                                  std::chrono::milliseconds limit,
+                                                  std::size_t occurrence) const {
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    if (std::optional<CodexRun> run = last_run()) {
+      std::vector<Json> named = run->events_named(name);
+      if (named.size() >= occurrence && occurrence > 0) return named[occurrence - 1];
+    }
+    if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+std::vector<std::string> ScriptedCodex::wait_for_stdin_lines(
+    std::size_t count, std::chrono::milliseconds limit) const {
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    std::optional<CodexRun> run = last_run();
+    if (run && run->stdin_lines.size() >= count) return run->stdin_lines;
+    if (std::chrono::steady_clock::now() >= deadline)
+      return run ? run->stdin_lines : std::vector<std::string>{};
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+}  // namespace vellumark::testing
