@@ -1,8 +1,9 @@
 // The agent column tried as a new user would, in the real window, on a home holding both
-// agents' session stores and with stand-in `claude` and `codex` on the search path: the column
+// agents' session stores and with a stand-in `claude` and the stand-in Codex app-server on the
+// search path: the column
 // asks which agent to use, remembers Codex, lists earlier conversations (search, this
-// repository only, more), opens one as a tab that shows its stored conversation with its
-// sub-agent (the stand-in cannot run a session, so the stored one is what the tab has), renames
+// repository only, more), opens one as a tab that resumes it and shows its stored conversation
+// with its sub-agent, renames
 // and pins the tab, keeps the pin in view in another repository, and after a restart brings back
 // the tabs, pin, name and active tab; in both themes.
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include "action_journey_steps.h"
 #include "git_command/git_test_support.h"
 #include "journey_steps.h"
+#include "support/stand_in_codex.h"
 #include "support/temp_dir.h"
 #include "window_session.h"
 
@@ -114,8 +116,7 @@ class AgentWorkspaceJourney : public ::testing::Test {
     write_script(
         bin() / "claude",
         "if [ \"$1\" = --version ]; then echo '2.0.1 (Claude Code)'; exit 0; fi\nexit 0\n");
-    write_script(bin() / "codex",
-                 "if [ \"$1\" = --version ]; then echo 'codex-cli 1.0.0'; exit 0; fi\nexit 0\n");
+    codex_.script(testing::CodexScenario().version("codex-cli 1.0.0"));
 
     // Codex: the followed conversation and its sub-agent, further ones of alpha, one of beta.
     const fs::path day = codex_home() / "sessions" / "2026" / "12" / "16";
@@ -174,9 +175,13 @@ class AgentWorkspaceJourney : public ::testing::Test {
   fs::path bin() const { return place_.path() / "bin"; }
   fs::path codex_home() const { return home_.path() / "codex-home"; }
   Environment environment() const {
-    return {{"PATH", bin().string() + ":/usr/bin:/bin"}, {"CODEX_HOME", codex_home().string()}};
+    Environment variables = {{"PATH", codex_.bin().string() + ":" + bin().string() + ":/usr/bin:/bin"},
+                             {"CODEX_HOME", codex_home().string()}};
+    for (const auto& [name, value] : codex_.environment()) variables[name] = value;
+    return variables;
   }
 
+  testing::ScriptedCodex codex_;
   testing::TempDir place_;
   testing::TempDir home_;
   fs::path alpha_;

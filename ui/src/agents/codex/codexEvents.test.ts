@@ -88,6 +88,12 @@ describe("a resumed thread", () => {
     expect(activity("d1")).toMatchObject({ kind: "agent", summary: "Started a delegated task", output: "Tests pass", status: "failed", agentThreadIds: ["thr_sub"], agent: { provider: "codex", label: "Codex · Agent" } });
   });
 
+  it("keeps the shown conversation when the resumed thread brings no turns", () => {
+    const shown = run([threadStarted(), turnStarted("t1"), delta("t1", "m1", "Kept."), turnCompleted("t1")]).state;
+    const { state } = run([threadResumed([])], shown);
+    expect(state.messages.map((message) => message.text)).toEqual(["Kept."]);
+  });
+
   it("keeps the requests still waiting below the rebuilt turns", () => {
     const waiting = run([threadStarted(), turnStarted("turn-2"), commandApproval(4, "turn-2")]).state;
     const { state } = run([threadResumed(turns)], waiting);

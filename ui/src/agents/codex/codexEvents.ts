@@ -126,6 +126,8 @@ const threadStarted: Handler = (state, ctx) => {
 /** A resumed thread replaces the conversation with its turns; waiting requests stay; the plan is cleared. */
 function rebuilt(state: CodexConversation, thread: JsonObject, { env }: Ctx): CodexConversation {
   const turns = Array.isArray(thread.turns) ? thread.turns : arrayOf(objectOf(thread.initialTurnsPage)?.data);
+  // A resume that brings no turns (a restart of this tab's own session may) keeps what is shown.
+  if (turns.length === 0) return { ...state, plan: null, streams: {} };
   const restored = threadMessages(turns, env.storedImages);
   const waiting = state.pending.map((interaction) => findMessage(state, interaction.id)).filter((message): message is ConversationMessage => message !== undefined);
   return { ...state, messages: [...restored, ...waiting], plan: null, streams: {} };
