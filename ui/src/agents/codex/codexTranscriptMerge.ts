@@ -19,15 +19,18 @@ export function userTranscriptText(text: string, imagePaths: readonly string[], 
   return [bare.trim(), ...paths.map((path) => `[Attached image: ${path}]`)].filter((line) => line !== "").join("\n");
 }
 
+const filled = (text: string | null): string | undefined => (text !== null && text.trim() !== "" ? text : undefined);
+
 function activityOf(message: AgentMessage): Activity {
   const kind: ActivityKind = message.activityKind === "compaction" ? "compaction" : message.activityKind === "fileChange" ? "fileChange" : "command";
   const files = message.activityFiles.map((file) => ({ path: file.path, additions: file.additions, deletions: file.deletions }));
   return {
     id: message.id,
     kind,
-    ...(kind === "command" ? { command: message.activityTitle ?? undefined } : { title: message.activityTitle ?? undefined }),
-    detail: message.activityDetail ?? undefined,
-    output: message.activityOutput ?? undefined,
+    // A later record of the same item may leave a field blank: it then adds nothing.
+    ...(kind === "command" ? { command: filled(message.activityTitle) } : { title: filled(message.activityTitle) }),
+    detail: filled(message.activityDetail),
+    output: filled(message.activityOutput),
     status: message.activityStatus === null ? "completed" : itemStatus(message.activityStatus),
     files: files.length > 0 ? files : undefined,
   };
