@@ -175,8 +175,9 @@ class AgentWorkspaceJourney : public ::testing::Test {
   fs::path bin() const { return place_.path() / "bin"; }
   fs::path codex_home() const { return home_.path() / "codex-home"; }
   Environment environment() const {
-    Environment variables = {{"PATH", codex_.bin().string() + ":" + bin().string() + ":/usr/bin:/bin"},
-                             {"CODEX_HOME", codex_home().string()}};
+    Environment variables = {
+        {"PATH", codex_.bin().string() + ":" + bin().string() + ":/usr/bin:/bin"},
+        {"CODEX_HOME", codex_home().string()}};
     for (const auto& [name, value] : codex_.environment()) variables[name] = value;
     return variables;
   }

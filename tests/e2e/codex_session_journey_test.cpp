@@ -44,11 +44,13 @@ const std::string kStatusRule = R"(prefix_rule(pattern=["git", "status"], decisi
 const std::string kLastRule = R"(prefix_rule(pattern=["ls"], decision="allow"))";
 
 Json item_step(const std::string& method, const Json& item) {
-  return steps::notify(method, {{"threadId", "{threadId}"}, {"turnId", "{turnId}"}, {"item", item}});
+  return steps::notify(method,
+                       {{"threadId", "{threadId}"}, {"turnId", "{turnId}"}, {"item", item}});
 }
 
 Json turn_started() {
-  return steps::notify("turn/started", {{"threadId", "{threadId}"}, {"turn", {{"id", "{turnId}"}}}});
+  return steps::notify("turn/started",
+                       {{"threadId", "{threadId}"}, {"turn", {{"id", "{turnId}"}}}});
 }
 
 Json turn_completed() {
@@ -62,27 +64,28 @@ std::vector<Json> agent_message(const std::string& id, const std::vector<std::st
   std::string whole;
   for (const std::string& piece : pieces) {
     whole += piece;
-    list.push_back(steps::notify("item/agentMessage/delta", {{"threadId", "{threadId}"},
-                                                             {"turnId", "{turnId}"},
-                                                             {"itemId", id},
-                                                             {"delta", piece}}));
+    list.push_back(steps::notify(
+        "item/agentMessage/delta",
+        {{"threadId", "{threadId}"}, {"turnId", "{turnId}"}, {"itemId", id}, {"delta", piece}}));
   }
-  list.push_back(item_step("item/completed", {{"type", "agentMessage"}, {"id", id}, {"text", whole}}));
+  list.push_back(
+      item_step("item/completed", {{"type", "agentMessage"}, {"id", id}, {"text", whole}}));
   return list;
 }
 
 // A question that holds the turn until the user answers it.
 Json question(int id) {
-  return steps::request(id, "item/tool/requestUserInput",
-                        {{"threadId", "{threadId}"},
-                         {"turnId", "{turnId}"},
-                         {"itemId", "ask-1"},
-                         {"questions",
-                          Json::array({{{"id", "go"},
-                                        {"header", "Next step"},
-                                        {"question", "Shall I go on?"},
-                                        {"options", Json::array({{{"label", "Yes"}, {"description", "Carry on"}}})},
-                                        {"isOther", true}}})}});
+  return steps::request(
+      id, "item/tool/requestUserInput",
+      {{"threadId", "{threadId}"},
+       {"turnId", "{turnId}"},
+       {"itemId", "ask-1"},
+       {"questions",
+        Json::array({{{"id", "go"},
+                      {"header", "Next step"},
+                      {"question", "Shall I go on?"},
+                      {"options", Json::array({{{"label", "Yes"}, {"description", "Carry on"}}})},
+                      {"isOther", true}}})}});
 }
 
 std::string codex_page(const std::string& body) {
@@ -137,7 +140,8 @@ class CodexSessionJourney : public ::testing::Test {
     session_ = std::make_unique<WindowSession>(name, home_.path(), environment());
     pointer_ = std::make_unique<FakePointer>(session_->display());
     keyboard_ = std::make_unique<FakeKeyboard>(session_->display());
-    ASSERT_TRUE(pointer_->ready() && keyboard_->ready()) << "the XTest extension could not be loaded";
+    ASSERT_TRUE(pointer_->ready() && keyboard_->ready())
+        << "the XTest extension could not be loaded";
     resize_window(*session_, 1440, 900);
     wait_for_main_window(*session_);
     open_repository(*session_, repository_, head_);
@@ -217,19 +221,27 @@ TEST_F(CodexSessionJourney, CommandAndFileChangeStreamAndOnlyOnceTakesTheSavedPa
   std::vector<Json> turn = {
       turn_started(),
       item_step("item/started", command),
-      steps::notify("item/commandExecution/outputDelta",
-                    {{"threadId", "{threadId}"}, {"turnId", "{turnId}"}, {"itemId", "cmd-1"}, {"delta", " M notes"}}),
+      steps::notify("item/commandExecution/outputDelta", {{"threadId", "{threadId}"},
+                                                          {"turnId", "{turnId}"},
+                                                          {"itemId", "cmd-1"},
+                                                          {"delta", " M notes"}}),
       steps::command_approval(41, "git status --short", {"git", "status"}),
-      steps::notify("item/commandExecution/outputDelta",
-                    {{"threadId", "{threadId}"}, {"turnId", "{turnId}"}, {"itemId", "cmd-1"}, {"delta", ".txt\n"}}),
+      steps::notify("item/commandExecution/outputDelta", {{"threadId", "{threadId}"},
+                                                          {"turnId", "{turnId}"},
+                                                          {"itemId", "cmd-1"},
+                                                          {"delta", ".txt\n"}}),
       item_step("item/completed", finished),
-      item_step("item/completed", {{"type", "fileChange"},
-                                   {"id", "change-1"},
-                                   {"status", "completed"},
-                                   {"changes", Json::array({{{"path", "notes.txt"},
-                                                             {"kind", "update"},
-                                                             {"diff", "@@ -1,3 +1,3 @@\n line one\n-line two\n+line two, edited\n line three\n"}}})}})};
-  for (Json& step : agent_message("msg-1", {"I checked the status ", "and edited notes.txt."})) turn.push_back(step);
+      item_step("item/completed",
+                {{"type", "fileChange"},
+                 {"id", "change-1"},
+                 {"status", "completed"},
+                 {"changes", Json::array({{{"path", "notes.txt"},
+                                           {"kind", "update"},
+                                           {"diff",
+                                            "@@ -1,3 +1,3 @@\n line one\n-line two\n+line two, "
+                                            "edited\n line three\n"}}})}})};
+  for (Json& step : agent_message("msg-1", {"I checked the status ", "and edited notes.txt."}))
+    turn.push_back(step);
   // The question holds the turn while "Only once" is pressed.
   turn.push_back(question(42));
   turn.push_back(turn_completed());
@@ -259,15 +271,18 @@ TEST_F(CodexSessionJourney, CommandAndFileChangeStreamAndOnlyOnceTakesTheSavedPa
 
   // The agent edits the file while it waits; the pattern is allowed for good.
   write_fixture_file(repository_ / "notes.txt", "line one\nline two, edited\nline three\n");
-  in_codex(R"JS(click(buttonsOf(pendingCard()).find((button) => labelOf(button) === "Always allow this command pattern")); return true;)JS");
+  in_codex(
+      R"JS(click(buttonsOf(pendingCard()).find((button) => labelOf(button) === "Always allow this command pattern")); return true;)JS");
   ASSERT_TRUE(codex_.wait_for_event("answer", 30s, 1)) << "no answer reached the app-server";
   std::optional<CodexRun> run = codex_.last_run();
   ASSERT_TRUE(run.has_value());
   std::vector<Json> answers = run->events_named("answer");
   ASSERT_FALSE(answers.empty());
   EXPECT_EQ(answers[0]["id"], 41);
-  EXPECT_EQ(answers[0]["result"],
-            Json::parse(R"({"decision":{"acceptWithExecpolicyAmendment":{"execpolicy_amendment":["git","status"]}}})"));
+  EXPECT_EQ(
+      answers[0]["result"],
+      Json::parse(
+          R"({"decision":{"acceptWithExecpolicyAmendment":{"execpolicy_amendment":["git","status"]}}})"));
 
   Json streamed = in_codex(R"JS(
     await wait(() => replies().includes("I checked the status and edited notes.txt."), 30000, "the reply");
@@ -302,7 +317,8 @@ TEST_F(CodexSessionJourney, CommandAndFileChangeStreamAndOnlyOnceTakesTheSavedPa
              error: el(".codex-view .conversation-error")?.textContent ?? null };
   )JS");
   EXPECT_EQ(once["error"], nullptr) << once.dump();
-  ASSERT_TRUE(wait_until([&] { return read_fixture_file(rules_file()) == kOtherRule + "\n" + kLastRule + "\n"; }, 30s))
+  ASSERT_TRUE(wait_until(
+      [&] { return read_fixture_file(rules_file()) == kOtherRule + "\n" + kLastRule + "\n"; }, 30s))
       << read_fixture_file(rules_file());
   EXPECT_EQ(once["resolutions"], Json::array({"Approved once."}));
   EXPECT_EQ(once["onlyOnce"], false);
@@ -329,7 +345,8 @@ TEST_F(CodexSessionJourney, CommandAndFileChangeStreamAndOnlyOnceTakesTheSavedPa
   EXPECT_EQ(resumed[0]["params"]["threadId"], kThread);
   std::vector<Json> question_answers = runs[0].events_named("answer");
   ASSERT_EQ(question_answers.size(), 2u);
-  EXPECT_EQ(question_answers[1]["result"], Json::parse(R"({"answers":{"go":{"answers":["Yes"]}}})"));
+  EXPECT_EQ(question_answers[1]["result"],
+            Json::parse(R"({"answers":{"go":{"answers":["Yes"]}}})"));
   Json after = in_codex(R"JS(
     await wait(idle, 30000, "the end of the turn");
     return { resolutions: resolutions(), error: el(".codex-view .conversation-error")?.textContent ?? null };
@@ -372,7 +389,8 @@ TEST_F(CodexSessionJourney, StopBeforeTheTurnStartsInterruptsItAtItsStart) {
   ASSERT_EQ(runs.size(), 1u);
   std::vector<Json> interrupts = requests_of(runs[0], "turn/interrupt");
   ASSERT_EQ(interrupts.size(), 1u) << runs[0].stdin_bytes;
-  EXPECT_EQ(interrupts[0]["params"], Json::parse(R"({"threadId":")" + kThread + R"(","turnId":"turn-1"})"));
+  EXPECT_EQ(interrupts[0]["params"],
+            Json::parse(R"({"threadId":")" + kThread + R"(","turnId":"turn-1"})"));
   EXPECT_EQ(requests_of(runs[0], "turn/start").size(), 1u) << "the queued message went by itself";
 }
 
@@ -416,12 +434,14 @@ TEST_F(CodexSessionJourney, QueuedMessageIsSteeredIntoTheRunningTurn) {
 
   std::vector<CodexRun> runs = wait_for_runs(1);
   ASSERT_EQ(runs.size(), 1u);
-  ASSERT_TRUE(wait_until([&] { return !requests_of(codex_.runs()[0], "turn/steer").empty(); }, 30s));
+  ASSERT_TRUE(
+      wait_until([&] { return !requests_of(codex_.runs()[0], "turn/steer").empty(); }, 30s));
   runs = codex_.runs();
   std::vector<Json> steers = requests_of(runs[0], "turn/steer");
   ASSERT_EQ(steers.size(), 1u) << runs[0].stdin_bytes;
   EXPECT_EQ(steers[0]["params"]["expectedTurnId"], "turn-1");
-  EXPECT_EQ(steers[0]["params"]["input"], Json::parse(R"([{"type":"text","text":"also update the docs"}])"))
+  EXPECT_EQ(steers[0]["params"]["input"],
+            Json::parse(R"([{"type":"text","text":"also update the docs"}])"))
       << steers[0].dump();
   EXPECT_EQ(requests_of(runs[0], "turn/start").size(), 1u);
 }
