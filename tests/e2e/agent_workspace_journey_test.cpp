@@ -1,15 +1,15 @@
 // The agent column tried as a new user would, in the real window, on a home holding both
-// agents' session stores and with stand-in `claude` and `codex` on the search path: the column
+// agents' session stores and with a stand-in `claude` and the stand-in Codex app-server on the
+// search path: the column
 // asks which agent to use, remembers Codex, lists earlier conversations (search, this
-// repository only, more), opens one as a tab whose transcript grows by itself when the agent
-// writes to its file and shows its sub-agent, renames and pins the tab, keeps the pin in view in
-// another repository, and after a restart brings back the tabs, pin, name and active tab; in
-// both themes.
+// repository only, more), opens one as a tab that resumes it and shows its stored conversation
+// with its sub-agent, renames
+// and pins the tab, keeps the pin in view in another repository, and after a restart brings back
+// the tabs, pin, name and active tab; in both themes.
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,6 +19,7 @@
 #include "action_journey_steps.h"
 #include "git_command/git_test_support.h"
 #include "journey_steps.h"
+#include "support/stand_in_codex.h"
 #include "support/temp_dir.h"
 #include "window_session.h"
 
@@ -101,10 +102,6 @@ std::string claude_project_folder(const fs::path& cwd) {
   return name;
 }
 
-void append(const fs::path& file, const std::string& text) {
-  std::ofstream(file, std::ios::binary | std::ios::app) << text;
-}
-
 class AgentWorkspaceJourney : public ::testing::Test {
  protected:
   AgentWorkspaceJourney() {
@@ -119,8 +116,7 @@ class AgentWorkspaceJourney : public ::testing::Test {
     write_script(
         bin() / "claude",
         "if [ \"$1\" = --version ]; then echo '2.0.1 (Claude Code)'; exit 0; fi\nexit 0\n");
-    write_script(bin() / "codex",
-                 "if [ \"$1\" = --version ]; then echo 'codex-cli 1.0.0'; exit 0; fi\nexit 0\n");
+    codex_.script(testing::CodexScenario().version("codex-cli 1.0.0"));
 
     // Codex: the followed conversation and its sub-agent, further ones of alpha, one of beta.
     const fs::path day = codex_home() / "sessions" / "2026" / "12" / "16";
@@ -179,9 +175,14 @@ class AgentWorkspaceJourney : public ::testing::Test {
   fs::path bin() const { return place_.path() / "bin"; }
   fs::path codex_home() const { return home_.path() / "codex-home"; }
   Environment environment() const {
-    return {{"PATH", bin().string() + ":/usr/bin:/bin"}, {"CODEX_HOME", codex_home().string()}};
+    Environment variables = {
+        {"PATH", codex_.bin().string() + ":" + bin().string() + ":/usr/bin:/bin"},
+        {"CODEX_HOME", codex_home().string()}};
+    for (const auto& [name, value] : codex_.environment()) variables[name] = value;
+    return variables;
   }
 
+  testing::ScriptedCodex codex_;
   testing::TempDir place_;
   testing::TempDir home_;
   fs::path alpha_;
@@ -203,8 +204,9 @@ std::string agents_page(const std::string& body) {
       pinned: tab.classList.contains("pinned"),
     }));
     const activeTab = () => el(".agent-tab.active");
-    const transcriptTexts = () => all(".agent-transcript .transcript-text").map((node) => node.textContent);
-    const pills = () => all(".agent-transcript .subagent-pill").map((node) => node.dataset.subagentLabel);
+    const transcriptTexts = () => all(".codex-view .conversation-user-text, .codex-view .conversation-message.is-assistant .conversation-markdown")
+      .map((node) => node.textContent.trim());
+    const pills = () => all(".codex-view .subagent-pill").map((node) => node.dataset.subagentLabel);
     const toggle = () => el(".agent-toggle");
     const stored = (key) => JSON.parse(localStorage.getItem(key) ?? "null");
     // The earlier conversations of the start surface, by id.
@@ -299,16 +301,15 @@ TEST_F(AgentWorkspaceJourney, ChooseListFollowRenamePinSwitchAndRestore) {
     EXPECT_EQ(listed["found"], Json::array({kFollowed}));
     screenshot(session, "agent-conversations-dark");
 
-    // Opening it follows its transcript, with the sub-agent's report and its pill.
+    // Opening it shows its stored conversation, with the sub-agent's report and its pill.
     Json opened = in_agents(session, R"JS(
       click(el(".earlier-conversation"));
       await wait(() => transcriptTexts().includes("The tokenizer split looks safe."), 15000, "the transcript");
-      const cards = all(".agent-transcript .transcript-activity").map((card) => ({
-        label: card.querySelector(".transcript-activity-label").textContent,
-        command: card.querySelector(".transcript-activity-title")?.textContent,
-        status: card.querySelector(".transcript-activity-status")?.textContent,
-        output: card.querySelector(".transcript-output pre")?.textContent,
-        outputOpen: card.querySelector(".transcript-output")?.open,
+      const cards = all(".codex-view .conversation-activity").map((card) => ({
+        label: card.querySelector(".conversation-activity-label").textContent,
+        command: card.querySelector(".conversation-activity-title")?.textContent,
+        status: card.querySelector(".conversation-activity-status")?.textContent,
+        output: card.querySelector(".conversation-activity-output")?.textContent,
       }));
       return { texts: transcriptTexts(), pills: pills(), tabs: tabs(), cards };
     )JS");
@@ -316,20 +317,9 @@ TEST_F(AgentWorkspaceJourney, ChooseListFollowRenamePinSwitchAndRestore) {
               Json::array({"Refactor the parser", "I will split the tokenizer out first.",
                            "The tokenizer split looks safe."}));
     EXPECT_EQ(opened["pills"], Json::array({"Codex · code review bot"}));
-    // The command and its output are one card, its output folded.
+    // The command and its output are one card.
     EXPECT_EQ(opened["cards"], Json::parse(R"([{"label":"Command","command":"make test",
-      "status":"✓","output":"12 tests passed","outputOpen":false}])"));
-
-    // The agent writes on: the new reply shows without asking.
-    append(followed_file_, codex_message("assistant", "The tokenizer now lives in lexer.cpp.",
-                                         "2026-12-16T09:05:00Z"));
-    Json grown = in_agents(session, R"JS(
-      await wait(() => transcriptTexts().includes("The tokenizer now lives in lexer.cpp."), 15000, "the new reply");
-      const log = el(".agent-transcript");
-      return { last: transcriptTexts().at(-1), atBottom: log.scrollHeight - log.clientHeight - log.scrollTop <= 24 };
-    )JS");
-    EXPECT_EQ(grown["last"], "The tokenizer now lives in lexer.cpp.");
-    EXPECT_EQ(grown["atBottom"], true);
+      "status":"✓","output":"12 tests passed"}])"));
 
     // Renamed with a double click and Enter, then pinned.
     Json named = in_agents(session, R"JS(
@@ -371,7 +361,7 @@ TEST_F(AgentWorkspaceJourney, ChooseListFollowRenamePinSwitchAndRestore) {
   Json restored = in_agents(again, R"JS(
     await wait(() => el(".sidebar-repository-name"), 15000, "the repository");
     await wait(() => tabs().some((tab) => tab.label === "Parser work"), 15000, "the restored tab");
-    await wait(() => transcriptTexts().includes("The tokenizer now lives in lexer.cpp."), 15000, "its transcript");
+    await wait(() => transcriptTexts().includes("The tokenizer split looks safe."), 15000, "its transcript");
     return { tab: tabs().find((tab) => tab.label === "Parser work"), pills: pills(),
              theme: document.documentElement.dataset.theme };
   )JS");

@@ -1,8 +1,16 @@
-// An approval request of Claude: what it wants to do and why, the tool and its target, the
-// command, and the three answers with their Ctrl/Cmd digits; below them the steer field.
+// An approval request of an agent: what it wants to do and why, the tool and its target, the
+// command, and its answers (Claude's three unless given) with their Ctrl/Cmd digits; below them
+// the steer field.
 import type { RefObject } from "react";
 import type { Interaction } from "../conversation/conversationTypes";
 import { claudeApprovalChoices } from "./claudeAnswers";
+
+export interface CardChoice {
+  label: string;
+  /** The digit of its Ctrl/Cmd shortcut, or null for none. */
+  shortcut: number | null;
+  result: unknown;
+}
 import { ShortcutButton } from "./ShortcutButton";
 import { SteerField } from "./SteerField";
 
@@ -13,9 +21,11 @@ export interface ApprovalCardProps {
   /** Absent where the view offers no steering. */
   onSteer?: (text: string) => void;
   steerRef: RefObject<HTMLInputElement | null>;
+  /** The answers offered; Claude's by default. */
+  choices?: (interaction: Interaction) => CardChoice[];
 }
 
-export function ApprovalCard({ interaction, busy, onAnswer, onSteer, steerRef }: ApprovalCardProps) {
+export function ApprovalCard({ interaction, busy, onAnswer, onSteer, steerRef, choices = claudeApprovalChoices }: ApprovalCardProps) {
   return (
     <>
       {interaction.description && <p className="claude-card-text">{interaction.description}</p>}
@@ -31,11 +41,11 @@ export function ApprovalCard({ interaction, busy, onAnswer, onSteer, steerRef }:
       )}
       {interaction.command && <code className="claude-card-command">{interaction.command}</code>}
       <div className="claude-card-buttons">
-        {claudeApprovalChoices(interaction).map((choice, index) => (
+        {choices(interaction).map((choice, index) => (
           <ShortcutButton key={choice.label} digit={choice.shortcut} label={choice.label} primary={index === 0} disabled={busy} onClick={() => onAnswer(choice.result)} />
         ))}
       </div>
-      {onSteer && <SteerField inputRef={steerRef} disabled={busy} onSteer={onSteer} />}
+      {onSteer && <SteerField agent={interaction.provider} inputRef={steerRef} disabled={busy} onSteer={onSteer} />}
     </>
   );
 }

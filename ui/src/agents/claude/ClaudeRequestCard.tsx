@@ -1,10 +1,11 @@
 // The card of one request message in the conversation: pending, it offers its answers (and takes
 // Ctrl/Cmd digits while on screen); answered, it shows how it ended. Held while its answer is on
 // the way, with the error of an answer that failed.
-import { useCallback, useRef } from "react";
+import { useCallback, useRef, type ReactNode } from "react";
+import type { Interaction } from "../conversation/conversationTypes";
 import type { ConversationMessage } from "../conversation/conversationTypes";
 import { MessageTime } from "../conversation/MessageTime";
-import { ApprovalCard } from "./ApprovalCard";
+import { ApprovalCard, type CardChoice } from "./ApprovalCard";
 import { QuestionsCard } from "./QuestionsCard";
 import { ResolvedRequest } from "./ResolvedRequest";
 import { useRequestCard } from "./useRequestCard";
@@ -18,9 +19,13 @@ export interface RequestCardProps {
   onSteer?: (text: string) => void;
   onVisible(requestId: string, visible: boolean): void;
   focusComposer(): void;
+  /** The answers of an approval; Claude's by default. */
+  approvalChoices?: (interaction: Interaction) => CardChoice[];
+  /** Shown under an answered card (Codex's "Only once"). */
+  afterResolution?: ReactNode;
 }
 
-export function ClaudeRequestCard({ message, pending, responding, error, onAnswer, onSteer, onVisible, focusComposer }: RequestCardProps) {
+export function ClaudeRequestCard({ message, pending, responding, error, onAnswer, onSteer, onVisible, focusComposer, approvalChoices, afterResolution }: RequestCardProps) {
   const root = useRef<HTMLElement>(null);
   const steer = useRef<HTMLInputElement>(null);
   const interaction = message.interaction!;
@@ -35,11 +40,14 @@ export function ClaudeRequestCard({ message, pending, responding, error, onAnswe
         {message.occurredAt && <MessageTime occurredAt={message.occurredAt} />}
       </header>
       {!open ? (
-        <ResolvedRequest interaction={interaction} message={message} />
+        <>
+          <ResolvedRequest interaction={interaction} message={message} />
+          {afterResolution}
+        </>
       ) : interaction.kind === "input" ? (
         <QuestionsCard interaction={interaction} busy={responding} onAnswer={onAnswer} onSteer={onSteer} steerRef={steer} />
       ) : (
-        <ApprovalCard interaction={interaction} busy={responding} onAnswer={onAnswer} onSteer={onSteer} steerRef={steer} />
+        <ApprovalCard interaction={interaction} busy={responding} onAnswer={onAnswer} onSteer={onSteer} steerRef={steer} choices={approvalChoices} />
       )}
       {open && responding && (
         <p className="claude-card-status" role="status">

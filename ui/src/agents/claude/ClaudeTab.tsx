@@ -6,7 +6,7 @@ import { openConversationFile, type ConversationFileHost } from "../column/conve
 import { windowConversationFiles } from "../column/windowConversationFiles";
 import type { FileOpenRequest } from "../conversation/linkActions";
 import { useAgentRequests, type AgentRequests } from "../requests/AgentRequestsProvider";
-import type { AgentWorkspace, AvailableAgents, CombinedAgentTab } from "../workspace/agentWorkspaceTypes";
+import type { AgentKind, AgentWorkspace, AvailableAgents, CombinedAgentTab } from "../workspace/agentWorkspaceTypes";
 import type { ClaudeWorkspacePort } from "./claudeRuntimePorts";
 import type { ClaudeTabInfo } from "./claudeSession";
 import { ClaudeView } from "./ClaudeView";
@@ -23,7 +23,8 @@ interface Props {
   files?: ConversationFileHost;
 }
 
-function tabInfo(entry: CombinedAgentTab, availableAgents: AvailableAgents | null, requests: AgentRequests | null): ClaudeTabInfo {
+/** What a tab's runtime follows of the tab: its folder, conversation, the agent's executable and whether it is shown. */
+export function tabInfo(entry: CombinedAgentTab, availableAgents: AvailableAgents | null, requests: AgentRequests | null): ClaudeTabInfo {
   const { tab } = entry;
   const workspace = requests?.workspace;
   const emptyOriginPath = tab.emptyOrigin ? (workspace?.emptyOriginPath ?? null) : null;
@@ -31,7 +32,7 @@ function tabInfo(entry: CombinedAgentTab, availableAgents: AvailableAgents | nul
     tabId: tab.id,
     repositoryPath: emptyOriginPath ?? tab.agentSessionOrigin ?? entry.repositoryPath,
     conversationId: tab.agentSessionId ?? null,
-    executablePath: availableAgents?.claude ? availableAgents.claudePath : null,
+    executablePath: executableOf(entry.tab.agent, availableAgents),
     // Drawn only as the column's active tab; hidden behind the agent choice.
     active: workspace ? workspace.columnOpen && workspace.activeTabId === tab.id && workspace.choicePath === null : true,
     alias: tab.alias ?? null,
@@ -39,7 +40,12 @@ function tabInfo(entry: CombinedAgentTab, availableAgents: AvailableAgents | nul
   };
 }
 
-function workspacePort(requests: AgentRequests | null): ClaudeWorkspacePort {
+function executableOf(agent: AgentKind, availableAgents: AvailableAgents | null): string | null {
+  if (agent === "codex") return availableAgents?.codex ? availableAgents.codexPath : null;
+  return availableAgents?.claude ? availableAgents.claudePath : null;
+}
+
+export function workspacePort(requests: AgentRequests | null): ClaudeWorkspacePort {
   return {
     reportConversationId: (tabId, conversationId) => requests?.workspace.reportConversationId(tabId, conversationId),
     reportConversationMissing: (tabId) => requests?.workspace.reportConversationMissing(tabId),
@@ -49,11 +55,13 @@ function workspacePort(requests: AgentRequests | null): ClaudeWorkspacePort {
   };
 }
 
-/** The ids of the Claude tabs of every repository, not only those the column lists now. */
-export function claudeTabIds(workspace: AgentWorkspace): Set<number> {
+/** The ids of the agent's tabs of every repository, not only those the column lists now. */
+export function agentTabIds(workspace: AgentWorkspace, agent: AgentKind): Set<number> {
   const tabs = workspace.allTabs ?? workspace.tabs;
-  return new Set(tabs.filter((entry) => entry.tab.agent === "claude").map((entry) => entry.tab.id));
+  return new Set(tabs.filter((entry) => entry.tab.agent === agent).map((entry) => entry.tab.id));
 }
+
+export const claudeTabIds = (workspace: AgentWorkspace): Set<number> => agentTabIds(workspace, "claude");
 
 /**
  * Mounted once for the window (inside the agent requests): the runtimes of hidden tabs keep
@@ -61,8 +69,13 @@ export function claudeTabIds(workspace: AgentWorkspace): Set<number> {
  * Claude tab is shown.
  */
 export function ClaudeRuntimeKeeper({ runtimes = claudeRuntimes }: { runtimes?: Pick<ClaudeRuntimes, "retainOnly"> }) {
+  return <RuntimeKeeper agent="claude" runtimes={runtimes} />;
+}
+
+/** The keeper of one agent's runtimes. */
+export function RuntimeKeeper({ agent, runtimes }: { agent: AgentKind; runtimes: Pick<ClaudeRuntimes, "retainOnly"> }) {
   const workspace = useAgentRequests()?.workspace ?? null;
-  const ids = workspace ? [...claudeTabIds(workspace)].sort((left, right) => left - right).join(",") : null;
+  const ids = workspace ? [...agentTabIds(workspace, agent)].sort((left, right) => left - right).join(",") : null;
   useEffect(() => {
     if (ids === null) return;
     runtimes.retainOnly(new Set(ids === "" ? [] : ids.split(",").map(Number)));

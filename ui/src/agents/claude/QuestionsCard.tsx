@@ -1,9 +1,10 @@
-// Claude's questions: one at a time when there are several ("Question N of M" with Previous and
+// An agent's questions: one at a time when there are several ("Question N of M" with Previous and
 // Next), options as radio buttons (check boxes where several may be chosen) and a last choice
 // "Do this instead:", or a plain answer field; Cancel and "Submit answers".
 import { useState, type RefObject } from "react";
 import type { Interaction, InteractionQuestion } from "../conversation/conversationTypes";
-import { CANCEL_QUESTIONS_RESULT, claudeQuestionsResult } from "./claudeAnswers";
+import { cancelQuestionsResult } from "../requests/promptNotifications";
+import { claudeQuestionsResult } from "./claudeAnswers";
 import { allAnswered, answersOf, EMPTY_DRAFT, withCustomChosen, withOption, type QuestionDraft } from "./questionAnswers";
 import { ShortcutButton } from "./ShortcutButton";
 import { SteerField } from "./SteerField";
@@ -93,7 +94,7 @@ export function QuestionsCard({ interaction, busy, onAnswer, onSteer, steerRef }
         </fieldset>
       )}
       <div className="claude-card-buttons">
-        <ShortcutButton digit={1} label="Cancel" disabled={busy} onClick={() => onAnswer(CANCEL_QUESTIONS_RESULT)} />
+        <ShortcutButton digit={1} label="Cancel" disabled={busy} onClick={() => onAnswer(cancelQuestionsResult(interaction))} />
         <ShortcutButton
           digit={2}
           label="Submit answers"
@@ -102,7 +103,7 @@ export function QuestionsCard({ interaction, busy, onAnswer, onSteer, steerRef }
           onClick={() => onAnswer(claudeQuestionsResult(interaction, answersOf(questions, drafts)))}
         />
       </div>
-      {onSteer && <SteerField inputRef={steerRef} disabled={busy} onSteer={onSteer} />}
+      {onSteer && <SteerField agent={interaction.provider} inputRef={steerRef} disabled={busy} onSteer={onSteer} />}
     </>
   );
 }

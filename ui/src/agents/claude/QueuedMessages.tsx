@@ -1,7 +1,9 @@
-// The messages waiting for Claude: a double click moves one into the editor (Enter submits it
+// The messages waiting for the agent: a double click moves one into the editor (Enter submits it
 // again, an emptied text discards it, Escape submits it unchanged), "×" removes it, "Steer"
-// sends it into the running turn.
+// sends it into the running turn; a paused queue (Codex, after a stop) offers "Send" instead.
 import { useState, type KeyboardEvent } from "react";
+import { AGENT_NAMES } from "../conversation/agentNames";
+import type { AgentKind } from "../workspace/agentWorkspaceTypes";
 import { queueHeading, type QueuedMessage } from "./claudeQueue";
 
 interface Props {
@@ -12,6 +14,10 @@ interface Props {
   onEdit(id: string): void;
   onEdited(text: string): void;
   onSteer(id: string): void;
+  agent?: AgentKind;
+  /** The queue waits after a stop: each message can be sent as the next turn. */
+  paused?: boolean;
+  onSend?: (id: string) => void;
 }
 
 function QueuedEditor({ message, onDone }: { message: QueuedMessage; onDone(text: string): void }) {
@@ -29,10 +35,10 @@ function QueuedEditor({ message, onDone }: { message: QueuedMessage; onDone(text
   return <textarea className="claude-queue-editor" aria-label="Editing queued message" autoFocus value={text} onChange={(event) => setText(event.target.value)} onKeyDown={onKeyDown} />;
 }
 
-export function QueuedMessages({ queue, editing, turnRunning, onRemove, onEdit, onEdited, onSteer }: Props) {
+export function QueuedMessages({ queue, editing, turnRunning, onRemove, onEdit, onEdited, onSteer, agent = "claude", paused = false, onSend }: Props) {
   if (queue.length === 0 && !editing) return null;
   return (
-    <section className="claude-queue" aria-label="Queued Claude messages">
+    <section className="claude-queue" aria-label={`Queued ${AGENT_NAMES[agent]} messages`}>
       {editing && <QueuedEditor key={editing.id} message={editing} onDone={onEdited} />}
       {queue.length > 0 && <h4 className="claude-queue-heading">{queueHeading(queue.length)}</h4>}
       <ul>
@@ -41,10 +47,16 @@ export function QueuedMessages({ queue, editing, turnRunning, onRemove, onEdit, 
             <span className="claude-queue-text" title="Double-click to edit" onDoubleClick={() => onEdit(message.id)}>
               {message.text}
             </span>
-            {turnRunning && (
-              <button type="button" className="secondary small" onClick={() => onSteer(message.id)}>
-                Steer
+            {paused && onSend ? (
+              <button type="button" className="secondary small" onClick={() => onSend(message.id)}>
+                Send
               </button>
+            ) : (
+              turnRunning && (
+                <button type="button" className="secondary small" onClick={() => onSteer(message.id)}>
+                  Steer
+                </button>
+              )
             )}
             <button type="button" className="icon-button small" aria-label="Remove queued message" title="Remove queued message" onClick={() => onRemove(message.id)}>
               ×

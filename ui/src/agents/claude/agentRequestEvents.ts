@@ -1,7 +1,8 @@
-// Which of the column's window events a Claude tab takes: text sent to the agent column for
-// Claude and this tab (a request without a tab yet goes to the active Claude tab of its
+// Which of the column's window events an agent tab takes: text sent to the agent column for
+// its agent and this tab (a request without a tab yet goes to the agent's active tab of its
 // repository), and the cancellation of a request it took.
 import type { AgentRequestOptions, SendToTerminalDetail } from "../requests/agentEvents";
+import type { AgentKind } from "../workspace/agentWorkspaceTypes";
 import { objectOf, textOf } from "./json";
 
 export interface TabIdentity {
@@ -17,9 +18,9 @@ export interface TakenRequest {
   preserveScroll: boolean;
 }
 
-export function sentToTab(detail: unknown, tab: TabIdentity): TakenRequest | null {
+export function sentToTab(detail: unknown, tab: TabIdentity, agent: AgentKind = "claude"): TakenRequest | null {
   const fields = objectOf(detail) as Partial<Record<keyof SendToTerminalDetail, unknown>> | null;
-  if (!fields || fields.target !== "side" || fields.agent !== "claude") return null;
+  if (!fields || fields.target !== "side" || fields.agent !== agent) return null;
   const text = textOf(fields.text);
   if (text === null || text.trim() === "") return null;
   const forTab = fields.agentTabId === tab.tabId || ((fields.agentTabId === null || fields.agentTabId === undefined) && fields.repositoryPath === tab.repositoryPath && tab.active);
@@ -32,9 +33,9 @@ export function sentToTab(detail: unknown, tab: TabIdentity): TakenRequest | nul
 }
 
 /** The request id a cancellation names for this tab, or null. */
-export function cancelledForTab(detail: unknown, tabId: number, taken: ReadonlySet<string>): string | null {
+export function cancelledForTab(detail: unknown, tabId: number, taken: ReadonlySet<string>, agent: AgentKind = "claude"): string | null {
   const fields = objectOf(detail);
   const requestId = textOf(fields?.requestId);
-  if (!fields || requestId === null || fields.agent !== "claude") return null;
+  if (!fields || requestId === null || fields.agent !== agent) return null;
   return fields.agentTabId === tabId || (fields.agentTabId === null && taken.has(requestId)) ? requestId : null;
 }

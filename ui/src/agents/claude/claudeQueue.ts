@@ -19,9 +19,9 @@ export function queuedId(queue: readonly QueuedMessage[], now: number): string {
   return id;
 }
 
-export const withoutMessage = (queue: readonly QueuedMessage[], id: string): QueuedMessage[] => queue.filter((message) => message.id !== id);
+export const withoutMessage = <M extends QueuedMessage>(queue: readonly M[], id: string): M[] => queue.filter((message) => message.id !== id);
 
-export const withoutRequest = (queue: readonly QueuedMessage[], requestId: string): QueuedMessage[] =>
+export const withoutRequest = <M extends QueuedMessage>(queue: readonly M[], requestId: string): M[] =>
   queue.filter((message) => message.requestId !== requestId);
 
 export interface DrainState {

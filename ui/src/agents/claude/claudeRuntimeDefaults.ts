@@ -75,7 +75,7 @@ export const windowClock: Clock = {
 };
 
 /** Calls back when the document becomes visible again after it was hidden. */
-function onWindowShown(listener: () => void): () => void {
+export function onWindowShown(listener: () => void): () => void {
   if (typeof document === "undefined") return () => undefined;
   let hidden = document.visibilityState === "hidden";
   const onChange = () => {

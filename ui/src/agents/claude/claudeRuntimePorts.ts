@@ -7,7 +7,7 @@ import type { ConversationHunk } from "../conversation/conversationTypes";
 import type { SnapshotSource } from "../conversation/turnSnapshot";
 import type { AgentEventBus } from "../requests/agentEvents";
 import type { PromptNotificationRequest } from "../requests/promptRequests";
-import type { AgentTabStatus } from "../workspace/agentWorkspaceTypes";
+import type { AgentKind, AgentTabStatus } from "../workspace/agentWorkspaceTypes";
 import type { RequestSetting } from "./claudeHistory";
 import type { TurnOptions } from "./claudeSettings";
 import type { FrameScheduler } from "./frameBatcher";
@@ -28,7 +28,7 @@ export interface ClaudeCommands {
   stopSession(args: { sessionId: string }): Promise<unknown>;
   sessionExists(args: { agent: "claude"; cwd: string; sessionId: string }): Promise<unknown>;
   queryModels(executablePath: string): Promise<unknown>;
-  readMessages(args: { agent: "claude"; sessionId: string; knownRevision: number | null; forceSubagentScan: boolean }): Promise<AgentSessionMessages>;
+  readMessages(args: { agent: AgentKind; sessionId: string; knownRevision: number | null; forceSubagentScan: boolean }): Promise<AgentSessionMessages>;
   listLocalCommands(args: { provider: "claude" | "codex"; cwd: string }): Promise<unknown>;
   /** Claude Code's plugin CLI; answers its output. */
   runPluginCommand(args: { executablePath: string; cwd: string; operation: string; target: string }): Promise<unknown>;

@@ -1,4 +1,4 @@
-// The runtimes of the window's Claude tabs, by tab id. A tab's runtime is made the first time
+// The runtimes of the window's agent tabs, by tab id. A tab's runtime is made the first time
 // the tab is shown and kept while the tab is hidden (the column draws only the active tab); it
 // ends, with its session, when the tab is gone from the workspace.
 import type { AgentTabStatus } from "../workspace/agentWorkspaceTypes";
@@ -26,18 +26,20 @@ export class WorkspaceRelay implements ClaudeWorkspacePort {
   }
 }
 
-interface Runtime {
-  controller: ClaudeSessionController;
-  relay: WorkspaceRelay;
+/** What the window keeps per agent tab: it takes the tab's latest props and ends with the tab. */
+export interface TabRuntime<Info> {
+  update(info: Info): void;
+  dispose(removed: boolean): void;
 }
 
-export class ClaudeRuntimes {
-  private readonly runtimes = new Map<number, Runtime>();
+/** The runtimes of one agent's tabs, by tab id. */
+export class TabRuntimes<Info extends { tabId: number }, Controller extends TabRuntime<Info>> {
+  private readonly runtimes = new Map<number, { controller: Controller; relay: WorkspaceRelay }>();
 
-  constructor(private readonly makePorts: (workspace: ClaudeWorkspacePort) => ClaudeRuntimePorts) {}
+  constructor(private readonly make: (info: Info, workspace: ClaudeWorkspacePort) => Controller) {}
 
   /** The tab's runtime, made on first use (the caller starts it); later calls hand it the tab's latest props. */
-  obtain(info: ClaudeTabInfo, workspace: ClaudeWorkspacePort): ClaudeSessionController {
+  obtain(info: Info, workspace: ClaudeWorkspacePort): Controller {
     const existing = this.runtimes.get(info.tabId);
     if (existing) {
       existing.relay.target = workspace;
@@ -45,7 +47,7 @@ export class ClaudeRuntimes {
       return existing.controller;
     }
     const relay = new WorkspaceRelay(workspace);
-    const controller = new ClaudeSessionController(info, this.makePorts(relay));
+    const controller = this.make(info, relay);
     this.runtimes.set(info.tabId, { controller, relay });
     return controller;
   }
@@ -61,5 +63,11 @@ export class ClaudeRuntimes {
       this.runtimes.delete(tabId);
       runtime.controller.dispose(true);
     }
+  }
+}
+
+export class ClaudeRuntimes extends TabRuntimes<ClaudeTabInfo, ClaudeSessionController> {
+  constructor(makePorts: (workspace: ClaudeWorkspacePort) => ClaudeRuntimePorts) {
+    super((info, workspace) => new ClaudeSessionController(info, makePorts(workspace)));
   }
 }

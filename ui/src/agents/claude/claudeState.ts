@@ -94,17 +94,29 @@ export function initialConversation(conversationId: string | null): ClaudeConver
   };
 }
 
+// The steps below serve any agent's conversation that keeps these fields (the Codex tab's too).
+interface MessageList {
+  messages: ConversationMessage[];
+}
+
+interface TurnClock {
+  pending: readonly unknown[];
+  turnStartedAt: number | null;
+  waitingSince: number | null;
+  pausedMs: number;
+}
+
 /** A fresh id with a prefix, and the state that has used it. */
-export function freshId(state: ClaudeConversation, prefix: string): [string, ClaudeConversation] {
+export function freshId<S extends { nextId: number }>(state: S, prefix: string): [string, S] {
   return [`${prefix}-${state.nextId}`, { ...state, nextId: state.nextId + 1 }];
 }
 
-export function findMessage(state: ClaudeConversation, id: string): ConversationMessage | undefined {
+export function findMessage(state: MessageList, id: string): ConversationMessage | undefined {
   return state.messages.find((message) => message.id === id);
 }
 
 /** Replaces the message of the same id in place, or appends it. */
-export function putMessage(state: ClaudeConversation, message: ConversationMessage): ClaudeConversation {
+export function putMessage<S extends MessageList>(state: S, message: ConversationMessage): S {
   const index = state.messages.findIndex((candidate) => candidate.id === message.id);
   const messages = [...state.messages];
   if (index < 0) messages.push(message);
@@ -112,13 +124,13 @@ export function putMessage(state: ClaudeConversation, message: ConversationMessa
   return { ...state, messages };
 }
 
-export function changeMessage(state: ClaudeConversation, id: string, change: (message: ConversationMessage) => ConversationMessage): ClaudeConversation {
+export function changeMessage<S extends MessageList>(state: S, id: string, change: (message: ConversationMessage) => ConversationMessage): S {
   const current = findMessage(state, id);
   return current ? putMessage(state, change(current)) : state;
 }
 
 /** The activity's card, its fields laid over an existing card of the same id. */
-export function putActivity(state: ClaudeConversation, activity: Activity): ClaudeConversation {
+export function putActivity<S extends MessageList>(state: S, activity: Activity): S {
   const current = findMessage(state, activity.id);
   const merged: Activity = current?.activity ? { ...current.activity, ...withoutUndefined(activity) } : activity;
   return putMessage(state, { ...(current ?? { id: activity.id, role: "activity", text: "" }), activity: merged });
@@ -129,13 +141,13 @@ function withoutUndefined<T extends object>(value: T): Partial<T> {
 }
 
 /** The waiting time ends when no request is left. */
-export function stopWaiting(state: ClaudeConversation, now: number): ClaudeConversation {
+export function stopWaiting<S extends TurnClock>(state: S, now: number): S {
   if (state.pending.length > 0 || state.waitingSince === null) return state;
   return { ...state, pausedMs: state.pausedMs + Math.max(0, now - state.waitingSince), waitingSince: null };
 }
 
 /** Milliseconds the running turn has worked, without the time it waited for the user. */
-export function elapsedMs(state: ClaudeConversation, now: number): number {
+export function elapsedMs(state: TurnClock, now: number): number {
   if (state.turnStartedAt === null) return 0;
   const waiting = state.waitingSince === null ? 0 : now - state.waitingSince;
   return Math.max(0, now - state.turnStartedAt - state.pausedMs - waiting);

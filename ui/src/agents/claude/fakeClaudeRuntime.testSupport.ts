@@ -35,7 +35,7 @@ export class FakeClaudeWorld {
   /** Commands that wait for the test to let them finish. */
   readonly held = new Set<CommandName>();
   private readonly gates: { name: CommandName; gate: Gate }[] = [];
-  private readonly backend = new Map<string, (payload: unknown) => void>();
+  protected readonly backend = new Map<string, (payload: unknown) => void>();
   private readonly windowHandlers = new Map<string, Set<(detail: unknown) => void>>();
   private timers: { id: number; at: number; run: () => void; every: number | null }[] = [];
   private frames: (() => void)[] = [];
@@ -47,7 +47,7 @@ export class FakeClaudeWorld {
   tree: { entries: WorkingTreeStatusEntry[]; patches: Record<string, PatchLine[]> } | null = null;
   readonly changedRepositories: string[] = [];
 
-  private call(name: CommandName, args: unknown): Promise<unknown> {
+  protected call(name: CommandName, args: unknown): Promise<unknown> {
     this.calls.push({ name, args });
     if (name === "startSession") this.listenedBeforeStart = this.backend.size > 0;
     if (this.held.has(name)) return new Promise((resolve, reject) => this.gates.push({ name, gate: { resolve, reject } }));

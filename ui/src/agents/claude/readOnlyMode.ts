@@ -3,6 +3,7 @@
 import { objectOf, textOf } from "./json";
 
 export const DISABLED_TEXT = "Claude Code is disabled or its executable is unavailable";
+export const CODEX_DISABLED_TEXT = "Codex is disabled or its executable is unavailable";
 export const FOLLOWING_TITLE = "Following a session open for writing elsewhere";
 export const FOLLOWING_TEXT = "remains live here, but its composer is read-only until the other writer releases it.";
 export const RELOAD_LABEL = "Try reload with write access";
@@ -34,6 +35,6 @@ export function isWriterConflict(message: string): boolean {
 /** The read-only mode a start or send failure puts the view in, or null. */
 export function readOnlyModeOf(message: string): ReadOnlyMode | null {
   if (isWriterConflict(message)) return { kind: "writer", message };
-  if (message.includes(DISABLED_TEXT)) return { kind: "disabled", message };
+  if (message.includes(DISABLED_TEXT) || message.includes(CODEX_DISABLED_TEXT)) return { kind: "disabled", message };
   return null;
 }

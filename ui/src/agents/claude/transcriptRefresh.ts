@@ -3,6 +3,7 @@
 // activity (with a sub-agent scan), and every second while another program writes it. Reads
 // never overlap; failures stay silent.
 import type { AgentMessage } from "../../ipc/generated/commandResults";
+import type { AgentKind } from "../workspace/agentWorkspaceTypes";
 import type { ClaudeCommands, Clock } from "./claudeRuntimePorts";
 import { FOLLOW_REFRESH_MS } from "./readOnlyMode";
 
@@ -20,6 +21,7 @@ export class TranscriptRefresh {
     private readonly clock: Clock,
     private readonly conversationId: () => string | null,
     private readonly merge: (messages: AgentMessage[]) => void,
+    private readonly agent: AgentKind = "claude",
   ) {}
 
   async read(subagentScan: boolean): Promise<void> {
@@ -27,7 +29,7 @@ export class TranscriptRefresh {
     if (id === null || this.reading || this.ended) return;
     this.reading = true;
     try {
-      const reply = await this.readMessages({ agent: "claude", sessionId: id, knownRevision: this.revision, forceSubagentScan: subagentScan });
+      const reply = await this.readMessages({ agent: this.agent, sessionId: id, knownRevision: this.revision, forceSubagentScan: subagentScan });
       if (this.ended || !reply) return;
       this.revision = reply.revision;
       if (reply.messages.length > 0) this.merge(reply.messages);

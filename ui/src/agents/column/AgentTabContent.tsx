@@ -1,10 +1,8 @@
 // What one agent tab shows: a word that the agent is off when it cannot run and the tab has no
-// conversation yet; a Claude tab's live conversation; for Codex the stored conversation when the
-// tab has one, otherwise the start surface.
+// conversation yet; otherwise the tab's live Claude or Codex conversation.
 import type { ReactNode } from "react";
 import { ClaudeTab } from "../claude/ClaudeTab";
-import { AgentStartSurface } from "../transcript/AgentStartSurface";
-import { AgentTranscript } from "../transcript/AgentTranscript";
+import { CodexTab } from "../codex/CodexTab";
 import type { AgentKind, AvailableAgents, CombinedAgentTab } from "../workspace/agentWorkspaceTypes";
 
 const PRODUCT_NAMES: Record<AgentKind, string> = { claude: "Claude Code", codex: "Codex" };
@@ -32,18 +30,5 @@ export function AgentTabContent({
     return <p className="agent-tab-unavailable">{unavailableText(tab.agent)}</p>;
   }
   if (tab.agent === "claude") return <ClaudeTab entry={entry} availableAgents={availableAgents} originName={originName} earlierConversations={earlierConversations} />;
-  if (!tab.agentSessionId) return <AgentStartSurface agent={tab.agent} originName={originName} earlierConversations={earlierConversations} />;
-  return (
-    <>
-      <div className="agent-conversation-line">
-        <span className="agent-conversation-origin">
-          Conversation origin: <strong>{originName}</strong>
-        </span>
-        <span className="agent-conversation-id" title={tab.agentSessionId}>
-          Session ID: {tab.agentSessionId}
-        </span>
-      </div>
-      <AgentTranscript key={`${tab.agent}:${tab.agentSessionId}`} agent={tab.agent} sessionId={tab.agentSessionId} />
-    </>
-  );
+  return <CodexTab entry={entry} availableAgents={availableAgents} originName={originName} earlierConversations={earlierConversations} />;
 }

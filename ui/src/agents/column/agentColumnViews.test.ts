@@ -86,15 +86,15 @@ describe("the agent column", () => {
     expect(html(workspace)).toContain(text);
   });
 
-  it("shows a conversation's transcript even when its agent is off, and the start surface otherwise", () => {
+  it("shows a Codex conversation live even when its agent is off, and the start surface with the composer otherwise", () => {
     const off = { claude: false, claudePath: null, codex: false, codexPath: null };
     const withId = html(workspaceWith({ availableAgents: off, tabs: [combinedTab(1, {}, { agentSessionId: "abc" })], activeTabId: 1 }));
     expect(withId).toContain("Session ID: abc");
-    expect(withId).toContain('data-session-id="abc"');
+    expect(withId).not.toContain("is disabled or unavailable");
     const fresh = html(workspaceWith({ tabs: [combinedTab(1)], activeTabId: 1 }));
     expect(fresh).toContain("Start a conversation with Codex");
     expect(fresh).toContain("earlier-slot");
-    expect(fresh).toContain("Live conversations are not available in this build.");
+    expect(fresh).toContain('placeholder="Message Codex…"');
   });
 
   it("names the origin of an empty-origin conversation so", () => {

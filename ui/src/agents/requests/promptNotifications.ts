@@ -123,6 +123,10 @@ export function questionsResult(interaction: AgentInteraction, answers: Readonly
   return { answers: Object.fromEntries(questions.map((question) => [question.id, { answers: [answerOf(question.id)] }])) };
 }
 
+/** The answer that cancels the questions: Claude is denied, Codex gets no answers. */
+export const cancelQuestionsResult = (interaction: Pick<AgentInteraction, "provider">): unknown =>
+  interaction.provider === "claude" ? { behavior: "deny", message: "User cancelled." } : { answers: {} };
+
 /** One answer as it is; several as numbered lines with their question. */
 export function asyncAnswerText(titles: readonly string[], answers: readonly string[]): string {
   if (titles.length === 1) return (answers[0] ?? "").trim();

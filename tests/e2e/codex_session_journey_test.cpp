@@ -1,0 +1,450 @@
+// Codex sessions tried as a new user would, in the real window, with the stand-in Codex
+// app-server on the search path: a turn streams a command (its output growing) and a file
+// change into the conversation; its command card offers "Always allow this command pattern",
+// and "Only once" afterwards takes the saved rule out of default.rules under the temp HOME and
+// restarts the session, on the same thread, once the turn is over; Stop pressed before the turn
+// has started interrupts it as soon as "turn/started" arrives; a message queued while a
+// question waits is steered into the running turn. In both themes.
+// GoogleTest and the harness come before X11, whose macros (None, Bool) would break them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "action_journey_steps.h"
+#include "fake_keyboard.h"
+#include "fake_pointer.h"
+#include "journey_steps.h"
+#include "pointer_steps.h"
+#include "support/stand_in_codex.h"
+#include "support/temp_dir.h"
+#include "window_session.h"
+
+namespace vellumark::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+namespace steps = testing::codex_steps;
+using testing::CodexRun;
+using testing::CodexScenario;
+using testing::ScriptedCodex;
+
+const std::string kThread = "thr_journey_1";
+const std::string kNotes = "line one\nline two\nline three\n";
+// The saved rules as Codex keeps them: the journey's pattern between two others.
+const std::string kOtherRule = R"(prefix_rule(pattern=["cargo", "build"], decision="allow"))";
+const std::string kStatusRule = R"(prefix_rule(pattern=["git", "status"], decision="allow"))";
+const std::string kLastRule = R"(prefix_rule(pattern=["ls"], decision="allow"))";
+
+Json item_step(const std::string& method, const Json& item) {
+  return steps::notify(method,
+                       {{"threadId", "{threadId}"}, {"turnId", "{turnId}"}, {"item", item}});
+}
+
+Json turn_started() {
+  return steps::notify("turn/started",
+                       {{"threadId", "{threadId}"}, {"turn", {{"id", "{turnId}"}}}});
+}
+
+Json turn_completed() {
+  return steps::notify("turn/completed", {{"threadId", "{threadId}"},
+                                          {"turn", {{"id", "{turnId}"}, {"status", "completed"}}}});
+}
+
+// One agent message streamed in pieces, then completed with the whole text.
+std::vector<Json> agent_message(const std::string& id, const std::vector<std::string>& pieces) {
+  std::vector<Json> list;
+  std::string whole;
+  for (const std::string& piece : pieces) {
+    whole += piece;
+    list.push_back(steps::notify(
+        "item/agentMessage/delta",
+        {{"threadId", "{threadId}"}, {"turnId", "{turnId}"}, {"itemId", id}, {"delta", piece}}));
+  }
+  list.push_back(
+      item_step("item/completed", {{"type", "agentMessage"}, {"id", id}, {"text", whole}}));
+  return list;
+}
+
+// A question that holds the turn until the user answers it.
+Json question(int id) {
+  return steps::request(
+      id, "item/tool/requestUserInput",
+      {{"threadId", "{threadId}"},
+       {"turnId", "{turnId}"},
+       {"itemId", "ask-1"},
+       {"questions",
+        Json::array({{{"id", "go"},
+                      {"header", "Next step"},
+                      {"question", "Shall I go on?"},
+                      {"options", Json::array({{{"label", "Yes"}, {"description", "Carry on"}}})},
+                      {"isOther", true}}})}});
+}
+
+std::string codex_page(const std::string& body) {
+  return page(R"JS(
+    const view = () => el(".codex-view");
+    const composer = () => el(".codex-view .claude-composer-text");
+    const sendButton = () => el(".codex-view .claude-composer-send");
+    const stopButton = () => el(".codex-view .claude-composer-stop");
+    const userTexts = () => all(".codex-view .conversation-message.is-user .conversation-user-text").map((node) => node.textContent);
+    const replies = () => all(".codex-view .conversation-message.is-assistant .conversation-markdown").map((node) => node.textContent.trim());
+    const pendingCard = () => el(".codex-view .claude-card.is-pending");
+    const resolutions = () => all(".codex-view .claude-card-resolution").map((node) => node.textContent);
+    const statuses = () => all(".codex-view .conversation-status").map((node) => node.textContent);
+    const idle = () => composer() && !stopButton() && !pendingCard();
+    const commandCard = () => el(".codex-view .conversation-activity[data-activity-kind='command']");
+    const turnCard = () => all(".codex-view .conversation-activity[data-message-id^='turn-changes-']").at(-1) ?? null;
+    const buttonsOf = (card) => [...card.querySelectorAll(".claude-card-buttons button")];
+    const labelOf = (button) => button.firstChild.textContent;
+    const fill = (area, text) => {
+      const setter = Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, "value").set;
+      setter.call(area, text);
+      area.dispatchEvent(new Event("input", { bubbles: true }));
+    };
+    const say = async (text) => {
+      fill(await wait(composer, 15000, "the composer"), text);
+      await wait(() => !sendButton().disabled, 20000, "the send button");
+      click(sendButton());
+    };
+  )JS" + body);
+}
+
+class CodexSessionJourney : public ::testing::Test {
+ protected:
+  CodexSessionJourney() {
+    repository_ = place_.path() / "repo";
+    init_fixture_repository(repository_);
+    head_ = commit_file(repository_, "notes.txt", kNotes, "Add notes", 1);
+    write_fixture_file(rules_file(), kOtherRule + "\n" + kStatusRule + "\n" + kLastRule + "\n");
+  }
+
+  fs::path rules_file() const { return home_.path() / ".codex" / "rules" / "default.rules"; }
+
+  Environment environment() const {
+    Environment variables = {{"PATH", codex_.bin().string() + ":/usr/bin:/bin"}};
+    for (const auto& [name, value] : codex_.environment()) variables[name] = value;
+    return variables;
+  }
+
+  // The window on the repository with a Codex tab chosen in the agent column, its composer
+  // ready.
+  void open_codex_tab(const std::string& name) {
+    session_ = std::make_unique<WindowSession>(name, home_.path(), environment());
+    pointer_ = std::make_unique<FakePointer>(session_->display());
+    keyboard_ = std::make_unique<FakeKeyboard>(session_->display());
+    ASSERT_TRUE(pointer_->ready() && keyboard_->ready())
+        << "the XTest extension could not be loaded";
+    resize_window(*session_, 1440, 900);
+    wait_for_main_window(*session_);
+    open_repository(*session_, repository_, head_);
+    Json chosen = in_codex(R"JS(
+      const panel = await wait(() => el(".agent-choice-panel"), 20000, "the agent choice");
+      click(panel.querySelector(".agent-choice-button[data-agent='codex']"));
+      await wait(() => composer() && !el(".agent-choice-panel"), 20000, "the Codex tab");
+      await wait(() => !el(".codex-view .conversation-status-line"), 30000, "the session's start");
+      return { placeholder: composer().placeholder, tab: el(".agent-tab.active")?.dataset.agent };
+    )JS");
+    EXPECT_EQ(chosen["placeholder"], "Message Codex…");
+    EXPECT_EQ(chosen["tab"], "codex");
+  }
+
+  Json in_codex(const std::string& body, std::chrono::milliseconds timeout = 60s) {
+    auto result = session_->in_page(codex_page(body), timeout);
+    EXPECT_TRUE(result.has_value()) << result.error();
+    return result.value_or(Json());
+  }
+
+  // The stand-in's runs once they number `count` and the last has received `lines` lines.
+  std::vector<CodexRun> wait_for_runs(std::size_t count, std::size_t lines = 1) const {
+    std::vector<CodexRun> runs;
+    wait_until(
+        [&] {
+          runs = codex_.runs();
+          return runs.size() >= count && runs[count - 1].stdin_lines.size() >= lines;
+        },
+        30s);
+    return runs;
+  }
+
+  // The requests of that method the run received, as JSON.
+  static std::vector<Json> requests_of(const CodexRun& run, const std::string& method) {
+    std::vector<Json> found;
+    for (const std::string& line : run.stdin_lines) {
+      Json message = Json::parse(line, nullptr, false);
+      if (message.is_object() && message.value("method", "") == method) found.push_back(message);
+    }
+    return found;
+  }
+
+  void screenshots(const std::string& name) {
+    for (const std::string theme : {"dark", "light"}) {
+      ASSERT_NO_FATAL_FAILURE(apply_theme(theme));
+      screenshot(*session_, std::string(name).append("-").append(theme));
+    }
+    apply_theme("dark");
+  }
+
+  void apply_theme(const std::string& theme) {
+    auto set = session_->in_page("document.documentElement.setAttribute('data-theme', '" + theme +
+                                 "'); document.documentElement.style.colorScheme = '" + theme +
+                                 "'; return true;");
+    ASSERT_TRUE(set.has_value()) << set.error();
+  }
+
+  testing::TempDir place_;
+  testing::TempDir home_;
+  ScriptedCodex codex_;
+  fs::path repository_;
+  std::string head_;
+  std::unique_ptr<WindowSession> session_;
+  std::unique_ptr<FakePointer> pointer_;
+  std::unique_ptr<FakeKeyboard> keyboard_;
+};
+
+TEST_F(CodexSessionJourney, CommandAndFileChangeStreamAndOnlyOnceTakesTheSavedPatternBack) {
+  const Json command = {{"type", "commandExecution"},
+                        {"id", "cmd-1"},
+                        {"command", "git status --short"},
+                        {"cwd", repository_.string()},
+                        {"status", "inProgress"}};
+  Json finished = command;
+  finished["status"] = "completed";
+  finished["aggregatedOutput"] = " M notes.txt\n";
+  std::vector<Json> turn = {
+      turn_started(),
+      item_step("item/started", command),
+      steps::notify("item/commandExecution/outputDelta", {{"threadId", "{threadId}"},
+                                                          {"turnId", "{turnId}"},
+                                                          {"itemId", "cmd-1"},
+                                                          {"delta", " M notes"}}),
+      steps::command_approval(41, "git status --short", {"git", "status"}),
+      steps::notify("item/commandExecution/outputDelta", {{"threadId", "{threadId}"},
+                                                          {"turnId", "{turnId}"},
+                                                          {"itemId", "cmd-1"},
+                                                          {"delta", ".txt\n"}}),
+      item_step("item/completed", finished),
+      item_step("item/completed",
+                {{"type", "fileChange"},
+                 {"id", "change-1"},
+                 {"status", "completed"},
+                 {"changes", Json::array({{{"path", "notes.txt"},
+                                           {"kind", "update"},
+                                           {"diff",
+                                            "@@ -1,3 +1,3 @@\n line one\n-line two\n+line two, "
+                                            "edited\n line three\n"}}})}})};
+  for (Json& step : agent_message("msg-1", {"I checked the status ", "and edited notes.txt."}))
+    turn.push_back(step);
+  // The question holds the turn while "Only once" is pressed.
+  turn.push_back(question(42));
+  turn.push_back(turn_completed());
+  codex_.script(CodexScenario().thread_id(kThread).turn(turn));
+  ASSERT_NO_FATAL_FAILURE(open_codex_tab("codex-command-rule"));
+
+  // The approval card: the command, the proposed rule and the four answers.
+  Json card = in_codex(R"JS(
+    await say("check the status and fix the notes");
+    const card = await wait(pendingCard, 30000, "the approval card");
+    await wait(() => commandCard()?.querySelector(".conversation-activity-output")?.textContent === " M notes", 10000, "the command's output so far");
+    return {
+      title: card.querySelector(".claude-card-title").textContent,
+      command: card.querySelector(".claude-card-command")?.textContent ?? null,
+      rule: [...card.querySelectorAll(".claude-card-details div")].map((row) => row.textContent),
+      buttons: buttonsOf(card).map((button) => ({ label: labelOf(button), key: button.querySelector("kbd")?.textContent ?? null })),
+    };
+  )JS");
+  EXPECT_EQ(card["title"], "Approve command execution");
+  EXPECT_EQ(card["command"], "git status --short");
+  EXPECT_EQ(card["rule"], Json::array({"Native ruleCommand prefix: git status"}));
+  EXPECT_EQ(card["buttons"], Json::parse(R"([
+    {"label":"Approve once","key":"Ctrl+1"},{"label":"Approve session","key":"Ctrl+2"},
+    {"label":"Always allow this command pattern","key":null},{"label":"Reject","key":"Ctrl+3"}])"))
+      << card.dump();
+  screenshots("codex-approval-card");
+
+  // The agent edits the file while it waits; the pattern is allowed for good.
+  write_fixture_file(repository_ / "notes.txt", "line one\nline two, edited\nline three\n");
+  in_codex(
+      R"JS(click(buttonsOf(pendingCard()).find((button) => labelOf(button) === "Always allow this command pattern")); return true;)JS");
+  ASSERT_TRUE(codex_.wait_for_event("answer", 30s, 1)) << "no answer reached the app-server";
+  std::optional<CodexRun> run = codex_.last_run();
+  ASSERT_TRUE(run.has_value());
+  std::vector<Json> answers = run->events_named("answer");
+  ASSERT_FALSE(answers.empty());
+  EXPECT_EQ(answers[0]["id"], 41);
+  EXPECT_EQ(
+      answers[0]["result"],
+      Json::parse(
+          R"({"decision":{"acceptWithExecpolicyAmendment":{"execpolicy_amendment":["git","status"]}}})"));
+
+  Json streamed = in_codex(R"JS(
+    await wait(() => replies().includes("I checked the status and edited notes.txt."), 30000, "the reply");
+    await wait(() => el(".codex-view .claude-card.is-pending .claude-question"), 30000, "the question");
+    await wait(() => commandCard()?.querySelector(".conversation-activity-status")?.getAttribute("aria-label") === "completed", 10000, "the finished command");
+    const files = await wait(() => {
+      const names = [...(turnCard()?.querySelectorAll(".conversation-file-open") ?? [])].map((node) => node.textContent);
+      return names.length > 0 ? names : null;
+    }, 30000, "the turn's file changes");
+    return {
+      user: userTexts(),
+      command: commandCard().querySelector(".conversation-activity-title").textContent,
+      output: commandCard().querySelector(".conversation-activity-output").textContent,
+      files,
+      resolutions: resolutions(),
+      onlyOnce: byText(".codex-view .claude-card-buttons button", "Only once") !== undefined,
+    };
+  )JS");
+  EXPECT_EQ(streamed["user"], Json::array({"check the status and fix the notes"}));
+  EXPECT_EQ(streamed["command"], "git status --short");
+  EXPECT_EQ(streamed["output"], " M notes.txt\n");
+  EXPECT_EQ(streamed["files"], Json::array({"notes.txt"}));
+  EXPECT_EQ(streamed["resolutions"], Json::array({"Always allow"}));
+  EXPECT_EQ(streamed["onlyOnce"], true);
+  screenshots("codex-command-and-file-change");
+
+  // "Only once" takes the rule back at once; the session restarts only after the turn.
+  Json once = in_codex(R"JS(
+    click(byText(".codex-view .claude-card-buttons button", "Only once"));
+    await wait(() => resolutions()[0] === "Approved once." || el(".codex-view .conversation-error"), 10000, "the card once more");
+    return { resolutions: resolutions(), onlyOnce: byText(".codex-view .claude-card-buttons button", "Only once") !== undefined,
+             error: el(".codex-view .conversation-error")?.textContent ?? null };
+  )JS");
+  EXPECT_EQ(once["error"], nullptr) << once.dump();
+  ASSERT_TRUE(wait_until(
+      [&] { return read_fixture_file(rules_file()) == kOtherRule + "\n" + kLastRule + "\n"; }, 30s))
+      << read_fixture_file(rules_file());
+  EXPECT_EQ(once["resolutions"], Json::array({"Approved once."}));
+  EXPECT_EQ(once["onlyOnce"], false);
+  EXPECT_EQ(codex_.runs().size(), 1u) << "the session restarted in the middle of the turn";
+
+  // The question answered, the turn ends and a fresh app-server resumes the thread.
+  in_codex(R"JS(
+    const card = pendingCard();
+    click(card.querySelector(".claude-question-option input"));
+    await wait(() => !buttonsOf(card).find((button) => labelOf(button) === "Submit answers").disabled, 5000, "the answer");
+    click(buttonsOf(card).find((button) => labelOf(button) === "Submit answers"));
+    return true;
+  )JS");
+  std::vector<CodexRun> runs;
+  wait_until(
+      [&] {
+        runs = codex_.runs();
+        return runs.size() >= 2 && !requests_of(runs[1], "thread/resume").empty();
+      },
+      30s);
+  ASSERT_EQ(runs.size(), 2u);
+  std::vector<Json> resumed = requests_of(runs[1], "thread/resume");
+  ASSERT_EQ(resumed.size(), 1u) << runs[1].stdin_bytes;
+  EXPECT_EQ(resumed[0]["params"]["threadId"], kThread);
+  std::vector<Json> question_answers = runs[0].events_named("answer");
+  ASSERT_EQ(question_answers.size(), 2u);
+  EXPECT_EQ(question_answers[1]["result"],
+            Json::parse(R"({"answers":{"go":{"answers":["Yes"]}}})"));
+  Json after = in_codex(R"JS(
+    await wait(idle, 30000, "the end of the turn");
+    return { resolutions: resolutions(), error: el(".codex-view .conversation-error")?.textContent ?? null };
+  )JS");
+  EXPECT_EQ(after["resolutions"], Json::array({"Approved once.", "Selected: Yes"}));
+  EXPECT_EQ(after["error"], nullptr) << after.dump();
+  screenshots("codex-only-once");
+}
+
+TEST_F(CodexSessionJourney, StopBeforeTheTurnStartsInterruptsItAtItsStart) {
+  // The turn starts late: Stop is pressed before "turn/started" arrives.
+  codex_.script(CodexScenario().thread_id(kThread).turn({steps::sleep(4000), turn_started()}));
+  ASSERT_NO_FATAL_FAILURE(open_codex_tab("codex-stop-early"));
+  Json stopped = in_codex(R"JS(
+    const seen = [];
+    const watcher = new MutationObserver(() => statuses().forEach((text) => { if (!seen.includes(text)) seen.push(text); }));
+    watcher.observe(view(), { subtree: true, childList: true, characterData: true });
+    await say("a long job");
+    click(await wait(stopButton, 5000, "the stop button"));
+    await say("afterwards");
+    await wait(() => seen.includes("Codex turn stopped."), 30000, "the stopped turn");
+    watcher.disconnect();
+    await wait(idle, 20000, "the end of the turn");
+    const queue = el(".codex-view .claude-queue");
+    return {
+      seen,
+      queued: [...(queue?.querySelectorAll(".claude-queue-text") ?? [])].map((node) => node.textContent),
+      buttons: [...(queue?.querySelectorAll(".claude-queue-item button") ?? [])].map((node) => node.textContent),
+      label: queue?.getAttribute("aria-label") ?? null,
+    };
+  )JS");
+  EXPECT_EQ(stopped["seen"], Json::array({"Stopping Codex turn…", "Codex turn stopped."}));
+  // The queue waits after a stop: its message offers "Send".
+  EXPECT_EQ(stopped["queued"], Json::array({"afterwards"}));
+  EXPECT_EQ(stopped["buttons"], Json::array({"Send", "×"}));
+  EXPECT_EQ(stopped["label"], "Queued Codex messages");
+  screenshots("codex-stopped-early");
+
+  std::vector<CodexRun> runs = codex_.runs();
+  ASSERT_EQ(runs.size(), 1u);
+  std::vector<Json> interrupts = requests_of(runs[0], "turn/interrupt");
+  ASSERT_EQ(interrupts.size(), 1u) << runs[0].stdin_bytes;
+  EXPECT_EQ(interrupts[0]["params"],
+            Json::parse(R"({"threadId":")" + kThread + R"(","turnId":"turn-1"})"));
+  EXPECT_EQ(requests_of(runs[0], "turn/start").size(), 1u) << "the queued message went by itself";
+}
+
+TEST_F(CodexSessionJourney, QueuedMessageIsSteeredIntoTheRunningTurn) {
+  std::vector<Json> turn = {turn_started()};
+  for (Json& step : agent_message("msg-1", {"Working on it."})) turn.push_back(step);
+  turn.push_back(question(51));
+  for (Json& step : agent_message("msg-2", {"Done, docs included."})) turn.push_back(step);
+  turn.push_back(turn_completed());
+  codex_.script(CodexScenario().thread_id(kThread).turn(turn));
+  ASSERT_NO_FATAL_FAILURE(open_codex_tab("codex-steer"));
+
+  Json queued = in_codex(R"JS(
+    await say("rename the parser");
+    await wait(pendingCard, 30000, "the question");
+    await say("also update the docs");
+    const queue = await wait(() => el(".codex-view .claude-queue"), 10000, "the queue");
+    return {
+      heading: queue.querySelector(".claude-queue-heading").textContent,
+      queued: [...queue.querySelectorAll(".claude-queue-text")].map((node) => node.textContent),
+      buttons: [...queue.querySelectorAll(".claude-queue-item button")].map((node) => node.textContent),
+    };
+  )JS");
+  EXPECT_EQ(queued["heading"], "Queued message");
+  EXPECT_EQ(queued["queued"], Json::array({"also update the docs"}));
+  EXPECT_EQ(queued["buttons"], Json::array({"Steer", "×"}));
+  screenshots("codex-queued");
+
+  Json steered = in_codex(R"JS(
+    click(byText(".codex-view .claude-queue-item button", "Steer"));
+    await wait(() => !el(".codex-view .claude-queue") && userTexts().includes("also update the docs"), 10000, "the steered message");
+    const card = pendingCard();
+    click(buttonsOf(card).find((button) => labelOf(button) === "Cancel"));
+    await wait(() => replies().includes("Done, docs included."), 30000, "the end of the reply");
+    await wait(idle, 20000, "the end of the turn");
+    return { user: userTexts(), replies: replies() };
+  )JS");
+  EXPECT_EQ(steered["user"], Json::array({"rename the parser", "also update the docs"}));
+  EXPECT_EQ(steered["replies"], Json::array({"Working on it.", "Done, docs included."}));
+  screenshots("codex-steered");
+
+  std::vector<CodexRun> runs = wait_for_runs(1);
+  ASSERT_EQ(runs.size(), 1u);
+  ASSERT_TRUE(
+      wait_until([&] { return !requests_of(codex_.runs()[0], "turn/steer").empty(); }, 30s));
+  runs = codex_.runs();
+  std::vector<Json> steers = requests_of(runs[0], "turn/steer");
+  ASSERT_EQ(steers.size(), 1u) << runs[0].stdin_bytes;
+  EXPECT_EQ(steers[0]["params"]["expectedTurnId"], "turn-1");
+  EXPECT_EQ(steers[0]["params"]["input"],
+            Json::parse(R"([{"type":"text","text":"also update the docs"}])"))
+      << steers[0].dump();
+  EXPECT_EQ(requests_of(runs[0], "turn/start").size(), 1u);
+}
+
+}  // namespace
+}  // namespace vellumark::e2e

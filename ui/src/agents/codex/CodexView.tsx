@@ -1,0 +1,173 @@
+// A Codex tab as the column shows it: the conversation with its request cards (an "Always allow"
+// answer offers "Only once"), the error line (or the rate-limit card), the status line, the
+// pinned plan, and below it the queue and the composer with its settings, pills, context and
+// usage meters; a read-only notice instead when Codex cannot write here.
+import { useCallback, useRef, useState, useSyncExternalStore, type ReactNode } from "react";
+import { ConversationView } from "../conversation/ConversationView";
+import type { ConversationMessage } from "../conversation/conversationTypes";
+import type { FileOpenRequest } from "../conversation/linkActions";
+import { PlanCard } from "../conversation/PlanCard";
+import { ClaudeRequestCard } from "../claude/ClaudeRequestCard";
+import { QueuedMessages } from "../claude/QueuedMessages";
+import { RateLimitCard } from "../claude/RateLimitCard";
+import { RateLimitMeters } from "../claude/RateLimitMeters";
+import { remainingTone } from "../claude/rateLimits";
+import { ReadOnlyNotice } from "../claude/ReadOnlyNotice";
+import { ALWAYS_ALLOW, codexApprovalChoices } from "./codexAnswers";
+import { CodexComposer } from "./CodexComposer";
+import type { CodexSessionController } from "./codexSession";
+import { codexModelLabel, contextIndicator } from "./codexSettings";
+import { CodexSettingsMenu } from "./CodexSettingsMenu";
+import { CodexStartSurface } from "./CodexStartSurface";
+import { CodexStatusLine } from "./CodexStatusLine";
+import "../claude/claude.css";
+import "./codex.css";
+
+export const ONLY_ONCE_LABEL = "Only once";
+
+interface Props {
+  controller: CodexSessionController;
+  repositoryPath: string;
+  originName: string;
+  sessionName: string;
+  visible: boolean;
+  earlierConversations: ReactNode;
+  onOpenFile?: (request: FileOpenRequest) => Promise<boolean>;
+}
+
+function ConversationLine({ originName, conversationId }: { originName: string; conversationId: string }) {
+  return (
+    <div className="agent-conversation-line">
+      <span className="agent-conversation-origin">
+        Conversation origin: <strong>{originName}</strong>
+      </span>
+      <span className="agent-conversation-id" title={conversationId}>
+        Session ID: {conversationId}
+      </span>
+    </div>
+  );
+}
+
+export function CodexView({ controller, repositoryPath, originName, sessionName, visible, earlierConversations, onOpenFile }: Props) {
+  const snapshot = useSyncExternalStore(controller.subscribe, controller.getSnapshot, controller.getSnapshot);
+  const { conversation, readOnly, settings } = snapshot;
+  const composer = useRef<HTMLTextAreaElement>(null);
+  const [draft, setDraft] = useState(() => controller.draft);
+  const [follow, setFollow] = useState(0);
+  const changeDraft = (text: string) => {
+    controller.draft = text;
+    setDraft(text);
+  };
+  const send = (text: string) => {
+    controller.submit(text);
+    setFollow((count) => count + 1);
+  };
+  const focusComposer = useCallback(() => composer.current?.focus(), []);
+  const onVisible = useCallback((requestId: string, shown: boolean) => controller.setInlineVisible(requestId, shown), [controller]);
+  const onChangesApplied = useCallback(() => void controller.refreshTurnChanges(), [controller]);
+  const pendingIds = new Set(conversation.pending.map((interaction) => interaction.id));
+
+  const renderInteraction = (message: ConversationMessage) => {
+    const interaction = message.interaction;
+    if (!interaction) return null;
+    const answer = (result: unknown) => void controller.answer(interaction, result).catch(() => undefined);
+    const steer = readOnly ? undefined : (text: string) => void controller.steerInstead(interaction, text).catch(() => undefined);
+    const onlyOnce =
+      snapshot.savedRules.includes(interaction.id) && message.resolution === ALWAYS_ALLOW ? (
+        <div className="claude-card-buttons">
+          <button type="button" className="secondary small" onClick={() => void controller.onlyOnce(interaction)}>
+            {ONLY_ONCE_LABEL}
+          </button>
+        </div>
+      ) : null;
+    return (
+      <ClaudeRequestCard
+        message={message}
+        pending={pendingIds.has(interaction.id)}
+        responding={snapshot.responding.includes(interaction.id)}
+        error={snapshot.answerErrors[interaction.id] ?? null}
+        onAnswer={answer}
+        onSteer={steer}
+        onVisible={onVisible}
+        focusComposer={focusComposer}
+        approvalChoices={codexApprovalChoices}
+        afterResolution={onlyOnce}
+      />
+    );
+  };
+
+  const statusLine = snapshot.starting || conversation.sending ? <CodexStatusLine conversation={conversation} starting={snapshot.starting} now={controller.now} /> : null;
+  const empty = conversation.messages.length === 0;
+  const model = conversation.models.find((candidate) => candidate.id === (settings.model === "default" ? conversation.sessionModel : settings.model));
+  const context = contextIndicator(conversation.contextUsed, conversation.contextWindow, model);
+  return (
+    <div className="claude-view codex-view">
+      {conversation.threadId && <ConversationLine originName={originName} conversationId={conversation.threadId} />}
+      {readOnly && <ReadOnlyNotice mode={readOnly} sessionName={sessionName} conversationId={conversation.threadId} onRetry={() => controller.retryWrite()} />}
+      <ConversationView
+        agent="codex"
+        repositoryPath={repositoryPath}
+        messages={conversation.messages}
+        visible={visible}
+        renderInteraction={renderInteraction}
+        onHunkRevise={readOnly ? undefined : send}
+        onOpenFile={onOpenFile}
+        onChangesApplied={onChangesApplied}
+        error={conversation.rateLimited ? null : conversation.error}
+        statusLine={statusLine}
+        working={conversation.sending}
+        emptyState={<CodexStartSurface originName={originName} rateLimits={snapshot.rateLimits} earlierConversations={earlierConversations} />}
+        followRequest={follow + snapshot.scrollRequests}
+        modelLabel={codexModelLabel}
+      />
+      {empty && statusLine && <div className="conversation-status-line">{statusLine}</div>}
+      {conversation.plan && <div className="codex-pinned-plan">{<PlanCard steps={conversation.plan.steps} />}</div>}
+      {conversation.rateLimited && <RateLimitCard limits={snapshot.rateLimits} />}
+      {!readOnly && (
+        <>
+          <QueuedMessages
+            agent="codex"
+            queue={snapshot.queue}
+            editing={snapshot.editing}
+            turnRunning={conversation.sending}
+            paused={snapshot.queuePaused}
+            onSend={(id) => controller.sendQueued(id)}
+            onRemove={(id) => controller.removeQueued(id)}
+            onEdit={(id) => controller.editQueued(id)}
+            onEdited={(text) => controller.finishEditing(text)}
+            onSteer={(id) => void controller.steer(id)}
+          />
+          <CodexComposer
+            textRef={composer}
+            draft={draft}
+            onDraft={changeDraft}
+            imagePaths={snapshot.imagePaths}
+            skill={snapshot.skill}
+            onRemoveSkill={() => controller.setSkill(null)}
+            requestPending={conversation.pending.length > 0}
+            turnRunning={conversation.sending}
+            onSend={send}
+            onStop={() => void controller.stop()}
+            onSteerFirst={() => void controller.steer()}
+          >
+            <CodexSettingsMenu
+              settings={settings}
+              models={conversation.models}
+              onMode={(mode) => controller.setMode(mode)}
+              onModel={(id) => controller.setModel(id)}
+              onEffort={(effort) => controller.setEffort(effort)}
+              onApproval={(approval) => controller.setApproval(approval)}
+            />
+            {settings.collaborationMode === "plan" && <span className="claude-pill">Plan</span>}
+            {context && (
+              <span className={`claude-context tone-${remainingTone(context.remaining)}`} title={context.title}>
+                {context.text}
+              </span>
+            )}
+            <RateLimitMeters limits={snapshot.rateLimits} />
+          </CodexComposer>
+        </>
+      )}
+    </div>
+  );
+}

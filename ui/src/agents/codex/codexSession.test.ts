@@ -1,0 +1,247 @@
+import { describe, expect, it } from "vitest";
+import { AGENT_REQUEST_ACCEPTED_EVENT, AGENT_REQUEST_COMPLETED_EVENT, SEND_TO_TERMINAL_EVENT } from "../requests/agentEvents";
+import { codexApprovalChoices, PATTERN_LABEL } from "./codexAnswers";
+import { commandApproval, codexEvent, delta, THREAD, threadStarted, turnCompleted, turnStarted } from "./codexFixtures.testSupport";
+import { CodexSessionController } from "./codexSession";
+import { CODEX_TAB, FakeCodexWorld, settle, startedCodex } from "./fakeCodexRuntime.testSupport";
+
+async function inTurn(world: FakeCodexWorld, turnId = "t1"): Promise<CodexSessionController> {
+  const controller = await startedCodex(world);
+  world.emitCodex(threadStarted());
+  controller.submit("Do it");
+  await settle();
+  world.emitCodex(turnStarted(turnId));
+  return controller;
+}
+
+const statusTexts = (controller: CodexSessionController) =>
+  controller
+    .getSnapshot()
+    .conversation.messages.filter((message) => message.role === "status")
+    .map((message) => message.text);
+
+describe("a Codex tab's session", () => {
+  it("hears its events before it starts the session, and starts in the repository with the executable", async () => {
+    const world = new FakeCodexWorld();
+    await startedCodex(world);
+    expect(world.listenedBeforeStart).toBe(true);
+    expect(world.codexNamed("startSession")).toEqual([{ sessionId: "codex-7", cwd: "/repo", resumeThreadId: null, executablePath: "/usr/bin/codex" }]);
+    expect(world.codexNamed("refreshRateLimits")).toEqual([{ sessionId: "codex-7" }]);
+  });
+
+  it("says Codex is off without an executable and starts nothing", async () => {
+    const world = new FakeCodexWorld();
+    const controller = await startedCodex(world, { executablePath: null });
+    expect(controller.getSnapshot().conversation.error).toBe("Codex is disabled or its executable is unavailable");
+    expect(controller.getSnapshot().readOnly?.kind).toBe("disabled");
+    expect(world.codexNamed("startSession")).toEqual([]);
+  });
+
+  it("sends a turn with the settings' options, the draft's images and the chosen skill, shown with the skill", async () => {
+    const world = new FakeCodexWorld();
+    const controller = await startedCodex(world);
+    controller.setImagePaths(["/tmp/a.png"]);
+    controller.setSkill({ name: "review", path: "/s/review/SKILL.md" });
+    expect(controller.submit("Look")).toBe("sent");
+    await settle();
+    expect(world.codexNamed("sendTurn")).toEqual([
+      {
+        sessionId: "codex-7",
+        text: "Look",
+        imagePaths: ["/tmp/a.png"],
+        options: { model: null, effort: "medium", collaborationMode: "default", approvalPolicy: "on-request", sandboxPolicy: "workspaceWrite", skill: { name: "review", path: "/s/review/SKILL.md" } },
+      },
+    ]);
+    const snapshot = controller.getSnapshot();
+    expect(snapshot.conversation.messages[0]?.text).toBe("/review\nLook");
+    expect([snapshot.imagePaths, snapshot.skill]).toEqual([[], null]);
+  });
+
+  it("refuses an empty message and queues one while a turn runs, sending it once the turn is over", async () => {
+    const world = new FakeCodexWorld();
+    const controller = await inTurn(world);
+    expect(controller.submit("   ")).toBe("ignored");
+    expect(controller.submit("Next")).toBe("queued");
+    expect(controller.getSnapshot().queue.map((message) => message.text)).toEqual(["Next"]);
+    world.emitCodex(turnCompleted("t1"));
+    await settle();
+    expect(world.codexNamed("sendTurn").map((args) => (args as { text: string }).text)).toEqual(["Do it", "Next"]);
+  });
+
+  it("steers a queued message into the running turn", async () => {
+    const world = new FakeCodexWorld();
+    const controller = await inTurn(world);
+    controller.submit("Also update the docs");
+    const [queued] = controller.getSnapshot().queue;
+    await controller.steer(queued.id);
+    expect(world.codexNamed("steerTurn")).toEqual([{ sessionId: "codex-7", turnId: "t1", text: "Also update the docs", imagePaths: [], skill: null }]);
+    expect(controller.getSnapshot().queue).toEqual([]);
+    expect(controller.getSnapshot().conversation.messages.map((message) => message.text)).toContain("Also update the docs");
+  });
+
+  it("puts a message whose steering failed back in the queue with the error", async () => {
+    const world = new FakeCodexWorld();
+    world.answerWith("steerTurn", new Error("no active turn"));
+    const controller = await inTurn(world);
+    controller.submit("Also this");
+    await controller.steer();
+    expect(controller.getSnapshot().queue.map((message) => message.text)).toEqual(["Also this"]);
+    expect(controller.getSnapshot().conversation.error).toBe("no active turn");
+  });
+
+  it("interrupts at its start a turn the user stopped before it started, and pauses the queue", async () => {
+    const world = new FakeCodexWorld();
+    const controller = await startedCodex(world);
+    world.emitCodex(threadStarted());
+    controller.submit("Long job");
+    await settle();
+    await controller.stop();
+    expect(world.codexNamed("interruptTurn")).toEqual([]);
+    controller.submit("Afterwards");
+    world.emitCodex(turnStarted("t5"));
+    await settle();
+    expect(world.codexNamed("interruptTurn")).toEqual([{ sessionId: "codex-7", turnId: "t5" }]);
+    world.emitCodex(turnCompleted("t5", { status: "interrupted" }));
+    await settle();
+    expect(statusTexts(controller)).toEqual(["Stopping Codex turn…", "Codex turn stopped."]);
+    const snapshot = controller.getSnapshot();
+    expect([snapshot.queuePaused, snapshot.queue.map((message) => message.text)]).toEqual([true, ["Afterwards"]]);
+    expect(world.codexNamed("sendTurn")).toHaveLength(1);
+    controller.sendQueued(snapshot.queue[0].id);
+    await settle();
+    expect(world.codexNamed("sendTurn")).toHaveLength(2);
+  });
+
+  it("interrupts a started turn at once with its id", async () => {
+    const world = new FakeCodexWorld();
+    const controller = await inTurn(world, "t2");
+    await controller.stop();
+    expect(world.codexNamed("interruptTurn")).toEqual([{ sessionId: "codex-7", turnId: "t2" }]);
+  });
+
+  it("takes back a saved command pattern with Only once and restarts the session after the running turn", async () => {
+    const world = new FakeCodexWorld();
+    world.answerWith("removeRule", null);
+    const controller = await inTurn(world);
+    world.emitCodex(commandApproval(9, "t1", { proposedExecpolicyAmendment: ["git", "status"] }));
+    const interaction = controller.getSnapshot().conversation.pending[0];
+    const always = codexApprovalChoices(interaction).find((choice) => choice.label === PATTERN_LABEL)!;
+    await controller.answer(interaction, always.result);
+    expect(world.codexNamed("respond")).toEqual([{ sessionId: "codex-7", requestId: 9, result: { decision: { acceptWithExecpolicyAmendment: { execpolicy_amendment: ["git", "status"] } } } }]);
+    expect(controller.getSnapshot().savedRules).toEqual(["codex:9"]);
+    const card = () => controller.getSnapshot().conversation.messages.find((message) => message.id === "codex:9");
+    expect(card()?.resolution).toBe("Always allow");
+    await controller.onlyOnce(interaction);
+    expect(world.codexNamed("removeRule")).toEqual([{ commandPrefix: ["git", "status"] }]);
+    expect(card()?.resolution).toBe("Approved once.");
+    expect(world.codexNamed("stopSession")).toEqual([]);
+    world.emitCodex(turnCompleted("t1"));
+    await settle();
+    expect(world.codexNamed("stopSession")).toEqual([{ sessionId: "codex-7" }]);
+    expect(world.codexNamed("startSession").at(-1)).toEqual({ sessionId: "codex-7", cwd: "/repo", resumeThreadId: THREAD, executablePath: "/usr/bin/codex" });
+  });
+
+  it("says so when the saved rule cannot be identified, and removes nothing", async () => {
+    const world = new FakeCodexWorld();
+    const controller = await inTurn(world);
+    world.emitCodex(commandApproval(9, "t1", { proposedExecpolicyAmendment: { note: "opaque" } }));
+    await controller.onlyOnce(controller.getSnapshot().conversation.pending[0]);
+    expect(controller.getSnapshot().conversation.error).toBe("The saved command rule could not be identified.");
+    expect(world.codexNamed("removeRule")).toEqual([]);
+  });
+
+  it("leaves a request pending with the error of an answer that failed", async () => {
+    const world = new FakeCodexWorld();
+    world.answerWith("respond", new Error("session is gone"));
+    const controller = await inTurn(world);
+    world.emitCodex(commandApproval(3, "t1"));
+    const interaction = controller.getSnapshot().conversation.pending[0];
+    await expect(controller.answer(interaction, { decision: "accept" })).rejects.toBe("session is gone");
+    expect(controller.getSnapshot().conversation.pending).toHaveLength(1);
+    expect(controller.getSnapshot().answerErrors["codex:3"]).toBe("session is gone");
+  });
+
+  it("starts the app-server again on the next message after it ended by itself", async () => {
+    const world = new FakeCodexWorld();
+    const controller = await inTurn(world);
+    world.emitCodex(codexEvent("session/exited"));
+    await settle();
+    expect(controller.getSnapshot().conversation.sending).toBe(false);
+    controller.submit("Are you there?");
+    await settle();
+    expect(world.codexNamed("startSession")).toHaveLength(2);
+    expect(world.codexNamed("sendTurn").map((args) => (args as { text: string }).text)).toEqual(["Do it", "Are you there?"]);
+  });
+
+  it("applies streamed text once per animation frame", async () => {
+    const world = new FakeCodexWorld();
+    const controller = await inTurn(world);
+    let changes = 0;
+    controller.subscribe(() => (changes += 1));
+    for (let index = 0; index < 500; index += 1) world.emitCodex(delta("t1", "m1", "x"));
+    expect(changes).toBe(0);
+    world.runFrame();
+    expect(changes).toBe(1);
+    expect(controller.getSnapshot().conversation.messages.find((message) => message.id === "m1")?.text).toBe("x".repeat(500));
+  });
+
+  it("takes another view's request, accepts it and announces the root thread's answer when the turn completes", async () => {
+    const world = new FakeCodexWorld();
+    await startedCodex(world);
+    world.emitCodex(threadStarted());
+    world.sendWindow(SEND_TO_TERMINAL_EVENT, { target: "side", agent: "codex", agentTabId: CODEX_TAB.tabId, text: "Write a commit message", requestId: "req-1" });
+    await settle();
+    world.emitCodex(turnStarted("t1"));
+    world.emitCodex(delta("t1", "m1", "fix: typo"));
+    world.runFrame();
+    world.emitCodex(turnCompleted("t1"));
+    await settle();
+    expect(world.windowEvents(AGENT_REQUEST_ACCEPTED_EVENT)).toEqual([{ requestId: "req-1" }]);
+    expect(world.windowEvents(AGENT_REQUEST_COMPLETED_EVENT)).toEqual([{ requestId: "req-1", text: "fix: typo" }]);
+  });
+
+  it("refreshes the rate limits while shown, at most once a second, and not while hidden", async () => {
+    const world = new FakeCodexWorld();
+    const controller = await startedCodex(world);
+    expect(world.codexNamed("refreshRateLimits")).toHaveLength(1);
+    await world.advance(60_000);
+    expect(world.codexNamed("refreshRateLimits")).toHaveLength(2);
+    controller.hidden();
+    await world.advance(60_000);
+    expect(world.codexNamed("refreshRateLimits")).toHaveLength(2);
+  });
+
+  it("reports the thread once the user sent a turn, and stops its session when the tab is removed", async () => {
+    const world = new FakeCodexWorld();
+    const controller = await startedCodex(world);
+    world.emitCodex(threadStarted());
+    expect(world.reported).toEqual([]);
+    controller.submit("Hello");
+    await settle();
+    expect(world.reported).toEqual([THREAD]);
+    controller.dispose(true);
+    expect(world.codexNamed("stopSession")).toEqual([{ sessionId: "codex-7" }]);
+  });
+});
+
+describe("the skills of a Codex tab", () => {
+  it("loads the folder's local skills once for the menu, beside the session's own", async () => {
+    const world = new FakeCodexWorld();
+    world.answerWith("listLocalCommands", [
+      { name: "review", path: "/s/review/SKILL.md", description: "Local copy", kind: "skill" },
+      { name: "deploy", path: "/repo/.codex/skills/deploy/SKILL.md", description: "Ships it", kind: "skill" },
+      { name: "init", path: "/repo/.codex/prompts/init.md", description: "", kind: "prompt" },
+    ]);
+    const controller = await startedCodex(world);
+    world.emitCodex(codexEvent("skills/list", { data: { data: [{ skills: [{ name: "review", path: "/s/review/SKILL.md", description: "Session copy" }] }] } }));
+    await controller.loadLocalSkills();
+    await controller.loadLocalSkills();
+    expect(world.codexNamed("listLocalCommands")).toEqual([{ provider: "codex", cwd: "/repo" }]);
+    expect(controller.getSnapshot().conversation.skills.map((skill) => [skill.name, skill.description])).toEqual([
+      ["review", "Session copy"],
+      ["deploy", "Ships it"],
+    ]);
+    world.emitCodex(codexEvent("skills/list", { data: { data: [{ skills: [] }] } }));
+    expect(controller.getSnapshot().conversation.skills.map((skill) => skill.name)).toEqual(["review", "deploy"]);
+  });
+});

@@ -1,0 +1,70 @@
+// A Codex tab's runtime with everything outside it played by the test, on the same fake world
+// as a Claude tab's: commands answer what the test says, events are emitted by hand, timers and
+// frames run when told.
+import { FakeClaudeWorld, settle } from "../claude/fakeClaudeRuntime.testSupport";
+import type { CodexEvent } from "./codexEvents";
+import type { CodexCommands, CodexRuntimePorts } from "./codexRuntimePorts";
+import { CodexSessionController, type CodexTabInfo } from "./codexSession";
+
+const COMMANDS: (keyof CodexCommands)[] = [
+  "startSession",
+  "sendTurn",
+  "steerTurn",
+  "interruptTurn",
+  "respond",
+  "stopSession",
+  "refreshRateLimits",
+  "refreshSkills",
+  "removeRule",
+  "sessionExists",
+  "readMessages",
+  "listLocalCommands",
+];
+
+type AnyName = Parameters<FakeClaudeWorld["named"]>[0];
+
+export class FakeCodexWorld extends FakeClaudeWorld {
+  emitCodex(event: CodexEvent): void {
+    this.backend.get(`vellumark:codex-event:${event.sessionId}`)?.(event);
+  }
+
+  /** What a Codex command answers (an Error fails it with its message). */
+  answerWith(name: keyof CodexCommands, value: unknown): void {
+    (this.answers as Record<string, unknown>)[name] = value;
+  }
+
+  codexNamed(name: keyof CodexCommands): unknown[] {
+    return this.named(name as AnyName);
+  }
+
+  codexPorts(): CodexRuntimePorts {
+    const base = this.ports();
+    const commands = Object.fromEntries(COMMANDS.map((name) => [name, (args: unknown) => this.call(name as AnyName, args)])) as unknown as CodexCommands;
+    return {
+      commands,
+      listen: base.listen,
+      bus: base.bus,
+      workspace: base.workspace,
+      clock: base.clock,
+      frames: base.frames,
+      rateLimits: base.rateLimits,
+      requestSettings: base.requestSettings,
+      images: { read: () => [], store: () => undefined },
+      writeActivity: base.writeActivity,
+      onWindowShown: base.onWindowShown,
+      onWindowFocus: () => () => undefined,
+      snapshotSource: base.snapshotSource,
+    };
+  }
+}
+
+export const CODEX_TAB: CodexTabInfo = { tabId: 7, repositoryPath: "/repo", conversationId: null, executablePath: "/usr/bin/codex", active: true, alias: null, emptyOrigin: false };
+
+export async function startedCodex(world: FakeCodexWorld, info: Partial<CodexTabInfo> = {}): Promise<CodexSessionController> {
+  const controller = new CodexSessionController({ ...CODEX_TAB, ...info }, world.codexPorts());
+  controller.start();
+  await settle();
+  return controller;
+}
+
+export { settle };
