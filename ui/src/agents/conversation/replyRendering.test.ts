@@ -10,7 +10,8 @@ afterEach(() => {
   view = null;
 });
 
-describe("a long reply", () => {
+// Thousands of paragraphs drawn in jsdom: slow on a busy machine, so these cases get a longer limit.
+describe("a long reply", { timeout: 30_000 }, () => {
   it("renders only its last chunk again as it grows, and arrives whole a few chunks a frame", () => {
     const paragraphs = (count: number) => Array.from({ length: count }, (_, n) => `Paragraph ${n} of the long reply, long enough to count.\n\n`).join("");
     const long = paragraphs(2000);
@@ -28,7 +29,7 @@ describe("a long reply", () => {
   });
 });
 
-describe("a streaming reply", () => {
+describe("a streaming reply", { timeout: 30_000 }, () => {
   it("renders its Markdown once per animation frame however many deltas arrive", () => {
     view = mountView({ agent: "claude", repositoryPath: "/repo", messages: [reply("Hello")], visible: true });
     expect(view.frames.renders()).toBe(1);

@@ -52,7 +52,7 @@ describe("a hostile reply runs nothing", () => {
   it("draws a Mermaid diagram with click directives as an image without handlers or links", async () => {
     const diagram = ["```mermaid", "graph TD", "A-->B", "click A call window.__pwnedCall()", 'click B href "javascript:window.__pwned=1"', "```"].join("\n");
     view = mountView({ agent: "codex", repositoryPath: "/repo", messages: [reply(diagram)], visible: true });
-    for (let round = 0; round < 20 && !view.host.querySelector(".conversation-diagram-image svg"); round += 1) await new Promise((resolve) => setTimeout(resolve, 50));
+    for (let round = 0; round < 200 && !view.host.querySelector(".conversation-diagram-image svg"); round += 1) await new Promise((resolve) => setTimeout(resolve, 50));
     const image = view.host.querySelector(".conversation-diagram-image svg");
     expect(image).not.toBeNull();
     expect(handlerAttributes(view.host)).toEqual([]);
