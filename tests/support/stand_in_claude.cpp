@@ -92,37 +92,6 @@ std::vector<std::string> ClaudeRun::decisions() const {
 
 namespace {
 
-constexpr const char* kLogVariable = "STAND_IN_CLAUDE_LOG";
-constexpr const char* kScriptVariable = "STAND_IN_CLAUDE_SCRIPT";
-
-std::optional<std::string> set_variable(const char* name, const std::string& value) {
-  std::optional<std::string> before;
-  if (const char* old = std::getenv(name)) before = old;
-  ::setenv(name, value.c_str(), 1);
-  return before;
-}
-
-void restore_variable(const char* name, const std::optional<std::string>& before) {
-  if (before) {
-    ::setenv(name, before->c_str(), 1);
-  } else {
-    ::unsetenv(name);
-  }
-}
-
-// JSON lines of a log file; a line still being written (no line feed yet) is left out.
-std::vector<Json> json_lines(const fs::path& file) {
-  std::vector<Json> values;
-  std::string text = read_file(file);
-  std::size_t start = 0;
-  for (std::size_t end = text.find('\n'); end != std::string::npos;
-       start = end + 1, end = text.find('\n', start)) {
-    Json value = Json::parse(text.substr(start, end - start), nullptr, false);
-    if (!value.is_discarded()) values.push_back(std::move(value));
-  }
-  return values;
-}
-
 std::vector<std::string> split_lines(const std::string& bytes) {
   std::vector<std::string> lines;
   std::size_t start = 0;
@@ -147,49 +116,21 @@ ClaudeRun read_run(const fs::path& folder) {
   run.stdin_bytes = read_file(folder / "stdin");
   run.stdin_lines = split_lines(run.stdin_bytes);
   run.stdout_bytes = read_file(folder / "stdout");
-  run.events = json_lines(folder / "events.jsonl");
-  run.mcp = json_lines(folder / "mcp.jsonl");
+  run.events = stand_in_json_lines(folder / "events.jsonl");
+  run.mcp = stand_in_json_lines(folder / "mcp.jsonl");
   return run;
 }
 
 }  // namespace
 
-ScriptedClaude::ScriptedClaude() {
-  fs::create_directories(bin());
-  fs::create_directories(log_folder());
-  fs::create_symlink(fs::path(VELLUMARK_BINARY_DIR) / "tests" / "stand-in-claude", program());
-  script(Json::object());
-  previous_log_ = set_variable(kLogVariable, log_folder().string());
-  previous_script_ = set_variable(kScriptVariable, scenario_file().string());
-}
+ScriptedClaude::ScriptedClaude()
+    : folder_("claude", "stand-in-claude", "STAND_IN_CLAUDE_LOG", "STAND_IN_CLAUDE_SCRIPT") {}
 
-ScriptedClaude::~ScriptedClaude() {
-  restore_variable(kLogVariable, previous_log_);
-  restore_variable(kScriptVariable, previous_script_);
-}
-
-std::vector<std::pair<std::string, std::string>> ScriptedClaude::environment() const {
-  return {{kLogVariable, log_folder().string()}, {kScriptVariable, scenario_file().string()}};
-}
-
-void ScriptedClaude::script(const Json& scenario) {
-  // Written aside and renamed, so a start reads the old scenario or the new one.
-  fs::path fresh = folder_ / "scenario.json.new";
-  std::ofstream(fresh, std::ios::binary | std::ios::trunc) << scenario.dump();
-  fs::rename(fresh, scenario_file());
-}
+ScriptedClaude::~ScriptedClaude() = default;
 
 std::vector<ClaudeRun> ScriptedClaude::runs() const {
-  std::vector<std::pair<int, fs::path>> folders;
-  for (const auto& entry : fs::directory_iterator(log_folder())) {
-    std::string name = entry.path().filename().string();
-    if (!name.starts_with("run-")) continue;
-    folders.emplace_back(std::atoi(name.c_str() + 4), entry.path());
-  }
-  std::ranges::sort(folders);
   std::vector<ClaudeRun> runs;
-  runs.reserve(folders.size());
-  for (const auto& [number, folder] : folders) runs.push_back(read_run(folder));
+  for (const fs::path& folder : folder_.run_folders()) runs.push_back(read_run(folder));
   return runs;
 }
 
@@ -201,15 +142,13 @@ std::optional<ClaudeRun> ScriptedClaude::last_run() const {
 
 std::vector<std::vector<std::string>> ScriptedClaude::calls() const {
   std::vector<std::vector<std::string>> lists;
-  for (const Json& call : json_lines(log_folder() / "calls.jsonl")) {
-    lists.push_back(call.value("argv", std::vector<std::string>{}));
-  }
+  for (const Json& call : folder_.calls()) lists.push_back(logged_argv(call));
   return lists;
 }
 
 std::vector<ClaudeCall> ScriptedClaude::call_records() const {
   std::vector<ClaudeCall> records;
-  for (const Json& call : json_lines(log_folder() / "calls.jsonl")) {
+  for (const Json& call : folder_.calls()) {
     records.push_back({call.value("argv", std::vector<std::string>{}),
                        call.value("cwd", std::string()), call.value("pid", 0)});
   }

@@ -42,7 +42,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "support/temp_dir.h"
+#include "support/stand_in_folder.h"
 
 namespace vellumark::testing {
 
@@ -153,17 +153,19 @@ class ScriptedClaude {
   ScriptedClaude& operator=(const ScriptedClaude&) = delete;
 
   // The folder holding "claude", for the tool search path, and "claude" itself.
-  std::filesystem::path bin() const { return folder_ / "bin"; }
-  std::filesystem::path program() const { return bin() / "claude"; }
-  const std::filesystem::path& folder() const { return folder_.path(); }
-  std::filesystem::path log_folder() const { return folder_ / "log"; }
-  std::filesystem::path scenario_file() const { return folder_ / "scenario.json"; }
+  std::filesystem::path bin() const { return folder_.bin(); }
+  std::filesystem::path program() const { return folder_.program(); }
+  const std::filesystem::path& folder() const { return folder_.folder(); }
+  std::filesystem::path log_folder() const { return folder_.log_folder(); }
+  std::filesystem::path scenario_file() const { return folder_.scenario_file(); }
   // The two variables, for a child started with an environment of its own.
-  std::vector<std::pair<std::string, std::string>> environment() const;
+  std::vector<std::pair<std::string, std::string>> environment() const {
+    return folder_.environment();
+  }
 
   // Replaces the scenario; starts from now on read it.
   void script(const ClaudeScenario& scenario) { script(scenario.json()); }
-  void script(const nlohmann::json& scenario);
+  void script(const nlohmann::json& scenario) { folder_.script(scenario); }
 
   // The session starts in the order they began (not --version or --help).
   std::vector<ClaudeRun> runs() const;
@@ -183,9 +185,7 @@ class ScriptedClaude {
                                                std::size_t occurrence = 1) const;
 
  private:
-  TempDir folder_;
-  std::optional<std::string> previous_log_;
-  std::optional<std::string> previous_script_;
+  StandInFolder folder_;
 };
 
 }  // namespace vellumark::testing

@@ -104,24 +104,6 @@ std::vector<Json> CodexRun::events_named(const std::string& name) const {
 
 namespace {
 
-constexpr const char* kLogVariable = "STAND_IN_CODEX_LOG";
-constexpr const char* kScriptVariable = "STAND_IN_CODEX_SCRIPT";
-
-std::optional<std::string> set_variable(const char* name, const std::string& value) {
-  std::optional<std::string> before;
-  if (const char* old = std::getenv(name)) before = old;
-  ::setenv(name, value.c_str(), 1);
-  return before;
-}
-
-void restore_variable(const char* name, const std::optional<std::string>& before) {
-  if (before) {
-    ::setenv(name, before->c_str(), 1);
-  } else {
-    ::unsetenv(name);
-  }
-}
-
 // Whole lines only: a line still being written is left out.
 std::vector<std::string> complete_lines(const std::string& bytes) {
   std::vector<std::string> lines;
@@ -133,15 +115,6 @@ std::vector<std::string> complete_lines(const std::string& bytes) {
   return lines;
 }
 
-std::vector<Json> json_lines(const fs::path& file) {
-  std::vector<Json> values;
-  for (const std::string& line : complete_lines(read_file(file))) {
-    Json value = Json::parse(line, nullptr, false);
-    if (!value.is_discarded()) values.push_back(std::move(value));
-  }
-  return values;
-}
-
 CodexRun read_run(const fs::path& folder) {
   CodexRun run;
   run.folder = folder;
@@ -150,48 +123,20 @@ CodexRun read_run(const fs::path& folder) {
   run.cwd = read_file(folder / "cwd");
   run.stdin_bytes = read_file(folder / "stdin");
   run.stdin_lines = complete_lines(run.stdin_bytes);
-  run.events = json_lines(folder / "events.jsonl");
+  run.events = stand_in_json_lines(folder / "events.jsonl");
   return run;
 }
 
 }  // namespace
 
-ScriptedCodex::ScriptedCodex() {
-  fs::create_directories(bin());
-  fs::create_directories(log_folder());
-  fs::create_symlink(fs::path(VELLUMARK_BINARY_DIR) / "tests" / "stand-in-codex", program());
-  script(Json::object());
-  previous_log_ = set_variable(kLogVariable, log_folder().string());
-  previous_script_ = set_variable(kScriptVariable, scenario_file().string());
-}
+ScriptedCodex::ScriptedCodex()
+    : folder_("codex", "stand-in-codex", "STAND_IN_CODEX_LOG", "STAND_IN_CODEX_SCRIPT") {}
 
-ScriptedCodex::~ScriptedCodex() {
-  restore_variable(kLogVariable, previous_log_);
-  restore_variable(kScriptVariable, previous_script_);
-}
-
-std::vector<std::pair<std::string, std::string>> ScriptedCodex::environment() const {
-  return {{kLogVariable, log_folder().string()}, {kScriptVariable, scenario_file().string()}};
-}
-
-void ScriptedCodex::script(const Json& scenario) {
-  // Written aside and renamed, so a start reads the old scenario or the new one.
-  fs::path fresh = folder_ / "scenario.json.new";
-  std::ofstream(fresh, std::ios::binary | std::ios::trunc) << scenario.dump();
-  fs::rename(fresh, scenario_file());
-}
+ScriptedCodex::~ScriptedCodex() = default;
 
 std::vector<CodexRun> ScriptedCodex::runs() const {
-  std::vector<std::pair<int, fs::path>> folders;
-  for (const auto& entry : fs::directory_iterator(log_folder())) {
-    std::string name = entry.path().filename().string();
-    if (!name.starts_with("run-")) continue;
-    folders.emplace_back(std::atoi(name.c_str() + 4), entry.path());
-  }
-  std::ranges::sort(folders);
   std::vector<CodexRun> runs;
-  runs.reserve(folders.size());
-  for (const auto& [number, folder] : folders) runs.push_back(read_run(folder));
+  for (const fs::path& folder : folder_.run_folders()) runs.push_back(read_run(folder));
   return runs;
 }
 
@@ -203,9 +148,7 @@ std::optional<CodexRun> ScriptedCodex::last_run() const {
 
 std::vector<std::vector<std::string>> ScriptedCodex::calls() const {
   std::vector<std::vector<std::string>> lists;
-  for (const Json& call : json_lines(log_folder() / "calls.jsonl")) {
-    lists.push_back(call.value("argv", std::vector<std::string>{}));
-  }
+  for (const Json& call : folder_.calls()) lists.push_back(logged_argv(call));
   return lists;
 }
 

@@ -42,7 +42,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "support/temp_dir.h"
+#include "support/stand_in_folder.h"
 
 namespace vellumark::testing {
 
@@ -124,17 +124,19 @@ class ScriptedCodex {
   ScriptedCodex& operator=(const ScriptedCodex&) = delete;
 
   // The folder holding "codex", for the tool search path, and "codex" itself.
-  std::filesystem::path bin() const { return folder_ / "bin"; }
-  std::filesystem::path program() const { return bin() / "codex"; }
-  const std::filesystem::path& folder() const { return folder_.path(); }
-  std::filesystem::path log_folder() const { return folder_ / "log"; }
-  std::filesystem::path scenario_file() const { return folder_ / "scenario.json"; }
+  std::filesystem::path bin() const { return folder_.bin(); }
+  std::filesystem::path program() const { return folder_.program(); }
+  const std::filesystem::path& folder() const { return folder_.folder(); }
+  std::filesystem::path log_folder() const { return folder_.log_folder(); }
+  std::filesystem::path scenario_file() const { return folder_.scenario_file(); }
   // The two variables, for a child started with an environment of its own.
-  std::vector<std::pair<std::string, std::string>> environment() const;
+  std::vector<std::pair<std::string, std::string>> environment() const {
+    return folder_.environment();
+  }
 
   // Replaces the scenario; starts from now on read it.
   void script(const CodexScenario& scenario) { script(scenario.json()); }
-  void script(const nlohmann::json& scenario);
+  void script(const nlohmann::json& scenario) { folder_.script(scenario); }
 
   // The app-server starts in the order they began (not --version).
   std::vector<CodexRun> runs() const;
@@ -151,9 +153,7 @@ class ScriptedCodex {
                                                 std::chrono::milliseconds limit) const;
 
  private:
-  TempDir folder_;
-  std::optional<std::string> previous_log_;
-  std::optional<std::string> previous_script_;
+  StandInFolder folder_;
 };
 
 }  // namespace vellumark::testing
