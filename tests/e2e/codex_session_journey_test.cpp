@@ -4,7 +4,9 @@
 // and "Only once" afterwards takes the saved rule out of default.rules under the temp HOME and
 // restarts the session, on the same thread, once the turn is over; Stop pressed before the turn
 // has started interrupts it as soon as "turn/started" arrives; a message queued while a
-// question waits is steered into the running turn. In both themes.
+// question waits is steered into the running turn; "/" lists the session's skill beside one
+// under the temp HOME, and an image dropped on the composer reaches the app-server as a
+// "localImage" input beside the chosen skill. In both themes.
 // GoogleTest and the harness come before X11, whose macros (None, Bool) would break them.
 #include <gtest/gtest.h>
 
@@ -444,6 +446,63 @@ TEST_F(CodexSessionJourney, QueuedMessageIsSteeredIntoTheRunningTurn) {
             Json::parse(R"([{"type":"text","text":"also update the docs"}])"))
       << steers[0].dump();
   EXPECT_EQ(requests_of(runs[0], "turn/start").size(), 1u);
+}
+
+TEST_F(CodexSessionJourney, SlashListsSkillsAndADroppedImageGoesAsALocalImage) {
+  write_fixture_file(home_.path() / ".codex" / "skills" / "deploy" / "SKILL.md",
+                     "---\nname: deploy\ndescription: Ships the build\n---\nShip it.\n");
+  std::vector<Json> turn = {turn_started()};
+  for (Json& step : agent_message("msg-1", {"Looked at the picture."})) turn.push_back(step);
+  turn.push_back(turn_completed());
+  codex_.script(CodexScenario().thread_id(kThread).turn(turn));
+  ASSERT_NO_FATAL_FAILURE(open_codex_tab("codex-skills-and-image"));
+
+  Json menu = in_codex(R"JS(
+    const names = () => all(".codex-view .slash-menu[aria-label='Codex skills'] .slash-menu-name").map((node) => node.textContent);
+    fill(composer(), "/");
+    const listed = await wait(() => (names().includes("/deploy") && names().includes("/review") ? names() : null), 20000, "the skills");
+    fill(composer(), "/dep");
+    await wait(() => names().length === 1, 5000, "the filtered menu");
+    composer().dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true, cancelable: true }));
+    const chip = await wait(() => el(".codex-view .codex-skill-chip"), 5000, "the chosen skill");
+    return { listed, chip: chip.textContent, text: composer().value, open: el(".codex-view .slash-menu") !== null };
+  )JS");
+  EXPECT_EQ(menu["listed"], Json::array({"/review", "/deploy"})) << menu.dump();
+  EXPECT_EQ(menu["chip"], "/deploy");
+  EXPECT_EQ(menu["text"], "");
+  EXPECT_EQ(menu["open"], false);
+
+  // A one-pixel PNG dropped on the composer as the web view hands over a dragged file.
+  Json attached = in_codex(R"JS(
+    const png = Uint8Array.from(atob("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg=="), (c) => c.charCodeAt(0));
+    const drop = new Event("drop", { bubbles: true, cancelable: true });
+    Object.defineProperty(drop, "dataTransfer", { value: { files: [new File([png], "pixel.png", { type: "image/png" })], types: ["Files"], getData: () => "" } });
+    composer().dispatchEvent(drop);
+    await wait(() => el(".codex-view .composer-attachment-image"), 15000, "the image preview");
+    await say("what is in this picture?");
+    await wait(() => replies().includes("Looked at the picture."), 30000, "the reply");
+    await wait(idle, 20000, "the end of the turn");
+    return { previews: all(".codex-view .composer-attachment-image").length,
+             error: el(".codex-view .conversation-error")?.textContent ?? null };
+  )JS");
+  EXPECT_EQ(attached["error"], nullptr) << attached.dump();
+  EXPECT_EQ(attached["previews"], 0);
+  screenshots("codex-skill-and-image");
+
+  std::vector<CodexRun> runs = wait_for_runs(1);
+  ASSERT_EQ(runs.size(), 1u);
+  std::vector<Json> starts = requests_of(runs[0], "turn/start");
+  ASSERT_EQ(starts.size(), 1u) << runs[0].stdin_bytes;
+  const Json& input = starts[0]["params"]["input"];
+  ASSERT_EQ(input.size(), 3u) << input.dump();
+  EXPECT_EQ(input[0]["type"], "skill");
+  EXPECT_EQ(input[0]["name"], "deploy");
+  EXPECT_EQ(input[0]["path"],
+            (home_.path() / ".codex" / "skills" / "deploy" / "SKILL.md").string());
+  EXPECT_EQ(input[1], Json::parse(R"({"type":"text","text":"what is in this picture?"})"));
+  EXPECT_EQ(input[2]["type"], "localImage");
+  const std::string image = input[2].value("path", "");
+  EXPECT_TRUE(image.ends_with(".png") && fs::is_regular_file(image)) << image;
 }
 
 }  // namespace

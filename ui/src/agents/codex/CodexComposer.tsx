@@ -1,18 +1,26 @@
 // Where the user writes to Codex, built as the Claude composer is: Enter sends (Shift+Enter
-// breaks the line; nothing goes while a request waits), Escape stops a running turn,
-// Ctrl/Cmd+Shift+Enter steers the first queued message into it; the chosen skill shows as "/"
-// and its name with its remove button. The top edge drags the composer between 126 and 480 px.
-import { useRef, useState, type KeyboardEvent, type PointerEvent, type ReactNode, type RefObject } from "react";
+// breaks the line; nothing goes while a request waits) unless the "/" menu takes the key, Escape
+// stops a running turn, Ctrl/Cmd+Shift+Enter steers the first queued message into it; the chosen
+// skill shows as "/" and its name with its remove button. Images pasted or dropped here go with
+// the message as image paths, files as attachment lines. The top edge drags the composer between
+// 126 and 480 px.
+import { useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent, type PointerEvent, type ReactNode, type RefObject } from "react";
 import type { CodexSkillSelection } from "../../ipc/generated/commandArguments";
 import { Icon } from "../../common/icons";
 import { COMPOSER_HEIGHT, draggedHeight } from "../claude/composerHeight";
+import type { AttachmentBackend } from "../composer/attachmentBackend";
+import { ComposerAttachments } from "../composer/ComposerAttachments";
+import { hasAttachments, imagePathsOf, messageWithAttachments } from "../composer/composerAttachments";
+import { SlashMenu } from "../composer/SlashMenu";
+import { useComposerAttachments } from "../composer/useComposerAttachments";
+import { useSlashMenu, type SlashMenuSource } from "../composer/useSlashMenu";
 
 interface Props {
   textRef: RefObject<HTMLTextAreaElement | null>;
   draft: string;
   onDraft(text: string): void;
-  /** The draft's image paths (the attachments put them here). */
-  imagePaths: readonly string[];
+  /** The draft's images changed: their paths go with the next message. */
+  onImagePaths(paths: string[]): void;
   skill: CodexSkillSelection | null;
   onRemoveSkill(): void;
   requestPending: boolean;
@@ -20,21 +28,48 @@ interface Props {
   onSend(text: string): void;
   onStop(): void;
   onSteerFirst(): void;
+  slash: SlashMenuSource;
+  attachmentBackend: AttachmentBackend;
+  onAttachmentError(message: string): void;
   children?: ReactNode;
 }
 
 export const removeSkillLabel = (name: string): string => `Remove ${name} skill`;
 
-export function CodexComposer({ textRef, draft, onDraft, imagePaths, skill, onRemoveSkill, requestPending, turnRunning, onSend, onStop, onSteerFirst, children }: Props) {
+export function CodexComposer({ textRef, draft, onDraft, onImagePaths, skill, onRemoveSkill, requestPending, turnRunning, onSend, onStop, onSteerFirst, slash, attachmentBackend, onAttachmentError, children }: Props) {
   const [height, setHeight] = useState(COMPOSER_HEIGHT);
   const drag = useRef<{ y: number; height: number } | null>(null);
-  const canSend = draft.trim() !== "" || imagePaths.length > 0 || skill !== null;
+  const cursorAfterChoice = useRef<number | null>(null);
+  const attachments = useComposerAttachments(attachmentBackend, onAttachmentError);
+  const menu = useSlashMenu(draft, slash, (text, cursor) => {
+    cursorAfterChoice.current = cursor;
+    onDraft(text);
+  });
+  useLayoutEffect(() => {
+    const cursor = cursorAfterChoice.current;
+    const area = textRef.current;
+    if (cursor === null || !area) return;
+    cursorAfterChoice.current = null;
+    area.focus();
+    area.setSelectionRange(cursor, cursor);
+  });
+  // The session keeps the draft's image paths, so a send from anywhere takes them along.
+  const { images } = attachments.attachments;
+  const reportImages = useRef(onImagePaths);
+  useEffect(() => {
+    reportImages.current = onImagePaths;
+  });
+  useEffect(() => reportImages.current(imagePathsOf({ images, files: [] })), [images]);
+  const canSend = draft.trim() !== "" || hasAttachments(attachments.attachments) || skill !== null;
   const send = () => {
     if (!canSend) return;
-    onSend(draft);
+    onSend(messageWithAttachments(draft, attachments.attachments, { images: false }));
     onDraft("");
+    attachments.intake.clear();
   };
   const onKeyDown = (event: KeyboardEvent<HTMLTextAreaElement>) => {
+    attachments.onKeyDown(event);
+    if (menu.onKeyDown(event)) return;
     if (event.nativeEvent.isComposing) return;
     if (event.key === "Escape" && turnRunning) {
       event.preventDefault();
@@ -59,7 +94,7 @@ export function CodexComposer({ textRef, draft, onDraft, imagePaths, skill, onRe
     if (drag.current) setHeight(draggedHeight(drag.current.height, drag.current.y, event.clientY));
   };
   return (
-    <div className="claude-composer" style={{ height }}>
+    <div className="claude-composer" style={{ height }} onDragOver={attachments.onDragOver} onDrop={attachments.onDrop}>
       <div
         className="claude-composer-edge"
         role="separator"
@@ -70,6 +105,8 @@ export function CodexComposer({ textRef, draft, onDraft, imagePaths, skill, onRe
         onPointerUp={() => (drag.current = null)}
         onPointerCancel={() => (drag.current = null)}
       />
+      <SlashMenu menu={menu} label="Codex skills" />
+      <ComposerAttachments attachments={attachments.attachments} onRemoveImage={(path) => attachments.intake.removeImage(path)} onRemoveFile={(path) => attachments.intake.removeFile(path)} />
       {skill && (
         <div className="codex-composer-skill">
           <span className="codex-skill-chip" title={skill.path}>
@@ -86,8 +123,13 @@ export function CodexComposer({ textRef, draft, onDraft, imagePaths, skill, onRe
         aria-label="Message Codex"
         placeholder="Message Codex…"
         value={draft}
-        onChange={(event) => onDraft(event.target.value)}
+        onChange={(event) => {
+          menu.setCursor(event.target.selectionStart);
+          onDraft(event.target.value);
+        }}
+        onSelect={(event) => menu.setCursor(event.currentTarget.selectionStart)}
         onKeyDown={onKeyDown}
+        onPaste={attachments.onPaste}
       />
       <div className="claude-composer-bar">
         <div className="claude-composer-tools">{children}</div>

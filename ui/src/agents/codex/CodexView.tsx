@@ -2,7 +2,9 @@
 // answer offers "Only once"), the error line (or the rate-limit card), the status line, the
 // pinned plan, and below it the queue and the composer with its settings, pills, context and
 // usage meters; a read-only notice instead when Codex cannot write here.
-import { useCallback, useRef, useState, useSyncExternalStore, type ReactNode } from "react";
+import { useCallback, useMemo, useRef, useState, useSyncExternalStore, type ReactNode } from "react";
+import { windowAttachmentBackend, type AttachmentBackend } from "../composer/attachmentBackend";
+import type { SlashMenuSource } from "../composer/useSlashMenu";
 import { ConversationView } from "../conversation/ConversationView";
 import type { ConversationMessage } from "../conversation/conversationTypes";
 import type { FileOpenRequest } from "../conversation/linkActions";
@@ -18,6 +20,7 @@ import { CodexComposer } from "./CodexComposer";
 import type { CodexSessionController } from "./codexSession";
 import { codexModelLabel, contextIndicator } from "./codexSettings";
 import { CodexSettingsMenu } from "./CodexSettingsMenu";
+import { chosenSkill, codexSkillItems, codexSlashListing } from "./codexSlashItems";
 import { CodexStartSurface } from "./CodexStartSurface";
 import { CodexStatusLine } from "./CodexStatusLine";
 import "../claude/claude.css";
@@ -33,6 +36,7 @@ interface Props {
   visible: boolean;
   earlierConversations: ReactNode;
   onOpenFile?: (request: FileOpenRequest) => Promise<boolean>;
+  attachmentBackend?: AttachmentBackend;
 }
 
 function ConversationLine({ originName, conversationId }: { originName: string; conversationId: string }) {
@@ -48,7 +52,7 @@ function ConversationLine({ originName, conversationId }: { originName: string; 
   );
 }
 
-export function CodexView({ controller, repositoryPath, originName, sessionName, visible, earlierConversations, onOpenFile }: Props) {
+export function CodexView({ controller, repositoryPath, originName, sessionName, visible, earlierConversations, onOpenFile, attachmentBackend = windowAttachmentBackend }: Props) {
   const snapshot = useSyncExternalStore(controller.subscribe, controller.getSnapshot, controller.getSnapshot);
   const { conversation, readOnly, settings } = snapshot;
   const composer = useRef<HTMLTextAreaElement>(null);
@@ -66,6 +70,24 @@ export function CodexView({ controller, repositoryPath, originName, sessionName,
   const onVisible = useCallback((requestId: string, shown: boolean) => controller.setInlineVisible(requestId, shown), [controller]);
   const onChangesApplied = useCallback(() => void controller.refreshTurnChanges(), [controller]);
   const pendingIds = new Set(conversation.pending.map((interaction) => interaction.id));
+  const reportError = useCallback((message: string) => controller.reportError(message), [controller]);
+  const setImagePaths = useCallback((paths: string[]) => controller.setImagePaths(paths), [controller]);
+  const loadLocalSkills = useCallback(() => void controller.loadLocalSkills(), [controller]);
+  const skillItems = useMemo(() => codexSkillItems(conversation.skills), [conversation.skills]);
+  const { skillsLoaded } = conversation;
+  const slash = useMemo<SlashMenuSource>(
+    () => ({
+      listing: (query) => codexSlashListing(query, skillItems, skillsLoaded),
+      onFirstOpen: loadLocalSkills,
+      choose: (item) => {
+        const skill = chosenSkill(item);
+        if (skill === null) return null;
+        controller.setSkill(skill);
+        return "";
+      },
+    }),
+    [skillItems, skillsLoaded, loadLocalSkills, controller],
+  );
 
   const renderInteraction = (message: ConversationMessage) => {
     const interaction = message.interaction;
@@ -141,7 +163,7 @@ export function CodexView({ controller, repositoryPath, originName, sessionName,
             textRef={composer}
             draft={draft}
             onDraft={changeDraft}
-            imagePaths={snapshot.imagePaths}
+            onImagePaths={setImagePaths}
             skill={snapshot.skill}
             onRemoveSkill={() => controller.setSkill(null)}
             requestPending={conversation.pending.length > 0}
@@ -149,6 +171,9 @@ export function CodexView({ controller, repositoryPath, originName, sessionName,
             onSend={send}
             onStop={() => void controller.stop()}
             onSteerFirst={() => void controller.steer()}
+            slash={slash}
+            attachmentBackend={attachmentBackend}
+            onAttachmentError={reportError}
           >
             <CodexSettingsMenu
               settings={settings}

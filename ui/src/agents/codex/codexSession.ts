@@ -614,6 +614,11 @@ export class CodexSessionController {
     }
   }
 
+  /** An error of the composer (a failed attachment) in the conversation's error line. */
+  reportError(message: string): void {
+    this.showError(message);
+  }
+
   setImagePaths(imagePaths: string[]): void {
     this.set({ imagePaths });
   }

@@ -1,0 +1,148 @@
+// @vitest-environment jsdom
+import { act, createElement } from "react";
+import { createRoot, type Root } from "react-dom/client";
+import { afterEach, describe, expect, it } from "vitest";
+import type { AttachmentBackend } from "../composer/attachmentBackend";
+import { skillsList } from "./codexFixtures.testSupport";
+import type { CodexSessionController } from "./codexSession";
+import { chosenSkill, codexSkillItems, codexSlashListing } from "./codexSlashItems";
+import { CodexView } from "./CodexView";
+import { FakeCodexWorld, settle, startedCodex } from "./fakeCodexRuntime.testSupport";
+
+(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+
+let root: Root | null = null;
+let host: HTMLElement | null = null;
+afterEach(() => {
+  act(() => root?.unmount());
+  host?.remove();
+});
+
+/** The store answers the files dropped from the desktop as these attachments. */
+function droppedStore(stored: unknown[]): AttachmentBackend {
+  return {
+    saveImage: () => Promise.reject(new Error("not used")),
+    saveFile: () => Promise.reject(new Error("not used")),
+    saveDropped: () => Promise.resolve(stored),
+    nativeClipboardImage: () => Promise.resolve(null),
+    preview: (bytes) => `blob:${bytes.join(",")}`,
+    releasePreview: () => undefined,
+    now: () => 0,
+  };
+}
+
+function mount(controller: CodexSessionController, attachmentBackend: AttachmentBackend = droppedStore([])) {
+  host = document.createElement("div");
+  document.body.append(host);
+  root = createRoot(host);
+  act(() => root!.render(createElement(CodexView, { controller, repositoryPath: "/repo", originName: "repo", sessionName: "new", visible: true, earlierConversations: null, attachmentBackend })));
+  return host;
+}
+
+const composerText = (view: HTMLElement) => view.querySelector<HTMLTextAreaElement>("textarea[aria-label='Message Codex']")!;
+const sendButton = (view: HTMLElement) => view.querySelector<HTMLButtonElement>("button[aria-label='Send message to Codex']")!;
+
+function type(view: HTMLElement, text: string) {
+  const area = composerText(view);
+  act(() => {
+    Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, "value")!.set!.call(area, text);
+    area.setSelectionRange(text.length, text.length);
+    area.dispatchEvent(new Event("input", { bubbles: true }));
+  });
+}
+
+const key = (view: HTMLElement, init: KeyboardEventInit) => act(() => void composerText(view).dispatchEvent(new KeyboardEvent("keydown", { bubbles: true, cancelable: true, ...init })));
+
+async function dropFromDesktop(view: HTMLElement, uris: string) {
+  const drop = new Event("drop", { bubbles: true, cancelable: true });
+  Object.defineProperty(drop, "dataTransfer", { value: { files: [], types: ["text/uri-list"], getData: (type: string) => (type === "text/uri-list" ? uris : "") } });
+  await act(async () => {
+    composerText(view).dispatchEvent(drop);
+    await settle();
+  });
+}
+
+const SHOT = { kind: "image", path: "/store/shot.png", name: "shot.png", mimeType: "image/png", bytes: [9] };
+const REPORT = { kind: "file", path: "/store/agent-file-3-4-report.pdf", name: "report.pdf", mimeType: "application/pdf", bytes: null };
+
+describe("attachments in the Codex composer", () => {
+  it.each([
+    ["an image alone", [SHOT], "", "", ["/store/shot.png"]],
+    ["an image and a file with text", [SHOT, REPORT], "Compare these", "Compare these\n\n[Attached file: /store/agent-file-3-4-report.pdf]", ["/store/shot.png"]],
+    ["a file alone", [REPORT], "", "[Attached file: /store/agent-file-3-4-report.pdf]", []],
+  ])("sends %s: images as paths, files as lines of the text", async (_case, stored, typed, text, imagePaths) => {
+    const world = new FakeCodexWorld();
+    const view = mount(await startedCodex(world), droppedStore(stored));
+    expect(sendButton(view).disabled).toBe(true);
+    await dropFromDesktop(view, "file:///home/me/shot.png\nfile:///home/me/report.pdf");
+    type(view, typed);
+    expect(sendButton(view).disabled).toBe(false);
+    key(view, { key: "Enter" });
+    await act(settle);
+    expect((world.codexNamed("sendTurn") as { text: string; imagePaths: string[] }[]).map((args) => [args.text, args.imagePaths])).toEqual([[text, imagePaths]]);
+    expect(view.querySelector("[aria-label='Remove image'], [aria-label='Remove file']")).toBeNull();
+  });
+
+  it("drops a removed image from the next message", async () => {
+    const world = new FakeCodexWorld();
+    const view = mount(await startedCodex(world), droppedStore([SHOT]));
+    await dropFromDesktop(view, "file:///home/me/shot.png");
+    act(() => view.querySelector<HTMLButtonElement>("button[aria-label='Remove image']")!.click());
+    type(view, "No picture after all");
+    key(view, { key: "Enter" });
+    await act(settle);
+    expect((world.codexNamed("sendTurn") as { imagePaths: string[] }[]).map((args) => args.imagePaths)).toEqual([[]]);
+  });
+});
+
+describe("the Codex slash menu", () => {
+  const session = [{ skills: [{ name: "review", path: "/s/review/SKILL.md", description: "Review the changes" }] }];
+  const local = [
+    { name: "review", path: "/s/review/SKILL.md", description: "Local copy", kind: "skill" },
+    { name: "deploy", path: "/repo/.codex/skills/deploy/SKILL.md", description: "Ships it", kind: "skill" },
+    { name: "init", path: "/repo/.codex/prompts/init.md", description: "Sets up", kind: "prompt" },
+  ];
+
+  it("lists the session's and the folder's skills once, and makes the chosen one the message's skill", async () => {
+    const world = new FakeCodexWorld();
+    world.answerWith("listLocalCommands", local);
+    const controller = await startedCodex(world);
+    const view = mount(controller);
+    act(() => world.emitCodex(skillsList(session)));
+    type(view, "/");
+    await act(settle);
+    type(view, "/d");
+    await act(settle);
+    expect(world.codexNamed("listLocalCommands")).toEqual([{ provider: "codex", cwd: "/repo" }]);
+    const menu = view.querySelector("[aria-label='Codex skills']")!;
+    expect([...menu.querySelectorAll(".slash-menu-name")].map((name) => name.textContent)).toEqual(["/deploy"]);
+    type(view, "/re");
+    expect([...menu.querySelectorAll("[role='option']")].map((row) => row.textContent)).toEqual(["/reviewSkillsReview the changes"]);
+    key(view, { key: "Enter" });
+    expect(composerText(view).value).toBe("");
+    expect(view.querySelector(".codex-skill-chip")?.textContent).toBe("/review");
+    expect(view.querySelector("[aria-label='Codex skills']")).toBeNull();
+    expect(world.codexNamed("sendTurn")).toEqual([]);
+    act(() => sendButton(view).click());
+    await act(settle);
+    expect((world.codexNamed("sendTurn") as { text: string; options: { skill: unknown } }[]).map((args) => [args.text, args.options.skill])).toEqual([["", { name: "review", path: "/s/review/SKILL.md" }]]);
+  });
+
+  it.each([
+    ["d", true, ["deploy"], false],
+    ["zzz", true, [], false],
+    ["", false, ["review", "deploy"], true],
+  ])("for %j (skills reported: %s) lists %j, loading: %s", (query, loaded, names, loading) => {
+    const skills = [
+      { id: "skill:/s/review/SKILL.md", name: "review", path: "/s/review/SKILL.md", description: "Review the changes" },
+      { id: "skill:/d/SKILL.md", name: "deploy", path: "/d/SKILL.md", description: "Ships it" },
+    ];
+    const listing = codexSlashListing(query, codexSkillItems(skills), loaded);
+    expect([listing.items.map((item) => item.name), listing.loading, listing.emptyText]).toEqual([names, loading, "No matching skills"]);
+  });
+
+  it("chooses only items that stand for a skill file", () => {
+    expect(chosenSkill({ id: "skill:/d/SKILL.md", name: "deploy", group: "Skills", description: "", path: "/d/SKILL.md" })).toEqual({ name: "deploy", path: "/d/SKILL.md" });
+    expect(chosenSkill({ id: "command:init", name: "init", group: "Commands", description: "" })).toBeNull();
+  });
+});
