@@ -108,8 +108,9 @@ TEST(ClaudeControlRequest, ANinthPendingRequestIsRefusedAndTheStopWakesTheEight)
       return send_claude_control_request(*sessions.registry, "silent", "claude_mcp_toggle", quiet);
     }));
   }
-  auto pending = [&] { return pending_requests(sessions, "silent"); };
-  ASSERT_TRUE(testing::eventually([&] { return pending() == 8; }));
+  // A request is counted as pending before its line is written, so wait for the eight lines.
+  ASSERT_TRUE(testing::eventually([&] { return control_lines(silent).size() == 8; }));
+  EXPECT_EQ(pending_requests(sessions, "silent"), 8u);
   EXPECT_EQ(send_claude_control_request(*sessions.registry, "silent", "claude_mcp_toggle", quiet),
             testing::json_failure("Another MCP action is still pending. Try again shortly."));
   flush(sessions, silent, "silent");

@@ -55,14 +55,14 @@ TEST_F(VellumarkCall, ArgumentsAreReadBeforeAnyWork) {
   expect_rejection("push_tag", R"({"path": 7})",
                    "invalid args `path` for command `push_tag`: invalid type: integer `7`, "
                    "expected a string");
-  // null is the same as leaving an optional key out; extra keys are ignored. A command this
-  // build has no work for answers so once its arguments are read.
-  const std::string unavailable =
-      "command start_codex_session is not available in this build of Vellumark";
-  expect_rejection("start_codex_session", R"({"sessionId": "s1", "cwd": "/tmp"})", unavailable);
-  expect_rejection("start_codex_session",
-                   R"({"sessionId": "s1", "cwd": "/tmp", "resumeThreadId": null, "x": [1]})",
-                   unavailable);
+  // null is the same as leaving an optional key out; extra keys are ignored. Without an
+  // executable the start answers from its arguments alone, whatever this machine has installed.
+  const std::string no_codex = "Codex is disabled or its executable is unavailable";
+  expect_rejection("start_codex_session", R"({"sessionId": "s1", "cwd": "/tmp"})", no_codex);
+  expect_rejection(
+      "start_codex_session",
+      R"({"sessionId": "s1", "cwd": "/tmp", "resumeThreadId": null, "executablePath": null, "x": [1]})",
+      no_codex);
 }
 
 TEST_F(VellumarkCall, DecodingTexts) {
