@@ -6,9 +6,11 @@
 // at all. Prints events per second on the page and its share of the bare reader's events per
 // second (goal at least 0.5), the events and bytes the page saw, and the p95 frame time while
 // the reply streams (goal at most 16 ms). Times are taken inside the page, so the WebDriver
-// traffic around them does not count. Asserts nothing.
+// traffic around them does not count. Asserts nothing. Run: build/bench/codex_stream_window_bench.
+#include <cstddef>
 #include <cstdio>
 #include <exception>
+#include <expected>
 #include <string>
 #include <vector>
 
