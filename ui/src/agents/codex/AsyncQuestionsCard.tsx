@@ -41,7 +41,8 @@ export function AsyncQuestionsCard({ messageId, questions, answered, readOnly, s
   const root = useRef<HTMLElement>(null);
   const [drafts, setDrafts] = useState<Record<string, QuestionDraft>>({});
   const id = asyncQuestionsId(messageId);
-  const open = !answered && !readOnly;
+  // The answer shows as a user message at once: the card stays held until it went.
+  const open = !readOnly && (sending || !answered);
   const visible = useCallback((shown: boolean) => onVisible(id, shown), [onVisible, id]);
   useCardVisibility(root, open, visible);
   const fields = questions.map((question, index) => asFieldQuestion(messageId, question, index));
@@ -67,11 +68,11 @@ export function AsyncQuestionsCard({ messageId, questions, answered, readOnly, s
           {open && <QuestionFields question={field} draft={drafts[field.id] ?? EMPTY_DRAFT} disabled={sending} onChange={(draft) => setDrafts({ ...drafts, [field.id]: draft })} />}
         </fieldset>
       ))}
-      {answered ? (
+      {!open && answered ? (
         <p className="claude-card-resolution" role="status">
           {ANSWERED_TEXT}
         </p>
-      ) : readOnly ? (
+      ) : !open ? (
         <p className="claude-card-text">{READ_ONLY_TEXT}</p>
       ) : (
         <div className="claude-card-buttons">
