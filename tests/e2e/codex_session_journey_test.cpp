@@ -6,7 +6,8 @@
 // has started interrupts it as soon as "turn/started" arrives; a message queued while a
 // question waits is steered into the running turn; "/" lists the session's skill beside one
 // under the temp HOME, and an image dropped on the composer reaches the app-server as a
-// "localImage" input beside the chosen skill. In both themes.
+// "localImage" input beside the chosen skill; questions asked in a reply are answered on their
+// card and go as the next turn. In both themes.
 // GoogleTest and the harness come before X11, whose macros (None, Bool) would break them.
 #include <gtest/gtest.h>
 
@@ -503,6 +504,69 @@ TEST_F(CodexSessionJourney, SlashListsSkillsAndADroppedImageGoesAsALocalImage) {
   EXPECT_EQ(input[2]["type"], "localImage");
   const std::string image = input[2].value("path", "");
   EXPECT_TRUE(image.ends_with(".png") && fs::is_regular_file(image)) << image;
+}
+
+TEST_F(CodexSessionJourney, QuestionsAskedInAReplyAreAnsweredAsTheNextTurn) {
+  const Json questions = Json::array(
+      {{{"title", "Which `branch` gets the fix?"}, {"options", Json::array({"main", "release"})}},
+       {{"title", "Anything else?"}}});
+  std::vector<Json> turn = {turn_started(),
+                            item_step("item/completed", {{"type", "agentMessage"},
+                                                         {"id", "msg-1"},
+                                                         {"text", "Before I push, two questions."},
+                                                         {"asyncQuestions", questions}}),
+                            turn_completed()};
+  codex_.script(CodexScenario().thread_id(kThread).turn(turn));
+  ASSERT_NO_FATAL_FAILURE(open_codex_tab("codex-async-questions"));
+
+  Json asked = in_codex(R"JS(
+    await say("push the fix");
+    const card = await wait(() => el(".codex-view .codex-async-questions.is-pending"), 30000, "the questions");
+    // The open card is pending as a request card is: the turn's end is the stop button's going.
+    await wait(() => !stopButton(), 20000, "the end of the turn");
+    const send = () => byText(".codex-view .codex-async-questions button", "Send answer");
+    const shown = {
+      title: card.querySelector(".claude-card-title").textContent,
+      questions: [...card.querySelectorAll(".claude-question-question")].map((node) => node.textContent),
+      code: card.querySelector(".claude-question-question code")?.textContent ?? null,
+      options: [...card.querySelectorAll(".claude-question-option")].map((node) => node.textContent),
+      disabled: send().disabled,
+    };
+    click([...card.querySelectorAll(".claude-question-option")].find((node) => node.textContent === "release").querySelector("input"));
+    const answer = card.querySelector("input[aria-label='Your answer']");
+    const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set;
+    setter.call(answer, "Tag it too");
+    answer.dispatchEvent(new Event("input", { bubbles: true }));
+    await wait(() => !send().disabled, 5000, "every answer");
+    return shown;
+  )JS");
+  EXPECT_EQ(asked["title"], "Codex is asking for input");
+  EXPECT_EQ(asked["questions"], Json::array({"Which branch gets the fix?", "Anything else?"}));
+  EXPECT_EQ(asked["code"], "branch");
+  EXPECT_EQ(asked["options"], Json::array({"main", "release", "Do this instead:"}));
+  EXPECT_EQ(asked["disabled"], true);
+  screenshots("codex-async-questions");
+
+  Json answered = in_codex(R"JS(
+    click(byText(".codex-view .codex-async-questions button", "Send answer"));
+    await wait(() => replies().includes("Hello from Codex."), 30000, "the next turn's reply");
+    await wait(idle, 20000, "the end of the next turn");
+    return { user: userTexts(), card: el(".codex-view .codex-async-questions .claude-card-resolution")?.textContent ?? null,
+             error: el(".codex-view .conversation-error")?.textContent ?? null };
+  )JS");
+  EXPECT_EQ(answered["error"], nullptr) << answered.dump();
+  const std::string text =
+      "1. Which `branch` gets the fix?: release\n2. Anything else?: Tag it too";
+  EXPECT_EQ(answered["user"], Json::array({"push the fix", text}));
+  EXPECT_EQ(answered["card"], "Answered");
+
+  std::vector<CodexRun> runs = wait_for_runs(1);
+  ASSERT_EQ(runs.size(), 1u);
+  std::vector<Json> starts = requests_of(runs[0], "turn/start");
+  ASSERT_EQ(starts.size(), 2u) << runs[0].stdin_bytes;
+  EXPECT_EQ(starts[1]["params"]["input"], Json::array({{{"type", "text"}, {"text", text}}}))
+      << starts[1].dump();
+  EXPECT_TRUE(requests_of(runs[0], "turn/steer").empty());
 }
 
 }  // namespace

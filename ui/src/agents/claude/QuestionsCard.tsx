@@ -28,7 +28,7 @@ function GrowingText({ value, placeholder, label, onChange, onFocus }: { value: 
   );
 }
 
-function QuestionFields({ question, draft, disabled, onChange }: { question: InteractionQuestion; draft: QuestionDraft; disabled: boolean; onChange(draft: QuestionDraft): void }) {
+export function QuestionFields({ question, draft, disabled, onChange }: { question: InteractionQuestion; draft: QuestionDraft; disabled: boolean; onChange(draft: QuestionDraft): void }) {
   if (question.options.length === 0) {
     return (
       <input className="claude-question-answer" aria-label="Your answer" placeholder="Your answer" value={draft.text} disabled={disabled} onChange={(event) => onChange({ ...draft, text: event.target.value })} />

@@ -1,8 +1,9 @@
-// What a Claude tab tells the column about itself: its status mark (running, waiting for the
-// user, a scheduled turn, a finished turn not yet looked at) and its first waiting request as a
-// notification, with whether that request's card is on screen.
-import type { Interaction } from "../conversation/conversationTypes";
-import type { InteractionNotificationRequest } from "../requests/promptRequests";
+// What an agent tab tells the column about itself: its status mark (running, waiting for the
+// user, a scheduled turn, a finished turn not yet looked at) and its first waiting request (or,
+// for Codex, the newest questions asked in a reply) as a notification, with whether that
+// request's card is on screen.
+import type { ConversationMessage, Interaction } from "../conversation/conversationTypes";
+import type { AsyncQuestionNotificationRequest, InteractionNotificationRequest, PromptNotificationRequest } from "../requests/promptRequests";
 import type { AgentTabStatus } from "../workspace/agentWorkspaceTypes";
 import { agentInteraction } from "./claudeAnswers";
 import type { ClaudeWorkspacePort } from "./claudeRuntimePorts";
@@ -22,9 +23,19 @@ export function desiredStatus(inputs: StatusInputs): AgentTabStatus | null {
   return null;
 }
 
+/** Questions asked in a reply, offered when no request waits. */
+export interface QuestionsPrompt {
+  /** What the card and the notification are known by. */
+  id: string;
+  title: string;
+  message: ConversationMessage;
+  /** Sends the answer text; false when it could not be sent. */
+  answer(text: string): Promise<boolean>;
+}
+
 export class TabReports {
   private reported: AgentTabStatus | null = null;
-  private published: { interaction: Interaction; inline: boolean } | null = null;
+  private published: { source: Interaction | ConversationMessage; inline: boolean } | null = null;
   private visibleCard: string | null = null;
 
   constructor(
@@ -55,16 +66,24 @@ export class TabReports {
     return true;
   }
 
-  /** Publishes the first waiting request (or its absence) when it or its visibility changed. */
-  prompt(first: Interaction | null, tabActive: boolean): void {
-    if (!first) {
+  /** Publishes the first waiting request, else the open questions (or their absence), when it or its visibility changed. */
+  prompt(first: Interaction | null, tabActive: boolean, questions: QuestionsPrompt | null = null): void {
+    const source = first ?? questions?.message ?? null;
+    if (!source) {
       if (this.published) this.workspace.publishPrompt(this.tabId, null);
       this.published = null;
       return;
     }
-    const inline = tabActive && this.visibleCard === first.id;
-    if (this.published?.interaction === first && this.published.inline === inline) return;
-    const request: InteractionNotificationRequest = {
+    const id = first?.id ?? questions!.id;
+    const inline = tabActive && this.visibleCard === id;
+    if (this.published?.source === source && this.published.inline === inline) return;
+    const request: PromptNotificationRequest = first ? this.interactionRequest(first, inline) : questionsRequest(questions!, inline);
+    this.published = { source, inline };
+    this.workspace.publishPrompt(this.tabId, request);
+  }
+
+  private interactionRequest(first: Interaction, inline: boolean): InteractionNotificationRequest {
+    return {
       id: first.id,
       inlineVisible: inline,
       title: first.title,
@@ -72,8 +91,6 @@ export class TabReports {
       interaction: agentInteraction(first),
       onResolve: (result) => this.answer(first, result),
     };
-    this.published = { interaction: first, inline };
-    this.workspace.publishPrompt(this.tabId, request);
   }
 
   /** The runtime ends: its request is no longer offered. */
@@ -81,3 +98,12 @@ export class TabReports {
     this.prompt(null, false);
   }
 }
+
+const questionsRequest = (questions: QuestionsPrompt, inline: boolean): AsyncQuestionNotificationRequest => ({
+  id: questions.id,
+  inlineVisible: inline,
+  title: questions.title,
+  description: "",
+  asyncQuestions: questions.message.asyncQuestions ?? [],
+  answer: (text) => questions.answer(text),
+});

@@ -8,7 +8,11 @@ export function useRequestCard(ref: RefObject<HTMLElement | null>, pending: bool
     if (!pending) return;
     return promptShortcuts.register({ root: () => ref.current, priority: CARD_PRIORITY, focusComposer });
   }, [ref, pending, focusComposer]);
+  useCardVisibility(ref, pending, onVisible);
+}
 
+/** Tells whether a pending card is within the conversation's visible area (and that it is not, once it goes). */
+export function useCardVisibility(ref: RefObject<HTMLElement | null>, pending: boolean, onVisible: (visible: boolean) => void): void {
   useEffect(() => {
     const element = ref.current;
     if (!pending || !element || typeof IntersectionObserver === "undefined") return;

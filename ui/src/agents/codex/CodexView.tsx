@@ -1,5 +1,5 @@
 // A Codex tab as the column shows it: the conversation with its request cards (an "Always allow"
-// answer offers "Only once"), the error line (or the rate-limit card), the status line, the
+// answer offers "Only once") and the questions asked in replies, the error line (or the rate-limit card), the status line, the
 // pinned plan, and below it the queue and the composer with its settings, pills, context and
 // usage meters; a read-only notice instead when Codex cannot write here.
 import { useCallback, useMemo, useRef, useState, useSyncExternalStore, type ReactNode } from "react";
@@ -16,6 +16,8 @@ import { RateLimitMeters } from "../claude/RateLimitMeters";
 import { remainingTone } from "../claude/rateLimits";
 import { ReadOnlyNotice } from "../claude/ReadOnlyNotice";
 import { ALWAYS_ALLOW, codexApprovalChoices } from "./codexAnswers";
+import { asyncQuestionsId, questionsAnswered } from "./codexAsyncQuestions";
+import { AsyncQuestionsCard } from "./AsyncQuestionsCard";
 import { CodexComposer } from "./CodexComposer";
 import type { CodexSessionController } from "./codexSession";
 import { codexModelLabel, contextIndicator } from "./codexSettings";
@@ -118,6 +120,18 @@ export function CodexView({ controller, repositoryPath, originName, sessionName,
     );
   };
 
+  const renderAsyncQuestions = (message: ConversationMessage) => (
+    <AsyncQuestionsCard
+      messageId={message.id}
+      questions={message.asyncQuestions ?? []}
+      answered={questionsAnswered(conversation.messages, message.id)}
+      readOnly={readOnly !== null}
+      sending={snapshot.responding.includes(asyncQuestionsId(message.id))}
+      onSend={(text) => void controller.answerQuestions(message.id, text)}
+      onVisible={onVisible}
+    />
+  );
+
   const statusLine = snapshot.starting || conversation.sending ? <CodexStatusLine conversation={conversation} starting={snapshot.starting} now={controller.now} /> : null;
   const empty = conversation.messages.length === 0;
   const model = conversation.models.find((candidate) => candidate.id === (settings.model === "default" ? conversation.sessionModel : settings.model));
@@ -132,6 +146,7 @@ export function CodexView({ controller, repositoryPath, originName, sessionName,
         messages={conversation.messages}
         visible={visible}
         renderInteraction={renderInteraction}
+        renderAsyncQuestions={renderAsyncQuestions}
         onHunkRevise={readOnly ? undefined : send}
         onOpenFile={onOpenFile}
         onChangesApplied={onChangesApplied}

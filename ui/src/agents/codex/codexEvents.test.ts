@@ -5,8 +5,10 @@ import { codexApprovalChoices, codexResolution, CANCEL_QUESTIONS_RESULT } from "
 import { joinCodexDeltas } from "./codexDeltas";
 import { applyCodexEvent, FALLBACK_ERROR, STOPPED_TEXT, type CodexEvent } from "./codexEvents";
 import {
+  askingReply,
   codexEvent,
   commandApproval,
+  delegatedTask,
   delta,
   itemCompleted,
   itemStarted,
@@ -16,6 +18,8 @@ import {
   rateLimits,
   serverRequest,
   skillsList,
+  SUB_THREAD,
+  subAgentActivity,
   THREAD,
   threadResumed,
   threadStarted,
@@ -331,5 +335,90 @@ describe("replies of an app-server that numbers items per turn", () => {
     const first = run([turnStarted("t1"), itemCompleted("t1", { type: "agentMessage", id: "msg", text: "One" }), turnCompleted("t1")], sending()).state;
     const { state } = run([turnStarted("t2"), itemCompleted("t2", { type: "agentMessage", id: "msg", text: "Two" })], { ...first, sending: true });
     expect(state.messages.map((message) => message.text)).toEqual(["One", "Two"]);
+  });
+});
+
+describe("questions asked in a reply", () => {
+  const questions = [{ title: "Run `npm test` first?", options: ["Yes", "No"] }];
+
+  it.each([
+    ["completing a streamed reply", [delta("t1", "a1", "Before I go on:"), itemCompleted("t1", askingReply("a1", "Before I go on:", questions))]],
+    ["completing an unstreamed reply", [itemCompleted("t1", askingReply("a1", "Before I go on:", questions, "questions"))]],
+    ["in a resumed thread", [threadResumed([{ id: "t1", items: [askingReply("a1", "Before I go on:", questions)] }])]],
+  ])("are kept on the reply when %s", (_case, events) => {
+    const { state } = run([threadStarted(), turnStarted("t1"), ...events]);
+    expect(state.messages.map((message) => [message.id, message.text, message.turnId, message.asyncQuestions])).toEqual([["a1", "Before I go on:", "t1", questions]]);
+  });
+
+  it("leave a reply whose questions are all malformed as a plain reply", () => {
+    const { state } = run([threadStarted(), turnStarted("t1"), itemCompleted("t1", askingReply("a1", "Hm.", [{ options: ["x"] }, "what?"]))]);
+    expect(state.messages).toEqual([expect.objectContaining({ id: "a1", text: "Hm.", asyncQuestions: undefined })]);
+  });
+});
+
+describe("delegated tasks and their sub-agents", () => {
+  const labels = (state: CodexConversation) => state.messages.map((message) => [message.id, message.activity?.agent?.label ?? message.agent?.label ?? null, message.activity?.status ?? null]);
+  const RUNNER = "Codex · test runner";
+
+  it("names the task, the thread's text and its commands after the sub-agent, live", () => {
+    const { state, effects } = run([
+      threadStarted(),
+      turnStarted("t1"),
+      delta("t1", "early", "Starting.", SUB_THREAD),
+      itemStarted("t1", delegatedTask("d1", "inProgress")),
+      itemStarted("t1", subAgentActivity("s1", "inProgress")),
+      delta("t1", "m1", "Running the tests.", SUB_THREAD),
+      itemCompleted("t1", { type: "commandExecution", id: "c1", command: "npm test", status: "completed" }, SUB_THREAD),
+      itemCompleted("t1", { type: "agentMessage", id: "m2", text: "Other agent.", author: "root/workers/linter-bot" }, SUB_THREAD),
+      itemCompleted("t1", subAgentActivity("s1", "completed")),
+      itemCompleted("t1", delegatedTask("d1", "completed", { agentsStates: { [SUB_THREAD]: { message: "All green" } } })),
+      delta("t1", "o1", "Who am I?", "thr_unknown"),
+      delta("t1", "r1", "Done.", THREAD),
+    ]);
+    expect(labels(state)).toEqual([
+      ["early", "Codex · Agent", null],
+      ["d1", RUNNER, "completed"],
+      ["m1", RUNNER, null],
+      ["c1", RUNNER, "completed"],
+      ["m2", "Codex · linter bot", null],
+      ["o1", "Codex · Agent", null],
+      ["r1", null, null],
+    ]);
+    expect(state.messages.find((message) => message.id === "d1")?.activity?.output).toBe("All green");
+    expect(state.delegations[SUB_THREAD]).toEqual({ taskId: "d1", label: RUNNER, instruction: "Run the unit tests and report failures" });
+    expect(effects.filter((effect) => effect.kind === "delegation")).toEqual([
+      { kind: "delegation", label: RUNNER, instruction: "Run the unit tests and report failures" },
+      { kind: "delegation", label: RUNNER, instruction: "Run the unit tests and report failures" },
+    ]);
+  });
+
+  it("takes the sub-agent's status over the task's until the task reports again", () => {
+    const running = run([threadStarted(), turnStarted("t1"), itemCompleted("t1", delegatedTask("d1", "completed")), itemStarted("t1", subAgentActivity("s1", "inProgress"))]).state;
+    expect(labels(running)).toEqual([["d1", RUNNER, "inProgress"]]);
+    const failed = run([itemCompleted("t1", subAgentActivity("s1", "failed"))], running).state;
+    expect(labels(failed)).toEqual([["d1", RUNNER, "failed"]]);
+  });
+
+  it("keeps the task's own instruction for a sub-agent that gives none, and names a task whose sub-agent reported first", () => {
+    const { state } = run([
+      threadStarted(),
+      turnStarted("t1"),
+      itemStarted("t1", subAgentActivity("s1", "inProgress", { instruction: undefined })),
+      itemStarted("t1", delegatedTask("d1", "inProgress", { tool: "followupTask" })),
+    ]);
+    expect(labels(state)).toEqual([["d1", RUNNER, "inProgress"]]);
+    expect(state.messages[0]?.activity?.summary).toBe("Sent a follow-up task");
+    expect(state.delegations[SUB_THREAD]?.instruction).toBe("Check the tests");
+  });
+
+  it("names the task after its sub-agent when a resumed thread is rebuilt, and labels the thread's later text", () => {
+    const turns = [{ id: "t1", items: [delegatedTask("d1", "completed"), subAgentActivity("s1", "completed"), { type: "agentMessage", id: "a1", text: "Delegated." }] }];
+    const { state } = run([threadResumed(turns), turnStarted("t2"), delta("t2", "m1", "Back again.", SUB_THREAD)]);
+    expect(labels(state)).toEqual([
+      ["d1", RUNNER, "completed"],
+      ["a1", null, null],
+      ["m1", RUNNER, null],
+    ]);
+    expect(state.delegations[SUB_THREAD]).toEqual({ taskId: "d1", label: RUNNER, instruction: "Run the unit tests and report failures" });
   });
 });

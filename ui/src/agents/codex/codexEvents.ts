@@ -6,11 +6,14 @@ import { normaliseRateLimits } from "../claude/rateLimits";
 import { changeMessage, findMessage, freshId, putActivity, putMessage, stopWaiting } from "../claude/claudeState";
 import { isRateLimitText, shownErrorText } from "../claude/errorText";
 import { arrayOf, filledText, numberOf, objectOf, textOf, type JsonObject } from "../claude/json";
-import { agentMessageText, codexAgent, compactionActivity, isDelegatedTask, itemActivity, threadMessages } from "./codexItems";
+import { asyncQuestionsOf } from "./codexAsyncQuestions";
+import { isSubAgentActivity, namedTask, reportedTask, reportedTasks, subAgentReport, subAgentReported, taskDelegated, threadAgent } from "./codexDelegations";
+import { agentMessageText, codexAgent, compactionActivity, isDelegatedTask, itemActivity } from "./codexItems";
 import { codexRequest } from "./codexRequests";
 import { mergedSkills, modelsOf, skillsOf } from "./codexSettings";
 import type { CodexConversation, CodexEffect, CodexStep } from "./codexState";
 import { anyExhausted, RATE_LIMIT_REACHED, usageWithoutExhaustion } from "./codexRateLimits";
+import { threadMessages } from "./codexThreadRebuild";
 
 export interface CodexEvent {
   sessionId: string;
@@ -128,9 +131,9 @@ function rebuilt(state: CodexConversation, thread: JsonObject, { env }: Ctx): Co
   const turns = Array.isArray(thread.turns) ? thread.turns : arrayOf(objectOf(thread.initialTurnsPage)?.data);
   // A resume that brings no turns (a restart of this tab's own session may) keeps what is shown.
   if (turns.length === 0) return { ...state, plan: null, streams: {} };
-  const restored = threadMessages(turns, env.storedImages);
+  const restored = threadMessages(turns, env.storedImages, state.delegations);
   const waiting = state.pending.map((interaction) => findMessage(state, interaction.id)).filter((message): message is ConversationMessage => message !== undefined);
-  return { ...state, messages: [...restored, ...waiting], plan: null, streams: {} };
+  return { ...state, messages: [...restored.messages, ...waiting], delegations: restored.delegations, plan: null, streams: {} };
 }
 
 const modelList: Handler = (state, { event }) => ({ ...state, models: modelsOf(event.data) });
@@ -173,7 +176,7 @@ const agentMessageDelta: Handler = (state, { event }) => {
       streamId: key,
       turnId: event.turnId ?? undefined,
       postStop: postStop || undefined,
-      agent: root ? undefined : { provider: "codex", label: "Codex · Agent" },
+      agent: root ? undefined : threadAgent(next.delegations, event.threadId),
     });
     next = { ...next, streams: { ...next.streams, [key]: id } };
   }
@@ -198,34 +201,55 @@ function reportPath(state: CodexConversation, paths: readonly string[]): CodexCo
   return added.length === 0 ? state : { ...state, reportedPaths: [...state.reportedPaths, ...added] };
 }
 
-const itemChanged: Handler = (state, { event }) => {
+/** A completed agent message: its text, its questions, its author (else the label of its thread). */
+function agentMessageCompleted(state: CodexConversation, item: JsonObject, id: string, event: CodexEvent): CodexConversation {
+  const text = agentMessageText(item);
+  const streamed = state.streams[id];
+  const sameTurn = findMessage(state, id);
+  const existing = streamed !== undefined ? findMessage(state, streamed) : sameTurn && (sameTurn.turnId ?? null) === event.turnId ? sameTurn : undefined;
+  if (text === null) return state;
+  const agent = codexAgent(item) ?? existing?.agent ?? (isRoot(state, event) ? undefined : threadAgent(state.delegations, event.threadId));
+  const asyncQuestions = asyncQuestionsOf(item);
+  if (existing) return putMessage(state, { ...existing, text: text.length >= existing.text.length ? text : existing.text, agent, asyncQuestions: asyncQuestions ?? existing.asyncQuestions });
+  const postStop = event.turnId !== null && event.turnId === state.stoppedTurnId ? true : undefined;
+  const messageId = unusedId(state, id, event.turnId);
+  const next = putMessage(state, { id: messageId, role: "assistant", text, agent, turnId: event.turnId ?? undefined, postStop, asyncQuestions });
+  return { ...next, nextId: messageId.startsWith("reply-") ? next.nextId + 1 : next.nextId, streams: { ...next.streams, [id]: messageId } };
+}
+
+/** A sub-agent told its name, status or instruction: the tasks that reached its threads show it, and the delegation is kept. */
+function subAgentActivity(state: CodexConversation, item: JsonObject, effects: CodexEffect[]): CodexConversation {
+  const report = subAgentReport(item);
+  let next: CodexConversation = { ...state, delegations: subAgentReported(state.delegations, report) };
+  for (const taskId of reportedTasks(next.delegations, report)) next = changeMessage(next, taskId, (message) => (message.activity ? { ...message, activity: reportedTask(message.activity, report) } : message));
+  const delegation = report.threadIds.map((thread) => next.delegations[thread]).find((known) => known?.label);
+  if (delegation?.label) effects.push({ kind: "delegation", label: delegation.label, instruction: delegation.instruction ?? "" });
+  return next;
+}
+
+const itemChanged: Handler = (state, { event, effects }) => {
   const item = objectOf(dataOf(event).item);
   if (!item) return state;
   const completed = event.kind === "item/completed";
   const id = filledText(item.id) ?? event.itemId;
   if (id === null) return state;
-  if (item.type === "agentMessage") {
-    if (!completed) return state;
-    const text = agentMessageText(item);
-    const streamed = state.streams[id];
-    const sameTurn = findMessage(state, id);
-    const existing = streamed !== undefined ? findMessage(state, streamed) : sameTurn && (sameTurn.turnId ?? null) === event.turnId ? sameTurn : undefined;
-    if (text === null) return state;
-    if (existing) return putMessage(state, { ...existing, text: text.length >= existing.text.length ? text : existing.text, agent: existing.agent ?? codexAgent(item) });
-    const postStop = event.turnId !== null && event.turnId === state.stoppedTurnId ? true : undefined;
-    const messageId = unusedId(state, id, event.turnId);
-    const next = putMessage(state, { id: messageId, role: "assistant", text, agent: codexAgent(item), turnId: event.turnId ?? undefined, postStop });
-    return { ...next, nextId: messageId.startsWith("reply-") ? next.nextId + 1 : next.nextId, streams: { ...next.streams, [id]: messageId } };
-  }
+  if (item.type === "agentMessage") return completed ? agentMessageCompleted(state, item, id, event) : state;
+  if (isSubAgentActivity(item)) return subAgentActivity(state, item, effects);
   if (item.type === "contextCompaction") return putActivity(state, compactionActivity(id, !completed, filledText(item.summary)));
-  const activity = itemActivity(item, id, completed);
-  if (!activity) return state;
+  const found = itemActivity(item, id, completed);
+  if (!found) return state;
+  // What another thread does carries the name of the sub-agent working there.
+  const activity = isRoot(state, event) || found.agent ? found : { ...found, agent: threadAgent(state.delegations, event.threadId) };
   if (activity.kind === "fileChange") {
     const next = reportPath(state, (activity.files ?? []).map((file) => file.path));
     // While the turn's changes are tracked, its card shows what the file changes did.
     return next.trackingChanges ? next : putActivity(next, activity);
   }
-  if (isDelegatedTask(item) && !findMessage(state, id)) return putMessage(state, { id, role: "activity", text: "", activity, turnId: event.turnId ?? undefined });
+  if (isDelegatedTask(item)) {
+    const next = { ...state, delegations: taskDelegated(state.delegations, activity) };
+    const task = namedTask(activity, next.delegations);
+    return findMessage(next, id) ? putActivity(next, task) : putMessage(next, { id, role: "activity", text: "", activity: task, turnId: event.turnId ?? undefined });
+  }
   return putActivity(state, activity);
 };
 

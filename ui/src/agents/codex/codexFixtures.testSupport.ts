@@ -21,9 +21,36 @@ export const turnCompleted = (turnId: string, turn: Record<string, unknown> = {}
 export const delta = (turnId: string, itemId: string, text: string, threadId = THREAD) =>
   codexEvent("item/agentMessage/delta", { threadId, turnId, itemId, text, data: { threadId, turnId, itemId, delta: text } });
 
-export const itemStarted = (turnId: string, item: Record<string, unknown>) => codexEvent("item/started", { turnId, data: { threadId: THREAD, turnId, item } });
+export const itemStarted = (turnId: string, item: Record<string, unknown>, threadId = THREAD) => codexEvent("item/started", { threadId, turnId, data: { threadId, turnId, item } });
 
-export const itemCompleted = (turnId: string, item: Record<string, unknown>) => codexEvent("item/completed", { turnId, data: { threadId: THREAD, turnId, item } });
+export const itemCompleted = (turnId: string, item: Record<string, unknown>, threadId = THREAD) => codexEvent("item/completed", { threadId, turnId, data: { threadId, turnId, item } });
+
+/** An agent message asking questions, under `asyncQuestions` or the other accepted field. */
+export const askingReply = (id: string, text: string, questions: unknown, field: "asyncQuestions" | "questions" = "asyncQuestions") => ({ type: "agentMessage", id, text, [field]: questions });
+
+export const SUB_THREAD = "thr_sub";
+
+/** The root agent hands work to the thread "thr_sub". */
+export const delegatedTask = (id: string, status: string, extra: Record<string, unknown> = {}) => ({
+  type: "collabAgentToolCall",
+  id,
+  tool: "spawnAgent",
+  prompt: "Check the tests",
+  status,
+  receiverThreadIds: [SUB_THREAD],
+  ...extra,
+});
+
+/** What the sub-agent on "thr_sub" reports about itself. */
+export const subAgentActivity = (id: string, status: string, extra: Record<string, unknown> = {}) => ({
+  type: "subAgentActivity",
+  id,
+  threadId: SUB_THREAD,
+  agentPath: "root/workers/test_runner",
+  instruction: "Run the unit tests and report failures",
+  status,
+  ...extra,
+});
 
 export const outputDelta = (turnId: string, itemId: string, text: string) =>
   codexEvent("item/commandExecution/outputDelta", { turnId, itemId, text, data: { threadId: THREAD, turnId, itemId, delta: text } });

@@ -1,8 +1,8 @@
 // Codex's thread items (from a resumed thread's turns and from "item/started"/"item/completed")
 // as the conversation shows them: commands, file changes, compactions and delegated tasks as
-// activity cards, agent and user messages as messages.
+// activity cards, the texts of agent and user messages.
 import type { PatchLine, PatchLineKind } from "../../ipc/generated/commandResults";
-import type { Activity, ActivityFile, ActivityStatus, ConversationAgent, ConversationMessage } from "../conversation/conversationTypes";
+import type { Activity, ActivityFile, ActivityStatus, ConversationAgent } from "../conversation/conversationTypes";
 import { hunksFromPatchLines } from "../conversation/turnChanges";
 import { arrayOf, filledText, objectOf, textOf, type JsonObject } from "../claude/json";
 
@@ -151,31 +151,4 @@ export function itemActivity(item: JsonObject, id: string, completed: boolean): 
     default:
       return isDelegatedTask(item) ? delegatedTaskActivity(item, id) : null;
   }
-}
-
-/** The messages of a resumed thread's turns, in order. */
-export function threadMessages(turns: readonly unknown[], storedImages: (text: string) => readonly string[]): ConversationMessage[] {
-  const messages: ConversationMessage[] = [];
-  turns.forEach((turnValue, turnIndex) => {
-    const turn = objectOf(turnValue) ?? {};
-    const turnId = filledText(turn.id) ?? `turn-${turnIndex}`;
-    arrayOf(turn.items).forEach((itemValue, itemIndex) => {
-      const item = objectOf(itemValue);
-      if (!item) return;
-      const id = filledText(item.id) ?? `${turnId}-item-${itemIndex}`;
-      if (item.type === "userMessage") {
-        const texts = arrayOf(item.content).map(objectOf).filter((part) => part?.type === "text").map((part) => textOf(part?.text) ?? "");
-        messages.push({ id, role: "user", text: userMessageText(item, storedImages(texts.join("\n"))), turnId });
-        return;
-      }
-      if (item.type === "agentMessage") {
-        const text = agentMessageText(item);
-        if (text !== null) messages.push({ id, role: "assistant", text, agent: codexAgent(item), turnId });
-        return;
-      }
-      const activity = itemActivity(item, id, true);
-      if (activity) messages.push({ id, role: "activity", text: "", activity, turnId });
-    });
-  });
-  return messages;
 }

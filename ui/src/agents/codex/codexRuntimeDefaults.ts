@@ -21,6 +21,7 @@ import { onWindowShown, windowClock, workingTreeSource } from "../claude/claudeR
 import type { ClaudeWorkspacePort } from "../claude/claudeRuntimePorts";
 import { animationFrames } from "../claude/frameBatcher";
 import { onRateLimitsChange, readRateLimits, storeRateLimits } from "../claude/rateLimitStore";
+import { storeDelegation } from "../claude/delegationStore";
 import { readRequestSettings, storeRequestSettings } from "../claude/requestSettingsStore";
 import type { CodexCommands, CodexRuntimePorts } from "./codexRuntimePorts";
 import { readSessionImages, storeSessionImages } from "./sessionImagesStore";
@@ -64,5 +65,6 @@ export function codexRuntimePorts(workspace: ClaudeWorkspacePort): CodexRuntimeP
     onWindowShown,
     onWindowFocus,
     snapshotSource: workingTreeSource,
+    storeDelegation,
   };
 }

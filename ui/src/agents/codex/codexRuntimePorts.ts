@@ -45,4 +45,6 @@ export interface CodexRuntimePorts {
   /** Calls back when the window gets the focus. */
   onWindowFocus(listener: () => void): () => void;
   snapshotSource?: SnapshotSource;
+  /** Keeps a delegated task of a conversation for the agents of the session ("vellumark:agent-session-delegations"). */
+  storeDelegation(conversationId: string, label: string, instruction: string, now: number): void;
 }

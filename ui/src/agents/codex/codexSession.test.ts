@@ -1,7 +1,8 @@
 import { describe, expect, it } from "vitest";
 import { AGENT_REQUEST_ACCEPTED_EVENT, AGENT_REQUEST_COMPLETED_EVENT, SEND_TO_TERMINAL_EVENT } from "../requests/agentEvents";
 import { codexApprovalChoices, PATTERN_LABEL } from "./codexAnswers";
-import { commandApproval, codexEvent, delta, THREAD, threadStarted, turnCompleted, turnStarted } from "./codexFixtures.testSupport";
+import type { AsyncQuestionNotificationRequest, PromptNotificationRequest } from "../requests/promptRequests";
+import { askingReply, commandApproval, codexEvent, delegatedTask, delta, itemCompleted, itemStarted, subAgentActivity, THREAD, threadStarted, turnCompleted, turnStarted } from "./codexFixtures.testSupport";
 import { CodexSessionController } from "./codexSession";
 import { CODEX_TAB, FakeCodexWorld, settle, startedCodex } from "./fakeCodexRuntime.testSupport";
 
@@ -243,5 +244,69 @@ describe("the skills of a Codex tab", () => {
     ]);
     world.emitCodex(codexEvent("skills/list", { data: { data: [{ skills: [] }] } }));
     expect(controller.getSnapshot().conversation.skills.map((skill) => skill.name)).toEqual(["review", "deploy"]);
+  });
+});
+
+describe("questions Codex asks in a reply", () => {
+  const BRANCH = [{ title: "Which branch?", options: ["main", "dev"] }];
+  const lastPrompt = (world: FakeCodexWorld): PromptNotificationRequest | null => world.prompts.at(-1) ?? null;
+  const texts = (world: FakeCodexWorld, name: "sendTurn" | "steerTurn") => world.codexNamed(name).map((args) => (args as { text: string }).text);
+
+  it.each([
+    ["steers the answer into the turn that asked, without images", false, { sendTurn: ["Do it"], steerTurn: ["dev"] }],
+    ["sends the answer as a new turn once the asking turn is over", true, { sendTurn: ["Do it", "dev"], steerTurn: [] }],
+  ])("%s, from the notification, which then goes", async (_case, turnOver, expected) => {
+    const world = new FakeCodexWorld();
+    const controller = await inTurn(world);
+    world.emitCodex(itemCompleted("t1", askingReply("a1", "Before I push:", BRANCH)));
+    if (turnOver) world.emitCodex(turnCompleted("t1"));
+    await settle();
+    const offered = lastPrompt(world) as AsyncQuestionNotificationRequest;
+    expect(offered).toMatchObject({ id: "codex-questions:a1", title: "Codex is asking for input", inlineVisible: false, asyncQuestions: BRANCH });
+    expect(await offered.answer("dev")).toBe(true);
+    expect({ sendTurn: texts(world, "sendTurn"), steerTurn: texts(world, "steerTurn") }).toEqual(expected);
+    if (!turnOver) expect(world.codexNamed("steerTurn")[0]).toEqual({ sessionId: "codex-7", turnId: "t1", text: "dev", imagePaths: [], skill: null });
+    expect(lastPrompt(world)).toBeNull();
+    expect(controller.getSnapshot().responding).toEqual([]);
+  });
+
+  it("offers a waiting request before the questions, and the questions again once it is answered", async () => {
+    const world = new FakeCodexWorld();
+    const controller = await inTurn(world);
+    world.emitCodex(itemCompleted("t1", askingReply("a1", "Before I push:", BRANCH)));
+    world.emitCodex(commandApproval(3, "t1"));
+    expect(lastPrompt(world)?.id).toBe("codex:3");
+    await controller.answer(controller.getSnapshot().conversation.pending[0], { decision: "accept" });
+    expect(lastPrompt(world)?.id).toBe("codex-questions:a1");
+  });
+
+  it("reports an answer that could not be steered, keeping the questions open", async () => {
+    const world = new FakeCodexWorld();
+    world.answerWith("steerTurn", new Error("no active turn"));
+    const controller = await inTurn(world);
+    world.emitCodex(itemCompleted("t1", askingReply("a1", "Before I push:", BRANCH)));
+    expect(await controller.answerQuestions("a1", "main")).toBe(false);
+    expect(controller.getSnapshot().conversation.error).toBe("no active turn");
+    expect(controller.getSnapshot().queue).toEqual([]);
+    expect(lastPrompt(world)?.id).toBe("codex-questions:a1");
+  });
+
+  it("neither offers nor sends answers in a read-only conversation", async () => {
+    const world = new FakeCodexWorld();
+    const controller = await startedCodex(world, { executablePath: null, conversationId: THREAD });
+    world.emitCodex(itemCompleted("t1", askingReply("a1", "Before I push:", BRANCH)));
+    expect(world.prompts.filter((prompt) => prompt !== null)).toEqual([]);
+    expect(await controller.answerQuestions("a1", "main")).toBe(false);
+    expect([...world.codexNamed("sendTurn"), ...world.codexNamed("steerTurn")]).toEqual([]);
+  });
+});
+
+describe("delegations of a Codex tab", () => {
+  it("keeps a sub-agent's name and instruction for the conversation's roster", async () => {
+    const world = new FakeCodexWorld();
+    await inTurn(world);
+    world.emitCodex(itemStarted("t1", delegatedTask("d1", "inProgress")));
+    world.emitCodex(itemStarted("t1", subAgentActivity("s1", "inProgress")));
+    expect(world.delegations).toEqual([{ conversationId: THREAD, label: "Codex · test runner", instruction: "Run the unit tests and report failures" }]);
   });
 });

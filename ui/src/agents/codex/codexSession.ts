@@ -1,7 +1,8 @@
 // The runtime of one Codex tab: it starts (or resumes) the tab's app-server session, applies the
 // session's events to the conversation, sends, steers and stops turns, drains the queue, answers
 // requests (and takes a saved command rule back), keeps the rate limits fresh while the tab is
-// shown, takes the column's agent requests and reports to the workspace. It outlives the tab's
+// shown, answers the questions Codex asks in its replies, takes the column's agent requests and
+// reports to the workspace. It outlives the tab's
 // view: a hidden tab keeps its session and its state.
 import type { CodexSkillSelection } from "../../ipc/generated/commandArguments";
 import { errorMessage } from "../../ipc/errors";
@@ -22,6 +23,7 @@ import { desiredStatus, TabReports } from "../claude/tabReports";
 import { TranscriptRefresh } from "../claude/transcriptRefresh";
 import { turnTracker } from "../claude/turnTracking";
 import { codexSessionId, refusal, RULE_UNKNOWN, savedPattern } from "./codexAnswers";
+import { ASYNC_QUESTIONS_TITLE, asyncQuestionsId, newestOpenQuestions } from "./codexAsyncQuestions";
 import { joinCodexDeltas } from "./codexDeltas";
 import { applyCodexEvent, type CodexEvent } from "./codexEvents";
 import { rulePrefix } from "./codexRequests";
@@ -341,6 +343,11 @@ export class CodexSessionController {
       case "requestCompleted":
         ports.bus.send(AGENT_REQUEST_COMPLETED_EVENT, { requestId: effect.requestId, text: effect.text });
         return;
+      case "delegation": {
+        const id = this.snapshot.conversation.threadId;
+        if (id !== null) ports.storeDelegation(id, effect.label, effect.instruction, ports.clock.now());
+        return;
+      }
     }
   }
 
@@ -422,12 +429,13 @@ export class CodexSessionController {
     return "sent";
   }
 
-  private async sendNow(message: CodexQueuedMessage): Promise<void> {
+  /** Whether the turn went to Codex (or waits for the app-server to start again). */
+  private async sendNow(message: CodexQueuedMessage): Promise<boolean> {
     if (this.snapshot.conversation.sessionEnded) {
       // The app-server ended by itself: it starts again (which holds the queue) and the message waits for it.
       this.snapshot = { ...this.snapshot, queue: [message, ...this.snapshot.queue] };
       void this.restart();
-      return;
+      return true;
     }
     const { ports } = this;
     const { settings, conversation } = this.snapshot;
@@ -439,12 +447,13 @@ export class CodexSessionController {
     this.writeActivity();
     const tracker = this.turnTracker();
     await tracker?.begin();
-    if (this.disposed) return;
+    if (this.disposed) return false;
     if (tracker) this.setConversation({ ...this.snapshot.conversation, trackingChanges: true });
     try {
       await ports.commands.sendTurn({ sessionId: this.sessionId, text: message.text, imagePaths: message.imagePaths, options });
+      return true;
     } catch (failure) {
-      if (this.disposed) return;
+      if (this.disposed) return false;
       tracker?.abandon();
       const text = errorMessage(failure);
       const request = this.snapshot.conversation.agentRequest;
@@ -452,6 +461,7 @@ export class CodexSessionController {
       const readOnly = readOnlyModeOf(text);
       this.setConversation({ ...sendFailed(this.snapshot.conversation, shownErrorText(text), isRateLimitText(text)), trackingChanges: false }, readOnly ? { readOnly } : {});
       if (readOnly?.kind === "writer") this.transcript.follow();
+      return false;
     }
   }
 
@@ -502,23 +512,45 @@ export class CodexSessionController {
     await this.steerMessage(message, true);
   }
 
-  private async steerMessage(message: CodexQueuedMessage, requeue: boolean): Promise<void> {
+  /** Whether the message went into the turn (or, the turn being over, was sent or queued as the next). */
+  private async steerMessage(message: CodexQueuedMessage, requeue: boolean): Promise<boolean> {
     const turnId = this.snapshot.conversation.activeTurnId;
-    if (turnId === null) {
-      this.submit(message.text, message);
-      return;
-    }
+    if (turnId === null) return this.submit(message.text, message) !== "ignored";
     const options = codexTurnOptions(this.snapshot.settings, this.snapshot.conversation.models, message.skill, message.requestOptions);
     const [id, conversation] = messageSteered(this.snapshot.conversation, { text: message.text, skill: message.skill, model: options.model ?? null, effort: options.effort ?? null });
     this.setConversation(conversation, { steering: true });
     try {
       await this.ports.commands.steerTurn({ sessionId: this.sessionId, turnId, text: message.text, imagePaths: message.imagePaths, skill: message.skill });
       if (!this.disposed) this.set({ steering: false });
+      return true;
     } catch (failure) {
-      if (this.disposed) return;
+      if (this.disposed) return false;
       const text = errorMessage(failure);
       const queue = requeue ? [message, ...this.snapshot.queue] : this.snapshot.queue;
       this.setConversation({ ...messageWithdrawn(this.snapshot.conversation, id), error: shownErrorText(text), rateLimited: isRateLimitText(text) }, { steering: false, queue });
+      return false;
+    }
+  }
+
+  /**
+   * Answers the questions of a reply: into the running turn when they were asked in it, else as
+   * the next turn (queued while Codex is busy). Whether the answer went (or waits in the queue).
+   */
+  async answerQuestions(messageId: string, text: string): Promise<boolean> {
+    const { conversation, readOnly, responding } = this.snapshot;
+    const asked = conversation.messages.find((message) => message.id === messageId);
+    const id = asyncQuestionsId(messageId);
+    if (!asked || readOnly || this.disposed || text.trim() === "" || responding.includes(id)) return false;
+    const message: CodexQueuedMessage = { id: queuedId(this.snapshot.queue, this.ports.clock.now()), text, imagePaths: [], skill: null };
+    const inRunningTurn = conversation.sending && conversation.activeTurnId !== null && asked.turnId === conversation.activeTurnId;
+    this.set({ responding: [...responding, id] });
+    try {
+      if (inRunningTurn) return await this.steerMessage(message, false);
+      if (this.busy() || this.startFailed) return this.submit(text, message) === "queued";
+      this.set({ queuePaused: false });
+      return await this.sendNow(message);
+    } finally {
+      if (!this.disposed) this.set({ responding: this.snapshot.responding.filter((other) => other !== id) });
     }
   }
 
@@ -696,6 +728,12 @@ export class CodexSessionController {
   }
 
   private publishPrompt(): void {
-    if (this.started) this.reports.prompt(this.snapshot.conversation.pending[0] ?? null, this.info.active);
+    if (!this.started) return;
+    const { conversation, readOnly } = this.snapshot;
+    const first = conversation.pending[0] ?? null;
+    // A read-only conversation cannot answer: its questions are not offered.
+    const asked = first || readOnly ? null : newestOpenQuestions(conversation.messages);
+    const questions = asked ? { id: asyncQuestionsId(asked.id), title: ASYNC_QUESTIONS_TITLE, message: asked, answer: (text: string) => this.answerQuestions(asked.id, text) } : null;
+    this.reports.prompt(first, this.info.active, questions);
   }
 }

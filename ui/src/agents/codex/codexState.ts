@@ -4,6 +4,7 @@
 // codexEvents.ts and codexTurn.ts.
 import type { ConversationMessage, Interaction, PlanStep } from "../conversation/conversationTypes";
 import type { RateLimits } from "../claude/rateLimits";
+import type { CodexDelegations } from "./codexDelegations";
 
 export interface CodexEffortChoice {
   reasoningEffort: string;
@@ -73,6 +74,8 @@ export interface CodexConversation {
   reportedPaths: string[];
   /** A turn baseline exists: file-change items are covered by the turn's changes card. */
   trackingChanges: boolean;
+  /** The threads delegated tasks reached, with what their sub-agents reported. */
+  delegations: CodexDelegations;
   nextId: number;
 }
 
@@ -84,7 +87,8 @@ export type CodexEffect =
   | { kind: "turnStarted" }
   | { kind: "turnEnded" }
   | { kind: "restart" }
-  | { kind: "requestCompleted"; requestId: string; text: string };
+  | { kind: "requestCompleted"; requestId: string; text: string }
+  | { kind: "delegation"; label: string; instruction: string };
 
 export interface CodexStep {
   state: CodexConversation;
@@ -121,6 +125,7 @@ export function initialCodexConversation(threadId: string | null): CodexConversa
     agentRequest: null,
     reportedPaths: [],
     trackingChanges: false,
+    delegations: {},
     nextId: 1,
   };
 }

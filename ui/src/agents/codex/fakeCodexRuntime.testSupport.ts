@@ -24,6 +24,9 @@ const COMMANDS: (keyof CodexCommands)[] = [
 type AnyName = Parameters<FakeClaudeWorld["named"]>[0];
 
 export class FakeCodexWorld extends FakeClaudeWorld {
+  /** What the runtime kept of delegated tasks, per conversation. */
+  readonly delegations: { conversationId: string; label: string; instruction: string }[] = [];
+
   emitCodex(event: CodexEvent): void {
     this.backend.get(`vellumark:codex-event:${event.sessionId}`)?.(event);
   }
@@ -54,6 +57,7 @@ export class FakeCodexWorld extends FakeClaudeWorld {
       onWindowShown: base.onWindowShown,
       onWindowFocus: () => () => undefined,
       snapshotSource: base.snapshotSource,
+      storeDelegation: (conversationId, label, instruction) => void this.delegations.push({ conversationId, label, instruction }),
     };
   }
 }
