@@ -6,7 +6,7 @@ import { useCallback, useMemo, useRef, useState, useSyncExternalStore, type Reac
 import { windowAttachmentBackend, type AttachmentBackend } from "../composer/attachmentBackend";
 import type { SlashMenuSource } from "../composer/useSlashMenu";
 import { ConversationView } from "../conversation/ConversationView";
-import type { ConversationMessage } from "../conversation/conversationTypes";
+import type { ConversationMessage, ImageAttachment } from "../conversation/conversationTypes";
 import type { FileOpenRequest } from "../conversation/linkActions";
 import { PlanCard } from "../conversation/PlanCard";
 import { ClaudeRequestCard } from "../claude/ClaudeRequestCard";
@@ -71,7 +71,7 @@ export function CodexView({ controller, repositoryPath, originName, sessionName,
   const onChangesApplied = useCallback(() => void controller.refreshTurnChanges(), [controller]);
   const pendingIds = new Set(conversation.pending.map((interaction) => interaction.id));
   const reportError = useCallback((message: string) => controller.reportError(message), [controller]);
-  const setImagePaths = useCallback((paths: string[]) => controller.setImagePaths(paths), [controller]);
+  const setImages = useCallback((images: readonly ImageAttachment[]) => controller.setImages(images), [controller]);
   const loadLocalSkills = useCallback(() => void controller.loadLocalSkills(), [controller]);
   const skillItems = useMemo(() => codexSkillItems(conversation.skills), [conversation.skills]);
   const { skillsLoaded } = conversation;
@@ -163,7 +163,7 @@ export function CodexView({ controller, repositoryPath, originName, sessionName,
             textRef={composer}
             draft={draft}
             onDraft={changeDraft}
-            onImagePaths={setImagePaths}
+            onImages={setImages}
             skill={snapshot.skill}
             onRemoveSkill={() => controller.setSkill(null)}
             requestPending={conversation.pending.length > 0}

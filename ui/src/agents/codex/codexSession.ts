@@ -6,7 +6,7 @@
 import type { CodexSkillSelection } from "../../ipc/generated/commandArguments";
 import { errorMessage } from "../../ipc/errors";
 import { codexEventName } from "../../ipc/events";
-import type { Interaction } from "../conversation/conversationTypes";
+import type { ImageAttachment, Interaction } from "../conversation/conversationTypes";
 import type { TurnChangeTracker } from "../conversation/turnChangeTracker";
 import { AGENT_REQUEST_ACCEPTED_EVENT, AGENT_REQUEST_COMPLETED_EVENT, CANCEL_AGENT_REQUEST_EVENT, SEND_TO_TERMINAL_EVENT } from "../requests/agentEvents";
 import { ActivityWriter } from "../claude/activityWriter";
@@ -50,6 +50,8 @@ export interface CodexTabInfo {
 
 export interface CodexQueuedMessage extends QueuedMessage {
   imagePaths: string[];
+  /** The previews of the images, shown with the sent message. */
+  images?: readonly ImageAttachment[];
   skill: CodexSkillSelection | null;
 }
 
@@ -62,8 +64,8 @@ export interface CodexViewSnapshot {
   /** After a stop the queue waits: each message offers "Send" instead. */
   queuePaused: boolean;
   editing: CodexQueuedMessage | null;
-  /** The image paths attached to the draft (the attachments of the composer put them here). */
-  imagePaths: string[];
+  /** The images attached to the draft, with their previews (the attachments of the composer put them here). */
+  images: readonly ImageAttachment[];
   /** The skill chosen for the next message. */
   skill: CodexSkillSelection | null;
   scrollRequests: number;
@@ -75,7 +77,7 @@ export interface CodexViewSnapshot {
   readOnly: ReadOnlyMode | null;
 }
 
-type Extras = Partial<Pick<CodexQueuedMessage, "requestId" | "requestOptions" | "imagePaths" | "skill">>;
+type Extras = Partial<Pick<CodexQueuedMessage, "requestId" | "requestOptions" | "imagePaths" | "images" | "skill">>;
 
 export class CodexSessionController {
   private snapshot: CodexViewSnapshot;
@@ -129,7 +131,7 @@ export class CodexSessionController {
       queue: [],
       queuePaused: false,
       editing: null,
-      imagePaths: [],
+      images: [],
       skill: null,
       scrollRequests: 0,
       responding: [],
@@ -407,11 +409,12 @@ export class CodexSessionController {
    */
   submit(text: string, extras?: Extras): "sent" | "queued" | "ignored" {
     const fromDraft = extras === undefined;
-    const imagePaths = extras?.imagePaths ?? (fromDraft ? this.snapshot.imagePaths : []);
+    const images = extras?.images ?? (fromDraft ? this.snapshot.images : []);
+    const imagePaths = extras?.imagePaths ?? images.map((image) => image.path);
     const skill = extras?.skill ?? (fromDraft ? this.snapshot.skill : null);
     if ((text.trim() === "" && imagePaths.length === 0 && skill === null) || this.snapshot.readOnly || this.disposed) return "ignored";
-    const message: CodexQueuedMessage = { id: queuedId(this.snapshot.queue, this.ports.clock.now()), text, imagePaths, skill, requestId: extras?.requestId, requestOptions: extras?.requestOptions };
-    if (fromDraft) this.set({ imagePaths: [], skill: null });
+    const message: CodexQueuedMessage = { id: queuedId(this.snapshot.queue, this.ports.clock.now()), text, imagePaths, images, skill, requestId: extras?.requestId, requestOptions: extras?.requestOptions };
+    if (fromDraft) this.set({ images: [], skill: null });
     if (this.busy() || this.startFailed) {
       this.set({ queue: [...this.snapshot.queue, message] });
       if (this.startFailed) void this.launch();
@@ -433,7 +436,7 @@ export class CodexSessionController {
     const { settings, conversation } = this.snapshot;
     const options = codexTurnOptions(settings, conversation.models, message.skill, message.requestOptions);
     this.reportable = true;
-    this.setConversation(messageSent(conversation, { text: message.text, skill: message.skill, model: options.model ?? null, effort: options.effort ?? null, now: ports.clock.now(), requestId: message.requestId }));
+    this.setConversation(messageSent(conversation, { text: message.text, skill: message.skill, images: message.images ?? [], model: options.model ?? null, effort: options.effort ?? null, now: ports.clock.now(), requestId: message.requestId }));
     this.reportConversation();
     this.recordSent({ text: message.text, model: options.model ?? null, effort: options.effort ?? null }, message.imagePaths);
     this.writeActivity();
@@ -619,8 +622,8 @@ export class CodexSessionController {
     this.showError(message);
   }
 
-  setImagePaths(imagePaths: string[]): void {
-    this.set({ imagePaths });
+  setImages(images: readonly ImageAttachment[]): void {
+    this.set({ images });
   }
 
   setSkill(skill: CodexSkillSelection | null): void {

@@ -24,6 +24,9 @@ const COMMANDS: (keyof CodexCommands)[] = [
 type AnyName = Parameters<FakeClaudeWorld["named"]>[0];
 
 export class FakeCodexWorld extends FakeClaudeWorld {
+  /** The image paths the store keeps for a sent text ("vellumark:agent-session-images"). */
+  readonly sessionImages: Record<string, string[]> = {};
+
   emitCodex(event: CodexEvent): void {
     this.backend.get(`vellumark:codex-event:${event.sessionId}`)?.(event);
   }
@@ -49,7 +52,7 @@ export class FakeCodexWorld extends FakeClaudeWorld {
       frames: base.frames,
       rateLimits: base.rateLimits,
       requestSettings: base.requestSettings,
-      images: { read: () => [], store: () => undefined },
+      images: { read: (_path, _id, text) => this.sessionImages[text] ?? [], store: () => undefined },
       writeActivity: base.writeActivity,
       onWindowShown: base.onWindowShown,
       onWindowFocus: () => () => undefined,
