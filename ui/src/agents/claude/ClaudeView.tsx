@@ -7,6 +7,7 @@ import type { SlashMenuSource } from "../composer/useSlashMenu";
 import { ConversationView } from "../conversation/ConversationView";
 import type { ConversationMessage } from "../conversation/conversationTypes";
 import type { FileOpenRequest } from "../conversation/linkActions";
+import { AgentStartSurface } from "../transcript/AgentStartSurface";
 import { ClaudeComposer } from "./ClaudeComposer";
 import { ClaudeRequestCard } from "./ClaudeRequestCard";
 import { chosenCommandText, CLAUDE_SLASH_PREFIXES, claudeSlashItems, claudeSlashListing } from "./claudeSlashItems";
@@ -17,7 +18,6 @@ import { SignInCard } from "./SignInCard";
 import type { ClaudeSessionController } from "./claudeSession";
 import { modelLabel } from "./claudeSettings";
 import { ClaudeSettingsMenu } from "./ClaudeSettingsMenu";
-import { ClaudeStartSurface } from "./ClaudeStartSurface";
 import { ClaudeStatusLine } from "./ClaudeStatusLine";
 import { QueuedMessages } from "./QueuedMessages";
 import { RateLimitCard } from "./RateLimitCard";
@@ -137,7 +137,7 @@ export function ClaudeView({ controller, repositoryPath, originName, sessionName
         error={conversation.rateLimited || signIn ? null : conversation.error}
         statusLine={statusLine}
         working={conversation.sending}
-        emptyState={<ClaudeStartSurface originName={originName} earlierConversations={earlierConversations} />}
+        emptyState={<AgentStartSurface agent="claude" originName={originName} earlierConversations={earlierConversations} live />}
         followRequest={follow + snapshot.scrollRequests}
         modelLabel={modelLabel}
       />
