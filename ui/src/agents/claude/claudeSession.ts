@@ -3,6 +3,7 @@
 // stops turns, restarts after an approval change, takes the column's agent requests and reports
 // to the workspace. It outlives the tab's view: a hidden tab keeps its session and its state.
 import { errorMessage } from "../../ipc/errors";
+import type { AgentTabInfo } from "../session/agentTabInfo";
 import { claudeEventName } from "../../ipc/events";
 import type { Interaction } from "../conversation/conversationTypes";
 import type { TurnChangeTracker } from "../conversation/turnChangeTracker";
@@ -45,19 +46,7 @@ import { parsePluginCommand, PLUGIN_HELP_TEXT, PLUGIN_RUNNING_TEXT, type PluginC
 
 export const RATE_LIMIT_CHECK_MS = 30_000;
 
-export interface ClaudeTabInfo {
-  tabId: number;
-  /** The conversation's folder, where Claude Code runs. */
-  repositoryPath: string;
-  /** The tab's conversation id when it was opened. */
-  conversationId: string | null;
-  /** Claude Code's executable while it is enabled and found, else null. */
-  executablePath: string | null;
-  /** The tab is the one shown. */
-  active: boolean;
-  alias: string | null;
-  emptyOrigin: boolean;
-}
+export type ClaudeTabInfo = AgentTabInfo;
 
 export interface ClaudeViewSnapshot {
   conversation: ClaudeConversation;

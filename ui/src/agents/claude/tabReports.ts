@@ -5,7 +5,7 @@ import type { Interaction } from "../conversation/conversationTypes";
 import type { InteractionNotificationRequest } from "../requests/promptRequests";
 import type { AgentTabStatus } from "../workspace/agentWorkspaceTypes";
 import { agentInteraction } from "./claudeAnswers";
-import type { ClaudeWorkspacePort } from "./claudeRuntimePorts";
+import type { WorkspacePort } from "../session/sessionPorts";
 
 export interface StatusInputs {
   pendingRequests: number;
@@ -29,7 +29,7 @@ export class TabReports {
 
   constructor(
     private readonly tabId: number,
-    private readonly workspace: ClaudeWorkspacePort,
+    private readonly workspace: WorkspacePort,
     private readonly answer: (interaction: Interaction, result: unknown) => Promise<void>,
   ) {}
 

@@ -5,6 +5,7 @@
 // view: a hidden tab keeps its session and its state.
 import type { CodexSkillSelection } from "../../ipc/generated/commandArguments";
 import { errorMessage } from "../../ipc/errors";
+import type { AgentTabInfo } from "../session/agentTabInfo";
 import { codexEventName } from "../../ipc/events";
 import type { ImageAttachment, Interaction } from "../conversation/conversationTypes";
 import type { TurnChangeTracker } from "../conversation/turnChangeTracker";
@@ -35,18 +36,7 @@ export const RATE_LIMIT_CHECK_MS = 30_000;
 export const RATE_LIMIT_REFRESH_MS = 60_000;
 export const RATE_LIMIT_THROTTLE_MS = 1_000;
 
-export interface CodexTabInfo {
-  tabId: number;
-  /** The conversation's folder, where Codex runs. */
-  repositoryPath: string;
-  /** The tab's thread id when it was opened. */
-  conversationId: string | null;
-  /** Codex's executable while it is enabled and found, else null. */
-  executablePath: string | null;
-  active: boolean;
-  alias: string | null;
-  emptyOrigin: boolean;
-}
+export type CodexTabInfo = AgentTabInfo;
 
 export interface CodexQueuedMessage extends QueuedMessage {
   imagePaths: string[];

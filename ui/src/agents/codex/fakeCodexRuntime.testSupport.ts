@@ -44,19 +44,10 @@ export class FakeCodexWorld extends FakeClaudeWorld {
     const base = this.ports();
     const commands = Object.fromEntries(COMMANDS.map((name) => [name, (args: unknown) => this.call(name as AnyName, args)])) as unknown as CodexCommands;
     return {
+      ...base,
       commands,
-      listen: base.listen,
-      bus: base.bus,
-      workspace: base.workspace,
-      clock: base.clock,
-      frames: base.frames,
-      rateLimits: base.rateLimits,
-      requestSettings: base.requestSettings,
       images: { read: (_path, _id, text) => this.sessionImages[text] ?? [], store: () => undefined },
-      writeActivity: base.writeActivity,
-      onWindowShown: base.onWindowShown,
       onWindowFocus: () => () => undefined,
-      snapshotSource: base.snapshotSource,
     };
   }
 }
