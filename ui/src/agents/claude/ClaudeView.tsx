@@ -1,12 +1,14 @@
 // A Claude tab as the column shows it: the conversation with its request cards, the error line
 // (or the rate-limit card), the status line, and below it the queue and the composer with its
 // settings, pills and usage meters; a read-only notice instead when Claude cannot write here.
-import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore, type ReactNode } from "react";
+import { useCallback, useEffect, useMemo, type ReactNode } from "react";
 import { windowAttachmentBackend, type AttachmentBackend } from "../composer/attachmentBackend";
 import type { SlashMenuSource } from "../composer/useSlashMenu";
 import { ConversationView } from "../conversation/ConversationView";
 import type { ConversationMessage } from "../conversation/conversationTypes";
 import type { FileOpenRequest } from "../conversation/linkActions";
+import { ConversationLine } from "../session/ConversationLine";
+import { useAgentView } from "../session/useAgentView";
 import { AgentStartSurface } from "../transcript/AgentStartSurface";
 import { ClaudeComposer } from "./ClaudeComposer";
 import { ClaudeRequestCard } from "./ClaudeRequestCard";
@@ -42,38 +44,9 @@ interface Props {
   attachmentBackend?: AttachmentBackend;
 }
 
-function ConversationLine({ originName, conversationId }: { originName: string; conversationId: string }) {
-  return (
-    <div className="agent-conversation-line">
-      <span className="agent-conversation-origin">
-        Conversation origin: <strong>{originName}</strong>
-      </span>
-      <span className="agent-conversation-id" title={conversationId}>
-        Session ID: {conversationId}
-      </span>
-    </div>
-  );
-}
-
 export function ClaudeView({ controller, repositoryPath, originName, sessionName, visible, earlierConversations, onOpenFile, attachmentBackend = windowAttachmentBackend }: Props) {
-  const snapshot = useSyncExternalStore(controller.subscribe, controller.getSnapshot, controller.getSnapshot);
+  const { snapshot, composer, draft, changeDraft, send, followRequest, focusComposer, onVisible, onChangesApplied, reportError, pendingIds } = useAgentView(controller);
   const { conversation, readOnly, settings } = snapshot;
-  const composer = useRef<HTMLTextAreaElement>(null);
-  const [draft, setDraft] = useState(() => controller.draft);
-  const [follow, setFollow] = useState(0);
-  const changeDraft = (text: string) => {
-    controller.draft = text;
-    setDraft(text);
-  };
-  const send = (text: string) => {
-    controller.submit(text);
-    setFollow((count) => count + 1);
-  };
-  const focusComposer = useCallback(() => composer.current?.focus(), []);
-  const onVisible = useCallback((requestId: string, shown: boolean) => controller.setInlineVisible(requestId, shown), [controller]);
-  const onChangesApplied = useCallback(() => void controller.refreshTurnChanges(), [controller]);
-  const pendingIds = new Set(conversation.pending.map((interaction) => interaction.id));
-  const reportError = useCallback((message: string) => controller.reportError(message), [controller]);
   const loadLocalCommands = useCallback(() => controller.loadLocalCommands(), [controller]);
   const allCommands = useMemo(() => claudeSlashItems(conversation.commands, snapshot.localCommands ?? []), [conversation.commands, snapshot.localCommands]);
   const { mcp } = snapshot;
@@ -138,7 +111,7 @@ export function ClaudeView({ controller, repositoryPath, originName, sessionName
         statusLine={statusLine}
         working={conversation.sending}
         emptyState={<AgentStartSurface agent="claude" originName={originName} earlierConversations={earlierConversations} live />}
-        followRequest={follow + snapshot.scrollRequests}
+        followRequest={followRequest}
         modelLabel={modelLabel}
       />
       {empty && statusLine && <div className="conversation-status-line">{statusLine}</div>}

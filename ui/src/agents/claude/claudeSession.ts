@@ -8,7 +8,7 @@ import { claudeEventName } from "../../ipc/events";
 import type { Interaction } from "../conversation/conversationTypes";
 import { AGENT_REQUEST_COMPLETED_EVENT } from "../requests/agentEvents";
 import type { AgentTabInfo } from "../session/agentTabInfo";
-import { AgentSessionRuntime, type RequestExtras, type SessionSnapshot } from "../session/agentSessionRuntime";
+import { AgentSessionRuntime, initialSessionSnapshot, type RequestExtras, type SessionSnapshot } from "../session/agentSessionRuntime";
 import { CANCEL_QUESTIONS_RESULT, claudeSessionId, REJECT_RESULT, respondArguments } from "./claudeAnswers";
 import { applyClaudeEvent, type ClaudeEvent } from "./claudeEvents";
 import { joinStreamedText } from "./streamedTextRuns";
@@ -65,20 +65,11 @@ export class ClaudeSessionController extends AgentSessionRuntime<ClaudeViewSnaps
   constructor(info: ClaudeTabInfo, ports: ClaudeRuntimePorts) {
     const sessionId = claudeSessionId(info.tabId);
     super(info, ports, { agent: "claude", sessionId, eventName: claudeEventName(sessionId), joinDeltas: joinStreamedText }, {
-      conversation: initialConversation(info.conversationId),
+      ...initialSessionSnapshot(initialConversation(info.conversationId), ports.rateLimits.read()),
       settings: initialSettings(),
       settingsChanged: false,
       models: [],
-      starting: false,
       stopping: false,
-      steering: false,
-      queue: [],
-      editing: null,
-      scrollRequests: 0,
-      responding: [],
-      answerErrors: {},
-      rateLimits: ports.rateLimits.read(),
-      readOnly: null,
       localCommands: null,
       localCommandsLoading: false,
       mcp: closedMcpPanel,

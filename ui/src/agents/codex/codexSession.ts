@@ -8,7 +8,7 @@ import type { AgentMessage } from "../../ipc/generated/commandResults";
 import { errorMessage } from "../../ipc/errors";
 import { codexEventName } from "../../ipc/events";
 import type { AgentTabInfo } from "../session/agentTabInfo";
-import { AgentSessionRuntime, type SessionSnapshot } from "../session/agentSessionRuntime";
+import { AgentSessionRuntime, initialSessionSnapshot, type SessionSnapshot } from "../session/agentSessionRuntime";
 import type { ImageAttachment, Interaction } from "../conversation/conversationTypes";
 import { AGENT_REQUEST_COMPLETED_EVENT } from "../requests/agentEvents";
 import type { RequestSetting } from "../claude/claudeHistory";
@@ -60,21 +60,12 @@ export class CodexSessionController extends AgentSessionRuntime<CodexViewSnapsho
   constructor(info: CodexTabInfo, ports: CodexRuntimePorts) {
     const sessionId = codexSessionId(info.tabId);
     super(info, ports, { agent: "codex", sessionId, eventName: codexEventName(sessionId), joinDeltas: joinCodexDeltas }, {
-      conversation: initialCodexConversation(info.conversationId),
+      ...initialSessionSnapshot(initialCodexConversation(info.conversationId), ports.rateLimits.read()),
       settings: initialCodexSettings(),
-      starting: false,
-      steering: false,
-      queue: [],
       queuePaused: false,
-      editing: null,
       images: [],
       skill: null,
-      scrollRequests: 0,
-      responding: [],
-      answerErrors: {},
       savedRules: [],
-      rateLimits: ports.rateLimits.read(),
-      readOnly: null,
     });
   }
 

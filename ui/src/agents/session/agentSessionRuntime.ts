@@ -45,6 +45,11 @@ export interface SessionSnapshot<Conversation extends SessionConversation, Queue
   readOnly: ReadOnlyMode | null;
 }
 
+/** What every runtime's snapshot starts with. */
+export function initialSessionSnapshot<Conversation extends SessionConversation>(conversation: Conversation, rateLimits: RateLimits | null): SessionSnapshot<Conversation, never> {
+  return { conversation, starting: false, steering: false, queue: [], editing: null, scrollRequests: 0, responding: [], answerErrors: {}, rateLimits, readOnly: null };
+}
+
 /** What the column's agent requests hand to `submit`. */
 export type RequestExtras = Pick<QueuedMessage, "requestId" | "requestOptions">;
 
