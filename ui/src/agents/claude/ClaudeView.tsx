@@ -45,7 +45,7 @@ interface Props {
 }
 
 export function ClaudeView({ controller, repositoryPath, originName, sessionName, visible, earlierConversations, onOpenFile, attachmentBackend = windowAttachmentBackend }: Props) {
-  const { snapshot, composer, draft, changeDraft, send, followRequest, focusComposer, onVisible, onChangesApplied, reportError, pendingIds } = useAgentView(controller);
+  const { snapshot, send, followRequest, focusComposer, onVisible, onChangesApplied, pendingIds, queueProps, composerProps, draft } = useAgentView(controller);
   const { conversation, readOnly, settings } = snapshot;
   const loadLocalCommands = useCallback(() => controller.loadLocalCommands(), [controller]);
   const allCommands = useMemo(() => claudeSlashItems(conversation.commands, snapshot.localCommands ?? []), [conversation.commands, snapshot.localCommands]);
@@ -138,27 +138,12 @@ export function ClaudeView({ controller, repositoryPath, originName, sessionName
       )}
       {!readOnly && (
         <>
-          <QueuedMessages
-            queue={snapshot.queue}
-            editing={snapshot.editing}
-            turnRunning={conversation.sending}
-            onRemove={(id) => controller.removeQueued(id)}
-            onEdit={(id) => controller.editQueued(id)}
-            onEdited={(text) => controller.finishEditing(text)}
-            onSteer={(id) => void controller.steer(id)}
-          />
+          <QueuedMessages {...queueProps} />
           <ClaudeComposer
-            textRef={composer}
-            draft={draft}
-            onDraft={changeDraft}
+            {...composerProps}
             starting={snapshot.starting}
-            turnRunning={conversation.sending}
-            onSend={send}
-            onStop={() => void controller.stop()}
-            onSteerFirst={() => void controller.steer()}
             slash={slash}
             attachmentBackend={attachmentBackend}
-            onAttachmentError={reportError}
           >
             <ClaudeSettingsMenu
               settings={settings}

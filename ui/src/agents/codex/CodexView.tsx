@@ -42,7 +42,7 @@ interface Props {
 }
 
 export function CodexView({ controller, repositoryPath, originName, sessionName, visible, earlierConversations, onOpenFile, attachmentBackend = windowAttachmentBackend }: Props) {
-  const { snapshot, composer, draft, changeDraft, send, followRequest, focusComposer, onVisible, onChangesApplied, reportError, pendingIds } = useAgentView(controller);
+  const { snapshot, send, followRequest, focusComposer, onVisible, onChangesApplied, pendingIds, queueProps, composerProps } = useAgentView(controller);
   const { conversation, readOnly, settings } = snapshot;
   const setImages = useCallback((images: readonly ImageAttachment[]) => controller.setImages(images), [controller]);
   const loadLocalSkills = useCallback(() => void controller.loadLocalSkills(), [controller]);
@@ -120,33 +120,15 @@ export function CodexView({ controller, repositoryPath, originName, sessionName,
       {conversation.rateLimited && <RateLimitCard limits={snapshot.rateLimits} />}
       {!readOnly && (
         <>
-          <QueuedMessages
-            agent="codex"
-            queue={snapshot.queue}
-            editing={snapshot.editing}
-            turnRunning={conversation.sending}
-            paused={snapshot.queuePaused}
-            onSend={(id) => controller.sendQueued(id)}
-            onRemove={(id) => controller.removeQueued(id)}
-            onEdit={(id) => controller.editQueued(id)}
-            onEdited={(text) => controller.finishEditing(text)}
-            onSteer={(id) => void controller.steer(id)}
-          />
+          <QueuedMessages {...queueProps} agent="codex" paused={snapshot.queuePaused} onSend={(id) => controller.sendQueued(id)} />
           <CodexComposer
-            textRef={composer}
-            draft={draft}
-            onDraft={changeDraft}
+            {...composerProps}
             onImages={setImages}
             skill={snapshot.skill}
             onRemoveSkill={() => controller.setSkill(null)}
             requestPending={conversation.pending.length > 0}
-            turnRunning={conversation.sending}
-            onSend={send}
-            onStop={() => void controller.stop()}
-            onSteerFirst={() => void controller.steer()}
             slash={slash}
             attachmentBackend={attachmentBackend}
-            onAttachmentError={reportError}
           >
             <CodexSettingsMenu
               settings={settings}

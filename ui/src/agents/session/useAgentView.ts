@@ -1,6 +1,6 @@
 // What an agent tab's view holds of its runtime, whichever the agent: the runtime's snapshot,
 // the composer's text (kept by the runtime while the tab is hidden), sending (which follows the
-// conversation's bottom again) and the callbacks its cards and composer hand back.
+// conversation's bottom again) and the callbacks its cards, queue and composer hand back.
 import { useCallback, useRef, useState, useSyncExternalStore } from "react";
 import type { QueuedMessage } from "../claude/claudeQueue";
 import type { SessionSnapshot } from "./agentSessionRuntime";
@@ -14,6 +14,11 @@ export interface ViewedRuntime<Snapshot> {
   setInlineVisible(requestId: string, visible: boolean): void;
   refreshTurnChanges(): Promise<void>;
   reportError(message: string): void;
+  stop(): Promise<void>;
+  steer(queuedId?: string): Promise<void>;
+  removeQueued(id: string): void;
+  editQueued(id: string): void;
+  finishEditing(text: string): void;
 }
 
 export function useAgentView<Snapshot extends SessionSnapshot<SessionConversation, QueuedMessage>>(controller: ViewedRuntime<Snapshot>) {
@@ -33,6 +38,28 @@ export function useAgentView<Snapshot extends SessionSnapshot<SessionConversatio
   const onVisible = useCallback((requestId: string, shown: boolean) => controller.setInlineVisible(requestId, shown), [controller]);
   const onChangesApplied = useCallback(() => void controller.refreshTurnChanges(), [controller]);
   const reportError = useCallback((message: string) => controller.reportError(message), [controller]);
-  const pendingIds = new Set(snapshot.conversation.pending.map((interaction) => interaction.id));
-  return { snapshot, composer, draft, changeDraft, send, followRequest: follow + snapshot.scrollRequests, focusComposer, onVisible, onChangesApplied, reportError, pendingIds };
+  const { conversation } = snapshot;
+  const pendingIds = new Set(conversation.pending.map((interaction) => interaction.id));
+  /** What the queue under the conversation takes, whichever the agent. */
+  const queueProps = {
+    queue: snapshot.queue,
+    editing: snapshot.editing,
+    turnRunning: conversation.sending,
+    onRemove: (id: string) => controller.removeQueued(id),
+    onEdit: (id: string) => controller.editQueued(id),
+    onEdited: (text: string) => controller.finishEditing(text),
+    onSteer: (id: string) => void controller.steer(id),
+  };
+  /** What the composer takes, whichever the agent. */
+  const composerProps = {
+    textRef: composer,
+    draft,
+    onDraft: changeDraft,
+    turnRunning: conversation.sending,
+    onSend: send,
+    onStop: () => void controller.stop(),
+    onSteerFirst: () => void controller.steer(),
+    onAttachmentError: reportError,
+  };
+  return { snapshot, send, followRequest: follow + snapshot.scrollRequests, focusComposer, onVisible, onChangesApplied, pendingIds, queueProps, composerProps, draft };
 }
