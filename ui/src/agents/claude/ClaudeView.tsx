@@ -1,12 +1,15 @@
 // A Claude tab as the column shows it: the conversation with its request cards, the error line
 // (or the rate-limit card), the status line, and below it the queue and the composer with its
 // settings, pills and usage meters; a read-only notice instead when Claude cannot write here.
-import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore, type ReactNode } from "react";
+import { useCallback, useEffect, useMemo, type ReactNode } from "react";
 import { windowAttachmentBackend, type AttachmentBackend } from "../composer/attachmentBackend";
 import type { SlashMenuSource } from "../composer/useSlashMenu";
 import { ConversationView } from "../conversation/ConversationView";
 import type { ConversationMessage } from "../conversation/conversationTypes";
 import type { FileOpenRequest } from "../conversation/linkActions";
+import { ConversationLine } from "../session/ConversationLine";
+import { useAgentView } from "../session/useAgentView";
+import { AgentStartSurface } from "../transcript/AgentStartSurface";
 import { ClaudeComposer } from "./ClaudeComposer";
 import { ClaudeRequestCard } from "./ClaudeRequestCard";
 import { chosenCommandText, CLAUDE_SLASH_PREFIXES, claudeSlashItems, claudeSlashListing } from "./claudeSlashItems";
@@ -17,7 +20,6 @@ import { SignInCard } from "./SignInCard";
 import type { ClaudeSessionController } from "./claudeSession";
 import { modelLabel } from "./claudeSettings";
 import { ClaudeSettingsMenu } from "./ClaudeSettingsMenu";
-import { ClaudeStartSurface } from "./ClaudeStartSurface";
 import { ClaudeStatusLine } from "./ClaudeStatusLine";
 import { QueuedMessages } from "./QueuedMessages";
 import { RateLimitCard } from "./RateLimitCard";
@@ -42,38 +44,9 @@ interface Props {
   attachmentBackend?: AttachmentBackend;
 }
 
-function ConversationLine({ originName, conversationId }: { originName: string; conversationId: string }) {
-  return (
-    <div className="agent-conversation-line">
-      <span className="agent-conversation-origin">
-        Conversation origin: <strong>{originName}</strong>
-      </span>
-      <span className="agent-conversation-id" title={conversationId}>
-        Session ID: {conversationId}
-      </span>
-    </div>
-  );
-}
-
 export function ClaudeView({ controller, repositoryPath, originName, sessionName, visible, earlierConversations, onOpenFile, attachmentBackend = windowAttachmentBackend }: Props) {
-  const snapshot = useSyncExternalStore(controller.subscribe, controller.getSnapshot, controller.getSnapshot);
+  const { snapshot, send, followRequest, focusComposer, onVisible, onChangesApplied, pendingIds, queueProps, composerProps, draft } = useAgentView(controller);
   const { conversation, readOnly, settings } = snapshot;
-  const composer = useRef<HTMLTextAreaElement>(null);
-  const [draft, setDraft] = useState(() => controller.draft);
-  const [follow, setFollow] = useState(0);
-  const changeDraft = (text: string) => {
-    controller.draft = text;
-    setDraft(text);
-  };
-  const send = (text: string) => {
-    controller.submit(text);
-    setFollow((count) => count + 1);
-  };
-  const focusComposer = useCallback(() => composer.current?.focus(), []);
-  const onVisible = useCallback((requestId: string, shown: boolean) => controller.setInlineVisible(requestId, shown), [controller]);
-  const onChangesApplied = useCallback(() => void controller.refreshTurnChanges(), [controller]);
-  const pendingIds = new Set(conversation.pending.map((interaction) => interaction.id));
-  const reportError = useCallback((message: string) => controller.reportError(message), [controller]);
   const loadLocalCommands = useCallback(() => controller.loadLocalCommands(), [controller]);
   const allCommands = useMemo(() => claudeSlashItems(conversation.commands, snapshot.localCommands ?? []), [conversation.commands, snapshot.localCommands]);
   const { mcp } = snapshot;
@@ -137,8 +110,8 @@ export function ClaudeView({ controller, repositoryPath, originName, sessionName
         error={conversation.rateLimited || signIn ? null : conversation.error}
         statusLine={statusLine}
         working={conversation.sending}
-        emptyState={<ClaudeStartSurface originName={originName} earlierConversations={earlierConversations} />}
-        followRequest={follow + snapshot.scrollRequests}
+        emptyState={<AgentStartSurface agent="claude" originName={originName} earlierConversations={earlierConversations} live />}
+        followRequest={followRequest}
         modelLabel={modelLabel}
       />
       {empty && statusLine && <div className="conversation-status-line">{statusLine}</div>}
@@ -165,27 +138,12 @@ export function ClaudeView({ controller, repositoryPath, originName, sessionName
       )}
       {!readOnly && (
         <>
-          <QueuedMessages
-            queue={snapshot.queue}
-            editing={snapshot.editing}
-            turnRunning={conversation.sending}
-            onRemove={(id) => controller.removeQueued(id)}
-            onEdit={(id) => controller.editQueued(id)}
-            onEdited={(text) => controller.finishEditing(text)}
-            onSteer={(id) => void controller.steer(id)}
-          />
+          <QueuedMessages {...queueProps} />
           <ClaudeComposer
-            textRef={composer}
-            draft={draft}
-            onDraft={changeDraft}
+            {...composerProps}
             starting={snapshot.starting}
-            turnRunning={conversation.sending}
-            onSend={send}
-            onStop={() => void controller.stop()}
-            onSteerFirst={() => void controller.steer()}
             slash={slash}
             attachmentBackend={attachmentBackend}
-            onAttachmentError={reportError}
           >
             <ClaudeSettingsMenu
               settings={settings}

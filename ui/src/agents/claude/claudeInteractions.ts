@@ -23,13 +23,7 @@ function questionsOf(input: JsonObject): InteractionQuestion[] {
     let id = filledText(entry.questionId) ?? (filledText(header) || question || String(index));
     if (seen.has(id)) id = `${id}-${index}`;
     seen.add(id);
-    const options = arrayOf(entry.options).flatMap((option) => {
-      const fields = objectOf(option);
-      const label = textOf(fields?.label) ?? textOf(option);
-      if (label === null) return [];
-      const description = textOf(fields?.description);
-      return [description === null ? { label } : { label, description }];
-    });
+    const options = questionOptionsOf(entry.options);
     return [{ id, header, question, options, multiSelect: entry.multiSelect === true }];
   });
 }
@@ -60,6 +54,17 @@ function descriptionOf(data: JsonObject, input: JsonObject, tool: string, target
   const supplied = filledText(data.description);
   if (supplied !== null && !supplied.startsWith("/") && !supplied.startsWith("cd ")) return supplied;
   return defaultDescription(tool);
+}
+
+/** A question's options: labels (or plain texts) with their descriptions. */
+export function questionOptionsOf(value: unknown): InteractionQuestion["options"] {
+  return arrayOf(value).flatMap((option) => {
+    const fields = objectOf(option);
+    const label = textOf(fields?.label) ?? textOf(option);
+    if (label === null) return [];
+    const description = textOf(fields?.description);
+    return [description === null ? { label } : { label, description }];
+  });
 }
 
 /** The request of an "interaction/request" event; `attachedImages` are the image paths the user attached in this tab. */

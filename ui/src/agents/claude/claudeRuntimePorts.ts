@@ -1,19 +1,11 @@
-// What a Claude tab's runtime reaches outside itself: the backend's commands and events, the
-// column's window events, the workspace it reports to, clocks, frames and the stored values.
-// The window's real ones are in claudeRuntimeDefaults.ts; tests hand in fakes.
-import type { AgentSessionMessages } from "../../ipc/generated/commandResults";
-import type { AgentSessionActivityInput } from "../conversations/activityRecords";
+// What a Claude tab's runtime reaches outside itself: the services every agent's runtime has
+// (sessionPorts.ts), Claude Code's commands and the store of delegated tasks. The window's real
+// ones are in claudeRuntimeDefaults.ts; tests hand in fakes.
 import type { ConversationHunk } from "../conversation/conversationTypes";
-import type { SnapshotSource } from "../conversation/turnSnapshot";
-import type { AgentEventBus } from "../requests/agentEvents";
-import type { PromptNotificationRequest } from "../requests/promptRequests";
-import type { AgentKind, AgentTabStatus } from "../workspace/agentWorkspaceTypes";
-import type { RequestSetting } from "./claudeHistory";
+import type { SessionCommands, SessionPorts } from "../session/sessionPorts";
 import type { TurnOptions } from "./claudeSettings";
-import type { FrameScheduler } from "./frameBatcher";
-import type { RateLimits } from "./rateLimits";
 
-export interface ClaudeCommands {
+export interface ClaudeCommands extends SessionCommands<"claude"> {
   startSession(args: {
     sessionId: string;
     cwd: string;
@@ -25,10 +17,7 @@ export interface ClaudeCommands {
   sendTurn(args: { sessionId: string; text: string; options: TurnOptions }): Promise<unknown>;
   interruptTurn(args: { sessionId: string }): Promise<unknown>;
   respond(args: { sessionId: string; requestId: string; result: unknown }): Promise<unknown>;
-  stopSession(args: { sessionId: string }): Promise<unknown>;
-  sessionExists(args: { agent: "claude"; cwd: string; sessionId: string }): Promise<unknown>;
   queryModels(executablePath: string): Promise<unknown>;
-  readMessages(args: { agent: AgentKind; sessionId: string; knownRevision: number | null; forceSubagentScan: boolean }): Promise<AgentSessionMessages>;
   listLocalCommands(args: { provider: "claude" | "codex"; cwd: string }): Promise<unknown>;
   /** Claude Code's plugin CLI; answers its output. */
   runPluginCommand(args: { executablePath: string; cwd: string; operation: string; target: string }): Promise<unknown>;
@@ -40,37 +29,6 @@ export interface ClaudeCommands {
   fileHunks(repositoryPath: string, path: string): Promise<ConversationHunk[] | null>;
 }
 
-export interface ClaudeWorkspacePort {
-  reportConversationId(tabId: number, conversationId: string): void;
-  reportConversationMissing(tabId: number): void;
-  setTabStatus(tabId: number, status: AgentTabStatus | null): void;
-  publishPrompt(tabId: number, request: PromptNotificationRequest | null): void;
-  /** A turn changed the working tree of the repository. */
-  repositoryChanged(repositoryPath: string): void;
-}
-
-export interface Clock {
-  now(): number;
-  setTimeout(run: () => void, ms: number): unknown;
-  clearTimeout(handle: unknown): void;
-  setInterval(run: () => void, ms: number): unknown;
-  clearInterval(handle: unknown): void;
-}
-
-export interface ClaudeRuntimePorts {
-  commands: ClaudeCommands;
-  /** Subscribes to a backend event; answers the function that ends the subscription. */
-  listen(eventName: string, handler: (payload: unknown) => void): () => void;
-  bus: AgentEventBus;
-  workspace: ClaudeWorkspacePort;
-  clock: Clock;
-  frames: FrameScheduler;
-  rateLimits: { read(): RateLimits | null; store(report: RateLimits): void; subscribe(listener: () => void): () => void };
-  requestSettings: { read(path: string, conversationId: string): RequestSetting[]; store(path: string, conversationId: string, added: RequestSetting[]): void };
+export interface ClaudeRuntimePorts extends SessionPorts<ClaudeCommands> {
   storeDelegation(conversationId: string, label: string, instruction: string, now: number): void;
-  writeActivity(record: AgentSessionActivityInput): void;
-  /** Calls back when the window becomes visible after it was hidden. */
-  onWindowShown(listener: () => void): () => void;
-  /** Where the turn changes read the working tree; without it no "File changes" card is kept. */
-  snapshotSource?: SnapshotSource;
 }

@@ -1,13 +1,13 @@
 import { beforeEach, describe, expect, it } from "vitest";
 import { installMemoryStorage } from "../../preferences/memoryStorage";
 import { ClaudeRuntimes } from "./claudeRuntimes";
-import type { ClaudeWorkspacePort } from "./claudeRuntimePorts";
+import type { WorkspacePort } from "../session/sessionPorts";
 import { FakeClaudeWorld, settle, TAB } from "./fakeClaudeRuntime.testSupport";
 import { normaliseRateLimits } from "./rateLimits";
 import { RATE_LIMITS_KEY, readRateLimits, storeRateLimits } from "./rateLimitStore";
 import { readRequestSettings, storeRequestSettings } from "./requestSettingsStore";
 
-const quiet: ClaudeWorkspacePort = { reportConversationId: () => undefined, reportConversationMissing: () => undefined, setTabStatus: () => undefined, publishPrompt: () => undefined, repositoryChanged: () => undefined };
+const quiet: WorkspacePort = { reportConversationId: () => undefined, reportConversationMissing: () => undefined, setTabStatus: () => undefined, publishPrompt: () => undefined, repositoryChanged: () => undefined };
 
 describe("the window's Claude runtimes", () => {
   it("keeps one runtime per tab while it exists and ends its session when the tab is gone", async () => {

@@ -4,11 +4,12 @@
 import type { AgentTabStatus } from "../workspace/agentWorkspaceTypes";
 import type { PromptNotificationRequest } from "../requests/promptRequests";
 import { ClaudeSessionController, type ClaudeTabInfo } from "./claudeSession";
-import type { ClaudeRuntimePorts, ClaudeWorkspacePort } from "./claudeRuntimePorts";
+import type { WorkspacePort } from "../session/sessionPorts";
+import type { ClaudeRuntimePorts } from "./claudeRuntimePorts";
 
 /** A workspace port that forwards to whatever the view last handed it. */
-export class WorkspaceRelay implements ClaudeWorkspacePort {
-  constructor(public target: ClaudeWorkspacePort) {}
+export class WorkspaceRelay implements WorkspacePort {
+  constructor(public target: WorkspacePort) {}
   reportConversationId(tabId: number, conversationId: string): void {
     this.target.reportConversationId(tabId, conversationId);
   }
@@ -36,10 +37,10 @@ export interface TabRuntime<Info> {
 export class TabRuntimes<Info extends { tabId: number }, Controller extends TabRuntime<Info>> {
   private readonly runtimes = new Map<number, { controller: Controller; relay: WorkspaceRelay }>();
 
-  constructor(private readonly make: (info: Info, workspace: ClaudeWorkspacePort) => Controller) {}
+  constructor(private readonly make: (info: Info, workspace: WorkspacePort) => Controller) {}
 
   /** The tab's runtime, made on first use (the caller starts it); later calls hand it the tab's latest props. */
-  obtain(info: Info, workspace: ClaudeWorkspacePort): Controller {
+  obtain(info: Info, workspace: WorkspacePort): Controller {
     const existing = this.runtimes.get(info.tabId);
     if (existing) {
       existing.relay.target = workspace;
@@ -67,7 +68,7 @@ export class TabRuntimes<Info extends { tabId: number }, Controller extends TabR
 }
 
 export class ClaudeRuntimes extends TabRuntimes<ClaudeTabInfo, ClaudeSessionController> {
-  constructor(makePorts: (workspace: ClaudeWorkspacePort) => ClaudeRuntimePorts) {
+  constructor(makePorts: (workspace: WorkspacePort) => ClaudeRuntimePorts) {
     super((info, workspace) => new ClaudeSessionController(info, makePorts(workspace)));
   }
 }

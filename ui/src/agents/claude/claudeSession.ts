@@ -2,17 +2,17 @@
 // the session's events to the conversation, sends turns and queued messages, answers requests,
 // stops turns, restarts after an approval change, takes the column's agent requests and reports
 // to the workspace. It outlives the tab's view: a hidden tab keeps its session and its state.
+import type { AgentMessage } from "../../ipc/generated/commandResults";
 import { errorMessage } from "../../ipc/errors";
 import { claudeEventName } from "../../ipc/events";
 import type { Interaction } from "../conversation/conversationTypes";
-import type { TurnChangeTracker } from "../conversation/turnChangeTracker";
-import { AGENT_REQUEST_ACCEPTED_EVENT, AGENT_REQUEST_COMPLETED_EVENT, CANCEL_AGENT_REQUEST_EVENT, SEND_TO_TERMINAL_EVENT } from "../requests/agentEvents";
-import { cancelledForTab, sentToTab, type TakenRequest } from "./agentRequestEvents";
+import { AGENT_REQUEST_COMPLETED_EVENT } from "../requests/agentEvents";
+import type { AgentTabInfo } from "../session/agentTabInfo";
+import { AgentSessionRuntime, initialSessionSnapshot, type RequestExtras, type SessionSnapshot } from "../session/agentSessionRuntime";
 import { CANCEL_QUESTIONS_RESULT, claudeSessionId, REJECT_RESULT, respondArguments } from "./claudeAnswers";
 import { applyClaudeEvent, type ClaudeEvent } from "./claudeEvents";
 import { joinStreamedText } from "./streamedTextRuns";
-import type { RequestSetting } from "./claudeHistory";
-import { mayDrain, queuedId, withoutMessage, withoutRequest, type QueuedMessage } from "./claudeQueue";
+import { mayDrain, queuedId, withoutMessage, type QueuedMessage } from "./claudeQueue";
 import type { ClaudeRuntimePorts } from "./claudeRuntimePorts";
 import { initialSettings, modelsOf, storeSessionRecap, turnOptions, type ClaudeSettings } from "./claudeSettings";
 import { findMessage, freshId, initialConversation, putActivity, putMessage, type ClaudeConversation, type ClaudeEffect } from "./claudeState";
@@ -30,54 +30,23 @@ import {
   turnInterrupted,
 } from "./claudeTurn";
 import { isRateLimitText, shownErrorText } from "./errorText";
-import { FrameBatcher } from "./frameBatcher";
-import { rateLimitErrorOver, type RateLimits } from "./rateLimits";
-import { DISABLED_TEXT, readOnlyModeOf, WRITER_RETRY_MS, type ReadOnlyMode } from "./readOnlyMode";
-import { desiredStatus, TabReports } from "./tabReports";
-import { TranscriptRefresh } from "./transcriptRefresh";
-import { turnTracker } from "./turnTracking";
-import { ActivityWriter } from "./activityWriter";
+import { readOnlyModeOf, DISABLED_TEXT } from "./readOnlyMode";
 import { readLocalCommands } from "../composer/localCommandSource";
 import type { LocalAgentCommand } from "../composer/slashItems";
 import { parseMcpCommand } from "./mcpServers";
 import { closedMcpPanel, McpPanel, type McpPanelState } from "./mcpPanel";
 import { parsePluginCommand, PLUGIN_HELP_TEXT, PLUGIN_RUNNING_TEXT, type PluginCommand } from "./pluginCommand";
 
-export const RATE_LIMIT_CHECK_MS = 30_000;
+export { RATE_LIMIT_CHECK_MS } from "../session/agentSessionRuntime";
 
-export interface ClaudeTabInfo {
-  tabId: number;
-  /** The conversation's folder, where Claude Code runs. */
-  repositoryPath: string;
-  /** The tab's conversation id when it was opened. */
-  conversationId: string | null;
-  /** Claude Code's executable while it is enabled and found, else null. */
-  executablePath: string | null;
-  /** The tab is the one shown. */
-  active: boolean;
-  alias: string | null;
-  emptyOrigin: boolean;
-}
+export type ClaudeTabInfo = AgentTabInfo;
 
-export interface ClaudeViewSnapshot {
-  conversation: ClaudeConversation;
+export interface ClaudeViewSnapshot extends SessionSnapshot<ClaudeConversation, QueuedMessage> {
   settings: ClaudeSettings;
   /** An approval or recap change waits for the session to restart. */
   settingsChanged: boolean;
   models: string[];
-  starting: boolean;
   stopping: boolean;
-  steering: boolean;
-  queue: QueuedMessage[];
-  /** A queued message taken out of the queue to be edited. */
-  editing: QueuedMessage | null;
-  /** Counts the messages after which the conversation follows its bottom again. */
-  scrollRequests: number;
-  /** Requests whose answer is on its way. */
-  responding: readonly string[];
-  answerErrors: Readonly<Record<string, string>>;
-  rateLimits: RateLimits | null;
-  readOnly: ReadOnlyMode | null;
   /** The local commands and skills of the slash menu; null until the menu first opens. */
   localCommands: LocalAgentCommand[] | null;
   localCommandsLoading: boolean;
@@ -86,132 +55,53 @@ export interface ClaudeViewSnapshot {
   signingIn: boolean;
 }
 
-type Extras = Pick<QueuedMessage, "requestId" | "requestOptions">;
-
-export class ClaudeSessionController {
-  private snapshot: ClaudeViewSnapshot;
-  private readonly listeners = new Set<() => void>();
-  private readonly stops: (() => void)[] = [];
-  private readonly batcher: FrameBatcher<ClaudeEvent>;
-  private readonly sessionId: string;
-  private readonly takenRequests = new Set<string>();
+export class ClaudeSessionController extends AgentSessionRuntime<ClaudeViewSnapshot, ClaudeEvent, ClaudeEffect, ClaudeRuntimePorts> {
   private settingsVersion = 0;
   private launchedVersion = 0;
-  private started = false;
-  /** The last start failed: nothing starts again by itself until the user sends or retries. */
-  private startFailed = false;
-  private existenceChecked = false;
-  private disposed = false;
-  /** The user sent a turn here, or the tab resumed a conversation: its id may be reported. */
-  private reportable: boolean;
-  private reportedId: string | null = null;
-  private unsavedSettings: RequestSetting[] = [];
-  private readonly activity: ActivityWriter;
-  private retriedConflict: string | null = null;
-  /** While above zero, what follows a change (reports, restarts, the queue) waits. */
-  private holding = 0;
-  private readonly reports: TabReports;
-  private readonly transcript: TranscriptRefresh;
-  private tracker: TurnChangeTracker | null = null;
+  private launchingVersion = 0;
   private readonly mcpPanel: McpPanel;
-  /** The composer's text, kept while the tab is hidden. */
-  draft = "";
+  protected readonly disabledText = DISABLED_TEXT;
 
-  constructor(
-    private info: ClaudeTabInfo,
-    private readonly ports: ClaudeRuntimePorts,
-  ) {
-    this.sessionId = claudeSessionId(info.tabId);
-    this.reportable = info.conversationId !== null;
-    this.batcher = new FrameBatcher(ports.frames, (events) => this.applyEvents(joinStreamedText(events)));
-    this.activity = new ActivityWriter(ports.writeActivity);
-    this.reports = new TabReports(info.tabId, ports.workspace, (interaction, result) => this.answer(interaction, result));
-    this.transcript = new TranscriptRefresh(
-      ports.commands.readMessages,
-      ports.clock,
-      () => this.snapshot.conversation.conversationId,
-      (messages) => this.setConversation({ ...this.snapshot.conversation, messages: mergeClaudeTranscript(this.snapshot.conversation.messages, messages) }),
-    );
-    this.snapshot = {
-      conversation: initialConversation(info.conversationId),
+  constructor(info: ClaudeTabInfo, ports: ClaudeRuntimePorts) {
+    const sessionId = claudeSessionId(info.tabId);
+    super(info, ports, { agent: "claude", sessionId, eventName: claudeEventName(sessionId), joinDeltas: joinStreamedText }, {
+      ...initialSessionSnapshot(initialConversation(info.conversationId), ports.rateLimits.read()),
       settings: initialSettings(),
       settingsChanged: false,
       models: [],
-      starting: false,
       stopping: false,
-      steering: false,
-      queue: [],
-      editing: null,
-      scrollRequests: 0,
-      responding: [],
-      answerErrors: {},
-      rateLimits: ports.rateLimits.read(),
-      readOnly: null,
       localCommands: null,
       localCommandsLoading: false,
       mcp: closedMcpPanel,
       signingIn: false,
-    };
+    });
     this.mcpPanel = new McpPanel(this.sessionId, ports.commands, (mcp) => this.set({ mcp }));
   }
 
-  getSnapshot = (): ClaudeViewSnapshot => this.snapshot;
-  /** The runtime's clock, which the working time is measured on. */
-  now = (): number => this.ports.clock.now();
-  subscribe = (listener: () => void): (() => void) => {
-    this.listeners.add(listener);
-    return () => this.listeners.delete(listener);
-  };
+  protected conversationId(): string | null {
+    return this.snapshot.conversation.conversationId;
+  }
+
+  protected mergeTranscript(messages: AgentMessage[]): void {
+    this.setConversation({ ...this.snapshot.conversation, messages: mergeClaudeTranscript(this.snapshot.conversation.messages, messages) });
+  }
+
+  protected isDelta(event: ClaudeEvent): boolean {
+    return event.kind === "message/delta";
+  }
+
+  protected applyEvent(conversation: ClaudeConversation, event: ClaudeEvent, now: number) {
+    return applyClaudeEvent(conversation, event, { now, requestSettings: () => this.storedSettings() });
+  }
 
   // ---- life ----
 
-  /** First activation: events are heard before anything is started. */
-  start(): void {
-    if (this.started || this.disposed) return;
-    this.started = true;
-    const { ports } = this;
-    this.stops.push(
-      ports.listen(claudeEventName(this.sessionId), (payload) => this.onEvent(payload as ClaudeEvent)),
-      ports.bus.listen(SEND_TO_TERMINAL_EVENT, (detail) => this.onSendRequest(sentToTab(detail, this.info))),
-      ports.bus.listen(CANCEL_AGENT_REQUEST_EVENT, (detail) => this.onCancelRequest(cancelledForTab(detail, this.info.tabId, this.takenRequests))),
-      ports.rateLimits.subscribe(() => this.set({ rateLimits: ports.rateLimits.read() })),
-      ports.onWindowShown(() => {
-        if (this.snapshot.readOnly?.kind === "writer") void this.launch();
-      }),
-    );
-    const check = ports.clock.setInterval(() => this.clearRateLimitError(), RATE_LIMIT_CHECK_MS);
-    this.stops.push(() => ports.clock.clearInterval(check));
+  protected onStart(): void {
     void this.loadModels();
-    void this.launch();
   }
 
-  /** The tab's latest props; a newly found executable starts what could not start before. */
-  update(info: ClaudeTabInfo): void {
-    const previous = this.info;
-    this.info = info;
-    if (info.executablePath !== previous.executablePath) {
-      void this.loadModels();
-      if (info.executablePath !== null && this.snapshot.readOnly?.kind === "disabled") void this.launch();
-    }
-    if (info.active !== previous.active) this.publishPrompt();
-  }
-
-  /** The tab is no longer shown (its view went away while the tab stays). */
-  hidden(): void {
-    if (this.info.active) this.update({ ...this.info, active: false });
-  }
-
-  /** The view goes; a removed tab also ends its Claude Code session. */
-  dispose(removed: boolean): void {
-    if (this.disposed) return;
-    this.disposed = true;
-    for (const stop of this.stops.splice(0)) stop();
-    this.batcher.dispose();
-    this.transcript.end();
-    this.tracker?.dispose();
-    this.reports.withdraw();
-    if (removed && this.started) this.ports.commands.stopSession({ sessionId: this.sessionId }).catch(() => undefined);
-    this.listeners.clear();
+  protected executableChanged(): void {
+    void this.loadModels();
   }
 
   private async loadModels(): Promise<void> {
@@ -226,134 +116,36 @@ export class ClaudeSessionController {
     }
   }
 
-  /** Starts the session, resuming the conversation when there is one. */
-  private async launch(): Promise<void> {
-    if (this.disposed || this.snapshot.starting) return;
-    const { commands } = this.ports;
-    const conversationId = this.snapshot.conversation.conversationId;
-    const executablePath = this.info.executablePath;
-    if (executablePath === null) {
-      this.failStart(DISABLED_TEXT);
-      void this.transcript.read(false);
-      return;
-    }
-    const version = this.settingsVersion;
-    this.set({ starting: true });
-    try {
-      // The tab's own conversation is looked for once; ids its session reported exist.
-      const checking = conversationId !== null && !this.existenceChecked;
-      this.existenceChecked = true;
-      if (checking && !(await this.conversationExists(conversationId))) {
-        if (this.disposed) return;
-        this.set({ starting: false });
-        this.ports.workspace.reportConversationMissing(this.info.tabId);
-        return;
-      }
-      if (this.disposed) return;
-      const { settings } = this.snapshot;
-      await commands.startSession({
-        sessionId: this.sessionId,
-        cwd: this.info.repositoryPath,
-        resumeSessionId: conversationId,
-        sessionRecap: settings.sessionRecap,
-        permissionMode: settings.permissionMode,
-        executablePath,
-      });
-      if (this.disposed) return;
-      this.launchedVersion = version;
-      this.startFailed = false;
-      this.retriedConflict = null;
-      this.transcript.stopFollowing();
-      this.setConversation({ ...this.snapshot.conversation, sessionEnded: false }, { starting: false, readOnly: null });
-      if (conversationId !== null) void this.transcript.read(false);
-    } catch (failure) {
-      if (this.disposed) return;
-      this.startFailed = true;
-      this.set({ starting: false });
-      this.failStart(errorMessage(failure));
-    }
+  protected startSession(conversationId: string | null, executablePath: string): Promise<unknown> {
+    const { settings } = this.snapshot;
+    return this.ports.commands.startSession({
+      sessionId: this.sessionId,
+      cwd: this.info.repositoryPath,
+      resumeSessionId: conversationId,
+      sessionRecap: settings.sessionRecap,
+      permissionMode: settings.permissionMode,
+      executablePath,
+    });
   }
 
-  private async conversationExists(conversationId: string): Promise<boolean> {
-    try {
-      const answer = await this.ports.commands.sessionExists({ agent: "claude", cwd: this.info.repositoryPath, sessionId: conversationId });
-      return answer !== false;
-    } catch {
-      // Not knowing is no reason to start a new conversation.
-      return true;
-    }
+  protected launchBegins(): void {
+    this.launchingVersion = this.settingsVersion;
   }
 
-  private failStart(message: string): void {
-    const readOnly = readOnlyModeOf(message);
-    this.showError(message, { readOnly });
-    if (readOnly?.kind !== "writer") return;
-    this.transcript.follow();
-    if (this.retriedConflict === message) return;
-    this.retriedConflict = message;
-    this.ports.clock.setTimeout(() => void this.launch(), WRITER_RETRY_MS);
-  }
-
-  /** "Try reload with write access". */
-  retryWrite(): void {
-    void this.launch();
+  protected launchSucceeded(): void {
+    this.launchedVersion = this.launchingVersion;
   }
 
   // ---- events ----
 
-  private onEvent(event: ClaudeEvent): void {
-    if (this.disposed || typeof event !== "object" || event === null) return;
-    if (event.kind === "message/delta") {
-      this.batcher.push(event);
-      return;
-    }
-    // A new message or anything else sees the streamed text first.
-    this.batcher.flush();
-    this.applyEvents([event]);
-  }
-
-  private applyEvents(events: readonly ClaudeEvent[]): void {
-    let conversation = this.snapshot.conversation;
-    const effects: ClaudeEffect[] = [];
-    const env = { now: this.ports.clock.now(), requestSettings: () => this.storedSettings() };
-    for (const event of events) {
-      const step = applyClaudeEvent(conversation, event, env);
-      conversation = step.state;
-      effects.push(...step.effects);
-    }
-    // The effects (the end of a turn among them) run before the queue may send the next turn.
-    this.hold(() => {
-      this.setConversation(conversation);
-      if (events.some((event) => event.kind === "message/delta")) this.activity.streamed(this.snapshot.conversation, this.info, this.ports.clock.now());
-      for (const effect of effects) this.run(effect);
-      for (const path of conversation.reportedPaths) this.tracker?.reportPath(path);
-    });
-  }
-
-  private run(effect: ClaudeEffect): void {
+  protected run(effect: ClaudeEffect): void {
     const { ports } = this;
     switch (effect.kind) {
       case "respond":
         ports.commands.respond({ sessionId: this.sessionId, requestId: effect.requestId, result: effect.result }).catch((failure: unknown) => this.showError(errorMessage(failure)));
         return;
-      case "conversationId":
-        this.conversationKnown(effect.id);
-        return;
-      case "rateLimits":
-        ports.rateLimits.store(effect.limits);
-        this.set({ rateLimits: ports.rateLimits.read() });
-        return;
       case "transcriptRefresh":
         this.transcript.readSoon();
-        return;
-      case "turnStarted":
-        this.writeActivity();
-        return;
-      case "turnEnded":
-        this.turnEnded();
-        return;
-      case "requestCompleted":
-        ports.bus.send(AGENT_REQUEST_COMPLETED_EVENT, { requestId: effect.requestId, text: effect.text });
         return;
       case "delegation": {
         const id = this.snapshot.conversation.conversationId;
@@ -363,37 +155,9 @@ export class ClaudeSessionController {
       case "refreshFiles":
         void this.refreshFiles(effect.activityId);
         return;
+      default:
+        this.runShared(effect);
     }
-  }
-
-  private turnEnded(): void {
-    if (this.tracker?.tracking) void this.tracker.finish();
-    this.writeActivity();
-    this.reports.turnCompleted(this.desiredStatus());
-  }
-
-  private conversationKnown(id: string): void {
-    if (this.unsavedSettings.length > 0) {
-      this.ports.requestSettings.store(this.info.repositoryPath, id, this.unsavedSettings);
-      this.unsavedSettings = [];
-    }
-    this.reportConversation();
-  }
-
-  private reportConversation(): void {
-    const id = this.snapshot.conversation.conversationId;
-    if (!this.reportable || id === null || id === this.reportedId) return;
-    this.reportedId = id;
-    this.ports.workspace.reportConversationId(this.info.tabId, id);
-  }
-
-  private storedSettings(): RequestSetting[] {
-    const id = this.snapshot.conversation.conversationId;
-    return id === null ? [] : this.ports.requestSettings.read(this.info.repositoryPath, id);
-  }
-
-  private writeActivity(): void {
-    this.activity.turn(this.snapshot.conversation, this.info, this.ports.clock.now());
   }
 
   private async refreshFiles(activityId: string): Promise<void> {
@@ -410,32 +174,6 @@ export class ClaudeSessionController {
     this.setConversation(putMessage(conversation, { ...message, activity: { ...message.activity, files: refreshed } }));
   }
 
-  private clearRateLimitError(): void {
-    const { conversation, rateLimits } = this.snapshot;
-    if (conversation.rateLimited && rateLimitErrorOver(rateLimits, this.ports.clock.now())) this.setConversation({ ...conversation, error: null, rateLimited: false });
-  }
-
-  // ---- the column's requests ----
-
-  private onSendRequest(request: TakenRequest | null): void {
-    if (!request || this.disposed || this.snapshot.readOnly) return;
-    const { requestId } = request;
-    if (requestId !== null) {
-      this.ports.bus.send(AGENT_REQUEST_ACCEPTED_EVENT, { requestId });
-      // The column sends again until it hears the accept: a request is taken once.
-      if (this.takenRequests.has(requestId)) return;
-      this.takenRequests.add(requestId);
-    }
-    if (!request.preserveScroll) this.set({ scrollRequests: this.snapshot.scrollRequests + 1 });
-    this.submit(request.text, { requestId: requestId ?? undefined, requestOptions: request.requestOptions });
-  }
-
-  private onCancelRequest(requestId: string | null): void {
-    if (requestId === null || this.disposed) return;
-    this.set({ queue: withoutRequest(this.snapshot.queue, requestId) });
-    if (this.snapshot.conversation.agentRequest?.requestId === requestId) void this.stop();
-  }
-
   // ---- the user's actions ----
 
   private busy(): boolean {
@@ -447,7 +185,7 @@ export class ClaudeSessionController {
    * Sends the message, or queues it while Claude cannot take it. What the user types as "/plugin"
    * or "/mcp" is done here and never reaches Claude.
    */
-  submit(text: string, extras: Extras = {}): "sent" | "queued" | "ignored" | "handled" {
+  submit(text: string, extras: RequestExtras = {}): "sent" | "queued" | "ignored" | "handled" {
     if (text.trim() === "" || this.snapshot.readOnly || this.disposed) return "ignored";
     if (extras.requestId === undefined && this.composerCommand(text)) return "handled";
     const message: QueuedMessage = { id: queuedId(this.snapshot.queue, this.ports.clock.now()), text, ...extras };
@@ -473,7 +211,7 @@ export class ClaudeSessionController {
     this.reportable = true;
     this.setConversation(messageSent(this.snapshot.conversation, { text: message.text, model: options.model, effort: options.effort, now: ports.clock.now(), requestId: message.requestId }));
     this.reportConversation();
-    this.recordSettings({ text: message.text, model: options.model, effort: options.effort });
+    this.recordSent({ text: message.text, model: options.model, effort: options.effort });
     this.writeActivity();
     const tracker = this.turnTracker();
     await tracker?.begin();
@@ -490,34 +228,6 @@ export class ClaudeSessionController {
       this.setConversation(sendFailed(this.snapshot.conversation, shownErrorText(text), isRateLimitText(text)), readOnly ? { readOnly } : {});
       if (readOnly?.kind === "writer") this.transcript.follow();
     }
-  }
-
-  /** The tracker of the files a turn changes, made for the tab's folder on the first turn. */
-  private turnTracker(): TurnChangeTracker | null {
-    const source = this.ports.snapshotSource;
-    if (!source) return null;
-    this.tracker ??= turnTracker(this.info.repositoryPath, source, this.ports.clock, {
-      putActivity: (activity) => this.setConversation(putMessage(this.snapshot.conversation, { id: activity.id, role: "activity", text: "", activity })),
-      removeMessage: (id) => this.setConversation({ ...this.snapshot.conversation, messages: this.snapshot.conversation.messages.filter((message) => message.id !== id) }),
-      repositoryChanged: () => this.ports.workspace.repositoryChanged(this.info.repositoryPath),
-      reportError: (error) => this.showError(errorMessage(error)),
-    });
-    return this.tracker;
-  }
-
-  /**
-   * A hunk action of a card changed the working tree: the turn's changes are read again, after
-   * a refresh that may be running (it could have read the tree before the action).
-   */
-  refreshTurnChanges(): Promise<void> {
-    if (this.disposed || !this.tracker?.tracking) return Promise.resolve();
-    return this.tracker.refresh(true);
-  }
-
-  private recordSettings(setting: RequestSetting): void {
-    const id = this.snapshot.conversation.conversationId;
-    if (id === null) this.unsavedSettings.push(setting);
-    else this.ports.requestSettings.store(this.info.repositoryPath, id, [setting]);
   }
 
   /** Ends the running turn: the agent process is ended and a fresh session resumes the conversation. */
@@ -670,22 +380,6 @@ export class ClaudeSessionController {
     if (restart) void this.launch();
   }
 
-  /** An error of the composer (a failed attachment) in the conversation's error line. */
-  reportError(message: string): void {
-    this.showError(message);
-  }
-
-  removeQueued(id: string): void {
-    this.set({ queue: withoutMessage(this.snapshot.queue, id) });
-  }
-
-  /** A double click moves a queued message into the editor; it is not sent while there. */
-  editQueued(id: string): void {
-    const message = this.snapshot.queue.find((candidate) => candidate.id === id);
-    if (!message || this.snapshot.editing) return;
-    this.set({ queue: withoutMessage(this.snapshot.queue, id), editing: message });
-  }
-
   /** The edited text is submitted again; emptied, the message is discarded. */
   finishEditing(text: string): void {
     const message = this.snapshot.editing;
@@ -718,50 +412,19 @@ export class ClaudeSessionController {
     this.set({ settings });
   }
 
-  /** The card of the request is on screen (or no longer). */
-  setInlineVisible(requestId: string, visible: boolean): void {
-    if (this.reports.cardVisible(requestId, visible)) this.publishPrompt();
-  }
-
   // ---- state ----
 
-  private showError(message: string, patch: Partial<ClaudeViewSnapshot> = {}): void {
-    this.setConversation({ ...this.snapshot.conversation, error: shownErrorText(message), rateLimited: isRateLimitText(message) }, patch);
+  protected adjusted(next: ClaudeViewSnapshot): ClaudeViewSnapshot {
+    return { ...next, settingsChanged: this.settingsVersion !== this.launchedVersion };
   }
 
-  private setConversation(conversation: ClaudeConversation, patch: Partial<ClaudeViewSnapshot> = {}): void {
-    this.set({ ...patch, conversation });
-  }
-
-  private set(patch: Partial<ClaudeViewSnapshot>): void {
-    if (this.disposed) return;
-    const next = { ...this.snapshot, ...patch };
-    next.settingsChanged = this.settingsVersion !== this.launchedVersion;
-    this.snapshot = next;
-    for (const listener of [...this.listeners]) listener();
-    if (this.holding === 0) this.settle();
-  }
-
-  private hold(run: () => void): void {
-    this.holding += 1;
-    try {
-      run();
-    } finally {
-      this.holding -= 1;
-    }
-    if (this.holding === 0 && !this.disposed) this.settle();
-  }
-
-  private settle(): void {
+  protected beforeSettle(): void {
     const { conversation, starting, readOnly } = this.snapshot;
     this.mcpPanel.setReady(this.started && !starting && !conversation.sending && readOnly === null);
-    this.publishPrompt();
-    this.reportStatus();
-    this.act();
   }
 
   /** What the new state allows: a restart the settings wait for, else the next queued message. */
-  private act(): void {
+  protected act(): void {
     const { conversation, starting, settingsChanged, readOnly, queue, steering, stopping } = this.snapshot;
     if (!this.started || readOnly || stopping || this.startFailed) return;
     const idle = !conversation.sending && !starting && conversation.pending.length === 0;
@@ -776,17 +439,7 @@ export class ClaudeSessionController {
     void this.sendNow(first);
   }
 
-  private desiredStatus() {
-    const { conversation, starting, queue } = this.snapshot;
-    return desiredStatus({ pendingRequests: conversation.pending.length, sending: conversation.sending, startingWithQueue: starting && queue.length > 0, scheduled: conversation.scheduled });
-  }
-
-  private reportStatus(): void {
-    if (this.started) this.reports.status(this.desiredStatus());
-  }
-
-  /** The first waiting request, for the column's notifications. */
-  private publishPrompt(): void {
-    if (this.started) this.reports.prompt(this.snapshot.conversation.pending[0] ?? null, this.info.active);
+  protected scheduled(): boolean {
+    return this.snapshot.conversation.scheduled;
   }
 }

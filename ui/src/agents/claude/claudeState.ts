@@ -1,8 +1,8 @@
 // What a Claude tab's conversation holds between events: the messages, the turn and its
 // requests, the reply each agent is writing, tool uses waiting for their results and the
 // delegated tasks. Changed only through the pure steps of claudeEvents.ts and claudeTurn.ts.
-import type { Activity, ConversationAgent, ConversationMessage, Interaction } from "../conversation/conversationTypes";
-import type { RateLimits } from "./rateLimits";
+import type { Activity, ConversationAgent, ConversationMessage } from "../conversation/conversationTypes";
+import { initialSessionConversation, type SessionConversation, type SessionEffect } from "../session/sessionState";
 import type { ToolUse } from "./claudeTools";
 
 export interface PendingTool {
@@ -16,50 +16,25 @@ export interface Delegation {
   running: boolean;
 }
 
-export interface ClaudeConversation {
-  messages: ConversationMessage[];
+export interface ClaudeConversation extends SessionConversation {
   conversationId: string | null;
-  /** A turn runs. */
-  sending: boolean;
-  turnStartedAt: number | null;
-  /** Since when the turn waits for the user; its time does not count as working. */
-  waitingSince: number | null;
-  pausedMs: number;
-  /** Requests waiting for the user, oldest first. */
-  pending: Interaction[];
-  error: string | null;
-  /** The error is a rate limit: it shows as the rate-limit card and clears itself at the reset. */
-  rateLimited: boolean;
   /** Claude Code has a scheduled turn pending. */
   scheduled: boolean;
-  /** The agent process ended by itself; the next message starts it again. */
-  sessionEnded: boolean;
   commands: string[];
-  sessionModel: string | null;
-  sessionEffort: string | null;
   /** Channel (root or a sub-agent) → the id of the reply it is writing. */
   replies: Record<string, string>;
-  /** The request of another view that the running turn answers, with the answer so far. */
-  agentRequest: { requestId: string; text: string } | null;
   /** Tool uses waiting for their results, by tool use id. */
   tools: Record<string, PendingTool>;
   /** Delegated tasks of this conversation, by the tool use id that started them. */
   delegations: Record<string, Delegation>;
-  /** Paths the agent reported editing in this turn. */
-  reportedPaths: string[];
   /** Image paths the user attached in this tab. */
   attachedImages: string[];
-  nextId: number;
 }
 
 export type ClaudeEffect =
+  | SessionEffect
   | { kind: "respond"; requestId: string; result: unknown }
-  | { kind: "conversationId"; id: string }
-  | { kind: "rateLimits"; limits: RateLimits }
   | { kind: "transcriptRefresh" }
-  | { kind: "turnStarted" }
-  | { kind: "turnEnded" }
-  | { kind: "requestCompleted"; requestId: string; text: string }
   | { kind: "delegation"; label: string; instruction: string }
   | { kind: "refreshFiles"; activityId: string };
 
@@ -69,29 +44,7 @@ export interface Step {
 }
 
 export function initialConversation(conversationId: string | null): ClaudeConversation {
-  return {
-    messages: [],
-    conversationId,
-    sending: false,
-    turnStartedAt: null,
-    waitingSince: null,
-    pausedMs: 0,
-    pending: [],
-    error: null,
-    rateLimited: false,
-    scheduled: false,
-    sessionEnded: false,
-    commands: [],
-    sessionModel: null,
-    sessionEffort: null,
-    replies: {},
-    agentRequest: null,
-    tools: {},
-    delegations: {},
-    reportedPaths: [],
-    attachedImages: [],
-    nextId: 1,
-  };
+  return { ...initialSessionConversation(), conversationId, scheduled: false, commands: [], replies: {}, tools: {}, delegations: {}, attachedImages: [] };
 }
 
 // The steps below serve any agent's conversation that keeps these fields (the Codex tab's too).

@@ -2,8 +2,7 @@
 // A Claude tab in the window: the keeper ends the sessions of closed tabs (and only those), and
 // the view's file cards open files through the column and read the turn's changes again after a
 // hunk action.
-import { act, createElement, type ReactElement } from "react";
-import { createRoot, type Root } from "react-dom/client";
+import { act, createElement } from "react";
 import { afterEach, describe, expect, it } from "vitest";
 import type { PatchLine } from "../../ipc/generated/commandResults";
 import { openConversationFile, type ConversationFileHost } from "../column/conversationFiles";
@@ -12,6 +11,7 @@ import { recordingBackend } from "../conversation/conversationView.testSupport";
 import { HUNK_UNAVAILABLE } from "../conversation/HunkRow";
 import { statusEntry } from "../conversation/turnChanges.testSupport";
 import { combinedTab } from "../requests/agentTabs.testSupport";
+import { render, unmountView } from "../session/agentView.testSupport";
 import { AgentRequestsContext, type AgentRequests } from "../requests/AgentRequestsProvider";
 import type { AgentWorkspace, CombinedAgentTab } from "../workspace/agentWorkspaceTypes";
 import { result, turnStarted } from "./claudeFixtures.testSupport";
@@ -21,26 +21,7 @@ import type { ClaudeSessionController } from "./claudeSession";
 import { ClaudeView } from "./ClaudeView";
 import { FakeClaudeWorld, settle, startedRuntime, TAB } from "./fakeClaudeRuntime.testSupport";
 
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
-
-let root: Root | null = null;
-let host: HTMLElement | null = null;
-afterEach(() => {
-  act(() => root?.unmount());
-  host?.remove();
-  root = null;
-  host = null;
-});
-
-function render(element: ReactElement): HTMLElement {
-  if (!host) {
-    host = document.createElement("div");
-    document.body.append(host);
-    root = createRoot(host);
-  }
-  act(() => root!.render(element));
-  return host;
-}
+afterEach(unmountView);
 
 const settleInAct = () => act(async () => settle());
 

@@ -1,28 +1,11 @@
 import { describe, expect, it } from "vitest";
 import type { AgentMessage } from "../../ipc/generated/commandResults";
 import type { ConversationMessage } from "../conversation/conversationTypes";
+import { agentMessage } from "../transcript/transcriptMessages.testSupport";
 import { COMPACTED_TITLE } from "./claudeEvents";
 import { mergeClaudeTranscript } from "./claudeTranscriptMerge";
 
-function stored(id: string, role: string, text: string, fields: Partial<AgentMessage> = {}): AgentMessage {
-  return {
-    id,
-    role,
-    text,
-    activityKind: null,
-    activityTitle: null,
-    activityDetail: null,
-    activityOutput: null,
-    activityStatus: null,
-    activityFiles: [],
-    imagePaths: [],
-    agentLabel: null,
-    agentId: null,
-    agentActive: null,
-    occurredAt: "",
-    ...fields,
-  };
-}
+const stored = (id: string, role: string, text: string, fields: Partial<AgentMessage> = {}): AgentMessage => agentMessage({ id, role, text, ...fields });
 
 const shown = (id: string, role: ConversationMessage["role"], text: string, fields: Partial<ConversationMessage> = {}): ConversationMessage => ({ id, role, text, ...fields });
 const summary = (messages: ConversationMessage[]) => messages.map((message) => [message.id, message.text, message.agent?.label ?? null]);

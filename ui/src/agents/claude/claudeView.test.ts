@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { act, createElement } from "react";
-import { createRoot, type Root } from "react-dom/client";
+import { composerText as composerOf, pressKey, render, typeInto, unmountView } from "../session/agentView.testSupport";
 import { afterEach, describe, expect, it } from "vitest";
 import { ClaudeView } from "./ClaudeView";
 import type { ClaudeSessionController } from "./claudeSession";
@@ -8,34 +8,13 @@ import { permissionRequest, result, turnStarted } from "./claudeFixtures.testSup
 import { FakeClaudeWorld, settle, startedRuntime } from "./fakeClaudeRuntime.testSupport";
 import { RATE_LIMIT_ERROR_TEXT } from "./errorText";
 
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+afterEach(unmountView);
 
-let root: Root | null = null;
-let host: HTMLElement | null = null;
-afterEach(() => {
-  act(() => root?.unmount());
-  host?.remove();
-});
+const mount = (controller: ClaudeSessionController) => render(createElement(ClaudeView, { controller, repositoryPath: "/repo", originName: "repo", sessionName: "new", visible: true, earlierConversations: null }));
 
-function mount(controller: ClaudeSessionController) {
-  host = document.createElement("div");
-  document.body.append(host);
-  root = createRoot(host);
-  act(() => root!.render(createElement(ClaudeView, { controller, repositoryPath: "/repo", originName: "repo", sessionName: "new", visible: true, earlierConversations: null })));
-  return host;
-}
-
-const composerText = (view: HTMLElement) => view.querySelector<HTMLTextAreaElement>("textarea[aria-label='Message Claude']")!;
-
-function type(view: HTMLElement, text: string) {
-  const area = composerText(view);
-  act(() => {
-    Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, "value")!.set!.call(area, text);
-    area.dispatchEvent(new Event("input", { bubbles: true }));
-  });
-}
-
-const key = (view: HTMLElement, init: KeyboardEventInit) => act(() => void composerText(view).dispatchEvent(new KeyboardEvent("keydown", { bubbles: true, cancelable: true, ...init })));
+const composerText = (view: HTMLElement) => composerOf(view, "claude");
+const type = (view: HTMLElement, text: string) => typeInto(composerText(view), text);
+const key = (view: HTMLElement, init: KeyboardEventInit) => pressKey(composerText(view), init);
 
 describe("the Claude view", () => {
   it("offers the start surface and a composer that will not send while Claude starts", async () => {

@@ -6,7 +6,7 @@ import type { ConversationMessage, Interaction } from "../conversation/conversat
 import type { AsyncQuestionNotificationRequest, InteractionNotificationRequest, PromptNotificationRequest } from "../requests/promptRequests";
 import type { AgentTabStatus } from "../workspace/agentWorkspaceTypes";
 import { agentInteraction } from "./claudeAnswers";
-import type { ClaudeWorkspacePort } from "./claudeRuntimePorts";
+import type { WorkspacePort } from "../session/sessionPorts";
 
 export interface StatusInputs {
   pendingRequests: number;
@@ -40,7 +40,7 @@ export class TabReports {
 
   constructor(
     private readonly tabId: number,
-    private readonly workspace: ClaudeWorkspacePort,
+    private readonly workspace: WorkspacePort,
     private readonly answer: (interaction: Interaction, result: unknown) => Promise<void>,
   ) {}
 

@@ -4,7 +4,7 @@
 // never overlap; failures stay silent.
 import type { AgentMessage } from "../../ipc/generated/commandResults";
 import type { AgentKind } from "../workspace/agentWorkspaceTypes";
-import type { ClaudeCommands, Clock } from "./claudeRuntimePorts";
+import type { Clock, SessionCommands } from "../session/sessionPorts";
 import { FOLLOW_REFRESH_MS } from "./readOnlyMode";
 
 export const SUBAGENT_REFRESH_MS = 500;
@@ -17,7 +17,7 @@ export class TranscriptRefresh {
   private ended = false;
 
   constructor(
-    private readonly readMessages: ClaudeCommands["readMessages"],
+    private readonly readMessages: SessionCommands<AgentKind>["readMessages"],
     private readonly clock: Clock,
     private readonly conversationId: () => string | null,
     private readonly merge: (messages: AgentMessage[]) => void,

@@ -3,7 +3,7 @@
 import type { Activity } from "../conversation/conversationTypes";
 import { TurnChangeTracker } from "../conversation/turnChangeTracker";
 import type { SnapshotSource } from "../conversation/turnSnapshot";
-import type { Clock } from "./claudeRuntimePorts";
+import type { Clock } from "../session/sessionPorts";
 
 export interface TrackedConversation {
   putActivity(activity: Activity): void;

@@ -2,12 +2,14 @@
 // answer offers "Only once") and the questions asked in replies, the error line (or the rate-limit card), the status line, the
 // pinned plan, and below it the queue and the composer with its settings, pills, context and
 // usage meters; a read-only notice instead when Codex cannot write here.
-import { useCallback, useMemo, useRef, useState, useSyncExternalStore, type ReactNode } from "react";
+import { useCallback, useMemo, type ReactNode } from "react";
 import { windowAttachmentBackend, type AttachmentBackend } from "../composer/attachmentBackend";
 import type { SlashMenuSource } from "../composer/useSlashMenu";
 import { ConversationView } from "../conversation/ConversationView";
-import type { ConversationMessage } from "../conversation/conversationTypes";
+import type { ConversationMessage, ImageAttachment } from "../conversation/conversationTypes";
 import type { FileOpenRequest } from "../conversation/linkActions";
+import { ConversationLine } from "../session/ConversationLine";
+import { useAgentView } from "../session/useAgentView";
 import { PlanCard } from "../conversation/PlanCard";
 import { ClaudeRequestCard } from "../claude/ClaudeRequestCard";
 import { QueuedMessages } from "../claude/QueuedMessages";
@@ -41,39 +43,10 @@ interface Props {
   attachmentBackend?: AttachmentBackend;
 }
 
-function ConversationLine({ originName, conversationId }: { originName: string; conversationId: string }) {
-  return (
-    <div className="agent-conversation-line">
-      <span className="agent-conversation-origin">
-        Conversation origin: <strong>{originName}</strong>
-      </span>
-      <span className="agent-conversation-id" title={conversationId}>
-        Session ID: {conversationId}
-      </span>
-    </div>
-  );
-}
-
 export function CodexView({ controller, repositoryPath, originName, sessionName, visible, earlierConversations, onOpenFile, attachmentBackend = windowAttachmentBackend }: Props) {
-  const snapshot = useSyncExternalStore(controller.subscribe, controller.getSnapshot, controller.getSnapshot);
+  const { snapshot, send, followRequest, focusComposer, onVisible, onChangesApplied, pendingIds, queueProps, composerProps } = useAgentView(controller);
   const { conversation, readOnly, settings } = snapshot;
-  const composer = useRef<HTMLTextAreaElement>(null);
-  const [draft, setDraft] = useState(() => controller.draft);
-  const [follow, setFollow] = useState(0);
-  const changeDraft = (text: string) => {
-    controller.draft = text;
-    setDraft(text);
-  };
-  const send = (text: string) => {
-    controller.submit(text);
-    setFollow((count) => count + 1);
-  };
-  const focusComposer = useCallback(() => composer.current?.focus(), []);
-  const onVisible = useCallback((requestId: string, shown: boolean) => controller.setInlineVisible(requestId, shown), [controller]);
-  const onChangesApplied = useCallback(() => void controller.refreshTurnChanges(), [controller]);
-  const pendingIds = new Set(conversation.pending.map((interaction) => interaction.id));
-  const reportError = useCallback((message: string) => controller.reportError(message), [controller]);
-  const setImagePaths = useCallback((paths: string[]) => controller.setImagePaths(paths), [controller]);
+  const setImages = useCallback((images: readonly ImageAttachment[]) => controller.setImages(images), [controller]);
   const loadLocalSkills = useCallback(() => void controller.loadLocalSkills(), [controller]);
   const skillItems = useMemo(() => codexSkillItems(conversation.skills), [conversation.skills]);
   const { skillsLoaded } = conversation;
@@ -154,7 +127,7 @@ export function CodexView({ controller, repositoryPath, originName, sessionName,
         statusLine={statusLine}
         working={conversation.sending}
         emptyState={<CodexStartSurface originName={originName} rateLimits={snapshot.rateLimits} earlierConversations={earlierConversations} />}
-        followRequest={follow + snapshot.scrollRequests}
+        followRequest={followRequest}
         modelLabel={codexModelLabel}
       />
       {empty && statusLine && <div className="conversation-status-line">{statusLine}</div>}
@@ -162,33 +135,15 @@ export function CodexView({ controller, repositoryPath, originName, sessionName,
       {conversation.rateLimited && <RateLimitCard limits={snapshot.rateLimits} />}
       {!readOnly && (
         <>
-          <QueuedMessages
-            agent="codex"
-            queue={snapshot.queue}
-            editing={snapshot.editing}
-            turnRunning={conversation.sending}
-            paused={snapshot.queuePaused}
-            onSend={(id) => controller.sendQueued(id)}
-            onRemove={(id) => controller.removeQueued(id)}
-            onEdit={(id) => controller.editQueued(id)}
-            onEdited={(text) => controller.finishEditing(text)}
-            onSteer={(id) => void controller.steer(id)}
-          />
+          <QueuedMessages {...queueProps} agent="codex" paused={snapshot.queuePaused} onSend={(id) => controller.sendQueued(id)} />
           <CodexComposer
-            textRef={composer}
-            draft={draft}
-            onDraft={changeDraft}
-            onImagePaths={setImagePaths}
+            {...composerProps}
+            onImages={setImages}
             skill={snapshot.skill}
             onRemoveSkill={() => controller.setSkill(null)}
             requestPending={conversation.pending.length > 0}
-            turnRunning={conversation.sending}
-            onSend={send}
-            onStop={() => void controller.stop()}
-            onSteerFirst={() => void controller.steer()}
             slash={slash}
             attachmentBackend={attachmentBackend}
-            onAttachmentError={reportError}
           >
             <CodexSettingsMenu
               settings={settings}

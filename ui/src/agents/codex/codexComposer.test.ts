@@ -1,22 +1,18 @@
 // @vitest-environment jsdom
 import { act, createElement } from "react";
-import { createRoot, type Root } from "react-dom/client";
 import { afterEach, describe, expect, it } from "vitest";
 import type { AttachmentBackend } from "../composer/attachmentBackend";
-import { skillsList } from "./codexFixtures.testSupport";
+import { ConversationBackendContext } from "../conversation/conversationBackend";
+import { recordingBackend } from "../conversation/conversationView.testSupport";
+import { agentMessage } from "../transcript/transcriptMessages.testSupport";
+import { composerText as composerOf, pressKey, render, sendButton as sendButtonOf, typeInto, unmountView } from "../session/agentView.testSupport";
+import { skillsList, THREAD, threadResumed } from "./codexFixtures.testSupport";
 import type { CodexSessionController } from "./codexSession";
 import { chosenSkill, codexSkillItems, codexSlashListing } from "./codexSlashItems";
 import { CodexView } from "./CodexView";
 import { FakeCodexWorld, settle, startedCodex } from "./fakeCodexRuntime.testSupport";
 
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
-
-let root: Root | null = null;
-let host: HTMLElement | null = null;
-afterEach(() => {
-  act(() => root?.unmount());
-  host?.remove();
-});
+afterEach(unmountView);
 
 /** The store answers the files dropped from the desktop as these attachments. */
 function droppedStore(stored: unknown[]): AttachmentBackend {
@@ -31,27 +27,13 @@ function droppedStore(stored: unknown[]): AttachmentBackend {
   };
 }
 
-function mount(controller: CodexSessionController, attachmentBackend: AttachmentBackend = droppedStore([])) {
-  host = document.createElement("div");
-  document.body.append(host);
-  root = createRoot(host);
-  act(() => root!.render(createElement(CodexView, { controller, repositoryPath: "/repo", originName: "repo", sessionName: "new", visible: true, earlierConversations: null, attachmentBackend })));
-  return host;
-}
+const mount = (controller: CodexSessionController, attachmentBackend: AttachmentBackend = droppedStore([])) =>
+  render(createElement(CodexView, { controller, repositoryPath: "/repo", originName: "repo", sessionName: "new", visible: true, earlierConversations: null, attachmentBackend }));
 
-const composerText = (view: HTMLElement) => view.querySelector<HTMLTextAreaElement>("textarea[aria-label='Message Codex']")!;
-const sendButton = (view: HTMLElement) => view.querySelector<HTMLButtonElement>("button[aria-label='Send message to Codex']")!;
-
-function type(view: HTMLElement, text: string) {
-  const area = composerText(view);
-  act(() => {
-    Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, "value")!.set!.call(area, text);
-    area.setSelectionRange(text.length, text.length);
-    area.dispatchEvent(new Event("input", { bubbles: true }));
-  });
-}
-
-const key = (view: HTMLElement, init: KeyboardEventInit) => act(() => void composerText(view).dispatchEvent(new KeyboardEvent("keydown", { bubbles: true, cancelable: true, ...init })));
+const composerText = (view: HTMLElement) => composerOf(view, "codex");
+const sendButton = (view: HTMLElement) => sendButtonOf(view, "codex");
+const type = (view: HTMLElement, text: string) => typeInto(composerText(view), text);
+const key = (view: HTMLElement, init: KeyboardEventInit) => pressKey(composerText(view), init);
 
 async function dropFromDesktop(view: HTMLElement, uris: string) {
   const drop = new Event("drop", { bubbles: true, cancelable: true });
@@ -92,6 +74,52 @@ describe("attachments in the Codex composer", () => {
     key(view, { key: "Enter" });
     await act(settle);
     expect((world.codexNamed("sendTurn") as { imagePaths: string[] }[]).map((args) => args.imagePaths)).toEqual([[]]);
+  });
+});
+
+describe("the images of a Codex user message", () => {
+  const thumbnails = (view: HTMLElement) => [...view.querySelectorAll(".is-user .conversation-images img")].map((image) => image.getAttribute("src"));
+  const withStore = (controller: CodexSessionController) =>
+    render(
+      createElement(
+        ConversationBackendContext.Provider,
+        { value: recordingBackend() },
+        createElement(CodexView, { controller, repositoryPath: "/repo", originName: "repo", sessionName: "new", visible: true, earlierConversations: null }),
+      ),
+    );
+
+  it("shows the previews of the images sent from the composer", async () => {
+    const world = new FakeCodexWorld();
+    const view = mount(await startedCodex(world), droppedStore([SHOT]));
+    await dropFromDesktop(view, "file:///home/me/shot.png");
+    type(view, "What is wrong here?");
+    key(view, { key: "Enter" });
+    await act(settle);
+    expect(view.querySelector(".is-user .conversation-user-text")?.textContent).toBe("What is wrong here?");
+    expect(thumbnails(view)).toEqual(["blob:9"]);
+  });
+
+  it("reads the previews of a resumed thread's images from the attachment store", async () => {
+    const world = new FakeCodexWorld();
+    world.sessionImages["Fix the build"] = ["/store/stored.png"];
+    const view = withStore(await startedCodex(world, { conversationId: THREAD }));
+    const user = { type: "userMessage", id: "u1", content: [{ type: "text", text: "Fix the build" }, { type: "localImage", path: "/tmp/shot.png" }] };
+    await act(async () => {
+      world.emitCodex(threadResumed([{ id: "turn-1", items: [user] }]));
+      await settle();
+    });
+    expect(view.querySelector(".is-user .conversation-user-text")?.textContent).toBe("Fix the build");
+    expect(thumbnails(view)).toEqual(["blob:preview-of-/tmp/shot.png", "blob:preview-of-/store/stored.png"]);
+  });
+
+  it("reads the previews of the stored transcript's images from the attachment store", async () => {
+    const world = new FakeCodexWorld();
+    world.answerWith("readMessages", { revision: 2, messages: [agentMessage({ id: "u1", role: "user", text: 'Compare <image path="/tmp/a.png"></image>', imagePaths: ["/tmp/b.png"] })] });
+    const controller = await startedCodex(world, { conversationId: THREAD });
+    const view = withStore(controller);
+    await act(settle);
+    expect(view.querySelector(".is-user .conversation-user-text")?.textContent).toBe("Compare");
+    expect(thumbnails(view)).toEqual(["blob:preview-of-/tmp/a.png", "blob:preview-of-/tmp/b.png"]);
   });
 });
 

@@ -3,6 +3,7 @@
 // command, a proposed command rule and proposed network rules.
 import type { Interaction, InteractionDetail, InteractionQuestion } from "../conversation/conversationTypes";
 import { arrayOf, filledText, objectOf, textOf, type JsonObject } from "../claude/json";
+import { questionOptionsOf } from "../claude/claudeInteractions";
 
 export const QUESTIONS_TITLE = "Codex is asking for input";
 export const QUESTIONS_DESCRIPTION = "Answer the questions below to continue the turn.";
@@ -36,13 +37,7 @@ function questionsOf(data: JsonObject): InteractionQuestion[] {
   return arrayOf(data.questions).flatMap((value, index) => {
     const entry = objectOf(value);
     if (!entry) return [];
-    const options = arrayOf(entry.options).flatMap((option) => {
-      const fields = objectOf(option);
-      const label = textOf(fields?.label) ?? textOf(option);
-      if (label === null) return [];
-      const description = textOf(fields?.description);
-      return [description === null ? { label } : { label, description }];
-    });
+    const options = questionOptionsOf(entry.options);
     return [{ id: filledText(entry.id) ?? String(index), header: textOf(entry.header) ?? "", question: textOf(entry.question) ?? "", options, isOther: entry.isOther === true }];
   });
 }

@@ -1,9 +1,8 @@
-// The window's side of a Codex tab's runtime: the backend's Codex commands and events, and the
-// window services the Claude tabs use as well.
+// The window's side of a Codex tab's runtime: the backend's Codex commands, the stored images and
+// the window's focus, around the window services every agent's tab has.
 import {
   interruptCodexTurn,
   listLocalAgentCommands,
-  listenNative,
   queryAgentSessionExists,
   readAgentSessionMessages,
   refreshCodexRateLimits,
@@ -15,14 +14,9 @@ import {
   steerCodexTurn,
   stopCodexSession,
 } from "../../ipc";
-import { writeAgentSessionActivity } from "../conversations/activityRecords";
-import { windowEventBus } from "../requests/agentEvents";
-import { onWindowShown, windowClock, workingTreeSource } from "../claude/claudeRuntimeDefaults";
-import type { ClaudeWorkspacePort } from "../claude/claudeRuntimePorts";
-import { animationFrames } from "../claude/frameBatcher";
-import { onRateLimitsChange, readRateLimits, storeRateLimits } from "../claude/rateLimitStore";
+import type { WorkspacePort } from "../session/sessionPorts";
+import { windowSessionPorts } from "../session/windowSessionPorts";
 import { storeDelegation } from "../claude/delegationStore";
-import { readRequestSettings, storeRequestSettings } from "../claude/requestSettingsStore";
 import type { CodexCommands, CodexRuntimePorts } from "./codexRuntimePorts";
 import { readSessionImages, storeSessionImages } from "./sessionImagesStore";
 
@@ -47,24 +41,11 @@ function onWindowFocus(listener: () => void): () => void {
   return () => window.removeEventListener("focus", listener);
 }
 
-export function codexRuntimePorts(workspace: ClaudeWorkspacePort): CodexRuntimePorts {
+export function codexRuntimePorts(workspace: WorkspacePort): CodexRuntimePorts {
   return {
-    commands: codexCommands,
-    listen: (eventName, handler) => listenNative(eventName, handler),
-    bus: windowEventBus(),
-    workspace,
-    clock: windowClock,
-    frames: animationFrames,
-    rateLimits: { read: () => readRateLimits("codex"), store: (report) => void storeRateLimits("codex", report), subscribe: onRateLimitsChange },
-    requestSettings: {
-      read: (path, id) => readRequestSettings(path, "codex", id),
-      store: (path, id, added) => storeRequestSettings(path, "codex", id, added),
-    },
+    ...windowSessionPorts("codex", codexCommands, workspace),
     images: { read: readSessionImages, store: storeSessionImages },
-    writeActivity: (record) => void writeAgentSessionActivity(record),
-    onWindowShown,
     onWindowFocus,
-    snapshotSource: workingTreeSource,
     storeDelegation,
   };
 }

@@ -38,10 +38,10 @@ describe("a Codex tab's session", () => {
     expect(world.codexNamed("startSession")).toEqual([]);
   });
 
-  it("sends a turn with the settings' options, the draft's images and the chosen skill, shown with the skill", async () => {
+  it("sends a turn with the settings' options, the draft's images and the chosen skill, shown with the skill and the images' previews", async () => {
     const world = new FakeCodexWorld();
     const controller = await startedCodex(world);
-    controller.setImagePaths(["/tmp/a.png"]);
+    controller.setImages([{ path: "/tmp/a.png", previewUrl: "blob:a" }]);
     controller.setSkill({ name: "review", path: "/s/review/SKILL.md" });
     expect(controller.submit("Look")).toBe("sent");
     await settle();
@@ -55,7 +55,8 @@ describe("a Codex tab's session", () => {
     ]);
     const snapshot = controller.getSnapshot();
     expect(snapshot.conversation.messages[0]?.text).toBe("/review\nLook");
-    expect([snapshot.imagePaths, snapshot.skill]).toEqual([[], null]);
+    expect(snapshot.conversation.messages[0]?.imageAttachments).toEqual([{ path: "/tmp/a.png", previewUrl: "blob:a" }]);
+    expect([snapshot.images, snapshot.skill]).toEqual([[], null]);
   });
 
   it("refuses an empty message and queues one while a turn runs, sending it once the turn is over", async () => {

@@ -2,8 +2,8 @@
 // turn, the requests waiting for the user, the replies being streamed, the plan, the token usage,
 // the models and skills the session reported. Changed only through the pure steps of
 // codexEvents.ts and codexTurn.ts.
-import type { ConversationMessage, Interaction, PlanStep } from "../conversation/conversationTypes";
-import type { RateLimits } from "../claude/rateLimits";
+import type { PlanStep } from "../conversation/conversationTypes";
+import { initialSessionConversation, type SessionConversation, type SessionEffect } from "../session/sessionState";
 import type { CodexDelegations } from "./codexDelegations";
 
 export interface CodexEffortChoice {
@@ -32,25 +32,14 @@ export interface TokenCounts {
   totalTokens: number | null;
 }
 
-export interface CodexConversation {
-  messages: ConversationMessage[];
+export interface CodexConversation extends SessionConversation {
   /** The root thread (the conversation id). */
   threadId: string | null;
   activeTurnId: string | null;
-  /** A turn runs (from the send until its completion). */
-  sending: boolean;
-  turnStartedAt: number | null;
-  waitingSince: number | null;
-  pausedMs: number;
-  pending: Interaction[];
-  error: string | null;
-  rateLimited: boolean;
   /** The user asked to stop; a turn that starts now is interrupted at once. */
   stopRequested: boolean;
   /** The turn the user stopped: what it still writes is post-stop output. */
   stoppedTurnId: string | null;
-  /** The app-server ended by itself; the next message starts it again. */
-  sessionEnded: boolean;
   /** A saved command rule was taken back: the session restarts once the turn is over. */
   restartAfterTurn: boolean;
   models: CodexModel[];
@@ -59,8 +48,6 @@ export interface CodexConversation {
   /** The folder's local skills, kept across the session's reports. */
   localSkills: CodexSkill[];
   skillsLoaded: boolean;
-  sessionModel: string | null;
-  sessionEffort: string | null;
   tokenTotal: number | null;
   contextUsed: TokenCounts | null;
   contextWindow: number | null;
@@ -68,26 +55,17 @@ export interface CodexConversation {
   plan: { id: string; steps: PlanStep[] } | null;
   /** Stream key (item id, else turn id) → the id of the reply it writes. */
   streams: Record<string, string>;
-  /** The request of another view that the running turn answers, with the root thread's text so far. */
-  agentRequest: { requestId: string; text: string } | null;
-  /** Paths the agent reported changing in this turn. */
-  reportedPaths: string[];
   /** A turn baseline exists: file-change items are covered by the turn's changes card. */
   trackingChanges: boolean;
   /** The threads delegated tasks reached, with what their sub-agents reported. */
   delegations: CodexDelegations;
-  nextId: number;
 }
 
 export type CodexEffect =
-  | { kind: "conversationId"; id: string }
-  | { kind: "rateLimits"; limits: RateLimits }
+  | SessionEffect
   | { kind: "interrupt"; turnId: string }
   | { kind: "refreshSkills" }
-  | { kind: "turnStarted" }
-  | { kind: "turnEnded" }
   | { kind: "restart" }
-  | { kind: "requestCompleted"; requestId: string; text: string }
   | { kind: "delegation"; label: string; instruction: string };
 
 export interface CodexStep {
@@ -97,35 +75,22 @@ export interface CodexStep {
 
 export function initialCodexConversation(threadId: string | null): CodexConversation {
   return {
-    messages: [],
+    ...initialSessionConversation(),
     threadId,
     activeTurnId: null,
-    sending: false,
-    turnStartedAt: null,
-    waitingSince: null,
-    pausedMs: 0,
-    pending: [],
-    error: null,
-    rateLimited: false,
     stopRequested: false,
     stoppedTurnId: null,
-    sessionEnded: false,
     restartAfterTurn: false,
     models: [],
     skills: [],
     localSkills: [],
     skillsLoaded: false,
-    sessionModel: null,
-    sessionEffort: null,
     tokenTotal: null,
     contextUsed: null,
     contextWindow: null,
     plan: null,
     streams: {},
-    agentRequest: null,
-    reportedPaths: [],
     trackingChanges: false,
     delegations: {},
-    nextId: 1,
   };
 }

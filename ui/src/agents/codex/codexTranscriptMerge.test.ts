@@ -1,25 +1,10 @@
 import { describe, expect, it } from "vitest";
 import type { AgentMessage } from "../../ipc/generated/commandResults";
 import type { ConversationMessage } from "../conversation/conversationTypes";
+import { agentMessage } from "../transcript/transcriptMessages.testSupport";
 import { mergeCodexTranscript, userTranscriptText } from "./codexTranscriptMerge";
 
-const record = (fields: Partial<AgentMessage>): AgentMessage => ({
-  id: "r",
-  role: "assistant",
-  text: "",
-  activityKind: null,
-  activityTitle: null,
-  activityDetail: null,
-  activityOutput: null,
-  activityStatus: null,
-  activityFiles: [],
-  imagePaths: [],
-  agentLabel: null,
-  agentId: null,
-  agentActive: null,
-  occurredAt: "",
-  ...fields,
-});
+const record = (fields: Partial<AgentMessage>): AgentMessage => agentMessage({ id: "r", ...fields });
 
 const noImages = () => [];
 

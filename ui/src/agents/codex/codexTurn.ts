@@ -1,7 +1,7 @@
 // The steps the user takes in a Codex tab, as pure changes of its conversation: a message sent
 // or steered, a request answered, a stop asked for, a status line shown.
 import type { CodexSkillSelection } from "../../ipc/generated/commandArguments";
-import type { Interaction } from "../conversation/conversationTypes";
+import type { ImageAttachment, Interaction } from "../conversation/conversationTypes";
 import { changeMessage, freshId, putMessage, stopWaiting } from "../claude/claudeState";
 import { codexResolution, codexResolvedAnswers } from "./codexAnswers";
 import type { CodexConversation } from "./codexState";
@@ -11,6 +11,8 @@ export const STOPPING_TEXT = "Stopping Codex turn…";
 export interface SentMessage {
   text: string;
   skill: CodexSkillSelection | null;
+  /** The attached images with their previews; Codex gets only their paths. */
+  images?: readonly ImageAttachment[];
   /** The model id, or null for the active default. */
   model: string | null;
   effort: string | null;
@@ -24,8 +26,9 @@ export const shownUserText = (text: string, skill: CodexSkillSelection | null): 
 /** The user's message is shown and the turn begins (its start event comes later). */
 export function messageSent(state: CodexConversation, sent: SentMessage): CodexConversation {
   const [id, next] = freshId(state, "user");
+  const images = sent.images && sent.images.length > 0 ? { imageAttachments: [...sent.images] } : {};
   return {
-    ...putMessage(next, { id, role: "user", text: shownUserText(sent.text, sent.skill), requestModel: sent.model, requestEffort: sent.effort }),
+    ...putMessage(next, { id, role: "user", text: shownUserText(sent.text, sent.skill), requestModel: sent.model, requestEffort: sent.effort, ...images }),
     sending: true,
     turnStartedAt: sent.now,
     waitingSince: null,

@@ -26,6 +26,8 @@ type AnyName = Parameters<FakeClaudeWorld["named"]>[0];
 export class FakeCodexWorld extends FakeClaudeWorld {
   /** What the runtime kept of delegated tasks, per conversation. */
   readonly delegations: { conversationId: string; label: string; instruction: string }[] = [];
+  /** The image paths the store keeps for a sent text ("vellumark:agent-session-images"). */
+  readonly sessionImages: Record<string, string[]> = {};
 
   emitCodex(event: CodexEvent): void {
     this.backend.get(`vellumark:codex-event:${event.sessionId}`)?.(event);
@@ -44,19 +46,10 @@ export class FakeCodexWorld extends FakeClaudeWorld {
     const base = this.ports();
     const commands = Object.fromEntries(COMMANDS.map((name) => [name, (args: unknown) => this.call(name as AnyName, args)])) as unknown as CodexCommands;
     return {
+      ...base,
       commands,
-      listen: base.listen,
-      bus: base.bus,
-      workspace: base.workspace,
-      clock: base.clock,
-      frames: base.frames,
-      rateLimits: base.rateLimits,
-      requestSettings: base.requestSettings,
-      images: { read: () => [], store: () => undefined },
-      writeActivity: base.writeActivity,
-      onWindowShown: base.onWindowShown,
+      images: { read: (_path, _id, text) => this.sessionImages[text] ?? [], store: () => undefined },
       onWindowFocus: () => () => undefined,
-      snapshotSource: base.snapshotSource,
       storeDelegation: (conversationId, label, instruction) => void this.delegations.push({ conversationId, label, instruction }),
     };
   }

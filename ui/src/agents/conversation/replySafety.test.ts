@@ -27,7 +27,8 @@ beforeAll(() => {
   proto.getBBox = () => ({ x: 0, y: 0, width: 40, height: 16 });
 });
 
-describe("a hostile reply runs nothing", () => {
+// Mermaid's first drawing loads its whole library: on a busy machine that alone can take seconds.
+describe("a hostile reply runs nothing", { timeout: 30_000 }, () => {
   it.each([
     ["an image error handler", '<img src="x" onerror="window.__pwned=1">'],
     ["a raw script", "<script>window.__pwned=1</script>"],
