@@ -40,7 +40,7 @@ void wait_for_claude_exit(ClaudeChild& child) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  end_claude_process(child);
+  (void)agent_sessions::end_agent_process(child);
 }
 
 }  // namespace

@@ -2,27 +2,20 @@
 
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
+#include "agent_sessions/agent_child.h"
 #include "claude/bridge_connection.h"
 #include "claude/claude_control_replies.h"
 #include "claude/claude_stdin_writer.h"
 #include "claude/permission_bridge.h"
-#include "platform/child_process.h"
 
 namespace vellumark::claude {
 
-// The Claude Code process of a session, shared by the session's table entry, its reader and the
-// commands that stop it; the pointer itself tells one session's process from a newer one's.
-struct ClaudeChild {
-  explicit ClaudeChild(platform::Child started) : process(std::move(started)) {}
-  std::mutex lock;
-  platform::Child process;
-};
-
-using SharedClaudeChild = std::shared_ptr<ClaudeChild>;
+// The Claude Code process of a session.
+using ClaudeChild = agent_sessions::AgentChild;
+using SharedClaudeChild = agent_sessions::SharedAgentChild;
 
 // One running session. Every shared piece stays usable by whoever took a share of it after the
 // session left the table.
@@ -45,8 +38,5 @@ struct ClaudeSession {
 // files and thread, and its standard input. With `end_process`, also the process tree of Claude
 // Code (the permission server it started is in it).
 void end_claude_session(ClaudeSession& session, bool end_process);
-
-// Ends the process tree unless it was already reaped.
-void end_claude_process(ClaudeChild& child);
 
 }  // namespace vellumark::claude

@@ -1,7 +1,5 @@
 #include "claude/claude_session_registry.h"
 
-#include <system_error>
-
 #include "claude/claude_session_lifecycle.h"
 
 namespace vellumark::claude {
@@ -12,109 +10,63 @@ SharedClaudeSessionRegistry new_claude_session_registry() {
 
 ClaudeSessionRegistry::~ClaudeSessionRegistry() {
   stop_all_claude_sessions(*this);
-  std::vector<ReaderThread> readers;
-  {
-    std::lock_guard guard(readers_lock_);
-    readers.swap(readers_);
-  }
-  for (ReaderThread& reader : readers) reader.thread.join();
+  readers_.join_all();
 }
 
 std::optional<ClaudeSession> ClaudeSessionRegistry::insert(const std::string& session_id,
                                                            ClaudeSession session) {
   std::lock_guard guard(lock_);
-  auto [slot, inserted] = sessions_.try_emplace(session_id, std::move(session));
-  if (inserted) return std::nullopt;
-  return std::exchange(slot->second, std::move(session));
+  return sessions_.insert(session_id, std::move(session));
 }
 
 std::optional<ClaudeSession> ClaudeSessionRegistry::take(std::string_view session_id) {
   std::lock_guard guard(lock_);
-  auto found = sessions_.find(session_id);
-  if (found == sessions_.end()) return std::nullopt;
-  ClaudeSession session = std::move(found->second);
-  sessions_.erase(found);
-  return session;
+  return sessions_.take(session_id);
 }
 
 std::optional<ClaudeSession> ClaudeSessionRegistry::take_if_child(std::string_view session_id,
                                                                   const ClaudeChild* child) {
   std::lock_guard guard(lock_);
-  auto found = sessions_.find(session_id);
-  if (found == sessions_.end() || found->second.child.get() != child) return std::nullopt;
-  ClaudeSession session = std::move(found->second);
-  sessions_.erase(found);
-  return session;
+  return sessions_.take_if_child(session_id, child);
 }
 
 std::optional<ClaudeSession> ClaudeSessionRegistry::find(std::string_view session_id) const {
   std::lock_guard guard(lock_);
-  auto found = sessions_.find(session_id);
-  if (found == sessions_.end()) return std::nullopt;
-  return found->second;
+  const ClaudeSession* found = sessions_.find(session_id);
+  if (found == nullptr) return std::nullopt;
+  return *found;
 }
 
 std::optional<ClaudeSession> ClaudeSessionRegistry::find_with_child(
     std::string_view session_id, const ClaudeChild* child) const {
   std::lock_guard guard(lock_);
-  auto found = sessions_.find(session_id);
-  if (found == sessions_.end() || found->second.child.get() != child) return std::nullopt;
-  return found->second;
+  const ClaudeSession* found = sessions_.find_with_child(session_id, child);
+  if (found == nullptr) return std::nullopt;
+  return *found;
 }
 
 void ClaudeSessionRegistry::store_conversation_id(std::string_view session_id,
                                                   const ClaudeChild* child,
                                                   const std::string& conversation_id) {
   std::lock_guard guard(lock_);
-  auto found = sessions_.find(session_id);
-  if (found != sessions_.end() && found->second.child.get() == child) {
-    found->second.resume_session_id = conversation_id;
+  if (ClaudeSession* found = sessions_.find_with_child(session_id, child)) {
+    found->resume_session_id = conversation_id;
   }
 }
 
 std::vector<std::string> ClaudeSessionRegistry::session_ids() const {
   std::lock_guard guard(lock_);
-  std::vector<std::string> ids;
-  ids.reserve(sessions_.size());
-  for (const auto& [id, session] : sessions_) ids.push_back(id);
-  return ids;
+  return sessions_.session_ids();
 }
 
 std::vector<RunningAgent> ClaudeSessionRegistry::active_sessions() const {
   std::lock_guard guard(lock_);
-  std::vector<RunningAgent> agents;
-  agents.reserve(sessions_.size());
-  for (const auto& [id, session] : sessions_) {
-    pid_t pid = 0;
-    {
-      std::lock_guard child_guard(session.child->lock);
-      pid = session.child->process.pid();
-    }
-    agents.push_back(
-        {"claude", id, session.resume_session_id, session.cwd, static_cast<std::uint32_t>(pid)});
-  }
-  return agents;
+  return sessions_.running_agents(
+      "claude", [](const ClaudeSession& session) { return session.resume_session_id; });
 }
 
 std::expected<void, std::string> ClaudeSessionRegistry::start_reader(std::function<void()> body) {
-  std::lock_guard guard(readers_lock_);
-  // Readers whose session ended are joined here, so their number stays that of the sessions.
-  std::erase_if(readers_, [](ReaderThread& reader) {
-    if (!reader.done->load()) return false;
-    reader.thread.join();
-    return true;
-  });
-  auto done = std::make_shared<std::atomic<bool>>(false);
-  try {
-    std::thread thread([body = std::move(body), done] {
-      body();
-      done->store(true);
-    });
-    readers_.push_back({std::move(thread), std::move(done)});
-  } catch (const std::system_error& error) {
-    return std::unexpected(std::string(error.what()));
-  }
-  return {};
+  return readers_.start(std::move(body));
 }
 
 }  // namespace vellumark::claude

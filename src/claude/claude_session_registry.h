@@ -4,15 +4,15 @@
 #include <chrono>
 #include <expected>
 #include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
+#include "agent_sessions/agent_reader_threads.h"
+#include "agent_sessions/agent_session_table.h"
 #include "claude/claude_session.h"
 #include "lib/stoppable_sessions.h"
 
@@ -59,15 +59,9 @@ class ClaudeSessionRegistry {
   }
 
  private:
-  struct ReaderThread {
-    std::thread thread;
-    std::shared_ptr<std::atomic<bool>> done;
-  };
-
   mutable std::mutex lock_;
-  std::map<std::string, ClaudeSession, std::less<>> sessions_;
-  std::mutex readers_lock_;
-  std::vector<ReaderThread> readers_;
+  agent_sessions::AgentSessionTable<ClaudeSession> sessions_;
+  agent_sessions::AgentReaderThreads readers_;
   std::atomic<std::chrono::milliseconds> control_reply_limit_{kControlReplyLimit};
 };
 

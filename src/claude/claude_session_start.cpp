@@ -62,7 +62,7 @@ class StartGuard {
     if (!armed_) return;
     if (bridge_thread_) bridge_thread_->stop();
     if (writer_) writer_->close();
-    end_claude_process(*child_);
+    (void)agent_sessions::end_agent_process(*child_);
     remove_permission_bridge_files(bridge_folder_);
   }
   void watch(std::shared_ptr<PermissionBridgeThread> thread) { bridge_thread_ = std::move(thread); }

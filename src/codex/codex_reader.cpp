@@ -75,7 +75,7 @@ platform::ExitStatus wait_for_codex_exit(CodexChild& child) {
     while (::poll(&ended, 1, grace) < 0 && errno == EINTR) {
     }
   }
-  return end_codex_process(child);
+  return agent_sessions::end_agent_process(child);
 }
 
 }  // namespace

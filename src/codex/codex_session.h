@@ -1,23 +1,15 @@
 #pragma once
 
-#include <memory>
-#include <mutex>
 #include <string>
 
+#include "agent_sessions/agent_child.h"
 #include "codex/codex_writer.h"
-#include "platform/child_process.h"
 
 namespace vellumark::codex {
 
-// The app-server process of a session, shared by the session's table entry, its reader and the
-// commands that stop it; the pointer itself tells one session's process from a newer one's.
-struct CodexChild {
-  explicit CodexChild(platform::Child started) : process(std::move(started)) {}
-  std::mutex lock;
-  platform::Child process;
-};
-
-using SharedCodexChild = std::shared_ptr<CodexChild>;
+// The app-server process of a session.
+using CodexChild = agent_sessions::AgentChild;
+using SharedCodexChild = agent_sessions::SharedAgentChild;
 
 // One running app-server session.
 struct CodexSession {
@@ -29,9 +21,6 @@ struct CodexSession {
   SharedCodexWriter writer;
   SharedCodexChild child;
 };
-
-// Ends the app-server's process tree unless it was already reaped, and gives how it ended.
-platform::ExitStatus end_codex_process(CodexChild& child);
 
 // Ends what a session that left the table holds: its process tree and its standard input. The
 // reader then sees the output end.

@@ -10,9 +10,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
+#include "agent_sessions/agent_reader_threads.h"
+#include "agent_sessions/agent_session_table.h"
 #include "codex/codex_session.h"
 #include "lib/stoppable_sessions.h"
 
@@ -75,16 +76,10 @@ class CodexSessionRegistry {
   void set_handshake_limit(std::chrono::milliseconds limit) { handshake_limit_.store(limit); }
 
  private:
-  struct ReaderThread {
-    std::thread thread;
-    std::shared_ptr<std::atomic<bool>> done;
-  };
-
   mutable std::mutex lock_;
-  std::map<std::string, CodexSession, std::less<>> sessions_;
+  agent_sessions::AgentSessionTable<CodexSession> sessions_;
   std::map<std::string, std::shared_ptr<PendingCodexStart>, std::less<>> starting_;
-  std::mutex readers_lock_;
-  std::vector<ReaderThread> readers_;
+  agent_sessions::AgentReaderThreads readers_;
   std::atomic<std::chrono::milliseconds> handshake_limit_{kCodexHandshakeLimit};
 };
 

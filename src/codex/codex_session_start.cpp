@@ -184,7 +184,7 @@ class StartGuard {
   ~StartGuard() {
     if (!armed_) return;
     registry_.abandon_start(session_id_, pending_);
-    (void)end_codex_process(*child_);
+    (void)agent_sessions::end_agent_process(*child_);
   }
   const std::shared_ptr<PendingCodexStart>& pending() const { return pending_; }
   bool cancelled() const { return registry_.start_cancelled(*pending_); }
