@@ -76,7 +76,7 @@ class AgentSessionTable {
 
   template <typename Sessions>
   static auto entry_with_child(Sessions& sessions, std::string_view session_id,
-                              const AgentChild* child) {
+                               const AgentChild* child) {
     auto found = sessions.find(session_id);
     if (found != sessions.end() && found->second.child.get() != child) return sessions.end();
     return found;
