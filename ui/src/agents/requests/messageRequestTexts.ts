@@ -96,6 +96,9 @@ const escape = (text: string) => text.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
 
 // The last tagged part of the text (an answer may quote the format before giving itself).
 function tagged(text: string, tag: string, flags: string): string | null {
+  // A long streamed reply is looked at once a frame: without its opening tag it holds none, and
+  // looking for that is far cheaper than running the pattern.
+  if (!flags.includes("i") && !text.includes(`<${tag}>`)) return null;
   const pattern = new RegExp(`<${escape(tag)}>([\\s\\S]*?)</${escape(tag)}>`, `g${flags}`);
   let found: string | null = null;
   for (const match of text.matchAll(pattern)) found = match[1] ?? null;
