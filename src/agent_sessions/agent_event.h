@@ -17,8 +17,9 @@ std::string agent_event_channel(std::string_view agent, std::string_view session
 template <typename Event>
 void emit_agent_event(const platform::AppHandle& app, std::string_view channel,
                       const Event& event) {
+  if (!app) return;  // no window: nothing to encode for
   auto payload = records::encode(event);
-  if (payload && app) (void)app->emit_event(channel, *payload);
+  if (payload) (void)app->emit_event(channel, *payload);
 }
 
 }  // namespace vellumark::agent_sessions
