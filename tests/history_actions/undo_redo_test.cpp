@@ -201,28 +201,38 @@ TEST_F(UndoRedo, AFailedIndexWriteLeavesTheEntryAndTheRetryRefuses) {
   }
 }
 
+// The undo's reset is held at a gate the test opens, so the order of the runs shows the lock
+// whatever the machine's speed.
 TEST_F(UndoRedo, WritesOfOneRepositoryRunOneAtATimeAndPlansNeverWait) {
   fast_forwarded();
   testing::FaultGit git(work_ / "fault-git");
   testing::ScopedEnvironment configured("VELLUMARK_GIT", git.program().string());
-  git.delay("reset", 1, 2);
+  const std::filesystem::path gate = work_ / "gate";
+  git.before("reset", 1,
+             "i=0; while [ ! -e '" + gate.string() +
+                 "' ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done");
   const std::string head = id("main~1");
   auto undo = std::async(std::launch::async,
                          [&] { return undo_redo_app_action(repo(), UndoDirection::Undo); });
-  // Wait until the undo's reset has started.
-  for (int i = 0; i < 200; ++i) {
+  bool reset_started = false;
+  for (int i = 0; i < 3000 && !reset_started; ++i) {
     std::vector<std::string> runs = git.runs();
-    if (!runs.empty() && runs.back() == "reset") break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    reset_started = !runs.empty() && runs.back() == "reset";
+    if (!reset_started) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  auto started = std::chrono::steady_clock::now();
+  ASSERT_TRUE(reset_started);
   ASSERT_TRUE(plan_reset_preview(repo(), id("side")));
   EXPECT_EQ(undo.wait_for(std::chrono::seconds(0)), std::future_status::timeout)
       << "the plan waited for the undo";
-  auto reset = execute_reset_work(repo(), id("side"), head, contract::ResetMode::Hard);
+  auto reset = std::async(std::launch::async, [&] {
+    return execute_reset_work(repo(), id("side"), head, contract::ResetMode::Hard);
+  });
+  EXPECT_EQ(reset.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout)
+      << "the execute did not wait for the undo";
+  write_file(gate, "");
   ASSERT_TRUE(undo.get());
-  ASSERT_TRUE(reset) << reset.error().text();
-  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(500));
+  auto executed = reset.get();
+  ASSERT_TRUE(executed) << executed.error().text();
   std::vector<std::string> resets;
   for (const std::string& line : git.runs(true)) {
     if (line.ends_with(" reset")) resets.push_back(line);
