@@ -90,10 +90,5 @@ TEST(GtkShellRules, RejectionsReachThePageAsOneJsonString) {
   EXPECT_TRUE(parsed.is_string());
 }
 
-TEST(GtkShellRules, EventBatchesAreHandedToTheBridge) {
-  EXPECT_EQ(event_delivery_script(R"([["a",1],["b",null]])"),
-            R"(window.__VELLUMARK_IPC__&&window.__VELLUMARK_IPC__.deliver([["a",1],["b",null]]);)");
-}
-
 }  // namespace
 }  // namespace vellumark::platform::gtk

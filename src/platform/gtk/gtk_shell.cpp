@@ -396,9 +396,7 @@ void GtkShell::flush_events() {
     }
     if (script.empty()) continue;
     script += "]";
-    std::string code = event_delivery_script(script);
-    webkit_web_view_evaluate_javascript(window->view, code.data(), static_cast<gssize>(code.size()),
-                                        nullptr, nullptr, nullptr, nullptr, nullptr);
+    deliver_events(window->view, script);
   }
   for (auto& done : delivered) done();
 }

@@ -16,6 +16,7 @@ constexpr const char* kBridgeScript = R"JS((() => {
   const channel = handlers && handlers.vellumark;
   if (!channel || window.__VELLUMARK_IPC__) return;
   const listeners = new Map();
+  const parse = JSON.parse;
   let nextLocal = 0;
 
   function invoke(cmd, args) {
@@ -60,8 +61,9 @@ constexpr const char* kBridgeScript = R"JS((() => {
     });
   }
 
-  function deliver(batch) {
-    for (const [event, payload] of batch) {
+  // A batch comes as JSON text: parsing it is far cheaper for the page than running it as source.
+  function deliver(text) {
+    for (const [event, payload] of parse(String(text))) {
       const named = listeners.get(event);
       if (!named) continue;
       for (const entry of [...named.values()]) {
@@ -107,11 +109,13 @@ bool is_own_page(std::string_view uri) {
   return own;
 }
 
-std::string event_delivery_script(std::string_view events_json) {
-  std::string script = "window.__VELLUMARK_IPC__&&window.__VELLUMARK_IPC__.deliver(";
-  script += events_json;
-  script += ");";
-  return script;
+void deliver_events(WebKitWebView* view, const std::string& events_json) {
+  GVariantDict arguments;
+  g_variant_dict_init(&arguments, nullptr);
+  g_variant_dict_insert_value(&arguments, "batch", g_variant_new_string(events_json.c_str()));
+  webkit_web_view_call_async_javascript_function(view, kEventDeliveryBody, -1,
+                                                 g_variant_dict_end(&arguments), nullptr, nullptr,
+                                                 nullptr, nullptr, nullptr);
 }
 
 }  // namespace vellumark::platform::gtk

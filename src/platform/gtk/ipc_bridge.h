@@ -17,8 +17,14 @@ void add_ipc_bridge_script(WebKitUserContentManager* manager);
 // Whether a page address belongs to the application's own origin.
 bool is_own_page(std::string_view uri);
 
-// The script that hands a batch of events to the page's listeners. `events_json` is a JSON
-// array of [name, payload] pairs.
-std::string event_delivery_script(std::string_view events_json);
+// Hands a batch of events to the page's listeners. `events_json` is a JSON array of
+// [name, payload] pairs (valid UTF-8, as every accepted payload is). It reaches the page as one
+// string argument of a fixed function, which the page parses as JSON: evaluating the batch as
+// script source cost the page several times as much.
+void deliver_events(WebKitWebView* view, const std::string& events_json);
+
+// The fixed function's body; `batch` is the JSON text.
+inline constexpr const char* kEventDeliveryBody =
+    "window.__VELLUMARK_IPC__&&window.__VELLUMARK_IPC__.deliver(batch);";
 
 }  // namespace vellumark::platform::gtk

@@ -66,7 +66,7 @@ export function MarkdownReply({ text, animates = false }: { text: string; animat
 
 // A reply that arrives whole and long (a finished turn, a restored conversation) is drawn a few
 // chunks a frame, so the window keeps painting while it fills in.
-export const CHUNKS_PER_FRAME = 4;
+export const CHUNKS_PER_FRAME = 16;
 
 function useDrawnChunks(count: number): number {
   const { requestFrame, cancelFrame } = useContext(ConversationRenderingContext);

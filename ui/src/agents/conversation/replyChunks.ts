@@ -4,7 +4,7 @@
 // line starts a new block at the margin (not an indented continuation, not a numbered line that
 // could be a group of a command-line table). Cuts are chosen from the start, so the chunks
 // before the last stay the same as the text grows.
-export const CHUNK_CHARS = 4096;
+export const CHUNK_CHARS = 1024;
 
 const FENCE = /^ {0,3}(`{3,}|~{3,})/;
 

@@ -3,6 +3,7 @@
 // rendered, sanitised, and then given copy buttons and file links, which are added to the
 // sanitised tree so the sanitiser's allowlist stays as strict as for documents.
 import { Marked, type Token, type Tokens, type TokensList } from "marked";
+import { lexerShortcuts } from "../../review/markdown/lexerShortcuts";
 import { sanitizeToFragment } from "../../review/markdown/sanitize";
 import { fileUrlPath } from "./linkTargets";
 import { rewriteTerminalTables } from "./terminalTables";
@@ -15,7 +16,7 @@ export const FILE_LINK_TITLE = "Open in Vellumark; Cmd/Ctrl-click to open in ext
 
 const LINE_ONLY_SUFFIX = /^[^:/?#]+:\d+(?::\d+)?$/;
 
-const renderer = new Marked({ gfm: true, breaks: true, async: false });
+const renderer = new Marked({ gfm: true, breaks: true, async: false }, lexerShortcuts);
 
 // A file: address the sanitiser would drop is kept as the plain path it names, and
 // "name.ext:12" as "./name.ext:12", which would otherwise read as an address scheme.

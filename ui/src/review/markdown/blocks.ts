@@ -2,6 +2,7 @@
 // elements, each rendered on its own and sanitised, with the source lines it came from and the
 // lines of its list items, table rows and code lines.
 import { Lexer, Marked, type Token, type Tokens } from "marked";
+import { lexerShortcuts } from "./lexerShortcuts";
 import { anchorCounter } from "./anchors";
 import { readFrontMatter } from "./frontMatter";
 import { sanitizeToFragment } from "./sanitize";
@@ -20,7 +21,7 @@ export interface Block {
   pageBreak: boolean;
 }
 
-const renderer = new Marked({ gfm: true, breaks: true, async: false });
+const renderer = new Marked({ gfm: true, breaks: true, async: false }, lexerShortcuts);
 
 /** Chunks are cut only once they are this long: short ones gain nothing. */
 const CHUNK_CHARS = 4096;
