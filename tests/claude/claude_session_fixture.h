@@ -24,6 +24,8 @@
 #include "claude/claude_session_start.h"
 #include "git_command/git_test_support.h"
 #include "platform/headless_shell.h"
+#include "support/emitted_events.h"
+#include "support/eventually.h"
 #include "support/processes.h"
 #include "support/temp_dir.h"
 
@@ -34,17 +36,6 @@ using JsonOutcome = std::expected<nlohmann::ordered_json, std::string>;
 
 inline VoidOutcome void_failure(std::string message) { return std::unexpected(std::move(message)); }
 inline JsonOutcome json_failure(std::string message) { return std::unexpected(std::move(message)); }
-
-// Polls until `done` holds; the bound is generous and only ends a test that went wrong.
-inline bool eventually(const std::function<bool()>& done,
-                       std::chrono::milliseconds bound = std::chrono::seconds(30)) {
-  auto give_up = std::chrono::steady_clock::now() + bound;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > give_up) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
 
 inline std::vector<std::string> file_lines(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -148,21 +139,12 @@ struct ClaudeSessions {
   }
   // The kinds of the events of one session, in order.
   std::vector<std::string> kinds(const std::string& session_id) const {
-    std::vector<std::string> found;
-    for (const SeenEvent& event : events()) {
-      if (event.channel == "vellumark:claude-event:" + session_id) {
-        found.push_back(event.payload["kind"]);
-      }
-    }
-    return found;
+    return emitted_kinds(*shell, "vellumark:claude-event:" + session_id);
   }
   // The first event of the kind for the session, or null.
   nlohmann::ordered_json event(const std::string& session_id, const std::string& kind) const {
-    for (const SeenEvent& event : events()) {
-      if (event.channel == "vellumark:claude-event:" + session_id &&
-          event.payload["kind"] == kind) {
-        return event.payload;
-      }
+    for (const auto& payload : emitted_payloads(*shell, "vellumark:claude-event:" + session_id)) {
+      if (payload["kind"] == kind) return payload;
     }
     return nullptr;
   }

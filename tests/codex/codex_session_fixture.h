@@ -2,12 +2,9 @@
 
 // A Codex session table around the stand-in app-server, with the events it emitted.
 
-#include <chrono>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -18,22 +15,13 @@
 #include "codex/codex_session_start.h"
 #include "codex/codex_writer.h"
 #include "platform/headless_shell.h"
+#include "support/emitted_events.h"
+#include "support/eventually.h"
 #include "support/stand_in_codex.h"
 #include "support/temp_dir.h"
 #include "tool_compatibility/capability_evidence.h"
 
 namespace vellumark::testing {
-
-// Polls until `done` holds; the bound is generous and only ends a test that went wrong.
-inline bool codex_eventually(const std::function<bool()>& done,
-                             std::chrono::milliseconds bound = std::chrono::seconds(30)) {
-  auto give_up = std::chrono::steady_clock::now() + bound;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > give_up) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
 
 struct CodexSessions {
   ScriptedCodex codex;
@@ -63,24 +51,16 @@ struct CodexSessions {
 
   // The payloads emitted on the session's channel, in order.
   std::vector<nlohmann::ordered_json> events(const std::string& id) const {
-    std::vector<nlohmann::ordered_json> payloads;
-    for (const auto& event : shell->events()) {
-      if (event.name == "vellumark:codex-event:" + id) {
-        payloads.push_back(nlohmann::ordered_json::parse(event.payload_json));
-      }
-    }
-    return payloads;
+    return emitted_payloads(*shell, "vellumark:codex-event:" + id);
   }
   std::vector<std::string> kinds(const std::string& id) const {
-    std::vector<std::string> names;
-    for (const auto& event : events(id)) names.push_back(event["kind"].get<std::string>());
-    return names;
+    return emitted_kinds(*shell, "vellumark:codex-event:" + id);
   }
   // Waits for an event of the kind and gives it.
   std::optional<nlohmann::ordered_json> wait_for_kind(const std::string& id,
                                                       const std::string& kind) const {
     std::optional<nlohmann::ordered_json> found;
-    codex_eventually([&] {
+    eventually([&] {
       for (const auto& event : events(id)) {
         if (event["kind"] == kind) found = event;
       }

@@ -96,7 +96,7 @@ TEST(CodexSessionLifecycle, AnAppServerThatEndsOnItsOwnLeavesTheTableWithOneEven
   EXPECT_EQ(
       exited->dump(),
       R"({"sessionId":"s1","kind":"session/exited","threadId":"thr_stand_in","turnId":null,"itemId":null,"text":null,"requestId":null,"requestMethod":null,"data":{"exitCode":3,"signal":null}})");
-  EXPECT_TRUE(testing::codex_eventually([&] { return s.registry->session_ids().empty(); }));
+  EXPECT_TRUE(testing::eventually([&] { return s.registry->session_ids().empty(); }));
   EXPECT_TRUE(codex::list_active_codex_sessions(*s.registry).empty());
   EXPECT_EQ(codex::interrupt_codex_turn_request(*s.registry, "s1", "turn-1"),
             failure("Codex session is not running"));

@@ -7,6 +7,9 @@
 #include <future>
 #include <memory>
 #include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
 
 #include "commands/command_dispatcher.h"
 #include "commands/command_modules.h"
@@ -24,6 +27,30 @@ class PromiseReply : public CommandReply {
   std::promise<CommandOutcome> promise_;
 };
 
+// Dispatches `command` with the JSON text `arguments` and gives its answer to come; a name that
+// matches no row, or arguments that are no JSON object, fail the test.
+inline std::future<CommandOutcome> dispatch_text(CommandDispatcher& dispatcher,
+                                                 std::string_view command,
+                                                 std::string_view arguments) {
+  auto reply = std::make_shared<PromiseReply>();
+  auto answer = reply->answer();
+  auto payload = records::CommandPayload::from_text(arguments);
+  EXPECT_TRUE(payload.has_value()) << arguments;
+  if (!payload) {
+    reply->reject("bad payload");
+    return answer;
+  }
+  EXPECT_TRUE(dispatcher.dispatch({std::string(command), std::move(*payload), reply})) << command;
+  return answer;
+}
+
+// The same with the arguments as JSON.
+inline std::future<CommandOutcome> dispatch_json(CommandDispatcher& dispatcher,
+                                                 std::string_view command,
+                                                 const nlohmann::json& arguments) {
+  return dispatch_text(dispatcher, command, arguments.dump());
+}
+
 // A dispatcher of every command of this build, on a headless shell and a fresh AppState.
 struct BuiltDispatcher {
   BlockingPool pool;
@@ -35,13 +62,7 @@ struct BuiltDispatcher {
   // The answer of `command` with the JSON text `arguments`; a name that matches no row, or
   // arguments that are no JSON object, fail the test.
   CommandOutcome call(std::string_view command, std::string_view arguments) {
-    auto payload = records::CommandPayload::from_text(arguments);
-    EXPECT_TRUE(payload.has_value()) << arguments;
-    if (!payload) return std::unexpected("bad payload");
-    auto reply = std::make_shared<PromiseReply>();
-    auto answer = reply->answer();
-    EXPECT_TRUE(dispatcher.dispatch({std::string(command), std::move(*payload), reply})) << command;
-    return answer.get();
+    return dispatch_text(dispatcher, command, arguments).get();
   }
 };
 

@@ -15,10 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "action_journey_steps.h"
-#include "fake_keyboard.h"
-#include "fake_pointer.h"
-#include "journey_steps.h"
+#include "agent_journey_steps.h"
 #include "support/stand_in_claude.h"
 #include "support/stand_in_terminal.h"
 #include "support/temp_dir.h"
@@ -39,10 +36,7 @@ const std::string kConversation = "0b6f2d4e-3c1a-4e8b-9d27-6a5c1f8e2b40";
 
 // The page helpers of a Claude tab's composer.
 std::string composer_page(const std::string& body) {
-  return page(R"JS(
-    const composer = () => el(".claude-view .claude-composer-text");
-    const sendButton = () => el(".claude-view .claude-composer-send");
-    const stopButton = () => el(".claude-view .claude-composer-stop");
+  return page(composer_helpers(".claude-view") + R"JS(
     const idle = () => composer() && !stopButton();
     const menuRows = () => all(".claude-view .slash-menu-item").map((row) => ({
       name: row.querySelector(".slash-menu-name").textContent,
@@ -52,93 +46,30 @@ std::string composer_page(const std::string& body) {
     const activities = () => all(".claude-view .conversation-activity");
     const userTexts = () => all(".claude-view .conversation-message.is-user .conversation-user-text")
       .map((node) => node.textContent);
-    const fill = (area, text) => {
-      const setter = Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, "value").set;
-      setter.call(area, text);
-      area.setSelectionRange(text.length, text.length);
-      area.dispatchEvent(new Event("input", { bubbles: true }));
-    };
-    const say = async (text) => {
-      fill(await wait(composer, 15000, "the composer"), text);
-      await wait(() => !sendButton().disabled, 20000, "the send button");
-      click(sendButton());
-    };
   )JS" + body);
 }
 
-class ClaudeComposerJourney : public ::testing::Test {
+class ClaudeComposerJourney : public AgentTabJourney {
  protected:
   ClaudeComposerJourney() {
-    repository_ = place_.path() / "repo";
-    init_fixture_repository(repository_);
     head_ = commit_file(repository_, "notes.txt", "line one\n", "Add notes", 1);
   }
 
-  Environment environment() const {
-    Environment variables = {
-        {"PATH", claude_.bin().string() + ":" + terminal_.bin().string() + ":/usr/bin:/bin"}};
-    for (const auto& [name, value] : claude_.environment()) variables[name] = value;
-    for (const auto& [name, value] : terminal_.environment()) variables[name] = value;
-    return variables;
-  }
+  ~ClaudeComposerJourney() override { close_window(); }
 
   // The window on the repository with a Claude tab chosen in the agent column, its composer
   // ready.
   void open_claude_tab(const std::string& name) {
-    session_ = std::make_unique<WindowSession>(name, home_.path(), environment());
-    pointer_ = std::make_unique<FakePointer>(session_->display());
-    keyboard_ = std::make_unique<FakeKeyboard>(session_->display());
-    ASSERT_TRUE(pointer_->ready() && keyboard_->ready())
-        << "the XTest extension could not be loaded";
-    resize_window(*session_, 1440, 900);
-    wait_for_main_window(*session_);
-    open_repository(*session_, repository_, head_, {});
-    Json chosen = in_composer(R"JS(
-      const panel = await wait(() => el(".agent-choice-panel"), 20000, "the agent choice");
-      click(panel.querySelector(".agent-choice-button[data-agent='claude']"));
-      await wait(() => composer() && !el(".agent-choice-panel"), 20000, "the Claude tab");
-      return composer().placeholder;
-    )JS");
-    EXPECT_EQ(chosen, "Message Claude…");
+    open_agent_tab(name, stand_ins_environment(claude_, terminal_), "claude", "Claude",
+                   [&](const std::string& body) { return in_composer(body); });
   }
 
   Json in_composer(const std::string& body, std::chrono::milliseconds timeout = 60s) {
-    auto result = session_->in_page(composer_page(body), timeout);
-    EXPECT_TRUE(result.has_value()) << result.error();
-    return result.value_or(Json());
+    return in_page_of(composer_page, body, timeout);
   }
 
-  // The starts of a conversation (not the look-ups of the version or the plugin runs).
-  std::vector<ClaudeRun> session_runs() const {
-    std::vector<ClaudeRun> runs = claude_.runs();
-    std::erase_if(runs, [](const ClaudeRun& run) {
-      return std::ranges::find(run.argv, "--input-format") == run.argv.end();
-    });
-    return runs;
-  }
-
-  void screenshots(const std::string& name) {
-    for (const std::string theme : {"dark", "light"}) {
-      std::string script = "document.documentElement.setAttribute('data-theme', '";
-      script.append(theme)
-          .append("'); document.documentElement.style.colorScheme = '")
-          .append(theme)
-          .append("'; return true;");
-      auto set = session_->in_page(script);
-      ASSERT_TRUE(set.has_value()) << set.error();
-      screenshot(*session_, std::string(name).append("-").append(theme));
-    }
-  }
-
-  testing::TempDir place_;
-  testing::TempDir home_;
   ScriptedClaude claude_;
   RecordingTerminal terminal_;
-  fs::path repository_;
-  std::string head_;
-  std::unique_ptr<WindowSession> session_;
-  std::unique_ptr<FakePointer> pointer_;
-  std::unique_ptr<FakeKeyboard> keyboard_;
 };
 
 TEST_F(ClaudeComposerJourney, SlashListsSkillsAndADroppedImageGoesWithTheMessage) {
@@ -259,7 +190,7 @@ TEST_F(ClaudeComposerJourney, McpReconnectsAServerOfTheSession) {
   )JS");
   EXPECT_EQ(completions, Json::array({"/mcp reconnect github", "/mcp reconnect docs"}));
 
-  std::vector<ClaudeRun> runs = session_runs();
+  std::vector<ClaudeRun> runs = claude_.conversation_runs();
   ASSERT_EQ(runs.size(), 1u);
   std::vector<Json> reconnects;
   for (const Json& event : runs[0].events_named("control")) {
@@ -296,7 +227,7 @@ TEST_F(ClaudeComposerJourney, PluginInstallShowsItsOutputAndNeverReachesClaude) 
   auto call = claude_.wait_for_call({"plugin", "install", "formatter@tools"}, 30s);
   ASSERT_TRUE(call.has_value());
   EXPECT_EQ(call->cwd, repository_);
-  for (const ClaudeRun& run : session_runs()) {
+  for (const ClaudeRun& run : claude_.conversation_runs()) {
     EXPECT_TRUE(run.events_named("user_message").empty()) << "the agent received the command";
   }
 }

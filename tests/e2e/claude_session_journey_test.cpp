@@ -18,10 +18,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "action_journey_steps.h"
-#include "fake_keyboard.h"
-#include "fake_pointer.h"
-#include "journey_steps.h"
+#include "agent_journey_steps.h"
 #include "pointer_steps.h"
 #include "support/stand_in_claude.h"
 #include "support/temp_dir.h"
@@ -113,11 +110,8 @@ std::string transcript_record(const std::string& role, const std::string& uuid,
 
 // The page helpers of a Claude tab and of the commit composer.
 std::string claude_page(const std::string& body) {
-  return page(R"JS(
+  return page(composer_helpers(".claude-view") + R"JS(
     const view = () => el(".claude-view");
-    const composer = () => el(".claude-view .claude-composer-text");
-    const sendButton = () => el(".claude-view .claude-composer-send");
-    const stopButton = () => el(".claude-view .claude-composer-stop");
     const userTexts = () => all(".claude-view .conversation-message.is-user .conversation-user-text")
       .map((node) => node.textContent);
     const replies = () => all(".claude-view .conversation-message.is-assistant .conversation-markdown")
@@ -128,17 +122,6 @@ std::string claude_page(const std::string& body) {
     const resolutions = () => all(".claude-view .claude-card-resolution").map((node) => node.textContent);
     const idle = () => composer() && !stopButton() && !pendingCard();
     const turnCard = () => all(".claude-view .conversation-activity[data-message-id^='turn-changes-']").at(-1) ?? null;
-    const fill = (area, text) => {
-      const setter = Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, "value").set;
-      setter.call(area, text);
-      area.dispatchEvent(new Event("input", { bubbles: true }));
-    };
-    // Typed into the composer and sent with its button, once the button takes it.
-    const say = async (text) => {
-      fill(await wait(composer, 15000, "the composer"), text);
-      await wait(() => !sendButton().disabled, 20000, "the send button");
-      click(sendButton());
-    };
     // A card opened by hand stays open (a finished "File changes" card folds itself otherwise).
     const openByHand = async (card) => {
       const heading = card.querySelector(".conversation-activity-heading");
@@ -160,55 +143,25 @@ std::string claude_page(const std::string& body) {
   )JS" + body);
 }
 
-class ClaudeSessionJourney : public ::testing::Test {
+class ClaudeSessionJourney : public AgentTabJourney {
  protected:
   ClaudeSessionJourney() {
-    repository_ = place_.path() / "repo";
-    init_fixture_repository(repository_);
     commit_file(repository_, "other.txt", kOther, "Add other", 1);
     head_ = commit_file(repository_, "notes.txt", kNotes, "Add notes", 2);
   }
 
-  Environment environment() const {
-    Environment variables = {{"PATH", claude_.bin().string() + ":/usr/bin:/bin"}};
-    for (const auto& [name, value] : claude_.environment()) variables[name] = value;
-    return variables;
-  }
+  ~ClaudeSessionJourney() override { close_window(); }
 
   // The window on the repository with a Claude tab chosen in the agent column, its composer
   // ready; `selected` is the history row selected after opening.
   void open_claude_tab(const std::string& name, const std::string& selected = {}) {
-    session_ = std::make_unique<WindowSession>(name, home_.path(), environment());
-    pointer_ = std::make_unique<FakePointer>(session_->display());
-    keyboard_ = std::make_unique<FakeKeyboard>(session_->display());
-    ASSERT_TRUE(pointer_->ready() && keyboard_->ready())
-        << "the XTest extension could not be loaded";
-    resize_window(*session_, 1440, 900);
-    wait_for_main_window(*session_);
-    open_repository(*session_, repository_, head_, selected);
-    Json chosen = in_claude(R"JS(
-      const panel = await wait(() => el(".agent-choice-panel"), 20000, "the agent choice");
-      click(panel.querySelector(".agent-choice-button[data-agent='claude']"));
-      await wait(() => composer() && !el(".agent-choice-panel"), 20000, "the Claude tab");
-      return { placeholder: composer().placeholder, tab: el(".agent-tab.active")?.dataset.agent };
-    )JS");
-    EXPECT_EQ(chosen["placeholder"], "Message Claude…");
-    EXPECT_EQ(chosen["tab"], "claude");
+    open_agent_tab(
+        name, stand_ins_environment(claude_), "claude", "Claude",
+        [&](const std::string& body) { return in_claude(body); }, selected);
   }
 
   Json in_claude(const std::string& body, std::chrono::milliseconds timeout = 60s) {
-    auto result = session_->in_page(claude_page(body), timeout);
-    EXPECT_TRUE(result.has_value()) << result.error();
-    return result.value_or(Json());
-  }
-
-  // The starts of a conversation (not the look-ups of the version).
-  std::vector<ClaudeRun> session_runs() const {
-    std::vector<ClaudeRun> runs = claude_.runs();
-    std::erase_if(runs, [](const ClaudeRun& run) {
-      return std::ranges::find(run.argv, "--input-format") == run.argv.end();
-    });
-    return runs;
+    return in_page_of(claude_page, body, timeout);
   }
 
   // Waits until the stand-in's starts number `count` and the last has logged `events` events
@@ -218,7 +171,7 @@ class ClaudeSessionJourney : public ::testing::Test {
     std::vector<ClaudeRun> runs;
     wait_until(
         [&] {
-          runs = session_runs();
+          runs = claude_.conversation_runs();
           return runs.size() >= count && runs[count - 1].events_named(event).size() >= events;
         },
         30s);
@@ -227,31 +180,7 @@ class ClaudeSessionJourney : public ::testing::Test {
 
   std::string staged_diff() const { return git(repository_, {"diff", "--cached"}); }
 
-  // The same view in the dark and in the light theme, each applied as the interface applies
-  // it: the attribute and the page's colour scheme.
-  void screenshots(const std::string& name) {
-    for (const std::string theme : {"dark", "light"}) {
-      ASSERT_NO_FATAL_FAILURE(apply_theme(theme));
-      screenshot(*session_, std::string(name).append("-").append(theme));
-    }
-    apply_theme("dark");
-  }
-
-  void apply_theme(const std::string& theme) {
-    auto set = session_->in_page("document.documentElement.setAttribute('data-theme', '" + theme +
-                                 "'); document.documentElement.style.colorScheme = '" + theme +
-                                 "'; return true;");
-    ASSERT_TRUE(set.has_value()) << set.error();
-  }
-
-  testing::TempDir place_;
-  testing::TempDir home_;
   ScriptedClaude claude_;
-  fs::path repository_;
-  std::string head_;
-  std::unique_ptr<WindowSession> session_;
-  std::unique_ptr<FakePointer> pointer_;
-  std::unique_ptr<FakeKeyboard> keyboard_;
 };
 
 TEST_F(ClaudeSessionJourney, TypedMessageStreamsBackAMarkdownReply) {
@@ -431,7 +360,7 @@ TEST_F(ClaudeSessionJourney, BashPermissionCardsAnswerWithShortcutsSessionApprov
             Json::array({"Approved once.", "Approved for this session.", "Rejected."}));
   screenshots("claude-permission-answered");
 
-  std::vector<ClaudeRun> runs = session_runs();
+  std::vector<ClaudeRun> runs = claude_.conversation_runs();
   ASSERT_EQ(runs.size(), 1u) << "the session restarted";
   EXPECT_EQ(runs[0].decisions(),
             (std::vector<std::string>{allowed, allowed, allowed,

@@ -20,10 +20,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "action_journey_steps.h"
-#include "fake_keyboard.h"
-#include "fake_pointer.h"
-#include "journey_steps.h"
+#include "agent_journey_steps.h"
 #include "pointer_steps.h"
 #include "support/stand_in_codex.h"
 #include "support/temp_dir.h"
@@ -92,11 +89,8 @@ Json question(int id) {
 }
 
 std::string codex_page(const std::string& body) {
-  return page(R"JS(
+  return page(composer_helpers(".codex-view") + R"JS(
     const view = () => el(".codex-view");
-    const composer = () => el(".codex-view .claude-composer-text");
-    const sendButton = () => el(".codex-view .claude-composer-send");
-    const stopButton = () => el(".codex-view .claude-composer-stop");
     const userTexts = () => all(".codex-view .conversation-message.is-user .conversation-user-text").map((node) => node.textContent);
     const replies = () => all(".codex-view .conversation-message.is-assistant .conversation-markdown").map((node) => node.textContent.trim());
     const pendingCard = () => el(".codex-view .claude-card.is-pending");
@@ -107,62 +101,34 @@ std::string codex_page(const std::string& body) {
     const turnCard = () => all(".codex-view .conversation-activity[data-message-id^='turn-changes-']").at(-1) ?? null;
     const buttonsOf = (card) => [...card.querySelectorAll(".claude-card-buttons button")];
     const labelOf = (button) => button.firstChild.textContent;
-    const fill = (area, text) => {
-      const setter = Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, "value").set;
-      setter.call(area, text);
-      area.dispatchEvent(new Event("input", { bubbles: true }));
-    };
-    const say = async (text) => {
-      fill(await wait(composer, 15000, "the composer"), text);
-      await wait(() => !sendButton().disabled, 20000, "the send button");
-      click(sendButton());
-    };
   )JS" + body);
 }
 
-class CodexSessionJourney : public ::testing::Test {
+class CodexSessionJourney : public AgentTabJourney {
  protected:
   CodexSessionJourney() {
-    repository_ = place_.path() / "repo";
-    init_fixture_repository(repository_);
     head_ = commit_file(repository_, "notes.txt", kNotes, "Add notes", 1);
     write_fixture_file(rules_file(), kOtherRule + "\n" + kStatusRule + "\n" + kLastRule + "\n");
   }
 
-  fs::path rules_file() const { return home_.path() / ".codex" / "rules" / "default.rules"; }
+  ~CodexSessionJourney() override { close_window(); }
 
-  Environment environment() const {
-    Environment variables = {{"PATH", codex_.bin().string() + ":/usr/bin:/bin"}};
-    for (const auto& [name, value] : codex_.environment()) variables[name] = value;
-    return variables;
-  }
+  fs::path rules_file() const { return home_.path() / ".codex" / "rules" / "default.rules"; }
 
   // The window on the repository with a Codex tab chosen in the agent column, its composer
   // ready.
   void open_codex_tab(const std::string& name) {
-    session_ = std::make_unique<WindowSession>(name, home_.path(), environment());
-    pointer_ = std::make_unique<FakePointer>(session_->display());
-    keyboard_ = std::make_unique<FakeKeyboard>(session_->display());
-    ASSERT_TRUE(pointer_->ready() && keyboard_->ready())
-        << "the XTest extension could not be loaded";
-    resize_window(*session_, 1440, 900);
-    wait_for_main_window(*session_);
-    open_repository(*session_, repository_, head_);
-    Json chosen = in_codex(R"JS(
-      const panel = await wait(() => el(".agent-choice-panel"), 20000, "the agent choice");
-      click(panel.querySelector(".agent-choice-button[data-agent='codex']"));
-      await wait(() => composer() && !el(".agent-choice-panel"), 20000, "the Codex tab");
+    ASSERT_NO_FATAL_FAILURE(
+        open_agent_tab(name, stand_ins_environment(codex_), "codex", "Codex",
+                       [&](const std::string& body) { return in_codex(body); }));
+    in_codex(R"JS(
       await wait(() => !el(".codex-view .conversation-status-line"), 30000, "the session's start");
-      return { placeholder: composer().placeholder, tab: el(".agent-tab.active")?.dataset.agent };
+      return true;
     )JS");
-    EXPECT_EQ(chosen["placeholder"], "Message Codex…");
-    EXPECT_EQ(chosen["tab"], "codex");
   }
 
   Json in_codex(const std::string& body, std::chrono::milliseconds timeout = 60s) {
-    auto result = session_->in_page(codex_page(body), timeout);
-    EXPECT_TRUE(result.has_value()) << result.error();
-    return result.value_or(Json());
+    return in_page_of(codex_page, body, timeout);
   }
 
   // The stand-in's runs once they number `count` and the last has received `lines` lines.
@@ -187,29 +153,7 @@ class CodexSessionJourney : public ::testing::Test {
     return found;
   }
 
-  void screenshots(const std::string& name) {
-    for (const std::string theme : {"dark", "light"}) {
-      ASSERT_NO_FATAL_FAILURE(apply_theme(theme));
-      screenshot(*session_, std::string(name).append("-").append(theme));
-    }
-    apply_theme("dark");
-  }
-
-  void apply_theme(const std::string& theme) {
-    auto set = session_->in_page("document.documentElement.setAttribute('data-theme', '" + theme +
-                                 "'); document.documentElement.style.colorScheme = '" + theme +
-                                 "'; return true;");
-    ASSERT_TRUE(set.has_value()) << set.error();
-  }
-
-  testing::TempDir place_;
-  testing::TempDir home_;
   ScriptedCodex codex_;
-  fs::path repository_;
-  std::string head_;
-  std::unique_ptr<WindowSession> session_;
-  std::unique_ptr<FakePointer> pointer_;
-  std::unique_ptr<FakeKeyboard> keyboard_;
 };
 
 TEST_F(CodexSessionJourney, CommandAndFileChangeStreamAndOnlyOnceTakesTheSavedPatternBack) {

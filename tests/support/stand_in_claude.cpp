@@ -74,14 +74,6 @@ ClaudeScenario& ClaudeScenario::controls(const std::string& subtype, std::vector
   return *this;
 }
 
-std::vector<Json> ClaudeRun::events_named(const std::string& name) const {
-  std::vector<Json> named;
-  for (const Json& event : events) {
-    if (event.value("event", "") == name) named.push_back(event);
-  }
-  return named;
-}
-
 std::vector<std::string> ClaudeRun::decisions() const {
   std::vector<std::string> texts;
   for (const Json& event : events_named("permission")) {
@@ -106,17 +98,12 @@ std::vector<std::string> split_lines(const std::string& bytes) {
 
 ClaudeRun read_run(const fs::path& folder) {
   ClaudeRun run;
-  run.folder = folder;
-  Json argv = Json::parse(read_file(folder / "argv.json"), nullptr, false);
-  if (argv.is_array()) run.argv = argv.get<std::vector<std::string>>();
-  run.cwd = read_file(folder / "cwd");
+  read_stand_in_run(folder, run);
   Json environment = Json::parse(read_file(folder / "environment.json"), nullptr, false);
   if (environment.is_object())
     run.environment = environment.get<std::map<std::string, std::string>>();
-  run.stdin_bytes = read_file(folder / "stdin");
   run.stdin_lines = split_lines(run.stdin_bytes);
   run.stdout_bytes = read_file(folder / "stdout");
-  run.events = stand_in_json_lines(folder / "events.jsonl");
   run.mcp = stand_in_json_lines(folder / "mcp.jsonl");
   return run;
 }
@@ -124,31 +111,20 @@ ClaudeRun read_run(const fs::path& folder) {
 }  // namespace
 
 ScriptedClaude::ScriptedClaude()
-    : folder_("claude", "stand-in-claude", "STAND_IN_CLAUDE_LOG", "STAND_IN_CLAUDE_SCRIPT") {}
+    : ScriptedStandIn("claude", "stand-in-claude", "STAND_IN_CLAUDE_LOG", "STAND_IN_CLAUDE_SCRIPT",
+                      read_run) {}
 
-ScriptedClaude::~ScriptedClaude() = default;
-
-std::vector<ClaudeRun> ScriptedClaude::runs() const {
-  std::vector<ClaudeRun> runs;
-  for (const fs::path& folder : folder_.run_folders()) runs.push_back(read_run(folder));
-  return runs;
-}
-
-std::optional<ClaudeRun> ScriptedClaude::last_run() const {
-  std::vector<ClaudeRun> all = runs();
-  if (all.empty()) return std::nullopt;
-  return std::move(all.back());
-}
-
-std::vector<std::vector<std::string>> ScriptedClaude::calls() const {
-  std::vector<std::vector<std::string>> lists;
-  for (const Json& call : folder_.calls()) lists.push_back(logged_argv(call));
-  return lists;
+std::vector<ClaudeRun> ScriptedClaude::conversation_runs() const {
+  std::vector<ClaudeRun> found = runs();
+  std::erase_if(found, [](const ClaudeRun& run) {
+    return std::ranges::find(run.argv, "--input-format") == run.argv.end();
+  });
+  return found;
 }
 
 std::vector<ClaudeCall> ScriptedClaude::call_records() const {
   std::vector<ClaudeCall> records;
-  for (const Json& call : folder_.calls()) {
+  for (const Json& call : logged_calls()) {
     records.push_back({call.value("argv", std::vector<std::string>{}),
                        call.value("cwd", std::string()), call.value("pid", 0)});
   }
@@ -161,20 +137,6 @@ std::optional<ClaudeCall> ScriptedClaude::wait_for_call(const std::vector<std::s
   for (;;) {
     for (ClaudeCall& call : call_records()) {
       if (call.argv == argv) return std::move(call);
-    }
-    if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-}
-
-std::optional<Json> ScriptedClaude::wait_for_event(const std::string& name,
-                                                   std::chrono::milliseconds limit,
-                                                   std::size_t occurrence) const {
-  auto deadline = std::chrono::steady_clock::now() + limit;
-  for (;;) {
-    if (std::optional<ClaudeRun> run = last_run()) {
-      std::vector<Json> named = run->events_named(name);
-      if (named.size() >= occurrence && occurrence > 0) return named[occurrence - 1];
     }
     if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));

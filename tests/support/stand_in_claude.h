@@ -42,7 +42,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "support/stand_in_folder.h"
+#include "support/scripted_stand_in.h"
 
 namespace vellumark::testing {
 
@@ -116,76 +116,40 @@ struct ClaudeCall {
   int pid = 0;
 };
 
-// What one session start of the stand-in logged.
-struct ClaudeRun {
-  std::filesystem::path folder;
-  std::vector<std::string> argv;
-  std::filesystem::path cwd;
+// What one session start of the stand-in logged. Its events: started (pid, session_id),
+// user_message (text, turn), step (type), control (request_id, subtype, answered), mcp_started
+// (server, command, args), mcp_tools (tools), permission (tool_name, input, decision: the
+// decision text as received), permission_failed (reason), file_written (path, tool),
+// turn_finished (turn), stdin_closed, mcp_ended (code or signal, on_its_own), exit (code),
+// stopped_reading_stdin, stdout_closed, rejected (option), error (message).
+struct ClaudeRun : StandInRun {
   std::map<std::string, std::string> environment;
-  // Standard input as it arrived, and cut into lines (without their line feeds).
-  std::string stdin_bytes;
-  std::vector<std::string> stdin_lines;
   std::string stdout_bytes;
-  // {"event": name, …} as they happened: started (pid, session_id), user_message (text, turn),
-  // step (type), control (request_id, subtype, answered), mcp_started (server, command, args),
-  // mcp_tools (tools), permission (tool_name, input, decision: the decision text as received),
-  // permission_failed (reason), file_written (path, tool), turn_finished (turn), stdin_closed,
-  // mcp_ended (code or signal, on_its_own), exit (code), stopped_reading_stdin, stdout_closed,
-  // rejected (option), error (message).
-  std::vector<nlohmann::json> events;
   // The MCP messages: {"sent": …} or {"received": …}.
   std::vector<nlohmann::json> mcp;
 
-  std::vector<nlohmann::json> events_named(const std::string& name) const;
   // The decision texts of the permission events, in order.
   std::vector<std::string> decisions() const;
-  // The stand-in has exited (an "exit" event).
-  bool exited() const { return !events_named("exit").empty(); }
 };
 
-class ScriptedClaude {
+// "claude" in its folder (bin() holds it, program() is it) and its session runs (runs(), not
+// --version or --help).
+class ScriptedClaude : public ScriptedStandIn<ClaudeRun> {
  public:
   // Sets STAND_IN_CLAUDE_LOG and STAND_IN_CLAUDE_SCRIPT for this process (its children inherit
   // them) until destroyed; the scenario starts empty (the built-in replies).
   ScriptedClaude();
-  ~ScriptedClaude();
-  ScriptedClaude(const ScriptedClaude&) = delete;
-  ScriptedClaude& operator=(const ScriptedClaude&) = delete;
 
-  // The folder holding "claude", for the tool search path, and "claude" itself.
-  std::filesystem::path bin() const { return folder_.bin(); }
-  std::filesystem::path program() const { return folder_.program(); }
-  const std::filesystem::path& folder() const { return folder_.folder(); }
-  std::filesystem::path log_folder() const { return folder_.log_folder(); }
-  std::filesystem::path scenario_file() const { return folder_.scenario_file(); }
-  // The two variables, for a child started with an environment of its own.
-  std::vector<std::pair<std::string, std::string>> environment() const {
-    return folder_.environment();
-  }
-
-  // Replaces the scenario; starts from now on read it.
+  using ScriptedStandIn::script;
   void script(const ClaudeScenario& scenario) { script(scenario.json()); }
-  void script(const nlohmann::json& scenario) { folder_.script(scenario); }
 
-  // The session starts in the order they began (not --version or --help).
-  std::vector<ClaudeRun> runs() const;
-  // The last one; none before the first start.
-  std::optional<ClaudeRun> last_run() const;
-  // The argument lists of every start, --version reads included.
-  std::vector<std::vector<std::string>> calls() const;
-  // The same with the folder and process id of each.
+  // The starts of a conversation, those reading stream-json input (not the plugin runs).
+  std::vector<ClaudeRun> conversation_runs() const;
+  // The argument lists of every start with the folder and process id of each.
   std::vector<ClaudeCall> call_records() const;
   // Waits up to `limit` for a start with exactly these arguments and gives the first.
   std::optional<ClaudeCall> wait_for_call(const std::vector<std::string>& argv,
                                           std::chrono::milliseconds limit) const;
-  // Waits up to `limit` for the last run to have logged `occurrence` events of that name and
-  // gives the last of them, reading the log every few milliseconds.
-  std::optional<nlohmann::json> wait_for_event(const std::string& name,
-                                               std::chrono::milliseconds limit,
-                                               std::size_t occurrence = 1) const;
-
- private:
-  StandInFolder folder_;
 };
 
 }  // namespace vellumark::testing

@@ -94,14 +94,6 @@ CodexScenario& CodexScenario::turn(std::vector<Json> steps) {
   return *this;
 }
 
-std::vector<Json> CodexRun::events_named(const std::string& name) const {
-  std::vector<Json> named;
-  for (const Json& event : events) {
-    if (event.value("event", "") == name) named.push_back(event);
-  }
-  return named;
-}
-
 namespace {
 
 // Whole lines only: a line still being written is left out.
@@ -117,54 +109,16 @@ std::vector<std::string> complete_lines(const std::string& bytes) {
 
 CodexRun read_run(const fs::path& folder) {
   CodexRun run;
-  run.folder = folder;
-  Json argv = Json::parse(read_file(folder / "argv.json"), nullptr, false);
-  if (argv.is_array()) run.argv = argv.get<std::vector<std::string>>();
-  run.cwd = read_file(folder / "cwd");
-  run.stdin_bytes = read_file(folder / "stdin");
+  read_stand_in_run(folder, run);
   run.stdin_lines = complete_lines(run.stdin_bytes);
-  run.events = stand_in_json_lines(folder / "events.jsonl");
   return run;
 }
 
 }  // namespace
 
 ScriptedCodex::ScriptedCodex()
-    : folder_("codex", "stand-in-codex", "STAND_IN_CODEX_LOG", "STAND_IN_CODEX_SCRIPT") {}
-
-ScriptedCodex::~ScriptedCodex() = default;
-
-std::vector<CodexRun> ScriptedCodex::runs() const {
-  std::vector<CodexRun> runs;
-  for (const fs::path& folder : folder_.run_folders()) runs.push_back(read_run(folder));
-  return runs;
-}
-
-std::optional<CodexRun> ScriptedCodex::last_run() const {
-  std::vector<CodexRun> all = runs();
-  if (all.empty()) return std::nullopt;
-  return std::move(all.back());
-}
-
-std::vector<std::vector<std::string>> ScriptedCodex::calls() const {
-  std::vector<std::vector<std::string>> lists;
-  for (const Json& call : folder_.calls()) lists.push_back(logged_argv(call));
-  return lists;
-}
-
-std::optional<Json> ScriptedCodex::wait_for_event(const std::string& name,
-                                                  std::chrono::milliseconds limit,
-                                                  std::size_t occurrence) const {
-  auto deadline = std::chrono::steady_clock::now() + limit;
-  for (;;) {
-    if (std::optional<CodexRun> run = last_run()) {
-      std::vector<Json> named = run->events_named(name);
-      if (named.size() >= occurrence && occurrence > 0) return named[occurrence - 1];
-    }
-    if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-}
+    : ScriptedStandIn("codex", "stand-in-codex", "STAND_IN_CODEX_LOG", "STAND_IN_CODEX_SCRIPT",
+                      read_run) {}
 
 std::vector<std::string> ScriptedCodex::wait_for_stdin_lines(
     std::size_t count, std::chrono::milliseconds limit) const {

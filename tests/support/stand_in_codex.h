@@ -42,7 +42,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "support/stand_in_folder.h"
+#include "support/scripted_stand_in.h"
 
 namespace vellumark::testing {
 
@@ -100,60 +100,21 @@ class CodexScenario {
 };
 
 // What one app-server start of the stand-in logged.
-struct CodexRun {
-  std::filesystem::path folder;
-  std::vector<std::string> argv;
-  std::filesystem::path cwd;
-  // Standard input as it arrived, and cut into lines (without their line feeds).
-  std::string stdin_bytes;
-  std::vector<std::string> stdin_lines;
-  // {"event": name, …} as they happened (see the stand-in's source).
-  std::vector<nlohmann::json> events;
+struct CodexRun : StandInRun {};
 
-  std::vector<nlohmann::json> events_named(const std::string& name) const;
-  bool exited() const { return !events_named("exit").empty(); }
-};
-
-class ScriptedCodex {
+// "codex" in its folder (bin() holds it, program() is it) and its app-server runs (runs()).
+class ScriptedCodex : public ScriptedStandIn<CodexRun> {
  public:
   // Sets STAND_IN_CODEX_LOG and STAND_IN_CODEX_SCRIPT for this process (its children inherit
   // them) until destroyed; the scenario starts empty (the built-in answers).
   ScriptedCodex();
-  ~ScriptedCodex();
-  ScriptedCodex(const ScriptedCodex&) = delete;
-  ScriptedCodex& operator=(const ScriptedCodex&) = delete;
 
-  // The folder holding "codex", for the tool search path, and "codex" itself.
-  std::filesystem::path bin() const { return folder_.bin(); }
-  std::filesystem::path program() const { return folder_.program(); }
-  const std::filesystem::path& folder() const { return folder_.folder(); }
-  std::filesystem::path log_folder() const { return folder_.log_folder(); }
-  std::filesystem::path scenario_file() const { return folder_.scenario_file(); }
-  // The two variables, for a child started with an environment of its own.
-  std::vector<std::pair<std::string, std::string>> environment() const {
-    return folder_.environment();
-  }
-
-  // Replaces the scenario; starts from now on read it.
+  using ScriptedStandIn::script;
   void script(const CodexScenario& scenario) { script(scenario.json()); }
-  void script(const nlohmann::json& scenario) { folder_.script(scenario); }
 
-  // The app-server starts in the order they began (not --version).
-  std::vector<CodexRun> runs() const;
-  std::optional<CodexRun> last_run() const;
-  // The argument lists of every start, --version included.
-  std::vector<std::vector<std::string>> calls() const;
-  // Waits up to `limit` for the last run to have logged `occurrence` events of that name and
-  // gives the last of them.
-  std::optional<nlohmann::json> wait_for_event(const std::string& name,
-                                               std::chrono::milliseconds limit,
-                                               std::size_t occurrence = 1) const;
   // Waits up to `limit` for the last run's standard input to hold `count` lines.
   std::vector<std::string> wait_for_stdin_lines(std::size_t count,
                                                 std::chrono::milliseconds limit) const;
-
- private:
-  StandInFolder folder_;
 };
 
 }  // namespace vellumark::testing

@@ -32,12 +32,7 @@ class ClaudeFeatureCommands : public testing::ClaudeToolsTest {
 
   // Dispatches the call and gives its answer to come.
   std::future<CommandOutcome> dispatch(std::string_view command, const Json& arguments) {
-    auto payload = records::CommandPayload::from_text(arguments.dump());
-    EXPECT_TRUE(payload.has_value());
-    auto reply = std::make_shared<testing::PromiseReply>();
-    auto answer = reply->answer();
-    EXPECT_TRUE(dispatcher_.dispatch({std::string(command), std::move(*payload), reply}));
-    return answer;
+    return testing::dispatch_json(dispatcher_, command, arguments);
   }
   CommandOutcome call(std::string_view command, const Json& arguments) {
     return dispatch(command, arguments).get();

@@ -25,13 +25,7 @@ struct ClaudeDispatcher {
   CommandDispatcher dispatcher{{shell, state}, all_command_handlers(), pool};
 
   CommandOutcome call(std::string_view command, const nlohmann::json& arguments) {
-    auto payload = records::CommandPayload::from_text(arguments.dump());
-    EXPECT_TRUE(payload.has_value());
-    if (!payload) return std::unexpected("bad payload");
-    auto reply = std::make_shared<testing::PromiseReply>();
-    auto answer = reply->answer();
-    EXPECT_TRUE(dispatcher.dispatch({std::string(command), std::move(*payload), reply}));
-    return answer.get();
+    return testing::dispatch_json(dispatcher, command, arguments).get();
   }
 };
 

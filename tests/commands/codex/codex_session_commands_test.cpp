@@ -41,12 +41,7 @@ struct CodexDispatcher {
 
   // Dispatches the command and gives its answer to come.
   std::future<CommandOutcome> dispatch(std::string_view command, const json& arguments) {
-    auto payload = records::CommandPayload::from_text(arguments.dump());
-    EXPECT_TRUE(payload.has_value());
-    auto reply = std::make_shared<testing::PromiseReply>();
-    auto answer = reply->answer();
-    EXPECT_TRUE(dispatcher.dispatch({std::string(command), std::move(*payload), reply}));
-    return answer;
+    return testing::dispatch_json(dispatcher, command, arguments);
   }
   CommandOutcome call(std::string_view command, const json& arguments) {
     return dispatch(command, arguments).get();
