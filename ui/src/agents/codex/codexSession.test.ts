@@ -70,15 +70,17 @@ describe("a Codex tab's session", () => {
     expect(world.codexNamed("sendTurn").map((args) => (args as { text: string }).text)).toEqual(["Do it", "Next"]);
   });
 
-  it("steers a queued message into the running turn", async () => {
+  it("steers a queued message into the running turn, shown with its images' previews", async () => {
     const world = new FakeCodexWorld();
     const controller = await inTurn(world);
+    controller.setImages([{ path: "/tmp/b.png", previewUrl: "blob:b" }]);
     controller.submit("Also update the docs");
     const [queued] = controller.getSnapshot().queue;
     await controller.steer(queued.id);
-    expect(world.codexNamed("steerTurn")).toEqual([{ sessionId: "codex-7", turnId: "t1", text: "Also update the docs", imagePaths: [], skill: null }]);
+    expect(world.codexNamed("steerTurn")).toEqual([{ sessionId: "codex-7", turnId: "t1", text: "Also update the docs", imagePaths: ["/tmp/b.png"], skill: null }]);
     expect(controller.getSnapshot().queue).toEqual([]);
-    expect(controller.getSnapshot().conversation.messages.map((message) => message.text)).toContain("Also update the docs");
+    const steered = controller.getSnapshot().conversation.messages.find((message) => message.text === "Also update the docs");
+    expect(steered?.imageAttachments).toEqual([{ path: "/tmp/b.png", previewUrl: "blob:b" }]);
   });
 
   it("puts a message whose steering failed back in the queue with the error", async () => {

@@ -260,7 +260,7 @@ export class CodexSessionController extends AgentSessionRuntime<CodexViewSnapsho
     const turnId = this.snapshot.conversation.activeTurnId;
     if (turnId === null) return this.submit(message.text, message) !== "ignored";
     const options = codexTurnOptions(this.snapshot.settings, this.snapshot.conversation.models, message.skill, message.requestOptions);
-    const [id, conversation] = messageSteered(this.snapshot.conversation, { text: message.text, skill: message.skill, model: options.model ?? null, effort: options.effort ?? null });
+    const [id, conversation] = messageSteered(this.snapshot.conversation, { text: message.text, skill: message.skill, images: message.images ?? [], model: options.model ?? null, effort: options.effort ?? null });
     this.setConversation(conversation, { steering: true });
     try {
       await this.ports.commands.steerTurn({ sessionId: this.sessionId, turnId, text: message.text, imagePaths: message.imagePaths, skill: message.skill });

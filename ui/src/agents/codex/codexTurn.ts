@@ -24,11 +24,12 @@ export interface SentMessage {
 export const shownUserText = (text: string, skill: CodexSkillSelection | null): string => (skill ? `/${skill.name}\n${text}` : text);
 
 /** The user's message is shown and the turn begins (its start event comes later). */
+const shownImages = (sent: Pick<SentMessage, "images">) => (sent.images && sent.images.length > 0 ? { imageAttachments: [...sent.images] } : {});
+
 export function messageSent(state: CodexConversation, sent: SentMessage): CodexConversation {
   const [id, next] = freshId(state, "user");
-  const images = sent.images && sent.images.length > 0 ? { imageAttachments: [...sent.images] } : {};
   return {
-    ...putMessage(next, { id, role: "user", text: shownUserText(sent.text, sent.skill), requestModel: sent.model, requestEffort: sent.effort, ...images }),
+    ...putMessage(next, { id, role: "user", text: shownUserText(sent.text, sent.skill), requestModel: sent.model, requestEffort: sent.effort, ...shownImages(sent) }),
     sending: true,
     turnStartedAt: sent.now,
     waitingSince: null,
@@ -47,7 +48,7 @@ export function messageSent(state: CodexConversation, sent: SentMessage): CodexC
 /** A message steered into the running turn: shown, the turn goes on. */
 export function messageSteered(state: CodexConversation, sent: Omit<SentMessage, "now" | "requestId">): [string, CodexConversation] {
   const [id, next] = freshId(state, "user");
-  return [id, putMessage(next, { id, role: "user", text: shownUserText(sent.text, sent.skill), requestModel: sent.model, requestEffort: sent.effort })];
+  return [id, putMessage(next, { id, role: "user", text: shownUserText(sent.text, sent.skill), requestModel: sent.model, requestEffort: sent.effort, ...shownImages(sent) })];
 }
 
 export const messageWithdrawn = (state: CodexConversation, id: string): CodexConversation => ({ ...state, messages: state.messages.filter((message) => message.id !== id) });
