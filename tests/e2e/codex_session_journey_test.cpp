@@ -3,11 +3,11 @@
 // change into the conversation; its command card offers "Always allow this command pattern",
 // and "Only once" afterwards takes the saved rule out of default.rules under the temp HOME and
 // restarts the session, on the same thread, once the turn is over; Stop pressed before the turn
-// has started interrupts it as soon as "turn/started" arrives; a message queued while a
-// question waits is steered into the running turn; "/" lists the session's skill beside one
-// under the temp HOME, and an image dropped on the composer reaches the app-server as a
-// "localImage" input beside the chosen skill; questions asked in a reply are answered on their
-// card and go as the next turn. In both themes.
+// has started interrupts it as soon as "turn/started" arrives; a message queued with an image
+// while a question waits is steered into the running turn, its preview shown; "/" lists the
+// session's skill beside one under the temp HOME, and an image dropped on the composer reaches
+// the app-server as a "localImage" input beside the chosen skill; questions asked in a reply are
+// answered on their card and go as the next turn. In both themes.
 // GoogleTest and the harness come before X11, whose macros (None, Bool) would break them.
 #include <gtest/gtest.h>
 
@@ -101,6 +101,14 @@ std::string codex_page(const std::string& body) {
     const turnCard = () => all(".codex-view .conversation-activity[data-message-id^='turn-changes-']").at(-1) ?? null;
     const buttonsOf = (card) => [...card.querySelectorAll(".claude-card-buttons button")];
     const labelOf = (button) => button.firstChild.textContent;
+    // A one-pixel PNG dropped on the composer as the web view hands over a dragged file.
+    const dropPixel = async () => {
+      const png = Uint8Array.from(atob("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg=="), (c) => c.charCodeAt(0));
+      const drop = new Event("drop", { bubbles: true, cancelable: true });
+      Object.defineProperty(drop, "dataTransfer", { value: { files: [new File([png], "pixel.png", { type: "image/png" })], types: ["Files"], getData: () => "" } });
+      composer().dispatchEvent(drop);
+      await wait(() => el(".codex-view .composer-attachment-image"), 15000, "the image preview");
+    };
   )JS" + body);
 }
 
@@ -353,6 +361,7 @@ TEST_F(CodexSessionJourney, QueuedMessageIsSteeredIntoTheRunningTurn) {
   Json queued = in_codex(R"JS(
     await say("rename the parser");
     await wait(pendingCard, 30000, "the question");
+    await dropPixel();
     await say("also update the docs");
     const queue = await wait(() => el(".codex-view .claude-queue"), 10000, "the queue");
     return {
@@ -373,9 +382,11 @@ TEST_F(CodexSessionJourney, QueuedMessageIsSteeredIntoTheRunningTurn) {
     click(buttonsOf(card).find((button) => labelOf(button) === "Cancel"));
     await wait(() => replies().includes("Done, docs included."), 30000, "the end of the reply");
     await wait(idle, 20000, "the end of the turn");
-    return { user: userTexts(), replies: replies() };
+    const previews = all(".codex-view .conversation-message.is-user").map((node) => node.querySelectorAll(".conversation-image-thumb").length);
+    return { user: userTexts(), replies: replies(), previews };
   )JS");
   EXPECT_EQ(steered["user"], Json::array({"rename the parser", "also update the docs"}));
+  EXPECT_EQ(steered["previews"], Json::array({0, 1}));
   EXPECT_EQ(steered["replies"], Json::array({"Working on it.", "Done, docs included."}));
   screenshots("codex-steered");
 
@@ -387,9 +398,10 @@ TEST_F(CodexSessionJourney, QueuedMessageIsSteeredIntoTheRunningTurn) {
   std::vector<Json> steers = requests_of(runs[0], "turn/steer");
   ASSERT_EQ(steers.size(), 1u) << runs[0].stdin_bytes;
   EXPECT_EQ(steers[0]["params"]["expectedTurnId"], "turn-1");
-  EXPECT_EQ(steers[0]["params"]["input"],
-            Json::parse(R"([{"type":"text","text":"also update the docs"}])"))
-      << steers[0].dump();
+  const Json& input = steers[0]["params"]["input"];
+  ASSERT_EQ(input.size(), 2u) << steers[0].dump();
+  EXPECT_EQ(input[0], Json::parse(R"({"type":"text","text":"also update the docs"})"));
+  EXPECT_EQ(input[1]["type"], "localImage");
   EXPECT_EQ(requests_of(runs[0], "turn/start").size(), 1u);
 }
 
@@ -417,13 +429,8 @@ TEST_F(CodexSessionJourney, SlashListsSkillsAndADroppedImageGoesAsALocalImage) {
   EXPECT_EQ(menu["text"], "");
   EXPECT_EQ(menu["open"], false);
 
-  // A one-pixel PNG dropped on the composer as the web view hands over a dragged file.
   Json attached = in_codex(R"JS(
-    const png = Uint8Array.from(atob("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg=="), (c) => c.charCodeAt(0));
-    const drop = new Event("drop", { bubbles: true, cancelable: true });
-    Object.defineProperty(drop, "dataTransfer", { value: { files: [new File([png], "pixel.png", { type: "image/png" })], types: ["Files"], getData: () => "" } });
-    composer().dispatchEvent(drop);
-    await wait(() => el(".codex-view .composer-attachment-image"), 15000, "the image preview");
+    await dropPixel();
     await say("what is in this picture?");
     await wait(() => replies().includes("Looked at the picture."), 30000, "the reply");
     await wait(idle, 20000, "the end of the turn");
