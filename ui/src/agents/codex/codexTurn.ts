@@ -23,9 +23,10 @@ export interface SentMessage {
 /** The user's text as shown: "/" and the skill's name on a line of its own before the text. */
 export const shownUserText = (text: string, skill: CodexSkillSelection | null): string => (skill ? `/${skill.name}\n${text}` : text);
 
-/** The user's message is shown and the turn begins (its start event comes later). */
+/** The attached images' previews, shown with the user's message. */
 const shownImages = (sent: Pick<SentMessage, "images">) => (sent.images && sent.images.length > 0 ? { imageAttachments: [...sent.images] } : {});
 
+/** The user's message is shown and the turn begins (its start event comes later). */
 export function messageSent(state: CodexConversation, sent: SentMessage): CodexConversation {
   const [id, next] = freshId(state, "user");
   return {
