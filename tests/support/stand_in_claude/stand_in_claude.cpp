@@ -129,17 +129,21 @@ int converse(const Scenario& scenario, const RunLog& log, StreamOutput& out, Ses
   return finish(session, log, end.code);
 }
 
+// A --version, --help or plugin run has no run folder: its call is all it logs.
+void log_text_run(const std::vector<std::string>& arguments) { RunLog logged(arguments, false); }
+
 bool hangs(const Scenario& scenario, const std::string& run) {
   return std::ranges::find(scenario.hang, run) != scenario.hang.end();
 }
 
 // What `claude plugin install X` or `claude plugin marketplace add X` prints and exits with.
-int plugin(const Scenario& scenario) {
+int plugin(const Scenario& scenario, const std::vector<std::string>& arguments) {
   const Json& answer = scenario.plugin;
   std::string out = answer.value("stdout", "");
   out.append(answer.value("stdoutBytes", std::size_t{0}), 'x');
   std::cout << out << std::flush;
   std::cerr << answer.value("stderr", "") << std::flush;
+  log_text_run(arguments);
   if (hangs(scenario, "plugin")) {
     for (;;) ::pause();
   }
@@ -147,9 +151,10 @@ int plugin(const Scenario& scenario) {
 }
 
 // The --version or --help text, with the scenario's exit code.
-int print_text(const Scenario& scenario, bool version) {
+int print_text(const Scenario& scenario, bool version, const std::vector<std::string>& arguments) {
   std::cout << (version ? scenario.version + "\n" : scenario.help) << std::flush;
   if (!version) std::cerr << scenario.help_stderr << std::flush;
+  log_text_run(arguments);
   if (hangs(scenario, version ? "--version" : "--help")) {
     for (;;) ::pause();
   }
@@ -165,14 +170,17 @@ int stand_in(int argc, char** argv) {
   bool help = arguments == std::vector<std::string>{"--help"} ||
               arguments == std::vector<std::string>{"-h"};
   bool plugin_command = !arguments.empty() && arguments.front() == "plugin";
-  RunLog log(arguments, !version && !help && !plugin_command);
   auto scenario = load_scenario();
   if (!scenario) {
+    RunLog logged(arguments, !version && !help && !plugin_command);
     std::cerr << "stand-in claude: " << scenario.error() << "\n";
     return 2;
   }
-  if (version || help) return print_text(*scenario, version);
-  if (plugin_command) return plugin(*scenario);
+  // A --version, --help or plugin run is logged once its output is out, so a test that sees
+  // the call and then ends a run that hangs finds the output written.
+  if (version || help) return print_text(*scenario, version, arguments);
+  if (plugin_command) return plugin(*scenario, arguments);
+  RunLog log(arguments, true);
   log.start(arguments);
   if (std::string option = refused_option(*scenario, arguments); !option.empty()) {
     log.event("rejected", {{"option", option}});
