@@ -84,6 +84,10 @@ constexpr const char* kBridgeScript = R"JS((() => {
   });
 })();)JS";
 
+// The fixed function that hands a batch to the bridge; `batch` is the JSON text.
+constexpr const char* kEventDeliveryBody =
+    "window.__VELLUMARK_IPC__&&window.__VELLUMARK_IPC__.deliver(batch);";
+
 }  // namespace
 
 void add_ipc_bridge_script(WebKitUserContentManager* manager) {

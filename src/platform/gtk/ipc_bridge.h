@@ -23,8 +23,4 @@ bool is_own_page(std::string_view uri);
 // script source cost the page several times as much.
 void deliver_events(WebKitWebView* view, const std::string& events_json);
 
-// The fixed function's body; `batch` is the JSON text.
-inline constexpr const char* kEventDeliveryBody =
-    "window.__VELLUMARK_IPC__&&window.__VELLUMARK_IPC__.deliver(batch);";
-
 }  // namespace vellumark::platform::gtk

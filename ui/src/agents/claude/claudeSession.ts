@@ -37,7 +37,6 @@ import { parseMcpCommand } from "./mcpServers";
 import { closedMcpPanel, McpPanel, type McpPanelState } from "./mcpPanel";
 import { parsePluginCommand, PLUGIN_HELP_TEXT, PLUGIN_RUNNING_TEXT, type PluginCommand } from "./pluginCommand";
 
-export { RATE_LIMIT_CHECK_MS } from "../session/agentSessionRuntime";
 
 export type ClaudeTabInfo = AgentTabInfo;
 

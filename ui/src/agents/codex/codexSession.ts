@@ -27,7 +27,6 @@ import { codexTurnOptions, initialCodexSettings, localSkillsOf, mergedSkills, wi
 import { initialCodexConversation, type CodexConversation, type CodexEffect } from "./codexState";
 import { interactionAnswered, messageSent, messageSteered, messageWithdrawn, ruleTakenBack, sendFailed, stopAsked } from "./codexTurn";
 
-export { RATE_LIMIT_CHECK_MS } from "../session/agentSessionRuntime";
 export const RATE_LIMIT_REFRESH_MS = 60_000;
 export const RATE_LIMIT_THROTTLE_MS = 1_000;
 

@@ -27,7 +27,7 @@ import type { AgentTabInfo } from "./agentTabInfo";
 import type { SessionCommands, SessionPorts } from "./sessionPorts";
 import type { SessionConversation, SessionEffect } from "./sessionState";
 
-export const RATE_LIMIT_CHECK_MS = 30_000;
+const RATE_LIMIT_CHECK_MS = 30_000;
 
 export interface SessionSnapshot<Conversation extends SessionConversation, Queued extends QueuedMessage> {
   conversation: Conversation;
