@@ -12,6 +12,7 @@
 #include <sstream>
 #include <thread>
 
+#include "app/main_window_watchdog.h"
 #include "fake_pointer.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
@@ -35,23 +36,31 @@ std::string read_file(const std::filesystem::path& path) {
 }
 
 TEST(ShellWindow, APageThatNeverReleasesTheWindowIsReleasedByTheBackend) {
+  // The backend's limit runs from a moment after this one, so time measured from here bounds it
+  // from above however slowly the program starts on a busy machine.
+  auto launched = std::chrono::steady_clock::now();
+  auto since_launch = [&] { return std::chrono::steady_clock::now() - launched; };
   WindowSession session("shell-watchdog", Environment{{"VELLUMARK_TEST_PAGE_NEVER_RELEASES", "1"}});
   XClient& x = session.x();
   ASSERT_TRUE(x.window_with_role("splashscreen").has_value());
 
-  // The page asks at 2.8 s and is not heard: at 9 s on the page's own clock, well past that
-  // and still short of the backend's limit, only the splash screen shows.
-  auto waited = session.in_page(R"JS(
-    const left = 9000 - performance.now();
-    if (left > 0) await new Promise((done) => setTimeout(done, left));
-    return performance.now();
-  )JS");
-  ASSERT_TRUE(waited.has_value()) << waited.error();
-  EXPECT_FALSE(main_viewable(x));
-  EXPECT_TRUE(x.window_with_role("splashscreen").has_value());
+  // The page asks for the main window and is not heard: a second later only the splash screen
+  // shows, as long as the backend's limit cannot have passed yet.
+  ASSERT_TRUE(wait_until(
+      [&] {
+        return read_file(session.bridge_log()).find("\"show_main_window\"") != std::string::npos;
+      },
+      30s))
+      << "the page never asked for the main window";
+  std::this_thread::sleep_for(1s);
+  if (since_launch() < kMainWindowWatchdogDelay - 500ms) {
+    EXPECT_FALSE(main_viewable(x));
+    EXPECT_TRUE(x.window_with_role("splashscreen").has_value());
+  }
 
-  // A little past the page's own latest moment the backend steps in.
-  ASSERT_TRUE(wait_until([&] { return main_viewable(x); }, 10s));
+  // The backend steps in at its limit, never before it.
+  ASSERT_TRUE(wait_until([&] { return main_viewable(x); }, 40s));
+  EXPECT_GE(since_launch(), kMainWindowWatchdogDelay);
   EXPECT_TRUE(wait_until([&] { return !x.window_with_role("splashscreen").has_value(); }, 5s));
 }
 

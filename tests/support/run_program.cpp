@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -43,6 +44,45 @@ struct ExecArrays {
   std::vector<char*> args;
 };
 
+// Started with posix_spawn rather than fork: a fork copies the whole address space's page
+// tables, which under the sanitizers' shadow memory costs tens of milliseconds a run, and the
+// tests start thousands of git runs.
+class SpawnActions {
+ public:
+  SpawnActions() { ::posix_spawn_file_actions_init(&actions_); }
+  ~SpawnActions() { ::posix_spawn_file_actions_destroy(&actions_); }
+  SpawnActions(const SpawnActions&) = delete;
+  SpawnActions& operator=(const SpawnActions&) = delete;
+
+  // Input from the null device, output and error to the given descriptors.
+  void connect(int out, int err) {
+    ::posix_spawn_file_actions_addopen(&actions_, 0, "/dev/null", O_RDONLY, 0);
+    ::posix_spawn_file_actions_adddup2(&actions_, out, 1);
+    if (err >= 0) {
+      ::posix_spawn_file_actions_adddup2(&actions_, err, 2);
+    } else {
+      ::posix_spawn_file_actions_addopen(&actions_, 2, "/dev/null", O_WRONLY, 0);
+    }
+  }
+  const posix_spawn_file_actions_t* get() const { return &actions_; }
+
+ private:
+  posix_spawn_file_actions_t actions_;
+};
+
+// The child's id; a program that cannot be started at all is reported as one that ended at once
+// with status 127, as a shell reports it.
+pid_t spawn(ExecArrays& arrays, const SpawnActions& actions) {
+  pid_t child = -1;
+  if (::posix_spawn(&child, arrays.args[0], actions.get(), nullptr, arrays.args.data(),
+                    arrays.env.data()) != 0) {
+    child = ::fork();
+    if (child < 0) throw std::runtime_error("fork failed");
+    if (child == 0) ::_exit(127);
+  }
+  return child;
+}
+
 }  // namespace
 
 StartedProgram::StartedProgram(const std::vector<std::string>& argv,
@@ -50,16 +90,9 @@ StartedProgram::StartedProgram(const std::vector<std::string>& argv,
   ExecArrays arrays(argv, options);
   int out_pipe[2];
   if (pipe2(out_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-  pid_ = fork();
-  if (pid_ < 0) throw std::runtime_error("fork failed");
-  if (pid_ == 0) {
-    int null_fd = open("/dev/null", O_RDWR);
-    dup2(null_fd, 0);
-    dup2(out_pipe[1], 1);
-    dup2(null_fd, 2);
-    execve(arrays.args[0], arrays.args.data(), arrays.env.data());
-    _exit(127);
-  }
+  SpawnActions actions;
+  actions.connect(out_pipe[1], -1);
+  pid_ = spawn(arrays, actions);
   close(out_pipe[1]);
   out_ = out_pipe[0];
 }
@@ -89,23 +122,14 @@ int StartedProgram::wait() {
 
 ProgramResult run_program(const std::vector<std::string>& argv, const ProgramOptions& options) {
   ExecArrays arrays(argv, options);
-  std::vector<char*>& env = arrays.env;
-  std::vector<char*>& args = arrays.args;
 
   int out_pipe[2], err_pipe[2];
   if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0) {
     throw std::runtime_error("pipe failed");
   }
-  pid_t child = fork();
-  if (child < 0) throw std::runtime_error("fork failed");
-  if (child == 0) {
-    int null_in = open("/dev/null", O_RDONLY);
-    dup2(null_in, 0);
-    dup2(out_pipe[1], 1);
-    dup2(err_pipe[1], 2);
-    execve(args[0], args.data(), env.data());
-    _exit(127);
-  }
+  SpawnActions actions;
+  actions.connect(out_pipe[1], err_pipe[1]);
+  pid_t child = spawn(arrays, actions);
   close(out_pipe[1]);
   close(err_pipe[1]);
   ProgramResult result;
