@@ -24,8 +24,8 @@ namespace vellumark::e2e {
 
 // The page helpers of the composer of the agent tab whose view has the class `view`
 // (".codex-view"): composer, sendButton and stopButton; fill, which sets the text as typing
-// would, the caret after it; say, which types the text and sends it with the button once the
-// button takes it.
+// would, the caret after it; typeIn, which fills until the text holds; say, which types the text
+// and sends it with the button once the button takes it.
 inline std::string composer_helpers(const std::string& view) {
   return "const inView = (selector) => el(" + Json(view + " ").dump() + " + selector);" + R"JS(
     const composer = () => inView(".claude-composer-text");
@@ -37,8 +37,14 @@ inline std::string composer_helpers(const std::string& view) {
       area.setSelectionRange(text.length, text.length);
       area.dispatchEvent(new Event("input", { bubbles: true }));
     };
+    // A tab just opened can still drop a text set from outside while it settles (the composer
+    // shows its empty draft again); typeIn sets it again until the composer holds it.
+    const typeIn = async (area, text) => {
+      fill(area, text);
+      await wait(() => area.value === text || (fill(area, text), false), 10000, "the composer's text");
+    };
     const say = async (text) => {
-      fill(await wait(composer, 15000, "the composer"), text);
+      await typeIn(await wait(composer, 15000, "the composer"), text);
       await wait(() => !sendButton().disabled, 20000, "the send button");
       click(sendButton());
     };

@@ -81,7 +81,7 @@ TEST_F(ClaudeComposerJourney, SlashListsSkillsAndADroppedImageGoesWithTheMessage
   ASSERT_NO_FATAL_FAILURE(open_claude_tab("claude-composer-slash-image"));
 
   Json menu = in_composer(R"JS(
-    fill(composer(), "/");
+    await typeIn(composer(), "/");
     await wait(() => menuRows().some((row) => row.name === "/fixture-digest"), 20000, "the skill in the menu");
     const rows = menuRows();
     fill(composer(), "/fixture");

@@ -416,7 +416,7 @@ TEST_F(CodexSessionJourney, SlashListsSkillsAndADroppedImageGoesAsALocalImage) {
 
   Json menu = in_codex(R"JS(
     const names = () => all(".codex-view .slash-menu[aria-label='Codex skills'] .slash-menu-name").map((node) => node.textContent);
-    fill(composer(), "/");
+    await typeIn(composer(), "/");
     const listed = await wait(() => (names().includes("/deploy") && names().includes("/review") ? names() : null), 20000, "the skills");
     fill(composer(), "/dep");
     await wait(() => names().length === 1, 5000, "the filtered menu");
