@@ -65,13 +65,15 @@ TEST(SharedDataFolderBesideAWindow, TwoHundredOpensAtOnceAreAllRemembered) {
                                                nlohmann::json({{"path", called[i]}}).dump());
     });
   }
-  // Meanwhile the window opens repositories of its own.
+  // Meanwhile the window opens repositories of its own. Each open reads the twelve recent
+  // repositories again, so while the two hundred others run (some fourteen thousand git runs on
+  // a few cores) the window's five can take minutes; what is asked here is that none is lost.
   std::string window_opens;
   for (const std::string& path : windowed) {
     window_opens +=
         "await ipc.invoke('open_repository', { path: " + nlohmann::json(path).dump() + " });";
   }
-  auto opened_in_window = session.in_page(window_opens, 60s);
+  auto opened_in_window = session.in_page(window_opens, 300s);
   for (std::thread& call : calls) call.join();
   ASSERT_TRUE(opened_in_window.has_value()) << opened_in_window.error();
   for (int i = 0; i < kCalls; ++i) {
