@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "action_journey_steps.h"
 #include "fake_keyboard.h"
@@ -72,7 +73,20 @@ TEST(BackgroundTabJourney, AnOutsideChangeInABackgroundTabIsReadBeforeTheTabIsSh
 
   // Changed outside while front is shown; Ctrl+R on front's history reads back again too (a
   // focus refresh in between may be the read that finds it first).
-  const int reads_before = status_reads_of(session, back);
+  // A read the page asked for before the count but the backend answers after the write would
+  // find the change with no new read counted: the count is taken once back's reads have been
+  // still for a while.
+  int reads_before = status_reads_of(session, back);
+  for (auto still_since = std::chrono::steady_clock::now(), give_up = still_since + 10s;
+       std::chrono::steady_clock::now() - still_since < 1500ms &&
+       std::chrono::steady_clock::now() < give_up;) {
+    std::this_thread::sleep_for(100ms);
+    int now = status_reads_of(session, back);
+    if (now != reads_before) {
+      reads_before = now;
+      still_since = std::chrono::steady_clock::now();
+    }
+  }
   std::ofstream(back / "notes.txt", std::ios::app) << "a line written outside\n";
   ScreenPoint row = on_screen(session, row_selector(front_head));
   pointer.click(row.x, row.y);
