@@ -77,12 +77,12 @@ TEST(BackgroundTabJourney, AnOutsideChangeInABackgroundTabIsReadBeforeTheTabIsSh
   // find the change with no new read counted: the count is taken once back's reads have been
   // still for a while.
   int reads_before = status_reads_of(session, back);
-  for (auto still_since = std::chrono::steady_clock::now(), give_up = still_since + 10s;
-       std::chrono::steady_clock::now() - still_since < 1500ms &&
-       std::chrono::steady_clock::now() < give_up;) {
+  const auto give_up = std::chrono::steady_clock::now() + 10s;
+  auto still_since = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() - still_since < 1500ms &&
+         std::chrono::steady_clock::now() < give_up) {
     std::this_thread::sleep_for(100ms);
-    int now = status_reads_of(session, back);
-    if (now != reads_before) {
+    if (int now = status_reads_of(session, back); now != reads_before) {
       reads_before = now;
       still_since = std::chrono::steady_clock::now();
     }

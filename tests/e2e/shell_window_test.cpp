@@ -12,6 +12,7 @@
 #include <sstream>
 #include <thread>
 
+#include "action_journey_steps.h"
 #include "app/main_window_watchdog.h"
 #include "fake_pointer.h"
 #include "support/run_program.h"
@@ -46,11 +47,7 @@ TEST(ShellWindow, APageThatNeverReleasesTheWindowIsReleasedByTheBackend) {
 
   // The page asks for the main window and is not heard: a second later only the splash screen
   // shows, as long as the backend's limit cannot have passed yet.
-  ASSERT_TRUE(wait_until(
-      [&] {
-        return read_file(session.bridge_log()).find("\"show_main_window\"") != std::string::npos;
-      },
-      30s))
+  ASSERT_TRUE(wait_until([&] { return called_any(session, "show_main_window"); }, 30s))
       << "the page never asked for the main window";
   std::this_thread::sleep_for(1s);
   if (since_launch() < kMainWindowWatchdogDelay - 500ms) {
