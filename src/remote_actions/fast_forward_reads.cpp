@@ -7,6 +7,7 @@
 #include "errors/try.h"
 #include "git_command/git_runner.h"
 #include "git_command/verbs/git_worktree.h"
+#include "lib/in_parallel.h"
 #include "libgit2/objects.h"
 #include "libgit2/read_backend.h"
 #include "libgit2/refusal.h"
@@ -124,6 +125,21 @@ Result<bool> FastForwardReads::is_ancestor(const std::string& ancestor,
   bool known = VM_TRY(std::move(answer));
   ancestry_[key] = known;
   return known;
+}
+
+Result<void> FastForwardReads::read_ancestry(
+    const std::vector<std::pair<std::string, std::string>>& questions) {
+  if (library() != nullptr) return {};
+  std::vector<const std::pair<std::string, std::string>*> open;
+  for (const auto& question : questions) {
+    if (!ancestry_.contains(question)) open.push_back(&question);
+  }
+  std::vector<bool> answers =
+      VM_TRY(answers_in_parallel(open.size(), kMostGitReadsAtOnce, [&](std::size_t i) {
+        return merge_base_is_ancestor(repository_, open[i]->first, open[i]->second);
+      }));
+  for (std::size_t i = 0; i < open.size(); ++i) ancestry_[*open[i]] = answers[i];
+  return {};
 }
 
 Result<std::set<std::string>> FastForwardReads::worktree_branches() {

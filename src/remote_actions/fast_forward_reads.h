@@ -37,6 +37,9 @@ class FastForwardReads {
 
   // "merge-base --is-ancestor": a commit is its own ancestor, an unknown one no one's.
   Result<bool> is_ancestor(const std::string& ancestor, const std::string& descendant);
+  // Where git answers, these (ancestor, descendant) questions are asked side by side now, so
+  // is_ancestor finds them answered; the library answers each when it is asked.
+  Result<void> read_ancestry(const std::vector<std::pair<std::string, std::string>>& questions);
 
   // The branches "worktree list" shows checked out, this worktree's among them.
   Result<std::set<std::string>> worktree_branches();

@@ -3,6 +3,7 @@
 #include <git2.h>
 
 #include "errors/try.h"
+#include "lib/in_parallel.h"
 #include "libgit2/handles.h"
 #include "libgit2/objects.h"
 #include "libgit2/read_backend.h"
@@ -40,11 +41,17 @@ Result<PreviousPositions> read_with_libgit2(const std::filesystem::path& reposit
   return positions;
 }
 
+// git answers one revision a run, and a one-entry creation reflog ends any batch of them, so
+// the runs go side by side.
 Result<PreviousPositions> read_with_git(const std::filesystem::path& repository,
                                         const std::vector<std::string>& references) {
+  std::vector<std::optional<std::string>> answers =
+      VM_TRY(answers_in_parallel(references.size(), kMostGitReadsAtOnce, [&](std::size_t i) {
+        return resolve_optional_revision(repository, references[i] + "@{1}");
+      }));
   PreviousPositions positions;
-  for (const std::string& reference : references) {
-    positions[reference] = VM_TRY(resolve_optional_revision(repository, reference + "@{1}"));
+  for (std::size_t i = 0; i < references.size(); ++i) {
+    positions[references[i]] = std::move(answers[i]);
   }
   return positions;
 }

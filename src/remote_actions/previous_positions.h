@@ -13,6 +13,11 @@
 
 namespace vellumark {
 
+// Independent git reads started side by side at most where the library steps aside and one run
+// each cannot be avoided: a start costs about the same whatever it asks, and more would crowd
+// the machine.
+inline constexpr unsigned kMostGitReadsAtOnce = 8;
+
 // By full reference name; none where git has no answer (no reflog, or one entry that created
 // the reference).
 using PreviousPositions = std::map<std::string, std::optional<std::string>, std::less<>>;

@@ -139,6 +139,11 @@ Result<std::vector<std::string>> fast_forward_tracking_branches(
     }
   }
   if (candidates.empty()) return std::vector<std::string>();
+  // Every candidate asks first whether its branch can follow at all.
+  std::vector<std::pair<std::string, std::string>> ancestry;
+  for (const Candidate& candidate : candidates)
+    ancestry.emplace_back(candidate.current, candidate.target);
+  VM_TRY(reads.read_ancestry(ancestry));
   VM_TRY(reads.read_previous(asked));
   std::set<std::string> worktree_branches = VM_TRY(reads.worktree_branches());
   // Asked only when the checkout may move: a status run costs as much as the tree is large.

@@ -114,6 +114,16 @@ TEST(FastForwardReads, AncestryAndCheckedOutBranchesAnswerAsGitDoes) {
       EXPECT_EQ(*answer, question.answer)
           << road << " " << question.ancestor << " " << question.descendant;
     }
+    // Asked together first, then one by one: the same answers.
+    FastForwardReads together(fixture.repo());
+    std::vector<std::pair<std::string, std::string>> asked;
+    for (const Question& question : questions)
+      asked.emplace_back(question.ancestor, question.descendant);
+    ASSERT_TRUE(together.read_ancestry(asked)) << road;
+    for (const Question& question : questions) {
+      EXPECT_EQ(together.is_ancestor(question.ancestor, question.descendant), question.answer)
+          << road << " together " << question.ancestor << " " << question.descendant;
+    }
     for (const fs::path& path : {fixture.repo(), fixture.linked(), lonely, detached}) {
       auto branches = FastForwardReads(path).worktree_branches();
       ASSERT_TRUE(branches) << road << " " << path << ": " << branches.error().text();

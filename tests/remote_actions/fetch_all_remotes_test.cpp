@@ -53,7 +53,13 @@ class FetchAllRemotes : public testing::IsolatedGitLogTest {
   RemoteFixture fixture_{work_.path()};
 };
 
-TEST_F(FetchAllRemotes, MovesOnlyTheBranchesThatFellBehind) {
+// The same moves whichever road answers the reads: libgit2, or git runs side by side.
+class FetchAllRemotesOnEachRoad : public FetchAllRemotes,
+                                  public ::testing::WithParamInterface<const char*> {};
+INSTANTIATE_TEST_SUITE_P(Roads, FetchAllRemotesOnEachRoad, ::testing::Values("libgit2", "cli"));
+
+TEST_P(FetchAllRemotesOnEachRoad, MovesOnlyTheBranchesThatFellBehind) {
+  testing::ScopedEnvironment backend("VELLUMARK_READ_BACKEND", GetParam());
   fixture_.advance_origin({"main", "behind", "diverged", "in_worktree"});
   // A tag of the same name makes git's short name of the branch "heads/behind".
   git_ok(repo(), {"tag", "behind", "behind"});

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <set>
 #include <string_view>
-#include <thread>
 #include <unordered_set>
 
 #include <git2.h>
@@ -11,6 +10,7 @@
 #include "git_command/verbs/git_check_attr.h"
 #include "history/history_record_read.h"
 #include "history/library/history_read_candidate.h"
+#include "lib/in_parallel.h"
 #include "libgit2/attribute_files.h"
 #include "libgit2/git_diff_rules.h"
 #include "libgit2/objects.h"
@@ -154,27 +154,6 @@ Result<void> collect_changes(const std::filesystem::path& path,
   return {};
 }
 
-// Runs `work(worker, first, last)` over `count` items split into contiguous shares, one thread
-// per share; the first failure is the answer.
-template <typename Work>
-Result<void> in_parallel(std::size_t count, Work&& work) {
-  unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  std::size_t workers = std::min<std::size_t>({cores, kMostWorkers, count});
-  if (workers <= 1) return count == 0 ? Result<void>() : work(0, 0, count);
-  std::vector<Result<void>> outcomes(workers);
-  std::vector<std::thread> threads;
-  threads.reserve(workers);
-  for (std::size_t w = 0; w < workers; ++w) {
-    std::size_t first = count * w / workers;
-    std::size_t last = count * (w + 1) / workers;
-    threads.emplace_back([&, w, first, last] { outcomes[w] = work(w, first, last); });
-  }
-  for (std::thread& thread : threads) thread.join();
-  for (Result<void>& outcome : outcomes)
-    if (!outcome) return outcome;
-  return {};
-}
-
 Result<AttributeValues> diff_attributes(const std::filesystem::path& path,
                                         const std::vector<FileChange>& files) {
   std::string input;
@@ -257,7 +236,7 @@ Result<PageTotalsCount> count_page_totals(HistoryReadCandidate& candidate,
   std::vector<std::vector<FileChange>> changes(commits.size());
   // One byte per commit: the workers mark their own commits side by side.
   std::vector<unsigned char> left_to_git(commits.size(), 0);
-  VM_TRY(in_parallel(commits.size(),
+  VM_TRY(in_parallel(commits.size(), kMostWorkers,
                      [&](std::size_t, std::size_t first, std::size_t last) -> Result<void> {
                        return collect_changes(path, commits, first, last, changes, left_to_git);
                      }));
@@ -291,7 +270,7 @@ Result<PageTotalsCount> count_page_totals(HistoryReadCandidate& candidate,
   }
 
   std::vector<CountedTotals> per_file(files.size());
-  VM_TRY(in_parallel(files.size(),
+  VM_TRY(in_parallel(files.size(), kMostWorkers,
                      [&](std::size_t, std::size_t first, std::size_t last) -> Result<void> {
                        libgit2::Repository own = VM_TRY(libgit2::open_repository(path));
                        for (std::size_t f = first; f < last; ++f) {
