@@ -13,13 +13,14 @@ export interface ShownFiles {
   readonly emptyShown: ReadonlySet<string>;
 }
 
-// What filtering a tree needs of it, made on its first filter: the lower-case paths for the
-// substring test (each folder's with its "/", so a folder whose path holds the text passes all
-// it holds at once), which files are ignored, and the last substring test's marks, since typing
-// on at the end of a text only ever narrows what it passes.
+// What filtering a tree needs of it, made when a filter first asks: the lower case of each
+// folder's path with its "/", of each file's name and of each file's path, which files are
+// ignored, and the last substring test's marks, since typing on at the end of a text only ever
+// narrows what it passes.
 interface TreeFacts {
-  lowered: readonly string[] | null;
   loweredFolders: Map<BrowserFolder, string>;
+  loweredNames: readonly string[] | null;
+  loweredPaths: readonly string[] | null;
   ignored: Uint8Array;
   last: { needle: string; includeIgnored: boolean; marks: Uint8Array } | null;
 }
@@ -31,20 +32,21 @@ function factsOf(tree: BrowserTree): TreeFacts {
     tree.order.forEach((file, at) => {
       if (file.state === "ignored") ignored[at] = 1;
     });
-    facts = { lowered: null, loweredFolders: new Map(), ignored, last: null };
+    facts = { loweredFolders: new Map(), loweredNames: null, loweredPaths: null, ignored, last: null };
     treeFacts.set(tree, facts);
   }
   return facts;
 }
 
+// A "/" has no case and ends each folder's path in the paths below it, so the lower case of a
+// path is its folder's path, "/" and its name, each in lower case. A text without "/" is then
+// held by a path exactly when its folder's part or its name holds it; a folder whose part holds
+// it passes everything below it at once.
 function textMarks(tree: BrowserTree, needle: string, includeIgnored: boolean): Uint8Array {
   const facts = factsOf(tree);
-  const paths = (facts.lowered ??= tree.order.map((file) => file.path.toLowerCase()));
   const { ignored, last, loweredFolders } = facts;
-  const marks = new Uint8Array(paths.length);
+  const marks = new Uint8Array(tree.order.length);
   const narrowed = last !== null && last.includeIgnored === includeIgnored && needle.includes(last.needle) ? last.marks : null;
-  // A "/" has no case and ends every folder's path in the paths below it, so the lower case of
-  // a folder's path and "/" begins the lower case of each path it holds.
   const folderHolds = (folder: BrowserFolder) => {
     let lowered = loweredFolders.get(folder);
     if (lowered === undefined) {
@@ -53,14 +55,18 @@ function textMarks(tree: BrowserTree, needle: string, includeIgnored: boolean): 
     }
     return lowered.includes(needle);
   };
+  const crossesFolders = needle.includes("/");
   const visit = (folder: BrowserFolder) => {
     for (const child of folder.folders) {
       if (!folderHolds(child)) visit(child);
       else for (let at = child.first; at < child.end; at += 1) marks[at] = includeIgnored || ignored[at] === 0 ? 1 : 0;
     }
+    if (folder.own === folder.end) return;
+    const byName = !crossesFolders && folder !== tree;
+    const texts = byName ? (facts.loweredNames ??= tree.order.map((file) => file.name.toLowerCase())) : (facts.loweredPaths ??= tree.order.map((file) => file.path.toLowerCase()));
     for (let at = folder.own; at < folder.end; at += 1) {
       if (narrowed !== null ? narrowed[at] === 1 : includeIgnored || ignored[at] === 0) {
-        if (paths[at].includes(needle)) marks[at] = 1;
+        if (texts[at].includes(needle)) marks[at] = 1;
       }
     }
   };
