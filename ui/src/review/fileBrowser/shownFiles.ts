@@ -38,6 +38,13 @@ function factsOf(tree: BrowserTree): TreeFacts {
   return facts;
 }
 
+/** Makes what a filter of the tree asks for, so the first keystroke does not wait for it. */
+export function prepareFiltering(tree: BrowserTree): void {
+  const facts = factsOf(tree);
+  facts.loweredNames ??= tree.order.map((file) => file.name.toLowerCase());
+  facts.loweredPaths ??= tree.order.map((file) => file.path.toLowerCase());
+}
+
 // A "/" has no case and ends each folder's path in the paths below it, so the lower case of a
 // path is its folder's path, "/" and its name, each in lower case. A text without "/" is then
 // held by a path exactly when its folder's part or its name holds it; a folder whose part holds
