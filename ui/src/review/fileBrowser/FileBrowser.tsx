@@ -28,7 +28,7 @@ import {
 import { parseFileFilter, type FileFilter } from "./fileFilter";
 import { ROW_HEIGHT_PX, useRowWindow } from "./rowWindow";
 import { browserFiles, buildTree, fileTitle, isUnder, moreText, nameOf, PAGE_SIZE, stateLabel, type BrowserRow, type EntryKind } from "./fileTree";
-import { shownFiles } from "./shownFiles";
+import { prepareFiltering, shownFiles } from "./shownFiles";
 import { treeLayout } from "./treeLayout";
 import "./fileBrowser.css";
 
@@ -97,6 +97,11 @@ export function FileBrowser({ repository }: { repository: RepositorySnapshot }) 
   const files = useMemo(() => browserFiles(current ? state.entries : [], letters), [current, state.entries, letters]);
   const whole = useMemo(() => buildTree(files, state.createdFolders), [files, state.createdFolders]);
   const shown = useMemo(() => shownFiles(whole, filter, includeIgnored), [whole, filter, includeIgnored]);
+  // Once the tree is drawn, and out of its way.
+  useEffect(() => {
+    const timer = window.setTimeout(() => prepareFiltering(whole), 0);
+    return () => window.clearTimeout(timer);
+  }, [whole]);
   const selected = review.file !== null && review.file.source === undefined ? review.file.path : null;
 
   // The folders holding the file under review open (and are remembered so).

@@ -8,6 +8,8 @@ export interface FileFilter {
   kind: "regex" | "text";
   /** A substring test's text in lower case: a path passes when its lower case holds it. */
   needle?: string;
+  /** An expression's compiled form, for testing a whole tree at once. */
+  expression?: RE2JS;
   /** Whether the path passes. */
   test(path: string): boolean;
   /** Where the first match lies in a name, for the highlight. */
@@ -54,6 +56,7 @@ export function parseFileFilter(input: string): FileFilter | null {
   if (expression !== null) {
     return {
       kind: "regex",
+      expression,
       test: (path) => expression.test(path),
       firstMatch: (name) => {
         const matcher = expression.matcher(name);

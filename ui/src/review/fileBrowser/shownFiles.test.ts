@@ -39,6 +39,32 @@ describe("the files a filter lets through", () => {
     for (const [text, includeIgnored, expected] of typed) expect([text, passing(text, includeIgnored)]).toEqual([text, expected]);
   });
 
+  // A folder whose path and "/" hold the text passes everything in it at once; the lower case
+  // of such a folder's path has to begin the lower case of each path in it, letters whose lower
+  // case depends on the letters around them or is longer than they are included.
+  it.each([
+    ["a folder's name", "src/", false, ["src/App.ts", "src/app.test.ts"]],
+    ["an ignored file's folder", "out/", false, []],
+    ["an ignored file's folder, ignored files included", "out/", true, ["out/app.js"]],
+    ["a text running from a folder into a name", "c/app", false, ["src/App.ts", "src/app.test.ts"]],
+    ["a final sigma before the slash", "οδος/", false, ["ΟΔΟΣ/x/y.txt", "ΟΔΟΣ/ΣΑ.txt"]],
+    ["a sigma beginning a name", "/σα", false, ["ΟΔΟΣ/ΣΑ.txt"]],
+    ["a dotted capital I", "i̇stanbul/", false, ["İstanbul/x.txt"]],
+  ])("passes what each path's lower case holds: %s", (_name, text, includeIgnored, expected) => {
+    const paths = ["src/App.ts", "src/app.test.ts", "out/app.js", "ΟΔΟΣ/ΣΑ.txt", "ΟΔΟΣ/x/y.txt", "İstanbul/x.txt", "İstanbul.txt"];
+    const tree = buildTree(
+      browserFiles(
+        paths.map((path) => ({ path, state: path.startsWith("out/") ? "ignored" : "clean" })),
+        new Map(),
+      ),
+      [],
+    );
+    const shown = shownFiles(tree, parseFileFilter(text), includeIgnored);
+    const passing = tree.order.filter((_, at) => shown?.passes(at)).map((file) => file.path);
+    expect(passing.sort()).toEqual(expected.sort());
+    expect(passing).toEqual(paths.filter((path) => path.toLowerCase().includes(text) && (includeIgnored || !path.startsWith("out/"))).sort());
+  });
+
   it("counts a folder's passing files from its span of the tree's order", () => {
     const shown = shownFiles(tree, parseFileFilter("app"), false);
     const [docs, out, src] = tree.folders;

@@ -1,8 +1,9 @@
 // The files a filter lets through, as one mark per file in the tree's order and a running count
 // of the marks, so a folder's matches are counted in one step from its span of that order, and
-// a keystroke costs one pass over the paths however many folders the tree has.
+// a keystroke costs at most one pass over the paths however many folders the tree has.
+import { expressionMatches } from "./expressionWalk";
 import type { FileFilter } from "./fileFilter";
-import { parentOf, type BrowserTree } from "./fileTree";
+import { parentOf, type BrowserFolder, type BrowserTree } from "./fileTree";
 
 export interface ShownFiles {
   /** How many of the files at [from, to) of the tree's order pass. */
@@ -12,11 +13,14 @@ export interface ShownFiles {
   readonly emptyShown: ReadonlySet<string>;
 }
 
-// What filtering a tree needs of it, made on its first filter: the lower-case paths for the
-// substring test, which files are ignored, and the last substring test's marks, since typing on
-// at the end of a text only ever narrows what it passes.
+// What filtering a tree needs of it, made when a filter first asks: the lower case of each
+// folder's path with its "/", of each file's name and of each file's path, which files are
+// ignored, and the last substring test's marks, since typing on at the end of a text only ever
+// narrows what it passes.
 interface TreeFacts {
-  lowered: readonly string[] | null;
+  loweredFolders: Map<BrowserFolder, string>;
+  loweredNames: readonly string[] | null;
+  loweredPaths: readonly string[] | null;
   ignored: Uint8Array;
   last: { needle: string; includeIgnored: boolean; marks: Uint8Array } | null;
 }
@@ -28,23 +32,52 @@ function factsOf(tree: BrowserTree): TreeFacts {
     tree.order.forEach((file, at) => {
       if (file.state === "ignored") ignored[at] = 1;
     });
-    facts = { lowered: null, ignored, last: null };
+    facts = { loweredFolders: new Map(), loweredNames: null, loweredPaths: null, ignored, last: null };
     treeFacts.set(tree, facts);
   }
   return facts;
 }
 
+/** Makes what a filter of the tree asks for, so the first keystroke does not wait for it. */
+export function prepareFiltering(tree: BrowserTree): void {
+  const facts = factsOf(tree);
+  facts.loweredNames ??= tree.order.map((file) => file.name.toLowerCase());
+  facts.loweredPaths ??= tree.order.map((file) => file.path.toLowerCase());
+}
+
+// A "/" has no case and ends each folder's path in the paths below it, so the lower case of a
+// path is its folder's path, "/" and its name, each in lower case. A text without "/" is then
+// held by a path exactly when its folder's part or its name holds it; a folder whose part holds
+// it passes everything below it at once.
 function textMarks(tree: BrowserTree, needle: string, includeIgnored: boolean): Uint8Array {
   const facts = factsOf(tree);
-  const paths = (facts.lowered ??= tree.order.map((file) => file.path.toLowerCase()));
-  const { ignored, last } = facts;
-  const marks = new Uint8Array(paths.length);
+  const { ignored, last, loweredFolders } = facts;
+  const marks = new Uint8Array(tree.order.length);
   const narrowed = last !== null && last.includeIgnored === includeIgnored && needle.includes(last.needle) ? last.marks : null;
-  for (let at = 0; at < paths.length; at += 1) {
-    if (narrowed !== null ? narrowed[at] === 1 : includeIgnored || ignored[at] === 0) {
-      if (paths[at].includes(needle)) marks[at] = 1;
+  const folderHolds = (folder: BrowserFolder) => {
+    let lowered = loweredFolders.get(folder);
+    if (lowered === undefined) {
+      lowered = `${folder.path}/`.toLowerCase();
+      loweredFolders.set(folder, lowered);
     }
-  }
+    return lowered.includes(needle);
+  };
+  const crossesFolders = needle.includes("/");
+  const visit = (folder: BrowserFolder) => {
+    for (const child of folder.folders) {
+      if (!folderHolds(child)) visit(child);
+      else for (let at = child.first; at < child.end; at += 1) marks[at] = includeIgnored || ignored[at] === 0 ? 1 : 0;
+    }
+    if (folder.own === folder.end) return;
+    const byName = !crossesFolders && folder !== tree;
+    const texts = byName ? (facts.loweredNames ??= tree.order.map((file) => file.name.toLowerCase())) : (facts.loweredPaths ??= tree.order.map((file) => file.path.toLowerCase()));
+    for (let at = folder.own; at < folder.end; at += 1) {
+      if (narrowed !== null ? narrowed[at] === 1 : includeIgnored || ignored[at] === 0) {
+        if (texts[at].includes(needle)) marks[at] = 1;
+      }
+    }
+  };
+  visit(tree);
   facts.last = { needle, includeIgnored, marks };
   return marks;
 }
@@ -52,9 +85,10 @@ function textMarks(tree: BrowserTree, needle: string, includeIgnored: boolean): 
 function expressionMarks(tree: BrowserTree, filter: FileFilter, includeIgnored: boolean): Uint8Array {
   const { ignored } = factsOf(tree);
   const order = tree.order;
+  const matched = filter.expression !== undefined ? expressionMatches(tree, filter.expression) : null;
   const marks = new Uint8Array(order.length);
   for (let at = 0; at < order.length; at += 1) {
-    if ((includeIgnored || ignored[at] === 0) && filter.test(order[at].path)) marks[at] = 1;
+    if ((includeIgnored || ignored[at] === 0) && (matched !== null ? matched[at] === 1 : filter.test(order[at].path))) marks[at] = 1;
   }
   return marks;
 }
