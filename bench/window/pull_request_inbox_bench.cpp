@@ -113,30 +113,44 @@ int main() try {
   for (const Json& delta : (*measured)["deltas"]) frames.push_back(delta.get<double>());
   for (const Json& spent : (*measured)["work"]) work.push_back(spent.get<double>());
 
+  // From here on each scroll goes back to the top at its end, so every frame moves: a scroll
+  // that stayed at the end of this short table would time frames with nothing to draw.
+  const auto frames_of = [&](const std::string& script) {
+    std::vector<double> deltas;
+    auto answer =
+        session.in_page(vellumark::bench::kPageHelpers + script, std::chrono::seconds(20));
+    if (answer) {
+      for (const Json& delta : (*answer)["deltas"]) deltas.push_back(delta.get<double>());
+    } else {
+      std::fprintf(stderr, "scroll: %s\n", answer.error().c_str());
+    }
+    return deltas;
+  };
+  const auto back_to_top = vellumark::bench::AtTheEnd::BackToTop;
   // The same table scrolled once every page is in, for the share that loading adds.
-  auto settled =
-      session.in_page(vellumark::bench::kPageHelpers +
-                          vellumark::bench::scroll_frames_script(R"(el(".pr-table-area"))"),
-                      std::chrono::seconds(20));
-  std::vector<double> settled_frames;
-  if (settled) {
-    for (const Json& delta : (*settled)["deltas"]) settled_frames.push_back(delta.get<double>());
-  }
-  // The floor of this window: a plain list of the same rows' text, no application code,
-  // scrolled the same way over the table, for what drawing alone costs here.
-  auto floor = session.in_page(vellumark::bench::kPageHelpers + R"JS(
+  const std::vector<double> settled_frames =
+      frames_of(vellumark::bench::scroll_frames_script(R"(el(".pr-table-area"))", "", back_to_top));
+  // The floors of this window, over the table, with no application code: a copy of the rows'
+  // markup; a plain list of text lines as tall as the table; and no scroll at all (an element
+  // that cannot scroll), the frames of a window with nothing to draw.
+  const std::string clear_floors = R"(all(".bench-floor").forEach((floor) => floor.remove());)";
+  const std::string overlay = clear_floors + R"JS(
     const area = el(".pr-table-area");
     const plain = document.createElement("div");
     const box = area.getBoundingClientRect();
-    plain.style.cssText = `position:fixed;left:${box.left}px;top:${box.top}px;width:${box.width}px;height:${box.height}px;overflow:auto;background:var(--surface, #fff);z-index:1000`;
-    plain.innerHTML = area.innerHTML;
+    plain.style.cssText = `position:fixed;left:${box.left}px;top:${box.top}px;width:${box.width}px;height:${box.height}px;overflow:auto;background:var(--bg, #fff);z-index:1000;font-size:12px`;
+    plain.className = "bench-floor";
     document.body.appendChild(plain);
-  )JS" + vellumark::bench::scroll_frames_script("plain", "floor: true"),
-                               std::chrono::seconds(20));
-  std::vector<double> floor_frames;
-  if (floor) {
-    for (const Json& delta : (*floor)["deltas"]) floor_frames.push_back(delta.get<double>());
-  }
+  )JS";
+  const std::vector<double> floor_frames =
+      frames_of(overlay + "plain.innerHTML = area.innerHTML;" +
+                vellumark::bench::scroll_frames_script("plain", "", back_to_top));
+  const std::vector<double> plain_list_frames = frames_of(overlay + R"JS(
+    plain.innerHTML = Array.from({ length: Math.ceil(area.scrollHeight / 20) },
+      (_, i) => `<div style="height:20px">Line ${i} of a plain list as tall as the table</div>`).join("");
+  )JS" + vellumark::bench::scroll_frames_script("plain", "", back_to_top));
+  const std::vector<double> idle_frames = frames_of(
+      clear_floors + vellumark::bench::scroll_frames_script(R"(document.createElement("div"))"));
   std::printf("pull_request_inbox_bench: %d pages of %d pull requests, rows loaded %d\n", kPages,
               kPageSize, (*measured)["rows"].get<int>());
   std::printf(
@@ -149,11 +163,14 @@ int main() try {
   std::printf("  scrolling after the last page: frame time p50 %.1f ms, p95 %.1f ms\n",
               vellumark::bench::percentile(settled_frames, 0.5),
               vellumark::bench::percentile(settled_frames, 0.95));
-  std::printf(
-      "  a copy of the rows as plain markup, scrolled alike: frame time p50 %.1f ms, "
-      "p95 %.1f ms\n",
-      vellumark::bench::percentile(floor_frames, 0.5),
-      vellumark::bench::percentile(floor_frames, 0.95));
+  const auto print_floor = [](const char* what, const std::vector<double>& deltas) {
+    std::printf("  %s: frame time p50 %.1f ms, p95 %.1f ms\n", what,
+                vellumark::bench::percentile(deltas, 0.5),
+                vellumark::bench::percentile(deltas, 0.95));
+  };
+  print_floor("a copy of the rows as plain markup, scrolled alike", floor_frames);
+  print_floor("a plain list of text lines as tall as the table, scrolled alike", plain_list_frames);
+  print_floor("no scroll, nothing drawn", idle_frames);
   return 0;
 } catch (const std::exception& error) {
   std::fprintf(stderr, "pull request inbox benchmark: %s\n", error.what());

@@ -24,13 +24,19 @@ inline const std::string kPageHelpers = R"JS(
   const all = (selector) => [...document.querySelectorAll(selector)];
 )JS";
 
+// How a scroll goes on at the end of a list: it stays there (a long list that loads more as it
+// nears its end), or goes back to the top, so a short list keeps moving every frame.
+enum class AtTheEnd { Stay, BackToTop };
+
 // Scrolls the element `scroller` (a page expression) by 240 px per frame for 7 s; answers
 // { deltas, work, ...extra } with the frame times and the page's own work in each frame, from
 // the frame's callback until the next task after it (style, layout and paint run between).
 // `extra` holds further members of the answer, as page code.
-inline std::string scroll_frames_script(const std::string& scroller,
-                                        const std::string& extra = "") {
-  return "const scroller = " + scroller + ";" + R"JS(
+inline std::string scroll_frames_script(const std::string& scroller, const std::string& extra = "",
+                                        AtTheEnd at_the_end = AtTheEnd::Stay) {
+  return "const scroller = " + scroller + ";" +
+         "const backToTop = " + (at_the_end == AtTheEnd::BackToTop ? "true" : "false") + ";" +
+         R"JS(
     const deltas = [];
     const work = [];
     let previous = null;
@@ -43,7 +49,8 @@ inline std::string scroll_frames_script(const std::string& scroller,
         if (previous !== null) deltas.push(time - previous);
         previous = time;
         started = performance.now();
-        scroller.scrollTop += 240;
+        if (backToTop && scroller.scrollTop + 240 > scroller.scrollHeight - scroller.clientHeight) scroller.scrollTop = 0;
+        else scroller.scrollTop += 240;
         scroller.dispatchEvent(new Event("scroll"));
         channel.port2.postMessage(0);
         if (time < until) requestAnimationFrame(step); else done();
