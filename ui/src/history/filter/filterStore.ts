@@ -25,6 +25,8 @@ import {
 } from "./filterModel";
 import { appliedFilterText, HISTORY_FILTER_LANGUAGE, type FilterLanguage } from "./filterTerms";
 
+const NO_TERMS: readonly string[] = Object.freeze([]);
+
 export interface FilterState {
   applied: Readonly<Record<string, string[]>>;
   recent: readonly string[];
@@ -98,7 +100,9 @@ export function createFilterStore(options: FilterStoreOptions = {}) {
     return null;
   }
 
-  const termsOf = (path: string): string[] => state.applied[path] ?? [];
+  // One empty list for every path without terms, so views that filter by the terms keep their
+  // memoised results across renders.
+  const termsOf = (path: string): readonly string[] => state.applied[path] ?? NO_TERMS;
   const presetsOf = (path: string): FilterPreset[] => state.presets[path] ?? [];
 
   function activePreset(path: string): FilterPreset | null {
