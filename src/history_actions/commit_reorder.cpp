@@ -38,7 +38,9 @@ Result<CheckedReorder> check_reorder(const std::filesystem::path& path, const st
     if (revision->starts_with('-')) return std::unexpected(revision_looks_like_option(*revision));
   }
   auto resolved = resolve_commits_beside(path, {source, target});
-  RepositorySnapshot snapshot = VM_TRY(ensure_history_actions_allowed(path));
+  // A plan and its execute, seconds apart, find the repository's paths and remotes unchanged.
+  RepositorySnapshot snapshot =
+      VM_TRY(ensure_history_actions_allowed(path, InspectionReuse::SettledParts));
   if (!std::holds_alternative<BranchHead>(snapshot.head)) {
     return std::unexpected(refusal("commit reordering requires a checked out branch"));
   }

@@ -22,7 +22,9 @@ Result<CheckedDrop> check_drop(const std::filesystem::path& path, const std::str
     return std::unexpected(refusal("revision must not begin with \"-\": " + commit));
   }
   auto resolved = resolve_commits_beside(path, {commit});
-  RepositorySnapshot snapshot = VM_TRY(ensure_history_actions_allowed(path));
+  // A plan and its execute, seconds apart, find the repository's paths and remotes unchanged.
+  RepositorySnapshot snapshot =
+      VM_TRY(ensure_history_actions_allowed(path, InspectionReuse::SettledParts));
   if (!std::holds_alternative<BranchHead>(snapshot.head) ||
       !std::get<BranchHead>(snapshot.head).commit) {
     return std::unexpected(refusal("dropping a commit requires a checked out branch"));

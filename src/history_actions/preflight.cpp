@@ -6,11 +6,9 @@
 
 namespace vellumark {
 
-Result<RepositorySnapshot> ensure_history_actions_allowed(const std::filesystem::path& path) {
-  // The parts whose files stat shows unchanged since they were read (the repository's paths,
-  // its remotes, the index's conflicts) are taken as read; HEAD and the operation state never.
-  RepositorySnapshot snapshot =
-      VM_TRY(inspect_repository_retrying(path, InspectionReuse::SettledParts));
+Result<RepositorySnapshot> ensure_history_actions_allowed(const std::filesystem::path& path,
+                                                          InspectionReuse reuse) {
+  RepositorySnapshot snapshot = VM_TRY(inspect_repository_retrying(path, reuse));
   if (snapshot.is_bare)
     return std::unexpected(refusal("bare repositories do not support history actions"));
   if (snapshot.repository_state != RepositoryState::Clean) {
