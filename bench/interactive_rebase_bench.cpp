@@ -7,7 +7,9 @@
 //   beside a shell loop of "git merge-base" and "git rev-list --count" per branch (goal: at most
 //   half its time). Before timing, the plan's candidates are checked against the loop's answers.
 // Each replay is undone outside the timed part. Printed, never asserted. Run:
-// build/bench/interactive_rebase_bench (generating the history takes a few minutes).
+// build/bench/interactive_rebase_bench (generating the history takes a few minutes). With
+// VELLUMARK_BENCH_LINEAR_HISTORY naming a folder, the linear history is generated there once
+// and reused by later runs; --benchmark_filter='/1/' runs the depth-1 cases alone.
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -34,6 +36,12 @@ constexpr int kBranches = 10'000;
 BenchWorkspace& workspace() {
   static BenchWorkspace instance;
   return instance;
+}
+
+// The workspace's own folder (its one-commit seed repository lives there too).
+const fs::path& workspace_root() {
+  static const fs::path root = fs::path(workspace().generate("seed", 1, 0)).parent_path();
+  return root;
 }
 
 std::string quoted(const std::string& text) { return "'" + text + "'"; }
@@ -64,12 +72,31 @@ void set_identity(const fs::path& repo) {
 
 constexpr std::uint64_t kDepths[] = {1, 1'000, 10'000};
 
+// The kept history of an earlier run, put back at its generated tip (a run stopped between a
+// replay and its undo leaves main elsewhere); none when there is nothing kept yet.
+std::optional<fs::path> kept_history(const fs::path& at) {
+  std::ifstream tip_file(at.string() + ".tip");
+  std::string tip;
+  if (!std::getline(tip_file, tip) || tip.empty()) return std::nullopt;
+  fs::remove_all(at / ".git" / "rebase-merge");
+  shell("git -C " + quoted(at.string()) + " checkout -q -f main && git -C " + quoted(at.string()) +
+        " reset -q --hard " + tip);
+  return at;
+}
+
 // A linear history of kCommits on main, each changing one of a thousand small files, but the
 // commits at the measured depths, which each add a file of their own: a drop replays the rest
 // without a conflict, as a drop of an unrelated change does. With its commit graph, checked out.
 const fs::path& history() {
   static const fs::path repo = [] {
-    fs::path at = fs::path(workspace().generate("seed", 1, 0)).parent_path() / "linear";
+    const char* keep = std::getenv("VELLUMARK_BENCH_LINEAR_HISTORY");
+    const bool kept = keep != nullptr && *keep != '\0';
+    fs::path at = kept ? fs::absolute(keep) : workspace_root() / "linear";
+    if (kept) {
+      workspace();  // HOME and the git variables set as for a generated one
+      if (auto earlier = kept_history(at)) return *earlier;
+      fs::remove_all(at);
+    }
     shell("git init -q -b main " + quoted(at.string()));
     FILE* pipe = ::popen((kKeptHeapPrefix + std::string("git -C ") + quoted(at.string()) +
                           " fast-import --quiet --done")
@@ -96,6 +123,9 @@ const fs::path& history() {
     shell("git -C " + quoted(at.string()) + " reset -q --hard main && git -C " +
           quoted(at.string()) + " commit-graph write --reachable");
     set_identity(at);
+    if (kept) {
+      std::ofstream(at.string() + ".tip") << git_text(at, "rev-parse main") << "\n";
+    }
     return at;
   }();
   return repo;
@@ -104,7 +134,7 @@ const fs::path& history() {
 // The same history with a branch of one commit off each of main~1 .. main~kBranches.
 const fs::path& branched_history() {
   static const fs::path repo = [] {
-    fs::path at = history().parent_path() / "branched";
+    fs::path at = workspace_root() / "branched";
     shell("git clone -q --no-local " + quoted(history().string()) + " " + quoted(at.string()));
     std::istringstream ids(
         git_text(at, "rev-list --first-parent -n " + std::to_string(kBranches + 1) + " main"));
@@ -187,7 +217,9 @@ void BM_ReorderCommit(benchmark::State& state) {
   const std::string tip = git_text(repo, "rev-parse main");
   const std::string commit = "main~" + std::to_string(state.range(0));
   constexpr auto kAfter = vellumark::contract::CommitReorderPlacement::After;
+  std::uint64_t runs = 0;
   for (auto _ : state) {
+    std::uint64_t before = vellumark::git_runs_started();
     auto plan = vellumark::plan_commit_reorder_work(repo, commit, "main", kAfter);
     if (!plan) {
       state.SkipWithError(plan.error().text().c_str());
@@ -195,6 +227,7 @@ void BM_ReorderCommit(benchmark::State& state) {
     }
     auto moved = vellumark::execute_commit_reorder_work(repo, commit, "main", kAfter, plan->head,
                                                         plan->base);
+    runs = vellumark::git_runs_started() - before;
     if (!moved || moved->repository.repository_state != vellumark::RepositoryState::Clean) {
       state.SkipWithError(moved ? moved->output.c_str() : moved.error().text().c_str());
       break;
@@ -203,6 +236,7 @@ void BM_ReorderCommit(benchmark::State& state) {
     restore(repo, tip);
     state.ResumeTiming();
   }
+  state.counters["git_runs"] = static_cast<double>(runs);
 }
 
 // The same with git: the first todo line is held and written again before the blank line that

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "branch_actions/branch_helpers.h"
 #include "history/inspection/commit_resolution.h"
 #include "history_actions/first_parent_line.h"
 #include "history_actions/history_action_git.h"
@@ -18,14 +17,6 @@ struct CheckedReorder {
   RepositorySnapshot snapshot;
   CommitReorderPlan plan;
 };
-
-// HEAD's first-parent line down to `commit`, oldest first; none when it is not on it.
-Result<std::optional<std::vector<LineCommit>>> line_down_to(const std::filesystem::path& repository,
-                                                            const std::string& head,
-                                                            const std::string& commit) {
-  std::vector<std::string> parents = VM_TRY(read_commit_parents(repository, commit));
-  return first_parent_line_down_to(repository, head, commit, parents);
-}
 
 // The range without the source, the source put back beside the target.
 std::vector<LineCommit> reordered(std::vector<LineCommit> range, const std::string& source,
@@ -46,24 +37,29 @@ Result<CheckedReorder> check_reorder(const std::filesystem::path& path, const st
   for (const std::string* revision : {&source, &target}) {
     if (revision->starts_with('-')) return std::unexpected(revision_looks_like_option(*revision));
   }
-  RepositorySnapshot snapshot = VM_TRY(ensure_history_actions_allowed(path));
+  auto resolved = resolve_commits_beside(path, {source, target});
+  // A plan and its execute, seconds apart, find the repository's paths and remotes unchanged.
+  RepositorySnapshot snapshot =
+      VM_TRY(ensure_history_actions_allowed(path, InspectionReuse::SettledParts));
   if (!std::holds_alternative<BranchHead>(snapshot.head)) {
     return std::unexpected(refusal("commit reordering requires a checked out branch"));
   }
   const std::filesystem::path repository = snapshot.path;
+  auto dirty_paths = list_dirty_paths_beside(repository);
   CommitReorderPlan plan;
   plan.head = VM_TRY(head_commit_of(snapshot));
-  plan.source = VM_TRY(branch_actions::resolve_commit_oid(repository, source));
-  plan.target = VM_TRY(branch_actions::resolve_commit_oid(repository, target));
+  std::vector<std::string> ids = VM_TRY(resolved.get());
+  plan.source = std::move(ids[0]);
+  plan.target = std::move(ids[1]);
   if (plan.source == plan.target) {
     return std::unexpected(refusal("drag a commit onto an adjacent commit"));
   }
   // The range runs from the older of the two; each walk stops below the commit it looks for.
   std::optional<std::vector<LineCommit>> range =
-      VM_TRY(line_down_to(repository, plan.head, plan.source));
+      VM_TRY(first_parent_line_down_to(repository, plan.head, plan.source));
   if (!range) return std::unexpected(refusal("the dragged commit is not on the current branch"));
   if (std::ranges::find(*range, plan.target, &LineCommit::id) == range->end()) {
-    range = VM_TRY(line_down_to(repository, plan.head, plan.target));
+    range = VM_TRY(first_parent_line_down_to(repository, plan.head, plan.target));
     if (!range) return std::unexpected(refusal("the target commit is not on the current branch"));
   }
   if (range->front().parents.size() != 1) {
@@ -76,7 +72,7 @@ Result<CheckedReorder> check_reorder(const std::filesystem::path& path, const st
   for (LineCommit& commit : reordered(std::move(*range), plan.source, plan.target, placement)) {
     plan.commits.push_back({std::move(commit.id), std::move(commit.subject)});
   }
-  plan.dirty_paths = VM_TRY(list_dirty_paths(repository));
+  plan.dirty_paths = VM_TRY(dirty_paths.get());
   return CheckedReorder{std::move(snapshot), std::move(plan)};
 }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "branch_actions/branch_helpers.h"
 #include "history_actions/first_parent_line.h"
 #include "history_actions/history_action_git.h"
 #include "history_actions/preflight.h"
@@ -22,19 +21,23 @@ Result<CheckedDrop> check_drop(const std::filesystem::path& path, const std::str
   if (commit.starts_with('-')) {
     return std::unexpected(refusal("revision must not begin with \"-\": " + commit));
   }
-  RepositorySnapshot snapshot = VM_TRY(ensure_history_actions_allowed(path));
+  auto resolved = resolve_commits_beside(path, {commit});
+  // A plan and its execute, seconds apart, find the repository's paths and remotes unchanged.
+  RepositorySnapshot snapshot =
+      VM_TRY(ensure_history_actions_allowed(path, InspectionReuse::SettledParts));
   if (!std::holds_alternative<BranchHead>(snapshot.head) ||
       !std::get<BranchHead>(snapshot.head).commit) {
     return std::unexpected(refusal("dropping a commit requires a checked out branch"));
   }
   const std::filesystem::path repository = snapshot.path;
+  auto dirty_paths = list_dirty_paths_beside(repository);
   DropCommitPlan plan;
   plan.head = VM_TRY(head_commit_of(snapshot));
-  plan.commit = VM_TRY(branch_actions::resolve_commit_oid(repository, commit));
-  std::vector<std::string> parents = VM_TRY(read_commit_parents(repository, plan.commit));
+  plan.commit = VM_TRY(resolved.get()).front();
   std::optional<std::vector<LineCommit>> line =
-      VM_TRY(first_parent_line_down_to(repository, plan.head, plan.commit, parents));
+      VM_TRY(first_parent_line_down_to(repository, plan.head, plan.commit));
   if (!line) return std::unexpected(refusal("the commit is not on the current branch"));
+  const std::vector<std::string>& parents = line->front().parents;
   if (parents.size() != 1) {
     return std::unexpected(refusal("commit reordering requires commits with one parent"));
   }
@@ -44,7 +47,7 @@ Result<CheckedDrop> check_drop(const std::filesystem::path& path, const std::str
   }
   for (const LineCommit& above : *line) plan.commits.push_back({above.id, above.subject});
   plan.subject = line->front().subject;
-  plan.dirty_paths = VM_TRY(list_dirty_paths(repository));
+  plan.dirty_paths = VM_TRY(dirty_paths.get());
   return CheckedDrop{std::move(snapshot), std::move(plan)};
 }
 

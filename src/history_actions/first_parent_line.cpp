@@ -50,21 +50,11 @@ Result<std::vector<LineCommit>> parse_line(std::string_view output) {
 
 }  // namespace
 
-Result<std::vector<std::string>> read_commit_parents(const std::filesystem::path& repository,
-                                                     const std::string& commit) {
-  const std::vector<std::string> revisions = {commit};
-  GitOutput output =
-      VM_TRY(run_git_checked(log_run(repository, {"-z", "-n", "1", "--format=%P"}, revisions)));
-  std::string_view text = output.stdout_bytes;
-  while (!text.empty() && (text.back() == '\0' || text.back() == '\n')) text.remove_suffix(1);
-  return split_ids(text);
-}
-
 Result<std::optional<std::vector<LineCommit>>> first_parent_line_down_to(
-    const std::filesystem::path& repository, const std::string& head, const std::string& commit,
-    const std::vector<std::string>& commit_parents) {
-  std::vector<std::string> revisions = {head};
-  if (!commit_parents.empty()) revisions.push_back("^" + commit_parents.front());
+    const std::filesystem::path& repository, const std::string& head, const std::string& commit) {
+  // "^<id>^@" leaves out every parent of the commit (none of a root). The commits above it on
+  // the line descend from it, so no parent's history can hide one of them.
+  const std::vector<std::string> revisions = {head, "^" + commit + "^@"};
   GitOutput output = VM_TRY(run_git_checked(
       log_run(repository, {"-z", "--first-parent", "--format=%H%x1f%P%x1f%s"}, revisions)));
   std::vector<LineCommit> line = VM_TRY(parse_line(output.stdout_bytes));

@@ -20,16 +20,12 @@ struct LineCommit {
   std::string subject;
 };
 
-// The parents of one commit (a full id), in git's order.
-Result<std::vector<std::string>> read_commit_parents(const std::filesystem::path& repository,
-                                                     const std::string& commit);
-
-// The commits from `commit` up to `head` on head's first-parent line, oldest first (`commit`
-// first); none when `commit` is not on that line. The walk stops below the commit's first
-// parent, so it reads no more history than it lists.
+// The commits from `commit` (a full id) up to `head` on head's first-parent line, oldest first
+// (`commit` first, with all its parents); none when `commit` is not on that line. The walk
+// stops at the commit's parents, so it reads no more history than it lists, and the one run
+// answers both where the line ends and what lies below it.
 Result<std::optional<std::vector<LineCommit>>> first_parent_line_down_to(
-    const std::filesystem::path& repository, const std::string& head, const std::string& commit,
-    const std::vector<std::string>& commit_parents);
+    const std::filesystem::path& repository, const std::string& head, const std::string& commit);
 
 // Head's first-parent line, newest first, read only as far as `enough` needs: it sees each
 // commit as it arrives and answers true once it has its answer. The whole line when it never

@@ -62,6 +62,12 @@ Result<std::vector<std::string>> list_dirty_paths(const std::filesystem::path& r
   return paths;
 }
 
+std::future<Result<std::vector<std::string>>> list_dirty_paths_beside(
+    std::filesystem::path repository) {
+  return std::async(std::launch::async,
+                    [repository = std::move(repository)] { return list_dirty_paths(repository); });
+}
+
 Result<CommitDiffPreview> preview_commit_diff(const std::filesystem::path& repository,
                                               const std::string& from, const std::string& to,
                                               std::size_t file_limit) {

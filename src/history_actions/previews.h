@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,11 @@ namespace vellumark {
 // The paths with local changes, untracked files one by one, in git's order, as the index and
 // the file system hold them (never quoted); for a rename, the new path. Empty: a clean tree.
 Result<std::vector<std::string>> list_dirty_paths(const std::filesystem::path& repository);
+// The same read on a thread of its own, for a check with other reads to make meanwhile: the
+// status walk of the working tree is the longest of them and needs none of their answers.
+// Dropping the future waits for the run to end.
+std::future<Result<std::vector<std::string>>> list_dirty_paths_beside(
+    std::filesystem::path repository);
 
 struct CommitDiffPreview {
   std::vector<ChangedFile> files;  // in git's order, at most the limit asked for

@@ -111,7 +111,8 @@ Result<HistoryActionResult> run_scripted_interactive_rebase(const RepositorySnap
     clear_state();
     return std::unexpected(rebased.error());
   }
-  RepositorySnapshot after = VM_TRY(inspect_repository_retrying(path));
+  RepositorySnapshot after =
+      VM_TRY(inspect_repository_retrying(path, InspectionReuse::SettledParts));
   if (!rebased->succeeded() && after.repository_state != RepositoryState::Rebase) {
     clear_state();
     return std::unexpected(git_failure(*rebased));

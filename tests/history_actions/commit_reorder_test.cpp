@@ -167,6 +167,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "HEAD",
                     "HEAD~1",
                     "commit reordering requires a checked out branch"},
+        // The commits are resolved beside the inspection; the inspection's refusal still wins.
+        RefusalCase{"detached_and_a_target_naming_nothing",
+                    {"--detach"},
+                    "HEAD",
+                    "no-such-revision",
+                    "commit reordering requires a checked out branch"},
         RefusalCase{
             "option_like_source", {}, "--all", "HEAD", "revision must not begin with \"-\": --all"},
         RefusalCase{

@@ -105,6 +105,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "commit reordering requires commits with one parent"},
         RefusalCase{
             "detached", {"--detach"}, "HEAD~1", "dropping a commit requires a checked out branch"},
+        // The commit is resolved beside the inspection; the inspection's refusal still wins.
+        RefusalCase{"detached_and_a_revision_naming_nothing",
+                    {"--detach"},
+                    "no-such-revision",
+                    "dropping a commit requires a checked out branch"},
         RefusalCase{"another_branch", {}, "other", "the commit is not on the current branch"},
         RefusalCase{
             "option_like_revision", {}, "--all", "revision must not begin with \"-\": --all"}),
