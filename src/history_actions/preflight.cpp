@@ -2,6 +2,7 @@
 
 #include "branch_actions/branch_helpers.h"
 #include "history_actions/history_action_git.h"
+#include "lib/run_beside.h"
 #include "repository/inspect_repository.h"
 
 namespace vellumark {
@@ -20,8 +21,7 @@ Result<RepositorySnapshot> ensure_history_actions_allowed(const std::filesystem:
 
 std::future<Result<std::vector<std::string>>> resolve_commits_beside(
     std::filesystem::path path, std::vector<std::string> revisions) {
-  return std::async(
-      std::launch::async,
+  return start_beside(
       [path = std::move(path),
        revisions = std::move(revisions)]() mutable -> Result<std::vector<std::string>> {
         for (std::string& revision : revisions)

@@ -8,6 +8,7 @@
 #include "git_command/verbs/git_output_records.h"
 #include "git_command/verbs/git_status.h"
 #include "history_actions/history_action_git.h"
+#include "lib/run_beside.h"
 #include "text/unicode_space.h"
 #include "text/utf8.h"
 
@@ -64,8 +65,8 @@ Result<std::vector<std::string>> list_dirty_paths(const std::filesystem::path& r
 
 std::future<Result<std::vector<std::string>>> list_dirty_paths_beside(
     std::filesystem::path repository) {
-  return std::async(std::launch::async,
-                    [repository = std::move(repository)] { return list_dirty_paths(repository); });
+  return start_beside(
+      [repository = std::move(repository)] { return list_dirty_paths(repository); });
 }
 
 Result<CommitDiffPreview> preview_commit_diff(const std::filesystem::path& repository,
