@@ -141,6 +141,7 @@ Result<std::vector<std::string>> fast_forward_tracking_branches(
   if (candidates.empty()) return std::vector<std::string>();
   // Every candidate asks first whether its branch can follow at all.
   std::vector<std::pair<std::string, std::string>> ancestry;
+  ancestry.reserve(candidates.size());
   for (const Candidate& candidate : candidates)
     ancestry.emplace_back(candidate.current, candidate.target);
   VM_TRY(reads.read_ancestry(ancestry));

@@ -117,6 +117,7 @@ TEST(FastForwardReads, AncestryAndCheckedOutBranchesAnswerAsGitDoes) {
     // Asked together first, then one by one: the same answers.
     FastForwardReads together(fixture.repo());
     std::vector<std::pair<std::string, std::string>> asked;
+    asked.reserve(questions.size());
     for (const Question& question : questions)
       asked.emplace_back(question.ancestor, question.descendant);
     ASSERT_TRUE(together.read_ancestry(asked)) << road;
