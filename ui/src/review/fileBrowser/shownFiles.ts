@@ -38,11 +38,17 @@ function factsOf(tree: BrowserTree): TreeFacts {
   return facts;
 }
 
+// The lower-case names and paths of the tree's files, made once.
+function loweredTexts(tree: BrowserTree): { names: readonly string[]; paths: readonly string[] } {
+  const facts = factsOf(tree);
+  const names = (facts.loweredNames ??= tree.order.map((file) => file.name.toLowerCase()));
+  const paths = (facts.loweredPaths ??= tree.order.map((file) => file.path.toLowerCase()));
+  return { names, paths };
+}
+
 /** Makes what a filter of the tree asks for, so the first keystroke does not wait for it. */
 export function prepareFiltering(tree: BrowserTree): void {
-  const facts = factsOf(tree);
-  facts.loweredNames ??= tree.order.map((file) => file.name.toLowerCase());
-  facts.loweredPaths ??= tree.order.map((file) => file.path.toLowerCase());
+  loweredTexts(tree);
 }
 
 // A "/" has no case and ends each folder's path in the paths below it, so the lower case of a
@@ -63,6 +69,7 @@ function textMarks(tree: BrowserTree, needle: string, includeIgnored: boolean): 
     return lowered.includes(needle);
   };
   const crossesFolders = needle.includes("/");
+  const lowered = loweredTexts(tree);
   const visit = (folder: BrowserFolder) => {
     for (const child of folder.folders) {
       if (!folderHolds(child)) visit(child);
@@ -70,7 +77,7 @@ function textMarks(tree: BrowserTree, needle: string, includeIgnored: boolean): 
     }
     if (folder.own === folder.end) return;
     const byName = !crossesFolders && folder !== tree;
-    const texts = byName ? (facts.loweredNames ??= tree.order.map((file) => file.name.toLowerCase())) : (facts.loweredPaths ??= tree.order.map((file) => file.path.toLowerCase()));
+    const texts = byName ? lowered.names : lowered.paths;
     for (let at = folder.own; at < folder.end; at += 1) {
       if (narrowed !== null ? narrowed[at] === 1 : includeIgnored || ignored[at] === 0) {
         if (texts[at].includes(needle)) marks[at] = 1;
