@@ -1,6 +1,7 @@
 #include "remote_actions/fetch_all_remotes.h"
 
 #include "errors/try.h"
+#include "lib/run_beside.h"
 #include "libgit2/shared_repository.h"
 #include "remote_actions/remote_tag_cache.h"
 #include "remote_actions/tracking_branches.h"
@@ -27,6 +28,12 @@ std::string fetch_output_with_moved_branches(std::string fetch_output,
 Result<RemoteActionResult> fetch_all_remotes_work(const std::filesystem::path& repository,
                                                   const FetchRequest& request,
                                                   const TrackedRunTiming& timing) {
+  // The branches' positions before the fetch are read beside the inspection, on a thread
+  // with its own opened repository; they count only when the path named the top folder.
+  auto tracking_beside = start_beside([&repository] {
+    libgit2::SharedRepositoryScope beside(repository);
+    return snapshot_tracking_branches(repository);
+  });
   // Every library read of this fetch opens the repository once.
   libgit2::SharedRepositoryScope shared(repository);
   RepositorySnapshot snapshot = VM_TRY(ensure_remote_action_allowed(repository));
@@ -34,7 +41,9 @@ Result<RemoteActionResult> fetch_all_remotes_work(const std::filesystem::path& r
     return std::unexpected(AppError::git_failed("add a remote before fetching"));
   }
   const std::filesystem::path path = snapshot.path;
-  TrackingBranchStates before = VM_TRY(snapshot_tracking_branches(path));
+  Result<TrackingBranchStates> tracking = tracking_beside.get();
+  if (path != repository) tracking = snapshot_tracking_branches(path);
+  TrackingBranchStates before = VM_TRY(std::move(tracking));
 
   Result<std::string> fetched =
       run_tracked_git_operation(path, fetch_all_arguments(request), request.automatic, timing);

@@ -110,6 +110,20 @@ TEST_F(FetchAllRemotes, LocalChangesKeepTheCheckoutWhereItIs) {
   EXPECT_EQ(testing::read_file(repo() / "file.txt"), "edited\n");
 }
 
+// The branches' positions before the fetch are read beside the inspection in the folder as
+// named; a folder inside the checkout reads them again from the top.
+TEST_F(FetchAllRemotes, AFolderInsideTheCheckoutFetchesAsItsTopDoes) {
+  fixture_.advance_origin({"behind"});
+  fs::create_directories(repo() / "inner" / "deeper");
+  auto result =
+      fetch_all_remotes_work(repo() / "inner" / "deeper", {false, true, FetchTagMode::Normal});
+  ASSERT_TRUE(result) << result.error().text();
+  EXPECT_TRUE(result->output.ends_with("\nFast-forwarded local branches: behind\n"))
+      << result->output;
+  EXPECT_EQ(result->repository.path, fs::canonical(repo()).string());
+  EXPECT_EQ(fixture_.commit_of(repo(), "behind"), fixture_.commit_of(repo(), "origin/behind"));
+}
+
 TEST_F(FetchAllRemotes, ABranchTheUserMovedBackStaysBack) {
   fixture_.advance_origin({"behind"});
   ASSERT_TRUE(fetch_all_remotes_work(repo(), {false, true, FetchTagMode::Normal}));
