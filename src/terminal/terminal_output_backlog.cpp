@@ -57,4 +57,10 @@ std::optional<std::string> TerminalOutputBacklog::take(std::size_t most) {
   return taken;
 }
 
+void TerminalOutputBacklog::gather(std::size_t most, std::chrono::steady_clock::time_point until) {
+  std::unique_lock guard(lock_);
+  changed_.wait_until(guard, until,
+                      [&] { return ended_ || abandoned_ || pending_.size() >= most; });
+}
+
 }  // namespace vellumark::terminal

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
@@ -29,6 +30,9 @@ class TerminalOutputBacklog {
   // The sender: waits for output or the end and gives what is pending, at most `most` bytes
   // cut at a character boundary; none at the end.
   std::optional<std::string> take(std::size_t most = std::string::npos);
+  // The sender: waits until `most` bytes are pending, the output ends, the backlog is abandoned
+  // or `until` passes, so short reads that keep coming go out together.
+  void gather(std::size_t most, std::chrono::steady_clock::time_point until);
 
  private:
   mutable std::mutex lock_;

@@ -164,6 +164,7 @@ void TerminalSession::send_output() {
     // Counted before it goes out: the page may acknowledge it before emit returns.
     bool paced = app_ && window_.acknowledging();
     if (paced) window_.sent(utf16_length(*text));
+    auto sent_at = std::chrono::steady_clock::now();
     emit(app_, channel_, {session_id_, std::move(*text), false});
     if (!app_ || backlog_.abandoned()) continue;
     if (paced) {
@@ -171,6 +172,7 @@ void TerminalSession::send_output() {
     } else {
       wait_until_delivered(app_, backlog_);
     }
+    backlog_.gather(kOutputPieceBound, sent_at + kLeastEventInterval);
   }
   emit(app_, channel_, {session_id_, "", true});
 }

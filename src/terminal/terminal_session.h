@@ -25,6 +25,10 @@ inline constexpr std::size_t kOutputReadSize = 8192;
 inline constexpr std::size_t kOutputBacklogBound = 256 << 10;
 // The most one event carries, so the page's acknowledgements come back in steps.
 inline constexpr std::size_t kOutputPieceBound = 64 << 10;
+// The least time between two events of a terminal that keeps writing: the short reads of that
+// time go out as one event, so a stream of lines reaches the page as a few events a frame, not
+// thousands a second. Output after a pause goes out at once.
+inline constexpr std::chrono::milliseconds kLeastEventInterval{8};
 // Output sent and not yet processed by the page's emulator, past which nothing more is sent.
 inline constexpr std::size_t kOutputUnprocessedBound = 256 << 10;
 // How long a page that acknowledges may fall silent before it is no longer waited on.
