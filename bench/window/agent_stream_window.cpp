@@ -35,13 +35,14 @@ const std::string kOpenTabScript = R"JS(
 )JS";
 
 // The tab's session channel counted beside the view, frame times from requestAnimationFrame
-// from the message sent until the turn completed.
+// from the message sent until the turn completed. Every interval between two frames during
+// which the reply streamed counts: the first after the first delta, and the one that a turn's
+// end held up, which ends after the turn completed.
 const std::string kStreamScript = R"JS(
   const tab = await wait(() => el(`.agent-tab.active[data-agent='${agent}']`), 30000, "the tab");
   const sessionId = `${agent}-${tab.dataset.agentTabId}`;
   const composer = await wait(() => el(".claude-composer textarea:not([disabled])"), 30000, "the composer");
   await wait(() => !el(".conversation-status-line")?.textContent.includes("Starting"), 30000, "the start");
-  const stamps = [], frameTimes = [];
   let events = 0, bytes = 0, first = 0, last = 0, completed = 0;
   const stop = await ipc.listen(`vellumark:${agent}-event:${sessionId}`, ({ payload }) => {
     if (payload.kind === deltaKind) {
@@ -49,18 +50,16 @@ const std::string kStreamScript = R"JS(
       events += 1;
       bytes += payload.text.length;
       last = performance.now();
-      stamps.push(last);
     }
     if (payload.kind === "turn/completed") completed = performance.now();
   });
-  const idle = []; { let p = null; const t0 = performance.now();
-    await new Promise((done) => { const f = (t) => { if (p !== null) idle.push(Math.round(t - p)); p = t; if (performance.now() - t0 < 500) requestAnimationFrame(f); else done(); }; requestAnimationFrame(f); }); }
-  window.__idle = JSON.stringify(idle); { const st = document.createElement('style'); st.textContent = '.conversation-markdown { display: none !important }'; document.head.append(st); }
   const deltas = [];
-  let running = true, previous = null;
+  let running = true, previous = null, previousStreaming = false;
   const frame = (time) => {
-    if (previous !== null && first && !completed) { deltas.push(time - previous); frameTimes.push(performance.now()); }
+    const streaming = first !== 0 && !completed;
+    if (previous !== null && (streaming || previousStreaming)) deltas.push(time - previous);
     previous = time;
+    previousStreaming = streaming;
     if (running) requestAnimationFrame(frame);
   };
   requestAnimationFrame(frame);
@@ -74,11 +73,6 @@ const std::string kStreamScript = R"JS(
   await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
   running = false;
   stop();
-  const groups = []; let g0 = stamps[0], gl = stamps[0], n = 1;
-  for (let i = 1; i < stamps.length; ++i) { if (stamps[i] - gl > 2) { groups.push([Math.round(g0 - first), Math.round(gl - g0), n]); g0 = stamps[i]; n = 0; } gl = stamps[i]; n++; }
-  groups.push([Math.round(g0 - first), Math.round(gl - g0), n]);
-  console.log("GROUPS " + JSON.stringify(groups) + " FRAMES " + JSON.stringify(frameTimes.map((t) => Math.round(t - first))));
-  window.__groups = JSON.stringify(groups) + " FRAMES " + JSON.stringify(frameTimes.map((t) => Math.round(t - first)));
   return { events, bytes, deltas, streamSeconds: (last - first) / 1000,
            turnSeconds: (completed - sent) / 1000 };
 )JS";
@@ -114,8 +108,6 @@ std::expected<PageStream, std::string> stream_in_window(const std::string& name,
     return std::unexpected("streaming: " + streamed.error() +
                            "\nthe column shows: " + shown.value_or(Json()).dump());
   }
-  auto g = session.in_page("return JSON.stringify(globalThis.__prof) + ' ' + window.__groups;");
-  if (g) std::printf("%s\n", g->dump().c_str());
   const Json& result = *streamed;
   return PageStream{.events = result["events"].get<int>(),
                     .characters = result["bytes"].get<int>(),

@@ -3,6 +3,7 @@ import { FailingStorage, installMemoryStorage, type MemoryStorage } from "../../
 import {
   AGENT_SESSION_ACTIVITY_EVENT,
   AGENT_SESSION_ACTIVITY_KEY,
+  collapsedStart,
   readAgentSessionActivity,
   resetActivityWriteMemory,
   writeAgentSessionActivity,
@@ -168,5 +169,25 @@ describe("the change event", () => {
     expect(events).toBe(1);
     writeAgentSessionActivity(input("a"), { now: NOW + 100 });
     expect(events).toBe(1);
+  });
+});
+
+describe("the recorded start of a last message", () => {
+  // What the record kept before it stopped reading at the start: the whole text collapsed.
+  const whole = (text: string, length: number) => Array.from(text.replace(/\s+/g, " ").trim()).slice(0, length).join("");
+  const pair = "\u{1F600}";
+
+  it.each([
+    ["empty", "", 5],
+    ["shorter than the length", " a  b ", 5],
+    ["exactly the length", "abcde", 5],
+    ["a run of white space across the first cut", `${"a".repeat(23)}${" \n\t".repeat(40)}b c`, 5],
+    ["leading white space longer than the first cut", `${" ".repeat(100)}one  two`, 5],
+    ["a surrogate pair across the first cut", `${"a".repeat(23)}${pair.repeat(10)}`, 5],
+    ["surrogate pairs up to the length", `${pair.repeat(30)}`, 24],
+    ["white space right after the length", `${"a".repeat(5)}   ${"b".repeat(50)}`, 5],
+    ["a long reply of short paragraphs", "A paragraph of a long reply.\n\n".repeat(10_000), 500],
+  ])("matches the whole text collapsed: %s", (_name, text, length) => {
+    expect(collapsedStart(text, length)).toBe(whole(text, length));
   });
 });

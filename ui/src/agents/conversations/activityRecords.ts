@@ -35,6 +35,20 @@ const recordKey = (agent: AgentKind, sessionId: string) => `${agent}\u0000${sess
 const cut = (text: string, length: number) => Array.from(text).slice(0, length).join("");
 const collapseWhiteSpace = (text: string) => text.replace(/\s+/g, " ").trim();
 
+/**
+ * The first `length` code points of the text with its white space collapsed and trimmed, as
+ * `cut(collapseWhiteSpace(text), length)` gives them, reading only as much of the text as they
+ * need: a streamed reply of a megabyte is recorded while it grows, and walking all of it held
+ * the page for a fifth of a second. A start that collapses to more than `length` code points
+ * gives the same first `length` as the whole text: what follows can only add to its end.
+ */
+export function collapsedStart(text: string, length: number): string {
+  for (let end = Math.min(text.length, 4 * length + 4); ; end = Math.min(text.length, end * 2)) {
+    const start = Array.from(collapseWhiteSpace(text.slice(0, end)));
+    if (end === text.length || start.length > length) return start.slice(0, length).join("");
+  }
+}
+
 function normaliseRecord(value: unknown, now: number): AgentSessionActivityRecord | null {
   if (typeof value !== "object" || value === null || Array.isArray(value)) return null;
   const entry = value as Record<string, unknown>;
@@ -49,7 +63,7 @@ function normaliseRecord(value: unknown, now: number): AgentSessionActivityRecor
     emptyOrigin: entry.emptyOrigin === true,
     updatedAt: Math.min(entry.updatedAt, now + MAX_FUTURE_MS),
     title: typeof entry.title === "string" ? cut(entry.title, MAX_TITLE_LENGTH) : "",
-    lastMessage: typeof entry.lastMessage === "string" ? cut(collapseWhiteSpace(entry.lastMessage), MAX_LAST_MESSAGE_LENGTH) : "",
+    lastMessage: typeof entry.lastMessage === "string" ? collapsedStart(entry.lastMessage, MAX_LAST_MESSAGE_LENGTH) : "",
   };
 }
 
@@ -129,7 +143,7 @@ export function writeAgentSessionActivity(input: AgentSessionActivityInput, opti
     updatedAt: Math.min(options.keepTime && previous ? previous.updatedAt : givenTime, now + MAX_FUTURE_MS),
     title: cut(input.title, MAX_TITLE_LENGTH),
     lastMessage:
-      input.lastMessage === undefined ? (previous?.lastMessage ?? "") : cut(collapseWhiteSpace(input.lastMessage), MAX_LAST_MESSAGE_LENGTH),
+      input.lastMessage === undefined ? (previous?.lastMessage ?? "") : collapsedStart(input.lastMessage, MAX_LAST_MESSAGE_LENGTH),
   };
   if (previous && sameContent(previous, next)) {
     const lastWrite = lastWrites.get(key) ?? previous.updatedAt;
