@@ -6,16 +6,20 @@
 // - the plan of the todo with 10,000 more branches, one commit each off main~1 .. main~10000,
 //   beside a shell loop of "git merge-base" and "git rev-list --count" per branch (goal: at most
 //   half its time). Before timing, the plan's candidates are checked against the loop's answers.
-// Each replay is undone outside the timed part. Printed, never asserted. Run:
+// Each replay is undone outside the timed part. Git starts the built application as its editors,
+// as it does for a user (VELLUMARK_BENCH_EDITOR=self names this lighter program instead, to tell
+// the application's start apart). Printed, never asserted. Run:
 // build/bench/interactive_rebase_bench (generating the history takes a few minutes). With
 // VELLUMARK_BENCH_LINEAR_HISTORY naming a folder, the linear history is generated there once
 // and reused by later runs; --benchmark_filter='/1/' runs the depth-1 cases alone.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
+#include <string_view>
 
 #include "app/helper_modes.h"
 #include "bench_support.h"
@@ -23,6 +27,7 @@
 #include "history_actions/commit_reorder.h"
 #include "history_actions/drop_commit.h"
 #include "history_actions/interactive_rebase_todo.h"
+#include "history_actions/rebase_editor_command.h"
 #include "kept_heap.h"
 
 namespace {
@@ -329,6 +334,12 @@ int main(int argc, char** argv) {
     return helper->status;
   }
   benchmark::Initialize(&argc, argv);
+  const char* editor = std::getenv("VELLUMARK_BENCH_EDITOR");
+  if (editor == nullptr || std::string_view(editor) != "self") {
+    vellumark::set_rebase_editor_program(VELLUMARK_APPLICATION);
+  }
+  std::printf("git's editor: %s\n",
+              vellumark::rebase_editor_program().value_or("(the path is unknown)").c_str());
   auto timed = [](const std::string& name) { return name + "/iterations:3/real_time"; };
   vellumark::bench::RatioReporter reporter({
       {timed("BM_DropCommit/1"), timed("BM_GitRebaseDrop/1")},
