@@ -110,8 +110,8 @@ TEST_F(FetchAllRemotes, LocalChangesKeepTheCheckoutWhereItIs) {
   EXPECT_EQ(testing::read_file(repo() / "file.txt"), "edited\n");
 }
 
-// The branches' positions before the fetch are read beside the inspection in the folder as
-// named; a folder inside the checkout reads them again from the top.
+// A fetch named by a folder inside the checkout finds the branches' positions before it as a
+// fetch named by the top does, and moves the same branches.
 TEST_F(FetchAllRemotes, AFolderInsideTheCheckoutFetchesAsItsTopDoes) {
   fixture_.advance_origin({"behind"});
   fs::create_directories(repo() / "inner" / "deeper");
