@@ -2,8 +2,9 @@
 // patch stays just under the 512 KiB preview limit (headings, paragraphs, lists, tables and code, a
 // word changed every few sections), beside its source view: the time from choosing "Rendered" to
 // the rendered document painted, and from choosing "Code" to the source rows painted, taken inside
-// the page so the WebDriver traffic around them does not count. Prints its figures; asserts
-// nothing (goal: rendered within twice the source view).
+// the page so the WebDriver traffic around them does not count. The rendered document fills in
+// after its first screen; the time until all of it is drawn is printed too. Prints its figures;
+// asserts nothing (goal: rendered within twice the source view).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -112,7 +113,8 @@ int main(int argc, char** argv) try {
   }
   std::vector<double> rendered;
   std::vector<double> source;
-  int blocks = 0;
+  std::vector<double> whole;
+  int blocks = 0, first_blocks = 0;
   for (int round = 0; round < kRounds; ++round) {
     auto measured = session.in_page(kHelpers + R"JS(
       let start = performance.now();
@@ -124,7 +126,17 @@ int main(int argc, char** argv) try {
       toggle("Rendered").click();
       await wait(() => el(".md-review .md-block mark.md-add"), 60000);
       await painted();
-      return { source, rendered: performance.now() - start, blocks: all(".md-review .md-block").length };
+      const rendered = performance.now() - start;
+      const first = all(".md-review .md-block").length;
+      // Drawn whole once the count of blocks stays the same over a few frames.
+      let blocks = first, steady = 0;
+      while (steady < 4) {
+        await painted();
+        const now = all(".md-review .md-block").length;
+        steady = now === blocks ? steady + 1 : 0;
+        blocks = now;
+      }
+      return { source, rendered, first, blocks, whole: performance.now() - start };
     )JS",
                                     std::chrono::seconds(120));
     if (!measured) {
@@ -133,14 +145,18 @@ int main(int argc, char** argv) try {
     }
     source.push_back((*measured)["source"].get<double>());
     rendered.push_back((*measured)["rendered"].get<double>());
+    whole.push_back((*measured)["whole"].get<double>());
     blocks = (*measured)["blocks"].get<int>();
+    first_blocks = (*measured)["first"].get<int>();
   }
   const double rendered_ms = median(rendered);
   const double source_ms = median(source);
   std::printf("markdown_review_bench: a %zu-byte Markdown file, a word changed every 25 sections\n",
               bytes);
   std::printf("  source view painted: median %.0f ms over %d rounds\n", source_ms, kRounds);
-  std::printf("  rendered split view painted: median %.0f ms (%d blocks)\n", rendered_ms, blocks);
+  std::printf("  rendered split view painted: median %.0f ms (%d of %d blocks drawn)\n",
+              rendered_ms, first_blocks, blocks);
+  std::printf("  whole rendered document drawn: median %.0f ms\n", median(whole));
   std::printf("  rendered / source: %.2f (goal <= 2)\n",
               source_ms > 0 ? rendered_ms / source_ms : 0.0);
   return 0;

@@ -1,7 +1,7 @@
 // The rendered review of a Markdown file: both versions side by side ("Split"), one combined
 // document ("Unified") or the new version alone ("Result"), with change marks, diagrams, zoom,
 // panning, in-page links, and the diff review's line actions on the source line under the pointer.
-import { useEffect, useLayoutEffect, useMemo, useRef, useState, type MouseEvent as ReactMouseEvent, type PointerEvent as ReactPointerEvent, type ReactNode } from "react";
+import { memo, useEffect, useLayoutEffect, useMemo, useRef, useState, type MouseEvent as ReactMouseEvent, type PointerEvent as ReactPointerEvent, type ReactNode } from "react";
 import { openExternalUrl } from "../../ipc";
 import type { FilePatch } from "../../ipc/generated/commandResults";
 import type { DraftAbilities } from "../diff/DiffView";
@@ -9,8 +9,10 @@ import { countsPerBlock, findInBlocks, textRange } from "./documentFind";
 import { savedText } from "../diff/lineEditing";
 import { ACTION_TEXT, lineTarget } from "./lineTargets";
 import { DiagramDialog, MermaidDiagram } from "./MermaidDiagram";
+import type { DiagramTheme } from "./mermaidRenderer";
 import { renderedModel, versionsOf, type MarkdownLayout, type ShownBlock } from "./renderedModel";
 import { useDocumentTheme } from "./useDocumentTheme";
+import { useDrawnRows } from "./useDrawnRows";
 import { usePdfExport } from "./usePdfExport";
 import { clampZoom, fittedZoom, scrollAround, wheelPixels, wheelZoom } from "./zoom";
 import "./markdownReview.css";
@@ -56,6 +58,11 @@ export function MarkdownReview({ patch, layout, draft, find, onMatches }: Props)
   const resultBlocks = useMemo(() => model.result.map((shown) => shown.block), [model]);
   const pdf = usePdfExport(patch.path, resultBlocks, footer);
   const [findCounts, setFindCounts] = useState<ReadonlyMap<string, number>>(new Map());
+  // An in-page link to a part not drawn yet: everything is drawn, then it is scrolled to.
+  const [pendingLink, setPendingLink] = useState<{ anchor: string; side: string } | null>(null);
+  const shownList = layout === "split" ? model.split : layout === "unified" ? model.unified : model.result;
+  const drawn = useDrawnRows(shownList.length, shownList, find !== null || pendingLink !== null);
+  const complete = drawn >= shownList.length;
 
   // Find: matches counted per block in document order; the active one is selected and shown.
   useEffect(() => {
@@ -65,7 +72,8 @@ export function MarkdownReview({ patch, layout, draft, find, onMatches }: Props)
     const matches = find ? findInBlocks(bodies.map((body) => body.textContent ?? ""), find.query, find.matchCase) : [];
     onMatches(matches.length);
     const counts = countsPerBlock(matches, bodies.length);
-    setFindCounts(new Map(bodies.flatMap((body, position) => (counts[position] > 0 ? [[body.parentElement?.dataset.key ?? "", counts[position]] as const] : []))));
+    const found = new Map(bodies.flatMap((body, position) => (counts[position] > 0 ? [[body.parentElement?.dataset.key ?? "", counts[position]] as const] : [])));
+    setFindCounts((current) => (current.size === 0 && found.size === 0 ? current : found));
     if (!find || matches.length === 0) return;
     const active = matches[((find.active % matches.length) + matches.length) % matches.length];
     const range = textRange(bodies[active.block], active.start, active.end);
@@ -75,7 +83,7 @@ export function MarkdownReview({ patch, layout, draft, find, onMatches }: Props)
     holder?.classList.add("md-find-active");
     holder?.scrollIntoView({ block: "center" });
     return () => holder?.classList.remove("md-find-active");
-  }, [find, model, layout, onMatches]);
+  }, [find, model, layout, onMatches, complete]);
 
   useLayoutEffect(() => {
     const element = scrollRef.current;
@@ -134,12 +142,18 @@ export function MarkdownReview({ patch, layout, draft, find, onMatches }: Props)
     const href = link.getAttribute("href") ?? "";
     if (/^https?:\/\//i.test(href)) void openExternalUrl(href).catch(() => undefined);
     else if (href.startsWith("#") && href.length > 1) {
-      const anchor = `[data-anchor="${CSS.escape(decodeURIComponent(href.slice(1)))}"]`;
+      const anchor = decodeURIComponent(href.slice(1));
       const side = link.closest<HTMLElement>(".md-block")?.dataset.side ?? "new";
-      const found = event.currentTarget.querySelector(`.md-block[data-side="${side}"] ${anchor}`) ?? event.currentTarget.querySelector(anchor);
-      found?.scrollIntoView({ block: "start" });
+      if (!scrollToAnchor(event.currentTarget, anchor, side) && !complete) setPendingLink({ anchor, side });
     }
   };
+
+  useEffect(() => {
+    const root = scrollRef.current;
+    if (!pendingLink || !complete || !root) return;
+    scrollToAnchor(root, pendingLink.anchor, pendingLink.side);
+    setPendingLink(null);
+  }, [pendingLink, complete]);
 
   // The source line under the pointer: a list item, table row or code line by its own line,
   // anything else by its block's first line.
@@ -226,34 +240,19 @@ export function MarkdownReview({ patch, layout, draft, find, onMatches }: Props)
 
   const blockView = (shown: ShownBlock | null, placeholderKey: string): ReactNode => {
     if (!shown) return <div key={placeholderKey} className="md-block md-empty" aria-hidden="true" />;
-    const { block } = shown;
-    return (
-      <div key={shown.key} className={`md-block md-${shown.tone} md-kind-${block.kind}`} data-key={shown.key} data-side={shown.side} data-start-line={block.startLine} data-block-id={block.id}>
-        {block.mermaidSource !== null ? (
-          <MermaidDiagram source={block.mermaidSource} theme={theme} onOpen={setDiagram} />
-        ) : (
-          <div className="md-block-body" dangerouslySetInnerHTML={{ __html: shown.html }} />
-        )}
-        {actionsFor(shown)}
-        {findCounts.has(shown.key) && (
-          <span className="md-find-count" title="Matches in this block">
-            {findCounts.get(shown.key)}
-          </span>
-        )}
-      </div>
-    );
+    return <BlockView key={shown.key} shown={shown} theme={theme} onOpenDiagram={setDiagram} actions={actionsFor(shown)} findCount={findCounts.get(shown.key)} />;
   };
 
   let body: ReactNode;
   if (layout === "split") {
-    body = model.split.map((row) => (
+    body = model.split.slice(0, drawn).map((row) => (
       <div key={row.key} className="md-row">
         {blockView(row.left, `${row.key}:left`)}
         {blockView(row.right, `${row.key}:right`)}
       </div>
     ));
   } else {
-    const list = layout === "unified" ? model.unified : model.result;
+    const list = (layout === "unified" ? model.unified : model.result).slice(0, drawn);
     body = <div className="md-column">{list.map((shown) => blockView(shown, shown.key))}</div>;
   }
 
@@ -297,3 +296,40 @@ export function MarkdownReview({ patch, layout, draft, find, onMatches }: Props)
     </div>
   );
 }
+
+/** Scrolls to the heading of an in-page link, on the link's side first; false when it is not drawn. */
+function scrollToAnchor(root: Element, anchor: string, side: string): boolean {
+  const selector = `[data-anchor="${CSS.escape(anchor)}"]`;
+  const found = root.querySelector(`.md-block[data-side="${side}"] ${selector}`) ?? root.querySelector(selector);
+  found?.scrollIntoView({ block: "start" });
+  return found !== null;
+}
+
+interface BlockViewProps {
+  shown: ShownBlock;
+  theme: DiagramTheme;
+  onOpenDiagram(image: SVGSVGElement): void;
+  actions: ReactNode;
+  findCount: number | undefined;
+}
+
+// Drawn again only when its own props change: a long document grows by rows each frame, and the
+// rows drawn before stay as they are.
+const BlockView = memo(function BlockView({ shown, theme, onOpenDiagram, actions, findCount }: BlockViewProps) {
+  const { block } = shown;
+  return (
+    <div className={`md-block md-${shown.tone} md-kind-${block.kind}`} data-key={shown.key} data-side={shown.side} data-start-line={block.startLine} data-block-id={block.id}>
+      {block.mermaidSource !== null ? (
+        <MermaidDiagram source={block.mermaidSource} theme={theme} onOpen={onOpenDiagram} />
+      ) : (
+        <div className="md-block-body" dangerouslySetInnerHTML={{ __html: shown.html }} />
+      )}
+      {actions}
+      {findCount !== undefined && (
+        <span className="md-find-count" title="Matches in this block">
+          {findCount}
+        </span>
+      )}
+    </div>
+  );
+});

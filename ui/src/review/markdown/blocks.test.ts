@@ -1,8 +1,8 @@
 // @vitest-environment jsdom
 import { describe, expect, it } from "vitest";
 import { headingAnchor } from "./anchors";
-import { Marked } from "marked";
-import { columnWidths, documentBlocks, topLevelTokens } from "./blocks";
+import { Marked, type Token } from "marked";
+import { columnWidths, documentBlocks, RENDER_BATCH, topLevelTokens, type Block } from "./blocks";
 import { readFrontMatter } from "./frontMatter";
 import { isMarkdownPath } from "./markdownPaths";
 
@@ -185,5 +185,42 @@ describe("lexing a long document in chunks", () => {
     const text = `${filler(4)}\n${tricky}\n${filler(3)}\n## Last\n\nend\n`;
     const chunks = topLevelTokens(text, 40).map((token) => [token.type, token.raw]);
     expect(chunks).toEqual(new Marked({ gfm: true, breaks: true }).lexer(text).map((token) => [token.type, token.raw]));
+  });
+});
+
+describe("blocks rendered when first read", () => {
+  // More blocks than a few batches hold, with a table of contents, repeated headings (their
+  // anchors are counted over the whole document) and raw HTML that does not close in one batch.
+  const sections = Array.from({ length: 3 * RENDER_BATCH }, (_, n) => (n === RENDER_BATCH + 3 ? "<div>\n\nafter an open div" : `## Part ${n % 7}\n\nText of part ${n} with \`code\`.`));
+  const text = `[TOC]\n\n${sections.join("\n\n")}\n`;
+  const htmlOf = (order: "forward" | "backward") => {
+    const blocks = documentBlocks(text);
+    const read = order === "forward" ? blocks : [...blocks].reverse();
+    for (const block of read) void block.sourceHtml;
+    return blocks.map((block) => block.sourceHtml);
+  };
+
+  it("gives every block the same HTML whichever block is read first", () => {
+    const forward = htmlOf("forward");
+    expect(htmlOf("backward")).toEqual(forward);
+    expect(forward.every((html) => html !== "")).toBe(true);
+    // The 21st "Part 3" lies in the third batch.
+    expect(forward.filter((html) => html.includes('data-anchor="part-3-21"'))).toHaveLength(1);
+    expect(forward[0]).toContain('href="#part-6-');
+  });
+});
+
+describe("two versions lexed together", () => {
+  const sections = (count: number, changed: number) => Array.from({ length: count }, (_, n) => `## Section ${n}\n\n${n === changed ? "Changed" : "Plain"} text of ${n}.\n\n- item ${n}\n`).join("\n");
+  it.each([
+    ["one section changed", sections(300, -1), sections(300, 131)],
+    ["a section added at the top", sections(300, -1), `# New\n\nfirst\n\n${sections(300, -1)}`],
+    ["an open fence added in the middle", sections(300, -1), sections(300, -1).replace("## Section 150", "```\n## Section 150")],
+  ])("give the second the blocks it has alone: %s", (_, older, newer) => {
+    const describeBlocks = (blocks: Block[]) => blocks.map((block) => [block.kind, block.startLine, block.endLine, block.sourceHtml]);
+    const lexed = new Map<string, Token[]>();
+    documentBlocks(older, lexed);
+    expect(describeBlocks(documentBlocks(newer, lexed))).toEqual(describeBlocks(documentBlocks(newer)));
+    expect(lexed.size).toBeGreaterThan(1);
   });
 });

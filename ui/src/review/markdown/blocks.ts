@@ -14,8 +14,8 @@ export interface Block {
   source: string;
   startLine: number;
   endLine: number;
-  /** The rendered, sanitised HTML without change marks. */
-  sourceHtml: string;
+  /** The rendered, sanitised HTML without change marks, rendered when first read. */
+  readonly sourceHtml: string;
   /** The diagram text of a "mermaid" code block. */
   mermaidSource: string | null;
   pageBreak: boolean;
@@ -57,15 +57,24 @@ function endsCleanly(tokens: readonly Token[]): boolean {
  * 60 KiB document took over a second whole, a fifteenth of that in chunks); a cut is kept only
  * where the chunk before it ends cleanly, else the rest is lexed whole. Only block tokens are
  * needed (each block is rendered from its own source), so the inline pass is left out.
+ * `lexed` keeps the tokens of each chunk by its text, for another version of the same document:
+ * the chunks both share are lexed once (the tokens are only read).
  */
-export function topLevelTokens(text: string, chunkChars = CHUNK_CHARS): Token[] {
+export function topLevelTokens(text: string, chunkChars = CHUNK_CHARS, lexed?: Map<string, Token[]>): Token[] {
   const lexer = new Lexer(renderer.defaults);
   const tokens: Token[] = [];
   let start = 0;
+  const lexChunk = (chunkText: string): Token[] => {
+    const known = lexed?.get(chunkText);
+    if (known) return known;
+    const chunk = lexer.blockTokens(chunkText, []);
+    lexed?.set(chunkText, chunk);
+    return chunk;
+  };
   for (const found of text.matchAll(HEADING_AFTER_BLANK)) {
     const cut = found.index + found[0].length;
     if (cut - start < chunkChars) continue;
-    const chunk = lexer.blockTokens(text.slice(start, cut), []);
+    const chunk = lexChunk(text.slice(start, cut));
     if (!endsCleanly(chunk)) return [...tokens, ...lexer.blockTokens(text.slice(start), [])];
     tokens.push(...chunk);
     start = cut;
@@ -184,14 +193,59 @@ function sanitizeAll(htmls: readonly string[]): (HTMLElement | null)[] {
   return htmls.map(holder);
 }
 
-/** The blocks of one version of a document. */
-export function documentBlocks(input: string): Block[] {
+/**
+ * Blocks are rendered when their HTML is first read, a batch of neighbours at a time, so a long
+ * document shows its first screen without rendering the rest; a batch is sanitised in one pass.
+ */
+export const RENDER_BATCH = 64;
+
+interface Unrendered {
+  block: Block;
+  token: Token;
+  anchor: string | null;
+  html: string | undefined;
+}
+
+/** Renders, sanitises and decorates the blocks of one batch, each left with its final HTML. */
+function renderBatch(entries: readonly Unrendered[], headings: readonly Heading[]): void {
+  const parsed = entries.map((entry) => {
+    try {
+      return { entry, html: blockHtml(entry.block.source, headings) };
+    } catch (failure) {
+      entry.html = errorHtml(failure);
+      return null;
+    }
+  });
+  const rendered = parsed.filter((each) => each !== null);
+  const sanitised = sanitizeAll(rendered.map((each) => each.html));
+  rendered.forEach(({ entry }, position) => {
+    const element = sanitised[position];
+    const { block } = entry;
+    if (!element) {
+      entry.html = `<pre class="md-unsanitised">${escapeHtml(block.source)}</pre>`;
+      return;
+    }
+    try {
+      if (block.kind !== "toc") decorate(element, entry.token, block.startLine, block.source, entry.anchor);
+      entry.html = element.innerHTML;
+    } catch (failure) {
+      entry.html = errorHtml(failure);
+    }
+  });
+}
+
+/** The blocks of one version of a document; `lexed` as for topLevelTokens. */
+export function documentBlocks(input: string, lexed?: Map<string, Token[]>): Block[] {
   const text = normaliseLineBreaks(input);
   const blocks: Block[] = [];
   let offset = 0;
   let lineOffset = 0;
   const front = readFrontMatter(text);
-  const push = (block: Omit<Block, "id">) => blocks.push({ ...block, id: `${block.startLine}:${block.endLine}:${blocks.length}` });
+  const push = (block: Omit<Block, "id">): Block => {
+    const made = { ...block, id: `${block.startLine}:${block.endLine}:${blocks.length}` };
+    blocks.push(made);
+    return made;
+  };
   if (front) {
     const body = holder(frontMatterHtml(front.entries));
     push({ kind: "frontMatter", source: front.source, startLine: 1, endLine: front.lineCount, sourceHtml: body?.innerHTML ?? "", mermaidSource: null, pageBreak: false });
@@ -199,14 +253,14 @@ export function documentBlocks(input: string): Block[] {
     lineOffset = front.lineCount;
   }
   const rest = text.slice(offset);
-  const tokens = topLevelTokens(rest).filter((token) => token.type !== "space");
+  const tokens = topLevelTokens(rest, CHUNK_CHARS, lexed).filter((token) => token.type !== "space");
   const nextAnchor = anchorCounter();
   const anchors = tokens.map((token) => (token.type === "heading" ? nextAnchor((token as Tokens.Heading).text) : null));
   const headings = tokens.flatMap((token, position) => (token.type === "heading" ? [{ depth: (token as Tokens.Heading).depth, text: (token as Tokens.Heading).text.replace(/[`*_~]/g, ""), anchor: anchors[position] ?? "" }] : []));
   let cursor = 0;
   let line = 1;
   let counted = 0;
-  const pending: { block: Omit<Block, "id">; token: Token; anchor: string | null; html: string | null }[] = [];
+  const unrendered: Unrendered[] = [];
   tokens.forEach((token, position) => {
     const source = token.raw.replace(/\n+$/, "");
     if (source.trim() === "") return;
@@ -221,35 +275,21 @@ export function documentBlocks(input: string): Block[] {
     const mermaidSource = code && (code.lang ?? "").trim().toLowerCase() === "mermaid" ? code.text : null;
     const pageBreak = PAGE_BREAK.test(source.trim());
     const kind = TOC.test(source.trim()) ? "toc" : pageBreak ? "pageBreak" : token.type;
-    const block = { kind, source, startLine, endLine, sourceHtml: "", mermaidSource, pageBreak };
-    let html: string | null = null;
-    if (pageBreak) block.sourceHtml = `<div class="md-page-break" role="separator" aria-label="Page break"></div>`;
-    else if (mermaidSource === null) {
-      try {
-        html = blockHtml(source, headings);
-      } catch (failure) {
-        block.sourceHtml = errorHtml(failure);
-      }
-    }
-    pending.push({ block, token, anchor: anchors[position], html });
+    const sourceHtml = pageBreak ? `<div class="md-page-break" role="separator" aria-label="Page break"></div>` : "";
+    const block = push({ kind, source, startLine, endLine, sourceHtml, mermaidSource, pageBreak });
+    if (pageBreak || mermaidSource !== null) return;
+    const entry: Unrendered = { block, token, anchor: anchors[position], html: undefined };
+    const batch = Math.floor(unrendered.length / RENDER_BATCH);
+    unrendered.push(entry);
+    Object.defineProperty(block, "sourceHtml", {
+      enumerable: true,
+      configurable: true,
+      get: () => {
+        if (entry.html === undefined) renderBatch(unrendered.slice(batch * RENDER_BATCH, (batch + 1) * RENDER_BATCH), headings);
+        return entry.html ?? "";
+      },
+    });
   });
-  const rendered = pending.filter((entry) => entry.html !== null);
-  const sanitised = sanitizeAll(rendered.map((entry) => entry.html ?? ""));
-  rendered.forEach((entry, position) => {
-    const element = sanitised[position];
-    const { block } = entry;
-    if (!element) {
-      block.sourceHtml = `<pre class="md-unsanitised">${escapeHtml(block.source)}</pre>`;
-      return;
-    }
-    try {
-      if (block.kind !== "toc") decorate(element, entry.token, block.startLine, block.source, entry.anchor);
-      block.sourceHtml = element.innerHTML;
-    } catch (failure) {
-      block.sourceHtml = errorHtml(failure);
-    }
-  });
-  for (const entry of pending) push(entry.block);
   return blocks;
 }
 

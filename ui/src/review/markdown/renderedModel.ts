@@ -1,5 +1,6 @@
 // The rendered review of one file patch: both versions as blocks, aligned into split rows with
 // change marks, the unified list derived from them, and the new version alone.
+import type { Token } from "marked";
 import type { FilePatch } from "../../ipc/generated/commandResults";
 import { alignBlocks, type SplitRow, type Tone } from "./alignment";
 import { documentBlocks, type Block } from "./blocks";
@@ -8,13 +9,13 @@ import { markedBlockHtml } from "./marking";
 
 export type MarkdownLayout = "split" | "unified" | "result";
 
-/** A block as shown: its marked HTML, the side its lines belong to, and its tone. */
+/** A block as shown: its marked HTML (made when first read), the side its lines belong to, and its tone. */
 export interface ShownBlock {
   key: string;
   block: Block;
   side: "old" | "new";
   tone: Tone | "combined";
-  html: string;
+  readonly html: string;
 }
 
 export interface ShownSplitRow {
@@ -30,8 +31,12 @@ export interface RenderedModel {
   changed: ChangedLines;
 }
 
-function shown(block: Block, side: "old" | "new", tone: Tone | "combined", html: string): ShownBlock {
-  return { key: `${side}:${block.id}`, block, side, tone, html };
+// The HTML is made on first read, so only the blocks that are drawn are rendered and marked.
+function shown(block: Block, side: "old" | "new", tone: Tone | "combined", html: () => string): ShownBlock {
+  let made: string | undefined;
+  const result = { key: `${side}:${block.id}`, block, side, tone } as ShownBlock;
+  Object.defineProperty(result, "html", { enumerable: true, get: () => (made ??= html()) });
+  return result;
 }
 
 function sideOf(row: SplitRow, which: "left" | "right", changed: ChangedLines): ShownBlock | null {
@@ -39,21 +44,23 @@ function sideOf(row: SplitRow, which: "left" | "right", changed: ChangedLines): 
   if (!block) return null;
   const tone = which === "left" ? row.leftTone : row.rightTone;
   const side = which === "left" ? "old" : "new";
-  if (tone === "context") return shown(block, side, tone, block.sourceHtml);
+  if (tone === "context") return shown(block, side, tone, () => block.sourceHtml);
   const facing = which === "left" ? row.right : row.left;
-  return shown(block, side, tone, markedBlockHtml(block, facing, which === "left" ? changed.old : changed.new, { side: which === "left" ? "del" : "add" }));
+  return shown(block, side, tone, () => markedBlockHtml(block, facing, which === "left" ? changed.old : changed.new, { side: which === "left" ? "del" : "add" }));
 }
 
 export function unifiedBlocks(rows: readonly SplitRow[], split: readonly ShownSplitRow[], changed: ChangedLines): ShownBlock[] {
   const list: ShownBlock[] = [];
   rows.forEach((row, position) => {
     const { left, right } = split[position];
-    if (row.left && row.right) {
-      if (row.left.source === row.right.source) list.push(shown(row.right, "new", row.rightTone, row.right.sourceHtml));
-      else if (row.left.kind !== row.right.kind) {
+    const older = row.left;
+    const newer = row.right;
+    if (older && newer) {
+      if (older.source === newer.source) list.push(shown(newer, "new", row.rightTone, () => newer.sourceHtml));
+      else if (older.kind !== newer.kind) {
         if (left) list.push(left);
         if (right) list.push(right);
-      } else list.push(shown(row.right, "new", "combined", markedBlockHtml(row.right, row.left, changed.new, { side: "add", combined: true })));
+      } else list.push(shown(newer, "new", "combined", () => markedBlockHtml(newer, older, changed.new, { side: "add", combined: true })));
       return;
     }
     const only = left ?? right;
@@ -73,14 +80,16 @@ export function versionsOf(patch: FilePatch): { old: string; new: string } {
 
 export function renderedModel(oldText: string, newText: string, patch: Pick<FilePatch, "lines">): RenderedModel {
   const changed = changedLines(patch.lines);
-  const oldBlocks = documentBlocks(oldText);
-  const newBlocks = documentBlocks(newText);
+  // The versions are mostly the same text: what they share is lexed once.
+  const lexed = new Map<string, Token[]>();
+  const oldBlocks = documentBlocks(oldText, lexed);
+  const newBlocks = documentBlocks(newText, lexed);
   const rows = alignBlocks(oldBlocks, newBlocks, changed);
   const split = rows.map((row, position) => ({ key: `${position}:${row.left?.id ?? ""}:${row.right?.id ?? ""}`, left: sideOf(row, "left", changed), right: sideOf(row, "right", changed) }));
   return {
     split,
     unified: unifiedBlocks(rows, split, changed),
-    result: newBlocks.map((block) => shown(block, "new", "context", block.sourceHtml)),
+    result: newBlocks.map((block) => shown(block, "new", "context", () => block.sourceHtml)),
     changed,
   };
 }
