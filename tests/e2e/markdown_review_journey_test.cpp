@@ -256,5 +256,77 @@ TEST(MarkdownReviewJourney, AChangedDocumentRendersWithADiagramMarksAndStagesALi
   EXPECT_EQ(canary.requests(), 0) << "the loopback canary was reached";
 }
 
+// A document far longer than a screen: its table of contents leads to the last part, which is
+// drawn and scrolled to, and the change there is marked on both sides.
+TEST(MarkdownReviewJourney, ALongDocumentIsDrawnWholeAndItsContentsLeadToItsLastPart) {
+  testing::TempDir place;
+  const fs::path repository = place.path() / "long";
+  fs::create_directories(repository);
+  git(repository, {"init", "--quiet", "--initial-branch=main"});
+  const auto document = [](const std::string& last_word) {
+    std::string text = "[TOC]\n\n";
+    for (int part = 0; part < 600; ++part) {
+      text += "## Part " + std::to_string(part) + "\n\nText of part " + std::to_string(part) +
+              (part == 599 ? " ends " + last_word : "") + ".\n\n";
+    }
+    return text;
+  };
+  write_fixture_file(repository / "guide.md", document("here"));
+  git(repository, {"add", "--", "guide.md"});
+  git(repository, {"commit", "--quiet", "-m", "Guide"});
+  write_fixture_file(repository / "guide.md", document("there"));
+
+  WindowSession session("markdown-review-long");
+  FakePointer pointer(session.display());
+  ASSERT_TRUE(pointer.ready()) << "the XTest extension could not be loaded";
+  wait_for_main_window(session);
+  session.queue_chooser_answers({repository.string()});
+  auto opened = session.in_page(page(open_from_file_system_steps() + R"JS(
+    await wait(() => el(".draft-section[data-section='unstaged'] .draft-row.file[data-path='guide.md']"), 20000, "the changed file");
+    return true;
+  )JS"),
+                                30s);
+  ASSERT_TRUE(opened.has_value()) << opened.error();
+  ScreenPoint file = on_screen(session,
+                               ".draft-section[data-section='unstaged'] "
+                               ".draft-row.file[data-path='guide.md'] .draft-row-name");
+  ASSERT_NE(file.x, 0);
+  pointer.click(file.x, file.y);
+
+  auto rendered = session.in_page(page(R"JS(
+    await wait(() => review() && marks("new", "add").length > 0, 20000, "the last part drawn");
+    const link = el(".md-review .md-block[data-side='new'] a[href='#part-599']");
+    return { blocks: all(".md-review .md-block[data-side='new']").length, added: marks("new", "add"),
+      removed: marks("old", "del"), link: link ? mark(link) : false };
+  )JS"),
+                                  30s);
+  ASSERT_TRUE(rendered.has_value()) << rendered.error();
+  EXPECT_EQ((*rendered)["blocks"], 1201);
+  EXPECT_EQ((*rendered)["added"], Json::parse(R"(["there"])"));
+  EXPECT_EQ((*rendered)["removed"], Json::parse(R"(["here"])"));
+  ASSERT_EQ((*rendered)["link"], true);
+
+  // The link ends a long table of contents: brought into view, then clicked as a user would.
+  auto shown = session.in_page(
+      "document.querySelector('[data-journey-target]').scrollIntoView({ block: 'center' }); "
+      "return true;");
+  ASSERT_TRUE(shown.has_value()) << shown.error();
+  ScreenPoint link = on_screen(session, "[data-journey-target]");
+  ASSERT_NE(link.x, 0);
+  pointer.click(link.x, link.y);
+  auto scrolled = session.in_page(page(R"JS(
+    const heading = () => el(".md-review .md-block[data-side='new'] [data-anchor='part-599']");
+    const inView = () => {
+      const box = heading()?.getBoundingClientRect();
+      return !!box && box.top >= 0 && box.bottom <= window.innerHeight;
+    };
+    await wait(inView, 10000, "the last part in view");
+    return true;
+  )JS"),
+                                  20s);
+  ASSERT_TRUE(scrolled.has_value()) << scrolled.error();
+  screenshot(session, "markdown-review-long-last-part");
+}
+
 }  // namespace
 }  // namespace vellumark::e2e

@@ -10,7 +10,7 @@ import { savedText } from "../diff/lineEditing";
 import { ACTION_TEXT, lineTarget } from "./lineTargets";
 import { DiagramDialog, MermaidDiagram } from "./MermaidDiagram";
 import type { DiagramTheme } from "./mermaidRenderer";
-import { renderedModel, versionsOf, type MarkdownLayout, type ShownBlock } from "./renderedModel";
+import { renderedModel, versionsOf, type MarkdownLayout, type ShownBlock, type ShownSplitRow } from "./renderedModel";
 import { useDocumentTheme } from "./useDocumentTheme";
 import { useDrawnRows } from "./useDrawnRows";
 import { usePdfExport } from "./usePdfExport";
@@ -63,6 +63,7 @@ export function MarkdownReview({ patch, layout, draft, find, onMatches }: Props)
   const shownList = layout === "split" ? model.split : layout === "unified" ? model.unified : model.result;
   const drawn = useDrawnRows(shownList.length, shownList, find !== null || pendingLink !== null);
   const complete = drawn >= shownList.length;
+  const rowIndex = useMemo(() => rowsByKey(shownList), [shownList]);
 
   // Find: matches counted per block in document order; the active one is selected and shown.
   useEffect(() => {
@@ -188,8 +189,10 @@ export function MarkdownReview({ patch, layout, draft, find, onMatches }: Props)
     window.addEventListener("pointerup", up);
   };
 
-  const actionsFor = (shown: ShownBlock): ReactNode => {
-    if (!draft || !hover || hover.key !== shown.key) return null;
+  // The line actions of the block under the pointer.
+  const hoverActions = ((): ReactNode => {
+    if (!draft || !hover) return null;
+    const shown = { key: hover.key, side: hover.side };
     const target = lineTarget(patch.lines, hover.side, hover.line, { staged: draft.file.staged, untracked: draft.untracked, conflicted: draft.conflicted });
     const editable = target.editable;
     const canEdit = editable !== null && shown.side === "new";
@@ -236,25 +239,20 @@ export function MarkdownReview({ patch, layout, draft, find, onMatches }: Props)
         )}
       </div>
     );
-  };
+  })();
 
-  const blockView = (shown: ShownBlock | null, placeholderKey: string): ReactNode => {
-    if (!shown) return <div key={placeholderKey} className="md-block md-empty" aria-hidden="true" />;
-    return <BlockView key={shown.key} shown={shown} theme={theme} onOpenDiagram={setDiagram} actions={actionsFor(shown)} findCount={findCounts.get(shown.key)} />;
-  };
-
-  let body: ReactNode;
-  if (layout === "split") {
-    body = model.split.slice(0, drawn).map((row) => (
-      <div key={row.key} className="md-row">
-        {blockView(row.left, `${row.key}:left`)}
-        {blockView(row.right, `${row.key}:right`)}
-      </div>
-    ));
-  } else {
-    const list = (layout === "unified" ? model.unified : model.result).slice(0, drawn);
-    body = <div className="md-column">{list.map((shown) => blockView(shown, shown.key))}</div>;
+  // The drawn rows in chunks that are drawn again only when something of theirs changes: the
+  // block under the pointer, the find counts, or more rows.
+  const hoverRow = hover ? rowIndex.get(hover.key) : undefined;
+  const chunks: ReactNode[] = [];
+  for (let start = 0; start < drawn; start += ROWS_PER_CHUNK) {
+    const end = Math.min(drawn, start + ROWS_PER_CHUNK);
+    const hovered = hover !== null && hoverRow !== undefined && hoverRow >= start && hoverRow < end;
+    chunks.push(
+      <RowChunk key={start} list={shownList} start={start} end={end} theme={theme} onOpenDiagram={setDiagram} hoverKey={hovered ? hover.key : null} actions={hovered ? hoverActions : null} findCounts={findCounts} />,
+    );
   }
+  const body = layout === "split" ? chunks : <div className="md-column">{chunks}</div>;
 
   return (
     <div className={`md-review md-theme-${theme}`}>
@@ -304,6 +302,49 @@ function scrollToAnchor(root: Element, anchor: string, side: string): boolean {
   found?.scrollIntoView({ block: "start" });
   return found !== null;
 }
+
+const ROWS_PER_CHUNK = 100;
+
+type ShownRow = ShownSplitRow | ShownBlock;
+
+/** Where each block's row lies in the list. */
+function rowsByKey(list: readonly ShownRow[]): Map<string, number> {
+  const rows = new Map<string, number>();
+  list.forEach((row, position) => {
+    if ("block" in row) rows.set(row.key, position);
+    else for (const side of [row.left, row.right]) if (side) rows.set(side.key, position);
+  });
+  return rows;
+}
+
+interface RowChunkProps {
+  list: readonly ShownRow[];
+  start: number;
+  end: number;
+  theme: DiagramTheme;
+  onOpenDiagram(image: SVGSVGElement): void;
+  /** The block under the pointer when this chunk holds it, with its line actions. */
+  hoverKey: string | null;
+  actions: ReactNode;
+  findCounts: ReadonlyMap<string, number>;
+}
+
+const RowChunk = memo(function RowChunk({ list, start, end, theme, onOpenDiagram, hoverKey, actions, findCounts }: RowChunkProps) {
+  const blockView = (shown: ShownBlock | null, placeholderKey: string): ReactNode => {
+    if (!shown) return <div key={placeholderKey} className="md-block md-empty" aria-hidden="true" />;
+    return <BlockView key={shown.key} shown={shown} theme={theme} onOpenDiagram={onOpenDiagram} actions={shown.key === hoverKey ? actions : null} findCount={findCounts.get(shown.key)} />;
+  };
+  return list.slice(start, end).map((row) =>
+    "block" in row ? (
+      blockView(row, row.key)
+    ) : (
+      <div key={row.key} className="md-row">
+        {blockView(row.left, `${row.key}:left`)}
+        {blockView(row.right, `${row.key}:right`)}
+      </div>
+    ),
+  );
+});
 
 interface BlockViewProps {
   shown: ShownBlock;

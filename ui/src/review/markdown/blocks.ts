@@ -23,8 +23,11 @@ export interface Block {
 
 const renderer = new Marked({ gfm: true, breaks: true, async: false }, lexerShortcuts);
 
-/** Chunks are cut only once they are this long: short ones gain nothing. */
-const CHUNK_CHARS = 4096;
+/**
+ * Chunks are cut only once they are this long. Shorter chunks lex faster still, and two versions
+ * of a document share more of them: a 450 KB pair lexes in half the time at a kilobyte as at four.
+ */
+const CHUNK_CHARS = 1024;
 /** An ATX heading after a blank line: where a new top-level block starts whatever came before. */
 const HEADING_AFTER_BLANK = /\n[ \t]*\n(?=#{1,6}(?:[ \t\n]|$))/g;
 const FENCE_LINE = /^[ \t]*(`{3,}|~{3,})[ \t]*$/;
