@@ -190,14 +190,13 @@ export function MarkdownReview({ patch, layout, draft, find, onMatches }: Props)
   };
 
   // The line actions of the block under the pointer.
-  const hoverActions = ((): ReactNode => {
+  const lineActions = (): ReactNode => {
     if (!draft || !hover) return null;
-    const shown = { key: hover.key, side: hover.side };
     const target = lineTarget(patch.lines, hover.side, hover.line, { staged: draft.file.staged, untracked: draft.untracked, conflicted: draft.conflicted });
     const editable = target.editable;
-    const canEdit = editable !== null && shown.side === "new";
+    const canEdit = editable !== null && hover.side === "new";
     if (target.actions.length === 0 && !canEdit) return null;
-    if (editing && editing.key === shown.key && editable) {
+    if (editing && editing.key === hover.key && editable) {
       return (
         <div className="md-line-actions editing" style={{ top: hover.top }}>
           <input
@@ -233,13 +232,14 @@ export function MarkdownReview({ patch, layout, draft, find, onMatches }: Props)
             </button>
           ))}
         {canEdit && (
-          <button type="button" title="Edit markdown source line" aria-label="Edit markdown source line" disabled={draft.pending} onClick={() => setEditing({ key: shown.key, line: hover.line, text: editable.text })}>
+          <button type="button" title="Edit markdown source line" aria-label="Edit markdown source line" disabled={draft.pending} onClick={() => setEditing({ key: hover.key, line: hover.line, text: editable.text })}>
             ✎
           </button>
         )}
       </div>
     );
-  })();
+  };
+  const hoverActions = lineActions();
 
   // The drawn rows in chunks that are drawn again only when something of theirs changes: the
   // block under the pointer, the find counts, or more rows.
