@@ -1,5 +1,8 @@
 #include "text/utf8.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace vellumark::text {
 namespace {
 
@@ -36,11 +39,25 @@ std::size_t character_length(std::string_view text, std::size_t i, std::size_t* 
   return need + 1;
 }
 
+// Where the run of ASCII bytes starting at `from` ends. Paths, names and most git output are
+// ASCII through and through, so they are stepped over eight bytes at a time.
+std::size_t end_of_ascii(std::string_view text, std::size_t from) {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+  std::size_t i = from;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, sizeof word);
+    if ((word & kHighBits) != 0) break;
+  }
+  while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80) ++i;
+  return i;
+}
+
 }  // namespace
 
 bool is_valid_utf8(std::string_view bytes) {
   std::size_t bad = 0;
-  for (std::size_t i = 0; i < bytes.size();) {
+  for (std::size_t i = end_of_ascii(bytes, 0); i < bytes.size(); i = end_of_ascii(bytes, i)) {
     std::size_t n = character_length(bytes, i, &bad);
     if (n == 0) return false;
     i += n;
@@ -52,18 +69,18 @@ std::string to_utf8_lossy(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
   std::size_t run_start = 0;
-  std::size_t i = 0;
+  std::size_t i = end_of_ascii(bytes, 0);
   while (i < bytes.size()) {
     std::size_t bad = 0;
     std::size_t n = character_length(bytes, i, &bad);
     if (n != 0) {
-      i += n;
+      i = end_of_ascii(bytes, i + n);
       continue;
     }
     out.append(bytes.substr(run_start, i - run_start));
     out.append("\xEF\xBF\xBD");
-    i += bad;
-    run_start = i;
+    run_start = i + bad;
+    i = end_of_ascii(bytes, run_start);
   }
   out.append(bytes.substr(run_start));
   return out;

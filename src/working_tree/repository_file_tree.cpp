@@ -16,11 +16,6 @@
 namespace vellumark {
 namespace {
 
-template <typename Visit>
-void for_each_nul_piece(std::string_view output, Visit visit) {
-  for (std::string_view piece : nul_records(output)) visit(piece);
-}
-
 struct ListingReads {
   Result<GitOutput> tracked;
   Result<GitOutput> ignored;
@@ -91,20 +86,23 @@ Result<RepositoryFileTree> query_repository_file_tree_work(const std::string& pa
   // The index lists its files in byte order already; the ignored and changed files, fewer as a
   // rule, are sorted apart and merged in. Where a path comes more than once the later source
   // wins: the status over the listings, an ignored file over the index.
+  const std::vector<std::string_view> tracked_paths = nul_records(tracked.stdout_bytes);
+  const std::vector<std::string_view> ignored_paths = nul_records(ignored.stdout_bytes);
   std::vector<FileTreeEntry> entries;
-  for_each_nul_piece(tracked.stdout_bytes, [&](std::string_view piece) {
+  entries.reserve(tracked_paths.size() + ignored_paths.size() + status.size());
+  for (std::string_view piece : tracked_paths) {
     entries.push_back({text::to_utf8_lossy(piece), FileTreeEntryState::Clean});
-  });
+  }
   const auto by_path = [](const FileTreeEntry& left, const FileTreeEntry& right) {
     return left.path < right.path;
   };
   if (!std::ranges::is_sorted(entries, by_path)) std::ranges::stable_sort(entries, by_path);
   const auto listed = static_cast<std::ptrdiff_t>(entries.size());
-  for_each_nul_piece(ignored.stdout_bytes, [&](std::string_view piece) {
+  for (std::string_view piece : ignored_paths) {
     // A folder git did not descend into, such as a nested repository.
-    if (piece.ends_with('/')) return;
+    if (piece.ends_with('/')) continue;
     entries.push_back({text::to_utf8_lossy(piece), FileTreeEntryState::Ignored});
-  });
+  }
   for (WorkingTreeStatusEntry& entry : status) {
     if (entry.path.ends_with('/')) continue;
     FileTreeEntryState state = file_tree_state_of(entry);
@@ -113,12 +111,15 @@ Result<RepositoryFileTree> query_repository_file_tree_work(const std::string& pa
   std::stable_sort(entries.begin() + listed, entries.end(), by_path);
   std::inplace_merge(entries.begin(), entries.begin() + listed, entries.end(), by_path);
 
-  RepositoryFileTree tree{1, generation, std::move(snapshot), {}};
-  tree.entries.reserve(entries.size());
+  // Of the entries of one path the last is kept, moved down in place.
+  std::size_t kept = 0;
   for (std::size_t at = 0; at < entries.size(); ++at) {
     if (at + 1 < entries.size() && entries[at + 1].path == entries[at].path) continue;
-    tree.entries.push_back(std::move(entries[at]));
+    if (kept != at) entries[kept] = std::move(entries[at]);
+    ++kept;
   }
+  entries.resize(kept);
+  RepositoryFileTree tree{1, generation, std::move(snapshot), std::move(entries)};
   return tree;
 }
 

@@ -33,6 +33,23 @@ TEST(Utf8, LossyConversionReplacesEachBadSequenceOnce) {
   EXPECT_TRUE(is_valid_utf8("\xF0\x9F\x98\x80"));
 }
 
+// Runs of ASCII are stepped over a word at a time: a bad or a good sequence is found wherever
+// it falls against the words, first, inside or last.
+TEST(Utf8, SequencesAreFoundAtEveryPlaceInLongAsciiRuns) {
+  const std::string ascii(19, 'a');
+  for (std::size_t at = 0; at <= ascii.size(); ++at) {
+    const std::string bad = ascii.substr(0, at) + "\xff" + ascii.substr(at);
+    EXPECT_FALSE(is_valid_utf8(bad)) << at;
+    EXPECT_EQ(to_utf8_lossy(bad), ascii.substr(0, at) + "\xEF\xBF\xBD" + ascii.substr(at)) << at;
+    const std::string good = ascii.substr(0, at) + "\xC3\xA9" + ascii.substr(at);
+    EXPECT_TRUE(is_valid_utf8(good)) << at;
+    EXPECT_EQ(to_utf8_lossy(good), good) << at;
+    const std::string cut = ascii.substr(0, at) + "\xE2\x82";
+    EXPECT_FALSE(is_valid_utf8(cut)) << at;
+    EXPECT_EQ(to_utf8_lossy(cut), ascii.substr(0, at) + "\xEF\xBF\xBD") << at;
+  }
+}
+
 TEST(Utf8, BoundaryNeverSplitsACharacter) {
   std::string text = "ab\xE2\x82\xAC";  // "ab€"
   EXPECT_EQ(utf8_boundary_at_or_before(text, 2), 2u);
