@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "history/history_record_read.h"
 #include "history_fixture.h"
 #include "support/temp_dir.h"
 #include "working_tree/differential_harness.h"
@@ -120,6 +121,25 @@ TEST_F(HistoryLogStream, AConsumerThatStopsEndsTheWalkWithItsError) {
   ASSERT_FALSE(walked);
   EXPECT_EQ(walked.error().text(), AppError::git_failed("enough").text());
   EXPECT_EQ(taken, 10);
+}
+
+// Ids of a walk go to git listed on its standard input, anything else on the command line: both
+// give each commit once in the order first asked, and a name like an option is no option.
+TEST_F(HistoryLogStream, RecordsByIdFollowTheListWhateverTheNames) {
+  const std::string main = roots_[0].target;
+  const std::string topic = roots_[1].target;
+  const auto ids_of = [&](std::vector<std::string> asked) {
+    auto read = read_cli_history_records_by_id(repository_, asked, decorations_);
+    std::vector<std::string> ids;
+    if (!read) return std::vector<std::string>{"failed: " + read.error().text()};
+    for (const HistoryCommit& record : *read) ids.push_back(record.id);
+    return ids;
+  };
+  EXPECT_EQ(ids_of({topic, main, topic}), (std::vector<std::string>{topic, main}));
+  EXPECT_EQ(ids_of({main.substr(0, 12), "topic", main}), (std::vector<std::string>{main, topic}));
+  const std::vector<std::string> option_like = ids_of({"--all"});
+  ASSERT_EQ(option_like.size(), 1U);
+  EXPECT_TRUE(option_like.front().starts_with("failed: ")) << option_like.front();
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <optional>
 
+#include "git_command/verbs/git_rev_parse.h"
+
 namespace vellumark {
 namespace {
 
@@ -147,6 +149,26 @@ GitRun log_run(const std::filesystem::path& repository, GitArguments options,
                std::span<const std::string> revisions) {
   return revision_walk_run(repository, "log", with_pins(kPinnedRecordFlags, std::move(options)),
                            revisions);
+}
+
+GitRun log_of_listed_commits_run(const std::filesystem::path& repository, GitArguments options,
+                                 std::string_view listed_ids) {
+  options.emplace_back("--no-walk=unsorted");
+  options.emplace_back("--stdin");
+  GitRun run = log_run(repository, std::move(options), {});
+  run.input = listed_ids;
+  return run;
+}
+
+std::optional<std::string> listed_object_ids(std::span<const std::string> ids) {
+  std::string listed;
+  listed.reserve(ids.size() * 41);
+  for (const std::string& id : ids) {
+    if (!is_full_object_id(id)) return std::nullopt;
+    listed += id;
+    listed += '\n';
+  }
+  return listed;
 }
 
 GitRun show_run(const std::filesystem::path& repository, GitArguments options,

@@ -32,6 +32,16 @@ GitRun revision_walk_run(const std::filesystem::path& repository, std::string_vi
 // "log" with the pinned record flags and the given options.
 GitRun log_run(const std::filesystem::path& repository, GitArguments options,
                std::span<const std::string> revisions);
+// "log" of the listed commits, in the order listed and each once, with no walk of their
+// ancestors: the pinned record flags, the given options and "--no-walk=unsorted". The ids go to
+// git's standard input, one a line. Read from there git takes each as an object at once; on the
+// command line it would also look for refs named like each one, a dozen file lookups an id.
+// `listed_ids` (see `listed_object_ids`) must outlive the run.
+GitRun log_of_listed_commits_run(const std::filesystem::path& repository, GitArguments options,
+                                 std::string_view listed_ids);
+// The ids one a line for `log_of_listed_commits_run`; nothing when one of them is not a full
+// object id, so that no line can be read as an option.
+std::optional<std::string> listed_object_ids(std::span<const std::string> ids);
 // "show" the same way.
 GitRun show_run(const std::filesystem::path& repository, GitArguments options,
                 std::span<const std::string> revisions);
