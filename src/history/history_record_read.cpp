@@ -176,11 +176,10 @@ Result<std::vector<HistoryCommit>> read_cli_history_records_by_id(
   if (ids.empty()) return std::vector<HistoryCommit>{};
   // Each id once, in the order given: no walk of their ancestors. Ids of a walk are listed to
   // git on its standard input; anything else goes on the command line, after its guards.
+  const std::string format(kHistoryRecordFormat);
   std::optional<std::string> listed = listed_object_ids(ids);
-  GitArguments options{std::string(kHistoryRecordFormat)};
-  GitOutput output =
-      VM_TRY(run_git(listed ? log_of_listed_commits_run(path, std::move(options), *listed)
-                            : log_run(path, {"--no-walk=unsorted", options.front()}, ids)));
+  GitOutput output = VM_TRY(run_git(listed ? log_of_listed_commits_run(path, {format}, *listed)
+                                           : log_run(path, {"--no-walk=unsorted", format}, ids)));
   VM_TRY(ensure_git_success(output));
   return parse_commit_history_records(output.stdout_bytes, decorations);
 }

@@ -15,6 +15,7 @@
 #include "fake_pointer.h"
 #include "journey_steps.h"
 #include "page_script.h"
+#include "pointer_steps.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 #include "window_session.h"
@@ -48,13 +49,6 @@ std::string review_page(const std::string& body) {
       return true;
     };
   )JS" + body);
-}
-
-// The pointer on the centre of the element the selector finds.
-void click_on(WindowSession& session, FakePointer& pointer, const std::string& selector) {
-  ScreenPoint point = on_screen(session, selector);
-  ASSERT_NE(point.x, 0) << "nothing on screen for " << selector;
-  pointer.click(point.x, point.y);
 }
 
 // Marks what the script finds with data-journey-target and clicks it with the real pointer.
@@ -222,28 +216,13 @@ fs::path make_three_hunks(const fs::path& folder) {
   return folder;
 }
 
-void open_draft_file(WindowSession& session, FakePointer& pointer, const fs::path& repository) {
-  wait_for_main_window(session);
-  session.queue_chooser_answers({repository.string()});
-  // The changed working tree brings the draft review forward once its status is read.
-  auto opened = session.in_page(review_page(open_from_file_system_steps() + R"JS(
-    await wait(() => el(".draft-section[data-section='unstaged'] .draft-row.file[data-path='f.txt']"), 20000, "the changed file");
-    return true;
-  )JS"),
-                                30s);
-  ASSERT_TRUE(opened.has_value()) << opened.error();
-  click_on(session, pointer,
-           ".draft-section[data-section='unstaged'] .draft-row.file[data-path='f.txt'] "
-           ".draft-row-name");
-}
-
 TEST(DiffReviewJourney, TheSecondOfThreeHunksIsStagedAloneThenALineIsStagedAndOneDiscarded) {
   testing::TempDir place;
   fs::path repository = make_three_hunks(place.path() / "hunks");
   WindowSession session("diff-review-hunks");
   FakePointer pointer(session.display());
   ASSERT_TRUE(pointer.ready()) << "the XTest extension could not be loaded";
-  open_draft_file(session, pointer, repository);
+  ASSERT_NO_FATAL_FAILURE(open_unstaged_file(session, pointer, repository, "f.txt"));
 
   auto shown = session.in_page(review_page(R"JS(
     await wait(() => all(".review-overlay .patch-line.hunk").length === 3, 10000, "three hunks");
@@ -334,7 +313,7 @@ TEST(DiffReviewJourney, LinesAreEditedSplitJoinedAndDraggedInPlaceWithTheBytesOn
   FakePointer pointer(session.display());
   FakeKeyboard keyboard(session.display());
   ASSERT_TRUE(pointer.ready() && keyboard.ready()) << "the XTest extension could not be loaded";
-  open_draft_file(session, pointer, repository);
+  ASSERT_NO_FATAL_FAILURE(open_unstaged_file(session, pointer, repository, "f.txt"));
   auto shown = session.in_page(review_page(R"JS(
     await wait(() => rows("addition").length === 2, 10000, "the patch");
     return el(".patch-line[data-new-line='3'] .patch-code").title;

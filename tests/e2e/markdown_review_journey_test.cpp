@@ -16,6 +16,7 @@
 #include "journey_steps.h"
 #include "loopback_server.h"
 #include "page_script.h"
+#include "pointer_steps.h"
 #include "support/temp_dir.h"
 #include "window_session.h"
 #include "window_steps.h"
@@ -108,23 +109,6 @@ std::string page(const std::string& body) {
   )JS" + body;
 }
 
-// Opens the repository from the file system and clicks its changed guide.md, as a new user would.
-void open_changed_guide(WindowSession& session, FakePointer& pointer, const fs::path& repository) {
-  wait_for_main_window(session);
-  session.queue_chooser_answers({repository.string()});
-  auto opened = session.in_page(page(open_from_file_system_steps() + R"JS(
-    await wait(() => el(".draft-section[data-section='unstaged'] .draft-row.file[data-path='guide.md']"), 20000, "the changed file");
-    return true;
-  )JS"),
-                                30s);
-  ASSERT_TRUE(opened.has_value()) << opened.error();
-  ScreenPoint file = on_screen(session,
-                               ".draft-section[data-section='unstaged'] "
-                               ".draft-row.file[data-path='guide.md'] .draft-row-name");
-  ASSERT_NE(file.x, 0);
-  pointer.click(file.x, file.y);
-}
-
 void set_theme(WindowSession& session, const std::string& theme) {
   auto set = session.in_page(page("document.documentElement.setAttribute('data-theme', '" + theme +
                                   "'); document.documentElement.style.colorScheme = '" + theme +
@@ -139,7 +123,7 @@ TEST(MarkdownReviewJourney, AChangedDocumentRendersWithADiagramMarksAndStagesALi
   WindowSession session("markdown-review");
   FakePointer pointer(session.display());
   ASSERT_TRUE(pointer.ready()) << "the XTest extension could not be loaded";
-  ASSERT_NO_FATAL_FAILURE(open_changed_guide(session, pointer, repository));
+  ASSERT_NO_FATAL_FAILURE(open_unstaged_file(session, pointer, repository, "guide.md"));
 
   // A new user's Markdown opens rendered, side by side, with the changed words marked.
   auto rendered = session.in_page(page(R"JS(
@@ -284,7 +268,7 @@ TEST(MarkdownReviewJourney, ALongDocumentIsDrawnWholeAndItsContentsLeadToItsLast
   WindowSession session("markdown-review-long");
   FakePointer pointer(session.display());
   ASSERT_TRUE(pointer.ready()) << "the XTest extension could not be loaded";
-  ASSERT_NO_FATAL_FAILURE(open_changed_guide(session, pointer, repository));
+  ASSERT_NO_FATAL_FAILURE(open_unstaged_file(session, pointer, repository, "guide.md"));
 
   auto rendered = session.in_page(page(R"JS(
     await wait(() => review() && marks("new", "add").length > 0, 20000, "the last part drawn");

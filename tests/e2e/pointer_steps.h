@@ -3,11 +3,14 @@
 // Real pointer clicks on what the page shows, for the journeys that press elements as a user does.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <string>
 
 #include "fake_pointer.h"
 #include "journey_steps.h"
 #include "page_script.h"
+#include "window_steps.h"
 
 namespace vellumark::e2e {
 
@@ -31,6 +34,23 @@ inline void click_text(WindowSession& session, FakePointer& pointer, const std::
   )JS");
   ASSERT_TRUE(found.has_value()) << found.error();
   click_on(session, pointer, "[data-journey-target]");
+}
+
+// Opens the repository from the file system, as a new user would, and clicks `path` among its
+// unstaged changes: the changed working tree brings the draft review forward once its status is
+// read.
+inline void open_unstaged_file(WindowSession& session, FakePointer& pointer,
+                               const std::filesystem::path& repository, const std::string& path) {
+  wait_for_main_window(session);
+  session.queue_chooser_answers({repository.string()});
+  const std::string row =
+      ".draft-section[data-section='unstaged'] .draft-row.file[data-path='" + path + "']";
+  auto opened = session.in_page(page_script_helpers() + open_from_file_system_steps() +
+                                    "await wait(() => el(" + Json(row).dump() +
+                                    "), 20000, 'the changed file'); return true;",
+                                std::chrono::seconds(30));
+  ASSERT_TRUE(opened.has_value()) << opened.error();
+  click_on(session, pointer, row + " .draft-row-name");
 }
 
 }  // namespace vellumark::e2e
