@@ -13,6 +13,7 @@
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -65,6 +66,11 @@ fs::path make_repository(const fs::path& root) {
   if (imported.exit_status != 0)
     throw std::runtime_error("git fast-import failed: " + imported.err);
   vellumark::e2e::fixture_git(repo, {"reset", "-q", "--hard", "main"});
+  // A checkout in use has an index written after its files. Files written in the same second as
+  // the index are re-read by every status that may not rewrite it, ours included, so a fresh
+  // checkout is settled the way the next git command that may write the index settles it.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  vellumark::e2e::fixture_git(repo, {"update-index", "-q", "--refresh"});
   for (int i = 0; i < 100; ++i) {
     std::ofstream(repo / file_name(i * 997), std::ios::app) << "changed\n";
     std::ofstream(repo / ("src/area" + std::to_string(i % 20) + "/new" + std::to_string(i) + ".ts"))

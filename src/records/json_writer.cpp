@@ -1,5 +1,6 @@
 #include "records/json_writer.h"
 
+#include <algorithm>
 #include <charconv>
 #include <utility>
 
@@ -10,6 +11,10 @@ namespace vellumark::records {
 namespace {
 
 constexpr std::size_t kInitialCapacity = 128;
+// Past this size the buffer grows eightfold rather than twofold. Room that is never written
+// costs no memory, while each growth copies the text into pages touched for the first time,
+// which in a reply of megabytes costs as much as writing it.
+constexpr std::size_t kLargeBuffer = std::size_t{1} << 20;
 
 // The escape of a byte below U+0020 or of a quote or backslash; empty for the bytes written as
 // they are.
@@ -92,7 +97,15 @@ void JsonWriter::key(std::string_view name) {
   after_key_ = true;
 }
 
+void JsonWriter::make_room(std::size_t more) {
+  if (out_.capacity() - out_.size() >= more) return;
+  const std::size_t step = out_.capacity() >= kLargeBuffer ? 8 : 2;
+  out_.reserve(std::max(out_.capacity() * step, out_.size() + more));
+}
+
 void JsonWriter::write_escaped(std::string_view utf8) {
+  // Room for the text, its quotes and a separator or two after it.
+  make_room(utf8.size() + 8);
   out_.push_back('"');
   std::size_t run_start = 0;
   char scratch[6];
@@ -170,6 +183,7 @@ void JsonWriter::bytes(std::string_view data) {
 void JsonWriter::raw_json(std::string_view json_text) {
   if (failed()) return;
   before_value();
+  make_room(json_text.size() + 8);
   out_.append(json_text);
 }
 

@@ -85,6 +85,7 @@ class JsonWriter {
   void close(char bracket);
   void newline_and_indent();
   void write_escaped(std::string_view utf8);
+  void make_room(std::size_t more);
 
   Style style_;
   std::string out_;

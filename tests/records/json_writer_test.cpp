@@ -212,5 +212,29 @@ TEST(JsonWriterTest, WritesAParsedValueBackAsTheSameText) {
   }
 }
 
+// Megabytes of members, as a large listing gives, across every growth of the buffer; a raw
+// payload larger than all that came before it among them.
+TEST(JsonWriterTest, WritesMegabytesOfMembersAsTheyCome) {
+  JsonWriter writer;
+  std::string expected = "[";
+  writer.begin_array();
+  for (int i = 0; i < 120'000; ++i) {
+    const std::string stem = "src/area" + std::to_string(i % 20) + std::string(i % 90, 'x');
+    const std::string number = std::to_string(i);
+    writer.string(stem + "\"" + number);
+    expected += (i == 0 ? "\"" : ",\"") + stem + "\\\"" + number + "\"";
+    if (i == 60'000) {
+      const std::string payload = "[" + std::string(9'000'000, '7') + "]";
+      writer.raw_json(payload);
+      expected += "," + payload;
+    }
+  }
+  writer.end_array();
+  expected += "]";
+  const std::string text = finished(writer);
+  EXPECT_EQ(text.size(), expected.size());
+  EXPECT_TRUE(text == expected);
+}
+
 }  // namespace
 }  // namespace vellumark::records

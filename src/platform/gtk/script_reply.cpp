@@ -14,7 +14,12 @@ ScriptReply::~ScriptReply() {
   if (!answered_.load()) reject("the command ended without an answer");
 }
 
-void ScriptReply::resolve(std::string json_text) { answer("1" + json_text); }
+// The mark goes in front in place: a reply can be megabytes, and a copy of it costs the
+// page's wait as much as writing it did.
+void ScriptReply::resolve(std::string json_text) {
+  json_text.insert(json_text.begin(), '1');
+  answer(std::move(json_text));
+}
 
 void ScriptReply::reject(std::string message) { answer("0" + json_string(message)); }
 

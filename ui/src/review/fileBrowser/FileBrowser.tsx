@@ -98,10 +98,14 @@ export function FileBrowser({ repository }: { repository: RepositorySnapshot }) 
   const whole = useMemo(() => buildTree(files, state.createdFolders), [files, state.createdFolders]);
   const shown = useMemo(() => shownFiles(whole, filter, includeIgnored), [whole, filter, includeIgnored]);
   // Once the tree is drawn, and out of its way.
-  useEffect(() => {
-    const timer = window.setTimeout(() => prepareFiltering(whole), 0);
-    return () => window.clearTimeout(timer);
-  }, [whole]);
+  useEffect(
+    () =>
+      prepareFiltering(whole, (run) => {
+        const timer = window.setTimeout(run, 0);
+        return () => window.clearTimeout(timer);
+      }),
+    [whole],
+  );
   const selected = review.file !== null && review.file.source === undefined ? review.file.path : null;
 
   // The folders holding the file under review open (and are remembered so).

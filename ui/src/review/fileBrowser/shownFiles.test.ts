@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { parseFileFilter } from "./fileFilter";
 import { browserFiles, buildTree } from "./fileTree";
-import { shownFiles } from "./shownFiles";
+import { PREPARED_PER_TASK, prepareFiltering, shownFiles } from "./shownFiles";
 
 const tree = buildTree(
   browserFiles(
@@ -69,5 +69,35 @@ describe("the files a filter lets through", () => {
     const shown = shownFiles(tree, parseFileFilter("app"), false);
     const [docs, out, src] = tree.folders;
     expect([docs, out, src].map((folder) => shown?.count(folder.first, folder.end))).toEqual([1, 0, 2]);
+  });
+
+  // The preparation runs a slice of files per task; a filter typed while it is under way, or
+  // after it was stopped, still sees every file.
+  it("filters alike whether the preparation finished, was stopped or is still running", () => {
+    const paths = Array.from({ length: PREPARED_PER_TASK * 2 + 5 }, (_, at) => `dir${at % 7}/File${at}.TS`);
+    const fresh = () => buildTree(browserFiles(paths.map((path) => ({ path, state: "clean" as const })), new Map()), []);
+    const matching = (tree: ReturnType<typeof fresh>) => {
+      const shown = shownFiles(tree, parseFileFilter("file1"), false);
+      return tree.order.filter((_, at) => shown?.passes(at)).length;
+    };
+    const expected = paths.filter((path) => path.toLowerCase().includes("file1")).length;
+    const run = (tasks: number, stopAfter: number | null) => {
+      const tree = fresh();
+      const queue: (() => void)[] = [];
+      let scheduled = 0;
+      const stop = prepareFiltering(tree, (task) => {
+        scheduled += 1;
+        queue.push(task);
+        return () => queue.splice(queue.indexOf(task), 1);
+      });
+      for (let done = 0; done < tasks && queue.length > 0; done += 1) {
+        if (done === stopAfter) stop();
+        queue.shift()?.();
+      }
+      return { matched: matching(tree), scheduled, left: queue.length };
+    };
+    expect(run(Infinity, null)).toEqual({ matched: expected, scheduled: 3, left: 0 });
+    expect(run(1, null)).toEqual({ matched: expected, scheduled: 2, left: 1 });
+    expect(run(Infinity, 1)).toEqual({ matched: expected, scheduled: 2, left: 0 });
   });
 });

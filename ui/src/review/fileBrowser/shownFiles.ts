@@ -14,13 +14,14 @@ export interface ShownFiles {
 }
 
 // What filtering a tree needs of it, made when a filter first asks: the lower case of each
-// folder's path with its "/", of each file's name and of each file's path, which files are
-// ignored, and the last substring test's marks, since typing on at the end of a text only ever
-// narrows what it passes.
+// folder's path with its "/", of each file's name and of each file's path (the first `lowered`
+// files' made ahead of time), which files are ignored, and the last substring test's marks,
+// since typing on at the end of a text only ever narrows what it passes.
 interface TreeFacts {
   loweredFolders: Map<BrowserFolder, string>;
-  loweredNames: readonly string[] | null;
-  loweredPaths: readonly string[] | null;
+  loweredNames: string[];
+  loweredPaths: string[];
+  lowered: number;
   ignored: Uint8Array;
   last: { needle: string; includeIgnored: boolean; marks: Uint8Array } | null;
 }
@@ -32,23 +33,44 @@ function factsOf(tree: BrowserTree): TreeFacts {
     tree.order.forEach((file, at) => {
       if (file.state === "ignored") ignored[at] = 1;
     });
-    facts = { loweredFolders: new Map(), loweredNames: null, loweredPaths: null, ignored, last: null };
+    facts = { loweredFolders: new Map(), loweredNames: [], loweredPaths: [], lowered: 0, ignored, last: null };
     treeFacts.set(tree, facts);
   }
   return facts;
 }
 
-// The lower-case names and paths of the tree's files, made once.
-function loweredTexts(tree: BrowserTree): { names: readonly string[]; paths: readonly string[] } {
-  const facts = factsOf(tree);
-  const names = (facts.loweredNames ??= tree.order.map((file) => file.name.toLowerCase()));
-  const paths = (facts.loweredPaths ??= tree.order.map((file) => file.path.toLowerCase()));
-  return { names, paths };
+function lowerUpTo(tree: BrowserTree, facts: TreeFacts, end: number): void {
+  for (let at = facts.lowered; at < end; at += 1) {
+    const file = tree.order[at];
+    facts.loweredNames.push(file.name.toLowerCase());
+    facts.loweredPaths.push(file.path.toLowerCase());
+  }
+  facts.lowered = Math.max(facts.lowered, end);
 }
 
-/** Makes what a filter of the tree asks for, so the first keystroke does not wait for it. */
-export function prepareFiltering(tree: BrowserTree): void {
-  loweredTexts(tree);
+// The lower-case names and paths of the tree's files, the rest of them made now.
+function loweredTexts(tree: BrowserTree): { names: readonly string[]; paths: readonly string[] } {
+  const facts = factsOf(tree);
+  lowerUpTo(tree, facts, tree.order.length);
+  return { names: facts.loweredNames, paths: facts.loweredPaths };
+}
+
+/** Files lower-cased in one task of the preparation: a few milliseconds' work. */
+export const PREPARED_PER_TASK = 8192;
+
+/**
+ * Makes what a filter of the tree asks for ahead of the first keystroke, a slice of files per
+ * task, so a large tree's first frames are not held up by it. Gives the function that stops it.
+ */
+export function prepareFiltering(tree: BrowserTree, later: (run: () => void) => () => void): () => void {
+  let stop = () => {};
+  const step = () => {
+    const facts = factsOf(tree);
+    lowerUpTo(tree, facts, Math.min(tree.order.length, facts.lowered + PREPARED_PER_TASK));
+    if (facts.lowered < tree.order.length) stop = later(step);
+  };
+  stop = later(step);
+  return () => stop();
 }
 
 // A "/" has no case and ends each folder's path in the paths below it, so the lower case of a
