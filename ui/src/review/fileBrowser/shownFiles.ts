@@ -14,13 +14,14 @@ export interface ShownFiles {
 }
 
 // What filtering a tree needs of it, made when a filter first asks: the lower case of each
-// folder's path with its "/", of each file's name and of each file's path (the first `lowered`
-// files' made ahead of time), which files are ignored, and the last substring test's marks,
-// since typing on at the end of a text only ever narrows what it passes.
+// folder's path with its "/", of each file's name and of each file's path (made as a filter
+// first reads them, and ahead of time for the first `lowered` files), which files are ignored,
+// and the last substring test's marks, since typing on at the end of a text only ever narrows
+// what it passes.
 interface TreeFacts {
   loweredFolders: Map<BrowserFolder, string>;
-  loweredNames: string[];
-  loweredPaths: string[];
+  loweredNames: (string | undefined)[];
+  loweredPaths: (string | undefined)[];
   lowered: number;
   ignored: Uint8Array;
   last: { needle: string; includeIgnored: boolean; marks: Uint8Array } | null;
@@ -29,31 +30,19 @@ const treeFacts = new WeakMap<BrowserTree, TreeFacts>();
 function factsOf(tree: BrowserTree): TreeFacts {
   let facts = treeFacts.get(tree);
   if (facts === undefined) {
-    const ignored = new Uint8Array(tree.order.length);
+    const count = tree.order.length;
+    const ignored = new Uint8Array(count);
     tree.order.forEach((file, at) => {
       if (file.state === "ignored") ignored[at] = 1;
     });
-    facts = { loweredFolders: new Map(), loweredNames: [], loweredPaths: [], lowered: 0, ignored, last: null };
+    facts = { loweredFolders: new Map(), loweredNames: new Array<string | undefined>(count), loweredPaths: new Array<string | undefined>(count), lowered: 0, ignored, last: null };
     treeFacts.set(tree, facts);
   }
   return facts;
 }
 
-function lowerUpTo(tree: BrowserTree, facts: TreeFacts, end: number): void {
-  for (let at = facts.lowered; at < end; at += 1) {
-    const file = tree.order[at];
-    facts.loweredNames.push(file.name.toLowerCase());
-    facts.loweredPaths.push(file.path.toLowerCase());
-  }
-  facts.lowered = Math.max(facts.lowered, end);
-}
-
-// The lower-case names and paths of the tree's files, the rest of them made now.
-function loweredTexts(tree: BrowserTree): { names: readonly string[]; paths: readonly string[] } {
-  const facts = factsOf(tree);
-  lowerUpTo(tree, facts, tree.order.length);
-  return { names: facts.loweredNames, paths: facts.loweredPaths };
-}
+const loweredName = (tree: BrowserTree, facts: TreeFacts, at: number): string => (facts.loweredNames[at] ??= tree.order[at].name.toLowerCase());
+const loweredPath = (tree: BrowserTree, facts: TreeFacts, at: number): string => (facts.loweredPaths[at] ??= tree.order[at].path.toLowerCase());
 
 /** Files lower-cased in one task of the preparation: a few milliseconds' work. */
 export const PREPARED_PER_TASK = 8192;
@@ -66,8 +55,13 @@ export function prepareFiltering(tree: BrowserTree, later: (run: () => void) => 
   let stop = () => {};
   const step = () => {
     const facts = factsOf(tree);
-    lowerUpTo(tree, facts, Math.min(tree.order.length, facts.lowered + PREPARED_PER_TASK));
-    if (facts.lowered < tree.order.length) stop = later(step);
+    const end = Math.min(tree.order.length, facts.lowered + PREPARED_PER_TASK);
+    for (let at = facts.lowered; at < end; at += 1) {
+      loweredName(tree, facts, at);
+      loweredPath(tree, facts, at);
+    }
+    facts.lowered = end;
+    if (end < tree.order.length) stop = later(step);
   };
   stop = later(step);
   return () => stop();
@@ -91,18 +85,16 @@ function textMarks(tree: BrowserTree, needle: string, includeIgnored: boolean): 
     return lowered.includes(needle);
   };
   const crossesFolders = needle.includes("/");
-  const lowered = loweredTexts(tree);
   const visit = (folder: BrowserFolder) => {
     for (const child of folder.folders) {
       if (!folderHolds(child)) visit(child);
       else for (let at = child.first; at < child.end; at += 1) marks[at] = includeIgnored || ignored[at] === 0 ? 1 : 0;
     }
     if (folder.own === folder.end) return;
-    const byName = !crossesFolders && folder !== tree;
-    const texts = byName ? lowered.names : lowered.paths;
+    const lowered = !crossesFolders && folder !== tree ? loweredName : loweredPath;
     for (let at = folder.own; at < folder.end; at += 1) {
       if (narrowed !== null ? narrowed[at] === 1 : includeIgnored || ignored[at] === 0) {
-        if (texts[at].includes(needle)) marks[at] = 1;
+        if (lowered(tree, facts, at).includes(needle)) marks[at] = 1;
       }
     }
   };
