@@ -29,9 +29,11 @@ using Counts = std::pair<OptionalLineCount, OptionalLineCount>;
 
 constexpr std::size_t kKeptRepositories = 8;
 constexpr std::size_t kKeptPaths = 200'000;
-// Paths per pathspec run; up to three runs at once.
+// Paths per pathspec run; up to three runs at once, each given at least a few hundred paths,
+// since a run's start costs about what counting that many small files does.
 constexpr std::size_t kPathsPerRun = 2'000;
 constexpr std::size_t kParallelRuns = 3;
+constexpr std::size_t kLeastPathsPerRun = 200;
 constexpr unsigned kWorkers = 4;
 
 struct StagedKey {
@@ -110,13 +112,21 @@ std::pair<FileStamp, bool> settled_stamp(const fs::path& file,
   return {stamp.files.front(), stamp.settled};
 }
 
+// The paths go to git in even shares: 2,500 paths as three runs of 834, not one of 2,000 and
+// one of 500 that would wait for the larger.
 Result<NumstatCounts> numstat_for(const fs::path& repository, std::span<const std::string> paths) {
+  const auto shares_of = [&](std::size_t per_run) {
+    return (paths.size() + per_run - 1) / per_run;
+  };
+  const std::size_t shares = std::max({std::size_t{1}, shares_of(kPathsPerRun),
+                                       std::min(kParallelRuns, shares_of(kLeastPathsPerRun))});
+  const std::size_t per_share = (paths.size() + shares - 1) / shares;
   std::vector<std::future<Result<NumstatCounts>>> runs;
   NumstatCounts counts;
-  for (std::size_t first = 0; first < paths.size(); first += kPathsPerRun) {
+  for (std::size_t first = 0; first < paths.size(); first += per_share) {
     std::vector<std::string> share(
         paths.begin() + static_cast<std::ptrdiff_t>(first),
-        paths.begin() + static_cast<std::ptrdiff_t>(std::min(paths.size(), first + kPathsPerRun)));
+        paths.begin() + static_cast<std::ptrdiff_t>(std::min(paths.size(), first + per_share)));
     runs.push_back(start_beside([&repository, share = std::move(share)]() -> Result<NumstatCounts> {
       GitOutput output = VM_TRY(run_git_checked(numstat_run(repository, false, share)));
       return parse_numstat_output(output.stdout_bytes);

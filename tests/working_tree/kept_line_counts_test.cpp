@@ -153,6 +153,24 @@ TEST_F(KeptLineCounts, EveryOutsideChangeIsSeenAndAnUnchangedTreeRunsStatusAlone
   }
 }
 
+// With a GIT_* variable libgit2 does not honour, git counts every changed file: the paths go
+// to it in shares, and no path is lost or counted twice at a share's edge.
+TEST_F(KeptLineCounts, ManyChangedFilesCountedByGitInSharesCountAsOneRun) {
+  std::vector<std::pair<std::string, std::string>> files;
+  for (int i = 0; i < 2'501; ++i)
+    files.emplace_back("d" + std::to_string(i % 7) + "/f" + std::to_string(i) + ".txt", "a\nb\n");
+  fs::path repo = committed_repository(root_.path(), files);
+  for (int i = 0; i < 2'501; ++i)
+    write_file(repo / files[i].first,
+               i % 3 == 0 ? "a\n" : "a\nb\n" + std::string(i % 4, 'c') + "\n");
+  testing::ScopedVariable git_road("GIT_SSL_CAINFO", "/dev/null");
+  settle();
+  Poll first = poll(repo);
+  ASSERT_EQ(first.counts.size(), 2'501U);
+  EXPECT_EQ(first.counts, counted_afresh(repo));
+  EXPECT_EQ(first.counts.front(), "d0/f0.txt -/- 0/1");
+}
+
 TEST_F(KeptLineCounts, FilesChangedWithinTheSettleTimeAreCountedAgain) {
   fs::path repo = committed_repository(root_.path(), {{"a.txt", "1\n"}});
   write_file(repo / "a.txt", "1\n2\n");
