@@ -219,14 +219,25 @@ TEST(JsonWriterTest, WritesMegabytesOfMembersAsTheyCome) {
   std::string expected = "[";
   writer.begin_array();
   for (int i = 0; i < 120'000; ++i) {
-    const std::string stem = "src/area" + std::to_string(i % 20) + std::string(i % 90, 'x');
+    std::string path = "src/area" + std::to_string(i % 20);
+    path.append(static_cast<std::size_t>(i % 90), 'x');
+    const std::string stem = path;
     const std::string number = std::to_string(i);
-    writer.string(stem + "\"" + number);
-    expected += (i == 0 ? "\"" : ",\"") + stem + "\\\"" + number + "\"";
+    path += '"';
+    path += number;
+    writer.string(path);
+    expected += i == 0 ? "\"" : ",\"";
+    expected += stem;
+    expected += "\\\"";
+    expected += number;
+    expected += '"';
     if (i == 60'000) {
-      const std::string payload = "[" + std::string(9'000'000, '7') + "]";
+      std::string payload = "[";
+      payload.resize(9'000'001, '7');
+      payload += ']';
       writer.raw_json(payload);
-      expected += "," + payload;
+      expected += ',';
+      expected += payload;
     }
   }
   writer.end_array();

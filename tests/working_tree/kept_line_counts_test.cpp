@@ -157,6 +157,7 @@ TEST_F(KeptLineCounts, EveryOutsideChangeIsSeenAndAnUnchangedTreeRunsStatusAlone
 // to it in shares, and no path is lost or counted twice at a share's edge.
 TEST_F(KeptLineCounts, ManyChangedFilesCountedByGitInSharesCountAsOneRun) {
   std::vector<std::pair<std::string, std::string>> files;
+  files.reserve(2'501);
   for (int i = 0; i < 2'501; ++i)
     files.emplace_back("d" + std::to_string(i % 7) + "/f" + std::to_string(i) + ".txt", "a\nb\n");
   fs::path repo = committed_repository(root_.path(), files);
