@@ -29,8 +29,8 @@ using Counts = std::pair<OptionalLineCount, OptionalLineCount>;
 
 constexpr std::size_t kKeptRepositories = 8;
 constexpr std::size_t kKeptPaths = 200'000;
-// Paths per pathspec run; up to three runs at once, each given at least a few hundred paths,
-// since a run's start costs about what counting that many small files does.
+// Paths per pathspec run; up to three runs at once. A short list stays one run: below a couple
+// of hundred paths a second git start saves less than it costs.
 constexpr std::size_t kPathsPerRun = 2'000;
 constexpr std::size_t kParallelRuns = 3;
 constexpr std::size_t kLeastPathsPerRun = 200;
