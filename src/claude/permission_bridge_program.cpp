@@ -3,7 +3,7 @@
 #include <mutex>
 
 #include "claude/permission_bridge.h"
-#include "errors/os_error.h"
+#include "platform/running_program.h"
 
 namespace vellumark::claude {
 namespace {
@@ -21,10 +21,9 @@ std::expected<std::filesystem::path, std::string> locate_permission_server_progr
     std::lock_guard guard(program_lock);
     if (!program_for_tests().empty()) return program_for_tests();
   }
-  std::error_code error;
-  std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) return std::unexpected(os_error_text(error));
-  return program;
+  std::optional<std::filesystem::path> program = platform::running_program_path();
+  if (!program) return std::unexpected("the program's own path could not be read");
+  return *program;
 }
 
 std::filesystem::path permission_server_program() {

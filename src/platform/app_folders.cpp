@@ -4,6 +4,8 @@
 #include <unistd.h>
 #include <cstdlib>
 
+#include "platform/running_program.h"
+
 namespace vellumark::platform {
 namespace {
 
@@ -41,10 +43,10 @@ std::expected<std::filesystem::path, std::string> default_app_cache_dir() {
 }
 
 std::expected<std::filesystem::path, std::string> default_resource_dir() {
+  std::optional<std::filesystem::path> exe = running_program_path();
+  if (!exe) return std::unexpected("could not find the application's resource folder");
+  std::filesystem::path bin = exe->parent_path();
   std::error_code error;
-  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) return std::unexpected("could not find the application's resource folder");
-  std::filesystem::path bin = exe.parent_path();
   std::filesystem::path installed = bin.parent_path() / "share" / "vellumark";
   if (bin.filename() == "bin" && std::filesystem::is_directory(installed, error)) return installed;
   return bin;

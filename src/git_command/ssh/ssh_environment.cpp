@@ -1,13 +1,11 @@
 #include "git_command/ssh/ssh_environment.h"
 
-#include <unistd.h>
-
-#include <array>
 #include <mutex>
 
 #include "configuration/tool_config.h"
 #include "git_command/git_executable.h"
 #include "git_command/tool_search_path.h"
+#include "platform/running_program.h"
 
 namespace vellumark {
 
@@ -25,10 +23,9 @@ std::string quote_for_posix_shell(std::string_view text) {
 }
 
 std::optional<std::string> running_executable_path() {
-  std::array<char, 4096> buffer;
-  ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
-  if (length <= 0 || static_cast<std::size_t>(length) >= buffer.size()) return std::nullopt;
-  return std::string(buffer.data(), static_cast<std::size_t>(length));
+  std::optional<std::filesystem::path> program = platform::running_program_path();
+  if (!program) return std::nullopt;
+  return program->string();
 }
 
 std::optional<std::string> find_openssh_program(std::string_view name) {

@@ -9,6 +9,8 @@
 #include <mutex>
 #include <optional>
 
+#include "platform/running_program.h"
+
 namespace vellumark::platform::update {
 namespace {
 
@@ -24,8 +26,7 @@ std::mutex& slot_lock() {
 
 LaunchRecord read_launch() {
   LaunchRecord record;
-  std::error_code error;
-  record.executable = std::filesystem::read_symlink("/proc/self/exe", error);
+  record.executable = running_program_path().value_or(std::filesystem::path());
   std::ifstream input("/proc/self/cmdline", std::ios::binary);
   std::string text((std::istreambuf_iterator<char>(input)), std::istreambuf_iterator<char>());
   for (std::size_t at = 0; at < text.size();) {
