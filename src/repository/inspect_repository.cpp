@@ -17,6 +17,7 @@
 #include "git_command/verbs/git_ls_files.h"
 #include "git_command/verbs/git_rev_parse.h"
 #include "git_command/verbs/git_symbolic_ref.h"
+#include "lib/run_beside.h"
 #include "repository/configuration_stamp.h"
 #include "repository/library/libgit2_inspection.h"
 #include "repository/repository_stamp.h"
@@ -241,8 +242,11 @@ Result<std::string> run_git_trimmed_stdout(const GitRun& run) {
 }
 
 Result<RepositoryHead> read_head_with_git(const std::filesystem::path& repository) {
-  auto branch = run_git_trimmed_stdout(head_branch_run(repository));
+  // Two reads that need nothing of each other; each git start costs milliseconds.
+  auto branch_read =
+      start_beside([&] { return run_git_trimmed_stdout(head_branch_run(repository)); });
   auto commit = run_git_trimmed_stdout(verify_revision_run(repository, "HEAD", true));
+  auto branch = branch_read.get();
   if (branch && commit) return BranchHead{*branch, *commit};
   if (branch) return UnbornHead{*branch};
   if (commit) return DetachedHead{*commit};
@@ -253,6 +257,11 @@ Result<RepositorySnapshot> inspect_repository(const std::filesystem::path& path,
                                               InspectionReuse reuse) {
   const PartStamps stamps = stamp_parts(path, reuse);
   std::optional<LibraryRepositoryInspection> library = try_libgit2_repository_inspection(path);
+  // Without libgit2 the references and HEAD are git runs of their own that need nothing of the
+  // rest: they start now, beside the reads below. (A future that is not asked waits when it
+  // goes, before what it refers to.)
+  auto counts_read = start_beside([&] { return count_references(path, library); });
+  auto head_read = start_beside([&] { return read_head(path, library); });
 
   VM_TRY(logged_stage("path", path, [&]() -> Result<void> {
     if (!entry_exists(path)) return std::unexpected(AppError::repository_not_found(path.native()));
@@ -285,8 +294,7 @@ Result<RepositorySnapshot> inspect_repository(const std::filesystem::path& path,
   if (worktree_root) snapshot.worktree_path = worktree_root->native();
   snapshot.is_bare = core->bare;
 
-  auto counts =
-      VM_TRY(logged_stage("references", path, [&] { return count_references(path, library); }));
+  auto counts = VM_TRY(logged_stage("references", path, [&] { return counts_read.get(); }));
   snapshot.branches = counts.first;
   snapshot.tags = counts.second;
 
@@ -296,7 +304,7 @@ Result<RepositorySnapshot> inspect_repository(const std::filesystem::path& path,
   }
   snapshot.name = last;
 
-  snapshot.head = VM_TRY(logged_stage("head", path, [&] { return read_head(path, library); }));
+  snapshot.head = VM_TRY(logged_stage("head", path, [&] { return head_read.get(); }));
   snapshot.repository_state = VM_TRY(logged_stage("status", path, [&] {
     return read_repository_state(path, git_directory, core->bare, stamps.index);
   }));
