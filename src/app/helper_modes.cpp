@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <expected>
 #include <filesystem>
@@ -98,6 +99,14 @@ std::optional<HelperModeExit> run_helper_mode(const std::vector<std::string>& ar
   if (first == kMessageEditorSwitch) return rebase_editor_mode(args, false);
   if (first == kPermissionPromptSwitch) return permission_prompt_mode(args);
   return std::nullopt;
+}
+
+std::optional<int> run_helper_mode_of_main(int argc, char** argv) {
+  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  std::optional<HelperModeExit> helper = run_helper_mode(args);
+  if (!helper) return std::nullopt;
+  std::fputs(helper->stderr_text.c_str(), stderr);
+  return helper->status;
 }
 
 }  // namespace vellumark

@@ -18,6 +18,10 @@ struct HelperModeExit {
 // argument that is not UTF-8, starts the application (nullopt).
 std::optional<HelperModeExit> run_helper_mode(const std::vector<std::string>& args);
 
+// run_helper_mode for main's arguments, its text written to standard error: the status to exit
+// with, or nullopt when the application is to start.
+std::optional<int> run_helper_mode_of_main(int argc, char** argv);
+
 // The permission server's port: decimal 0..65535 with at most one leading "+".
 std::optional<unsigned> parse_bridge_port(std::string_view text);
 

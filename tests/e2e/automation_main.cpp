@@ -34,6 +34,7 @@
 #include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -143,11 +144,7 @@ struct TestUpdate {
 int main(int argc, char** argv) {
   // The test harness may be killed; the application must not outlive it.
   prctl(PR_SET_PDEATHSIG, SIGKILL);
-  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  if (auto helper = vellumark::run_helper_mode(args)) {
-    std::fputs(helper->stderr_text.c_str(), stderr);
-    return helper->status;
-  }
+  if (std::optional<int> status = vellumark::run_helper_mode_of_main(argc, argv)) return *status;
   vellumark::StartupOptions options;
   TestUpdate update;
   options.build_context = [update] {
