@@ -38,6 +38,9 @@ Result<CheckedReorder> check_reorder(const std::filesystem::path& path, const st
     if (revision->starts_with('-')) return std::unexpected(revision_looks_like_option(*revision));
   }
   auto resolved = resolve_commits_beside(path, {source, target});
+  // git lists the whole working tree from any folder of it, by paths from its top, so the walk
+  // starts now, beside the other reads, instead of after the inspection.
+  auto dirty_paths = list_dirty_paths_beside(path);
   // A plan and its execute, seconds apart, find the repository's paths and remotes unchanged.
   RepositorySnapshot snapshot =
       VM_TRY(ensure_history_actions_allowed(path, InspectionReuse::SettledParts));
@@ -45,7 +48,6 @@ Result<CheckedReorder> check_reorder(const std::filesystem::path& path, const st
     return std::unexpected(refusal("commit reordering requires a checked out branch"));
   }
   const std::filesystem::path repository = snapshot.path;
-  auto dirty_paths = list_dirty_paths_beside(repository);
   CommitReorderPlan plan;
   plan.head = VM_TRY(head_commit_of(snapshot));
   std::vector<std::string> ids = VM_TRY(resolved.get());

@@ -22,6 +22,9 @@ Result<CheckedDrop> check_drop(const std::filesystem::path& path, const std::str
     return std::unexpected(refusal("revision must not begin with \"-\": " + commit));
   }
   auto resolved = resolve_commits_beside(path, {commit});
+  // git lists the whole working tree from any folder of it, by paths from its top, so the walk
+  // starts now, beside the other reads, instead of after the inspection.
+  auto dirty_paths = list_dirty_paths_beside(path);
   // A plan and its execute, seconds apart, find the repository's paths and remotes unchanged.
   RepositorySnapshot snapshot =
       VM_TRY(ensure_history_actions_allowed(path, InspectionReuse::SettledParts));
@@ -30,7 +33,6 @@ Result<CheckedDrop> check_drop(const std::filesystem::path& path, const std::str
     return std::unexpected(refusal("dropping a commit requires a checked out branch"));
   }
   const std::filesystem::path repository = snapshot.path;
-  auto dirty_paths = list_dirty_paths_beside(repository);
   DropCommitPlan plan;
   plan.head = VM_TRY(head_commit_of(snapshot));
   plan.commit = VM_TRY(resolved.get()).front();
