@@ -2,6 +2,7 @@
 
 #include <array>
 #include <chrono>
+#include <future>
 #include <map>
 #include <optional>
 #include <system_error>
@@ -258,10 +259,15 @@ Result<RepositorySnapshot> inspect_repository(const std::filesystem::path& path,
   const PartStamps stamps = stamp_parts(path, reuse);
   std::optional<LibraryRepositoryInspection> library = try_libgit2_repository_inspection(path);
   // Without libgit2 the references and HEAD are git runs of their own that need nothing of the
-  // rest: they start now, beside the reads below. (A future that is not asked waits when it
-  // goes, before what it refers to.)
-  auto counts_read = start_beside([&] { return count_references(path, library); });
-  auto head_read = start_beside([&] { return read_head(path, library); });
+  // rest: they start now, beside the reads below. libgit2 has read both already, and they are
+  // taken from it when asked. (A future that is not asked waits when it goes, before what it
+  // refers to.)
+  auto read_counts = [&] { return count_references(path, library); };
+  auto read_head_now = [&] { return read_head(path, library); };
+  auto counts_read =
+      library ? std::async(std::launch::deferred, read_counts) : start_beside(read_counts);
+  auto head_read =
+      library ? std::async(std::launch::deferred, read_head_now) : start_beside(read_head_now);
 
   VM_TRY(logged_stage("path", path, [&]() -> Result<void> {
     if (!entry_exists(path)) return std::unexpected(AppError::repository_not_found(path.native()));

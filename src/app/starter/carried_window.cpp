@@ -46,7 +46,8 @@ std::string run_carried_window(char** argv) {
   while (!program.empty()) {
     ssize_t written = ::write(file.get(), program.data(), program.size());
     if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return errno_text("could not copy the window program");
+    if (written < 0) return errno_text("could not copy the window program");
+    if (written == 0) return "could not copy the window program: the memory file took no bytes";
     program = program.subspan(static_cast<std::size_t>(written));
   }
   // Nothing may change the copy between here and its start.
