@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "errors/try.h"
-#include "history_actions/rewrite_bookkeeping.h"
+#include "history_actions/git_state_file_path.h"
 #include "history_actions/rewrite_state_files.h"
 #include "state_files/atomic_file.h"
 #include "state_files/state_file_read.h"

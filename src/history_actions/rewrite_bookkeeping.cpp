@@ -8,13 +8,9 @@
 #include "repository/inspect_repository.h"
 #include "state_files/atomic_file.h"
 #include "state_files/state_file_read.h"
-#include "text/unicode_space.h"
-#include "text/utf8.h"
 
 namespace vellumark {
 namespace {
-
-constexpr std::string_view kRewordFile = "vellumark/rebase-reword.json";
 
 // The state file read; none when it is missing or not the state's form.
 std::optional<InteractiveRebaseState> read_reword_state(const std::filesystem::path& repository) {
@@ -28,18 +24,6 @@ std::optional<InteractiveRebaseState> read_reword_state(const std::filesystem::p
 }
 
 }  // namespace
-
-Result<std::filesystem::path> git_state_file_path(const std::filesystem::path& repository,
-                                                  std::string_view name) {
-  GitOutput output = VM_TRY(run_git_read(git_path_run(repository, std::string(name))));
-  std::filesystem::path path(
-      std::string(trim_unicode_space(text::to_utf8_lossy(output.stdout_bytes))));
-  return path.is_relative() ? repository / path : path;
-}
-
-Result<std::filesystem::path> rebase_reword_file_path(const std::filesystem::path& repository) {
-  return git_state_file_path(repository, kRewordFile);
-}
 
 std::optional<InteractiveRebaseRefs> read_interactive_rebase_state(
     const std::filesystem::path& repository) {

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "errors/app_error.h"
+#include "history_actions/git_state_file_path.h"
 
 namespace vellumark {
 
@@ -18,14 +19,6 @@ struct InteractiveRebaseRefs {
   std::string safety_ref;
   std::string original_head;
 };
-
-// The path git gives a file of ours in the git folder (per worktree), joined to the repository
-// when relative.
-Result<std::filesystem::path> git_state_file_path(const std::filesystem::path& repository,
-                                                  std::string_view name);
-
-// The path git gives "vellumark/rebase-reword.json", joined to the repository when relative.
-Result<std::filesystem::path> rebase_reword_file_path(const std::filesystem::path& repository);
 
 // The safety ref and original HEAD of the state file, only while a rebase is in progress;
 // nothing on any failure.

@@ -23,13 +23,14 @@ std::string needed_libraries(const std::string& program) {
 }
 
 // git starts the program as its editors and SSH command, so those starts must not wait for the
-// window's libraries, which load with hundreds of others.
+// window's libraries, which load with hundreds of others, nor for libgit2's, which bring
+// Kerberos, TLS and SSH with them (each of git's editor starts paid about 3 ms for those).
 TEST(InstalledProgram, HelpersStartWithoutTheWindowLibraries) {
   std::string needed = needed_libraries(testing::built_program("src/app/vellumark"));
-  EXPECT_NE(needed.find("libgit2"), std::string::npos) << needed;
-  EXPECT_EQ(needed.find("libgtk"), std::string::npos) << needed;
-  EXPECT_EQ(needed.find("libwebkit"), std::string::npos) << needed;
-  EXPECT_EQ(needed.find("libjavascriptcore"), std::string::npos) << needed;
+  EXPECT_NE(needed.find("libc.so"), std::string::npos) << needed;
+  for (const char* library : {"libgit2", "libgtk", "libwebkit", "libjavascriptcore"}) {
+    EXPECT_EQ(needed.find(library), std::string::npos) << library << " in\n" << needed;
+  }
 }
 
 // Any other first argument starts the window program the installed one carries: without a
