@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "history/inspection/commit_resolution.h"
-#include "history_actions/first_parent_line.h"
+#include "history_actions/first_parent_walks_beside.h"
 #include "history_actions/history_action_git.h"
 #include "history_actions/preflight.h"
 #include "history_actions/previews.h"
@@ -37,7 +37,7 @@ Result<CheckedReorder> check_reorder(const std::filesystem::path& path, const st
   for (const std::string* revision : {&source, &target}) {
     if (revision->starts_with('-')) return std::unexpected(revision_looks_like_option(*revision));
   }
-  auto resolved = resolve_commits_beside(path, {source, target});
+  FirstParentWalksBeside walks(path, {source, target});
   // git lists the whole working tree from any folder of it, by paths from its top, so the walk
   // starts now, beside the other reads, instead of after the inspection.
   auto dirty_paths = list_dirty_paths_beside(path);
@@ -50,7 +50,7 @@ Result<CheckedReorder> check_reorder(const std::filesystem::path& path, const st
   const std::filesystem::path repository = snapshot.path;
   CommitReorderPlan plan;
   plan.head = VM_TRY(head_commit_of(snapshot));
-  std::vector<std::string> ids = VM_TRY(resolved.get());
+  std::vector<std::string> ids = VM_TRY(walks.ids());
   plan.source = std::move(ids[0]);
   plan.target = std::move(ids[1]);
   if (plan.source == plan.target) {
@@ -58,10 +58,10 @@ Result<CheckedReorder> check_reorder(const std::filesystem::path& path, const st
   }
   // The range runs from the older of the two; each walk stops below the commit it looks for.
   std::optional<std::vector<LineCommit>> range =
-      VM_TRY(first_parent_line_down_to(repository, plan.head, plan.source));
+      VM_TRY(walks.line_down_to(repository, plan.head, plan.source));
   if (!range) return std::unexpected(refusal("the dragged commit is not on the current branch"));
   if (std::ranges::find(*range, plan.target, &LineCommit::id) == range->end()) {
-    range = VM_TRY(first_parent_line_down_to(repository, plan.head, plan.target));
+    range = VM_TRY(walks.line_down_to(repository, plan.head, plan.target));
     if (!range) return std::unexpected(refusal("the target commit is not on the current branch"));
   }
   if (range->front().parents.size() != 1) {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "history_actions/first_parent_line.h"
+#include "history_actions/first_parent_walks_beside.h"
 #include "history_actions/history_action_git.h"
 #include "history_actions/preflight.h"
 #include "history_actions/previews.h"
@@ -21,7 +21,7 @@ Result<CheckedDrop> check_drop(const std::filesystem::path& path, const std::str
   if (commit.starts_with('-')) {
     return std::unexpected(refusal("revision must not begin with \"-\": " + commit));
   }
-  auto resolved = resolve_commits_beside(path, {commit});
+  FirstParentWalksBeside walks(path, {commit});
   // git lists the whole working tree from any folder of it, by paths from its top, so the walk
   // starts now, beside the other reads, instead of after the inspection.
   auto dirty_paths = list_dirty_paths_beside(path);
@@ -35,9 +35,9 @@ Result<CheckedDrop> check_drop(const std::filesystem::path& path, const std::str
   const std::filesystem::path repository = snapshot.path;
   DropCommitPlan plan;
   plan.head = VM_TRY(head_commit_of(snapshot));
-  plan.commit = VM_TRY(resolved.get()).front();
+  plan.commit = VM_TRY(walks.ids()).front();
   std::optional<std::vector<LineCommit>> line =
-      VM_TRY(first_parent_line_down_to(repository, plan.head, plan.commit));
+      VM_TRY(walks.line_down_to(repository, plan.head, plan.commit));
   if (!line) return std::unexpected(refusal("the commit is not on the current branch"));
   const std::vector<std::string>& parents = line->front().parents;
   if (parents.size() != 1) {

@@ -50,19 +50,36 @@ Result<std::vector<LineCommit>> parse_line(std::string_view output) {
 
 }  // namespace
 
-Result<std::optional<std::vector<LineCommit>>> first_parent_line_down_to(
-    const std::filesystem::path& repository, const std::string& head, const std::string& commit) {
-  // "^<id>^@" leaves out every parent of the commit (none of a root). The commits above it on
-  // the line descend from it, so no parent's history can hide one of them.
-  const std::vector<std::string> revisions = {head, "^" + commit + "^@"};
+Result<std::vector<LineCommit>> read_first_parent_line(const std::filesystem::path& repository,
+                                                       const std::string& head,
+                                                       const std::string& below) {
+  // "^<commit>^@" leaves out every parent of the commit (none of a root). The commits above it
+  // on the line descend from it, so no parent's history can hide one of them.
+  const std::vector<std::string> revisions = {head, "^" + below + "^@"};
   GitOutput output = VM_TRY(run_git_checked(
       log_run(repository, {"-z", "--first-parent", "--format=%H%x1f%P%x1f%s"}, revisions)));
-  std::vector<LineCommit> line = VM_TRY(parse_line(output.stdout_bytes));
+  return parse_line(output.stdout_bytes);
+}
+
+FirstParentWalk cut_first_parent_line(std::vector<LineCommit> line, const std::string& commit) {
+  FirstParentWalk walk;
+  if (!line.empty()) walk.top = line.front().id;
   auto found = std::ranges::find(line, commit, &LineCommit::id);
-  if (found == line.end()) return std::nullopt;
+  if (found == line.end()) return walk;
   line.erase(std::next(found), line.end());
   std::ranges::reverse(line);
-  return line;
+  walk.line = std::move(line);
+  return walk;
+}
+
+Result<FirstParentWalk> first_parent_walk(const std::filesystem::path& repository,
+                                          const std::string& head, const std::string& commit) {
+  return cut_first_parent_line(VM_TRY(read_first_parent_line(repository, head, commit)), commit);
+}
+
+Result<std::optional<std::vector<LineCommit>>> first_parent_line_down_to(
+    const std::filesystem::path& repository, const std::string& head, const std::string& commit) {
+  return VM_TRY(first_parent_walk(repository, head, commit)).line;
 }
 
 Result<std::vector<LineCommit>> first_parent_line_until(

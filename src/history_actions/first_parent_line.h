@@ -20,12 +20,32 @@ struct LineCommit {
   std::string subject;
 };
 
+// A walk of head's first-parent line down to a commit: the newest commit it read (head's commit,
+// or empty when it read none) and the line that first_parent_line_down_to answers.
+struct FirstParentWalk {
+  std::string top;
+  std::optional<std::vector<LineCommit>> line;
+};
+
 // The commits from `commit` (a full id) up to `head` on head's first-parent line, oldest first
 // (`commit` first, with all its parents); none when `commit` is not on that line. The walk
 // stops at the commit's parents, so it reads no more history than it lists, and the one run
 // answers both where the line ends and what lies below it.
 Result<std::optional<std::vector<LineCommit>>> first_parent_line_down_to(
     const std::filesystem::path& repository, const std::string& head, const std::string& commit);
+
+// The same walk with the commit it began at, for a head given by name.
+Result<FirstParentWalk> first_parent_walk(const std::filesystem::path& repository,
+                                          const std::string& head, const std::string& commit);
+
+// The walk in two steps, for a caller that starts it before it knows the commit's id: head's
+// line, newest first, read down to the commit that `below` names for git; then that line cut
+// at the commit. Git leaves out whole ancestries, so when the commit is on the line read, no
+// commit above it is missing, whatever `below` named.
+Result<std::vector<LineCommit>> read_first_parent_line(const std::filesystem::path& repository,
+                                                       const std::string& head,
+                                                       const std::string& below);
+FirstParentWalk cut_first_parent_line(std::vector<LineCommit> line, const std::string& commit);
 
 // Head's first-parent line, newest first, read only as far as `enough` needs: it sees each
 // commit as it arrives and answers true once it has its answer. The whole line when it never

@@ -1,9 +1,6 @@
 #pragma once
 
 #include <filesystem>
-#include <future>
-#include <string>
-#include <vector>
 
 #include "errors/app_error.h"
 #include "repository/inspect_repository.h"
@@ -18,12 +15,5 @@ namespace vellumark {
 // the operation state never are.
 Result<RepositorySnapshot> ensure_history_actions_allowed(
     const std::filesystem::path& path, InspectionReuse reuse = InspectionReuse::None);
-
-// The full ids of the commits the revisions name, in order (the first that fails is the
-// answer), resolved on a thread of their own in `path` while the caller inspects the
-// repository there: neither read needs the other's answer, and the caller still refuses in its
-// own order, the inspection's refusals first. Dropping the future waits for the runs to end.
-std::future<Result<std::vector<std::string>>> resolve_commits_beside(
-    std::filesystem::path path, std::vector<std::string> revisions);
 
 }  // namespace vellumark
