@@ -189,6 +189,10 @@ void BM_DropCommit(benchmark::State& state) {
       state.SkipWithError(dropped ? dropped->output.c_str() : dropped.error().text().c_str());
       break;
     }
+    if (dropped->commit == tip) {
+      state.SkipWithError("the drop left main where it was");
+      break;
+    }
     state.PauseTiming();
     restore(repo, tip);
     state.ResumeTiming();
@@ -221,16 +225,17 @@ void BM_ReorderCommit(benchmark::State& state) {
   const fs::path& repo = history();
   const std::string tip = git_text(repo, "rev-parse main");
   const std::string commit = "main~" + std::to_string(state.range(0));
-  constexpr auto kAfter = vellumark::contract::CommitReorderPlacement::After;
+  // Placed before HEAD in the graph's order, newest first: the new tip.
+  constexpr auto kAbove = vellumark::contract::CommitReorderPlacement::Before;
   std::uint64_t runs = 0;
   for (auto _ : state) {
     std::uint64_t before = vellumark::git_runs_started();
-    auto plan = vellumark::plan_commit_reorder_work(repo, commit, "main", kAfter);
+    auto plan = vellumark::plan_commit_reorder_work(repo, commit, "main", kAbove);
     if (!plan) {
       state.SkipWithError(plan.error().text().c_str());
       break;
     }
-    auto moved = vellumark::execute_commit_reorder_work(repo, commit, "main", kAfter, plan->head,
+    auto moved = vellumark::execute_commit_reorder_work(repo, commit, "main", kAbove, plan->head,
                                                         plan->base);
     runs = vellumark::git_runs_started() - before;
     if (!moved || moved->repository.repository_state != vellumark::RepositoryState::Clean) {
@@ -238,6 +243,13 @@ void BM_ReorderCommit(benchmark::State& state) {
       break;
     }
     state.PauseTiming();
+    // git's own reorder below moves the commit to the top; so must this one.
+    const std::string moved_subject =
+        git_text(repo, "log -1 --format=%s " + tip + "~" + std::to_string(state.range(0)));
+    if (git_text(repo, "log -1 --format=%s main") != moved_subject) {
+      state.SkipWithError("the reorder did not move the commit to the top");
+      break;
+    }
     restore(repo, tip);
     state.ResumeTiming();
   }
