@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "fake_keyboard.h"
 #include "fake_pointer.h"
 #include "journey_steps.h"
 #include "loopback_server.h"
@@ -165,6 +166,65 @@ TEST(MarkdownReviewJourney, AChangedDocumentRendersWithADiagramMarksAndStagesALi
   EXPECT_GE((*diagram)["sized"].get<int>(), 3);
   EXPECT_EQ((*diagram)["foreign"], 0);
   screenshot(session, "markdown-review-split-dark");
+
+  // The changed diagram opens enlarged, is compared with the other side's version, and pans
+  // when dragged; Escape closes it.
+  auto opened = session.in_page(page(R"JS(
+    const node = el(".md-review .md-block[data-side='new'] .md-diagram");
+    node.scrollIntoView({ block: "center" });
+    await sleep(200);
+    return mark(node);
+  )JS"));
+  ASSERT_TRUE(opened.has_value()) << opened.error();
+  ScreenPoint enlarge = on_screen(session, "[data-journey-target]");
+  ASSERT_NE(enlarge.x, 0);
+  pointer.click(enlarge.x, enlarge.y);
+  auto compare = session.in_page(page(R"JS(
+    const button = await wait(() => all(".md-diagram-dialog-bar button").find((node) => node.textContent === "Compare with Before"), 5000, "the compare button");
+    return mark(button);
+  )JS"));
+  ASSERT_TRUE(compare.has_value()) << compare.error();
+  ScreenPoint compare_button = on_screen(session, "[data-journey-target]");
+  pointer.click(compare_button.x, compare_button.y);
+  auto compared = session.in_page(page(R"JS(
+    const versions = () => all(".md-diagram-dialog .md-diagram-version");
+    await wait(() => versions().length === 2 && versions().every((node) => node.querySelector("svg")), 30000, "both versions");
+    const labels = (node) => [...node.querySelectorAll("svg text")].map((text) => text.textContent.trim()).filter(Boolean);
+    for (let i = 0; i < 3; ++i) el(".md-diagram-dialog-bar button[aria-label='Zoom in']").click();
+    await sleep(300);
+    const body = el(".md-diagram-dialog-body");
+    return { captions: versions().map((node) => node.querySelector("figcaption").textContent),
+      before: labels(versions()[0]), after: labels(versions()[1]),
+      pressed: el(".md-diagram-dialog-bar button[aria-pressed]").getAttribute("aria-pressed"),
+      overflows: body.scrollWidth > body.clientWidth, left: body.scrollLeft, marked: mark(body) };
+  )JS"),
+                                  45s);
+  ASSERT_TRUE(compared.has_value()) << compared.error();
+  EXPECT_EQ((*compared)["captions"], Json::parse(R"(["Before","After"])"));
+  EXPECT_EQ((*compared)["pressed"], "true");
+  std::string before_labels = (*compared)["before"].dump();
+  std::string after_labels = (*compared)["after"].dump();
+  EXPECT_EQ(before_labels.find("Middle"), std::string::npos) << before_labels;
+  EXPECT_NE(after_labels.find("Middle"), std::string::npos) << after_labels;
+  ASSERT_EQ((*compared)["overflows"], true);
+  screenshot(session, "markdown-review-diagram-compared-dark");
+  ScreenPoint picture = on_screen(session, "[data-journey-target]");
+  pointer.drag(picture.x, picture.y, picture.x - 200, picture.y);
+  auto panned = session.in_page(page(R"JS(
+    await sleep(200);
+    return el(".md-diagram-dialog-body").scrollLeft;
+  )JS"));
+  ASSERT_TRUE(panned.has_value()) << panned.error();
+  EXPECT_GT(panned->get<double>(), (*compared)["left"].get<double>() + 100);
+  FakeKeyboard keyboard(session.display());
+  ASSERT_TRUE(keyboard.ready());
+  keyboard.chord({XK_Escape});
+  auto closed = session.in_page(page(R"JS(
+    await wait(() => el(".md-diagram-dialog") === null, 5000, "the dialog closed");
+    return el(".md-review") !== null;
+  )JS"));
+  ASSERT_TRUE(closed.has_value()) << closed.error();
+  EXPECT_EQ(*closed, true);
 
   // Nothing hostile ran: the pointer over the styled paragraph, a click on the hostile link and
   // on the trap diagram leave the flag unset, and no markup of the document is live.

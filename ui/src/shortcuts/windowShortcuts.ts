@@ -75,8 +75,8 @@ function windowHost(settings: WindowShortcutSettings): ShortcutHost {
     openHistorySearch,
     reviewDiffOpen: () => reviewDiff.getState().open && reviewDiff.getState().file !== null,
     closeReviewDiff() {
-      // The diff's line command (":40") takes Escape itself.
-      if (document.querySelector(".diff-line-command")) return false;
+      // The diff's line command (":40") and an enlarged diagram take Escape themselves.
+      if (document.querySelector(".diff-line-command, .md-diagram-dialog")) return false;
       closeReviewDiff();
       return true;
     },

@@ -8,7 +8,8 @@ import type { DraftAbilities } from "../diff/DiffView";
 import { countsPerBlock, findInBlocks, textRange } from "./documentFind";
 import { savedText } from "../diff/lineEditing";
 import { ACTION_TEXT, lineTarget } from "./lineTargets";
-import { DiagramDialog, MermaidDiagram } from "./MermaidDiagram";
+import { counterpartLabel, diagramCounterpart } from "./diagramCounterpart";
+import { DiagramDialog, MermaidDiagram, type OpenedDiagram } from "./MermaidDiagram";
 import type { DiagramTheme } from "./mermaidRenderer";
 import { renderedModel, versionsOf, type MarkdownLayout, type ShownBlock, type ShownSplitRow } from "./renderedModel";
 import { useDocumentTheme } from "./useDocumentTheme";
@@ -52,7 +53,7 @@ export function MarkdownReview({ patch, layout, draft, find, onMatches }: Props)
   const manual = useRef(false);
   const [hover, setHover] = useState<Hover | null>(null);
   const [editing, setEditing] = useState<{ key: string; line: number; text: string } | null>(null);
-  const [diagram, setDiagram] = useState<SVGSVGElement | null>(null);
+  const [diagram, setDiagram] = useState<OpenedDiagram | null>(null);
   const uncommitted = patch.commit === "working-tree" || patch.commit === "index";
   const footer = useMemo(() => ({ commit: uncommitted ? null : patch.commit, uncommitted }), [patch.commit, uncommitted]);
   const resultBlocks = useMemo(() => model.result.map((shown) => shown.block), [model]);
@@ -290,7 +291,7 @@ export function MarkdownReview({ patch, layout, draft, find, onMatches }: Props)
         </div>
         </div>
       </div>
-      {diagram && <DiagramDialog image={diagram} onClose={() => setDiagram(null)} />}
+      {diagram && <DiagramDialog opened={diagram} onClose={() => setDiagram(null)} />}
     </div>
   );
 }
@@ -322,7 +323,7 @@ interface RowChunkProps {
   start: number;
   end: number;
   theme: DiagramTheme;
-  onOpenDiagram(image: SVGSVGElement): void;
+  onOpenDiagram(opened: OpenedDiagram): void;
   /** The block under the pointer when this chunk holds it, with its line actions. */
   hoverKey: string | null;
   actions: ReactNode;
@@ -330,17 +331,28 @@ interface RowChunkProps {
 }
 
 const RowChunk = memo(function RowChunk({ list, start, end, theme, onOpenDiagram, hoverKey, actions, findCounts }: RowChunkProps) {
-  const blockView = (shown: ShownBlock | null, placeholderKey: string): ReactNode => {
+  const blockView = (shown: ShownBlock | null, placeholderKey: string, row: ShownSplitRow | null): ReactNode => {
     if (!shown) return <div key={placeholderKey} className="md-block md-empty" aria-hidden="true" />;
-    return <BlockView key={shown.key} shown={shown} theme={theme} onOpenDiagram={onOpenDiagram} actions={shown.key === hoverKey ? actions : null} findCount={findCounts.get(shown.key)} />;
+    const counterpart = row ? diagramCounterpart(row, shown.side) : null;
+    return (
+      <BlockView
+        key={shown.key}
+        shown={shown}
+        theme={theme}
+        onOpenDiagram={onOpenDiagram}
+        counterpartSource={counterpart?.source ?? null}
+        actions={shown.key === hoverKey ? actions : null}
+        findCount={findCounts.get(shown.key)}
+      />
+    );
   };
   return list.slice(start, end).map((row) =>
     "block" in row ? (
-      blockView(row, row.key)
+      blockView(row, row.key, null)
     ) : (
       <div key={row.key} className="md-row">
-        {blockView(row.left, `${row.key}:left`)}
-        {blockView(row.right, `${row.key}:right`)}
+        {blockView(row.left, `${row.key}:left`, row)}
+        {blockView(row.right, `${row.key}:right`, row)}
       </div>
     ),
   );
@@ -349,19 +361,23 @@ const RowChunk = memo(function RowChunk({ list, start, end, theme, onOpenDiagram
 interface BlockViewProps {
   shown: ShownBlock;
   theme: DiagramTheme;
-  onOpenDiagram(image: SVGSVGElement): void;
+  onOpenDiagram(opened: OpenedDiagram): void;
+  /** The other side's text of a changed diagram in the split layout. */
+  counterpartSource: string | null;
   actions: ReactNode;
   findCount: number | undefined;
 }
 
 // Drawn again only when its own props change: a long document grows by rows each frame, and the
 // rows drawn before stay as they are.
-const BlockView = memo(function BlockView({ shown, theme, onOpenDiagram, actions, findCount }: BlockViewProps) {
+const BlockView = memo(function BlockView({ shown, theme, onOpenDiagram, counterpartSource, actions, findCount }: BlockViewProps) {
   const { block } = shown;
+  const openDiagram = (image: SVGSVGElement) =>
+    onOpenDiagram({ image, theme, counterpart: counterpartSource === null ? null : { source: counterpartSource, label: counterpartLabel(shown.side) } });
   return (
     <div className={`md-block md-${shown.tone} md-kind-${block.kind}`} data-key={shown.key} data-side={shown.side} data-start-line={block.startLine} data-block-id={block.id}>
       {block.mermaidSource !== null ? (
-        <MermaidDiagram source={block.mermaidSource} theme={theme} onOpen={onOpenDiagram} />
+        <MermaidDiagram source={block.mermaidSource} theme={theme} onOpen={openDiagram} />
       ) : (
         <div className="md-block-body" dangerouslySetInnerHTML={{ __html: shown.html }} />
       )}

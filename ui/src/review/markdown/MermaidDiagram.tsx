@@ -1,7 +1,8 @@
 // One diagram of the document: "Rendering diagram…" while it draws, the image when done, the
 // renderer's message when it cannot be drawn. A click opens it enlarged.
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useRef, useState, type PointerEvent as ReactPointerEvent } from "react";
 import { errorMessage } from "../../ipc";
+import type { DiagramCounterpart } from "./diagramCounterpart";
 import { renderDiagram, type DiagramTheme } from "./mermaidRenderer";
 
 type DiagramState = { status: "rendering" } | { status: "ready"; image: SVGSVGElement | null } | { status: "failed"; message: string };
@@ -50,13 +51,68 @@ export function MermaidDiagram({ source, theme, onOpen }: { source: string; them
   );
 }
 
-/** The enlarged diagram, with its own zoom; Escape or "Close diagram" closes it. */
-export function DiagramDialog({ image, onClose }: { image: SVGSVGElement; onClose(): void }) {
+/** What the enlarged diagram shows: the image clicked, and the other side's version of a changed one. */
+export interface OpenedDiagram {
+  image: SVGSVGElement;
+  counterpart: DiagramCounterpart | null;
+  theme: DiagramTheme;
+}
+
+/** One image of the dialog, cloned in so the document keeps its own. */
+function DialogImage({ image, zoom, label }: { image: SVGSVGElement; zoom: number; label: string | null }) {
   const holder = useRef<HTMLDivElement>(null);
-  const [zoom, setZoom] = useState(1.5);
   useEffect(() => {
     holder.current?.replaceChildren(image.cloneNode(true));
   }, [image]);
+  return (
+    <figure className="md-diagram-version" aria-label={label ?? undefined}>
+      {label && <figcaption>{label}</figcaption>}
+      <div ref={holder} className="md-diagram-image" style={{ zoom }} />
+    </figure>
+  );
+}
+
+/**
+ * The enlarged diagram, with its own zoom and pan (dragging the picture scrolls it); a changed
+ * diagram of the split layout can be shown beside the other side's version. Escape or "Close
+ * diagram" closes it.
+ */
+export function DiagramDialog({ opened, onClose }: { opened: OpenedDiagram; onClose(): void }) {
+  const { image, counterpart, theme } = opened;
+  const body = useRef<HTMLDivElement>(null);
+  const [zoom, setZoom] = useState(1.5);
+  const [comparing, setComparing] = useState(false);
+  const [other, setOther] = useState<DiagramState | null>(null);
+  // The other version is drawn as the dialog opens, so comparing shows it at once.
+  useEffect(() => {
+    if (!counterpart) return;
+    let current = true;
+    setOther({ status: "rendering" });
+    renderDiagram(counterpart.source, theme).then(
+      (rendered) => current && setOther({ status: "ready", image: rendered }),
+      (failure: unknown) => current && setOther({ status: "failed", message: errorMessage(failure) }),
+    );
+    return () => {
+      current = false;
+    };
+  }, [counterpart, theme]);
+
+  const onPointerDown = (event: ReactPointerEvent<HTMLDivElement>) => {
+    const element = body.current;
+    if (!element || event.button !== 0) return;
+    event.preventDefault();
+    const start = { x: event.clientX, y: event.clientY, left: element.scrollLeft, top: element.scrollTop };
+    const move = (moved: PointerEvent) => element.scrollTo({ left: start.left - (moved.clientX - start.x), top: start.top - (moved.clientY - start.y) });
+    const up = () => {
+      window.removeEventListener("pointermove", move);
+      window.removeEventListener("pointerup", up);
+    };
+    window.addEventListener("pointermove", move);
+    window.addEventListener("pointerup", up);
+  };
+
+  const ownLabel = counterpart ? (counterpart.label === "Before" ? "After" : "Before") : null;
+  const shownOther = comparing && counterpart ? other : null;
   return (
     <div
       className="md-diagram-dialog"
@@ -76,6 +132,11 @@ export function DiagramDialog({ image, onClose }: { image: SVGSVGElement; onClos
       }}
     >
       <div className="md-diagram-dialog-bar">
+        {counterpart && (
+          <button type="button" aria-pressed={comparing} onClick={() => setComparing((current) => !current)}>
+            Compare with {counterpart.label}
+          </button>
+        )}
         <button type="button" aria-label="Zoom out" onClick={() => setZoom((current) => Math.max(0.25, current / 1.25))}>
           −
         </button>
@@ -87,9 +148,28 @@ export function DiagramDialog({ image, onClose }: { image: SVGSVGElement; onClos
           Close diagram
         </button>
       </div>
-      <div className="md-diagram-dialog-body">
-        <div ref={holder} className="md-diagram-image" style={{ zoom }} />
+      <div ref={body} className={`md-diagram-dialog-body${shownOther ? " comparing" : ""}`} onPointerDown={onPointerDown}>
+        {shownOther && counterpart?.label === "Before" && <CounterpartImage state={shownOther} zoom={zoom} label="Before" />}
+        <DialogImage image={image} zoom={zoom} label={shownOther ? ownLabel : null} />
+        {shownOther && counterpart?.label === "After" && <CounterpartImage state={shownOther} zoom={zoom} label="After" />}
       </div>
     </div>
+  );
+}
+
+/** The other side's version while it renders, once drawn, or why it could not be. */
+function CounterpartImage({ state, zoom, label }: { state: DiagramState; zoom: number; label: string }) {
+  if (state.status === "ready" && state.image) return <DialogImage image={state.image} zoom={zoom} label={label} />;
+  return (
+    <figure className="md-diagram-version" aria-label={label}>
+      <figcaption>{label}</figcaption>
+      {state.status === "rendering" && <span className="md-diagram-pending">Rendering diagram…</span>}
+      {state.status === "failed" && (
+        <div className="md-diagram failed" role="alert">
+          <strong>Mermaid diagram could not be rendered.</strong>
+          <pre>{state.message}</pre>
+        </div>
+      )}
+    </figure>
   );
 }
