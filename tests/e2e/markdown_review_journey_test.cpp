@@ -289,6 +289,46 @@ TEST(MarkdownReviewJourney, AChangedDocumentRendersWithADiagramMarksAndStagesALi
   }
   EXPECT_EQ(added_lines, std::vector<std::string>{"+- third item added"}) << cached;
 
+  // "Drag line" on the first item, dropped on the lower half of the second, moves that source
+  // line below the other in the working-tree file.
+  auto first_item = session.in_page(page(R"JS(
+    const node = await wait(() => listItem("first item"), 5000, "the first item");
+    node.scrollIntoView({ block: "center" });
+    await sleep(200);
+    return mark(node);
+  )JS"));
+  ASSERT_TRUE(first_item.has_value()) << first_item.error();
+  ScreenPoint first = on_screen(session, "[data-journey-target]");
+  ASSERT_NE(first.x, 0);
+  pointer.glide(first.x, first.y, first.x, first.y, 1);
+  auto handle = session.in_page(page(R"JS(
+    const node = await wait(() => el(".md-review .md-line-actions [aria-label='Move line 5']"), 5000, "the drag handle");
+    const below = listItem("second item").getBoundingClientRect();
+    mark(node);
+    return { title: node.getAttribute("title"), x: below.left + below.width / 2, y: below.top + below.height * 0.8 };
+  )JS"));
+  ASSERT_TRUE(handle.has_value()) << handle.error();
+  EXPECT_EQ((*handle)["title"], "Drag line");
+  ScreenPoint grip = on_screen(session, "[data-journey-target]");
+  ASSERT_NE(grip.x, 0);
+  auto main_window = session.x().window_with_role("main");
+  ASSERT_TRUE(main_window);
+  const int drop_x = main_window->x + static_cast<int>((*handle)["x"].get<double>());
+  const int drop_y = main_window->y + static_cast<int>((*handle)["y"].get<double>());
+  pointer.drag(grip.x, grip.y, drop_x, drop_y);
+  auto moved = session.in_page(page(R"JS(
+    await wait(() => {
+      const items = all(".md-review .md-block[data-side='new'] li").map((node) => node.textContent.trim());
+      return items.indexOf("second item") >= 0 && items.indexOf("second item") < items.indexOf("first item");
+    }, 15000, "the moved line");
+    return true;
+  )JS"),
+                               20s);
+  ASSERT_TRUE(moved.has_value()) << moved.error();
+  const std::string moved_file = testing::read_file(repository / "guide.md");
+  EXPECT_NE(moved_file.find("- second item\n- first item\n- third item added\n"), std::string::npos)
+      << moved_file;
+
   // Both themes, in the split and the unified layout, looked at by hand.
   set_theme(session, "light");
   screenshot(session, "markdown-review-split-light");

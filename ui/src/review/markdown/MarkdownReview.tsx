@@ -14,6 +14,7 @@ import type { DiagramTheme } from "./mermaidRenderer";
 import { renderedModel, versionsOf, type MarkdownLayout, type ShownBlock, type ShownSplitRow } from "./renderedModel";
 import { useDocumentTheme } from "./useDocumentTheme";
 import { useDrawnRows } from "./useDrawnRows";
+import { sourceLineOf, useLineDrag } from "./useLineDrag";
 import { usePdfExport } from "./usePdfExport";
 import { clampZoom, fittedZoom, scrollAround, wheelPixels, wheelZoom } from "./zoom";
 import "./markdownReview.css";
@@ -65,6 +66,11 @@ export function MarkdownReview({ patch, layout, draft, find, onMatches }: Props)
   const drawn = useDrawnRows(shownList.length, shownList, find !== null || pendingLink !== null);
   const complete = drawn >= shownList.length;
   const rowIndex = useMemo(() => rowsByKey(shownList), [shownList]);
+  const lineDrag = useLineDrag(scrollRef, (from, target, placement) => {
+    if (!draft) return;
+    const onto = lineTarget(patch.lines, "new", target, { staged: draft.file.staged, untracked: draft.untracked, conflicted: draft.conflicted }).editable;
+    if (onto) void draft.actions.move(draft.file, from, onto, placement);
+  });
 
   // Find: matches counted per block in document order; the active one is selected and shown.
   useEffect(() => {
@@ -161,12 +167,10 @@ export function MarkdownReview({ patch, layout, draft, find, onMatches }: Props)
   // anything else by its block's first line.
   const onMouseOver = (event: ReactMouseEvent<HTMLDivElement>) => {
     const target = event.target as Element;
-    if (target.closest(".md-line-actions")) return;
-    const block = target.closest<HTMLElement>(".md-block");
-    if (!block || editing) return;
-    const lined = target.closest<HTMLElement>("[data-line]");
-    const element = lined && block.contains(lined) ? lined : null;
-    const line = Number(element?.dataset.line ?? block.dataset.startLine);
+    if (target.closest(".md-line-actions") || lineDrag.drag) return;
+    const found = sourceLineOf(target);
+    if (!found || editing) return;
+    const { block, element, line } = found;
     const top = element ? (element.getBoundingClientRect().top - block.getBoundingClientRect().top) / zoomRef.current : 0;
     const next: Hover = { key: block.dataset.key ?? "", side: block.dataset.side === "old" ? "old" : "new", line, top };
     if (!hover || hover.key !== next.key || hover.line !== next.line || Math.abs(hover.top - next.top) > 1) setHover(next);
@@ -237,6 +241,11 @@ export function MarkdownReview({ patch, layout, draft, find, onMatches }: Props)
             ✎
           </button>
         )}
+        {canEdit && !draft.pending && (
+          <span className="md-drag-handle" role="button" tabIndex={-1} title="Drag line" aria-label={`Move line ${hover.line}`} onPointerDown={(event) => lineDrag.start(event, editable)}>
+            ⋮
+          </span>
+        )}
       </div>
     );
   };
@@ -292,6 +301,12 @@ export function MarkdownReview({ patch, layout, draft, find, onMatches }: Props)
         </div>
       </div>
       {diagram && <DiagramDialog opened={diagram} onClose={() => setDiagram(null)} />}
+      {lineDrag.drag && (
+        <div className="md-drag-preview" style={{ left: lineDrag.drag.x + 14, top: lineDrag.drag.y + 10 }}>
+          {lineDrag.drag.from.text || " "}
+        </div>
+      )}
+      {lineDrag.drag?.mark && <div className="md-drop-mark" style={{ top: lineDrag.drag.mark.top - 1, left: lineDrag.drag.mark.left, width: lineDrag.drag.mark.width }} />}
     </div>
   );
 }
