@@ -110,6 +110,20 @@ std::string page(const std::string& body) {
   )JS" + body;
 }
 
+// Brings the new version's list item into view and rests the pointer on it, so that its line
+// actions show.
+void hover_list_item(WindowSession& session, FakePointer& pointer, const std::string& text) {
+  auto item = session.in_page(page("const node = await wait(() => listItem(" + Json(text).dump() +
+                                   "), 5000, 'the list item');"
+                                   "node.scrollIntoView({ block: 'center' });"
+                                   "await sleep(200);"
+                                   "return mark(node);"));
+  ASSERT_TRUE(item.has_value()) << item.error();
+  ScreenPoint over = on_screen(session, "[data-journey-target]");
+  ASSERT_NE(over.x, 0);
+  pointer.glide(over.x, over.y, over.x, over.y, 1);
+}
+
 void set_theme(WindowSession& session, const std::string& theme) {
   auto set = session.in_page(page("document.documentElement.setAttribute('data-theme', '" + theme +
                                   "'); document.documentElement.style.colorScheme = '" + theme +
@@ -255,16 +269,7 @@ TEST(MarkdownReviewJourney, AChangedDocumentRendersWithADiagramMarksAndStagesALi
   EXPECT_EQ(canary.requests(), 0) << "the loopback canary was reached";
 
   // "Stage line" on the added list item stages that source line alone.
-  auto item = session.in_page(page(R"JS(
-    const node = await wait(() => listItem("third item added"), 5000, "the added item");
-    node.scrollIntoView({ block: "center" });
-    await sleep(200);
-    return mark(node);
-  )JS"));
-  ASSERT_TRUE(item.has_value()) << item.error();
-  ScreenPoint over = on_screen(session, "[data-journey-target]");
-  ASSERT_NE(over.x, 0);
-  pointer.glide(over.x, over.y, over.x, over.y, 1);
+  ASSERT_NO_FATAL_FAILURE(hover_list_item(session, pointer, "third item added"));
   auto button = session.in_page(page(R"JS(
     const node = await wait(() => el(".md-review .md-line-actions button[aria-label='Stage line']"), 5000, "the line's actions");
     return { line: node.closest(".md-line-actions").getAttribute("aria-label"), marked: mark(node) };
@@ -291,16 +296,7 @@ TEST(MarkdownReviewJourney, AChangedDocumentRendersWithADiagramMarksAndStagesALi
 
   // "Drag line" on the first item, dropped on the lower half of the second, moves that source
   // line below the other in the working-tree file.
-  auto first_item = session.in_page(page(R"JS(
-    const node = await wait(() => listItem("first item"), 5000, "the first item");
-    node.scrollIntoView({ block: "center" });
-    await sleep(200);
-    return mark(node);
-  )JS"));
-  ASSERT_TRUE(first_item.has_value()) << first_item.error();
-  ScreenPoint first = on_screen(session, "[data-journey-target]");
-  ASSERT_NE(first.x, 0);
-  pointer.glide(first.x, first.y, first.x, first.y, 1);
+  ASSERT_NO_FATAL_FAILURE(hover_list_item(session, pointer, "first item"));
   auto handle = session.in_page(page(R"JS(
     const node = await wait(() => el(".md-review .md-line-actions [aria-label='Move line 5']"), 5000, "the drag handle");
     const below = listItem("second item").getBoundingClientRect();

@@ -10,7 +10,8 @@ import { modifiedPairs, splitRows, unifiedRows, type DiffRow } from "./diffRows"
 import type { DiffActions, DiffFile, HunkAction } from "./diffActions";
 import { findMatches, type FindMatch } from "./diffFind";
 import { lineHighlights, type Range } from "./inlineHighlights";
-import { autoScrollStep, dropPlacement, editableLines, joinTexts, MOVE_AUTO_SCROLL_EDGE_PX, savedText, type EditableLine } from "./lineEditing";
+import { dropPlacement, editableLines, joinTexts, savedText, type EditableLine } from "./lineEditing";
+import { followLineDrag } from "./pointerDrags";
 
 export const ROW_PX = 22;
 const OVERSCAN_ROWS = 20;
@@ -361,45 +362,31 @@ export function DiffView(props: Props) {
     event.preventDefault();
     let state = { from: line, x: event.clientX, y: event.clientY, target: null as number | null, placement: "after" as "before" | "after" };
     setDrag(state);
-    let frame = 0;
-    const scroll = () => {
-      const element = scrollRef.current;
-      if (element) {
-        const box = element.getBoundingClientRect();
-        const top = state.y - box.top;
-        const bottom = box.bottom - state.y;
-        if (top < MOVE_AUTO_SCROLL_EDGE_PX) element.scrollTop -= autoScrollStep(top);
-        else if (bottom < MOVE_AUTO_SCROLL_EDGE_PX) element.scrollTop += autoScrollStep(bottom);
-      }
-      frame = requestAnimationFrame(scroll);
-    };
-    frame = requestAnimationFrame(scroll);
-    const move = (moved: PointerEvent) => {
-      const row = document.elementsFromPoint(moved.clientX, moved.clientY).find((node) => node instanceof HTMLElement && node.dataset.newLine !== undefined) as HTMLElement | undefined;
-      const newLine = row ? Number(row.dataset.newLine) : null;
-      const box = row?.getBoundingClientRect();
-      state = {
-        ...state,
-        x: moved.clientX,
-        y: moved.clientY,
-        target: newLine !== null && newLine !== line.newLine ? newLine : null,
-        placement: box ? dropPlacement(moved.clientY, box.top, box.height) : "after",
-      };
-      setDrag(state);
-    };
-    const up = () => {
-      cancelAnimationFrame(frame);
-      window.removeEventListener("pointermove", move);
-      window.removeEventListener("pointerup", up);
-      setDrag(null);
-      const target = editable.find((candidate) => candidate.newLine === state.target);
-      if (target) {
-        keepScroll();
-        void draft.actions.move(draft.file, line, target, state.placement);
-      }
-    };
-    window.addEventListener("pointermove", move);
-    window.addEventListener("pointerup", up);
+    followLineDrag(
+      event,
+      () => scrollRef.current,
+      (moved) => {
+        const row = document.elementsFromPoint(moved.clientX, moved.clientY).find((node) => node instanceof HTMLElement && node.dataset.newLine !== undefined) as HTMLElement | undefined;
+        const newLine = row ? Number(row.dataset.newLine) : null;
+        const box = row?.getBoundingClientRect();
+        state = {
+          ...state,
+          x: moved.clientX,
+          y: moved.clientY,
+          target: newLine !== null && newLine !== line.newLine ? newLine : null,
+          placement: box ? dropPlacement(moved.clientY, box.top, box.height) : "after",
+        };
+        setDrag(state);
+      },
+      () => {
+        setDrag(null);
+        const target = editable.find((candidate) => candidate.newLine === state.target);
+        if (target) {
+          keepScroll();
+          void draft.actions.move(draft.file, line, target, state.placement);
+        }
+      },
+    );
   };
 
   const caretFromPointer = (event: React.MouseEvent, text: string): number => {

@@ -7,6 +7,7 @@ import type { FilePatch } from "../../ipc/generated/commandResults";
 import type { DraftAbilities } from "../diff/DiffView";
 import { countsPerBlock, findInBlocks, textRange } from "./documentFind";
 import { savedText } from "../diff/lineEditing";
+import { panWhileDragging } from "../diff/pointerDrags";
 import { ACTION_TEXT, lineTarget } from "./lineTargets";
 import { counterpartLabel, diagramCounterpart } from "./diagramCounterpart";
 import { DiagramDialog, MermaidDiagram, type OpenedDiagram } from "./MermaidDiagram";
@@ -184,14 +185,7 @@ export function MarkdownReview({ patch, layout, draft, find, onMatches }: Props)
     const panning = event.button === 1 || (event.button === 0 && zoom > 1);
     if (!element || !panning || target.closest(event.button === 1 ? "a, button, input, .md-diagram" : "a, button, input, .md-diagram, .md-block-body")) return;
     event.preventDefault();
-    const start = { x: event.clientX, y: event.clientY, left: element.scrollLeft, top: element.scrollTop };
-    const move = (moved: PointerEvent) => element.scrollTo({ left: start.left - (moved.clientX - start.x), top: start.top - (moved.clientY - start.y) });
-    const up = () => {
-      window.removeEventListener("pointermove", move);
-      window.removeEventListener("pointerup", up);
-    };
-    window.addEventListener("pointermove", move);
-    window.addEventListener("pointerup", up);
+    panWhileDragging(element, event);
   };
 
   // The line actions of the block under the pointer.
@@ -302,7 +296,7 @@ export function MarkdownReview({ patch, layout, draft, find, onMatches }: Props)
       </div>
       {diagram && <DiagramDialog opened={diagram} onClose={() => setDiagram(null)} />}
       {lineDrag.drag && (
-        <div className="md-drag-preview" style={{ left: lineDrag.drag.x + 14, top: lineDrag.drag.y + 10 }}>
+        <div className="diff-drag-preview" style={{ left: lineDrag.drag.x + 14, top: lineDrag.drag.y + 10 }}>
           {lineDrag.drag.from.text || " "}
         </div>
       )}

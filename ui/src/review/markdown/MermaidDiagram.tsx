@@ -2,6 +2,7 @@
 // renderer's message when it cannot be drawn. A click opens it enlarged.
 import { useEffect, useRef, useState, type PointerEvent as ReactPointerEvent } from "react";
 import { errorMessage } from "../../ipc";
+import { panWhileDragging } from "../diff/pointerDrags";
 import type { DiagramCounterpart } from "./diagramCounterpart";
 import { renderDiagram, type DiagramTheme } from "./mermaidRenderer";
 
@@ -101,14 +102,7 @@ export function DiagramDialog({ opened, onClose }: { opened: OpenedDiagram; onCl
     const element = body.current;
     if (!element || event.button !== 0) return;
     event.preventDefault();
-    const start = { x: event.clientX, y: event.clientY, left: element.scrollLeft, top: element.scrollTop };
-    const move = (moved: PointerEvent) => element.scrollTo({ left: start.left - (moved.clientX - start.x), top: start.top - (moved.clientY - start.y) });
-    const up = () => {
-      window.removeEventListener("pointermove", move);
-      window.removeEventListener("pointerup", up);
-    };
-    window.addEventListener("pointermove", move);
-    window.addEventListener("pointerup", up);
+    panWhileDragging(element, event);
   };
 
   const ownLabel = counterpart ? (counterpart.label === "Before" ? "After" : "Before") : null;

@@ -2,7 +2,8 @@
 // the new version's line under the pointer is the target, "before" in the upper half of its
 // element and "after" otherwise, and the document scrolls near its top and bottom edges.
 import { useRef, useState, type PointerEvent as ReactPointerEvent, type RefObject } from "react";
-import { autoScrollStep, dropPlacement, MOVE_AUTO_SCROLL_EDGE_PX, type EditableLine } from "../diff/lineEditing";
+import { dropPlacement, type EditableLine } from "../diff/lineEditing";
+import { followLineDrag } from "../diff/pointerDrags";
 
 export interface LineDrag {
   from: EditableLine;
@@ -44,36 +45,22 @@ export function useLineDrag(scrollRef: RefObject<HTMLElement | null>, onDrop: (f
     event.stopPropagation();
     let state: LineDrag = { from, x: event.clientX, y: event.clientY, target: null, placement: "after", mark: null };
     setDrag(state);
-    let frame = 0;
-    const scroll = () => {
-      const element = scrollRef.current;
-      if (element) {
-        const box = element.getBoundingClientRect();
-        const top = state.y - box.top;
-        const bottom = box.bottom - state.y;
-        if (top < MOVE_AUTO_SCROLL_EDGE_PX) element.scrollTop -= autoScrollStep(top);
-        else if (bottom < MOVE_AUTO_SCROLL_EDGE_PX) element.scrollTop += autoScrollStep(bottom);
-      }
-      frame = requestAnimationFrame(scroll);
-    };
-    frame = requestAnimationFrame(scroll);
-    const move = (moved: PointerEvent) => {
-      const under = newVersionLineAt(moved.clientX, moved.clientY);
-      const target = under && under.line !== from.newLine ? under.line : null;
-      const placement = under ? dropPlacement(moved.clientY, under.box.top, under.box.height) : "after";
-      const mark = under && target !== null ? { top: placement === "before" ? under.box.top : under.box.bottom, left: under.box.left, width: under.box.width } : null;
-      state = { ...state, x: moved.clientX, y: moved.clientY, target, placement, mark };
-      setDrag(state);
-    };
-    const up = () => {
-      cancelAnimationFrame(frame);
-      window.removeEventListener("pointermove", move);
-      window.removeEventListener("pointerup", up);
-      setDrag(null);
-      if (state.target !== null) dropRef.current(from, state.target, state.placement);
-    };
-    window.addEventListener("pointermove", move);
-    window.addEventListener("pointerup", up);
+    followLineDrag(
+      event,
+      () => scrollRef.current,
+      (moved) => {
+        const under = newVersionLineAt(moved.clientX, moved.clientY);
+        const target = under && under.line !== from.newLine ? under.line : null;
+        const placement = under ? dropPlacement(moved.clientY, under.box.top, under.box.height) : "after";
+        const mark = under && target !== null ? { top: placement === "before" ? under.box.top : under.box.bottom, left: under.box.left, width: under.box.width } : null;
+        state = { ...state, x: moved.clientX, y: moved.clientY, target, placement, mark };
+        setDrag(state);
+      },
+      () => {
+        setDrag(null);
+        if (state.target !== null) dropRef.current(from, state.target, state.placement);
+      },
+    );
   };
 
   return { drag, start };
