@@ -110,18 +110,37 @@ std::string page(const std::string& body) {
   )JS" + body;
 }
 
-// Brings the new version's list item into view and rests the pointer on it, so that its line
-// actions show.
+// Brings the element that the page expression `find` answers into view: its centre on screen,
+// none when it is not found.
+ScreenPoint in_view(WindowSession& session, const std::string& find) {
+  auto found = session.in_page(page("const node = await wait(() => " + find +
+                                    ", 5000, 'the element');"
+                                    "node.scrollIntoView({ block: 'center' });"
+                                    "await sleep(200);"
+                                    "return mark(node);"));
+  if (!found) {
+    ADD_FAILURE() << find << ": " << found.error();
+    return {};
+  }
+  return on_screen(session, "[data-journey-target]");
+}
+
+// Rests the pointer on the new version's list item, so that its line actions show.
 void hover_list_item(WindowSession& session, FakePointer& pointer, const std::string& text) {
-  auto item = session.in_page(page("const node = await wait(() => listItem(" + Json(text).dump() +
-                                   "), 5000, 'the list item');"
-                                   "node.scrollIntoView({ block: 'center' });"
-                                   "await sleep(200);"
-                                   "return mark(node);"));
-  ASSERT_TRUE(item.has_value()) << item.error();
-  ScreenPoint over = on_screen(session, "[data-journey-target]");
+  ScreenPoint over = in_view(session, "listItem(" + Json(text).dump() + ")");
   ASSERT_NE(over.x, 0);
   pointer.glide(over.x, over.y, over.x, over.y, 1);
+}
+
+// Clicks the line action of that name among the actions the pointer shows.
+void click_line_action(WindowSession& session, FakePointer& pointer, const std::string& label) {
+  auto action = session.in_page(
+      page("return mark(await wait(() => el(\".md-review .md-line-actions [aria-label='" + label +
+           "']\"), 5000, 'the line action'));"));
+  ASSERT_TRUE(action.has_value()) << label << ": " << action.error();
+  ScreenPoint at = on_screen(session, "[data-journey-target]");
+  ASSERT_NE(at.x, 0);
+  pointer.click(at.x, at.y);
 }
 
 void set_theme(WindowSession& session, const std::string& theme) {
@@ -183,14 +202,8 @@ TEST(MarkdownReviewJourney, AChangedDocumentRendersWithADiagramMarksAndStagesALi
 
   // The changed diagram opens enlarged, is compared with the other side's version, and pans
   // when dragged; Escape closes it.
-  auto opened = session.in_page(page(R"JS(
-    const node = el(".md-review .md-block[data-side='new'] .md-diagram");
-    node.scrollIntoView({ block: "center" });
-    await sleep(200);
-    return mark(node);
-  )JS"));
-  ASSERT_TRUE(opened.has_value()) << opened.error();
-  ScreenPoint enlarge = on_screen(session, "[data-journey-target]");
+  ScreenPoint enlarge =
+      in_view(session, "el(\".md-review .md-block[data-side='new'] .md-diagram\")");
   ASSERT_NE(enlarge.x, 0);
   pointer.click(enlarge.x, enlarge.y);
   auto compare = session.in_page(page(R"JS(
@@ -324,6 +337,39 @@ TEST(MarkdownReviewJourney, AChangedDocumentRendersWithADiagramMarksAndStagesALi
   const std::string moved_file = testing::read_file(repository / "guide.md");
   EXPECT_NE(moved_file.find("- second item\n- first item\n- third item added\n"), std::string::npos)
       << moved_file;
+
+  // A page break goes in after the paragraph, between blank lines of its own, and comes out
+  // again: both are line edits of the working-tree file.
+  ScreenPoint over_paragraph = in_view(session,
+                                       "all(\".md-review .md-block[data-side='new'] p\").find((p) "
+                                       "=> p.textContent.includes('quick red fox'))");
+  ASSERT_NE(over_paragraph.x, 0);
+  pointer.glide(over_paragraph.x, over_paragraph.y, over_paragraph.x, over_paragraph.y, 1);
+  ASSERT_NO_FATAL_FAILURE(
+      click_line_action(session, pointer, "Insert page break after this block"));
+  auto inserted = session.in_page(page(R"JS(
+    await wait(() => el(".md-review .md-block[data-side='new'] .md-page-break"), 15000, "the page break");
+    await sleep(300);
+    return mark(el(".md-review .md-block[data-side='new'].md-kind-pageBreak"));
+  )JS"),
+                                  20s);
+  ASSERT_TRUE(inserted.has_value()) << inserted.error();
+  EXPECT_NE(testing::read_file(repository / "guide.md")
+                .find("lazy dog.\n\n<pagebreak />\n\n- second item\n"),
+            std::string::npos)
+      << testing::read_file(repository / "guide.md");
+  screenshot(session, "markdown-review-page-break-dark");
+  ScreenPoint page_break = on_screen(session, "[data-journey-target]");
+  ASSERT_NE(page_break.x, 0);
+  pointer.glide(page_break.x, page_break.y, page_break.x, page_break.y, 1);
+  ASSERT_NO_FATAL_FAILURE(click_line_action(session, pointer, "Remove this page break"));
+  auto removed = session.in_page(page(R"JS(
+    await wait(() => !el(".md-review .md-block[data-side='new'] .md-page-break"), 15000, "the page break gone");
+    return true;
+  )JS"),
+                                 20s);
+  ASSERT_TRUE(removed.has_value()) << removed.error();
+  EXPECT_EQ(testing::read_file(repository / "guide.md").find("<pagebreak"), std::string::npos);
 
   // Both themes, in the split and the unified layout, looked at by hand.
   set_theme(session, "light");

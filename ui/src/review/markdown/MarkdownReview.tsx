@@ -9,6 +9,7 @@ import { countsPerBlock, findInBlocks, textRange } from "./documentFind";
 import { savedText } from "../diff/lineEditing";
 import { panWhileDragging } from "../diff/pointerDrags";
 import { ACTION_TEXT, lineTarget } from "./lineTargets";
+import { insertPageBreakSteps, removePageBreakSteps, sourceLines, type PageBreakStep } from "./pageBreakEdits";
 import { counterpartLabel, diagramCounterpart } from "./diagramCounterpart";
 import { DiagramDialog, MermaidDiagram, type OpenedDiagram } from "./MermaidDiagram";
 import type { DiagramTheme } from "./mermaidRenderer";
@@ -67,6 +68,7 @@ export function MarkdownReview({ patch, layout, draft, find, onMatches }: Props)
   const drawn = useDrawnRows(shownList.length, shownList, find !== null || pendingLink !== null);
   const complete = drawn >= shownList.length;
   const rowIndex = useMemo(() => rowsByKey(shownList), [shownList]);
+  const newLines = useMemo(() => sourceLines(versions.new), [versions]);
   const lineDrag = useLineDrag(scrollRef, (from, target, placement) => {
     if (!draft) return;
     const onto = lineTarget(patch.lines, "new", target, { staged: draft.file.staged, untracked: draft.untracked, conflicted: draft.conflicted }).editable;
@@ -188,12 +190,32 @@ export function MarkdownReview({ patch, layout, draft, find, onMatches }: Props)
     panWhileDragging(element, event);
   };
 
+  // Page breaks go in and out as line edits of the new version, one after another.
+  const runSteps = async (steps: readonly PageBreakStep[]) => {
+    if (!draft) return;
+    for (const step of steps) {
+      const line = { index: -1, kind: step.line.kind, text: step.line.text, newLine: step.line.newLine };
+      const done =
+        step.action === "split"
+          ? await draft.actions.split(draft.file, line, step.left, step.right)
+          : step.action === "mergeWithPrevious"
+            ? await draft.actions.mergeWithPrevious(draft.file, line, step.newContent)
+            : await draft.actions.mergeWithNext(draft.file, line, step.newContent);
+      if (!done) return;
+    }
+  };
+
   // The line actions of the block under the pointer.
   const lineActions = (): ReactNode => {
     if (!draft || !hover) return null;
-    const target = lineTarget(patch.lines, hover.side, hover.line, { staged: draft.file.staged, untracked: draft.untracked, conflicted: draft.conflicted });
+    const abilities = { staged: draft.file.staged, untracked: draft.untracked, conflicted: draft.conflicted };
+    const target = lineTarget(patch.lines, hover.side, hover.line, abilities);
     const editable = target.editable;
     const canEdit = editable !== null && hover.side === "new";
+    const hoveredRow = hover.side === "new" ? rowIndex.get(hover.key) : undefined;
+    const block = hoveredRow === undefined ? null : blockOfKey(shownList[hoveredRow], hover.key);
+    const kindOf = (line: number) => lineTarget(patch.lines, "new", line, abilities).editable?.kind ?? null;
+    const pageBreak = block && canEdit ? (block.pageBreak ? removePageBreakSteps(newLines, kindOf, block.startLine) : insertPageBreakSteps(newLines, kindOf, block.endLine)) : null;
     if (target.actions.length === 0 && !canEdit) return null;
     if (editing && editing.key === hover.key && editable) {
       return (
@@ -233,6 +255,17 @@ export function MarkdownReview({ patch, layout, draft, find, onMatches }: Props)
         {canEdit && (
           <button type="button" title="Edit markdown source line" aria-label="Edit markdown source line" disabled={draft.pending} onClick={() => setEditing({ key: hover.key, line: hover.line, text: editable.text })}>
             ✎
+          </button>
+        )}
+        {pageBreak && block && (
+          <button
+            type="button"
+            title={block.pageBreak ? "Remove this page break" : "Insert page break after this block"}
+            aria-label={block.pageBreak ? "Remove this page break" : "Insert page break after this block"}
+            disabled={draft.pending}
+            onClick={() => void runSteps(pageBreak)}
+          >
+            {block.pageBreak ? "⨯" : "↧"}
           </button>
         )}
         {canEdit && !draft.pending && (
@@ -317,6 +350,12 @@ const ROWS_PER_CHUNK = 100;
 
 type ShownRow = ShownSplitRow | ShownBlock;
 
+/** The block of a row that a shown key stands for. */
+function blockOfKey(row: ShownRow, key: string): ShownBlock["block"] | null {
+  if ("block" in row) return row.key === key ? row.block : null;
+  return [row.left, row.right].find((side) => side?.key === key)?.block ?? null;
+}
+
 /** Where each block's row lies in the list. */
 function rowsByKey(list: readonly ShownRow[]): Map<string, number> {
   const rows = new Map<string, number>();
@@ -359,7 +398,7 @@ const RowChunk = memo(function RowChunk({ list, start, end, theme, onOpenDiagram
     "block" in row ? (
       blockView(row, row.key, null)
     ) : (
-      <div key={row.key} className="md-row">
+      <div key={row.key} className={hoverKey !== null && (row.left?.key === hoverKey || row.right?.key === hoverKey) ? "md-row md-row-hovered" : "md-row"}>
         {blockView(row.left, `${row.key}:left`, row)}
         {blockView(row.right, `${row.key}:right`, row)}
       </div>
