@@ -40,6 +40,26 @@ describe("backend events", () => {
     expect(refreshed).toBe(1);
   });
 
+  it("says when the subscription stands, or could not be made", async () => {
+    const bridge = installTestTransport();
+    const order: string[] = [];
+    listenNative("show-about", () => undefined, () => order.push(`standing with ${bridge.listenerCount("show-about")} listener`));
+    expect(order).toEqual([]);
+    await settle();
+    expect(order).toEqual(["standing with 1 listener"]);
+
+    setTransport({ inShell: true, invoke: () => Promise.resolve(null), listen: () => Promise.reject(new Error("no events")) });
+    let refused = 0;
+    listenNative("show-about", () => undefined, () => (refused += 1));
+    await settle();
+    expect(refused).toBe(1);
+
+    installTestTransport(() => null, false);
+    let outside = 0;
+    listenNative("show-about", () => undefined, () => (outside += 1));
+    expect(outside).toBe(1);
+  });
+
   it("names the per-session events", () => {
     expect(claudeEventName("s1")).toBe("vellumark:claude-event:s1");
     expect(terminalOutputEventName("t")).toBe("vellumark:terminal-output:t");

@@ -19,10 +19,14 @@ export const terminalOutputEventName = (sessionId: string) => `vellumark:termina
 
 // Subscribes to a backend event. The returned function ends the subscription; called before
 // the shell confirmed it, it ends the subscription as soon as the confirmation arrives.
-// Outside the shell nothing is subscribed.
-export function listenNative<T>(event: string, handler: (payload: T) => void): () => void {
+// `standing` is called once the subscription stands, or could not be made (at once outside the
+// shell, where nothing is subscribed).
+export function listenNative<T>(event: string, handler: (payload: T) => void, standing?: () => void): () => void {
   const channel = transport();
-  if (!channel.inShell) return () => undefined;
+  if (!channel.inShell) {
+    standing?.();
+    return () => undefined;
+  }
   let ended = false;
   let unlisten: (() => void) | undefined;
   channel
@@ -33,8 +37,9 @@ export function listenNative<T>(event: string, handler: (payload: T) => void): (
       (stop) => {
         if (ended) stop();
         else unlisten = stop;
+        standing?.();
       },
-      () => undefined,
+      () => standing?.(),
     );
   return () => {
     if (ended) return;
@@ -48,13 +53,17 @@ function slashed(path: string): string {
 }
 
 // The remote-tag cache refreshed for a repository: calls back when it is the active one.
-export function listenRemoteTagsUpdated(activePath: () => string | undefined, onUpdated: () => void): () => void {
-  return listenNative<unknown>(REMOTE_TAGS_UPDATED_EVENT, (payload) => {
-    const active = activePath();
-    if (typeof payload === "string" && active !== undefined && slashed(payload) === slashed(active)) {
-      onUpdated();
-    }
-  });
+export function listenRemoteTagsUpdated(activePath: () => string | undefined, onUpdated: () => void, standing?: () => void): () => void {
+  return listenNative<unknown>(
+    REMOTE_TAGS_UPDATED_EVENT,
+    (payload) => {
+      const active = activePath();
+      if (typeof payload === "string" && active !== undefined && slashed(payload) === slashed(active)) {
+        onUpdated();
+      }
+    },
+    standing,
+  );
 }
 
 export function listenMenuEvent(event: MenuEvent, handler: () => void): () => void {

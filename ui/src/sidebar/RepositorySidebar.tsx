@@ -87,11 +87,19 @@ export function RepositorySidebar({ repository }: { repository: RepositorySnapsh
   const tree = useWorkingTree();
   const path = repository.path;
   const [tagsUpdated, setTagsUpdated] = useState(0);
-  useEffect(() => listenRemoteTagsUpdated(() => path, () => setTagsUpdated((n) => n + 1)), [path]);
+  // The references are asked for once the remote-tag subscription stands, so an update between
+  // the two is never missed; the kept answer shows meanwhile.
+  const tagsSubscription = useRef<{ path: string; standing: Promise<void> } | null>(null);
+  useEffect(() => {
+    let stand: () => void = () => undefined;
+    tagsSubscription.current = { path, standing: new Promise<void>((resolve) => (stand = resolve)) };
+    return listenRemoteTagsUpdated(() => path, () => setTagsUpdated((n) => n + 1), () => stand());
+  }, [path]);
   const references = useRepositoryList<ReferenceEntry>(
     path,
     state.invalidation.references + tagsUpdated,
     async (p) => {
+      if (tagsSubscription.current?.path === p) await tagsSubscription.current.standing;
       const answer = await queryRepositoryReferences({ path: p, query: "" });
       prunePinnedBranches(p, answer);
       rememberReferences(p, pickReferences(answer));
