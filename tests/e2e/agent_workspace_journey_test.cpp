@@ -22,6 +22,8 @@
 #include "support/stand_in_codex.h"
 #include "support/temp_dir.h"
 #include "window_session.h"
+// X11 last: its macros (None, Bool) would break the headers above.
+#include "fake_keyboard.h"
 
 namespace vellumark::e2e {
 namespace {
@@ -270,6 +272,22 @@ TEST_F(AgentWorkspaceJourney, ChooseListFollowRenamePinSwitchAndRestore) {
     EXPECT_EQ(chosen["again"][0]["agent"], "codex");
     EXPECT_EQ(chosen["choice"], false);
     EXPECT_NE(chosen["preferences"].dump().find("codex"), std::string::npos) << chosen.dump();
+
+    // Ctrl+Shift+A closes the column, and opens it again with the keyboard in the composer.
+    FakeKeyboard keyboard(session.display());
+    ASSERT_TRUE(keyboard.ready());
+    keyboard.chord({XK_Control_L, XK_Shift_L, XK_a});
+    in_agents(session, R"JS(
+      await wait(() => !column(), 5000, "the column to close by key");
+      return true;
+    )JS");
+    keyboard.chord({XK_Control_L, XK_Shift_L, XK_a});
+    Json keyed = in_agents(session, R"JS(
+      await wait(() => column() && document.activeElement?.matches(".agent-column textarea"), 5000, "the composer focused");
+      return { label: document.activeElement.getAttribute("aria-label"), pressed: toggle().getAttribute("aria-pressed") };
+    )JS");
+    EXPECT_EQ(keyed["pressed"], "true");
+    EXPECT_NE(keyed["label"].dump().find("Message"), std::string::npos) << keyed.dump();
 
     // The earlier conversations of this repository: 20 first, then the rest; all repositories
     // add beta's; a search finds the one conversation that mentions it.

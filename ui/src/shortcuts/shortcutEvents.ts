@@ -9,3 +9,6 @@ export const OPEN_TERMINAL_EVENT = "vellumark:open-terminal";
 export const FOCUS_CONSOLE_EVENT = "vellumark:focus-repository-console";
 export const TOGGLE_SIDEBAR_EVENT = "vellumark:toggle-sidebar";
 export const FOCUS_DIFF_FIND_EVENT = "vellumark:focus-diff-find";
+// The agent column: toggled (focusing its composer when it opens), or opened and focused.
+export const TOGGLE_AGENT_COLUMN_EVENT = "vellumark:toggle-agent-column";
+export const OPEN_AGENT_COLUMN_EVENT = "vellumark:open-agent-column";

@@ -143,6 +143,11 @@ const cases: Case[] = [
   { name: "Meta+Shift+G opens the Git log", event: press("G", metaShift), calls: ["vellumark:focus-repository-console"], consumed: true },
   { name: "Ctrl+Shift+D toggles the sidebar", event: press("D", ctrlShift), calls: ["vellumark:toggle-sidebar"], consumed: true },
   { name: "Ctrl+Shift+D with Caps Lock", event: press("d", ctrlShift), calls: ["vellumark:toggle-sidebar"], consumed: true },
+  { name: "Ctrl+Shift+A toggles the agent column, in a field too", event: press("A", ctrlShift), place: FIELD, calls: ["vellumark:toggle-agent-column"], consumed: true },
+  { name: "Meta+Shift+A toggles the agent column", event: press("A", metaShift), calls: ["vellumark:toggle-agent-column"], consumed: true },
+  { name: "Meta+A opens the agent column and focuses it", event: press("a", meta), calls: ["vellumark:open-agent-column"], consumed: true },
+  { name: "Meta+A in a field stays the field's", event: press("a", meta), place: FIELD, calls: [], consumed: false },
+  { name: "Ctrl+A selects as the page does", event: press("a", ctrl), calls: [], consumed: false },
   { name: "Ctrl+Alt+Shift+D is not the shortcut", event: press("D", { ...ctrlShift, altKey: true }), calls: [], consumed: false },
 
   // Repository tabs, outside fields.

@@ -13,6 +13,8 @@ import {
   ROTATE_AGENT_TAB_EVENT,
   ROTATE_TERMINAL_TAB_EVENT,
   TOGGLE_SIDEBAR_EVENT,
+  TOGGLE_AGENT_COLUMN_EVENT,
+  OPEN_AGENT_COLUMN_EVENT,
 } from "./shortcutEvents";
 import type { KeyPlace } from "./keyTargets";
 
@@ -116,6 +118,13 @@ export function handleShortcutKey(event: ShortcutKeyEvent, place: KeyPlace, host
     return true;
   }
 
+  // Meta+A alone, outside a field: the agent column opens (if closed) and takes the focus.
+  if (key === "a" && meta && !event.ctrlKey && !shift && !alt && !place.editable) {
+    consume(event);
+    host.send(OPEN_AGENT_COLUMN_EVENT);
+    return true;
+  }
+
   const shiftCommand = shift && commandKey(event) && !alt;
   const sizeStep = shiftCommand ? textSizeDirection(event) : null;
   if (sizeStep !== null) {
@@ -146,6 +155,11 @@ export function handleShortcutKey(event: ShortcutKeyEvent, place: KeyPlace, host
     if (panel === "d") {
       consume(event);
       host.send(TOGGLE_SIDEBAR_EVENT);
+      return true;
+    }
+    if (panel === "a") {
+      consume(event);
+      host.send(TOGGLE_AGENT_COLUMN_EVENT);
       return true;
     }
   }

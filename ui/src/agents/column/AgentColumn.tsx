@@ -8,6 +8,8 @@ import type { AgentKind, AgentWorkspace, CombinedAgentTab } from "../workspace/a
 import { AgentChoicePanel } from "./AgentChoicePanel";
 import { AgentTabContent, conversationPath } from "./AgentTabContent";
 import { AgentTabHeader } from "./AgentTabHeader";
+import { OPEN_AGENT_COLUMN_EVENT, TOGGLE_AGENT_COLUMN_EVENT } from "../../shortcuts/shortcutEvents";
+import { focusAgentColumnSoon } from "./agentColumnFocus";
 import { CLOSE_AGENT_TAB_EVENT, ROTATE_AGENT_TAB_EVENT } from "./agentTabMoves";
 import { newSessionAgent } from "./newSessionAction";
 import "./column.css";
@@ -92,8 +94,8 @@ function AgentSplitter({ layout }: { layout: PanelLayout }) {
   );
 }
 
-// The shortcuts' rotate and close requests while the column is open; a request handled is
-// cancelled so its sender knows.
+// The shortcuts' rotate and close requests while the column is open (a request handled is
+// cancelled so its sender knows), and their toggle and open of the column.
 function useTabShortcuts(workspace: AgentWorkspace): void {
   const latest = useRef(workspace);
   latest.current = workspace;
@@ -107,11 +109,29 @@ function useTabShortcuts(workspace: AgentWorkspace): void {
       const current = latest.current;
       if (current.columnOpen && current.closeActiveTab?.()) event.preventDefault();
     };
+    // Toggling opens with the focus in the column; opening also focuses a column already open.
+    const onToggle = () => {
+      const current = latest.current;
+      if (!current.presentation.available) return;
+      const opening = !current.columnOpen;
+      current.toggle();
+      if (opening) focusAgentColumnSoon();
+    };
+    const onOpen = () => {
+      const current = latest.current;
+      if (!current.presentation.available) return;
+      if (!current.columnOpen) current.toggle();
+      focusAgentColumnSoon();
+    };
     window.addEventListener(ROTATE_AGENT_TAB_EVENT, onRotate);
     window.addEventListener(CLOSE_AGENT_TAB_EVENT, onClose);
+    window.addEventListener(TOGGLE_AGENT_COLUMN_EVENT, onToggle);
+    window.addEventListener(OPEN_AGENT_COLUMN_EVENT, onOpen);
     return () => {
       window.removeEventListener(ROTATE_AGENT_TAB_EVENT, onRotate);
       window.removeEventListener(CLOSE_AGENT_TAB_EVENT, onClose);
+      window.removeEventListener(TOGGLE_AGENT_COLUMN_EVENT, onToggle);
+      window.removeEventListener(OPEN_AGENT_COLUMN_EVENT, onOpen);
     };
   }, []);
 }
