@@ -72,14 +72,10 @@ FirstParentWalk cut_first_parent_line(std::vector<LineCommit> line, const std::s
   return walk;
 }
 
-Result<FirstParentWalk> first_parent_walk(const std::filesystem::path& repository,
-                                          const std::string& head, const std::string& commit) {
-  return cut_first_parent_line(VM_TRY(read_first_parent_line(repository, head, commit)), commit);
-}
-
 Result<std::optional<std::vector<LineCommit>>> first_parent_line_down_to(
     const std::filesystem::path& repository, const std::string& head, const std::string& commit) {
-  return VM_TRY(first_parent_walk(repository, head, commit)).line;
+  return cut_first_parent_line(VM_TRY(read_first_parent_line(repository, head, commit)), commit)
+      .line;
 }
 
 Result<std::vector<LineCommit>> first_parent_line_until(

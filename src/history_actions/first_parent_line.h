@@ -34,11 +34,8 @@ struct FirstParentWalk {
 Result<std::optional<std::vector<LineCommit>>> first_parent_line_down_to(
     const std::filesystem::path& repository, const std::string& head, const std::string& commit);
 
-// The same walk with the commit it began at, for a head given by name.
-Result<FirstParentWalk> first_parent_walk(const std::filesystem::path& repository,
-                                          const std::string& head, const std::string& commit);
-
-// The walk in two steps, for a caller that starts it before it knows the commit's id: head's
+// The same walk in two steps, for a caller that starts it before it knows the commit's id (or
+// HEAD's, giving the head by name and checking `top` later): head's
 // line, newest first, read down to the commit that `below` names for git; then that line cut
 // at the commit. Git leaves out whole ancestries, so when the commit is on the line read, no
 // commit above it is missing, whatever `below` named.

@@ -9,10 +9,6 @@
 namespace vellumark {
 namespace {
 
-bool passes(const FirstParentWalk& walk, const std::string& commit) {
-  return walk.line && std::ranges::find(*walk.line, commit, &LineCommit::id) != walk.line->end();
-}
-
 // A revision git reads as one commit and nothing else: a full id, or a name with "~N" and "^N"
 // steps. The walk down to it can then start with its resolution instead of after it; any other
 // text (":/message", "@{...}") waits for its id.
@@ -27,22 +23,19 @@ bool names_commit_plainly(const std::string& revision) {
   });
 }
 
-using EarlyWalk = std::future<Result<std::vector<LineCommit>>>;
-
-std::vector<EarlyWalk> walk_by_name(const std::filesystem::path& path,
-                                    const std::vector<std::string>& revisions) {
-  std::vector<EarlyWalk> walks;
-  if (!std::ranges::all_of(revisions, names_commit_plainly)) return walks;
-  for (const std::string& revision : revisions) {
-    walks.push_back(start_beside(read_first_parent_line, path, std::string("HEAD"), revision));
-  }
-  return walks;
-}
+using LineRead = std::future<Result<std::vector<LineCommit>>>;
 
 FirstParentWalksBeside::Found resolve_and_walk(const std::filesystem::path& path,
                                                std::vector<std::string> revisions) {
   FirstParentWalksBeside::Found found{std::vector<std::string>{}, {}};
-  std::vector<EarlyWalk> early = walk_by_name(path, revisions);
+  // A revision named plainly is walked down to at once, beside its resolution; any other waits
+  // for its id.
+  std::vector<LineRead> early(revisions.size());
+  for (std::size_t at = 0; at < revisions.size(); ++at) {
+    if (names_commit_plainly(revisions[at])) {
+      early[at] = start_beside(read_first_parent_line, path, std::string("HEAD"), revisions[at]);
+    }
+  }
   for (std::string& revision : revisions) {
     Result<std::string> id = branch_actions::resolve_commit_oid(path, revision);
     if (!id) {
@@ -51,22 +44,13 @@ FirstParentWalksBeside::Found resolve_and_walk(const std::filesystem::path& path
     }
     revision = std::move(*id);
   }
-  for (std::size_t at = 0; at < early.size(); ++at) {
+  for (std::size_t at = 0; at < revisions.size(); ++at) {
+    Result<std::vector<LineCommit>> line =
+        early[at].valid() ? early[at].get() : read_first_parent_line(path, "HEAD", revisions[at]);
     // A walk that failed is walked again from HEAD's commit, which gives its answer then.
-    Result<std::vector<LineCommit>> line = early[at].get();
     if (line)
       found.walks.push_back(
           {revisions[at], cut_first_parent_line(std::move(*line), revisions[at])});
-  }
-  for (const std::string& commit : revisions) {
-    if (std::ranges::any_of(found.walks, [&](const auto& walk) {
-          return walk.commit == commit || passes(walk.walked, commit);
-        })) {
-      continue;
-    }
-    Result<FirstParentWalk> walked = first_parent_walk(path, "HEAD", commit);
-    if (!walked) break;
-    found.walks.push_back({commit, std::move(*walked)});
   }
   found.ids = std::move(revisions);
   return found;

@@ -19,8 +19,8 @@ namespace vellumark {
 
 class FirstParentWalksBeside {
  public:
-  // Resolves `revisions` in `path` (the first that fails is the answer), then walks HEAD's line
-  // down to the first of them, and down to each later one that no earlier walk passed.
+  // Resolves `revisions` in `path` (the first that fails is the answer) and walks HEAD's line
+  // down to each of them.
   FirstParentWalksBeside(std::filesystem::path path, std::vector<std::string> revisions);
   FirstParentWalksBeside(const FirstParentWalksBeside&) = delete;
   FirstParentWalksBeside& operator=(const FirstParentWalksBeside&) = delete;

@@ -47,9 +47,9 @@ TEST_F(FirstParentWalksBesideTest, ServeTheWalkOnlyForTheHeadItBeganAt) {
   EXPECT_EQ(subjects(*moved), (std::vector<std::string>{"second", "third", "later"}));
 }
 
-// The second revision gets a walk of its own beside only when the first's line does not pass it,
-// as a reorder reads: a drag of the tip onto an older commit reads down to the older one, and
-// neither order runs git once the ids are known.
+// Each revision gets a walk of its own beside, so a reorder's reading finds the older of its two
+// commits in either order (a drag of the tip onto an older commit reads down to the older one)
+// and runs git no more once the ids are known.
 TEST_F(FirstParentWalksBesideTest, WalkDownToTheOlderOfTwo) {
   struct Case {
     std::vector<std::string> revisions;

@@ -27,14 +27,7 @@ export function MermaidDiagram({ source, theme, onOpen }: { source: string; them
     if (element && state.status === "ready") element.replaceChildren(...(state.image ? [state.image.cloneNode(true)] : []));
   }, [state]);
 
-  if (state.status === "failed") {
-    return (
-      <div className="md-diagram failed" role="alert">
-        <strong>Mermaid diagram could not be rendered.</strong>
-        <pre>{state.message}</pre>
-      </div>
-    );
-  }
+  if (state.status === "failed") return <DiagramFailure message={state.message} />;
   return (
     <div
       className="md-diagram"
@@ -48,6 +41,16 @@ export function MermaidDiagram({ source, theme, onOpen }: { source: string; them
     >
       {state.status === "rendering" && <span className="md-diagram-pending">Rendering diagram…</span>}
       <div ref={holder} className="md-diagram-image" />
+    </div>
+  );
+}
+
+/** A diagram the renderer could not draw, with its message. */
+function DiagramFailure({ message }: { message: string }) {
+  return (
+    <div className="md-diagram failed" role="alert">
+      <strong>Mermaid diagram could not be rendered.</strong>
+      <pre>{message}</pre>
     </div>
   );
 }
@@ -158,12 +161,7 @@ function CounterpartImage({ state, zoom, label }: { state: DiagramState; zoom: n
     <figure className="md-diagram-version" aria-label={label}>
       <figcaption>{label}</figcaption>
       {state.status === "rendering" && <span className="md-diagram-pending">Rendering diagram…</span>}
-      {state.status === "failed" && (
-        <div className="md-diagram failed" role="alert">
-          <strong>Mermaid diagram could not be rendered.</strong>
-          <pre>{state.message}</pre>
-        </div>
-      )}
+      {state.status === "failed" && <DiagramFailure message={state.message} />}
     </figure>
   );
 }

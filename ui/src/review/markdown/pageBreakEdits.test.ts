@@ -1,5 +1,18 @@
 import { describe, expect, it } from "vitest";
-import { insertPageBreakSteps, linesAfter, PAGE_BREAK_LINE, removePageBreakSteps, sourceLines } from "./pageBreakEdits";
+import { insertPageBreakSteps, PAGE_BREAK_LINE, removePageBreakSteps, sourceLines, type PageBreakStep } from "./pageBreakEdits";
+
+/** `lines` after the steps, as the backend's line edits make them. */
+function linesAfter(lines: readonly string[], steps: readonly PageBreakStep[]): string[] {
+  const result = [...lines];
+  for (const step of steps) {
+    const at = step.line.newLine - 1;
+    if (result[at] !== step.line.text) throw new Error(`line ${step.line.newLine} is not "${step.line.text}"`);
+    if (step.action === "split") result.splice(at, 1, step.left, step.right);
+    else if (step.action === "mergeWithPrevious") result.splice(at - 1, 2, step.newContent);
+    else result.splice(at, 2, step.newContent);
+  }
+  return result;
+}
 
 const editable = () => "context" as const;
 

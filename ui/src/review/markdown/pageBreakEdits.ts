@@ -63,16 +63,3 @@ export function removePageBreakSteps(lines: readonly string[], kindOf: (newLine:
   if (line < lines.length && kindOf(line + 1) !== null) return [{ action: "mergeWithNext", line: own, newContent: lines[line] }];
   return null;
 }
-
-/** `lines` after the steps, as the backend's line edits make them. */
-export function linesAfter(lines: readonly string[], steps: readonly PageBreakStep[]): string[] {
-  const result = [...lines];
-  for (const step of steps) {
-    const at = step.line.newLine - 1;
-    if (result[at] !== step.line.text) throw new Error(`line ${step.line.newLine} is not "${step.line.text}"`);
-    if (step.action === "split") result.splice(at, 1, step.left, step.right);
-    else if (step.action === "mergeWithPrevious") result.splice(at - 1, 2, step.newContent);
-    else result.splice(at, 2, step.newContent);
-  }
-  return result;
-}
