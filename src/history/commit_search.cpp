@@ -53,9 +53,9 @@ Result<std::vector<std::string>> search_history_records(const std::filesystem::p
                                                         const HistoryFilter& filter,
                                                         const PreparedCommitSearch& search,
                                                         bool include_body) {
-  std::vector<std::string> matches;
   // An id search without history terms needs only the ids: the walk without messages.
   if (search.id_mode && filter.empty()) {
+    std::vector<std::string> matches;
     VM_TRY(stream_history_walk(path, roots, [&](HistoryWalkEntry&& entry) -> Result<void> {
       if (lowercase_reference_text(entry.id).starts_with(search.id_prefix))
         matches.push_back(std::move(entry.id));
@@ -63,15 +63,11 @@ Result<std::vector<std::string>> search_history_records(const std::filesystem::p
     }));
     return matches;
   }
-  // One walk of the whole history, each record dropped once tested.
-  VM_TRY(
-      stream_history_records(path, roots, decorations, [&](HistoryCommit&& record) -> Result<void> {
-        if (history_filter_matches(filter, record) &&
-            commit_matches_search(search, record, include_body))
-          matches.push_back(std::move(record.id));
-        return {};
-      }));
-  return matches;
+  // One walk of the whole history, the records read and tested side by side.
+  return find_history_records(path, roots, decorations, [&](const HistoryCommit& record) {
+    return history_filter_matches(filter, record) &&
+           commit_matches_search(search, record, include_body);
+  });
 }
 
 Result<CommitSearchResult> search_commits(const std::filesystem::path& path,

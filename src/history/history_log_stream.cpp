@@ -1,11 +1,15 @@
 #include "history/history_log_stream.h"
 
+#include <algorithm>
 #include <atomic>
 #include <deque>
 #include <future>
 #include <optional>
+#include <thread>
 
 #include "git_command/verbs/git_log.h"
+#include "history/commit_index/commit_index_store.h"
+#include "history/history_object_records.h"
 #include "lib/run_beside.h"
 #include "text/utf8.h"
 
@@ -13,30 +17,37 @@ namespace vellumark {
 namespace {
 
 // git log sorts a date-order walk before it prints and holds every commit's message meanwhile
-// (near 600 MB over a million commits); rev-list holds ids and parents only. A longer walk takes
-// its order from rev-list and its records from reads by id, a few batches at a time.
+// (near 600 MB over a million commits). A longer walk takes its order from the commit index or
+// rev-list, and its records from the commit objects read by id, a few batches at a time.
 std::atomic<std::uint64_t> longest_log_walk{20'000};
-std::atomic<std::size_t> record_batch{4'096};
-constexpr std::size_t kBatchesInFlight = 3;
+std::atomic<std::size_t> record_batch{16'384};
 
-Result<void> stream_records_by_id(const std::filesystem::path& repository,
-                                  std::span<const HistoryRoot> roots,
-                                  const CommitDecorations& decorations,
-                                  const HistoryRecordConsumer& consume,
-                                  std::optional<std::uint64_t> max_count) {
-  std::deque<std::future<Result<std::vector<HistoryCommit>>>> reading;
+// Batches read side by side: each is a git process of its own, so more than the cores
+// would only wait, and each maps the repository's pack index anew.
+std::size_t batches_in_flight() {
+  return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 3, 8);
+}
+
+// The walk's ids in batches, each read by `read` on a thread of its own, several at once; what
+// each read answers is handed on in walk order.
+template <typename Item>
+Result<void> read_walk_in_batches(
+    const std::filesystem::path& repository, std::span<const HistoryRoot> roots,
+    std::optional<std::uint64_t> max_count,
+    const std::function<Result<std::vector<Item>>(const std::vector<std::string>& ids)>& read,
+    const std::function<Result<void>(Item&&)>& hand_on) {
+  std::deque<std::future<Result<std::vector<Item>>>> reading;
   std::vector<std::string> batch;
+  const std::size_t in_flight = batches_in_flight();
   auto hand_on_oldest = [&]() -> Result<void> {
-    std::vector<HistoryCommit> records = VM_TRY(reading.front().get());
+    std::vector<Item> items = VM_TRY(reading.front().get());
     reading.pop_front();
-    for (HistoryCommit& record : records) VM_TRY(consume(std::move(record)));
+    for (Item& item : items) VM_TRY(hand_on(std::move(item)));
     return {};
   };
   auto start_batch = [&]() -> Result<void> {
-    if (reading.size() == kBatchesInFlight) VM_TRY(hand_on_oldest());
-    reading.push_back(start_beside([&repository, &decorations, ids = std::move(batch)] {
-      return read_cli_history_records_by_id(repository, ids, decorations);
-    }));
+    if (reading.size() == in_flight) VM_TRY(hand_on_oldest());
+    reading.push_back(start_beside([&read, ids = std::move(batch)] { return read(ids); }));
     batch = {};
     return {};
   };
@@ -50,6 +61,19 @@ Result<void> stream_records_by_id(const std::filesystem::path& repository,
   if (!batch.empty()) VM_TRY(start_batch());
   while (!reading.empty()) VM_TRY(hand_on_oldest());
   return {};
+}
+
+Result<void> stream_records_by_id(const std::filesystem::path& repository,
+                                  std::span<const HistoryRoot> roots,
+                                  const CommitDecorations& decorations,
+                                  const HistoryRecordConsumer& consume,
+                                  std::optional<std::uint64_t> max_count) {
+  return read_walk_in_batches<HistoryCommit>(
+      repository, roots, max_count,
+      [&](const std::vector<std::string>& ids) {
+        return read_history_records_from_objects(repository, ids, decorations);
+      },
+      consume);
 }
 
 }  // namespace
@@ -100,11 +124,37 @@ Result<void> stream_history_records(const std::filesystem::path& repository,
   return {};
 }
 
+Result<std::vector<std::string>> find_history_records(const std::filesystem::path& repository,
+                                                      std::span<const HistoryRoot> roots,
+                                                      const CommitDecorations& decorations,
+                                                      const HistoryRecordTest& keep) {
+  std::vector<std::string> found;
+  if (roots.empty()) return found;
+  VM_TRY(read_walk_in_batches<std::string>(
+      repository, roots, std::nullopt,
+      [&](const std::vector<std::string>& ids) -> Result<std::vector<std::string>> {
+        std::vector<std::string> kept;
+        for (HistoryCommit& record :
+             VM_TRY(read_history_records_from_objects(repository, ids, decorations)))
+          if (keep(record)) kept.push_back(std::move(record.id));
+        return kept;
+      },
+      [&](std::string&& id) -> Result<void> {
+        found.push_back(std::move(id));
+        return {};
+      }));
+  return found;
+}
+
 Result<void> stream_history_walk(const std::filesystem::path& repository,
                                  std::span<const HistoryRoot> roots,
                                  const HistoryWalkConsumer& consume,
                                  std::optional<std::uint64_t> max_count) {
   if (roots.empty() || max_count == 0u) return {};
+  // A long walk comes from the commit index where it can serve: git's own walk holds every
+  // commit it meets, a few hundred bytes each, and sorts them all before it prints one.
+  if (!max_count || *max_count > longest_log_walk.load())
+    if (VM_TRY(walk_with_commit_index(repository, roots, consume, max_count))) return {};
   LineSplitter lines([&](std::string_view line) -> Result<void> {
     std::string text = text::to_utf8_lossy(line);
     HistoryWalkEntry entry;

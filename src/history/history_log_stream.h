@@ -38,6 +38,16 @@ Result<void> stream_history_records(const std::filesystem::path& repository,
                                     const HistoryRecordConsumer& consume,
                                     std::optional<std::uint64_t> max_count = std::nullopt);
 
+// Which records a search of the whole walk keeps. It is asked on several threads at once.
+using HistoryRecordTest = std::function<bool(const HistoryCommit& record)>;
+
+// The ids of the walk's commits whose records pass `keep`, in walk order: the records are read
+// and tested side by side, a batch a thread.
+Result<std::vector<std::string>> find_history_records(const std::filesystem::path& repository,
+                                                      std::span<const HistoryRoot> roots,
+                                                      const CommitDecorations& decorations,
+                                                      const HistoryRecordTest& keep);
+
 // How many records a walk may have that git log prints itself, and how many a read by id
 // takes. Tests shorten both.
 void set_history_stream_batches(std::uint64_t longest_log_walk, std::size_t record_batch);

@@ -25,6 +25,12 @@ GitRun batch_run(const std::filesystem::path& repository, std::string_view input
   return cat_file(repository, "--batch", input);
 }
 
+GitRun buffered_batch_run(const std::filesystem::path& repository, std::string_view input) {
+  GitRun run = cat_file(repository, "--batch", input);
+  run.arguments.emplace_back("--buffer");
+  return run;
+}
+
 std::optional<BatchObject> parse_first_batch_object(std::string_view output) {
   std::size_t header_end = output.find('\n');
   if (header_end == std::string_view::npos) return std::nullopt;
@@ -59,6 +65,11 @@ std::optional<std::uint64_t> decimal_size(std::string_view text) {
 
 std::optional<std::vector<std::string_view>> parse_batch_blobs(
     std::string_view output, std::span<const std::string_view> ids) {
+  return parse_batch_objects(output, ids, "blob");
+}
+
+std::optional<std::vector<std::string_view>> parse_batch_objects(
+    std::string_view output, std::span<const std::string_view> ids, std::string_view type) {
   std::vector<std::string_view> contents;
   contents.reserve(ids.size());
   for (std::string_view id : ids) {
@@ -69,7 +80,7 @@ std::optional<std::vector<std::string_view>> parse_batch_blobs(
     std::size_t second = first == std::string_view::npos ? first : header.find(' ', first + 1);
     if (second == std::string_view::npos ||
         header.find(' ', second + 1) != std::string_view::npos || header.substr(0, first) != id ||
-        header.substr(first + 1, second - first - 1) != "blob") {
+        header.substr(first + 1, second - first - 1) != type) {
       return std::nullopt;
     }
     auto size = decimal_size(header.substr(second + 1));

@@ -18,6 +18,8 @@ namespace vellumark {
 GitRun batch_check_run(const std::filesystem::path& repository, std::string_view input);
 // Each object's "<id> <type> <size>" header line, then its bytes.
 GitRun batch_run(const std::filesystem::path& repository, std::string_view input);
+// The same written in large blocks rather than flushed after each object, for long lists.
+GitRun buffered_batch_run(const std::filesystem::path& repository, std::string_view input);
 
 // The header and the bytes of the first object of batch output; none when the output does
 // not hold one whole object.
@@ -33,5 +35,8 @@ std::optional<BatchObject> parse_first_batch_object(std::string_view output);
 // feed, and nothing follows the last one. None when any of that fails.
 std::optional<std::vector<std::string_view>> parse_batch_blobs(
     std::string_view output, std::span<const std::string_view> ids);
+// The same for objects of the one type given ("commit").
+std::optional<std::vector<std::string_view>> parse_batch_objects(
+    std::string_view output, std::span<const std::string_view> ids, std::string_view type);
 
 }  // namespace vellumark

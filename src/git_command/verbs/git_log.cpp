@@ -161,14 +161,7 @@ GitRun log_of_listed_commits_run(const std::filesystem::path& repository, GitArg
 }
 
 std::optional<std::string> listed_object_ids(std::span<const std::string> ids) {
-  std::string listed;
-  listed.reserve(ids.size() * 41);
-  for (const std::string& id : ids) {
-    if (!is_full_object_id(id)) return std::nullopt;
-    listed += id;
-    listed += '\n';
-  }
-  return listed;
+  return listed_walk_revisions(ids, {});
 }
 
 GitRun show_run(const std::filesystem::path& repository, GitArguments options,
@@ -180,6 +173,32 @@ GitRun show_run(const std::filesystem::path& repository, GitArguments options,
 GitRun rev_list_run(const std::filesystem::path& repository, GitArguments options,
                     std::span<const std::string> revisions) {
   return revision_walk_run(repository, "rev-list", std::move(options), revisions);
+}
+
+GitRun rev_list_of_listed_run(const std::filesystem::path& repository, GitArguments options,
+                              std::string_view listed) {
+  options.emplace_back("--stdin");
+  GitRun run = rev_list_run(repository, std::move(options), {});
+  run.input = listed;
+  return run;
+}
+
+std::optional<std::string> listed_walk_revisions(std::span<const std::string> included,
+                                                 std::span<const std::string> excluded) {
+  std::string listed;
+  listed.reserve((included.size() + excluded.size()) * 42);
+  for (const std::string& id : included) {
+    if (!is_full_object_id(id)) return std::nullopt;
+    listed += id;
+    listed += '\n';
+  }
+  for (const std::string& id : excluded) {
+    if (!is_full_object_id(id)) return std::nullopt;
+    listed += '^';
+    listed += id;
+    listed += '\n';
+  }
+  return listed;
 }
 
 Result<void> NulRecordSplitter::take(std::string_view bytes) {

@@ -48,6 +48,15 @@ GitRun show_run(const std::filesystem::path& repository, GitArguments options,
 // "rev-list" (ids only: nothing to pin).
 GitRun rev_list_run(const std::filesystem::path& repository, GitArguments options,
                     std::span<const std::string> revisions);
+// "rev-list" of the revisions listed on its standard input (see `listed_walk_revisions`);
+// `listed` must outlive the run.
+GitRun rev_list_of_listed_run(const std::filesystem::path& repository, GitArguments options,
+                              std::string_view listed);
+// Full ids one a line for `rev_list_of_listed_run`, those of `excluded` with "^" before them;
+// nothing when one of them is not a full object id, so that no line can be read as an option
+// or a name.
+std::optional<std::string> listed_walk_revisions(std::span<const std::string> included,
+                                                 std::span<const std::string> excluded);
 
 // The given commits in the order given (each once), with "%H", "%P" and "%s" and, with
 // `with_changes`, each one's changes against its first parent (a root commit's against the

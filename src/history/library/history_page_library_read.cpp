@@ -5,6 +5,7 @@
 
 #include "git_command/git_runner.h"
 #include "git_command/verbs/git_log.h"
+#include "history/commit_object_fields.h"
 #include "history/library/history_read_candidate.h"
 #include "libgit2/objects.h"
 #include "libgit2/refusal.h"
@@ -89,58 +90,22 @@ Result<std::vector<git_oid>> date_order_page(const HistoryReadCandidate& candida
   return page;
 }
 
-// Only messages whose git subject is their first line, unchanged, are rebuilt here.
-bool canonical_message(std::string_view raw) {
-  if (raw.find('\0') != std::string_view::npos || raw.find('\r') != std::string_view::npos)
-    return false;
-  if (raw.starts_with('\n')) return false;
-  std::string_view trimmed = raw;
-  while (trimmed.ends_with('\n')) trimmed.remove_suffix(1);
-  const auto line_end = trimmed.find('\n');
-  const std::string_view subject = trimmed.substr(0, line_end);
-  if (leading_unicode_space(subject) != 0 || trailing_unicode_space(subject) != 0) return false;
-  if (line_end == std::string_view::npos) return true;
-  return trimmed.substr(line_end + 1).starts_with('\n');
-}
-
-std::string_view message_subject(std::string_view raw) {
-  while (raw.ends_with('\n')) raw.remove_suffix(1);
-  return raw.substr(0, raw.find('\n'));
-}
-
 // The seven NUL-ended fields git log prints for the commit.
 Result<std::string> commit_record_fields(git_commit* commit) {
   if (git_commit_message_encoding(commit)) return refuse("Encoded commit messages require CLI");
   const char* message = git_commit_message_raw(commit);
-  const std::string_view raw = message ? message : "";
-  if (!text::is_valid_utf8(raw)) return refuse("commit message is not valid UTF-8");
-  if (!canonical_message(raw)) return refuse("Noncanonical message formatting requires CLI");
-
   const git_signature* author = git_commit_author(commit);
-  const std::string_view name = author && author->name ? author->name : "";
-  const std::string_view email = author && author->email ? author->email : "";
-  if (!text::is_valid_utf8(name) || !text::is_valid_utf8(email))
-    return refuse("commit author is not valid UTF-8");
-
   std::string parents;
   for (unsigned i = 0; i < git_commit_parentcount(commit); ++i) {
     if (i > 0) parents += ' ';
     parents += object_id_text(*git_commit_parent_id(commit, i));
   }
-  const std::array<std::string, 7> fields = {object_id_text(*git_commit_id(commit)),
-                                             parents,
-                                             std::string(name),
-                                             std::string(email),
-                                             std::to_string(author ? author->when.time : 0),
-                                             std::string(message_subject(raw)),
-                                             std::string(raw)};
-  std::string record;
-  for (const std::string& field : fields) {
-    if (field.find('\0') != std::string::npos) return refuse("Unsupported history field encoding");
-    record += field;
-    record += '\0';
-  }
-  return record;
+  auto fields = canonical_history_fields(object_id_text(*git_commit_id(commit)), parents,
+                                         author && author->name ? author->name : "",
+                                         author && author->email ? author->email : "",
+                                         author ? author->when.time : 0, message ? message : "");
+  if (!fields) return refuse(fields.error());
+  return std::move(*fields);
 }
 
 // The records of the commits, in the order given, from the seven fields git log would print.

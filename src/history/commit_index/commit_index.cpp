@@ -1,0 +1,263 @@
+#include "history/commit_index/commit_index.h"
+
+#include <sodium.h>
+
+#include <algorithm>
+#include <cstring>
+#include <istream>
+#include <limits>
+#include <queue>
+#include <unordered_map>
+
+namespace vellumark {
+namespace {
+
+// Picks libsodium's fastest hash code; safe to call from any thread, any number of times.
+void ready_sodium() {
+  static const bool ready = sodium_init() >= 0;
+  (void)ready;
+}
+
+constexpr std::string_view kMagic = "vellumark commit index 1\n";
+constexpr std::size_t kChecksumBytes = 32;
+// Far above any real history; a count beyond it is a damaged file, not a size to allocate.
+constexpr std::uint64_t kMostCommits = 1ull << 28;
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+struct IdHash {
+  std::size_t operator()(const CommitIndexId& id) const {
+    std::size_t value = 0;
+    std::memcpy(&value, id.data(), sizeof value);
+    return value;
+  }
+};
+
+template <typename Value>
+void put_array(std::string& out, const std::vector<Value>& values) {
+  out.append(reinterpret_cast<const char*>(values.data()), values.size() * sizeof(Value));
+}
+
+void put_count(std::string& out, std::uint64_t count) {
+  out.append(reinterpret_cast<const char*>(&count), sizeof count);
+}
+
+std::array<std::uint8_t, kChecksumBytes> checksum(std::string_view bytes) {
+  std::array<std::uint8_t, kChecksumBytes> sum{};
+  ready_sodium();
+  crypto_generichash(sum.data(), sum.size(), reinterpret_cast<const unsigned char*>(bytes.data()),
+                     bytes.size(), nullptr, 0);
+  return sum;
+}
+
+}  // namespace
+
+std::optional<CommitIndexId> parse_commit_index_id(std::string_view hex) {
+  if (hex.size() != 40) return std::nullopt;
+  CommitIndexId id{};
+  for (std::size_t i = 0; i < id.size(); ++i) {
+    int high = hex_value(hex[2 * i]);
+    int low = hex_value(hex[2 * i + 1]);
+    if (high < 0 || low < 0) return std::nullopt;
+    id[i] = static_cast<std::uint8_t>(high * 16 + low);
+  }
+  return id;
+}
+
+std::string commit_index_id_text(const CommitIndexId& id) {
+  constexpr char kDigits[] = "0123456789abcdef";
+  std::string text(40, '0');
+  for (std::size_t i = 0; i < id.size(); ++i) {
+    text[2 * i] = kDigits[id[i] >> 4];
+    text[2 * i + 1] = kDigits[id[i] & 15];
+  }
+  return text;
+}
+
+std::optional<std::uint32_t> CommitIndex::find(const CommitIndexId& id) const {
+  auto found = std::lower_bound(
+      by_id_.begin(), by_id_.end(), id,
+      [&](std::uint32_t commit, const CommitIndexId& wanted) { return ids_[commit] < wanted; });
+  if (found == by_id_.end() || ids_[*found] != id) return std::nullopt;
+  return *found;
+}
+
+std::vector<std::uint32_t> CommitIndex::heads() const {
+  std::vector<bool> named(size(), false);
+  for (std::uint32_t parent : parents_) named[parent] = true;
+  std::vector<std::uint32_t> heads;
+  for (std::uint32_t commit = 0; commit < size(); ++commit)
+    if (!named[commit]) heads.push_back(commit);
+  return heads;
+}
+
+bool CommitIndex::add(std::span<const IndexedCommit> added) {
+  // New commits take the next numbers; a parent is found among them first, then held ones.
+  std::unordered_map<CommitIndexId, std::uint32_t, IdHash> fresh;
+  fresh.reserve(added.size());
+  const std::uint32_t first = static_cast<std::uint32_t>(size());
+  for (const IndexedCommit& commit : added)
+    if (!find(commit.id))
+      fresh.emplace(commit.id, first + static_cast<std::uint32_t>(fresh.size()));
+  std::vector<std::uint32_t> new_parents;
+  std::vector<std::uint32_t> new_starts;
+  std::vector<const IndexedCommit*> taken;
+  for (const IndexedCommit& commit : added) {
+    auto slot = fresh.find(commit.id);
+    if (slot == fresh.end() || slot->second != first + taken.size()) continue;  // held or repeated
+    taken.push_back(&commit);
+    for (const CommitIndexId& parent : commit.parents) {
+      if (auto known = fresh.find(parent); known != fresh.end()) {
+        new_parents.push_back(known->second);
+      } else if (auto held = find(parent)) {
+        new_parents.push_back(*held);
+      } else {
+        return false;
+      }
+    }
+    new_starts.push_back(static_cast<std::uint32_t>(parents_.size() + new_parents.size()));
+  }
+  if (taken.empty()) return true;
+  for (const IndexedCommit* commit : taken) {
+    ids_.push_back(commit->id);
+    times_.push_back(commit->time);
+  }
+  parents_.insert(parents_.end(), new_parents.begin(), new_parents.end());
+  parent_start_.insert(parent_start_.end(), new_starts.begin(), new_starts.end());
+  std::vector<std::uint32_t> sorted(taken.size());
+  for (std::uint32_t i = 0; i < sorted.size(); ++i) sorted[i] = first + i;
+  auto by_id = [&](std::uint32_t a, std::uint32_t b) { return ids_[a] < ids_[b]; };
+  std::sort(sorted.begin(), sorted.end(), by_id);
+  std::size_t middle = by_id_.size();
+  by_id_.insert(by_id_.end(), sorted.begin(), sorted.end());
+  std::inplace_merge(by_id_.begin(), by_id_.begin() + static_cast<std::ptrdiff_t>(middle),
+                     by_id_.end(), by_id);
+  return true;
+}
+
+void CommitIndex::walk_date_order(std::span<const std::uint32_t> roots,
+                                  const std::function<bool(std::uint32_t commit)>& visit) const {
+  // As git counts them: 0 outside the walk, else 1 + the children within it not yet shown.
+  std::vector<std::uint32_t> indegree(size(), 0);
+  std::vector<std::uint32_t> stack;
+  std::vector<std::uint32_t> starts;
+  for (std::uint32_t root : roots) {
+    if (indegree[root] != 0) continue;
+    indegree[root] = 1;
+    starts.push_back(root);
+    stack.push_back(root);
+    while (!stack.empty()) {
+      std::uint32_t commit = stack.back();
+      stack.pop_back();
+      for (std::uint32_t parent : parents(commit)) {
+        if (indegree[parent] != 0) continue;
+        indegree[parent] = 1;
+        stack.push_back(parent);
+      }
+    }
+  }
+  for (std::uint32_t commit = 0; commit < size(); ++commit) {
+    if (indegree[commit] == 0) continue;
+    for (std::uint32_t parent : parents(commit)) ++indegree[parent];
+  }
+  // git sorts its starting commits newest first, keeping the given order among equal times.
+  std::stable_sort(starts.begin(), starts.end(),
+                   [&](std::uint32_t a, std::uint32_t b) { return times_[a] > times_[b]; });
+
+  struct Ready {
+    std::int64_t time;
+    std::uint64_t order;
+    std::uint32_t commit;
+  };
+  auto later_first = [](const Ready& a, const Ready& b) {
+    return a.time != b.time ? a.time < b.time : a.order > b.order;
+  };
+  std::priority_queue<Ready, std::vector<Ready>, decltype(later_first)> ready(later_first);
+  std::uint64_t order = 0;
+  for (std::uint32_t start : starts)
+    if (indegree[start] == 1) ready.push({times_[start], order++, start});
+  while (!ready.empty()) {
+    std::uint32_t commit = ready.top().commit;
+    ready.pop();
+    for (std::uint32_t parent : parents(commit)) {
+      if (indegree[parent] == 0) continue;
+      if (--indegree[parent] == 1) ready.push({times_[parent], order++, parent});
+    }
+    indegree[commit] = 0;
+    if (!visit(commit)) return;
+  }
+}
+
+std::string CommitIndex::serialize() const {
+  std::string out(kMagic);
+  put_count(out, size());
+  put_count(out, parents_.size());
+  put_array(out, ids_);
+  put_array(out, times_);
+  put_array(out, parent_start_);
+  put_array(out, parents_);
+  put_array(out, by_id_);
+  auto sum = checksum(out);
+  out.append(reinterpret_cast<const char*>(sum.data()), sum.size());
+  return out;
+}
+
+std::optional<CommitIndex> CommitIndex::read(std::istream& in) {
+  // Read straight into the arrays, summing as it goes: a long history's index is tens of
+  // megabytes, and a second copy of it would double the walk's memory.
+  in.seekg(0, std::ios::end);
+  const std::streamoff length = in.tellg();
+  in.seekg(0, std::ios::beg);
+  if (length < 0 || !in) return std::nullopt;
+  ready_sodium();
+  crypto_generichash_state state;
+  crypto_generichash_init(&state, nullptr, 0, kChecksumBytes);
+  auto take = [&](void* into, std::size_t bytes) {
+    if (!in.read(static_cast<char*>(into), static_cast<std::streamsize>(bytes))) return false;
+    crypto_generichash_update(&state, static_cast<const unsigned char*>(into), bytes);
+    return true;
+  };
+  std::string magic(kMagic.size(), '\0');
+  if (!take(magic.data(), magic.size()) || magic != kMagic) return std::nullopt;
+  std::uint64_t commits = 0;
+  std::uint64_t parents = 0;
+  if (!take(&commits, sizeof commits) || !take(&parents, sizeof parents) ||
+      commits >= kMostCommits || parents >= kMostCommits * 64)
+    return std::nullopt;
+  const std::uint64_t expected =
+      kMagic.size() + 2 * sizeof(std::uint64_t) +
+      commits * (sizeof(CommitIndexId) + sizeof(std::int64_t) + 2 * sizeof(std::uint32_t)) +
+      (1 + parents) * sizeof(std::uint32_t) + kChecksumBytes;
+  if (expected != static_cast<std::uint64_t>(length)) return std::nullopt;
+  CommitIndex index;
+  auto take_array = [&](auto& values, std::uint64_t count) {
+    values.resize(count);
+    return take(values.data(), count * sizeof(values[0]));
+  };
+  if (!take_array(index.ids_, commits) || !take_array(index.times_, commits) ||
+      !take_array(index.parent_start_, commits + 1) || !take_array(index.parents_, parents) ||
+      !take_array(index.by_id_, commits))
+    return std::nullopt;
+  std::array<std::uint8_t, kChecksumBytes> sum{};
+  std::array<std::uint8_t, kChecksumBytes> stored{};
+  crypto_generichash_final(&state, sum.data(), sum.size());
+  if (!in.read(reinterpret_cast<char*>(stored.data()), stored.size()) || sum != stored)
+    return std::nullopt;
+  // Whatever the checksum let through must still never index out of range.
+  if (index.parent_start_.front() != 0 || index.parent_start_.back() != parents ||
+      !std::is_sorted(index.parent_start_.begin(), index.parent_start_.end()))
+    return std::nullopt;
+  if (std::ranges::any_of(index.parents_, [&](std::uint32_t p) { return p >= commits; }) ||
+      std::ranges::any_of(index.by_id_, [&](std::uint32_t c) { return c >= commits; }))
+    return std::nullopt;
+  for (std::size_t i = 1; i < index.by_id_.size(); ++i)
+    if (!(index.ids_[index.by_id_[i - 1]] < index.ids_[index.by_id_[i]])) return std::nullopt;
+  return index;
+}
+
+}  // namespace vellumark

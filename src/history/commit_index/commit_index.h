@@ -1,0 +1,71 @@
+#pragma once
+
+// The commits of a repository as the history walk needs them, and nothing else: ids, parents
+// and commit times. A commit's parents and time never change, so what was once read from git
+// holds for good; the index holds every ancestor of every commit it holds, so a walk from
+// commits it holds never has to ask git. It walks in git's date order in process, with a
+// few bytes a commit, where git's own walk holds every commit object it meets.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vellumark {
+
+using CommitIndexId = std::array<std::uint8_t, 20>;
+
+// The 40 hex digits of a SHA-1 id (either case), or nothing.
+std::optional<CommitIndexId> parse_commit_index_id(std::string_view hex);
+std::string commit_index_id_text(const CommitIndexId& id);
+
+// One commit as git's walk printed it ("--timestamp --parents"): its id, commit time and
+// parents in order.
+struct IndexedCommit {
+  CommitIndexId id{};
+  std::int64_t time = 0;
+  std::vector<CommitIndexId> parents;
+};
+
+class CommitIndex {
+ public:
+  std::size_t size() const { return ids_.size(); }
+  std::optional<std::uint32_t> find(const CommitIndexId& id) const;
+  const CommitIndexId& id(std::uint32_t commit) const { return ids_[commit]; }
+  std::span<const std::uint32_t> parents(std::uint32_t commit) const {
+    return std::span(parents_).subspan(parent_start_[commit],
+                                       parent_start_[commit + 1] - parent_start_[commit]);
+  }
+  // The commits that no commit of the index names as a parent.
+  std::vector<std::uint32_t> heads() const;
+
+  // Adds commits that are not held yet. Each parent must be held or among `added`; otherwise
+  // nothing is added and the answer is false (the index would lose its closure).
+  bool add(std::span<const IndexedCommit> added);
+
+  // Hands on the commits reachable from `roots` in the order of git's "--date-order" walk of
+  // the same roots given in the same order: no parent before all its children, and among the
+  // commits that may come next the newest first (the first to become ready on a tie).
+  // `visit` answers false to stop the walk.
+  void walk_date_order(std::span<const std::uint32_t> roots,
+                       const std::function<bool(std::uint32_t commit)>& visit) const;
+
+  // The whole index as its file holds it, and back; nothing for bytes that are not a whole,
+  // consistent index.
+  std::string serialize() const;
+  static std::optional<CommitIndex> read(std::istream& in);
+
+ private:
+  std::vector<CommitIndexId> ids_;
+  std::vector<std::int64_t> times_;
+  std::vector<std::uint32_t> parent_start_{0};
+  std::vector<std::uint32_t> parents_;
+  std::vector<std::uint32_t> by_id_;  // every commit, ordered by id
+};
+
+}  // namespace vellumark

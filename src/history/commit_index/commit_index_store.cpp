@@ -1,0 +1,226 @@
+#include "history/commit_index/commit_index_store.h"
+
+#include <sodium.h>
+
+#include <array>
+#include <cstdlib>
+#include <fstream>
+#include <limits>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "git_command/verbs/git_log.h"
+#include "history/commit_index/commit_index.h"
+#include "history/history_log_stream.h"
+#include "repository/repository_stamp.h"
+#include "state_files/replaced_file.h"
+
+namespace vellumark {
+namespace {
+
+// Picks libsodium's fastest hash code; safe to call from any thread, any number of times.
+void ready_sodium() {
+  static const bool ready = sodium_init() >= 0;
+  (void)ready;
+}
+
+namespace fs = std::filesystem;
+
+std::mutex folder_mutex;
+std::optional<fs::path> index_folder;
+
+// One update at a time in this process: two walks of one repository would read and write its
+// file twice over.
+std::mutex update_mutex;
+
+std::optional<fs::path> current_folder() {
+  std::lock_guard lock(folder_mutex);
+  return index_folder;
+}
+
+// Variables with which git walks another repository, or other parents, than the files show.
+bool environment_changes_walk() {
+  for (const char* name : {"GIT_DIR", "GIT_COMMON_DIR", "GIT_WORK_TREE", "GIT_GRAFT_FILE",
+                           "GIT_SHALLOW_FILE", "GIT_REPLACE_REF_BASE"})
+    if (std::getenv(name)) return true;
+  return false;
+}
+
+bool has_entries(const fs::path& folder) {
+  std::error_code error;
+  fs::directory_iterator entries(folder, error);
+  return !error && entries != fs::directory_iterator();
+}
+
+// A shallow clone, grafts or replacement refs give commits other parents than they hold.
+bool parents_rewritten(const fs::path& common) {
+  std::error_code error;
+  if (fs::exists(fs::symlink_status(common / "shallow", error)) ||
+      fs::exists(fs::symlink_status(common / "info" / "grafts", error)) ||
+      has_entries(common / "refs" / "replace"))
+    return true;
+  std::ifstream packed(common / "packed-refs", std::ios::binary);
+  std::string line;
+  while (std::getline(packed, line))
+    if (line.find(" refs/replace/") != std::string::npos) return true;
+  return false;
+}
+
+fs::path index_file(const fs::path& folder, const fs::path& common) {
+  std::error_code error;
+  fs::path canonical = fs::weakly_canonical(common, error);
+  const std::string key = (error ? common : canonical).string();
+  std::array<unsigned char, 16> hash{};
+  ready_sodium();
+  crypto_generichash(hash.data(), hash.size(), reinterpret_cast<const unsigned char*>(key.data()),
+                     key.size(), nullptr, 0);
+  std::array<char, 33> hex{};
+  sodium_bin2hex(hex.data(), hex.size(), hash.data(), hash.size());
+  return folder / (std::string(hex.data()) + ".commits");
+}
+
+CommitIndex load_index(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return {};
+  return CommitIndex::read(in).value_or(CommitIndex{});
+}
+
+void save_index(const fs::path& file, const CommitIndex& index) {
+  std::error_code error;
+  fs::create_directories(file.parent_path(), error);
+  // A cache: a file that cannot be written is read from git again next time.
+  (void)replace_file_contents(file, index.serialize());
+}
+
+// One line of "rev-list --timestamp --parents": the time, the id, the parents.
+std::optional<IndexedCommit> parse_walk_line(std::string_view line) {
+  IndexedCommit commit;
+  std::size_t space = line.find(' ');
+  if (space == std::string_view::npos || space == 0) return std::nullopt;
+  std::int64_t time = 0;
+  for (char c : line.substr(0, space)) {
+    if (c < '0' || c > '9' || time > (std::numeric_limits<std::int64_t>::max() - 9) / 10)
+      return std::nullopt;
+    time = time * 10 + (c - '0');
+  }
+  commit.time = time;
+  line.remove_prefix(space + 1);
+  bool first = true;
+  while (!line.empty()) {
+    space = line.find(' ');
+    auto id = parse_commit_index_id(line.substr(0, space));
+    if (!id) return std::nullopt;
+    if (first)
+      commit.id = *id;
+    else
+      commit.parents.push_back(*id);
+    first = false;
+    line.remove_prefix(space == std::string_view::npos ? line.size() : space + 1);
+  }
+  if (first) return std::nullopt;
+  return commit;
+}
+
+// The commits reachable from `wanted` and not from `known`, as git walks them; nothing when git
+// fails (an excluded commit it no longer has, say) or prints what is not a walk.
+std::optional<std::vector<IndexedCommit>> read_missing_commits(const fs::path& repository,
+                                                               std::span<const std::string> wanted,
+                                                               std::span<const std::string> known) {
+  std::optional<std::string> listed = listed_walk_revisions(wanted, known);
+  if (!listed) return std::nullopt;
+  std::vector<IndexedCommit> commits;
+  bool readable = true;
+  LineSplitter lines([&](std::string_view line) -> Result<void> {
+    if (line.empty()) return {};
+    if (auto commit = parse_walk_line(line))
+      commits.push_back(std::move(*commit));
+    else
+      readable = false;
+    return {};
+  });
+  auto output =
+      stream_git_stdout(rev_list_of_listed_run(repository, {"--timestamp", "--parents"}, *listed),
+                        [&](std::string_view bytes) { return lines.take(bytes); });
+  if (!output || !ensure_git_success(*output) || !lines.finish() || !readable) return std::nullopt;
+  return commits;
+}
+
+// Adds what the index misses of the roots' histories. False when git could not say.
+bool bring_up_to_date(const fs::path& repository, CommitIndex& index,
+                      std::span<const CommitIndexId> roots, bool& changed) {
+  std::vector<std::string> missing;
+  for (const CommitIndexId& root : roots)
+    if (!index.find(root)) missing.push_back(commit_index_id_text(root));
+  if (missing.empty()) return true;
+  std::vector<std::string> known;
+  for (std::uint32_t head : index.heads()) known.push_back(commit_index_id_text(index.id(head)));
+  auto commits = read_missing_commits(repository, missing, known);
+  if (!commits || !index.add(*commits)) {
+    // The index names commits git no longer has (pruned after a branch went), or is of another
+    // repository that once lay here: start it again from the roots alone.
+    if (known.empty()) return false;
+    index = CommitIndex{};
+    commits = read_missing_commits(repository, missing, {});
+    if (!commits || !index.add(*commits)) return false;
+  }
+  changed = true;
+  for (const CommitIndexId& root : roots)
+    if (!index.find(root)) return false;
+  return true;
+}
+
+}  // namespace
+
+void set_commit_index_folder(std::optional<fs::path> folder) {
+  std::lock_guard lock(folder_mutex);
+  index_folder = std::move(folder);
+}
+
+Result<bool> walk_with_commit_index(const fs::path& repository, std::span<const HistoryRoot> roots,
+                                    const std::function<Result<void>(HistoryWalkEntry&&)>& consume,
+                                    std::optional<std::uint64_t> max_count) {
+  std::optional<fs::path> folder = current_folder();
+  if (!folder || roots.empty() || environment_changes_walk()) return false;
+  std::optional<RepositoryLocation> location = locate_repository(repository);
+  if (!location || parents_rewritten(location->common_directory)) return false;
+  std::vector<CommitIndexId> root_ids;
+  for (const HistoryRoot& root : roots) {
+    auto id = parse_commit_index_id(root.target);
+    if (!id) return false;
+    root_ids.push_back(*id);
+  }
+
+  CommitIndex index;
+  {
+    std::lock_guard lock(update_mutex);
+    fs::path file = index_file(*folder, location->common_directory);
+    index = load_index(file);
+    bool changed = false;
+    if (!bring_up_to_date(repository, index, root_ids, changed)) return false;
+    if (changed) save_index(file, index);
+  }
+
+  std::vector<std::uint32_t> starts;
+  for (const CommitIndexId& root : root_ids) starts.push_back(*index.find(root));
+  std::optional<AppError> stopped;
+  std::uint64_t left = max_count.value_or(std::numeric_limits<std::uint64_t>::max());
+  index.walk_date_order(starts, [&](std::uint32_t commit) {
+    if (left == 0) return false;
+    --left;
+    HistoryWalkEntry entry;
+    entry.id = commit_index_id_text(index.id(commit));
+    for (std::uint32_t parent : index.parents(commit))
+      entry.parents.push_back(commit_index_id_text(index.id(parent)));
+    if (auto taken = consume(std::move(entry)); !taken) {
+      stopped = std::move(taken).error();
+      return false;
+    }
+    return true;
+  });
+  if (stopped) return std::unexpected(std::move(*stopped));
+  return true;
+}
+
+}  // namespace vellumark

@@ -1,0 +1,33 @@
+#pragma once
+
+// The commit index of each repository, kept in a file of its own under the cache folder and
+// brought up to date before a walk: the commits git's walk of the missing roots prints, without
+// those the index already holds. Nothing here ever decides what a walk shows: where the index
+// cannot stand for git (no folder, a shallow clone, grafted or replaced commits, a root that is
+// no SHA-1 commit, a failed read) the caller walks with git, as without an index.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <span>
+
+#include "errors/app_error.h"
+#include "history/history_commit.h"
+
+namespace vellumark {
+
+struct HistoryWalkEntry;
+
+// Where the indexes are kept; nothing (the start) keeps none, so every walk asks git.
+void set_commit_index_folder(std::optional<std::filesystem::path> folder);
+
+// The walk of the roots in git's date order, as `stream_history_walk` hands it on, from the
+// repository's index; false, before anything is handed on, when the index cannot serve.
+// `consume` errors end the walk.
+Result<bool> walk_with_commit_index(const std::filesystem::path& repository,
+                                    std::span<const HistoryRoot> roots,
+                                    const std::function<Result<void>(HistoryWalkEntry&&)>& consume,
+                                    std::optional<std::uint64_t> max_count);
+
+}  // namespace vellumark

@@ -1,0 +1,24 @@
+#pragma once
+
+// History records read from the commit objects themselves ("git cat-file --batch"), for reads
+// of many commits by id: git prints an object several times faster than it formats a log
+// record. A commit whose record only git can be trusted to print (see commit_object_fields.h)
+// is read through git log; the answer is the same either way.
+
+#include <filesystem>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "errors/app_error.h"
+#include "history/history_commit.h"
+#include "history/history_record_read.h"
+
+namespace vellumark {
+
+// The records of the commits with these full ids, in this order, each once.
+Result<std::vector<HistoryCommit>> read_history_records_from_objects(
+    const std::filesystem::path& repository, std::span<const std::string> ids,
+    const CommitDecorations& decorations);
+
+}  // namespace vellumark

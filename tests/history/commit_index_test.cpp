@@ -1,0 +1,255 @@
+// The commit index walks as git's date-order walk does, with and without a commit-graph, keeps
+// up with what changes in the repository, and stands aside where it cannot speak for git.
+#include "history/commit_index/commit_index.h"
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "git_command/git_runner.h"
+#include "history/commit_index/commit_index_store.h"
+#include "history/history_log_stream.h"
+#include "history_fixture.h"
+#include "support/temp_dir.h"
+#include "working_tree/differential_harness.h"
+
+namespace vellumark {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::git_in;
+using testing::git_text;
+using testing::HistoryGraph;
+
+constexpr std::int64_t kBase = 1'700'000'000;
+
+// "id parent parent" lines as git prints them for the roots, in its date order.
+std::vector<std::string> git_walk(const fs::path& repository, std::span<const HistoryRoot> roots) {
+  std::vector<std::string> arguments{"rev-list", "--date-order", "--parents"};
+  for (const HistoryRoot& root : roots) arguments.push_back(root.full_name);
+  arguments.push_back("--");
+  std::vector<std::string> lines;
+  std::istringstream out(git_in(repository, arguments).out);
+  for (std::string line; std::getline(out, line);) lines.push_back(line);
+  return lines;
+}
+
+std::vector<std::string> our_walk(const fs::path& repository, std::span<const HistoryRoot> roots) {
+  std::vector<std::string> lines;
+  auto walked = stream_history_walk(repository, roots, [&](HistoryWalkEntry&& entry) {
+    std::string line = entry.id;
+    for (const std::string& parent : entry.parents) line += " " + parent;
+    lines.push_back(line);
+    return Result<void>{};
+  });
+  EXPECT_TRUE(walked) << walked.error().text();
+  return lines;
+}
+
+std::vector<HistoryRoot> roots_of(const fs::path& repository,
+                                  const std::vector<std::string>& names) {
+  std::vector<HistoryRoot> roots;
+  for (const std::string& name : names)
+    roots.push_back({name, git_text(repository, {"rev-parse", name})});
+  return roots;
+}
+
+class CommitIndexWalk : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    set_commit_index_folder(folder_);
+    set_history_stream_batches(0, 4'096);  // every walk is a long one
+  }
+  void TearDown() override {
+    set_commit_index_folder(std::nullopt);
+    set_history_stream_batches(20'000, 4'096);
+  }
+  std::vector<fs::path> index_files() const {
+    std::vector<fs::path> files;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder_, error)) files.push_back(entry.path());
+    return files;
+  }
+  void commit_on(const std::string& branch, const std::string& message) {
+    ASSERT_EQ(git_in(repository_, {"checkout", "-q", branch}).exit_status, 0);
+    ASSERT_EQ(git_in(repository_, {"commit", "-q", "--allow-empty", "-m", message}).exit_status, 0);
+  }
+
+  testing::IsolatedGitEnvironment environment_;
+  testing::TempDir root_;
+  fs::path repository_ = root_.path() / "repo";
+  fs::path folder_ = root_.path() / "cache" / "commit-index";
+};
+
+// Graphs with many commits of one time (git breaks ties by when a commit became ready), clocks
+// that run backwards, octopus merges, several root commits and roots that are ancestors of
+// other roots, given in different orders.
+TEST_F(CommitIndexWalk, WalksAsGitDoesWithAndWithoutACommitGraph) {
+  std::mt19937 random(7);
+  HistoryGraph graph;
+  std::vector<int> commits;
+  for (int i = 0; i < 400; ++i) {
+    std::vector<int> parents;
+    if (!commits.empty() && i % 97 != 0) {
+      int count = 1 + static_cast<int>(random() % 10 == 0) + static_cast<int>(random() % 30 == 0);
+      for (int p = 0; p < count; ++p) {
+        int parent =
+            commits[commits.size() - 1 - random() % std::min<std::size_t>(commits.size(), 40)];
+        if (std::find(parents.begin(), parents.end(), parent) == parents.end())
+          parents.push_back(parent);
+      }
+    }
+    // Times from a narrow range: ties everywhere, and parents newer than children.
+    commits.push_back(graph.add(parents, kBase + static_cast<std::int64_t>(random() % 60)));
+  }
+  graph.ref("refs/heads/main", commits.back());
+  for (int b = 0; b < 12; ++b)
+    graph.ref("refs/heads/b" + std::to_string(b), commits[random() % commits.size()]);
+  fs::create_directories(repository_);
+  graph.write(repository_);
+
+  std::vector<std::vector<std::string>> root_sets = {
+      {"refs/heads/main"},
+      {"refs/heads/b0", "refs/heads/b1", "refs/heads/b2", "refs/heads/main"},
+      {"refs/heads/main", "refs/heads/b2", "refs/heads/b1", "refs/heads/b0"},
+      {"refs/heads/b3", "refs/heads/b4", "refs/heads/b5", "refs/heads/b6", "refs/heads/b7",
+       "refs/heads/b8", "refs/heads/b9", "refs/heads/b10", "refs/heads/b11"},
+      {"refs/heads/b11", "refs/heads/b11", "refs/heads/b5"},
+  };
+  for (bool commit_graph : {false, true}) {
+    if (commit_graph) {
+      ASSERT_EQ(git_in(repository_, {"commit-graph", "write", "--reachable"}).exit_status, 0);
+    }
+    for (const auto& names : root_sets) {
+      SCOPED_TRACE(::testing::Message() << (commit_graph ? "with" : "without")
+                                        << " a commit-graph, roots from " << names.front());
+      std::vector<HistoryRoot> roots = roots_of(repository_, names);
+      std::vector<std::string> expected = git_walk(repository_, roots);
+      ASSERT_GT(expected.size(), 10U);
+      EXPECT_EQ(our_walk(repository_, roots), expected);
+      std::uint64_t runs = git_runs_started();
+      EXPECT_EQ(our_walk(repository_, roots), expected);
+      EXPECT_EQ(git_runs_started(), runs) << "the index alone answers once it holds the roots";
+    }
+  }
+  EXPECT_EQ(index_files().size(), 1U);
+}
+
+TEST_F(CommitIndexWalk, SeesEveryChangeOfTheRepository) {
+  HistoryGraph graph;
+  int main = graph.chain(-1, 30, kBase, 10);
+  graph.ref("refs/heads/main", main);
+  graph.ref("refs/heads/side", graph.chain(main - 10, 5, kBase + 95, 10));
+  fs::create_directories(repository_);
+  graph.write(repository_);
+  std::vector<std::string> names{"refs/heads/main", "refs/heads/side"};
+  auto check = [&](const std::string& step) {
+    SCOPED_TRACE(step);
+    std::vector<HistoryRoot> roots = roots_of(repository_, names);
+    EXPECT_EQ(our_walk(repository_, roots), git_walk(repository_, roots));
+  };
+  check("first walk");
+  commit_on("main", "one more");
+  check("a commit");
+  ASSERT_EQ(git_in(repository_, {"branch", "fresh", "main~20"}).exit_status, 0);
+  commit_on("fresh", "on a new branch");
+  names.push_back("refs/heads/fresh");
+  check("a new branch with a commit");
+  // The index's newest commits go: the next update must not lean on them.
+  ASSERT_EQ(
+      git_in(repository_, {"commit", "-q", "--amend", "--allow-empty", "-m", "again"}).exit_status,
+      0);
+  ASSERT_EQ(git_in(repository_, {"reflog", "expire", "--expire=now", "--all"}).exit_status, 0);
+  ASSERT_EQ(git_in(repository_, {"gc", "-q", "--prune=now"}).exit_status, 0);
+  check("an amended commit, the old one pruned");
+  ASSERT_EQ(git_in(repository_, {"checkout", "-q", "main"}).exit_status, 0);
+  ASSERT_EQ(git_in(repository_, {"merge", "-q", "--no-ff", "-m", "merge", "fresh"}).exit_status, 0);
+  check("a merge");
+}
+
+TEST_F(CommitIndexWalk, ADamagedIndexFileIsReadAgainFromGit) {
+  HistoryGraph graph;
+  graph.ref("refs/heads/main", graph.chain(-1, 25, kBase, 10));
+  fs::create_directories(repository_);
+  graph.write(repository_);
+  std::vector<HistoryRoot> roots = roots_of(repository_, {"refs/heads/main"});
+  const std::vector<std::string> expected = git_walk(repository_, roots);
+  ASSERT_EQ(our_walk(repository_, roots), expected);
+  ASSERT_EQ(index_files().size(), 1U);
+  const fs::path file = index_files().front();
+  std::string bytes;
+  {
+    std::ifstream in(file, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  struct Damage {
+    const char* what;
+    std::string bytes;
+  };
+  std::string flipped = bytes;
+  flipped[bytes.size() / 2] ^= 0x10;
+  for (const Damage& damage :
+       {Damage{"a flipped bit", flipped}, Damage{"cut short", bytes.substr(0, bytes.size() - 7)},
+        Damage{"empty", ""}, Damage{"garbage", std::string(4'000, '\xff')}}) {
+    SCOPED_TRACE(damage.what);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << damage.bytes;
+    EXPECT_EQ(our_walk(repository_, roots), expected);
+    std::ifstream in(file, std::ios::binary);
+    EXPECT_TRUE(CommitIndex::read(in).has_value()) << "written again whole";
+  }
+}
+
+TEST_F(CommitIndexWalk, StandsAsideWhereGitWalksOtherParents) {
+  HistoryGraph graph;
+  graph.ref("refs/heads/main", graph.chain(-1, 12, kBase, 10));
+  fs::create_directories(repository_);
+  graph.write(repository_);
+  const std::string cut = git_text(repository_, {"rev-parse", "main~5"});
+  struct Case {
+    const char* what;
+    fs::path file;
+    std::string content;
+  };
+  const fs::path git = repository_ / ".git";
+  for (const Case& c : {Case{"a graft", git / "info" / "grafts", cut + "\n"},
+                        Case{"a shallow clone's boundary", git / "shallow", cut + "\n"}}) {
+    SCOPED_TRACE(c.what);
+    fs::create_directories(c.file.parent_path());
+    std::ofstream(c.file) << c.content;
+    std::vector<HistoryRoot> roots = roots_of(repository_, {"refs/heads/main"});
+    std::vector<std::string> expected = git_walk(repository_, roots);
+    ASSERT_EQ(expected.size(), 6U);
+    EXPECT_EQ(our_walk(repository_, roots), expected);
+    EXPECT_TRUE(index_files().empty());
+    fs::remove(c.file);
+  }
+  ASSERT_EQ(git_in(repository_, {"replace", "--graft", "main~2", cut}).exit_status, 0);
+  std::vector<HistoryRoot> roots = roots_of(repository_, {"refs/heads/main"});
+  EXPECT_EQ(our_walk(repository_, roots), git_walk(repository_, roots));
+  EXPECT_TRUE(index_files().empty());
+}
+
+TEST_F(CommitIndexWalk, AConsumerErrorEndsTheWalk) {
+  HistoryGraph graph;
+  graph.ref("refs/heads/main", graph.chain(-1, 12, kBase, 10));
+  fs::create_directories(repository_);
+  graph.write(repository_);
+  std::vector<HistoryRoot> roots = roots_of(repository_, {"refs/heads/main"});
+  int seen = 0;
+  auto walked = stream_history_walk(repository_, roots, [&](HistoryWalkEntry&&) -> Result<void> {
+    if (++seen == 3) return std::unexpected(AppError::git_failed("enough"));
+    return {};
+  });
+  ASSERT_FALSE(walked);
+  EXPECT_EQ(walked.error().text(), AppError::git_failed("enough").text());
+  EXPECT_EQ(seen, 3);
+  EXPECT_EQ(index_files().size(), 1U);
+}
+
+}  // namespace
+}  // namespace vellumark
