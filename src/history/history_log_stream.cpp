@@ -20,7 +20,7 @@ namespace {
 // (near 600 MB over a million commits). A longer walk takes its order from the commit index or
 // rev-list, and its records from the commit objects read by id, a few batches at a time.
 std::atomic<std::uint64_t> longest_log_walk{20'000};
-std::atomic<std::size_t> record_batch{16'384};
+std::atomic<std::size_t> record_batch{8'192};
 
 // Batches read side by side: each is a git process of its own, so more than the cores
 // would only wait, and each maps the repository's pack index anew.
@@ -134,9 +134,12 @@ Result<std::vector<std::string>> find_history_records(const std::filesystem::pat
       repository, roots, std::nullopt,
       [&](const std::vector<std::string>& ids) -> Result<std::vector<std::string>> {
         std::vector<std::string> kept;
-        for (HistoryCommit& record :
-             VM_TRY(read_history_records_from_objects(repository, ids, decorations)))
-          if (keep(record)) kept.push_back(std::move(record.id));
+        VM_TRY(visit_history_records_from_objects(repository, ids, decorations,
+                                                  [&](HistoryCommit&& record) -> Result<void> {
+                                                    if (keep(record))
+                                                      kept.push_back(std::move(record.id));
+                                                    return {};
+                                                  }));
         return kept;
       },
       [&](std::string&& id) -> Result<void> {

@@ -6,6 +6,7 @@
 // is read through git log; the answer is the same either way.
 
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -15,6 +16,13 @@
 #include "history/history_record_read.h"
 
 namespace vellumark {
+
+// Each record of the commits with these full ids (each listed once) handed to `visit` in this
+// order, built one at a time; an error from `visit` ends the read.
+Result<void> visit_history_records_from_objects(
+    const std::filesystem::path& repository, std::span<const std::string> ids,
+    const CommitDecorations& decorations,
+    const std::function<Result<void>(HistoryCommit&& record)>& visit);
 
 // The records of the commits with these full ids, in this order, each once.
 Result<std::vector<HistoryCommit>> read_history_records_from_objects(

@@ -61,6 +61,17 @@ std::optional<std::uint64_t> decimal_size(std::string_view text) {
   return value;
 }
 
+// The size of the object whose header line this is, when it names `id` and `type`.
+std::optional<std::uint64_t> header_size(std::string_view header, std::string_view id,
+                                         std::string_view type) {
+  std::size_t first = header.find(' ');
+  std::size_t second = first == std::string_view::npos ? first : header.find(' ', first + 1);
+  if (second == std::string_view::npos || header.find(' ', second + 1) != std::string_view::npos ||
+      header.substr(0, first) != id || header.substr(first + 1, second - first - 1) != type)
+    return std::nullopt;
+  return decimal_size(header.substr(second + 1));
+}
+
 }  // namespace
 
 std::optional<std::vector<std::string_view>> parse_batch_blobs(
@@ -75,15 +86,7 @@ std::optional<std::vector<std::string_view>> parse_batch_objects(
   for (std::string_view id : ids) {
     std::size_t header_end = output.find('\n');
     if (header_end == std::string_view::npos) return std::nullopt;
-    std::string_view header = output.substr(0, header_end);
-    std::size_t first = header.find(' ');
-    std::size_t second = first == std::string_view::npos ? first : header.find(' ', first + 1);
-    if (second == std::string_view::npos ||
-        header.find(' ', second + 1) != std::string_view::npos || header.substr(0, first) != id ||
-        header.substr(first + 1, second - first - 1) != type) {
-      return std::nullopt;
-    }
-    auto size = decimal_size(header.substr(second + 1));
+    auto size = header_size(output.substr(0, header_end), id, type);
     std::string_view rest = output.substr(header_end + 1);
     if (!size || rest.size() <= *size || rest[*size] != '\n') return std::nullopt;
     contents.push_back(rest.substr(0, *size));
@@ -91,6 +94,35 @@ std::optional<std::vector<std::string_view>> parse_batch_objects(
   }
   if (!output.empty()) return std::nullopt;
   return contents;
+}
+
+BatchObjectSplitter::BatchObjectSplitter(
+    std::span<const std::string_view> ids, std::string_view type,
+    std::function<void(std::size_t index, std::string_view content)> object)
+    : ids_(ids), type_(type), object_(std::move(object)) {}
+
+bool BatchObjectSplitter::take(std::string_view bytes) {
+  if (!good_) return false;
+  pending_.append(bytes);
+  for (;;) {
+    std::string_view unread = std::string_view(pending_).substr(offset_);
+    std::size_t header_end = unread.find('\n');
+    if (header_end == std::string_view::npos) break;
+    if (next_ == ids_.size()) return good_ = false;
+    auto size = header_size(unread.substr(0, header_end), ids_[next_], type_);
+    if (!size) return good_ = false;
+    if (unread.size() - header_end - 1 <= *size) break;  // the rest is still to come
+    std::string_view rest = unread.substr(header_end + 1);
+    if (rest[*size] != '\n') return good_ = false;
+    object_(next_++, rest.substr(0, *size));
+    offset_ += header_end + 1 + *size + 1;
+  }
+  // Drop what was read once it is most of the buffer, so that it stays about one object long.
+  if (offset_ > pending_.size() / 2) {
+    pending_.erase(0, offset_);
+    offset_ = 0;
+  }
+  return true;
 }
 
 }  // namespace vellumark

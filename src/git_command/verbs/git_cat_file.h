@@ -4,6 +4,7 @@
 // be read as an option.
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -38,5 +39,26 @@ std::optional<std::vector<std::string_view>> parse_batch_blobs(
 // The same for objects of the one type given ("commit").
 std::optional<std::vector<std::string_view>> parse_batch_objects(
     std::string_view output, std::span<const std::string_view> ids, std::string_view type);
+
+// The same read as the output arrives, so that a long batch is never held whole: each object's
+// content goes to `object` with its place in `ids`.
+class BatchObjectSplitter {
+ public:
+  BatchObjectSplitter(std::span<const std::string_view> ids, std::string_view type,
+                      std::function<void(std::size_t index, std::string_view content)> object);
+  // False once the output is not the objects asked for; nothing more is taken then.
+  bool take(std::string_view bytes);
+  // Every object asked for came whole, and nothing else.
+  bool finished() const { return good_ && next_ == ids_.size() && pending_.size() == offset_; }
+
+ private:
+  std::span<const std::string_view> ids_;
+  std::string type_;
+  std::function<void(std::size_t, std::string_view)> object_;
+  std::string pending_;
+  std::size_t offset_ = 0;  // where the unread part of `pending_` starts
+  std::size_t next_ = 0;
+  bool good_ = true;
+};
 
 }  // namespace vellumark
