@@ -3,7 +3,9 @@
 // of the same roots and git's serial numstat of the page; the page at depth 50,000 reached by
 // paging; the working-tree status of a clean tree and with 10,000 changes (first and second
 // poll) against "git status --porcelain=v2 -z"; a search over a million commits against
-// "git rev-list --all", with the peak memory of the searching process and its git children.
+// "git rev-list --all", each run a fresh vellumark-call whose live process tree is sampled from
+// /proc every 3 ms: the peak RSS and PSS summed over the tree, the calling process's own peak and
+// the git children seen, for a first run on an empty cache folder and for the runs after it.
 // Every figure is the median of five runs, with the git processes one call started. The pages
 // are measured on both roads: libgit2 where it may serve, and git alone.
 // Run: build-*/bench/large_repository_bench            the realistic 100,000-commit shape,
@@ -12,29 +14,42 @@
 //      --million                                      also search a 1,000,000-commit history
 //      --status-only                                  only the status rows, for a quick look
 //      --keep                                         leave the generated repositories behind
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/kcmp.h>
 #include <signal.h>
-#include <sys/resource.h>
+#include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <expected>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "bench_support.h"
 #include "git_command/git_runner.h"
-#include "history/commit_search.h"
 #include "history/history_call_opening.h"
 #include "history/history_cursor.h"
 #include "history/history_page_query.h"
 #include "history/history_totals_cache.h"
 #include "history_repository_generator.h"
+#include "platform/app_folders.h"
 #include "references/reference_listing.h"
 #include "repository/snapshot_cache.h"
 #include "working_tree/kept_line_counts.h"
@@ -47,6 +62,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kRuns = 5;
 constexpr std::uint64_t kDeepOffset = 50'000;
+// A process's smaps_rollup is read at most once per this many times the last read took.
+constexpr int kPssReadSpacing = 20;
 
 struct Figure {
   double milliseconds = 0;
@@ -197,61 +214,286 @@ void status_rows(const std::string& label, const fs::path& repo, std::vector<Row
   rows.push_back({label + " second poll", second, floor, "<= 1.2x status"});
 }
 
-// Runs `work` in a child process of its own: its wall time, and its peak memory together with
-// that of its largest git child.
+// One fresh process and everything it starts, watched from /proc while it runs: every few
+// milliseconds the live tree under it (the children of each of its tasks, recursively) is
+// walked and the RSS and PSS of its processes summed. Unlike getrusage's high-water marks, which
+// a forked or vfork-started child inherits from the process it came from, these sums hold only
+// what the tree itself has resident.
 struct TreePeak {
   double milliseconds = 0;
-  double self_mib = 0;
-  double child_mib = 0;
+  std::uint64_t tree_rss = 0;   // bytes, the largest sum seen over the live tree
+  std::uint64_t tree_pss = 0;   // bytes, likewise, each shared page split among its sharers
+  bool pss_read = false;        // false where smaps_rollup could not be read at all
+  std::uint64_t root_rss = 0;   // bytes, the started process alone
+  std::uint64_t gits = 0;       // distinct git processes seen in the tree, the root included
+  std::uint64_t processes = 0;  // distinct processes seen below the root
+  bool succeeded = false;
 };
-TreePeak in_child(const std::function<void()>& work) {
-  auto started = Clock::now();
-  int pipe_ends[2];
-  if (::pipe(pipe_ends) != 0) std::exit(1);
-  pid_t child = ::fork();
-  if (child == 0) {
-    ::close(pipe_ends[0]);
-    work();
-    rusage self{};
-    rusage children{};
-    ::getrusage(RUSAGE_SELF, &self);
-    ::getrusage(RUSAGE_CHILDREN, &children);
-    long figures[2] = {self.ru_maxrss, children.ru_maxrss};
-    if (::write(pipe_ends[1], figures, sizeof figures) != sizeof figures) ::_exit(1);
-    ::_exit(0);
+
+std::string proc_file(const std::string& path) {
+  std::string text;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  char buffer[4096];
+  for (;;) {
+    ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got <= 0) break;
+    text.append(buffer, static_cast<std::size_t>(got));
   }
-  ::close(pipe_ends[1]);
-  long figures[2] = {0, 0};
-  if (::read(pipe_ends[0], figures, sizeof figures) != sizeof figures) std::exit(1);
-  ::close(pipe_ends[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  double ms = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
-  return {ms, static_cast<double>(figures[0]) / 1024.0, static_cast<double>(figures[1]) / 1024.0};
+  ::close(fd);
+  return text;
 }
 
-void search_rows(const std::string& label, const fs::path& repo, std::vector<Row>& rows) {
-  std::string git = quoted(git_program()) + " -C " + quoted(repo.string());
-  Figure floor = shell_floor(git + " rev-list --all >/dev/null");
+struct TreeMember {
+  pid_t pid;
+  pid_t parent;  // 0 for the root
+};
+
+// The process and its descendants as they are now; one that ends mid-walk just drops out.
+std::vector<TreeMember> live_tree(pid_t root) {
+  std::vector<TreeMember> members{{root, 0}};
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    pid_t parent = members[i].pid;
+    std::string tasks_path = "/proc/" + std::to_string(parent) + "/task";
+    DIR* tasks = ::opendir(tasks_path.c_str());
+    if (tasks == nullptr) continue;
+    while (dirent* task = ::readdir(tasks)) {
+      if (task->d_name[0] == '.') continue;
+      std::string children = proc_file(tasks_path + "/" + task->d_name + "/children");
+      const char* at = children.c_str();
+      char* next = nullptr;
+      for (long pid = std::strtol(at, &next, 10); next != at; pid = std::strtol(at, &next, 10)) {
+        at = next;
+        if (std::ranges::find(members, pid, &TreeMember::pid) == members.end())
+          members.push_back({static_cast<pid_t>(pid), parent});
+      }
+    }
+    ::closedir(tasks);
+  }
+  return members;
+}
+
+// Whether `child` still runs in its parent's memory: started by vfork or posix_spawn and not
+// yet past exec, when its RSS and PSS are its parent's over again.
+bool shares_parent_memory(pid_t child, pid_t parent) {
+  return ::syscall(SYS_kcmp, parent, child, KCMP_VM, 0, 0) == 0;
+}
+
+std::optional<std::uint64_t> resident_bytes(pid_t pid) {
+  std::string statm = proc_file("/proc/" + std::to_string(pid) + "/statm");
+  unsigned long long size = 0;
+  unsigned long long resident = 0;
+  if (std::sscanf(statm.c_str(), "%llu %llu", &size, &resident) != 2) return std::nullopt;
+  return resident * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+}
+
+std::optional<std::uint64_t> proportional_bytes(pid_t pid) {
+  std::string rollup = proc_file("/proc/" + std::to_string(pid) + "/smaps_rollup");
+  std::size_t line = rollup.find("\nPss:");
+  if (line == std::string::npos) return std::nullopt;
+  unsigned long long kib = 0;
+  if (std::sscanf(rollup.c_str() + line, "\nPss: %llu kB", &kib) != 1) return std::nullopt;
+  return kib * 1024;
+}
+
+// What the last smaps_rollup read of one process found, and when it may be read again.
+struct PssReading {
+  std::uint64_t pss = 0;
+  std::uint64_t rss = 0;  // its RSS at that read
+  Clock::time_point next_read;
+};
+
+// Samples the tree under `root` every 3 ms until `ended`, folding each sample into `peak`.
+// RSS comes from statm, which costs little. smaps_rollup walks the page tables under the
+// process's mmap lock, a few milliseconds for a git holding a 200 MB pack, and read every sample
+// it slowed a rev-list by a quarter to three quarters: each process's PSS is read again only once
+// twenty times the last read's cost has passed, and in between it is that read's PSS moved by the
+// change in RSS since (pages gained or lost counted as its own), never more than the RSS itself.
+void watch_tree(pid_t root, const std::atomic<bool>& ended, TreePeak& peak) {
+  std::set<pid_t> seen;
+  std::set<pid_t> gits;
+  std::map<pid_t, PssReading> readings;
+  while (!ended.load()) {
+    std::uint64_t rss = 0;
+    std::uint64_t pss = 0;
+    for (auto [pid, parent] : live_tree(root)) {
+      if (pid != root) seen.insert(pid);
+      if (pid != root && shares_parent_memory(pid, parent)) continue;
+      std::optional<std::uint64_t> resident = resident_bytes(pid);
+      if (!resident) continue;
+      rss += *resident;
+      if (pid == root) peak.root_rss = std::max(peak.root_rss, *resident);
+      auto reading = readings.find(pid);
+      auto now = Clock::now();
+      if (reading == readings.end() || now >= reading->second.next_read) {
+        std::optional<std::uint64_t> proportional = proportional_bytes(pid);
+        auto cost = Clock::now() - now;
+        if (proportional) {
+          readings[pid] = {*proportional, *resident, Clock::now() + kPssReadSpacing * cost};
+          peak.pss_read = true;
+        }
+        reading = readings.find(pid);
+      }
+      if (reading != readings.end()) {
+        const PssReading& last = reading->second;
+        std::uint64_t moved = *resident >= last.rss             ? last.pss + (*resident - last.rss)
+                              : last.pss > last.rss - *resident ? last.pss - (last.rss - *resident)
+                                                                : 0;
+        pss += std::min(moved, *resident);
+      }
+      // A child is seen as the program it forked from until it execs git: asked every time.
+      if (!gits.contains(pid) &&
+          proc_file("/proc/" + std::to_string(pid) + "/comm").starts_with("git\n"))
+        gits.insert(pid);
+    }
+    peak.tree_rss = std::max(peak.tree_rss, rss);
+    peak.tree_pss = std::max(peak.tree_pss, pss);
+    std::this_thread::sleep_for(std::chrono::milliseconds(3));
+  }
+  peak.gits = gits.size();
+  peak.processes = seen.size();
+}
+
+// Starts `argv` with this process's environment and measures its tree until it exits. Its
+// standard output is kept in `output` when given, else sent to /dev/null.
+TreePeak measure_tree(const std::vector<std::string>& argv, std::string* output) {
+  std::vector<char*> words;
+  for (const std::string& word : argv) words.push_back(const_cast<char*>(word.c_str()));
+  words.push_back(nullptr);
+  int pipe_ends[2] = {-1, -1};
+  posix_spawn_file_actions_t actions;
+  ::posix_spawn_file_actions_init(&actions);
+  if (output != nullptr) {
+    if (::pipe2(pipe_ends, O_CLOEXEC) != 0) std::exit(1);
+    ::posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDOUT_FILENO);
+  } else {
+    ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  }
+  TreePeak peak;
+  auto started = Clock::now();
+  pid_t child = 0;
+  int spawned = ::posix_spawn(&child, words[0], &actions, nullptr, words.data(), environ);
+  ::posix_spawn_file_actions_destroy(&actions);
+  if (output != nullptr) ::close(pipe_ends[1]);
+  if (spawned != 0) {
+    std::fprintf(stderr, "cannot start %s: %s\n", words[0], std::strerror(spawned));
+    std::exit(1);
+  }
+  std::atomic<bool> ended = false;
+  std::thread sampler(watch_tree, child, std::cref(ended), std::ref(peak));
+  if (output != nullptr) {
+    char buffer[65536];
+    for (ssize_t got; (got = ::read(pipe_ends[0], buffer, sizeof buffer)) != 0;) {
+      if (got > 0) output->append(buffer, static_cast<std::size_t>(got));
+      if (got < 0 && errno != EINTR) break;
+    }
+    ::close(pipe_ends[0]);
+  }
+  // Waited for without reaping, so that its pid is not handed to another process while the
+  // sampler may still read it.
+  siginfo_t exit_info{};
+  while (::waitid(P_PID, static_cast<id_t>(child), &exit_info, WEXITED | WNOWAIT) != 0 &&
+         errno == EINTR) {
+  }
+  peak.milliseconds = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
+  ended = true;
+  sampler.join();
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  peak.succeeded = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  if (!peak.succeeded) {
+    std::fprintf(stderr, "%s exited with %s %d\n", words[0],
+                 WIFEXITED(status) ? "status" : "signal",
+                 WIFEXITED(status) ? WEXITSTATUS(status) : WTERMSIG(status));
+  }
+  return peak;
+}
+
+// vellumark-call, built beside this benchmark: <build>/tools/vellumark-call.
+fs::path call_program() {
+  std::error_code error;
+  fs::path exe = fs::read_symlink("/proc/self/exe", error);
+  fs::path tool = (exe.parent_path() / ".." / "tools" / "vellumark-call").lexically_normal();
+  if (error || ::access(tool.c_str(), X_OK) != 0) {
+    std::fprintf(stderr,
+                 "large_repository_bench: no vellumark-call at %s; build it with "
+                 "\"cmake --build <build folder> --target vellumark-call\"\n",
+                 tool.c_str());
+    std::exit(1);
+  }
+  return tool;
+}
+
+// One search as the window asks it, in a fresh vellumark-call: its tree's peaks, the reply
+// checked to be JSON and a rejection's message printed.
+TreePeak one_search(const fs::path& tool, const fs::path& repo, const std::string& text) {
+  nlohmann::json arguments = {{"path", repo.string()}, {"query", ""},
+                              {"searchQuery", text},   {"includeBody", true},
+                              {"generation", 1},       {"pinnedBranches", nlohmann::json::array()}};
+  std::string reply;
+  TreePeak peak = measure_tree({tool.string(), "query_commit_search", arguments.dump()}, &reply);
+  if (!peak.succeeded) {
+    std::fprintf(stderr, "search \"%s\" failed: %s\n", text.c_str(), reply.c_str());
+  } else if (!nlohmann::json::accept(reply)) {
+    std::fprintf(stderr, "search \"%s\" replied with something other than JSON: %.200s\n",
+                 text.c_str(), reply.c_str());
+    peak.succeeded = false;
+  }
+  return peak;
+}
+
+double mib(std::uint64_t bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0); }
+
+std::string tree_figures(const TreePeak& peak) {
+  char text[256];
+  std::string pss = " (PSS unreadable)";
+  if (peak.pss_read) {
+    std::snprintf(text, sizeof text, " (%.1f MiB PSS)", mib(peak.tree_pss));
+    pss = text;
+  }
+  std::snprintf(text, sizeof text,
+                "peak of the process tree %.1f MiB RSS%s, calling process %.1f MiB, %llu git "
+                "children (%llu processes below it)",
+                mib(peak.tree_rss), pss.c_str(), mib(peak.root_rss),
+                static_cast<unsigned long long>(peak.gits),
+                static_cast<unsigned long long>(peak.processes));
+  return text;
+}
+
+void search_rows(const std::string& label, const fs::path& repo, const fs::path& tool,
+                 std::vector<Row>& rows) {
+  std::vector<TreePeak> floors;
+  for (int i = 0; i < kRuns; ++i)
+    floors.push_back(
+        measure_tree({git_program(), "-C", repo.string(), "rev-list", "--all"}, nullptr));
+  std::sort(floors.begin(), floors.end(),
+            [](const TreePeak& a, const TreePeak& b) { return a.milliseconds < b.milliseconds; });
+  const TreePeak& floor = floors[kRuns / 2];
   for (const std::string& text : {std::string("no commit says this"), std::string("sha:abcd12")}) {
+    // The first run finds the cache folder empty and may fill it; the later ones use it.
+    std::expected<fs::path, std::string> cache = vellumark::platform::default_app_cache_dir();
+    if (!cache) {
+      std::fprintf(stderr, "no cache folder: %s\n", cache.error().c_str());
+      std::exit(1);
+    }
+    fs::remove_all(*cache);
+    TreePeak first = one_search(tool, repo, text);
     std::vector<TreePeak> runs;
     runs.reserve(kRuns);
-    for (int i = 0; i < kRuns; ++i)
-      runs.push_back(in_child([&] {
-        forget_kept_reads();
-        auto found = vellumark::search_commits(repo, "", text, true, 1, {});
-        if (!found) std::fprintf(stderr, "search failed: %s\n", found.error().text().c_str());
-      }));
+    for (int i = 0; i < kRuns; ++i) runs.push_back(one_search(tool, repo, text));
     std::sort(runs.begin(), runs.end(),
               [](const TreePeak& a, const TreePeak& b) { return a.milliseconds < b.milliseconds; });
     const TreePeak& middle = runs[kRuns / 2];
     std::string measure = label;
     measure += " search \"" + text + "\"";
-    rows.push_back({measure, Figure{middle.milliseconds, 0}, floor, "<= 1.5x rev-list --all"});
+    rows.push_back({measure, Figure{middle.milliseconds, middle.gits},
+                    Figure{floor.milliseconds, floor.gits}, "<= 1.5x rev-list --all"});
     std::printf(
-        "%s search \"%s\": peak %.1f MiB in the searching process + %.1f MiB in its largest "
-        "git child (goal: tree <= 200 MB)\n",
-        label.c_str(), text.c_str(), middle.self_mib, middle.child_mib);
+        "%s: first run %.0f ms; %s; git rev-list --all alone %.1f MiB (goal: tree <= 200 "
+        "MB)\n",
+        measure.c_str(), first.milliseconds, tree_figures(first).c_str(), mib(floor.tree_rss));
+    std::printf("%s: median of the next %d runs %.0f ms; %s\n", measure.c_str(), kRuns,
+                middle.milliseconds, tree_figures(middle).c_str());
   }
 }
 
@@ -294,6 +536,7 @@ int main(int argc, char** argv) {
     }
   }
   ::signal(SIGPIPE, SIG_IGN);
+  fs::path tool = status_only ? fs::path() : call_program();
   vellumark::bench::BenchWorkspace workspace;  // private HOME, no GIT_* variables
   char pattern[] = "/tmp/vellumark-large-bench-XXXXXX";
   fs::path scratch = ::mkdtemp(pattern);
@@ -331,7 +574,7 @@ int main(int argc, char** argv) {
   status_rows("status clean", graph, rows);
   touch_changes(graph, 7'300);
   status_rows("status ~10,000 changes", graph, rows);
-  if (!status_only) search_rows("realistic-100k", plain, rows);
+  if (!status_only) search_rows("realistic-100k", plain, tool, rows);
   if (million && !status_only) {
     vellumark::bench::HistoryRepositoryPlan big;
     big.shape = vellumark::bench::HistoryShape::MergeHeavy;
@@ -339,7 +582,7 @@ int main(int argc, char** argv) {
     fs::path repo = scratch / "merge-heavy-1m";
     if (!vellumark::bench::generate_history_repository(git_program(), repo, big)) return 1;
     history_rows("merge-heavy-1m", repo, rows);
-    search_rows("merge-heavy-1m", repo, rows);
+    search_rows("merge-heavy-1m", repo, tool, rows);
   }
   print(rows);
   std::printf(
