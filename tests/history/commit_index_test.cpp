@@ -251,5 +251,38 @@ TEST_F(CommitIndexWalk, AConsumerErrorEndsTheWalk) {
   EXPECT_EQ(index_files().size(), 1U);
 }
 
+TEST(CommitIndexAdd, KeepsItsClosureAndEachCommitOnce) {
+  auto id = [](char digit) { return *parse_commit_index_id(std::string(40, digit)); };
+  CommitIndex index;
+  IndexedCommits orphan;
+  orphan.add(id('b'), 2, std::vector{id('a')});
+  EXPECT_FALSE(index.add(orphan)) << "a parent the index does not hold";
+  EXPECT_EQ(index.size(), 0U);
+
+  IndexedCommits first;
+  first.add(id('c'), 3, std::vector{id('b')});  // children before parents, as git prints them
+  first.add(id('b'), 2, std::vector{id('a')});
+  first.add(id('a'), 1, {});
+  first.add(id('b'), 2, std::vector{id('a')});
+  ASSERT_TRUE(index.add(first));
+  EXPECT_EQ(index.size(), 3U);
+  IndexedCommits again;
+  again.add(id('d'), 4, std::vector{id('c'), id('a')});
+  again.add(id('a'), 1, {});
+  ASSERT_TRUE(index.add(again));
+  EXPECT_EQ(index.size(), 4U);
+  std::vector<std::string> walked;
+  index.walk_date_order(std::vector{*index.find(id('d'))}, [&](std::uint32_t commit) {
+    walked.push_back(commit_index_id_text(index.id(commit)).substr(0, 1));
+    return true;
+  });
+  EXPECT_EQ(walked, (std::vector<std::string>{"d", "c", "b", "a"}));
+  std::istringstream file(index.serialize());
+  auto read = CommitIndex::read(file);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->size(), 4U);
+  EXPECT_EQ(read->find(id('b')), index.find(id('b')));
+}
+
 }  // namespace
 }  // namespace vellumark

@@ -7,7 +7,6 @@
 #include <istream>
 #include <limits>
 #include <queue>
-#include <unordered_map>
 
 namespace vellumark {
 namespace {
@@ -29,14 +28,6 @@ int hex_value(char c) {
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
 }
-
-struct IdHash {
-  std::size_t operator()(const CommitIndexId& id) const {
-    std::size_t value = 0;
-    std::memcpy(&value, id.data(), sizeof value);
-    return value;
-  }
-};
 
 template <typename Value>
 void put_array(std::string& out, const std::vector<Value>& values) {
@@ -96,47 +87,68 @@ std::vector<std::uint32_t> CommitIndex::heads() const {
   return heads;
 }
 
-bool CommitIndex::add(std::span<const IndexedCommit> added) {
-  // New commits take the next numbers; a parent is found among them first, then held ones.
-  std::unordered_map<CommitIndexId, std::uint32_t, IdHash> fresh;
-  fresh.reserve(added.size());
+void IndexedCommits::add(const CommitIndexId& id, std::int64_t time,
+                         std::span<const CommitIndexId> its_parents) {
+  ids.push_back(id);
+  times.push_back(time);
+  parents.insert(parents.end(), its_parents.begin(), its_parents.end());
+  parent_start.push_back(static_cast<std::uint32_t>(parents.size()));
+}
+
+bool CommitIndex::add(const IndexedCommits& added) {
+  // New commits take the next numbers, in the order given, each once; a parent is looked up
+  // among them (by a list sorted by id) and then among the held ones.
   const std::uint32_t first = static_cast<std::uint32_t>(size());
-  for (const IndexedCommit& commit : added)
-    if (!find(commit.id))
-      fresh.emplace(commit.id, first + static_cast<std::uint32_t>(fresh.size()));
+  std::vector<std::uint32_t> taken;  // places in `added`
+  std::vector<std::uint32_t> by_id;  // places in `taken`, ordered by id
+  for (std::uint32_t i = 0; i < added.ids.size(); ++i)
+    if (!find(added.ids[i])) by_id.push_back(i);
+  std::stable_sort(by_id.begin(), by_id.end(),
+                   [&](std::uint32_t a, std::uint32_t b) { return added.ids[a] < added.ids[b]; });
+  auto repeated = std::unique(by_id.begin(), by_id.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return added.ids[a] == added.ids[b];
+  });
+  by_id.erase(repeated, by_id.end());
+  taken = by_id;
+  std::sort(taken.begin(), taken.end());
+  auto number_of = [&](const CommitIndexId& id) -> std::optional<std::uint32_t> {
+    auto found = std::lower_bound(by_id.begin(), by_id.end(), id,
+                                  [&](std::uint32_t place, const CommitIndexId& wanted) {
+                                    return added.ids[place] < wanted;
+                                  });
+    if (found != by_id.end() && added.ids[*found] == id) {
+      auto at = std::lower_bound(taken.begin(), taken.end(), *found);
+      return first + static_cast<std::uint32_t>(at - taken.begin());
+    }
+    return find(id);
+  };
   std::vector<std::uint32_t> new_parents;
   std::vector<std::uint32_t> new_starts;
-  std::vector<const IndexedCommit*> taken;
-  for (const IndexedCommit& commit : added) {
-    auto slot = fresh.find(commit.id);
-    if (slot == fresh.end() || slot->second != first + taken.size()) continue;  // held or repeated
-    taken.push_back(&commit);
-    for (const CommitIndexId& parent : commit.parents) {
-      if (auto known = fresh.find(parent); known != fresh.end()) {
-        new_parents.push_back(known->second);
-      } else if (auto held = find(parent)) {
-        new_parents.push_back(*held);
-      } else {
-        return false;
-      }
+  new_starts.reserve(taken.size());
+  for (std::uint32_t place : taken) {
+    for (std::uint32_t p = added.parent_start[place]; p < added.parent_start[place + 1]; ++p) {
+      std::optional<std::uint32_t> parent = number_of(added.parents[p]);
+      if (!parent) return false;
+      new_parents.push_back(*parent);
     }
     new_starts.push_back(static_cast<std::uint32_t>(parents_.size() + new_parents.size()));
   }
   if (taken.empty()) return true;
-  for (const IndexedCommit* commit : taken) {
-    ids_.push_back(commit->id);
-    times_.push_back(commit->time);
+  for (std::uint32_t place : taken) {
+    ids_.push_back(added.ids[place]);
+    times_.push_back(added.times[place]);
   }
   parents_.insert(parents_.end(), new_parents.begin(), new_parents.end());
   parent_start_.insert(parent_start_.end(), new_starts.begin(), new_starts.end());
-  std::vector<std::uint32_t> sorted(taken.size());
-  for (std::uint32_t i = 0; i < sorted.size(); ++i) sorted[i] = first + i;
-  auto by_id = [&](std::uint32_t a, std::uint32_t b) { return ids_[a] < ids_[b]; };
-  std::sort(sorted.begin(), sorted.end(), by_id);
+  // The new commits in id order are `by_id` renumbered; merged into the held order.
   std::size_t middle = by_id_.size();
-  by_id_.insert(by_id_.end(), sorted.begin(), sorted.end());
+  for (std::uint32_t place : by_id) {
+    auto at = std::lower_bound(taken.begin(), taken.end(), place);
+    by_id_.push_back(first + static_cast<std::uint32_t>(at - taken.begin()));
+  }
   std::inplace_merge(by_id_.begin(), by_id_.begin() + static_cast<std::ptrdiff_t>(middle),
-                     by_id_.end(), by_id);
+                     by_id_.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return ids_[a] < ids_[b]; });
   return true;
 }
 

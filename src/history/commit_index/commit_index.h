@@ -24,12 +24,16 @@ using CommitIndexId = std::array<std::uint8_t, 20>;
 std::optional<CommitIndexId> parse_commit_index_id(std::string_view hex);
 std::string commit_index_id_text(const CommitIndexId& id);
 
-// One commit as git's walk printed it ("--timestamp --parents"): its id, commit time and
-// parents in order.
-struct IndexedCommit {
-  CommitIndexId id{};
-  std::int64_t time = 0;
+// Commits as git's walk printed them ("--timestamp --parents"), in flat lists so that a whole
+// history costs a few dozen bytes a commit: each one's id and commit time, and its parents in
+// order, `parent_start[i]` to `parent_start[i + 1]` in `parents`.
+struct IndexedCommits {
+  std::vector<CommitIndexId> ids;
+  std::vector<std::int64_t> times;
+  std::vector<std::uint32_t> parent_start{0};
   std::vector<CommitIndexId> parents;
+
+  void add(const CommitIndexId& id, std::int64_t time, std::span<const CommitIndexId> its_parents);
 };
 
 class CommitIndex {
@@ -46,7 +50,7 @@ class CommitIndex {
 
   // Adds commits that are not held yet. Each parent must be held or among `added`; otherwise
   // nothing is added and the answer is false (the index would lose its closure).
-  bool add(std::span<const IndexedCommit> added);
+  bool add(const IndexedCommits& added);
 
   // Hands on the commits reachable from `roots` in the order of git's "--date-order" walk of
   // the same roots given in the same order: no parent before all its children, and among the

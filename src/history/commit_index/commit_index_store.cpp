@@ -94,50 +94,42 @@ void save_index(const fs::path& file, const CommitIndex& index) {
   (void)replace_file_contents(file, index.serialize());
 }
 
-// One line of "rev-list --timestamp --parents": the time, the id, the parents.
-std::optional<IndexedCommit> parse_walk_line(std::string_view line) {
-  IndexedCommit commit;
+// One line of "rev-list --timestamp --parents" (the time, the id, the parents) added to
+// `commits`; false for a line that is not one.
+bool add_walk_line(std::string_view line, IndexedCommits& commits) {
   std::size_t space = line.find(' ');
-  if (space == std::string_view::npos || space == 0) return std::nullopt;
+  if (space == std::string_view::npos || space == 0) return false;
   std::int64_t time = 0;
   for (char c : line.substr(0, space)) {
     if (c < '0' || c > '9' || time > (std::numeric_limits<std::int64_t>::max() - 9) / 10)
-      return std::nullopt;
+      return false;
     time = time * 10 + (c - '0');
   }
-  commit.time = time;
   line.remove_prefix(space + 1);
-  bool first = true;
+  std::vector<CommitIndexId> ids;
   while (!line.empty()) {
     space = line.find(' ');
     auto id = parse_commit_index_id(line.substr(0, space));
-    if (!id) return std::nullopt;
-    if (first)
-      commit.id = *id;
-    else
-      commit.parents.push_back(*id);
-    first = false;
+    if (!id) return false;
+    ids.push_back(*id);
     line.remove_prefix(space == std::string_view::npos ? line.size() : space + 1);
   }
-  if (first) return std::nullopt;
-  return commit;
+  if (ids.empty()) return false;
+  commits.add(ids.front(), time, std::span(ids).subspan(1));
+  return true;
 }
 
 // The commits reachable from `wanted` and not from `known`, as git walks them; nothing when git
 // fails (an excluded commit it no longer has, say) or prints what is not a walk.
-std::optional<std::vector<IndexedCommit>> read_missing_commits(const fs::path& repository,
-                                                               std::span<const std::string> wanted,
-                                                               std::span<const std::string> known) {
+std::optional<IndexedCommits> read_missing_commits(const fs::path& repository,
+                                                   std::span<const std::string> wanted,
+                                                   std::span<const std::string> known) {
   std::optional<std::string> listed = listed_walk_revisions(wanted, known);
   if (!listed) return std::nullopt;
-  std::vector<IndexedCommit> commits;
+  IndexedCommits commits;
   bool readable = true;
   LineSplitter lines([&](std::string_view line) -> Result<void> {
-    if (line.empty()) return {};
-    if (auto commit = parse_walk_line(line))
-      commits.push_back(std::move(*commit));
-    else
-      readable = false;
+    if (!line.empty() && !add_walk_line(line, commits)) readable = false;
     return {};
   });
   auto output =
