@@ -358,6 +358,7 @@ void watch_tree(pid_t root, const std::atomic<bool>& ended, TreePeak& peak) {
 // standard output is kept in `output` when given, else sent to /dev/null.
 TreePeak measure_tree(const std::vector<std::string>& argv, std::string* output) {
   std::vector<char*> words;
+  words.reserve(argv.size() + 1);
   for (const std::string& word : argv) words.push_back(const_cast<char*>(word.c_str()));
   words.push_back(nullptr);
   int pipe_ends[2] = {-1, -1};
@@ -463,6 +464,7 @@ std::string tree_figures(const TreePeak& peak) {
 void search_rows(const std::string& label, const fs::path& repo, const fs::path& tool,
                  std::vector<Row>& rows) {
   std::vector<TreePeak> floors;
+  floors.reserve(kRuns);
   for (int i = 0; i < kRuns; ++i)
     floors.push_back(
         measure_tree({git_program(), "-C", repo.string(), "rev-list", "--all"}, nullptr));
@@ -515,7 +517,7 @@ void print(const std::vector<Row>& rows) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
   std::optional<fs::path> own_repo;
   bool million = false;
   bool status_only = false;
@@ -594,4 +596,7 @@ int main(int argc, char** argv) {
   else
     fs::remove_all(scratch);
   return 0;
+} catch (const std::exception& error) {
+  std::fprintf(stderr, "large_repository_bench: %s\n", error.what());
+  return 1;
 }

@@ -54,6 +54,7 @@ std::vector<std::string> our_walk(const fs::path& repository, std::span<const Hi
 std::vector<HistoryRoot> roots_of(const fs::path& repository,
                                   const std::vector<std::string>& names) {
   std::vector<HistoryRoot> roots;
+  roots.reserve(names.size());
   for (const std::string& name : names)
     roots.push_back({name, git_text(repository, {"rev-parse", name})});
   return roots;

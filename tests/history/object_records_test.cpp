@@ -80,8 +80,11 @@ TEST(HistoryObjectRecords, AnswerAsGitLogDoesForOddCommits) {
   for (std::size_t i = 0; i < cases.size(); ++i) {
     std::string parents;
     if (i > 0) parents = "parent " + ids.back() + "\n";
-    const std::string object =
-        "tree " + tree + "\n" + parents + cases[i].headers + "\n" + cases[i].message;
+    std::string object = "tree " + tree + "\n";
+    object += parents;
+    object += cases[i].headers;
+    object += "\n";
+    object += cases[i].message;
     const fs::path file = root.path() / ("object-" + std::to_string(i));
     testing::write_file(file, object);
     ids.push_back(

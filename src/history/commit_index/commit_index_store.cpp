@@ -195,6 +195,7 @@ Result<bool> walk_with_commit_index(const fs::path& repository, std::span<const 
   }
 
   std::vector<std::uint32_t> starts;
+  starts.reserve(root_ids.size());
   for (const CommitIndexId& root : root_ids) starts.push_back(*index.find(root));
   std::optional<AppError> stopped;
   std::uint64_t left = max_count.value_or(std::numeric_limits<std::uint64_t>::max());
