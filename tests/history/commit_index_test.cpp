@@ -76,6 +76,14 @@ class CommitIndexWalk : public ::testing::Test {
     for (const auto& entry : fs::directory_iterator(folder_, error)) files.push_back(entry.path());
     return files;
   }
+  // A repository whose main is a chain of `commits`; the roots of a walk of main.
+  std::vector<HistoryRoot> write_main_chain(int commits) {
+    HistoryGraph graph;
+    graph.ref("refs/heads/main", graph.chain(-1, commits, kBase, 10));
+    fs::create_directories(repository_);
+    graph.write(repository_);
+    return roots_of(repository_, {"refs/heads/main"});
+  }
   void commit_on(const std::string& branch, const std::string& message) {
     ASSERT_EQ(git_in(repository_, {"checkout", "-q", branch}).exit_status, 0);
     ASSERT_EQ(git_in(repository_, {"commit", "-q", "--allow-empty", "-m", message}).exit_status, 0);
@@ -174,11 +182,7 @@ TEST_F(CommitIndexWalk, SeesEveryChangeOfTheRepository) {
 }
 
 TEST_F(CommitIndexWalk, ADamagedIndexFileIsReadAgainFromGit) {
-  HistoryGraph graph;
-  graph.ref("refs/heads/main", graph.chain(-1, 25, kBase, 10));
-  fs::create_directories(repository_);
-  graph.write(repository_);
-  std::vector<HistoryRoot> roots = roots_of(repository_, {"refs/heads/main"});
+  std::vector<HistoryRoot> roots = write_main_chain(25);
   const std::vector<std::string> expected = git_walk(repository_, roots);
   ASSERT_EQ(our_walk(repository_, roots), expected);
   ASSERT_EQ(index_files().size(), 1U);
@@ -206,10 +210,7 @@ TEST_F(CommitIndexWalk, ADamagedIndexFileIsReadAgainFromGit) {
 }
 
 TEST_F(CommitIndexWalk, StandsAsideWhereGitWalksOtherParents) {
-  HistoryGraph graph;
-  graph.ref("refs/heads/main", graph.chain(-1, 12, kBase, 10));
-  fs::create_directories(repository_);
-  graph.write(repository_);
+  write_main_chain(12);
   const std::string cut = git_text(repository_, {"rev-parse", "main~5"});
   struct Case {
     const char* what;
@@ -236,11 +237,7 @@ TEST_F(CommitIndexWalk, StandsAsideWhereGitWalksOtherParents) {
 }
 
 TEST_F(CommitIndexWalk, AConsumerErrorEndsTheWalk) {
-  HistoryGraph graph;
-  graph.ref("refs/heads/main", graph.chain(-1, 12, kBase, 10));
-  fs::create_directories(repository_);
-  graph.write(repository_);
-  std::vector<HistoryRoot> roots = roots_of(repository_, {"refs/heads/main"});
+  std::vector<HistoryRoot> roots = write_main_chain(12);
   int seen = 0;
   auto walked = stream_history_walk(repository_, roots, [&](HistoryWalkEntry&&) -> Result<void> {
     if (++seen == 3) return std::unexpected(AppError::git_failed("enough"));

@@ -38,12 +38,18 @@ struct OddCommit {
 constexpr const char* kAuthor = "author A U Thor <a@example.invalid> 1700000000 +0000\n";
 constexpr const char* kCommitter = "committer C O Mitter <c@example.invalid> 1700000100 +0100\n";
 
-TEST(HistoryObjectRecords, AnswerAsGitLogDoesForOddCommits) {
+class HistoryObjectRecords : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(repository);
+    ASSERT_EQ(git_in(repository, {"init", "-q"}).exit_status, 0);
+  }
   testing::IsolatedGitEnvironment environment;
   testing::TempDir root;
   const fs::path repository = root.path() / "repo";
-  fs::create_directories(repository);
-  ASSERT_EQ(git_in(repository, {"init", "-q"}).exit_status, 0);
+};
+
+TEST_F(HistoryObjectRecords, AnswerAsGitLogDoesForOddCommits) {
   const fs::path empty = root.path() / "empty";
   testing::write_file(empty, "");
   const std::string tree =
@@ -108,12 +114,7 @@ TEST(HistoryObjectRecords, AnswerAsGitLogDoesForOddCommits) {
   }
 }
 
-TEST(HistoryObjectRecords, AnIdThatIsNoCommitAnswersAsGitLogDoes) {
-  testing::IsolatedGitEnvironment environment;
-  testing::TempDir root;
-  const fs::path repository = root.path() / "repo";
-  fs::create_directories(repository);
-  ASSERT_EQ(git_in(repository, {"init", "-q"}).exit_status, 0);
+TEST_F(HistoryObjectRecords, AnIdThatIsNoCommitAnswersAsGitLogDoes) {
   const fs::path blob = root.path() / "blob";
   testing::write_file(blob, "not a commit\n");
   const std::vector<std::string> ids = {
