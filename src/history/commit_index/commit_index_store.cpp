@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <limits>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <system_error>
@@ -31,9 +33,17 @@ namespace fs = std::filesystem;
 std::mutex folder_mutex;
 std::optional<fs::path> index_folder;
 
-// One update at a time in this process: two walks of one repository would read and write its
-// file twice over.
-std::mutex update_mutex;
+// One update of a file at a time in this process: two walks of one repository would read and
+// write it twice over. Walks of other repositories do not wait.
+std::mutex update_locks_mutex;
+std::map<fs::path, std::shared_ptr<std::mutex>> update_locks;
+
+std::shared_ptr<std::mutex> update_lock(const fs::path& file) {
+  std::lock_guard lock(update_locks_mutex);
+  std::shared_ptr<std::mutex>& slot = update_locks[file];
+  if (!slot) slot = std::make_shared<std::mutex>();
+  return slot;
+}
 
 std::optional<fs::path> current_folder() {
   std::lock_guard lock(folder_mutex);
@@ -186,8 +196,9 @@ Result<bool> walk_with_commit_index(const fs::path& repository, std::span<const 
 
   CommitIndex index;
   {
-    std::lock_guard lock(update_mutex);
     fs::path file = index_file(*folder, location->common_directory);
+    std::shared_ptr<std::mutex> file_lock = update_lock(file);
+    std::lock_guard lock(*file_lock);
     index = load_index(file);
     bool changed = false;
     if (!bring_up_to_date(repository, index, root_ids, changed)) return false;
