@@ -44,8 +44,11 @@
 
 #include "bench_support.h"
 #include "git_command/git_runner.h"
+#include "history/commit_index/commit_index_store.h"
 #include "history/history_call_opening.h"
 #include "history/history_cursor.h"
+#include "history/history_log_stream.h"
+#include "history/history_open_walk.h"
 #include "history/history_page_query.h"
 #include "history/history_totals_cache.h"
 #include "history_repository_generator.h"
@@ -93,6 +96,7 @@ void forget_kept_reads() {
   vellumark::clear_history_roots_cache();
   vellumark::clear_totals_cache();
   vellumark::clear_kept_line_counts();
+  vellumark::close_open_walks();
 }
 
 // The median of five runs of `call`; `before` runs ahead of each, untimed.
@@ -184,6 +188,28 @@ void history_rows(const std::string& label, const fs::path& repo, std::vector<Ro
                 static_cast<unsigned long long>(offset), paging_ms,
                 static_cast<unsigned long long>(offset / 200));
   }
+}
+
+// The same pages with the repository's commit index on disk, as after a first search: the window
+// keeps it in the cache folder, and a first page of a repository it holds is walked from it.
+void indexed_history_rows(const std::string& label, const fs::path& repo, const fs::path& folder,
+                          std::vector<Row>& rows) {
+  vellumark::set_commit_index_folder(folder);
+  forget_kept_reads();
+  std::vector<vellumark::HistoryRoot> roots;
+  auto cursor = page_or_die(repo, std::nullopt).next_cursor;
+  if (cursor)
+    if (auto read = vellumark::read_history_cursor_text(*cursor)) roots = read->roots;
+  auto built = vellumark::walk_with_commit_index(
+      repo, roots, [](vellumark::HistoryWalkEntry&&) { return vellumark::Result<void>{}; },
+      std::nullopt);
+  if (!built || !*built || !vellumark::commit_index_may_serve(repo)) {
+    std::printf("%s: the commit index does not serve this repository's pages\n", label.c_str());
+  } else {
+    history_rows(label + ", commit index", repo, rows);
+  }
+  vellumark::set_commit_index_folder(std::nullopt);
+  forget_kept_reads();
 }
 
 void touch_changes(const fs::path& repo, int untracked) {
@@ -567,6 +593,10 @@ int main(int argc, char** argv) try {
   if (!status_only) history_rows("realistic", plain, rows);
   if (!status_only) history_rows("realistic+graph", graph, rows);
   if (!status_only) {
+    indexed_history_rows("realistic", plain, scratch / "commit-index", rows);
+    indexed_history_rows("realistic+graph", graph, scratch / "commit-index", rows);
+  }
+  if (!status_only) {
     // A GIT_* variable libgit2 does not honour sends every read to git: that road, measured.
     ::setenv("GIT_SSL_CAINFO", "/etc/ssl/certs/ca-certificates.crt", 1);
     history_rows("realistic+graph, git road", graph, rows);
@@ -584,6 +614,7 @@ int main(int argc, char** argv) try {
     fs::path repo = scratch / "merge-heavy-1m";
     if (!vellumark::bench::generate_history_repository(git_program(), repo, big)) return 1;
     history_rows("merge-heavy-1m", repo, rows);
+    indexed_history_rows("merge-heavy-1m", repo, scratch / "commit-index", rows);
     search_rows("merge-heavy-1m", repo, tool, rows);
   }
   print(rows);

@@ -8,9 +8,12 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "git_command/git_runner.h"
 #include "git_command/verbs/git_log.h"
+#include "history/commit_index/commit_index_store.h"
+#include "history/history_log_stream.h"
 #include "history/history_record_read.h"
 
 namespace vellumark {
@@ -22,6 +25,8 @@ constexpr std::size_t kOpenWalks = 4;
 // read ahead of it (so that the next page finds its ids waiting).
 constexpr std::uint64_t kKeptBehind = 1'024;
 constexpr std::uint64_t kReadAhead = 4'096;
+// Ids the commit index's walk hands over under one lock.
+constexpr std::size_t kHandedAtOnce = 512;
 // However busy, a walk ends after this long.
 constexpr GitRunDeadline kOpenWalkDeadline{std::chrono::minutes(30),
                                            "History walk ended after 30 minutes."};
@@ -30,11 +35,13 @@ std::atomic<std::int64_t> idle_ms{60'000};
 
 class OpenWalk {
  public:
-  OpenWalk(std::filesystem::path path, std::vector<std::string> targets, std::uint64_t start)
+  OpenWalk(std::filesystem::path path, std::vector<std::string> targets, std::uint64_t start,
+           bool from_index)
       : front_(start), wanted_end_(start) {
-    thread_ = std::thread([this, path = std::move(path), targets = std::move(targets), start] {
-      run(path, targets, start);
-    });
+    thread_ = std::thread(
+        [this, path = std::move(path), targets = std::move(targets), start, from_index] {
+          if (!from_index || !walk_index(path, targets, start)) run(path, targets, start);
+        });
   }
   ~OpenWalk() {
     {
@@ -79,6 +86,37 @@ class OpenWalk {
   }
 
  private:
+  // The walk from the commit index, in process; false when the index cannot serve it (then
+  // nothing was taken and git walks).
+  bool walk_index(const std::filesystem::path& path, const std::vector<std::string>& targets,
+                  std::uint64_t start) {
+    std::vector<HistoryRoot> roots;
+    roots.reserve(targets.size());
+    for (const std::string& target : targets) roots.push_back({std::string(), target});
+    std::uint64_t skipped = 0;
+    std::vector<std::string> fresh;
+    auto stop = [] { return std::unexpected(AppError::git_failed("history walk stopped")); };
+    Result<bool> served = walk_with_commit_index(
+        path, roots,
+        [&](HistoryWalkEntry&& entry) -> Result<void> {
+          if (skipped < start) {
+            ++skipped;
+            return {};
+          }
+          fresh.push_back(std::move(entry.id));
+          if (fresh.size() >= kHandedAtOnce && !hold(std::exchange(fresh, {}))) return stop();
+          return {};
+        },
+        std::nullopt);
+    if (served && !*served) return false;
+    if (served && !fresh.empty()) hold(std::move(fresh));
+    std::lock_guard guard(lock_);
+    if (!served && !stopped_) failed_ = served.error();
+    ended_ = true;
+    changed_.notify_all();
+    return true;
+  }
+
   void run(const std::filesystem::path& path, const std::vector<std::string>& targets,
            std::uint64_t start) {
     GitArguments options = {"--date-order"};
@@ -104,14 +142,22 @@ class OpenWalk {
     changed_.notify_all();
   }
 
-  // Takes the ids of whole lines; then waits while enough is read ahead of the pages asked for.
+  // Takes the ids of whole lines.
   bool take(std::string_view bytes, std::string& pending) {
     pending.append(bytes);
-    std::unique_lock guard(lock_);
+    std::vector<std::string> fresh;
     std::size_t start = 0;
     for (std::size_t end; (end = pending.find('\n', start)) != std::string::npos; start = end + 1)
-      if (end > start) ids_.emplace_back(pending.substr(start, end - start));
+      if (end > start) fresh.emplace_back(pending.substr(start, end - start));
     pending.erase(0, start);
+    return hold(std::move(fresh));
+  }
+
+  // Keeps the ids; then waits while enough is read ahead of the pages asked for. False once the
+  // walk is to stop.
+  bool hold(std::vector<std::string>&& fresh) {
+    std::unique_lock guard(lock_);
+    for (std::string& id : fresh) ids_.push_back(std::move(id));
     changed_.notify_all();
     auto enough = [&] { return front_ + ids_.size() >= wanted_end_ + kReadAhead; };
     while (enough() && !closing_) {
@@ -187,8 +233,11 @@ std::optional<Result<std::vector<std::string>>> open_walk_ids(const std::filesys
       break;
     }
     if (!walk) {
-      if (offset == 0) return std::nullopt;
-      walk = std::make_shared<OpenWalk>(path, targets, offset);
+      // The first page is one run of git anyway, unless the commit index answers it: then its
+      // walk is left open for the pages after it.
+      bool from_index = commit_index_may_serve(path);
+      if (offset == 0 && !from_index) return std::nullopt;
+      walk = std::make_shared<OpenWalk>(path, targets, offset, from_index);
       all.open.emplace_front(key, walk);
       if (all.open.size() > kOpenWalks) {
         retired = std::move(all.open.back().second);

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include "git_command/git_runner.h"
+#include "history/commit_index/commit_index_store.h"
+#include "history/history_log_stream.h"
 #include "history/history_open_walk.h"
 #include "history/history_page_query.h"
 #include "history/history_records.h"
@@ -92,6 +95,38 @@ TEST_P(OpenWalkTest, AWalkThatEndedIdleIsStartedAgain) {
   std::vector<std::string> with_pauses = pages_as_text(
       repository_, "", 20, [] { std::this_thread::sleep_for(std::chrono::milliseconds(60)); });
   EXPECT_EQ(with_pauses, from_the_top);
+}
+
+// A repository whose commit index is there: its pages are walked from the index, first page
+// included, and answer as git's walks do.
+TEST_P(OpenWalkTest, PagesWalkedFromTheCommitIndexEqualGitsPages) {
+  std::vector<std::vector<std::string>> expected;
+  for (std::uint64_t limit : {3u, 17u})
+    expected.push_back(pages_as_text(repository_, "", limit, {}));
+  close_open_walks();
+  struct IndexFolder {
+    explicit IndexFolder(const fs::path& folder) { set_commit_index_folder(folder); }
+    ~IndexFolder() { set_commit_index_folder(std::nullopt); }
+  } folder(root_.path() / "commit-index");
+  std::vector<HistoryRoot> roots;
+  for (const std::string name : {"refs/heads/main", "refs/heads/topic", "refs/heads/side"})
+    roots.push_back({name, testing::git_text(repository_, {"rev-parse", name})});
+  ASSERT_TRUE(walk_with_commit_index(
+      repository_, roots, [](HistoryWalkEntry&&) { return Result<void>{}; }, std::nullopt));
+  ASSERT_TRUE(commit_index_may_serve(repository_));
+  std::uint64_t runs = git_runs_started();
+  auto first = query_history_page(repository_, "", std::nullopt, 3, 3, {});
+  ASSERT_TRUE(first);
+  // The order comes from the index; only the records are read, by id (through git on its road).
+  EXPECT_EQ(git_runs_started() - runs, std::string(GetParam()) == "libgit2" ? 0u : 1u);
+  close_open_walks();
+  std::size_t at = 0;
+  for (std::uint64_t limit : {3u, 17u}) {
+    SCOPED_TRACE(limit);
+    EXPECT_EQ(pages_as_text(repository_, "", limit, {}), expected[at]);
+    close_open_walks();
+    EXPECT_EQ(pages_as_text(repository_, "", limit, close_open_walks), expected[at++]);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(ReadBackends, OpenWalkTest, ::testing::Values("cli", "libgit2"));
