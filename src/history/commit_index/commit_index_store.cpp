@@ -45,12 +45,6 @@ std::shared_ptr<std::mutex> update_lock(const fs::path& file) {
   return slot;
 }
 
-// An index of up to about 250,000 commits is walked in a few milliseconds; so long a walk costs
-// git about as much even with a commit-graph, once the history has many branches. A larger
-// index serves pages only where git has no commit-graph: a linear history with one, git walks
-// faster than the index loads.
-constexpr std::uintmax_t kSmallIndexBytes = 10u << 20;
-
 std::optional<fs::path> current_folder() {
   std::lock_guard lock(folder_mutex);
   return index_folder;
@@ -192,13 +186,7 @@ bool commit_index_may_serve(const fs::path& repository) {
   std::optional<RepositoryLocation> location = locate_repository(repository);
   if (!location || parents_rewritten(location->common_directory)) return false;
   std::error_code error;
-  const fs::path file = index_file(*folder, location->common_directory);
-  const std::uintmax_t size = fs::file_size(file, error);
-  if (error) return false;
-  const fs::path info = location->common_directory / "objects" / "info";
-  const bool commit_graph = fs::exists(info / "commit-graph", error) ||
-                            fs::exists(info / "commit-graphs" / "commit-graph-chain", error);
-  return !commit_graph || size <= kSmallIndexBytes;
+  return fs::exists(index_file(*folder, location->common_directory), error);
 }
 
 Result<bool> walk_with_commit_index(const fs::path& repository, std::span<const HistoryRoot> roots,
