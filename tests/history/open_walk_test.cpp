@@ -100,9 +100,11 @@ TEST_P(OpenWalkTest, AWalkThatEndedIdleIsStartedAgain) {
 // A repository whose commit index is there: its pages are walked from the index, first page
 // included, and answer as git's walks do.
 TEST_P(OpenWalkTest, PagesWalkedFromTheCommitIndexEqualGitsPages) {
+  const std::vector<std::pair<std::string, std::uint64_t>> cases = {
+      {"", 3}, {"", 17}, {"msg:match", 5}};
   std::vector<std::vector<std::string>> expected;
-  for (std::uint64_t limit : {3u, 17u})
-    expected.push_back(pages_as_text(repository_, "", limit, {}));
+  for (const auto& [query, limit] : cases)
+    expected.push_back(pages_as_text(repository_, query, limit, {}));
   close_open_walks();
   struct IndexFolder {
     explicit IndexFolder(const fs::path& folder) { set_commit_index_folder(folder); }
@@ -121,11 +123,11 @@ TEST_P(OpenWalkTest, PagesWalkedFromTheCommitIndexEqualGitsPages) {
   EXPECT_EQ(git_runs_started() - runs, std::string(GetParam()) == "libgit2" ? 0u : 1u);
   close_open_walks();
   std::size_t at = 0;
-  for (std::uint64_t limit : {3u, 17u}) {
-    SCOPED_TRACE(limit);
-    EXPECT_EQ(pages_as_text(repository_, "", limit, {}), expected[at]);
+  for (const auto& [query, limit] : cases) {
+    SCOPED_TRACE(::testing::Message() << "query \"" << query << "\", limit " << limit);
+    EXPECT_EQ(pages_as_text(repository_, query, limit, {}), expected[at]);
     close_open_walks();
-    EXPECT_EQ(pages_as_text(repository_, "", limit, close_open_walks), expected[at++]);
+    EXPECT_EQ(pages_as_text(repository_, query, limit, close_open_walks), expected[at++]);
   }
 }
 
