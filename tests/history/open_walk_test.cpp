@@ -103,6 +103,7 @@ TEST_P(OpenWalkTest, PagesWalkedFromTheCommitIndexEqualGitsPages) {
   const std::vector<std::pair<std::string, std::uint64_t>> cases = {
       {"", 3}, {"", 17}, {"msg:match", 5}};
   std::vector<std::vector<std::string>> expected;
+  expected.reserve(cases.size());
   for (const auto& [query, limit] : cases)
     expected.push_back(pages_as_text(repository_, query, limit, {}));
   close_open_walks();
