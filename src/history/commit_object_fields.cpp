@@ -4,6 +4,7 @@
 #include <array>
 #include <optional>
 
+#include "git_command/verbs/git_rev_parse.h"
 #include "text/unicode_space.h"
 #include "text/utf8.h"
 
@@ -65,12 +66,6 @@ std::optional<Ident> plain_ident(std::string_view line) {
   return ident;
 }
 
-bool object_id_text(std::string_view text) {
-  return text.size() == 40 && std::ranges::all_of(text, [](char c) {
-           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-         });
-}
-
 }  // namespace
 
 std::expected<std::string, std::string_view> canonical_history_fields(
@@ -111,12 +106,12 @@ std::expected<std::string, std::string_view> history_fields_of_commit_object(
     headers.remove_prefix(end + 1);
     if (line.starts_with(' ')) continue;  // a signature's or merge tag's further lines
     if (!tree) {
-      if (!line.starts_with("tree ") || !object_id_text(line.substr(5)))
+      if (!line.starts_with("tree ") || !is_full_object_id(line.substr(5)))
         return std::unexpected(kOther);
       tree = true;
     } else if (line.starts_with("parent ")) {
       std::string_view parent = line.substr(7);
-      if (author || !object_id_text(parent) || parents.find(parent) != std::string::npos)
+      if (author || !is_full_object_id(parent) || parents.find(parent) != std::string::npos)
         return std::unexpected(kOther);
       if (!parents.empty()) parents += ' ';
       parents += parent;

@@ -129,7 +129,6 @@ Result<std::vector<std::string>> find_history_records(const std::filesystem::pat
                                                       const CommitDecorations& decorations,
                                                       const HistoryRecordTest& keep) {
   std::vector<std::string> found;
-  if (roots.empty()) return found;
   VM_TRY(read_walk_in_batches<std::string>(
       repository, roots, std::nullopt,
       [&](const std::vector<std::string>& ids) -> Result<std::vector<std::string>> {

@@ -23,9 +23,11 @@ Result<void> visit_history_records_from_objects(
     const std::filesystem::path& repository, std::span<const std::string> ids,
     const CommitDecorations& decorations,
     const std::function<Result<void>(HistoryCommit&& record)>& visit) {
-  std::optional<std::string> listed = listed_object_ids(ids);
-  if (!listed || ids.empty())
+  auto from_git_log = [&]() -> Result<void> {
     return visit_all(VM_TRY(read_cli_history_records_by_id(repository, ids, decorations)), visit);
+  };
+  std::optional<std::string> listed = listed_object_ids(ids);
+  if (!listed || ids.empty()) return from_git_log();
   // The objects are read as they arrive: only the fields of the batch are held, never git's
   // whole output.
   std::vector<std::optional<std::string>> fields(ids.size());
@@ -43,8 +45,7 @@ Result<void> visit_history_records_from_objects(
                                     return std::unexpected(AppError::git_failed("not a commit"));
                                   });
   // A missing object, or one that is not a commit: git log says what is wrong with it.
-  if (!output || !ensure_git_success(*output) || !objects.finished())
-    return visit_all(VM_TRY(read_cli_history_records_by_id(repository, ids, decorations)), visit);
+  if (!output || !ensure_git_success(*output) || !objects.finished()) return from_git_log();
   std::vector<HistoryCommit> from_git;
   if (!odd.empty()) {
     from_git = VM_TRY(read_cli_history_records_by_id(repository, odd, decorations));

@@ -232,20 +232,29 @@ std::optional<Result<std::vector<std::string>>> open_walk_ids(const std::filesys
       }
       break;
     }
-    if (!walk) {
-      // The first page is one run of git anyway, unless the commit index answers it: then its
-      // walk is left open for the pages after it.
-      bool from_index = commit_index_may_serve(path);
-      if (offset == 0 && !from_index) return std::nullopt;
-      walk = std::make_shared<OpenWalk>(path, targets, offset, from_index);
+  }
+  retired.reset();  // joined outside the lock
+  if (!walk) {
+    // The first page is one run of git anyway, unless the commit index answers it: then its
+    // walk is left open for the pages after it. Asked outside the lock: it reads files.
+    bool from_index = commit_index_may_serve(path);
+    if (offset == 0 && !from_index) return std::nullopt;
+    walk = std::make_shared<OpenWalk>(path, targets, offset, from_index);
+    std::vector<std::shared_ptr<OpenWalk>> let_go;
+    {
+      Walks& all = walks();
+      std::lock_guard guard(all.lock);
+      // A page of the same walk may have opened one meanwhile: this one stands for both.
+      for (auto& [open_key, open_walk] : all.open)
+        if (open_key == key) let_go.push_back(std::move(open_walk));
+      all.open.remove_if([](const auto& entry) { return entry.second == nullptr; });
       all.open.emplace_front(key, walk);
       if (all.open.size() > kOpenWalks) {
-        retired = std::move(all.open.back().second);
+        let_go.push_back(std::move(all.open.back().second));
         all.open.pop_back();
       }
     }
   }
-  retired.reset();  // joined outside the lock
   std::optional<Result<std::vector<std::string>>> answer = walk->ids(offset, count);
   if (!answer) {
     // It stopped before reaching the page: the next page starts a walk of its own.

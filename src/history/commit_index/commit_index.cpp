@@ -8,6 +8,8 @@
 #include <limits>
 #include <queue>
 
+#include "libgit2/objects.h"
+
 namespace vellumark {
 namespace {
 
@@ -21,13 +23,6 @@ constexpr std::string_view kMagic = "vellumark commit index 1\n";
 constexpr std::size_t kChecksumBytes = 32;
 // Far above any real history; a count beyond it is a damaged file, not a size to allocate.
 constexpr std::uint64_t kMostCommits = 1ull << 28;
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 template <typename Value>
 void put_array(std::string& out, const std::vector<Value>& values) {
@@ -49,25 +44,18 @@ std::array<std::uint8_t, kChecksumBytes> checksum(std::string_view bytes) {
 }  // namespace
 
 std::optional<CommitIndexId> parse_commit_index_id(std::string_view hex) {
-  if (hex.size() != 40) return std::nullopt;
+  if (hex.size() != GIT_OID_HEXSZ) return std::nullopt;
+  Result<git_oid> parsed = libgit2::parse_object_id(hex);
+  if (!parsed) return std::nullopt;
   CommitIndexId id{};
-  for (std::size_t i = 0; i < id.size(); ++i) {
-    int high = hex_value(hex[2 * i]);
-    int low = hex_value(hex[2 * i + 1]);
-    if (high < 0 || low < 0) return std::nullopt;
-    id[i] = static_cast<std::uint8_t>(high * 16 + low);
-  }
+  std::memcpy(id.data(), parsed->id, id.size());
   return id;
 }
 
 std::string commit_index_id_text(const CommitIndexId& id) {
-  constexpr char kDigits[] = "0123456789abcdef";
-  std::string text(40, '0');
-  for (std::size_t i = 0; i < id.size(); ++i) {
-    text[2 * i] = kDigits[id[i] >> 4];
-    text[2 * i + 1] = kDigits[id[i] & 15];
-  }
-  return text;
+  git_oid oid{};
+  std::memcpy(oid.id, id.data(), id.size());
+  return libgit2::object_id_text(oid);
 }
 
 std::optional<std::uint32_t> CommitIndex::find(const CommitIndexId& id) const {

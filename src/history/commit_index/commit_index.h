@@ -18,6 +18,7 @@
 
 namespace vellumark {
 
+// A SHA-1 id's bytes, as libgit2's git_oid holds them.
 using CommitIndexId = std::array<std::uint8_t, 20>;
 
 // The 40 hex digits of a SHA-1 id (either case), or nothing.

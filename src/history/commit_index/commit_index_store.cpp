@@ -3,7 +3,6 @@
 #include <sodium.h>
 
 #include <array>
-#include <cstdlib>
 #include <fstream>
 #include <limits>
 #include <map>
@@ -48,14 +47,6 @@ std::shared_ptr<std::mutex> update_lock(const fs::path& file) {
 std::optional<fs::path> current_folder() {
   std::lock_guard lock(folder_mutex);
   return index_folder;
-}
-
-// Variables with which git walks another repository, or other parents, than the files show.
-bool environment_changes_walk() {
-  for (const char* name : {"GIT_DIR", "GIT_COMMON_DIR", "GIT_WORK_TREE", "GIT_GRAFT_FILE",
-                           "GIT_SHALLOW_FILE", "GIT_REPLACE_REF_BASE"})
-    if (std::getenv(name)) return true;
-  return false;
 }
 
 bool has_entries(const fs::path& folder) {
@@ -173,6 +164,17 @@ bool bring_up_to_date(const fs::path& repository, CommitIndex& index,
   return true;
 }
 
+// The file of the repository's index, where an index may stand for git's walk: a cache folder
+// is set, the repository is found where git would find it (no GIT_* variable points git
+// elsewhere, `locate_repository` sees to that) and no commit has other parents than it holds.
+std::optional<fs::path> servable_index_file(const fs::path& repository) {
+  std::optional<fs::path> folder = current_folder();
+  if (!folder) return std::nullopt;
+  std::optional<RepositoryLocation> location = locate_repository(repository);
+  if (!location || parents_rewritten(location->common_directory)) return std::nullopt;
+  return index_file(*folder, location->common_directory);
+}
+
 }  // namespace
 
 void set_commit_index_folder(std::optional<fs::path> folder) {
@@ -181,21 +183,17 @@ void set_commit_index_folder(std::optional<fs::path> folder) {
 }
 
 bool commit_index_may_serve(const fs::path& repository) {
-  std::optional<fs::path> folder = current_folder();
-  if (!folder || environment_changes_walk()) return false;
-  std::optional<RepositoryLocation> location = locate_repository(repository);
-  if (!location || parents_rewritten(location->common_directory)) return false;
+  std::optional<fs::path> file = servable_index_file(repository);
   std::error_code error;
-  return fs::exists(index_file(*folder, location->common_directory), error);
+  return file && fs::exists(*file, error);
 }
 
 Result<bool> walk_with_commit_index(const fs::path& repository, std::span<const HistoryRoot> roots,
                                     const std::function<Result<void>(HistoryWalkEntry&&)>& consume,
                                     std::optional<std::uint64_t> max_count) {
-  std::optional<fs::path> folder = current_folder();
-  if (!folder || roots.empty() || environment_changes_walk()) return false;
-  std::optional<RepositoryLocation> location = locate_repository(repository);
-  if (!location || parents_rewritten(location->common_directory)) return false;
+  if (roots.empty()) return false;
+  std::optional<fs::path> file = servable_index_file(repository);
+  if (!file) return false;
   std::vector<CommitIndexId> root_ids;
   for (const HistoryRoot& root : roots) {
     auto id = parse_commit_index_id(root.target);
@@ -205,13 +203,12 @@ Result<bool> walk_with_commit_index(const fs::path& repository, std::span<const 
 
   CommitIndex index;
   {
-    fs::path file = index_file(*folder, location->common_directory);
-    std::shared_ptr<std::mutex> file_lock = update_lock(file);
+    std::shared_ptr<std::mutex> file_lock = update_lock(*file);
     std::lock_guard lock(*file_lock);
-    index = load_index(file);
+    index = load_index(*file);
     bool changed = false;
     if (!bring_up_to_date(repository, index, root_ids, changed)) return false;
-    if (changed) save_index(file, index);
+    if (changed) save_index(*file, index);
   }
 
   std::vector<std::uint32_t> starts;

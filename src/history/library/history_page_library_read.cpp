@@ -9,7 +9,6 @@
 #include "history/library/history_read_candidate.h"
 #include "libgit2/objects.h"
 #include "libgit2/refusal.h"
-#include "text/unicode_space.h"
 #include "text/utf8.h"
 
 namespace vellumark {
