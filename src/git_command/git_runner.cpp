@@ -75,6 +75,7 @@ Result<GitOutput> execute(const GitRun& run) {
   options.kill_grace = run.kill_grace;
   options.end_group_after_exit = run.end_group_after_exit;
   options.drain_after_exit = run.drain_after_exit;
+  options.gather_output = run.gather_output;
   if (run.cancel) options.cancel_requested = [&run] { return run.cancel->load(); };
   Clock::time_point progress_mark = started;
   if (run.on_progress) {

@@ -82,6 +82,9 @@ struct GitRun {
   // Standard output goes to the sink as it arrives instead of into the result; a sink that
   // declines ends the run (`stopped`).
   const GitStdoutSink* stdout_sink = nullptr;
+  // Standard output is read in large pieces, this long apart (see ChildRunOptions): for long
+  // outputs that git writes a few kilobytes at a time.
+  std::chrono::microseconds gather_output{0};
   // False for reads that must not take the index lock to refresh the index (status while
   // another git may be writing): GIT_OPTIONAL_LOCKS=0.
   bool optional_locks = true;

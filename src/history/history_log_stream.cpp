@@ -2,15 +2,13 @@
 
 #include <algorithm>
 #include <atomic>
-#include <deque>
-#include <future>
 #include <optional>
 #include <thread>
 
 #include "git_command/verbs/git_log.h"
 #include "history/commit_index/commit_index_store.h"
 #include "history/history_object_records.h"
-#include "lib/run_beside.h"
+#include "history/range_reads.h"
 #include "text/utf8.h"
 
 namespace vellumark {
@@ -22,45 +20,31 @@ namespace {
 std::atomic<std::uint64_t> longest_log_walk{20'000};
 std::atomic<std::size_t> record_batch{8'192};
 
-// Batches read side by side: each is a git process of its own, so more than the cores
-// would only wait, and each maps the repository's pack index anew.
-std::size_t batches_in_flight() {
-  return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 3, 8);
+// Readers side by side: each is a git process of its own, so more than the cores would only
+// wait, and each adds its own few megabytes.
+RangeReadShape record_reads() {
+  return {std::clamp<std::size_t>(std::thread::hardware_concurrency(), 3, 8), record_batch.load()};
 }
 
-// The walk's ids in batches, each read by `read` on a thread of its own, several at once; what
-// each read answers is handed on in walk order.
+// The walk's records read by id (see RangeReads), handed on in walk order.
 template <typename Item>
-Result<void> read_walk_in_batches(
-    const std::filesystem::path& repository, std::span<const HistoryRoot> roots,
-    std::optional<std::uint64_t> max_count,
-    const std::function<Result<std::vector<Item>>(const std::vector<std::string>& ids)>& read,
-    const std::function<Result<void>(Item&&)>& hand_on) {
-  std::deque<std::future<Result<std::vector<Item>>>> reading;
-  std::vector<std::string> batch;
-  const std::size_t in_flight = batches_in_flight();
-  auto hand_on_oldest = [&]() -> Result<void> {
-    std::vector<Item> items = VM_TRY(reading.front().get());
-    reading.pop_front();
-    for (Item& item : items) VM_TRY(hand_on(std::move(item)));
-    return {};
-  };
-  auto start_batch = [&]() -> Result<void> {
-    if (reading.size() == in_flight) VM_TRY(hand_on_oldest());
-    reading.push_back(start_beside([&read, ids = std::move(batch)] { return read(ids); }));
-    batch = {};
-    return {};
-  };
-  VM_TRY(stream_history_walk(
-      repository, roots,
-      [&](HistoryWalkEntry&& entry) -> Result<void> {
-        batch.push_back(std::move(entry.id));
-        return batch.size() >= record_batch.load() ? start_batch() : Result<void>{};
-      },
-      max_count));
-  if (!batch.empty()) VM_TRY(start_batch());
-  while (!reading.empty()) VM_TRY(hand_on_oldest());
-  return {};
+Result<void> read_walk_in_batches(const std::filesystem::path& repository,
+                                  std::span<const HistoryRoot> roots,
+                                  std::optional<std::uint64_t> max_count,
+                                  typename RangeReads<Item>::Read read,
+                                  typename RangeReads<Item>::IdOf id_of,
+                                  typename RangeReads<Item>::HandOn hand_on) {
+  RangeReads<Item> reads(record_reads(), std::move(read), std::move(id_of), std::move(hand_on));
+  return reads.run([&](const typename RangeReads<Item>::IdSink& take) -> Result<void> {
+    // From the commit index the walk's ids are taken whole first: the index is let go before
+    // the readers start, and they and it would not fit the memory of a long read together.
+    if (auto ids = commit_ids_walked_by_index(repository, roots, max_count)) {
+      for (const CommitIndexId& id : *ids) VM_TRY(take(commit_index_id_text(id)));
+      return {};
+    }
+    return stream_history_walk(
+        repository, roots, [&](HistoryWalkEntry&& entry) { return take(entry.id); }, max_count);
+  });
 }
 
 Result<void> stream_records_by_id(const std::filesystem::path& repository,
@@ -70,10 +54,10 @@ Result<void> stream_records_by_id(const std::filesystem::path& repository,
                                   std::optional<std::uint64_t> max_count) {
   return read_walk_in_batches<HistoryCommit>(
       repository, roots, max_count,
-      [&](const std::vector<std::string>& ids) {
+      [&](const ListedIds& ids) {
         return read_history_records_from_objects(repository, ids, decorations);
       },
-      consume);
+      [](const HistoryCommit& record) -> const std::string& { return record.id; }, consume);
 }
 
 }  // namespace
@@ -131,7 +115,7 @@ Result<std::vector<std::string>> find_history_records(const std::filesystem::pat
   std::vector<std::string> found;
   VM_TRY(read_walk_in_batches<std::string>(
       repository, roots, std::nullopt,
-      [&](const std::vector<std::string>& ids) -> Result<std::vector<std::string>> {
+      [&](const ListedIds& ids) -> Result<std::vector<std::string>> {
         std::vector<std::string> kept;
         VM_TRY(visit_history_records_from_objects(repository, ids, decorations,
                                                   [&](HistoryCommit&& record) -> Result<void> {
@@ -141,6 +125,7 @@ Result<std::vector<std::string>> find_history_records(const std::filesystem::pat
                                                   }));
         return kept;
       },
+      [](const std::string& id) -> const std::string& { return id; },
       [&](std::string&& id) -> Result<void> {
         found.push_back(std::move(id));
         return {};

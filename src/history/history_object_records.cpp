@@ -1,10 +1,10 @@
 #include "history/history_object_records.h"
 
 #include <optional>
+#include <utility>
 
 #include "git_command/git_runner.h"
 #include "git_command/verbs/git_cat_file.h"
-#include "git_command/verbs/git_log.h"
 #include "history/commit_object_fields.h"
 #include "history/history_log_stream.h"
 
@@ -20,32 +20,47 @@ Result<void> visit_all(std::vector<HistoryCommit>&& records,
 }  // namespace
 
 Result<void> visit_history_records_from_objects(
-    const std::filesystem::path& repository, std::span<const std::string> ids,
+    const std::filesystem::path& repository, const ListedIds& listed,
     const CommitDecorations& decorations,
     const std::function<Result<void>(HistoryCommit&& record)>& visit) {
-  auto from_git_log = [&]() -> Result<void> {
-    return visit_all(VM_TRY(read_cli_history_records_by_id(repository, ids, decorations)), visit);
+  const std::vector<std::string_view> ids = listed.ids();
+  std::size_t visited = 0;  // the ids whose records `visit` has had
+  auto rest_from_git_log = [&]() -> Result<void> {
+    std::vector<std::string> rest(ids.begin() + static_cast<std::ptrdiff_t>(visited), ids.end());
+    return visit_all(VM_TRY(read_cli_history_records_by_id(repository, rest, decorations)), visit);
   };
-  std::optional<std::string> listed = listed_object_ids(ids);
-  if (!listed || ids.empty()) return from_git_log();
-  // The objects are read as they arrive: only the fields of the batch are held, never git's
-  // whole output.
-  std::vector<std::optional<std::string>> fields(ids.size());
+  auto visit_fields = [&](std::string_view fields) -> Result<void> {
+    return visit_all(VM_TRY(parse_commit_history_records(fields, decorations)), visit);
+  };
+  if (ids.empty()) return {};
+  // Each record is built and handed on as its object arrives, up to the first commit only git
+  // log can print; the fields after that one wait for its record.
+  std::vector<std::pair<std::size_t, std::string>> held;
   std::vector<std::string> odd;
-  std::vector<std::string_view> asked(ids.begin(), ids.end());
-  BatchObjectSplitter objects(asked, "commit", [&](std::size_t i, std::string_view object) {
-    if (auto record = history_fields_of_commit_object(ids[i], object))
-      fields[i] = std::move(*record);
-    else
-      odd.push_back(ids[i]);
+  std::optional<AppError> stopped;
+  BatchObjectSplitter objects(ids, "commit", [&](std::size_t i, std::string_view object) {
+    if (stopped) return;
+    auto fields = history_fields_of_commit_object(ids[i], object);
+    if (!fields) {
+      odd.emplace_back(ids[i]);
+    } else if (!odd.empty()) {
+      held.emplace_back(i, std::move(*fields));
+    } else if (Result<void> visited_one = visit_fields(*fields); !visited_one) {
+      stopped = std::move(visited_one).error();
+    } else {
+      visited = i + 1;
+    }
   });
-  auto output = stream_git_stdout(buffered_batch_run(repository, *listed),
+  auto output = stream_git_stdout(buffered_batch_run(repository, listed.text()),
                                   [&](std::string_view bytes) -> Result<void> {
-                                    if (objects.take(bytes)) return {};
+                                    bool taken = objects.take(bytes);
+                                    if (stopped) return std::unexpected(*stopped);
+                                    if (taken) return {};
                                     return std::unexpected(AppError::git_failed("not a commit"));
                                   });
+  if (stopped) return std::unexpected(std::move(*stopped));
   // A missing object, or one that is not a commit: git log says what is wrong with it.
-  if (!output || !ensure_git_success(*output) || !objects.finished()) return from_git_log();
+  if (!output || !ensure_git_success(*output) || !objects.finished()) return rest_from_git_log();
   std::vector<HistoryCommit> from_git;
   if (!odd.empty()) {
     from_git = VM_TRY(read_cli_history_records_by_id(repository, odd, decorations));
@@ -53,21 +68,23 @@ Result<void> visit_history_records_from_objects(
       return std::unexpected(AppError::git_failed("unexpected commit history output"));
   }
   std::size_t next_odd = 0;
-  for (std::optional<std::string>& record_fields : fields) {
-    if (!record_fields) {
+  auto next_held = held.begin();
+  for (std::size_t i = visited; i < ids.size(); ++i) {
+    if (next_held != held.end() && next_held->first == i) {
+      VM_TRY(visit_fields(next_held->second));
+      next_held->second = {};
+      ++next_held;
+    } else if (next_odd < from_git.size()) {
       VM_TRY(visit(std::move(from_git[next_odd++])));
-      continue;
+    } else {
+      return std::unexpected(AppError::git_failed("unexpected commit history output"));
     }
-    std::vector<HistoryCommit> built =
-        VM_TRY(parse_commit_history_records(*record_fields, decorations));
-    record_fields.reset();
-    VM_TRY(visit_all(std::move(built), visit));
   }
   return {};
 }
 
 Result<std::vector<HistoryCommit>> read_history_records_from_objects(
-    const std::filesystem::path& repository, std::span<const std::string> ids,
+    const std::filesystem::path& repository, const ListedIds& ids,
     const CommitDecorations& decorations) {
   std::vector<HistoryCommit> records;
   records.reserve(ids.size());
@@ -77,6 +94,15 @@ Result<std::vector<HistoryCommit>> read_history_records_from_objects(
                                               return {};
                                             }));
   return records;
+}
+
+Result<std::vector<HistoryCommit>> read_history_records_from_objects(
+    const std::filesystem::path& repository, std::span<const std::string> ids,
+    const CommitDecorations& decorations) {
+  ListedIds listed;
+  for (const std::string& id : ids)
+    if (!listed.add(id)) return read_cli_history_records_by_id(repository, ids, decorations);
+  return read_history_records_from_objects(repository, listed, decorations);
 }
 
 }  // namespace vellumark

@@ -14,17 +14,22 @@
 #include "errors/app_error.h"
 #include "history/history_commit.h"
 #include "history/history_record_read.h"
+#include "history/listed_ids.h"
 
 namespace vellumark {
 
-// Each record of the commits with these full ids (each listed once) handed to `visit` in this
-// order, built one at a time; an error from `visit` ends the read.
+// Each record of the commits with these ids (each listed once) handed to `visit` in this order,
+// built one at a time as git prints the objects; an error from `visit` ends the read.
 Result<void> visit_history_records_from_objects(
-    const std::filesystem::path& repository, std::span<const std::string> ids,
+    const std::filesystem::path& repository, const ListedIds& ids,
     const CommitDecorations& decorations,
     const std::function<Result<void>(HistoryCommit&& record)>& visit);
 
-// The records of the commits with these full ids, in this order, each once.
+// The records of the commits with these ids, in this order, each once.
+Result<std::vector<HistoryCommit>> read_history_records_from_objects(
+    const std::filesystem::path& repository, const ListedIds& ids,
+    const CommitDecorations& decorations);
+// The same for ids that need not be full ids: git log reads what is not.
 Result<std::vector<HistoryCommit>> read_history_records_from_objects(
     const std::filesystem::path& repository, std::span<const std::string> ids,
     const CommitDecorations& decorations);

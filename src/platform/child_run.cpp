@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <thread>
 
 #include "platform/sigpipe_block.h"
 
@@ -18,6 +19,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kReadChunk = 65536;
+// The most an unprivileged process may ask for by default (/proc/sys/fs/pipe-max-size).
+constexpr int kGatheredPipeBytes = 1 << 20;
 
 void set_nonblocking(int fd) {
   int flags = ::fcntl(fd, F_GETFL);
@@ -92,6 +95,9 @@ class Runner {
     }
     if (stdin_.valid() && options_.input.empty()) stdin_.reset();
     pending_input_ = options_.input;
+    // Best effort: a pipe kept at its default size only makes the child wait sooner.
+    if (options_.gather_output.count() > 0 && out_.fd.valid())
+      (void)::fcntl(out_.fd.get(), F_SETPIPE_SZ, kGatheredPipeBytes);
   }
 
   std::expected<ChildRunResult, ChildRunError> run() {
@@ -131,6 +137,10 @@ class Runner {
 
       if (auto error = service(fds, count)) return fail(error->stage, error->error_number);
       if (declined_) return stop();
+      const bool output_read =
+          ready > 0 && count > 0 && fds[0].fd == out_.fd.get() && (fds[0].revents & POLLIN) != 0;
+      if (options_.gather_output.count() > 0 && output_read && !ended())
+        std::this_thread::sleep_for(options_.gather_output);
 
       if (!ended()) {
         auto gone = noticed_exit();

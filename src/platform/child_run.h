@@ -57,6 +57,11 @@ struct ChildRunOptions {
   bool end_group_after_exit = false;
   // When set, standard output goes here as it arrives instead of into the result.
   const ChildStdoutSink* stdout_sink = nullptr;
+  // After standard output was read, this long passes before the next wait for it, and its pipe
+  // is grown to hold what the child writes meanwhile: a child that writes a long output a few
+  // kilobytes at a time is then read in large pieces, and each wake-up costs both sides more
+  // than the read itself. Zero reads as soon as anything arrives.
+  std::chrono::microseconds gather_output{0};
 };
 
 enum class ChildEnding { Exited, Cancelled, TimedOut, Stopped };

@@ -137,6 +137,20 @@ TEST(ChildProcess, LargeOutputAndInputNeverDeadlock) {
   ASSERT_TRUE(echoed);
   EXPECT_EQ(echoed->stdout_bytes, input);
   EXPECT_EQ(echoed->stderr_bytes, input);
+
+  // Read in gathered pieces into a sink, the same bytes arrive whole and in order.
+  std::string gathered;
+  platform::ChildStdoutSink sink;
+  sink.take = [&](std::string_view bytes) {
+    gathered.append(bytes);
+    return true;
+  };
+  options.stdout_sink = &sink;
+  options.gather_output = std::chrono::microseconds(500);
+  auto echoed_gathered = run_child(echo, options);
+  ASSERT_TRUE(echoed_gathered);
+  EXPECT_EQ(gathered, input);
+  EXPECT_EQ(echoed_gathered->stderr_bytes, input);
 }
 
 // The child's own account of why it stopped reading is the result, and the broken pipe

@@ -134,5 +134,50 @@ TEST_F(HistoryObjectRecords, AnIdThatIsNoCommitAnswersAsGitLogDoes) {
   }
 }
 
+// Records are handed on while git still prints: a later object that is no commit, or a visitor
+// that stops, must neither repeat nor lose a record.
+TEST_F(HistoryObjectRecords, ABatchBrokenMidwayAnswersAsGitLogDoesAndStopsWhenAsked) {
+  std::vector<std::string> commits;
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(git_in(repository, {"commit", "-q", "--allow-empty", "-m", "c" + std::to_string(i)})
+                  .exit_status,
+              0);
+    commits.push_back(git_text(repository, {"rev-parse", "HEAD"}));
+  }
+  const fs::path blob = root.path() / "blob";
+  testing::write_file(blob, "not a commit\n");
+  const std::string blob_id = git_text(repository, {"hash-object", "-w", blob.string()});
+  const std::vector<std::vector<std::string>> batches = {
+      {commits[2], commits[1], blob_id, commits[0]},
+      {commits[2], commits[1], std::string(40, 'e'), commits[0]},
+  };
+  for (const std::vector<std::string>& ids : batches) {
+    SCOPED_TRACE(ids[2]);
+    auto from_git = read_cli_history_records_by_id(repository, ids, {});
+    auto from_objects = read_history_records_from_objects(repository, ids, {});
+    ASSERT_EQ(from_objects.has_value(), from_git.has_value());
+    if (!from_git) {
+      EXPECT_EQ(from_objects.error().text(), from_git.error().text());
+      continue;
+    }
+    ASSERT_EQ(from_objects->size(), from_git->size());
+    for (std::size_t i = 0; i < from_git->size(); ++i)
+      EXPECT_EQ(shown((*from_objects)[i]), shown((*from_git)[i]));
+  }
+
+  ListedIds listed;
+  for (const std::string& id : commits) ASSERT_TRUE(listed.add(id));
+  std::vector<std::string> visited;
+  auto stopped = visit_history_records_from_objects(
+      repository, listed, {}, [&](HistoryCommit&& record) -> Result<void> {
+        visited.push_back(record.id);
+        if (visited.size() == 2) return std::unexpected(AppError::git_failed("enough"));
+        return {};
+      });
+  ASSERT_FALSE(stopped);
+  EXPECT_EQ(stopped.error().text(), "Git failed: enough");
+  EXPECT_EQ(visited, (std::vector<std::string>{commits[0], commits[1]}));
+}
+
 }  // namespace
 }  // namespace vellumark

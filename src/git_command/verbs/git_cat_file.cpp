@@ -28,6 +28,13 @@ GitRun batch_run(const std::filesystem::path& repository, std::string_view input
 GitRun buffered_batch_run(const std::filesystem::path& repository, std::string_view input) {
   GitRun run = cat_file(repository, "--batch", input);
   run.arguments.emplace_back("--buffer");
+  // git keeps every pack window it opened mapped up to its limit (windows of 1 GiB, gigabytes in
+  // all), so a reader of objects spread over a large pack grows to the pack's size. Small
+  // windows under a small limit keep it to a few megabytes, at no cost measured for objects of
+  // the size of commits.
+  run.arguments.insert(run.arguments.begin(),
+                       {"-c", "core.packedGitWindowSize=1m", "-c", "core.packedGitLimit=2m"});
+  run.gather_output = std::chrono::microseconds(500);
   return run;
 }
 

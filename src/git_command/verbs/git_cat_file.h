@@ -19,7 +19,8 @@ namespace vellumark {
 GitRun batch_check_run(const std::filesystem::path& repository, std::string_view input);
 // Each object's "<id> <type> <size>" header line, then its bytes.
 GitRun batch_run(const std::filesystem::path& repository, std::string_view input);
-// The same written in large blocks rather than flushed after each object, for long lists.
+// The same written in large blocks rather than flushed after each object, read in large pieces,
+// with the pack mapped a few megabytes at a time: for long lists of small objects.
 GitRun buffered_batch_run(const std::filesystem::path& repository, std::string_view input);
 
 // The header and the bytes of the first object of batch output; none when the output does

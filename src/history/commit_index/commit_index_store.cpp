@@ -188,35 +188,52 @@ bool commit_index_may_serve(const fs::path& repository) {
   return file && fs::exists(*file, error);
 }
 
-Result<bool> walk_with_commit_index(const fs::path& repository, std::span<const HistoryRoot> roots,
-                                    const std::function<Result<void>(HistoryWalkEntry&&)>& consume,
-                                    std::optional<std::uint64_t> max_count) {
-  if (roots.empty()) return false;
+namespace {
+
+// The index brought up to date for the roots, with where the walk of them starts; none when
+// it cannot serve.
+struct ServingIndex {
+  CommitIndex index;
+  std::vector<std::uint32_t> starts;
+};
+
+std::optional<ServingIndex> index_for_walk(const fs::path& repository,
+                                           std::span<const HistoryRoot> roots) {
+  if (roots.empty()) return std::nullopt;
   std::optional<fs::path> file = servable_index_file(repository);
-  if (!file) return false;
+  if (!file) return std::nullopt;
   std::vector<CommitIndexId> root_ids;
   for (const HistoryRoot& root : roots) {
     auto id = parse_commit_index_id(root.target);
-    if (!id) return false;
+    if (!id) return std::nullopt;
     root_ids.push_back(*id);
   }
 
-  CommitIndex index;
+  ServingIndex serving;
   {
     std::shared_ptr<std::mutex> file_lock = update_lock(*file);
     std::lock_guard lock(*file_lock);
-    index = load_index(*file);
+    serving.index = load_index(*file);
     bool changed = false;
-    if (!bring_up_to_date(repository, index, root_ids, changed)) return false;
-    if (changed) save_index(*file, index);
+    if (!bring_up_to_date(repository, serving.index, root_ids, changed)) return std::nullopt;
+    if (changed) save_index(*file, serving.index);
   }
+  serving.starts.reserve(root_ids.size());
+  for (const CommitIndexId& root : root_ids) serving.starts.push_back(*serving.index.find(root));
+  return serving;
+}
 
-  std::vector<std::uint32_t> starts;
-  starts.reserve(root_ids.size());
-  for (const CommitIndexId& root : root_ids) starts.push_back(*index.find(root));
+}  // namespace
+
+Result<bool> walk_with_commit_index(const fs::path& repository, std::span<const HistoryRoot> roots,
+                                    const std::function<Result<void>(HistoryWalkEntry&&)>& consume,
+                                    std::optional<std::uint64_t> max_count) {
+  std::optional<ServingIndex> serving = index_for_walk(repository, roots);
+  if (!serving) return false;
+  const CommitIndex& index = serving->index;
   std::optional<AppError> stopped;
   std::uint64_t left = max_count.value_or(std::numeric_limits<std::uint64_t>::max());
-  index.walk_date_order(starts, [&](std::uint32_t commit) {
+  index.walk_date_order(serving->starts, [&](std::uint32_t commit) {
     if (left == 0) return false;
     --left;
     HistoryWalkEntry entry;
@@ -231,6 +248,23 @@ Result<bool> walk_with_commit_index(const fs::path& repository, std::span<const 
   });
   if (stopped) return std::unexpected(std::move(*stopped));
   return true;
+}
+
+std::optional<std::vector<CommitIndexId>> commit_ids_walked_by_index(
+    const fs::path& repository, std::span<const HistoryRoot> roots,
+    std::optional<std::uint64_t> max_count) {
+  std::optional<ServingIndex> serving = index_for_walk(repository, roots);
+  if (!serving) return std::nullopt;
+  std::vector<CommitIndexId> ids;
+  std::uint64_t left = max_count.value_or(std::numeric_limits<std::uint64_t>::max());
+  ids.reserve(std::min<std::uint64_t>(left, serving->index.size()));
+  serving->index.walk_date_order(serving->starts, [&](std::uint32_t commit) {
+    if (left == 0) return false;
+    --left;
+    ids.push_back(serving->index.id(commit));
+    return true;
+  });
+  return ids;
 }
 
 }  // namespace vellumark

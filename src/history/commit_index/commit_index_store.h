@@ -11,8 +11,10 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "errors/app_error.h"
+#include "history/commit_index/commit_index.h"
 #include "history/history_commit.h"
 
 namespace vellumark {
@@ -35,5 +37,12 @@ Result<bool> walk_with_commit_index(const std::filesystem::path& repository,
                                     std::span<const HistoryRoot> roots,
                                     const std::function<Result<void>(HistoryWalkEntry&&)>& consume,
                                     std::optional<std::uint64_t> max_count);
+
+// The ids of the same walk, all of them, from the repository's index; none when it cannot
+// serve. Half the index's memory, and the index itself is let go before this returns: for
+// walks whose every commit is then read at length.
+std::optional<std::vector<CommitIndexId>> commit_ids_walked_by_index(
+    const std::filesystem::path& repository, std::span<const HistoryRoot> roots,
+    std::optional<std::uint64_t> max_count);
 
 }  // namespace vellumark
