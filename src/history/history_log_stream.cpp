@@ -57,7 +57,7 @@ Result<void> stream_records_by_id(const std::filesystem::path& repository,
       [&](const ListedIds& ids) {
         return read_history_records_from_objects(repository, ids, decorations);
       },
-      [](const HistoryCommit& record) -> const std::string& { return record.id; }, consume);
+      [](const HistoryCommit& record) { return std::string_view(record.id); }, consume);
 }
 
 }  // namespace
@@ -125,7 +125,7 @@ Result<std::vector<std::string>> find_history_records(const std::filesystem::pat
                                                   }));
         return kept;
       },
-      [](const std::string& id) -> const std::string& { return id; },
+      [](const std::string& id) { return std::string_view(id); },
       [&](std::string&& id) -> Result<void> {
         found.push_back(std::move(id));
         return {};

@@ -10,7 +10,6 @@
 // is handed on in walk order.
 
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -33,12 +32,15 @@ namespace vellumark {
 
 // The range (0 to `ranges` - 1) an id's first byte falls in; 0 for text that is no id.
 inline std::size_t id_range(std::string_view id, std::size_t ranges) {
-  unsigned first_byte = 0;
-  if (id.size() >= 2) {
-    auto [end, error] = std::from_chars(id.data(), id.data() + 2, first_byte, 16);
-    if (error != std::errc() || end != id.data() + 2) first_byte = 0;
-  }
-  return first_byte * ranges / 256;
+  auto digit = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  if (id.size() < 2 || digit(id[0]) < 0 || digit(id[1]) < 0) return 0;
+  const int first_byte = digit(id[0]) * 16 + digit(id[1]);
+  return static_cast<std::size_t>(first_byte) * ranges / 256;
 }
 
 struct RangeReadShape {
@@ -56,7 +58,7 @@ class RangeReads {
   using IdSink = std::function<Result<void>(std::string_view id)>;
   using Walk = std::function<Result<void>(const IdSink& take)>;
   using Read = std::function<Result<std::vector<Item>>(const ListedIds& ids)>;
-  using IdOf = std::function<const std::string&(const Item&)>;
+  using IdOf = std::function<std::string_view(const Item&)>;
   using HandOn = std::function<Result<void>(Item&&)>;
 
   RangeReads(RangeReadShape shape, Read read, IdOf id_of, HandOn hand_on)

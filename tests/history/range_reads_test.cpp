@@ -24,6 +24,14 @@ std::vector<std::string> walk_ids(std::size_t count) {
   return ids;
 }
 
+// Walks the ids through the reads.
+Result<void> walk(RangeReads<std::string>& reads, const std::vector<std::string>& ids) {
+  return reads.run([&](const RangeReads<std::string>::IdSink& take) -> Result<void> {
+    for (const std::string& id : ids) VM_TRY(take(id));
+    return {};
+  });
+}
+
 struct ReadsRun {
   std::vector<std::string> handed;
   Result<void> result;
@@ -48,19 +56,12 @@ ReadsRun run_reads(const std::vector<std::string>& ids, RangeReadShape shape,
           if (answers(id)) kept.push_back(id + "!");
         return kept;
       },
-      [](const std::string& item) -> const std::string& {
-        thread_local std::string id;
-        id = item.substr(0, item.size() - 1);
-        return id;
-      },
+      [](const std::string& item) { return std::string_view(item).substr(0, item.size() - 1); },
       [&](std::string&& item) -> Result<void> {
         run.handed.push_back(std::move(item));
         return {};
       });
-  run.result = reads.run([&](const RangeReads<std::string>::IdSink& take) -> Result<void> {
-    for (std::string id : ids) VM_TRY(take(std::move(id)));
-    return {};
-  });
+  run.result = walk(reads, ids);
   run.largest_read = largest.load();
   return run;
 }
@@ -115,40 +116,35 @@ TEST(RangeReads, AFailedHandOnOrAnUnaskedItemEndsTheWalk) {
         std::vector<std::string_view> ids = batch.ids();
         return std::vector<std::string>(ids.begin(), ids.end());
       },
-      [](const std::string& id) -> const std::string& { return id; },
+      [](const std::string& id) { return std::string_view(id); },
       [&](std::string&&) -> Result<void> {
         if (++handed == 50) return std::unexpected(AppError::git_failed("consumer stopped"));
         return {};
       });
-  Result<void> stopped =
-      stopping.run([&](const RangeReads<std::string>::IdSink& take) -> Result<void> {
-        for (std::string id : ids) VM_TRY(take(std::move(id)));
-        return Result<void>{};
-      });
+  Result<void> stopped = walk(stopping, ids);
   ASSERT_FALSE(stopped);
   EXPECT_EQ(stopped.error().text(), "Git failed: consumer stopped");
   EXPECT_EQ(handed, 50u);
 
-  RangeReads<std::string> stray(
-      {3, 4},
-      [](const ListedIds& batch) -> Result<std::vector<std::string>> {
-        std::vector<std::string> answered;
-        for (std::string_view id : batch.ids()) answered.emplace_back(id);
-        answered.push_back("not asked");
-        return answered;
-      },
-      [](const std::string& id) -> const std::string& { return id; },
-      [](std::string&&) -> Result<void> { return {}; });
-  Result<void> refused =
-      stray.run([&](const RangeReads<std::string>::IdSink& take) -> Result<void> {
-        for (std::string id : ids) VM_TRY(take(std::move(id)));
-        return Result<void>{};
-      });
+  auto stray_reads = [] {
+    return RangeReads<std::string>(
+        {3, 4},
+        [](const ListedIds& batch) -> Result<std::vector<std::string>> {
+          std::vector<std::string> answered;
+          for (std::string_view id : batch.ids()) answered.emplace_back(id);
+          answered.push_back("not asked");
+          return answered;
+        },
+        [](const std::string& id) { return std::string_view(id); },
+        [](std::string&&) -> Result<void> { return {}; });
+  };
+  RangeReads<std::string> stray = stray_reads();
+  Result<void> refused = walk(stray, ids);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().text(), "Git failed: unexpected commit history output");
 
-  Result<void> not_an_id =
-      stray.run([&](const RangeReads<std::string>::IdSink& take) { return take("-all"); });
+  RangeReads<std::string> fresh = stray_reads();
+  Result<void> not_an_id = walk(fresh, {"-all"});
   ASSERT_FALSE(not_an_id);
   EXPECT_EQ(not_an_id.error().text(), "Git failed: unexpected commit history output");
 }
