@@ -6,6 +6,8 @@
 #include <array>
 #include <atomic>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <string_view>
 #include <system_error>
 
@@ -88,23 +90,6 @@ FileStamp stamp_of(const fs::path& path) {
   return stamp;
 }
 
-// Every folder below `root` (itself included), in a fixed order. A loose reference is written
-// by renaming a lock file into its folder, which moves that folder's times.
-void add_folders_below(const fs::path& root, std::vector<fs::path>& folders) {
-  if (!folder_exists(root)) {
-    folders.push_back(root);
-    return;
-  }
-  std::vector<fs::path> found{root};
-  std::error_code error;
-  for (fs::recursive_directory_iterator it(root, error), end; !error && it != end;
-       it.increment(error)) {
-    if (it->is_directory(error)) found.push_back(it->path());
-  }
-  std::ranges::sort(found);
-  folders.insert(folders.end(), found.begin(), found.end());
-}
-
 }  // namespace
 
 std::vector<fs::path> diff_rule_files(const RepositoryLocation& location,
@@ -155,6 +140,84 @@ void settle(RepositoryStamp& stamp, std::chrono::system_clock::time_point taken)
   stamp.settled = std::ranges::all_of(stamp.files, [&](const FileStamp& file) {
     return !file.exists || (file.modified_ns < now - margin && file.changed_ns < now - margin);
   });
+}
+
+// The folders of a reference tree as last listed, each with its stamp from just before it was
+// listed. A folder's times move whenever an entry is added to it, removed or renamed, so while
+// every stamp stands the tree has the same folders: listing it again would read the name of
+// every loose reference (a thousand tags, say) where this costs a stat a folder.
+struct FolderListing {
+  std::vector<fs::path> folders;  // in a fixed order
+  std::vector<FileStamp> stamps;  // in the order listed
+};
+
+// Reference trees of the repositories open in a session: a few dozen at most.
+constexpr std::size_t kKeptListings = 64;
+
+struct FolderListings {
+  std::mutex lock;
+  std::map<fs::path, FolderListing> kept;
+};
+
+FolderListings& folder_listings() {
+  static FolderListings listings;
+  return listings;
+}
+
+std::optional<FolderListing> kept_listing(const fs::path& root) {
+  FolderListings& listings = folder_listings();
+  std::lock_guard guard(listings.lock);
+  auto found = listings.kept.find(root);
+  if (found == listings.kept.end()) return std::nullopt;
+  return found->second;
+}
+
+bool listing_stands(const FolderListing& listing) {
+  return std::ranges::all_of(listing.stamps,
+                             [](const FileStamp& kept) { return stamp_of(kept.path) == kept; });
+}
+
+// Each folder is stamped before it is read, so a change made while the tree is listed moves a
+// stamp the listing holds.
+FolderListing list_folders(const fs::path& root) {
+  FolderListing listing;
+  std::vector<fs::path> waiting{root};
+  while (!waiting.empty()) {
+    fs::path folder = std::move(waiting.back());
+    waiting.pop_back();
+    listing.stamps.push_back(stamp_of(folder));
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+      if (it->is_directory(error)) waiting.push_back(it->path());
+    listing.folders.push_back(std::move(folder));
+  }
+  std::ranges::sort(listing.folders);
+  return listing;
+}
+
+// Every folder below `root` (itself included), in a fixed order. A loose reference is written
+// by renaming a lock file into its folder, which moves that folder's times.
+void add_folders_below(const fs::path& root, std::vector<fs::path>& folders) {
+  if (!folder_exists(root)) {
+    folders.push_back(root);
+    return;
+  }
+  std::optional<FolderListing> listing = kept_listing(root);
+  if (!listing || !listing_stands(*listing)) {
+    const auto taken = std::chrono::system_clock::now();
+    listing = list_folders(root);
+    // A folder changed within a tick of its stamp could change again unseen: not kept.
+    RepositoryStamp listed{listing->stamps};
+    settle(listed, taken);
+    FolderListings& listings = folder_listings();
+    std::lock_guard guard(listings.lock);
+    if (listings.kept.size() >= kKeptListings) listings.kept.clear();
+    if (listed.settled)
+      listings.kept[root] = *listing;
+    else
+      listings.kept.erase(root);
+  }
+  folders.insert(folders.end(), listing->folders.begin(), listing->folders.end());
 }
 
 }  // namespace
@@ -231,6 +294,12 @@ void add_place_stamp(RepositoryStamp& stamp, const fs::path& entry) {
   place.modified_ns = 0;
   place.changed_ns = 0;
   stamp.files.push_back(std::move(place));
+}
+
+void clear_reference_folder_listings() {
+  FolderListings& listings = folder_listings();
+  std::lock_guard guard(listings.lock);
+  listings.kept.clear();
 }
 
 void set_stamp_settle_time(std::chrono::nanoseconds settle) {

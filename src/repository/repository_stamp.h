@@ -75,6 +75,9 @@ std::vector<std::filesystem::path> diff_rule_files(const RepositoryLocation& loc
 // How long after its last change a file counts as settled. Tests shorten it.
 void set_stamp_settle_time(std::chrono::nanoseconds settle);
 
+// Forgets the folder lists of reference trees kept between stamps (see stamp_repository).
+void clear_reference_folder_listings();
+
 // Answers kept per repository and key, each with the stamp taken before it was read; an
 // answer is given out only while the repository's stamp is still the same.
 template <typename Value>

@@ -38,6 +38,9 @@ std::optional<RepositorySnapshot> kept_repository_snapshot(const std::filesystem
   return std::nullopt;
 }
 
-void clear_snapshot_cache() { snapshots().clear(); }
+void clear_snapshot_cache() {
+  snapshots().clear();
+  clear_reference_folder_listings();
+}
 
 }  // namespace vellumark

@@ -118,6 +118,18 @@ TEST_F(ReadCacheTest, EveryOutsideChangeIsSeenByTheNextCall) {
        [&] {
          git(repository_, {"branch", "-D", "topic"});
        }},
+      {"a branch in folders of its own",
+       [&] {
+         git(repository_, {"branch", "nested/deep/one", "HEAD~1"});
+       }},
+      {"a second branch in those folders",
+       [&] {
+         git(repository_, {"branch", "nested/deep/two", "HEAD~2"});
+       }},
+      {"the branches and their folders deleted",
+       [&] {
+         git(repository_, {"branch", "-D", "nested/deep/one", "nested/deep/two"});
+       }},
       {"a tag moved",
        [&] {
          git(repository_, {"tag", "-f", "-a", "-m", "again", "v1", "HEAD~1"});
