@@ -118,12 +118,14 @@ TEST_F(ReadCacheTest, EveryOutsideChangeIsSeenByTheNextCall) {
        [&] {
          git(repository_, {"branch", "-D", "topic"});
        }},
-      {"a branch in folders of its own",
+      {"branches in folders of their own, one after another",
        [&] {
+         // The folders are new to the tree listed before: a second branch in them must still be
+         // seen once the tree has been read and stamped with them.
          git(repository_, {"branch", "nested/deep/one", "HEAD~1"});
-       }},
-      {"a second branch in those folders",
-       [&] {
+         let_files_settle();
+         answer();
+         let_files_settle();
          git(repository_, {"branch", "nested/deep/two", "HEAD~2"});
        }},
       {"the branches and their folders deleted",
