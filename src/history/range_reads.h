@@ -123,12 +123,17 @@ class RangeReads {
     its.busy = true;
     ListedIds ids = std::exchange(its.pending, {});
     const std::size_t first = std::exchange(its.sent, its.sent + ids.size());
-    reads_.push_back(start_beside([this, range, first, ids = std::move(ids)] {
+    std::future<void> read = start_beside([this, range, first, ids = std::move(ids)] {
       auto items = placed(ids, first);
       std::lock_guard lock(mutex_);
       answers_.push_back({range, ids.size(), std::move(items)});
       answered_.notify_one();
-    }));
+    });
+    // Where no thread could be had, the read runs here and now: nothing else would run it.
+    if (read.wait_for(std::chrono::seconds(0)) == std::future_status::deferred)
+      read.get();
+    else
+      reads_.push_back(std::move(read));
   }
 
   // Hands on what the ended reads allow; if that is nothing, waits for a read to end.
