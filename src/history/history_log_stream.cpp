@@ -20,6 +20,45 @@ namespace {
 std::atomic<std::uint64_t> longest_log_walk{20'000};
 std::atomic<std::size_t> record_batch{8'192};
 
+void add_max_count(GitArguments& options, std::optional<std::uint64_t> max_count) {
+  // git reads the count as a C int; a larger one is the whole walk anyway.
+  if (max_count && *max_count < 2'147'483'647u)
+    options.push_back("--max-count=" + std::to_string(*max_count));
+}
+
+// The walk as git's rev-list prints it.
+Result<void> stream_git_history_walk(const std::filesystem::path& repository,
+                                     std::span<const HistoryRoot> roots,
+                                     const HistoryWalkConsumer& consume,
+                                     std::optional<std::uint64_t> max_count) {
+  LineSplitter lines([&](std::string_view line) -> Result<void> {
+    std::string text = text::to_utf8_lossy(line);
+    HistoryWalkEntry entry;
+    std::size_t start = 0;
+    while (start < text.size()) {
+      std::size_t space = text.find(' ', start);
+      if (space == std::string::npos) space = text.size();
+      if (space > start) {
+        std::string word = text.substr(start, space - start);
+        if (entry.id.empty())
+          entry.id = std::move(word);
+        else
+          entry.parents.push_back(std::move(word));
+      }
+      start = space + 1;
+    }
+    if (entry.id.empty()) return {};
+    return consume(std::move(entry));
+  });
+  GitArguments options{"--date-order", "--parents"};
+  add_max_count(options, max_count);
+  GitOutput output =
+      VM_TRY(stream_git_stdout(rev_list_run(repository, std::move(options), root_arguments(roots)),
+                               [&](std::string_view bytes) { return lines.take(bytes); }));
+  VM_TRY(ensure_git_success(output));
+  return lines.finish();
+}
+
 // Readers side by side: each is a git process of its own, so more than the cores would only
 // wait, and each adds its own few megabytes.
 RangeReadShape record_reads() {
@@ -38,11 +77,12 @@ Result<void> read_walk_in_batches(const std::filesystem::path& repository,
   return reads.run([&](const typename RangeReads<Item>::IdSink& take) -> Result<void> {
     // From the commit index the walk's ids are taken whole first: the index is let go before
     // the readers start, and they and it would not fit the memory of a long read together.
+    if (roots.empty() || max_count == 0u) return {};
     if (auto ids = commit_ids_walked_by_index(repository, roots, max_count)) {
       for (const CommitIndexId& id : *ids) VM_TRY(take(commit_index_id_text(id)));
       return {};
     }
-    return stream_history_walk(
+    return stream_git_history_walk(
         repository, roots, [&](HistoryWalkEntry&& entry) { return take(entry.id); }, max_count);
   });
 }
@@ -96,9 +136,7 @@ Result<void> stream_history_records(const std::filesystem::path& repository,
         return consume(VM_TRY(build_history_commit_record(group, decorations)));
       });
   GitArguments options{"--date-order", std::string(kHistoryRecordFormat)};
-  // git reads the count as a C int; a larger one is the whole walk anyway.
-  if (max_count && *max_count < 2'147'483'647u)
-    options.push_back("--max-count=" + std::to_string(*max_count));
+  add_max_count(options, max_count);
   GitOutput output =
       VM_TRY(stream_git_stdout(log_run(repository, std::move(options), root_arguments(roots)),
                                [&](std::string_view bytes) { return records.take(bytes); }));
@@ -142,33 +180,7 @@ Result<void> stream_history_walk(const std::filesystem::path& repository,
   // commit it meets, a few hundred bytes each, and sorts them all before it prints one.
   if (!max_count || *max_count > longest_log_walk.load())
     if (VM_TRY(walk_with_commit_index(repository, roots, consume, max_count))) return {};
-  LineSplitter lines([&](std::string_view line) -> Result<void> {
-    std::string text = text::to_utf8_lossy(line);
-    HistoryWalkEntry entry;
-    std::size_t start = 0;
-    while (start < text.size()) {
-      std::size_t space = text.find(' ', start);
-      if (space == std::string::npos) space = text.size();
-      if (space > start) {
-        std::string word = text.substr(start, space - start);
-        if (entry.id.empty())
-          entry.id = std::move(word);
-        else
-          entry.parents.push_back(std::move(word));
-      }
-      start = space + 1;
-    }
-    if (entry.id.empty()) return {};
-    return consume(std::move(entry));
-  });
-  GitArguments options{"--date-order", "--parents"};
-  if (max_count && *max_count < 2'147'483'647u)
-    options.push_back("--max-count=" + std::to_string(*max_count));
-  GitOutput output =
-      VM_TRY(stream_git_stdout(rev_list_run(repository, std::move(options), root_arguments(roots)),
-                               [&](std::string_view bytes) { return lines.take(bytes); }));
-  VM_TRY(ensure_git_success(output));
-  return lines.finish();
+  return stream_git_history_walk(repository, roots, consume, max_count);
 }
 
 }  // namespace vellumark

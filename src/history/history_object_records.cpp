@@ -96,13 +96,4 @@ Result<std::vector<HistoryCommit>> read_history_records_from_objects(
   return records;
 }
 
-Result<std::vector<HistoryCommit>> read_history_records_from_objects(
-    const std::filesystem::path& repository, std::span<const std::string> ids,
-    const CommitDecorations& decorations) {
-  ListedIds listed;
-  for (const std::string& id : ids)
-    if (!listed.add(id)) return read_cli_history_records_by_id(repository, ids, decorations);
-  return read_history_records_from_objects(repository, listed, decorations);
-}
-
 }  // namespace vellumark

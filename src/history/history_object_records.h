@@ -7,7 +7,6 @@
 
 #include <filesystem>
 #include <functional>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -28,10 +27,6 @@ Result<void> visit_history_records_from_objects(
 // The records of the commits with these ids, in this order, each once.
 Result<std::vector<HistoryCommit>> read_history_records_from_objects(
     const std::filesystem::path& repository, const ListedIds& ids,
-    const CommitDecorations& decorations);
-// The same for ids that need not be full ids: git log reads what is not.
-Result<std::vector<HistoryCommit>> read_history_records_from_objects(
-    const std::filesystem::path& repository, std::span<const std::string> ids,
     const CommitDecorations& decorations);
 
 }  // namespace vellumark

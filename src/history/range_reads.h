@@ -27,19 +27,17 @@
 #include "errors/app_error.h"
 #include "history/listed_ids.h"
 #include "lib/run_beside.h"
+#include "text/ascii_case.h"
 
 namespace vellumark {
 
 // The range (0 to `ranges` - 1) an id's first byte falls in; 0 for text that is no id.
 inline std::size_t id_range(std::string_view id, std::size_t ranges) {
-  auto digit = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
-  if (id.size() < 2 || digit(id[0]) < 0 || digit(id[1]) < 0) return 0;
-  const int first_byte = digit(id[0]) * 16 + digit(id[1]);
+  if (id.size() < 2) return 0;
+  const int high = text::ascii_hex_value(id[0]);
+  const int low = text::ascii_hex_value(id[1]);
+  if (high < 0 || low < 0) return 0;
+  const int first_byte = high * 16 + low;
   return static_cast<std::size_t>(first_byte) * ranges / 256;
 }
 

@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "text/ascii_case.h"
 #include "text/utf8.h"
 
 namespace vellumark::records {
@@ -38,13 +39,6 @@ void append_utf8(std::uint32_t code_point, std::string& out) {
     out.push_back(static_cast<char>(0x80 | ((code_point >> 6) & 0x3F)));
     out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
   }
-}
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
@@ -331,7 +325,7 @@ class TextParser {
     std::uint32_t value = 0;
     bool valid = true;
     for (std::size_t i = 0; i < 4; ++i) {
-      int digit = hex_value(text_[index_ + i]);
+      int digit = text::ascii_hex_value(text_[index_ + i]);
       valid = valid && digit >= 0;
       value = (value << 4) | static_cast<std::uint32_t>(std::max(digit, 0));
     }

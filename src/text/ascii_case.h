@@ -13,6 +13,14 @@ constexpr bool is_ascii_hex_digit(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
+// The value of a hexadecimal digit of either case; -1 for any other character.
+constexpr int ascii_hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
 // A commit id as GitHub may spell it: 40 or 64 hexadecimal digits of either case.
 constexpr bool is_hex_commit_id(std::string_view text) {
   if (text.size() != 40 && text.size() != 64) return false;

@@ -20,6 +20,12 @@ namespace fs = std::filesystem;
 using testing::git_in;
 using testing::git_text;
 
+ListedIds listed(const std::vector<std::string>& ids) {
+  ListedIds list;
+  for (const std::string& id : ids) EXPECT_TRUE(list.add(id)) << id;
+  return list;
+}
+
 std::string shown(const HistoryCommit& c) {
   std::string text = c.id + " " + c.short_id + " <" + c.author_name + "|" + c.author_email + "> " +
                      std::to_string(c.authored_at) + " [" + c.subject + "] [" + c.body + "]";
@@ -104,7 +110,7 @@ TEST_F(HistoryObjectRecords, AnswerAsGitLogDoesForOddCommits) {
   topic.name = "topic";
   decorations[ids[3]] = {topic};
   auto from_git = read_cli_history_records_by_id(repository, ids, decorations);
-  auto from_objects = read_history_records_from_objects(repository, ids, decorations);
+  auto from_objects = read_history_records_from_objects(repository, listed(ids), decorations);
   ASSERT_TRUE(from_git) << from_git.error().text();
   ASSERT_TRUE(from_objects) << from_objects.error().text();
   ASSERT_EQ(from_objects->size(), ids.size());
@@ -125,7 +131,7 @@ TEST_F(HistoryObjectRecords, AnIdThatIsNoCommitAnswersAsGitLogDoes) {
     SCOPED_TRACE(id);
     std::vector<std::string> one{id};
     auto from_git = read_cli_history_records_by_id(repository, one, {});
-    auto from_objects = read_history_records_from_objects(repository, one, {});
+    auto from_objects = read_history_records_from_objects(repository, listed(one), {});
     ASSERT_EQ(from_objects.has_value(), from_git.has_value());
     if (from_git)
       EXPECT_EQ(from_objects->size(), from_git->size());
@@ -154,7 +160,7 @@ TEST_F(HistoryObjectRecords, ABatchBrokenMidwayAnswersAsGitLogDoesAndStopsWhenAs
   for (const std::vector<std::string>& ids : batches) {
     SCOPED_TRACE(ids[2]);
     auto from_git = read_cli_history_records_by_id(repository, ids, {});
-    auto from_objects = read_history_records_from_objects(repository, ids, {});
+    auto from_objects = read_history_records_from_objects(repository, listed(ids), {});
     ASSERT_EQ(from_objects.has_value(), from_git.has_value());
     if (!from_git) {
       EXPECT_EQ(from_objects.error().text(), from_git.error().text());
@@ -165,11 +171,9 @@ TEST_F(HistoryObjectRecords, ABatchBrokenMidwayAnswersAsGitLogDoesAndStopsWhenAs
       EXPECT_EQ(shown((*from_objects)[i]), shown((*from_git)[i]));
   }
 
-  ListedIds listed;
-  for (const std::string& id : commits) ASSERT_TRUE(listed.add(id));
   std::vector<std::string> visited;
   auto stopped = visit_history_records_from_objects(
-      repository, listed, {}, [&](HistoryCommit&& record) -> Result<void> {
+      repository, listed(commits), {}, [&](HistoryCommit&& record) -> Result<void> {
         visited.push_back(record.id);
         if (visited.size() == 2) return std::unexpected(AppError::git_failed("enough"));
         return {};

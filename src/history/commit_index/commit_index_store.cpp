@@ -223,6 +223,18 @@ std::optional<ServingIndex> index_for_walk(const fs::path& repository,
   return serving;
 }
 
+// The first `max_count` commits of the walk (all without it) to `visit`, which answers false to
+// stop.
+void walk_served(const ServingIndex& serving, std::optional<std::uint64_t> max_count,
+                 const std::function<bool(std::uint32_t commit)>& visit) {
+  std::uint64_t left = max_count.value_or(std::numeric_limits<std::uint64_t>::max());
+  serving.index.walk_date_order(serving.starts, [&](std::uint32_t commit) {
+    if (left == 0) return false;
+    --left;
+    return visit(commit);
+  });
+}
+
 }  // namespace
 
 Result<bool> walk_with_commit_index(const fs::path& repository, std::span<const HistoryRoot> roots,
@@ -232,10 +244,7 @@ Result<bool> walk_with_commit_index(const fs::path& repository, std::span<const 
   if (!serving) return false;
   const CommitIndex& index = serving->index;
   std::optional<AppError> stopped;
-  std::uint64_t left = max_count.value_or(std::numeric_limits<std::uint64_t>::max());
-  index.walk_date_order(serving->starts, [&](std::uint32_t commit) {
-    if (left == 0) return false;
-    --left;
+  walk_served(*serving, max_count, [&](std::uint32_t commit) {
     HistoryWalkEntry entry;
     entry.id = commit_index_id_text(index.id(commit));
     for (std::uint32_t parent : index.parents(commit))
@@ -256,11 +265,9 @@ std::optional<std::vector<CommitIndexId>> commit_ids_walked_by_index(
   std::optional<ServingIndex> serving = index_for_walk(repository, roots);
   if (!serving) return std::nullopt;
   std::vector<CommitIndexId> ids;
-  std::uint64_t left = max_count.value_or(std::numeric_limits<std::uint64_t>::max());
-  ids.reserve(std::min<std::uint64_t>(left, serving->index.size()));
-  serving->index.walk_date_order(serving->starts, [&](std::uint32_t commit) {
-    if (left == 0) return false;
-    --left;
+  ids.reserve(
+      std::min<std::uint64_t>(max_count.value_or(serving->index.size()), serving->index.size()));
+  walk_served(*serving, max_count, [&](std::uint32_t commit) {
     ids.push_back(serving->index.id(commit));
     return true;
   });
