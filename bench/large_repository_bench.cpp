@@ -56,6 +56,7 @@
 #include "references/reference_listing.h"
 #include "repository/snapshot_cache.h"
 #include "working_tree/kept_line_counts.h"
+#include "working_tree/status_library/libgit2_status.h"
 #include "working_tree/working_tree_status_query.h"
 
 namespace {
@@ -96,6 +97,7 @@ void forget_kept_reads() {
   vellumark::clear_history_roots_cache();
   vellumark::clear_totals_cache();
   vellumark::clear_kept_line_counts();
+  vellumark::clear_kept_status_refusals();
   vellumark::close_open_walks();
 }
 
@@ -220,10 +222,14 @@ void touch_changes(const fs::path& repo, int untracked) {
     std::ofstream(entry.path(), std::ios::app) << "changed line\n";
     ++changed;
   }
-  for (int i = 0; i < untracked; ++i)
-    std::ofstream(repo / ("new-" + std::to_string(i % 50)) / ("n" + std::to_string(i) + ".txt"))
-        << "new\nfile\n";
-  std::printf("status: %d tracked files changed, %d untracked files\n", changed, untracked);
+  int written = 0;
+  for (int i = 0; i < untracked; ++i) {
+    fs::path folder = repo / ("new-" + std::to_string(i % 50));
+    fs::create_directories(folder);
+    written += static_cast<bool>(std::ofstream(folder / ("n" + std::to_string(i) + ".txt"))
+                                 << "new\nfile\n");
+  }
+  std::printf("status: %d tracked files changed, %d untracked files\n", changed, written);
 }
 
 void status_rows(const std::string& label, const fs::path& repo, std::vector<Row>& rows) {

@@ -163,9 +163,31 @@ Result<Part> kept_or_read(const std::optional<RepositoryStamp>& stamp,
   return part;
 }
 
-Result<RepositoryState> read_repository_state(const std::filesystem::path& repo,
-                                              const std::filesystem::path& git_directory, bool bare,
-                                              const std::optional<RepositoryStamp>& index_stamp) {
+// The index alone says whether a path is unmerged; a diff would also compare every file of the
+// working tree, which costs a third of a status run on a large tree.
+Result<IndexConflicts> read_index_conflicts(const std::filesystem::path& repo) {
+  GitOutput unmerged = VM_TRY(run_git_read(unmerged_files_run(repo)));
+  return IndexConflicts{!unmerged.stdout_bytes.empty()};
+}
+
+// kept_or_read on a thread of its own, unless the part is kept.
+template <typename Part, typename Read>
+std::future<Result<Part>> kept_or_read_beside(const std::optional<RepositoryStamp>& stamp,
+                                              const std::filesystem::path& path, Read read) {
+  if (stamp) {
+    if (std::shared_ptr<const Part> found = kept_parts<Part>().find(path.native(), *stamp)) {
+      std::promise<Result<Part>> kept;
+      kept.set_value(*found);
+      return kept.get_future();
+    }
+  }
+  return start_beside(
+      [&stamp, &path, read = std::move(read)] { return kept_or_read<Part>(stamp, path, read); });
+}
+
+template <typename ReadConflicts>
+Result<RepositoryState> read_repository_state(const std::filesystem::path& git_directory, bool bare,
+                                              ReadConflicts&& read_conflicts) {
   static const std::array<std::pair<std::string_view, RepositoryState>, 6> kMarkers = {{
       {"MERGE_HEAD", RepositoryState::Merge},
       {"rebase-merge", RepositoryState::Rebase},
@@ -180,13 +202,7 @@ Result<RepositoryState> read_repository_state(const std::filesystem::path& repo,
   // A failed probe is a failure, not a clean tree; a bare repository has no index to
   // hold conflicts, so it is not asked at all.
   if (bare) return RepositoryState::Clean;
-  // The index alone says whether a path is unmerged; a diff would also compare every file of
-  // the working tree, which costs a third of a status run on a large tree.
-  IndexConflicts conflicts =
-      VM_TRY(kept_or_read<IndexConflicts>(index_stamp, repo, [&]() -> Result<IndexConflicts> {
-        GitOutput unmerged = VM_TRY(run_git_read(unmerged_files_run(repo)));
-        return IndexConflicts{!unmerged.stdout_bytes.empty()};
-      }));
+  IndexConflicts conflicts = VM_TRY(read_conflicts());
   return conflicts.any ? RepositoryState::Conflict : RepositoryState::Clean;
 }
 
@@ -269,6 +285,20 @@ Result<RepositorySnapshot> inspect_repository(const std::filesystem::path& path,
   auto head_read =
       library ? std::async(std::launch::deferred, read_head_now) : start_beside(read_head_now);
 
+  // The index's conflicts and the remotes need only the path. Where libgit2 has found a
+  // repository their git runs start now, beside the core paths; otherwise once those are read.
+  // A kept part starts nothing.
+  std::future<Result<IndexConflicts>> conflicts_read;
+  std::future<Result<std::vector<RepositoryRemote>>> remotes_read;
+  auto start_part_reads = [&](bool bare) {
+    if (!bare)
+      conflicts_read = kept_or_read_beside<IndexConflicts>(
+          stamps.index, path, [&] { return read_index_conflicts(path); });
+    remotes_read = kept_or_read_beside<std::vector<RepositoryRemote>>(
+        stamps.configuration, path, [&] { return read_remotes(path); });
+  };
+  if (library) start_part_reads(library->bare);
+
   VM_TRY(logged_stage("path", path, [&]() -> Result<void> {
     if (!entry_exists(path)) return std::unexpected(AppError::repository_not_found(path.native()));
     return {};
@@ -284,6 +314,8 @@ Result<RepositorySnapshot> inspect_repository(const std::filesystem::path& path,
     }
     return std::unexpected(error);
   }
+
+  if (!remotes_read.valid()) start_part_reads(core->bare);
 
   std::optional<std::filesystem::path> worktree_root = VM_TRY(
       logged_stage("worktree_root", path, [&]() -> Result<std::optional<std::filesystem::path>> {
@@ -312,12 +344,15 @@ Result<RepositorySnapshot> inspect_repository(const std::filesystem::path& path,
 
   snapshot.head = VM_TRY(logged_stage("head", path, [&] { return head_read.get(); }));
   snapshot.repository_state = VM_TRY(logged_stage("status", path, [&] {
-    return read_repository_state(path, git_directory, core->bare, stamps.index);
+    return read_repository_state(git_directory, core->bare, [&] {
+      // Not started where libgit2 took a working tree for bare.
+      return conflicts_read.valid() ? conflicts_read.get()
+                                    : kept_or_read<IndexConflicts>(stamps.index, path, [&] {
+                                        return read_index_conflicts(path);
+                                      });
+    });
   }));
-  snapshot.remotes = VM_TRY(logged_stage("remotes", path, [&] {
-    return kept_or_read<std::vector<RepositoryRemote>>(stamps.configuration, path,
-                                                       [&] { return read_remotes(path); });
-  }));
+  snapshot.remotes = VM_TRY(logged_stage("remotes", path, [&] { return remotes_read.get(); }));
   record_repository_inspection_capability();
   return snapshot;
 }

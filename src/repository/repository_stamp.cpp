@@ -127,18 +127,25 @@ std::vector<fs::path> user_git_files() {
 
 namespace {
 
-void settle(RepositoryStamp& stamp, std::chrono::system_clock::time_point taken) {
-  const std::int64_t now =
-      std::chrono::duration_cast<std::chrono::nanoseconds>(taken.time_since_epoch()).count();
+bool whole_seconds(std::int64_t modified_ns, std::int64_t changed_ns) {
+  return modified_ns % 1'000'000'000 == 0 && changed_ns % 1'000'000'000 == 0;
+}
+
+// How far before `taken` a change must lie to count as settled.
+std::int64_t settled_before(std::chrono::system_clock::time_point taken, bool coarse_clock) {
   std::int64_t margin = settle_time_ns.load(std::memory_order_relaxed);
-  bool whole_seconds = true;
+  if (coarse_clock) margin = std::max<std::int64_t>(margin, kCoarseSettleTime.count());
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(taken.time_since_epoch()).count() -
+         margin;
+}
+
+void settle(RepositoryStamp& stamp, std::chrono::system_clock::time_point taken) {
+  bool coarse = true;
   for (const FileStamp& file : stamp.files)
-    if (file.exists)
-      whole_seconds &=
-          file.modified_ns % 1'000'000'000 == 0 && file.changed_ns % 1'000'000'000 == 0;
-  if (whole_seconds) margin = std::max<std::int64_t>(margin, kCoarseSettleTime.count());
+    if (file.exists) coarse &= whole_seconds(file.modified_ns, file.changed_ns);
+  const std::int64_t limit = settled_before(taken, coarse);
   stamp.settled = std::ranges::all_of(stamp.files, [&](const FileStamp& file) {
-    return !file.exists || (file.modified_ns < now - margin && file.changed_ns < now - margin);
+    return !file.exists || (file.modified_ns < limit && file.changed_ns < limit);
   });
 }
 
@@ -273,6 +280,12 @@ RepositoryStamp stamp_repository(const RepositoryLocation& location) {
   RepositoryStamp stamp;
   add_file_stamps(stamp, files);
   return stamp;
+}
+
+bool file_times_settled(std::int64_t modified_ns, std::int64_t changed_ns,
+                        std::chrono::system_clock::time_point taken) {
+  const std::int64_t limit = settled_before(taken, whole_seconds(modified_ns, changed_ns));
+  return modified_ns < limit && changed_ns < limit;
 }
 
 void add_file_stamps(RepositoryStamp& stamp, const std::vector<fs::path>& files,

@@ -59,6 +59,11 @@ void add_file_stamps(
     RepositoryStamp& stamp, const std::vector<std::filesystem::path>& files,
     std::chrono::system_clock::time_point read_started = std::chrono::system_clock::now());
 
+// Whether one file changed at these times counts as settled when stamped at `taken`, by the
+// rule add_file_stamps applies.
+bool file_times_settled(std::int64_t modified_ns, std::int64_t changed_ns,
+                        std::chrono::system_clock::time_point taken);
+
 // An entry by what it is: a folder by which folder it is (its times move with every file git
 // writes in it), any other entry in full. Added to `stamp`.
 void add_place_stamp(RepositoryStamp& stamp, const std::filesystem::path& entry);

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 
@@ -20,6 +21,7 @@
 #include "text/utf8.h"
 #include "working_tree/line_counts.h"
 #include "working_tree/unstaged_library_counts.h"
+#include "working_tree/worktree_file_stats.h"
 
 namespace vellumark {
 namespace {
@@ -34,7 +36,7 @@ constexpr std::size_t kKeptPaths = 200'000;
 constexpr std::size_t kPathsPerRun = 2'000;
 constexpr std::size_t kParallelRuns = 3;
 constexpr std::size_t kLeastPathsPerRun = 200;
-constexpr unsigned kWorkers = 4;
+constexpr unsigned kWorkers = 8;
 
 struct StagedKey {
   std::string head_object;
@@ -43,18 +45,28 @@ struct StagedKey {
 };
 struct UnstagedKey {
   std::string index_object;
-  FileStamp file;
+  WorktreeFileStat file;
   bool operator==(const UnstagedKey&) const = default;
+};
+
+// The rules git counts by, as stamped: the fixed files and the folders' ".gitattributes".
+struct RulesStamp {
+  RepositoryStamp fixed;
+  std::vector<WorktreeFileStat> folder_files;
+  bool settled = true;
+  bool operator==(const RulesStamp& other) const {
+    return fixed == other.fixed && folder_files == other.folder_files;
+  }
 };
 
 struct KeptRepository {
   std::mutex lock;
-  RepositoryStamp rules;
+  RulesStamp rules;
   std::string listed_attributes;  // the ".gitattributes" entries of the status, as text
   std::set<std::string> folders;
   std::unordered_map<std::string, std::pair<StagedKey, Counts>> staged;
   std::unordered_map<std::string, std::pair<UnstagedKey, Counts>> unstaged;
-  std::unordered_map<std::string, std::pair<FileStamp, OptionalLineCount>> untracked;
+  std::unordered_map<std::string, std::pair<WorktreeFileStat, OptionalLineCount>> untracked;
   void clear() {
     staged.clear();
     unstaged.clear();
@@ -85,11 +97,23 @@ void add_folders_of(std::string_view path, std::set<std::string>& folders) {
 
 // What git counts by besides the files themselves: the configuration (conversions, drivers),
 // the attributes files and the ".gitattributes" of the counted paths' folders.
-RepositoryStamp rules_stamp(const RepositoryLocation& location,
-                            const std::set<std::string>& folders,
-                            std::chrono::system_clock::time_point read_started) {
-  RepositoryStamp stamp;
-  add_file_stamps(stamp, diff_rule_files(location, folders), read_started);
+RulesStamp rules_stamp(const RepositoryLocation& location, const std::set<std::string>& folders,
+                       std::chrono::system_clock::time_point read_started) {
+  RulesStamp stamp;
+  add_file_stamps(stamp.fixed, diff_rule_files(location, {}), read_started);
+  stamp.settled = stamp.fixed.settled;
+  std::vector<std::string> files;
+  files.reserve(folders.size());
+  for (const std::string& folder : folders)
+    files.push_back(folder.empty() ? ".gitattributes" : folder + "/.gitattributes");
+  std::vector<const std::string*> paths;
+  paths.reserve(files.size());
+  for (const std::string& file : files) paths.push_back(&file);
+  stamp.folder_files.reserve(files.size());
+  for (const StatOfFile& file : stat_worktree_files(location.inspected, paths, read_started)) {
+    stamp.folder_files.push_back(file.stat);
+    stamp.settled = stamp.settled && file.settled;
+  }
   return stamp;
 }
 
@@ -102,14 +126,6 @@ std::string listed_attributes(std::span<const StatusRecord> records) {
     text += record.path + '\0' + record.xy + '\0' + record.index_object + '\0';
   }
   return text;
-}
-
-// A stamp of one file, and whether it had settled before the read began.
-std::pair<FileStamp, bool> settled_stamp(const fs::path& file,
-                                         std::chrono::system_clock::time_point read_started) {
-  RepositoryStamp stamp;
-  add_file_stamps(stamp, {file}, read_started);
-  return {stamp.files.front(), stamp.settled};
 }
 
 // The paths go to git in even shares: 2,500 paths as three runs of 834, not one of 2,000 and
@@ -140,43 +156,94 @@ Result<NumstatCounts> numstat_for(const fs::path& repository, std::span<const st
   return counts;
 }
 
-// work(i) for every i below count, on up to four threads when there is enough of it.
+// work(i) for every i below count, on up to eight threads when there is enough of it.
 template <typename Work>
 void in_parallel(std::size_t count, const Work& work) {
-  unsigned workers =
-      std::min<unsigned>(kWorkers, static_cast<unsigned>(std::max<std::size_t>(1, count / 64)));
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const unsigned workers = std::min<unsigned>(
+      std::min(cores, kWorkers), static_cast<unsigned>(std::max<std::size_t>(1, count / 64)));
+  auto share = [&](unsigned w) {
+    for (std::size_t i = w; i < count; i += workers) work(i);
+  };
   std::vector<std::thread> threads;
   threads.reserve(workers);
-  for (unsigned w = 0; w < workers; ++w) {
-    threads.emplace_back([&, w] {
-      for (std::size_t i = w; i < count; i += workers) work(i);
-    });
+  for (unsigned w = 1; w < workers; ++w) {
+    try {
+      threads.emplace_back(share, w);
+    } catch (const std::system_error&) {
+      share(w);  // no thread to be had: here, then
+    }
   }
+  share(0);
   for (std::thread& thread : threads) thread.join();
 }
 
 }  // namespace
 
+struct KeptCountsAhead {
+  std::chrono::system_clock::time_point taken;
+  std::set<std::string> folders;
+  RulesStamp rules;
+  std::unordered_map<std::string, StatOfFile> stats;
+};
+
+std::shared_ptr<const KeptCountsAhead> look_ahead_of_status(
+    const fs::path& repository, const std::optional<fs::path>& worktree_root) {
+  std::optional<RepositoryLocation> location = locate_repository(repository);
+  if (!location) return nullptr;
+  auto ahead = std::make_shared<KeptCountsAhead>();
+  ahead->taken = std::chrono::system_clock::now();
+  std::shared_ptr<KeptRepository> kept = kept_repository(repository.native());
+  std::vector<std::string> paths;
+  {
+    std::lock_guard guard(kept->lock);
+    ahead->folders = kept->folders;
+    paths.reserve(kept->unstaged.size() + kept->untracked.size());
+    for (const auto& [path, _] : kept->unstaged) paths.push_back(path);
+    if (worktree_root)
+      for (const auto& [path, _] : kept->untracked) paths.push_back(path);
+  }
+  ahead->rules = rules_stamp(*location, ahead->folders, ahead->taken);
+  // In path order, so that the files of a folder are stated through one descriptor of it.
+  std::ranges::sort(paths);
+  std::vector<const std::string*> stated;
+  stated.reserve(paths.size());
+  for (const std::string& path : paths) stated.push_back(&path);
+  std::vector<StatOfFile> stats =
+      stat_worktree_files(worktree_root ? *worktree_root : repository, stated, ahead->taken);
+  ahead->stats.reserve(paths.size());
+  for (std::size_t i = 0; i < paths.size(); ++i)
+    ahead->stats.emplace(std::move(paths[i]), stats[i]);
+  return ahead;
+}
+
 Result<void> apply_kept_line_counts(const fs::path& repository,
                                     const std::optional<fs::path>& worktree_root,
                                     std::vector<WorkingTreeStatusEntry>& entries,
-                                    std::span<const StatusRecord> records) {
+                                    std::span<const StatusRecord> records,
+                                    const KeptCountsAhead* ahead) {
   std::optional<RepositoryLocation> location = locate_repository(repository);
   // Conflicted paths may show in either numstat whatever their flags: counted as always.
   bool conflicted = std::ranges::any_of(
       entries, [](const WorkingTreeStatusEntry& entry) { return entry.conflicted; });
   if (!location || records.size() != entries.size() || conflicted)
     return apply_line_counts(repository, worktree_root, entries);
-  auto read_started = std::chrono::system_clock::now();
+  auto read_started = ahead ? ahead->taken : std::chrono::system_clock::now();
   std::shared_ptr<KeptRepository> kept = kept_repository(repository.native());
   std::string attributes = listed_attributes(records);
   {
     std::set<std::string> folders;
-    {
-      std::lock_guard guard(kept->lock);
-      folders = kept->folders;
+    RulesStamp now;
+    if (ahead) {
+      folders = ahead->folders;
+      now = ahead->rules;
+    } else {
+      {
+        std::lock_guard guard(kept->lock);
+        folders = kept->folders;
+      }
+      now = rules_stamp(*location, folders, read_started);
     }
-    RepositoryStamp now = rules_stamp(*location, folders, read_started);
     std::lock_guard guard(kept->lock);
     if (!(now == kept->rules) || attributes != kept->listed_attributes || folders != kept->folders)
       kept->clear();
@@ -187,14 +254,33 @@ Result<void> apply_kept_line_counts(const fs::path& repository,
   bool whole_tree_unstaged = false;
   std::vector<std::size_t> unstaged_missing;
   std::vector<std::size_t> untracked_missing;
-  // A stat call for each working-tree file of the status, spread over threads.
-  std::vector<std::pair<FileStamp, bool>> file_stamps(entries.size());
-  in_parallel(entries.size(), [&](std::size_t i) {
-    const WorkingTreeStatusEntry& entry = entries[i];
-    if (entry.unstaged || (entry.untracked && worktree_root))
-      file_stamps[i] =
-          settled_stamp((worktree_root ? *worktree_root : repository) / entry.path, read_started);
-  });
+  // A stat for each working-tree file of the status that a count is kept for, taken ahead of
+  // the status where it could be. Any other is stated below, just before it is read.
+  const fs::path& files_root = worktree_root ? *worktree_root : repository;
+  std::vector<const std::string*> stated(entries.size());
+  std::vector<StatOfFile> file_stamps(entries.size());
+  bool any_stated = false;
+  {
+    std::lock_guard guard(kept->lock);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      const WorkingTreeStatusEntry& entry = entries[i];
+      if (!(entry.unstaged && kept->unstaged.contains(entry.path)) &&
+          !(entry.untracked && worktree_root && kept->untracked.contains(entry.path)))
+        continue;
+      if (ahead)
+        if (auto found = ahead->stats.find(entry.path); found != ahead->stats.end()) {
+          file_stamps[i] = found->second;
+          continue;
+        }
+      stated[i] = &entry.path;
+      any_stated = true;
+    }
+  }
+  if (any_stated) {
+    std::vector<StatOfFile> now = stat_worktree_files(files_root, stated, read_started);
+    for (std::size_t i = 0; i < entries.size(); ++i)
+      if (stated[i]) file_stamps[i] = now[i];
+  }
   {
     std::lock_guard guard(kept->lock);
     for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -219,7 +305,7 @@ Result<void> apply_kept_line_counts(const fs::path& repository,
         // A submodule's counts follow its own checkout, which no stamp here sees.
         auto found = kept->unstaged.find(entry.path);
         if (known_objects && !entry.submodule && found != kept->unstaged.end() &&
-            found->second.first == UnstagedKey{record.index_object, file_stamps[i].first}) {
+            found->second.first == UnstagedKey{record.index_object, file_stamps[i].stat}) {
           entry.unstaged_additions = found->second.second.first;
           entry.unstaged_deletions = found->second.second.second;
         } else {
@@ -227,7 +313,7 @@ Result<void> apply_kept_line_counts(const fs::path& repository,
         }
       } else if (entry.untracked && worktree_root) {
         auto found = kept->untracked.find(entry.path);
-        if (found != kept->untracked.end() && found->second.first == file_stamps[i].first) {
+        if (found != kept->untracked.end() && found->second.first == file_stamps[i].stat) {
           entry.unstaged_additions = found->second.second;
           entry.unstaged_deletions = 0;
         } else {
@@ -237,6 +323,33 @@ Result<void> apply_kept_line_counts(const fs::path& repository,
         entry.unstaged_deletions = 0;
       }
     }
+  }
+
+  // Everything kept answered: the rules stamped above still hold what is kept.
+  if (!staged_missing && unstaged_missing.empty() && untracked_missing.empty()) return {};
+
+  // The files counted below are stated first: a change while one is read then shows at the
+  // next poll.
+  const auto stat_missing = [&](const std::vector<std::size_t>& missing) {
+    std::vector<const std::string*> paths;
+    paths.reserve(missing.size());
+    for (std::size_t i : missing) paths.push_back(&entries[i].path);
+    std::vector<StatOfFile> stats = stat_worktree_files(files_root, paths, read_started);
+    for (std::size_t k = 0; k < missing.size(); ++k) file_stamps[missing[k]] = stats[k];
+  };
+  stat_missing(unstaged_missing);
+
+  // New untracked files are read beside everything below: they need nothing of it.
+  std::vector<OptionalLineCount> untracked_counts(untracked_missing.size());
+  std::future<void> untracked_count;
+  if (worktree_root && !untracked_missing.empty()) {
+    untracked_count = start_beside([&] {
+      stat_missing(untracked_missing);
+      in_parallel(untracked_missing.size(), [&](std::size_t k) {
+        untracked_counts[k] =
+            count_untracked_file_lines(*worktree_root / entries[untracked_missing[k]].path);
+      });
+    });
   }
 
   // The staged side reads no working-tree file: one run for the whole tree, as before.
@@ -279,15 +392,7 @@ Result<void> apply_kept_line_counts(const fs::path& repository,
     }
     staged = std::move(*read);
   }
-  std::vector<std::string> untracked_paths;
-  untracked_paths.reserve(untracked_missing.size());
-  for (std::size_t i : untracked_missing) untracked_paths.push_back(entries[i].path);
-  std::vector<OptionalLineCount> untracked_counts(untracked_paths.size());
-  if (worktree_root) {
-    in_parallel(untracked_paths.size(), [&](std::size_t k) {
-      untracked_counts[k] = count_untracked_file_lines(*worktree_root / untracked_paths[k]);
-    });
-  }
+  if (untracked_count.valid()) untracked_count.wait();
   NumstatCounts unstaged;
   if (unstaged_by_git) unstaged = VM_TRY(unstaged_run.get());
 
@@ -321,8 +426,8 @@ Result<void> apply_kept_line_counts(const fs::path& repository,
       entry.unstaged_additions = found->second.first;
       entry.unstaged_deletions = found->second.second;
     }
-    if (file_stamps[i].second && !records[i].index_object.empty() && !entry.submodule) {
-      kept->unstaged[entry.path] = {UnstagedKey{records[i].index_object, file_stamps[i].first},
+    if (file_stamps[i].settled && !records[i].index_object.empty() && !entry.submodule) {
+      kept->unstaged[entry.path] = {UnstagedKey{records[i].index_object, file_stamps[i].stat},
                                     {entry.unstaged_additions, entry.unstaged_deletions}};
       add_folders_of(entry.path, folders);
     }
@@ -331,12 +436,12 @@ Result<void> apply_kept_line_counts(const fs::path& repository,
     WorkingTreeStatusEntry& entry = entries[untracked_missing[k]];
     entry.unstaged_additions = untracked_counts[k];
     entry.unstaged_deletions = 0;
-    if (file_stamps[untracked_missing[k]].second)
-      kept->untracked[entry.path] = {file_stamps[untracked_missing[k]].first, untracked_counts[k]};
+    if (file_stamps[untracked_missing[k]].settled)
+      kept->untracked[entry.path] = {file_stamps[untracked_missing[k]].stat, untracked_counts[k]};
   }
   // The rules are stamped as of the poll's start for every folder now watched; a file that
   // changed meanwhile leaves them unsettled, and then nothing is kept.
-  RepositoryStamp rules = rules_stamp(*location, folders, read_started);
+  RulesStamp rules = rules_stamp(*location, folders, read_started);
   if (!rules.settled || kept->size() > kKeptPaths) {
     kept->clear();
     return {};

@@ -8,6 +8,7 @@
 // attributes files, a ".gitattributes" of a counted path's folders, one the status lists.
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -18,13 +19,23 @@
 
 namespace vellumark {
 
+// What a poll reads beside git's status, before its entries are known: the stamp of the rules
+// and the stat of every file a count is kept for. Nothing where the repository cannot be
+// located.
+struct KeptCountsAhead;
+std::shared_ptr<const KeptCountsAhead> look_ahead_of_status(
+    const std::filesystem::path& repository,
+    const std::optional<std::filesystem::path>& worktree_root);
+
 // Fills the four counts of the entries as apply_line_counts would; `records` are the v2
 // records the entries came from, one each. Without them, or where the repository cannot be
-// located, it is apply_line_counts itself.
+// located, it is apply_line_counts itself. `ahead`, taken before the status was read, stands
+// for the stats of the files it holds.
 Result<void> apply_kept_line_counts(const std::filesystem::path& repository,
                                     const std::optional<std::filesystem::path>& worktree_root,
                                     std::vector<WorkingTreeStatusEntry>& entries,
-                                    std::span<const StatusRecord> records);
+                                    std::span<const StatusRecord> records,
+                                    const KeptCountsAhead* ahead = nullptr);
 
 // Forgets every kept count (tests).
 void clear_kept_line_counts();

@@ -151,8 +151,12 @@ Result<void> apply_line_counts(const std::filesystem::path& repository,
 Result<std::vector<WorkingTreeStatusEntry>> read_cli_status_with_counts(
     const std::filesystem::path& repository,
     const std::optional<std::filesystem::path>& worktree_root) {
+  // The kept counts' files are stated while git lists the status.
+  auto ahead = start_beside(look_ahead_of_status, std::cref(repository), std::cref(worktree_root));
   StatusRead read = VM_TRY(read_cli_status_read(repository));
-  VM_TRY(apply_kept_line_counts(repository, worktree_root, read.entries, read.records));
+  std::shared_ptr<const KeptCountsAhead> looked = ahead.get();
+  VM_TRY(
+      apply_kept_line_counts(repository, worktree_root, read.entries, read.records, looked.get()));
   return std::move(read.entries);
 }
 

@@ -124,6 +124,17 @@ const std::vector<OutsideChange>& outside_changes() {
        [](const fs::path& repo) {
          git_ok(repo, {"checkout", "--", "a.txt"});
        }},
+      {"a folder of new untracked files",
+       [](const fs::path& repo) {
+         for (const char* name : {"x.txt", "y.txt", "z.txt"})
+           write_file(repo / "new" / name, "a\nb\n");
+       }},
+      {"that folder made again, its files of the same names and sizes",
+       [](const fs::path& repo) {
+         fs::remove_all(repo / "new");
+         for (const char* name : {"x.txt", "y.txt", "z.txt"})
+           write_file(repo / "new" / name, "\n\n\n\n");
+       }},
       {"a commit of everything", [](const fs::path& repo) {
          git_ok(repo, {"add", "-A"});
          git_ok(repo, {"commit", "-q", "-m", "all"});

@@ -1,14 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "diagnostics/diagnostics_log.h"
+#include "repository/repository_stamp.h"
 #include "working_tree/differential_harness.h"
 #include "working_tree/line_counts.h"
 #include "working_tree/status_backend.h"
 #include "working_tree/status_fixtures.h"
+#include "working_tree/status_library/libgit2_status.h"
 
 namespace vellumark {
 namespace {
@@ -63,6 +69,59 @@ TEST_F(StatusBackend, OneRecordPerLibraryTryAndGitAfterARefusal) {
   EXPECT_NE(refused.back().find(" status_read_backend backend=cli_fallback elapsed_ms="),
             std::string::npos)
       << refused.back();
+}
+
+// A refusal is kept while the files it came from stand; each change below, made after one,
+// must bring the library back or refuse anew.
+TEST_F(StatusBackend, AKeptRefusalLastsOnlyWhileItsFilesStand) {
+  set_stamp_settle_time(std::chrono::milliseconds(20));
+  auto settle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(60)); };
+  fs::path repo = testing::committed_repository(
+      root_.path(), {{"a.txt", "a\n"}, {"dir/.gitattributes", "*.txt text\n"}});
+  testing::write_file(repo / "a.txt", "a\nb\n");
+  struct Step {
+    const char* name;
+    std::function<void()> change;
+    std::optional<std::string> refusal;
+  };
+  const std::vector<Step> steps = {
+      {"attributes in the index", [] {}, "Indexed attributes require CLI"},
+      {"the same again", [] {}, "Indexed attributes require CLI"},
+      {"the attributes file committed away",
+       [&] {
+         testing::git_ok(repo, {"rm", "-q", "dir/.gitattributes"});
+         testing::git_ok(repo, {"commit", "-q", "-m", "no attributes"});
+       },
+       std::nullopt},
+      {"a setting libgit2 cannot follow",
+       [&] {
+         testing::git_ok(repo, {"config", "status.renames", "false"});
+       },
+       "Custom status/diff configuration requires CLI"},
+      {"that setting removed",
+       [&] {
+         testing::git_ok(repo, {"config", "--unset", "status.renames"});
+       },
+       std::nullopt},
+      {"the repository's own attributes file written",
+       [&] { testing::write_file(repo / ".git/info/attributes", "*.txt -diff\n"); },
+       "Custom attributes require CLI"},
+      {"and removed", [&] { fs::remove(repo / ".git/info/attributes"); }, std::nullopt},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.change();
+    settle();
+    auto read = read_status_with_libgit2(repo, repo);
+    if (step.refusal) {
+      ASSERT_FALSE(read);
+      EXPECT_EQ(read.error().payload(), *step.refusal);
+    } else {
+      ASSERT_TRUE(read) << read.error().text();
+      EXPECT_EQ(*read, read_cli_status_with_counts(repo, repo).value());
+    }
+  }
+  set_stamp_settle_time(std::chrono::milliseconds(100));
 }
 
 }  // namespace

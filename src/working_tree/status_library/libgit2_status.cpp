@@ -11,6 +11,8 @@
 #include "libgit2/attribute_files.h"
 #include "libgit2/handles.h"
 #include "libgit2/repository_checks.h"
+#include "repository/configuration_stamp.h"
+#include "repository/repository_stamp.h"
 #include "text/utf8.h"
 #include "working_tree/line_counts.h"
 
@@ -250,15 +252,53 @@ Result<void> apply_staged_counts(git_repository* repository, git_index* index,
   return apply_diff_line_stats(diff.get(), entries, true);
 }
 
+// A refusal by the repository's settings, attributes files or index is given again while none
+// of those files has changed, without opening the repository and reading its index each poll
+// (a millisecond and more on a large tree). Git answers such a repository alike either way.
+constexpr std::size_t kKeptRefusals = 16;
+
+StampedCache<AppError>& kept_refusals() {
+  static StampedCache<AppError> cache(kKeptRefusals, kKeptRefusals);
+  return cache;
+}
+
+std::optional<RepositoryStamp> refusal_stamp(const std::filesystem::path& path) {
+  std::optional<RepositoryLocation> location = locate_repository(path);
+  if (!location) return std::nullopt;
+  std::optional<RepositoryStamp> stamp = stamp_configuration(*location);
+  if (!stamp) return std::nullopt;
+  std::vector<std::filesystem::path> files = diff_rule_files(*location, {});
+  files.push_back(location->git_directory / "index");
+  add_file_stamps(*stamp, files);
+  return stamp;
+}
+
+// The repository opened and its index read, or the refusal of either.
+Result<std::pair<libgit2::Repository, libgit2::Index>> open_with_index(
+    const std::filesystem::path& path) {
+  std::optional<RepositoryStamp> stamp = refusal_stamp(path);
+  if (stamp)
+    if (std::shared_ptr<const AppError> kept = kept_refusals().find(path.native(), *stamp))
+      return std::unexpected(*kept);
+  auto opened = [&]() -> Result<std::pair<libgit2::Repository, libgit2::Index>> {
+    libgit2::Repository repository = VM_TRY(open_for_status(path));
+    libgit2::Index index =
+        VM_TRY(libgit2::acquire<libgit2::Index>(git_repository_index, repository.get()));
+    VM_TRY(check_index(index.get()));
+    return std::pair{std::move(repository), std::move(index)};
+  }();
+  if (!opened && stamp)
+    kept_refusals().store(path.native(), std::move(*stamp),
+                          std::make_shared<const AppError>(opened.error()));
+  return opened;
+}
+
 }  // namespace
 
 Result<std::vector<WorkingTreeStatusEntry>> read_status_with_libgit2(
     const std::filesystem::path& repository_path,
     const std::optional<std::filesystem::path>& worktree_root) {
-  libgit2::Repository repository = VM_TRY(open_for_status(repository_path));
-  libgit2::Index index =
-      VM_TRY(libgit2::acquire<libgit2::Index>(git_repository_index, repository.get()));
-  VM_TRY(check_index(index.get()));
+  auto [repository, index] = VM_TRY(open_with_index(repository_path));
   std::vector<WorkingTreeStatusEntry> entries = VM_TRY(read_status_list(repository.get()));
   VM_TRY(check_changed_attributes(entries, git_repository_workdir(repository.get())));
 
@@ -286,5 +326,7 @@ Result<std::vector<WorkingTreeStatusEntry>> read_status_with_libgit2(
   }
   return entries;
 }
+
+void clear_kept_status_refusals() { kept_refusals().clear(); }
 
 }  // namespace vellumark

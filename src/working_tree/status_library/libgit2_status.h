@@ -15,4 +15,7 @@ Result<std::vector<WorkingTreeStatusEntry>> read_status_with_libgit2(
     const std::filesystem::path& repository,
     const std::optional<std::filesystem::path>& worktree_root);
 
+// Forgets the refusals kept per repository (benchmarks, for a cold read).
+void clear_kept_status_refusals();
+
 }  // namespace vellumark

@@ -1,0 +1,106 @@
+#include "working_tree/worktree_file_stats.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <string_view>
+#include <system_error>
+#include <thread>
+
+#include "platform/unique_fd.h"
+#include "repository/repository_stamp.h"
+
+namespace vellumark {
+namespace {
+
+using platform::UniqueFd;
+
+constexpr unsigned kMostWorkers = 8;
+constexpr std::size_t kLeastPerWorker = 256;
+
+WorktreeFileStat stat_in(int folder, const char* name) {
+  WorktreeFileStat stat;
+  struct stat info {};
+  if (folder < 0 || ::fstatat(folder, name, &info, 0) != 0) return stat;
+  stat.exists = true;
+  stat.device = info.st_dev;
+  stat.inode = info.st_ino;
+  stat.size = static_cast<std::uint64_t>(info.st_size);
+  stat.mode = info.st_mode;
+  stat.modified_ns =
+      static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
+  stat.changed_ns =
+      static_cast<std::int64_t>(info.st_ctim.tv_sec) * 1'000'000'000 + info.st_ctim.tv_nsec;
+  return stat;
+}
+
+// One thread's share: a run of neighbouring paths, so that the files of a folder are looked up
+// through one descriptor of it.
+void stat_share(int root, std::span<const std::string* const> paths, std::span<StatOfFile> out,
+                std::chrono::system_clock::time_point read_started) {
+  std::string folder_name;
+  UniqueFd folder;
+  bool folder_open = false;
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    if (!paths[i]) continue;
+    const std::string& path = *paths[i];
+    const std::size_t slash = path.rfind('/');
+    int at = root;
+    const char* name = path.c_str();
+    // A folder (a nested repository is listed as "name/") is looked up from the top.
+    if (slash != std::string::npos && slash > 0 && slash + 1 < path.size() && path.front() != '/') {
+      const std::string_view wanted(path.data(), slash);
+      if (!folder_open || wanted != folder_name) {
+        // A folder is opened for the second of its files: a lone file is looked up whole.
+        const std::string* next = i + 1 < paths.size() ? paths[i + 1] : nullptr;
+        const bool shared =
+            next && next->rfind('/') == slash && std::string_view(*next).starts_with(wanted);
+        if (shared) {
+          folder_name.assign(wanted);
+          folder.reset(::openat(root, folder_name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        }
+        folder_open = shared;
+      }
+      if (folder_open) {
+        at = folder.get();  // -1 where the folder is gone: then so is the file
+        name = path.c_str() + slash + 1;
+      }
+    }
+    out[i].stat = stat_in(at, name);
+    out[i].settled =
+        !out[i].stat.exists ||
+        file_times_settled(out[i].stat.modified_ns, out[i].stat.changed_ns, read_started);
+  }
+}
+
+}  // namespace
+
+std::vector<StatOfFile> stat_worktree_files(const std::filesystem::path& root,
+                                            std::span<const std::string* const> paths,
+                                            std::chrono::system_clock::time_point read_started) {
+  std::vector<StatOfFile> stats(paths.size());
+  UniqueFd top(::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!top.valid()) return stats;  // nothing settled, so nothing is kept by these
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t workers =
+      std::clamp<std::size_t>(paths.size() / kLeastPerWorker, 1, std::min(cores, kMostWorkers));
+  const std::size_t per_worker = (paths.size() + workers - 1) / workers;
+  std::vector<std::thread> threads;
+  for (std::size_t first = per_worker; first < paths.size(); first += per_worker) {
+    const std::size_t count = std::min(per_worker, paths.size() - first);
+    auto share = paths.subspan(first, count);
+    auto out = std::span<StatOfFile>(stats).subspan(first, count);
+    try {
+      threads.emplace_back(stat_share, top.get(), share, out, read_started);
+    } catch (const std::system_error&) {
+      stat_share(top.get(), share, out, read_started);  // no thread to be had: here, then
+    }
+  }
+  stat_share(top.get(), paths.first(std::min(per_worker, paths.size())),
+             std::span<StatOfFile>(stats).first(std::min(per_worker, paths.size())), read_started);
+  for (std::thread& thread : threads) thread.join();
+  return stats;
+}
+
+}  // namespace vellumark
