@@ -236,8 +236,11 @@ std::optional<Result<std::vector<std::string>>> open_walk_ids(const std::filesys
   retired.reset();  // joined outside the lock
   if (!walk) {
     // The first page is one run of git anyway, unless the commit index answers it: then its
-    // walk is left open for the pages after it. Asked outside the lock: it reads files.
-    bool from_index = commit_index_may_serve(path);
+    // walk is left open for the pages after it. Where git would walk the whole history for it,
+    // the index is built instead, and serves every first page after. Asked outside the lock:
+    // it reads files.
+    bool from_index =
+        commit_index_may_serve(path) || (offset == 0 && commit_index_worth_building(path));
     if (offset == 0 && !from_index) return std::nullopt;
     walk = std::make_shared<OpenWalk>(path, targets, offset, from_index);
     std::vector<std::shared_ptr<OpenWalk>> let_go;

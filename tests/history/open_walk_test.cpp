@@ -132,6 +132,28 @@ TEST_P(OpenWalkTest, PagesWalkedFromTheCommitIndexEqualGitsPages) {
   }
 }
 
+// Without a commit-graph git walks the whole history for a first page: that page builds the
+// commit index instead, and answers as git does. With one, git's first page stays.
+TEST_P(OpenWalkTest, AFirstPageBuildsTheIndexOnlyWhereGitWouldWalkTheWholeHistory) {
+  for (bool commit_graph : {false, true}) {
+    SCOPED_TRACE(commit_graph ? "with a commit-graph" : "without a commit-graph");
+    fs::path repository = interleaved_history(
+        root_.path() / (commit_graph ? "repo-with-graph" : "repo-without-graph"));
+    if (commit_graph) testing::git_text(repository, {"commit-graph", "write", "--reachable"});
+    std::vector<std::string> expected = pages_as_text(repository, "", 17, close_open_walks);
+    close_open_walks();
+    struct IndexFolder {
+      explicit IndexFolder(const fs::path& folder) { set_commit_index_folder(folder); }
+      ~IndexFolder() { set_commit_index_folder(std::nullopt); }
+    } folder(root_.path() / (commit_graph ? "index-with-graph" : "index-without-graph"));
+    EXPECT_FALSE(commit_index_may_serve(repository));
+    EXPECT_EQ(pages_as_text(repository, "", 17, {}), expected);
+    EXPECT_EQ(commit_index_may_serve(repository), !commit_graph);
+    close_open_walks();
+    EXPECT_EQ(pages_as_text(repository, "", 17, close_open_walks), expected);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(ReadBackends, OpenWalkTest, ::testing::Values("cli", "libgit2"));
 
 }  // namespace

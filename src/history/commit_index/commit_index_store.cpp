@@ -188,6 +188,16 @@ bool commit_index_may_serve(const fs::path& repository) {
   return file && fs::exists(*file, error);
 }
 
+bool commit_index_worth_building(const fs::path& repository) {
+  if (!servable_index_file(repository)) return false;
+  std::optional<RepositoryLocation> location = locate_repository(repository);
+  if (!location) return false;
+  const fs::path info = location->common_directory / "objects" / "info";
+  std::error_code error;
+  return !fs::exists(info / "commit-graph", error) &&
+         !fs::exists(info / "commit-graphs" / "commit-graph-chain", error);
+}
+
 namespace {
 
 // The index brought up to date for the roots, with where the walk of them starts; none when
