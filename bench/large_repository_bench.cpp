@@ -199,12 +199,13 @@ void indexed_history_rows(const std::string& label, const fs::path& repo, const 
   vellumark::set_commit_index_folder(folder);
   forget_kept_reads();
   std::vector<vellumark::HistoryRoot> roots;
-  // Without a commit-graph this first page builds the index (once: not a median).
-  const bool builds = vellumark::commit_index_worth_building(repo);
+  // Without a commit-graph, or after a slow first page, this one builds the index (once: not a
+  // median).
+  const bool had_index = vellumark::commit_index_may_serve(repo);
   std::uint64_t runs_before = vellumark::git_runs_started();
   auto started = Clock::now();
   auto cursor = page_or_die(repo, std::nullopt).next_cursor;
-  if (builds)
+  if (!had_index && vellumark::commit_index_may_serve(repo))
     rows.push_back({label + " first page that builds the commit index",
                     {std::chrono::duration<double, std::milli>(Clock::now() - started).count(),
                      vellumark::git_runs_started() - runs_before},

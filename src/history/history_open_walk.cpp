@@ -7,6 +7,8 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <set>
+#include <string>
 #include <thread>
 #include <utility>
 
@@ -32,6 +34,26 @@ constexpr GitRunDeadline kOpenWalkDeadline{std::chrono::minutes(30),
                                            "History walk ended after 30 minutes."};
 
 std::atomic<std::int64_t> idle_ms{60'000};
+
+// Longer than git takes for a first page that needs no walk of the whole history.
+constexpr std::chrono::milliseconds kSlowFirstPage{250};
+constexpr std::size_t kSlowRepositoriesKept = 64;
+
+struct SlowFirstPages {
+  std::mutex lock;
+  std::set<std::string> repositories;
+};
+
+SlowFirstPages& slow_first_pages() {
+  static SlowFirstPages slow;
+  return slow;
+}
+
+bool first_page_was_slow(const std::filesystem::path& path) {
+  SlowFirstPages& slow = slow_first_pages();
+  std::lock_guard guard(slow.lock);
+  return slow.repositories.contains(path.native());
+}
 
 class OpenWalk {
  public:
@@ -239,8 +261,8 @@ std::optional<Result<std::vector<std::string>>> open_walk_ids(const std::filesys
     // walk is left open for the pages after it. Where git would walk the whole history for it,
     // the index is built instead, and serves every first page after. Asked outside the lock:
     // it reads files.
-    bool from_index =
-        commit_index_may_serve(path) || (offset == 0 && commit_index_worth_building(path));
+    bool from_index = commit_index_may_serve(path) ||
+                      (offset == 0 && commit_index_worth_building(path, first_page_was_slow(path)));
     if (offset == 0 && !from_index) return std::nullopt;
     walk = std::make_shared<OpenWalk>(path, targets, offset, from_index);
     std::vector<std::shared_ptr<OpenWalk>> let_go;
@@ -266,6 +288,14 @@ std::optional<Result<std::vector<std::string>>> open_walk_ids(const std::filesys
     all.open.remove_if([&](const auto& entry) { return entry.second == walk; });
   }
   return answer;
+}
+
+void note_first_page_read(const std::filesystem::path& path, std::chrono::milliseconds took) {
+  if (took < kSlowFirstPage) return;
+  SlowFirstPages& slow = slow_first_pages();
+  std::lock_guard guard(slow.lock);
+  if (slow.repositories.size() >= kSlowRepositoriesKept) slow.repositories.clear();
+  slow.repositories.insert(path.native());
 }
 
 void close_open_walks() {

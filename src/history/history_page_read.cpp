@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <chrono>
 #include <string>
 
 #include "history/history_filter.h"
@@ -45,6 +46,7 @@ Result<std::vector<HistoryCommit>> read_history_records(const std::filesystem::p
       return read_cli_history_records_by_id(path, page_ids, decorations);
     });
   }
+  const auto started = std::chrono::steady_clock::now();
   auto library = [&]() -> Result<std::vector<HistoryCommit>> {
     HistoryPageRead page = VM_TRY(libgit2::try_library_road(
         kRecord,
@@ -54,9 +56,13 @@ Result<std::vector<HistoryCommit>> read_history_records(const std::filesystem::p
         [](const HistoryPageRead& read) { return " order_backend=" + read.order_strategy; }));
     return std::move(page.records);
   };
-  return libgit2::library_or_git(candidate != nullptr, library, [&] {
-    return read_cli_history_records(path, roots, offset, count, decorations);
-  });
+  Result<std::vector<HistoryCommit>> records = libgit2::library_or_git(
+      candidate != nullptr, library,
+      [&] { return read_cli_history_records(path, roots, offset, count, decorations); });
+  if (records && offset == 0)
+    note_first_page_read(path, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                   std::chrono::steady_clock::now() - started));
+  return records;
 }
 
 Result<FilteredHistoryPage> read_filtered_history_page(const std::filesystem::path& path,

@@ -133,7 +133,8 @@ TEST_P(OpenWalkTest, PagesWalkedFromTheCommitIndexEqualGitsPages) {
 }
 
 // Without a commit-graph git walks the whole history for a first page: that page builds the
-// commit index instead, and answers as git does. With one, git's first page stays.
+// commit index instead, and answers as git does. With one, git's first page stays until git
+// has been slow at one.
 TEST_P(OpenWalkTest, AFirstPageBuildsTheIndexOnlyWhereGitWouldWalkTheWholeHistory) {
   for (bool commit_graph : {false, true}) {
     SCOPED_TRACE(commit_graph ? "with a commit-graph" : "without a commit-graph");
@@ -151,6 +152,11 @@ TEST_P(OpenWalkTest, AFirstPageBuildsTheIndexOnlyWhereGitWouldWalkTheWholeHistor
     EXPECT_EQ(commit_index_may_serve(repository), !commit_graph);
     close_open_walks();
     EXPECT_EQ(pages_as_text(repository, "", 17, close_open_walks), expected);
+    if (!commit_graph) continue;
+    // A first page that took git long, commit-graph or not, has the next one build the index.
+    note_first_page_read(repository, std::chrono::seconds(1));
+    EXPECT_EQ(pages_as_text(repository, "", 17, {}), expected);
+    EXPECT_TRUE(commit_index_may_serve(repository));
   }
 }
 

@@ -188,8 +188,9 @@ bool commit_index_may_serve(const fs::path& repository) {
   return file && fs::exists(*file, error);
 }
 
-bool commit_index_worth_building(const fs::path& repository) {
+bool commit_index_worth_building(const fs::path& repository, bool git_was_slow) {
   if (!servable_index_file(repository)) return false;
+  if (git_was_slow) return true;
   std::optional<RepositoryLocation> location = locate_repository(repository);
   if (!location) return false;
   const fs::path info = location->common_directory / "objects" / "info";

@@ -31,9 +31,10 @@ void set_commit_index_folder(std::optional<std::filesystem::path> folder);
 bool commit_index_may_serve(const std::filesystem::path& repository);
 
 // Whether a first page should build the repository's index rather than ask git: an index may
-// serve it, and no commit-graph lets git start its date order before it has walked the whole
-// history. Building costs one walk of that history, which git's first page costs anyway.
-bool commit_index_worth_building(const std::filesystem::path& repository);
+// serve it, and git was slow at the last one or no commit-graph lets it start its date order
+// before it has walked the whole history. Building costs one walk of that history, which such
+// a first page costs git anyway.
+bool commit_index_worth_building(const std::filesystem::path& repository, bool git_was_slow);
 
 // The walk of the roots in git's date order, as `stream_history_walk` hands it on, from the
 // repository's index; false, before anything is handed on, when the index cannot serve.
