@@ -2,6 +2,7 @@
 // up with what changes in the repository, and stands aside where it cannot speak for git.
 #include "history/commit_index/commit_index.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -280,6 +281,42 @@ TEST(CommitIndexAdd, KeepsItsClosureAndEachCommitOnce) {
   ASSERT_TRUE(read);
   EXPECT_EQ(read->size(), 4U);
   EXPECT_EQ(read->find(id('b')), index.find(id('b')));
+}
+
+// Ids that share their first bytes, up to all but the last, are told apart and found: ids are
+// ordered by their leading bytes first, and the rest decides only where those are equal.
+TEST(CommitIndexAdd, IdsSharingLongPrefixesAreEachFound) {
+  std::vector<std::string> texts;
+  for (std::size_t shared : {0u, 2u, 4u, 15u, 16u, 17u, 30u, 39u})
+    for (char last : {'0', '7', 'f'})
+      texts.push_back(std::string(shared, 'a') + std::string(40 - shared, last));
+  std::ranges::sort(texts);
+  texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
+  IndexedCommits commits;
+  // Children first, each the parent of the one before it in a shuffled order.
+  std::vector<std::string> order = texts;
+  std::mt19937 shuffle(7);
+  std::ranges::shuffle(order, shuffle);
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    std::vector<CommitIndexId> parents;
+    if (i + 1 < order.size()) parents.push_back(*parse_commit_index_id(order[i + 1]));
+    commits.add(*parse_commit_index_id(order[i]), static_cast<std::int64_t>(order.size() - i),
+                parents);
+  }
+  CommitIndex index;
+  ASSERT_TRUE(index.add(commits));
+  ASSERT_EQ(index.size(), texts.size());
+  for (const std::string& text : texts) {
+    auto found = index.find(*parse_commit_index_id(text));
+    ASSERT_TRUE(found) << text;
+    EXPECT_EQ(commit_index_id_text(index.id(*found)), text);
+  }
+  EXPECT_FALSE(index.find(*parse_commit_index_id(std::string(39, 'a') + "1")));
+  std::istringstream file(index.serialize());
+  auto read = CommitIndex::read(file);
+  ASSERT_TRUE(read) << "the file's id order is the order it checks";
+  for (const std::string& text : texts)
+    EXPECT_EQ(read->find(*parse_commit_index_id(text)), index.find(*parse_commit_index_id(text)));
 }
 
 }  // namespace

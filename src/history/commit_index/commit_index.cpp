@@ -41,6 +41,18 @@ std::array<std::uint8_t, kChecksumBytes> checksum(std::string_view bytes) {
   return sum;
 }
 
+// Byte order of ids, as `<` gives it, at a fraction of its cost: ids are hashes, so the first
+// eight bytes, read as one big-endian number, nearly always decide.
+bool id_before(const CommitIndexId& a, const CommitIndexId& b) {
+  std::uint64_t head_a = 0;
+  std::uint64_t head_b = 0;
+  std::memcpy(&head_a, a.data(), sizeof head_a);
+  std::memcpy(&head_b, b.data(), sizeof head_b);
+  if (head_a != head_b) return __builtin_bswap64(head_a) < __builtin_bswap64(head_b);
+  return std::memcmp(a.data() + sizeof head_a, b.data() + sizeof head_b, a.size() - sizeof head_a) <
+         0;
+}
+
 }  // namespace
 
 std::optional<CommitIndexId> parse_commit_index_id(std::string_view hex) {
@@ -59,9 +71,10 @@ std::string commit_index_id_text(const CommitIndexId& id) {
 }
 
 std::optional<std::uint32_t> CommitIndex::find(const CommitIndexId& id) const {
-  auto found = std::lower_bound(
-      by_id_.begin(), by_id_.end(), id,
-      [&](std::uint32_t commit, const CommitIndexId& wanted) { return ids_[commit] < wanted; });
+  auto found = std::lower_bound(by_id_.begin(), by_id_.end(), id,
+                                [&](std::uint32_t commit, const CommitIndexId& wanted) {
+                                  return id_before(ids_[commit], wanted);
+                                });
   if (found == by_id_.end() || ids_[*found] != id) return std::nullopt;
   return *found;
 }
@@ -91,23 +104,32 @@ bool CommitIndex::add(const IndexedCommits& added) {
   std::vector<std::uint32_t> by_id;  // places in `taken`, ordered by id
   for (std::uint32_t i = 0; i < added.ids.size(); ++i)
     if (!find(added.ids[i])) by_id.push_back(i);
-  std::stable_sort(by_id.begin(), by_id.end(),
-                   [&](std::uint32_t a, std::uint32_t b) { return added.ids[a] < added.ids[b]; });
+  std::stable_sort(by_id.begin(), by_id.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return id_before(added.ids[a], added.ids[b]);
+  });
   auto repeated = std::unique(by_id.begin(), by_id.end(), [&](std::uint32_t a, std::uint32_t b) {
     return added.ids[a] == added.ids[b];
   });
   by_id.erase(repeated, by_id.end());
   taken = by_id;
   std::sort(taken.begin(), taken.end());
+  // The number each taken place gets, and where the ids of each first two bytes begin among
+  // `by_id`: a parent is then found in a few steps, not twenty.
+  constexpr std::uint32_t kUntaken = std::numeric_limits<std::uint32_t>::max();
+  std::vector<std::uint32_t> number_at(added.ids.size(), kUntaken);
+  for (std::uint32_t k = 0; k < taken.size(); ++k) number_at[taken[k]] = first + k;
+  auto bucket = [](const CommitIndexId& id) { return (std::uint32_t{id[0]} << 8) | id[1]; };
+  std::vector<std::uint32_t> bucket_start(65'537, 0);
+  for (std::uint32_t place : by_id) ++bucket_start[bucket(added.ids[place]) + 1];
+  for (std::size_t b = 1; b < bucket_start.size(); ++b) bucket_start[b] += bucket_start[b - 1];
   auto number_of = [&](const CommitIndexId& id) -> std::optional<std::uint32_t> {
-    auto found = std::lower_bound(by_id.begin(), by_id.end(), id,
-                                  [&](std::uint32_t place, const CommitIndexId& wanted) {
-                                    return added.ids[place] < wanted;
-                                  });
-    if (found != by_id.end() && added.ids[*found] == id) {
-      auto at = std::lower_bound(taken.begin(), taken.end(), *found);
-      return first + static_cast<std::uint32_t>(at - taken.begin());
-    }
+    const auto begin = by_id.begin() + bucket_start[bucket(id)];
+    const auto end = by_id.begin() + bucket_start[bucket(id) + 1];
+    auto found =
+        std::lower_bound(begin, end, id, [&](std::uint32_t place, const CommitIndexId& wanted) {
+          return id_before(added.ids[place], wanted);
+        });
+    if (found != end && added.ids[*found] == id) return number_at[*found];
     return find(id);
   };
   std::vector<std::uint32_t> new_parents;
@@ -130,13 +152,10 @@ bool CommitIndex::add(const IndexedCommits& added) {
   parent_start_.insert(parent_start_.end(), new_starts.begin(), new_starts.end());
   // The new commits in id order are `by_id` renumbered; merged into the held order.
   std::size_t middle = by_id_.size();
-  for (std::uint32_t place : by_id) {
-    auto at = std::lower_bound(taken.begin(), taken.end(), place);
-    by_id_.push_back(first + static_cast<std::uint32_t>(at - taken.begin()));
-  }
+  for (std::uint32_t place : by_id) by_id_.push_back(number_at[place]);
   std::inplace_merge(by_id_.begin(), by_id_.begin() + static_cast<std::ptrdiff_t>(middle),
                      by_id_.end(),
-                     [&](std::uint32_t a, std::uint32_t b) { return ids_[a] < ids_[b]; });
+                     [&](std::uint32_t a, std::uint32_t b) { return id_before(ids_[a], ids_[b]); });
   return true;
 }
 
@@ -256,7 +275,8 @@ std::optional<CommitIndex> CommitIndex::read(std::istream& in) {
       std::ranges::any_of(index.by_id_, [&](std::uint32_t c) { return c >= commits; }))
     return std::nullopt;
   for (std::size_t i = 1; i < index.by_id_.size(); ++i)
-    if (!(index.ids_[index.by_id_[i - 1]] < index.ids_[index.by_id_[i]])) return std::nullopt;
+    if (!id_before(index.ids_[index.by_id_[i - 1]], index.ids_[index.by_id_[i]]))
+      return std::nullopt;
   return index;
 }
 

@@ -3,6 +3,7 @@
 #include <sodium.h>
 
 #include <array>
+#include <chrono>
 #include <fstream>
 #include <limits>
 #include <map>
@@ -133,9 +134,11 @@ std::optional<IndexedCommits> read_missing_commits(const fs::path& repository,
     if (!line.empty() && !add_walk_line(line, commits)) readable = false;
     return {};
   });
-  auto output =
-      stream_git_stdout(rev_list_of_listed_run(repository, {"--timestamp", "--parents"}, *listed),
-                        [&](std::string_view bytes) { return lines.take(bytes); });
+  GitRun run = rev_list_of_listed_run(repository, {"--timestamp", "--parents"}, *listed);
+  // A whole history is tens of megabytes of short lines: read in gathered pieces, not one
+  // wake-up for each of git's writes.
+  run.gather_output = std::chrono::microseconds(500);
+  auto output = stream_git_stdout(run, [&](std::string_view bytes) { return lines.take(bytes); });
   if (!output || !ensure_git_success(*output) || !lines.finish() || !readable) return std::nullopt;
   return commits;
 }
