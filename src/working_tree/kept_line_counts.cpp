@@ -264,14 +264,15 @@ Result<void> apply_kept_line_counts(const fs::path& repository,
     std::lock_guard guard(kept->lock);
     for (std::size_t i = 0; i < entries.size(); ++i) {
       const WorkingTreeStatusEntry& entry = entries[i];
-      if (!(entry.unstaged && kept->unstaged.contains(entry.path)) &&
-          !(entry.untracked && worktree_root && kept->untracked.contains(entry.path)))
-        continue;
+      if (!entry.unstaged && !(entry.untracked && worktree_root)) continue;
       if (ahead)
         if (auto found = ahead->stats.find(entry.path); found != ahead->stats.end()) {
           file_stamps[i] = found->second;
           continue;
         }
+      if (entry.unstaged ? !kept->unstaged.contains(entry.path)
+                         : !kept->untracked.contains(entry.path))
+        continue;
       stated[i] = &entry.path;
       any_stated = true;
     }
