@@ -77,16 +77,7 @@ FileStamp stamp_of(const fs::path& path) {
   FileStamp stamp;
   stamp.path = path.native();
   struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return stamp;
-  stamp.exists = true;
-  stamp.device = info.st_dev;
-  stamp.inode = info.st_ino;
-  stamp.size = static_cast<std::uint64_t>(info.st_size);
-  stamp.mode = info.st_mode;
-  stamp.modified_ns =
-      static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
-  stamp.changed_ns =
-      static_cast<std::int64_t>(info.st_ctim.tv_sec) * 1'000'000'000 + info.st_ctim.tv_nsec;
+  if (::stat(path.c_str(), &info) == 0) static_cast<FileStat&>(stamp) = file_stat_of(info);
   return stamp;
 }
 
@@ -280,6 +271,20 @@ RepositoryStamp stamp_repository(const RepositoryLocation& location) {
   RepositoryStamp stamp;
   add_file_stamps(stamp, files);
   return stamp;
+}
+
+FileStat file_stat_of(const struct ::stat& info) {
+  FileStat stat;
+  stat.exists = true;
+  stat.device = info.st_dev;
+  stat.inode = info.st_ino;
+  stat.size = static_cast<std::uint64_t>(info.st_size);
+  stat.mode = info.st_mode;
+  stat.modified_ns =
+      static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
+  stat.changed_ns =
+      static_cast<std::int64_t>(info.st_ctim.tv_sec) * 1'000'000'000 + info.st_ctim.tv_nsec;
+  return stat;
 }
 
 bool file_times_settled(std::int64_t modified_ns, std::int64_t changed_ns,

@@ -15,6 +15,8 @@
 
 #include "lib/bounded_cache.h"
 
+struct stat;
+
 namespace vellumark {
 
 // Where git keeps the state of the repository at a path, found the way git finds it when the
@@ -27,9 +29,9 @@ struct RepositoryLocation {
 };
 std::optional<RepositoryLocation> locate_repository(const std::filesystem::path& path);
 
-// One file or folder as stat saw it; `exists` false for a missing one.
-struct FileStamp {
-  std::string path;
+// What stat says of one file or folder, enough to tell that it changed; `exists` false for a
+// missing one.
+struct FileStat {
   bool exists = false;
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
@@ -37,6 +39,15 @@ struct FileStamp {
   std::uint32_t mode = 0;
   std::int64_t modified_ns = 0;
   std::int64_t changed_ns = 0;
+  bool operator==(const FileStat&) const = default;
+};
+
+// The fields of one stat(2) answer.
+FileStat file_stat_of(const struct ::stat& info);
+
+// One file or folder, by its path, as stat saw it.
+struct FileStamp : FileStat {
+  std::string path;
   bool operator==(const FileStamp&) const = default;
 };
 

@@ -45,14 +45,14 @@ struct StagedKey {
 };
 struct UnstagedKey {
   std::string index_object;
-  WorktreeFileStat file;
+  FileStat file;
   bool operator==(const UnstagedKey&) const = default;
 };
 
 // The rules git counts by, as stamped: the fixed files and the folders' ".gitattributes".
 struct RulesStamp {
   RepositoryStamp fixed;
-  std::vector<WorktreeFileStat> folder_files;
+  std::vector<FileStat> folder_files;
   bool settled = true;
   bool operator==(const RulesStamp& other) const {
     return fixed == other.fixed && folder_files == other.folder_files;
@@ -66,7 +66,7 @@ struct KeptRepository {
   std::set<std::string> folders;
   std::unordered_map<std::string, std::pair<StagedKey, Counts>> staged;
   std::unordered_map<std::string, std::pair<UnstagedKey, Counts>> unstaged;
-  std::unordered_map<std::string, std::pair<WorktreeFileStat, OptionalLineCount>> untracked;
+  std::unordered_map<std::string, std::pair<FileStat, OptionalLineCount>> untracked;
   void clear() {
     staged.clear();
     unstaged.clear();

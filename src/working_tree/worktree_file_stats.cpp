@@ -9,7 +9,6 @@
 #include <thread>
 
 #include "platform/unique_fd.h"
-#include "repository/repository_stamp.h"
 
 namespace vellumark {
 namespace {
@@ -19,20 +18,10 @@ using platform::UniqueFd;
 constexpr unsigned kMostWorkers = 8;
 constexpr std::size_t kLeastPerWorker = 256;
 
-WorktreeFileStat stat_in(int folder, const char* name) {
-  WorktreeFileStat stat;
+FileStat stat_in(int folder, const char* name) {
   struct stat info {};
-  if (folder < 0 || ::fstatat(folder, name, &info, 0) != 0) return stat;
-  stat.exists = true;
-  stat.device = info.st_dev;
-  stat.inode = info.st_ino;
-  stat.size = static_cast<std::uint64_t>(info.st_size);
-  stat.mode = info.st_mode;
-  stat.modified_ns =
-      static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
-  stat.changed_ns =
-      static_cast<std::int64_t>(info.st_ctim.tv_sec) * 1'000'000'000 + info.st_ctim.tv_nsec;
-  return stat;
+  if (folder < 0 || ::fstatat(folder, name, &info, 0) != 0) return {};
+  return file_stat_of(info);
 }
 
 // One thread's share: a run of neighbouring paths, so that the files of a folder are looked up

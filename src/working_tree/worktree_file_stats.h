@@ -11,21 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "repository/repository_stamp.h"
+
 namespace vellumark {
 
-struct WorktreeFileStat {
-  bool exists = false;
-  std::uint64_t device = 0;
-  std::uint64_t inode = 0;
-  std::uint64_t size = 0;
-  std::uint32_t mode = 0;
-  std::int64_t modified_ns = 0;
-  std::int64_t changed_ns = 0;
-  bool operator==(const WorktreeFileStat&) const = default;
-};
-
 struct StatOfFile {
-  WorktreeFileStat stat;
+  FileStat stat;
   // Changed long enough before `read_started` that a change within the same tick of the file
   // system's clock is ruled out: only then does the stat prove the file unchanged later.
   bool settled = false;

@@ -20,8 +20,8 @@ namespace fs = std::filesystem;
 using testing::write_file;
 
 // What stat(2) says of the whole path, the answer each looked-up stat must equal.
-WorktreeFileStat stat_of_whole_path(const fs::path& path) {
-  WorktreeFileStat stat;
+FileStat stat_of_whole_path(const fs::path& path) {
+  FileStat stat;
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return stat;
   stat.exists = true;
@@ -34,7 +34,7 @@ WorktreeFileStat stat_of_whole_path(const fs::path& path) {
   return stat;
 }
 
-TEST(WorktreeFileStats, EachPathAsStatSeesItWhereverItLies) {
+TEST(FileStats, EachPathAsStatSeesItWhereverItLies) {
   testing::TempDir root;
   const fs::path top = root.path();
   fs::create_directories(top / "shared");
@@ -79,7 +79,7 @@ TEST(WorktreeFileStats, EachPathAsStatSeesItWhereverItLies) {
   EXPECT_TRUE(S_ISREG(stats[9].stat.mode)) << "a link is followed to its file";
 }
 
-TEST(WorktreeFileStats, AFileChangedJustBeforeTheReadHasNotSettled) {
+TEST(FileStats, AFileChangedJustBeforeTheReadHasNotSettled) {
   testing::TempDir root;
   write_file(root.path() / "fresh.txt", "now\n");
   set_stamp_settle_time(std::chrono::seconds(30));
@@ -94,7 +94,7 @@ TEST(WorktreeFileStats, AFileChangedJustBeforeTheReadHasNotSettled) {
   EXPECT_TRUE(stats[1].settled) << "a missing file stays missing until something is written";
 }
 
-TEST(WorktreeFileStats, ManyFilesSpreadOverThreadsKeepTheirPlaces) {
+TEST(FileStats, ManyFilesSpreadOverThreadsKeepTheirPlaces) {
   testing::TempDir root;
   std::vector<std::string> paths;
   for (int i = 0; i < 3'000; ++i) {
