@@ -36,7 +36,7 @@ FileStat stat_of_whole_path(const fs::path& path) {
 
 TEST(FileStats, EachPathAsStatSeesItWhereverItLies) {
   testing::TempDir root;
-  const fs::path top = root.path();
+  const fs::path& top = root.path();
   fs::create_directories(top / "shared");
   fs::create_directories(top / "deep/er/still");
   fs::create_directories(top / "nested");
@@ -59,6 +59,7 @@ TEST(FileStats, EachPathAsStatSeesItWhereverItLies) {
                                           "top.txt",
                                           "absent.txt"};
   std::vector<const std::string*> asked;
+  asked.reserve(paths.size() + 1);
   for (const std::string& path : paths) asked.push_back(&path);
   asked.insert(asked.begin() + 4, nullptr);  // an entry nothing is asked for
   std::vector<StatOfFile> stats =
@@ -105,6 +106,7 @@ TEST(FileStats, ManyFilesSpreadOverThreadsKeepTheirPlaces) {
   }
   std::ranges::sort(paths);  // a folder's files side by side, as a status lists them
   std::vector<const std::string*> asked;
+  asked.reserve(paths.size() + 1);
   for (const std::string& path : paths) asked.push_back(&path);
   std::vector<StatOfFile> stats =
       stat_worktree_files(root.path(), asked, std::chrono::system_clock::now());
