@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <expected>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -26,7 +27,11 @@ auto in_parallel(std::size_t count, unsigned most_workers, Work&& work)
   for (std::size_t w = 0; w < workers; ++w) {
     std::size_t first = count * w / workers;
     std::size_t last = count * (w + 1) / workers;
-    threads.emplace_back([&, w, first, last] { outcomes[w] = work(w, first, last); });
+    try {
+      threads.emplace_back([&, w, first, last] { outcomes[w] = work(w, first, last); });
+    } catch (const std::system_error&) {
+      outcomes[w] = work(w, first, last);  // no thread to be had: here, then
+    }
   }
   for (std::thread& thread : threads) thread.join();
   for (Outcome& outcome : outcomes)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <expected>
 #include <future>
 #include <list>
 #include <map>
@@ -9,14 +10,14 @@
 #include <mutex>
 #include <set>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <unordered_map>
 
 #include "git_command/git_runner.h"
 #include "git_command/verbs/git_numstat.h"
+#include "lib/in_parallel.h"
 #include "lib/recent_entries.h"
 #include "lib/run_beside.h"
+#include "libgit2/attribute_files.h"
 #include "repository/repository_stamp.h"
 #include "text/utf8.h"
 #include "working_tree/line_counts.h"
@@ -36,7 +37,7 @@ constexpr std::size_t kKeptPaths = 200'000;
 constexpr std::size_t kPathsPerRun = 2'000;
 constexpr std::size_t kParallelRuns = 3;
 constexpr std::size_t kLeastPathsPerRun = 200;
-constexpr unsigned kWorkers = 8;
+constexpr std::size_t kWorkers = 8;
 
 struct StagedKey {
   std::string head_object;
@@ -104,13 +105,9 @@ RulesStamp rules_stamp(const RepositoryLocation& location, const std::set<std::s
   stamp.settled = stamp.fixed.settled;
   std::vector<std::string> files;
   files.reserve(folders.size());
-  for (const std::string& folder : folders)
-    files.push_back(folder.empty() ? ".gitattributes" : folder + "/.gitattributes");
-  std::vector<const std::string*> paths;
-  paths.reserve(files.size());
-  for (const std::string& file : files) paths.push_back(&file);
+  for (const std::string& folder : folders) files.push_back(libgit2::attributes_file_in(folder));
   stamp.folder_files.reserve(files.size());
-  for (const StatOfFile& file : stat_worktree_files(location.inspected, paths, read_started)) {
+  for (const StatOfFile& file : stat_worktree_files(location.inspected, files, read_started)) {
     stamp.folder_files.push_back(file.stat);
     stamp.settled = stamp.settled && file.settled;
   }
@@ -158,24 +155,14 @@ Result<NumstatCounts> numstat_for(const fs::path& repository, std::span<const st
 
 // work(i) for every i below count, on up to eight threads when there is enough of it.
 template <typename Work>
-void in_parallel(std::size_t count, const Work& work) {
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  const unsigned workers = std::min<unsigned>(
-      std::min(cores, kWorkers), static_cast<unsigned>(std::max<std::size_t>(1, count / 64)));
-  auto share = [&](unsigned w) {
-    for (std::size_t i = w; i < count; i += workers) work(i);
-  };
-  std::vector<std::thread> threads;
-  threads.reserve(workers);
-  for (unsigned w = 1; w < workers; ++w) {
-    try {
-      threads.emplace_back(share, w);
-    } catch (const std::system_error&) {
-      share(w);  // no thread to be had: here, then
-    }
-  }
-  share(0);
-  for (std::thread& thread : threads) thread.join();
+void each_in_parallel(std::size_t count, const Work& work) {
+  const auto most_workers = static_cast<unsigned>(std::clamp<std::size_t>(count / 64, 1, kWorkers));
+  (void)in_parallel(
+      count, most_workers,
+      [&](std::size_t, std::size_t first, std::size_t last) -> std::expected<void, int> {
+        for (std::size_t i = first; i < last; ++i) work(i);
+        return {};
+      });
 }
 
 }  // namespace
@@ -206,11 +193,8 @@ std::shared_ptr<const KeptCountsAhead> look_ahead_of_status(
   ahead->rules = rules_stamp(*location, ahead->folders, ahead->taken);
   // In path order, so that the files of a folder are stated through one descriptor of it.
   std::ranges::sort(paths);
-  std::vector<const std::string*> stated;
-  stated.reserve(paths.size());
-  for (const std::string& path : paths) stated.push_back(&path);
   std::vector<StatOfFile> stats =
-      stat_worktree_files(worktree_root ? *worktree_root : repository, stated, ahead->taken);
+      stat_worktree_files(worktree_root ? *worktree_root : repository, paths, ahead->taken);
   ahead->stats.reserve(paths.size());
   for (std::size_t i = 0; i < paths.size(); ++i)
     ahead->stats.emplace(std::move(paths[i]), stats[i]);
@@ -346,7 +330,7 @@ Result<void> apply_kept_line_counts(const fs::path& repository,
   if (worktree_root && !untracked_missing.empty()) {
     untracked_count = start_beside([&] {
       stat_missing(untracked_missing);
-      in_parallel(untracked_missing.size(), [&](std::size_t k) {
+      each_in_parallel(untracked_missing.size(), [&](std::size_t k) {
         untracked_counts[k] =
             count_untracked_file_lines(*worktree_root / entries[untracked_missing[k]].path);
       });

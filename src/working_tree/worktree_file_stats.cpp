@@ -4,10 +4,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <expected>
 #include <string_view>
-#include <system_error>
-#include <thread>
 
+#include "lib/in_parallel.h"
 #include "platform/unique_fd.h"
 
 namespace vellumark {
@@ -15,7 +15,7 @@ namespace {
 
 using platform::UniqueFd;
 
-constexpr unsigned kMostWorkers = 8;
+constexpr std::size_t kMostWorkers = 8;
 constexpr std::size_t kLeastPerWorker = 256;
 
 FileStat stat_in(int folder, const char* name) {
@@ -71,25 +71,25 @@ std::vector<StatOfFile> stat_worktree_files(const std::filesystem::path& root,
   std::vector<StatOfFile> stats(paths.size());
   UniqueFd top(::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (!top.valid()) return stats;  // nothing settled, so nothing is kept by these
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  const std::size_t workers =
-      std::clamp<std::size_t>(paths.size() / kLeastPerWorker, 1, std::min(cores, kMostWorkers));
-  const std::size_t per_worker = (paths.size() + workers - 1) / workers;
-  std::vector<std::thread> threads;
-  for (std::size_t first = per_worker; first < paths.size(); first += per_worker) {
-    const std::size_t count = std::min(per_worker, paths.size() - first);
-    auto share = paths.subspan(first, count);
-    auto out = std::span<StatOfFile>(stats).subspan(first, count);
-    try {
-      threads.emplace_back(stat_share, top.get(), share, out, read_started);
-    } catch (const std::system_error&) {
-      stat_share(top.get(), share, out, read_started);  // no thread to be had: here, then
-    }
-  }
-  stat_share(top.get(), paths.first(std::min(per_worker, paths.size())),
-             std::span<StatOfFile>(stats).first(std::min(per_worker, paths.size())), read_started);
-  for (std::thread& thread : threads) thread.join();
+  const auto most_workers = static_cast<unsigned>(
+      std::clamp<std::size_t>(paths.size() / kLeastPerWorker, 1, kMostWorkers));
+  (void)in_parallel(
+      paths.size(), most_workers,
+      [&](std::size_t, std::size_t first, std::size_t last) -> std::expected<void, int> {
+        stat_share(top.get(), paths.subspan(first, last - first),
+                   std::span<StatOfFile>(stats).subspan(first, last - first), read_started);
+        return {};
+      });
   return stats;
+}
+
+std::vector<StatOfFile> stat_worktree_files(const std::filesystem::path& root,
+                                            std::span<const std::string> paths,
+                                            std::chrono::system_clock::time_point read_started) {
+  std::vector<const std::string*> asked;
+  asked.reserve(paths.size());
+  for (const std::string& path : paths) asked.push_back(&path);
+  return stat_worktree_files(root, asked, read_started);
 }
 
 }  // namespace vellumark

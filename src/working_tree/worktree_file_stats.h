@@ -28,5 +28,8 @@ struct StatOfFile {
 std::vector<StatOfFile> stat_worktree_files(const std::filesystem::path& root,
                                             std::span<const std::string* const> paths,
                                             std::chrono::system_clock::time_point read_started);
+std::vector<StatOfFile> stat_worktree_files(const std::filesystem::path& root,
+                                            std::span<const std::string> paths,
+                                            std::chrono::system_clock::time_point read_started);
 
 }  // namespace vellumark

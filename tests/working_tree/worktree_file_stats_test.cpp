@@ -34,7 +34,7 @@ FileStat stat_of_whole_path(const fs::path& path) {
   return stat;
 }
 
-TEST(FileStats, EachPathAsStatSeesItWhereverItLies) {
+TEST(WorktreeFileStats, EachPathAsStatSeesItWhereverItLies) {
   testing::TempDir root;
   const fs::path& top = root.path();
   fs::create_directories(top / "shared");
@@ -80,7 +80,7 @@ TEST(FileStats, EachPathAsStatSeesItWhereverItLies) {
   EXPECT_TRUE(S_ISREG(stats[9].stat.mode)) << "a link is followed to its file";
 }
 
-TEST(FileStats, AFileChangedJustBeforeTheReadHasNotSettled) {
+TEST(WorktreeFileStats, AFileChangedJustBeforeTheReadHasNotSettled) {
   testing::TempDir root;
   write_file(root.path() / "fresh.txt", "now\n");
   set_stamp_settle_time(std::chrono::seconds(30));
@@ -95,7 +95,7 @@ TEST(FileStats, AFileChangedJustBeforeTheReadHasNotSettled) {
   EXPECT_TRUE(stats[1].settled) << "a missing file stays missing until something is written";
 }
 
-TEST(FileStats, ManyFilesSpreadOverThreadsKeepTheirPlaces) {
+TEST(WorktreeFileStats, ManyFilesSpreadOverThreadsKeepTheirPlaces) {
   testing::TempDir root;
   std::vector<std::string> paths;
   for (int i = 0; i < 3'000; ++i) {

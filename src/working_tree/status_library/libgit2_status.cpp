@@ -1,5 +1,6 @@
 #include "working_tree/status_library/libgit2_status.h"
 
+#include <algorithm>
 #include <limits>
 #include <map>
 #include <optional>
@@ -267,8 +268,12 @@ std::optional<RepositoryStamp> refusal_stamp(const std::filesystem::path& path) 
   if (!location) return std::nullopt;
   std::optional<RepositoryStamp> stamp = stamp_configuration(*location);
   if (!stamp) return std::nullopt;
-  std::vector<std::filesystem::path> files = diff_rule_files(*location, {});
-  files.push_back(location->git_directory / "index");
+  // The attributes files and the index; the configuration files are stamped already.
+  std::vector<std::filesystem::path> files{location->git_directory / "index"};
+  for (std::filesystem::path& file : diff_rule_files(*location, {}))
+    if (std::ranges::none_of(stamp->files,
+                             [&](const FileStamp& kept) { return kept.path == file.native(); }))
+      files.push_back(std::move(file));
   add_file_stamps(*stamp, files);
   return stamp;
 }
