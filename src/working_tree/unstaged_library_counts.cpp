@@ -1,6 +1,7 @@
 #include "working_tree/unstaged_library_counts.h"
 
 #include <algorithm>
+#include <cstring>
 #include <future>
 #include <limits>
 #include <set>
@@ -100,12 +101,21 @@ Result<std::unordered_map<std::string, FileRules>> attribute_rules(
 std::optional<UnstagedCounts> insertion_or_removal(std::string_view old_bytes,
                                                    std::string_view new_bytes) {
   const std::size_t shortest = std::min(old_bytes.size(), new_bytes.size());
+  // Whole blocks by memcmp first: a byte loop over a large file costs more than its hashing.
+  constexpr std::size_t kBlock = 256;
   std::size_t head = 0;
+  while (head + kBlock <= shortest &&
+         std::memcmp(old_bytes.data() + head, new_bytes.data() + head, kBlock) == 0)
+    head += kBlock;
   while (head < shortest && old_bytes[head] == new_bytes[head]) ++head;
   if (head == old_bytes.size() && head == new_bytes.size()) return UnstagedCounts{0, 0};
   // Back to the start of the line the sides part in.
   while (head > 0 && old_bytes[head - 1] != '\n') --head;
   std::size_t tail = 0;
+  while (tail + kBlock <= shortest - head &&
+         std::memcmp(old_bytes.data() + old_bytes.size() - tail - kBlock,
+                     new_bytes.data() + new_bytes.size() - tail - kBlock, kBlock) == 0)
+    tail += kBlock;
   while (tail < shortest - head &&
          old_bytes[old_bytes.size() - 1 - tail] == new_bytes[new_bytes.size() - 1 - tail])
     ++tail;
