@@ -81,6 +81,11 @@ Result<std::vector<WorkingTreeStatusEntry>> read_porcelain_v1_status(
   return entries;
 }
 
+StatusRead status_read_of(std::vector<StatusRecord> records) {
+  std::vector<WorkingTreeStatusEntry> entries = status_entries(records);
+  return StatusRead{std::move(entries), std::move(records)};
+}
+
 Result<StatusRead> read_cli_status_read(const std::filesystem::path& repository) {
   std::uint64_t generation = tool_configuration_generation();
   if (porcelain_v1_fallback_holds_for(generation))
@@ -89,10 +94,7 @@ Result<StatusRead> read_cli_status_read(const std::filesystem::path& repository)
   Result<std::vector<StatusRecord>> v2 =
       run ? parse_status_v2(run->stdout_bytes)
           : Result<std::vector<StatusRecord>>(std::unexpected(run.error()));
-  if (v2) {
-    std::vector<WorkingTreeStatusEntry> entries = status_entries(*v2);
-    return StatusRead{std::move(entries), std::move(*v2)};
-  }
+  if (v2) return status_read_of(std::move(*v2));
   Result<std::vector<WorkingTreeStatusEntry>> v1 = read_porcelain_v1_status(repository);
   if (!v1) return std::unexpected(v2.error());
   note_porcelain_v1_fallback(generation);

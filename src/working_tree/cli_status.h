@@ -32,6 +32,8 @@ struct StatusRead {
   std::vector<StatusRecord> records;
 };
 Result<StatusRead> read_cli_status_read(const std::filesystem::path& repository);
+// The entries of v2 records, with them.
+StatusRead status_read_of(std::vector<StatusRecord> records);
 
 // read_cli_status_records, then the ignored paths (folders end in "/").
 Result<std::vector<WorkingTreeStatusEntry>> read_status_with_ignored(

@@ -201,11 +201,41 @@ std::shared_ptr<const KeptCountsAhead> look_ahead_of_status(
   return ahead;
 }
 
+struct UntrackedCountsAhead {
+  std::unordered_map<std::string, std::pair<StatOfFile, OptionalLineCount>> counted;
+};
+
+std::shared_ptr<const UntrackedCountsAhead> count_untracked_ahead(
+    const fs::path& repository, const fs::path& worktree_root, std::span<const std::string> listed,
+    std::chrono::system_clock::time_point read_started) {
+  auto counts = std::make_shared<UntrackedCountsAhead>();
+  std::vector<std::string> paths;
+  {
+    std::shared_ptr<KeptRepository> kept = kept_repository(repository.native());
+    std::lock_guard guard(kept->lock);
+    // Named as the entries name them.
+    for (const std::string& raw : listed)
+      if (std::string path = text::to_utf8_lossy(raw); !kept->untracked.contains(path))
+        paths.push_back(std::move(path));
+  }
+  if (paths.empty()) return counts;
+  std::vector<StatOfFile> stats = stat_worktree_files(worktree_root, paths, read_started);
+  std::vector<OptionalLineCount> lines(paths.size());
+  each_in_parallel(paths.size(), [&](std::size_t k) {
+    lines[k] = count_untracked_file_lines(worktree_root / paths[k]);
+  });
+  counts->counted.reserve(paths.size());
+  for (std::size_t k = 0; k < paths.size(); ++k)
+    counts->counted.emplace(std::move(paths[k]), std::pair{stats[k], lines[k]});
+  return counts;
+}
+
 Result<void> apply_kept_line_counts(const fs::path& repository,
                                     const std::optional<fs::path>& worktree_root,
                                     std::vector<WorkingTreeStatusEntry>& entries,
                                     std::span<const StatusRecord> records,
-                                    const KeptCountsAhead* ahead) {
+                                    const KeptCountsAhead* ahead,
+                                    const UntrackedCountsWait& untracked_ahead) {
   std::optional<RepositoryLocation> location = locate_repository(repository);
   // Conflicted paths may show in either numstat whatever their flags: counted as always.
   bool conflicted = std::ranges::any_of(
@@ -324,15 +354,32 @@ Result<void> apply_kept_line_counts(const fs::path& repository,
   };
   stat_missing(unstaged_missing);
 
-  // New untracked files are read beside everything below: they need nothing of it.
+  // New untracked files are read beside everything below: they need nothing of it. Those read
+  // while the status was listed are taken as read then.
   std::vector<OptionalLineCount> untracked_counts(untracked_missing.size());
   std::future<void> untracked_count;
   if (worktree_root && !untracked_missing.empty()) {
     untracked_count = start_beside([&] {
-      stat_missing(untracked_missing);
-      each_in_parallel(untracked_missing.size(), [&](std::size_t k) {
-        untracked_counts[k] =
-            count_untracked_file_lines(*worktree_root / entries[untracked_missing[k]].path);
+      std::shared_ptr<const UntrackedCountsAhead> counted =
+          untracked_ahead ? untracked_ahead() : nullptr;
+      std::vector<std::size_t> unread;
+      std::vector<std::size_t> unread_at;
+      for (std::size_t k = 0; k < untracked_missing.size(); ++k) {
+        const std::size_t i = untracked_missing[k];
+        if (counted)
+          if (auto found = counted->counted.find(entries[i].path);
+              found != counted->counted.end()) {
+            file_stamps[i] = found->second.first;
+            untracked_counts[k] = found->second.second;
+            continue;
+          }
+        unread.push_back(i);
+        unread_at.push_back(k);
+      }
+      stat_missing(unread);
+      each_in_parallel(unread.size(), [&](std::size_t u) {
+        untracked_counts[unread_at[u]] =
+            count_untracked_file_lines(*worktree_root / entries[unread[u]].path);
       });
     });
   }

@@ -7,10 +7,13 @@
 // only. Every count is dropped when the rules git counts by change: the configuration, the
 // attributes files, a ".gitattributes" of a counted path's folders, one the status lists.
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "errors/app_error.h"
@@ -27,15 +30,26 @@ std::shared_ptr<const KeptCountsAhead> look_ahead_of_status(
     const std::filesystem::path& repository,
     const std::optional<std::filesystem::path>& worktree_root);
 
+// The line counts of untracked files no count is kept for, read as soon as git has listed
+// them (a first poll, new files), while the rest of the status is still read. Each file is
+// stated before it is read; the stat is what its count is then kept by.
+struct UntrackedCountsAhead;
+std::shared_ptr<const UntrackedCountsAhead> count_untracked_ahead(
+    const std::filesystem::path& repository, const std::filesystem::path& worktree_root,
+    std::span<const std::string> listed, std::chrono::system_clock::time_point read_started);
+
 // Fills the four counts of the entries as apply_line_counts would; `records` are the v2
 // records the entries came from, one each. Without them, or where the repository cannot be
 // located, it is apply_line_counts itself. `ahead`, taken before the status was read, stands
-// for the stats of the files it holds.
+// for the stats of the files it holds; what `untracked_ahead` waits for, for the untracked files
+// it counted (asked only once the rest is under way).
+using UntrackedCountsWait = std::function<std::shared_ptr<const UntrackedCountsAhead>()>;
 Result<void> apply_kept_line_counts(const std::filesystem::path& repository,
                                     const std::optional<std::filesystem::path>& worktree_root,
                                     std::vector<WorkingTreeStatusEntry>& entries,
                                     std::span<const StatusRecord> records,
-                                    const KeptCountsAhead* ahead = nullptr);
+                                    const KeptCountsAhead* ahead = nullptr,
+                                    const UntrackedCountsWait& untracked_ahead = {});
 
 // Forgets every kept count (tests).
 void clear_kept_line_counts();

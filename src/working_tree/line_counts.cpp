@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <future>
 
 #include "git_command/git_runner.h"
@@ -15,6 +16,7 @@
 #include "text/utf8.h"
 #include "working_tree/cli_status.h"
 #include "working_tree/kept_line_counts.h"
+#include "working_tree/polled_status_read.h"
 
 namespace vellumark {
 namespace {
@@ -151,12 +153,26 @@ Result<void> apply_line_counts(const std::filesystem::path& repository,
 Result<std::vector<WorkingTreeStatusEntry>> read_cli_status_with_counts(
     const std::filesystem::path& repository,
     const std::optional<std::filesystem::path>& worktree_root) {
-  // The kept counts' files are stated while git lists the status.
+  // The kept counts' files are stated while git lists the status, and new untracked files are
+  // read as soon as git has listed them.
+  const auto read_started = std::chrono::system_clock::now();
   auto ahead = start_beside(look_ahead_of_status, std::cref(repository), std::cref(worktree_root));
-  StatusRead read = VM_TRY(read_cli_status_read(repository));
+  std::future<std::shared_ptr<const UntrackedCountsAhead>> untracked_ahead;
+  const auto count_listed = [&](std::span<const std::string> listed) {
+    if (!worktree_root) return;
+    untracked_ahead =
+        start_beside([&repository, &worktree_root, read_started,
+                      paths = std::vector<std::string>(listed.begin(), listed.end())] {
+          return count_untracked_ahead(repository, *worktree_root, paths, read_started);
+        });
+  };
+  StatusRead read = VM_TRY(read_polled_status(repository, worktree_root, count_listed));
   std::shared_ptr<const KeptCountsAhead> looked = ahead.get();
-  VM_TRY(
-      apply_kept_line_counts(repository, worktree_root, read.entries, read.records, looked.get()));
+  const auto wait_for_counted = [&]() -> std::shared_ptr<const UntrackedCountsAhead> {
+    return untracked_ahead.valid() ? untracked_ahead.get() : nullptr;
+  };
+  VM_TRY(apply_kept_line_counts(repository, worktree_root, read.entries, read.records, looked.get(),
+                                wait_for_counted));
   return std::move(read.entries);
 }
 

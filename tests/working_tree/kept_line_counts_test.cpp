@@ -14,6 +14,7 @@
 #include "working_tree/cli_status.h"
 #include "working_tree/differential_harness.h"
 #include "working_tree/line_counts.h"
+#include "working_tree/polled_status_read.h"
 #include "working_tree/status_fixtures.h"
 
 namespace vellumark {
@@ -142,7 +143,29 @@ const std::vector<OutsideChange>& outside_changes() {
   return changes;
 }
 
-TEST_F(KeptLineCounts, EveryOutsideChangeIsSeenAndAnUnchangedTreeRunsStatusAlone) {
+// Read as git's one status run, and in halves as a tree with many untracked files is.
+class KeptLineCountsOfEitherRead : public KeptLineCounts,
+                                   public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    KeptLineCounts::SetUp();
+    clear_polled_status_memory();
+    set_status_split_from(GetParam() ? 0 : 1'000);
+  }
+  void TearDown() override {
+    set_status_split_from(1'000);
+    clear_polled_status_memory();
+    KeptLineCounts::TearDown();
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Reads, KeptLineCountsOfEitherRead, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "InHalves" : "AsOneRun";
+                         });
+
+TEST_P(KeptLineCountsOfEitherRead,
+       EveryOutsideChangeIsSeenAndAnUnchangedTreeRunsTheStatusReadAlone) {
   fs::path repo = committed_repository(root_.path(), {{"a.txt", "1\n2\n3\n4\n"},
                                                       {"dir/b.txt", "b\n"},
                                                       {"deep/.gitattributes", "# none\n"},
@@ -158,9 +181,11 @@ TEST_F(KeptLineCounts, EveryOutsideChangeIsSeenAndAnUnchangedTreeRunsStatusAlone
     settle();
     Poll first = poll(repo);
     EXPECT_EQ(first.counts, counted_afresh(repo));
+    settle();  // the first poll's git runs may have refreshed the index
     Poll second = poll(repo);
     EXPECT_EQ(second.counts, first.counts);
-    EXPECT_EQ(second.git_runs, 1U) << "a poll of an unchanged tree runs git status alone";
+    EXPECT_EQ(second.git_runs, GetParam() ? 2U : 1U)
+        << "a poll of an unchanged tree runs git's status alone";
   }
 }
 

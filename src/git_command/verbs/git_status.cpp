@@ -45,16 +45,27 @@ bool is_conflict_pair(std::string_view xy) {
   return false;
 }
 
-}  // namespace
-
-GitRun status_run(const std::filesystem::path& repository, StatusFormat format) {
+GitRun porcelain_status_run(const std::filesystem::path& repository, StatusFormat format,
+                            std::string untracked) {
   GitRun run;
   run.repository = repository;
   run.arguments = {"status", format == StatusFormat::V2 ? "--porcelain=v2" : "--porcelain=v1", "-z",
-                   "--untracked-files=all"};
+                   std::move(untracked)};
   run.optional_locks = false;
   return run;
 }
+
+}  // namespace
+
+GitRun status_run(const std::filesystem::path& repository, StatusFormat format) {
+  return porcelain_status_run(repository, format, "--untracked-files=all");
+}
+
+GitRun tracked_status_run(const std::filesystem::path& repository) {
+  return porcelain_status_run(repository, StatusFormat::V2, "--untracked-files=no");
+}
+
+StatusRecord untracked_status_record(std::string_view path) { return path_record(true, path); }
 
 GitRun short_status_run(const std::filesystem::path& repository) {
   GitRun run;

@@ -33,6 +33,12 @@ struct StatusRecord {
 // Every path, untracked files one by one, NUL-separated; no index refresh that would take
 // the lock another git may be holding.
 GitRun status_run(const std::filesystem::path& repository, StatusFormat format);
+// The v2 records of tracked paths only: no untracked file is looked for. Git then leaves out
+// what a submodule holds untracked too, so this answers as status_run only where the index
+// has no gitlink.
+GitRun tracked_status_run(const std::filesystem::path& repository);
+// The record status_run gives an untracked file.
+StatusRecord untracked_status_record(std::string_view path);
 
 // An unknown record fails the whole read: a half-understood status is worse than none.
 Result<std::vector<StatusRecord>> parse_status_v2(std::string_view output);
