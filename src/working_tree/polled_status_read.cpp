@@ -109,11 +109,11 @@ Result<StatusRead> read_polled_status(const fs::path& repository,
                                       const std::optional<fs::path>& worktree_root,
                                       const UntrackedListed& listed) {
   std::optional<RepositoryLocation> location;
-  std::shared_ptr<PollMemory> memory;
   if (worktree_root && *worktree_root == repository &&
-      !porcelain_v1_fallback_holds_for(tool_configuration_generation()) &&
-      (location = locate_repository(repository)))
-    memory = memories().entry(repository.native());
+      !porcelain_v1_fallback_holds_for(tool_configuration_generation()))
+    location = locate_repository(repository);
+  std::shared_ptr<PollMemory> memory;
+  if (location) memory = memories().entry(repository.native());
   bool split = false;
   if (memory) {
     std::lock_guard guard(memory->lock);

@@ -50,6 +50,7 @@ std::vector<StatusRecord> read_as_one_run(const fs::path& repo) {
 
 std::vector<std::string> paths_of(const std::vector<StatusRecord>& records) {
   std::vector<std::string> paths;
+  paths.reserve(records.size());
   for (const StatusRecord& record : records) paths.push_back(record.xy + " " + record.path);
   return paths;
 }
