@@ -20,6 +20,7 @@
 #include "libgit2/attribute_files.h"
 #include "repository/repository_stamp.h"
 #include "text/utf8.h"
+#include "working_tree/changed_files_ahead.h"
 #include "working_tree/line_counts.h"
 #include "working_tree/unstaged_library_counts.h"
 #include "working_tree/worktree_file_stats.h"
@@ -62,6 +63,7 @@ struct RulesStamp {
 
 struct KeptRepository {
   std::mutex lock;
+  bool polled = false;  // not reset by clear(): a first poll is the first of the process
   RulesStamp rules;
   std::string listed_attributes;  // the ".gitattributes" entries of the status, as text
   std::set<std::string> folders;
@@ -205,6 +207,12 @@ struct UntrackedCountsAhead {
   std::unordered_map<std::string, std::pair<StatOfFile, OptionalLineCount>> counted;
 };
 
+bool first_counted_poll(const fs::path& repository) {
+  std::shared_ptr<KeptRepository> kept = kept_repository(repository.native());
+  std::lock_guard guard(kept->lock);
+  return !kept->polled;
+}
+
 std::shared_ptr<const UntrackedCountsAhead> count_untracked_ahead(
     const fs::path& repository, const fs::path& worktree_root, std::span<const std::string> listed,
     std::chrono::system_clock::time_point read_started) {
@@ -234,8 +242,8 @@ Result<void> apply_kept_line_counts(const fs::path& repository,
                                     const std::optional<fs::path>& worktree_root,
                                     std::vector<WorkingTreeStatusEntry>& entries,
                                     std::span<const StatusRecord> records,
-                                    const KeptCountsAhead* ahead,
-                                    const UntrackedCountsWait& untracked_ahead) {
+                                    const ReadBesideStatus& beside) {
+  const KeptCountsAhead* ahead = beside.stats;
   std::optional<RepositoryLocation> location = locate_repository(repository);
   // Conflicted paths may show in either numstat whatever their flags: counted as always.
   bool conflicted = std::ranges::any_of(
@@ -261,6 +269,7 @@ Result<void> apply_kept_line_counts(const fs::path& repository,
     std::lock_guard guard(kept->lock);
     if (!(now == kept->rules) || attributes != kept->listed_attributes || folders != kept->folders)
       kept->clear();
+    kept->polled = true;
   }
 
   // What is kept answers; the rest is counted below.
@@ -361,7 +370,7 @@ Result<void> apply_kept_line_counts(const fs::path& repository,
   if (worktree_root && !untracked_missing.empty()) {
     untracked_count = start_beside([&] {
       std::shared_ptr<const UntrackedCountsAhead> counted =
-          untracked_ahead ? untracked_ahead() : nullptr;
+          beside.untracked ? beside.untracked() : nullptr;
       std::vector<std::size_t> unread;
       std::vector<std::size_t> unread_at;
       for (std::size_t k = 0; k < untracked_missing.size(); ++k) {
@@ -390,11 +399,21 @@ Result<void> apply_kept_line_counts(const fs::path& repository,
   // Changed files are counted here where git would count them the same; git counts the rest.
   std::vector<std::optional<UnstagedCounts>> counted_here(unstaged_missing.size());
   if (!whole_tree_unstaged && worktree_root) {
+    std::shared_ptr<const ChangedCountsAhead> changed = beside.changed ? beside.changed() : nullptr;
     std::vector<UnstagedCountRequest> requests;
     std::vector<std::size_t> asked;
     for (std::size_t k = 0; k < unstaged_missing.size(); ++k) {
       const std::size_t i = unstaged_missing[k];
       if (entries[i].worktree_status != "M" || entries[i].submodule) continue;
+      // Counted beside the status: kept by the stat taken before that read.
+      if (changed)
+        if (auto found = changed->counted.find(records[i].path);
+            found != changed->counted.end() &&
+            found->second.index_object == records[i].index_object) {
+          counted_here[k] = found->second.counts;
+          file_stamps[i] = found->second.file;
+          continue;
+        }
       requests.push_back({records[i].path, records[i].index_object});
       asked.push_back(k);
     }

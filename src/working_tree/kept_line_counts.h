@@ -38,18 +38,27 @@ std::shared_ptr<const UntrackedCountsAhead> count_untracked_ahead(
     const std::filesystem::path& repository, const std::filesystem::path& worktree_root,
     std::span<const std::string> listed, std::chrono::system_clock::time_point read_started);
 
+// Whether no poll of the repository has kept counts yet (its first poll).
+bool first_counted_poll(const std::filesystem::path& repository);
+
+// What was read beside git's status. `stats`, taken before the status was read, stands for the
+// stats of the files it holds; what `untracked` and `changed` wait for, for the files they
+// counted (each asked only once the work that needs neither is under way).
+struct ChangedCountsAhead;
+struct ReadBesideStatus {
+  const KeptCountsAhead* stats = nullptr;
+  std::function<std::shared_ptr<const UntrackedCountsAhead>()> untracked;
+  std::function<std::shared_ptr<const ChangedCountsAhead>()> changed;
+};
+
 // Fills the four counts of the entries as apply_line_counts would; `records` are the v2
 // records the entries came from, one each. Without them, or where the repository cannot be
-// located, it is apply_line_counts itself. `ahead`, taken before the status was read, stands
-// for the stats of the files it holds; what `untracked_ahead` waits for, for the untracked files
-// it counted (asked only once the rest is under way).
-using UntrackedCountsWait = std::function<std::shared_ptr<const UntrackedCountsAhead>()>;
+// located, it is apply_line_counts itself.
 Result<void> apply_kept_line_counts(const std::filesystem::path& repository,
                                     const std::optional<std::filesystem::path>& worktree_root,
                                     std::vector<WorkingTreeStatusEntry>& entries,
                                     std::span<const StatusRecord> records,
-                                    const KeptCountsAhead* ahead = nullptr,
-                                    const UntrackedCountsWait& untracked_ahead = {});
+                                    const ReadBesideStatus& beside = {});
 
 // Forgets every kept count (tests).
 void clear_kept_line_counts();

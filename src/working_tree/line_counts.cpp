@@ -14,6 +14,7 @@
 #include "git_command/verbs/git_numstat.h"
 #include "lib/run_beside.h"
 #include "text/utf8.h"
+#include "working_tree/changed_files_ahead.h"
 #include "working_tree/cli_status.h"
 #include "working_tree/kept_line_counts.h"
 #include "working_tree/polled_status_read.h"
@@ -166,13 +167,22 @@ Result<std::vector<WorkingTreeStatusEntry>> read_cli_status_with_counts(
           return count_untracked_ahead(repository, *worktree_root, paths, read_started);
         });
   };
+  // A first poll counts the files that differ from the index while git compares them.
+  std::future<std::shared_ptr<const ChangedCountsAhead>> changed_ahead;
+  if (worktree_root && first_counted_poll(repository))
+    changed_ahead = start_beside(count_changed_files_ahead, std::cref(repository),
+                                 std::cref(*worktree_root), read_started);
   StatusRead read = VM_TRY(read_polled_status(repository, worktree_root, count_listed));
   std::shared_ptr<const KeptCountsAhead> looked = ahead.get();
-  const auto wait_for_counted = [&]() -> std::shared_ptr<const UntrackedCountsAhead> {
+  ReadBesideStatus beside;
+  beside.stats = looked.get();
+  beside.untracked = [&]() -> std::shared_ptr<const UntrackedCountsAhead> {
     return untracked_ahead.valid() ? untracked_ahead.get() : nullptr;
   };
-  VM_TRY(apply_kept_line_counts(repository, worktree_root, read.entries, read.records, looked.get(),
-                                wait_for_counted));
+  beside.changed = [&]() -> std::shared_ptr<const ChangedCountsAhead> {
+    return changed_ahead.valid() ? changed_ahead.get() : nullptr;
+  };
+  VM_TRY(apply_kept_line_counts(repository, worktree_root, read.entries, read.records, beside));
   return std::move(read.entries);
 }
 
