@@ -2,7 +2,9 @@
 
 #include <git2.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "libgit2/handles.h"
@@ -28,6 +30,17 @@ struct Recorded {
   std::int64_t modified_ns = 0;
 };
 
+// Git never records a path that leaves the working tree; a file read here must not either.
+bool stays_inside(std::string_view path) {
+  if (path.empty() || path.front() == '/') return false;
+  for (std::size_t start = 0; start <= path.size();) {
+    const std::size_t slash = std::min(path.find('/', start), path.size());
+    if (path.substr(start, slash - start) == "..") return false;
+    start = slash + 1;
+  }
+  return true;
+}
+
 // The regular files of the index at stage 0; nothing where a path is in conflict.
 std::optional<std::vector<Recorded>> recorded_files(const fs::path& index_file) {
   libgit2::ensure_initialized();
@@ -42,7 +55,7 @@ std::optional<std::vector<Recorded>> recorded_files(const fs::path& index_file) 
     const git_index_entry* entry = git_index_get_byindex(index->get(), i);
     if (GIT_INDEX_ENTRY_STAGE(entry) != 0) return std::nullopt;
     if ((entry->mode & 0170000) != 0100000 ||
-        (entry->flags_extended & GIT_INDEX_ENTRY_EXTENDED_FLAGS) != 0)
+        (entry->flags_extended & GIT_INDEX_ENTRY_EXTENDED_FLAGS) != 0 || !stays_inside(entry->path))
       continue;
     files.push_back({entry->path, libgit2::object_id_text(entry->id), entry->file_size,
                      static_cast<std::int64_t>(entry->mtime.seconds) * 1'000'000'000 +
