@@ -10,6 +10,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <unordered_map>
 
 #include "git_command/git_runner.h"
@@ -33,11 +34,19 @@ using Counts = std::pair<OptionalLineCount, OptionalLineCount>;
 
 constexpr std::size_t kKeptRepositories = 8;
 constexpr std::size_t kKeptPaths = 200'000;
-// Paths per pathspec run; up to three runs at once. A short list stays one run: below a couple
-// of hundred paths a second git start saves less than it costs.
+// Paths per pathspec run; up to three runs at once, more on a machine with cores to spare
+// (each git counts its files on one). A short list stays one run: below a couple of hundred
+// paths a second git start saves less than it costs.
 constexpr std::size_t kPathsPerRun = 2'000;
-constexpr std::size_t kParallelRuns = 3;
+constexpr std::size_t kLeastParallelRuns = 3;
+constexpr std::size_t kMostParallelRuns = 8;
 constexpr std::size_t kLeastPathsPerRun = 200;
+
+std::size_t parallel_runs() {
+  static const std::size_t runs = std::clamp<std::size_t>(std::thread::hardware_concurrency() / 2,
+                                                          kLeastParallelRuns, kMostParallelRuns);
+  return runs;
+}
 constexpr std::size_t kWorkers = 8;
 
 struct StagedKey {
@@ -127,14 +136,14 @@ std::string listed_attributes(std::span<const StatusRecord> records) {
   return text;
 }
 
-// The paths go to git in even shares: 2,500 paths as three runs of 834, not one of 2,000 and
-// one of 500 that would wait for the larger.
+// The paths go to git in even shares: 2,500 paths on three runs as three of 834, not one of
+// 2,000 and one of 500 that would wait for the larger.
 Result<NumstatCounts> numstat_for(const fs::path& repository, std::span<const std::string> paths) {
   const auto shares_of = [&](std::size_t per_run) {
     return (paths.size() + per_run - 1) / per_run;
   };
   const std::size_t shares = std::max({std::size_t{1}, shares_of(kPathsPerRun),
-                                       std::min(kParallelRuns, shares_of(kLeastPathsPerRun))});
+                                       std::min(parallel_runs(), shares_of(kLeastPathsPerRun))});
   const std::size_t per_share = (paths.size() + shares - 1) / shares;
   std::vector<std::future<Result<NumstatCounts>>> runs;
   NumstatCounts counts;
@@ -146,7 +155,7 @@ Result<NumstatCounts> numstat_for(const fs::path& repository, std::span<const st
       GitOutput output = VM_TRY(run_git_checked(numstat_run(repository, false, share)));
       return parse_numstat_output(output.stdout_bytes);
     }));
-    if (runs.size() == kParallelRuns) {
+    if (runs.size() == parallel_runs()) {
       for (auto& run : runs) counts.merge(VM_TRY(run.get()));
       runs.clear();
     }
