@@ -56,6 +56,7 @@
 #include "references/reference_listing.h"
 #include "repository/snapshot_cache.h"
 #include "working_tree/kept_line_counts.h"
+#include "working_tree/polled_status_read.h"
 #include "working_tree/status_library/libgit2_status.h"
 #include "working_tree/working_tree_status_query.h"
 
@@ -98,6 +99,7 @@ void forget_kept_reads() {
   vellumark::clear_totals_cache();
   vellumark::clear_kept_line_counts();
   vellumark::clear_kept_status_refusals();
+  vellumark::clear_polled_status_memory();
   vellumark::close_open_walks();
 }
 

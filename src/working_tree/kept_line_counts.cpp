@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 
 #include "git_command/git_runner.h"
 #include "git_command/verbs/git_numstat.h"
@@ -216,10 +217,10 @@ struct UntrackedCountsAhead {
   std::unordered_map<std::string, std::pair<StatOfFile, OptionalLineCount>> counted;
 };
 
-bool first_counted_poll(const fs::path& repository) {
+bool take_first_poll(const fs::path& repository) {
   std::shared_ptr<KeptRepository> kept = kept_repository(repository.native());
   std::lock_guard guard(kept->lock);
-  return !kept->polled;
+  return !std::exchange(kept->polled, true);
 }
 
 std::shared_ptr<const UntrackedCountsAhead> count_untracked_ahead(
@@ -278,7 +279,6 @@ Result<void> apply_kept_line_counts(const fs::path& repository,
     std::lock_guard guard(kept->lock);
     if (!(now == kept->rules) || attributes != kept->listed_attributes || folders != kept->folders)
       kept->clear();
-    kept->polled = true;
   }
 
   // What is kept answers; the rest is counted below.

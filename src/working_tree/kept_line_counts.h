@@ -38,8 +38,9 @@ std::shared_ptr<const UntrackedCountsAhead> count_untracked_ahead(
     const std::filesystem::path& repository, const std::filesystem::path& worktree_root,
     std::span<const std::string> listed, std::chrono::system_clock::time_point read_started);
 
-// Whether no poll of the repository has kept counts yet (its first poll).
-bool first_counted_poll(const std::filesystem::path& repository);
+// True once per repository and process (and again after clear_kept_line_counts): for the
+// poll that finds nothing kept, whatever road it then takes.
+bool take_first_poll(const std::filesystem::path& repository);
 
 // What was read beside git's status. `stats`, taken before the status was read, stands for the
 // stats of the files it holds; what `untracked` and `changed` wait for, for the files they

@@ -8,7 +8,9 @@
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <functional>
 #include <future>
+#include <memory>
 
 #include "git_command/git_runner.h"
 #include "git_command/verbs/git_numstat.h"
@@ -31,6 +33,14 @@ OptionalLineCount parse_count(std::string_view field) {
   auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
   if (error != std::errc() || end != field.data() + field.size()) return std::nullopt;
   return value;
+}
+
+// The answer of work started beside, waited for when it is asked (once); none where no work
+// was started.
+template <typename Answer>
+std::function<std::shared_ptr<const Answer>()> answer_when_asked(
+    std::future<std::shared_ptr<const Answer>>& work) {
+  return [&work]() -> std::shared_ptr<const Answer> { return work.valid() ? work.get() : nullptr; };
 }
 
 }  // namespace
@@ -169,19 +179,15 @@ Result<std::vector<WorkingTreeStatusEntry>> read_cli_status_with_counts(
   };
   // A first poll counts the files that differ from the index while git compares them.
   std::future<std::shared_ptr<const ChangedCountsAhead>> changed_ahead;
-  if (worktree_root && first_counted_poll(repository))
+  if (worktree_root && take_first_poll(repository))
     changed_ahead = start_beside(count_changed_files_ahead, std::cref(repository),
                                  std::cref(*worktree_root), read_started);
   StatusRead read = VM_TRY(read_polled_status(repository, worktree_root, count_listed));
   std::shared_ptr<const KeptCountsAhead> looked = ahead.get();
   ReadBesideStatus beside;
   beside.stats = looked.get();
-  beside.untracked = [&]() -> std::shared_ptr<const UntrackedCountsAhead> {
-    return untracked_ahead.valid() ? untracked_ahead.get() : nullptr;
-  };
-  beside.changed = [&]() -> std::shared_ptr<const ChangedCountsAhead> {
-    return changed_ahead.valid() ? changed_ahead.get() : nullptr;
-  };
+  beside.untracked = answer_when_asked(untracked_ahead);
+  beside.changed = answer_when_asked(changed_ahead);
   VM_TRY(apply_kept_line_counts(repository, worktree_root, read.entries, read.records, beside));
   return std::move(read.entries);
 }

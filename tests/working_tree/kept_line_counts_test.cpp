@@ -2,15 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "git_command/git_runner.h"
-#include "repository/repository_stamp.h"
 #include "working_tree/cli_status.h"
 #include "working_tree/differential_harness.h"
 #include "working_tree/line_counts.h"
@@ -23,9 +20,8 @@ namespace {
 namespace fs = std::filesystem;
 using testing::committed_repository;
 using testing::git_ok;
+using testing::settle;
 using testing::write_file;
-
-constexpr auto kSettle = std::chrono::milliseconds(20);
 
 // Every entry's path and four counts, one text each.
 std::vector<std::string> shown(const std::vector<WorkingTreeStatusEntry>& entries) {
@@ -62,17 +58,10 @@ Poll poll(const fs::path& repo) {
 
 class KeptLineCounts : public ::testing::Test {
  protected:
-  void SetUp() override {
-    set_stamp_settle_time(kSettle);
-    clear_kept_line_counts();
-  }
-  void TearDown() override {
-    set_stamp_settle_time(std::chrono::milliseconds(100));
-    clear_kept_line_counts();
-  }
-  // Past the settle time, so that what was just written may be kept.
-  static void settle() { std::this_thread::sleep_for(kSettle * 3); }
+  void SetUp() override { clear_kept_line_counts(); }
+  void TearDown() override { clear_kept_line_counts(); }
 
+  testing::ShortSettleTime settle_time_;
   testing::IsolatedGitEnvironment environment_;
   testing::TempDir root_;
 };

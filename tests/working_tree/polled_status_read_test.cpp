@@ -2,17 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <span>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "git_command/git_runner.h"
 #include "git_command/git_test_support.h"
-#include "repository/repository_stamp.h"
 #include "support/fault_git.h"
 #include "working_tree/cli_status.h"
 #include "working_tree/differential_harness.h"
@@ -24,6 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::committed_repository;
 using testing::git_ok;
+using testing::settle;
 using testing::write_file;
 
 // The records of one read with the git runs it took.
@@ -55,24 +53,19 @@ std::vector<std::string> paths_of(const std::vector<StatusRecord>& records) {
   return paths;
 }
 
-constexpr auto kSettle = std::chrono::milliseconds(20);
-
-// Past the settle time: an index written just now is never read in halves.
-void settle() { std::this_thread::sleep_for(kSettle * 3); }
-
 class PolledStatusRead : public ::testing::Test {
  protected:
   void SetUp() override {
     clear_polled_status_memory();
     set_status_split_from(0);
-    set_stamp_settle_time(kSettle);
   }
   void TearDown() override {
-    set_stamp_settle_time(std::chrono::milliseconds(100));
     set_status_split_from(1'000);
     clear_polled_status_memory();
   }
 
+  // An index written just now is never read in halves: each test settles what it wrote.
+  testing::ShortSettleTime settle_time_;
   testing::IsolatedGitEnvironment environment_;
   testing::TempDir root_;
 };

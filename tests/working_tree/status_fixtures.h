@@ -1,15 +1,30 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "repository/repository_stamp.h"
 #include "repository/repository_test_support.h"
 #include "support/temp_dir.h"
 
 namespace vellumark::testing {
+
+// A settle time short enough for tests while the object lives: files and indexes written by a
+// fixture count as settled once settle() has waited past it.
+inline constexpr auto kShortSettleTime = std::chrono::milliseconds(20);
+class ShortSettleTime {
+ public:
+  ShortSettleTime() { set_stamp_settle_time(kShortSettleTime); }
+  ~ShortSettleTime() { set_stamp_settle_time(std::chrono::milliseconds(100)); }
+  ShortSettleTime(const ShortSettleTime&) = delete;
+  ShortSettleTime& operator=(const ShortSettleTime&) = delete;
+};
+inline void settle() { std::this_thread::sleep_for(kShortSettleTime * 3); }
 
 // Fixture git runs must succeed; a failed one fails the test with git's own words.
 inline std::string git_ok(const std::filesystem::path& folder,
@@ -46,8 +61,13 @@ inline void stage_conflict(const std::filesystem::path& repository, const std::s
   std::filesystem::remove(repository / "conflict-blob");
   blob.erase(blob.find_last_not_of('\n') + 1);
   std::string info;
-  for (int stage : stages)
-    info += "100644 " + blob + " " + std::to_string(stage) + "\t" + path + "\n";
+  for (int stage : stages) {
+    info += "100644 ";
+    info += blob;
+    info += " " + std::to_string(stage) + "\t";
+    info += path;
+    info += "\n";
+  }
   // update-index takes the lines on its standard input only.
   std::filesystem::path lines = repository.parent_path() / "index-info";
   write_file(lines, info);
