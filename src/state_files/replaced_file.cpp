@@ -31,22 +31,20 @@ int write_whole(int fd, std::string_view bytes) {
     }
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
-  return ::fsync(fd) == 0 ? 0 : errno;
+  return 0;
 }
 
-}  // namespace
-
-std::expected<void, std::string> replace_file_contents(const std::filesystem::path& file,
-                                                       std::string_view bytes) {
-  std::filesystem::path target = resolved_target(file);
-  std::filesystem::path temp_base = target;
+std::filesystem::path default_temp_base(const std::filesystem::path& file) {
+  std::filesystem::path temp_base = resolved_target(file);
   temp_base += ".tmp";
-  return replace_file_contents(file, bytes, temp_base);
+  return temp_base;
 }
 
-std::expected<void, std::string> replace_file_contents(const std::filesystem::path& file,
-                                                       std::string_view bytes,
-                                                       const std::filesystem::path& temp_base) {
+enum class Flush { to_disk, to_cache };
+
+std::expected<void, std::string> replace_with(const std::filesystem::path& file,
+                                              const std::function<void(const PieceSink&)>& write,
+                                              const std::filesystem::path& temp_base, Flush flush) {
   std::filesystem::path target = resolved_target(file);
   struct stat existing {};
   mode_t mode = ::stat(target.c_str(), &existing) == 0 ? existing.st_mode & 07777 : kNewFileMode;
@@ -54,7 +52,12 @@ std::expected<void, std::string> replace_file_contents(const std::filesystem::pa
   int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return std::unexpected(os_error_text(errno));
   int failed = ::fchmod(fd, mode) == 0 ? 0 : errno;
-  if (failed == 0) failed = write_whole(fd, bytes);
+  if (failed == 0) {
+    write([&](std::string_view piece) {
+      if (failed == 0) failed = write_whole(fd, piece);
+    });
+  }
+  if (failed == 0 && flush == Flush::to_disk && ::fsync(fd) != 0) failed = errno;
   if (::close(fd) != 0 && failed == 0) failed = errno;
   if (failed == 0 && ::rename(temp.c_str(), target.c_str()) != 0) failed = errno;
   if (failed != 0) {
@@ -62,6 +65,25 @@ std::expected<void, std::string> replace_file_contents(const std::filesystem::pa
     return std::unexpected(os_error_text(failed));
   }
   return {};
+}
+
+}  // namespace
+
+std::expected<void, std::string> replace_file_contents(const std::filesystem::path& file,
+                                                       std::string_view bytes) {
+  return replace_file_contents(file, bytes, default_temp_base(file));
+}
+
+std::expected<void, std::string> replace_file_contents(const std::filesystem::path& file,
+                                                       std::string_view bytes,
+                                                       const std::filesystem::path& temp_base) {
+  return replace_with(
+      file, [&](const PieceSink& put) { put(bytes); }, temp_base, Flush::to_disk);
+}
+
+std::expected<void, std::string> replace_cache_file(
+    const std::filesystem::path& file, const std::function<void(const PieceSink& put)>& write) {
+  return replace_with(file, write, default_temp_base(file), Flush::to_cache);
 }
 
 }  // namespace vellumark

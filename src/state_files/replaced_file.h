@@ -2,6 +2,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,14 @@ namespace vellumark {
 // beside it. A failure is the system's message and leaves no temp file.
 std::expected<void, std::string> replace_file_contents(const std::filesystem::path& file,
                                                        std::string_view bytes);
+
+// The same for a cache file of our own that checks its content when read, without waiting for
+// the disk: a crash may leave it damaged, and it is then read as missing. The content may be
+// too large to hold whole beside what it is made from: `write` hands it to `put` piece by
+// piece, in order.
+using PieceSink = std::function<void(std::string_view piece)>;
+std::expected<void, std::string> replace_cache_file(
+    const std::filesystem::path& file, const std::function<void(const PieceSink& put)>& write);
 
 // The same through temp files named "{temp_base}-XXXXXX", for tests that make that place
 // unusable; the rename needs it in the target's file system.

@@ -85,6 +85,40 @@ class CommitIndexWalk : public ::testing::Test {
     graph.write(repository_);
     return roots_of(repository_, {"refs/heads/main"});
   }
+  // 400 commits of times from a narrow range (ties everywhere, parents newer than children),
+  // with octopus merges and several root commits; main and twelve branches b0 to b11.
+  void write_tangled_history() {
+    std::mt19937 random(7);
+    HistoryGraph graph;
+    std::vector<int> commits;
+    for (int i = 0; i < 400; ++i) {
+      std::vector<int> parents;
+      if (!commits.empty() && i % 97 != 0) {
+        int count = 1 + static_cast<int>(random() % 10 == 0) + static_cast<int>(random() % 30 == 0);
+        for (int p = 0; p < count; ++p) {
+          int parent =
+              commits[commits.size() - 1 - random() % std::min<std::size_t>(commits.size(), 40)];
+          if (std::find(parents.begin(), parents.end(), parent) == parents.end())
+            parents.push_back(parent);
+        }
+      }
+      commits.push_back(graph.add(parents, kBase + static_cast<std::int64_t>(random() % 60)));
+    }
+    graph.ref("refs/heads/main", commits.back());
+    for (int b = 0; b < 12; ++b)
+      graph.ref("refs/heads/b" + std::to_string(b), commits[random() % commits.size()]);
+    fs::create_directories(repository_);
+    graph.write(repository_);
+  }
+  // Walks of the tangled history from one branch and from several, given in different orders.
+  const std::vector<std::vector<std::string>> tangled_root_sets_ = {
+      {"refs/heads/main"},
+      {"refs/heads/b0", "refs/heads/b1", "refs/heads/b2", "refs/heads/main"},
+      {"refs/heads/main", "refs/heads/b2", "refs/heads/b1", "refs/heads/b0"},
+      {"refs/heads/b3", "refs/heads/b4", "refs/heads/b5", "refs/heads/b6", "refs/heads/b7",
+       "refs/heads/b8", "refs/heads/b9", "refs/heads/b10", "refs/heads/b11"},
+      {"refs/heads/b11", "refs/heads/b11", "refs/heads/b5"},
+  };
   void commit_on(const std::string& branch, const std::string& message) {
     ASSERT_EQ(git_in(repository_, {"checkout", "-q", branch}).exit_status, 0);
     ASSERT_EQ(git_in(repository_, {"commit", "-q", "--allow-empty", "-m", message}).exit_status, 0);
@@ -100,42 +134,12 @@ class CommitIndexWalk : public ::testing::Test {
 // that run backwards, octopus merges, several root commits and roots that are ancestors of
 // other roots, given in different orders.
 TEST_F(CommitIndexWalk, WalksAsGitDoesWithAndWithoutACommitGraph) {
-  std::mt19937 random(7);
-  HistoryGraph graph;
-  std::vector<int> commits;
-  for (int i = 0; i < 400; ++i) {
-    std::vector<int> parents;
-    if (!commits.empty() && i % 97 != 0) {
-      int count = 1 + static_cast<int>(random() % 10 == 0) + static_cast<int>(random() % 30 == 0);
-      for (int p = 0; p < count; ++p) {
-        int parent =
-            commits[commits.size() - 1 - random() % std::min<std::size_t>(commits.size(), 40)];
-        if (std::find(parents.begin(), parents.end(), parent) == parents.end())
-          parents.push_back(parent);
-      }
-    }
-    // Times from a narrow range: ties everywhere, and parents newer than children.
-    commits.push_back(graph.add(parents, kBase + static_cast<std::int64_t>(random() % 60)));
-  }
-  graph.ref("refs/heads/main", commits.back());
-  for (int b = 0; b < 12; ++b)
-    graph.ref("refs/heads/b" + std::to_string(b), commits[random() % commits.size()]);
-  fs::create_directories(repository_);
-  graph.write(repository_);
-
-  std::vector<std::vector<std::string>> root_sets = {
-      {"refs/heads/main"},
-      {"refs/heads/b0", "refs/heads/b1", "refs/heads/b2", "refs/heads/main"},
-      {"refs/heads/main", "refs/heads/b2", "refs/heads/b1", "refs/heads/b0"},
-      {"refs/heads/b3", "refs/heads/b4", "refs/heads/b5", "refs/heads/b6", "refs/heads/b7",
-       "refs/heads/b8", "refs/heads/b9", "refs/heads/b10", "refs/heads/b11"},
-      {"refs/heads/b11", "refs/heads/b11", "refs/heads/b5"},
-  };
+  write_tangled_history();
   for (bool commit_graph : {false, true}) {
     if (commit_graph) {
       ASSERT_EQ(git_in(repository_, {"commit-graph", "write", "--reachable"}).exit_status, 0);
     }
-    for (const auto& names : root_sets) {
+    for (const auto& names : tangled_root_sets_) {
       SCOPED_TRACE(::testing::Message() << (commit_graph ? "with" : "without")
                                         << " a commit-graph, roots from " << names.front());
       std::vector<HistoryRoot> roots = roots_of(repository_, names);
@@ -148,6 +152,53 @@ TEST_F(CommitIndexWalk, WalksAsGitDoesWithAndWithoutACommitGraph) {
     }
   }
   EXPECT_EQ(index_files().size(), 1U);
+}
+
+// Where git keeps a commit-graph, a new index is read from it without asking git: from one file
+// or from a chain of layers, octopus merges among their commits. Commits newer than the graph
+// are then walked by git, and only they.
+TEST_F(CommitIndexWalk, ANewIndexIsReadFromTheCommitGraph) {
+  write_tangled_history();
+  auto octopus_on_main = [&] {
+    std::string merge = git_text(repository_, {"commit-tree", "main^{tree}", "-p", "main", "-p",
+                                               "b1", "-p", "b2", "-p", "b3", "-m", "octopus"});
+    ASSERT_EQ(git_in(repository_, {"update-ref", "refs/heads/main", merge}).exit_status, 0);
+  };
+  auto write_graph = [&](std::vector<std::string> options) {
+    options.insert(options.begin(), {"commit-graph", "write", "--reachable"});
+    ASSERT_EQ(git_in(repository_, options).exit_status, 0);
+  };
+  auto check = [&](const std::string& step, std::uint64_t first_walk_runs) {
+    SCOPED_TRACE(step);
+    for (const fs::path& file : index_files()) fs::remove(file);
+    for (const auto& names : tangled_root_sets_) {
+      std::vector<HistoryRoot> roots = roots_of(repository_, names);
+      std::vector<std::string> expected = git_walk(repository_, roots);
+      std::uint64_t runs = git_runs_started();
+      EXPECT_EQ(our_walk(repository_, roots), expected) << names.front();
+      EXPECT_EQ(git_runs_started() - runs,
+                &names == &tangled_root_sets_.front() ? first_walk_runs : 0)
+          << names.front();
+    }
+  };
+  octopus_on_main();
+  write_graph({});
+  check("one graph file", 0);
+  commit_on("main", "after the graph");
+  octopus_on_main();
+  check("commits newer than the graph", 1);
+
+  fs::remove(repository_ / ".git" / "objects" / "info" / "commit-graph");
+  write_graph({"--split=no-merge"});
+  commit_on("b4", "on a layer of its own");
+  write_graph({"--split=no-merge"});
+  octopus_on_main();
+  write_graph({"--split=no-merge"});
+  std::ifstream chain(repository_ / ".git" / "objects" / "info" / "commit-graphs" /
+                      "commit-graph-chain");
+  std::string layers((std::istreambuf_iterator<char>(chain)), {});
+  ASSERT_EQ(std::ranges::count(layers, '\n'), 3) << layers;
+  check("a chain of three layers", 0);
 }
 
 TEST_F(CommitIndexWalk, SeesEveryChangeOfTheRepository) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <istream>
 #include <limits>
+#include <numeric>
 #include <queue>
 
 #include "libgit2/objects.h"
@@ -24,23 +25,6 @@ constexpr std::size_t kChecksumBytes = 32;
 // Far above any real history; a count beyond it is a damaged file, not a size to allocate.
 constexpr std::uint64_t kMostCommits = 1ull << 28;
 
-template <typename Value>
-void put_array(std::string& out, const std::vector<Value>& values) {
-  out.append(reinterpret_cast<const char*>(values.data()), values.size() * sizeof(Value));
-}
-
-void put_count(std::string& out, std::uint64_t count) {
-  out.append(reinterpret_cast<const char*>(&count), sizeof count);
-}
-
-std::array<std::uint8_t, kChecksumBytes> checksum(std::string_view bytes) {
-  std::array<std::uint8_t, kChecksumBytes> sum{};
-  ready_sodium();
-  crypto_generichash(sum.data(), sum.size(), reinterpret_cast<const unsigned char*>(bytes.data()),
-                     bytes.size(), nullptr, 0);
-  return sum;
-}
-
 // Byte order of ids, as `<` gives it, at a fraction of its cost: ids are hashes, so the first
 // eight bytes, read as one big-endian number, nearly always decide.
 bool id_before(const CommitIndexId& a, const CommitIndexId& b) {
@@ -53,7 +37,84 @@ bool id_before(const CommitIndexId& a, const CommitIndexId& b) {
          0;
 }
 
+// Whether every commit can be reached from the heads going only to parents, each once all its
+// children came before it: false when some commits are each other's ancestors.
+bool without_cycles(std::span<const std::uint32_t> parent_start,
+                    std::span<const std::uint32_t> parents) {
+  const std::size_t count = parent_start.size() - 1;
+  std::vector<std::uint32_t> children(count, 0);
+  for (std::uint32_t parent : parents) ++children[parent];
+  std::vector<std::uint32_t> ready;
+  for (std::uint32_t commit = 0; commit < count; ++commit)
+    if (children[commit] == 0) ready.push_back(commit);
+  std::size_t seen = 0;
+  while (!ready.empty()) {
+    std::uint32_t commit = ready.back();
+    ready.pop_back();
+    ++seen;
+    for (std::uint32_t p = parent_start[commit]; p < parent_start[commit + 1]; ++p)
+      if (--children[parents[p]] == 0) ready.push_back(parents[p]);
+  }
+  return seen == count;
+}
+
 }  // namespace
+
+std::optional<CommitIndex> CommitIndex::of_numbered(NumberedCommits&& commits) {
+  const std::size_t count = commits.ids.size();
+  if (count >= kMostCommits || commits.times.size() != count ||
+      commits.parent_start.size() != count + 1 || commits.parent_start.front() != 0 ||
+      commits.parent_start.back() != commits.parents.size() ||
+      !std::is_sorted(commits.parent_start.begin(), commits.parent_start.end()) ||
+      std::ranges::any_of(commits.parents, [&](std::uint32_t p) { return p >= count; }))
+    return std::nullopt;
+  std::vector<std::uint32_t> by_id(count);
+  std::iota(by_id.begin(), by_id.end(), 0u);
+  auto id_order = [&](std::uint32_t a, std::uint32_t b) {
+    return id_before(commits.ids[a], commits.ids[b]);
+  };
+  // One graph file lists its commits by id already; a chain of them is sorted layer by layer.
+  if (!std::is_sorted(by_id.begin(), by_id.end(), id_order))
+    std::sort(by_id.begin(), by_id.end(), id_order);
+  for (std::size_t i = 1; i < count; ++i)
+    if (!id_order(by_id[i - 1], by_id[i])) return std::nullopt;
+
+  // Numbered anew, newest first: a date-order walk then goes through the arrays nearly in
+  // order, where numbers by id would send each of its steps to a far place in memory.
+  std::vector<std::pair<std::int64_t, std::uint32_t>> by_time(count);
+  for (std::uint32_t commit = 0; commit < count; ++commit)
+    by_time[commit] = {-commits.times[commit], commit};
+  std::sort(by_time.begin(), by_time.end());
+  std::vector<std::uint32_t> newest_first(count);
+  std::vector<std::uint32_t> number(count);
+  for (std::uint32_t k = 0; k < count; ++k) {
+    newest_first[k] = by_time[k].second;
+    number[by_time[k].second] = k;
+  }
+  by_time = {};
+  CommitIndex index;
+  index.ids_.reserve(count);
+  index.times_.reserve(count);
+  index.parent_start_.reserve(count + 1);
+  index.parents_.reserve(commits.parents.size());
+  // Where every parent comes after its children, as it does unless a clock ran backwards, no
+  // commit can be its own ancestor; otherwise that is proved the long way.
+  bool parents_after = true;
+  for (std::uint32_t k = 0; k < count; ++k) {
+    const std::uint32_t old = newest_first[k];
+    index.ids_.push_back(commits.ids[old]);
+    index.times_.push_back(commits.times[old]);
+    for (std::uint32_t p = commits.parent_start[old]; p < commits.parent_start[old + 1]; ++p) {
+      index.parents_.push_back(number[commits.parents[p]]);
+      parents_after = parents_after && index.parents_.back() > k;
+    }
+    index.parent_start_.push_back(static_cast<std::uint32_t>(index.parents_.size()));
+  }
+  if (!parents_after && !without_cycles(index.parent_start_, index.parents_)) return std::nullopt;
+  for (std::uint32_t& commit : by_id) commit = number[commit];
+  index.by_id_ = std::move(by_id);
+  return index;
+}
 
 std::optional<CommitIndexId> parse_commit_index_id(std::string_view hex) {
   if (hex.size() != GIT_OID_HEXSZ) return std::nullopt;
@@ -212,17 +273,33 @@ void CommitIndex::walk_date_order(std::span<const std::uint32_t> roots,
   }
 }
 
+void CommitIndex::serialize_to(const std::function<void(std::string_view piece)>& put) const {
+  ready_sodium();
+  crypto_generichash_state state;
+  crypto_generichash_init(&state, nullptr, 0, kChecksumBytes);
+  auto give = [&](const void* bytes, std::size_t size) {
+    crypto_generichash_update(&state, static_cast<const unsigned char*>(bytes), size);
+    put(std::string_view(static_cast<const char*>(bytes), size));
+  };
+  auto give_array = [&](const auto& values) {
+    give(values.data(), values.size() * sizeof(values[0]));
+  };
+  const std::uint64_t counts[] = {size(), parents_.size()};
+  give(kMagic.data(), kMagic.size());
+  give(counts, sizeof counts);
+  give_array(ids_);
+  give_array(times_);
+  give_array(parent_start_);
+  give_array(parents_);
+  give_array(by_id_);
+  std::array<std::uint8_t, kChecksumBytes> sum{};
+  crypto_generichash_final(&state, sum.data(), sum.size());
+  put(std::string_view(reinterpret_cast<const char*>(sum.data()), sum.size()));
+}
+
 std::string CommitIndex::serialize() const {
-  std::string out(kMagic);
-  put_count(out, size());
-  put_count(out, parents_.size());
-  put_array(out, ids_);
-  put_array(out, times_);
-  put_array(out, parent_start_);
-  put_array(out, parents_);
-  put_array(out, by_id_);
-  auto sum = checksum(out);
-  out.append(reinterpret_cast<const char*>(sum.data()), sum.size());
+  std::string out;
+  serialize_to([&](std::string_view piece) { out.append(piece); });
   return out;
 }
 

@@ -37,8 +37,21 @@ struct IndexedCommits {
   void add(const CommitIndexId& id, std::int64_t time, std::span<const CommitIndexId> its_parents);
 };
 
+// Commits whose parents are given by their places in the same lists, as a commit-graph holds
+// them: `parents` are places in `ids`.
+struct NumberedCommits {
+  std::vector<CommitIndexId> ids;
+  std::vector<std::int64_t> times;
+  std::vector<std::uint32_t> parent_start{0};
+  std::vector<std::uint32_t> parents;
+};
+
 class CommitIndex {
  public:
+  // The index of exactly these commits, numbered anew; nothing unless they are a whole
+  // history: each id once, every parent among them, no commit its own ancestor.
+  static std::optional<CommitIndex> of_numbered(NumberedCommits&& commits);
+
   std::size_t size() const { return ids_.size(); }
   std::optional<std::uint32_t> find(const CommitIndexId& id) const;
   const CommitIndexId& id(std::uint32_t commit) const { return ids_[commit]; }
@@ -63,6 +76,9 @@ class CommitIndex {
   // The whole index as its file holds it, and back; nothing for bytes that are not a whole,
   // consistent index.
   std::string serialize() const;
+  // The same bytes handed to `put` array by array: the file of a long history is tens of
+  // megabytes, not to be held twice.
+  void serialize_to(const std::function<void(std::string_view piece)>& put) const;
   static std::optional<CommitIndex> read(std::istream& in);
 
  private:

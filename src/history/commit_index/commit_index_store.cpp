@@ -1,5 +1,6 @@
 #include "history/commit_index/commit_index_store.h"
 
+#include <malloc.h>
 #include <sodium.h>
 
 #include <array>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "git_command/verbs/git_log.h"
+#include "history/commit_index/commit_graph_file.h"
 #include "history/commit_index/commit_index.h"
 #include "history/history_log_stream.h"
 #include "repository/repository_stamp.h"
@@ -93,7 +95,15 @@ void save_index(const fs::path& file, const CommitIndex& index) {
   std::error_code error;
   fs::create_directories(file.parent_path(), error);
   // A cache: a file that cannot be written is read from git again next time.
-  (void)replace_file_contents(file, index.serialize());
+  (void)replace_cache_file(file, [&](const PieceSink& put) { index.serialize_to(put); });
+}
+
+// The index of what the repository's commit-graph holds, for a repository without an index
+// yet: read in a moment, where a walk of the whole history takes git seconds on a long one.
+std::optional<CommitIndex> index_of_commit_graph(const fs::path& common) {
+  std::optional<NumberedCommits> commits = read_commit_graph(common / "objects");
+  if (!commits) return std::nullopt;
+  return CommitIndex::of_numbered(std::move(*commits));
 }
 
 // One line of "rev-list --timestamp --parents" (the time, the id, the parents) added to
@@ -167,15 +177,21 @@ bool bring_up_to_date(const fs::path& repository, CommitIndex& index,
   return true;
 }
 
-// The file of the repository's index, where an index may stand for git's walk: a cache folder
-// is set, the repository is found where git would find it (no GIT_* variable points git
-// elsewhere, `locate_repository` sees to that) and no commit has other parents than it holds.
-std::optional<fs::path> servable_index_file(const fs::path& repository) {
+struct IndexPlace {
+  fs::path file;
+  fs::path common_directory;
+};
+
+// Where the repository's index is kept, where an index may stand for git's walk: a cache
+// folder is set, the repository is found where git would find it (no GIT_* variable points
+// git elsewhere, `locate_repository` sees to that) and no commit has other parents than it
+// holds.
+std::optional<IndexPlace> servable_index(const fs::path& repository) {
   std::optional<fs::path> folder = current_folder();
   if (!folder) return std::nullopt;
   std::optional<RepositoryLocation> location = locate_repository(repository);
   if (!location || parents_rewritten(location->common_directory)) return std::nullopt;
-  return index_file(*folder, location->common_directory);
+  return IndexPlace{index_file(*folder, location->common_directory), location->common_directory};
 }
 
 }  // namespace
@@ -186,13 +202,13 @@ void set_commit_index_folder(std::optional<fs::path> folder) {
 }
 
 bool commit_index_may_serve(const fs::path& repository) {
-  std::optional<fs::path> file = servable_index_file(repository);
+  std::optional<IndexPlace> place = servable_index(repository);
   std::error_code error;
-  return file && fs::exists(*file, error);
+  return place && fs::exists(place->file, error);
 }
 
 bool commit_index_worth_building(const fs::path& repository, bool git_was_slow) {
-  if (!servable_index_file(repository)) return false;
+  if (!servable_index(repository)) return false;
   if (git_was_slow) return true;
   std::optional<RepositoryLocation> location = locate_repository(repository);
   if (!location) return false;
@@ -214,8 +230,8 @@ struct ServingIndex {
 std::optional<ServingIndex> index_for_walk(const fs::path& repository,
                                            std::span<const HistoryRoot> roots) {
   if (roots.empty()) return std::nullopt;
-  std::optional<fs::path> file = servable_index_file(repository);
-  if (!file) return std::nullopt;
+  std::optional<IndexPlace> place = servable_index(repository);
+  if (!place) return std::nullopt;
   std::vector<CommitIndexId> root_ids;
   for (const HistoryRoot& root : roots) {
     auto id = parse_commit_index_id(root.target);
@@ -225,12 +241,18 @@ std::optional<ServingIndex> index_for_walk(const fs::path& repository,
 
   ServingIndex serving;
   {
-    std::shared_ptr<std::mutex> file_lock = update_lock(*file);
+    std::shared_ptr<std::mutex> file_lock = update_lock(place->file);
     std::lock_guard lock(*file_lock);
-    serving.index = load_index(*file);
+    serving.index = load_index(place->file);
     bool changed = false;
+    if (serving.index.size() == 0) {
+      if (std::optional<CommitIndex> graph = index_of_commit_graph(place->common_directory)) {
+        serving.index = std::move(*graph);
+        changed = true;
+      }
+    }
     if (!bring_up_to_date(repository, serving.index, root_ids, changed)) return std::nullopt;
-    if (changed) save_index(*file, serving.index);
+    if (changed) save_index(place->file, serving.index);
   }
   serving.starts.reserve(root_ids.size());
   for (const CommitIndexId& root : root_ids) serving.starts.push_back(*serving.index.find(root));
@@ -276,15 +298,20 @@ Result<bool> walk_with_commit_index(const fs::path& repository, std::span<const 
 std::optional<std::vector<CommitIndexId>> commit_ids_walked_by_index(
     const fs::path& repository, std::span<const HistoryRoot> roots,
     std::optional<std::uint64_t> max_count) {
-  std::optional<ServingIndex> serving = index_for_walk(repository, roots);
-  if (!serving) return std::nullopt;
   std::vector<CommitIndexId> ids;
-  ids.reserve(
-      std::min<std::uint64_t>(max_count.value_or(serving->index.size()), serving->index.size()));
-  walk_served(*serving, max_count, [&](std::uint32_t commit) {
-    ids.push_back(serving->index.id(commit));
-    return true;
-  });
+  {
+    std::optional<ServingIndex> serving = index_for_walk(repository, roots);
+    if (!serving) return std::nullopt;
+    ids.reserve(
+        std::min<std::uint64_t>(max_count.value_or(serving->index.size()), serving->index.size()));
+    walk_served(*serving, max_count, [&](std::uint32_t commit) {
+      ids.push_back(serving->index.id(commit));
+      return true;
+    });
+  }
+  // The index and its walk were tens of megabytes on a long history; the allocator would keep
+  // them for this process, beside the readers that read every commit next.
+  ::malloc_trim(0);
   return ids;
 }
 

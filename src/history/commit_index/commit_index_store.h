@@ -2,9 +2,11 @@
 
 // The commit index of each repository, kept in a file of its own under the cache folder and
 // brought up to date before a walk: the commits git's walk of the missing roots prints, without
-// those the index already holds. Nothing here ever decides what a walk shows: where the index
-// cannot stand for git (no folder, a shallow clone, grafted or replaced commits, a root that is
-// no SHA-1 commit, a failed read) the caller walks with git, as without an index.
+// those the index already holds. A new index starts from the repository's commit-graph where
+// git keeps one, so that git walks only what is newer than it. Nothing here ever decides what a
+// walk shows: where the index cannot stand for git (no folder, a shallow clone, grafted or replaced
+// commits, a root that is no SHA-1 commit, a failed read) the caller walks with git, as without an
+// index.
 
 #include <cstdint>
 #include <filesystem>
@@ -32,8 +34,8 @@ bool commit_index_may_serve(const std::filesystem::path& repository);
 
 // Whether a first page should build the repository's index rather than ask git: an index may
 // serve it, and git was slow at the last one or no commit-graph lets it start its date order
-// before it has walked the whole history. Building costs one walk of that history, which such
-// a first page costs git anyway.
+// before it has walked the whole history. Building costs a read of the commit-graph, or where
+// there is none one walk of that history, which such a first page costs git anyway.
 bool commit_index_worth_building(const std::filesystem::path& repository, bool git_was_slow);
 
 // The walk of the roots in git's date order, as `stream_history_walk` hands it on, from the

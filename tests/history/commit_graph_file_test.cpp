@@ -1,0 +1,196 @@
+// git's commit-graph files read for the commit index: whatever is damaged, cut short or not of
+// SHA-1 ids gives no index at all, never one with other commits or parents than git's.
+#include "history/commit_index/commit_graph_file.h"
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "history_fixture.h"
+#include "support/temp_dir.h"
+#include "working_tree/differential_harness.h"
+
+namespace vellumark {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::git_in;
+using testing::git_text;
+
+constexpr std::uint32_t kNoParent = 0x7000'0000;
+
+std::string read_bytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void write_bytes(const fs::path& file, const std::string& bytes) {
+  fs::permissions(file, fs::perms::owner_write, fs::perm_options::add);
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::uint32_t be32_at(const std::string& bytes, std::size_t at) {
+  std::uint32_t value = 0;
+  for (std::size_t i = 0; i < 4; ++i)
+    value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+  return value;
+}
+
+void put_be32(std::string& bytes, std::size_t at, std::uint32_t value) {
+  for (std::size_t i = 0; i < 4; ++i)
+    bytes[at + i] = static_cast<char>((value >> (24 - 8 * i)) & 0xff);
+}
+
+// Where the chunk `name` begins in a graph file's bytes, from its table of chunks.
+std::size_t chunk_at(const std::string& bytes, std::string_view name) {
+  const std::size_t count = static_cast<unsigned char>(bytes[6]);
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t entry = 8 + i * 12;
+    if (bytes.compare(entry, 4, name) == 0)
+      return (std::size_t{be32_at(bytes, entry + 4)} << 32) | be32_at(bytes, entry + 8);
+  }
+  ADD_FAILURE() << "no chunk " << name;
+  return 0;
+}
+
+std::optional<CommitIndex> index_of_graph(const fs::path& repository) {
+  std::optional<NumberedCommits> commits = read_commit_graph(repository / ".git" / "objects");
+  if (!commits) return std::nullopt;
+  return CommitIndex::of_numbered(std::move(*commits));
+}
+
+class CommitGraphFile : public ::testing::Test {
+ protected:
+  // 30 commits on main with a merge of two and an octopus merge of four; the graph of them.
+  void SetUp() override {
+    testing::HistoryGraph graph;
+    int base = graph.chain(-1, 20, 1'700'000'000, 10);
+    int side = graph.chain(base - 5, 3, 1'700'000'100, 10);
+    int other = graph.chain(base - 8, 2, 1'700'000'150, 10);
+    int merge = graph.add({base, side}, 1'700'000'300);
+    int octopus = graph.add({merge, side - 1, other, base - 2}, 1'700'000'310);
+    graph.ref("refs/heads/main", graph.chain(octopus, 3, 1'700'000'320, 10));
+    fs::create_directories(repository_);
+    graph.write(repository_);
+    commit_count_ = std::stoul(git_text(repository_, {"rev-list", "--count", "--all"}));
+  }
+  void write_graph(std::vector<std::string> options) {
+    options.insert(options.begin(), {"commit-graph", "write", "--reachable"});
+    ASSERT_EQ(git_in(repository_, options).exit_status, 0);
+  }
+
+  testing::IsolatedGitEnvironment environment_;
+  testing::TempDir root_;
+  fs::path repository_ = root_.path() / "repo";
+  fs::path info_ = repository_ / ".git" / "objects" / "info";
+  std::size_t commit_count_ = 0;
+};
+
+TEST_F(CommitGraphFile, AnyDamageToOneFileGivesNoIndex) {
+  write_graph({});
+  const fs::path file = info_ / "commit-graph";
+  const std::string whole = read_bytes(file);
+  const std::size_t data = chunk_at(whole, "CDAT");
+  const std::size_t ids = chunk_at(whole, "OIDL");
+  constexpr std::size_t kDataBytes = 36;
+  // The first commit whose second parent leads to the octopus list.
+  std::size_t octopus = 0;
+  while (octopus < commit_count_ && be32_at(whole, data + octopus * kDataBytes + 24) < 0x8000'0000)
+    ++octopus;
+  ASSERT_LT(octopus, commit_count_);
+
+  struct Damage {
+    const char* what;
+    std::function<void(std::string&)> apply;
+  };
+  const std::vector<Damage> damages = {
+      {"another signature", [](std::string& b) { b[0] = 'X'; }},
+      {"a later version", [](std::string& b) { b[4] = 2; }},
+      {"SHA-256 ids", [](std::string& b) { b[5] = 2; }},
+      {"a base layer named", [](std::string& b) { b[7] = 1; }},
+      {"cut short", [](std::string& b) { b.resize(b.size() / 2); }},
+      {"a chunk past the end",
+       [](std::string& b) {
+         const std::size_t last = 8 + static_cast<unsigned char>(b[6]) * 12;
+         put_be32(b, last + 8, static_cast<std::uint32_t>(b.size() + 64));
+       }},
+      {"a parent that is no commit of it",
+       [&](std::string& b) { put_be32(b, data + 20, static_cast<std::uint32_t>(commit_count_)); }},
+      {"a second parent without a first",
+       [&](std::string& b) {
+         put_be32(b, data + 20, kNoParent);
+         put_be32(b, data + 24, 1);
+       }},
+      {"two commits each other's parent",
+       [&](std::string& b) {
+         put_be32(b, data + 20, 1);
+         put_be32(b, data + 24, kNoParent);
+         put_be32(b, data + kDataBytes + 20, 0);
+         put_be32(b, data + kDataBytes + 24, kNoParent);
+       }},
+      {"an octopus list past its chunk",
+       [&](std::string& b) { put_be32(b, data + octopus * kDataBytes + 24, 0xffff'ffff); }},
+      {"ids out of order",
+       [&](std::string& b) { std::swap_ranges(&b[ids], &b[ids + 20], &b[ids + 20]); }},
+  };
+  ASSERT_TRUE(index_of_graph(repository_));
+  EXPECT_EQ(index_of_graph(repository_)->size(), commit_count_);
+  for (const Damage& damage : damages) {
+    SCOPED_TRACE(damage.what);
+    std::string bytes = whole;
+    damage.apply(bytes);
+    write_bytes(file, bytes);
+    EXPECT_FALSE(index_of_graph(repository_));
+  }
+}
+
+TEST_F(CommitGraphFile, AChainIsReadWholeOrNotAtAll) {
+  write_graph({"--split=no-merge"});
+  ASSERT_EQ(git_in(repository_, {"commit", "-q", "--allow-empty", "-m", "next"}).exit_status, 0);
+  write_graph({"--split=no-merge"});
+  const fs::path folder = info_ / "commit-graphs";
+  const fs::path chain = folder / "commit-graph-chain";
+  const std::string chain_text = read_bytes(chain);
+  const std::string base_name = chain_text.substr(0, 40);
+  const std::string top_name = chain_text.substr(41, 40);
+  const fs::path top = folder / ("graph-" + top_name + ".graph");
+  const std::string top_bytes = read_bytes(top);
+  ASSERT_EQ(index_of_graph(repository_)->size(), commit_count_ + 1);
+
+  struct Damage {
+    const char* what;
+    std::function<void()> apply;
+  };
+  const std::vector<Damage> damages = {
+      {"a layer missing", [&] { fs::remove(folder / ("graph-" + base_name + ".graph")); }},
+      {"a layer standing on another base",
+       [&] {
+         std::string bytes = top_bytes;
+         bytes[chunk_at(bytes, "BASE")] ^= 1;
+         write_bytes(top, bytes);
+       }},
+      {"a line that is no id",
+       [&] { write_bytes(chain, "../../../elsewhere\n" + top_name + "\n"); }},
+      {"the layers in the wrong order",
+       [&] { write_bytes(chain, top_name + "\n" + base_name + "\n"); }},
+  };
+  for (const Damage& damage : damages) {
+    SCOPED_TRACE(damage.what);
+    const fs::path saved = root_.path() / "saved";
+    fs::copy(folder, saved, fs::copy_options::recursive);
+    damage.apply();
+    EXPECT_FALSE(index_of_graph(repository_));
+    fs::remove_all(folder);
+    fs::rename(saved, folder);
+    ASSERT_TRUE(index_of_graph(repository_));
+  }
+}
+
+}  // namespace
+}  // namespace vellumark
