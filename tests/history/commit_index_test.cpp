@@ -70,6 +70,7 @@ class CommitIndexWalk : public ::testing::Test {
   void TearDown() override {
     set_commit_index_folder(std::nullopt);
     set_history_stream_batches(20'000, 4'096);
+    set_commit_index_walk_run(kCommitIndexWalkRun);
   }
   std::vector<fs::path> index_files() const {
     std::vector<fs::path> files;
@@ -199,6 +200,28 @@ TEST_F(CommitIndexWalk, ANewIndexIsReadFromTheCommitGraph) {
   std::string layers((std::istreambuf_iterator<char>(chain)), {});
   ASSERT_EQ(std::ranges::count(layers, '\n'), 3) << layers;
   check("a chain of three layers", 0);
+}
+
+// A walk that builds the index is read in runs of a bounded length, each from the parents the
+// runs before it named and did not print. Where clocks run backwards a later run prints some
+// commits again. Whatever the length, the index walks as git does.
+TEST_F(CommitIndexWalk, AWalkReadInShortRunsBuildsTheSameIndex) {
+  write_tangled_history();
+  for (std::uint64_t run : {3u, 16u, 64u}) {
+    SCOPED_TRACE(::testing::Message() << "runs of " << run);
+    set_commit_index_walk_run(run);
+    for (const fs::path& file : index_files()) fs::remove(file);
+    for (const auto& names : tangled_root_sets_) {
+      std::vector<HistoryRoot> roots = roots_of(repository_, names);
+      std::vector<std::string> expected = git_walk(repository_, roots);
+      std::uint64_t runs = git_runs_started();
+      EXPECT_EQ(our_walk(repository_, roots), expected) << names.front();
+      if (&names == &tangled_root_sets_.front()) {
+        EXPECT_GT(git_runs_started() - runs, expected.size() / run) << "one run for each part";
+      }
+    }
+  }
+  set_commit_index_walk_run(kCommitIndexWalkRun);
 }
 
 TEST_F(CommitIndexWalk, SeesEveryChangeOfTheRepository) {

@@ -3,7 +3,9 @@
 #include <malloc.h>
 #include <sodium.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <limits>
@@ -131,25 +133,83 @@ bool add_walk_line(std::string_view line, IndexedCommits& commits) {
   return true;
 }
 
-// The commits reachable from `wanted` and not from `known`, as git walks them; nothing when git
-// fails (an excluded commit it no longer has, say) or prints what is not a walk.
-std::optional<IndexedCommits> read_missing_commits(const fs::path& repository,
-                                                   std::span<const std::string> wanted,
-                                                   std::span<const std::string> known) {
-  std::optional<std::string> listed = listed_walk_revisions(wanted, known);
-  if (!listed) return std::nullopt;
-  IndexedCommits commits;
+std::atomic<std::uint64_t> walk_run_commits{kCommitIndexWalkRun};
+
+// Places in `commits.ids` ordered by id, to tell whether a commit was printed.
+struct PrintedIds {
+  const IndexedCommits& commits;
+  std::vector<std::uint32_t> by_id;
+
+  // Takes in the commits from `first` on.
+  void take_from(std::size_t first) {
+    const std::size_t middle = by_id.size();
+    for (std::size_t place = first; place < commits.ids.size(); ++place)
+      by_id.push_back(static_cast<std::uint32_t>(place));
+    auto before = [&](std::uint32_t a, std::uint32_t b) { return commits.ids[a] < commits.ids[b]; };
+    std::sort(by_id.begin() + static_cast<std::ptrdiff_t>(middle), by_id.end(), before);
+    std::inplace_merge(by_id.begin(), by_id.begin() + static_cast<std::ptrdiff_t>(middle),
+                       by_id.end(), before);
+  }
+  bool holds(const CommitIndexId& id) const {
+    auto found = std::lower_bound(by_id.begin(), by_id.end(), id,
+                                  [&](std::uint32_t place, const CommitIndexId& wanted) {
+                                    return commits.ids[place] < wanted;
+                                  });
+    return found != by_id.end() && commits.ids[*found] == id;
+  }
+};
+
+// One run of git's walk from `starts`, not into `known`, of at most `most` commits, added to
+// `commits`; false when git fails or prints what is not a walk.
+bool read_walk_run(const fs::path& repository, std::span<const std::string> starts,
+                   std::span<const std::string> known, std::uint64_t most,
+                   IndexedCommits& commits) {
+  std::optional<std::string> listed = listed_walk_revisions(starts, known);
+  if (!listed) return false;
   bool readable = true;
   LineSplitter lines([&](std::string_view line) -> Result<void> {
     if (!line.empty() && !add_walk_line(line, commits)) readable = false;
     return {};
   });
-  GitRun run = rev_list_of_listed_run(repository, {"--timestamp", "--parents"}, *listed);
+  GitRun run = rev_list_of_listed_run(
+      repository, {"--timestamp", "--parents", "--max-count=" + std::to_string(most)}, *listed);
   // A whole history is tens of megabytes of short lines: read in gathered pieces, not one
   // wake-up for each of git's writes.
   run.gather_output = std::chrono::microseconds(500);
   auto output = stream_git_stdout(run, [&](std::string_view bytes) { return lines.take(bytes); });
-  if (!output || !ensure_git_success(*output) || !lines.finish() || !readable) return std::nullopt;
+  return output && ensure_git_success(*output) && lines.finish() && readable;
+}
+
+// The commits reachable from `wanted` and not from `known`, as git walks them; nothing when git
+// fails (an excluded commit it no longer has, say) or prints what is not a walk.
+//
+// git holds every commit object its walk meets: a million commits without a commit-graph take
+// it 570 MiB, and a run of 50,000 of them 130 MiB. So a long walk is read in runs of a bounded
+// length, each starting where the one
+// before stopped: from the parents the commits printed so far name and no run has printed.
+// Where a clock ran backwards a later run may print a commit again; the index takes it once.
+std::optional<IndexedCommits> read_missing_commits(const fs::path& repository,
+                                                   std::span<const std::string> wanted,
+                                                   std::span<const std::string> known) {
+  const std::uint64_t most = std::max<std::uint64_t>(walk_run_commits.load(), 1);
+  IndexedCommits commits;
+  PrintedIds printed{commits, {}};
+  std::vector<std::string> starts(wanted.begin(), wanted.end());
+  std::vector<CommitIndexId> unprinted;
+  while (!starts.empty()) {
+    const std::size_t first = commits.ids.size();
+    if (!read_walk_run(repository, starts, known, most, commits)) return std::nullopt;
+    if (commits.ids.size() - first < most) break;  // the walk ended within the run
+    printed.take_from(first);
+    for (std::size_t place = first; place < commits.ids.size(); ++place)
+      for (std::uint32_t p = commits.parent_start[place]; p < commits.parent_start[place + 1]; ++p)
+        unprinted.push_back(commits.parents[p]);
+    std::erase_if(unprinted, [&](const CommitIndexId& id) { return printed.holds(id); });
+    std::ranges::sort(unprinted);
+    unprinted.erase(std::unique(unprinted.begin(), unprinted.end()), unprinted.end());
+    starts.clear();
+    for (const CommitIndexId& id : unprinted) starts.push_back(commit_index_id_text(id));
+  }
   return commits;
 }
 
@@ -195,6 +255,8 @@ std::optional<IndexPlace> servable_index(const fs::path& repository) {
 }
 
 }  // namespace
+
+void set_commit_index_walk_run(std::uint64_t commits) { walk_run_commits = commits; }
 
 void set_commit_index_folder(std::optional<fs::path> folder) {
   std::lock_guard lock(folder_mutex);

@@ -26,6 +26,10 @@ struct HistoryWalkEntry;
 // Where the indexes are kept; nothing (the start) keeps none, so every walk asks git.
 void set_commit_index_folder(std::optional<std::filesystem::path> folder);
 
+// The most commits one git run of a walk that builds an index may print; tests shorten it.
+inline constexpr std::uint64_t kCommitIndexWalkRun = 50'000;
+void set_commit_index_walk_run(std::uint64_t commits);
+
 // Whether the repository's index is there to walk. It walks faster than git does: without a
 // commit-graph git walks the whole history before it gives the first commit of its date order,
 // and with one a history of many branches still costs it a long walk, while the index of a
