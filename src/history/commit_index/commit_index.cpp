@@ -25,18 +25,6 @@ constexpr std::size_t kChecksumBytes = 32;
 // Far above any real history; a count beyond it is a damaged file, not a size to allocate.
 constexpr std::uint64_t kMostCommits = 1ull << 28;
 
-// Byte order of ids, as `<` gives it, at a fraction of its cost: ids are hashes, so the first
-// eight bytes, read as one big-endian number, nearly always decide.
-bool id_before(const CommitIndexId& a, const CommitIndexId& b) {
-  std::uint64_t head_a = 0;
-  std::uint64_t head_b = 0;
-  std::memcpy(&head_a, a.data(), sizeof head_a);
-  std::memcpy(&head_b, b.data(), sizeof head_b);
-  if (head_a != head_b) return __builtin_bswap64(head_a) < __builtin_bswap64(head_b);
-  return std::memcmp(a.data() + sizeof head_a, b.data() + sizeof head_b, a.size() - sizeof head_a) <
-         0;
-}
-
 // Whether every commit can be reached from the heads going only to parents, each once all its
 // children came before it: false when some commits are each other's ancestors.
 bool without_cycles(std::span<const std::uint32_t> parent_start,
@@ -71,7 +59,7 @@ std::optional<CommitIndex> CommitIndex::of_numbered(NumberedCommits&& commits) {
   std::vector<std::uint32_t> by_id(count);
   std::iota(by_id.begin(), by_id.end(), 0u);
   auto id_order = [&](std::uint32_t a, std::uint32_t b) {
-    return id_before(commits.ids[a], commits.ids[b]);
+    return commit_index_id_before(commits.ids[a], commits.ids[b]);
   };
   // One graph file lists its commits by id already; a chain of them is sorted layer by layer.
   if (!std::is_sorted(by_id.begin(), by_id.end(), id_order))
@@ -134,7 +122,7 @@ std::string commit_index_id_text(const CommitIndexId& id) {
 std::optional<std::uint32_t> CommitIndex::find(const CommitIndexId& id) const {
   auto found = std::lower_bound(by_id_.begin(), by_id_.end(), id,
                                 [&](std::uint32_t commit, const CommitIndexId& wanted) {
-                                  return id_before(ids_[commit], wanted);
+                                  return commit_index_id_before(ids_[commit], wanted);
                                 });
   if (found == by_id_.end() || ids_[*found] != id) return std::nullopt;
   return *found;
@@ -166,7 +154,7 @@ bool CommitIndex::add(const IndexedCommits& added) {
   for (std::uint32_t i = 0; i < added.ids.size(); ++i)
     if (!find(added.ids[i])) by_id.push_back(i);
   std::stable_sort(by_id.begin(), by_id.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return id_before(added.ids[a], added.ids[b]);
+    return commit_index_id_before(added.ids[a], added.ids[b]);
   });
   auto repeated = std::unique(by_id.begin(), by_id.end(), [&](std::uint32_t a, std::uint32_t b) {
     return added.ids[a] == added.ids[b];
@@ -188,7 +176,7 @@ bool CommitIndex::add(const IndexedCommits& added) {
     const auto end = by_id.begin() + bucket_start[bucket(id) + 1];
     auto found =
         std::lower_bound(begin, end, id, [&](std::uint32_t place, const CommitIndexId& wanted) {
-          return id_before(added.ids[place], wanted);
+          return commit_index_id_before(added.ids[place], wanted);
         });
     if (found != end && added.ids[*found] == id) return number_at[*found];
     return find(id);
@@ -214,9 +202,9 @@ bool CommitIndex::add(const IndexedCommits& added) {
   // The new commits in id order are `by_id` renumbered; merged into the held order.
   std::size_t middle = by_id_.size();
   for (std::uint32_t place : by_id) by_id_.push_back(number_at[place]);
-  std::inplace_merge(by_id_.begin(), by_id_.begin() + static_cast<std::ptrdiff_t>(middle),
-                     by_id_.end(),
-                     [&](std::uint32_t a, std::uint32_t b) { return id_before(ids_[a], ids_[b]); });
+  std::inplace_merge(
+      by_id_.begin(), by_id_.begin() + static_cast<std::ptrdiff_t>(middle), by_id_.end(),
+      [&](std::uint32_t a, std::uint32_t b) { return commit_index_id_before(ids_[a], ids_[b]); });
   return true;
 }
 
@@ -352,7 +340,7 @@ std::optional<CommitIndex> CommitIndex::read(std::istream& in) {
       std::ranges::any_of(index.by_id_, [&](std::uint32_t c) { return c >= commits; }))
     return std::nullopt;
   for (std::size_t i = 1; i < index.by_id_.size(); ++i)
-    if (!id_before(index.ids_[index.by_id_[i - 1]], index.ids_[index.by_id_[i]]))
+    if (!commit_index_id_before(index.ids_[index.by_id_[i - 1]], index.ids_[index.by_id_[i]]))
       return std::nullopt;
   return index;
 }

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <iosfwd>
 #include <optional>
@@ -20,6 +21,18 @@ namespace vellumark {
 
 // A SHA-1 id's bytes, as libgit2's git_oid holds them.
 using CommitIndexId = std::array<std::uint8_t, 20>;
+
+// Byte order of ids, as `<` gives it, at a fraction of its cost: ids are hashes, so the first
+// eight bytes, read as one big-endian number, nearly always decide.
+inline bool commit_index_id_before(const CommitIndexId& a, const CommitIndexId& b) {
+  std::uint64_t head_a = 0;
+  std::uint64_t head_b = 0;
+  std::memcpy(&head_a, a.data(), sizeof head_a);
+  std::memcpy(&head_b, b.data(), sizeof head_b);
+  if (head_a != head_b) return __builtin_bswap64(head_a) < __builtin_bswap64(head_b);
+  return std::memcmp(a.data() + sizeof head_a, b.data() + sizeof head_b, a.size() - sizeof head_a) <
+         0;
+}
 
 // The 40 hex digits of a SHA-1 id (either case), or nothing.
 std::optional<CommitIndexId> parse_commit_index_id(std::string_view hex);

@@ -135,27 +135,40 @@ bool add_walk_line(std::string_view line, IndexedCommits& commits) {
 
 std::atomic<std::uint64_t> walk_run_commits{kCommitIndexWalkRun};
 
-// Places in `commits.ids` ordered by id, to tell whether a commit was printed.
+// Places in `commits.ids`, each run's ordered by id, to tell whether a commit was printed: a
+// run's walk is sorted once, and the few parents asked about are looked up in every run.
 struct PrintedIds {
   const IndexedCommits& commits;
   std::vector<std::uint32_t> by_id;
+  std::vector<std::size_t> run_starts;
 
-  // Takes in the commits from `first` on.
+  // Takes in the commits from `first` on, as one run.
   void take_from(std::size_t first) {
-    const std::size_t middle = by_id.size();
+    run_starts.push_back(by_id.size());
+    const std::size_t start = by_id.size();
     for (std::size_t place = first; place < commits.ids.size(); ++place)
       by_id.push_back(static_cast<std::uint32_t>(place));
-    auto before = [&](std::uint32_t a, std::uint32_t b) { return commits.ids[a] < commits.ids[b]; };
-    std::sort(by_id.begin() + static_cast<std::ptrdiff_t>(middle), by_id.end(), before);
-    std::inplace_merge(by_id.begin(), by_id.begin() + static_cast<std::ptrdiff_t>(middle),
-                       by_id.end(), before);
+    std::sort(by_id.begin() + static_cast<std::ptrdiff_t>(start), by_id.end(),
+              [&](std::uint32_t a, std::uint32_t b) {
+                return commit_index_id_before(commits.ids[a], commits.ids[b]);
+              });
   }
+  bool in_run(std::size_t run, const CommitIndexId& id) const {
+    auto begin = by_id.begin() + static_cast<std::ptrdiff_t>(run_starts[run]);
+    auto end = run + 1 < run_starts.size()
+                   ? by_id.begin() + static_cast<std::ptrdiff_t>(run_starts[run + 1])
+                   : by_id.end();
+    auto found =
+        std::lower_bound(begin, end, id, [&](std::uint32_t place, const CommitIndexId& wanted) {
+          return commit_index_id_before(commits.ids[place], wanted);
+        });
+    return found != end && commits.ids[*found] == id;
+  }
+  bool in_last_run(const CommitIndexId& id) const { return in_run(run_starts.size() - 1, id); }
   bool holds(const CommitIndexId& id) const {
-    auto found = std::lower_bound(by_id.begin(), by_id.end(), id,
-                                  [&](std::uint32_t place, const CommitIndexId& wanted) {
-                                    return commits.ids[place] < wanted;
-                                  });
-    return found != by_id.end() && commits.ids[*found] == id;
+    for (std::size_t run = 0; run < run_starts.size(); ++run)
+      if (in_run(run, id)) return true;
+    return false;
   }
 };
 
@@ -193,7 +206,7 @@ std::optional<IndexedCommits> read_missing_commits(const fs::path& repository,
                                                    std::span<const std::string> known) {
   const std::uint64_t most = std::max<std::uint64_t>(walk_run_commits.load(), 1);
   IndexedCommits commits;
-  PrintedIds printed{commits, {}};
+  PrintedIds printed{commits, {}, {}};
   std::vector<std::string> starts(wanted.begin(), wanted.end());
   std::vector<CommitIndexId> unprinted;
   while (!starts.empty()) {
@@ -201,9 +214,10 @@ std::optional<IndexedCommits> read_missing_commits(const fs::path& repository,
     if (!read_walk_run(repository, starts, known, most, commits)) return std::nullopt;
     if (commits.ids.size() - first < most) break;  // the walk ended within the run
     printed.take_from(first);
+    // Most parents a run names it prints itself: only the others are looked up in every run.
     for (std::size_t place = first; place < commits.ids.size(); ++place)
       for (std::uint32_t p = commits.parent_start[place]; p < commits.parent_start[place + 1]; ++p)
-        unprinted.push_back(commits.parents[p]);
+        if (!printed.in_last_run(commits.parents[p])) unprinted.push_back(commits.parents[p]);
     std::erase_if(unprinted, [&](const CommitIndexId& id) { return printed.holds(id); });
     std::ranges::sort(unprinted);
     unprinted.erase(std::unique(unprinted.begin(), unprinted.end()), unprinted.end());
