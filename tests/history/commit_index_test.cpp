@@ -120,6 +120,20 @@ class CommitIndexWalk : public ::testing::Test {
        "refs/heads/b8", "refs/heads/b9", "refs/heads/b10", "refs/heads/b11"},
       {"refs/heads/b11", "refs/heads/b11", "refs/heads/b5"},
   };
+  // Each of the tangled root sets walked once the index file is gone, and checked against
+  // git's walk; the git runs of each walk, the first of which builds the index.
+  std::vector<std::uint64_t> walk_tangled_roots_anew() {
+    for (const fs::path& file : index_files()) fs::remove(file);
+    std::vector<std::uint64_t> runs;
+    for (const auto& names : tangled_root_sets_) {
+      std::vector<HistoryRoot> roots = roots_of(repository_, names);
+      std::vector<std::string> expected = git_walk(repository_, roots);
+      std::uint64_t before = git_runs_started();
+      EXPECT_EQ(our_walk(repository_, roots), expected) << names.front();
+      runs.push_back(git_runs_started() - before);
+    }
+    return runs;
+  }
   void commit_on(const std::string& branch, const std::string& message) {
     ASSERT_EQ(git_in(repository_, {"checkout", "-q", branch}).exit_status, 0);
     ASSERT_EQ(git_in(repository_, {"commit", "-q", "--allow-empty", "-m", message}).exit_status, 0);
@@ -171,16 +185,8 @@ TEST_F(CommitIndexWalk, ANewIndexIsReadFromTheCommitGraph) {
   };
   auto check = [&](const std::string& step, std::uint64_t first_walk_runs) {
     SCOPED_TRACE(step);
-    for (const fs::path& file : index_files()) fs::remove(file);
-    for (const auto& names : tangled_root_sets_) {
-      std::vector<HistoryRoot> roots = roots_of(repository_, names);
-      std::vector<std::string> expected = git_walk(repository_, roots);
-      std::uint64_t runs = git_runs_started();
-      EXPECT_EQ(our_walk(repository_, roots), expected) << names.front();
-      EXPECT_EQ(git_runs_started() - runs,
-                &names == &tangled_root_sets_.front() ? first_walk_runs : 0)
-          << names.front();
-    }
+    EXPECT_EQ(walk_tangled_roots_anew(), (std::vector<std::uint64_t>{first_walk_runs, 0, 0, 0, 0}))
+        << "git runs of each walk";
   };
   octopus_on_main();
   write_graph({});
@@ -210,16 +216,9 @@ TEST_F(CommitIndexWalk, AWalkReadInShortRunsBuildsTheSameIndex) {
   for (std::uint64_t run : {3u, 16u, 64u}) {
     SCOPED_TRACE(::testing::Message() << "runs of " << run);
     set_commit_index_walk_run(run);
-    for (const fs::path& file : index_files()) fs::remove(file);
-    for (const auto& names : tangled_root_sets_) {
-      std::vector<HistoryRoot> roots = roots_of(repository_, names);
-      std::vector<std::string> expected = git_walk(repository_, roots);
-      std::uint64_t runs = git_runs_started();
-      EXPECT_EQ(our_walk(repository_, roots), expected) << names.front();
-      if (&names == &tangled_root_sets_.front()) {
-        EXPECT_GT(git_runs_started() - runs, expected.size() / run) << "one run for each part";
-      }
-    }
+    const std::size_t walked =
+        git_walk(repository_, roots_of(repository_, {"refs/heads/main"})).size();
+    EXPECT_GT(walk_tangled_roots_anew().front(), walked / run) << "one run for each part";
   }
   set_commit_index_walk_run(kCommitIndexWalkRun);
 }

@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace vellumark {
 namespace {
@@ -100,6 +101,13 @@ struct Chunks {
   Chunk bases;
 };
 
+// The chunks read, by id, and where each is kept.
+constexpr std::pair<std::uint32_t, Chunk Chunks::*> kReadChunks[] = {
+    {chunk_id("OIDF"), &Chunks::fanout}, {chunk_id("OIDL"), &Chunks::ids},
+    {chunk_id("CDAT"), &Chunks::data},   {chunk_id("EDGE"), &Chunks::edges},
+    {chunk_id("BASE"), &Chunks::bases},
+};
+
 // The header and chunk table of a layer that should stand on `bases` layers; nothing for
 // another version, another hash or a table that does not fit the file.
 std::optional<Chunks> read_chunk_table(const ReadOnlyFile& file, std::size_t bases) {
@@ -120,25 +128,9 @@ std::optional<Chunks> read_chunk_table(const ReadOnlyFile& file, std::size_t bas
     const std::uint64_t next = be64(entry + kChunkEntryBytes + 4);
     if (offset < content_start || next < offset || next > content_end) return std::nullopt;
     Chunk chunk{offset, next - offset, true};
-    switch (be32(entry)) {
-      case chunk_id("OIDF"):
-        chunks.fanout = chunk;
-        break;
-      case chunk_id("OIDL"):
-        chunks.ids = chunk;
-        break;
-      case chunk_id("CDAT"):
-        chunks.data = chunk;
-        break;
-      case chunk_id("EDGE"):
-        chunks.edges = chunk;
-        break;
-      case chunk_id("BASE"):
-        chunks.bases = chunk;
-        break;
-      default:
-        break;  // generation data and Bloom filters: not needed here
-    }
+    // Generation data and Bloom filters are not needed here.
+    for (const auto& [id, member] : kReadChunks)
+      if (be32(entry) == id) chunks.*member = chunk;
   }
   if (be32(table.data() + count * kChunkEntryBytes) != 0) return std::nullopt;
   if (!chunks.fanout.present || chunks.fanout.size != kFanoutBytes || !chunks.ids.present ||
