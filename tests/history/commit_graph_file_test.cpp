@@ -2,6 +2,8 @@
 // SHA-1 ids gives no index at all, never one with other commits or parents than git's.
 #include "history/commit_index/commit_graph_file.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -190,6 +192,22 @@ TEST_F(CommitGraphFile, AChainIsReadWholeOrNotAtAll) {
     fs::rename(saved, folder);
     ASSERT_TRUE(index_of_graph(repository_));
   }
+}
+
+// What stands where git keeps a graph and is no file is neither waited on nor read: a pipe
+// there would hold an open that waits for its writer.
+TEST_F(CommitGraphFile, AnythingButAFileGivesNoIndex) {
+  const fs::path graph = info_ / "commit-graph";
+  const fs::path chain = info_ / "commit-graphs" / "commit-graph-chain";
+  fs::create_directories(chain.parent_path());
+  ASSERT_EQ(::mkfifo(graph.c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo(chain.c_str(), 0600), 0);
+  EXPECT_FALSE(index_of_graph(repository_)) << "pipes";
+  fs::remove(graph);
+  fs::remove(chain);
+  fs::create_directory(graph);
+  fs::create_directory(chain);
+  EXPECT_FALSE(index_of_graph(repository_)) << "folders";
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <span>
 #include <string>
 #include <string_view>
@@ -54,7 +53,9 @@ std::uint64_t be64(const unsigned char* bytes) {
 
 class ReadOnlyFile {
  public:
-  explicit ReadOnlyFile(const fs::path& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+  // Without waiting on what is no file: a pipe in a graph's place would hold the open.
+  explicit ReadOnlyFile(const fs::path& path)
+      : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {
     struct stat info {};
     if (fd_ >= 0 && ::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode))
       size_ = static_cast<std::uint64_t>(info.st_size);
@@ -227,11 +228,19 @@ std::optional<std::array<unsigned char, kIdBytes>> parse_layer_id(std::string_vi
 }
 
 std::optional<NumberedCommits> read_chain(const fs::path& folder) {
-  std::ifstream chain(folder / "commit-graph-chain");
-  if (!chain) return std::nullopt;
+  // A line of 41 bytes for each layer; git keeps a few dozen at most.
+  constexpr std::uint64_t kLongestChain = 1 << 20;
+  ReadOnlyFile chain(folder / "commit-graph-chain");
+  if (chain.size() == 0 || chain.size() > kLongestChain) return std::nullopt;
+  std::string text(chain.size(), '\0');
+  if (!chain.read(0, text.data(), text.size())) return std::nullopt;
   std::vector<std::string> names;
-  for (std::string line; std::getline(chain, line);) names.push_back(line);
-  if (names.empty()) return std::nullopt;
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    names.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
   std::vector<std::array<unsigned char, kIdBytes>> ids;
   NumberedCommits commits;
   for (const std::string& name : names) {
