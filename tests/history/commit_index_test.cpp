@@ -169,9 +169,9 @@ TEST_F(CommitIndexWalk, WalksAsGitDoesWithAndWithoutACommitGraph) {
   EXPECT_EQ(index_files().size(), 1U);
 }
 
-// Where git keeps a commit-graph, a new index is read from it without asking git: from one file
-// or from a chain of layers, octopus merges among their commits. Commits newer than the graph
-// are then walked by git, and only they.
+// Where git keeps a commit-graph, a new index is read from it without a walk by git: from one
+// file or from a chain of layers, octopus merges among their commits. Commits newer than the
+// graph are then walked by git, and only they; a graph git does not read is not read.
 TEST_F(CommitIndexWalk, ANewIndexIsReadFromTheCommitGraph) {
   write_tangled_history();
   auto octopus_on_main = [&] {
@@ -183,17 +183,22 @@ TEST_F(CommitIndexWalk, ANewIndexIsReadFromTheCommitGraph) {
     options.insert(options.begin(), {"commit-graph", "write", "--reachable"});
     ASSERT_EQ(git_in(repository_, options).exit_status, 0);
   };
-  auto check = [&](const std::string& step, std::uint64_t first_walk_runs) {
+  // The git runs of the walk of each root set, which must each walk as git does.
+  auto check = [&](const std::string& step, const std::vector<std::uint64_t>& runs) {
     SCOPED_TRACE(step);
-    EXPECT_EQ(walk_tangled_roots_anew(), (std::vector<std::uint64_t>{first_walk_runs, 0, 0, 0, 0}))
-        << "git runs of each walk";
+    EXPECT_EQ(walk_tangled_roots_anew(), runs) << "git runs of each walk";
   };
+  // Each build asks git whether it reads the graph: one run. Without the graph, git walks the
+  // first roots, and then the branches their walk did not reach.
   octopus_on_main();
   write_graph({});
-  check("one graph file", 0);
+  check("one graph file", {1, 0, 0, 0, 0});
+  ASSERT_EQ(git_in(repository_, {"config", "core.commitGraph", "false"}).exit_status, 0);
+  check("a graph git is told to leave aside", {2, 1, 0, 1, 0});
+  ASSERT_EQ(git_in(repository_, {"config", "--unset", "core.commitGraph"}).exit_status, 0);
   commit_on("main", "after the graph");
   octopus_on_main();
-  check("commits newer than the graph", 1);
+  check("commits newer than the graph", {2, 0, 0, 0, 0});
 
   fs::remove(repository_ / ".git" / "objects" / "info" / "commit-graph");
   write_graph({"--split=no-merge"});
@@ -205,7 +210,7 @@ TEST_F(CommitIndexWalk, ANewIndexIsReadFromTheCommitGraph) {
                       "commit-graph-chain");
   std::string layers((std::istreambuf_iterator<char>(chain)), {});
   ASSERT_EQ(std::ranges::count(layers, '\n'), 3) << layers;
-  check("a chain of three layers", 0);
+  check("a chain of three layers", {1, 0, 0, 0, 0});
 }
 
 // A walk that builds the index is read in runs of a bounded length, each from the parents the

@@ -16,6 +16,7 @@
 #include <system_error>
 #include <vector>
 
+#include "git_command/verbs/git_config.h"
 #include "git_command/verbs/git_log.h"
 #include "history/commit_index/commit_graph_file.h"
 #include "history/commit_index/commit_index.h"
@@ -100,9 +101,28 @@ void save_index(const fs::path& file, const CommitIndex& index) {
   (void)replace_cache_file(file, [&](const PieceSink& put) { index.serialize_to(put); });
 }
 
+bool has_commit_graph(const fs::path& common) {
+  const fs::path info = common / "objects" / "info";
+  std::error_code error;
+  return fs::exists(info / "commit-graph", error) ||
+         fs::exists(info / "commit-graphs" / "commit-graph-chain", error);
+}
+
+// Whether git reads the repository's commit-graph: not where "core.commitGraph" is false, or
+// where git cannot say (a value it does not take for a boolean, say).
+bool git_reads_commit_graph(const fs::path& repository) {
+  Result<GitOutput> output = run_git(config_bool_run(repository, "core.commitGraph"));
+  if (!output) return false;
+  if (output->exit_code == 1) return true;  // not set: git's default
+  return output->succeeded() && output->stdout_bytes == "true\n";
+}
+
 // The index of what the repository's commit-graph holds, for a repository without an index
 // yet: read in a moment, where a walk of the whole history takes git seconds on a long one.
-std::optional<CommitIndex> index_of_commit_graph(const fs::path& common) {
+// A graph git is told to leave aside is left aside here too.
+std::optional<CommitIndex> index_of_commit_graph(const fs::path& repository,
+                                                 const fs::path& common) {
+  if (!has_commit_graph(common) || !git_reads_commit_graph(repository)) return std::nullopt;
   std::optional<NumberedCommits> commits = read_commit_graph(common / "objects");
   if (!commits) return std::nullopt;
   return CommitIndex::of_numbered(std::move(*commits));
@@ -287,11 +307,7 @@ bool commit_index_worth_building(const fs::path& repository, bool git_was_slow) 
   if (!servable_index(repository)) return false;
   if (git_was_slow) return true;
   std::optional<RepositoryLocation> location = locate_repository(repository);
-  if (!location) return false;
-  const fs::path info = location->common_directory / "objects" / "info";
-  std::error_code error;
-  return !fs::exists(info / "commit-graph", error) &&
-         !fs::exists(info / "commit-graphs" / "commit-graph-chain", error);
+  return location && !has_commit_graph(location->common_directory);
 }
 
 namespace {
@@ -322,7 +338,8 @@ std::optional<ServingIndex> index_for_walk(const fs::path& repository,
     serving.index = load_index(place->file);
     bool changed = false;
     if (serving.index.size() == 0) {
-      if (std::optional<CommitIndex> graph = index_of_commit_graph(place->common_directory)) {
+      if (std::optional<CommitIndex> graph =
+              index_of_commit_graph(repository, place->common_directory)) {
         serving.index = std::move(*graph);
         changed = true;
       }
