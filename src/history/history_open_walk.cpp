@@ -5,9 +5,9 @@
 #include <condition_variable>
 #include <deque>
 #include <list>
+#include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -35,24 +35,25 @@ constexpr GitRunDeadline kOpenWalkDeadline{std::chrono::minutes(30),
 
 std::atomic<std::int64_t> idle_ms{60'000};
 
-// Longer than git takes for a first page that needs no walk of the whole history.
-constexpr std::chrono::milliseconds kSlowFirstPage{250};
-constexpr std::size_t kSlowRepositoriesKept = 64;
+constexpr std::size_t kTimedRepositoriesKept = 64;
 
-struct SlowFirstPages {
+// How long git took for the last first page of each repository that no open walk served.
+struct FirstPageTimes {
   std::mutex lock;
-  std::set<std::string> repositories;
+  std::map<std::string, std::chrono::milliseconds> took;
 };
 
-SlowFirstPages& slow_first_pages() {
-  static SlowFirstPages slow;
-  return slow;
+FirstPageTimes& first_page_times() {
+  static FirstPageTimes times;
+  return times;
 }
 
-bool first_page_was_slow(const std::filesystem::path& path) {
-  SlowFirstPages& slow = slow_first_pages();
-  std::lock_guard guard(slow.lock);
-  return slow.repositories.contains(path.native());
+std::optional<std::chrono::milliseconds> last_first_page(const std::filesystem::path& path) {
+  FirstPageTimes& times = first_page_times();
+  std::lock_guard guard(times.lock);
+  auto found = times.took.find(path.native());
+  if (found == times.took.end()) return std::nullopt;
+  return found->second;
 }
 
 class OpenWalk {
@@ -262,7 +263,7 @@ std::optional<Result<std::vector<std::string>>> open_walk_ids(const std::filesys
     // the index is built instead, and serves every first page after. Asked outside the lock:
     // it reads files.
     bool from_index = commit_index_may_serve(path) ||
-                      (offset == 0 && commit_index_worth_building(path, first_page_was_slow(path)));
+                      (offset == 0 && commit_index_worth_building(path, last_first_page(path)));
     if (offset == 0 && !from_index) return std::nullopt;
     walk = std::make_shared<OpenWalk>(path, targets, offset, from_index);
     std::vector<std::shared_ptr<OpenWalk>> let_go;
@@ -291,11 +292,11 @@ std::optional<Result<std::vector<std::string>>> open_walk_ids(const std::filesys
 }
 
 void note_first_page_read(const std::filesystem::path& path, std::chrono::milliseconds took) {
-  if (took < kSlowFirstPage) return;
-  SlowFirstPages& slow = slow_first_pages();
-  std::lock_guard guard(slow.lock);
-  if (slow.repositories.size() >= kSlowRepositoriesKept) slow.repositories.clear();
-  slow.repositories.insert(path.native());
+  FirstPageTimes& times = first_page_times();
+  std::lock_guard guard(times.lock);
+  if (times.took.size() >= kTimedRepositoriesKept && !times.took.contains(path.native()))
+    times.took.clear();
+  times.took[path.native()] = took;
 }
 
 void close_open_walks() {

@@ -27,9 +27,9 @@ std::optional<Result<std::vector<std::string>>> open_walk_ids(const std::filesys
                                                               std::uint64_t offset,
                                                               std::uint64_t count);
 
-// Tells how long git took for a first page that no open walk served. A first page that takes
-// git long (a commit-graph does not spare it the whole walk of a history of many branches)
-// makes the repository's next first page build the commit index.
+// Tells how long git took for a first page that no open walk served. A first page that took
+// git longer than the commit index would (a commit-graph does not spare git the long walk of a
+// history of many branches) makes the repository's next first page build the index.
 void note_first_page_read(const std::filesystem::path& path, std::chrono::milliseconds took);
 
 // Ends every open walk (tests, and the end of the process).

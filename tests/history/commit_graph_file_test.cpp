@@ -143,6 +143,8 @@ TEST_F(CommitGraphFile, AnyDamageToOneFileGivesNoIndex) {
   };
   ASSERT_TRUE(index_of_graph(repository_));
   EXPECT_EQ(index_of_graph(repository_)->size(), commit_count_);
+  EXPECT_EQ(commit_graph_commits(repository_ / ".git" / "objects"), commit_count_)
+      << "counted from the headers alone";
   for (const Damage& damage : damages) {
     SCOPED_TRACE(damage.what);
     std::string bytes = whole;
@@ -164,6 +166,7 @@ TEST_F(CommitGraphFile, AChainIsReadWholeOrNotAtAll) {
   const fs::path top = folder / ("graph-" + top_name + ".graph");
   const std::string top_bytes = read_bytes(top);
   ASSERT_EQ(index_of_graph(repository_)->size(), commit_count_ + 1);
+  EXPECT_EQ(commit_graph_commits(repository_ / ".git" / "objects"), commit_count_ + 1);
 
   struct Damage {
     const char* what;

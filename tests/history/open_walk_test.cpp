@@ -134,7 +134,7 @@ TEST_P(OpenWalkTest, PagesWalkedFromTheCommitIndexEqualGitsPages) {
 
 // Without a commit-graph git walks the whole history for a first page: that page builds the
 // commit index instead, and answers as git does. With one, git's first page stays until git
-// has been slow at one.
+// has been slower at one than the index of the graph's commits would be.
 TEST_P(OpenWalkTest, AFirstPageBuildsTheIndexOnlyWhereGitWouldWalkTheWholeHistory) {
   for (bool commit_graph : {false, true}) {
     SCOPED_TRACE(commit_graph ? "with a commit-graph" : "without a commit-graph");
@@ -153,8 +153,14 @@ TEST_P(OpenWalkTest, AFirstPageBuildsTheIndexOnlyWhereGitWouldWalkTheWholeHistor
     close_open_walks();
     EXPECT_EQ(pages_as_text(repository, "", 17, close_open_walks), expected);
     if (!commit_graph) continue;
-    // A first page that took git long, commit-graph or not, has the next one build the index.
-    note_first_page_read(repository, std::chrono::seconds(1));
+    // The graph's few hundred commits would load and walk in well under 10 ms beside the page's
+    // records: a first page of git's that took less leaves the next one to git, and one that
+    // took longer has it build the index.
+    note_first_page_read(repository, std::chrono::milliseconds(3));
+    EXPECT_EQ(pages_as_text(repository, "", 17, {}), expected);
+    EXPECT_FALSE(commit_index_may_serve(repository));
+    close_open_walks();
+    note_first_page_read(repository, std::chrono::milliseconds(40));
     EXPECT_EQ(pages_as_text(repository, "", 17, {}), expected);
     EXPECT_TRUE(commit_index_may_serve(repository));
   }

@@ -168,34 +168,18 @@ bool add_parents(const unsigned char* data, std::span<const unsigned char> edges
   }
 }
 
-// Appends the commits of one layer, whose parents may be commits of the layers before it;
-// `base_ids` are those layers' file names' ids, which the layer must name in order.
-bool read_layer(const fs::path& path, std::span<const std::array<unsigned char, kIdBytes>> base_ids,
-                NumberedCommits& commits) {
-  ReadOnlyFile file(path);
-  std::optional<Chunks> chunks = read_chunk_table(file, base_ids.size());
-  if (!chunks) return false;
-  if (!base_ids.empty()) {
-    std::vector<unsigned char> named;
-    if (chunks->bases.size != base_ids.size() * kIdBytes || !read_bytes(file, chunks->bases, named))
-      return false;
-    for (std::size_t i = 0; i < base_ids.size(); ++i)
-      if (std::memcmp(named.data() + i * kIdBytes, base_ids[i].data(), kIdBytes) != 0) return false;
-  }
-  std::array<unsigned char, kFanoutBytes> fanout{};
-  if (!file.read(chunks->fanout.offset, fanout.data(), fanout.size())) return false;
-  const std::uint64_t count = be32(fanout.data() + kFanoutBytes - 4);
+// The `count` commits of a layer whose headers were read, appended to `commits`.
+bool read_commits(const ReadOnlyFile& file, const Chunks& chunks, std::uint64_t count,
+                  NumberedCommits& commits) {
   const std::uint64_t first = commits.ids.size();
-  if (first + count >= kMostCommits || chunks->ids.size != count * kIdBytes ||
-      chunks->data.size != count * kCommitDataBytes)
-    return false;
+  if (first + count >= kMostCommits) return false;
   commits.ids.resize(first + count);
-  if (!file.read(chunks->ids.offset, commits.ids.data() + first, count * kIdBytes)) return false;
+  if (!file.read(chunks.ids.offset, commits.ids.data() + first, count * kIdBytes)) return false;
   // Within a layer git lists the commits by id, each once.
   for (std::uint64_t i = first + 1; i < first + count; ++i)
     if (std::memcmp(commits.ids[i - 1].data(), commits.ids[i].data(), kIdBytes) >= 0) return false;
   std::vector<unsigned char> edges;
-  if (chunks->edges.present && !read_bytes(file, chunks->edges, edges)) return false;
+  if (chunks.edges.present && !read_bytes(file, chunks.edges, edges)) return false;
 
   const std::uint64_t limit = first + count;
   commits.times.reserve(limit);
@@ -206,7 +190,7 @@ bool read_layer(const fs::path& path, std::span<const std::array<unsigned char, 
   std::vector<unsigned char> block(kBlock * kCommitDataBytes);
   for (std::uint64_t start = 0; start < count; start += kBlock) {
     const std::uint64_t take = std::min(kBlock, count - start);
-    if (!file.read(chunks->data.offset + start * kCommitDataBytes, block.data(),
+    if (!file.read(chunks.data.offset + start * kCommitDataBytes, block.data(),
                    take * kCommitDataBytes))
       return false;
     for (std::uint64_t i = 0; i < take; ++i) {
@@ -219,6 +203,35 @@ bool read_layer(const fs::path& path, std::span<const std::array<unsigned char, 
   return true;
 }
 
+// The commits of one layer, whose parents may be commits of the layers before it, appended to
+// `commits` (where it is given: their number alone otherwise, from the layer's headers);
+// `base_ids` are those layers' file names' ids, which the layer must name in order. Nothing
+// for a layer that is not whole.
+std::optional<std::uint64_t> read_layer(
+    const fs::path& path, std::span<const std::array<unsigned char, kIdBytes>> base_ids,
+    NumberedCommits* commits) {
+  ReadOnlyFile file(path);
+  std::optional<Chunks> chunks = read_chunk_table(file, base_ids.size());
+  if (!chunks) return std::nullopt;
+  if (!base_ids.empty()) {
+    std::vector<unsigned char> named;
+    if (chunks->bases.size != base_ids.size() * kIdBytes || !read_bytes(file, chunks->bases, named))
+      return std::nullopt;
+    for (std::size_t i = 0; i < base_ids.size(); ++i)
+      if (std::memcmp(named.data() + i * kIdBytes, base_ids[i].data(), kIdBytes) != 0)
+        return std::nullopt;
+  }
+  std::array<unsigned char, kFanoutBytes> fanout{};
+  if (!file.read(chunks->fanout.offset, fanout.data(), fanout.size())) return std::nullopt;
+  const std::uint64_t count = be32(fanout.data() + kFanoutBytes - 4);
+  if (count >= kMostCommits || chunks->ids.size != count * kIdBytes ||
+      chunks->data.size != count * kCommitDataBytes)
+    return std::nullopt;
+  if (!commits) return count;
+  if (!read_commits(file, *chunks, count, *commits)) return std::nullopt;
+  return count;
+}
+
 std::optional<std::array<unsigned char, kIdBytes>> parse_layer_id(std::string_view hex) {
   std::optional<CommitIndexId> id = parse_commit_index_id(hex);
   if (!id) return std::nullopt;
@@ -227,7 +240,9 @@ std::optional<std::array<unsigned char, kIdBytes>> parse_layer_id(std::string_vi
   return bytes;
 }
 
-std::optional<NumberedCommits> read_chain(const fs::path& folder) {
+// The commits of the chain of layers in `folder`, base first, appended to `commits` where it is
+// given; their number.
+std::optional<std::uint64_t> read_chain(const fs::path& folder, NumberedCommits* commits) {
   // A line of 41 bytes for each layer; git keeps a few dozen at most.
   constexpr std::uint64_t kLongestChain = 1 << 20;
   ReadOnlyFile chain(folder / "commit-graph-chain");
@@ -242,28 +257,52 @@ std::optional<NumberedCommits> read_chain(const fs::path& folder) {
     start = end + 1;
   }
   std::vector<std::array<unsigned char, kIdBytes>> ids;
-  NumberedCommits commits;
+  std::uint64_t total = 0;
   for (const std::string& name : names) {
     std::optional<std::array<unsigned char, kIdBytes>> id = parse_layer_id(name);
-    if (!id || !read_layer(folder / ("graph-" + name + ".graph"), ids, commits))
-      return std::nullopt;
+    if (!id) return std::nullopt;
+    std::optional<std::uint64_t> count =
+        read_layer(folder / ("graph-" + name + ".graph"), ids, commits);
+    if (!count) return std::nullopt;
+    total += *count;
     ids.push_back(*id);
   }
-  return commits;
+  return total;
+}
+
+// The graph git reads: the single file where it is whole, the chain otherwise. The commits go
+// to `commits` where it is given; their number, or nothing for no graph or an empty one.
+std::optional<std::uint64_t> read_graph(const fs::path& objects_directory,
+                                        NumberedCommits* commits) {
+  const fs::path info = objects_directory / "info";
+  std::error_code error;
+  if (fs::exists(info / "commit-graph", error)) {
+    NumberedCommits single;
+    std::optional<std::uint64_t> count =
+        read_layer(info / "commit-graph", {}, commits ? &single : nullptr);
+    if (count && *count > 0) {
+      if (commits) *commits = std::move(single);
+      return count;
+    }
+  }
+  NumberedCommits chained;
+  std::optional<std::uint64_t> count =
+      read_chain(info / "commit-graphs", commits ? &chained : nullptr);
+  if (!count || *count == 0) return std::nullopt;
+  if (commits) *commits = std::move(chained);
+  return count;
 }
 
 }  // namespace
 
 std::optional<NumberedCommits> read_commit_graph(const fs::path& objects_directory) {
-  const fs::path info = objects_directory / "info";
-  std::error_code error;
-  if (fs::exists(info / "commit-graph", error)) {
-    NumberedCommits commits;
-    if (read_layer(info / "commit-graph", {}, commits) && !commits.ids.empty()) return commits;
-  }
-  std::optional<NumberedCommits> chained = read_chain(info / "commit-graphs");
-  if (!chained || chained->ids.empty()) return std::nullopt;
-  return chained;
+  NumberedCommits commits;
+  if (!read_graph(objects_directory, &commits)) return std::nullopt;
+  return commits;
+}
+
+std::optional<std::uint64_t> commit_graph_commits(const fs::path& objects_directory) {
+  return read_graph(objects_directory, nullptr);
 }
 
 }  // namespace vellumark

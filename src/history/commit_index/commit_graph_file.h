@@ -20,4 +20,8 @@ namespace vellumark {
 // an id out of order): the commit index is then read from git's walk, as without a graph.
 std::optional<NumberedCommits> read_commit_graph(const std::filesystem::path& objects_directory);
 
+// How many commits that graph holds, from the headers of its files alone; nothing where there
+// is no graph or its headers are not whole.
+std::optional<std::uint64_t> commit_graph_commits(const std::filesystem::path& objects_directory);
+
 }  // namespace vellumark

@@ -303,11 +303,23 @@ bool commit_index_may_serve(const fs::path& repository) {
   return place && fs::exists(place->file, error);
 }
 
-bool commit_index_worth_building(const fs::path& repository, bool git_was_slow) {
-  if (!servable_index(repository)) return false;
-  if (git_was_slow) return true;
-  std::optional<RepositoryLocation> location = locate_repository(repository);
-  return location && !has_commit_graph(location->common_directory);
+bool commit_index_worth_building(const fs::path& repository,
+                                 std::optional<std::chrono::milliseconds> git_first_page) {
+  // Longer than git takes for a first page that needs no walk of the whole history.
+  constexpr std::chrono::milliseconds kSlowFirstPage{250};
+  // What a page from the index costs beside its load and walk: its records, read as git's are.
+  constexpr std::chrono::milliseconds kIndexPageFloor{10};
+  constexpr std::chrono::nanoseconds kIndexCostPerCommit{150};
+  std::optional<IndexPlace> place = servable_index(repository);
+  if (!place) return false;
+  if (!has_commit_graph(place->common_directory)) return true;
+  if (!git_first_page) return false;
+  if (*git_first_page >= kSlowFirstPage) return true;
+  std::optional<std::uint64_t> commits = commit_graph_commits(place->common_directory / "objects");
+  if (!commits) return false;
+  const std::chrono::nanoseconds index_page =
+      kIndexPageFloor + kIndexCostPerCommit * static_cast<std::int64_t>(*commits);
+  return *git_first_page > index_page;
 }
 
 namespace {

@@ -8,6 +8,7 @@
 // commits, a root that is no SHA-1 commit, a failed read) the caller walks with git, as without an
 // index.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -36,11 +37,14 @@ void set_commit_index_walk_run(std::uint64_t commits);
 // million commits loads and walks in about 60 ms.
 bool commit_index_may_serve(const std::filesystem::path& repository);
 
-// Whether a first page should build the repository's index rather than ask git: an index may
-// serve it, and git was slow at the last one or no commit-graph lets it start its date order
-// before it has walked the whole history. Building costs a read of the commit-graph, or where
+// Whether a first page should build the repository's index rather than ask git, given how
+// long git took for the last one: where an index may serve it, and no commit-graph lets git
+// start its date order before it has walked the whole history, or git's last first page took
+// longer than the index of its graph's commits loads and walks (about 150 ns a commit), or
+// than 250 ms where that cannot be told. Building costs a read of the commit-graph, or where
 // there is none one walk of that history, which such a first page costs git anyway.
-bool commit_index_worth_building(const std::filesystem::path& repository, bool git_was_slow);
+bool commit_index_worth_building(const std::filesystem::path& repository,
+                                 std::optional<std::chrono::milliseconds> git_first_page);
 
 // The walk of the roots in git's date order, as `stream_history_walk` hands it on, from the
 // repository's index; false, before anything is handed on, when the index cannot serve.
