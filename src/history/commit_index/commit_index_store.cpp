@@ -218,9 +218,9 @@ bool read_walk_run(const fs::path& repository, std::span<const std::string> star
 //
 // git holds every commit object its walk meets: a million commits without a commit-graph take
 // it 570 MiB, and a run of 50,000 of them 130 MiB. So a long walk is read in runs of a bounded
-// length, each starting where the one
-// before stopped: from the parents the commits printed so far name and no run has printed.
-// Where a clock ran backwards a later run may print a commit again; the index takes it once.
+// length, each starting where the one before stopped: from the parents the commits printed so
+// far name and no run has printed. Where a clock ran backwards a later run may print a commit
+// again; the index takes it once.
 std::optional<IndexedCommits> read_missing_commits(const fs::path& repository,
                                                    std::span<const std::string> wanted,
                                                    std::span<const std::string> known) {
