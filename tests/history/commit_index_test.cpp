@@ -228,6 +228,36 @@ TEST_F(CommitIndexWalk, AWalkReadInShortRunsBuildsTheSameIndex) {
   set_commit_index_walk_run(kCommitIndexWalkRun);
 }
 
+// A walk started while another holds the index shares it: it reads neither the index file nor
+// git. Once no walk holds it, the index goes, and the next walk reads it again.
+TEST_F(CommitIndexWalk, WalksSideBySideShareOneIndex) {
+  write_tangled_history();
+  const std::vector<HistoryRoot> all = roots_of(repository_, tangled_root_sets_[1]);
+  const std::vector<HistoryRoot> one = roots_of(repository_, {"refs/heads/b1"});
+  const std::vector<std::string> expected = git_walk(repository_, one);
+  std::vector<std::string> beside;
+  std::uint64_t runs_beside = 0;
+  auto walked = walk_with_commit_index(
+      repository_, all,
+      [&](HistoryWalkEntry&&) -> Result<void> {
+        if (!beside.empty()) return {};
+        for (const fs::path& file : index_files()) fs::remove(file);
+        std::uint64_t before = git_runs_started();
+        beside = our_walk(repository_, one);
+        runs_beside = git_runs_started() - before;
+        return {};
+      },
+      std::nullopt);
+  ASSERT_TRUE(walked && *walked);
+  EXPECT_EQ(beside, expected);
+  EXPECT_EQ(runs_beside, 0U);
+  EXPECT_TRUE(index_files().empty()) << "nothing to write: the shared index held the roots";
+  std::uint64_t before = git_runs_started();
+  EXPECT_EQ(our_walk(repository_, one), expected);
+  EXPECT_GT(git_runs_started(), before) << "the index went with the last walk that held it";
+  EXPECT_EQ(index_files().size(), 1U);
+}
+
 TEST_F(CommitIndexWalk, SeesEveryChangeOfTheRepository) {
   HistoryGraph graph;
   int main = graph.chain(-1, 30, kBase, 10);

@@ -324,10 +324,28 @@ bool commit_index_worth_building(const fs::path& repository,
 
 namespace {
 
+// The index of each file that walks still hold, so that walks side by side share one copy and
+// a walk started while another runs reads no file. Only the walks hold it: once the last one
+// ends, the index goes, and a long history's tens of megabytes with it.
+std::mutex live_mutex;
+std::map<fs::path, std::weak_ptr<const CommitIndex>> live_indexes;
+
+std::shared_ptr<const CommitIndex> live_index(const fs::path& file) {
+  std::lock_guard lock(live_mutex);
+  auto found = live_indexes.find(file);
+  return found == live_indexes.end() ? nullptr : found->second.lock();
+}
+
+void keep_live(const fs::path& file, const std::shared_ptr<const CommitIndex>& index) {
+  std::lock_guard lock(live_mutex);
+  std::erase_if(live_indexes, [](const auto& entry) { return entry.second.expired(); });
+  live_indexes[file] = index;
+}
+
 // The index brought up to date for the roots, with where the walk of them starts; none when
 // it cannot serve.
 struct ServingIndex {
-  CommitIndex index;
+  std::shared_ptr<const CommitIndex> index;
   std::vector<std::uint32_t> starts;
 };
 
@@ -347,20 +365,29 @@ std::optional<ServingIndex> index_for_walk(const fs::path& repository,
   {
     std::shared_ptr<std::mutex> file_lock = update_lock(place->file);
     std::lock_guard lock(*file_lock);
-    serving.index = load_index(place->file);
-    bool changed = false;
-    if (serving.index.size() == 0) {
-      if (std::optional<CommitIndex> graph =
-              index_of_commit_graph(repository, place->common_directory)) {
-        serving.index = std::move(*graph);
-        changed = true;
+    serving.index = live_index(place->file);
+    const bool holds_roots = serving.index && std::ranges::all_of(root_ids, [&](const auto& id) {
+                               return serving.index->find(id).has_value();
+                             });
+    if (!holds_roots) {
+      // Walks may hold the live index as it is: the one brought up to date is a copy.
+      CommitIndex index = serving.index ? CommitIndex(*serving.index) : load_index(place->file);
+      bool changed = false;
+      if (index.size() == 0) {
+        if (std::optional<CommitIndex> graph =
+                index_of_commit_graph(repository, place->common_directory)) {
+          index = std::move(*graph);
+          changed = true;
+        }
       }
+      if (!bring_up_to_date(repository, index, root_ids, changed)) return std::nullopt;
+      if (changed) save_index(place->file, index);
+      serving.index = std::make_shared<const CommitIndex>(std::move(index));
+      keep_live(place->file, serving.index);
     }
-    if (!bring_up_to_date(repository, serving.index, root_ids, changed)) return std::nullopt;
-    if (changed) save_index(place->file, serving.index);
   }
   serving.starts.reserve(root_ids.size());
-  for (const CommitIndexId& root : root_ids) serving.starts.push_back(*serving.index.find(root));
+  for (const CommitIndexId& root : root_ids) serving.starts.push_back(*serving.index->find(root));
   return serving;
 }
 
@@ -369,7 +396,7 @@ std::optional<ServingIndex> index_for_walk(const fs::path& repository,
 void walk_served(const ServingIndex& serving, std::optional<std::uint64_t> max_count,
                  const std::function<bool(std::uint32_t commit)>& visit) {
   std::uint64_t left = max_count.value_or(std::numeric_limits<std::uint64_t>::max());
-  serving.index.walk_date_order(serving.starts, [&](std::uint32_t commit) {
+  serving.index->walk_date_order(serving.starts, [&](std::uint32_t commit) {
     if (left == 0) return false;
     --left;
     return visit(commit);
@@ -383,7 +410,7 @@ Result<bool> walk_with_commit_index(const fs::path& repository, std::span<const 
                                     std::optional<std::uint64_t> max_count) {
   std::optional<ServingIndex> serving = index_for_walk(repository, roots);
   if (!serving) return false;
-  const CommitIndex& index = serving->index;
+  const CommitIndex& index = *serving->index;
   std::optional<AppError> stopped;
   walk_served(*serving, max_count, [&](std::uint32_t commit) {
     HistoryWalkEntry entry;
@@ -407,15 +434,16 @@ std::optional<std::vector<CommitIndexId>> commit_ids_walked_by_index(
   {
     std::optional<ServingIndex> serving = index_for_walk(repository, roots);
     if (!serving) return std::nullopt;
-    ids.reserve(
-        std::min<std::uint64_t>(max_count.value_or(serving->index.size()), serving->index.size()));
+    const std::size_t size = serving->index->size();
+    ids.reserve(std::min<std::uint64_t>(max_count.value_or(size), size));
     walk_served(*serving, max_count, [&](std::uint32_t commit) {
-      ids.push_back(serving->index.id(commit));
+      ids.push_back(serving->index->id(commit));
       return true;
     });
   }
-  // The index and its walk were tens of megabytes on a long history; the allocator would keep
-  // them for this process, beside the readers that read every commit next.
+  // The index (unless a walk still holds it) and this walk were tens of megabytes on a long
+  // history; the allocator would keep them for this process, beside the readers that read
+  // every commit next.
   ::malloc_trim(0);
   return ids;
 }

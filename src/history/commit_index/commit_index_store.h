@@ -3,10 +3,10 @@
 // The commit index of each repository, kept in a file of its own under the cache folder and
 // brought up to date before a walk: the commits git's walk of the missing roots prints, without
 // those the index already holds. A new index starts from the repository's commit-graph where
-// git keeps one, so that git walks only what is newer than it. Nothing here ever decides what a
-// walk shows: where the index cannot stand for git (no folder, a shallow clone, grafted or replaced
-// commits, a root that is no SHA-1 commit, a failed read) the caller walks with git, as without an
-// index.
+// git keeps one, so that git walks only what is newer than it. Walks side by side share one
+// copy of an index, read once. Nothing here ever decides what a walk shows: where the index
+// cannot stand for git (no folder, a shallow clone, grafted or replaced commits, a root that is
+// no SHA-1 commit, a failed read) the caller walks with git, as without an index.
 
 #include <chrono>
 #include <cstdint>
@@ -55,8 +55,8 @@ Result<bool> walk_with_commit_index(const std::filesystem::path& repository,
                                     std::optional<std::uint64_t> max_count);
 
 // The ids of the same walk, all of them, from the repository's index; none when it cannot
-// serve. Half the index's memory, and the index itself is let go before this returns: for
-// walks whose every commit is then read at length.
+// serve. Half the index's memory, and the index itself is let go before this returns, unless
+// another walk still holds it: for walks whose every commit is then read at length.
 std::optional<std::vector<CommitIndexId>> commit_ids_walked_by_index(
     const std::filesystem::path& repository, std::span<const HistoryRoot> roots,
     std::optional<std::uint64_t> max_count);
