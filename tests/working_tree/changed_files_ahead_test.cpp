@@ -33,14 +33,7 @@ std::string counts_text(const UnstagedCounts& counts) {
   return text(counts.first) + "/" + text(counts.second);
 }
 
-class ChangedFilesAhead : public ::testing::Test {
- protected:
-  void SetUp() override { clear_kept_line_counts(); }
-  void TearDown() override { clear_kept_line_counts(); }
-
-  testing::IsolatedGitEnvironment environment_;
-  testing::TempDir root_;
-};
+using ChangedFilesAhead = testing::KeptCountsTest;
 
 TEST_F(ChangedFilesAhead, CountsWhatDiffersFromTheIndexByTimeOrSize) {
   fs::path repo = committed_repository(root_.path(), {{"appended.txt", "1\n2\n"},

@@ -56,14 +56,9 @@ Poll poll(const fs::path& repo) {
   return {entries ? shown(*entries) : std::vector<std::string>{}, git_runs_started() - before};
 }
 
-class KeptLineCounts : public ::testing::Test {
+class KeptLineCounts : public testing::KeptCountsTest {
  protected:
-  void SetUp() override { clear_kept_line_counts(); }
-  void TearDown() override { clear_kept_line_counts(); }
-
   testing::ShortSettleTime settle_time_;
-  testing::IsolatedGitEnvironment environment_;
-  testing::TempDir root_;
 };
 
 struct OutsideChange {

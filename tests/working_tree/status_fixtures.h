@@ -11,6 +11,8 @@
 #include "repository/repository_stamp.h"
 #include "repository/repository_test_support.h"
 #include "support/temp_dir.h"
+#include "working_tree/differential_harness.h"
+#include "working_tree/kept_line_counts.h"
 
 namespace vellumark::testing {
 
@@ -25,6 +27,17 @@ class ShortSettleTime {
   ShortSettleTime& operator=(const ShortSettleTime&) = delete;
 };
 inline void settle() { std::this_thread::sleep_for(kShortSettleTime * 3); }
+
+// A test in a git environment of its own with a temp folder, that starts and ends with no line
+// counts kept.
+class KeptCountsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { clear_kept_line_counts(); }
+  void TearDown() override { clear_kept_line_counts(); }
+
+  IsolatedGitEnvironment environment_;
+  TempDir root_;
+};
 
 // Fixture git runs must succeed; a failed one fails the test with git's own words.
 inline std::string git_ok(const std::filesystem::path& folder,

@@ -18,7 +18,7 @@
 
 #include "git_command/verbs/git_config.h"
 #include "git_command/verbs/git_log.h"
-#include "history/commit_index/commit_graph_file.h"
+#include "history/commit_index/commit_graph_index.h"
 #include "history/commit_index/commit_index.h"
 #include "history/history_log_stream.h"
 #include "repository/repository_stamp.h"
@@ -123,9 +123,7 @@ bool git_reads_commit_graph(const fs::path& repository) {
 std::optional<CommitIndex> index_of_commit_graph(const fs::path& repository,
                                                  const fs::path& common) {
   if (!has_commit_graph(common) || !git_reads_commit_graph(repository)) return std::nullopt;
-  std::optional<NumberedCommits> commits = read_commit_graph(common / "objects");
-  if (!commits) return std::nullopt;
-  return CommitIndex::of_numbered(std::move(*commits));
+  return read_commit_graph_index(common / "objects");
 }
 
 // One line of "rev-list --timestamp --parents" (the time, the id, the parents) added to

@@ -5,8 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstring>
-#include <fstream>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -50,79 +51,160 @@ CommitGraphFile::~CommitGraphFile() {
   for (const Layer& layer : layers_) ::munmap(const_cast<unsigned char*>(layer.data), layer.length);
 }
 
+namespace {
+
+// A regular file's descriptor and size, opened without waiting: a pipe in a graph's place
+// would hold the open until a writer came.
+struct RegularFile {
+  int descriptor = -1;
+  std::size_t length = 0;
+
+  explicit RegularFile(const std::filesystem::path& file)
+      : descriptor(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {
+    struct stat status {};
+    if (descriptor >= 0 && ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode))
+      length = static_cast<std::size_t>(status.st_size);
+  }
+  ~RegularFile() {
+    if (descriptor >= 0) ::close(descriptor);
+  }
+  RegularFile(const RegularFile&) = delete;
+  RegularFile& operator=(const RegularFile&) = delete;
+};
+
+// The layer names of a chain file, base first: 40 hex digits each; nothing for anything else.
+std::optional<std::vector<std::string>> chain_names(const std::filesystem::path& file) {
+  // A line of 41 bytes for each layer; git keeps a few dozen at most.
+  constexpr std::size_t kLongestChain = 1 << 20;
+  RegularFile chain(file);
+  if (chain.length == 0 || chain.length > kLongestChain) return std::nullopt;
+  std::string text(chain.length, '\0');
+  if (::pread(chain.descriptor, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size()))
+    return std::nullopt;
+  std::vector<std::string> names;
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string name = text.substr(start, end - start);
+    if (name.size() != 2 * kIdLength ||
+        name.find_first_not_of("0123456789abcdef") != std::string::npos)
+      return std::nullopt;
+    names.push_back(std::move(name));
+    start = end + 1;
+  }
+  return names;
+}
+
+// The id bytes of a checked layer name.
+std::array<unsigned char, kIdLength> name_bytes(const std::string& name) {
+  std::array<unsigned char, kIdLength> bytes{};
+  for (std::size_t i = 0; i < kIdLength; ++i) {
+    auto digit = [](char c) { return c <= '9' ? c - '0' : c - 'a' + 10; };
+    bytes[i] = static_cast<unsigned char>(digit(name[2 * i]) * 16 + digit(name[2 * i + 1]));
+  }
+  return bytes;
+}
+
+}  // namespace
+
 std::optional<CommitGraphFile> CommitGraphFile::open(const std::filesystem::path& objects) {
   namespace fs = std::filesystem;
-  CommitGraphFile graph;
   std::error_code error;
+  // git reads the single file where it is whole, the chain otherwise.
   const fs::path single = objects / "info" / "commit-graph";
   if (fs::exists(single, error)) {
-    if (!graph.add_layer(single)) return std::nullopt;
-    return graph;
+    CommitGraphFile graph;
+    if (graph.add_layer(single, {}) && graph.total_ > 0) return graph;
   }
-  std::ifstream chain(objects / "info" / "commit-graphs" / "commit-graph-chain");
-  if (!chain) return std::nullopt;
-  for (std::string hash; std::getline(chain, hash);) {
-    if (hash.empty()) continue;
-    if (!graph.add_layer(objects / "info" / "commit-graphs" / ("graph-" + hash + ".graph")))
-      return std::nullopt;
+  const fs::path folder = objects / "info" / "commit-graphs";
+  std::optional<std::vector<std::string>> names = chain_names(folder / "commit-graph-chain");
+  if (!names || names->empty()) return std::nullopt;
+  CommitGraphFile graph;
+  std::vector<std::array<unsigned char, kIdLength>> below;
+  for (const std::string& name : *names) {
+    if (!graph.add_layer(folder / ("graph-" + name + ".graph"), below)) return std::nullopt;
+    below.push_back(name_bytes(name));
   }
-  if (graph.layers_.empty()) return std::nullopt;
+  if (graph.total_ == 0) return std::nullopt;
   return graph;
 }
 
-bool CommitGraphFile::add_layer(const std::filesystem::path& file) {
-  const int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (descriptor < 0) return false;
-  struct stat status {};
-  const bool sized = ::fstat(descriptor, &status) == 0 && status.st_size > 8;
-  void* mapped = sized ? ::mmap(nullptr, static_cast<std::size_t>(status.st_size), PROT_READ,
-                                MAP_PRIVATE, descriptor, 0)
-                       : MAP_FAILED;
-  ::close(descriptor);
+bool CommitGraphFile::add_layer(const std::filesystem::path& file,
+                                std::span<const std::array<unsigned char, kIdLength>> below) {
+  RegularFile opened(file);
+  // The header, a chunk table and the trailing checksum at the least.
+  if (opened.length < 8 + 12 + kIdLength) return false;
+  void* mapped = ::mmap(nullptr, opened.length, PROT_READ, MAP_PRIVATE, opened.descriptor, 0);
   if (mapped == MAP_FAILED) return false;
   Layer layer;
   layer.data = static_cast<const unsigned char*>(mapped);
-  layer.length = static_cast<std::size_t>(status.st_size);
+  layer.length = opened.length;
   layer.base = total_;
   layers_.push_back(layer);  // unmapped by the destructor from here on, valid or not
   Layer& added = layers_.back();
 
   const unsigned char* data = added.data;
   // Signature, version 1, SHA-1, and the layer's place in the chain.
-  if (std::memcmp(data, "CGPH", 4) != 0 || data[4] != 1 || data[5] != 1 ||
-      data[7] != layers_.size() - 1)
+  if (std::memcmp(data, "CGPH", 4) != 0 || data[4] != 1 || data[5] != 1 || data[7] != below.size())
     return false;
   const std::size_t chunks = data[6];
-  if (8 + (chunks + 1) * 12 > added.length) return false;
-  std::size_t oidf = 0, oidl = 0, cdat = 0, edge = 0, edge_end = 0;
+  const std::size_t content_start = 8 + (chunks + 1) * 12;
+  if (content_start + kIdLength > added.length) return false;
+  const std::size_t content_end = added.length - kIdLength;  // the checksum follows
+  struct Chunk {
+    std::size_t offset = 0;
+    std::size_t size = 0;
+    bool present = false;
+  };
+  Chunk oidf, oidl, cdat, edge, base;
   for (std::size_t i = 0; i < chunks; ++i) {
     const unsigned char* entry = data + 8 + i * 12;
     const std::uint64_t offset = big_endian_64(entry + 4);
     const std::uint64_t next = big_endian_64(entry + 16);
-    if (offset > next || next > added.length) return false;
+    if (offset < content_start || offset > next || next > content_end) return false;
+    const Chunk chunk{static_cast<std::size_t>(offset), static_cast<std::size_t>(next - offset),
+                      true};
     const std::uint32_t id = big_endian_32(entry);
-    if (id == chunk_id("OIDF")) oidf = offset;
-    if (id == chunk_id("OIDL")) oidl = offset;
-    if (id == chunk_id("CDAT")) cdat = offset;
-    if (id == chunk_id("EDGE")) {
-      edge = offset;
-      edge_end = next;
-    }
+    // Generation data and Bloom filters are not read here.
+    if (id == chunk_id("OIDF")) oidf = chunk;
+    if (id == chunk_id("OIDL")) oidl = chunk;
+    if (id == chunk_id("CDAT")) cdat = chunk;
+    if (id == chunk_id("EDGE")) edge = chunk;
+    if (id == chunk_id("BASE")) base = chunk;
   }
-  if (oidf == 0 || oidl == 0 || cdat == 0 || oidf + kFanoutEntries * kFanoutEntry > added.length)
+  if (big_endian_32(data + 8 + chunks * 12) != 0) return false;  // the table's closing entry
+  if (!oidf.present || oidf.size != kFanoutEntries * kFanoutEntry || !oidl.present ||
+      !cdat.present || base.present != !below.empty())
     return false;
-  added.fanout = data + oidf;
+  // A layer names the layers below it, in order.
+  if (base.present) {
+    if (base.size != below.size() * kIdLength) return false;
+    for (std::size_t i = 0; i < below.size(); ++i)
+      if (std::memcmp(data + base.offset + i * kIdLength, below[i].data(), kIdLength) != 0)
+        return false;
+  }
+  added.fanout = data + oidf.offset;
   added.count = big_endian_32(added.fanout + (kFanoutEntries - 1) * kFanoutEntry);
-  if (oidl + std::size_t{added.count} * kIdLength > added.length ||
-      cdat + std::size_t{added.count} * kRecordLength > added.length)
+  if (oidl.size != std::size_t{added.count} * kIdLength ||
+      cdat.size != std::size_t{added.count} * kRecordLength ||
+      std::uint64_t{total_} + added.count > kNoParent)
     return false;
-  added.ids = data + oidl;
-  added.commits = data + cdat;
-  if (edge != 0) {
-    added.edges = data + edge;
-    added.edge_count = (edge_end - edge) / 4;
+  added.ids = data + oidl.offset;
+  added.commits = data + cdat.offset;
+  if (edge.present) {
+    added.edges = data + edge.offset;
+    added.edge_count = edge.size / 4;
   }
   total_ += added.count;
+  return true;
+}
+
+bool CommitGraphFile::ids_in_order() const {
+  for (const Layer& layer : layers_)
+    for (std::uint32_t i = 1; i < layer.count; ++i)
+      if (std::memcmp(layer.ids + std::size_t{i - 1} * kIdLength,
+                      layer.ids + std::size_t{i} * kIdLength, kIdLength) >= 0)
+        return false;
   return true;
 }
 
@@ -181,7 +263,7 @@ bool CommitGraphFile::parents(std::uint32_t position, std::vector<std::uint32_t>
   out.clear();
   const std::uint32_t first = big_endian_32(at);
   const std::uint32_t second = big_endian_32(at + 4);
-  if (first == kNoParent) return true;
+  if (first == kNoParent) return second == kNoParent;
   out.push_back(first);
   if (second == kNoParent) return first < total_;
   if ((second & kEdgeFlag) == 0) {

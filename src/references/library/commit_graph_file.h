@@ -3,12 +3,16 @@
 // The commit-graph files git writes under objects/info ("commit-graph", or a chain of layers
 // under "commit-graphs"): parents, commit times and topological levels of commits without
 // inflating a single object. Read-only, mapped, and given up on at the first thing that does not
-// look like a SHA-1 graph, in which case commits are read from the objects instead.
+// look like a whole SHA-1 graph (a chunk out of bounds or of another size than its commits
+// give, a layer missing or standing on other layers than its chain names, what is no regular
+// file), in which case commits are read from the objects instead.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include <git2.h>
@@ -27,13 +31,17 @@ class CommitGraphFile {
   ~CommitGraphFile();
 
   std::uint32_t size() const { return total_; }
+  // Whether each layer lists its ids in order, each once, as git writes them: a check of every
+  // id, for a reader that takes them all.
+  bool ids_in_order() const;
   // The position of the commit in the graph, across all layers.
   std::optional<std::uint32_t> find(const git_oid& id) const;
   git_oid id(std::uint32_t position) const;
   // Topological level: above every parent's.
   std::uint32_t level(std::uint32_t position) const;
   std::int64_t commit_time(std::uint32_t position) const;
-  // The parents' positions in order; false when the graph points outside itself.
+  // The parents' positions in order; false when the graph points outside itself or names a
+  // second parent without a first.
   bool parents(std::uint32_t position, std::vector<std::uint32_t>& out) const;
 
  private:
@@ -49,7 +57,9 @@ class CommitGraphFile {
     std::size_t edge_count = 0;
   };
   CommitGraphFile() = default;
-  bool add_layer(const std::filesystem::path& file);
+  // Adds the layer in `file`, which must name the layers `below` it in order.
+  bool add_layer(const std::filesystem::path& file,
+                 std::span<const std::array<unsigned char, 20>> below);
   const Layer& layer_of(std::uint32_t position) const;
   const unsigned char* record(std::uint32_t position) const;
 

@@ -1,6 +1,6 @@
 // git's commit-graph files read for the commit index: whatever is damaged, cut short or not of
 // SHA-1 ids gives no index at all, never one with other commits or parents than git's.
-#include "history/commit_index/commit_graph_file.h"
+#include "history/commit_index/commit_graph_index.h"
 
 #include <sys/stat.h>
 
@@ -62,12 +62,10 @@ std::size_t chunk_at(const std::string& bytes, std::string_view name) {
 }
 
 std::optional<CommitIndex> index_of_graph(const fs::path& repository) {
-  std::optional<NumberedCommits> commits = read_commit_graph(repository / ".git" / "objects");
-  if (!commits) return std::nullopt;
-  return CommitIndex::of_numbered(std::move(*commits));
+  return read_commit_graph_index(repository / ".git" / "objects");
 }
 
-class CommitGraphFile : public ::testing::Test {
+class CommitGraphIndex : public ::testing::Test {
  protected:
   // 30 commits on main with a merge of two and an octopus merge of four; the graph of them.
   void SetUp() override {
@@ -94,7 +92,7 @@ class CommitGraphFile : public ::testing::Test {
   std::size_t commit_count_ = 0;
 };
 
-TEST_F(CommitGraphFile, AnyDamageToOneFileGivesNoIndex) {
+TEST_F(CommitGraphIndex, AnyDamageToOneFileGivesNoIndex) {
   write_graph({});
   const fs::path file = info_ / "commit-graph";
   const std::string whole = read_bytes(file);
@@ -154,7 +152,7 @@ TEST_F(CommitGraphFile, AnyDamageToOneFileGivesNoIndex) {
   }
 }
 
-TEST_F(CommitGraphFile, AChainIsReadWholeOrNotAtAll) {
+TEST_F(CommitGraphIndex, AChainIsReadWholeOrNotAtAll) {
   write_graph({"--split=no-merge"});
   ASSERT_EQ(git_in(repository_, {"commit", "-q", "--allow-empty", "-m", "next"}).exit_status, 0);
   write_graph({"--split=no-merge"});
@@ -199,7 +197,7 @@ TEST_F(CommitGraphFile, AChainIsReadWholeOrNotAtAll) {
 
 // What stands where git keeps a graph and is no file is neither waited on nor read: a pipe
 // there would hold an open that waits for its writer.
-TEST_F(CommitGraphFile, AnythingButAFileGivesNoIndex) {
+TEST_F(CommitGraphIndex, AnythingButAFileGivesNoIndex) {
   const fs::path graph = info_ / "commit-graph";
   const fs::path chain = info_ / "commit-graphs" / "commit-graph-chain";
   fs::create_directories(chain.parent_path());
