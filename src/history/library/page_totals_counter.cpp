@@ -133,25 +133,17 @@ Result<bool> tree_changes(git_repository* repository, const git_tree* old_tree,
   return true;
 }
 
-// The first-parent changes of the commits from `first` to `last`, through a handle of its own.
-Result<void> collect_changes(const std::filesystem::path& path,
-                             std::span<const HistoryCommit> commits, std::size_t first,
-                             std::size_t last, std::vector<std::vector<FileChange>>& changes,
-                             std::vector<unsigned char>& left_to_git) {
-  libgit2::Repository repository = VM_TRY(libgit2::open_repository(path));
-  for (std::size_t i = first; i < last; ++i) {
-    libgit2::Commit commit =
-        VM_TRY(libgit2::lookup_full_commit_id(repository.get(), commits[i].id));
-    libgit2::Tree parent_tree;
-    if (git_commit_parentcount(commit.get()) > 0) {
-      parent_tree = VM_TRY(libgit2::tree_of_commit(
-          VM_TRY(libgit2::acquire<libgit2::Commit>(git_commit_parent, commit.get(), 0u))));
-    }
-    libgit2::Tree tree = VM_TRY(libgit2::tree_of_commit(std::move(commit)));
-    if (!VM_TRY(tree_changes(repository.get(), parent_tree.get(), tree.get(), "", i, changes[i])))
-      left_to_git[i] = 1;
+// The first-parent change of one commit; false where git must count it.
+Result<bool> collect_changes(git_repository* repository, const HistoryCommit& record,
+                             std::size_t commit, std::vector<FileChange>& changes) {
+  libgit2::Commit commit_object = VM_TRY(libgit2::lookup_full_commit_id(repository, record.id));
+  libgit2::Tree parent_tree;
+  if (git_commit_parentcount(commit_object.get()) > 0) {
+    parent_tree = VM_TRY(libgit2::tree_of_commit(
+        VM_TRY(libgit2::acquire<libgit2::Commit>(git_commit_parent, commit_object.get(), 0u))));
   }
-  return {};
+  libgit2::Tree tree = VM_TRY(libgit2::tree_of_commit(std::move(commit_object)));
+  return tree_changes(repository, parent_tree.get(), tree.get(), "", commit, changes);
 }
 
 Result<AttributeValues> diff_attributes(const std::filesystem::path& path,
@@ -234,12 +226,12 @@ Result<PageTotalsCount> count_page_totals(HistoryReadCandidate& candidate,
   const std::filesystem::path& path = candidate.path;
 
   std::vector<std::vector<FileChange>> changes(commits.size());
-  // One byte per commit: the workers mark their own commits side by side.
+  // One byte per commit: the counting workers read it side by side.
   std::vector<unsigned char> left_to_git(commits.size(), 0);
-  VM_TRY(in_parallel(commits.size(), kMostWorkers,
-                     [&](std::size_t, std::size_t first, std::size_t last) -> Result<void> {
-                       return collect_changes(path, commits, first, last, changes, left_to_git);
-                     }));
+  // The trees are read in this thread through the candidate's handle: readers side by side
+  // queue on the pack's lock, and each would open and close a handle of its own.
+  for (std::size_t i = 0; i < commits.size(); ++i)
+    if (!VM_TRY(collect_changes(repository, commits[i], i, changes[i]))) left_to_git[i] = 1;
 
   std::vector<FileChange> files;
   std::set<std::string> folder_set;
