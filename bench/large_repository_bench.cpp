@@ -9,7 +9,8 @@
 // Every figure is the median of five runs, with the git processes one call started. The pages
 // are measured on both roads: libgit2 where it may serve, and git alone.
 // Run: build-*/bench/large_repository_bench            the realistic 100,000-commit shape,
-//                                                     without and with a commit-graph
+//                                                     as imported, and as git gc leaves it
+//                                                     (a commit-graph, packed references)
 //      --repo PATH                                    also a repository of your own
 //      --million                                      also search a 1,000,000-commit history
 //      --status-only                                  only the status rows, for a quick look
@@ -606,7 +607,8 @@ int main(int argc, char** argv) try {
   fs::path graph = scratch / "realistic-100k-graph";
   std::string copy = "cp -a " + quoted(plain.string()) + " " + quoted(graph.string()) + " && " +
                      quoted(git_program()) + " -C " + quoted(graph.string()) +
-                     " commit-graph write --reachable";
+                     " commit-graph write --reachable && " + quoted(git_program()) + " -C " +
+                     quoted(graph.string()) + " pack-refs --all";
   if (std::system(copy.c_str()) != 0) return 1;
 
   if (!status_only) history_rows("realistic", plain, rows);

@@ -4,6 +4,7 @@
 #include "libgit2/read_backend.h"
 #include "repository/repository_stamp.h"
 #include "repository/snapshot_cache.h"
+#include "text/unicode_space.h"
 
 namespace vellumark {
 namespace {
@@ -43,7 +44,8 @@ Result<HistoryCallOpening> open_history_call(const std::filesystem::path& path) 
 
 Result<HistoryCallRoots> read_history_call_roots(const std::filesystem::path& path,
                                                  const std::string& query,
-                                                 std::span<const std::string> pinned_branches) {
+                                                 std::span<const std::string> pinned_branches,
+                                                 CallReferences wanted) {
   // The roots depend on the references, HEAD and the configuration alone (an author word's
   // walk reads commits, which never change): kept until the repository's stamp moves. The
   // stamp comes first, so that references read after a change never pass for older ones.
@@ -51,7 +53,13 @@ Result<HistoryCallRoots> read_history_call_roots(const std::filesystem::path& pa
   std::optional<RepositoryStamp> stamp;
   if (location) stamp = stamp_repository(*location);
   HistoryCallRoots result;
-  result.references = VM_TRY(query_references(path, std::string(query)));
+  if (wanted == CallReferences::decorations && trim_unicode_space(query).empty()) {
+    DecorationReferences read = VM_TRY(read_decoration_references(path));
+    result.references = filter_reference_listing(std::move(read.references), query);
+    result.packed_peels = std::move(read.packed_peels);
+  } else {
+    result.references = VM_TRY(query_references(path, std::string(query)));
+  }
   std::string key = roots_key(path, query, pinned_branches);
   if (stamp) {
     if (std::shared_ptr<const std::vector<HistoryRoot>> kept = kept_roots().find(key, *stamp)) {

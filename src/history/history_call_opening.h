@@ -28,11 +28,19 @@ Result<HistoryCallOpening> open_history_call(const std::filesystem::path& path);
 struct HistoryCallRoots {
   ReferenceQueryResult references;
   std::vector<HistoryRoot> roots;
+  // Tags whose peeled object packed-refs gave (see `DecorationReferences`).
+  std::vector<std::string> packed_peels;
 };
+
+// Which references a call reads: the whole listing, or for a page without a filter text only
+// what its decorations take, so that the tags' objects are read only for the tags it shows
+// (the caller then confirms them with `packed_peels_hold`).
+enum class CallReferences { listing, decorations };
 
 Result<HistoryCallRoots> read_history_call_roots(const std::filesystem::path& path,
                                                  const std::string& query,
-                                                 std::span<const std::string> pinned_branches);
+                                                 std::span<const std::string> pinned_branches,
+                                                 CallReferences wanted = CallReferences::listing);
 
 // Forgets every kept set of roots (tests).
 void clear_history_roots_cache();

@@ -1,6 +1,8 @@
 #include "history/history_page_query.h"
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_set>
 
 #include "history/history_call_opening.h"
 #include "history/history_cursor.h"
@@ -11,6 +13,7 @@
 #include "history/history_totals.h"
 #include "history/library/history_read_candidate.h"
 #include "lib/run_beside.h"
+#include "references/library/reference_library_reader.h"
 #include "references/reference_listing.h"
 #include "repository/inspect_repository.h"
 
@@ -20,16 +23,17 @@ std::uint64_t history_page_size(std::optional<std::uint64_t> limit) {
   return std::clamp<std::uint64_t>(*limit, 1, kMaxHistoryPageSize);
 }
 
-Result<CommitHistoryPage> query_history_page(const std::filesystem::path& path,
-                                             const std::string& query,
-                                             const std::optional<std::string>& cursor,
-                                             std::optional<std::uint64_t> limit,
-                                             std::uint64_t generation,
-                                             std::span<const std::string> pinned_branches) {
+namespace {
+
+// The page; nothing when packed-refs peels a tag it shows otherwise than the tag's object does.
+Result<std::optional<CommitHistoryPage>> read_history_page(
+    const std::filesystem::path& path, const std::string& query,
+    const std::optional<std::string>& cursor, std::optional<std::uint64_t> limit,
+    std::uint64_t generation, std::span<const std::string> pinned_branches, CallReferences wanted) {
   // The references and roots are read beside the repository inspection: both only read, and
   // each costs several git runs. An inspection failure is still the one reported.
-  std::future<Result<HistoryCallRoots>> roots_read =
-      start_beside(read_history_call_roots, std::cref(path), std::cref(query), pinned_branches);
+  std::future<Result<HistoryCallRoots>> roots_read = start_beside(
+      read_history_call_roots, std::cref(path), std::cref(query), pinned_branches, wanted);
   HistoryCallOpening opening = VM_TRY(open_history_call(path));
   HistoryReadCandidate* reader = opening.reader();
   HistoryCallRoots call_roots = VM_TRY(roots_read.get());
@@ -42,10 +46,35 @@ Result<CommitHistoryPage> query_history_page(const std::filesystem::path& path,
 
   FilteredHistoryPage page = VM_TRY(read_filtered_history_page(
       path, roots, state.offset, page_size + 1, decorations, filter, reader));
+  if (!call_roots.packed_peels.empty()) {
+    std::unordered_set<std::string> shown;
+    for (const HistoryCommit& commit : page.commits) shown.insert(commit.id);
+    if (!packed_peels_hold(path, references.references, call_roots.packed_peels, shown))
+      return std::nullopt;
+  }
   bool more_follow = page.commits.size() > page_size;
   if (more_follow) page.commits.resize(page_size);
-  return finish_history_page(path, query, roots, opening, std::move(page), more_follow,
-                             state.lane_state, state.offset, generation);
+  return VM_TRY(finish_history_page(path, query, roots, opening, std::move(page), more_follow,
+                                    state.lane_state, state.offset, generation));
+}
+
+}  // namespace
+
+Result<CommitHistoryPage> query_history_page(const std::filesystem::path& path,
+                                             const std::string& query,
+                                             const std::optional<std::string>& cursor,
+                                             std::optional<std::uint64_t> limit,
+                                             std::uint64_t generation,
+                                             std::span<const std::string> pinned_branches) {
+  // A page without a filter text reads only what its decorations take. A tag packed-refs peels
+  // otherwise than its own object does is read again with the whole listing.
+  std::optional<CommitHistoryPage> page = VM_TRY(read_history_page(
+      path, query, cursor, limit, generation, pinned_branches, CallReferences::decorations));
+  if (!page)
+    page = VM_TRY(read_history_page(path, query, cursor, limit, generation, pinned_branches,
+                                    CallReferences::listing));
+  // With the whole listing no tag is left to confirm, so there is a page.
+  return std::move(*page);
 }
 
 Result<CommitHistoryPage> finish_history_page(const std::filesystem::path& path,

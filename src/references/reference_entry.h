@@ -43,4 +43,12 @@ struct ReferenceEntry {
   std::optional<std::string> head_author_email;
 };
 
+// The references as decorating commits takes them (see `read_decoration_references`).
+struct DecorationReferences {
+  std::vector<ReferenceEntry> references;  // in listing order
+  // Full names of the tags whose peeled object came from packed-refs, unread: whoever shows one
+  // reads its object to confirm it.
+  std::vector<std::string> packed_peels;
+};
+
 }  // namespace vellumark

@@ -4,6 +4,9 @@
 #include <array>
 
 #include "errors/try.h"
+#include "libgit2/read_backend.h"
+#include "libgit2/two_roads.h"
+#include "references/library/reference_library_reader.h"
 #include "references/reference_backend_choice.h"
 #include "references/reference_git_reader.h"
 #include "repository/inspect_repository.h"
@@ -40,6 +43,7 @@ struct KeptListing {
   std::vector<ReferenceEntry> references;
   bool has_tags = false;
   RemoteTagsMap remote_tags;
+  std::vector<std::string> packed_peels;  // of a reading for decorations
 };
 
 constexpr std::size_t kKeptListings = 32;
@@ -55,7 +59,48 @@ std::size_t listing_weight(const std::vector<ReferenceEntry>& references) {
   return sizeof(ReferenceEntry) * references.size() * 2 + 1;
 }
 
+// The listing kept under `key` while it still holds: same stamp, same remote tags shown.
+std::shared_ptr<const KeptListing> kept_listing(const std::string& key,
+                                                const RepositoryStamp& stamp,
+                                                const std::filesystem::path& repository) {
+  std::shared_ptr<const KeptListing> kept = kept_listings().find(key, stamp);
+  if (kept && kept->has_tags && kept->remote_tags != lookup_remote_tags(repository)) return nullptr;
+  return kept;
+}
+
+void keep_listing(const std::string& key, RepositoryStamp stamp,
+                  std::shared_ptr<KeptListing> listing) {
+  listing->has_tags = std::ranges::any_of(listing->references, [](const ReferenceEntry& entry) {
+    return entry.kind == ReferenceKind::tag;
+  });
+  std::size_t weight = listing_weight(listing->references);
+  kept_listings().store(key, std::move(stamp), std::move(listing), weight);
+}
+
 }  // namespace
+
+ReferenceQueryResult filter_reference_listing(std::vector<ReferenceEntry> references,
+                                              std::string_view query) {
+  ReferenceQueryResult result;
+  result.query = std::string(query);
+  result.total_references = references.size();
+  for (const ReferenceEntry& reference : references) {
+    if (reference.kind == ReferenceKind::branch) {
+      result.local_branch_names.push_back(reference.display_name);
+    }
+  }
+  ParsedReferenceFilter filter = parse_reference_filter(query);
+  if (filter.active) {
+    std::optional<ReferenceFilterIndex> index;
+    if (filter.has_location_term()) index = index_references_for_filter(references);
+    references = filter_listed_references(std::move(references), index ? &*index : nullptr, filter);
+  }
+  result.matched_references = references.size();
+  result.references = std::move(references);
+  result.parsed_terms = std::move(filter.terms);
+  result.diagnostics = std::move(filter.diagnostics);
+  return result;
+}
 
 void sort_references_for_listing(std::vector<ReferenceEntry>& references) {
   std::stable_sort(references.begin(), references.end(),
@@ -76,10 +121,8 @@ Result<std::vector<ReferenceEntry>> read_repository_references(
   if (!location) return choose_reference_read_backend(repository);
   RepositoryStamp stamp = stamp_repository(*location);
   const std::string& key = repository.native();
-  if (std::shared_ptr<const KeptListing> kept = kept_listings().find(key, stamp)) {
-    if (!kept->has_tags || kept->remote_tags == lookup_remote_tags(repository))
-      return kept->references;
-  }
+  if (std::shared_ptr<const KeptListing> kept = kept_listing(key, stamp, repository))
+    return kept->references;
   auto listing = std::make_shared<KeptListing>();
   RemoteTagsMap* taken = &listing->remote_tags;
   listing->references =
@@ -87,12 +130,38 @@ Result<std::vector<ReferenceEntry>> read_repository_references(
         *taken = lookup_remote_tags(path);
         return *taken;
       }));
-  listing->has_tags = std::ranges::any_of(listing->references, [](const ReferenceEntry& entry) {
-    return entry.kind == ReferenceKind::tag;
+  std::vector<ReferenceEntry> references = listing->references;
+  keep_listing(key, std::move(stamp), std::move(listing));
+  return references;
+}
+
+Result<DecorationReferences> read_decoration_references(const std::filesystem::path& repository) {
+  std::optional<RepositoryLocation> location = locate_repository(repository);
+  if (!location || !libgit2_is_read_backend())
+    return DecorationReferences{VM_TRY(read_repository_references(repository)), {}};
+  RepositoryStamp stamp = stamp_repository(*location);
+  if (std::shared_ptr<const KeptListing> kept =
+          kept_listing(repository.native(), stamp, repository))
+    return DecorationReferences{kept->references, {}};
+  const std::string key = repository.native() + std::string(1, '\0') + "decorations";
+  if (std::shared_ptr<const KeptListing> kept = kept_listing(key, stamp, repository))
+    return DecorationReferences{kept->references, kept->packed_peels};
+  static constexpr libgit2::ReadRecord kRecord{.kind = "reference_read_backend",
+                                               .fields = " scope=decorations"};
+  auto listing = std::make_shared<KeptListing>();
+  RemoteTagsMap* taken = &listing->remote_tags;
+  Result<DecorationReferences> read = libgit2::try_library_road(kRecord, [&] {
+    return read_decoration_references_with_libgit2(repository,
+                                                   [taken](const std::filesystem::path& path) {
+                                                     *taken = lookup_remote_tags(path);
+                                                     return *taken;
+                                                   });
   });
-  std::size_t weight = listing_weight(listing->references);
-  kept_listings().store(key, std::move(stamp), listing, weight);
-  return listing->references;
+  if (!read) return DecorationReferences{VM_TRY(read_repository_references(repository)), {}};
+  listing->references = read->references;
+  listing->packed_peels = read->packed_peels;
+  keep_listing(key, std::move(stamp), std::move(listing));
+  return std::move(*read);
 }
 
 void clear_reference_listing_cache() { kept_listings().clear(); }
@@ -147,26 +216,7 @@ void collect_trunk_branch_references(const std::vector<ReferenceEntry>& referenc
 
 Result<ReferenceQueryResult> query_references(const std::filesystem::path& repository,
                                               std::string_view query) {
-  std::vector<ReferenceEntry> references = VM_TRY(read_repository_references(repository));
-  ReferenceQueryResult result;
-  result.query = std::string(query);
-  result.total_references = references.size();
-  for (const ReferenceEntry& reference : references) {
-    if (reference.kind == ReferenceKind::branch) {
-      result.local_branch_names.push_back(reference.display_name);
-    }
-  }
-  ParsedReferenceFilter filter = parse_reference_filter(query);
-  if (filter.active) {
-    std::optional<ReferenceFilterIndex> index;
-    if (filter.has_location_term()) index = index_references_for_filter(references);
-    references = filter_listed_references(std::move(references), index ? &*index : nullptr, filter);
-  }
-  result.matched_references = references.size();
-  result.references = std::move(references);
-  result.parsed_terms = std::move(filter.terms);
-  result.diagnostics = std::move(filter.diagnostics);
-  return result;
+  return filter_reference_listing(VM_TRY(read_repository_references(repository)), query);
 }
 
 Result<ReferenceQueryResult> query_repository_references_work(const std::filesystem::path& path,

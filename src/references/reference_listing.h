@@ -34,8 +34,17 @@ void sort_references_for_listing(std::vector<ReferenceEntry>& references);
 Result<std::vector<ReferenceEntry>> read_repository_references(
     const std::filesystem::path& repository);
 
+// The references as decorations take them, in listing order: the kept listing when there is
+// one, or on the libgit2 road a reading of its own that leaves out the listing's people and
+// reads no tag object packed-refs peels (see `DecorationReferences`), kept the same way.
+Result<DecorationReferences> read_decoration_references(const std::filesystem::path& repository);
+
 // Forgets every kept listing (tests).
 void clear_reference_listing_cache();
+
+// A listing in its order, filtered by the query.
+ReferenceQueryResult filter_reference_listing(std::vector<ReferenceEntry> references,
+                                              std::string_view query);
 
 // The listing, filtered by the query.
 Result<ReferenceQueryResult> query_references(const std::filesystem::path& repository,

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -8,12 +9,14 @@
 #include <nlohmann/json.hpp>
 
 #include "diagnostics/diagnostics_log.h"
+#include "history/history_call_opening.h"
 #include "history/history_cursor.h"
 #include "history/history_filter.h"
 #include "history/history_page_query.h"
 #include "history/history_record_read.h"
 #include "history/library/history_read_candidate.h"
 #include "history_fixture.h"
+#include "references/reference_listing.h"
 
 namespace vellumark {
 namespace {
@@ -247,6 +250,58 @@ TEST_P(HistoryPageQuery, CommitsCarryTheirReferences) {
   EXPECT_TRUE(first->commits[2].references.empty());
 }
 
+// Which references sit on each commit of a page, by name, newest commit first.
+std::vector<std::vector<std::string>> reference_names(const CommitHistoryPage& page) {
+  std::vector<std::vector<std::string>> names;
+  for (const HistoryCommit& commit : page.commits) {
+    names.emplace_back();
+    for (const CommitReference& reference : commit.references)
+      names.back().push_back(reference.name);
+  }
+  return names;
+}
+
+// A page without a filter takes tags' peeled commits from packed-refs where it can; they must
+// sit where their objects say, whatever packed-refs claims.
+TEST_P(HistoryPageQuery, TagsSitWhereTheirObjectsSayHoweverTheyAreStored) {
+  HistoryGraph graph;
+  graph.ref("refs/heads/main", graph.chain(-1, 4, kBase));
+  graph.write(repo());
+  ASSERT_EQ(git_in(repo(), {"tag", "-a", "-m", "note", "annotated", "HEAD~1"}).exit_status, 0);
+  ASSERT_EQ(git_in(repo(), {"tag", "light", "HEAD~2"}).exit_status, 0);
+  const std::string tip = git_in(repo(), {"rev-parse", "HEAD"}).out.substr(0, 40);
+  auto pack = [&] { ASSERT_EQ(git_in(repo(), {"pack-refs", "--all"}).exit_status, 0); };
+  // A tag of a tag peels to the commit in packed-refs, once in the listing.
+  auto nested = [&] {
+    ASSERT_EQ(git_in(repo(), {"tag", "-a", "-m", "outer", "nested", "annotated"}).exit_status, 0);
+    pack();
+  };
+  // packed-refs claims the annotated tag peels to the tip.
+  auto forged = [&] {
+    pack();
+    std::string packed = testing::read_file(repo() / ".git" / "packed-refs");
+    std::size_t line = packed.find(" refs/tags/annotated\n^");
+    ASSERT_NE(line, std::string::npos) << packed;
+    packed.replace(line + std::string_view(" refs/tags/annotated\n^").size(), 40, tip);
+    testing::write_file(repo() / ".git" / "packed-refs", packed);
+  };
+  const std::vector<std::vector<std::string>> expected = {{"main"}, {"annotated"}, {"light"}, {}};
+  struct Case {
+    const char* name;
+    std::function<void()> store;
+  };
+  for (const Case& stored :
+       {Case{"loose", [] {}}, Case{"packed", pack}, Case{"a tag of a tag, packed", nested},
+        Case{"a forged peeled line", forged}}) {
+    stored.store();
+    clear_reference_listing_cache();
+    clear_history_roots_cache();
+    auto first = page("", std::nullopt, std::nullopt);
+    ASSERT_TRUE(first) << stored.name << ": " << first.error().text();
+    EXPECT_EQ(reference_names(*first), expected) << stored.name;
+  }
+}
+
 TEST_P(HistoryPageQuery, FilteredPagesChainToTheFilteredLog) {
   HistoryGraph graph;
   int tip = -1;
@@ -394,6 +449,22 @@ TEST_P(HistoryPageQuery, RecordsWhichReaderServedEachCall) {
 // Only the library road refuses pages.
 class LibraryHistoryPageRead : public HistoryPageQuery {};
 INSTANTIATE_TEST_SUITE_P(LibraryBackend, LibraryHistoryPageRead, ::testing::Values("libgit2"));
+
+// A page reads the objects of the tags it shows, not of every tag: one whose object is gone
+// leaves the pages it is not on as they were.
+TEST_P(LibraryHistoryPageRead, ATagIsReadOnlyByThePageThatShowsIt) {
+  HistoryGraph graph;
+  graph.ref("refs/heads/main", graph.chain(-1, 4, kBase));
+  graph.write(repo());
+  ASSERT_EQ(git_in(repo(), {"tag", "-a", "-m", "near", "near", "HEAD~1"}).exit_status, 0);
+  ASSERT_EQ(git_in(repo(), {"tag", "-a", "-m", "far", "far", "HEAD~3"}).exit_status, 0);
+  ASSERT_EQ(git_in(repo(), {"pack-refs", "--all"}).exit_status, 0);
+  const std::string far = testing::git_text(repo(), {"rev-parse", "far"});
+  fs::remove(repo() / ".git" / "objects" / far.substr(0, 2) / far.substr(2));
+  auto first = page("", std::nullopt, 2);
+  ASSERT_TRUE(first) << first.error().text();
+  EXPECT_EQ(reference_names(*first), (std::vector<std::vector<std::string>>{{"main"}, {"near"}}));
+}
 
 TEST_P(LibraryHistoryPageRead, ARefusedPageIsReadThroughGitAndRecorded) {
   static TempDir data;

@@ -84,9 +84,24 @@ struct ReadReferences {
   std::vector<ReferenceEntry> remotes;
   std::string branch_text;
   std::string tag_text;
+  std::vector<std::string> packed_peels;  // full names
 };
 
-Result<ReadReferences> read_each_reference(git_repository* repository, git_config* config) {
+// A tag whose peeled object packed-refs records, as a record line of an annotated tag without
+// its people: its object is not read.
+Result<std::string> packed_tag_record_line(std::string_view name, std::string short_name,
+                                           std::string target_text, const git_oid& peeled) {
+  std::vector<std::string> fields = {std::string(name), std::move(short_name),
+                                     std::move(target_text), libgit2::object_id_text(peeled),
+                                     "tag"};
+  fields.resize(11);
+  return format_reference_record_line(fields);
+}
+
+Result<ReadReferences> read_each_reference(git_repository* repository, git_config* config,
+                                           ReferenceDetail detail) {
+  const bool listing = detail == ReferenceDetail::listing;
+  libgit2::Odb odb = VM_TRY(acquire<libgit2::Odb>(git_repository_odb, repository));
   ReadReferences read;
   BranchUpstreams upstreams(repository, config);
   std::unordered_set<std::string> seen;
@@ -114,13 +129,29 @@ Result<ReadReferences> read_each_reference(git_repository* repository, git_confi
         VM_TRY(acquire<libgit2::Reference>(git_reference_resolve, reference.get()));
     const git_oid* target = git_reference_target(resolved.get());
     if (target == nullptr) return refuse("Missing reference target");
-    libgit2::Object object =
-        VM_TRY(acquire<libgit2::Object>(git_object_lookup, repository, target, GIT_OBJECT_ANY));
     const std::string target_text = libgit2::object_id_text(*target);
+    if (!listing && prefix == kTags) {
+      if (const git_oid* peeled = git_reference_target_peel(reference.get())) {
+        read.tag_text +=
+            VM_TRY(packed_tag_record_line(name, std::move(short_name), target_text, *peeled));
+        read.packed_peels.emplace_back(name);
+        continue;
+      }
+    }
+    // The heads' people are the listing's alone; decorations need only know the object is there,
+    // as reading it would.
+    libgit2::Object object;
+    if (listing || prefix == kTags) {
+      object =
+          VM_TRY(acquire<libgit2::Object>(git_object_lookup, repository, target, GIT_OBJECT_ANY));
+    } else if (!git_odb_exists(odb.get(), target)) {
+      return refuse("Missing reference target");
+    }
 
     if (prefix == kRemotes) {
       if (git_reference_symbolic_target(reference.get()) != nullptr) continue;  // origin/HEAD
-      PersonFields person = VM_TRY(read_reference_head_signature(object.get(), true));
+      PersonFields person;
+      if (listing) person = VM_TRY(read_reference_head_signature(object.get(), true));
       ReferenceEntry entry;
       entry.full_name = std::string(name);
       entry.display_name = std::move(short_name);
@@ -138,7 +169,8 @@ Result<ReadReferences> read_each_reference(git_repository* repository, git_confi
       std::string upstream = VM_TRY(upstreams.short_name(short_name));
       std::vector<std::string> fields = {std::string(name), short_name, target_text,
                                          std::move(upstream)};
-      append_person(fields, VM_TRY(read_reference_head_signature(object.get(), true)));
+      append_person(fields, listing ? VM_TRY(read_reference_head_signature(object.get(), true))
+                                    : PersonFields{});
       read.branch_text += VM_TRY(format_reference_record_line(fields));
     } else {
       read.tag_text += VM_TRY(
@@ -196,14 +228,17 @@ Result<std::vector<ReferenceEntry>> parse_branch_reference_records(
   return entries;
 }
 
-Result<std::vector<ReferenceEntry>> read_references_with_libgit2(
-    const std::filesystem::path& repository, const RemoteTagLookup& remote_tags) {
+namespace {
+
+Result<DecorationReferences> read_with_libgit2(const std::filesystem::path& repository,
+                                               const RemoteTagLookup& remote_tags,
+                                               ReferenceDetail detail) {
   libgit2::Repository opened = VM_TRY(libgit2::open_repository_for_read(repository));
   VM_TRY(libgit2::refuse_rewritten_history(opened.get(), "Shallow/grafted traversal requires CLI"));
   VM_TRY(libgit2::require_sha1_objects(opened.get()));
   libgit2::Config config =
       VM_TRY(acquire<libgit2::Config>(git_repository_config_snapshot, opened.get()));
-  ReadReferences read = VM_TRY(read_each_reference(opened.get(), config.get()));
+  ReadReferences read = VM_TRY(read_each_reference(opened.get(), config.get(), detail));
 
   DivergenceCounter counter(opened.get());
   std::vector<ReferenceEntry> all =
@@ -218,7 +253,44 @@ Result<std::vector<ReferenceEntry>> read_references_with_libgit2(
   for (ReferenceEntry& entry : tags) all.push_back(std::move(entry));
   // Short names are unique within the reading, so libgit2's iteration order does not show.
   sort_references_for_listing(all);
-  return all;
+  return DecorationReferences{std::move(all), std::move(read.packed_peels)};
+}
+
+}  // namespace
+
+Result<std::vector<ReferenceEntry>> read_references_with_libgit2(
+    const std::filesystem::path& repository, const RemoteTagLookup& remote_tags) {
+  return VM_TRY(read_with_libgit2(repository, remote_tags, ReferenceDetail::listing)).references;
+}
+
+bool packed_peels_hold(const std::filesystem::path& repository,
+                       std::span<const ReferenceEntry> references,
+                       std::span<const std::string> packed_peels,
+                       const std::unordered_set<std::string>& shown) {
+  if (packed_peels.empty()) return true;
+  std::unordered_set<std::string_view> packed(packed_peels.begin(), packed_peels.end());
+  std::optional<libgit2::Repository> opened;
+  for (const ReferenceEntry& entry : references) {
+    if (!entry.peeled_target || !shown.contains(*entry.peeled_target) ||
+        !packed.contains(entry.full_name))
+      continue;
+    if (!opened) {
+      Result<libgit2::Repository> open = libgit2::open_repository_for_read(repository);
+      if (!open) return false;
+      opened = std::move(*open);
+    }
+    Result<git_oid> target = libgit2::parse_object_id(entry.target);
+    if (!target) return false;
+    Result<libgit2::Tag> tag = acquire<libgit2::Tag>(git_tag_lookup, opened->get(), &*target);
+    if (!tag || libgit2::object_id_text(*git_tag_target_id(tag->get())) != *entry.peeled_target)
+      return false;
+  }
+  return true;
+}
+
+Result<DecorationReferences> read_decoration_references_with_libgit2(
+    const std::filesystem::path& repository, const RemoteTagLookup& remote_tags) {
+  return read_with_libgit2(repository, remote_tags, ReferenceDetail::decorations);
 }
 
 }  // namespace vellumark

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -27,6 +28,25 @@ namespace vellumark {
 // given, else from the installed lookup, and are asked for only when there is a tag.
 Result<std::vector<ReferenceEntry>> read_references_with_libgit2(
     const std::filesystem::path& repository, const RemoteTagLookup& remote_tags = {});
+
+// What a reading fills in: the whole listing, or what decorating commits takes (names, kinds,
+// targets, upstreams with ahead and behind, the objects tags peel to). The second leaves out the
+// people and dates of heads and tags, and reads no tag object whose peeled object packed-refs
+// records.
+enum class ReferenceDetail { listing, decorations };
+
+// The references as decorations take them, or a refusal; the remote tags as for the listing.
+Result<DecorationReferences> read_decoration_references_with_libgit2(
+    const std::filesystem::path& repository, const RemoteTagLookup& remote_tags = {});
+
+// Whether every tag of `packed_peels` (a decoration reading's `references`) which
+// peels to one of the `shown` ids, names that id in its own object. packed-refs records the
+// object at the end of a chain of tags, where the listing peels once; a tag of a tag, or a file
+// git did not write, would decorate a commit the listing does not. Only these tags are read.
+bool packed_peels_hold(const std::filesystem::path& repository,
+                       std::span<const ReferenceEntry> references,
+                       std::span<const std::string> packed_peels,
+                       const std::unordered_set<std::string>& shown);
 
 // "refs/heads/x", "refs/remotes/x" and "refs/tags/x" give x; any other name refuses.
 Result<std::string> strip_reference_namespace(std::string_view full_name);
