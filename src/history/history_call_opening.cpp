@@ -56,7 +56,7 @@ Result<HistoryCallRoots> read_history_call_roots(const std::filesystem::path& pa
   if (wanted == CallReferences::decorations && trim_unicode_space(query).empty()) {
     DecorationReferences read = VM_TRY(read_decoration_references(path));
     result.references = filter_reference_listing(std::move(read.references), query);
-    result.packed_peels = std::move(read.packed_peels);
+    result.unconfirmed_peels = std::move(read.unconfirmed_peels);
   } else {
     result.references = VM_TRY(query_references(path, std::string(query)));
   }

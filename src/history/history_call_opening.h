@@ -29,12 +29,12 @@ struct HistoryCallRoots {
   ReferenceQueryResult references;
   std::vector<HistoryRoot> roots;
   // Tags whose peeled object packed-refs gave (see `DecorationReferences`).
-  std::vector<std::string> packed_peels;
+  std::vector<std::string> unconfirmed_peels;
 };
 
 // Which references a call reads: the whole listing, or for a page without a filter text only
 // what its decorations take, so that the tags' objects are read only for the tags it shows
-// (the caller then confirms them with `packed_peels_hold`).
+// (the caller then confirms them with `shown_tag_peels_hold`).
 enum class CallReferences { listing, decorations };
 
 Result<HistoryCallRoots> read_history_call_roots(const std::filesystem::path& path,

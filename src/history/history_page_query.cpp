@@ -13,7 +13,6 @@
 #include "history/history_totals.h"
 #include "history/library/history_read_candidate.h"
 #include "lib/run_beside.h"
-#include "references/library/reference_library_reader.h"
 #include "references/reference_listing.h"
 #include "repository/inspect_repository.h"
 
@@ -46,10 +45,10 @@ Result<std::optional<CommitHistoryPage>> read_history_page(
 
   FilteredHistoryPage page = VM_TRY(read_filtered_history_page(
       path, roots, state.offset, page_size + 1, decorations, filter, reader));
-  if (!call_roots.packed_peels.empty()) {
+  if (!call_roots.unconfirmed_peels.empty()) {
     std::unordered_set<std::string> shown;
     for (const HistoryCommit& commit : page.commits) shown.insert(commit.id);
-    if (!packed_peels_hold(path, references.references, call_roots.packed_peels, shown))
+    if (!shown_tag_peels_hold(path, references.references, call_roots.unconfirmed_peels, shown))
       return std::nullopt;
   }
   bool more_follow = page.commits.size() > page_size;

@@ -46,9 +46,16 @@ struct ReferenceEntry {
 // The references as decorating commits takes them (see `read_decoration_references`).
 struct DecorationReferences {
   std::vector<ReferenceEntry> references;  // in listing order
-  // Full names of the tags whose peeled object came from packed-refs, unread: whoever shows one
-  // reads its object to confirm it.
-  std::vector<std::string> packed_peels;
+  // Full names of the tags whose peeled object was taken unread, from packed-refs: whoever shows
+  // one confirms it (`shown_tag_peels_hold`).
+  std::vector<std::string> unconfirmed_peels;
+};
+
+// A tag to confirm: its object's id, and the object it should name.
+struct TagPeel {
+  std::string name;  // full
+  std::string target;
+  std::string peeled;
 };
 
 }  // namespace vellumark

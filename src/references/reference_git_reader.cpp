@@ -8,6 +8,8 @@
 #include "errors/try.h"
 #include "git_command/verbs/git_for_each_ref.h"
 #include "git_command/verbs/git_log.h"
+#include "git_command/verbs/git_show_ref.h"
+#include "lib/run_beside.h"
 #include "lib/set_once.h"
 #include "references/reference_listing.h"
 #include "repository/inspect_repository.h"
@@ -307,6 +309,104 @@ Result<std::vector<ReferenceEntry>> read_references_with_git(
   for (ReferenceEntry& entry : tags) all.push_back(std::move(entry));
   sort_references_for_listing(all);
   return all;
+}
+
+namespace {
+
+// Tag name to the object it peels to at last, from show-ref's "<id> <name>^{}" lines.
+Result<std::unordered_map<std::string, std::string>> read_peeled_tags(
+    const std::filesystem::path& repository) {
+  GitOutput output = VM_TRY(run_git(peeled_tags_run(repository)));
+  std::unordered_map<std::string, std::string> peeled;
+  if (output.exit_code == 1 && output.stdout_bytes.empty() && !output.stopped) return peeled;
+  if (!output.succeeded()) return std::unexpected(git_failure(output));
+  std::string_view rest = output.stdout_bytes;
+  constexpr std::string_view kPeeled = "^{}";
+  while (!rest.empty()) {
+    std::size_t end = rest.find('\n');
+    std::string_view line = rest.substr(0, end);
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    std::size_t space = line.find(' ');
+    if (space == std::string_view::npos)
+      return std::unexpected(AppError::git_failed("unexpected show-ref output"));
+    std::string_view name = line.substr(space + 1);
+    if (name.ends_with(kPeeled))
+      peeled[std::string(name.substr(0, name.size() - kPeeled.size()))] = line.substr(0, space);
+  }
+  return peeled;
+}
+
+}  // namespace
+
+Result<DecorationReferences> read_decoration_references_with_git(
+    const std::filesystem::path& repository, const RemoteTagLookup& remote_tags) {
+  // The tags without any field that reads their objects (even "objecttype" does); which are
+  // annotated, and what they peel to, from show-ref, which takes that from packed-refs where
+  // git recorded it there. Both beside the heads: each run waits on nothing of another's.
+  auto tags_read = start_beside([&repository] {
+    return run_git_trimmed_stdout(for_each_ref_run(
+        repository, format_argument({"%(refname)", "%(refname:short)", "%(objectname)"}),
+        {"refs/tags"}));
+  });
+  auto peeled_read = start_beside(read_peeled_tags, std::cref(repository));
+  std::vector<ReferenceEntry> remotes = VM_TRY(read_remote_references(repository));
+  std::unordered_map<std::string, std::string> upstream_targets;
+  map_reference_names(remotes, upstream_targets);
+  std::vector<ReferenceEntry> branches = VM_TRY(read_local_branches(repository, upstream_targets));
+  std::string tag_output = VM_TRY(tags_read.get());
+  auto records = split_reference_records(tag_output, 3);
+  if (!records) return std::unexpected(AppError::git_failed("unexpected tag reference output"));
+  std::unordered_map<std::string, std::string> peeled = VM_TRY(peeled_read.get());
+  DecorationReferences read;
+  std::string tag_text;
+  if (!records->empty()) {
+    for (const std::vector<std::string_view>& fields : *records) {
+      // Only the listing tells a tag of a tree from a tag of a commit; decorations need not.
+      std::string_view type = "commit";
+      std::string peeled_id;
+      if (auto found = peeled.find(std::string(fields[0])); found != peeled.end()) {
+        type = "tag";
+        peeled_id = found->second;
+        read.unconfirmed_peels.emplace_back(fields[0]);
+      }
+      tag_text += fmt::format("{1}{0}{2}{0}{3}{0}{4}{0}{5}{0}{0}{0}{0}{0}{0}\n", kFieldSeparator,
+                              fields[0], fields[1], fields[2], peeled_id, type);
+    }
+  }
+  RemoteTagsMap tags_at_remotes;
+  if (!records->empty())
+    tags_at_remotes = remote_tags ? remote_tags(repository) : lookup_remote_tags(repository);
+  std::vector<ReferenceEntry> tags = VM_TRY(parse_tag_reference_records(tag_text, tags_at_remotes));
+
+  read.references = std::move(branches);
+  read.references.reserve(read.references.size() + remotes.size() + tags.size());
+  for (ReferenceEntry& entry : remotes) read.references.push_back(std::move(entry));
+  for (ReferenceEntry& entry : tags) read.references.push_back(std::move(entry));
+  sort_references_for_listing(read.references);
+  return read;
+}
+
+Result<bool> tag_peels_hold_by_git(const std::filesystem::path& repository,
+                                   std::span<const TagPeel> tags) {
+  if (tags.empty()) return true;
+  std::unordered_map<std::string_view, std::string_view> peeled;
+  std::vector<std::string> names;
+  for (const TagPeel& tag : tags) {
+    peeled.emplace(tag.name, tag.peeled);
+    names.push_back(tag.name);
+  }
+  std::string output = VM_TRY(run_git_trimmed_stdout(
+      named_refs_run(repository, format_argument({"%(refname)", "%(*objectname)"}), names)));
+  auto records = split_reference_records(output, 2);
+  if (!records) return std::unexpected(AppError::git_failed("unexpected tag reference output"));
+  std::size_t confirmed = 0;
+  for (const std::vector<std::string_view>& fields : *records) {
+    auto found = peeled.find(fields[0]);
+    if (found == peeled.end()) continue;  // a tag below one of the names
+    if (found->second != fields[1]) return false;
+    ++confirmed;
+  }
+  return confirmed == peeled.size();
 }
 
 }  // namespace vellumark

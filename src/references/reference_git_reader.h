@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -44,6 +45,16 @@ bool set_remote_tag_lookup(RemoteTagLookup lookup);
 // tags come from `remote_tags` when given, else from the installed lookup.
 Result<std::vector<ReferenceEntry>> read_references_with_git(
     const std::filesystem::path& repository, const RemoteTagLookup& remote_tags = {});
+
+// The references as decorations take them (see `DecorationReferences`): the listing's heads,
+// and tags whose annotated ones peel as show-ref says, without their people.
+Result<DecorationReferences> read_decoration_references_with_git(
+    const std::filesystem::path& repository, const RemoteTagLookup& remote_tags = {});
+
+// Whether each tag's own object names the object given for it (for-each-ref's "*objectname"),
+// in one run for them all.
+Result<bool> tag_peels_hold_by_git(const std::filesystem::path& repository,
+                                   std::span<const TagPeel> tags);
 
 // "rev-list --count" over the range; "--first-parent " in front asks for first parents only.
 Result<std::uint32_t> count_revisions(const std::filesystem::path& repository,

@@ -43,7 +43,7 @@ struct KeptListing {
   std::vector<ReferenceEntry> references;
   bool has_tags = false;
   RemoteTagsMap remote_tags;
-  std::vector<std::string> packed_peels;  // of a reading for decorations
+  std::vector<std::string> unconfirmed_peels;  // of a reading for decorations
 };
 
 constexpr std::size_t kKeptListings = 32;
@@ -137,31 +137,52 @@ Result<std::vector<ReferenceEntry>> read_repository_references(
 
 Result<DecorationReferences> read_decoration_references(const std::filesystem::path& repository) {
   std::optional<RepositoryLocation> location = locate_repository(repository);
-  if (!location || !libgit2_is_read_backend())
-    return DecorationReferences{VM_TRY(read_repository_references(repository)), {}};
+  if (!location) return DecorationReferences{VM_TRY(read_repository_references(repository)), {}};
   RepositoryStamp stamp = stamp_repository(*location);
   if (std::shared_ptr<const KeptListing> kept =
           kept_listing(repository.native(), stamp, repository))
     return DecorationReferences{kept->references, {}};
   const std::string key = repository.native() + std::string(1, '\0') + "decorations";
   if (std::shared_ptr<const KeptListing> kept = kept_listing(key, stamp, repository))
-    return DecorationReferences{kept->references, kept->packed_peels};
+    return DecorationReferences{kept->references, kept->unconfirmed_peels};
   static constexpr libgit2::ReadRecord kRecord{.kind = "reference_read_backend",
                                                .fields = " scope=decorations"};
   auto listing = std::make_shared<KeptListing>();
   RemoteTagsMap* taken = &listing->remote_tags;
-  Result<DecorationReferences> read = libgit2::try_library_road(kRecord, [&] {
-    return read_decoration_references_with_libgit2(repository,
-                                                   [taken](const std::filesystem::path& path) {
-                                                     *taken = lookup_remote_tags(path);
-                                                     return *taken;
-                                                   });
-  });
-  if (!read) return DecorationReferences{VM_TRY(read_repository_references(repository)), {}};
-  listing->references = read->references;
-  listing->packed_peels = read->packed_peels;
+  RemoteTagLookup take = [taken](const std::filesystem::path& path) {
+    *taken = lookup_remote_tags(path);
+    return *taken;
+  };
+  DecorationReferences read = VM_TRY(libgit2::read_two_roads(
+      libgit2_is_read_backend(), kRecord,
+      [&] { return read_decoration_references_with_libgit2(repository, take); },
+      [&] { return read_decoration_references_with_git(repository, take); }));
+  listing->references = read.references;
+  listing->unconfirmed_peels = read.unconfirmed_peels;
   keep_listing(key, std::move(stamp), std::move(listing));
-  return std::move(*read);
+  return read;
+}
+
+bool shown_tag_peels_hold(const std::filesystem::path& repository,
+                          std::span<const ReferenceEntry> references,
+                          std::span<const std::string> unconfirmed_peels,
+                          const std::unordered_set<std::string>& shown) {
+  if (unconfirmed_peels.empty()) return true;
+  std::unordered_set<std::string_view> unconfirmed(unconfirmed_peels.begin(),
+                                                   unconfirmed_peels.end());
+  std::vector<TagPeel> asked;
+  for (const ReferenceEntry& entry : references) {
+    if (entry.kind != ReferenceKind::tag || !entry.peeled_target ||
+        !shown.contains(*entry.peeled_target) || !unconfirmed.contains(entry.full_name))
+      continue;
+    if (!entry.full_name.starts_with("refs/tags/")) return false;
+    asked.push_back({entry.full_name, entry.target, *entry.peeled_target});
+  }
+  if (asked.empty()) return true;
+  if (libgit2_is_read_backend())
+    if (Result<bool> held = tag_peels_hold_by_libgit2(repository, asked)) return *held;
+  Result<bool> held = tag_peels_hold_by_git(repository, asked);
+  return held && *held;
 }
 
 void clear_reference_listing_cache() { kept_listings().clear(); }

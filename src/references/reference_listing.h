@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -35,9 +36,18 @@ Result<std::vector<ReferenceEntry>> read_repository_references(
     const std::filesystem::path& repository);
 
 // The references as decorations take them, in listing order: the kept listing when there is
-// one, or on the libgit2 road a reading of its own that leaves out the listing's people and
-// reads no tag object packed-refs peels (see `DecorationReferences`), kept the same way.
+// one, or a reading of its own on the read backend's road that leaves out the listing's people
+// and reads no tag object packed-refs peels (see `DecorationReferences`), kept the same way.
 Result<DecorationReferences> read_decoration_references(const std::filesystem::path& repository);
+
+// Whether every unconfirmed tag of such a reading that peels to one of the `shown` ids is a tag
+// of that id itself. packed-refs records the object at the end of a chain of tags, where the
+// listing peels once: a tag of a tag, or a line git did not write, would decorate a commit the
+// listing does not. Only these tags are read.
+bool shown_tag_peels_hold(const std::filesystem::path& repository,
+                          std::span<const ReferenceEntry> references,
+                          std::span<const std::string> unconfirmed_peels,
+                          const std::unordered_set<std::string>& shown);
 
 // Forgets every kept listing (tests).
 void clear_reference_listing_cache();

@@ -14,6 +14,14 @@ GitRun for_each_ref_run(const std::filesystem::path& repository, std::string for
   return run;
 }
 
+GitRun named_refs_run(const std::filesystem::path& repository, std::string format,
+                      std::span<const std::string> full_names) {
+  GitRun run = for_each_ref_run(repository, std::move(format), {});
+  // Full names begin with "refs/", so none reads as an option.
+  run.arguments.insert(run.arguments.end(), full_names.begin(), full_names.end());
+  return run;
+}
+
 GitRun refs_containing_run(const std::filesystem::path& repository, const std::string& commit,
                            std::string_view pattern) {
   GitRun run = for_each_ref_run(repository, "--format=%(refname:short)", {"--contains"});

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,10 @@ namespace vellumark {
 GitRun for_each_ref_run(const std::filesystem::path& repository, std::string format,
                         std::initializer_list<std::string_view> patterns,
                         std::optional<std::size_t> count = std::nullopt);
+
+// The references of these full names (and any below them), one formatted line each.
+GitRun named_refs_run(const std::filesystem::path& repository, std::string format,
+                      std::span<const std::string> full_names);
 
 // The short names of the references under `pattern` whose history holds `commit` (a full id).
 GitRun refs_containing_run(const std::filesystem::path& repository, const std::string& commit,

@@ -84,7 +84,7 @@ struct ReadReferences {
   std::vector<ReferenceEntry> remotes;
   std::string branch_text;
   std::string tag_text;
-  std::vector<std::string> packed_peels;  // full names
+  std::vector<std::string> unconfirmed_peels;  // full names
 };
 
 // A tag whose peeled object packed-refs records, as a record line of an annotated tag without
@@ -134,7 +134,7 @@ Result<ReadReferences> read_each_reference(git_repository* repository, git_confi
       if (const git_oid* peeled = git_reference_target_peel(reference.get())) {
         read.tag_text +=
             VM_TRY(packed_tag_record_line(name, std::move(short_name), target_text, *peeled));
-        read.packed_peels.emplace_back(name);
+        read.unconfirmed_peels.emplace_back(name);
         continue;
       }
     }
@@ -253,7 +253,7 @@ Result<DecorationReferences> read_with_libgit2(const std::filesystem::path& repo
   for (ReferenceEntry& entry : tags) all.push_back(std::move(entry));
   // Short names are unique within the reading, so libgit2's iteration order does not show.
   sort_references_for_listing(all);
-  return DecorationReferences{std::move(all), std::move(read.packed_peels)};
+  return DecorationReferences{std::move(all), std::move(read.unconfirmed_peels)};
 }
 
 }  // namespace
@@ -263,27 +263,14 @@ Result<std::vector<ReferenceEntry>> read_references_with_libgit2(
   return VM_TRY(read_with_libgit2(repository, remote_tags, ReferenceDetail::listing)).references;
 }
 
-bool packed_peels_hold(const std::filesystem::path& repository,
-                       std::span<const ReferenceEntry> references,
-                       std::span<const std::string> packed_peels,
-                       const std::unordered_set<std::string>& shown) {
-  if (packed_peels.empty()) return true;
-  std::unordered_set<std::string_view> packed(packed_peels.begin(), packed_peels.end());
-  std::optional<libgit2::Repository> opened;
-  for (const ReferenceEntry& entry : references) {
-    if (!entry.peeled_target || !shown.contains(*entry.peeled_target) ||
-        !packed.contains(entry.full_name))
-      continue;
-    if (!opened) {
-      Result<libgit2::Repository> open = libgit2::open_repository_for_read(repository);
-      if (!open) return false;
-      opened = std::move(*open);
-    }
-    Result<git_oid> target = libgit2::parse_object_id(entry.target);
-    if (!target) return false;
-    Result<libgit2::Tag> tag = acquire<libgit2::Tag>(git_tag_lookup, opened->get(), &*target);
-    if (!tag || libgit2::object_id_text(*git_tag_target_id(tag->get())) != *entry.peeled_target)
-      return false;
+Result<bool> tag_peels_hold_by_libgit2(const std::filesystem::path& repository,
+                                       std::span<const TagPeel> tags) {
+  if (tags.empty()) return true;
+  libgit2::Repository opened = VM_TRY(libgit2::open_repository_for_read(repository));
+  for (const TagPeel& tag : tags) {
+    git_oid target = VM_TRY(libgit2::parse_object_id(tag.target));
+    libgit2::Tag object = VM_TRY(acquire<libgit2::Tag>(git_tag_lookup, opened.get(), &target));
+    if (libgit2::object_id_text(*git_tag_target_id(object.get())) != tag.peeled) return false;
   }
   return true;
 }

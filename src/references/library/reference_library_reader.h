@@ -10,7 +10,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -39,14 +38,10 @@ enum class ReferenceDetail { listing, decorations };
 Result<DecorationReferences> read_decoration_references_with_libgit2(
     const std::filesystem::path& repository, const RemoteTagLookup& remote_tags = {});
 
-// Whether every tag of `packed_peels` (a decoration reading's `references`) which
-// peels to one of the `shown` ids, names that id in its own object. packed-refs records the
-// object at the end of a chain of tags, where the listing peels once; a tag of a tag, or a file
-// git did not write, would decorate a commit the listing does not. Only these tags are read.
-bool packed_peels_hold(const std::filesystem::path& repository,
-                       std::span<const ReferenceEntry> references,
-                       std::span<const std::string> packed_peels,
-                       const std::unordered_set<std::string>& shown);
+// Whether each tag's own object names the object given for it; a tag that cannot be read
+// refuses.
+Result<bool> tag_peels_hold_by_libgit2(const std::filesystem::path& repository,
+                                       std::span<const TagPeel> tags);
 
 // "refs/heads/x", "refs/remotes/x" and "refs/tags/x" give x; any other name refuses.
 Result<std::string> strip_reference_namespace(std::string_view full_name);
