@@ -184,14 +184,15 @@ Result<HistoryAnchor> find_history_anchor(const std::filesystem::path& path,
   return anchor;
 }
 
-Result<CommitHistoryPage> query_anchored_history(const std::filesystem::path& path,
-                                                 const std::string& query,
-                                                 const std::string& target,
-                                                 std::optional<std::uint64_t> limit,
-                                                 std::uint64_t generation,
-                                                 std::span<const std::string> pinned_branches) {
+namespace {
+
+// The page; nothing when a tag it shows peels otherwise than the decorations reading took.
+Result<std::optional<CommitHistoryPage>> read_anchored_history(
+    const std::filesystem::path& path, const std::string& query, const std::string& target,
+    std::optional<std::uint64_t> limit, std::uint64_t generation,
+    std::span<const std::string> pinned_branches, CallReferences wanted) {
   HistoryCallOpening opening = VM_TRY(open_history_call(path));
-  HistoryCallRoots roots = VM_TRY(read_history_call_roots(path, query, pinned_branches));
+  HistoryCallRoots roots = VM_TRY(read_history_call_roots(path, query, pinned_branches, wanted));
   std::string target_id = VM_TRY(resolve_history_target(path, target));
   VM_TRY(ensure_target_under_roots(path, target_id, roots.roots));
 
@@ -203,13 +204,27 @@ Result<CommitHistoryPage> query_anchored_history(const std::filesystem::path& pa
 
   FilteredHistoryPage page = VM_TRY(read_filtered_history_page(
       path, roots.roots, anchor.start, page_size + 1, decorations, filter, opening.reader()));
+  if (!call_decorations_hold(path, roots, page.commits)) return std::nullopt;
   bool more_follow = page.commits.size() > page_size;
   if (more_follow) page.commits.resize(page_size);
   bool target_shown = false;
   for (const HistoryCommit& commit : page.commits) target_shown |= commit.id == target_id;
   if (!target_shown) return std::unexpected(AppError::git_failed(std::string(kTargetNotInWindow)));
-  return finish_history_page(path, query, roots.roots, opening, std::move(page), more_follow,
-                             anchor.lane_state, anchor.start, generation);
+  return VM_TRY(finish_history_page(path, query, roots.roots, opening, std::move(page), more_follow,
+                                    anchor.lane_state, anchor.start, generation));
+}
+
+}  // namespace
+
+Result<CommitHistoryPage> query_anchored_history(const std::filesystem::path& path,
+                                                 const std::string& query,
+                                                 const std::string& target,
+                                                 std::optional<std::uint64_t> limit,
+                                                 std::uint64_t generation,
+                                                 std::span<const std::string> pinned_branches) {
+  return read_decorations_first<CommitHistoryPage>([&](CallReferences wanted) {
+    return read_anchored_history(path, query, target, limit, generation, pinned_branches, wanted);
+  });
 }
 
 }  // namespace vellumark

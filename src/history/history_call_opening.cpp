@@ -1,5 +1,7 @@
 #include "history/history_call_opening.h"
 
+#include <unordered_set>
+
 #include "history/history_roots.h"
 #include "libgit2/read_backend.h"
 #include "repository/repository_stamp.h"
@@ -40,6 +42,14 @@ Result<HistoryCallOpening> open_history_call(const std::filesystem::path& path) 
   opening.snapshot = VM_TRY(inspect_repository_cached(path));
   opening.candidate = choose_history_read_backend(path, libgit2_allowed);
   return opening;
+}
+
+bool call_decorations_hold(const std::filesystem::path& path, const HistoryCallRoots& roots,
+                           std::span<const HistoryCommit> commits) {
+  if (roots.unconfirmed_peels.empty()) return true;
+  std::unordered_set<std::string> shown;
+  for (const HistoryCommit& commit : commits) shown.insert(commit.id);
+  return shown_tag_peels_hold(path, roots.references.references, roots.unconfirmed_peels, shown);
 }
 
 Result<HistoryCallRoots> read_history_call_roots(const std::filesystem::path& path,

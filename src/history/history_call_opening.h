@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "errors/app_error.h"
+#include "errors/try.h"
 #include "history/history_commit.h"
 #include "history/library/history_read_candidate.h"
 #include "references/reference_listing.h"
@@ -41,6 +42,21 @@ Result<HistoryCallRoots> read_history_call_roots(const std::filesystem::path& pa
                                                  const std::string& query,
                                                  std::span<const std::string> pinned_branches,
                                                  CallReferences wanted = CallReferences::listing);
+
+// Whether the decorations of `commits`, read as `roots` holds the references, are those the
+// whole listing gives: each tag they show whose peeled commit was taken unread is confirmed.
+bool call_decorations_hold(const std::filesystem::path& path, const HistoryCallRoots& roots,
+                           std::span<const HistoryCommit> commits);
+
+// A call's answer read with the decorations reading first, and again with the whole listing
+// when `read` answers nothing, as it does where `call_decorations_hold` fails.
+template <typename Answer, typename Read>
+Result<Answer> read_decorations_first(Read&& read) {
+  std::optional<Answer> answer = VM_TRY(read(CallReferences::decorations));
+  if (!answer) answer = VM_TRY(read(CallReferences::listing));
+  // With the whole listing no tag is left to confirm, so there is an answer.
+  return std::move(*answer);
+}
 
 // Forgets every kept set of roots (tests).
 void clear_history_roots_cache();

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <string_view>
-#include <unordered_set>
 
 #include "history/history_call_opening.h"
 #include "history/history_cursor.h"
@@ -45,12 +44,7 @@ Result<std::optional<CommitHistoryPage>> read_history_page(
 
   FilteredHistoryPage page = VM_TRY(read_filtered_history_page(
       path, roots, state.offset, page_size + 1, decorations, filter, reader));
-  if (!call_roots.unconfirmed_peels.empty()) {
-    std::unordered_set<std::string> shown;
-    for (const HistoryCommit& commit : page.commits) shown.insert(commit.id);
-    if (!shown_tag_peels_hold(path, references.references, call_roots.unconfirmed_peels, shown))
-      return std::nullopt;
-  }
+  if (!call_decorations_hold(path, call_roots, page.commits)) return std::nullopt;
   bool more_follow = page.commits.size() > page_size;
   if (more_follow) page.commits.resize(page_size);
   return VM_TRY(finish_history_page(path, query, roots, opening, std::move(page), more_follow,
@@ -65,15 +59,10 @@ Result<CommitHistoryPage> query_history_page(const std::filesystem::path& path,
                                              std::optional<std::uint64_t> limit,
                                              std::uint64_t generation,
                                              std::span<const std::string> pinned_branches) {
-  // A page without a filter text reads only what its decorations take. A tag packed-refs peels
-  // otherwise than its own object does is read again with the whole listing.
-  std::optional<CommitHistoryPage> page = VM_TRY(read_history_page(
-      path, query, cursor, limit, generation, pinned_branches, CallReferences::decorations));
-  if (!page)
-    page = VM_TRY(read_history_page(path, query, cursor, limit, generation, pinned_branches,
-                                    CallReferences::listing));
-  // With the whole listing no tag is left to confirm, so there is a page.
-  return std::move(*page);
+  // A page without a filter text reads only what its decorations take.
+  return read_decorations_first<CommitHistoryPage>([&](CallReferences wanted) {
+    return read_history_page(path, query, cursor, limit, generation, pinned_branches, wanted);
+  });
 }
 
 Result<CommitHistoryPage> finish_history_page(const std::filesystem::path& path,

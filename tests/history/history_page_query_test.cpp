@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "diagnostics/diagnostics_log.h"
+#include "history/anchored_history.h"
 #include "history/history_call_opening.h"
 #include "history/history_cursor.h"
 #include "history/history_filter.h"
@@ -261,8 +262,8 @@ std::vector<std::vector<std::string>> reference_names(const CommitHistoryPage& p
   return names;
 }
 
-// A page without a filter takes tags' peeled commits from packed-refs where it can; they must
-// sit where their objects say, whatever packed-refs claims.
+// A page without a filter, from the top or around a commit, takes tags' peeled commits from
+// packed-refs where it can; they must sit where their objects say, whatever packed-refs claims.
 TEST_P(HistoryPageQuery, TagsSitWhereTheirObjectsSayHoweverTheyAreStored) {
   HistoryGraph graph;
   graph.ref("refs/heads/main", graph.chain(-1, 4, kBase));
@@ -299,6 +300,9 @@ TEST_P(HistoryPageQuery, TagsSitWhereTheirObjectsSayHoweverTheyAreStored) {
     auto first = page("", std::nullopt, std::nullopt);
     ASSERT_TRUE(first) << stored.name << ": " << first.error().text();
     EXPECT_EQ(reference_names(*first), expected) << stored.name;
+    auto anchored = query_anchored_history(repo(), "", "HEAD~2", std::nullopt, 7, {});
+    ASSERT_TRUE(anchored) << stored.name << ": " << anchored.error().text();
+    EXPECT_EQ(reference_names(*anchored), expected) << stored.name << ", anchored";
   }
 }
 
