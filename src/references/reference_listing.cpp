@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <mutex>
+#include <unordered_set>
 
 #include "errors/try.h"
 #include "libgit2/read_backend.h"
@@ -75,6 +77,36 @@ void keep_listing(const std::string& key, RepositoryStamp stamp,
   });
   std::size_t weight = listing_weight(listing->references);
   kept_listings().store(key, std::move(stamp), std::move(listing), weight);
+}
+
+// The tags found to name what packed-refs said they peel to. An object never changes, so a tag
+// object once confirmed to name an object always does: kept by the two ids alone.
+class ConfirmedPeels {
+ public:
+  bool contains(const TagPeel& tag) {
+    std::lock_guard guard(lock_);
+    return pairs_.contains(key(tag));
+  }
+  void add(std::span<const TagPeel> tags) {
+    std::lock_guard guard(lock_);
+    if (pairs_.size() + tags.size() > kMostPairs) pairs_.clear();
+    for (const TagPeel& tag : tags) pairs_.insert(key(tag));
+  }
+  void clear() {
+    std::lock_guard guard(lock_);
+    pairs_.clear();
+  }
+
+ private:
+  static constexpr std::size_t kMostPairs = 100'000;
+  static std::string key(const TagPeel& tag) { return tag.target + ' ' + tag.peeled; }
+  std::mutex lock_;
+  std::unordered_set<std::string> pairs_;
+};
+
+ConfirmedPeels& confirmed_peels() {
+  static ConfirmedPeels confirmed;
+  return confirmed;
 }
 
 }  // namespace
@@ -168,24 +200,32 @@ bool shown_tag_peels_hold(const std::filesystem::path& repository,
                           std::span<const std::string> unconfirmed_peels,
                           const std::unordered_set<std::string>& shown) {
   if (unconfirmed_peels.empty()) return true;
-  std::unordered_set<std::string_view> unconfirmed(unconfirmed_peels.begin(),
-                                                   unconfirmed_peels.end());
+  // Most pages show no tag: the names to confirm are looked at only for one that does.
+  std::optional<std::unordered_set<std::string_view>> unconfirmed;
   std::vector<TagPeel> asked;
   for (const ReferenceEntry& entry : references) {
     if (entry.kind != ReferenceKind::tag || !entry.peeled_target ||
-        !shown.contains(*entry.peeled_target) || !unconfirmed.contains(entry.full_name))
+        !shown.contains(*entry.peeled_target))
       continue;
+    if (!unconfirmed) unconfirmed.emplace(unconfirmed_peels.begin(), unconfirmed_peels.end());
+    if (!unconfirmed->contains(entry.full_name)) continue;
     if (!entry.full_name.starts_with("refs/tags/")) return false;
-    asked.push_back({entry.full_name, entry.target, *entry.peeled_target});
+    TagPeel tag{entry.full_name, entry.target, *entry.peeled_target};
+    if (!confirmed_peels().contains(tag)) asked.push_back(std::move(tag));
   }
   if (asked.empty()) return true;
-  if (libgit2_is_read_backend())
-    if (Result<bool> held = tag_peels_hold_by_libgit2(repository, asked)) return *held;
-  Result<bool> held = tag_peels_hold_by_git(repository, asked);
-  return held && *held;
+  Result<bool> held = libgit2::library_or_git(
+      libgit2_is_read_backend(), [&] { return tag_peels_hold_by_libgit2(repository, asked); },
+      [&] { return tag_peels_hold_by_git(repository, asked); });
+  if (!held || !*held) return false;
+  confirmed_peels().add(asked);
+  return true;
 }
 
-void clear_reference_listing_cache() { kept_listings().clear(); }
+void clear_reference_listing_cache() {
+  kept_listings().clear();
+  confirmed_peels().clear();
+}
 
 std::vector<ReferenceEntry> filter_listed_references(std::vector<ReferenceEntry> references,
                                                      const ReferenceFilterIndex* index,
