@@ -1,6 +1,8 @@
 #include "history/library/page_totals_counter.h"
 
 #include <algorithm>
+#include <future>
+#include <numeric>
 #include <set>
 #include <string_view>
 #include <unordered_set>
@@ -11,6 +13,7 @@
 #include "history/history_record_read.h"
 #include "history/library/history_read_candidate.h"
 #include "lib/in_parallel.h"
+#include "lib/run_beside.h"
 #include "libgit2/attribute_files.h"
 #include "libgit2/git_diff_rules.h"
 #include "libgit2/objects.h"
@@ -250,27 +253,41 @@ Result<PageTotalsCount> count_page_totals(HistoryReadCandidate& candidate,
 
   PageTotalsCount count;
   count.folders.assign(folder_set.begin(), folder_set.end());
+  // git's attributes are asked for beside the counting, which takes every file as git does
+  // without a rule: only the files the answer gives a rule are counted again.
+  std::optional<std::future<Result<AttributeValues>>> attributes;
   if (!files.empty() && attributes_may_apply(repository, attributes_file_set, count.folders)) {
     count.asked_git_for_attributes = true;
-    AttributeValues values = VM_TRY(diff_attributes(path, files));
-    for (FileChange& file : files) {
-      auto found = values.find(file.path);
-      if (found == values.end()) return refuse("missing attribute answer");
-      file.kind = kind_of(found->second, drivers);
-      if (file.kind == FileKind::left_to_git) left_to_git[file.commit] = 1;
-    }
+    attributes = start_beside(diff_attributes, std::cref(path), std::cref(files));
   }
-
   std::vector<CountedTotals> per_file(files.size());
-  VM_TRY(in_parallel(files.size(), kMostWorkers,
-                     [&](std::size_t, std::size_t first, std::size_t last) -> Result<void> {
-                       libgit2::Repository own = VM_TRY(libgit2::open_repository(path));
-                       for (std::size_t f = first; f < last; ++f) {
-                         if (left_to_git[files[f].commit]) continue;
-                         per_file[f] = VM_TRY(count_file(own.get(), files[f]));
-                       }
-                       return {};
-                     }));
+  auto count_files = [&](std::span<const std::size_t> which) -> Result<void> {
+    return in_parallel(which.size(), kMostWorkers,
+                       [&](std::size_t, std::size_t first, std::size_t last) -> Result<void> {
+                         libgit2::Repository own = VM_TRY(libgit2::open_repository(path));
+                         for (std::size_t k = first; k < last; ++k) {
+                           const std::size_t f = which[k];
+                           if (left_to_git[files[f].commit]) continue;
+                           per_file[f] = VM_TRY(count_file(own.get(), files[f]));
+                         }
+                         return {};
+                       });
+  };
+  std::vector<std::size_t> all(files.size());
+  std::iota(all.begin(), all.end(), std::size_t{0});
+  VM_TRY(count_files(all));
+  if (attributes) {
+    AttributeValues values = VM_TRY(attributes->get());
+    std::vector<std::size_t> with_rules;
+    for (std::size_t f = 0; f < files.size(); ++f) {
+      auto found = values.find(files[f].path);
+      if (found == values.end()) return refuse("missing attribute answer");
+      files[f].kind = kind_of(found->second, drivers);
+      if (files[f].kind == FileKind::left_to_git) left_to_git[files[f].commit] = 1;
+      if (files[f].kind != FileKind::automatic) with_rules.push_back(f);
+    }
+    VM_TRY(count_files(with_rules));
+  }
 
   count.totals.assign(commits.size(), std::nullopt);
   for (std::size_t i = 0; i < commits.size(); ++i)
