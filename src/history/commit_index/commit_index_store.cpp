@@ -222,6 +222,12 @@ bool read_walk_run(const fs::path& repository, std::span<const std::string> star
 std::optional<IndexedCommits> read_missing_commits(const fs::path& repository,
                                                    std::span<const std::string> wanted,
                                                    std::span<const std::string> known) {
+  // Beside git's run this process holds the commits read so far, so once they are many the
+  // runs are shorter. A million commits without a commit-graph peaked at 203 MiB for this
+  // process and git's together with runs of 50,000, at 186 MiB with runs of 12,500 after the
+  // first 500,000 commits, for about 7% more time.
+  constexpr std::size_t kManyCommits = 500'000;
+  constexpr std::uint64_t kShortRun = 12'500;
   const std::uint64_t most = std::max<std::uint64_t>(walk_run_commits.load(), 1);
   IndexedCommits commits;
   PrintedIds printed{commits, {}, {}};
@@ -229,8 +235,9 @@ std::optional<IndexedCommits> read_missing_commits(const fs::path& repository,
   std::vector<CommitIndexId> unprinted;
   while (!starts.empty()) {
     const std::size_t first = commits.ids.size();
-    if (!read_walk_run(repository, starts, known, most, commits)) return std::nullopt;
-    if (commits.ids.size() - first < most) break;  // the walk ended within the run
+    const std::uint64_t run = first >= kManyCommits ? std::min(most, kShortRun) : most;
+    if (!read_walk_run(repository, starts, known, run, commits)) return std::nullopt;
+    if (commits.ids.size() - first < run) break;  // the walk ended within the run
     printed.take_from(first);
     // Most parents a run names it prints itself: only the others are looked up in every run.
     for (std::size_t place = first; place < commits.ids.size(); ++place)
