@@ -148,9 +148,13 @@ TEST_P(OpenWalkTest, AFirstPageBuildsTheIndexOnlyWhereGitWouldWalkTheWholeHistor
       ~IndexFolder() { set_commit_index_folder(std::nullopt); }
     } folder(root_.path() / (commit_graph ? "index-with-graph" : "index-without-graph"));
     EXPECT_FALSE(commit_index_may_serve(repository));
+    // git's first pages are timed as they run, and a loaded machine can make one slow: each
+    // first page here is told git's last one was quick.
+    note_first_page_read(repository, std::chrono::milliseconds(0));
     EXPECT_EQ(pages_as_text(repository, "", 17, {}), expected);
     EXPECT_EQ(commit_index_may_serve(repository), !commit_graph);
     close_open_walks();
+    note_first_page_read(repository, std::chrono::milliseconds(0));
     EXPECT_EQ(pages_as_text(repository, "", 17, close_open_walks), expected);
     if (!commit_graph) continue;
     // The graph's few hundred commits would load and walk in well under 10 ms beside the page's
