@@ -29,7 +29,7 @@ Result<HistoryCallOpening> open_history_call(const std::filesystem::path& path);
 struct HistoryCallRoots {
   ReferenceQueryResult references;
   std::vector<HistoryRoot> roots;
-  // Tags whose peeled object packed-refs gave (see `DecorationReferences`).
+  // Tags whose peeled object was taken unread (see `DecorationReferences`).
   std::vector<std::string> unconfirmed_peels;
 };
 

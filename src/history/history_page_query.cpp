@@ -1,7 +1,6 @@
 #include "history/history_page_query.h"
 
 #include <algorithm>
-#include <string_view>
 
 #include "history/history_call_opening.h"
 #include "history/history_cursor.h"

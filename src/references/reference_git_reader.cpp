@@ -287,12 +287,39 @@ Result<std::vector<ReferenceEntry>> parse_tag_reference_records(std::string_view
   return entries;
 }
 
+std::vector<ReferenceEntry> join_reference_listing(std::vector<ReferenceEntry> branches,
+                                                   std::vector<ReferenceEntry> remotes,
+                                                   std::vector<ReferenceEntry> tags) {
+  std::vector<ReferenceEntry> all = std::move(branches);
+  all.reserve(all.size() + remotes.size() + tags.size());
+  for (ReferenceEntry& entry : remotes) all.push_back(std::move(entry));
+  for (ReferenceEntry& entry : tags) all.push_back(std::move(entry));
+  sort_references_for_listing(all);
+  return all;
+}
+
+namespace {
+
+// The remote-tracking branches and the local ones, whose upstreams they are.
+struct ReadHeads {
+  std::vector<ReferenceEntry> remotes;
+  std::vector<ReferenceEntry> branches;
+};
+
+Result<ReadHeads> read_heads(const std::filesystem::path& repository) {
+  ReadHeads heads;
+  heads.remotes = VM_TRY(read_remote_references(repository));
+  std::unordered_map<std::string, std::string> upstream_targets;
+  map_reference_names(heads.remotes, upstream_targets);
+  heads.branches = VM_TRY(read_local_branches(repository, upstream_targets));
+  return heads;
+}
+
+}  // namespace
+
 Result<std::vector<ReferenceEntry>> read_references_with_git(
     const std::filesystem::path& repository, const RemoteTagLookup& remote_tags) {
-  std::vector<ReferenceEntry> remotes = VM_TRY(read_remote_references(repository));
-  std::unordered_map<std::string, std::string> upstream_targets;
-  map_reference_names(remotes, upstream_targets);
-  std::vector<ReferenceEntry> branches = VM_TRY(read_local_branches(repository, upstream_targets));
+  ReadHeads heads = VM_TRY(read_heads(repository));
   RemoteTagsMap tags_at_remotes = remote_tags_if_any_tag(repository, remote_tags);
   std::string tag_output = VM_TRY(run_git_trimmed_stdout(for_each_ref_run(
       repository,
@@ -302,13 +329,8 @@ Result<std::vector<ReferenceEntry>> read_references_with_git(
       {"refs/tags"})));
   std::vector<ReferenceEntry> tags =
       VM_TRY(parse_tag_reference_records(tag_output, tags_at_remotes));
-
-  std::vector<ReferenceEntry> all = std::move(branches);
-  all.reserve(all.size() + remotes.size() + tags.size());
-  for (ReferenceEntry& entry : remotes) all.push_back(std::move(entry));
-  for (ReferenceEntry& entry : tags) all.push_back(std::move(entry));
-  sort_references_for_listing(all);
-  return all;
+  return join_reference_listing(std::move(heads.branches), std::move(heads.remotes),
+                                std::move(tags));
 }
 
 namespace {
@@ -349,40 +371,31 @@ Result<DecorationReferences> read_decoration_references_with_git(
         {"refs/tags"}));
   });
   auto peeled_read = start_beside(read_peeled_tags, std::cref(repository));
-  std::vector<ReferenceEntry> remotes = VM_TRY(read_remote_references(repository));
-  std::unordered_map<std::string, std::string> upstream_targets;
-  map_reference_names(remotes, upstream_targets);
-  std::vector<ReferenceEntry> branches = VM_TRY(read_local_branches(repository, upstream_targets));
+  ReadHeads heads = VM_TRY(read_heads(repository));
   std::string tag_output = VM_TRY(tags_read.get());
   auto records = split_reference_records(tag_output, 3);
   if (!records) return std::unexpected(AppError::git_failed("unexpected tag reference output"));
   std::unordered_map<std::string, std::string> peeled = VM_TRY(peeled_read.get());
   DecorationReferences read;
   std::string tag_text;
-  if (!records->empty()) {
-    for (const std::vector<std::string_view>& fields : *records) {
-      // Only the listing tells a tag of a tree from a tag of a commit; decorations need not.
-      std::string_view type = "commit";
-      std::string peeled_id;
-      if (auto found = peeled.find(std::string(fields[0])); found != peeled.end()) {
-        type = "tag";
-        peeled_id = found->second;
-        read.unconfirmed_peels.emplace_back(fields[0]);
-      }
-      tag_text += fmt::format("{1}{0}{2}{0}{3}{0}{4}{0}{5}{0}{0}{0}{0}{0}{0}\n", kFieldSeparator,
-                              fields[0], fields[1], fields[2], peeled_id, type);
+  for (const std::vector<std::string_view>& fields : *records) {
+    // Only the listing tells a tag of a tree from a tag of a commit; decorations need not.
+    std::string_view type = "commit";
+    std::string peeled_id;
+    if (auto found = peeled.find(std::string(fields[0])); found != peeled.end()) {
+      type = "tag";
+      peeled_id = found->second;
+      read.unconfirmed_peels.emplace_back(fields[0]);
     }
+    tag_text += fmt::format("{1}{0}{2}{0}{3}{0}{4}{0}{5}{0}{0}{0}{0}{0}{0}\n", kFieldSeparator,
+                            fields[0], fields[1], fields[2], peeled_id, type);
   }
   RemoteTagsMap tags_at_remotes;
   if (!records->empty())
     tags_at_remotes = remote_tags ? remote_tags(repository) : lookup_remote_tags(repository);
   std::vector<ReferenceEntry> tags = VM_TRY(parse_tag_reference_records(tag_text, tags_at_remotes));
-
-  read.references = std::move(branches);
-  read.references.reserve(read.references.size() + remotes.size() + tags.size());
-  for (ReferenceEntry& entry : remotes) read.references.push_back(std::move(entry));
-  for (ReferenceEntry& entry : tags) read.references.push_back(std::move(entry));
-  sort_references_for_listing(read.references);
+  read.references =
+      join_reference_listing(std::move(heads.branches), std::move(heads.remotes), std::move(tags));
   return read;
 }
 

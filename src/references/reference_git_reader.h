@@ -46,6 +46,11 @@ bool set_remote_tag_lookup(RemoteTagLookup lookup);
 Result<std::vector<ReferenceEntry>> read_references_with_git(
     const std::filesystem::path& repository, const RemoteTagLookup& remote_tags = {});
 
+// The local branches, then the remote-tracking ones, then the tags, in listing order.
+std::vector<ReferenceEntry> join_reference_listing(std::vector<ReferenceEntry> branches,
+                                                   std::vector<ReferenceEntry> remotes,
+                                                   std::vector<ReferenceEntry> tags);
+
 // The references as decorations take them (see `DecorationReferences`): the listing's heads,
 // and tags whose annotated ones peel as show-ref says, without their people.
 Result<DecorationReferences> read_decoration_references_with_git(

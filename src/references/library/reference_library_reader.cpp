@@ -241,19 +241,17 @@ Result<DecorationReferences> read_with_libgit2(const std::filesystem::path& repo
   ReadReferences read = VM_TRY(read_each_reference(opened.get(), config.get(), detail));
 
   DivergenceCounter counter(opened.get());
-  std::vector<ReferenceEntry> all =
+  std::vector<ReferenceEntry> branches =
       VM_TRY(parse_branch_reference_records(read.branch_text, read.remotes, counter));
   RemoteTagsMap tags_at_remotes;
   if (!read.tag_text.empty())
     tags_at_remotes = remote_tags ? remote_tags(repository) : lookup_remote_tags(repository);
   std::vector<ReferenceEntry> tags =
       VM_TRY(parse_tag_reference_records(read.tag_text, tags_at_remotes));
-  all.reserve(all.size() + read.remotes.size() + tags.size());
-  for (ReferenceEntry& entry : read.remotes) all.push_back(std::move(entry));
-  for (ReferenceEntry& entry : tags) all.push_back(std::move(entry));
   // Short names are unique within the reading, so libgit2's iteration order does not show.
-  sort_references_for_listing(all);
-  return DecorationReferences{std::move(all), std::move(read.unconfirmed_peels)};
+  return DecorationReferences{
+      join_reference_listing(std::move(branches), std::move(read.remotes), std::move(tags)),
+      std::move(read.unconfirmed_peels)};
 }
 
 }  // namespace
