@@ -58,13 +58,18 @@ std::optional<std::chrono::milliseconds> last_first_page(const std::filesystem::
 
 class OpenWalk {
  public:
+  // A walk of the commit-graph where one is given, else of the index where `from_index` says
+  // it may serve, else git's.
   OpenWalk(std::filesystem::path path, std::vector<std::string> targets, std::uint64_t start,
-           bool from_index)
+           bool from_index, std::optional<CommitGraphWalk> graph)
       : front_(start), wanted_end_(start) {
-    thread_ = std::thread(
-        [this, path = std::move(path), targets = std::move(targets), start, from_index] {
-          if (!from_index || !walk_index(path, targets, start)) run(path, targets, start);
-        });
+    thread_ = std::thread([this, path = std::move(path), targets = std::move(targets), start,
+                           from_index, graph = std::move(graph)]() mutable {
+      if (graph)
+        walk_graph(*graph, start);
+      else if (!from_index || !walk_index(path, targets, start))
+        run(path, targets, start);
+    });
   }
   ~OpenWalk() {
     {
@@ -138,6 +143,28 @@ class OpenWalk {
     ended_ = true;
     changed_.notify_all();
     return true;
+  }
+
+  // The walk from the commit-graph, in process. Where the graph turns out not to keep to its
+  // levels the walk stops short, and what it has not reached is read as without it.
+  void walk_graph(CommitGraphWalk& walk, std::uint64_t start) {
+    std::vector<std::string> fresh;
+    bool holding = true;
+    for (std::uint64_t skipped = 0; holding;) {
+      std::optional<std::uint32_t> commit = walk.next();
+      if (!commit) break;
+      if (skipped < start) {
+        ++skipped;
+        continue;
+      }
+      fresh.push_back(commit_index_id_text(walk.id(*commit)));
+      if (fresh.size() >= kHandedAtOnce) holding = hold(std::exchange(fresh, {}));
+    }
+    if (holding && !fresh.empty() && !walk.broken()) hold(std::move(fresh));
+    std::lock_guard guard(lock_);
+    if (walk.broken()) stopped_ = true;
+    ended_ = true;
+    changed_.notify_all();
   }
 
   void run(const std::filesystem::path& path, const std::vector<std::string>& targets,
@@ -258,14 +285,17 @@ std::optional<Result<std::vector<std::string>>> open_walk_ids(const std::filesys
   }
   retired.reset();  // joined outside the lock
   if (!walk) {
-    // The first page is one run of git anyway, unless the commit index answers it: then its
-    // walk is left open for the pages after it. Where git would walk the whole history for it,
-    // the index is built instead, and serves every first page after. Asked outside the lock:
-    // it reads files.
-    bool from_index = commit_index_may_serve(path) ||
-                      (offset == 0 && commit_index_worth_building(path, last_first_page(path)));
-    if (offset == 0 && !from_index) return std::nullopt;
-    walk = std::make_shared<OpenWalk>(path, targets, offset, from_index);
+    // The first page is one run of git anyway, unless the commit-graph or the commit index
+    // answers it: then its walk is left open for the pages after it. A graph that holds every
+    // root serves first: its walk reads no further than the pages do. Where git would walk the
+    // whole history for a first page, the index is built instead, and serves every first page
+    // after. Asked outside the lock: it reads files.
+    std::optional<CommitGraphWalk> graph = commit_graph_walk(path, roots);
+    bool from_index =
+        !graph && (commit_index_may_serve(path) ||
+                   (offset == 0 && commit_index_worth_building(path, last_first_page(path))));
+    if (offset == 0 && !graph && !from_index) return std::nullopt;
+    walk = std::make_shared<OpenWalk>(path, targets, offset, from_index, std::move(graph));
     std::vector<std::shared_ptr<OpenWalk>> let_go;
     {
       Walks& all = walks();

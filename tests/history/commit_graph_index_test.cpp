@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "commit_graph_bytes.h"
 #include "history_fixture.h"
 #include "support/temp_dir.h"
 #include "working_tree/differential_harness.h"
@@ -22,44 +23,15 @@ namespace vellumark {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::be32_at;
+using testing::chunk_at;
 using testing::git_in;
 using testing::git_text;
+using testing::put_be32;
+using testing::read_bytes;
+using testing::write_bytes;
 
 constexpr std::uint32_t kNoParent = 0x7000'0000;
-
-std::string read_bytes(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void write_bytes(const fs::path& file, const std::string& bytes) {
-  fs::permissions(file, fs::perms::owner_write, fs::perm_options::add);
-  std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-std::uint32_t be32_at(const std::string& bytes, std::size_t at) {
-  std::uint32_t value = 0;
-  for (std::size_t i = 0; i < 4; ++i)
-    value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
-  return value;
-}
-
-void put_be32(std::string& bytes, std::size_t at, std::uint32_t value) {
-  for (std::size_t i = 0; i < 4; ++i)
-    bytes[at + i] = static_cast<char>((value >> (24 - 8 * i)) & 0xff);
-}
-
-// Where the chunk `name` begins in a graph file's bytes, from its table of chunks.
-std::size_t chunk_at(const std::string& bytes, std::string_view name) {
-  const std::size_t count = static_cast<unsigned char>(bytes[6]);
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::size_t entry = 8 + i * 12;
-    if (bytes.compare(entry, 4, name) == 0)
-      return (std::size_t{be32_at(bytes, entry + 4)} << 32) | be32_at(bytes, entry + 8);
-  }
-  ADD_FAILURE() << "no chunk " << name;
-  return 0;
-}
 
 std::optional<CommitIndex> index_of_graph(const fs::path& repository) {
   return read_commit_graph_index(repository / ".git" / "objects");
@@ -98,10 +70,10 @@ TEST_F(CommitGraphIndex, AnyDamageToOneFileGivesNoIndex) {
   const std::string whole = read_bytes(file);
   const std::size_t data = chunk_at(whole, "CDAT");
   const std::size_t ids = chunk_at(whole, "OIDL");
-  constexpr std::size_t kDataBytes = 36;
   // The first commit whose second parent leads to the octopus list.
   std::size_t octopus = 0;
-  while (octopus < commit_count_ && be32_at(whole, data + octopus * kDataBytes + 24) < 0x8000'0000)
+  while (octopus < commit_count_ &&
+         be32_at(whole, data + octopus * testing::kGraphDataBytes + 24) < 0x8000'0000)
     ++octopus;
   ASSERT_LT(octopus, commit_count_);
 
@@ -131,11 +103,13 @@ TEST_F(CommitGraphIndex, AnyDamageToOneFileGivesNoIndex) {
        [&](std::string& b) {
          put_be32(b, data + 20, 1);
          put_be32(b, data + 24, kNoParent);
-         put_be32(b, data + kDataBytes + 20, 0);
-         put_be32(b, data + kDataBytes + 24, kNoParent);
+         put_be32(b, data + testing::kGraphDataBytes + 20, 0);
+         put_be32(b, data + testing::kGraphDataBytes + 24, kNoParent);
        }},
       {"an octopus list past its chunk",
-       [&](std::string& b) { put_be32(b, data + octopus * kDataBytes + 24, 0xffff'ffff); }},
+       [&](std::string& b) {
+         put_be32(b, data + octopus * testing::kGraphDataBytes + 24, 0xffff'ffff);
+       }},
       {"ids out of order",
        [&](std::string& b) { std::swap_ranges(&b[ids], &b[ids + 20], &b[ids + 20]); }},
   };

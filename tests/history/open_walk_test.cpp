@@ -133,30 +133,45 @@ TEST_P(OpenWalkTest, PagesWalkedFromTheCommitIndexEqualGitsPages) {
 }
 
 // Without a commit-graph git walks the whole history for a first page: that page builds the
-// commit index instead, and answers as git does. With one, git's first page stays until git
-// has been slower at one than the index of the graph's commits would be.
+// commit index instead, and answers as git does. With a graph that holds every root, pages are
+// walked from the graph and no index is built. With a graph older than a root, git's first page
+// stays until git has been slower at one than the index of the graph's commits would be.
 TEST_P(OpenWalkTest, AFirstPageBuildsTheIndexOnlyWhereGitWouldWalkTheWholeHistory) {
-  for (bool commit_graph : {false, true}) {
-    SCOPED_TRACE(commit_graph ? "with a commit-graph" : "without a commit-graph");
-    fs::path repository = interleaved_history(
-        root_.path() / (commit_graph ? "repo-with-graph" : "repo-without-graph"));
-    if (commit_graph) testing::git_text(repository, {"commit-graph", "write", "--reachable"});
+  enum class Graph { none, holding_every_root, older_than_a_root };
+  for (Graph kind : {Graph::none, Graph::holding_every_root, Graph::older_than_a_root}) {
+    const std::string name = kind == Graph::none                 ? "without-graph"
+                             : kind == Graph::holding_every_root ? "with-graph"
+                                                                 : "with-older-graph";
+    SCOPED_TRACE(name);
+    fs::path repository = interleaved_history(root_.path() / ("repo-" + name));
+    if (kind != Graph::none)
+      testing::git_text(repository, {"commit-graph", "write", "--reachable"});
+    if (kind == Graph::older_than_a_root)
+      testing::git_text(repository, {"commit", "-q", "--allow-empty", "-m", "after the graph"});
     std::vector<std::string> expected = pages_as_text(repository, "", 17, close_open_walks);
     close_open_walks();
     struct IndexFolder {
       explicit IndexFolder(const fs::path& folder) { set_commit_index_folder(folder); }
       ~IndexFolder() { set_commit_index_folder(std::nullopt); }
-    } folder(root_.path() / (commit_graph ? "index-with-graph" : "index-without-graph"));
+    } folder(root_.path() / ("index-" + name));
     EXPECT_FALSE(commit_index_may_serve(repository));
     // git's first pages are timed as they run, and a loaded machine can make one slow: each
     // first page here is told git's last one was quick.
     note_first_page_read(repository, std::chrono::milliseconds(0));
     EXPECT_EQ(pages_as_text(repository, "", 17, {}), expected);
-    EXPECT_EQ(commit_index_may_serve(repository), !commit_graph);
+    EXPECT_EQ(commit_index_may_serve(repository), kind == Graph::none);
     close_open_walks();
     note_first_page_read(repository, std::chrono::milliseconds(0));
     EXPECT_EQ(pages_as_text(repository, "", 17, close_open_walks), expected);
-    if (!commit_graph) continue;
+    if (kind == Graph::holding_every_root) {
+      // The order comes from the graph; git is asked whether it reads the graph, and on its
+      // road for the records.
+      std::uint64_t runs = git_runs_started();
+      ASSERT_TRUE(query_history_page(repository, "", std::nullopt, 17, 3, {}));
+      EXPECT_EQ(git_runs_started() - runs, std::string(GetParam()) == "libgit2" ? 1u : 2u);
+      close_open_walks();
+    }
+    if (kind != Graph::older_than_a_root) continue;
     // The graph's few hundred commits would load and walk in well under 10 ms beside the page's
     // records: a first page of git's that took less leaves the next one to git, and one that
     // took longer has it build the index.

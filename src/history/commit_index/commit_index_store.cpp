@@ -19,8 +19,10 @@
 #include "git_command/verbs/git_config.h"
 #include "git_command/verbs/git_log.h"
 #include "history/commit_index/commit_graph_index.h"
+#include "history/commit_index/commit_graph_walk.h"
 #include "history/commit_index/commit_index.h"
 #include "history/history_log_stream.h"
+#include "references/library/commit_graph_file.h"
 #include "repository/repository_stamp.h"
 #include "state_files/replaced_file.h"
 
@@ -281,16 +283,23 @@ struct IndexPlace {
   fs::path common_directory;
 };
 
+// The common directory of a repository whose walks may be read from what its commits hold:
+// it is found where git would find it (no GIT_* variable points git elsewhere,
+// `locate_repository` sees to that) and no commit has other parents than it holds.
+std::optional<fs::path> walkable_common_directory(const fs::path& repository) {
+  std::optional<RepositoryLocation> location = locate_repository(repository);
+  if (!location || parents_rewritten(location->common_directory)) return std::nullopt;
+  return location->common_directory;
+}
+
 // Where the repository's index is kept, where an index may stand for git's walk: a cache
-// folder is set, the repository is found where git would find it (no GIT_* variable points
-// git elsewhere, `locate_repository` sees to that) and no commit has other parents than it
-// holds.
+// folder is set and the repository's walks may be read from its commits.
 std::optional<IndexPlace> servable_index(const fs::path& repository) {
   std::optional<fs::path> folder = current_folder();
   if (!folder) return std::nullopt;
-  std::optional<RepositoryLocation> location = locate_repository(repository);
-  if (!location || parents_rewritten(location->common_directory)) return std::nullopt;
-  return IndexPlace{index_file(*folder, location->common_directory), location->common_directory};
+  std::optional<fs::path> common = walkable_common_directory(repository);
+  if (!common) return std::nullopt;
+  return IndexPlace{index_file(*folder, *common), *common};
 }
 
 }  // namespace
@@ -325,6 +334,27 @@ bool commit_index_worth_building(const fs::path& repository,
   const std::chrono::nanoseconds index_page =
       kIndexPageFloor + kIndexCostPerCommit * static_cast<std::int64_t>(*commits);
   return *git_first_page > index_page;
+}
+
+std::optional<CommitGraphWalk> commit_graph_walk(const fs::path& repository,
+                                                 std::span<const HistoryRoot> roots) {
+  if (roots.empty()) return std::nullopt;
+  std::vector<CommitIndexId> ids;
+  ids.reserve(roots.size());
+  for (const HistoryRoot& root : roots) {
+    std::optional<CommitIndexId> id = parse_commit_index_id(root.target);
+    if (!id) return std::nullopt;
+    ids.push_back(*id);
+  }
+  std::optional<fs::path> common = walkable_common_directory(repository);
+  if (!common || !has_commit_graph(*common)) return std::nullopt;
+  std::optional<CommitGraphFile> graph = CommitGraphFile::open(*common / "objects");
+  if (!graph) return std::nullopt;
+  std::optional<CommitGraphWalk> walk =
+      CommitGraphWalk::start(std::make_shared<const CommitGraphFile>(std::move(*graph)), ids);
+  // A graph git is told to leave aside is left aside here too; asked last, as it runs git.
+  if (!walk || !git_reads_commit_graph(repository)) return std::nullopt;
+  return walk;
 }
 
 namespace {

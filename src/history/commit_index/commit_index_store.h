@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "errors/app_error.h"
+#include "history/commit_index/commit_graph_walk.h"
 #include "history/commit_index/commit_index.h"
 #include "history/history_commit.h"
 
@@ -45,6 +46,13 @@ bool commit_index_may_serve(const std::filesystem::path& repository);
 // there is none one walk of that history, which such a first page costs git anyway.
 bool commit_index_worth_building(const std::filesystem::path& repository,
                                  std::optional<std::chrono::milliseconds> git_first_page);
+
+// git's date-order walk of the roots read straight from the repository's commit-graph, where
+// the graph holds every root and may stand for git's walk as the index may (no cache folder is
+// needed); nothing otherwise. It reads only as far as it is taken: the first page of a long
+// history costs a few hundred commits, where git walks down to its oldest root first.
+std::optional<CommitGraphWalk> commit_graph_walk(const std::filesystem::path& repository,
+                                                 std::span<const HistoryRoot> roots);
 
 // The walk of the roots in git's date order, as `stream_history_walk` hands it on, from the
 // repository's index; false, before anything is handed on, when the index cannot serve.
