@@ -87,6 +87,7 @@ std::vector<std::string> paged_ids(const fs::path& repository, std::uint64_t lim
 
 class CommitGraphWalkTest : public ::testing::Test {
  protected:
+  void TearDown() override { set_most_commits_beyond_graph(kMostCommitsBeyondGraph); }
   // 300 commits of times from a narrow range (ties everywhere, parents newer than children)
   // with merges and two root commits; main, four branches and 40 tags at commits of any depth,
   // so that most roots lie far below the top of the walk.
@@ -117,6 +118,19 @@ class CommitGraphWalkTest : public ::testing::Test {
   }
   std::vector<std::string> refs(const std::string& prefix) const {
     return lines_of(git_text(repository_, {"for-each-ref", "--format=%(refname)", prefix}) + "\n");
+  }
+  // Replaces the graph with one of what `name` reaches alone, written by git in a repository
+  // that holds nothing else.
+  void write_graph_of(const std::string& name) {
+    const fs::path other = root_.path() / "other";
+    fs::remove_all(other);
+    ASSERT_EQ(git_in(root_.path(), {"init", "-q", "--bare", other.string()}).exit_status, 0);
+    ASSERT_EQ(
+        git_in(repository_, {"push", "-q", other.string(), name + ":refs/heads/x"}).exit_status, 0);
+    ASSERT_EQ(git_in(other, {"commit-graph", "write", "--reachable"}).exit_status, 0);
+    fs::copy_file(other / "objects" / "info" / "commit-graph",
+                  repository_ / ".git" / "objects" / "info" / "commit-graph",
+                  fs::copy_options::overwrite_existing);
   }
   // Writes the graph file again with `forge` applied to its bytes.
   void forge_graph(const std::function<void(std::string& bytes, std::size_t data)>& forge) {
@@ -151,15 +165,19 @@ TEST_F(CommitGraphWalkTest, WalksAsGitDoesFromAnySetOfRoots) {
       {"refs/tags/t3", "refs/heads/main", "refs/tags/t3", "refs/heads/b1"},
       {"refs/heads/main~140", "refs/heads/main~40"},
   };
-  for (const auto& names : root_sets) {
-    SCOPED_TRACE(::testing::Message() << names.size() << " roots from " << names.front());
-    std::vector<HistoryRoot> roots = roots_of(repository_, names);
-    std::vector<std::string> expected = git_walk(repository_, roots);
-    ASSERT_GT(expected.size(), 50U);
-    std::optional<GraphWalked> walked = graph_walk(repository_, roots);
-    ASSERT_TRUE(walked);
-    EXPECT_FALSE(walked->broken);
-    EXPECT_EQ(walked->ids, expected);
+  for (const char* graph_of : {"", "refs/heads/main~30", "refs/heads/main~140"}) {
+    if (*graph_of != '\0') write_graph_of(graph_of);
+    for (const auto& names : root_sets) {
+      SCOPED_TRACE(::testing::Message() << "graph of " << (*graph_of ? graph_of : "everything")
+                                        << ", " << names.size() << " roots from " << names.front());
+      std::vector<HistoryRoot> roots = roots_of(repository_, names);
+      std::vector<std::string> expected = git_walk(repository_, roots);
+      ASSERT_GT(expected.size(), 50U);
+      std::optional<GraphWalked> walked = graph_walk(repository_, roots);
+      ASSERT_TRUE(walked);
+      EXPECT_FALSE(walked->broken);
+      EXPECT_EQ(walked->ids, expected);
+    }
   }
 }
 
@@ -187,12 +205,12 @@ TEST_F(CommitGraphWalkTest, StandsAsideWhereTheGraphCannotSpeakForTheRoots) {
     for (const auto& run : c.undo) ASSERT_EQ(git_in(repository_, run).exit_status, 0);
     EXPECT_TRUE(graph_walk(repository_, main));
   }
-  ASSERT_EQ(
-      git_in(repository_, {"commit", "-q", "--allow-empty", "-m", "after the graph"}).exit_status,
-      0);
-  EXPECT_FALSE(graph_walk(repository_, roots_of(repository_, {"refs/heads/main"})))
-      << "a root newer than the graph";
-  EXPECT_TRUE(graph_walk(repository_, roots_of(repository_, {"refs/heads/main~1"})));
+  // Commits newer than the graph are walked by git, up to a bound.
+  write_graph_of("refs/heads/main~5");
+  set_most_commits_beyond_graph(5);
+  EXPECT_FALSE(graph_walk(repository_, main)) << "more commits beyond the graph than the bound";
+  set_most_commits_beyond_graph(kMostCommitsBeyondGraph);
+  EXPECT_TRUE(graph_walk(repository_, main));
 }
 
 // git writes every level above its parents'. A graph that breaks that is found out where the

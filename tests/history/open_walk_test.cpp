@@ -68,6 +68,7 @@ std::vector<std::string> pages_as_text(const fs::path& repository, const std::st
 class OpenWalkTest : public ::testing::TestWithParam<const char*> {
  protected:
   void TearDown() override {
+    set_most_commits_beyond_graph(kMostCommitsBeyondGraph);
     set_open_walk_idle_time(std::chrono::seconds(60));
     close_open_walks();
   }
@@ -134,8 +135,8 @@ TEST_P(OpenWalkTest, PagesWalkedFromTheCommitIndexEqualGitsPages) {
 
 // Without a commit-graph git walks the whole history for a first page: that page builds the
 // commit index instead, and answers as git does. With a graph that holds every root, pages are
-// walked from the graph and no index is built. With a graph older than a root, git's first page
-// stays until git has been slower at one than the index of the graph's commits would be.
+// walked from the graph and no index is built. With a graph far older than a root, git's first
+// page stays until git has been slower at one than the index of the graph's commits would be.
 TEST_P(OpenWalkTest, AFirstPageBuildsTheIndexOnlyWhereGitWouldWalkTheWholeHistory) {
   enum class Graph { none, holding_every_root, older_than_a_root };
   for (Graph kind : {Graph::none, Graph::holding_every_root, Graph::older_than_a_root}) {
@@ -148,6 +149,8 @@ TEST_P(OpenWalkTest, AFirstPageBuildsTheIndexOnlyWhereGitWouldWalkTheWholeHistor
       testing::git_text(repository, {"commit-graph", "write", "--reachable"});
     if (kind == Graph::older_than_a_root)
       testing::git_text(repository, {"commit", "-q", "--allow-empty", "-m", "after the graph"});
+    // A graph far older than a root is left to git.
+    set_most_commits_beyond_graph(kind == Graph::older_than_a_root ? 0 : kMostCommitsBeyondGraph);
     std::vector<std::string> expected = pages_as_text(repository, "", 17, close_open_walks);
     close_open_walks();
     struct IndexFolder {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <numeric>
 
 namespace vellumark {
 namespace {
@@ -23,58 +25,112 @@ std::unique_ptr<T[], void (*)(void*)> zeroed(std::size_t count) {
 
 }  // namespace
 
-CommitGraphWalk::CommitGraphWalk(std::shared_ptr<const CommitGraphFile> graph)
+CommitGraphWalk::CommitGraphWalk(std::shared_ptr<const CommitGraphFile> graph,
+                                 NumberedCommits beyond)
     : graph_(std::move(graph)),
-      indegree_(zeroed<std::uint32_t>(graph_->size())),
-      has_child_(zeroed<std::uint8_t>(graph_->size())) {}
+      beyond_(std::move(beyond)),
+      indegree_(zeroed<std::uint32_t>(graph_->size() + beyond_.ids.size())),
+      has_child_(zeroed<std::uint8_t>(graph_->size() + beyond_.ids.size())) {}
 
 std::optional<CommitGraphWalk> CommitGraphWalk::start(std::shared_ptr<const CommitGraphFile> graph,
-                                                      std::span<const CommitIndexId> roots) {
+                                                      std::span<const CommitIndexId> roots,
+                                                      NumberedCommits beyond) {
+  const std::uint64_t total = std::uint64_t{graph->size()} + beyond.ids.size();
+  if (total >= std::numeric_limits<std::uint32_t>::max() ||
+      beyond.times.size() != beyond.ids.size() ||
+      beyond.parent_start.size() != beyond.ids.size() + 1 ||
+      beyond.parent_start.back() != beyond.parents.size() ||
+      !std::ranges::is_sorted(beyond.parent_start) ||
+      std::ranges::any_of(beyond.parents, [&](std::uint32_t parent) { return parent >= total; }))
+    return std::nullopt;
+  std::vector<std::uint32_t> beyond_by_id(beyond.ids.size());
+  std::iota(beyond_by_id.begin(), beyond_by_id.end(), 0U);
+  std::ranges::sort(beyond_by_id, [&](std::uint32_t a, std::uint32_t b) {
+    return commit_index_id_before(beyond.ids[a], beyond.ids[b]);
+  });
+  auto find = [&](const CommitIndexId& root) -> std::optional<std::uint32_t> {
+    git_oid id{};
+    std::memcpy(id.id, root.data(), root.size());
+    if (std::optional<std::uint32_t> place = graph->find(id)) {
+      // A level of 0 is one git did not compute.
+      if (graph->level(*place) == 0) return std::nullopt;
+      return place;
+    }
+    auto found = std::ranges::lower_bound(beyond_by_id, root, commit_index_id_before,
+                                          [&](std::uint32_t at) { return beyond.ids[at]; });
+    if (found == beyond_by_id.end() || beyond.ids[*found] != root) return std::nullopt;
+    return graph->size() + *found;
+  };
   std::vector<std::uint32_t> places;
   places.reserve(roots.size());
   for (const CommitIndexId& root : roots) {
-    git_oid id{};
-    std::memcpy(id.id, root.data(), root.size());
-    std::optional<std::uint32_t> place = graph->find(id);
-    // A level of 0 is one git did not compute.
-    if (!place || graph->level(*place) == 0) return std::nullopt;
+    std::optional<std::uint32_t> place = find(root);
+    if (!place) return std::nullopt;
     places.push_back(*place);
   }
-  CommitGraphWalk walk(std::move(graph));
+  CommitGraphWalk walk(std::move(graph), std::move(beyond));
   if (!walk.indegree_ || !walk.has_child_) return std::nullopt;
   for (std::uint32_t place : places) {
     if (walk.indegree_[place] != 0) continue;
     walk.indegree_[place] = 1;
     walk.roots_.push_back(place);
-    walk.unmet_.emplace_back(walk.graph_->level(place), place);
+    if (walk.is_beyond(place)) continue;
+    walk.unmet_.emplace_back(walk.level(place), place);
     std::push_heap(walk.unmet_.begin(), walk.unmet_.end());
   }
+  for (std::uint32_t commit = walk.graph_->size(); commit < total; ++commit) {
+    if (walk.indegree_[commit] == 0) walk.indegree_[commit] = 1;
+    if (!walk.meet(commit)) return std::nullopt;
+  }
   // git sorts its starting commits newest first, keeping the given order among equal times.
-  std::stable_sort(walk.roots_.begin(), walk.roots_.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return walk.graph_->commit_time(a) > walk.graph_->commit_time(b);
-  });
+  std::stable_sort(walk.roots_.begin(), walk.roots_.end(),
+                   [&](std::uint32_t a, std::uint32_t b) { return walk.time(a) > walk.time(b); });
   // The roots that start the walk become ready before any other commit.
   walk.next_order_ = walk.roots_.size();
   return walk;
 }
 
 CommitIndexId CommitGraphWalk::id(std::uint32_t commit) const {
+  if (is_beyond(commit)) return beyond_.ids[commit - graph_->size()];
   const git_oid oid = graph_->id(commit);
   CommitIndexId id{};
   std::memcpy(id.data(), oid.id, id.size());
   return id;
 }
 
+std::uint32_t CommitGraphWalk::level(std::uint32_t commit) const {
+  return is_beyond(commit) ? std::numeric_limits<std::uint32_t>::max() : graph_->level(commit);
+}
+
+std::int64_t CommitGraphWalk::time(std::uint32_t commit) const {
+  return is_beyond(commit) ? beyond_.times[commit - graph_->size()] : graph_->commit_time(commit);
+}
+
+bool CommitGraphWalk::parents(std::uint32_t commit, std::vector<std::uint32_t>& out) const {
+  if (!is_beyond(commit)) return graph_->parents(commit, out);
+  const std::uint32_t at = commit - graph_->size();
+  out.assign(beyond_.parents.begin() + beyond_.parent_start[at],
+             beyond_.parents.begin() + beyond_.parent_start[at + 1]);
+  return true;
+}
+
+bool CommitGraphWalk::rises(std::uint32_t child, std::uint32_t parent) const {
+  // The graph names no parent outside it; commits beyond it are all met at the start.
+  if (is_beyond(parent)) return is_beyond(child);
+  const std::uint32_t parent_level = graph_->level(parent);
+  return parent_level != 0 && parent_level < level(child);
+}
+
 bool CommitGraphWalk::meet(std::uint32_t commit) {
-  if (!graph_->parents(commit, met_parents_)) return false;
-  const std::uint32_t level = graph_->level(commit);
+  if (!parents(commit, met_parents_)) return false;
   for (std::uint32_t parent : met_parents_) {
-    const std::uint32_t parent_level = graph_->level(parent);
-    if (parent_level == 0 || parent_level >= level) return false;
+    if (!rises(commit, parent)) return false;
     if (indegree_[parent] == 0) {
       indegree_[parent] = 1;
-      unmet_.emplace_back(parent_level, parent);
-      std::push_heap(unmet_.begin(), unmet_.end());
+      if (!is_beyond(parent)) {
+        unmet_.emplace_back(graph_->level(parent), parent);
+        std::push_heap(unmet_.begin(), unmet_.end());
+      }
     }
     ++indegree_[parent];
     has_child_[parent] = 1;
@@ -97,7 +153,7 @@ bool CommitGraphWalk::ready_after(const Ready& a, const Ready& b) {
 }
 
 void CommitGraphWalk::push_ready(std::uint32_t commit, std::uint64_t order) {
-  ready_.push_back({graph_->commit_time(commit), order, commit});
+  ready_.push_back({time(commit), order, commit});
   std::push_heap(ready_.begin(), ready_.end(), ready_after);
 }
 
@@ -108,11 +164,11 @@ bool CommitGraphWalk::take_roots() {
     // A root that would come after the next ready commit waits: nothing met to take it in
     // changes what comes before it.
     if (!ready_.empty() &&
-        comes_after(graph_->commit_time(root), order, ready_.front().time, ready_.front().order))
+        comes_after(time(root), order, ready_.front().time, ready_.front().order))
       break;
     ++roots_taken_;
     // Its children, if the walk has any, are all met once every commit above it is.
-    if (!meet_above(graph_->level(root))) return false;
+    if (!meet_above(level(root))) return false;
     if (has_child_[root] == 0) push_ready(root, order);
   }
   return true;
@@ -128,15 +184,13 @@ std::optional<std::uint32_t> CommitGraphWalk::next() {
   std::pop_heap(ready_.begin(), ready_.end(), ready_after);
   const std::uint32_t commit = ready_.back().commit;
   ready_.pop_back();
-  if (!graph_->parents(commit, parents_)) {
+  if (!parents(commit, parents_)) {
     broken_ = true;
     return std::nullopt;
   }
-  const std::uint32_t level = graph_->level(commit);
   for (std::uint32_t parent : parents_) {
-    const std::uint32_t parent_level = graph_->level(parent);
     // Every child of the parent is met once every commit above it is: then its count is whole.
-    if (parent_level == 0 || parent_level >= level || !meet_above(parent_level)) {
+    if (!rises(commit, parent) || !meet_above(level(parent))) {
       broken_ = true;
       return std::nullopt;
     }

@@ -20,9 +20,13 @@ namespace vellumark {
 
 class CommitGraphWalk {
  public:
-  // The walk of `roots`, given in the walk's order; nothing unless the graph holds every one.
+  // The walk of `roots`, given in the walk's order; nothing unless the graph or `beyond` holds
+  // every one. `beyond` are the commits of the walk newer than the graph, each not in it: their
+  // places follow the graph's, in their order, and their parents are places of either. The
+  // walk meets them all before any of the graph's.
   static std::optional<CommitGraphWalk> start(std::shared_ptr<const CommitGraphFile> graph,
-                                              std::span<const CommitIndexId> roots);
+                                              std::span<const CommitIndexId> roots,
+                                              NumberedCommits beyond = {});
 
   // The next commit of the walk, as its place in the graph; nothing at the end, or for good
   // once the graph is found to give a parent a level not below its child's (then `broken`).
@@ -38,7 +42,14 @@ class CommitGraphWalk {
   };
   static bool ready_after(const Ready& a, const Ready& b);
 
-  explicit CommitGraphWalk(std::shared_ptr<const CommitGraphFile> graph);
+  CommitGraphWalk(std::shared_ptr<const CommitGraphFile> graph, NumberedCommits beyond);
+  bool is_beyond(std::uint32_t commit) const { return commit >= graph_->size(); }
+  // Commits beyond the graph stand above every level of it.
+  std::uint32_t level(std::uint32_t commit) const;
+  std::int64_t time(std::uint32_t commit) const;
+  bool parents(std::uint32_t commit, std::vector<std::uint32_t>& out) const;
+  // Whether the edge from `child` to `parent` keeps to the levels.
+  bool rises(std::uint32_t child, std::uint32_t parent) const;
   // Meets every commit of the walk above `level`; false where the graph breaks its levels.
   bool meet_above(std::uint32_t level);
   bool meet(std::uint32_t commit);
@@ -47,11 +58,12 @@ class CommitGraphWalk {
   void push_ready(std::uint32_t commit, std::uint64_t order);
 
   std::shared_ptr<const CommitGraphFile> graph_;
+  NumberedCommits beyond_;
   // As git counts them: 0 outside the walk (or shown), else 1 + the children met not yet shown.
   std::unique_ptr<std::uint32_t[], void (*)(void*)> indegree_;
   // Whether a commit has a child in the walk: then it is no start of it.
   std::unique_ptr<std::uint8_t[], void (*)(void*)> has_child_;
-  // Commits found, not yet met, by level: a heap with the highest on top.
+  // Commits of the graph found, not yet met, by level: a heap with the highest on top.
   std::vector<std::pair<std::uint32_t, std::uint32_t>> unmet_;
   // The distinct roots, newest first (the given order among equal times), and how many of them
   // are taken in.

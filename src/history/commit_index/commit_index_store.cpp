@@ -7,11 +7,13 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <numeric>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -154,6 +156,7 @@ bool add_walk_line(std::string_view line, IndexedCommits& commits) {
 }
 
 std::atomic<std::uint64_t> walk_run_commits{kCommitIndexWalkRun};
+std::atomic<std::uint64_t> most_beyond_graph{kMostCommitsBeyondGraph};
 
 // Places in `commits.ids`, each run's ordered by id, to tell whether a commit was printed: a
 // run's walk is sorted once, and the few parents asked about are looked up in every run.
@@ -306,6 +309,8 @@ std::optional<IndexPlace> servable_index(const fs::path& repository) {
 
 void set_commit_index_walk_run(std::uint64_t commits) { walk_run_commits = commits; }
 
+void set_most_commits_beyond_graph(std::uint64_t commits) { most_beyond_graph = commits; }
+
 void set_commit_index_folder(std::optional<fs::path> folder) {
   std::lock_guard lock(folder_mutex);
   index_folder = std::move(folder);
@@ -336,6 +341,58 @@ bool commit_index_worth_building(const fs::path& repository,
   return *git_first_page > index_page;
 }
 
+namespace {
+
+std::optional<std::uint32_t> graph_place(const CommitGraphFile& graph, const CommitIndexId& id) {
+  git_oid oid{};
+  std::memcpy(oid.id, id.data(), id.size());
+  return graph.find(oid);
+}
+
+// The commits the walk of `missing` reaches that the graph does not hold, as git walks them:
+// not into the histories of `held`, which the graph holds whole. Nothing when git fails, or
+// prints more than `most_beyond_graph` commits or what is not a walk.
+std::optional<NumberedCommits> commits_beyond_graph(const fs::path& repository,
+                                                    const CommitGraphFile& graph,
+                                                    std::span<const std::string> missing,
+                                                    std::span<const std::string> held) {
+  const std::uint64_t most = most_beyond_graph.load();
+  IndexedCommits printed;
+  if (!read_walk_run(repository, missing, held, most + 1, printed) || printed.ids.size() > most)
+    return std::nullopt;
+  // What git prints of the graph's own commits (a branch from deep in it) stays the graph's.
+  NumberedCommits beyond;
+  std::vector<std::uint32_t> printed_at;  // of each commit beyond the graph
+  for (std::uint32_t at = 0; at < printed.ids.size(); ++at) {
+    if (graph_place(graph, printed.ids[at])) continue;
+    beyond.ids.push_back(printed.ids[at]);
+    beyond.times.push_back(printed.times[at]);
+    printed_at.push_back(at);
+  }
+  std::vector<std::uint32_t> by_id(beyond.ids.size());
+  std::iota(by_id.begin(), by_id.end(), 0U);
+  std::ranges::sort(by_id, [&](std::uint32_t a, std::uint32_t b) {
+    return commit_index_id_before(beyond.ids[a], beyond.ids[b]);
+  });
+  for (std::uint32_t at : printed_at) {
+    for (std::uint32_t p = printed.parent_start[at]; p < printed.parent_start[at + 1]; ++p) {
+      const CommitIndexId& parent = printed.parents[p];
+      if (std::optional<std::uint32_t> place = graph_place(graph, parent)) {
+        beyond.parents.push_back(*place);
+        continue;
+      }
+      auto found = std::ranges::lower_bound(by_id, parent, commit_index_id_before,
+                                            [&](std::uint32_t place) { return beyond.ids[place]; });
+      if (found == by_id.end() || beyond.ids[*found] != parent) return std::nullopt;
+      beyond.parents.push_back(graph.size() + *found);
+    }
+    beyond.parent_start.push_back(static_cast<std::uint32_t>(beyond.parents.size()));
+  }
+  return beyond;
+}
+
+}  // namespace
+
 std::optional<CommitGraphWalk> commit_graph_walk(const fs::path& repository,
                                                  std::span<const HistoryRoot> roots) {
   if (roots.empty()) return std::nullopt;
@@ -348,13 +405,23 @@ std::optional<CommitGraphWalk> commit_graph_walk(const fs::path& repository,
   }
   std::optional<fs::path> common = walkable_common_directory(repository);
   if (!common || !has_commit_graph(*common)) return std::nullopt;
-  std::optional<CommitGraphFile> graph = CommitGraphFile::open(*common / "objects");
-  if (!graph) return std::nullopt;
-  std::optional<CommitGraphWalk> walk =
-      CommitGraphWalk::start(std::make_shared<const CommitGraphFile>(std::move(*graph)), ids);
-  // A graph git is told to leave aside is left aside here too; asked last, as it runs git.
-  if (!walk || !git_reads_commit_graph(repository)) return std::nullopt;
-  return walk;
+  std::optional<CommitGraphFile> opened = CommitGraphFile::open(*common / "objects");
+  // A graph git is told to leave aside is left aside here too.
+  if (!opened || !git_reads_commit_graph(repository)) return std::nullopt;
+  auto graph = std::make_shared<const CommitGraphFile>(std::move(*opened));
+  // Roots newer than the graph (commits made since git last wrote it) are walked by git down
+  // to the graph's commits.
+  std::vector<std::string> missing;
+  std::vector<std::string> held;
+  for (const CommitIndexId& id : ids)
+    (graph_place(*graph, id) ? held : missing).push_back(commit_index_id_text(id));
+  NumberedCommits beyond;
+  if (!missing.empty()) {
+    std::optional<NumberedCommits> read = commits_beyond_graph(repository, *graph, missing, held);
+    if (!read) return std::nullopt;
+    beyond = std::move(*read);
+  }
+  return CommitGraphWalk::start(std::move(graph), ids, std::move(beyond));
 }
 
 namespace {

@@ -48,9 +48,13 @@ bool commit_index_worth_building(const std::filesystem::path& repository,
                                  std::optional<std::chrono::milliseconds> git_first_page);
 
 // git's date-order walk of the roots read straight from the repository's commit-graph, where
-// the graph holds every root and may stand for git's walk as the index may (no cache folder is
-// needed); nothing otherwise. It reads only as far as it is taken: the first page of a long
-// history costs a few hundred commits, where git walks down to its oldest root first.
+// the graph may stand for git's walk as the index may (no cache folder is needed); nothing
+// otherwise. It reads only as far as it is taken: the first page of a long history costs a
+// few hundred commits, where git walks down to its oldest root first. Roots newer than the
+// graph (commits made since git wrote it) are walked by git down to the graph's commits first,
+// unless that is more than `kMostCommitsBeyondGraph` commits.
+inline constexpr std::uint64_t kMostCommitsBeyondGraph = 10'000;
+void set_most_commits_beyond_graph(std::uint64_t commits);  // for tests
 std::optional<CommitGraphWalk> commit_graph_walk(const std::filesystem::path& repository,
                                                  std::span<const HistoryRoot> roots);
 
