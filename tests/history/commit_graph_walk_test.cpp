@@ -87,7 +87,7 @@ std::vector<std::string> paged_ids(const fs::path& repository, std::uint64_t lim
 
 class CommitGraphWalkTest : public ::testing::Test {
  protected:
-  void TearDown() override { set_most_commits_beyond_graph(kMostCommitsBeyondGraph); }
+  void TearDown() override { set_walk_beyond_graph(kMostCommitsBeyondGraph, kBeyondGraphRun); }
   // 300 commits of times from a narrow range (ties everywhere, parents newer than children)
   // with merges and two root commits; main, four branches and 40 tags at commits of any depth,
   // so that most roots lie far below the top of the walk.
@@ -153,6 +153,9 @@ class CommitGraphWalkTest : public ::testing::Test {
   fs::path repository_ = root_.path() / "repo";
 };
 
+// The graph holds the whole history, then only what one commit reaches: the rest is newer
+// than the graph, and git's walk of it reads down to the graph's commits (by branches from
+// deep in the graph, too), in runs as long as git is let print.
 TEST_F(CommitGraphWalkTest, WalksAsGitDoesFromAnySetOfRoots) {
   std::vector<std::string> everything = refs("refs/heads");
   for (const std::string& tag : refs("refs/tags")) everything.push_back(tag);
@@ -165,11 +168,20 @@ TEST_F(CommitGraphWalkTest, WalksAsGitDoesFromAnySetOfRoots) {
       {"refs/tags/t3", "refs/heads/main", "refs/tags/t3", "refs/heads/b1"},
       {"refs/heads/main~140", "refs/heads/main~40"},
   };
-  for (const char* graph_of : {"", "refs/heads/main~30", "refs/heads/main~140"}) {
-    if (*graph_of != '\0') write_graph_of(graph_of);
+  struct State {
+    const char* graph_of;  // everything where empty
+    std::uint64_t run;     // of git's walk of the commits newer than the graph
+  };
+  for (const State& state :
+       {State{"", kBeyondGraphRun}, State{"refs/heads/main~30", kBeyondGraphRun},
+        State{"refs/heads/main~140", kBeyondGraphRun}, State{"refs/heads/main~140", 7}}) {
+    if (*state.graph_of != '\0') write_graph_of(state.graph_of);
+    set_walk_beyond_graph(kMostCommitsBeyondGraph, state.run);
     for (const auto& names : root_sets) {
-      SCOPED_TRACE(::testing::Message() << "graph of " << (*graph_of ? graph_of : "everything")
-                                        << ", " << names.size() << " roots from " << names.front());
+      SCOPED_TRACE(::testing::Message()
+                   << "graph of " << (*state.graph_of ? state.graph_of : "everything")
+                   << ", runs of " << state.run << ", " << names.size() << " roots from "
+                   << names.front());
       std::vector<HistoryRoot> roots = roots_of(repository_, names);
       std::vector<std::string> expected = git_walk(repository_, roots);
       ASSERT_GT(expected.size(), 50U);
@@ -206,10 +218,10 @@ TEST_F(CommitGraphWalkTest, StandsAsideWhereTheGraphCannotSpeakForTheRoots) {
     EXPECT_TRUE(graph_walk(repository_, main));
   }
   // Commits newer than the graph are walked by git, up to a bound.
-  write_graph_of("refs/heads/main~5");
-  set_most_commits_beyond_graph(5);
+  write_graph_of("refs/heads/main~10");
+  set_walk_beyond_graph(5, kBeyondGraphRun);
   EXPECT_FALSE(graph_walk(repository_, main)) << "more commits beyond the graph than the bound";
-  set_most_commits_beyond_graph(kMostCommitsBeyondGraph);
+  set_walk_beyond_graph(kMostCommitsBeyondGraph, kBeyondGraphRun);
   EXPECT_TRUE(graph_walk(repository_, main));
 }
 

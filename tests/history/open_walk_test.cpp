@@ -68,7 +68,7 @@ std::vector<std::string> pages_as_text(const fs::path& repository, const std::st
 class OpenWalkTest : public ::testing::TestWithParam<const char*> {
  protected:
   void TearDown() override {
-    set_most_commits_beyond_graph(kMostCommitsBeyondGraph);
+    set_walk_beyond_graph(kMostCommitsBeyondGraph, kBeyondGraphRun);
     set_open_walk_idle_time(std::chrono::seconds(60));
     close_open_walks();
   }
@@ -150,7 +150,8 @@ TEST_P(OpenWalkTest, AFirstPageBuildsTheIndexOnlyWhereGitWouldWalkTheWholeHistor
     if (kind == Graph::older_than_a_root)
       testing::git_text(repository, {"commit", "-q", "--allow-empty", "-m", "after the graph"});
     // A graph far older than a root is left to git.
-    set_most_commits_beyond_graph(kind == Graph::older_than_a_root ? 0 : kMostCommitsBeyondGraph);
+    set_walk_beyond_graph(kind == Graph::older_than_a_root ? 0 : kMostCommitsBeyondGraph,
+                          kBeyondGraphRun);
     std::vector<std::string> expected = pages_as_text(repository, "", 17, close_open_walks);
     close_open_walks();
     struct IndexFolder {

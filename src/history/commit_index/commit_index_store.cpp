@@ -16,6 +16,7 @@
 #include <numeric>
 #include <string>
 #include <system_error>
+#include <unordered_map>
 #include <vector>
 
 #include "git_command/verbs/git_config.h"
@@ -157,6 +158,7 @@ bool add_walk_line(std::string_view line, IndexedCommits& commits) {
 
 std::atomic<std::uint64_t> walk_run_commits{kCommitIndexWalkRun};
 std::atomic<std::uint64_t> most_beyond_graph{kMostCommitsBeyondGraph};
+std::atomic<std::uint64_t> beyond_graph_run{kBeyondGraphRun};
 
 // Places in `commits.ids`, each run's ordered by id, to tell whether a commit was printed: a
 // run's walk is sorted once, and the few parents asked about are looked up in every run.
@@ -309,7 +311,10 @@ std::optional<IndexPlace> servable_index(const fs::path& repository) {
 
 void set_commit_index_walk_run(std::uint64_t commits) { walk_run_commits = commits; }
 
-void set_most_commits_beyond_graph(std::uint64_t commits) { most_beyond_graph = commits; }
+void set_walk_beyond_graph(std::uint64_t most, std::uint64_t run) {
+  most_beyond_graph = most;
+  beyond_graph_run = run;
+}
 
 void set_commit_index_folder(std::optional<fs::path> folder) {
   std::lock_guard lock(folder_mutex);
@@ -350,45 +355,68 @@ std::optional<std::uint32_t> graph_place(const CommitGraphFile& graph, const Com
 }
 
 // The commits the walk of `missing` reaches that the graph does not hold, as git walks them:
-// not into the histories of `held`, which the graph holds whole. Nothing when git fails, or
-// prints more than `most_beyond_graph` commits or what is not a walk.
+// not into the histories of `held`, which the graph holds whole. git does not know where the
+// graph begins, so it walks in short runs, each from the roots and parents the runs before did
+// not print and the graph does not hold, until none is left. Nothing when git fails or prints what
+// is not a walk, or past `most_beyond_graph` such commits.
 std::optional<NumberedCommits> commits_beyond_graph(const fs::path& repository,
                                                     const CommitGraphFile& graph,
                                                     std::span<const std::string> missing,
                                                     std::span<const std::string> held) {
   const std::uint64_t most = most_beyond_graph.load();
-  IndexedCommits printed;
-  if (!read_walk_run(repository, missing, held, most + 1, printed) || printed.ids.size() > most)
-    return std::nullopt;
-  // What git prints of the graph's own commits (a branch from deep in it) stays the graph's.
-  NumberedCommits beyond;
-  std::vector<std::uint32_t> printed_at;  // of each commit beyond the graph
-  for (std::uint32_t at = 0; at < printed.ids.size(); ++at) {
-    if (graph_place(graph, printed.ids[at])) continue;
-    beyond.ids.push_back(printed.ids[at]);
-    beyond.times.push_back(printed.times[at]);
-    printed_at.push_back(at);
-  }
-  std::vector<std::uint32_t> by_id(beyond.ids.size());
-  std::iota(by_id.begin(), by_id.end(), 0U);
-  std::ranges::sort(by_id, [&](std::uint32_t a, std::uint32_t b) {
-    return commit_index_id_before(beyond.ids[a], beyond.ids[b]);
-  });
-  for (std::uint32_t at : printed_at) {
-    for (std::uint32_t p = printed.parent_start[at]; p < printed.parent_start[at + 1]; ++p) {
-      const CommitIndexId& parent = printed.parents[p];
-      if (std::optional<std::uint32_t> place = graph_place(graph, parent)) {
-        beyond.parents.push_back(*place);
-        continue;
-      }
-      auto found = std::ranges::lower_bound(by_id, parent, commit_index_id_before,
-                                            [&](std::uint32_t place) { return beyond.ids[place]; });
-      if (found == by_id.end() || beyond.ids[*found] != parent) return std::nullopt;
-      beyond.parents.push_back(graph.size() + *found);
+  const std::uint64_t run = std::max<std::uint64_t>(beyond_graph_run.load(), 1);
+  struct IdHash {
+    std::size_t operator()(const CommitIndexId& id) const {
+      std::size_t hash = 0;
+      std::memcpy(&hash, id.data(), sizeof hash);
+      return hash;
     }
-    beyond.parent_start.push_back(static_cast<std::uint32_t>(beyond.parents.size()));
+  };
+  std::unordered_map<CommitIndexId, std::uint32_t, IdHash> beyond_at;
+  IndexedCommits beyond;  // what git printed that the graph does not hold, each once
+  std::vector<std::string> starts(missing.begin(), missing.end());
+  while (!starts.empty()) {
+    IndexedCommits printed;
+    if (!read_walk_run(repository, starts, held, run, printed)) return std::nullopt;
+    for (std::size_t at = 0; at < printed.ids.size(); ++at) {
+      if (beyond_at.contains(printed.ids[at]) || graph_place(graph, printed.ids[at])) continue;
+      beyond_at.emplace(printed.ids[at], static_cast<std::uint32_t>(beyond.ids.size()));
+      beyond.add(printed.ids[at], printed.times[at],
+                 std::span(printed.parents)
+                     .subspan(printed.parent_start[at],
+                              printed.parent_start[at + 1] - printed.parent_start[at]));
+    }
+    if (beyond.ids.size() > most) return std::nullopt;
+    if (printed.ids.size() < run) break;  // the walk ended within the run
+    // The next run starts from what is wanted and not printed yet: roots a run stopped short
+    // of, and parents.
+    std::vector<std::string> unprinted;
+    for (const std::string& root : missing)
+      if (std::optional<CommitIndexId> id = parse_commit_index_id(root);
+          id && !beyond_at.contains(*id))
+        unprinted.push_back(root);
+    for (const CommitIndexId& parent : beyond.parents)
+      if (!beyond_at.contains(parent) && !graph_place(graph, parent))
+        unprinted.push_back(commit_index_id_text(parent));
+    starts = std::move(unprinted);
+    std::ranges::sort(starts);
+    starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
   }
-  return beyond;
+  NumberedCommits numbered;
+  numbered.ids = std::move(beyond.ids);
+  numbered.times = std::move(beyond.times);
+  numbered.parent_start = std::move(beyond.parent_start);
+  numbered.parents.reserve(beyond.parents.size());
+  for (const CommitIndexId& parent : beyond.parents) {
+    if (std::optional<std::uint32_t> place = graph_place(graph, parent)) {
+      numbered.parents.push_back(*place);
+    } else if (auto found = beyond_at.find(parent); found != beyond_at.end()) {
+      numbered.parents.push_back(graph.size() + found->second);
+    } else {
+      return std::nullopt;  // git printed a commit without its parent
+    }
+  }
+  return numbered;
 }
 
 }  // namespace

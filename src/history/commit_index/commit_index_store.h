@@ -54,7 +54,9 @@ bool commit_index_worth_building(const std::filesystem::path& repository,
 // graph (commits made since git wrote it) are walked by git down to the graph's commits first,
 // unless that is more than `kMostCommitsBeyondGraph` commits.
 inline constexpr std::uint64_t kMostCommitsBeyondGraph = 10'000;
-void set_most_commits_beyond_graph(std::uint64_t commits);  // for tests
+inline constexpr std::uint64_t kBeyondGraphRun = 2'000;
+// For tests: that bound, and the most commits one run of git's walk of them may print.
+void set_walk_beyond_graph(std::uint64_t most, std::uint64_t run);
 std::optional<CommitGraphWalk> commit_graph_walk(const std::filesystem::path& repository,
                                                  std::span<const HistoryRoot> roots);
 
