@@ -10,7 +10,8 @@
 // are measured on both roads: libgit2 where it may serve, and git alone.
 // Run: build-*/bench/large_repository_bench            the realistic 100,000-commit shape,
 //                                                     as imported, and as git gc leaves it
-//                                                     (a commit-graph, packed references)
+//                                                     (a commit-graph, packed references),
+//                                                     then with commits newer than its graph
 //      --repo PATH                                    also a repository of your own
 //      --million                                      also search a 1,000,000-commit history
 //      --status-only                                  only the status rows, for a quick look
@@ -622,6 +623,17 @@ int main(int argc, char** argv) try {
     ::setenv("GIT_SSL_CAINFO", "/etc/ssl/certs/ca-certificates.crt", 1);
     history_rows("realistic+graph, git road", graph, rows);
     ::unsetenv("GIT_SSL_CAINFO");
+  }
+  if (!status_only) {
+    // As a repository stands most days: commits made since git last wrote its graph.
+    fs::path behind = scratch / "realistic-100k-graph-behind";
+    std::string commits = "cp -a " + quoted(graph.string()) + " " + quoted(behind.string()) +
+                          " && for i in $(seq 1 50); do " + quoted(git_program()) + " -C " +
+                          quoted(behind.string()) +
+                          " -c user.name=Bench -c user.email=bench@example.invalid commit"
+                          " --quiet --allow-empty -m \"after the graph $i\" || exit 1; done";
+    if (std::system(commits.c_str()) != 0) return 1;
+    history_rows("realistic+graph, 50 commits newer than it", behind, rows);
   }
   if (own_repo && !status_only) history_rows("repo", *own_repo, rows);
   status_rows("status clean", graph, rows);
