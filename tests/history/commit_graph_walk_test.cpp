@@ -28,6 +28,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::git_in;
 using testing::git_text;
+using testing::roots_of;
 
 constexpr std::int64_t kBase = 1'700'000'000;
 
@@ -36,15 +37,6 @@ std::vector<std::string> lines_of(const std::string& text) {
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
-}
-
-std::vector<HistoryRoot> roots_of(const fs::path& repository,
-                                  const std::vector<std::string>& names) {
-  std::vector<HistoryRoot> roots;
-  roots.reserve(names.size());
-  for (const std::string& name : names)
-    roots.push_back({name, git_text(repository, {"rev-parse", name + "^{commit}"})});
-  return roots;
 }
 
 std::vector<std::string> git_walk(const fs::path& repository, std::span<const HistoryRoot> roots) {

@@ -26,6 +26,7 @@ namespace fs = std::filesystem;
 using testing::git_in;
 using testing::git_text;
 using testing::HistoryGraph;
+using testing::roots_of;
 
 constexpr std::int64_t kBase = 1'700'000'000;
 
@@ -50,15 +51,6 @@ std::vector<std::string> our_walk(const fs::path& repository, std::span<const Hi
   });
   EXPECT_TRUE(walked) << walked.error().text();
   return lines;
-}
-
-std::vector<HistoryRoot> roots_of(const fs::path& repository,
-                                  const std::vector<std::string>& names) {
-  std::vector<HistoryRoot> roots;
-  roots.reserve(names.size());
-  for (const std::string& name : names)
-    roots.push_back({name, git_text(repository, {"rev-parse", name})});
-  return roots;
 }
 
 class CommitIndexWalk : public ::testing::Test {

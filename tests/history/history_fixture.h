@@ -128,4 +128,14 @@ inline std::string git_text(const std::filesystem::path& folder,
   return out;
 }
 
+// The roots of a walk of `names` (references or revisions), each with the commit it names.
+inline std::vector<HistoryRoot> roots_of(const std::filesystem::path& repository,
+                                         const std::vector<std::string>& names) {
+  std::vector<HistoryRoot> roots;
+  roots.reserve(names.size());
+  for (const std::string& name : names)
+    roots.push_back({name, git_text(repository, {"rev-parse", name + "^{commit}"})});
+  return roots;
+}
+
 }  // namespace vellumark::testing
