@@ -2,6 +2,7 @@
 // roads, with and without history terms, and after a walk ended idle or was closed.
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -78,14 +79,28 @@ class OpenWalkTest : public ::testing::TestWithParam<const char*> {
   fs::path repository_ = interleaved_history(root_.path() / "repo");
 };
 
+// Without a commit-graph git walks; with one, the graph does, and its pages are git's (a page
+// from a walk of its own skips to its offset).
 TEST_P(OpenWalkTest, ContinuedPagesEqualPagesReadFromTheTop) {
-  for (const std::string query : {"", "msg:match"}) {
-    for (std::uint64_t limit : {3u, 17u}) {
-      std::vector<std::string> from_the_top =
-          pages_as_text(repository_, query, limit, close_open_walks);
-      std::vector<std::string> continued = pages_as_text(repository_, query, limit, {});
-      EXPECT_GT(from_the_top.size(), 1u);
-      EXPECT_EQ(continued, from_the_top) << "query \"" << query << "\", limit " << limit;
+  std::map<std::pair<std::string, std::uint64_t>, std::vector<std::string>> gits;
+  for (bool commit_graph : {false, true}) {
+    if (commit_graph) testing::git_text(repository_, {"commit-graph", "write", "--reachable"});
+    for (const std::string query : {"", "msg:match"}) {
+      for (std::uint64_t limit : {3u, 17u}) {
+        SCOPED_TRACE(::testing::Message()
+                     << (commit_graph ? "with" : "without") << " a commit-graph, query \"" << query
+                     << "\", limit " << limit);
+        std::vector<std::string> from_the_top =
+            pages_as_text(repository_, query, limit, close_open_walks);
+        std::vector<std::string> continued = pages_as_text(repository_, query, limit, {});
+        EXPECT_GT(from_the_top.size(), 1u);
+        EXPECT_EQ(continued, from_the_top);
+        const std::pair<std::string, std::uint64_t> key{query, limit};
+        if (!commit_graph)
+          gits[key] = from_the_top;
+        else
+          EXPECT_EQ(from_the_top, gits[key]);
+      }
     }
   }
 }
