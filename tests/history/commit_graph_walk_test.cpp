@@ -111,18 +111,29 @@ class CommitGraphWalkTest : public ::testing::Test {
   std::vector<std::string> refs(const std::string& prefix) const {
     return lines_of(git_text(repository_, {"for-each-ref", "--format=%(refname)", prefix}) + "\n");
   }
-  // Replaces the graph with one of what `name` reaches alone, written by git in a repository
-  // that holds nothing else.
-  void write_graph_of(const std::string& name) {
+  // Replaces the graph with one of what the names reach alone, written by git in a repository
+  // that holds nothing else: one file, or with several names a chain of a layer for each.
+  void write_graph_of(const std::vector<std::string>& names) {
     const fs::path other = root_.path() / "other";
     fs::remove_all(other);
     ASSERT_EQ(git_in(root_.path(), {"init", "-q", "--bare", other.string()}).exit_status, 0);
-    ASSERT_EQ(
-        git_in(repository_, {"push", "-q", other.string(), name + ":refs/heads/x"}).exit_status, 0);
-    ASSERT_EQ(git_in(other, {"commit-graph", "write", "--reachable"}).exit_status, 0);
-    fs::copy_file(other / "objects" / "info" / "commit-graph",
-                  repository_ / ".git" / "objects" / "info" / "commit-graph",
-                  fs::copy_options::overwrite_existing);
+    for (const std::string& name : names) {
+      ASSERT_EQ(git_in(repository_, {"push", "-q", "-f", other.string(), name + ":refs/heads/x"})
+                    .exit_status,
+                0);
+      std::vector<std::string> write{"commit-graph", "write", "--reachable"};
+      if (names.size() > 1) write.emplace_back("--split=no-merge");
+      ASSERT_EQ(git_in(other, write).exit_status, 0);
+    }
+    const fs::path info = repository_ / ".git" / "objects" / "info";
+    fs::remove_all(info / "commit-graph");
+    fs::remove_all(info / "commit-graphs");
+    fs::copy(other / "objects" / "info", info,
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    if (names.size() > 1) {
+      const fs::path chain = info / "commit-graphs" / "commit-graph-chain";
+      ASSERT_EQ(lines_of(testing::read_bytes(chain)).size(), names.size());
+    }
   }
   // Writes the graph file again with `forge` applied to its bytes.
   void forge_graph(const std::function<void(std::string& bytes, std::size_t data)>& forge) {
@@ -147,7 +158,7 @@ class CommitGraphWalkTest : public ::testing::Test {
 
 // The graph holds the whole history, then only what one commit reaches: the rest is newer
 // than the graph, and git's walk of it reads down to the graph's commits (by branches from
-// deep in the graph, too), in runs as long as git is let print.
+// deep in the graph, too), in runs as long as git is let print; and a graph in layers.
 TEST_F(CommitGraphWalkTest, WalksAsGitDoesFromAnySetOfRoots) {
   std::vector<std::string> everything = refs("refs/heads");
   for (const std::string& tag : refs("refs/tags")) everything.push_back(tag);
@@ -161,19 +172,24 @@ TEST_F(CommitGraphWalkTest, WalksAsGitDoesFromAnySetOfRoots) {
       {"refs/heads/main~140", "refs/heads/main~40"},
   };
   struct State {
-    const char* graph_of;  // everything where empty
-    std::uint64_t run;     // of git's walk of the commits newer than the graph
+    std::vector<std::string> graph_of;  // everything where empty; a layer for each
+    std::uint64_t run;                  // of git's walk of the commits newer than the graph
   };
-  for (const State& state :
-       {State{"", kBeyondGraphRun}, State{"refs/heads/main~30", kBeyondGraphRun},
-        State{"refs/heads/main~140", kBeyondGraphRun}, State{"refs/heads/main~140", 7}}) {
-    if (*state.graph_of != '\0') write_graph_of(state.graph_of);
+  const std::vector<State> states = {
+      {{}, kBeyondGraphRun},
+      {{"refs/heads/main~30"}, kBeyondGraphRun},
+      {{"refs/heads/main~140"}, kBeyondGraphRun},
+      {{"refs/heads/main~140"}, 7},
+      {{"refs/heads/main~140", "refs/heads/main~60", "refs/heads/main~30"}, kBeyondGraphRun},
+  };
+  for (const State& state : states) {
+    if (!state.graph_of.empty()) write_graph_of(state.graph_of);
     set_walk_beyond_graph(kMostCommitsBeyondGraph, state.run);
     for (const auto& names : root_sets) {
       SCOPED_TRACE(::testing::Message()
-                   << "graph of " << (*state.graph_of ? state.graph_of : "everything")
-                   << ", runs of " << state.run << ", " << names.size() << " roots from "
-                   << names.front());
+                   << "graph of " << (state.graph_of.empty() ? "everything" : state.graph_of.back())
+                   << " in " << state.graph_of.size() << " layers, runs of " << state.run << ", "
+                   << names.size() << " roots from " << names.front());
       std::vector<HistoryRoot> roots = roots_of(repository_, names);
       std::vector<std::string> expected = git_walk(repository_, roots);
       ASSERT_GT(expected.size(), 50U);
@@ -210,7 +226,7 @@ TEST_F(CommitGraphWalkTest, StandsAsideWhereTheGraphCannotSpeakForTheRoots) {
     EXPECT_TRUE(graph_walk(repository_, main));
   }
   // Commits newer than the graph are walked by git, up to a bound.
-  write_graph_of("refs/heads/main~10");
+  write_graph_of({"refs/heads/main~10"});
   set_walk_beyond_graph(5, kBeyondGraphRun);
   EXPECT_FALSE(graph_walk(repository_, main)) << "more commits beyond the graph than the bound";
   set_walk_beyond_graph(kMostCommitsBeyondGraph, kBeyondGraphRun);
