@@ -286,10 +286,10 @@ std::optional<Result<std::vector<std::string>>> open_walk_ids(const std::filesys
   retired.reset();  // joined outside the lock
   if (!walk) {
     // The first page is one run of git anyway, unless the commit-graph or the commit index
-    // answers it: then its walk is left open for the pages after it. A graph that holds every
-    // root serves first: its walk reads no further than the pages do. Where git would walk the
-    // whole history for a first page, the index is built instead, and serves every first page
-    // after. Asked outside the lock: it reads files.
+    // answers it: then its walk is left open for the pages after it. The graph serves first
+    // (git walks only what is newer than it): its walk reads no further than the pages do.
+    // Where git would walk the whole history for a first page, the index is built instead, and
+    // serves every first page after. Asked outside the lock: it reads files.
     std::optional<CommitGraphWalk> graph = commit_graph_walk(path, roots);
     bool from_index =
         !graph && (commit_index_may_serve(path) ||
