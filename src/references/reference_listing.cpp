@@ -70,6 +70,16 @@ std::shared_ptr<const KeptListing> kept_listing(const std::string& key,
   return kept;
 }
 
+// The remote tags' lookup of a reading, which keeps what it found with the listing: a kept
+// listing with tags holds only while the remotes show the same.
+RemoteTagLookup taking_remote_tags(KeptListing& listing) {
+  RemoteTagsMap* taken = &listing.remote_tags;
+  return [taken](const std::filesystem::path& path) {
+    *taken = lookup_remote_tags(path);
+    return *taken;
+  };
+}
+
 void keep_listing(const std::string& key, RepositoryStamp stamp,
                   std::shared_ptr<KeptListing> listing) {
   listing->has_tags = std::ranges::any_of(listing->references, [](const ReferenceEntry& entry) {
@@ -156,12 +166,8 @@ Result<std::vector<ReferenceEntry>> read_repository_references(
   if (std::shared_ptr<const KeptListing> kept = kept_listing(key, stamp, repository))
     return kept->references;
   auto listing = std::make_shared<KeptListing>();
-  RemoteTagsMap* taken = &listing->remote_tags;
   listing->references =
-      VM_TRY(choose_reference_read_backend(repository, [taken](const std::filesystem::path& path) {
-        *taken = lookup_remote_tags(path);
-        return *taken;
-      }));
+      VM_TRY(choose_reference_read_backend(repository, taking_remote_tags(*listing)));
   std::vector<ReferenceEntry> references = listing->references;
   keep_listing(key, std::move(stamp), std::move(listing));
   return references;
@@ -180,11 +186,7 @@ Result<DecorationReferences> read_decoration_references(const std::filesystem::p
   static constexpr libgit2::ReadRecord kRecord{.kind = "reference_read_backend",
                                                .fields = " scope=decorations"};
   auto listing = std::make_shared<KeptListing>();
-  RemoteTagsMap* taken = &listing->remote_tags;
-  RemoteTagLookup take = [taken](const std::filesystem::path& path) {
-    *taken = lookup_remote_tags(path);
-    return *taken;
-  };
+  RemoteTagLookup take = taking_remote_tags(*listing);
   DecorationReferences read = VM_TRY(libgit2::read_two_roads(
       libgit2_is_read_backend(), kRecord,
       [&] { return read_decoration_references_with_libgit2(repository, take); },

@@ -1,6 +1,5 @@
 #include "history/commit_index/commit_graph_index.h"
 
-#include <cstring>
 #include <vector>
 
 #include "references/library/commit_graph_file.h"
@@ -18,8 +17,7 @@ std::optional<CommitIndex> read_commit_graph_index(const std::filesystem::path& 
   commits.parents.reserve(std::size_t{count} + count / 4);
   std::vector<std::uint32_t> parents;
   for (std::uint32_t position = 0; position < count; ++position) {
-    const git_oid id = graph->id(position);
-    std::memcpy(commits.ids[position].data(), id.id, commits.ids[position].size());
+    commits.ids[position] = commit_index_id_of(graph->id(position));
     commits.times.push_back(graph->commit_time(position));
     if (!graph->parents(position, parents)) return std::nullopt;
     commits.parents.insert(commits.parents.end(), parents.begin(), parents.end());

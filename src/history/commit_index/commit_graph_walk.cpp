@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <limits>
 #include <numeric>
 
@@ -49,9 +48,7 @@ std::optional<CommitGraphWalk> CommitGraphWalk::start(std::shared_ptr<const Comm
     return commit_index_id_before(beyond.ids[a], beyond.ids[b]);
   });
   auto find = [&](const CommitIndexId& root) -> std::optional<std::uint32_t> {
-    git_oid id{};
-    std::memcpy(id.id, root.data(), root.size());
-    if (std::optional<std::uint32_t> place = graph->find(id)) {
+    if (std::optional<std::uint32_t> place = graph->find(commit_index_oid(root))) {
       // A level of 0 is one git did not compute.
       if (graph->level(*place) == 0) return std::nullopt;
       return place;
@@ -92,10 +89,7 @@ std::optional<CommitGraphWalk> CommitGraphWalk::start(std::shared_ptr<const Comm
 
 CommitIndexId CommitGraphWalk::id(std::uint32_t commit) const {
   if (is_beyond(commit)) return beyond_.ids[commit - graph_->size()];
-  const git_oid oid = graph_->id(commit);
-  CommitIndexId id{};
-  std::memcpy(id.data(), oid.id, id.size());
-  return id;
+  return commit_index_id_of(graph_->id(commit));
 }
 
 std::uint32_t CommitGraphWalk::level(std::uint32_t commit) const {

@@ -104,19 +104,27 @@ std::optional<CommitIndex> CommitIndex::of_numbered(NumberedCommits&& commits) {
   return index;
 }
 
+git_oid commit_index_oid(const CommitIndexId& id) {
+  git_oid oid{};
+  std::memcpy(oid.id, id.data(), id.size());
+  return oid;
+}
+
+CommitIndexId commit_index_id_of(const git_oid& oid) {
+  CommitIndexId id{};
+  std::memcpy(id.data(), oid.id, id.size());
+  return id;
+}
+
 std::optional<CommitIndexId> parse_commit_index_id(std::string_view hex) {
   if (hex.size() != GIT_OID_HEXSZ) return std::nullopt;
   Result<git_oid> parsed = libgit2::parse_object_id(hex);
   if (!parsed) return std::nullopt;
-  CommitIndexId id{};
-  std::memcpy(id.data(), parsed->id, id.size());
-  return id;
+  return commit_index_id_of(*parsed);
 }
 
 std::string commit_index_id_text(const CommitIndexId& id) {
-  git_oid oid{};
-  std::memcpy(oid.id, id.data(), id.size());
-  return libgit2::object_id_text(oid);
+  return libgit2::object_id_text(commit_index_oid(id));
 }
 
 std::optional<std::uint32_t> CommitIndex::find(const CommitIndexId& id) const {

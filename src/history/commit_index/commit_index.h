@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include <git2.h>
+
 namespace vellumark {
 
 // A SHA-1 id's bytes, as libgit2's git_oid holds them.
@@ -33,6 +35,10 @@ inline bool commit_index_id_before(const CommitIndexId& a, const CommitIndexId& 
   return std::memcmp(a.data() + sizeof head_a, b.data() + sizeof head_b, a.size() - sizeof head_a) <
          0;
 }
+
+// The same id as libgit2 holds it, and back.
+git_oid commit_index_oid(const CommitIndexId& id);
+CommitIndexId commit_index_id_of(const git_oid& oid);
 
 // The 40 hex digits of a SHA-1 id (either case), or nothing.
 std::optional<CommitIndexId> parse_commit_index_id(std::string_view hex);

@@ -290,10 +290,14 @@ struct IndexPlace {
 
 // The common directory of a repository whose walks may be read from what its commits hold:
 // it is found where git would find it (no GIT_* variable points git elsewhere,
-// `locate_repository` sees to that) and no commit has other parents than it holds.
-std::optional<fs::path> walkable_common_directory(const fs::path& repository) {
+// `locate_repository` sees to that), `wanted` holds of it, and no commit has other parents than
+// it holds (asked last: it reads packed-refs whole).
+std::optional<fs::path> walkable_common_directory(
+    const fs::path& repository, bool (*wanted)(const fs::path& common) = nullptr) {
   std::optional<RepositoryLocation> location = locate_repository(repository);
-  if (!location || parents_rewritten(location->common_directory)) return std::nullopt;
+  if (!location || (wanted && !wanted(location->common_directory)) ||
+      parents_rewritten(location->common_directory))
+    return std::nullopt;
   return location->common_directory;
 }
 
@@ -349,9 +353,7 @@ bool commit_index_worth_building(const fs::path& repository,
 namespace {
 
 std::optional<std::uint32_t> graph_place(const CommitGraphFile& graph, const CommitIndexId& id) {
-  git_oid oid{};
-  std::memcpy(oid.id, id.data(), id.size());
-  return graph.find(oid);
+  return graph.find(commit_index_oid(id));
 }
 
 // The commits the walk of `missing` reaches that the graph does not hold, as git walks them:
@@ -431,8 +433,8 @@ std::optional<CommitGraphWalk> commit_graph_walk(const fs::path& repository,
     if (!id) return std::nullopt;
     ids.push_back(*id);
   }
-  std::optional<fs::path> common = walkable_common_directory(repository);
-  if (!common || !has_commit_graph(*common)) return std::nullopt;
+  std::optional<fs::path> common = walkable_common_directory(repository, has_commit_graph);
+  if (!common) return std::nullopt;
   std::optional<CommitGraphFile> opened = CommitGraphFile::open(*common / "objects");
   // A graph git is told to leave aside is left aside here too.
   if (!opened || !git_reads_commit_graph(repository)) return std::nullopt;
