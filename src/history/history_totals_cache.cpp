@@ -4,6 +4,7 @@
 #include <set>
 #include <unordered_map>
 
+#include "history/totals_by_commit.h"
 #include "lib/recent_entries.h"
 
 namespace vellumark {
@@ -11,7 +12,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// About 60 bytes a commit: a quarter of a million commits stay under 16 MiB.
+// 36 bytes a slot, a slot in four free: a quarter of a million commits stay under 20 MiB.
 constexpr std::size_t kKeptCommits = 250'000;
 constexpr std::size_t kKeptRepositories = 8;
 // A repository whose pages touched more folders than this is not watched folder by folder.
@@ -23,7 +24,7 @@ struct TotalsCacheSession::Repository {
   std::mutex lock;
   RepositoryStamp rules;
   std::set<std::string> folders;
-  std::unordered_map<std::string, CountedTotals> totals;
+  TotalsByCommit totals;
 };
 
 namespace {
@@ -84,9 +85,7 @@ std::optional<TotalsCacheSession> TotalsCacheSession::open(const fs::path& path)
 
 std::optional<CountedTotals> TotalsCacheSession::find(const std::string& id) const {
   std::lock_guard guard(repository_->lock);
-  auto found = repository_->totals.find(id);
-  if (found == repository_->totals.end()) return std::nullopt;
-  return found->second;
+  return repository_->totals.find(id);
 }
 
 void TotalsCacheSession::keep(const std::vector<std::pair<std::string, CountedTotals>>& counted,
@@ -118,7 +117,7 @@ void TotalsCacheSession::keep(const std::vector<std::pair<std::string, CountedTo
   repository_->rules = std::move(stamp);
   repository_->folders = std::move(watched);
   if (repository_->totals.size() + counted.size() > kKeptCommits) repository_->totals.clear();
-  for (const auto& [id, totals] : counted) repository_->totals[id] = totals;
+  for (const auto& [id, totals] : counted) repository_->totals.put(id, totals);
 }
 
 void clear_totals_cache() { registry().clear(); }
