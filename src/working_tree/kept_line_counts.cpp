@@ -177,6 +177,16 @@ void each_in_parallel(std::size_t count, const Work& work) {
       });
 }
 
+// The lines of an untracked file, stamped by the stat taken just before it was read: the one
+// lookup of its path serves both.
+OptionalLineCount count_untracked_stamped(const fs::path& file, StatOfFile& stamp,
+                                          std::chrono::system_clock::time_point read_started) {
+  OptionalLineCount lines = count_untracked_file_lines(file, &stamp.stat);
+  stamp.settled = !stamp.stat.exists ||
+                  file_times_settled(stamp.stat.modified_ns, stamp.stat.changed_ns, read_started);
+  return lines;
+}
+
 }  // namespace
 
 struct KeptCountsAhead {
@@ -237,10 +247,10 @@ std::shared_ptr<const UntrackedCountsAhead> count_untracked_ahead(
         paths.push_back(std::move(path));
   }
   if (paths.empty()) return counts;
-  std::vector<StatOfFile> stats = stat_worktree_files(worktree_root, paths, read_started);
+  std::vector<StatOfFile> stats(paths.size());
   std::vector<OptionalLineCount> lines(paths.size());
   each_in_parallel(paths.size(), [&](std::size_t k) {
-    lines[k] = count_untracked_file_lines(worktree_root / paths[k]);
+    lines[k] = count_untracked_stamped(worktree_root / paths[k], stats[k], read_started);
   });
   counts->counted.reserve(paths.size());
   for (std::size_t k = 0; k < paths.size(); ++k)
@@ -361,17 +371,6 @@ Result<void> apply_kept_line_counts(const fs::path& repository,
   // Everything kept answered: the rules stamped above still hold what is kept.
   if (!staged_missing && unstaged_missing.empty() && untracked_missing.empty()) return {};
 
-  // The files counted below are stated first: a change while one is read then shows at the
-  // next poll.
-  const auto stat_missing = [&](const std::vector<std::size_t>& missing) {
-    std::vector<const std::string*> paths;
-    paths.reserve(missing.size());
-    for (std::size_t i : missing) paths.push_back(&entries[i].path);
-    std::vector<StatOfFile> stats = stat_worktree_files(files_root, paths, read_started);
-    for (std::size_t k = 0; k < missing.size(); ++k) file_stamps[missing[k]] = stats[k];
-  };
-  stat_missing(unstaged_missing);
-
   // New untracked files are read beside everything below: they need nothing of it. Those read
   // while the status was listed are taken as read then.
   std::vector<OptionalLineCount> untracked_counts(untracked_missing.size());
@@ -394,10 +393,9 @@ Result<void> apply_kept_line_counts(const fs::path& repository,
         unread.push_back(i);
         unread_at.push_back(k);
       }
-      stat_missing(unread);
       each_in_parallel(unread.size(), [&](std::size_t u) {
-        untracked_counts[unread_at[u]] =
-            count_untracked_file_lines(*worktree_root / entries[unread[u]].path);
+        untracked_counts[unread_at[u]] = count_untracked_stamped(
+            *worktree_root / entries[unread[u]].path, file_stamps[unread[u]], read_started);
       });
     });
   }
@@ -406,23 +404,41 @@ Result<void> apply_kept_line_counts(const fs::path& repository,
   std::future<Result<NumstatCounts>> staged_run;
   if (staged_missing) staged_run = start_beside(read_numstat_counts, repository, true);
   // Changed files are counted here where git would count them the same; git counts the rest.
+  const bool counted_in_process = !whole_tree_unstaged && worktree_root;
+  std::shared_ptr<const ChangedCountsAhead> changed =
+      counted_in_process && beside.changed ? beside.changed() : nullptr;
+  // Counted beside the status: kept by the stat taken before that read.
+  const auto counted_ahead = [&](std::size_t i) -> const ChangedCount* {
+    if (!changed || entries[i].worktree_status != "M" || entries[i].submodule) return nullptr;
+    auto found = changed->counted.find(records[i].path);
+    if (found == changed->counted.end() || found->second.index_object != records[i].index_object)
+      return nullptr;
+    return &found->second;
+  };
+  // The other files counted below are stated first: a change while one is read then shows at
+  // the next poll.
+  {
+    std::vector<std::size_t> unstated;
+    for (std::size_t i : unstaged_missing)
+      if (!counted_ahead(i)) unstated.push_back(i);
+    std::vector<const std::string*> paths;
+    paths.reserve(unstated.size());
+    for (std::size_t i : unstated) paths.push_back(&entries[i].path);
+    std::vector<StatOfFile> stats = stat_worktree_files(files_root, paths, read_started);
+    for (std::size_t k = 0; k < unstated.size(); ++k) file_stamps[unstated[k]] = stats[k];
+  }
   std::vector<std::optional<UnstagedCounts>> counted_here(unstaged_missing.size());
-  if (!whole_tree_unstaged && worktree_root) {
-    std::shared_ptr<const ChangedCountsAhead> changed = beside.changed ? beside.changed() : nullptr;
+  if (counted_in_process) {
     std::vector<UnstagedCountRequest> requests;
     std::vector<std::size_t> asked;
     for (std::size_t k = 0; k < unstaged_missing.size(); ++k) {
       const std::size_t i = unstaged_missing[k];
       if (entries[i].worktree_status != "M" || entries[i].submodule) continue;
-      // Counted beside the status: kept by the stat taken before that read.
-      if (changed)
-        if (auto found = changed->counted.find(records[i].path);
-            found != changed->counted.end() &&
-            found->second.index_object == records[i].index_object) {
-          counted_here[k] = found->second.counts;
-          file_stamps[i] = found->second.file;
-          continue;
-        }
+      if (const ChangedCount* ahead_count = counted_ahead(i)) {
+        counted_here[k] = ahead_count->counts;
+        file_stamps[i] = ahead_count->file;
+        continue;
+      }
       requests.push_back({records[i].path, records[i].index_object});
       asked.push_back(k);
     }
@@ -476,6 +492,8 @@ Result<void> apply_kept_line_counts(const fs::path& repository,
       }
     }
   }
+  kept->unstaged.reserve(kept->unstaged.size() + unstaged_missing.size());
+  kept->untracked.reserve(kept->untracked.size() + untracked_missing.size());
   for (std::size_t k = 0; k < unstaged_missing.size(); ++k) {
     const std::size_t i = unstaged_missing[k];
     WorkingTreeStatusEntry& entry = entries[i];

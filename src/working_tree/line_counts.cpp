@@ -73,10 +73,12 @@ Result<NumstatCounts> read_numstat_counts(const std::filesystem::path& repositor
 }
 
 std::optional<std::string> read_regular_file_up_to(const std::filesystem::path& file,
-                                                   std::size_t limit, bool follow_links) {
+                                                   std::size_t limit, bool follow_links,
+                                                   FileStat* stated) {
   // The metadata comes first so that a FIFO or a device is never opened.
   struct stat info {};
   const int got_info = follow_links ? ::stat(file.c_str(), &info) : ::lstat(file.c_str(), &info);
+  if (stated) *stated = got_info == 0 ? file_stat_of(info) : FileStat{};
   if (got_info != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
   if (static_cast<std::uintmax_t>(info.st_size) > limit) return std::nullopt;
   int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | (follow_links ? 0 : O_NOFOLLOW));
@@ -102,8 +104,9 @@ std::optional<std::string> read_regular_file_up_to(const std::filesystem::path& 
   return content;
 }
 
-OptionalLineCount count_untracked_file_lines(const std::filesystem::path& file) {
-  std::optional<std::string> content = read_regular_file_up_to(file, kMaxCountedFileBytes, true);
+OptionalLineCount count_untracked_file_lines(const std::filesystem::path& file, FileStat* stated) {
+  std::optional<std::string> content =
+      read_regular_file_up_to(file, kMaxCountedFileBytes, true, stated);
   if (!content) return std::nullopt;
   std::string_view bytes = *content;
   if (bytes.find('\0') != std::string_view::npos) return std::nullopt;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "errors/app_error.h"
+#include "repository/repository_stamp.h"
 #include "working_tree/working_tree_status_entry.h"
 
 namespace vellumark {
@@ -30,11 +31,15 @@ std::optional<NumstatLine> parse_numstat_line(std::string_view line);
 Result<NumstatCounts> parse_numstat_output(std::string_view output);
 Result<NumstatCounts> read_numstat_counts(const std::filesystem::path& repository, bool cached);
 // The whole content of a regular file of at most `limit` bytes (it may grow to the limit while
-// read); nothing for anything else, a symbolic link included unless `follow_links`.
+// read); nothing for anything else, a symbolic link included unless `follow_links`. `stated`,
+// when given, receives the stat taken before the file was opened (not existing where it failed).
 std::optional<std::string> read_regular_file_up_to(const std::filesystem::path& file,
-                                                   std::size_t limit, bool follow_links);
-// Lines of a regular text file up to 1 MiB; nothing for anything else.
-OptionalLineCount count_untracked_file_lines(const std::filesystem::path& file);
+                                                   std::size_t limit, bool follow_links,
+                                                   FileStat* stated = nullptr);
+// Lines of a regular text file up to 1 MiB; nothing for anything else. `stated` as above (the
+// link followed).
+OptionalLineCount count_untracked_file_lines(const std::filesystem::path& file,
+                                             FileStat* stated = nullptr);
 
 // Fills the four counts in place; untracked files are counted only when the root is known.
 Result<void> apply_line_counts(const std::filesystem::path& repository,
