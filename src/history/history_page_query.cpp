@@ -1,7 +1,9 @@
 #include "history/history_page_query.h"
 
 #include <algorithm>
+#include <future>
 
+#include "history/first_page_totals_ahead.h"
 #include "history/history_call_opening.h"
 #include "history/history_cursor.h"
 #include "history/history_filter.h"
@@ -41,8 +43,12 @@ Result<std::optional<CommitHistoryPage>> read_history_page(
   CommitDecorations decorations = build_commit_decorations(references.references);
   HistoryFilter filter = VM_TRY(compile_history_filter(path, query));
 
+  std::future<void> totals_ahead;
+  if (state.offset == 0 && filter.empty())
+    totals_ahead = count_first_page_totals_ahead(path, roots, page_size + 1, reader != nullptr);
   FilteredHistoryPage page = VM_TRY(read_filtered_history_page(
       path, roots, state.offset, page_size + 1, decorations, filter, reader));
+  if (totals_ahead.valid()) totals_ahead.wait();  // what it counted is kept for this page
   if (!call_decorations_hold(path, call_roots, page.commits)) return std::nullopt;
   bool more_follow = page.commits.size() > page_size;
   if (more_follow) page.commits.resize(page_size);

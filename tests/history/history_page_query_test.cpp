@@ -10,11 +10,14 @@
 
 #include "diagnostics/diagnostics_log.h"
 #include "history/anchored_history.h"
+#include "history/commit_index/commit_index_store.h"
 #include "history/history_call_opening.h"
 #include "history/history_cursor.h"
 #include "history/history_filter.h"
+#include "history/history_open_walk.h"
 #include "history/history_page_query.h"
 #include "history/history_record_read.h"
+#include "history/history_totals_cache.h"
 #include "history/library/history_read_candidate.h"
 #include "history_fixture.h"
 #include "references/reference_listing.h"
@@ -121,6 +124,43 @@ TEST_P(HistoryPageQuery, PagesConcatenateToTheDateOrderedLog) {
   ASSERT_TRUE(cursor) << cursor.error();
   EXPECT_EQ(cursor->offset, 200u);
   EXPECT_EQ(cursor->roots.size(), 2u);
+}
+
+// A first page that waits for a walk of the whole history has its totals counted beside the
+// walk, for the commits newest by date. Here the clocks of a branch run behind, so that those
+// are not all the commits the page shows, and some it shows were not among them.
+TEST_P(HistoryPageQuery, TotalsCountedAheadOfAFirstPageChangeNothingItShows) {
+  HistoryGraph graph;
+  int main = graph.chain(-1, 30, kBase, 10);
+  int topic = graph.chain(main, 12, kBase - 5'000, 7);
+  int late = graph.chain(main, 6, kBase + 2'000, 3);
+  main = graph.add({main, topic}, kBase + 400);
+  main = graph.chain(main, 4, kBase + 500, 10);
+  graph.ref("refs/heads/main", main);
+  graph.ref("refs/heads/topic", topic);
+  graph.ref("refs/heads/late", late);
+  graph.ref("refs/tags/old", 3);
+  graph.write(repo());
+  auto read_afresh = [&] {
+    clear_totals_cache();
+    close_open_walks();
+    return all_pages("", 8);
+  };
+  std::vector<CommitHistoryPage> walked = read_afresh();
+  set_objects_of_a_long_walk(0);
+  ASSERT_TRUE(first_page_walks_whole_history(repo()));
+  std::vector<CommitHistoryPage> counted_ahead = read_afresh();
+  set_objects_of_a_long_walk(kObjectsOfALongWalk);
+  ASSERT_EQ(counted_ahead.size(), walked.size());
+  for (std::size_t p = 0; p < walked.size(); ++p) {
+    ASSERT_EQ(counted_ahead[p].commits.size(), walked[p].commits.size()) << p;
+    for (std::size_t c = 0; c < walked[p].commits.size(); ++c) {
+      const HistoryCommit& commit = counted_ahead[p].commits[c];
+      EXPECT_EQ(commit.id, walked[p].commits[c].id) << p << " " << c;
+      EXPECT_EQ(commit.additions, walked[p].commits[c].additions) << commit.id;
+      EXPECT_EQ(commit.deletions, walked[p].commits[c].deletions) << commit.id;
+    }
+  }
 }
 
 TEST_P(HistoryPageQuery, PageSizeComesFromTheLimit) {

@@ -331,6 +331,39 @@ bool commit_index_may_serve(const fs::path& repository) {
   return place && fs::exists(place->file, error);
 }
 
+namespace {
+
+std::atomic<std::uint64_t> objects_of_a_long_walk{kObjectsOfALongWalk};
+
+// The objects of the repository's packs, as their indexes' sizes tell: an index holds a 20-byte
+// id and 8 bytes more for each (a SHA-256 repository's ids are larger, which only undercounts).
+std::uint64_t packed_objects(const fs::path& common) {
+  constexpr std::uint64_t kIndexHeader = 8 + 256 * 4;
+  constexpr std::uint64_t kBytesPerObject = 20 + 4 + 4;
+  std::uint64_t objects = 0;
+  std::error_code error;
+  for (fs::directory_iterator it(common / "objects" / "pack", error), end; !error && it != end;
+       it.increment(error)) {
+    if (it->path().extension() != ".idx") continue;
+    std::uintmax_t size = it->file_size(error);
+    if (error) return objects;
+    if (size > kIndexHeader) objects += (size - kIndexHeader) / kBytesPerObject;
+  }
+  return objects;
+}
+
+}  // namespace
+
+bool first_page_walks_whole_history(const fs::path& repository) {
+  std::optional<RepositoryLocation> location = locate_repository(repository);
+  if (!location || has_commit_graph(location->common_directory) ||
+      commit_index_may_serve(repository))
+    return false;
+  return packed_objects(location->common_directory) >= objects_of_a_long_walk.load();
+}
+
+void set_objects_of_a_long_walk(std::uint64_t objects) { objects_of_a_long_walk = objects; }
+
 bool commit_index_worth_building(const fs::path& repository,
                                  std::optional<std::chrono::milliseconds> git_first_page) {
   // Longer than git takes for a first page that needs no walk of the whole history.

@@ -47,6 +47,15 @@ bool commit_index_may_serve(const std::filesystem::path& repository);
 bool commit_index_worth_building(const std::filesystem::path& repository,
                                  std::optional<std::chrono::milliseconds> git_first_page);
 
+// Whether a first page of the repository waits for a walk of its whole history, git's or the
+// one that builds the commit index: no commit-graph lets git start its date order early, no
+// index on disk stands for the walk, and the repository's packs hold enough objects for such a
+// walk to take a while.
+bool first_page_walks_whole_history(const std::filesystem::path& repository);
+// For tests: from how many packed objects that counts as taking a while.
+inline constexpr std::uint64_t kObjectsOfALongWalk = 60'000;
+void set_objects_of_a_long_walk(std::uint64_t objects);
+
 // git's date-order walk of the roots read straight from the repository's commit-graph, where
 // the graph may stand for git's walk as the index may (no cache folder is needed); nothing
 // otherwise. It reads only as far as it is taken: the first page of a long history costs a
