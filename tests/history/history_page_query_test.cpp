@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "diagnostics/diagnostics_log.h"
+#include "git_command/git_test_support.h"
 #include "history/anchored_history.h"
 #include "history/commit_index/commit_index_store.h"
 #include "history/history_call_opening.h"
@@ -21,6 +22,7 @@
 #include "history/library/history_read_candidate.h"
 #include "history_fixture.h"
 #include "references/reference_listing.h"
+#include "support/fault_git.h"
 
 namespace vellumark {
 namespace {
@@ -146,21 +148,40 @@ TEST_P(HistoryPageQuery, TotalsCountedAheadOfAFirstPageChangeNothingItShows) {
     close_open_walks();
     return all_pages("", 8);
   };
-  std::vector<CommitHistoryPage> walked = read_afresh();
+  const std::vector<CommitHistoryPage> walked = read_afresh();
+  auto expect_as_walked = [&](const std::vector<CommitHistoryPage>& pages, const char* how) {
+    ASSERT_EQ(pages.size(), walked.size()) << how;
+    for (std::size_t p = 0; p < walked.size(); ++p) {
+      ASSERT_EQ(pages[p].commits.size(), walked[p].commits.size()) << how << " " << p;
+      for (std::size_t c = 0; c < walked[p].commits.size(); ++c) {
+        const HistoryCommit& commit = pages[p].commits[c];
+        EXPECT_EQ(commit.id, walked[p].commits[c].id) << how << " " << p << " " << c;
+        EXPECT_EQ(commit.additions, walked[p].commits[c].additions) << how << " " << commit.id;
+        EXPECT_EQ(commit.deletions, walked[p].commits[c].deletions) << how << " " << commit.id;
+      }
+    }
+  };
   set_objects_of_a_long_walk(0);
   ASSERT_TRUE(first_page_walks_whole_history(repo()));
-  std::vector<CommitHistoryPage> counted_ahead = read_afresh();
-  set_objects_of_a_long_walk(kObjectsOfALongWalk);
-  ASSERT_EQ(counted_ahead.size(), walked.size());
-  for (std::size_t p = 0; p < walked.size(); ++p) {
-    ASSERT_EQ(counted_ahead[p].commits.size(), walked[p].commits.size()) << p;
-    for (std::size_t c = 0; c < walked[p].commits.size(); ++c) {
-      const HistoryCommit& commit = counted_ahead[p].commits[c];
-      EXPECT_EQ(commit.id, walked[p].commits[c].id) << p << " " << c;
-      EXPECT_EQ(commit.additions, walked[p].commits[c].additions) << commit.id;
-      EXPECT_EQ(commit.deletions, walked[p].commits[c].deletions) << commit.id;
+  expect_as_walked(read_afresh(), "counted ahead");
+  // On the git road the runs of the count ahead are its own (the page walks with git log and
+  // counts after it): each failing, or slow, leaves the page to count what it shows.
+  if (std::string(GetParam()) == "cli") {
+    TempDir folder;
+    testing::FaultGit fault(folder.path());
+    testing::ScopedEnvironment configured("VELLUMARK_GIT", fault.program().string());
+    for (const char* verb : {"rev-list", "show"}) {
+      fault.clear_faults();
+      fault.fail(verb, 1);
+      expect_as_walked(read_afresh(), verb);
+      std::vector<std::string> runs = fault.runs();
+      EXPECT_NE(std::ranges::count(runs, std::string(verb)), 0) << verb;  // it was counted ahead
     }
+    fault.clear_faults();
+    fault.delay("rev-list", 1, 0.5);
+    expect_as_walked(read_afresh(), "slow");
   }
+  set_objects_of_a_long_walk(kObjectsOfALongWalk);
 }
 
 TEST_P(HistoryPageQuery, PageSizeComesFromTheLimit) {
