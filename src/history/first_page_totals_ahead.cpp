@@ -10,6 +10,7 @@
 #include "git_command/verbs/git_rev_parse.h"
 #include "history/commit_index/commit_index_store.h"
 #include "history/history_totals.h"
+#include "history/history_totals_cache.h"
 #include "history/library/history_read_candidate.h"
 #include "lib/run_beside.h"
 
@@ -45,6 +46,11 @@ std::future<void> count_first_page_totals_ahead(const std::filesystem::path& pat
                                                 std::span<const HistoryRoot> roots,
                                                 std::uint64_t count, bool library) {
   if (roots.empty() || count == 0 || !first_page_walks_whole_history(path)) return {};
+  // Totals kept already are nearly always those of an earlier first page: the commits made
+  // since are few, and the page counts them sooner than a guess could.
+  if (std::optional<TotalsCacheSession> kept = TotalsCacheSession::open(path);
+      kept && kept->holds_any())
+    return {};
   std::vector<std::string> targets;
   targets.reserve(roots.size());
   for (const HistoryRoot& root : roots) targets.push_back(root.target);

@@ -15,8 +15,8 @@
 
 namespace vellumark {
 
-// Nothing (an invalid future) where the page's walk will not take long. `library` says whether
-// libgit2 may count, as for the page itself.
+// Nothing (an invalid future) where the page's walk will not take long, or where totals of the
+// repository are kept already. `library` says whether libgit2 may count, as for the page itself.
 std::future<void> count_first_page_totals_ahead(const std::filesystem::path& path,
                                                 std::span<const HistoryRoot> roots,
                                                 std::uint64_t count, bool library);

@@ -88,6 +88,11 @@ std::optional<CountedTotals> TotalsCacheSession::find(const std::string& id) con
   return repository_->totals.find(id);
 }
 
+bool TotalsCacheSession::holds_any() const {
+  std::lock_guard guard(repository_->lock);
+  return repository_->totals.size() > 0;
+}
+
 void TotalsCacheSession::keep(const std::vector<std::pair<std::string, CountedTotals>>& counted,
                               const std::vector<std::string>& folders,
                               std::chrono::system_clock::time_point read_started) {

@@ -24,6 +24,8 @@ class TotalsCacheSession {
   static std::optional<TotalsCacheSession> open(const std::filesystem::path& path);
 
   std::optional<CountedTotals> find(const std::string& id) const;
+  // Whether any commit's totals are kept.
+  bool holds_any() const;
   // Keeps what a count that started at `read_started` found; `folders` are those of the
   // counted commits' paths. Nothing is kept when a watched file changed since the count began.
   void keep(const std::vector<std::pair<std::string, CountedTotals>>& counted,
