@@ -6,7 +6,8 @@
 // "git rev-list --all", each run a fresh vellumark-call whose live process tree is sampled from
 // /proc every 3 ms: the peak RSS and PSS summed over the tree, the calling process's own peak and
 // the git children seen, for a first run on an empty cache folder and for the runs after it.
-// Every figure is the median of five runs, with the git processes one call started. The pages
+// Every figure is the median of five runs (of 21 for a warm page, first or deep, each read once
+// before), with the git processes one call started. The pages
 // are measured on both roads: libgit2 where it may serve, and git alone.
 // Run: build-*/bench/large_repository_bench            the realistic 100,000-commit shape,
 //                                                     as imported, and as git gc leaves it
@@ -68,6 +69,9 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kRuns = 5;
+// Warm pages take a few milliseconds, where a machine shared with other work moves single runs
+// by as much: their medians are of more runs.
+constexpr int kWarmPageRuns = 21;
 constexpr std::uint64_t kDeepOffset = 50'000;
 // A process's smaps_rollup is read at most once per this many times the last read took.
 constexpr int kPssReadSpacing = 20;
@@ -105,10 +109,11 @@ void forget_kept_reads() {
   vellumark::close_open_walks();
 }
 
-// The median of five runs of `call`; `before` runs ahead of each, untimed.
-Figure median(const std::function<void()>& call, const std::function<void()>& before = {}) {
+// The median of `count` runs of `call`; `before` runs ahead of each, untimed.
+Figure median(const std::function<void()>& call, const std::function<void()>& before = {},
+              int count = kRuns) {
   std::vector<Figure> runs;
-  for (int i = 0; i < kRuns; ++i) {
+  for (int i = 0; i < count; ++i) {
     if (before) before();
     std::uint64_t started_runs = vellumark::git_runs_started();
     auto started = Clock::now();
@@ -118,7 +123,7 @@ Figure median(const std::function<void()>& call, const std::function<void()>& be
   }
   std::sort(runs.begin(), runs.end(),
             [](const Figure& a, const Figure& b) { return a.milliseconds < b.milliseconds; });
-  return runs[kRuns / 2];
+  return runs[runs.size() / 2];
 }
 
 Figure shell_floor(const std::string& command) {
@@ -168,7 +173,7 @@ void history_rows(const std::string& label, const fs::path& repo, std::vector<Ro
                                joined(ids) + " >/dev/null");
   Figure cold = median([&] { page_or_die(repo, std::nullopt); }, forget_kept_reads);
   page_or_die(repo, std::nullopt);
-  Figure warm = median([&] { page_or_die(repo, std::nullopt); });
+  Figure warm = median([&] { page_or_die(repo, std::nullopt); }, {}, kWarmPageRuns);
   Figure walk_and_numstat{walk.milliseconds + numstat.milliseconds, 2};
   rows.push_back({label + " first page, cold", cold, walk_and_numstat, "<= 0.8x walk+numstat"});
   rows.push_back({label + " first page, warm", warm, walk, "<= 1.3x walk"});
@@ -187,7 +192,9 @@ void history_rows(const std::string& label, const fs::path& repo, std::vector<Ro
   double paging_ms =
       std::chrono::duration<double, std::milli>(Clock::now() - paging_started).count();
   if (cursor) {
-    Figure deep = median([&] { page_or_die(repo, cursor); });
+    // Warm as the first page is: once read, its totals are counted.
+    page_or_die(repo, cursor);
+    Figure deep = median([&] { page_or_die(repo, cursor); }, {}, kWarmPageRuns);
     rows.push_back({label + " page at depth " + std::to_string(offset), deep, warm,
                     "<= 1.3x first warm page"});
     std::printf("%s: paging from the top to depth %llu took %.0f ms (%llu pages)\n", label.c_str(),
@@ -652,9 +659,9 @@ int main(int argc, char** argv) try {
   }
   print(rows);
   std::printf(
-      "\nMedians of %d runs on a machine shared with other work: read ratios, not "
-      "milliseconds.\n",
-      kRuns);
+      "\nMedians of %d runs (%d for warm pages) on a machine shared with other work: read "
+      "ratios, not milliseconds.\n",
+      kRuns, kWarmPageRuns);
   if (keep)
     std::printf("kept %s\n", scratch.c_str());
   else
