@@ -1,29 +1,23 @@
 #include "history/totals_by_commit.h"
 
-#include <algorithm>
 #include <cstring>
 #include <utility>
+
+#include "text/ascii_case.h"
 
 namespace vellumark {
 namespace {
 
 constexpr std::size_t kFirstCapacity = 1024;  // a power of two
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 }  // namespace
 
 std::optional<TotalsByCommit::Key> TotalsByCommit::key_of(std::string_view id) {
-  if (id.size() != 40 && id.size() != 64) return std::nullopt;
-  if (!std::ranges::all_of(id, [](char c) { return hex_value(c) >= 0; })) return std::nullopt;
+  if (!text::is_hex_commit_id(id)) return std::nullopt;
   Key key{};
   for (std::size_t at = 0; at < key.size(); ++at)
-    key[at] = static_cast<std::uint8_t>(hex_value(id[2 * at]) << 4 | hex_value(id[2 * at + 1]));
+    key[at] = static_cast<std::uint8_t>(text::ascii_hex_value(id[2 * at]) << 4 |
+                                        text::ascii_hex_value(id[2 * at + 1]));
   if (key == Key{}) return std::nullopt;
   return key;
 }

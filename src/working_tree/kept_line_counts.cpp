@@ -408,19 +408,20 @@ Result<void> apply_kept_line_counts(const fs::path& repository,
   std::shared_ptr<const ChangedCountsAhead> changed =
       counted_in_process && beside.changed ? beside.changed() : nullptr;
   // Counted beside the status: kept by the stat taken before that read.
-  const auto counted_ahead = [&](std::size_t i) -> const ChangedCount* {
-    if (!changed || entries[i].worktree_status != "M" || entries[i].submodule) return nullptr;
+  std::vector<const ChangedCount*> counted_ahead(unstaged_missing.size(), nullptr);
+  for (std::size_t k = 0; changed && k < unstaged_missing.size(); ++k) {
+    const std::size_t i = unstaged_missing[k];
+    if (entries[i].worktree_status != "M" || entries[i].submodule) continue;
     auto found = changed->counted.find(records[i].path);
-    if (found == changed->counted.end() || found->second.index_object != records[i].index_object)
-      return nullptr;
-    return &found->second;
-  };
+    if (found != changed->counted.end() && found->second.index_object == records[i].index_object)
+      counted_ahead[k] = &found->second;
+  }
   // The other files counted below are stated first: a change while one is read then shows at
   // the next poll.
   {
     std::vector<std::size_t> unstated;
-    for (std::size_t i : unstaged_missing)
-      if (!counted_ahead(i)) unstated.push_back(i);
+    for (std::size_t k = 0; k < unstaged_missing.size(); ++k)
+      if (!counted_ahead[k]) unstated.push_back(unstaged_missing[k]);
     std::vector<const std::string*> paths;
     paths.reserve(unstated.size());
     for (std::size_t i : unstated) paths.push_back(&entries[i].path);
@@ -434,7 +435,7 @@ Result<void> apply_kept_line_counts(const fs::path& repository,
     for (std::size_t k = 0; k < unstaged_missing.size(); ++k) {
       const std::size_t i = unstaged_missing[k];
       if (entries[i].worktree_status != "M" || entries[i].submodule) continue;
-      if (const ChangedCount* ahead_count = counted_ahead(i)) {
+      if (const ChangedCount* ahead_count = counted_ahead[k]) {
         counted_here[k] = ahead_count->counts;
         file_stamps[i] = ahead_count->file;
         continue;

@@ -355,11 +355,11 @@ std::uint64_t packed_objects(const fs::path& common) {
 }  // namespace
 
 bool first_page_walks_whole_history(const fs::path& repository) {
+  // Cheapest first: asking for the index reads packed-refs whole.
   std::optional<RepositoryLocation> location = locate_repository(repository);
-  if (!location || has_commit_graph(location->common_directory) ||
-      commit_index_may_serve(repository))
-    return false;
-  return packed_objects(location->common_directory) >= objects_of_a_long_walk.load();
+  return location && !has_commit_graph(location->common_directory) &&
+         packed_objects(location->common_directory) >= objects_of_a_long_walk.load() &&
+         !commit_index_may_serve(repository);
 }
 
 void set_objects_of_a_long_walk(std::uint64_t objects) { objects_of_a_long_walk = objects; }
