@@ -21,6 +21,10 @@ GitRun batch_check_run(const std::filesystem::path& repository, std::string_view
   return cat_file(repository, "--batch-check=%(objectname)", input);
 }
 
+GitRun batch_type_run(const std::filesystem::path& repository, std::string_view input) {
+  return cat_file(repository, "--batch-check=%(objectname) %(objecttype)", input);
+}
+
 GitRun batch_run(const std::filesystem::path& repository, std::string_view input) {
   return cat_file(repository, "--batch", input);
 }

@@ -17,6 +17,8 @@ namespace vellumark {
 
 // One "%(objectname)" line per name of the input ("<name> missing" for an unknown one).
 GitRun batch_check_run(const std::filesystem::path& repository, std::string_view input);
+// One "%(objectname) %(objecttype)" line per name of the input, the same way.
+GitRun batch_type_run(const std::filesystem::path& repository, std::string_view input);
 // Each object's "<id> <type> <size>" header line, then its bytes.
 GitRun batch_run(const std::filesystem::path& repository, std::string_view input);
 // The same written in large blocks rather than flushed after each object, read in large pieces,

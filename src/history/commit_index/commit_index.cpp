@@ -153,6 +153,29 @@ void IndexedCommits::add(const CommitIndexId& id, std::int64_t time,
   parent_start.push_back(static_cast<std::uint32_t>(parents.size()));
 }
 
+bool add_walk_line(std::string_view line, IndexedCommits& commits) {
+  std::size_t space = line.find(' ');
+  if (space == std::string_view::npos || space == 0) return false;
+  std::int64_t time = 0;
+  for (char c : line.substr(0, space)) {
+    if (c < '0' || c > '9' || time > (std::numeric_limits<std::int64_t>::max() - 9) / 10)
+      return false;
+    time = time * 10 + (c - '0');
+  }
+  line.remove_prefix(space + 1);
+  std::vector<CommitIndexId> ids;
+  while (!line.empty()) {
+    space = line.find(' ');
+    auto id = parse_commit_index_id(line.substr(0, space));
+    if (!id) return false;
+    ids.push_back(*id);
+    line.remove_prefix(space == std::string_view::npos ? line.size() : space + 1);
+  }
+  if (ids.empty()) return false;
+  commits.add(ids.front(), time, std::span(ids).subspan(1));
+  return true;
+}
+
 bool CommitIndex::add(const IndexedCommits& added) {
   // New commits take the next numbers, in the order given, each once; a parent is looked up
   // among them (by a list sorted by id) and then among the held ones.

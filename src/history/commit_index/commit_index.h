@@ -56,6 +56,10 @@ struct IndexedCommits {
   void add(const CommitIndexId& id, std::int64_t time, std::span<const CommitIndexId> its_parents);
 };
 
+// One line of "rev-list --timestamp --parents" (the time, the id, the parents) added to
+// `commits`; false for a line that is not one.
+bool add_walk_line(std::string_view line, IndexedCommits& commits);
+
 // Commits whose parents are given by their places in the same lists, as a commit-graph holds
 // them: `parents` are places in `ids`.
 struct NumberedCommits {

@@ -24,6 +24,7 @@
 #include "history/commit_index/commit_graph_index.h"
 #include "history/commit_index/commit_graph_walk.h"
 #include "history/commit_index/commit_index.h"
+#include "history/commit_index/whole_history_read.h"
 #include "history/history_log_stream.h"
 #include "references/library/commit_graph_file.h"
 #include "repository/repository_stamp.h"
@@ -131,31 +132,6 @@ std::optional<CommitIndex> index_of_commit_graph(const fs::path& repository,
   return read_commit_graph_index(common / "objects");
 }
 
-// One line of "rev-list --timestamp --parents" (the time, the id, the parents) added to
-// `commits`; false for a line that is not one.
-bool add_walk_line(std::string_view line, IndexedCommits& commits) {
-  std::size_t space = line.find(' ');
-  if (space == std::string_view::npos || space == 0) return false;
-  std::int64_t time = 0;
-  for (char c : line.substr(0, space)) {
-    if (c < '0' || c > '9' || time > (std::numeric_limits<std::int64_t>::max() - 9) / 10)
-      return false;
-    time = time * 10 + (c - '0');
-  }
-  line.remove_prefix(space + 1);
-  std::vector<CommitIndexId> ids;
-  while (!line.empty()) {
-    space = line.find(' ');
-    auto id = parse_commit_index_id(line.substr(0, space));
-    if (!id) return false;
-    ids.push_back(*id);
-    line.remove_prefix(space == std::string_view::npos ? line.size() : space + 1);
-  }
-  if (ids.empty()) return false;
-  commits.add(ids.front(), time, std::span(ids).subspan(1));
-  return true;
-}
-
 std::atomic<std::uint64_t> walk_run_commits{kCommitIndexWalkRun};
 std::atomic<std::uint64_t> most_beyond_graph{kMostCommitsBeyondGraph};
 std::atomic<std::uint64_t> beyond_graph_run{kBeyondGraphRun};
@@ -259,8 +235,49 @@ std::optional<IndexedCommits> read_missing_commits(const fs::path& repository,
   return commits;
 }
 
+std::atomic<std::uint64_t> objects_of_a_long_walk{kObjectsOfALongWalk};
+
+// The objects of the repository's packs, as their indexes' sizes tell: an index holds a 20-byte
+// id and 8 bytes more for each (a SHA-256 repository's ids are larger, which only undercounts).
+std::uint64_t packed_objects(const fs::path& common) {
+  constexpr std::uint64_t kIndexHeader = 8 + 256 * 4;
+  constexpr std::uint64_t kBytesPerObject = 20 + 4 + 4;
+  std::uint64_t objects = 0;
+  std::error_code error;
+  for (fs::directory_iterator it(common / "objects" / "pack", error), end; !error && it != end;
+       it.increment(error)) {
+    if (it->path().extension() != ".idx") continue;
+    std::uintmax_t size = it->file_size(error);
+    if (error) return objects;
+    if (size > kIndexHeader) objects += (size - kIndexHeader) / kBytesPerObject;
+  }
+  return objects;
+}
+
+// The whole history of the roots, for an index that starts empty: read from the objects side by
+// side where the packs are large enough for git's walk to take a while, else by git's walk.
+// Past a few million objects the readers' lookups in the packs' indexes, and this process's
+// lists of every commit, would take more memory than git's walk in bounded runs: a million
+// commits in 4,000,000 objects read in a third of the time, with 310 MiB for the process tree
+// against 186 MiB.
+std::optional<IndexedCommits> read_whole_history_of(const fs::path& repository,
+                                                    const fs::path& common,
+                                                    std::span<const std::string> missing) {
+  constexpr std::uint64_t kMostObjectsReadSideBySide = 1'500'000;
+  const std::uint64_t objects = packed_objects(common);
+  if (objects >= objects_of_a_long_walk.load() && objects <= kMostObjectsReadSideBySide) {
+    std::vector<CommitIndexId> roots;
+    for (const std::string& root : missing)
+      if (std::optional<CommitIndexId> id = parse_commit_index_id(root)) roots.push_back(*id);
+    if (std::optional<IndexedCommits> read =
+            read_whole_history(repository, common / "objects", roots))
+      return read;
+  }
+  return read_missing_commits(repository, missing, {});
+}
+
 // Adds what the index misses of the roots' histories. False when git could not say.
-bool bring_up_to_date(const fs::path& repository, CommitIndex& index,
+bool bring_up_to_date(const fs::path& repository, const fs::path& common, CommitIndex& index,
                       std::span<const CommitIndexId> roots, bool& changed) {
   std::vector<std::string> missing;
   for (const CommitIndexId& root : roots)
@@ -268,13 +285,14 @@ bool bring_up_to_date(const fs::path& repository, CommitIndex& index,
   if (missing.empty()) return true;
   std::vector<std::string> known;
   for (std::uint32_t head : index.heads()) known.push_back(commit_index_id_text(index.id(head)));
-  auto commits = read_missing_commits(repository, missing, known);
+  auto commits = known.empty() ? read_whole_history_of(repository, common, missing)
+                               : read_missing_commits(repository, missing, known);
   if (!commits || !index.add(*commits)) {
     // The index names commits git no longer has (pruned after a branch went), or is of another
     // repository that once lay here: start it again from the roots alone.
     if (known.empty()) return false;
     index = CommitIndex{};
-    commits = read_missing_commits(repository, missing, {});
+    commits = read_whole_history_of(repository, common, missing);
     if (!commits || !index.add(*commits)) return false;
   }
   changed = true;
@@ -330,29 +348,6 @@ bool commit_index_may_serve(const fs::path& repository) {
   std::error_code error;
   return place && fs::exists(place->file, error);
 }
-
-namespace {
-
-std::atomic<std::uint64_t> objects_of_a_long_walk{kObjectsOfALongWalk};
-
-// The objects of the repository's packs, as their indexes' sizes tell: an index holds a 20-byte
-// id and 8 bytes more for each (a SHA-256 repository's ids are larger, which only undercounts).
-std::uint64_t packed_objects(const fs::path& common) {
-  constexpr std::uint64_t kIndexHeader = 8 + 256 * 4;
-  constexpr std::uint64_t kBytesPerObject = 20 + 4 + 4;
-  std::uint64_t objects = 0;
-  std::error_code error;
-  for (fs::directory_iterator it(common / "objects" / "pack", error), end; !error && it != end;
-       it.increment(error)) {
-    if (it->path().extension() != ".idx") continue;
-    std::uintmax_t size = it->file_size(error);
-    if (error) return objects;
-    if (size > kIndexHeader) objects += (size - kIndexHeader) / kBytesPerObject;
-  }
-  return objects;
-}
-
-}  // namespace
 
 bool first_page_walks_whole_history(const fs::path& repository) {
   // Cheapest first: asking for the index reads packed-refs whole.
@@ -545,7 +540,8 @@ std::optional<ServingIndex> index_for_walk(const fs::path& repository,
           changed = true;
         }
       }
-      if (!bring_up_to_date(repository, index, root_ids, changed)) return std::nullopt;
+      if (!bring_up_to_date(repository, place->common_directory, index, root_ids, changed))
+        return std::nullopt;
       if (changed) save_index(place->file, index);
       serving.index = std::make_shared<const CommitIndex>(std::move(index));
       keep_live(place->file, serving.index);

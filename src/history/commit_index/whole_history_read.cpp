@@ -1,0 +1,404 @@
+#include "history/commit_index/whole_history_read.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <map>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "git_command/verbs/git_cat_file.h"
+#include "git_command/verbs/git_log.h"
+#include "history/commit_index/packed_commit_ids.h"
+#include "history/history_log_stream.h"
+#include "history/history_record_read.h"
+#include "history/listed_ids.h"
+#include "lib/in_parallel.h"
+
+namespace vellumark {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr unsigned kMostReaders = 8;
+// A repository with more loose objects than this is read from its packs alone: what it holds
+// loose is then read as the walk meets it.
+constexpr std::size_t kMostLooseObjects = 20'000;
+// Commits the packs hold as deltas are read a round for each step down the history the walk
+// takes among them; past this many rounds git's own walk is quicker.
+constexpr int kMostRounds = 32;
+
+std::atomic<std::size_t> commits_per_reader{kCommitsPerReader};
+
+bool lower_hex(std::string_view text) {
+  return std::ranges::all_of(
+      text, [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+// The commit time and parents of a commit object laid out as git writes one: a tree, parents
+// each once, an author, then a committer whose line ends in "> SECONDS +HHMM". git's walk reads
+// the same from it. False for anything else, which git is asked about instead.
+bool walk_fields(std::string_view object, std::int64_t& time, std::vector<CommitIndexId>& parents) {
+  constexpr std::size_t kHex = 40;
+  parents.clear();
+  auto take_line = [&](std::string_view key) -> std::optional<std::string_view> {
+    if (!object.starts_with(key)) return std::nullopt;
+    const std::size_t end = object.find('\n');
+    if (end == std::string_view::npos) return std::nullopt;
+    std::string_view value = object.substr(key.size(), end - key.size());
+    object.remove_prefix(end + 1);
+    return value;
+  };
+  std::optional<std::string_view> tree = take_line("tree ");
+  if (!tree || tree->size() != kHex || !lower_hex(*tree)) return false;
+  while (object.starts_with("parent ")) {
+    std::optional<std::string_view> parent = take_line("parent ");
+    if (!parent || parent->size() != kHex || !lower_hex(*parent)) return false;
+    std::optional<CommitIndexId> id = parse_commit_index_id(*parent);
+    if (!id || std::ranges::find(parents, *id) != parents.end()) return false;
+    parents.push_back(*id);
+  }
+  if (!take_line("author ")) return false;
+  std::optional<std::string_view> committer = take_line("committer ");
+  if (!committer) return false;
+  const std::size_t close = committer->rfind('>');
+  if (close == std::string_view::npos) return false;
+  std::string_view when = committer->substr(close + 1);
+  if (!when.starts_with(' ')) return false;
+  when.remove_prefix(1);
+  const std::size_t space = when.find(' ');
+  if (space == 0 || space == std::string_view::npos || space > 18) return false;
+  std::string_view zone = when.substr(space + 1);
+  if (zone.size() != 5 || (zone[0] != '+' && zone[0] != '-') ||
+      !std::ranges::all_of(zone.substr(1), [](char c) { return c >= '0' && c <= '9'; }))
+    return false;
+  time = 0;
+  for (char c : when.substr(0, space)) {
+    if (c < '0' || c > '9') return false;
+    time = time * 10 + (c - '0');
+  }
+  return true;
+}
+
+// Places of ids in a list, by open addressing: ids are hashes, so their first bytes spread.
+class IdPlaces {
+ public:
+  explicit IdPlaces(std::size_t expected) {
+    std::size_t size = 1024;
+    while (size < expected * 2) size *= 2;
+    slots_.assign(size, kFree);
+  }
+  // The place of `id` among `ids`, or where it goes.
+  std::optional<std::uint32_t> find(const std::vector<CommitIndexId>& ids,
+                                    const CommitIndexId& id) const {
+    for (std::size_t slot = start(id);; slot = (slot + 1) & (slots_.size() - 1)) {
+      if (slots_[slot] == kFree) return std::nullopt;
+      if (ids[slots_[slot]] == id) return slots_[slot];
+    }
+  }
+  // Adds ids[place]; false when the id is there already.
+  bool add(const std::vector<CommitIndexId>& ids, std::uint32_t place) {
+    if ((count_ + 1) * 4 > slots_.size() * 3) grow(ids);
+    for (std::size_t slot = start(ids[place]);; slot = (slot + 1) & (slots_.size() - 1)) {
+      if (slots_[slot] == kFree) {
+        slots_[slot] = place;
+        ++count_;
+        return true;
+      }
+      if (ids[slots_[slot]] == ids[place]) return false;
+    }
+  }
+
+ private:
+  static constexpr std::uint32_t kFree = std::numeric_limits<std::uint32_t>::max();
+  std::size_t start(const CommitIndexId& id) const {
+    std::uint64_t head = 0;
+    std::memcpy(&head, id.data(), sizeof head);
+    return static_cast<std::size_t>(head) & (slots_.size() - 1);
+  }
+  void grow(const std::vector<CommitIndexId>& ids) {
+    std::vector<std::uint32_t> old = std::move(slots_);
+    slots_.assign(old.size() * 2, kFree);
+    count_ = 0;
+    for (std::uint32_t place : old)
+      if (place != kFree) add(ids, place);
+  }
+  std::vector<std::uint32_t> slots_;
+  std::size_t count_ = 0;
+};
+
+// What one reader read of the places `first` to `last`: each one's parents in order, as many
+// as `parent_counts` gives it, and the places git must be asked about.
+struct ReadShare {
+  std::size_t first = 0;
+  std::size_t last = 0;
+  std::vector<CommitIndexId> parents;
+  std::vector<std::uint32_t> odd;
+};
+
+// The commits being read: ids, and by place their times and numbers of parents.
+struct CommitsRead {
+  std::vector<CommitIndexId> ids;
+  std::vector<std::int64_t> times;
+  std::vector<std::uint32_t> parent_counts;
+};
+
+// Reads the commits at places share.first to share.last with one "cat-file" run.
+bool read_share(const fs::path& repository, CommitsRead& read, ReadShare& share) {
+  ListedIds listed;
+  for (std::size_t place = share.first; place < share.last; ++place)
+    if (!listed.add(commit_index_id_text(read.ids[place]))) return false;
+  const std::vector<std::string_view> ids = listed.ids();
+  std::vector<CommitIndexId> parents;
+  BatchObjectSplitter objects(ids, "commit", [&](std::size_t i, std::string_view object) {
+    const std::size_t place = share.first + i;
+    std::int64_t time = 0;
+    if (!walk_fields(object, time, parents)) {
+      share.odd.push_back(static_cast<std::uint32_t>(place));
+      read.parent_counts[place] = 0;
+      return;
+    }
+    read.times[place] = time;
+    read.parent_counts[place] = static_cast<std::uint32_t>(parents.size());
+    share.parents.insert(share.parents.end(), parents.begin(), parents.end());
+  });
+  auto output = stream_git_stdout(buffered_batch_run(repository, listed.text()),
+                                  [&](std::string_view bytes) -> Result<void> {
+                                    if (objects.take(bytes)) return {};
+                                    return std::unexpected(AppError::git_failed("not a commit"));
+                                  });
+  return output && ensure_git_success(*output) && objects.finished();
+}
+
+// The times and parents git's walk gives the odd commits of the shares, by place.
+std::optional<std::map<std::uint32_t, std::vector<CommitIndexId>>> ask_git_for_odd(
+    const fs::path& repository, CommitsRead& read, std::span<const ReadShare> shares) {
+  std::map<std::uint32_t, std::vector<CommitIndexId>> odd_parents;
+  std::vector<std::string> asked;
+  std::map<CommitIndexId, std::uint32_t> place_of;
+  for (const ReadShare& share : shares)
+    for (std::uint32_t place : share.odd) {
+      asked.push_back(commit_index_id_text(read.ids[place]));
+      place_of.emplace(read.ids[place], place);
+    }
+  if (asked.empty()) return odd_parents;
+  std::optional<std::string> listed = listed_walk_revisions(asked, {});
+  if (!listed) return std::nullopt;
+  IndexedCommits printed;
+  bool readable = true;
+  LineSplitter lines([&](std::string_view line) -> Result<void> {
+    if (!line.empty() && !add_walk_line(line, printed)) readable = false;
+    return {};
+  });
+  auto output = stream_git_stdout(
+      rev_list_of_listed_run(repository, {"--no-walk", "--timestamp", "--parents"}, *listed),
+      [&](std::string_view bytes) { return lines.take(bytes); });
+  if (!output || !ensure_git_success(*output) || !lines.finish() || !readable) return std::nullopt;
+  for (std::size_t at = 0; at < printed.ids.size(); ++at) {
+    auto found = place_of.find(printed.ids[at]);
+    if (found == place_of.end()) return std::nullopt;
+    read.times[found->second] = printed.times[at];
+    odd_parents[found->second].assign(printed.parents.begin() + printed.parent_start[at],
+                                      printed.parents.begin() + printed.parent_start[at + 1]);
+  }
+  if (odd_parents.size() != place_of.size()) return std::nullopt;
+  return odd_parents;
+}
+
+// Orders the ids for `readers` runs side by side and gives where each one's share begins (and
+// where the last ends). Each reader takes a range of ids, so that its lookups touch only its
+// part of the packs' indexes and not the whole of them, and within it keeps the packs' order,
+// so that it reads through a pack forwards.
+std::vector<std::size_t> split_by_id_range(std::vector<CommitIndexId>& ids, unsigned readers) {
+  const std::size_t per_reader = std::max<std::size_t>(commits_per_reader.load(), 1);
+  readers = static_cast<unsigned>(std::clamp<std::size_t>(ids.size() / per_reader, 1, readers));
+  auto bucket = [](const CommitIndexId& id) { return (std::size_t{id[0]} << 8) | id[1]; };
+  std::vector<std::size_t> in_bucket(1 << 16, 0);
+  for (const CommitIndexId& id : ids) ++in_bucket[bucket(id)];
+  // The share of each bucket, cut where the running count passes each reader's part.
+  std::vector<std::uint8_t> share_of(1 << 16, 0);
+  std::vector<std::size_t> bounds(readers + 1, 0);
+  std::size_t running = 0;
+  unsigned share = 0;
+  for (std::size_t b = 0; b < in_bucket.size(); ++b) {
+    while (share + 1 < readers && running >= ids.size() * (share + 1) / readers) {
+      ++share;
+      bounds[share] = running;
+    }
+    share_of[b] = static_cast<std::uint8_t>(share);
+    running += in_bucket[b];
+  }
+  while (share + 1 < readers) bounds[++share] = running;
+  bounds[readers] = ids.size();
+  std::vector<std::size_t> next(bounds.begin(), bounds.end() - 1);
+  std::vector<CommitIndexId> arranged(ids.size());
+  for (const CommitIndexId& id : ids) arranged[next[share_of[bucket(id)]]++] = id;
+  ids = std::move(arranged);
+  return bounds;
+}
+
+// Reads the commits at the places between each two of `bounds` with one run each, side by
+// side, and appends their parents to `commits` (whose ids and times are `read`'s).
+bool read_places(const fs::path& repository, CommitsRead& read, std::span<const std::size_t> bounds,
+                 IndexedCommits& commits) {
+  read.times.resize(read.ids.size(), 0);
+  read.parent_counts.resize(read.ids.size(), 0);
+  const std::size_t readers = bounds.size() - 1;
+  std::vector<ReadShare> shares(readers);
+  for (std::size_t r = 0; r < readers; ++r) {
+    shares[r].first = bounds[r];
+    shares[r].last = bounds[r + 1];
+  }
+  std::expected<void, bool> all_read =
+      in_parallel(readers, readers, [&](std::size_t, std::size_t from, std::size_t to) {
+        for (std::size_t r = from; r < to; ++r)
+          if (!read_share(repository, read, shares[r]))
+            return std::expected<void, bool>(std::unexpected(false));
+        return std::expected<void, bool>();
+      });
+  if (!all_read) return false;
+  std::optional<std::map<std::uint32_t, std::vector<CommitIndexId>>> odd =
+      ask_git_for_odd(repository, read, shares);
+  if (!odd) return false;
+  for (const ReadShare& share : shares) {
+    std::size_t next = 0;
+    for (std::size_t place = share.first; place < share.last; ++place) {
+      if (auto found = odd->find(static_cast<std::uint32_t>(place)); found != odd->end()) {
+        commits.parents.insert(commits.parents.end(), found->second.begin(), found->second.end());
+      } else {
+        commits.parents.insert(commits.parents.end(), share.parents.begin() + next,
+                               share.parents.begin() + next + read.parent_counts[place]);
+        next += read.parent_counts[place];
+      }
+      commits.parent_start.push_back(static_cast<std::uint32_t>(commits.parents.size()));
+    }
+  }
+  return true;
+}
+
+// The ids of the loose objects, unless there are more than `kMostLooseObjects` of them.
+std::vector<CommitIndexId> loose_object_ids(const fs::path& objects) {
+  static constexpr std::string_view kHexDigits = "0123456789abcdef";
+  std::vector<CommitIndexId> ids;
+  std::error_code error;
+  for (char high : kHexDigits)
+    for (char low : kHexDigits) {
+      const std::string folder{high, low};
+      for (fs::directory_iterator it(objects / folder, error), end; !error && it != end;
+           it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() != 38 || !lower_hex(name)) continue;
+        if (std::optional<CommitIndexId> id = parse_commit_index_id(folder + name))
+          ids.push_back(*id);
+        if (ids.size() > kMostLooseObjects) return {};
+      }
+      error.clear();
+    }
+  return ids;
+}
+
+// Which of the loose objects are commits, as git tells their types.
+std::optional<std::vector<CommitIndexId>> loose_commit_ids(const fs::path& repository,
+                                                           const fs::path& objects) {
+  std::vector<CommitIndexId> loose = loose_object_ids(objects);
+  if (loose.empty()) return loose;
+  ListedIds listed;
+  for (const CommitIndexId& id : loose) listed.add(commit_index_id_text(id));
+  Result<GitOutput> output = run_git(batch_type_run(repository, listed.text()));
+  if (!output || !output->succeeded()) return std::nullopt;
+  std::vector<CommitIndexId> commits;
+  std::string_view lines = output->stdout_bytes;
+  while (!lines.empty()) {
+    const std::size_t end = lines.find('\n');
+    std::string_view line = lines.substr(0, end);
+    lines.remove_prefix(end == std::string_view::npos ? lines.size() : end + 1);
+    // A loose object that went between the listing and the run is "<id> missing": not a commit.
+    if (line.size() == 47 && line.ends_with(" commit"))
+      if (std::optional<CommitIndexId> id = parse_commit_index_id(line.substr(0, 40)))
+        commits.push_back(*id);
+  }
+  return commits;
+}
+
+}  // namespace
+
+void set_commits_per_reader(std::size_t commits) { commits_per_reader = commits; }
+
+std::optional<IndexedCommits> read_whole_history(const fs::path& repository,
+                                                 const fs::path& objects,
+                                                 std::span<const CommitIndexId> roots) {
+  std::error_code error;
+  // Commits in another store would all be read a round at a time.
+  if (fs::exists(objects / "info" / "alternates", error) || error) return std::nullopt;
+  CommitsRead read;
+  read.ids = packed_commit_ids(objects);
+  std::optional<std::vector<CommitIndexId>> loose = loose_commit_ids(repository, objects);
+  if (!loose) return std::nullopt;
+  read.ids.insert(read.ids.end(), loose->begin(), loose->end());
+  const std::vector<std::size_t> bounds = split_by_id_range(
+      read.ids, std::min(kMostReaders, std::max(1u, std::thread::hardware_concurrency())));
+  IdPlaces places(read.ids.size());
+  // A commit two packs hold, or a pack and a loose object, is read once: the second copy goes.
+  for (std::size_t place = 0; place < read.ids.size(); ++place)
+    places.add(read.ids, static_cast<std::uint32_t>(place));
+  IndexedCommits commits;
+  if (!read_places(repository, read, bounds, commits)) return std::nullopt;
+
+  // Reachability from the roots, in process; what the walk meets unread is read in rounds.
+  std::vector<std::uint8_t> reached(read.ids.size(), 0);
+  std::vector<std::uint32_t> pending;
+  std::vector<CommitIndexId> unread;
+  auto meet = [&](const CommitIndexId& id) {
+    if (std::optional<std::uint32_t> place = places.find(read.ids, id)) {
+      if (!reached[*place]) {
+        reached[*place] = 1;
+        pending.push_back(*place);
+      }
+    } else {
+      unread.push_back(id);
+    }
+  };
+  for (const CommitIndexId& root : roots) meet(root);
+  for (int round = 0;; ++round) {
+    while (!pending.empty()) {
+      const std::uint32_t place = pending.back();
+      pending.pop_back();
+      for (std::uint32_t p = commits.parent_start[place]; p < commits.parent_start[place + 1]; ++p)
+        meet(commits.parents[p]);
+    }
+    if (unread.empty()) break;
+    if (round == kMostRounds) return std::nullopt;
+    std::ranges::sort(unread);
+    unread.erase(std::unique(unread.begin(), unread.end()), unread.end());
+    const std::size_t first = read.ids.size();
+    for (const CommitIndexId& id : unread) {
+      read.ids.push_back(id);
+      places.add(read.ids, static_cast<std::uint32_t>(read.ids.size() - 1));
+    }
+    unread.clear();
+    const std::array<std::size_t, 2> round_bounds{first, read.ids.size()};
+    if (!read_places(repository, read, round_bounds, commits)) return std::nullopt;
+    reached.resize(read.ids.size(), 1);
+    for (std::size_t place = first; place < read.ids.size(); ++place)
+      pending.push_back(static_cast<std::uint32_t>(place));
+  }
+
+  commits.ids = std::move(read.ids);
+  commits.times = std::move(read.times);
+  if (std::ranges::all_of(reached, [](std::uint8_t r) { return r != 0; })) return commits;
+  IndexedCommits reachable;
+  for (std::size_t place = 0; place < commits.ids.size(); ++place)
+    if (reached[place])
+      reachable.add(commits.ids[place], commits.times[place],
+                    std::span(commits.parents)
+                        .subspan(commits.parent_start[place],
+                                 commits.parent_start[place + 1] - commits.parent_start[place]));
+  return reachable;
+}
+
+}  // namespace vellumark
