@@ -12,6 +12,7 @@
 
 #include "platform/child_process.h"
 #include "platform/descriptor_io.h"
+#include "platform/sigpipe_block.h"
 #include "support/temp_dir.h"
 
 namespace vellumark {
@@ -69,7 +70,12 @@ Conversation converse(const ScriptedClaude& claude, const std::vector<std::strin
   auto child = platform::Child::spawn(command);
   EXPECT_TRUE(child.has_value());
   if (!child) return {};
-  EXPECT_TRUE(platform::write_descriptor(child->stdin_pipe().get(), input).has_value());
+  {
+    // A stand-in that refuses its options exits without reading: the write then fails, and
+    // what it printed says the rest.
+    platform::SigpipeBlock block;
+    if (!platform::write_descriptor(child->stdin_pipe().get(), input)) block.note_raised();
+  }
   child->stdin_pipe().reset();
   Conversation conversation;
   conversation.out = platform::read_descriptor(child->stdout_pipe().get()).value_or("");
