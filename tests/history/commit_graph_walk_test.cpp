@@ -28,16 +28,10 @@ namespace {
 namespace fs = std::filesystem;
 using testing::git_in;
 using testing::git_text;
+using testing::lines_of;
 using testing::roots_of;
 
 constexpr std::int64_t kBase = 1'700'000'000;
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
 
 std::vector<std::string> git_walk(const fs::path& repository, std::span<const HistoryRoot> roots) {
   std::vector<std::string> arguments{"rev-list", "--date-order"};

@@ -23,23 +23,13 @@ namespace vellumark {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::git_date_order_walk;
 using testing::git_in;
 using testing::git_text;
 using testing::HistoryGraph;
 using testing::roots_of;
 
 constexpr std::int64_t kBase = 1'700'000'000;
-
-// "id parent parent" lines as git prints them for the roots, in its date order.
-std::vector<std::string> git_walk(const fs::path& repository, std::span<const HistoryRoot> roots) {
-  std::vector<std::string> arguments{"rev-list", "--date-order", "--parents"};
-  for (const HistoryRoot& root : roots) arguments.push_back(root.full_name);
-  arguments.push_back("--");
-  std::vector<std::string> lines;
-  std::istringstream out(git_in(repository, arguments).out);
-  for (std::string line; std::getline(out, line);) lines.push_back(line);
-  return lines;
-}
 
 std::vector<std::string> our_walk(const fs::path& repository, std::span<const HistoryRoot> roots) {
   std::vector<std::string> lines;
@@ -119,7 +109,7 @@ class CommitIndexWalk : public ::testing::Test {
     std::vector<std::uint64_t> runs;
     for (const auto& names : tangled_root_sets_) {
       std::vector<HistoryRoot> roots = roots_of(repository_, names);
-      std::vector<std::string> expected = git_walk(repository_, roots);
+      std::vector<std::string> expected = git_date_order_walk(repository_, roots);
       std::uint64_t before = git_runs_started();
       EXPECT_EQ(our_walk(repository_, roots), expected) << names.front();
       runs.push_back(git_runs_started() - before);
@@ -150,7 +140,7 @@ TEST_F(CommitIndexWalk, WalksAsGitDoesWithAndWithoutACommitGraph) {
       SCOPED_TRACE(::testing::Message() << (commit_graph ? "with" : "without")
                                         << " a commit-graph, roots from " << names.front());
       std::vector<HistoryRoot> roots = roots_of(repository_, names);
-      std::vector<std::string> expected = git_walk(repository_, roots);
+      std::vector<std::string> expected = git_date_order_walk(repository_, roots);
       ASSERT_GT(expected.size(), 10U);
       EXPECT_EQ(our_walk(repository_, roots), expected);
       std::uint64_t runs = git_runs_started();
@@ -214,7 +204,7 @@ TEST_F(CommitIndexWalk, AWalkReadInShortRunsBuildsTheSameIndex) {
     SCOPED_TRACE(::testing::Message() << "runs of " << run);
     set_commit_index_walk_run(run);
     const std::size_t walked =
-        git_walk(repository_, roots_of(repository_, {"refs/heads/main"})).size();
+        git_date_order_walk(repository_, roots_of(repository_, {"refs/heads/main"})).size();
     EXPECT_GT(walk_tangled_roots_anew().front(), walked / run) << "one run for each part";
   }
   set_commit_index_walk_run(kCommitIndexWalkRun);
@@ -226,7 +216,7 @@ TEST_F(CommitIndexWalk, WalksSideBySideShareOneIndex) {
   write_tangled_history();
   const std::vector<HistoryRoot> all = roots_of(repository_, tangled_root_sets_[1]);
   const std::vector<HistoryRoot> one = roots_of(repository_, {"refs/heads/b1"});
-  const std::vector<std::string> expected = git_walk(repository_, one);
+  const std::vector<std::string> expected = git_date_order_walk(repository_, one);
   std::vector<std::string> beside;
   std::uint64_t runs_beside = 0;
   auto walked = walk_with_commit_index(
@@ -261,7 +251,7 @@ TEST_F(CommitIndexWalk, SeesEveryChangeOfTheRepository) {
   auto check = [&](const std::string& step) {
     SCOPED_TRACE(step);
     std::vector<HistoryRoot> roots = roots_of(repository_, names);
-    EXPECT_EQ(our_walk(repository_, roots), git_walk(repository_, roots));
+    EXPECT_EQ(our_walk(repository_, roots), git_date_order_walk(repository_, roots));
   };
   check("first walk");
   commit_on("main", "one more");
@@ -284,7 +274,7 @@ TEST_F(CommitIndexWalk, SeesEveryChangeOfTheRepository) {
 
 TEST_F(CommitIndexWalk, ADamagedIndexFileIsReadAgainFromGit) {
   std::vector<HistoryRoot> roots = write_main_chain(25);
-  const std::vector<std::string> expected = git_walk(repository_, roots);
+  const std::vector<std::string> expected = git_date_order_walk(repository_, roots);
   ASSERT_EQ(our_walk(repository_, roots), expected);
   ASSERT_EQ(index_files().size(), 1U);
   const fs::path file = index_files().front();
@@ -325,7 +315,7 @@ TEST_F(CommitIndexWalk, StandsAsideWhereGitWalksOtherParents) {
     fs::create_directories(c.file.parent_path());
     std::ofstream(c.file) << c.content;
     std::vector<HistoryRoot> roots = roots_of(repository_, {"refs/heads/main"});
-    std::vector<std::string> expected = git_walk(repository_, roots);
+    std::vector<std::string> expected = git_date_order_walk(repository_, roots);
     ASSERT_EQ(expected.size(), 6U);
     EXPECT_EQ(our_walk(repository_, roots), expected);
     EXPECT_TRUE(index_files().empty());
@@ -333,7 +323,7 @@ TEST_F(CommitIndexWalk, StandsAsideWhereGitWalksOtherParents) {
   }
   ASSERT_EQ(git_in(repository_, {"replace", "--graft", "main~2", cut}).exit_status, 0);
   std::vector<HistoryRoot> roots = roots_of(repository_, {"refs/heads/main"});
-  EXPECT_EQ(our_walk(repository_, roots), git_walk(repository_, roots));
+  EXPECT_EQ(our_walk(repository_, roots), git_date_order_walk(repository_, roots));
   EXPECT_TRUE(index_files().empty());
 }
 

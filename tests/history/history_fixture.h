@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -126,6 +127,23 @@ inline std::string git_text(const std::filesystem::path& folder,
   std::string out = git_in(folder, arguments).out;
   while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
   return out;
+}
+
+// The lines of `text`, without their line feeds.
+inline std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// git's "--date-order" walk of the roots, by their names: "id parent parent" a line.
+inline std::vector<std::string> git_date_order_walk(const std::filesystem::path& repository,
+                                                    std::span<const HistoryRoot> roots) {
+  std::vector<std::string> arguments{"rev-list", "--date-order", "--parents"};
+  for (const HistoryRoot& root : roots) arguments.push_back(root.full_name);
+  arguments.push_back("--");
+  return lines_of(git_in(repository, arguments).out);
 }
 
 // The roots of a walk of `names` (references or revisions), each with the commit it names.

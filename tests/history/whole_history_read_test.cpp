@@ -18,7 +18,7 @@
 #include "git_command/git_runner.h"
 #include "git_command/git_test_support.h"
 #include "history/commit_index/commit_index_store.h"
-#include "history/commit_index/packed_commit_ids.h"
+#include "history/commit_index/packed_commits.h"
 #include "history/history_log_stream.h"
 #include "history_fixture.h"
 #include "support/fault_git.h"
@@ -29,26 +29,14 @@ namespace vellumark {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::git_date_order_walk;
 using testing::git_in;
 using testing::git_text;
 using testing::HistoryGraph;
+using testing::lines_of;
 using testing::roots_of;
 
 constexpr std::int64_t kBase = 1'700'000'000;
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-std::vector<std::string> git_walk(const fs::path& repository, std::span<const HistoryRoot> roots) {
-  std::vector<std::string> arguments{"rev-list", "--date-order", "--parents"};
-  for (const HistoryRoot& root : roots) arguments.push_back(root.full_name);
-  arguments.push_back("--");
-  return lines_of(git_in(repository, arguments).out);
-}
 
 std::vector<std::string> our_walk(const fs::path& repository, std::span<const HistoryRoot> roots) {
   std::vector<std::string> lines;
@@ -184,14 +172,14 @@ TEST_F(WholeHistoryRead, PackedCommitsAreTheOnesThePacksHoldWhole) {
     return expected.count(id) == 2;
   })) << "commits both packs hold";
   std::multiset<std::string> found;
-  for (const CommitIndexId& id : packed_commit_ids(repository_ / ".git" / "objects"))
+  for (const CommitIndexId& id : packed_commits(repository_ / ".git" / "objects").ids)
     found.insert(commit_index_id_text(id));
   EXPECT_EQ(found, expected);
 }
 
 TEST_F(WholeHistoryRead, BuildsTheIndexGitsWalkWould) {
   write_history();
-  ASSERT_GT(git_walk(repository_, roots_of(repository_, {"refs/heads/deltas"})).size() -
+  ASSERT_GT(git_date_order_walk(repository_, roots_of(repository_, {"refs/heads/deltas"})).size() -
                 whole_commits_verify_pack_lists(repository_)
                     .count(git_text(repository_, {"rev-parse", "deltas"})),
             0U);
@@ -203,11 +191,12 @@ TEST_F(WholeHistoryRead, BuildsTheIndexGitsWalkWould) {
     remove_index_files();
     fault.clear_faults();
     std::vector<HistoryRoot> roots = roots_of(repository_, names);
-    EXPECT_EQ(our_walk(repository_, roots), git_walk(repository_, roots));
-    // Side by side, then a round for each step down a chain of deltas; git is asked only about
-    // the commit it would not write (every loose commit is read, reached or not).
+    EXPECT_EQ(our_walk(repository_, roots), git_date_order_walk(repository_, roots));
+    // git types the loose objects and reads the loose commits, then a round for each step down
+    // the chain of deltas; of its walk it is asked only about the commit it would not write
+    // (every loose commit is read, reached or not).
     std::vector<std::string> runs = fault.runs();
-    EXPECT_GT(std::ranges::count(runs, "cat-file"), 3) << "readers side by side";
+    EXPECT_GE(std::ranges::count(runs, "cat-file"), 2);
     EXPECT_EQ(std::ranges::count(runs, "rev-list"), 1);
   }
 }
@@ -220,7 +209,7 @@ TEST_F(WholeHistoryRead, WhatTheReadCannotFinishGitWalks) {
   testing::FaultGit fault(folder.path());
   testing::ScopedEnvironment configured("VELLUMARK_GIT", fault.program().string());
   const std::vector<HistoryRoot> roots = roots_of(repository_, root_sets_[1]);
-  const std::vector<std::string> expected = git_walk(repository_, roots);
+  const std::vector<std::string> expected = git_date_order_walk(repository_, roots);
   struct Fault {
     const char* verb;
     int run;
@@ -244,7 +233,7 @@ TEST_F(WholeHistoryRead, WhatTheReadCannotFinishGitWalks) {
   std::vector<HistoryRoot> long_roots = roots_of(repository_, {"refs/heads/long-deltas"});
   remove_index_files();
   fault.clear_faults();
-  EXPECT_EQ(our_walk(repository_, long_roots), git_walk(repository_, long_roots));
+  EXPECT_EQ(our_walk(repository_, long_roots), git_date_order_walk(repository_, long_roots));
   std::vector<std::string> runs = fault.runs();
   EXPECT_GT(std::ranges::count(runs, "cat-file"), 30) << "rounds until there were too many";
   EXPECT_GE(std::ranges::count(runs, "rev-list"), 1) << "then git's walk";

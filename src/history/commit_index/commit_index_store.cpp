@@ -256,14 +256,14 @@ std::uint64_t packed_objects(const fs::path& common) {
 
 // The whole history of the roots, for an index that starts empty: read from the objects side by
 // side where the packs are large enough for git's walk to take a while, else by git's walk.
-// Past a few million objects the readers' lookups in the packs' indexes, and this process's
-// lists of every commit, would take more memory than git's walk in bounded runs: a million
-// commits in 4,000,000 objects read in a third of the time, with 310 MiB for the process tree
-// against 186 MiB.
+// Past a few million objects this process's lists of every object's place in the packs, and
+// of every commit, would take more memory than git's walk in bounded runs: a million commits in
+// 4,000,000 objects are read in a quarter of the time of those runs, the process tree peaking
+// at 180 MiB against 186 MiB, and each commit and object more adds to it.
 std::optional<IndexedCommits> read_whole_history_of(const fs::path& repository,
                                                     const fs::path& common,
                                                     std::span<const std::string> missing) {
-  constexpr std::uint64_t kMostObjectsReadSideBySide = 1'500'000;
+  constexpr std::uint64_t kMostObjectsReadSideBySide = 5'000'000;
   const std::uint64_t objects = packed_objects(common);
   if (objects >= objects_of_a_long_walk.load() && objects <= kMostObjectsReadSideBySide) {
     std::vector<CommitIndexId> roots;

@@ -1,9 +1,6 @@
-#include "history/commit_index/packed_commit_ids.h"
+#include "history/commit_index/packed_commits.h"
 
-#include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -12,7 +9,7 @@
 #include <optional>
 #include <system_error>
 
-#include "platform/unique_fd.h"
+#include "history/commit_index/pack_file.h"
 
 namespace vellumark {
 namespace {
@@ -26,39 +23,6 @@ constexpr unsigned kCommitType = 1;
 // The pack is looked at a window at a time, so that a large one is never mapped whole: the
 // pages touched stay counted against this process only while their window is mapped.
 constexpr std::uint64_t kWindow = std::uint64_t{32} << 20;
-
-std::uint32_t big_endian_32(const unsigned char* bytes) {
-  return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) |
-         (std::uint32_t{bytes[2]} << 8) | std::uint32_t{bytes[3]};
-}
-
-struct OpenedFile {
-  platform::UniqueFd descriptor;
-  std::uint64_t length = 0;
-};
-
-// A regular file, opened without waiting: a pipe in a pack's place would hold the open.
-std::optional<OpenedFile> open_regular(const fs::path& file) {
-  OpenedFile opened{platform::UniqueFd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK))};
-  struct stat status {};
-  if (!opened.descriptor.valid() || ::fstat(opened.descriptor.get(), &status) != 0 ||
-      !S_ISREG(status.st_mode))
-    return std::nullopt;
-  opened.length = static_cast<std::uint64_t>(status.st_size);
-  return opened;
-}
-
-bool read_at(const OpenedFile& file, void* into, std::size_t size, std::uint64_t offset) {
-  auto* bytes = static_cast<unsigned char*>(into);
-  while (size > 0) {
-    const ssize_t read = ::pread(file.descriptor.get(), bytes, size, static_cast<off_t>(offset));
-    if (read <= 0) return false;
-    bytes += read;
-    size -= static_cast<std::size_t>(read);
-    offset += static_cast<std::uint64_t>(read);
-  }
-  return true;
-}
 
 // The offset of each object of a version 2 index, in the index's (id) order.
 std::optional<std::vector<std::uint64_t>> object_offsets(const OpenedFile& index,
@@ -145,19 +109,20 @@ std::optional<std::vector<PackedCommit>> commit_objects(const OpenedFile& pack,
   return commits;
 }
 
-// The ids of the pack's whole commits, in the order the pack holds them; nothing for a pack that
-// cannot be read.
-std::optional<std::vector<CommitIndexId>> commits_of_pack(const fs::path& index_path) {
+// The pack's whole commits in the order the pack holds them, added to `found` as commits of
+// the pack numbered `pack_number`; false, with nothing added, for a pack that cannot be read.
+bool add_commits_of_pack(const fs::path& index_path, std::uint32_t pack_number,
+                         PackedCommits& found) {
   std::optional<OpenedFile> index = open_regular(index_path);
   fs::path pack_path = index_path;
   pack_path.replace_extension(".pack");
   std::optional<OpenedFile> pack = open_regular(pack_path);
-  if (!index || !pack) return std::nullopt;
+  if (!index || !pack) return false;
   std::uint32_t objects = 0;
   std::optional<std::vector<std::uint64_t>> offsets = object_offsets(*index, objects);
-  if (!offsets) return std::nullopt;
+  if (!offsets) return false;
   std::optional<std::vector<PackedCommit>> commits = commit_objects(*pack, *offsets);
-  if (!commits) return std::nullopt;
+  if (!commits) return false;
   offsets.reset();
   // The ids, read a block of the index at a time, in its order: of a large index only the ids
   // are wanted, and only some.
@@ -174,34 +139,36 @@ std::optional<std::vector<CommitIndexId>> commits_of_pack(const fs::path& index_
       block.resize(std::size_t{count} * kIdBytes);
       if (!read_at(*index, block.data(), block.size(),
                    kFanoutEnd + std::uint64_t{place} * kIdBytes))
-        return std::nullopt;
+        return false;
     }
     std::memcpy(by_place[k].data(), block.data() + std::size_t{place - block_first} * kIdBytes,
                 kIdBytes);
   }
-  // A reader of them goes through the pack in order, as git reads best.
   std::vector<std::uint32_t> order(commits->size());
   for (std::uint32_t k = 0; k < order.size(); ++k) order[k] = k;
   std::ranges::sort(order, {}, [&](std::uint32_t k) { return (*commits)[k].offset; });
-  std::vector<CommitIndexId> ids;
-  ids.reserve(order.size());
-  for (std::uint32_t k : order) ids.push_back(by_place[k]);
-  return ids;
+  for (std::uint32_t k : order) {
+    found.ids.push_back(by_place[k]);
+    found.offsets.push_back((*commits)[k].offset);
+    found.pack_of.push_back(pack_number);
+  }
+  return true;
 }
 
 }  // namespace
 
-std::vector<CommitIndexId> packed_commit_ids(const fs::path& objects) {
-  std::vector<CommitIndexId> ids;
+PackedCommits packed_commits(const fs::path& objects) {
+  PackedCommits found;
   std::error_code error;
   for (fs::directory_iterator it(objects / "pack", error), end; !error && it != end;
        it.increment(error)) {
     if (it->path().extension() != ".idx") continue;
-    std::optional<std::vector<CommitIndexId>> of_pack = commits_of_pack(it->path());
-    if (!of_pack || of_pack->empty()) continue;
-    ids.insert(ids.end(), of_pack->begin(), of_pack->end());
+    const auto number = static_cast<std::uint32_t>(found.packs.size());
+    if (!add_commits_of_pack(it->path(), number, found)) continue;
+    fs::path pack = it->path();
+    found.packs.push_back(pack.replace_extension(".pack"));
   }
-  return ids;
+  return found;
 }
 
 }  // namespace vellumark

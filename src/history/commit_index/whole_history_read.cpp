@@ -14,7 +14,8 @@
 
 #include "git_command/verbs/git_cat_file.h"
 #include "git_command/verbs/git_log.h"
-#include "history/commit_index/packed_commit_ids.h"
+#include "history/commit_index/packed_commits.h"
+#include "history/commit_index/packed_object_reader.h"
 #include "history/history_log_stream.h"
 #include "history/history_record_read.h"
 #include "history/listed_ids.h"
@@ -133,12 +134,22 @@ class IdPlaces {
 };
 
 // What one reader read of the places `first` to `last`: each one's parents in order, as many
-// as `parent_counts` gives it, and the places git must be asked about.
+// as `parent_counts` gives it, and the places git must be asked about. A reader of the packs
+// reads them from `packs`, any other asks "cat-file".
 struct ReadShare {
   std::size_t first = 0;
   std::size_t last = 0;
+  bool from_packs = false;
   std::vector<CommitIndexId> parents;
   std::vector<std::uint32_t> odd;
+
+  static ReadShare of(std::size_t first, std::size_t last, bool from_packs) {
+    ReadShare share;
+    share.first = first;
+    share.last = last;
+    share.from_packs = from_packs;
+    return share;
+  }
 };
 
 // The commits being read: ids, and by place their times and numbers of parents.
@@ -148,24 +159,29 @@ struct CommitsRead {
   std::vector<std::uint32_t> parent_counts;
 };
 
-// Reads the commits at places share.first to share.last with one "cat-file" run.
-bool read_share(const fs::path& repository, CommitsRead& read, ReadShare& share) {
+// Takes the commit at `place` from its object's bytes, or leaves it to git.
+void take_object(CommitsRead& read, ReadShare& share, std::size_t place, std::string_view object,
+                 std::vector<CommitIndexId>& parents) {
+  std::int64_t time = 0;
+  if (!walk_fields(object, time, parents)) {
+    share.odd.push_back(static_cast<std::uint32_t>(place));
+    read.parent_counts[place] = 0;
+    return;
+  }
+  read.times[place] = time;
+  read.parent_counts[place] = static_cast<std::uint32_t>(parents.size());
+  share.parents.insert(share.parents.end(), parents.begin(), parents.end());
+}
+
+// Reads the commits of the share with one "cat-file" run.
+bool read_share_with_git(const fs::path& repository, CommitsRead& read, ReadShare& share) {
   ListedIds listed;
   for (std::size_t place = share.first; place < share.last; ++place)
     if (!listed.add(commit_index_id_text(read.ids[place]))) return false;
   const std::vector<std::string_view> ids = listed.ids();
   std::vector<CommitIndexId> parents;
   BatchObjectSplitter objects(ids, "commit", [&](std::size_t i, std::string_view object) {
-    const std::size_t place = share.first + i;
-    std::int64_t time = 0;
-    if (!walk_fields(object, time, parents)) {
-      share.odd.push_back(static_cast<std::uint32_t>(place));
-      read.parent_counts[place] = 0;
-      return;
-    }
-    read.times[place] = time;
-    read.parent_counts[place] = static_cast<std::uint32_t>(parents.size());
-    share.parents.insert(share.parents.end(), parents.begin(), parents.end());
+    take_object(read, share, share.first + i, object, parents);
   });
   auto output = stream_git_stdout(buffered_batch_run(repository, listed.text()),
                                   [&](std::string_view bytes) -> Result<void> {
@@ -173,6 +189,29 @@ bool read_share(const fs::path& repository, CommitsRead& read, ReadShare& share)
                                     return std::unexpected(AppError::git_failed("not a commit"));
                                   });
   return output && ensure_git_success(*output) && objects.finished();
+}
+
+// Reads the commits of the share from their packs; one that does not read is left to git.
+bool read_share_from_packs(const PackedCommits& packs, CommitsRead& read, ReadShare& share) {
+  std::map<std::uint32_t, PackedObjectReader> readers;
+  std::string object;
+  std::vector<CommitIndexId> parents;
+  for (std::size_t place = share.first; place < share.last; ++place) {
+    const std::uint32_t pack = packs.pack_of[place];
+    auto reader = readers.find(pack);
+    if (reader == readers.end()) {
+      std::optional<PackedObjectReader> opened = PackedObjectReader::open(packs.packs[pack]);
+      if (!opened) return false;
+      reader = readers.emplace(pack, std::move(*opened)).first;
+    }
+    if (reader->second.read_commit(packs.offsets[place], object)) {
+      take_object(read, share, place, object, parents);
+    } else {
+      share.odd.push_back(static_cast<std::uint32_t>(place));
+      read.parent_counts[place] = 0;
+    }
+  }
+  return true;
 }
 
 // The times and parents git's walk gives the odd commits of the shares, by place.
@@ -210,54 +249,18 @@ std::optional<std::map<std::uint32_t, std::vector<CommitIndexId>>> ask_git_for_o
   return odd_parents;
 }
 
-// Orders the ids for `readers` runs side by side and gives where each one's share begins (and
-// where the last ends). Each reader takes a range of ids, so that its lookups touch only its
-// part of the packs' indexes and not the whole of them, and within it keeps the packs' order,
-// so that it reads through a pack forwards.
-std::vector<std::size_t> split_by_id_range(std::vector<CommitIndexId>& ids, unsigned readers) {
-  const std::size_t per_reader = std::max<std::size_t>(commits_per_reader.load(), 1);
-  readers = static_cast<unsigned>(std::clamp<std::size_t>(ids.size() / per_reader, 1, readers));
-  auto bucket = [](const CommitIndexId& id) { return (std::size_t{id[0]} << 8) | id[1]; };
-  std::vector<std::size_t> in_bucket(1 << 16, 0);
-  for (const CommitIndexId& id : ids) ++in_bucket[bucket(id)];
-  // The share of each bucket, cut where the running count passes each reader's part.
-  std::vector<std::uint8_t> share_of(1 << 16, 0);
-  std::vector<std::size_t> bounds(readers + 1, 0);
-  std::size_t running = 0;
-  unsigned share = 0;
-  for (std::size_t b = 0; b < in_bucket.size(); ++b) {
-    while (share + 1 < readers && running >= ids.size() * (share + 1) / readers) {
-      ++share;
-      bounds[share] = running;
-    }
-    share_of[b] = static_cast<std::uint8_t>(share);
-    running += in_bucket[b];
-  }
-  while (share + 1 < readers) bounds[++share] = running;
-  bounds[readers] = ids.size();
-  std::vector<std::size_t> next(bounds.begin(), bounds.end() - 1);
-  std::vector<CommitIndexId> arranged(ids.size());
-  for (const CommitIndexId& id : ids) arranged[next[share_of[bucket(id)]]++] = id;
-  ids = std::move(arranged);
-  return bounds;
-}
-
-// Reads the commits at the places between each two of `bounds` with one run each, side by
-// side, and appends their parents to `commits` (whose ids and times are `read`'s).
-bool read_places(const fs::path& repository, CommitsRead& read, std::span<const std::size_t> bounds,
-                 IndexedCommits& commits) {
+// Reads the commits of the shares side by side, and appends their parents to `commits`
+// (whose ids and times are `read`'s). The shares follow one another in place order.
+bool read_shares(const fs::path& repository, const PackedCommits& packs, CommitsRead& read,
+                 std::vector<ReadShare>& shares, IndexedCommits& commits) {
   read.times.resize(read.ids.size(), 0);
   read.parent_counts.resize(read.ids.size(), 0);
-  const std::size_t readers = bounds.size() - 1;
-  std::vector<ReadShare> shares(readers);
-  for (std::size_t r = 0; r < readers; ++r) {
-    shares[r].first = bounds[r];
-    shares[r].last = bounds[r + 1];
-  }
+  const auto readers = static_cast<unsigned>(shares.size());
   std::expected<void, bool> all_read =
       in_parallel(readers, readers, [&](std::size_t, std::size_t from, std::size_t to) {
         for (std::size_t r = from; r < to; ++r)
-          if (!read_share(repository, read, shares[r]))
+          if (!(shares[r].from_packs ? read_share_from_packs(packs, read, shares[r])
+                                     : read_share_with_git(repository, read, shares[r])))
             return std::expected<void, bool>(std::unexpected(false));
         return std::expected<void, bool>();
       });
@@ -335,19 +338,29 @@ std::optional<IndexedCommits> read_whole_history(const fs::path& repository,
   std::error_code error;
   // Commits in another store would all be read a round at a time.
   if (fs::exists(objects / "info" / "alternates", error) || error) return std::nullopt;
-  CommitsRead read;
-  read.ids = packed_commit_ids(objects);
   std::optional<std::vector<CommitIndexId>> loose = loose_commit_ids(repository, objects);
   if (!loose) return std::nullopt;
+  PackedCommits packs = packed_commits(objects);
+  CommitsRead read;
+  read.ids = std::move(packs.ids);
+  const std::size_t packed = read.ids.size();
   read.ids.insert(read.ids.end(), loose->begin(), loose->end());
-  const std::vector<std::size_t> bounds = split_by_id_range(
-      read.ids, std::min(kMostReaders, std::max(1u, std::thread::hardware_concurrency())));
   IdPlaces places(read.ids.size());
   // A commit two packs hold, or a pack and a loose object, is read once: the second copy goes.
   for (std::size_t place = 0; place < read.ids.size(); ++place)
     places.add(read.ids, static_cast<std::uint32_t>(place));
+  // The packed commits in shares of their order, side by side, and the loose ones beside them.
+  std::vector<ReadShare> shares;
+  const std::size_t per_reader = std::max<std::size_t>(commits_per_reader.load(), 1);
+  const std::size_t pack_readers = std::clamp<std::size_t>(
+      packed / per_reader, 1,
+      std::min(kMostReaders, std::max(1u, std::thread::hardware_concurrency())));
+  for (std::size_t r = 0; r < pack_readers && packed > 0; ++r)
+    shares.push_back(
+        ReadShare::of(packed * r / pack_readers, packed * (r + 1) / pack_readers, true));
+  if (!loose->empty()) shares.push_back(ReadShare::of(packed, read.ids.size(), false));
   IndexedCommits commits;
-  if (!read_places(repository, read, bounds, commits)) return std::nullopt;
+  if (!read_shares(repository, packs, read, shares, commits)) return std::nullopt;
 
   // Reachability from the roots, in process; what the walk meets unread is read in rounds.
   std::vector<std::uint8_t> reached(read.ids.size(), 0);
@@ -381,8 +394,8 @@ std::optional<IndexedCommits> read_whole_history(const fs::path& repository,
       places.add(read.ids, static_cast<std::uint32_t>(read.ids.size() - 1));
     }
     unread.clear();
-    const std::array<std::size_t, 2> round_bounds{first, read.ids.size()};
-    if (!read_places(repository, read, round_bounds, commits)) return std::nullopt;
+    std::vector<ReadShare> round_share{ReadShare::of(first, read.ids.size(), false)};
+    if (!read_shares(repository, packs, read, round_share, commits)) return std::nullopt;
     reached.resize(read.ids.size(), 1);
     for (std::size_t place = first; place < read.ids.size(); ++place)
       pending.push_back(static_cast<std::uint32_t>(place));

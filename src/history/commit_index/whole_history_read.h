@@ -2,11 +2,12 @@
 
 // A whole history read for a new commit index without git's walk. git's walk reads one commit
 // after another, each found in the one before, and takes as long as reading every commit in a
-// row: 0.45 s for 100,000 commits. Here the commits are known before any is read, from the
-// packs' own indexes (packed_commit_ids.h) and the loose objects, so several "cat-file" runs read
-// them side by side. Reachability is then followed in process, and only what the roots reach
-// is kept. Commits the packs hold as deltas are read the same way, a round at a time, as the
-// walk meets them.
+// row: 0.45 s for 100,000 commits. Here the commits are known before any is read: the packs'
+// own indexes name those they hold whole (packed_commits.h), and a batch-check the loose
+// ones. Threads read the packed commits side by side straight from the packs
+// (packed_object_reader.h), "cat-file" the loose ones, and reachability is then followed in
+// process: only what the roots reach is kept. Commits the packs hold as deltas are read by
+// "cat-file" too, a round at a time, as the walk meets them.
 
 #include <filesystem>
 #include <optional>
@@ -25,7 +26,7 @@ std::optional<IndexedCommits> read_whole_history(const std::filesystem::path& re
                                                  const std::filesystem::path& objects,
                                                  std::span<const CommitIndexId> roots);
 
-// For tests: how many commits each "cat-file" run reads at least, so that a small history is
+// For tests: how many packed commits each thread reads at least, so that a small history is
 // read side by side too.
 inline constexpr std::size_t kCommitsPerReader = 10'000;
 void set_commits_per_reader(std::size_t commits);
