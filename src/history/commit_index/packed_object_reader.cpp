@@ -17,6 +17,8 @@ constexpr unsigned kCommitType = 1;
 constexpr std::uint64_t kWindow = std::uint64_t{4} << 20;
 // An object header is a type and a size of at most 64 bits, seven bits a byte after the first.
 constexpr std::uint64_t kLongestHeader = 10;
+// A larger commit is left to git.
+constexpr std::uint64_t kLargestCommit = std::uint64_t{64} << 20;
 // The most bytes deflate takes for `size` bytes: its stored blocks add 5 bytes for each 16 KiB,
 // and the stream's own header and checksum 6; more, to spare.
 std::uint64_t most_deflated(std::uint64_t size) { return size + size / 1000 + 64; }
@@ -80,7 +82,7 @@ bool PackedObjectReader::map(std::uint64_t offset, std::uint64_t length) {
 }
 
 bool PackedObjectReader::read_commit(std::uint64_t offset, std::string& into) {
-  if (!stream_ready_ || !map(offset, kLongestHeader)) return false;
+  if (!stream_ready_ || offset >= file_.length || !map(offset, kLongestHeader)) return false;
   const unsigned char* bytes = window_ + (offset - window_start_);
   std::uint64_t available = window_start_ + window_length_ - offset;
   std::uint64_t at = 0;
@@ -92,7 +94,8 @@ bool PackedObjectReader::read_commit(std::uint64_t offset, std::string& into) {
     byte = bytes[at++];
     size |= static_cast<std::uint64_t>(byte & 0x7f) << shift;
   }
-  if (size > (std::uint64_t{1} << 32)) return false;  // no commit git would write
+  // Far past any commit git writes, and within what one inflate call takes.
+  if (size > kLargestCommit) return false;
   if (!map(offset, at + most_deflated(size))) return false;
   bytes = window_ + (offset - window_start_) + at;
   available = window_start_ + window_length_ - offset - at;

@@ -191,20 +191,23 @@ bool read_share_with_git(const fs::path& repository, CommitsRead& read, ReadShar
   return output && ensure_git_success(*output) && objects.finished();
 }
 
-// Reads the commits of the share from their packs; one that does not read is left to git.
+// Reads the commits of the share from their packs; one that does not read is left to git. The
+// share keeps the packs' order, so each pack is opened once, and let go before the next.
 bool read_share_from_packs(const PackedCommits& packs, CommitsRead& read, ReadShare& share) {
-  std::map<std::uint32_t, PackedObjectReader> readers;
+  std::optional<PackedObjectReader> reader;
+  std::uint32_t reader_pack = 0;
   std::string object;
   std::vector<CommitIndexId> parents;
   for (std::size_t place = share.first; place < share.last; ++place) {
     const std::uint32_t pack = packs.pack_of[place];
-    auto reader = readers.find(pack);
-    if (reader == readers.end()) {
+    if (!reader || reader_pack != pack) {
+      reader.reset();
       std::optional<PackedObjectReader> opened = PackedObjectReader::open(packs.packs[pack]);
       if (!opened) return false;
-      reader = readers.emplace(pack, std::move(*opened)).first;
+      reader.emplace(std::move(*opened));
+      reader_pack = pack;
     }
-    if (reader->second.read_commit(packs.offsets[place], object)) {
+    if (reader->read_commit(packs.offsets[place], object)) {
       take_object(read, share, place, object, parents);
     } else {
       share.odd.push_back(static_cast<std::uint32_t>(place));
