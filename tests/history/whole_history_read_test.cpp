@@ -201,6 +201,37 @@ TEST_F(WholeHistoryRead, BuildsTheIndexGitsWalkWould) {
   }
 }
 
+// Without a cache folder an index read side by side still stands for git's walk, kept in
+// memory only, for as long as walks hold it. Where a commit-graph serves the walk, or git's walk
+// is quick, git walks.
+TEST_F(WholeHistoryRead, WithoutACacheFolderTheIndexIsKeptInMemoryWhileWalksHoldIt) {
+  write_history();
+  set_commit_index_folder(std::nullopt);
+  EXPECT_TRUE(commit_index_worth_building(repository_, std::nullopt));
+  for (const auto& names : root_sets_) {
+    SCOPED_TRACE(names.front());
+    std::vector<HistoryRoot> roots = roots_of(repository_, names);
+    bool held_beside = false;
+    auto walked = walk_with_commit_index(
+        repository_, roots,
+        [&](HistoryWalkEntry&&) {
+          held_beside = held_beside || commit_index_may_serve(repository_);
+          return Result<void>{};
+        },
+        std::nullopt);
+    ASSERT_TRUE(walked && *walked);
+    EXPECT_TRUE(held_beside) << "a walk beside it would share it";
+    EXPECT_FALSE(commit_index_may_serve(repository_)) << "let go with the walk";
+    EXPECT_EQ(our_walk(repository_, roots), git_date_order_walk(repository_, roots));
+  }
+  EXPECT_FALSE(fs::exists(folder_)) << "kept nowhere on disk";
+  set_objects_of_a_long_walk(kObjectsOfALongWalk);
+  EXPECT_FALSE(commit_index_worth_building(repository_, std::nullopt)) << "git's walk is quick";
+  set_objects_of_a_long_walk(0);
+  git({"commit-graph", "write", "--reachable"});
+  EXPECT_FALSE(commit_index_worth_building(repository_, std::nullopt)) << "the graph serves";
+}
+
 // A failed or slow run leaves the index to git's walk, or reads as well; either way the walk
 // is git's. So does a chain of deltas longer than rounds are worth.
 TEST_F(WholeHistoryRead, WhatTheReadCannotFinishGitWalks) {

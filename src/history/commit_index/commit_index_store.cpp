@@ -254,18 +254,24 @@ std::uint64_t packed_objects(const fs::path& common) {
   return objects;
 }
 
+// Whether a new index of the repository is read from its objects side by side: where its packs
+// are large enough for git's walk to take a while. Past a few million objects this process's
+// lists of every object's place in the packs, and of every commit, would take more memory than
+// git's walk in bounded runs: a million commits in 4,000,000 objects are read in a quarter of
+// the time of those runs, the process tree peaking at 180 MiB against 186 MiB, and each commit
+// and object more adds to it.
+bool reads_side_by_side(const fs::path& common) {
+  constexpr std::uint64_t kMostObjectsReadSideBySide = 5'000'000;
+  const std::uint64_t objects = packed_objects(common);
+  return objects >= objects_of_a_long_walk.load() && objects <= kMostObjectsReadSideBySide;
+}
+
 // The whole history of the roots, for an index that starts empty: read from the objects side by
-// side where the packs are large enough for git's walk to take a while, else by git's walk.
-// Past a few million objects this process's lists of every object's place in the packs, and
-// of every commit, would take more memory than git's walk in bounded runs: a million commits in
-// 4,000,000 objects are read in a quarter of the time of those runs, the process tree peaking
-// at 180 MiB against 186 MiB, and each commit and object more adds to it.
+// side where that pays, else by git's walk.
 std::optional<IndexedCommits> read_whole_history_of(const fs::path& repository,
                                                     const fs::path& common,
                                                     std::span<const std::string> missing) {
-  constexpr std::uint64_t kMostObjectsReadSideBySide = 5'000'000;
-  const std::uint64_t objects = packed_objects(common);
-  if (objects >= objects_of_a_long_walk.load() && objects <= kMostObjectsReadSideBySide) {
+  if (reads_side_by_side(common)) {
     std::vector<CommitIndexId> roots;
     for (const std::string& root : missing)
       if (std::optional<CommitIndexId> id = parse_commit_index_id(root)) roots.push_back(*id);
@@ -301,10 +307,16 @@ bool bring_up_to_date(const fs::path& repository, const fs::path& common, Commit
   return true;
 }
 
+// Where an index is kept: its file in the cache folder, or none for one kept in memory only.
 struct IndexPlace {
   fs::path file;
   fs::path common_directory;
+
+  // What walks side by side share it by.
+  const fs::path& key() const { return file.empty() ? common_directory : file; }
 };
+
+std::shared_ptr<const CommitIndex> live_index(const fs::path& key);
 
 // The common directory of a repository whose walks may be read from what its commits hold:
 // it is found where git would find it (no GIT_* variable points git elsewhere,
@@ -319,14 +331,23 @@ std::optional<fs::path> walkable_common_directory(
   return location->common_directory;
 }
 
-// Where the repository's index is kept, where an index may stand for git's walk: a cache
-// folder is set and the repository's walks may be read from its commits.
+// Where the repository's index is kept, where an index may stand for git's walk: the
+// repository's walks may be read from its commits, and a cache folder is set. Without one, an
+// index is kept in memory, for as long as walks hold it, where no commit-graph serves the walk
+// and the index is read side by side: that read costs less than git's walk of the whole
+// history, which the first page waits for.
 std::optional<IndexPlace> servable_index(const fs::path& repository) {
   std::optional<fs::path> folder = current_folder();
-  if (!folder) return std::nullopt;
+  if (!folder) {
+    // The cheap checks first: the common directory's reads packed-refs whole.
+    std::optional<RepositoryLocation> location = locate_repository(repository);
+    if (!location || has_commit_graph(location->common_directory) ||
+        !reads_side_by_side(location->common_directory))
+      return std::nullopt;
+  }
   std::optional<fs::path> common = walkable_common_directory(repository);
   if (!common) return std::nullopt;
-  return IndexPlace{index_file(*folder, *common), *common};
+  return IndexPlace{folder ? index_file(*folder, *common) : fs::path(), *common};
 }
 
 }  // namespace
@@ -345,8 +366,10 @@ void set_commit_index_folder(std::optional<fs::path> folder) {
 
 bool commit_index_may_serve(const fs::path& repository) {
   std::optional<IndexPlace> place = servable_index(repository);
+  if (!place) return false;
+  if (place->file.empty()) return live_index(place->key()) != nullptr;
   std::error_code error;
-  return place && fs::exists(place->file, error);
+  return fs::exists(place->file, error);
 }
 
 bool first_page_walks_whole_history(const fs::path& repository) {
@@ -490,9 +513,9 @@ namespace {
 std::mutex live_mutex;
 std::map<fs::path, std::weak_ptr<const CommitIndex>> live_indexes;
 
-std::shared_ptr<const CommitIndex> live_index(const fs::path& file) {
+std::shared_ptr<const CommitIndex> live_index(const fs::path& key) {
   std::lock_guard lock(live_mutex);
-  auto found = live_indexes.find(file);
+  auto found = live_indexes.find(key);
   return found == live_indexes.end() ? nullptr : found->second.lock();
 }
 
@@ -523,15 +546,17 @@ std::optional<ServingIndex> index_for_walk(const fs::path& repository,
 
   ServingIndex serving;
   {
-    std::shared_ptr<std::mutex> file_lock = update_lock(place->file);
+    std::shared_ptr<std::mutex> file_lock = update_lock(place->key());
     std::lock_guard lock(*file_lock);
-    serving.index = live_index(place->file);
+    serving.index = live_index(place->key());
     const bool holds_roots = serving.index && std::ranges::all_of(root_ids, [&](const auto& id) {
                                return serving.index->find(id).has_value();
                              });
     if (!holds_roots) {
       // Walks may hold the live index as it is: the one brought up to date is a copy.
-      CommitIndex index = serving.index ? CommitIndex(*serving.index) : load_index(place->file);
+      CommitIndex index = serving.index         ? CommitIndex(*serving.index)
+                          : place->file.empty() ? CommitIndex{}
+                                                : load_index(place->file);
       bool changed = false;
       if (index.size() == 0) {
         if (std::optional<CommitIndex> graph =
@@ -542,9 +567,9 @@ std::optional<ServingIndex> index_for_walk(const fs::path& repository,
       }
       if (!bring_up_to_date(repository, place->common_directory, index, root_ids, changed))
         return std::nullopt;
-      if (changed) save_index(place->file, index);
+      if (changed && !place->file.empty()) save_index(place->file, index);
       serving.index = std::make_shared<const CommitIndex>(std::move(index));
-      keep_live(place->file, serving.index);
+      keep_live(place->key(), serving.index);
     }
   }
   serving.starts.reserve(root_ids.size());

@@ -5,8 +5,9 @@
 // those the index already holds. A new index starts from the repository's commit-graph where
 // git keeps one, so that git walks only what is newer than it. Walks side by side share one
 // copy of an index, read once. Nothing here ever decides what a walk shows: where the index
-// cannot stand for git (no folder, a shallow clone, grafted or replaced commits, a root that is
-// no SHA-1 commit, a failed read) the caller walks with git, as without an index.
+// cannot stand for git (no folder and no quick read of the objects, a shallow clone, grafted or
+// replaced commits, a root that is no SHA-1 commit, a failed read) the caller walks with git, as
+// without an index.
 
 #include <chrono>
 #include <cstdint>
@@ -25,17 +26,19 @@ namespace vellumark {
 
 struct HistoryWalkEntry;
 
-// Where the indexes are kept; nothing (the start) keeps none, so every walk asks git.
+// Where the indexes are kept. Without a folder (the start) none is kept on disk: an index
+// stands for git's walk only where it is read from the objects side by side, which costs less
+// than git's walk of the whole history, and only in memory, for as long as walks hold it.
 void set_commit_index_folder(std::optional<std::filesystem::path> folder);
 
 // The most commits one git run of a walk that builds an index may print; tests shorten it.
 inline constexpr std::uint64_t kCommitIndexWalkRun = 50'000;
 void set_commit_index_walk_run(std::uint64_t commits);
 
-// Whether the repository's index is there to walk. It walks faster than git does: without a
-// commit-graph git walks the whole history before it gives the first commit of its date order,
-// and with one a history of many branches still costs it a long walk, while the index of a
-// million commits loads and walks in about 60 ms.
+// Whether the repository's index is there to walk: on disk, or in memory while walks hold it. It
+// walks faster than git does: without a commit-graph git walks the whole history before it gives
+// the first commit of its date order, and with one a history of many branches still costs it a long
+// walk, while the index of a million commits loads and walks in about 60 ms.
 bool commit_index_may_serve(const std::filesystem::path& repository);
 
 // Whether a first page should build the repository's index rather than ask git, given how
