@@ -55,7 +55,6 @@
 #include "history/history_page_query.h"
 #include "history/history_totals_cache.h"
 #include "history_repository_generator.h"
-#include "platform/allocator_settings.h"
 #include "platform/app_folders.h"
 #include "references/reference_listing.h"
 #include "repository/snapshot_cache.h"
@@ -573,8 +572,6 @@ void print(const std::vector<Row>& rows) {
 }  // namespace
 
 int main(int argc, char** argv) try {
-  // As the window and the tool run.
-  vellumark::platform::return_large_blocks_when_freed();
   std::optional<fs::path> own_repo;
   bool million = false;
   bool status_only = false;

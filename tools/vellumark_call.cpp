@@ -24,7 +24,6 @@
 #include "app/setup.h"
 #include "commands/command_dispatcher.h"
 #include "commands/command_modules.h"
-#include "platform/allocator_settings.h"
 #include "platform/app_folders.h"
 #include "platform/headless_shell.h"
 #include "platform/termination_signals.h"
@@ -114,7 +113,6 @@ int run_calls(vellumark::CommandContext context, const std::optional<std::string
 }  // namespace
 
 int main(int argc, char** argv) {
-  vellumark::platform::return_large_blocks_when_freed();
   // The tool is the running program a scripted rebase names as git's editors, as the
   // application is: git starts it in those modes.
   if (auto helper = vellumark::run_helper_mode({argv + (argc > 0 ? 1 : 0), argv + argc})) {
