@@ -94,7 +94,7 @@ class IdPlaces {
     while (size < expected * 2) size *= 2;
     slots_.assign(size, kFree);
   }
-  // The place of `id` among `ids`, or where it goes.
+  // The place of `id` among `ids`, or none.
   std::optional<std::uint32_t> find(const std::vector<CommitIndexId>& ids,
                                     const CommitIndexId& id) const {
     for (std::size_t slot = start(id);; slot = (slot + 1) & (slots_.size() - 1)) {
@@ -258,6 +258,9 @@ bool read_shares(const fs::path& repository, const PackedCommits& packs, Commits
                  std::vector<ReadShare>& shares, IndexedCommits& commits) {
   read.times.resize(read.ids.size(), 0);
   read.parent_counts.resize(read.ids.size(), 0);
+  // Room for the parents before the readers start: grown by each reader's thread, a share's list
+  // would be left in that thread's own heap, resident long after.
+  for (ReadShare& share : shares) share.parents.reserve((share.last - share.first) * 5 / 4);
   const auto readers = static_cast<unsigned>(shares.size());
   std::expected<void, bool> all_read =
       in_parallel(readers, readers, [&](std::size_t, std::size_t from, std::size_t to) {
