@@ -34,9 +34,7 @@ constexpr std::int64_t kBase = 1'700'000'000;
 std::vector<std::string> our_walk(const fs::path& repository, std::span<const HistoryRoot> roots) {
   std::vector<std::string> lines;
   auto walked = stream_history_walk(repository, roots, [&](HistoryWalkEntry&& entry) {
-    std::string line = entry.id;
-    for (const std::string& parent : entry.parents) line += " " + parent;
-    lines.push_back(line);
+    lines.push_back(testing::walk_line(entry));
     return Result<void>{};
   });
   EXPECT_TRUE(walked) << walked.error().text();

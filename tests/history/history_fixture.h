@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "history/history_commit.h"
+#include "history/history_log_stream.h"
 #include "repository/repository_test_support.h"
 #include "support/fast_import.h"
 #include "support/run_program.h"
@@ -135,6 +136,13 @@ inline std::vector<std::string> lines_of(const std::string& text) {
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
+}
+
+// A commit of our walk as git's walk with "--parents" prints it: "id parent parent".
+inline std::string walk_line(const HistoryWalkEntry& entry) {
+  std::string line = entry.id;
+  for (const std::string& parent : entry.parents) line += " " + parent;
+  return line;
 }
 
 // git's "--date-order" walk of the roots, by their names: "id parent parent" a line.

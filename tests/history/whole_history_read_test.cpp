@@ -43,9 +43,7 @@ std::vector<std::string> our_walk(const fs::path& repository, std::span<const Hi
   auto walked = walk_with_commit_index(
       repository, roots,
       [&](HistoryWalkEntry&& entry) {
-        std::string line = entry.id;
-        for (const std::string& parent : entry.parents) line += " " + parent;
-        lines.push_back(line);
+        lines.push_back(testing::walk_line(entry));
         return Result<void>{};
       },
       std::nullopt);
