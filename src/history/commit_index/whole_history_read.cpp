@@ -280,8 +280,9 @@ bool read_shares(const fs::path& repository, const PackedCommits& packs, Commits
       if (auto found = odd->find(static_cast<std::uint32_t>(place)); found != odd->end()) {
         commits.parents.insert(commits.parents.end(), found->second.begin(), found->second.end());
       } else {
-        commits.parents.insert(commits.parents.end(), share.parents.begin() + next,
-                               share.parents.begin() + next + read.parent_counts[place]);
+        const auto from = share.parents.begin() + static_cast<std::ptrdiff_t>(next);
+        commits.parents.insert(commits.parents.end(), from,
+                               from + static_cast<std::ptrdiff_t>(read.parent_counts[place]));
         next += read.parent_counts[place];
       }
       commits.parent_start.push_back(static_cast<std::uint32_t>(commits.parents.size()));
