@@ -338,14 +338,10 @@ std::optional<fs::path> walkable_common_directory(
 // history, which the first page waits for.
 std::optional<IndexPlace> servable_index(const fs::path& repository) {
   std::optional<fs::path> folder = current_folder();
-  if (!folder) {
-    // The cheap checks first: the common directory's reads packed-refs whole.
-    std::optional<RepositoryLocation> location = locate_repository(repository);
-    if (!location || has_commit_graph(location->common_directory) ||
-        !reads_side_by_side(location->common_directory))
-      return std::nullopt;
-  }
-  std::optional<fs::path> common = walkable_common_directory(repository);
+  std::optional<fs::path> common = walkable_common_directory(
+      repository, folder ? nullptr : +[](const fs::path& common) {
+        return !has_commit_graph(common) && reads_side_by_side(common);
+      });
   if (!common) return std::nullopt;
   return IndexPlace{folder ? index_file(*folder, *common) : fs::path(), *common};
 }

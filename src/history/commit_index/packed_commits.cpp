@@ -9,7 +9,8 @@
 #include <optional>
 #include <system_error>
 
-#include "history/commit_index/pack_file.h"
+#include "lib/big_endian.h"
+#include "platform/regular_file.h"
 
 namespace vellumark {
 namespace {
@@ -25,10 +26,10 @@ constexpr unsigned kCommitType = 1;
 constexpr std::uint64_t kWindow = std::uint64_t{32} << 20;
 
 // The offset of each object of a version 2 index, in the index's (id) order.
-std::optional<std::vector<std::uint64_t>> object_offsets(const OpenedFile& index,
+std::optional<std::vector<std::uint64_t>> object_offsets(const platform::RegularFile& index,
                                                          std::uint32_t& objects) {
   std::array<unsigned char, kFanoutEnd> head{};
-  if (index.length < kFanoutEnd || !read_at(index, head.data(), head.size(), 0))
+  if (index.length < kFanoutEnd || !platform::read_at(index, head.data(), head.size(), 0))
     return std::nullopt;
   constexpr std::array<unsigned char, 8> kMagic{0xff, 't', 'O', 'c', 0, 0, 0, 2};
   if (!std::equal(kMagic.begin(), kMagic.end(), head.begin())) return std::nullopt;
@@ -42,7 +43,7 @@ std::optional<std::vector<std::uint64_t>> object_offsets(const OpenedFile& index
     return std::nullopt;
   const std::uint64_t large_count = (index.length - large_offsets - 2 * kIdBytes) / 8;
   std::vector<unsigned char> table(count * 4);
-  if (!read_at(index, table.data(), table.size(), small_offsets)) return std::nullopt;
+  if (!platform::read_at(index, table.data(), table.size(), small_offsets)) return std::nullopt;
   std::vector<std::uint64_t> offsets(count);
   for (std::uint64_t i = 0; i < count; ++i) {
     const std::uint32_t small = big_endian_32(table.data() + i * 4);
@@ -53,10 +54,9 @@ std::optional<std::vector<std::uint64_t>> object_offsets(const OpenedFile& index
     const std::uint64_t place = small & 0x7fff'ffffu;
     std::array<unsigned char, 8> large{};
     if (place >= large_count ||
-        !read_at(index, large.data(), large.size(), large_offsets + place * 8))
+        !platform::read_at(index, large.data(), large.size(), large_offsets + place * 8))
       return std::nullopt;
-    offsets[i] =
-        (std::uint64_t{big_endian_32(large.data())} << 32) | big_endian_32(large.data() + 4);
+    offsets[i] = big_endian_64(large.data());
   }
   return offsets;
 }
@@ -68,10 +68,10 @@ struct PackedCommit {
 };
 
 // The pack's whole commits, by the type in the first byte of each object.
-std::optional<std::vector<PackedCommit>> commit_objects(const OpenedFile& pack,
+std::optional<std::vector<PackedCommit>> commit_objects(const platform::RegularFile& pack,
                                                         const std::vector<std::uint64_t>& offsets) {
   std::array<unsigned char, kPackHeader> head{};
-  if (pack.length < kPackHeader || !read_at(pack, head.data(), head.size(), 0) ||
+  if (pack.length < kPackHeader || !platform::read_at(pack, head.data(), head.size(), 0) ||
       std::memcmp(head.data(), "PACK", 4) != 0)
     return std::nullopt;
   const std::uint32_t version = big_endian_32(head.data() + 4);
@@ -113,10 +113,10 @@ std::optional<std::vector<PackedCommit>> commit_objects(const OpenedFile& pack,
 // the pack numbered `pack_number`; false, with nothing added, for a pack that cannot be read.
 bool add_commits_of_pack(const fs::path& index_path, std::uint32_t pack_number,
                          PackedCommits& found) {
-  std::optional<OpenedFile> index = open_regular(index_path);
+  std::optional<platform::RegularFile> index = platform::open_regular_file(index_path);
   fs::path pack_path = index_path;
   pack_path.replace_extension(".pack");
-  std::optional<OpenedFile> pack = open_regular(pack_path);
+  std::optional<platform::RegularFile> pack = platform::open_regular_file(pack_path);
   if (!index || !pack) return false;
   std::uint32_t objects = 0;
   std::optional<std::vector<std::uint64_t>> offsets = object_offsets(*index, objects);
@@ -137,8 +137,8 @@ bool add_commits_of_pack(const fs::path& index_path, std::uint32_t pack_number,
       block_first = place;
       const std::uint32_t count = std::min(kBlock, objects - place);
       block.resize(std::size_t{count} * kIdBytes);
-      if (!read_at(*index, block.data(), block.size(),
-                   kFanoutEnd + std::uint64_t{place} * kIdBytes))
+      if (!platform::read_at(*index, block.data(), block.size(),
+                             kFanoutEnd + std::uint64_t{place} * kIdBytes))
         return false;
     }
     std::memcpy(by_place[k].data(), block.data() + std::size_t{place - block_first} * kIdBytes,

@@ -26,10 +26,11 @@ std::uint64_t most_deflated(std::uint64_t size) { return size + size / 1000 + 64
 }  // namespace
 
 std::optional<PackedObjectReader> PackedObjectReader::open(const std::filesystem::path& pack) {
-  std::optional<OpenedFile> file = open_regular(pack);
+  std::optional<platform::RegularFile> file = platform::open_regular_file(pack);
   if (!file) return std::nullopt;
   std::array<unsigned char, 8> head{};
-  if (!read_at(*file, head.data(), head.size(), 0) || std::memcmp(head.data(), "PACK", 4) != 0)
+  if (!platform::read_at(*file, head.data(), head.size(), 0) ||
+      std::memcmp(head.data(), "PACK", 4) != 0)
     return std::nullopt;
   PackedObjectReader reader(std::move(*file));
   if (inflateInit(&reader.stream_) != Z_OK) return std::nullopt;

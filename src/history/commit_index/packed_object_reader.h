@@ -12,7 +12,7 @@
 
 #include <zlib.h>
 
-#include "history/commit_index/pack_file.h"
+#include "platform/regular_file.h"
 
 namespace vellumark {
 
@@ -30,12 +30,12 @@ class PackedObjectReader {
   bool read_commit(std::uint64_t offset, std::string& into);
 
  private:
-  explicit PackedObjectReader(OpenedFile file) : file_(std::move(file)) {}
+  explicit PackedObjectReader(platform::RegularFile file) : file_(std::move(file)) {}
   // Maps a window holding `length` bytes from `offset` (fewer at the pack's end).
   bool map(std::uint64_t offset, std::uint64_t length);
   void unmap();
 
-  OpenedFile file_;
+  platform::RegularFile file_;
   const unsigned char* window_ = nullptr;
   std::uint64_t window_start_ = 0;
   std::uint64_t window_length_ = 0;

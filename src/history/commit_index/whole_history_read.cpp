@@ -14,6 +14,7 @@
 
 #include "git_command/verbs/git_cat_file.h"
 #include "git_command/verbs/git_log.h"
+#include "git_command/verbs/git_rev_parse.h"
 #include "history/commit_index/packed_commits.h"
 #include "history/commit_index/packed_object_reader.h"
 #include "history/history_log_stream.h"
@@ -36,11 +37,6 @@ constexpr int kMostRounds = 32;
 
 std::atomic<std::size_t> commits_per_reader{kCommitsPerReader};
 
-bool lower_hex(std::string_view text) {
-  return std::ranges::all_of(
-      text, [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
-}
-
 // The commit time and parents of a commit object laid out as git writes one: a tree, parents
 // each once, an author, then a committer whose line ends in "> SECONDS +HHMM". git's walk reads
 // the same from it. False for anything else, which git is asked about instead.
@@ -56,10 +52,10 @@ bool walk_fields(std::string_view object, std::int64_t& time, std::vector<Commit
     return value;
   };
   std::optional<std::string_view> tree = take_line("tree ");
-  if (!tree || tree->size() != kHex || !lower_hex(*tree)) return false;
+  if (!tree || tree->size() != kHex || !is_full_object_id(*tree)) return false;
   while (object.starts_with("parent ")) {
     std::optional<std::string_view> parent = take_line("parent ");
-    if (!parent || parent->size() != kHex || !lower_hex(*parent)) return false;
+    if (!parent || parent->size() != kHex || !is_full_object_id(*parent)) return false;
     std::optional<CommitIndexId> id = parse_commit_index_id(*parent);
     if (!id || std::ranges::find(parents, *id) != parents.end()) return false;
     parents.push_back(*id);
@@ -102,16 +98,16 @@ class IdPlaces {
       if (ids[slots_[slot]] == id) return slots_[slot];
     }
   }
-  // Adds ids[place]; false when the id is there already.
-  bool add(const std::vector<CommitIndexId>& ids, std::uint32_t place) {
+  // Adds ids[place], unless its id has a place already.
+  void add(const std::vector<CommitIndexId>& ids, std::uint32_t place) {
     if ((count_ + 1) * 4 > slots_.size() * 3) grow(ids);
     for (std::size_t slot = start(ids[place]);; slot = (slot + 1) & (slots_.size() - 1)) {
       if (slots_[slot] == kFree) {
         slots_[slot] = place;
         ++count_;
-        return true;
+        return;
       }
-      if (ids[slots_[slot]] == ids[place]) return false;
+      if (ids[slots_[slot]] == ids[place]) return;
     }
   }
 
@@ -301,10 +297,9 @@ std::vector<CommitIndexId> loose_object_ids(const fs::path& objects) {
       const std::string folder{high, low};
       for (fs::directory_iterator it(objects / folder, error), end; !error && it != end;
            it.increment(error)) {
-        const std::string name = it->path().filename().string();
-        if (name.size() != 38 || !lower_hex(name)) continue;
-        if (std::optional<CommitIndexId> id = parse_commit_index_id(folder + name))
-          ids.push_back(*id);
+        const std::string id = folder + it->path().filename().string();
+        if (id.size() != 40 || !is_full_object_id(id)) continue;
+        if (std::optional<CommitIndexId> parsed = parse_commit_index_id(id)) ids.push_back(*parsed);
         if (ids.size() > kMostLooseObjects) return {};
       }
       error.clear();
@@ -353,7 +348,8 @@ std::optional<IndexedCommits> read_whole_history(const fs::path& repository,
   const std::size_t packed = read.ids.size();
   read.ids.insert(read.ids.end(), loose->begin(), loose->end());
   IdPlaces places(read.ids.size());
-  // A commit two packs hold, or a pack and a loose object, is read once: the second copy goes.
+  // A commit two packs hold, or a pack and a loose object, has its first place only: the walk
+  // never reaches the second copy, which is left out with the unreached.
   for (std::size_t place = 0; place < read.ids.size(); ++place)
     places.add(read.ids, static_cast<std::uint32_t>(place));
   // The packed commits in shares of their order, side by side, and the loose ones beside them.

@@ -1,15 +1,15 @@
 #include "references/library/commit_graph_file.h"
 
-#include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <array>
 #include <cstring>
 #include <span>
 #include <string>
 #include <utility>
+
+#include "lib/big_endian.h"
+#include "platform/regular_file.h"
 
 namespace vellumark {
 namespace {
@@ -21,15 +21,6 @@ constexpr std::size_t kFanoutEntry = 4;
 constexpr std::size_t kFanoutEntries = 256;
 constexpr std::uint32_t kNoParent = 0x70000000;
 constexpr std::uint32_t kEdgeFlag = 0x80000000;
-
-std::uint32_t big_endian_32(const unsigned char* bytes) {
-  return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) |
-         (std::uint32_t{bytes[2]} << 8) | std::uint32_t{bytes[3]};
-}
-
-std::uint64_t big_endian_64(const unsigned char* bytes) {
-  return (std::uint64_t{big_endian_32(bytes)} << 32) | big_endian_32(bytes + 4);
-}
 
 constexpr std::uint32_t chunk_id(const char (&name)[5]) {
   return (static_cast<std::uint32_t>(name[0]) << 24) | (static_cast<std::uint32_t>(name[1]) << 16) |
@@ -53,34 +44,14 @@ CommitGraphFile::~CommitGraphFile() {
 
 namespace {
 
-// A regular file's descriptor and size, opened without waiting: a pipe in a graph's place
-// would hold the open until a writer came.
-struct RegularFile {
-  int descriptor = -1;
-  std::size_t length = 0;
-
-  explicit RegularFile(const std::filesystem::path& file)
-      : descriptor(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {
-    struct stat status {};
-    if (descriptor >= 0 && ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode))
-      length = static_cast<std::size_t>(status.st_size);
-  }
-  ~RegularFile() {
-    if (descriptor >= 0) ::close(descriptor);
-  }
-  RegularFile(const RegularFile&) = delete;
-  RegularFile& operator=(const RegularFile&) = delete;
-};
-
 // The layer names of a chain file, base first: 40 hex digits each; nothing for anything else.
 std::optional<std::vector<std::string>> chain_names(const std::filesystem::path& file) {
   // A line of 41 bytes for each layer; git keeps a few dozen at most.
   constexpr std::size_t kLongestChain = 1 << 20;
-  RegularFile chain(file);
-  if (chain.length == 0 || chain.length > kLongestChain) return std::nullopt;
-  std::string text(chain.length, '\0');
-  if (::pread(chain.descriptor, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size()))
-    return std::nullopt;
+  std::optional<platform::RegularFile> chain = platform::open_regular_file(file);
+  if (!chain || chain->length == 0 || chain->length > kLongestChain) return std::nullopt;
+  std::string text(chain->length, '\0');
+  if (!platform::read_at(*chain, text.data(), text.size(), 0)) return std::nullopt;
   std::vector<std::string> names;
   for (std::size_t start = 0; start < text.size();) {
     std::size_t end = text.find('\n', start);
@@ -131,14 +102,15 @@ std::optional<CommitGraphFile> CommitGraphFile::open(const std::filesystem::path
 
 bool CommitGraphFile::add_layer(const std::filesystem::path& file,
                                 std::span<const std::array<unsigned char, kIdLength>> below) {
-  RegularFile opened(file);
+  std::optional<platform::RegularFile> opened = platform::open_regular_file(file);
   // The header, a chunk table and the trailing checksum at the least.
-  if (opened.length < 8 + 12 + kIdLength) return false;
-  void* mapped = ::mmap(nullptr, opened.length, PROT_READ, MAP_PRIVATE, opened.descriptor, 0);
+  if (!opened || opened->length < 8 + 12 + kIdLength) return false;
+  void* mapped =
+      ::mmap(nullptr, opened->length, PROT_READ, MAP_PRIVATE, opened->descriptor.get(), 0);
   if (mapped == MAP_FAILED) return false;
   Layer layer;
   layer.data = static_cast<const unsigned char*>(mapped);
-  layer.length = opened.length;
+  layer.length = opened->length;
   layer.base = total_;
   layers_.push_back(layer);  // unmapped by the destructor from here on, valid or not
   Layer& added = layers_.back();

@@ -1,13 +1,13 @@
-#include "history/commit_index/pack_file.h"
+#include "platform/regular_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace vellumark {
+namespace vellumark::platform {
 
-std::optional<OpenedFile> open_regular(const std::filesystem::path& file) {
-  OpenedFile opened{platform::UniqueFd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK))};
+std::optional<RegularFile> open_regular_file(const std::filesystem::path& file) {
+  RegularFile opened{UniqueFd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK))};
   struct stat status {};
   if (!opened.descriptor.valid() || ::fstat(opened.descriptor.get(), &status) != 0 ||
       !S_ISREG(status.st_mode))
@@ -16,7 +16,7 @@ std::optional<OpenedFile> open_regular(const std::filesystem::path& file) {
   return opened;
 }
 
-bool read_at(const OpenedFile& file, void* into, std::size_t size, std::uint64_t offset) {
+bool read_at(const RegularFile& file, void* into, std::size_t size, std::uint64_t offset) {
   auto* bytes = static_cast<unsigned char*>(into);
   while (size > 0) {
     const ssize_t read = ::pread(file.descriptor.get(), bytes, size, static_cast<off_t>(offset));
@@ -28,4 +28,4 @@ bool read_at(const OpenedFile& file, void* into, std::size_t size, std::uint64_t
   return true;
 }
 
-}  // namespace vellumark
+}  // namespace vellumark::platform
