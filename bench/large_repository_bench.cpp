@@ -7,7 +7,8 @@
 // /proc every 3 ms: the peak RSS and PSS summed over the tree, the calling process's own peak and
 // the git children seen, for a first run on an empty cache folder and for the runs after it.
 // Every figure is the median of five runs (of 21 for a warm page, first or deep, each read once
-// before), with the git processes one call started. The pages
+// before; the deep page and a first page are asked in turn), with the git processes one call
+// started. The pages
 // are measured on both roads: libgit2 where it may serve, and git alone.
 // Run: build-*/bench/large_repository_bench            the realistic 100,000-commit shape,
 //                                                     as imported, and as git gc leaves it
@@ -41,6 +42,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -126,6 +128,31 @@ Figure median(const std::function<void()>& call, const std::function<void()>& be
   return runs[runs.size() / 2];
 }
 
+// The medians of `count` runs each of two calls taken in turn, so that a machine whose speed
+// drifts moves both alike.
+std::pair<Figure, Figure> paired_medians(const std::function<void()>& first,
+                                         const std::function<void()>& second, int count) {
+  std::vector<Figure> firsts;
+  std::vector<Figure> seconds;
+  auto timed = [](const std::function<void()>& call) {
+    std::uint64_t started_runs = vellumark::git_runs_started();
+    auto started = Clock::now();
+    call();
+    double ms = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
+    return Figure{ms, vellumark::git_runs_started() - started_runs};
+  };
+  for (int i = 0; i < count; ++i) {
+    firsts.push_back(timed(first));
+    seconds.push_back(timed(second));
+  }
+  auto middle = [](std::vector<Figure>& runs) {
+    std::sort(runs.begin(), runs.end(),
+              [](const Figure& a, const Figure& b) { return a.milliseconds < b.milliseconds; });
+    return runs[runs.size() / 2];
+  };
+  return {middle(firsts), middle(seconds)};
+}
+
 Figure shell_floor(const std::string& command) {
   return median([&] {
     if (std::system(command.c_str()) != 0)
@@ -192,11 +219,14 @@ void history_rows(const std::string& label, const fs::path& repo, std::vector<Ro
   double paging_ms =
       std::chrono::duration<double, std::milli>(Clock::now() - paging_started).count();
   if (cursor) {
-    // Warm as the first page is: once read, its totals are counted.
+    // Warm as the first page is: once read, its totals are counted. Against the first page
+    // asked in turn with it, not the one measured before the paging: the pages take a few
+    // milliseconds, and a shared machine drifts by as much in the seconds the paging takes.
     page_or_die(repo, cursor);
-    Figure deep = median([&] { page_or_die(repo, cursor); }, {}, kWarmPageRuns);
-    rows.push_back({label + " page at depth " + std::to_string(offset), deep, warm,
-                    "<= 1.3x first warm page"});
+    auto [top, deep] = paired_medians([&] { page_or_die(repo, std::nullopt); },
+                                      [&] { page_or_die(repo, cursor); }, kWarmPageRuns);
+    rows.push_back({label + " page at depth " + std::to_string(offset), deep, top,
+                    "<= 1.3x first warm page, in turn"});
     std::printf("%s: paging from the top to depth %llu took %.0f ms (%llu pages)\n", label.c_str(),
                 static_cast<unsigned long long>(offset), paging_ms,
                 static_cast<unsigned long long>(offset / 200));
