@@ -9,6 +9,7 @@
 #include "libgit2/read_backend.h"
 #include "libgit2/two_roads.h"
 #include "references/library/reference_library_reader.h"
+#include "references/library/tag_object_facts.h"
 #include "references/reference_backend_choice.h"
 #include "references/reference_git_reader.h"
 #include "repository/inspect_repository.h"
@@ -227,6 +228,7 @@ bool shown_tag_peels_hold(const std::filesystem::path& repository,
 void clear_reference_listing_cache() {
   kept_listings().clear();
   confirmed_peels().clear();
+  forget_tag_object_facts();
 }
 
 std::vector<ReferenceEntry> filter_listed_references(std::vector<ReferenceEntry> references,

@@ -1,6 +1,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "diagnostics/diagnostics_log.h"
 #include "references/divergence_histories.h"
 #include "references/library/reference_library_reader.h"
+#include "references/library/tag_object_facts.h"
 #include "references/reference_backend_choice.h"
 #include "references/reference_git_reader.h"
 #include "references/reference_records.h"
@@ -280,6 +282,129 @@ TEST_P(ReferenceRoads, AnswerTheSameOrTheLibraryRefusesAndGitAnswers) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, ReferenceRoads, ::testing::ValuesIn(rows()),
                          [](const auto& info) { return info.param.name; });
+
+// Tags as decorations read them: packed (peeled by packed-refs, or by a packed-refs without
+// peeled lines) and loose, lightweight and annotated, of commits, a tree and a blob.
+fs::path tagged_repository(const fs::path& root) {
+  fs::path repo = rich_repository(root);
+  git(repo, {"tag", "light-packed", "main~2"});
+  git(repo, {"tag", "-a", "-m", "packed", "annotated-packed", "main~1"});
+  git(repo, {"pack-refs", "--all"});
+  git(repo, {"tag", "light-loose", "ahead"});
+  git(repo, {"tag", "-a", "-m", "loose", "annotated-loose", "diverged"});
+  git(repo, {"tag", "-a", "-m", "of a tree", "tree-tag", "main^{tree}"});
+  testing::write_file(repo / "blob.txt", "a blob\n");
+  git(repo, {"tag", "light-blob",
+             testing::git_in(repo, {"hash-object", "-w", "blob.txt"}).out.substr(0, 40)});
+  return repo;
+}
+
+// The tag lines of packed-refs, as an older git wrote them: without the peeled objects.
+void drop_peeled_lines(const fs::path& repo) {
+  std::istringstream lines(testing::read_file(repo / ".git" / "packed-refs"));
+  std::string kept;
+  for (std::string line; std::getline(lines, line);)
+    if (!line.starts_with("^") && !line.starts_with("#")) kept += line + "\n";
+  testing::write_file(repo / ".git" / "packed-refs", kept);
+}
+
+const std::vector<DifferentialRow>& decoration_rows() {
+  static const std::vector<DifferentialRow> table = {
+      {"packed_and_loose_tags_of_commits_a_tree_and_a_blob", tagged_repository, std::nullopt},
+      {"packed_refs_without_peeled_lines",
+       [](const fs::path& root) {
+         fs::path repo = tagged_repository(root);
+         drop_peeled_lines(repo);
+         return repo;
+       },
+       std::nullopt},
+      {"loose_tag_of_a_tag",
+       [](const fs::path& root) {
+         fs::path repo = tagged_repository(root);
+         git(repo, {"tag", "-a", "-m", "outer", "outer", "annotated-loose"});
+         return repo;
+       },
+       "Nested tag peeling requires CLI semantics"},
+  };
+  return table;
+}
+
+// Without the people and dates, which decorations do not show and git's road reads for heads.
+RoadAnswer encoded(const Result<DecorationReferences>& read) {
+  if (!read) return std::unexpected(read.error().payload());
+  std::vector<ReferenceEntry> references = read->references;
+  for (ReferenceEntry& entry : references) {
+    entry.tag_created_at = entry.head_authored_at = std::nullopt;
+    entry.tag_author_name = entry.tag_author_email = std::nullopt;
+    entry.head_author_name = entry.head_author_email = std::nullopt;
+  }
+  return encoded(Result<std::vector<ReferenceEntry>>(std::move(references)));
+}
+
+class DecorationRoads : public ::testing::TestWithParam<DifferentialRow> {
+ protected:
+  void SetUp() override { forget_tag_object_facts(); }
+  testing::IsolatedGitEnvironment environment_;
+  testing::TempDir root_;
+};
+
+// Both roads decorate with the same tags; read twice, the library answers the same from what it
+// kept of the tags' objects.
+TEST_P(DecorationRoads, AnswerTheSameOrTheLibraryRefuses) {
+  const DifferentialRow& row = GetParam();
+  fs::path repository = row.build(root_.path());
+  if (HasFailure()) return;
+  RoadAnswer through_git = encoded(read_decoration_references_with_git(repository, no_remote_tags));
+  ASSERT_TRUE(through_git.has_value()) << through_git.error();
+  for (int reading = 0; reading < 2; ++reading) {
+    RoadAnswer through_library =
+        encoded(read_decoration_references_with_libgit2(repository, no_remote_tags));
+    if (row.refusal) {
+      ASSERT_FALSE(through_library.has_value()) << "expected a refusal";
+      EXPECT_EQ(through_library.error(), *row.refusal);
+    } else {
+      ASSERT_TRUE(through_library.has_value()) << through_library.error();
+      EXPECT_EQ(*through_library, *through_git) << "reading " << reading;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, DecorationRoads, ::testing::ValuesIn(decoration_rows()),
+                         [](const auto& info) { return info.param.name; });
+
+// A loose tag's object is read once: damaged after, it still decorates from what was read, while
+// it is there; forgotten, it is read again and refuses.
+TEST(DecorationTagObjects, AreReadOnceWhileTheyAreThere) {
+  testing::IsolatedGitEnvironment environment;
+  testing::TempDir root;
+  forget_tag_object_facts();
+  fs::path repository = tagged_repository(root.path());
+  RoadAnswer first = encoded(read_decoration_references_with_libgit2(repository, no_remote_tags));
+  ASSERT_TRUE(first.has_value()) << first.error();
+
+  const std::string id = rev(repository, "refs/tags/annotated-loose");
+  const fs::path object = repository / ".git" / "objects" / id.substr(0, 2) / id.substr(2);
+  ASSERT_TRUE(fs::exists(object));
+  fs::permissions(object, fs::perms::owner_write, fs::perm_options::add);
+  testing::write_file(object, "not an object");
+  RoadAnswer again = encoded(read_decoration_references_with_libgit2(repository, no_remote_tags));
+  ASSERT_TRUE(again.has_value()) << again.error();
+  EXPECT_EQ(*again, *first);
+
+  forget_tag_object_facts();
+  EXPECT_FALSE(read_decoration_references_with_libgit2(repository, no_remote_tags).has_value());
+
+  // Kept, but gone: refused as a reading of it would be.
+  testing::TempDir other;
+  fs::path second = tagged_repository(other.path());
+  ASSERT_TRUE(read_decoration_references_with_libgit2(second, no_remote_tags).has_value());
+  const std::string loose = rev(second, "refs/tags/annotated-loose");
+  fs::remove(second / ".git" / "objects" / loose.substr(0, 2) / loose.substr(2));
+  Result<DecorationReferences> gone =
+      read_decoration_references_with_libgit2(second, no_remote_tags);
+  ASSERT_FALSE(gone.has_value());
+  EXPECT_EQ(gone.error().payload(), "Missing reference target");
+}
 
 // A git the user configured makes git the reader: the library is not tried, no record.
 TEST(ReferenceRoadChoice, AConfiguredGitReadsThroughGitAlone) {

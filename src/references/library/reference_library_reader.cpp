@@ -9,6 +9,7 @@
 #include "libgit2/refusal.h"
 #include "libgit2/repository_checks.h"
 #include "references/library/branch_upstreams.h"
+#include "references/library/tag_object_facts.h"
 #include "references/reference_listing.h"
 #include "text/utf8.h"
 
@@ -87,15 +88,24 @@ struct ReadReferences {
   std::vector<std::string> unconfirmed_peels;  // full names
 };
 
-// A tag whose peeled object packed-refs records, as a record line of an annotated tag without
-// its people: its object is not read.
-Result<std::string> packed_tag_record_line(std::string_view name, std::string short_name,
-                                           std::string target_text, const git_oid& peeled) {
-  std::vector<std::string> fields = {std::string(name), std::move(short_name),
-                                     std::move(target_text), libgit2::object_id_text(peeled),
-                                     "tag"};
+// A tag's record line as decorations take it, without its people: of an annotated tag, the
+// object it names.
+Result<std::string> decoration_record_line(std::vector<std::string> fields, bool annotated,
+                                           const git_oid& peeled) {
+  fields.push_back(annotated ? libgit2::object_id_text(peeled) : std::string());
+  fields.emplace_back(annotated ? "tag" : "commit");
   fields.resize(11);
   return format_reference_record_line(fields);
+}
+
+// A tag packed-refs does not peel: what its object is, from what was read of it before where it
+// was (see `tag_object_facts`).
+Result<std::string> unpeeled_tag_record_line(git_repository* repository, git_odb* odb,
+                                             const git_oid& target,
+                                             std::vector<std::string> fields) {
+  TagObjectFacts facts = VM_TRY(tag_object_facts(repository, odb, target));
+  if (facts.names_a_tag) return refuse("Nested tag peeling requires CLI semantics");
+  return decoration_record_line(std::move(fields), facts.annotated, facts.peeled);
 }
 
 Result<ReadReferences> read_each_reference(git_repository* repository, git_config* config,
@@ -131,17 +141,21 @@ Result<ReadReferences> read_each_reference(git_repository* repository, git_confi
     if (target == nullptr) return refuse("Missing reference target");
     const std::string target_text = libgit2::object_id_text(*target);
     if (!listing && prefix == kTags) {
+      std::vector<std::string> fields = {std::string(name), std::move(short_name), target_text};
+      // packed-refs records what it peels to: the tag's object is not read.
       if (const git_oid* peeled = git_reference_target_peel(reference.get())) {
-        read.tag_text +=
-            VM_TRY(packed_tag_record_line(name, std::move(short_name), target_text, *peeled));
+        read.tag_text += VM_TRY(decoration_record_line(std::move(fields), true, *peeled));
         read.unconfirmed_peels.emplace_back(name);
         continue;
       }
+      read.tag_text +=
+          VM_TRY(unpeeled_tag_record_line(repository, odb.get(), *target, std::move(fields)));
+      continue;
     }
     // The heads' people are the listing's alone; decorations need only know the object is there,
     // as reading it would.
     libgit2::Object object;
-    if (listing || prefix == kTags) {
+    if (listing) {
       object =
           VM_TRY(acquire<libgit2::Object>(git_object_lookup, repository, target, GIT_OBJECT_ANY));
     } else if (!git_odb_exists(odb.get(), target)) {

@@ -30,8 +30,8 @@ Result<std::vector<ReferenceEntry>> read_references_with_libgit2(
 
 // What a reading fills in: the whole listing, or what decorating commits takes (names, kinds,
 // targets, upstreams with ahead and behind, the objects tags peel to). The second leaves out the
-// people and dates of heads and tags, and reads no tag object whose peeled object packed-refs
-// records.
+// people and dates of heads and tags, reads no tag object whose peeled object packed-refs
+// records, and reads any other tag's object once in the process (see `tag_object_facts`).
 enum class ReferenceDetail { listing, decorations };
 
 // The references as decorations take them, or a refusal; the remote tags as for the listing.

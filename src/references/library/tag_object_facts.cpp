@@ -1,0 +1,90 @@
+#include "references/library/tag_object_facts.h"
+
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include "errors/try.h"
+#include "libgit2/handles.h"
+#include "libgit2/refusal.h"
+
+namespace vellumark {
+namespace {
+
+using libgit2::acquire;
+using libgit2::refuse;
+using libgit2::refuse_with_library_error;
+
+// Far more tags than a repository holds; past it the memory starts again.
+constexpr std::size_t kMostKept = 200'000;
+
+class KeptFacts {
+ public:
+  bool find(const git_oid& id, TagObjectFacts& facts) {
+    std::lock_guard guard(lock_);
+    auto found = facts_.find(key(id));
+    if (found == facts_.end()) return false;
+    facts = found->second;
+    return true;
+  }
+  void keep(const git_oid& id, const TagObjectFacts& facts) {
+    std::lock_guard guard(lock_);
+    if (facts_.size() >= kMostKept) facts_.clear();
+    facts_.insert_or_assign(key(id), facts);
+  }
+  void clear() {
+    std::lock_guard guard(lock_);
+    facts_.clear();
+  }
+
+ private:
+  static std::string key(const git_oid& id) {
+    return {reinterpret_cast<const char*>(id.id), GIT_OID_RAWSZ};
+  }
+  std::mutex lock_;
+  std::unordered_map<std::string, TagObjectFacts> facts_;
+};
+
+KeptFacts& kept_facts() {
+  static KeptFacts kept;
+  return kept;
+}
+
+// The object's type from its header alone; nothing when it cannot be read.
+std::optional<git_object_t> object_type(git_odb* odb, const git_oid& id) {
+  std::size_t size = 0;
+  git_object_t type = GIT_OBJECT_INVALID;
+  if (git_odb_read_header(&size, &type, odb, &id) != 0) return std::nullopt;
+  return type;
+}
+
+}  // namespace
+
+Result<TagObjectFacts> tag_object_facts(git_repository* repository, git_odb* odb,
+                                        const git_oid& id) {
+  TagObjectFacts facts;
+  if (kept_facts().find(id, facts)) {
+    // As a reading of it would, a kept object must still be there.
+    if (!git_odb_exists(odb, &id)) return refuse("Missing reference target");
+    return facts;
+  }
+  // A lightweight tag's commit is not read whole: its type is all decorations need.
+  std::optional<git_object_t> type = object_type(odb, id);
+  if (!type) return refuse_with_library_error();
+  if (*type == GIT_OBJECT_TAG) {
+    libgit2::Tag tag = VM_TRY(acquire<libgit2::Tag>(git_tag_lookup, repository, &id));
+    facts.annotated = true;
+    facts.peeled = *git_tag_target_id(tag.get());
+    // By the object named, not by the type the tag claims for it.
+    std::optional<git_object_t> named = object_type(odb, facts.peeled);
+    if (!named) return refuse_with_library_error();
+    facts.names_a_tag = *named == GIT_OBJECT_TAG;
+  }
+  kept_facts().keep(id, facts);
+  return facts;
+}
+
+void forget_tag_object_facts() { kept_facts().clear(); }
+
+}  // namespace vellumark
