@@ -61,17 +61,48 @@ class PackedCommitsTest : public ::testing::Test {
   fs::path index_;
 };
 
+// Found however the pack is taken: a window and a stretch at a time, many small ones, or from an
+// index that keeps its offsets past the first few as large ones.
 TEST_F(PackedCommitsTest, EachCommitReadsAsGitPrintsIt) {
-  PackedCommits packed = packed_commits(repository_ / ".git" / "objects");
-  ASSERT_EQ(packed.ids.size(), 60U);
-  ASSERT_TRUE(std::ranges::is_sorted(packed.offsets)) << "in the pack's order";
-  std::optional<PackedObjectReader> reader = PackedObjectReader::open(packed.packs.front());
-  ASSERT_TRUE(reader);
-  std::string object;
-  for (std::size_t i = 0; i < packed.ids.size(); ++i) {
-    const std::string id = commit_index_id_text(packed.ids[i]);
-    ASSERT_TRUE(reader->read_commit(packed.offsets[i], object)) << id;
-    EXPECT_EQ(object, git_in(repository_, {"cat-file", "commit", id}).out) << id;
+  std::set<std::string> listed;
+  for (const std::string& line :
+       testing::lines_of(git_in(repository_, {"verify-pack", "-v", index_.string()}).out))
+    if (line.size() > 48 && line.substr(40, 8) == " commit ") listed.insert(line.substr(0, 40));
+  ASSERT_EQ(listed.size(), 60U);
+  struct Case {
+    const char* what;
+    std::uint64_t window;
+    std::uint32_t objects;
+    bool large_offsets;
+  };
+  for (Case c : {Case{"as a large pack is taken", 32 << 20, 1 << 20, false},
+                 Case{"a page and five objects at a time", 4096, 5, false},
+                 Case{"large offsets", 32 << 20, 1 << 20, true},
+                 Case{"large offsets, a page and three objects at a time", 4096, 3, true}}) {
+    SCOPED_TRACE(c.what);
+    if (c.large_offsets) {
+      // index-pack writes every offset past the given one in the large table.
+      fs::remove(index_);
+      ASSERT_EQ(
+          git_in(repository_, {"index-pack", "--index-version=2,64", pack_.string()}).exit_status,
+          0);
+    }
+    set_pack_scan_sizes(c.window, c.objects);
+    PackedCommits packed = packed_commits(repository_ / ".git" / "objects");
+    set_pack_scan_sizes(32 << 20, 1 << 20);
+    ASSERT_TRUE(std::ranges::is_sorted(packed.offsets)) << "in the pack's order";
+    std::set<std::string> found;
+    for (const CommitIndexId& id : packed.ids) found.insert(commit_index_id_text(id));
+    EXPECT_EQ(found, listed);
+    ASSERT_EQ(packed.ids.size(), 60U);
+    std::optional<PackedObjectReader> reader = PackedObjectReader::open(packed.packs.front());
+    ASSERT_TRUE(reader);
+    std::string object;
+    for (std::size_t i = 0; i < packed.ids.size(); ++i) {
+      const std::string id = commit_index_id_text(packed.ids[i]);
+      ASSERT_TRUE(reader->read_commit(packed.offsets[i], object)) << id;
+      EXPECT_EQ(object, git_in(repository_, {"cat-file", "commit", id}).out) << id;
+    }
   }
 }
 

@@ -255,15 +255,11 @@ std::uint64_t packed_objects(const fs::path& common) {
 }
 
 // Whether a new index of the repository is read from its objects side by side: where its packs
-// are large enough for git's walk to take a while. Past a few million objects this process's
-// lists of every object's place in the packs, and of every commit, would take more memory than
-// git's walk in bounded runs: a million commits in 4,000,000 objects are read in a quarter of
-// the time of those runs, the process tree peaking at 180 MiB against 186 MiB, and each commit
-// and object more adds to it.
+// are large enough for git's walk to take a while. However many objects the packs hold, what
+// this process keeps of them at a time is bounded (see `packed_commits`); what it keeps of each
+// commit is about what git's walk in bounded runs keeps.
 bool reads_side_by_side(const fs::path& common) {
-  constexpr std::uint64_t kMostObjectsReadSideBySide = 5'000'000;
-  const std::uint64_t objects = packed_objects(common);
-  return objects >= objects_of_a_long_walk.load() && objects <= kMostObjectsReadSideBySide;
+  return packed_objects(common) >= objects_of_a_long_walk.load();
 }
 
 // The whole history of the roots, for an index that starts empty: read from the objects side by

@@ -24,4 +24,8 @@ struct PackedCommits {
 };
 PackedCommits packed_commits(const std::filesystem::path& objects);
 
+// The bytes of a pack mapped at a time (rounded up to whole pages), and the objects taken from
+// it at a time. Tests make them small; the defaults are 32 MiB and 1,048,576.
+void set_pack_scan_sizes(std::uint64_t window, std::uint32_t objects);
+
 }  // namespace vellumark
