@@ -267,23 +267,28 @@ std::optional<Result<std::vector<std::string>>> open_walk_ids(const std::filesys
   std::string key = walk_key(path, targets);
 
   std::shared_ptr<OpenWalk> walk;
-  std::shared_ptr<OpenWalk> retired;
+  std::vector<std::shared_ptr<OpenWalk>> retired;
   {
     Walks& all = walks();
     std::lock_guard guard(all.lock);
     for (auto it = all.open.begin(); it != all.open.end(); ++it) {
-      if (it->first != key) continue;
-      if (it->second->serves(offset)) {
+      if (it->first == key && it->second->serves(offset)) {
         walk = it->second;
         all.open.splice(all.open.begin(), all.open, it);
-      } else {
-        retired = std::move(it->second);
-        all.open.erase(it);
+        break;
       }
-      break;
+    }
+    // A walk that cannot reach the page ends, but not for a first page: one asked while deeper
+    // pages of the same roots are read (by another view of the repository) must not make them
+    // walk again from the top. Only a commit-graph or the commit index walks from the first
+    // page, in process.
+    if (!walk && offset > 0) {
+      for (auto& [open_key, open_walk] : all.open)
+        if (open_key == key) retired.push_back(std::move(open_walk));
+      all.open.remove_if([](const auto& entry) { return entry.second == nullptr; });
     }
   }
-  retired.reset();  // joined outside the lock
+  retired.clear();  // joined outside the lock
   if (!walk) {
     // The first page is one run of git anyway, unless the commit-graph or the commit index
     // answers it: then its walk is left open for the pages after it. The graph serves first
@@ -302,7 +307,7 @@ std::optional<Result<std::vector<std::string>>> open_walk_ids(const std::filesys
       std::lock_guard guard(all.lock);
       // A page of the same walk may have opened one meanwhile: this one stands for both.
       for (auto& [open_key, open_walk] : all.open)
-        if (open_key == key) let_go.push_back(std::move(open_walk));
+        if (open_key == key && open_walk->serves(offset)) let_go.push_back(std::move(open_walk));
       all.open.remove_if([](const auto& entry) { return entry.second == nullptr; });
       all.open.emplace_front(key, walk);
       if (all.open.size() > kOpenWalks) {

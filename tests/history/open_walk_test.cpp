@@ -17,6 +17,7 @@
 #include "history/history_records.h"
 #include "history_fixture.h"
 #include "records/record_fields.h"
+#include "repository/repository_stamp.h"
 #include "support/temp_dir.h"
 #include "working_tree/differential_harness.h"
 
@@ -111,6 +112,43 @@ TEST_P(OpenWalkTest, AWalkThatEndedIdleIsStartedAgain) {
   std::vector<std::string> with_pauses = pages_as_text(
       repository_, "", 20, [] { std::this_thread::sleep_for(std::chrono::milliseconds(60)); });
   EXPECT_EQ(with_pauses, from_the_top);
+}
+
+// A first page asked again between deeper pages of the same roots (another view of the
+// repository) leaves the deeper pages to continue their walk: they start no more git than
+// without it.
+TEST_P(OpenWalkTest, AFirstPageAskedBetweenPagesLeavesTheirWalkOpen) {
+  // The fixture was just written: its reads are kept only once its files count as settled.
+  set_stamp_settle_time(std::chrono::nanoseconds(0));
+  auto later_pages = [&](bool refreshing, std::uint64_t& runs) {
+    close_open_walks();
+    runs = 0;
+    std::vector<std::string> pages;
+    auto page = query_history_page(repository_, "", std::nullopt, 20, 3, {});
+    EXPECT_TRUE(page);
+    while (page && page->next_cursor) {
+      if (refreshing) {
+        note_first_page_read(repository_, std::chrono::milliseconds(0));
+        EXPECT_TRUE(query_history_page(repository_, "", std::nullopt, 20, 3, {}));
+      }
+      const std::uint64_t before = git_runs_started();
+      page = query_history_page(repository_, "", page->next_cursor, 20, 3, {});
+      runs += git_runs_started() - before;
+      EXPECT_TRUE(page);
+      if (page) pages.push_back(records::encode(*page).value_or("unwritable"));
+    }
+    return pages;
+  };
+  note_first_page_read(repository_, std::chrono::milliseconds(0));
+  std::uint64_t alone = 0;
+  std::uint64_t refreshed = 0;
+  // Once first, so that both are counted with the pages' records and totals kept.
+  const std::vector<std::string> expected = later_pages(false, alone);
+  ASSERT_GT(expected.size(), 5u);
+  EXPECT_EQ(later_pages(false, alone), expected);
+  EXPECT_EQ(later_pages(true, refreshed), expected);
+  EXPECT_EQ(refreshed, alone);
+  set_stamp_settle_time(std::chrono::milliseconds(100));
 }
 
 // A repository whose commit index is there: its pages are walked from the index, first page
