@@ -12,6 +12,7 @@
 #include "lib/run_beside.h"
 #include "lib/set_once.h"
 #include "references/reference_listing.h"
+#include "references/reference_short_names.h"
 #include "repository/inspect_repository.h"
 #include "text/unicode_space.h"
 
@@ -362,33 +363,41 @@ Result<std::unordered_map<std::string, std::string>> read_peeled_tags(
 
 Result<DecorationReferences> read_decoration_references_with_git(
     const std::filesystem::path& repository, const RemoteTagLookup& remote_tags) {
-  // The tags without any field that reads their objects (even "objecttype" does); which are
-  // annotated, and what they peel to, from show-ref, which takes that from packed-refs where
-  // git recorded it there. Both beside the heads: each run waits on nothing of another's.
+  // The tags without any field that reads their objects (even "objecttype" does), or looks up
+  // names (the short name does: see `short_reference_names`); which are annotated, and what
+  // they peel to, from show-ref, which takes that from packed-refs where git recorded it there.
+  // All beside the heads: each run waits on nothing of another's.
   auto tags_read = start_beside([&repository] {
     return run_git_trimmed_stdout(for_each_ref_run(
-        repository, format_argument({"%(refname)", "%(refname:short)", "%(objectname)"}),
-        {"refs/tags"}));
+        repository, format_argument({"%(refname)", "%(objectname)"}), {"refs/tags"}));
   });
   auto peeled_read = start_beside(read_peeled_tags, std::cref(repository));
+  auto collisions_read = start_beside(read_short_name_collisions, std::cref(repository));
   ReadHeads heads = VM_TRY(read_heads(repository));
   std::string tag_output = VM_TRY(tags_read.get());
-  auto records = split_reference_records(tag_output, 3);
+  auto records = split_reference_records(tag_output, 2);
   if (!records) return std::unexpected(AppError::git_failed("unexpected tag reference output"));
   std::unordered_map<std::string, std::string> peeled = VM_TRY(peeled_read.get());
+  ShortNameCollisions collisions = VM_TRY(collisions_read.get());
+  std::vector<std::string> names;
+  names.reserve(records->size());
+  for (const std::vector<std::string_view>& fields : *records) names.emplace_back(fields[0]);
+  std::vector<std::string> short_names =
+      VM_TRY(short_reference_names(repository, collisions, names));
   DecorationReferences read;
   std::string tag_text;
-  for (const std::vector<std::string_view>& fields : *records) {
+  for (std::size_t i = 0; i < records->size(); ++i) {
+    const std::vector<std::string_view>& fields = (*records)[i];
     // Only the listing tells a tag of a tree from a tag of a commit; decorations need not.
     std::string_view type = "commit";
     std::string peeled_id;
-    if (auto found = peeled.find(std::string(fields[0])); found != peeled.end()) {
+    if (auto found = peeled.find(names[i]); found != peeled.end()) {
       type = "tag";
       peeled_id = found->second;
-      read.unconfirmed_peels.emplace_back(fields[0]);
+      read.unconfirmed_peels.push_back(names[i]);
     }
     tag_text += fmt::format("{1}{0}{2}{0}{3}{0}{4}{0}{5}{0}{0}{0}{0}{0}{0}\n", kFieldSeparator,
-                            fields[0], fields[1], fields[2], peeled_id, type);
+                            fields[0], short_names[i], fields[1], peeled_id, type);
   }
   RemoteTagsMap tags_at_remotes;
   if (!records->empty())

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,35 @@ class GitReferenceListing : public ::testing::Test {
   TempDir work_;
   std::map<std::string, std::string> ids_;
 };
+
+// Decorations work tag names out where nothing else answers to them, and take git's where
+// something does: a branch, a stash, a file of the repository's folder, a remote-tracking branch
+// or remote, a reference under another namespace or another tag.
+TEST_F(GitReferenceListing, DecorationsShortenTagNamesAsGitDoes) {
+  update_ref("refs/stash", "c1");
+  git("mirror head", {"symbolic-ref", "refs/remotes/mirror/HEAD", "refs/remotes/origin/main"});
+  for (const std::string name : {"HEAD", "config", "stash", "origin/main", "mirror", "heads/main",
+                                 "tags/v2", "remotes/origin/main", "a/b/c", "plain"})
+    update_ref("refs/tags/" + name, "c1");
+  std::map<std::string, std::string> gits;
+  std::istringstream lines(git_at(repo(), "@0 +0000",
+                                  {"-c", "core.warnAmbiguousRefs=true", "for-each-ref",
+                                   "--format=%(refname) %(refname:short)", "refs/tags"})
+                               .out);
+  for (std::string line; std::getline(lines, line);)
+    gits[line.substr(0, line.find(' '))] = line.substr(line.find(' ') + 1);
+  ASSERT_EQ(gits.size(), 13u);
+  EXPECT_EQ(gits["refs/tags/HEAD"], "tags/HEAD") << "the fixture collides as meant";
+  EXPECT_EQ(gits["refs/tags/plain"], "plain");
+
+  auto read =
+      read_decoration_references_with_git(repo(), [](const fs::path&) { return RemoteTagsMap{}; });
+  ASSERT_TRUE(read) << read.error().text();
+  std::map<std::string, std::string> shortened;
+  for (const ReferenceEntry& entry : read->references)
+    if (entry.kind == ReferenceKind::tag) shortened[entry.full_name] = entry.display_name;
+  EXPECT_EQ(shortened, gits);
+}
 
 TEST_F(GitReferenceListing, ListsEveryKindInOrderWithoutSymbolicRemotes) {
   auto references = read_repository_references(repo());
