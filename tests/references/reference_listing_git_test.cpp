@@ -270,7 +270,7 @@ TEST_F(GitReferenceListing, RemoteTagsAreAskedForOnlyWhenThereAreTags) {
 TEST_F(GitReferenceListing, TheUsersConfigurationDoesNotChangeTheAnswer) {
   auto before = read_repository_references(repo());
   ASSERT_TRUE(before) << before.error().text();
-  for (auto [key, value] :
+  for (const auto& [key, value] :
        std::vector<std::pair<std::string, std::string>>{{"color.ui", "always"},
                                                         {"log.showSignature", "true"},
                                                         {"core.warnAmbiguousRefs", "false"},

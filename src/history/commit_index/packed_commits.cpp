@@ -171,16 +171,18 @@ std::optional<std::vector<PackedCommit>> commit_objects(const platform::RegularF
     const std::vector<std::uint32_t> starts = next;
     auto bucket_end = [&](std::uint64_t w) { return starts[w - first] + in_window[w]; };
     bool fits = true;
-    if (held > 0 && !each_offset(tables, [&](std::uint32_t place, std::uint64_t offset) {
-          if (offset < low || offset >= high) return;
-          const std::uint64_t w = offset / window;
-          std::uint32_t& at = next[w - first];
-          if (at >= bucket_end(w))
-            fits = false;
-          else
-            candidates[at++] = {offset, place};
-        }))
-      return std::nullopt;
+    auto place_candidate = [&](std::uint32_t place, std::uint64_t offset) {
+      if (offset < low || offset >= high) return;
+      const std::uint64_t w = offset / window;
+      std::uint32_t& at = next[w - first];
+      if (at >= bucket_end(w)) {
+        fits = false;
+        return;
+      }
+      candidates[at] = {offset, place};
+      ++at;
+    };
+    if (held > 0 && !each_offset(tables, place_candidate)) return std::nullopt;
     for (std::uint64_t w = first; w < end && fits; ++w) fits = next[w - first] == bucket_end(w);
     if (!fits) return std::nullopt;
     std::uint32_t from = 0;
