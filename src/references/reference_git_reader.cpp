@@ -3,7 +3,9 @@
 #include <fmt/format.h>
 
 #include <charconv>
+#include <future>
 #include <limits>
+#include <optional>
 
 #include "errors/try.h"
 #include "git_command/verbs/git_for_each_ref.h"
@@ -13,6 +15,7 @@
 #include "lib/set_once.h"
 #include "references/reference_listing.h"
 #include "references/reference_short_names.h"
+#include "references/shown_tag_peels.h"
 #include "repository/inspect_repository.h"
 #include "text/unicode_space.h"
 
@@ -337,8 +340,7 @@ Result<std::vector<ReferenceEntry>> read_references_with_git(
 namespace {
 
 // Tag name to the object it peels to at last, from show-ref's "<id> <name>^{}" lines.
-Result<std::unordered_map<std::string, std::string>> read_peeled_tags(
-    const std::filesystem::path& repository) {
+Result<PeeledTags> read_peeled_tags(const std::filesystem::path& repository) {
   GitOutput output = VM_TRY(run_git(peeled_tags_run(repository)));
   std::unordered_map<std::string, std::string> peeled;
   if (output.exit_code == 1 && output.stdout_bytes.empty() && !output.stopped) return peeled;
@@ -366,22 +368,33 @@ Result<DecorationReferences> read_decoration_references_with_git(
   // The tags without any field that reads their objects (even "objecttype" does), or looks up
   // names (the short name does: see `short_reference_names`); which are annotated, and what
   // they peel to, from show-ref, which takes that from packed-refs where git recorded it there.
-  // All beside the heads: each run waits on nothing of another's.
+  // All beside the heads: each run waits on nothing of another's. Where show-ref answered for
+  // the repository before, it runs only once the tags turn out to have moved since.
   auto tags_read = start_beside([&repository] {
     return run_git_trimmed_stdout(for_each_ref_run(
         repository, format_argument({"%(refname)", "%(objectname)"}), {"refs/tags"}));
   });
-  auto peeled_read = start_beside(read_peeled_tags, std::cref(repository));
+  std::optional<std::future<Result<PeeledTags>>> peeled_read;
+  if (!keeps_tag_peels(repository))
+    peeled_read = start_beside(read_peeled_tags, std::cref(repository));
   auto collisions_read = start_beside(read_short_name_collisions, std::cref(repository));
   ReadHeads heads = VM_TRY(read_heads(repository));
   std::string tag_output = VM_TRY(tags_read.get());
   auto records = split_reference_records(tag_output, 2);
   if (!records) return std::unexpected(AppError::git_failed("unexpected tag reference output"));
-  std::unordered_map<std::string, std::string> peeled = VM_TRY(peeled_read.get());
+  std::vector<ListedTag> listed;
+  listed.reserve(records->size());
+  for (const std::vector<std::string_view>& fields : *records)
+    listed.emplace_back(fields[0], fields[1]);
+  std::optional<PeeledTags> peeled = kept_tag_peels(repository, listed);
+  if (!peeled) {
+    peeled = peeled_read ? VM_TRY(peeled_read->get()) : VM_TRY(read_peeled_tags(repository));
+    keep_tag_peels(repository, listed, *peeled);
+  }
   ShortNameCollisions collisions = VM_TRY(collisions_read.get());
   std::vector<std::string> names;
   names.reserve(records->size());
-  for (const std::vector<std::string_view>& fields : *records) names.emplace_back(fields[0]);
+  for (const ListedTag& tag : listed) names.push_back(tag.first);
   std::vector<std::string> short_names =
       VM_TRY(short_reference_names(repository, collisions, names));
   DecorationReferences read;
@@ -391,7 +404,7 @@ Result<DecorationReferences> read_decoration_references_with_git(
     // Only the listing tells a tag of a tree from a tag of a commit; decorations need not.
     std::string_view type = "commit";
     std::string peeled_id;
-    if (auto found = peeled.find(names[i]); found != peeled.end()) {
+    if (auto found = peeled->find(names[i]); found != peeled->end()) {
       type = "tag";
       peeled_id = found->second;
       read.unconfirmed_peels.push_back(names[i]);

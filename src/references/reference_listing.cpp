@@ -12,6 +12,7 @@
 #include "references/library/tag_object_facts.h"
 #include "references/reference_backend_choice.h"
 #include "references/reference_git_reader.h"
+#include "references/shown_tag_peels.h"
 #include "repository/inspect_repository.h"
 #include "repository/repository_stamp.h"
 #include "repository/snapshot_cache.h"
@@ -229,6 +230,7 @@ void clear_reference_listing_cache() {
   kept_listings().clear();
   confirmed_peels().clear();
   forget_tag_object_facts();
+  forget_tag_peels();
 }
 
 std::vector<ReferenceEntry> filter_listed_references(std::vector<ReferenceEntry> references,

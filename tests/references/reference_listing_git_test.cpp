@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "git_command/git_runner.h"
 #include "references/reference_git_reader.h"
 #include "references/reference_listing.h"
 #include "references/reference_records.h"
+#include "references/shown_tag_peels.h"
 #include "repository/repository_test_support.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
@@ -155,6 +157,48 @@ TEST_F(GitReferenceListing, DecorationsShortenTagNamesAsGitDoes) {
   for (const ReferenceEntry& entry : read->references)
     if (entry.kind == ReferenceKind::tag) shortened[entry.full_name] = entry.display_name;
   EXPECT_EQ(shortened, gits);
+}
+
+// After a change that moved no tag, decorations take what show-ref told before and do not run
+// it; once a tag moves, it runs again. Each reading answers as one that kept nothing.
+TEST_F(GitReferenceListing, DecorationsRunShowRefAgainOnlyOnceATagMoved) {
+  auto no_remote_tags = [](const fs::path&) { return RemoteTagsMap{}; };
+  auto read = [&](std::uint64_t& runs) {
+    const std::uint64_t before = git_runs_started();
+    auto answer = read_decoration_references_with_git(repo(), no_remote_tags);
+    runs = git_runs_started() - before;
+    EXPECT_TRUE(answer) << answer.error().text();
+    return answer ? records::encode(answer->references).value_or("") : std::string();
+  };
+  auto fresh = [&](std::uint64_t& runs) {
+    forget_tag_peels();
+    return read(runs);
+  };
+  git("annotated loose tag", {"tag", "-a", "-m", "loose", "v3-loose", id("s1")});
+  std::uint64_t fresh_runs = 0;
+  std::uint64_t runs = 0;
+  const std::string first = fresh(fresh_runs);
+  EXPECT_EQ(read(runs), first);
+  EXPECT_EQ(runs, fresh_runs - 1) << "nothing moved: show-ref does not run";
+
+  commit("c4", "@1700000700 +0000");
+  EXPECT_EQ(read(runs), fresh(fresh_runs));
+  EXPECT_EQ(runs, fresh_runs - 1) << "a commit moved no tag";
+
+  struct Move {
+    const char* what;
+    std::vector<std::string> arguments;
+  };
+  for (const Move& move :
+       {Move{"a tag moved", {"tag", "-f", "-a", "-m", "moved", "v3-loose", id("c2")}},
+        Move{"a tag added", {"tag", "-a", "-m", "new", "v4", id("c1")}},
+        Move{"a tag deleted", {"tag", "-d", "v2"}}}) {
+    SCOPED_TRACE(move.what);
+    git(move.what, move.arguments);
+    const std::string after = read(runs);
+    EXPECT_EQ(runs, fresh_runs) << "show-ref runs again";
+    EXPECT_EQ(after, fresh(fresh_runs));
+  }
 }
 
 TEST_F(GitReferenceListing, ListsEveryKindInOrderWithoutSymbolicRemotes) {
