@@ -167,12 +167,17 @@ std::optional<std::vector<PackedCommit>> commit_objects(const platform::RegularF
     const std::uint64_t low = first * window;
     const std::uint64_t high = end * window;
     // A pack and its index never change; but a file replaced between the two readings must
-    // neither be written past the stretch nor leave a place in it unwritten.
+    // neither be written past the stretch, nor leave a place in it unwritten, nor name a place
+    // outside the pack.
     const std::vector<std::uint32_t> starts = next;
     auto bucket_end = [&](std::uint64_t w) { return starts[w - first] + in_window[w]; };
     bool fits = true;
     auto place_candidate = [&](std::uint32_t place, std::uint64_t offset) {
       if (offset < low || offset >= high) return;
+      if (offset < kPackHeader || offset >= pack.length) {
+        fits = false;
+        return;
+      }
       const std::uint64_t w = offset / window;
       std::uint32_t& at = next[w - first];
       if (at >= bucket_end(w)) {
