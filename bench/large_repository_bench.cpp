@@ -111,21 +111,30 @@ void forget_kept_reads() {
   vellumark::close_open_walks();
 }
 
+// One run of `call`: its time and the git processes it started.
+Figure timed(const std::function<void()>& call) {
+  std::uint64_t started_runs = vellumark::git_runs_started();
+  auto started = Clock::now();
+  call();
+  double ms = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
+  return {ms, vellumark::git_runs_started() - started_runs};
+}
+
+Figure middle_of(std::vector<Figure>& runs) {
+  std::sort(runs.begin(), runs.end(),
+            [](const Figure& a, const Figure& b) { return a.milliseconds < b.milliseconds; });
+  return runs[runs.size() / 2];
+}
+
 // The median of `count` runs of `call`; `before` runs ahead of each, untimed.
 Figure median(const std::function<void()>& call, const std::function<void()>& before = {},
               int count = kRuns) {
   std::vector<Figure> runs;
   for (int i = 0; i < count; ++i) {
     if (before) before();
-    std::uint64_t started_runs = vellumark::git_runs_started();
-    auto started = Clock::now();
-    call();
-    double ms = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
-    runs.push_back({ms, vellumark::git_runs_started() - started_runs});
+    runs.push_back(timed(call));
   }
-  std::sort(runs.begin(), runs.end(),
-            [](const Figure& a, const Figure& b) { return a.milliseconds < b.milliseconds; });
-  return runs[runs.size() / 2];
+  return middle_of(runs);
 }
 
 // The medians of `count` runs each of two calls taken in turn, so that a machine whose speed
@@ -134,23 +143,11 @@ std::pair<Figure, Figure> paired_medians(const std::function<void()>& first,
                                          const std::function<void()>& second, int count) {
   std::vector<Figure> firsts;
   std::vector<Figure> seconds;
-  auto timed = [](const std::function<void()>& call) {
-    std::uint64_t started_runs = vellumark::git_runs_started();
-    auto started = Clock::now();
-    call();
-    double ms = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
-    return Figure{ms, vellumark::git_runs_started() - started_runs};
-  };
   for (int i = 0; i < count; ++i) {
     firsts.push_back(timed(first));
     seconds.push_back(timed(second));
   }
-  auto middle = [](std::vector<Figure>& runs) {
-    std::sort(runs.begin(), runs.end(),
-              [](const Figure& a, const Figure& b) { return a.milliseconds < b.milliseconds; });
-    return runs[runs.size() / 2];
-  };
-  return {middle(firsts), middle(seconds)};
+  return {middle_of(firsts), middle_of(seconds)};
 }
 
 Figure shell_floor(const std::string& command) {

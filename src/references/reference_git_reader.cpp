@@ -33,18 +33,6 @@ SetOnce<RemoteTagLookup>& installed_remote_tag_lookup() {
   return lookup;
 }
 
-// The separator itself goes between the atoms, so no escape depends on git's parsing.
-std::string format_argument(std::initializer_list<std::string_view> atoms) {
-  std::string argument = "--format=";
-  bool first = true;
-  for (std::string_view atom : atoms) {
-    if (!first) argument += kFieldSeparator;
-    argument += atom;
-    first = false;
-  }
-  return argument;
-}
-
 std::optional<std::string> text_unless_empty(std::string_view text) {
   if (text.empty()) return std::nullopt;
   return std::string(text);
@@ -125,6 +113,18 @@ RemoteTagsMap lookup_remote_tags(const std::filesystem::path& repository) {
 
 bool set_remote_tag_lookup(RemoteTagLookup lookup) {
   return installed_remote_tag_lookup().set(std::move(lookup));
+}
+
+// The separator itself goes between the atoms, so no escape depends on git's parsing.
+std::string format_argument(std::initializer_list<std::string_view> atoms) {
+  std::string argument = "--format=";
+  bool first = true;
+  for (std::string_view atom : atoms) {
+    if (!first) argument += kFieldSeparator;
+    argument += atom;
+    first = false;
+  }
+  return argument;
 }
 
 std::optional<std::vector<std::vector<std::string_view>>> split_reference_records(

@@ -6,6 +6,7 @@
 
 #include "errors/try.h"
 #include "git_command/verbs/git_for_each_ref.h"
+#include "references/reference_git_reader.h"
 #include "repository/inspect_repository.h"
 #include "repository/repository_stamp.h"
 
@@ -30,17 +31,6 @@ bool add_folder_entries(const std::filesystem::path& folder,
   return !error;
 }
 
-std::vector<std::string_view> lines_of(std::string_view text) {
-  std::vector<std::string_view> lines;
-  while (!text.empty()) {
-    const std::size_t end = text.find('\n');
-    if (end > 0) lines.push_back(text.substr(0, end));
-    if (end == std::string_view::npos) break;
-    text.remove_prefix(end + 1);
-  }
-  return lines;
-}
-
 }  // namespace
 
 bool ShortNameCollisions::may_collide(std::string_view full_name, std::string_view part) const {
@@ -57,10 +47,12 @@ bool ShortNameCollisions::may_collide(std::string_view full_name, std::string_vi
 }
 
 Result<ShortNameCollisions> read_short_name_collisions(const std::filesystem::path& repository) {
-  std::string listed =
-      VM_TRY(run_git_trimmed_stdout(for_each_ref_run(repository, "--format=%(refname)", {})));
+  std::string listed = VM_TRY(
+      run_git_trimmed_stdout(for_each_ref_run(repository, format_argument({"%(refname)"}), {})));
+  auto records = split_reference_records(listed, 1);
+  if (!records) return std::unexpected(AppError::git_failed("unexpected reference output"));
   std::unordered_set<std::string> references;
-  for (std::string_view line : lines_of(listed)) references.emplace(line);
+  for (const std::vector<std::string_view>& fields : *records) references.emplace(fields[0]);
   std::optional<RepositoryLocation> location = locate_repository(repository);
   if (!location) return ShortNameCollisions::unknown();
   std::unordered_set<std::string> entries;
@@ -83,12 +75,11 @@ Result<std::vector<std::string>> short_reference_names(const std::filesystem::pa
   }
   if (asked.empty()) return names;
   std::string output = VM_TRY(run_git_trimmed_stdout(
-      named_refs_run(repository, "--format=%(refname)%00%(refname:short)", asked)));
+      named_refs_run(repository, format_argument({"%(refname)", "%(refname:short)"}), asked)));
+  auto records = split_reference_records(output, 2);
+  if (!records) return std::unexpected(AppError::git_failed("unexpected reference output"));
   std::unordered_map<std::string_view, std::string_view> told;
-  for (std::string_view line : lines_of(output)) {
-    const std::size_t nul = line.find('\0');
-    if (nul != std::string_view::npos) told.emplace(line.substr(0, nul), line.substr(nul + 1));
-  }
+  for (const std::vector<std::string_view>& fields : *records) told.emplace(fields[0], fields[1]);
   for (std::size_t i = 0; i < full_names.size(); ++i)
     if (auto found = told.find(full_names[i]); found != told.end())
       names[i] = std::string(found->second);

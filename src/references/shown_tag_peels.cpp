@@ -1,69 +1,51 @@
 #include "references/shown_tag_peels.h"
 
-#include <map>
-#include <mutex>
+#include <memory>
+
+#include "lib/bounded_cache.h"
 
 namespace vellumark {
 namespace {
-
-constexpr std::size_t kRepositoriesKept = 32;
 
 struct KeptAnswer {
   std::unordered_map<std::string, std::string> objects;  // full name to the object it names
   PeeledTags peeled;
 };
 
-struct KeptAnswers {
-  std::mutex lock;
-  std::map<std::string, KeptAnswer> by_repository;
-};
-
-KeptAnswers& kept_answers() {
-  static KeptAnswers answers;
+// A few dozen repositories in a session; a thousand tags of one are a few hundred kilobytes.
+BoundedCache<std::string, KeptAnswer>& kept_answers() {
+  static BoundedCache<std::string, KeptAnswer> answers(32, 32);
   return answers;
 }
 
 }  // namespace
 
 bool keeps_tag_peels(const std::filesystem::path& repository) {
-  KeptAnswers& answers = kept_answers();
-  std::lock_guard guard(answers.lock);
-  return answers.by_repository.contains(repository.native());
+  return kept_answers().find(repository.native()) != nullptr;
 }
 
 std::optional<PeeledTags> kept_tag_peels(const std::filesystem::path& repository,
                                          std::span<const ListedTag> tags) {
-  KeptAnswers& answers = kept_answers();
-  std::lock_guard guard(answers.lock);
-  auto found = answers.by_repository.find(repository.native());
-  if (found == answers.by_repository.end() || found->second.objects.size() != tags.size())
-    return std::nullopt;
+  std::shared_ptr<const KeptAnswer> kept = kept_answers().find(repository.native());
+  if (!kept || kept->objects.size() != tags.size()) return std::nullopt;
   for (const auto& [name, object] : tags) {
-    auto kept = found->second.objects.find(name);
-    if (kept == found->second.objects.end() || kept->second != object) return std::nullopt;
+    auto found = kept->objects.find(name);
+    if (found == kept->objects.end() || found->second != object) return std::nullopt;
   }
-  return found->second.peeled;
+  return kept->peeled;
 }
 
 void keep_tag_peels(const std::filesystem::path& repository, std::span<const ListedTag> tags,
                     const PeeledTags& peeled) {
-  KeptAnswer answer;
-  for (const auto& [name, object] : tags) answer.objects.emplace(name, object);
-  // Only what the listed tags need: show-ref also answers for names below them.
-  for (const auto& [name, object] : tags)
-    if (auto found = peeled.find(name); found != peeled.end()) answer.peeled.emplace(*found);
-  KeptAnswers& answers = kept_answers();
-  std::lock_guard guard(answers.lock);
-  if (answers.by_repository.size() >= kRepositoriesKept &&
-      !answers.by_repository.contains(repository.native()))
-    answers.by_repository.clear();
-  answers.by_repository.insert_or_assign(repository.native(), std::move(answer));
+  auto answer = std::make_shared<KeptAnswer>();
+  for (const auto& [name, object] : tags) {
+    answer->objects.emplace(name, object);
+    // Only what the listed tags need: show-ref also answers for names below them.
+    if (auto found = peeled.find(name); found != peeled.end()) answer->peeled.emplace(*found);
+  }
+  kept_answers().store(repository.native(), std::move(answer));
 }
 
-void forget_tag_peels() {
-  KeptAnswers& answers = kept_answers();
-  std::lock_guard guard(answers.lock);
-  answers.by_repository.clear();
-}
+void forget_tag_peels() { kept_answers().clear(); }
 
 }  // namespace vellumark

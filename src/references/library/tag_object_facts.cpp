@@ -1,11 +1,11 @@
 #include "references/library/tag_object_facts.h"
 
-#include <mutex>
+#include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
 
 #include "errors/try.h"
+#include "lib/bounded_cache.h"
 #include "libgit2/handles.h"
 #include "libgit2/refusal.h"
 
@@ -16,40 +16,15 @@ using libgit2::acquire;
 using libgit2::refuse;
 using libgit2::refuse_with_library_error;
 
-// Far more tags than a repository holds; past it the memory starts again.
+// Far more tags than a repository holds.
 constexpr std::size_t kMostKept = 200'000;
 
-class KeptFacts {
- public:
-  bool find(const git_oid& id, TagObjectFacts& facts) {
-    std::lock_guard guard(lock_);
-    auto found = facts_.find(key(id));
-    if (found == facts_.end()) return false;
-    facts = found->second;
-    return true;
-  }
-  void keep(const git_oid& id, const TagObjectFacts& facts) {
-    std::lock_guard guard(lock_);
-    if (facts_.size() >= kMostKept) facts_.clear();
-    facts_.insert_or_assign(key(id), facts);
-  }
-  void clear() {
-    std::lock_guard guard(lock_);
-    facts_.clear();
-  }
-
- private:
-  static std::string key(const git_oid& id) {
-    return {reinterpret_cast<const char*>(id.id), GIT_OID_RAWSZ};
-  }
-  std::mutex lock_;
-  std::unordered_map<std::string, TagObjectFacts> facts_;
-};
-
-KeptFacts& kept_facts() {
-  static KeptFacts kept;
+BoundedCache<std::string, TagObjectFacts>& kept_facts() {
+  static BoundedCache<std::string, TagObjectFacts> kept(kMostKept, kMostKept);
   return kept;
 }
+
+std::string key(const git_oid& id) { return {reinterpret_cast<const char*>(id.id), GIT_OID_RAWSZ}; }
 
 // The object's type from its header alone; nothing when it cannot be read.
 std::optional<git_object_t> object_type(git_odb* odb, const git_oid& id) {
@@ -63,12 +38,12 @@ std::optional<git_object_t> object_type(git_odb* odb, const git_oid& id) {
 
 Result<TagObjectFacts> tag_object_facts(git_repository* repository, git_odb* odb,
                                         const git_oid& id) {
-  TagObjectFacts facts;
-  if (kept_facts().find(id, facts)) {
+  if (std::shared_ptr<const TagObjectFacts> kept = kept_facts().find(key(id))) {
     // As a reading of it would, a kept object must still be there.
     if (!git_odb_exists(odb, &id)) return refuse("Missing reference target");
-    return facts;
+    return *kept;
   }
+  TagObjectFacts facts;
   // A lightweight tag's commit is not read whole: its type is all decorations need.
   std::optional<git_object_t> type = object_type(odb, id);
   if (!type) return refuse_with_library_error();
@@ -81,7 +56,7 @@ Result<TagObjectFacts> tag_object_facts(git_repository* repository, git_odb* odb
     if (!named) return refuse_with_library_error();
     facts.names_a_tag = *named == GIT_OBJECT_TAG;
   }
-  kept_facts().keep(id, facts);
+  kept_facts().store(key(id), std::make_shared<const TagObjectFacts>(facts));
   return facts;
 }
 
