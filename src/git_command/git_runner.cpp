@@ -10,6 +10,7 @@
 #include "git_command/neutral_folder.h"
 #include "git_command/repository_arguments.h"
 #include "git_command/slow_git_command.h"
+#include "git_command/verbs/git_config.h"
 #include "git_command/version_gate.h"
 #include "text/unicode_space.h"
 #include "text/utf8.h"
@@ -37,6 +38,38 @@ void untranslate_messages(platform::ChildCommand& command) {
   command.set_env("LC_MESSAGES", "C");
 }
 
+// One read of the configuration by a run of git that itself starts nothing, within the
+// deadline of the run it prepares when that is shorter.
+Result<std::string> configured_keys(GitRun read, const GitRun& for_run) {
+  if (for_run.deadline && for_run.deadline->limit < read.deadline->limit) {
+    read.deadline = for_run.deadline;
+  }
+  return read_config_keys(read);
+}
+
+Result<AutomaticPins> automatic_pins(const GitRun& run) {
+  const std::filesystem::path& repository = *run.repository;
+  AutomaticPins pins;
+  bool own_helpers =
+      !VM_TRY(configured_keys(credential_helper_keys_run(repository, "--local"), run)).empty();
+  // A git older than 2.20 knows no worktree configuration, which then names nothing.
+  Result<std::string> worktree =
+      configured_keys(credential_helper_keys_run(repository, "--worktree"), run);
+  if (worktree && !worktree->empty()) own_helpers = true;
+  if (!own_helpers) return pins;
+  std::vector<std::string> kept;
+  for (std::string_view scope : {"--system", "--global"}) {
+    std::string listed =
+        VM_TRY(configured_keys(credential_helper_keys_run(repository, scope), run));
+    for (const ConfigEntry& entry : parse_config_list(listed)) {
+      // git splits "-c" at the first "=": a key holding one cannot be given again.
+      if (entry.key.find('=') == std::string::npos) kept.push_back(entry.key + "=" + entry.value);
+    }
+  }
+  pins.credential_helpers = std::move(kept);
+  return pins;
+}
+
 Result<platform::ChildCommand> prepare_command(const GitRun& run) {
   platform::ChildCommand command = VM_TRY(new_git_command());
   if (run.automatic) {
@@ -50,6 +83,11 @@ Result<platform::ChildCommand> prepare_command(const GitRun& run) {
     start_outside_any_repository(command);
   }
   add_pinned_configuration(command);
+  if (run.automatic) {
+    AutomaticPins pins;
+    if (run.repository) pins = VM_TRY(automatic_pins(run));
+    add_automatic_pins(command, pins);
+  }
   command.args(run.arguments);
   untranslate_messages(command);
   if (!run.optional_locks) command.set_env("GIT_OPTIONAL_LOCKS", "0");

@@ -27,7 +27,9 @@ std::string fetch_output_with_moved_branches(std::string fetch_output,
 
 // Fetches every remote in one tracked git run (automatic runs: no prompts, the automatic time
 // limit), makes the remote-tag listing stale unless no tags were fetched, then moves the local
-// branches that simply fell behind their upstreams. Nothing goes to the undo journal.
+// branches that simply fell behind their upstreams. Nothing goes to the undo journal. An
+// automatic fetch of several remotes of which one names an upload-pack of its own fetches them
+// one by one, each with git's own upload-pack, in a tracked run of its own.
 Result<RemoteActionResult> fetch_all_remotes_work(const std::filesystem::path& repository,
                                                   const FetchRequest& request,
                                                   const TrackedRunTiming& timing = {});

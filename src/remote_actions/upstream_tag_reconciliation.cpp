@@ -62,12 +62,19 @@ Result<LocalTags> read_local_tags(const std::filesystem::path& repository,
 Result<std::vector<ChangedTag>> changed_on_remote(const std::filesystem::path& repository,
                                                   const std::string& remote,
                                                   const ArgumentBatches& batches,
-                                                  const LocalTags& local) {
+                                                  const LocalTags& local, TagCheckRun who) {
   std::vector<ChangedTag> changed;
   for (const std::vector<std::string>& batch : batches) {
     GitArguments arguments = {"--refs", "--tags", "--", remote};
+    // The check the program makes on its own asks git's own upload-pack, whatever the remote
+    // names, without prompts and without the repository's SSH command.
+    if (who == TagCheckRun::Automatic) {
+      arguments.insert(arguments.begin(), "--upload-pack=git-upload-pack");
+    }
     arguments.insert(arguments.end(), batch.begin(), batch.end());
-    GitOutput listed = VM_TRY(run_git_read(repository_run(repository, "ls-remote", arguments)));
+    GitRun run = repository_run(repository, "ls-remote", arguments);
+    run.automatic = who == TagCheckRun::Automatic;
+    GitOutput listed = VM_TRY(run_git_read(run));
     std::set<std::string_view> pending(batch.begin(), batch.end());
     std::optional<AppError> failure;
     for_each_output_line(listed.stdout_bytes, [&](std::string_view line) {
@@ -161,7 +168,7 @@ Result<void> verify_objects(const std::filesystem::path& repository,
 }  // namespace
 
 Result<std::vector<TagReconciliationPlan>> compute_changed_upstream_tags(
-    const std::filesystem::path& path, const std::vector<std::string>& names) {
+    const std::filesystem::path& path, const std::vector<std::string>& names, TagCheckRun who) {
   RepositorySnapshot snapshot = VM_TRY(inspect_repository_retrying(path));
   const std::filesystem::path repository = snapshot.path;
   if (names.empty() || names.size() > kMostNames) {
@@ -179,7 +186,7 @@ Result<std::vector<TagReconciliationPlan>> compute_changed_upstream_tags(
   std::vector<TagReconciliationPlan> plans;
   for (const RepositoryRemote& remote : snapshot.remotes) {
     std::vector<ChangedTag> changed =
-        VM_TRY(changed_on_remote(repository, remote.name, batches, local));
+        VM_TRY(changed_on_remote(repository, remote.name, batches, local, who));
     if (changed.empty()) continue;
     if (!remote.fetch_url || remote.fetch_url->empty()) {
       return std::unexpected(
@@ -192,7 +199,8 @@ Result<std::vector<TagReconciliationPlan>> compute_changed_upstream_tags(
 
 Result<ChangedUpstreamTags> query_changed_upstream_tags_work(
     const std::filesystem::path& repository, const std::vector<std::string>& names) {
-  return ChangedUpstreamTags{VM_TRY(compute_changed_upstream_tags(repository, names))};
+  return ChangedUpstreamTags{
+      VM_TRY(compute_changed_upstream_tags(repository, names, TagCheckRun::Automatic))};
 }
 
 Result<RemoteActionResult> reconcile_upstream_tags_work(
@@ -203,7 +211,8 @@ Result<RemoteActionResult> reconcile_upstream_tags_work(
   std::vector<std::string> names;
   names.reserve(plan.tags.size());
   for (const contract::ChangedTag& tag : plan.tags) names.push_back(tag.name);
-  if (!plan_is_current(plan, VM_TRY(compute_changed_upstream_tags(repository, names)))) {
+  if (!plan_is_current(
+          plan, VM_TRY(compute_changed_upstream_tags(repository, names, TagCheckRun::User)))) {
     return std::unexpected(refused(
         "The tags or remote changed. Fetch again and review the new targets before reconciling."));
   }
@@ -212,7 +221,8 @@ Result<RemoteActionResult> reconcile_upstream_tags_work(
   std::vector<std::string> targets(unique.begin(), unique.end());
   VM_TRY(fetch_objects(repository, plan.remote, VM_TRY(batch_tag_arguments(targets))));
   VM_TRY(verify_objects(repository, targets));
-  if (!plan_is_current(plan, VM_TRY(compute_changed_upstream_tags(repository, names)))) {
+  if (!plan_is_current(
+          plan, VM_TRY(compute_changed_upstream_tags(repository, names, TagCheckRun::User)))) {
     return std::unexpected(
         refused("The tags or remote changed during reconciliation. Fetch again to review them; "
                 "local tags were not replaced."));

@@ -79,9 +79,13 @@ TEST_F(TrackedGitOperation, AutomaticRunsCannotPrompt) {
   use_fake_git("readlink /proc/$$/fd/0 > " + testing::quoted(fake_ / "stdin") + "\n");
   ASSERT_TRUE(run_tracked_git_operation(repo(), {"status"}, true));
   std::vector<std::string> argv = split_nul(read_file(fake_ / "argv"));
-  EXPECT_EQ(argv,
-            (std::vector<std::string>{"-c", "safe.directory=" + repo().string(), "-C",
-                                      repo().string(), "-c", "core.fsmonitor=false", "status"}));
+  // The configuration's programs are pinned off: an automatic run runs none of them.
+  EXPECT_EQ(argv, (std::vector<std::string>{
+                      "-c", "safe.directory=" + repo().string(), "-C", repo().string(), "-c",
+                      "core.fsmonitor=false", "-c", "core.hooksPath=/dev/null", "-c",
+                      "protocol.ext.allow=never", "-c", "fetch.recurseSubmodules=false", "-c",
+                      "submodule.recurse=false", "status"}));
+  EXPECT_EQ(captured("GIT_PROXY_COMMAND"), "");
   EXPECT_EQ(read_file(fake_ / "stdin"), "/dev/null\n");
   const std::pair<const char*, const char*> expected[] = {
       {"GIT_TERMINAL_PROMPT", "0"},
@@ -109,7 +113,10 @@ TEST_F(TrackedGitOperation, AutomaticRunsCannotPrompt) {
 }
 
 TEST_F(TrackedGitOperation, AutomaticRunsTimeOut) {
-  use_fake_git("echo 'Fetching origin' >&2\nexec sleep 30\n");
+  // The configuration reads that come first answer at once; the fetch hangs.
+  use_fake_git(
+      "case \" $* \" in *\" config \"*) exit 1;; esac\necho 'Fetching origin' >&2\nexec sleep "
+      "30\n");
   TrackedRunTiming timing;
   timing.automatic_time_limit = 300ms;
   timing.kill_grace = 200ms;

@@ -17,6 +17,7 @@
 #include "remote_actions/remote_tag_cache.h"
 #include "remote_actions/tracking_branches.h"
 #include "remote_fixture.h"
+#include "support/silent_server.h"
 
 namespace vellumark {
 namespace {
@@ -157,6 +158,46 @@ TEST_F(FetchAllRemotes, AnAutomaticRunLogsEveryStepAsAutomatic) {
     EXPECT_TRUE(entry.automatic) << entry.command;
     EXPECT_TRUE(entry.completed && entry.succeeded) << entry.command;
   }
+}
+
+// "--all" fetches each remote in a git of its own and hands it no "--upload-pack", so once a
+// remote names an upload-pack of its own, an automatic fetch asks each remote by name, with
+// git's own upload-pack, in the remotes' order and without those "--all" passes over; one
+// remote that fails stops none of the others, as with "--all".
+TEST_F(FetchAllRemotes, AnAutomaticFetchAsksEachRemoteByNameOnceOneNamesItsOwnUploadPack) {
+  const fs::path marker = work_ / "upload-pack-ran";
+  testing::write_script(work_ / "upload-pack",
+                        "touch " + testing::quoted(marker) + "\nexec git upload-pack \"$@\"\n");
+  git_ok(repo(), {"config", "remote.backup.uploadpack", (work_ / "upload-pack").string()});
+  git_ok(repo(), {"remote", "add", "skipped", (work_ / "nowhere.git").string()});
+  git_ok(repo(), {"config", "remote.skipped.skipFetchAll", "true"});
+  git_ok(repo(), {"remote", "add", "zgone", (work_ / "gone.git").string()});
+  fixture_.advance_origin({"main"});
+
+  auto result = fetch_all_remotes_work(repo(), {true, true, FetchTagMode::All});
+  ASSERT_FALSE(result) << "zgone cannot be fetched";
+  EXPECT_NE(result.error().payload().find("gone.git"), std::string::npos)
+      << result.error().payload();
+  EXPECT_FALSE(fs::exists(marker));
+  EXPECT_EQ(fixture_.commit_of(repo(), "origin/main"),
+            fixture_.commit_of(fixture_.origin(), "main"))
+      << "the remotes before the failing one were fetched";
+  std::vector<std::string> commands;
+  for (const GitOperationLogEntry& entry : read_git_operation_log(fs::canonical(repo()))) {
+    EXPECT_TRUE(entry.automatic) << entry.command;
+    commands.push_back(entry.command);
+  }
+  EXPECT_EQ(commands,
+            (std::vector<std::string>{
+                "git fetch --progress --upload-pack=git-upload-pack --prune --tags -- backup",
+                "git fetch --progress --upload-pack=git-upload-pack --prune --tags -- origin",
+                "git fetch --progress --upload-pack=git-upload-pack --prune --tags -- zgone",
+            }));
+
+  // Started by the user, the same fetch is git's own "--all", with the remote's upload-pack.
+  auto started = fetch_all_remotes_work(repo(), {false, true, FetchTagMode::All});
+  EXPECT_FALSE(started);
+  EXPECT_TRUE(fs::exists(marker));
 }
 
 TEST_F(FetchAllRemotes, PruneRemovesTrackingBranchesGoneFromTheRemote) {
@@ -335,6 +376,11 @@ TEST_F(HangingRemote, ACancelledFetchMovesNothingButStillMakesTheTagListingStale
 }
 
 TEST_F(HangingRemote, AnAutomaticFetchEndsAtItsTimeLimit) {
+  // An automatic fetch never runs the remote's own upload-pack: a server that never answers
+  // stands for the hanging remote.
+  testing::SilentServer server;
+  git_ok(repo(), {"config", "--unset", "remote.slow.uploadpack"});
+  git_ok(repo(), {"remote", "set-url", "slow", server.http_url("slow.git")});
   TrackedRunTiming timing;
   timing.automatic_time_limit = 1s;
   timing.kill_grace = 200ms;

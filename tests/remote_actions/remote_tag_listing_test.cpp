@@ -121,6 +121,24 @@ TEST_F(RemoteTagListingTest, EachRemoteGivesItsEntryWithTheLocalObjectsTimeAndAu
   EXPECT_FALSE(missing[0].has_metadata()) << "not present locally";
 }
 
+// The listing runs on its own: an upload-pack every remote names for itself never runs, and
+// the listing still holds both remotes' tags.
+TEST_F(RemoteTagListingTest, NoRemotesOwnUploadPackRuns) {
+  tag_in(fixture_.origin(), {"light", "main"});
+  tag_in(fixture_.backup(), {"light", "main"});
+  const fs::path marker = work_ / "upload-pack-ran";
+  testing::write_script(work_ / "upload-pack", "echo \"$*\" >> " + testing::quoted(marker) +
+                                                   "\nexec git upload-pack \"$@\"\n");
+  for (const std::string remote : {"origin", "backup"}) {
+    git_ok(repo(),
+           {"config", "remote." + remote + ".uploadpack", (work_ / "upload-pack").string()});
+  }
+  auto listing = list_remote_references(repo());
+  ASSERT_TRUE(listing);
+  EXPECT_EQ(listing->at("light").size(), 2u);
+  EXPECT_FALSE(fs::exists(marker)) << testing::read_file(marker);
+}
+
 // The objects' headers read through libgit2 give what git's batch read gives: an annotated
 // tag's tagger, a commit's committer, nothing for a target not present locally.
 TEST_F(RemoteTagListingTest, BothReadRoadsGiveTheSameTimeAndAuthor) {

@@ -71,7 +71,7 @@ class UpstreamTagReconciliation : public testing::IsolatedGitLogTest {
   }
   contract::TagReconciliationPlan queried() {
     Result<std::vector<TagReconciliationPlan>> plans =
-        compute_changed_upstream_tags(repo(), {"v2", "v1"});
+        compute_changed_upstream_tags(repo(), {"v2", "v1"}, TagCheckRun::User);
     EXPECT_TRUE(plans) << plans.error().text();
     EXPECT_EQ(plans->size(), 1U);
     return argument_of(plans->front());
@@ -184,7 +184,7 @@ TEST_F(UpstreamTagReconciliation, TheQueryTakesOneToAThousandNamesOfLocalTags) {
   };
   for (const Row& row : rows) {
     Result<std::vector<TagReconciliationPlan>> plans =
-        compute_changed_upstream_tags(repo(), row.names);
+        compute_changed_upstream_tags(repo(), row.names, TagCheckRun::User);
     if (!row.refusal.empty()) {
       ASSERT_FALSE(plans) << row.what;
       EXPECT_EQ(plans.error().text(), "Git failed: " + row.refusal) << row.what;
@@ -200,7 +200,8 @@ TEST_F(UpstreamTagReconciliation, TheQueryTakesOneToAThousandNamesOfLocalTags) {
   // Backup holds its own other version: two plans, in the order of the remotes.
   std::string on_backup = fixture_->commit_of(repo(), "diverged");
   git_ok(repo(), {"push", "-q", "-f", "backup", on_backup + ":refs/tags/v1"});
-  Result<std::vector<TagReconciliationPlan>> plans = compute_changed_upstream_tags(repo(), {"v1"});
+  Result<std::vector<TagReconciliationPlan>> plans =
+      compute_changed_upstream_tags(repo(), {"v1"}, TagCheckRun::User);
   ASSERT_TRUE(plans) << plans.error().text();
   ASSERT_EQ(plans->size(), 2U);
   EXPECT_EQ(plans->at(0).remote, "backup");
@@ -211,7 +212,7 @@ TEST_F(UpstreamTagReconciliation, TheQueryTakesOneToAThousandNamesOfLocalTags) {
   // A remote with a push URL alone: git reads its name as the place to ask.
   git_ok(repo(), {"config", "remote.nourl.pushurl", fixture_->origin().string()});
   fs::create_directory_symlink(fixture_->origin(), repo() / "nourl");
-  plans = compute_changed_upstream_tags(repo(), {"v1"});
+  plans = compute_changed_upstream_tags(repo(), {"v1"}, TagCheckRun::User);
   ASSERT_FALSE(plans);
   EXPECT_EQ(plans.error().text(),
             "Git failed: The remote fetch URL is unavailable; local tags were not changed.");

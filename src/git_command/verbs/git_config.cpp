@@ -1,5 +1,6 @@
 #include "git_command/verbs/git_config.h"
 
+#include <algorithm>
 #include <map>
 #include <utility>
 
@@ -62,6 +63,43 @@ std::vector<std::string> parse_config_values(std::string_view output) {
   return values;
 }
 
+GitRun upload_pack_keys_run(const std::filesystem::path& repository) {
+  return repository_run(repository, "config", {"-z", "--get-regexp", "^remote\\..*\\.uploadpack$"});
+}
+
+std::vector<std::string> parse_upload_pack_remotes(std::string_view output) {
+  std::vector<std::string> names;
+  for (std::string_view record : nul_records(output)) {
+    std::optional<ConfigKey> key = split_key(record.substr(0, record.find('\n')));
+    if (!key || key->section != "remote" || key->variable != "uploadpack") continue;
+    if (std::ranges::find(names, key->subsection) == names.end())
+      names.emplace_back(key->subsection);
+  }
+  return names;
+}
+
+GitRun skip_fetch_all_keys_run(const std::filesystem::path& repository) {
+  return repository_run(repository, "config",
+                        {"-z", "--bool", "--get-regexp", "^remote\\..*\\.skipfetchall$"});
+}
+
+std::vector<std::string> parse_skipped_remotes(std::string_view output) {
+  std::vector<std::string> names;
+  for (std::string_view record : nul_records(output)) {
+    std::size_t newline = record.find('\n');
+    if (newline == std::string_view::npos || record.substr(newline + 1) != "true") continue;
+    std::optional<ConfigKey> key = split_key(record.substr(0, newline));
+    if (key && key->section == "remote") names.emplace_back(key->subsection);
+  }
+  return names;
+}
+
+GitRun credential_helper_keys_run(const std::filesystem::path& repository, std::string_view scope) {
+  return repository_run(
+      repository, "config",
+      {std::string(scope), "--includes", "-z", "--get-regexp", "^credential\\.(.*\\.)?helper$"});
+}
+
 GitRun remote_url_keys_run(const std::filesystem::path& repository) {
   return repository_run(repository, "config",
                         {"-z", "--get-regexp",
@@ -119,14 +157,18 @@ std::vector<ConfiguredRemote> parse_remote_url_keys(std::string_view output) {
   return listed;
 }
 
+Result<std::string> read_config_keys(const GitRun& read) {
+  GitOutput listed = VM_TRY(run_git(read));
+  if (listed.exit_code == 1 && listed.stdout_bytes.empty()) return std::string();
+  if (!listed.succeeded()) return std::unexpected(git_stderr_failure(listed));
+  return std::move(listed.stdout_bytes);
+}
+
 namespace {
 
+// git answers 1 when no key matches: a repository without remotes.
 Result<std::vector<ConfiguredRemote>> read_remotes(const GitRun& run) {
-  GitOutput output = VM_TRY(run_git(run));
-  // git answers 1 when no key matches: a repository without remotes.
-  if (output.exit_code == 1 && output.stdout_bytes.empty()) return std::vector<ConfiguredRemote>{};
-  if (!output.succeeded()) return std::unexpected(git_stderr_failure(output));
-  return parse_remote_url_keys(output.stdout_bytes);
+  return parse_remote_url_keys(VM_TRY(read_config_keys(run)));
 }
 
 }  // namespace

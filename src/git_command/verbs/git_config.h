@@ -55,6 +55,25 @@ struct ConfiguredRemote {
   bool operator==(const ConfiguredRemote&) const = default;
 };
 
+// What a read of keys printed: nothing when git finds none (its exit 1 with nothing printed);
+// any other failure is git's error.
+Result<std::string> read_config_keys(const GitRun& read);
+
+// Every "remote.<name>.uploadpack" key of every configuration file with its value, NUL-separated
+// (git's exit 1 when there is none): the remotes that name a program of their own for a fetch.
+GitRun upload_pack_keys_run(const std::filesystem::path& repository);
+// The names of those remotes, in the order of the output, each once.
+std::vector<std::string> parse_upload_pack_remotes(std::string_view output);
+// Every "remote.<name>.skipFetchAll" read as a boolean, NUL-separated (git's exit 1 when there is
+// none), and the names of the remotes it makes a fetch of all remotes pass over.
+GitRun skip_fetch_all_keys_run(const std::filesystem::path& repository);
+std::vector<std::string> parse_skipped_remotes(std::string_view output);
+
+// The credential helpers ("credential.helper", "credential.<url>.helper") of one configuration
+// scope ("--local", "--worktree", "--global", "--system"), its includes followed, in its order, as
+// "--list -z" records; git's exit 1 when there is none.
+GitRun credential_helper_keys_run(const std::filesystem::path& repository, std::string_view scope);
+
 // Every key that names a remote URL or a URL rewrite, NUL-separated.
 GitRun remote_url_keys_run(const std::filesystem::path& repository);
 // The remotes of that output, ordered by name (bytes); a remote without a URL is left out.

@@ -2,12 +2,29 @@
 
 namespace vellumark {
 
-std::vector<std::string> fetch_all_arguments(bool prune, FetchTagMode tags, bool automatic) {
-  std::vector<std::string> arguments = {"fetch", "--progress", "--all"};
-  if (automatic) arguments.emplace_back("--upload-pack=git-upload-pack");
+namespace {
+
+void add_prune_and_tags(std::vector<std::string>& arguments, bool prune, FetchTagMode tags) {
   if (prune) arguments.emplace_back("--prune");
   if (tags == FetchTagMode::All) arguments.emplace_back("--tags");
   if (tags == FetchTagMode::None) arguments.emplace_back("--no-tags");
+}
+
+}  // namespace
+
+std::vector<std::string> fetch_all_arguments(bool prune, FetchTagMode tags, bool automatic) {
+  std::vector<std::string> arguments = {"fetch", "--progress", "--all"};
+  if (automatic) arguments.emplace_back("--upload-pack=git-upload-pack");
+  add_prune_and_tags(arguments, prune, tags);
+  return arguments;
+}
+
+std::vector<std::string> fetch_remote_arguments(const std::string& remote, bool prune,
+                                                FetchTagMode tags) {
+  std::vector<std::string> arguments = {"fetch", "--progress", "--upload-pack=git-upload-pack"};
+  add_prune_and_tags(arguments, prune, tags);
+  arguments.emplace_back("--");
+  arguments.push_back(remote);
   return arguments;
 }
 

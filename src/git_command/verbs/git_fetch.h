@@ -16,6 +16,14 @@ enum class FetchTagMode { Normal, All, None };
 // upload-pack on the far side, never one a repository's configuration names.
 std::vector<std::string> fetch_all_arguments(bool prune, FetchTagMode tags, bool automatic);
 
+// An automatic fetch of one remote by name, with progress, git's own upload-pack on the far side,
+// then "--prune" and the tag option. A fetch of all remotes that is automatic runs one for each
+// remote once a remote names an upload-pack of its own: "--all" fetches each remote in a git of
+// its own and hands it no "--upload-pack", and git takes the repository's value before any
+// given on its command line.
+std::vector<std::string> fetch_remote_arguments(const std::string& remote, bool prune,
+                                                FetchTagMode tags);
+
 // Exactly one branch of the remote brought up to date (forced) in its remote-tracking ref.
 std::vector<std::string> fetch_branch_arguments(const std::string& remote,
                                                 const std::string& branch);
