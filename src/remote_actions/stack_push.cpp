@@ -15,6 +15,7 @@
 #include "remote_actions/output_lines.h"
 #include "remote_actions/remote_names.h"
 #include "remote_actions/sync_branch_steps.h"
+#include "text/url_redaction.h"
 #include "tool_compatibility/capability_evidence.h"
 
 namespace vellumark {
@@ -96,7 +97,8 @@ Result<StackPushPlan> compute_stack_push_plan(const std::filesystem::path& path,
   StackPushPlan plan;
   plan.branch = branch;
   plan.remote = remote;
-  plan.push_url = VM_TRY(single_push_url(repository, remote));
+  // The plan goes to the interface, which shows no password; the push names the remote.
+  plan.push_url = text::mask_url_password(VM_TRY(single_push_url(repository, remote)));
   BranchTables tables = VM_TRY(read_branch_tables(repository, "refs/remotes/" + remote + "/"));
 
   auto local = tables.local.find(branch);

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "text/ascii_case.h"
+
 namespace vellumark::text {
 namespace {
 
@@ -20,23 +22,21 @@ bool ends_url(char c) {
 bool ends_authority(char c) { return c == '/' || c == '?' || c == '#' || ends_url(c); }
 
 bool secret_parameter(std::string_view name) {
-  std::string lower(name);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  static constexpr std::array<std::string_view, 3> kSecretWords = {"token", "secret", "password"};
+  static constexpr std::array<std::string_view, 7> kSecretWords = {
+      "token", "auth", "key", "secret", "password", "signature", "credential"};
+  std::string lower = ascii_lowercase(name);
   for (std::string_view word : kSecretWords) {
     if (lower.find(word) != std::string::npos) return true;
   }
   return false;
 }
 
-// The query of a URL from `query` (just after "?") to its end, secret values masked.
-std::string masked_query(std::string_view query) {
+// Query or fragment parameters ("a=1&b=2"), secret values masked.
+std::string masked_parameters(std::string_view parameters) {
   std::string out;
   while (true) {
-    std::size_t end = query.find('&');
-    std::string_view pair = query.substr(0, end);
+    std::size_t end = parameters.find('&');
+    std::string_view pair = parameters.substr(0, end);
     std::size_t equals = pair.find('=');
     if (equals != std::string_view::npos && secret_parameter(pair.substr(0, equals))) {
       out.append(pair.substr(0, equals + 1)).append("***");
@@ -45,12 +45,29 @@ std::string masked_query(std::string_view query) {
     }
     if (end == std::string_view::npos) break;
     out.push_back('&');
-    query.remove_prefix(end + 1);
+    parameters.remove_prefix(end + 1);
   }
   return out;
 }
 
-enum class UserInfo { Whole, PasswordOnly };
+// The user part of these schemes names the account ssh logs in as.
+bool user_is_login_name(std::string_view scheme) {
+  return equals_ignoring_ascii_case(scheme, "ssh") ||
+         equals_ignoring_ascii_case(scheme, "git+ssh") ||
+         equals_ignoring_ascii_case(scheme, "ssh+git");
+}
+
+enum class UserInfo { Whole, ShownPart };
+
+// The user-info as it is written out: all of it masked for logs; for the window, the password
+// alone when there is one, the lone user part unless it is a login name.
+std::string masked_user_info(std::string_view scheme, std::string_view info, UserInfo mode) {
+  if (mode == UserInfo::Whole) return "***";
+  std::size_t colon = info.find(':');
+  if (colon != std::string_view::npos) return std::string(info.substr(0, colon + 1)) + "***";
+  if (user_is_login_name(scheme)) return std::string(info);
+  return "***";
+}
 
 std::string redact(std::string_view text, UserInfo user_info) {
   std::string out;
@@ -69,27 +86,26 @@ std::string redact(std::string_view text, UserInfo user_info) {
     while (url_end < text.size() && !ends_url(text[url_end])) ++url_end;
     search = url_end > authority ? url_end : authority;
     if (scheme_start == marker) continue;
+    std::string_view scheme = text.substr(scheme_start, marker - scheme_start);
     std::size_t at = text.rfind('@', end == 0 ? 0 : end - 1);
     if (at != std::string_view::npos && at >= authority) {
       out.append(text.substr(copied, authority - copied));
-      std::string_view info = text.substr(authority, at - authority);
-      std::size_t colon = info.find(':');
-      if (user_info == UserInfo::Whole) {
-        out.append("***");
-      } else if (colon != std::string_view::npos) {
-        out.append(info.substr(0, colon + 1)).append("***");
-      } else {
-        out.append(info);
-      }
+      out.append(masked_user_info(scheme, text.substr(authority, at - authority), user_info));
       copied = at;  // the "@" and the host stay
     }
-    std::size_t question = text.find('?', end);
-    if (question != std::string_view::npos && question < url_end) {
-      std::size_t query_end = text.find('#', question);
-      if (query_end == std::string_view::npos || query_end > url_end) query_end = url_end;
-      out.append(text.substr(copied, question + 1 - copied));
-      out.append(masked_query(text.substr(question + 1, query_end - question - 1)));
-      copied = query_end;
+    // The query, then the fragment, each up to what ends it.
+    std::size_t fragment = text.find('#', end);
+    if (fragment >= url_end) fragment = url_end;
+    std::size_t query = text.find('?', end);
+    if (query < fragment) {
+      out.append(text.substr(copied, query + 1 - copied));
+      out.append(masked_parameters(text.substr(query + 1, fragment - query - 1)));
+      copied = fragment;
+    }
+    if (fragment < url_end) {
+      out.append(text.substr(copied, fragment + 1 - copied));
+      out.append(masked_parameters(text.substr(fragment + 1, url_end - fragment - 1)));
+      copied = url_end;
     }
   }
   out.append(text.substr(copied));
@@ -100,6 +116,6 @@ std::string redact(std::string_view text, UserInfo user_info) {
 
 std::string redact_url_credentials(std::string_view text) { return redact(text, UserInfo::Whole); }
 
-std::string mask_url_password(std::string_view url) { return redact(url, UserInfo::PasswordOnly); }
+std::string mask_url_password(std::string_view url) { return redact(url, UserInfo::ShownPart); }
 
 }  // namespace vellumark::text

@@ -235,6 +235,45 @@ TEST_F(RemoteDefinitions, PasswordsAreShownMaskedAndAMaskedUrlSentBackKeepsTheSt
   }
 }
 
+// Every form a token takes in a URL is masked in the records the window shows and in the log,
+// and the edit form sending a URL back as it was shown keeps the token that is stored.
+TEST_F(RemoteDefinitions, TokensOfEveryUrlFormAreMaskedAndKeptByAnEditThatKeepsTheMask) {
+  struct Row {
+    std::string stored;
+    std::string shown;
+    std::string secret;
+  };
+  const std::vector<Row> rows = {
+      {"https://ghp_T0KEN@example.invalid/t.git", "https://***@example.invalid/t.git", "ghp_T0KEN"},
+      {"https://example.invalid/q.git?auth=S3CRET", "https://example.invalid/q.git?auth=***",
+       "S3CRET"},
+      {"https://example.invalid/f.git#token=S3CRET", "https://example.invalid/f.git#token=***",
+       "S3CRET"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.stored);
+    auto added = add_remote_work(repo(), "tokened", row.stored, std::nullopt);
+    ASSERT_TRUE(added) << added.error().text();
+    const RepositoryRemote* shown = nullptr;
+    for (const RepositoryRemote& remote : added->repository.remotes) {
+      if (remote.name == "tokened") shown = &remote;
+    }
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->fetch_url, row.shown);
+    EXPECT_EQ(shown->push_url, row.shown);
+    EXPECT_EQ(added->output.find(row.secret), std::string::npos) << added->output;
+
+    auto kept = update_remote_work(repo(), "tokened", "tokened", row.shown, row.shown);
+    ASSERT_TRUE(kept) << kept.error().text();
+    EXPECT_EQ(config("remote.tokened.url"), row.stored + "\n");
+    EXPECT_EQ(config("remote.tokened.pushurl"), "");
+    for (const std::string& command : logged_commands()) {
+      EXPECT_EQ(command.find(row.secret), std::string::npos) << command;
+    }
+    ASSERT_TRUE(remove_remote_work(repo(), "tokened"));
+  }
+}
+
 TEST_F(RemoteDefinitions, RemoteDefinitionsMayChangeDuringAMerge) {
   testing::write_file(repo() / ".git" / "MERGE_HEAD", git_ok(repo(), {"rev-parse", "HEAD"}) + "\n");
   auto updated = update_remote_work(repo(), "origin", "origin", "https://example.invalid/b",
