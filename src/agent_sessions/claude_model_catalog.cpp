@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "text/json_nesting.h"
 #include "text/unicode_space.h"
 
 namespace vellumark::agent_sessions {
@@ -52,7 +53,7 @@ std::optional<std::vector<std::uint32_t>> parse_dotted_version(std::string_view 
 std::vector<std::string> read_claude_model_catalog(std::string_view catalog,
                                                    std::string_view installed_version) {
   std::vector<std::string> models;
-  const Json document = Json::parse(catalog, nullptr, false);
+  const Json document = text::parse_outside_json<Json>(catalog);
   if (document.is_discarded()) return models;
   const Json* section = member(document, "catalog");
   const Json* config = section != nullptr ? member(*section, "config") : nullptr;

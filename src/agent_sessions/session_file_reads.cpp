@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "platform/descriptor_io.h"
+#include "text/json_nesting.h"
 #include "text/utf8.h"
 
 namespace vellumark::agent_sessions {
@@ -71,7 +72,7 @@ std::optional<std::string> SessionLineReader::next() {
 }
 
 std::optional<nlohmann::json> parse_json_line(std::string_view line) {
-  nlohmann::json value = nlohmann::json::parse(line, nullptr, false);
+  nlohmann::json value = text::parse_outside_json<nlohmann::json>(line);
   if (value.is_discarded()) return std::nullopt;
   return value;
 }

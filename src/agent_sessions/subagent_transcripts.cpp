@@ -9,6 +9,7 @@
 #include "agent_sessions/session_file_reads.h"
 #include "agent_sessions/session_file_walk.h"
 #include "agent_sessions/transcript_entry.h"
+#include "text/json_nesting.h"
 #include "text/utf8.h"
 
 namespace vellumark::agent_sessions {
@@ -25,7 +26,7 @@ std::vector<json> parse_lines(std::string_view text) {
   while (!text.empty()) {
     auto end = text.find('\n');
     std::string_view line = text.substr(0, end);
-    records.push_back(json::parse(line, nullptr, false));
+    records.push_back(text::parse_outside_json<json>(line));
     if (end == std::string_view::npos) break;
     text.remove_prefix(end + 1);
   }

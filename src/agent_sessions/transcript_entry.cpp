@@ -6,6 +6,7 @@
 #include "agent_sessions/file_change_diff.h"
 #include "agent_sessions/injected_context.h"
 #include "agent_sessions/tag_text.h"
+#include "text/json_nesting.h"
 #include "text/unicode_space.h"
 #include "text/utf8.h"
 #include "tool_compatibility/capability_evidence.h"
@@ -124,7 +125,7 @@ std::optional<AgentMessage> codex_tool_call_item(const Json& record, const Json&
   if (open == std::string_view::npos) return std::nullopt;
   const auto object_text = braced_object(input, open);
   if (!object_text) return std::nullopt;
-  const Json arguments = Json::parse(*object_text, nullptr, false);
+  const Json arguments = text::parse_outside_json<Json>(*object_text);
   const std::string* command = string_member(arguments, "cmd");
   if (command == nullptr) return std::nullopt;
   const std::string* call_id = string_member(payload, "call_id");

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "agent_sessions/transcript_entry.h"
+#include "text/json_nesting.h"
 
 namespace vellumark::agent_sessions {
 
@@ -12,7 +13,7 @@ std::optional<TranscriptIncrement> read_transcript_increment(const std::filesyst
   std::vector<AgentMessage> items;
   auto read = read_complete_lines(path, from, [&](std::string_view line, std::uint64_t number) {
     // The parser refuses ill-formed UTF-8 as well.
-    auto record = nlohmann::json::parse(line, nullptr, false);
+    auto record = text::parse_outside_json<nlohmann::json>(line);
     if (record.is_discarded()) return;
     if (auto item = transcript_entry_to_items(agent, record, number)) {
       items.push_back(std::move(*item));

@@ -9,6 +9,7 @@
 #include "agent_sessions/session_file_reads.h"
 #include "platform/child_run.h"
 #include "platform/process_environment.h"
+#include "text/json_nesting.h"
 #include "text/text_lines.h"
 #include "text/unicode_space.h"
 #include "text/utf8.h"
@@ -121,7 +122,7 @@ std::optional<std::vector<std::string>> newest_catalog_models(const fs::path& fo
   for (const fs::path& file : files) {
     std::optional<std::string> text = agent_sessions::read_session_file_bytes(file);
     if (!text) continue;
-    Json document = Json::parse(*text, nullptr, false);
+    Json document = text::parse_outside_json<Json>(*text);
     if (document.is_discarded()) continue;
     std::optional<std::uint64_t> fetched = catalog_fetched_at(document);
     if (!fetched || (newest && *fetched <= *newest)) continue;

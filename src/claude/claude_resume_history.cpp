@@ -10,6 +10,7 @@
 #include "claude/claude_resume_history_file.h"
 #include "claude/claude_stream.h"
 #include "claude/claude_stream_json.h"
+#include "text/json_nesting.h"
 #include "text/utf8.h"
 
 namespace vellumark::claude {
@@ -191,7 +192,7 @@ std::vector<nlohmann::ordered_json> build_claude_resume_history(std::string_view
     std::string_view line = rest.substr(0, end);
     rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
     if (line.ends_with('\r')) line.remove_suffix(1);
-    Record record = Record::parse(line, nullptr, false);
+    Record record = text::parse_outside_json<Record>(line);
     if (!record.is_discarded()) builder.add(record);
   }
   return std::move(builder).take_last_items();

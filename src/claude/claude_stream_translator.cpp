@@ -3,6 +3,7 @@
 #include "claude/claude_stream.h"
 #include "claude/claude_stream_json.h"
 #include "claude/scheduled_wakeup.h"
+#include "text/json_nesting.h"
 
 namespace vellumark::claude {
 namespace {
@@ -159,7 +160,7 @@ ClaudeStreamTranslator::ClaudeStreamTranslator(std::string session_id, ClaudeRea
 ClaudeStreamTranslator::~ClaudeStreamTranslator() = default;
 
 void ClaudeStreamTranslator::handle_line(std::string_view line) {
-  Json parsed = Json::parse(line, nullptr, false);
+  Json parsed = text::parse_outside_json<Json>(line);
   const std::string* type_text = json_string_member(parsed, "type");
   if (type_text == nullptr) return;
   // The line is moved into its event, so the type is kept apart.

@@ -10,6 +10,7 @@
 #include "claude/permission_bridge_token.h"
 #include "errors/os_error.h"
 #include "platform/sigpipe_block.h"
+#include "text/json_nesting.h"
 #include "text/utf8.h"
 
 namespace vellumark::claude {
@@ -35,7 +36,7 @@ std::string_view strip_line_ending(std::string_view line) {
 }
 
 bool check_bridge_authentication(std::string_view line, std::string_view token) {
-  nlohmann::json message = nlohmann::json::parse(line, nullptr, false);
+  nlohmann::json message = text::parse_outside_json<nlohmann::json>(line);
   if (!message.is_object()) return false;
   auto type = message.find("type");
   auto offered = message.find("token");
@@ -46,7 +47,7 @@ bool check_bridge_authentication(std::string_view line, std::string_view token) 
 }
 
 std::optional<ClaudeEvent> bridge_line_event(std::string_view line, std::string_view session_id) {
-  nlohmann::ordered_json message = nlohmann::ordered_json::parse(line, nullptr, false);
+  nlohmann::ordered_json message = text::parse_outside_json<nlohmann::ordered_json>(line);
   if (!message.is_object()) return std::nullopt;
   auto type = message.find("type");
   if (type == message.end() || !type->is_string()) return std::nullopt;

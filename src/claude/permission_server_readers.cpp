@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "claude/permission_bridge_wire.h"
+#include "text/json_nesting.h"
 #include "text/utf8.h"
 
 namespace vellumark::claude {
@@ -28,7 +29,7 @@ bool take_lines(std::string& buffered, const std::function<bool(nlohmann::json)>
       going = false;
       break;
     }
-    nlohmann::json value = nlohmann::json::parse(line, nullptr, false);
+    nlohmann::json value = text::parse_outside_json<nlohmann::json>(line);
     if (!value.is_discarded()) going = take(std::move(value));
   }
   buffered.erase(0, start);

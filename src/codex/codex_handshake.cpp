@@ -1,5 +1,6 @@
 #include "codex/codex_handshake.h"
 
+#include "text/json_nesting.h"
 #include "text/unicode_space.h"
 #include "tool_compatibility/compatibility_probes.h"
 
@@ -78,9 +79,13 @@ CodexAnswer await_codex_response(CodexLineReader& reader, std::uint64_t id,
       return std::unexpected("failed to read Codex response: " + line.error().text);
     }
     if (!*line) return std::unexpected("Codex app-server exited before responding");
+    std::string_view trimmed = trim_unicode_space(**line);
+    if (!text::json_nesting_within(trimmed)) {
+      return std::unexpected(std::string("invalid Codex JSON response: nested too deeply"));
+    }
     nlohmann::ordered_json message;
     try {
-      message = nlohmann::ordered_json::parse(trim_unicode_space(**line));
+      message = nlohmann::ordered_json::parse(trimmed);
     } catch (const nlohmann::json::parse_error& error) {
       return std::unexpected(std::string("invalid Codex JSON response: ") + error.what());
     }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "text/json_nesting.h"
 #include "text/unicode_space.h"
 
 namespace vellumark::codex {
@@ -83,7 +84,7 @@ platform::ExitStatus wait_for_codex_exit(CodexChild& child) {
 std::optional<CodexEvent> codex_event_from_line(std::string_view line,
                                                 const std::string& session_id,
                                                 const std::optional<std::string>& thread_id) {
-  Json message = Json::parse(trim_unicode_space(line), nullptr, false);
+  Json message = text::parse_outside_json<Json>(trim_unicode_space(line));
   if (message.is_discarded() || !message.is_object()) return std::nullopt;
   if (std::optional<std::string> method = string_member(message, "method")) {
     return method_event(message, std::move(*method), session_id, thread_id);

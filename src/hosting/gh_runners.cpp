@@ -7,6 +7,7 @@
 #include "hosting/gh_child.h"
 #include "hosting/gh_failure_messages.h"
 #include "hosting/gh_json_fields.h"
+#include "text/json_nesting.h"
 
 namespace vellumark::hosting {
 namespace {
@@ -15,7 +16,7 @@ using platform::ChildEnding;
 
 // One JSON document and nothing else; invalid UTF-8 in a text fails it.
 GhResult<Json> parse_answer(const std::string& bytes) {
-  Json document = Json::parse(bytes, nullptr, false);
+  Json document = text::parse_outside_json<Json>(bytes);
   if (document.is_discarded()) {
     return std::unexpected(std::string("GitHub CLI returned an unexpected JSON response."));
   }

@@ -15,6 +15,7 @@
 #include "hosting/repository_identity.h"
 #include "hosting/workflows/workflow_answers.h"
 #include "hosting/workflows/workflow_dispatch_work.h"
+#include "text/json_nesting.h"
 #include "text/utf8.h"
 #include "tool_compatibility/capability_evidence.h"
 #include "tool_compatibility/executable_lookup.h"
@@ -139,7 +140,7 @@ GhResult<CreatedPullRequest> post_pull_request(const std::string& gh, const std:
   }
   std::optional<CreatedPullRequest> created;
   if (auto parts = split_response_head_and_body(text)) {
-    Json record = Json::parse(parts->second, nullptr, false);
+    Json record = text::parse_outside_json<Json>(parts->second);
     if (!record.is_discarded()) {
       created = verify_pull_request_identity(record, repository, input, true);
     }

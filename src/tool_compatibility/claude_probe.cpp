@@ -4,6 +4,7 @@
 #include "errors/os_error.h"
 #include "platform/child_run.h"
 #include "platform/private_folder.h"
+#include "text/json_nesting.h"
 #include "text/unicode_space.h"
 #include "text/utf8.h"
 #include "tool_compatibility/compatibility_probes.h"
@@ -52,7 +53,7 @@ std::expected<void, std::string> read_stream_json(std::string_view output) {
   bool error = false;
   bool result = false;
   for (std::string_view text : lines_of(output)) {
-    Json line = Json::parse(text, nullptr, false);
+    Json line = text::parse_outside_json<Json>(text);
     if (line.is_discarded()) {
       return std::unexpected("Claude Code returned invalid stream-json output.");
     }

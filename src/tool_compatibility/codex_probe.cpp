@@ -13,6 +13,7 @@
 #include "platform/descriptor_io.h"
 #include "platform/private_folder.h"
 #include "platform/sigpipe_block.h"
+#include "text/json_nesting.h"
 #include "text/unicode_space.h"
 #include "text/utf8.h"
 #include "tool_compatibility/compatibility_probes.h"
@@ -30,6 +31,9 @@ using Answer = std::expected<void, std::string>;
 // What one line of output says: none while it is not the answer to the request.
 std::optional<Answer> read_message(std::string_view line) {
   std::string_view trimmed = trim_unicode_space(line);
+  if (!text::json_nesting_within(trimmed)) {
+    return std::unexpected(std::string("Invalid Codex JSON response: nested too deeply"));
+  }
   Json message;
   try {
     message = Json::parse(trimmed);

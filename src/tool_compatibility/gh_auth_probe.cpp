@@ -5,6 +5,7 @@
 #include <array>
 
 #include "platform/child_run.h"
+#include "text/json_nesting.h"
 #include "text/unicode_space.h"
 #include "text/utf8.h"
 #include "tool_compatibility/compatibility_probes.h"
@@ -65,7 +66,7 @@ GhProbeVerdict failed_state(const Json& entry) {
 }
 
 GhProbeVerdict read_status_report(std::string_view output) {
-  Json report = Json::parse(text::to_utf8_lossy(output), nullptr, false);
+  Json report = text::parse_outside_json<Json>(text::to_utf8_lossy(output));
   if (report.is_discarded()) {
     return unsupported("The GitHub CLI returned invalid JSON for authentication status.");
   }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "support/deep_json.h"
+
 namespace vellumark::agent_sessions {
 namespace {
 
@@ -64,6 +66,8 @@ TEST(ClaudeModelCatalog, ModelsNeedThePrefixAReachedMinimumAndNoRepeat) {
        "9",
        {}},
       {"not json", "2.0", {}},
+      {testing::deeply_nested_json(testing::kHostileJsonDepth, false), "2.0", {}},
+      {testing::deeply_nested_json(testing::kHostileJsonDepth, true), "2.0", {}},
       {R"({"catalog":{"config":{"models":{"id":"claude-a"}}}})", "2.0", {}},
       {R"({"catalog":{"models":[{"id":"claude-a"}]}})", "2.0", {}},
   };

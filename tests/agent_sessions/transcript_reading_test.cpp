@@ -9,9 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include "agent_sessions/session_file_reads.h"
 #include "agent_sessions/transcript_fixture.h"
 #include "agent_sessions/transcript_increment.h"
 #include "agent_sessions/transcript_lines.h"
+#include "support/deep_json.h"
 
 namespace vellumark::testing {
 namespace {
@@ -134,6 +136,22 @@ TEST(TranscriptIncrement, LinesThatAreNotJsonOrNotUtf8GiveNoItemButAreCounted) {
   EXPECT_EQ(read->items[1].text, "hi there");
   EXPECT_EQ(read->end.lines, 5u);
   EXPECT_EQ(read->end.offset, fs::file_size(file));
+}
+
+// A line nested far past any record (a tool result kept whole, say) is passed over like a line
+// that is not JSON, and the lines after it are read.
+TEST(TranscriptIncrement, LinesNestedTooDeeplyGiveNoItemAndReadingGoesOn) {
+  TempDir folder;
+  fs::path file = folder / "t.jsonl";
+  std::vector<std::string> deep = hostile_json_lines();
+  write_file(file, claude_line("user", "hello") + deep[0] + "\n" + deep[1] + "\n" +
+                       claude_line("assistant", "hi there"));
+  auto read = agent_sessions::read_transcript_increment(file, "claude", {});
+  ASSERT_TRUE(read);
+  ASSERT_EQ(read->items.size(), 2u);
+  EXPECT_EQ(read->items[1].text, "hi there");
+  EXPECT_EQ(read->end.lines, 4u);
+  for (const std::string& line : deep) EXPECT_FALSE(agent_sessions::parse_json_line(line));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "claude/claude_tools_fixture.h"
+#include "support/deep_json.h"
 
 namespace vellumark::claude {
 namespace {
@@ -101,6 +102,7 @@ TEST_F(ClaudeModelCatalogFolder, TheNewestUsableCatalogOfClaudeCodesSurfaceWins)
        Texts{"claude-kept"}},
       {"only .json files that are JSON count",
        {{"a.json", "{not json"},
+        {"d.json", testing::deeply_nested_json(testing::kHostileJsonDepth, true)},
         {"b.txt", catalog("900", R"({"id":"claude-text-file"})")},
         {"c.json", catalog("5", R"({"id":"claude-kept"})")}},
        Texts{"claude-kept"}},

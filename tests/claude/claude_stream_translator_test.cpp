@@ -7,6 +7,7 @@
 
 #include "claude/claude_stream.h"
 #include "claude/claude_stream_fake_hooks.h"
+#include "support/deep_json.h"
 
 namespace vellumark::claude {
 namespace {
@@ -49,6 +50,15 @@ TEST_F(StreamTranslatorTest, LinesWithoutAStringTypeAreDroppedAndReadingGoesOn) 
   EXPECT_EQ(kinds(), (std::vector<std::string>{"claude/ping", "claude/pong"}));
   EXPECT_TRUE(hooks.capabilities.empty());
   EXPECT_FALSE(translator.protocol_confirmed());
+}
+
+// A line nested far past any message (a relayed tool result, say) is dropped like any malformed
+// line; the reader goes on with the next one.
+TEST_F(StreamTranslatorTest, ALineNestedTooDeeplyIsDroppedAndReadingGoesOn) {
+  std::vector<std::string> lines = testing::hostile_json_lines();
+  lines.emplace_back(R"({"type":"ping"})");
+  feed(lines);
+  EXPECT_EQ(kinds(), (std::vector<std::string>{"claude/ping"}));
 }
 
 TEST_F(StreamTranslatorTest, TheWholeLineIsTheDataInItsOwnMemberOrder) {

@@ -20,6 +20,7 @@
 #include "claude/permission_bridge_wire.h"
 #include "platform/headless_shell.h"
 #include "platform/unique_fd.h"
+#include "support/deep_json.h"
 #include "support/temp_dir.h"
 
 namespace vellumark::claude {
@@ -530,6 +531,22 @@ TEST_F(PermissionBridgeSocket, EmitsRequestsAndCancelsAndSkipsOtherLines) {
                             request_payload("r3", R"({"text":")" + long_text + R"("})"),
                             cancel_payload("r1"),
                         }));
+  EXPECT_TRUE(connected());
+}
+
+// A line nested far past any message is refused by both readers of the bridge as any
+// malformed line is; the connection stays and the next request is emitted.
+TEST_F(PermissionBridgeSocket, ALineNestedTooDeeplyIsSkippedAndTheConnectionStays) {
+  for (const std::string& line : testing::hostile_json_lines()) {
+    EXPECT_FALSE(check_bridge_authentication(line, token_));
+    EXPECT_FALSE(bridge_line_event(line, "s1").has_value());
+  }
+  UniqueFd peer = authenticated_peer();
+  for (const std::string& line : testing::hostile_json_lines()) send_text(peer.get(), line + "\n");
+  send_text(peer.get(), R"({"request_id":"r1","type":"request"})"
+                        "\n");
+  ASSERT_TRUE(events_reach(1));
+  EXPECT_EQ(payloads(), (std::vector<std::string>{request_payload("r1", "null")}));
   EXPECT_TRUE(connected());
 }
 

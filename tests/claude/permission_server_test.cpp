@@ -25,6 +25,7 @@
 #include "claude/permission_server_decision.h"
 #include "platform/headless_shell.h"
 #include "platform/unique_fd.h"
+#include "support/deep_json.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 
@@ -447,6 +448,23 @@ TEST_F(PermissionServerMode, WithdrawsOnlyTheCallWithTheSameId) {
   respond(withdrawn, R"(,"result":{"behavior":"allow"})");
   process_->send(R"({"jsonrpc":"2.0","id":41,"method":"ping"})");
   EXPECT_EQ(process_->answer(), R"({"id":41,"jsonrpc":"2.0","result":{}})");
+}
+
+// A line nested far past any message, from Claude Code or over the bridge, is dropped like
+// any malformed line: the helper keeps serving both sides.
+TEST_F(PermissionServerMode, LinesNestedTooDeeplyAreDroppedAndTheServerGoesOn) {
+  for (const std::string& line : testing::hostile_json_lines()) {
+    process_->send(line);
+    process_->send(R"({"jsonrpc":"2.0","id":1,"method":"ping"})");
+    EXPECT_EQ(process_->answer(), R"({"id":1,"jsonrpc":"2.0","result":{}})");
+
+    process_->send(call("2", "Read", R"({"file_path":"/w/d"})"));
+    std::string id = relayed_request(R"({"input":{"file_path":"/w/d"},"tool_name":"Read"})");
+    write_text(bridge_.get(), line + "\n");
+    respond(id, R"(,"result":{"behavior":"allow"})");
+    EXPECT_EQ(process_->answer(),
+              tool_result("2", R"({"behavior":"allow","updatedInput":{"file_path":"/w/d"}})"));
+  }
 }
 
 TEST_F(PermissionServerMode, EndsWhenTheApplicationClosesTheBridge) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "codex/codex_reader.h"
+#include "support/deep_json.h"
 #include "support/temp_dir.h"
 
 namespace vellumark {
@@ -99,6 +100,16 @@ TEST(CodexReader, ReadsLinesOfAnyLengthUntilTheEndOrABrokenLine) {
   // A line that is not UTF-8 ends the reading: nothing after it is reported.
   EXPECT_EQ(kinds_read("{\"method\":\"a\"}\n{\"method\":\"\xff\"}\n{\"method\":\"c\"}\n"),
             (std::vector<std::string>{"a"}));
+}
+
+// A line nested far past any message (a tool result relayed whole, say) is dropped like any
+// malformed line, and the lines after it are read.
+TEST(CodexReader, ALineNestedTooDeeplyIsDroppedAndReadingGoesOn) {
+  for (const std::string& line : testing::hostile_json_lines()) {
+    EXPECT_EQ(event_for(line), std::nullopt);
+    EXPECT_EQ(kinds_read("{\"method\":\"a\"}\n" + line + "\n{\"method\":\"c\"}\n"),
+              (std::vector<std::string>{"a", "c"}));
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "hosting/gh_failure_messages.h"
 #include "hosting_test_support.h"
+#include "support/deep_json.h"
 
 namespace vellumark::testing {
 namespace {
@@ -198,6 +199,11 @@ TEST_F(GhRunnerTest, FailedRunsGetTheirRunnersMessages) {
        "GitHub CLI returned an unexpected JSON response.", "name: ci\n"},
       {"two documents", GhResponse().out("{} {}"),
        "GitHub CLI returned an unexpected JSON response.", "{} {}"},
+      // A document nested far past any answer is refused like malformed text, and the next
+      // call is served.
+      {"nested too deeply", GhResponse().out(deeply_nested_json(kHostileJsonDepth, true)),
+       "GitHub CLI returned an unexpected JSON response.",
+       deeply_nested_json(kHostileJsonDepth, true)},
       {"unknown flag", GhResponse().err("unknown flag: --yaml").exit(1), kRepositoryData,
        "This GitHub CLI installation does not support the workflow command used by Vellumark. "
        "Update gh and retry."},

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/deep_json.h"
 #include "support/processes.h"
 #include "tool_compatibility/stand_in_tools.h"
 
@@ -98,6 +99,8 @@ TEST_F(CompatibilityProbes, TheGithubCliVerdicts) {
        "auth status`."},
       {"{not json", "", 0, "unsupported",
        "The GitHub CLI returned invalid JSON for authentication status."},
+      {testing::deeply_nested_json(testing::kHostileJsonDepth, true), "", 0, "unsupported",
+       "The GitHub CLI returned invalid JSON for authentication status."},
       {R"({"hosts":[]})", "", 0, "unsupported",
        "The GitHub CLI response did not contain the required hosts object."},
       {R"({"hosts":{"github.com":[]}})", "", 0, "unverified",
@@ -153,6 +156,10 @@ TEST_F(CompatibilityProbes, TheClaudeCheckRunsTheSmallestSessionInAPrivateFolder
        "", 0, "supported",
        "A temporary Haiku session returned the expected stream-json startup and result events."},
       {init + "\n\n" + result + "\n", "", 0, "unsupported",
+       "The stream-json check returned an incompatible response: Claude Code returned invalid "
+       "stream-json output."},
+      {init + "\n" + testing::deeply_nested_json(testing::kHostileJsonDepth, false) + "\n" + result,
+       "", 0, "unsupported",
        "The stream-json check returned an incompatible response: Claude Code returned invalid "
        "stream-json output."},
       {init + "\n" + result + "\n" + failed + "\n", "", 0, "unverified",
@@ -239,10 +246,14 @@ TEST_F(CompatibilityProbes, TheCodexHandshake) {
     EXPECT_EQ(evidence->status, row.status) << row.lines;
     EXPECT_EQ(evidence->evidence, row.evidence);
   }
-  write_file(answer, "\n");
-  ASSERT_TRUE(probe_codex_compatibility(kBothOn));
-  EXPECT_TRUE(recorded("codex_handshake")
-                  ->evidence.starts_with("App-server check failed: Invalid Codex JSON response: "));
+  for (const std::string& line :
+       {std::string(), testing::deeply_nested_json(testing::kHostileJsonDepth, true)}) {
+    write_file(answer, line + "\n");
+    ASSERT_TRUE(probe_codex_compatibility(kBothOn));
+    EXPECT_TRUE(
+        recorded("codex_handshake")
+            ->evidence.starts_with("App-server check failed: Invalid Codex JSON response: "));
+  }
 
   write_file(answer, R"({"id":1,"result":{}})"
                      "\n");

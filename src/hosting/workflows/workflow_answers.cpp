@@ -4,6 +4,7 @@
 #include <array>
 #include <utility>
 
+#include "text/json_nesting.h"
 #include "text/unicode_space.h"
 #include "text/utf8.h"
 
@@ -50,7 +51,7 @@ DispatchAnswer read_dispatch_answer(std::string_view output, std::string_view ru
     return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
   };
   if (std::ranges::all_of(output, ascii_space)) return {};
-  auto answer = Json::parse(output, nullptr, false);
+  auto answer = text::parse_outside_json<Json>(output);
   if (answer.is_object()) {
     auto url = answer.find("html_url");
     if (url != answer.end() && url->is_string() &&

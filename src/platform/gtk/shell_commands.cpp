@@ -16,6 +16,7 @@
 #include "platform/update/launch_record.h"
 #include "platform/update/page_calls.h"
 #include "platform/update/update_service.h"
+#include "text/json_nesting.h"
 
 namespace vellumark::platform::gtk {
 namespace {
@@ -356,7 +357,7 @@ bool handle_shell_command(GtkShell& shell, const std::string& label, const std::
                           const std::shared_ptr<CallReply>& reply) {
   auto handler = handlers().find(name);
   if (handler == handlers().end() || !service_offered(shell, name)) return false;
-  Json args = Json::parse(payload_json, nullptr, false);
+  Json args = text::parse_outside_json<Json>(payload_json);
   if (!args.is_object()) args = Json::object();
   handler->second(Call{shell, label, args, reply});
   return true;

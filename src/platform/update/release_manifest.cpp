@@ -1,4 +1,5 @@
 #include "platform/update/release_manifest.h"
+#include "text/json_nesting.h"
 
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -84,6 +85,7 @@ std::expected<ReleaseManifest, std::string> parse_release_manifest(std::string_v
     }
     return true;
   };
+  if (!text::json_nesting_within(json_text)) return refused("it is not JSON");
   Json root = Json::parse(json_text, note_names, false);
   if (root.is_discarded()) return refused("it is not JSON");
   if (repeated) return refused("the member \"" + *repeated + "\" is given twice");

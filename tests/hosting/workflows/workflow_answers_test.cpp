@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/deep_json.h"
+
 namespace vellumark::hosting {
 namespace {
 
@@ -108,6 +110,12 @@ TEST(WorkflowAnswers, ADispatchAnswerGivesARunAddressOnlyOfThisRepository) {
     DispatchAnswer answer = read_dispatch_answer(c.output, prefix);
     EXPECT_EQ(answer.run_url, c.url) << c.output;
     EXPECT_EQ(answer.familiar, c.familiar) << c.output;
+  }
+  // An answer nested far past any real one is an answer this code does not know, no crash.
+  for (const std::string& output : testing::hostile_json_lines()) {
+    DispatchAnswer answer = read_dispatch_answer(output, prefix);
+    EXPECT_EQ(answer.run_url, std::nullopt);
+    EXPECT_FALSE(answer.familiar);
   }
 }
 

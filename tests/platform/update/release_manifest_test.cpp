@@ -6,6 +6,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "support/deep_json.h"
+
 namespace vellumark::platform::update {
 namespace {
 
@@ -121,9 +123,14 @@ TEST(ReleaseManifest, AMemberGivenTwiceIsRefusedAtAnyDepth) {
 }
 
 TEST(ReleaseManifest, TextThatIsNotJsonIsRefused) {
-  auto manifest = parse_release_manifest("<html>Service unavailable</html>");
-  ASSERT_FALSE(manifest);
-  EXPECT_EQ(manifest.error(), "The update server's release manifest is not valid: it is not JSON.");
+  std::vector<std::string> texts = testing::hostile_json_lines();
+  texts.emplace_back("<html>Service unavailable</html>");
+  for (const std::string& text : texts) {
+    auto manifest = parse_release_manifest(text);
+    ASSERT_FALSE(manifest);
+    EXPECT_EQ(manifest.error(),
+              "The update server's release manifest is not valid: it is not JSON.");
+  }
 }
 
 }  // namespace
