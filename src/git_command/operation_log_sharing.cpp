@@ -34,10 +34,8 @@ struct flock id_range(short type, std::uint64_t start, std::uint64_t length) {
 }  // namespace
 
 OperationLogIds::OperationLogIds(const std::filesystem::path& log_file) {
-  std::error_code error;
-  if (log_file.has_parent_path())
-    std::filesystem::create_directories(log_file.parent_path(), error);
-  fd_ = ::open(state_lock_path(log_file).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  std::expected<int, std::string> opened = open_state_lock_file(log_file);
+  fd_ = opened ? *opened : -1;
   end_ = fd_ < 0 ? std::numeric_limits<std::uint64_t>::max() : 1;
 }
 

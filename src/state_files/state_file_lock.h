@@ -16,8 +16,7 @@ namespace vellumark {
 // place. A thread must not acquire the lock of a file it already holds: it would wait for itself.
 class StateFileLock {
  public:
-  // Waits for the lock. A failure names the file when its folder cannot be made (a file in
-  // its place), or the lock file when that cannot be opened.
+  // Waits for the lock, the lock file opened as open_state_lock_file does.
   static std::expected<StateFileLock, std::string> acquire(const std::filesystem::path& file);
 
   StateFileLock(StateFileLock&& other) noexcept;
@@ -37,6 +36,14 @@ class StateFileLock {
 
 // The lock file beside a state file: "{name}.lock".
 std::filesystem::path state_lock_path(const std::filesystem::path& file);
+
+// The lock file of a state file opened for reading and writing, created (with missing folders)
+// when it is not there. Whatever else stands at its name (a folder, a link, a pipe) is set aside
+// like an unreadable state file, with a diagnostics record, and a lock file takes its place: a
+// blocked lock must not stop every command that needs the file. A failure names the file when
+// its folder cannot be made, else the lock file, with both reasons when the blocker could not be
+// set aside.
+std::expected<int, std::string> open_state_lock_file(const std::filesystem::path& file);
 
 // "{path}: {what went wrong}", with the path shown as UTF-8: the form of every state file error.
 std::string state_file_error(const std::filesystem::path& path, std::string_view what);

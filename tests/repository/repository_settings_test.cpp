@@ -49,11 +49,11 @@ TEST(RepositorySettingsFile, BlockedAndDamagedFilesDoNotStopOpening) {
        },
        {"repositories.json", "repositories.json.lock", "repositories.json.tmp"},
        ""},
+      // Set aside like a damaged file, so that no other process's folder can stop opening.
       {"a folder as the lock file",
        [](const fs::path& data) { fs::create_directories(data / "repositories.json.lock"); },
-       {"repositories.json.lock"},
-       "could not save application settings: {data}/repositories.json.lock: Is a directory (os "
-       "error 21)"},
+       {"repositories.json", "repositories.json.lock", "repositories.json.lock.corrupt"},
+       ""},
       {"a file as the data folder",
        [](const fs::path& data) { write_file(data, "in the way"); },
        {},

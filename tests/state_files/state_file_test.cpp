@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <charconv>
@@ -143,12 +145,38 @@ TEST(StateFileWrite, FailuresNameTheFileAndLeaveNoTempFile) {
   ASSERT_FALSE(no_folder);
   EXPECT_EQ(no_folder.error(),
             (dir / "data" / "state").string() + ": Not a directory (os error 20)");
+}
 
-  fs::create_directories(dir / "other.lock");
-  auto no_lock = write_number(dir / "other", 1);
-  ASSERT_FALSE(no_lock);
-  EXPECT_EQ(no_lock.error(), (dir / "other.lock").string() + ": Is a directory (os error 21)");
-  EXPECT_FALSE(fs::exists(dir / "other"));
+// Whatever stands where the lock file belongs is set aside as an unreadable state file is,
+// whole, and the write goes on with a lock file of its own.
+TEST(StateFileLock, WhatBlocksTheLockFileIsSetAsideAndTheWriteGoesOn) {
+  struct Case {
+    std::string title;
+    std::function<void(const fs::path& lock)> make;
+  };
+  const Case cases[] = {
+      {"a folder", [](const fs::path& lock) { fs::create_directories(lock / "inside"); }},
+      {"a link", [](const fs::path& lock) { fs::create_symlink("/dev/null", lock); }},
+      {"a pipe", [](const fs::path& lock) { ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    TempDir dir;
+    c.make(dir / "state.lock");
+    ASSERT_TRUE(write_number(dir / "state", 1));
+    EXPECT_EQ(read_file(dir / "state"), "1");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir / "state.lock")));
+    EXPECT_EQ(names_in(dir.path()),
+              (std::set<std::string>{"state", "state.lock", "state.lock.corrupt"}));
+    if (c.title == "a folder") {
+      EXPECT_TRUE(fs::is_directory(dir / "state.lock.corrupt" / "inside"));
+    }
+    // A second blocker does not replace the first one set aside.
+    fs::remove(dir / "state.lock");
+    c.make(dir / "state.lock");
+    ASSERT_TRUE(write_number(dir / "state", 2));
+    EXPECT_EQ(names_in(dir.path()).size(), 4u);
+  }
 }
 
 // Processes that count up one file under its lock lose no step, and a reader that takes no

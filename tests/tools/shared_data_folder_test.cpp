@@ -12,6 +12,7 @@
 
 #include "commands/vellumark_call_support.h"
 #include "repository/repository_test_support.h"
+#include "support/state_file_blockers.h"
 #include "support/temp_dir.h"
 
 namespace vellumark {
@@ -106,7 +107,7 @@ TEST_F(SharedDataFolder, BlockedStatePathsStopOnlyTheCommandThatNeedsThem) {
     const char* title;
     const char* blocked;   // made a folder (with something in it)
     const char* moved_to;  // where it is afterwards: set aside, or left in place
-    bool open_fails;
+    bool open_fails;       // no name is left to set the folder aside to
   };
   const Case cases[] = {
       {"repositories.json as a folder", "repositories.json", "repositories.json.corrupt", false},
@@ -115,23 +116,29 @@ TEST_F(SharedDataFolder, BlockedStatePathsStopOnlyTheCommandThatNeedsThem) {
       {"git-operation-log.json as a folder", "git-operation-log.json",
        "git-operation-log.json.corrupt", false},
       {"the lock file of repositories.json as a folder", "repositories.json.lock",
+       "repositories.json.lock.corrupt", false},
+      {"the lock file of onboarding.json as a folder", "onboarding.json.lock",
+       "onboarding.json.lock.corrupt", false},
+      {"the lock file of git-operation-log.json as a folder", "git-operation-log.json.lock",
+       "git-operation-log.json.lock.corrupt", false},
+      {"a lock file of repositories.json that cannot be set aside", "repositories.json.lock",
        "repositories.json.lock", true},
   };
   fs::path repo = clone_with_origin();
   for (const Case& c : cases) {
     TempDir data;
     fs::create_directories(data / c.blocked / "inside");
+    if (c.open_fails) testing::block_lock_beyond_setting_aside(data / "repositories.json");
     ProgramResult opened = call(data.path(), "open_repository", {{"path", repo.string()}});
     if (c.open_fails) {
       EXPECT_EQ(opened.exit_status, 1) << c.title;
-      EXPECT_EQ(opened.out, "could not save application settings: " + (data / c.blocked).string() +
-                                ": Is a directory (os error 21)\n")
+      EXPECT_EQ(opened.out, "could not save application settings: " +
+                                testing::blocked_lock_error(data / "repositories.json") + "\n")
           << c.title;
     } else {
       EXPECT_EQ(opened.exit_status, 0) << c.title << ": " << opened.out << opened.err;
       EXPECT_EQ(json::parse(opened.out)["currentRepository"]["path"], repo.string()) << c.title;
     }
-    EXPECT_TRUE(fs::is_directory(data / c.moved_to / "inside")) << c.title;
     // Every other command goes on.
     const std::pair<const char*, json> others[] = {
         {"configure_git_read_backend", {{"forceGitCli", true}}},
@@ -144,6 +151,8 @@ TEST_F(SharedDataFolder, BlockedStatePathsStopOnlyTheCommandThatNeedsThem) {
       ProgramResult result = call(data.path(), command, arguments);
       EXPECT_EQ(result.exit_status, 0) << c.title << ", " << command << ": " << result.out;
     }
+    // Set aside by the first command that needed it, or left where it could not be.
+    EXPECT_TRUE(fs::is_directory(data / c.moved_to / "inside")) << c.title;
     if (!c.open_fails) {
       ProgramResult restored = call(data.path(), "bootstrap_repository_state");
       ASSERT_EQ(restored.exit_status, 0) << c.title << ": " << restored.out;

@@ -6,6 +6,7 @@
 
 #include "commands/vellumark_call_support.h"
 #include "support/run_program.h"
+#include "support/state_file_blockers.h"
 #include "support/temp_dir.h"
 
 namespace vellumark {
@@ -45,13 +46,13 @@ TEST_F(ReadBackendCommands, TheSwitchPersistsAndWinsOverTheEnvironment) {
 
 TEST_F(ReadBackendCommands, AFailedSaveKeepsTheOldSetting) {
   ASSERT_EQ(call("configure_git_read_backend", R"({"forceGitCli":true})").exit_status, 0);
-  // The lock file's name taken by a folder: the save cannot start, and says which file.
+  // The lock file's name taken by a folder that cannot be set aside: the save cannot start,
+  // and says which file.
   std::filesystem::remove(data_.path() / "onboarding.json.lock");
-  std::filesystem::create_directories(data_.path() / "onboarding.json.lock" / "blocker");
+  testing::block_lock_beyond_setting_aside(data_.path() / "onboarding.json");
   auto failed = call("configure_git_read_backend", R"({"forceGitCli":false})");
   EXPECT_EQ(failed.exit_status, 1) << failed.out;
-  EXPECT_EQ(failed.out,
-            (data_.path() / "onboarding.json.lock").string() + ": Is a directory (os error 21)\n");
+  EXPECT_EQ(failed.out, testing::blocked_lock_error(data_.path() / "onboarding.json") + "\n");
   EXPECT_EQ(call("query_git_read_backend", "{}").out, status_json(true, "cli", false) + "\n");
 }
 

@@ -8,6 +8,7 @@
 #include "commands/vellumark_call_support.h"
 #include "repository/repository_test_support.h"
 #include "support/run_program.h"
+#include "support/state_file_blockers.h"
 #include "support/temp_dir.h"
 
 namespace vellumark {
@@ -109,14 +110,14 @@ TEST_F(RepositorySessionCommands, AFailedSaveAnswersTheErrorAndChangesNothing) {
   std::string first = repository("first").string();
   reply("open_repository", {{"path", first}});
   std::string before = read_file(settings_file());
-  // The lock file's name taken by a folder: the save cannot start, and says which file.
+  // The lock file's name taken by a folder that cannot be set aside: the save cannot start,
+  // and says which file.
   fs::remove(data_.path() / "repositories.json.lock");
-  fs::create_directories(data_.path() / "repositories.json.lock" / "blocker");
+  testing::block_lock_beyond_setting_aside(settings_file());
   auto failed = call("open_repository", {{"path", repository("second").string()}});
   EXPECT_EQ(failed.exit_status, 1);
   EXPECT_EQ(failed.out, "could not save application settings: " +
-                            (data_.path() / "repositories.json.lock").string() +
-                            ": Is a directory (os error 21)\n");
+                            testing::blocked_lock_error(settings_file()) + "\n");
   EXPECT_EQ(read_file(settings_file()), before);
 }
 
