@@ -42,6 +42,18 @@ TEST_F(Tags, ANameBeginningWithADashGetsGitsRefusalNeverAnOption) {
   EXPECT_EQ(undo_count(), 0u);
 }
 
+// A "tag.gpgSign" of the configuration would turn the lightweight tag into a signed one whose
+// message git asks for in an editor nobody answers.
+TEST_F(Tags, TagsStayLightweightAndStartNoEditorWhateverTheConfigurationSays) {
+  const std::string marker = (repo() / "editor-ran").string();
+  git_ok(repo(), {"config", "tag.gpgSign", "true"});
+  git_ok(repo(), {"config", "core.editor", "touch " + marker});
+  auto created = create_tag_work(repo(), "quiet", "main");
+  ASSERT_TRUE(created) << created.error().text();
+  EXPECT_EQ(git_ok(repo(), {"cat-file", "-t", "refs/tags/quiet"}), "commit");
+  EXPECT_FALSE(std::filesystem::exists(marker)) << "an editor ran";
+}
+
 TEST_F(Tags, RenamingMovesTheSameObjectInOneTransaction) {
   git_ok(repo(), {"tag", "-a", "-m", "annotated", "v1", "merged"});
   const std::string object = id("refs/tags/v1");

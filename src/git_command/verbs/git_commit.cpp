@@ -6,7 +6,8 @@ GitArguments commit_arguments(const CommitOptions& options) {
   GitArguments arguments = {"commit", "--file=-", "--cleanup=whitespace"};
   if (options.amend) arguments.emplace_back("--amend");
   if (options.only) arguments.emplace_back("--only");
-  if (options.sign) arguments.emplace_back("--gpg-sign");
+  if (options.signing == CommitSigning::Sign) arguments.emplace_back("--gpg-sign");
+  if (options.signing == CommitSigning::DoNotSign) arguments.emplace_back("--no-gpg-sign");
   if (options.skip_hooks) arguments.emplace_back("--no-verify");
   return arguments;
 }

@@ -3,7 +3,7 @@
 namespace vellumark {
 
 GitArguments tag_create_arguments(const std::string& tag, const std::string& commit) {
-  return {"tag", "--", tag, commit};
+  return {"-c", "tag.gpgSign=false", "tag", "--", tag, commit};
 }
 
 GitRun merged_tags_run(const std::filesystem::path& repository, const std::string& commit) {

@@ -17,7 +17,9 @@ Result<CommitResult> commit_working_tree_work(const CommitRequest& request,
   VM_TRY(preflight_commit_hooks(repository, request.skip_hooks));
   std::string message = VM_TRY(compose_commit_message(request.title, request.description));
 
-  CommitOptions options{request.amend, request.sign, request.skip_hooks};
+  CommitOptions options{request.amend,
+                        request.sign ? CommitSigning::Sign : CommitSigning::DoNotSign,
+                        request.skip_hooks};
   GitOutput committed = VM_TRY(run_tracked_git(commit_run(repository, options, message), timing));
   std::string output = combine_git_output(committed);
   if (!committed.succeeded()) {

@@ -61,12 +61,15 @@ TEST(CommitArguments, FollowTheOptionsInTheirFixedOrder) {
     CommitOptions options;
     std::vector<std::string> arguments;
   };
+  using enum CommitSigning;
   const std::vector<Case> cases = {
       {{}, {"commit", "--file=-", "--cleanup=whitespace"}},
-      {{true, false, false}, {"commit", "--file=-", "--cleanup=whitespace", "--amend"}},
-      {{false, true, false}, {"commit", "--file=-", "--cleanup=whitespace", "--gpg-sign"}},
-      {{false, false, true}, {"commit", "--file=-", "--cleanup=whitespace", "--no-verify"}},
-      {{true, true, true},
+      {{true, AsConfigured, false}, {"commit", "--file=-", "--cleanup=whitespace", "--amend"}},
+      {{false, Sign, false}, {"commit", "--file=-", "--cleanup=whitespace", "--gpg-sign"}},
+      // A user who asked for no signature gets none, whatever commit.gpgSign says.
+      {{false, DoNotSign, false}, {"commit", "--file=-", "--cleanup=whitespace", "--no-gpg-sign"}},
+      {{false, AsConfigured, true}, {"commit", "--file=-", "--cleanup=whitespace", "--no-verify"}},
+      {{true, Sign, true},
        {"commit", "--file=-", "--cleanup=whitespace", "--amend", "--gpg-sign", "--no-verify"}},
   };
   for (const Case& c : cases) EXPECT_EQ(commit_arguments(c.options), c.arguments);

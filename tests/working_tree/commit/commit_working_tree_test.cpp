@@ -64,6 +64,23 @@ TEST_F(CommitWorkingTreeTest, StoresTheComposedMessageAsGitReadsItBack) {
   }
 }
 
+// A commit the user asked not to sign is not signed, whatever the repository's commit.gpgSign
+// says, and no signing program or editor runs for it.
+TEST_F(CommitWorkingTreeTest, ACommitNotToBeSignedRunsNoSigningProgramOrEditor) {
+  const std::filesystem::path marker = repo() / ".git" / "program-ran";
+  const std::string script = (repo() / ".git" / "program").string();
+  write(".git/program", "#!/bin/sh\necho \"$*\" >> '" + marker.string() + "'\nexit 1\n");
+  std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+  git({"config", "commit.gpgSign", "true"});
+  git({"config", "gpg.program", script});
+  git({"config", "core.editor", script});
+  stage("a.txt", "unsigned\n");
+  Result<CommitResult> made = commit_working_tree_work(request("Unsigned"));
+  ASSERT_TRUE(made) << made.error().payload();
+  EXPECT_FALSE(std::filesystem::exists(marker)) << testing::read_file(marker);
+  EXPECT_EQ(git({"cat-file", "commit", "HEAD"}).find("gpgsig"), std::string::npos);
+}
+
 TEST_F(CommitWorkingTreeTest, HooksRunAndTheirOutputIsTheAnswerOrTheRefusal) {
   hook("pre-commit", "echo checking staged files\n");
   hook("commit-msg", "echo message seen >&2\n");
