@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "errors/try.h"
+#include "errors/visible_names.h"
 #include "git_command/git_runner.h"
 #include "git_command/verbs/git_config.h"
 #include "git_command/verbs/git_remote.h"
@@ -95,6 +96,7 @@ Result<RemoteActionResult> add_remote_work(const std::filesystem::path& reposito
   RepositorySnapshot snapshot = VM_TRY(ensure_remote_management_allowed(repository));
   const std::filesystem::path path = snapshot.path;
   std::string remote = VM_TRY(check_remote_name(path, name));
+  VM_TRY(require_visible_name(remote, "the remote name"));
   std::string fetch = VM_TRY(require_url(fetch_url, "fetch URL"));
   std::optional<std::string> push = VM_TRY(require_optional_url(push_url, "push URL"));
   VM_TRY(require_new(snapshot, remote));
@@ -112,6 +114,8 @@ Result<RemoteActionResult> update_remote_work(const std::filesystem::path& repos
   std::string current = VM_TRY(check_remote_name(path, current_name));
   VM_TRY(require_configured(snapshot, current));
   std::string remote = VM_TRY(check_remote_name(path, name));
+  // A remote git already has keeps its name; only a new one is checked.
+  if (remote != current) VM_TRY(require_visible_name(remote, "the new remote name"));
   std::string fetch = VM_TRY(require_url(fetch_url, "fetch URL"));
   std::optional<std::string> push = VM_TRY(require_optional_url(push_url, "push URL"));
   ConfiguredRemote stored{current, std::nullopt, std::nullopt};

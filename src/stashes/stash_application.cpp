@@ -4,6 +4,7 @@
 #include <cctype>
 #include <optional>
 
+#include "errors/visible_names.h"
 #include "git_command/verbs/git_clean.h"
 #include "git_command/verbs/git_reset.h"
 #include "git_command/verbs/git_stash.h"
@@ -147,6 +148,7 @@ Result<std::vector<StashEntry>> rename_stash_work(const std::filesystem::path& p
   VM_TRY(verify_stash_reference(target.repository, reference, expected_commit));
   std::string trimmed(trim_unicode_space(message));
   if (trimmed.empty()) return std::unexpected(refused("stash message cannot be empty"));
+  VM_TRY(require_visible_name(trimmed, "the stash message"));
   std::uint64_t index = VM_TRY(parse_stash_index(reference));
   if (index == 0) return rename_newest_stash(target.repository, expected_commit, trimmed);
   VM_TRY(run_logged_stash_git(target.repository, stash_store_arguments(trimmed, expected_commit)));

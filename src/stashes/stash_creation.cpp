@@ -2,6 +2,7 @@
 
 #include <unordered_set>
 
+#include "errors/visible_names.h"
 #include "git_command/verbs/git_diff_names.h"
 #include "git_command/verbs/git_ls_files.h"
 #include "git_command/verbs/git_output_records.h"
@@ -60,6 +61,7 @@ Result<std::vector<StashEntry>> create_stash_work(const std::filesystem::path& p
   RepositorySnapshot snapshot = VM_TRY(open_for_stash_change(path));
   std::string trimmed(trim_unicode_space(message));
   if (trimmed.empty()) return std::unexpected(refused("stash message cannot be empty"));
+  VM_TRY(require_visible_name(trimmed, "the stash message"));
   RepositoryWriteLock write_lock(snapshot.path);
   if (VM_TRY(working_tree_is_clean(snapshot.path)))
     return std::unexpected(refused("working tree has no changes to stash"));
@@ -69,6 +71,8 @@ Result<std::vector<StashEntry>> create_stash_work(const std::filesystem::path& p
 Result<std::vector<StashEntry>> create_staged_stash_work(const std::filesystem::path& path,
                                                          const std::string& message) {
   RepositorySnapshot snapshot = VM_TRY(open_for_stash_change(path));
+  // The message the user typed; a default one names a branch git already has.
+  VM_TRY(require_visible_name(message, "the stash message"));
   std::string stash_message = default_stash_message(snapshot.head, message);
   RepositoryWriteLock write_lock(snapshot.path);
   GitOutput staged = VM_TRY(run_git_checked(staged_paths_run(snapshot.path)));
@@ -80,6 +84,7 @@ Result<std::vector<StashEntry>> create_staged_stash_work(const std::filesystem::
 Result<std::vector<StashEntry>> create_unstaged_stash_work(const std::filesystem::path& path,
                                                            const std::string& message) {
   RepositorySnapshot snapshot = VM_TRY(open_for_stash_change(path));
+  VM_TRY(require_visible_name(message, "the stash message"));
   std::string stash_message = default_stash_message(snapshot.head, message);
   const std::filesystem::path repository = snapshot.path;
   const std::optional<std::filesystem::path> root = worktree_root(snapshot);

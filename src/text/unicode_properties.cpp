@@ -6,6 +6,8 @@
 
 #include <memory>
 
+#include <fmt/format.h>
+
 namespace vellumark::text {
 
 bool is_unicode_alphanumeric(char32_t c) {
@@ -14,6 +16,21 @@ bool is_unicode_alphanumeric(char32_t c) {
   const auto category = static_cast<UCharCategory>(u_charType(code));
   return category == U_DECIMAL_DIGIT_NUMBER || category == U_LETTER_NUMBER ||
          category == U_OTHER_NUMBER;
+}
+
+std::optional<char32_t> first_hidden_character(std::string_view text) {
+  std::size_t at = 0;
+  char32_t c = 0;
+  while (at < text.size()) {
+    if (!next_character(text, at, c)) continue;
+    const auto category = static_cast<UCharCategory>(u_charType(static_cast<UChar32>(c)));
+    if (category == U_CONTROL_CHAR || category == U_FORMAT_CHAR) return c;
+  }
+  return std::nullopt;
+}
+
+std::string code_point_label(char32_t c) {
+  return fmt::format("U+{:04X}", static_cast<std::uint32_t>(c));
 }
 
 bool next_character(std::string_view text, std::size_t& at, char32_t& c) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,16 @@ bool is_unicode_alphanumeric(char32_t c);
 // True when every character of the text is ill-formed-free UTF-8 and passes `allowed`.
 template <class Allowed>
 bool every_character(std::string_view text, Allowed allowed);
+
+// The first character of the text that a window would not show as itself: a control character
+// or an invisible format character (Unicode's categories Cc and Cf: the bidirectional
+// embeddings, overrides, isolates and marks, the zero-width characters, the byte order mark, the
+// tag characters). A name holding one can read as another name, or backwards. None when the
+// text holds none; ill-formed bytes are passed over.
+std::optional<char32_t> first_hidden_character(std::string_view text);
+
+// "U+202E": how a message names a character it cannot show.
+std::string code_point_label(char32_t c);
 
 // Full Unicode lower-casing (one character may become several); ill-formed bytes stay as they
 // are.

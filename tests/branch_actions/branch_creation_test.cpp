@@ -68,6 +68,11 @@ TEST_F(BranchCreation, RefusalsComeBeforeGitAndChangeNothing) {
       {"@{-1}", "main", ""},
       {"--exec=pwd", "main", ""},
       {"new", "nothing", ""},
+      // Shown backwards after the override, or not at all.
+      {"fix\u202Etxt.exe", "main",
+       "Git failed: the branch name holds the invisible character U+202E; remove it"},
+      {"ma\u200Bin", "main",
+       "Git failed: the branch name holds the invisible character U+200B; remove it"},
   };
   git_ok(repo(), {"switch", "-q", "feature"});
   git_ok(repo(), {"switch", "-q", "main"});
@@ -115,6 +120,8 @@ TEST_F(BranchCreation, RenameRefusalsComeBeforeGitAndChangeNothing) {
       {"missing", "renamed", target, "Git failed: local branch `missing` does not exist"},
       {"merged", "--exec=pwd", target, ""},
       {"merged", "@{-1}", target, ""},
+      {"merged", "re\u2066named", target,
+       "Git failed: the new branch name holds the invisible character U+2066; remove it"},
   };
   git_ok(repo(), {"update-ref", "refs/heads/--exec=pwd", target});
   std::string before = fingerprint();

@@ -42,6 +42,24 @@ TEST_F(Tags, ANameBeginningWithADashGetsGitsRefusalNeverAnOption) {
   EXPECT_EQ(undo_count(), 0u);
 }
 
+// A tag name the window would show backwards is refused when it is made; one git already has
+// can still be renamed to a plain name.
+TEST_F(Tags, NamesWithInvisibleCharactersAreRefusedWhenMade) {
+  auto created = create_tag_work(repo(), "v1\u202E0.2", "main");
+  ASSERT_FALSE(created);
+  EXPECT_EQ(created.error().text(),
+            "Git failed: the tag name holds the invisible character U+202E; remove it");
+  EXPECT_EQ(git_ok(repo(), {"tag", "--list"}), "");
+  EXPECT_TRUE(logged_commands().empty()) << "refused before git ran";
+
+  git_ok(repo(), {"tag", "v1\uFEFF", "main"});
+  auto renamed = rename_tag_work(repo(), "v1\uFEFF", "v1\u061C", std::nullopt);
+  ASSERT_FALSE(renamed);
+  EXPECT_NE(renamed.error().text().find("U+061C"), std::string::npos);
+  ASSERT_TRUE(rename_tag_work(repo(), "v1\uFEFF", "v1", std::nullopt));
+  EXPECT_EQ(git_ok(repo(), {"tag", "--list"}), "v1");
+}
+
 // A "tag.gpgSign" of the configuration would turn the lightweight tag into a signed one whose
 // message git asks for in an editor nobody answers.
 TEST_F(Tags, TagsStayLightweightAndStartNoEditorWhateverTheConfigurationSays) {

@@ -274,6 +274,27 @@ TEST_F(RemoteDefinitions, TokensOfEveryUrlFormAreMaskedAndKeptByAnEditThatKeepsT
   }
 }
 
+// A name the window would show backwards or not at all is refused when it is made; a remote
+// git already has under such a name keeps working.
+TEST_F(RemoteDefinitions, NamesWithInvisibleCharactersAreRefusedWhenMade) {
+  const std::string reversed = "evil\u202Egit.exe";
+  auto added = add_remote_work(repo(), reversed, "https://example.invalid/e.git", std::nullopt);
+  ASSERT_FALSE(added);
+  EXPECT_EQ(added.error().text(),
+            "Git failed: the remote name holds the invisible character U+202E; remove it");
+  auto renamed = update_remote_work(repo(), "origin", "or\u200Bigin",
+                                    "https://example.invalid/origin.git", std::nullopt);
+  ASSERT_FALSE(renamed);
+  EXPECT_NE(renamed.error().text().find("U+200B"), std::string::npos);
+  EXPECT_EQ(config("remote.origin.url"), "https://example.invalid/origin.git\n");
+
+  git_ok(repo(), {"remote", "add", reversed, "https://example.invalid/e.git"});
+  auto edited = update_remote_work(repo(), reversed, reversed, "https://example.invalid/e2.git",
+                                   std::nullopt);
+  ASSERT_TRUE(edited) << edited.error().text();
+  EXPECT_EQ(config("remote." + reversed + ".url"), "https://example.invalid/e2.git\n");
+}
+
 TEST_F(RemoteDefinitions, RemoteDefinitionsMayChangeDuringAMerge) {
   testing::write_file(repo() / ".git" / "MERGE_HEAD", git_ok(repo(), {"rev-parse", "HEAD"}) + "\n");
   auto updated = update_remote_work(repo(), "origin", "origin", "https://example.invalid/b",

@@ -47,6 +47,13 @@ TEST_F(StashCreation, RefusalsComeBeforeAnyChange) {
        "Git failed: there are no unstaged changes to stash"},
       {"only ignored", ignored_only, create_unstaged_stash_work, "",
        "Git failed: there are no unstaged changes to stash"},
+      // A message the stash list would show backwards or not at all.
+      {"a right-to-left override", unstaged_only, create_stash_work, "wip\u202Etxt.exe",
+       "Git failed: the stash message holds the invisible character U+202E; remove it"},
+      {"a zero-width space", staged_only, create_staged_stash_work, "w\u200Bip",
+       "Git failed: the stash message holds the invisible character U+200B; remove it"},
+      {"a byte order mark", unstaged_only, create_unstaged_stash_work, "\uFEFFwip",
+       "Git failed: the stash message holds the invisible character U+FEFF; remove it"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

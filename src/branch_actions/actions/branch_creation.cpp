@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "branch_actions/branch_helpers.h"
+#include "errors/visible_names.h"
 #include "git_command/verbs/git_branch.h"
 #include "git_command/verbs/git_switch.h"
 #include "history_actions/repository_write_lock.h"
@@ -37,6 +38,7 @@ Result<BranchCheckoutResult> create_branch_work(const std::filesystem::path& pat
   RepositorySnapshot before = VM_TRY(branch_actions::ensure_branch_switch_allowed(path));
   const std::filesystem::path repository = before.path;
   RepositoryWriteLock write_lock(repository);
+  VM_TRY(require_visible_name(branch, "the branch name"));
   VM_TRY(branch_actions::check_branch_name(repository, branch));
   VM_TRY(ensure_no_branch(repository, branch));
   std::string commit = VM_TRY(branch_actions::resolve_commit_oid(repository, start_point));
@@ -76,6 +78,7 @@ Result<RepositorySnapshot> rename_branch_work(const std::filesystem::path& path,
   const std::filesystem::path repository = snapshot.path;
   RepositoryWriteLock write_lock(repository);
   VM_TRY(branch_actions::check_branch_name(repository, branch));
+  VM_TRY(require_visible_name(new_branch, "the new branch name"));
   VM_TRY(branch_actions::check_branch_name(repository, new_branch));
   if (branch == new_branch) return std::unexpected(refusal("the new branch name is unchanged"));
   std::string target = VM_TRY(branch_actions::resolve_local_branch(repository, branch));

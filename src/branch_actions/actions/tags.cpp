@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "branch_actions/branch_helpers.h"
+#include "errors/visible_names.h"
 #include "git_command/verbs/git_check_ref_format.h"
 #include "git_command/verbs/git_tag.h"
 #include "git_command/verbs/git_update_ref.h"
@@ -45,6 +46,7 @@ Result<RepositorySnapshot> create_tag_work(const std::filesystem::path& path,
   RepositorySnapshot snapshot = VM_TRY(inspect_repository_retrying(path));
   const std::filesystem::path repository = snapshot.path;
   RepositoryWriteLock write_lock(repository);
+  VM_TRY(require_visible_name(tag, "the tag name"));
   VM_TRY(check_tag_name(repository, tag));
   VM_TRY(ensure_no_tag(repository, tag));
   std::string commit = VM_TRY(branch_actions::resolve_commit_oid(repository, target));
@@ -60,6 +62,7 @@ Result<RepositorySnapshot> rename_tag_work(const std::filesystem::path& path,
   const std::filesystem::path repository = snapshot.path;
   RepositoryWriteLock write_lock(repository);
   VM_TRY(check_tag_name(repository, tag));
+  VM_TRY(require_visible_name(new_tag, "the new tag name"));
   VM_TRY(check_tag_name(repository, new_tag));
   if (tag == new_tag) return std::unexpected(refusal("the new tag name is unchanged"));
   std::string object = VM_TRY(existing_tag(repository, tag));

@@ -4,6 +4,7 @@
 
 #include "branch_actions/branch_helpers.h"
 #include "errors/try.h"
+#include "errors/visible_names.h"
 #include "git_command/verbs/git_config.h"
 #include "git_command/verbs/git_fetch.h"
 #include "git_command/verbs/git_rev_parse.h"
@@ -56,9 +57,11 @@ Result<void> check_worktree_values(const std::filesystem::path& path,
   VM_TRY(refuse_option_like("directory name",
                             trim_unicode_space(text::to_utf8_lossy(args.directory_name))));
   VM_TRY(resolve_worktree_destination(args.parent, args.directory_name));
+  VM_TRY(require_visible_name(args.directory_name, "the worktree folder name"));
   if (args.new_branch) {
     const std::string branch(trim_unicode_space(text::to_utf8_lossy(*args.new_branch)));
     VM_TRY(refuse_option_like("new branch", branch));
+    VM_TRY(require_visible_name(branch, "the new branch name"));
     if (!branch.empty()) VM_TRY(branch_actions::check_branch_name(path, branch));
   }
   return {};

@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "branch_actions/branch_helpers.h"
+#include "errors/visible_names.h"
 #include "git_command/verbs/git_fetch.h"
 #include "git_command/verbs/git_worktree.h"
 #include "repository/inspect_repository.h"
@@ -37,10 +38,12 @@ Result<OpenedRepositoryState> create_linked_worktree(RepositorySettingsStore& st
                                                      const TrackedRunTiming& timing) {
   fs::path destination =
       VM_TRY(resolve_worktree_destination(creation.parent, creation.directory_name));
+  VM_TRY(require_visible_name(creation.directory_name, "the worktree folder name"));
   std::string branch = VM_TRY(required_branch_name(creation.branch, "branch"));
   std::optional<std::string> new_branch;
   if (creation.new_branch) {
     new_branch = VM_TRY(required_branch_name(*creation.new_branch, "new branch"));
+    VM_TRY(require_visible_name(*new_branch, "the new branch name"));
   }
   std::optional<std::string> remote;
   if (creation.remote) {

@@ -90,6 +90,12 @@ TEST_F(WorktreeCreationTest, HostileValuesAreRefusedBeforeAnythingIsCreated) {
        true},
       {"a", "main", "nowhere", std::nullopt, "Git failed: remote `nowhere` is not configured",
        true},
+      // A folder or branch the window would show backwards after the override.
+      {"rev\u202Eesre", "main", std::nullopt, std::nullopt,
+       "Git failed: the worktree folder name holds the invisible character U+202E; remove it",
+       false},
+      {"a", "main", std::nullopt, "fix\u2067x",
+       "Git failed: the new branch name holds the invisible character U+2067; remove it", false},
   };
   testing::FaultGit git(work_ / "fault-git");
   testing::ScopedEnvironment configured("VELLUMARK_GIT", git.program().string());

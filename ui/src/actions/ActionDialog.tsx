@@ -4,6 +4,7 @@ import { useEffect, useId, useRef, useState, useSyncExternalStore } from "react"
 import type { DialogQueue, ShownQuestion } from "./dialogQueue";
 import "../workspace/dialogs.css";
 import "./actions.css";
+import { shownText } from "../common/shownNames";
 
 export function ActionDialog({ queue }: { queue: DialogQueue }) {
   const question = useSyncExternalStore(queue.subscribe, queue.current, queue.current);
@@ -51,9 +52,9 @@ function QuestionDialog({ question, queue }: { question: ShownQuestion; queue: D
           ok();
         }}
       >
-        {question.kind === "confirm" && question.title && <h2 className="action-dialog-title">{question.title}</h2>}
+        {question.kind === "confirm" && question.title && <h2 className="action-dialog-title">{shownText(question.title)}</h2>}
         <div id={textId} className="action-dialog-text">
-          {question.text}
+          {shownText(question.text)}
         </div>
         {question.kind === "prompt" && (
           <div className="dialog-field action-dialog-answer">

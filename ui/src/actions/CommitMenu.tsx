@@ -7,6 +7,7 @@ import { useWorkspace } from "../store/workspace";
 import { closeCommitMenu, menuEntriesFor, runCommitMenuAction, type OpenCommitMenu } from "./actionsController";
 import type { CommitMenuEntry } from "./commitMenu";
 import "./actions.css";
+import { shownText } from "../common/shownNames";
 
 const MENU_WIDTH = 230;
 const MENU_HEIGHT = 170;
@@ -53,7 +54,7 @@ export function CommitMenu({ menu }: { menu: OpenCommitMenu }) {
               onFocus={() => setSubmenu(entry.label)}
               onClick={() => setSubmenu(entry.label)}
             >
-              {entry.label}
+              {shownText(entry.label)}
               <Icon name="chevronRight" className="menu-chevron" />
             </button>
             {submenu === entry.label && entry.enabled && (
@@ -87,11 +88,11 @@ function MenuItem({ entry }: { entry: CommitMenuEntry }) {
     >
       {entry.detail ? (
         <>
-          <span className="menu-entry-label">{entry.label}</span>
-          <span className="menu-entry-detail">{entry.detail}</span>
+          <span className="menu-entry-label">{shownText(entry.label)}</span>
+          <span className="menu-entry-detail">{shownText(entry.detail)}</span>
         </>
       ) : (
-        entry.label
+        shownText(entry.label)
       )}
     </button>
   );

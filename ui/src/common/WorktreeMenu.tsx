@@ -7,6 +7,7 @@ import { workspace } from "../store/workspace";
 import { FloatingMenu } from "./FloatingMenu";
 import { Icon } from "./icons";
 import "./worktreeMenu.css";
+import { shownText } from "./shownNames";
 
 // Asked of the worktree actions, which listen for these window events.
 export const CREATE_WORKTREE_EVENT = "vellumark:create-worktree";
@@ -113,9 +114,9 @@ const EMPTY_NOTES: Record<WorktreeListStatus, string> = {
 function RowPart({ part }: { part: WorktreeRowPart }) {
   switch (part.kind) {
     case "label":
-      return <span className="worktree-row-label">{part.text}</span>;
+      return <span className="worktree-row-label">{shownText(part.text)}</span>;
     case "name":
-      return <span className="worktree-row-name">{part.text}</span>;
+      return <span className="worktree-row-name">{shownText(part.text)}</span>;
     case "badge":
       return part.check ? (
         <span className="worktree-row-badge">

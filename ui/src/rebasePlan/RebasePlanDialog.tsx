@@ -7,6 +7,7 @@ import { rebasePlan } from "./rebasePlanController";
 import type { PlanDialogState } from "./planDialogStore";
 import { ACTIONS, actionsAt, canStart, candidateLabel, itemErrors, moved, swapped, withAction, withMessage } from "./planItems";
 import "./rebasePlan.css";
+import { shownName } from "../common/shownNames";
 
 const id8 = (id: string) => id.slice(0, 8);
 
@@ -55,10 +56,10 @@ export function RebasePlanDialog({ state }: { state: PlanDialogState }) {
   };
 
   return (
-    <section className="rebase-plan" role="dialog" aria-label={`Interactive rebase ${state.branch}`}>
+    <section className="rebase-plan" role="dialog" aria-label={`Interactive rebase ${shownName(state.branch)}`}>
       <header className="rebase-plan-header">
         <div>
-          <h2>Interactive rebase {state.branch}</h2>
+          <h2>Interactive rebase {shownName(state.branch)}</h2>
           {plan && (
             <p className="rebase-plan-range">
               {items.length} commits from {id8(plan.base)} to {id8(plan.head)}

@@ -1,6 +1,7 @@
 // Feedback of repository commands at the window's lower left: the error, or else the message.
 import { Icon } from "../common/icons";
 import "./toasts.css";
+import { shownText } from "../common/shownNames";
 
 export function ToastStack({
   error,
@@ -16,7 +17,7 @@ export function ToastStack({
     <div className="toast-stack" aria-live="polite">
       {text && (
         <div className={`toast ${error ? "toast-error" : "toast-message"}`} role={error ? "alert" : "status"}>
-          <span>{text}</span>
+          <span>{shownText(text)}</span>
           <button type="button" className="icon-button" aria-label="Dismiss notification" title="Dismiss notification" onClick={onDismiss}>
             <Icon name="dismiss" />
           </button>

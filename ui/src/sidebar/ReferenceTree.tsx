@@ -26,6 +26,7 @@ import {
   type ReferenceGroup,
   type TreeKind,
 } from "./referenceTree";
+import { shownName } from "../common/shownNames";
 
 const INDENT_PX = 12;
 
@@ -106,7 +107,7 @@ export function ReferenceTree({ kind, id, root, collapsed, onCollapse, repositor
               >
                 <Icon name={open ? "chevronDown" : "chevronRight"} />
                 {colours && <span className="reference-tag-mark" style={{ background: colours.background }} aria-hidden="true" />}
-                <span className="reference-name">{group.name}</span>
+                <span className="reference-name">{shownName(group.name)}</span>
               </button>
             </li>
           );
@@ -122,7 +123,7 @@ export function ReferenceTree({ kind, id, root, collapsed, onCollapse, repositor
             role="treeitem"
             className={kind === "branch" && entry.kind === "branch" && entry.displayName === headName ? "head" : undefined}
             style={indent}
-            title={leafTitle(entry)}
+            title={shownName(leafTitle(entry))}
           >
             {editing && editor ? (
               <ReferenceEditorField editor={editor} repositoryPath={repositoryPath} />
@@ -191,14 +192,14 @@ function LeafButton({
       ) : (
         <Icon name="branch" />
       )}
-      <span className="reference-name">{name}</span>
+      <span className="reference-name">{shownName(name)}</span>
       {pin >= 0 && (
         <span className="reference-pin" title="Pinned branch">
           <Icon name="pinMark" />
         </span>
       )}
       {entry.remoteNames.map((remote) => (
-        <span key={remote} className="reference-remote" title={remote} style={{ color: remoteColor(remote) }}>
+        <span key={remote} className="reference-remote" title={shownName(remote)} style={{ color: remoteColor(remote) }}>
           <Icon name="remoteMark" />
         </span>
       ))}

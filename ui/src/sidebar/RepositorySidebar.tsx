@@ -62,6 +62,7 @@ import { AddRemoteButton, RemotesSection } from "../sync/RemotesSection";
 import { mergeBackTarget } from "../worktrees/mergeBack";
 import { rememberWorktrees, worktreeActions } from "../worktrees/worktreeController";
 import { mergeBackLabel } from "../worktrees/worktreeTexts";
+import { shownName, shownText } from "../common/shownNames";
 
 // Asks the shell to open its settings at a section.
 export const OPEN_SETTINGS_EVENT = "vellumark:open-settings";
@@ -221,7 +222,7 @@ export function RepositorySidebar({ repository }: { repository: RepositorySnapsh
         label="Stashes"
         items={stashes.items.map((stash: StashEntry) => ({
           key: stash.commit,
-          title: stash.message,
+          title: shownName(stash.message),
           detail: shortDate(stash.createdAt),
           tooltip: stashTooltip(stash),
           marked: state.selection.selectedStash === stash.commit,
@@ -238,7 +239,7 @@ export function RepositorySidebar({ repository }: { repository: RepositorySnapsh
         label="Reflog"
         items={reflog.items.map((entry) => ({
           key: entry.selector,
-          title: entry.message,
+          title: shownName(entry.message),
           detail: reflogDetail(entry),
           tooltip: reflogTooltip(entry),
           marked: state.selection.selectedCommitId === entry.commit,
@@ -357,10 +358,10 @@ export function RepositorySidebar({ repository }: { repository: RepositorySnapsh
     const shortName = activeWorktree ? worktreeShortName(activeWorktree.name, displayName) : null;
     return (
       <aside className="repository-sidebar rail" aria-label="Repository sidebar">
-        <span className="rail-branch" title={badge} style={{ height: Math.min(240, Math.max(96, badge.length * 7 + 28)) }}>
-          {badge}
+        <span className="rail-branch" title={shownName(badge)} style={{ height: Math.min(240, Math.max(96, badge.length * 7 + 28)) }}>
+          {shownName(badge)}
         </span>
-        {shortName && activeWorktree && activeWorktree.name !== displayName && <span className="rail-worktree">{shortName}</span>}
+        {shortName && activeWorktree && activeWorktree.name !== displayName && <span className="rail-worktree">{shownName(shortName)}</span>}
         <button type="button" className="rail-name" aria-label={`Expand ${displayName}`} title={`Expand ${displayName}`} onClick={() => setCollapsedSidebar(false)}>
           {displayName.slice(0, 2)}
         </button>
@@ -389,20 +390,20 @@ export function RepositorySidebar({ repository }: { repository: RepositorySnapsh
           <div className="sidebar-head">
             {worktrees.items.length > 1 && activeWorktree && (
               <button type="button" className="sidebar-worktree-name" onClick={() => setMenuOpen(true)}>
-                {worktreeShortName(activeWorktree.name, displayName)}
+                {shownName(worktreeShortName(activeWorktree.name, displayName))}
               </button>
             )}
             <button
               type="button"
               className="sidebar-branch-badge"
-              title={head.kind === "unborn" ? `${branchName} (no commits yet)` : branchName}
+              title={shownName(head.kind === "unborn" ? `${branchName} (no commits yet)` : branchName)}
               onClick={() => {
                 if (state.command.pending || head.kind !== "branch" || !head.commit) return;
                 workspace.select({ kind: "commitSelected", id: head.commit });
               }}
             >
               <Icon name="branch" />
-              {branchName}
+              {shownName(branchName)}
             </button>
           </div>
         )}
@@ -411,7 +412,7 @@ export function RepositorySidebar({ repository }: { repository: RepositorySnapsh
             type="button"
             className="secondary small sidebar-merge-back"
             disabled={state.command.pending}
-            title={`Merge ${mergeBack.worktreeBranch} into ${mergeBack.source} in ${mergeBack.sourceWorktree.path}`}
+            title={shownText(`Merge ${mergeBack.worktreeBranch} into ${mergeBack.source} in ${mergeBack.sourceWorktree.path}`)}
             onClick={() => void worktreeActions.mergeBack(mergeBack)}
           >
             {mergeBackLabel(mergeBack.source)}

@@ -13,6 +13,7 @@ import { ReferenceEditorField } from "./ReferenceEditorField";
 import { referenceOverlay } from "./referenceOverlay";
 import { resetBannerText } from "./referenceTexts";
 import "./references.css";
+import { shownText } from "../common/shownNames";
 
 export interface GraphReferences {
   commits: HistoryCommit[];
@@ -49,7 +50,7 @@ export function ReferenceBanner({ path }: { path: string }) {
     return (
       <div className="reference-banner" role="alert">
         <div className="reference-banner-body">
-          <span className="reference-banner-text">{resetBannerText(banner.branch, banner.startPoint)}</span>
+          <span className="reference-banner-text">{shownText(resetBannerText(banner.branch, banner.startPoint))}</span>
         </div>
         <button type="button" className="primary" disabled={pending} onClick={() => void resetBranchFromBanner(banner.branch, banner.startPoint)}>
           Reset branch
@@ -64,8 +65,8 @@ export function ReferenceBanner({ path }: { path: string }) {
   return (
     <div className="reference-banner" role="alert">
       <div className="reference-banner-body">
-        <span className="reference-banner-text">{question}</span>
-        {note && <span className="reference-banner-note">{note}</span>}
+        <span className="reference-banner-text">{shownText(question)}</span>
+        {note && <span className="reference-banner-note">{shownText(note)}</span>}
       </div>
       <button type="button" className="secondary" onClick={() => banner.answer(false)}>
         Cancel

@@ -2,6 +2,7 @@
 import type { WorktreeMenuRow } from "../common/WorktreeMenu";
 import { samePath, type WorktreeRecord } from "../repository/types";
 import { worktreeShortName } from "./sectionLayout";
+import { shownName } from "../common/shownNames";
 
 export interface SidebarWorktreeRow {
   worktree: WorktreeRecord;
@@ -28,20 +29,20 @@ export function sidebarWorktreeRows(
     const active = samePath(worktree.path, activeWorktreePath);
     return {
       worktree,
-      shortName: worktreeShortName(worktree.name, displayName),
-      fullName: worktree.name,
+      shortName: shownName(worktreeShortName(worktree.name, displayName)),
+      fullName: shownName(worktree.name),
       stale,
       openInTab,
       active,
       action: openInTab ? "Go to tab" : "Open in tab",
       actionDisabled: active || stale || Boolean(worktree.prunable),
-      tooltip: stale ? `Folder is missing: ${worktree.path}` : worktree.path,
+      tooltip: shownName(stale ? `Folder is missing: ${worktree.path}` : worktree.path),
       removeLabel:
         index === 0 || worktree.bare || active
           ? null
           : stale
-            ? `Delete stale reference ${worktree.branch ?? worktree.name}`
-            : `Remove ${worktree.name} worktree`,
+            ? `Delete stale reference ${shownName(worktree.branch ?? worktree.name)}`
+            : `Remove ${shownName(worktree.name)} worktree`,
     };
   });
 }

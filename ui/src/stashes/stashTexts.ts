@@ -2,6 +2,7 @@
 // the sidebar, the menus and the flows say the same thing.
 import type { ReflogEntry } from "../ipc";
 import type { StashEntry } from "../history/types";
+import { shownName } from "../common/shownNames";
 
 export type { ReflogEntry };
 
@@ -20,12 +21,12 @@ const dateAndTime = (seconds: number, settings: DateSettings): string =>
   new Intl.DateTimeFormat(settings.locale, { dateStyle: "medium", timeStyle: "short", timeZone: settings.timeZone }).format(dateOf(seconds));
 
 export const stashTooltip = (stash: StashEntry, settings: DateSettings = {}): string =>
-  `${stash.reference}: ${stash.message}\nStashed ${dateAndTime(stash.createdAt, settings)}`;
+  `${stash.reference}: ${shownName(stash.message)}\nStashed ${dateAndTime(stash.createdAt, settings)}`;
 
 export const reflogDetail = (entry: ReflogEntry): string => `${entry.shortCommit} · ${entry.selector}`;
 
 export const reflogTooltip = (entry: ReflogEntry, settings: DateSettings = {}): string =>
-  `${entry.selector}: ${entry.message}\n${entry.commit}\nRecorded ${dateAndTime(entry.createdAt, settings)}\n\n` +
+  `${entry.selector}: ${shownName(entry.message)}\n${entry.commit}\nRecorded ${dateAndTime(entry.createdAt, settings)}\n\n` +
   "Click to preview. Right-click for recovery actions.";
 
 export type StashChange = "apply" | "pop" | "delete";
@@ -33,11 +34,11 @@ export type StashChange = "apply" | "pop" | "delete";
 export function stashConfirmation(change: StashChange, stash: StashEntry): string {
   switch (change) {
     case "apply":
-      return `Apply ${stash.reference}?\n\n${stash.message}\n\nThe stash will remain available after it is applied.`;
+      return `Apply ${stash.reference}?\n\n${shownName(stash.message)}\n\nThe stash will remain available after it is applied.`;
     case "pop":
-      return `Pop ${stash.reference}?\n\n${stash.message}\n\nThe stash will be removed if Git applies it successfully.`;
+      return `Pop ${stash.reference}?\n\n${shownName(stash.message)}\n\nThe stash will be removed if Git applies it successfully.`;
     case "delete":
-      return `Delete ${stash.reference}?\n\n${stash.message}\n\nThe stashed changes will no longer be recoverable from the stash list.`;
+      return `Delete ${stash.reference}?\n\n${shownName(stash.message)}\n\nThe stashed changes will no longer be recoverable from the stash list.`;
   }
 }
 
@@ -61,7 +62,7 @@ export function renameAnswer(answer: string | null, current: string): string | n
   return trimmed === "" || trimmed === current ? null : trimmed;
 }
 
-export const renamedMessage = (message: string): string => `Renamed stash to ${message}.`;
+export const renamedMessage = (message: string): string => `Renamed stash to ${shownName(message)}.`;
 
 /** The message the draft row's stash is made under. */
 export const DRAFT_STASH_MESSAGE = "Vellumark stash";

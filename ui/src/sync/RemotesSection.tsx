@@ -6,6 +6,7 @@ import { useWorkspace } from "../store/workspace";
 import { editRemoteForm, newRemoteForm } from "./remoteFlows";
 import { removeRemoteNamed, syncPrompts } from "./syncController";
 import "./sync.css";
+import { shownName } from "../common/shownNames";
 
 export function AddRemoteButton() {
   const pending = useWorkspace().command.pending;
@@ -29,15 +30,15 @@ export function RemotesSection({ repository }: { repository: RepositorySnapshot 
   return (
     <ul className="reference-list remote-list" aria-label="Remotes">
       {repository.remotes.map((remote) => (
-        <li key={remote.name} title={remote.fetchUrl ?? remote.name} data-remote={remote.name}>
+        <li key={remote.name} title={shownName(remote.fetchUrl ?? remote.name)} data-remote={remote.name}>
           <Icon name="folder" />
-          <span className="reference-name">{remote.name}</span>
-          <span className="reference-url">{remote.fetchUrl}</span>
+          <span className="reference-name">{shownName(remote.name)}</span>
+          <span className="reference-url">{remote.fetchUrl && shownName(remote.fetchUrl)}</span>
           <button
             type="button"
             className="icon-button small"
-            aria-label={`Edit ${remote.name}`}
-            title={`Edit ${remote.name}`}
+            aria-label={`Edit ${shownName(remote.name)}`}
+            title={`Edit ${shownName(remote.name)}`}
             disabled={pending}
             onClick={() => syncPrompts.set({ remoteDialog: editRemoteForm(remote) })}
           >
@@ -46,8 +47,8 @@ export function RemotesSection({ repository }: { repository: RepositorySnapshot 
           <button
             type="button"
             className="icon-button small"
-            aria-label={`Remove ${remote.name}`}
-            title={`Remove ${remote.name}`}
+            aria-label={`Remove ${shownName(remote.name)}`}
+            title={`Remove ${shownName(remote.name)}`}
             disabled={pending}
             onClick={() => void removeRemoteNamed(remote.name)}
           >

@@ -18,6 +18,7 @@ import {
 import { IGNORE_TAGS_TITLE, RECONCILE_QUESTION, tagPlanHeading, tagTargetsTitle } from "./remoteReferenceTexts";
 import { REBASE_NOT_POSSIBLE } from "./syncTexts";
 import "./sync.css";
+import { shownName, shownText } from "../common/shownNames";
 
 export function SyncBanners({ path }: { path: string }) {
   const prompts = useSyncPrompts();
@@ -31,7 +32,7 @@ export function SyncBanners({ path }: { path: string }) {
     <>
       {rejected && (
         <div className="sync-banner warning" role="alert" data-prompt="push-rejected">
-          <span className="sync-banner-text">{rejected.message}</span>
+          <span className="sync-banner-text">{shownText(rejected.message)}</span>
           <button
             type="button"
             className="primary"
@@ -57,11 +58,11 @@ export function SyncBanners({ path }: { path: string }) {
       )}
       {force && (
         <div className="sync-banner danger" role="alert" data-prompt="force-push">
-          <span className="sync-banner-text">{force.message}</span>
+          <span className="sync-banner-text">{shownText(force.message)}</span>
           {force.target.kind === "stack" && (
             <ul className="sync-banner-list" aria-label="Stack branches">
               {force.target.plan.branches.map((branch) => (
-                <li key={branch.branch}>{branch.branch}</li>
+                <li key={branch.branch}>{shownName(branch.branch)}</li>
               ))}
             </ul>
           )}
@@ -75,7 +76,7 @@ export function SyncBanners({ path }: { path: string }) {
       )}
       {reset && (
         <div className="sync-banner warning" role="alert" data-prompt="upstream-reset">
-          <span className="sync-banner-text">{reset.message}</span>
+          <span className="sync-banner-text">{shownText(reset.message)}</span>
           <button type="button" className="danger" disabled={pending} onClick={() => void confirmUpstreamReset()}>
             Reset branch
           </button>
@@ -86,11 +87,11 @@ export function SyncBanners({ path }: { path: string }) {
       )}
       {moved.map((plan) => (
         <div key={plan.remote} className="sync-banner warning" role="alert" data-prompt="tag-reconciliation" data-remote={plan.remote}>
-          <span className="sync-banner-text">{tagPlanHeading(plan)}</span>
+          <span className="sync-banner-text">{shownText(tagPlanHeading(plan))}</span>
           <ul className="sync-banner-list" aria-label="Changed tags">
             {plan.tags.map((tag) => (
               <li key={tag.name} title={tagTargetsTitle(tag)}>
-                {tag.name}
+                {shownName(tag.name)}
               </li>
             ))}
           </ul>

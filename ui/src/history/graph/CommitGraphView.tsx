@@ -29,6 +29,7 @@ import {
 import { useReorderDrag, type GraphRecomposition } from "./reorderDrag";
 import { wobbleShift } from "./recompositionScope";
 import "./commitGraph.css";
+import { shownName } from "../../common/shownNames";
 
 export interface GraphSelectModifiers {
   shift: boolean;
@@ -614,11 +615,11 @@ function HoverCard({ row, index, x, y, isHead, model }: { row: HistoryRow; index
   return (
     <div className="commit-hover-card" style={{ left: Math.min(x + 12, window.innerWidth - 300), top: below ? y + 16 : y - 12 }} data-below={below ? "true" : undefined}>
       {isHead && <span className="commit-hover-head">HEAD</span>}
-      {branch && <span className="commit-hover-branch">{branch}</span>}
+      {branch && <span className="commit-hover-branch">{shownName(branch)}</span>}
       {origin && (
         <span className="commit-hover-origin">
           <span>
-            Branched off of {origin.branch}
+            Branched off of {shownName(origin.branch)}
             {origin.distance === null && " (distance unavailable)"}
             {origin.distance !== null && origin.distance > 0 && <span className="commit-hover-distance">-{origin.distance}</span>}
           </span>

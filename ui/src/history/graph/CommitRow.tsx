@@ -16,6 +16,7 @@ import {
   pinMarkText,
   sizeTitle,
 } from "./rowText";
+import { shownName } from "../../common/shownNames";
 
 export interface CommitRowState {
   selected: boolean;
@@ -87,7 +88,7 @@ function BranchBadge({
     <span
       className="graph-badge"
       style={{ ["--badge-color" as string]: color }}
-      title={reference.name}
+      title={shownName(reference.name)}
       data-reference={`${reference.kind}:${reference.name}`}
       onContextMenu={onMenu && ((event) => onMenu(reference, event))}
       onDoubleClick={
@@ -99,7 +100,7 @@ function BranchBadge({
       }
     >
       {busy && <span className="spinner graph-badge-busy" role="img" aria-label={busy === "pull" ? "Pulling branch" : "Pushing branch"} title={busy === "pull" ? "Pulling branch" : "Pushing branch"} />}
-      <span className="graph-badge-name">{reference.name}</span>
+      <span className="graph-badge-name">{shownName(reference.name)}</span>
       {pin !== null && (
         <span className="graph-badge-mark" title={pin === "pin" ? "Pinned branch" : `Pinned branch ${pin}`}>
           <Icon name="pinMark" />
@@ -112,7 +113,7 @@ function BranchBadge({
         </span>
       )}
       {remote && (
-        <span className="graph-badge-mark" title={reference.remoteNames.join(", ") || reference.name}>
+        <span className="graph-badge-mark" title={shownName(reference.remoteNames.join(", ") || reference.name)}>
           <Icon name="remoteMark" />
         </span>
       )}
@@ -237,14 +238,14 @@ export const CommitRow = memo(function CommitRow(props: CommitRowProps) {
                 data-reference={`${reference.kind}:${reference.name}`}
                 onContextMenu={onReferenceMenu && ((event) => onReferenceMenu(reference, event))}
               >
-                {reference.name}
+                {shownName(reference.name)}
               </span>
             ))}
           </HoverList>
         )}
         {!first && hovered && label && !row.kind && (
           <span className="graph-badge graph-badge-ghost" style={{ ["--badge-color" as string]: color }}>
-            {label}
+            {shownName(label)}
           </span>
         )}
       </div>
@@ -291,19 +292,19 @@ function RowTags({ tags, onMenu }: { tags: readonly CommitReference[]; onMenu?(r
         <span
           key={tag.name}
           className="graph-tag"
-          title={tag.name}
+          title={shownName(tag.name)}
           data-reference={`tag:${tag.name}`}
           onContextMenu={onMenu && ((event) => onMenu(tag, event))}
         >
           <Icon name="tagMark" />
-          {tag.name}
+          {shownName(tag.name)}
         </span>
       ))}
       {tags.length > 1 && (
         <RowPopover anchor={anchor}>
           {tags.map((tag) => (
             <span key={tag.name} className="row-popover-item">
-              {tag.name}
+              {shownName(tag.name)}
             </span>
           ))}
         </RowPopover>
