@@ -11,7 +11,7 @@
 namespace vellumark {
 namespace {
 
-using testing::git_ok;
+using testing::git_ok_printed;
 using testing::numbered_lines;
 
 const std::string kIdA(40, 'a');
@@ -159,7 +159,7 @@ TEST_F(LineBlameWork, UserConfigurationDoesNotChangeTheBlame) {
                                              {"log.showSignature", "true"},
                                              {"blame.showEmail", "true"},
                                              {"blame.date", "relative"}}) {
-    git_ok(repo_, {"config", setting[0], setting[1]});
+    git_ok_printed(repo_, {"config", setting[0], setting[1]});
   }
   testing::write_file(repo_ / ".git" / "info" / "attributes", "*.txt diff=shout\n");
   auto result = blame(repo_.string(), first, "notes.txt", 1, 2);
@@ -181,7 +181,7 @@ TEST_F(LineBlameWork, RemovedLinesAreBlamedRunByRun) {
   write("f.txt", last);
   commit("third");
 
-  std::string diff = git_ok(repo_, {"diff", "--unified=20", second, "HEAD", "--", "f.txt"});
+  std::string diff = git_ok_printed(repo_, {"diff", "--unified=20", second, "HEAD", "--", "f.txt"});
   std::vector<PatchLine> lines = parse_diff_lines(diff);
   std::vector<BlameLine> blamed = blame_line_range(repo_, second, "f.txt", lines);
   ASSERT_EQ(blamed.size(), 2u);
