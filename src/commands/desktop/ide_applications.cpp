@@ -8,12 +8,14 @@
 #include <system_error>
 #include <utility>
 
+#include "commands/desktop/desktop_failure.h"
 #include "commands/desktop/desktop_opening.h"
 #include "commands/desktop/worktree_paths.h"
 #include "errors/try.h"
 #include "git_command/tool_search_path.h"
 #include "platform/child_process.h"
 #include "repository/inspect_repository.h"
+#include "text/ascii_case.h"
 #include "text/unicode_space.h"
 #include "tool_compatibility/executable_lookup.h"
 
@@ -59,16 +61,8 @@ constexpr std::array<std::string_view, 6> kCodeFamily = {"code",
 
 constexpr int kDeepestScan = 4;
 
-std::string ascii_lower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
-}
-
 std::optional<std::string_view> known_name(const fs::path& program) {
-  std::string file = ascii_lower(program.filename().string());
+  std::string file = text::ascii_lowercase(program.filename().string());
   for (auto [name, display] : kKnownPrograms) {
     if (file == name) return display;
   }
@@ -102,7 +96,7 @@ void scan_folder(Candidates& found, const fs::path& folder, int depth) {
   }
 }
 
-AppError failed(std::string message) { return AppError::git_failed(std::move(message)); }
+using desktop::failed;
 
 // Starts the IDE on its own, not waited for and not ended with the application.
 Result<void> start_ide(std::string_view ide, const std::vector<std::string>& arguments,
@@ -154,7 +148,7 @@ std::vector<IdeApplication> list_installed_ide_applications(
 std::vector<std::string> ide_file_arguments(const std::string& ide, const std::string& worktree,
                                             const std::string& file,
                                             std::optional<std::uint32_t> line) {
-  std::string last = ascii_lower(fs::path(ide).filename().string());
+  std::string last = text::ascii_lowercase(fs::path(ide).filename().string());
   if (std::ranges::find(kCodeFamily, last) != kCodeFamily.end()) {
     std::string target = line && *line != 0 ? file + ":" + std::to_string(*line) + ":1" : file;
     return {worktree, "--goto", target};
