@@ -359,5 +359,35 @@ TEST_F(BranchJourney, ATagShorthandResolvesOnEnterTheNextEnterCreatesItAndCtrlZT
   clear_toast(session);
 }
 
+// A branch git already has under a name with a right-to-left override would read backwards in
+// the window ("fix" + U+202E + "txt.exe" shows as "fixexe.txt"): the tree and the history's
+// badge write the character out, while the branch itself keeps working.
+TEST_F(BranchJourney, ANameWithAHiddenCharacterIsShownWithTheCharacterWrittenOut) {
+  const std::string hidden = "fix\u202Etxt.exe";
+  // Alone on a commit of its own, so that its badge is the row's first.
+  const std::string commit = git(fixture.path, {"commit-tree", "-p", ids["third"], "-m",
+                                                "Hidden name", ids["third"] + "^{tree}"});
+  git(fixture.path, {"branch", hidden, commit});
+  // A branch made in the window reloads the references, the hidden one among them.
+  right_click_row(session, pointer, ids["first"]);
+  choose(session, "Create branch");
+  type_in_editor(session, keyboard, "plain");
+  keyboard.chord({XK_Return});
+  toast_after(session, "the new branch");
+  auto shown = session.in_page(branch_page(
+      "const badge = " +
+      Json(badge_selector(commit, "branch:" + hidden) + " .graph-badge-name").dump() + R"JS(;
+    await wait(() => treeNames("Branches").includes("fix<U+202E>txt.exe"), 15000, "the escaped leaf");
+    const node = await wait(() => el(badge), 10000, "the escaped badge");
+    return { branches: treeNames("Branches"), badge: node.textContent, title: node.parentElement.title };
+  )JS"));
+  ASSERT_TRUE(shown.has_value()) << shown.error();
+  EXPECT_EQ((*shown)["branches"],
+            Json::parse(R"(["fix<U+202E>txt.exe","main","old","plain","topic","wt-branch"])"));
+  EXPECT_EQ((*shown)["badge"], "fix<U+202E>txt.exe");
+  EXPECT_EQ((*shown)["title"], "fix<U+202E>txt.exe");
+  screenshot(session, "branches-hidden-character");
+}
+
 }  // namespace
 }  // namespace vellumark::e2e
