@@ -29,8 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     while (true) {
       BridgeLine taken = read_bridge_request(buffered, limit);
       if (taken.status != BridgeLine::Status::Complete) break;
-      fuzz::check(taken.line.size() <= limit && text::is_valid_utf8(taken.line));
-      std::string_view line = strip_line_ending(taken.line);
+      fuzz::check(taken.text.size() <= limit && text::is_valid_utf8(taken.text));
+      std::string_view line = strip_line_ending(taken.text);
       if (check_bridge_authentication(line, kToken)) {
         fuzz::check(line.find(kToken) != std::string_view::npos);
       }
