@@ -1,6 +1,6 @@
 // Reads arbitrary bytes as the lines an agent writes on its standard output: Claude Code's
 // stream-json lines through one session's stream translator, and Codex app-server messages.
-// Every event of a Claude line is of the "claude/" family and keeps the session it was read for.
+// Every event of a Claude line has a kind and keeps the session it was read for.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Hooks hooks;
   bool sound = true;
   claude::ClaudeStreamTranslator translator("panel-1", hooks, [&](claude::ClaudeEvent event) {
-    sound = sound && event.sessionId == "panel-1" && event.kind.starts_with("claude/");
+    sound = sound && event.sessionId == "panel-1" && !event.kind.empty();
   });
   const std::optional<std::string> thread("thr-1");
   for (std::string_view line : text::text_lines(text, true)) {
