@@ -11,6 +11,9 @@ void add_automatic_pins(platform::ChildCommand& command, const AutomaticPins& pi
   command.arg("-c").arg("protocol.ext.allow=never");
   command.arg("-c").arg("fetch.recurseSubmodules=false");
   command.arg("-c").arg("submodule.recurse=false");
+  // A fetch lists the refs of the repository's alternates through this command when it is set;
+  // "true" lists none, which only makes the negotiation less exact.
+  command.arg("-c").arg("core.alternateRefsCommand=true");
   if (pins.credential_helpers) {
     // An empty value empties the list read so far; the user's helpers then come again.
     command.arg("-c").arg("credential.helper=");

@@ -25,7 +25,8 @@ struct AutomaticPins {
 // names, in git itself or in the git processes it starts (a fetch of all remotes runs one
 // fetch per remote, which see the same command-line configuration): no hooks, no credential
 // helper but the user's own, no "ext::" transport (whose URL is a command), no fetch into
-// submodules (whose own configuration names remotes of their own) and no git:// proxy program.
+// submodules (whose own configuration names remotes of their own), no command listing the refs
+// of an alternate object store and no git:// proxy program.
 // A remote's upload-pack cannot be pinned here: git takes the first value it reads, the
 // repository's before the command line's. Every automatic run that reaches a remote names that
 // one remote and passes "--upload-pack=git-upload-pack" itself.

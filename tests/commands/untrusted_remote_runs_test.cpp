@@ -39,6 +39,8 @@ enum class Extra {
   // An HTTPS remote that asks for credentials, with a credential.helper of the repository's
   // beside the user's own.
   CredentialHelper,
+  // An alternate object store whose refs core.alternateRefsCommand lists.
+  AlternateRefsCommand,
 };
 
 struct Row {
@@ -130,6 +132,13 @@ class UntrustedRemoteRuns : public ::testing::Test {
                                 marker_script("user-credential-helper", "exit 0").string() + "\n");
         break;
       }
+      case Extra::AlternateRefsCommand:
+        git(root(), {"init", "-q", "--bare", (root() / "alternate.git").string()});
+        testing::write_file(repo() / ".git" / "objects" / "info" / "alternates",
+                            (root() / "alternate.git" / "objects").string() + "\n");
+        git(repo(), {"config", "core.alternateRefsCommand",
+                     marker_script("alternate-refs", "exit 0").string()});
+        break;
     }
   }
 
@@ -185,8 +194,14 @@ const std::vector<Row>& rows() {
       {"an ext:: remote the configuration allows", {"a", "b"}, true, Extra::ExtTransport},
       {"a git:// remote through core.gitProxy", {"a", "b"}, false, Extra::GitProxy},
       {"an HTTPS remote asking for credentials", {"a", "b"}, true, Extra::CredentialHelper},
+      {"alternates with core.alternateRefsCommand", {"a", "b"}, false, Extra::AlternateRefsCommand},
   };
   return table;
+}
+
+// Whether every remote of the row answers: it has none but its file remotes.
+bool every_remote_answers(const Row& row) {
+  return row.extra == Extra::None || row.extra == Extra::AlternateRefsCommand;
 }
 
 // What a run the program starts on its own may run: the user's own credential helper, which
@@ -203,6 +218,7 @@ std::set<std::string> programs_git_runs(const Row& row) {
   if (row.extra == Extra::SshCommand) expected.insert("ssh-command");
   if (row.extra == Extra::ExtTransport) expected.insert("ext-command");
   if (row.extra == Extra::GitProxy) expected.insert("git-proxy");
+  if (row.extra == Extra::AlternateRefsCommand) expected.insert("alternate-refs");
   if (row.extra == Extra::CredentialHelper) {
     expected.insert({"credential-helper", "user-credential-helper"});
   }
@@ -219,7 +235,7 @@ TEST_F(UntrustedRemoteRuns, AnAutomaticFetchRunsNothingTheRepositoryNamesAndAUse
     testing::ProgramResult automatic =
         call("fetch_all_remotes", {{"path", repo().string()}, {"automatic", true}});
     EXPECT_EQ(programs_that_ran(), programs_of_the_user(row)) << automatic.out << automatic.err;
-    if (row.extra == Extra::None) {
+    if (every_remote_answers(row)) {
       EXPECT_EQ(automatic.exit_status, 0) << automatic.out << automatic.err;
       for (const std::string& remote : row.remotes) {
         EXPECT_EQ(git_out(repo(), {"rev-parse", "refs/remotes/" + remote + "/main"}),
@@ -253,7 +269,7 @@ TEST_F(UntrustedRemoteRuns, TheUpstreamTagCheckRunsNothingTheRepositoryNames) {
     testing::ProgramResult checked =
         call("query_changed_upstream_tags", {{"path", repo().string()}, {"names", {"v1"}}});
     EXPECT_EQ(programs_that_ran(), programs_of_the_user(row)) << checked.out << checked.err;
-    if (row.extra != Extra::None) continue;  // the far remote cannot answer
+    if (!every_remote_answers(row)) continue;  // the far remote cannot answer
 
     ASSERT_EQ(checked.exit_status, 0) << checked.out << checked.err;
     json plans = json::parse(checked.out).at("plans");

@@ -80,11 +80,12 @@ TEST_F(TrackedGitOperation, AutomaticRunsCannotPrompt) {
   ASSERT_TRUE(run_tracked_git_operation(repo(), {"status"}, true));
   std::vector<std::string> argv = split_nul(read_file(fake_ / "argv"));
   // The configuration's programs are pinned off: an automatic run runs none of them.
-  EXPECT_EQ(argv, (std::vector<std::string>{
-                      "-c", "safe.directory=" + repo().string(), "-C", repo().string(), "-c",
-                      "core.fsmonitor=false", "-c", "core.hooksPath=/dev/null", "-c",
-                      "protocol.ext.allow=never", "-c", "fetch.recurseSubmodules=false", "-c",
-                      "submodule.recurse=false", "status"}));
+  EXPECT_EQ(argv,
+            (std::vector<std::string>{
+                "-c", "safe.directory=" + repo().string(), "-C", repo().string(), "-c",
+                "core.fsmonitor=false", "-c", "core.hooksPath=/dev/null", "-c",
+                "protocol.ext.allow=never", "-c", "fetch.recurseSubmodules=false", "-c",
+                "submodule.recurse=false", "-c", "core.alternateRefsCommand=true", "status"}));
   EXPECT_EQ(captured("GIT_PROXY_COMMAND"), "");
   EXPECT_EQ(read_file(fake_ / "stdin"), "/dev/null\n");
   const std::pair<const char*, const char*> expected[] = {
