@@ -22,7 +22,7 @@ TEST(JsonNesting, TheBoundCountsArraysAndObjectsOutsideStrings) {
       // Brackets in strings, escaped quotes included, are text.
       {"[\"" + std::string(2000, '[') + "\\\"" + std::string(2000, '{') + "\"]", true},
       // Depth, not count: siblings at one level never add up.
-      {"[" + std::string(600 * 2, ' ') +
+      {"[" + std::string(1200, ' ') +
            [] {
              std::string siblings;
              for (int i = 0; i < 600; ++i) siblings += i ? ",[]" : "[]";
