@@ -21,6 +21,8 @@ function(vellumark_folder_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
+include(${CMAKE_CURRENT_LIST_DIR}/test_suites.cmake)
+
 # One GoogleTest executable per test folder: every *_test.cpp below it.
 function(vellumark_test_folder name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
@@ -36,6 +38,5 @@ function(vellumark_test_folder name)
   endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} vellumark_test_support vellumark_test_main)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "VELLUMARK_BUILD_DIR=${PROJECT_BINARY_DIR}")
+  vellumark_add_test_suites(${name} ENVIRONMENT "VELLUMARK_BUILD_DIR=${PROJECT_BINARY_DIR}")
 endfunction()

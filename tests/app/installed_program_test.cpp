@@ -25,7 +25,7 @@ std::string needed_libraries(const std::string& program) {
 // git starts the program as its editors and SSH command, so those starts must not wait for the
 // window's libraries, which load with hundreds of others, nor for libgit2's, which bring
 // Kerberos, TLS and SSH with them (each of git's editor starts paid about 3 ms for those).
-TEST(InstalledProgram, HelpersStartWithoutTheWindowLibraries) {
+TEST(InstalledStarter, HelpersStartWithoutTheWindowLibraries) {
   std::string needed = needed_libraries(testing::built_program("src/app/vellumark"));
   EXPECT_NE(needed.find("libc.so"), std::string::npos) << needed;
   for (const char* library : {"libgit2", "libgtk", "libwebkit", "libjavascriptcore"}) {
@@ -35,7 +35,7 @@ TEST(InstalledProgram, HelpersStartWithoutTheWindowLibraries) {
 
 // Any other first argument starts the window program the installed one carries: without a
 // display it says so, as the window program does.
-TEST(InstalledProgram, RunsTheWindowProgramItCarries) {
+TEST(InstalledStarter, RunsTheWindowProgramItCarries) {
   testing::TempDir home;
   testing::ProgramOptions options;
   options.environment["DISPLAY"] = std::nullopt;

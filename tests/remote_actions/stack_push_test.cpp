@@ -34,6 +34,8 @@ class StackPush : public testing::IsolatedGitLogTest {
  public:
   void SetUp() override {
     IsolatedGitLogTest::SetUp();
+    // The capability evidence is the process's own: each test starts without an earlier one's.
+    reset_tool_detection();
     fixture_.emplace(work_.path());
     root_ = fixture_->commit_of(repo(), "main");
     chain({"a", "b", "top"}, "first");

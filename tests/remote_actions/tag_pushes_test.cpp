@@ -30,6 +30,8 @@ class TagPushes : public testing::IsolatedGitLogTest {
  protected:
   void SetUp() override {
     IsolatedGitLogTest::SetUp();
+    // The capability evidence is the process's own: each test starts without an earlier one's.
+    reset_tool_detection();
     fixture_.emplace(work_.path());
     commit_ = fixture_->commit_of(repo(), "main");
   }
