@@ -203,4 +203,19 @@ inline void thousands_apart_history(const std::filesystem::path& repo, GraphFile
                         file);
 }
 
+// 300 commits in a line, then N dated 2027 on top, M dated 1970 as N's child, the branch a
+// child of M and its upstream a child of N: the branch is behind by one, while a walk by commit
+// time meets N's whole history before M hands it the branch's side.
+inline void skewed_dates_history(const std::filesystem::path& repo, GraphFile file) {
+  HistoryGraph graph;
+  int line = graph.chain(-1, 300, kStart - 1'000'000, 60);
+  int n = graph.add({line}, 1'800'000'000);
+  int m = graph.add({n}, 100'000);
+  write_tracked_history(repo, graph,
+                        {{"main", graph.add({m}, kStart), graph.add({n}, kStart + 60)},
+                         {"older", m, graph.add({line}, kStart + 120)},
+                         {"under", line, m}},
+                        file);
+}
+
 }  // namespace vellumark::testing
