@@ -13,18 +13,11 @@
 
 #include <fmt/format.h>
 
+#include "agent_sessions/system_calls.h"
 #include "platform/app_folders.h"
 
 namespace vellumark::agent_sessions {
 namespace {
-
-struct DirectoryCloser {
-  void operator()(DIR* directory) const { ::closedir(directory); }
-};
-
-std::unexpected<std::string> failed(std::string_view what, int error) {
-  return std::unexpected(fmt::format("{}: {}", what, std::strerror(error)));
-}
 
 std::chrono::system_clock::time_point modified_at(const struct stat& status) {
   auto since_epoch = std::chrono::seconds(status.st_mtim.tv_sec) +

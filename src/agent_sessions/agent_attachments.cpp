@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "agent_sessions/agent_attachment_names.h"
+#include "agent_sessions/system_calls.h"
 #include "platform/descriptor_io.h"
 #include "platform/unique_fd.h"
 #include "text/ascii_case.h"
@@ -34,10 +35,6 @@ constexpr StoredKind kFile{"Could not timestamp file attachment",
 
 std::unexpected<std::string> refused(std::string_view message) {
   return std::unexpected(std::string(message));
-}
-
-std::unexpected<std::string> failed(std::string_view what, int error) {
-  return std::unexpected(fmt::format("{}: {}", what, std::strerror(error)));
 }
 
 bool holds_attachment_size(std::uintmax_t size) {

@@ -1,18 +1,10 @@
 #include "agent_sessions/agent_message_lists.h"
 
 #include <algorithm>
-#include <limits>
+
+#include "agent_sessions/transcript_lines.h"
 
 namespace vellumark::agent_sessions {
-namespace {
-
-std::uint64_t saturating_add(std::uint64_t total, std::uint64_t more) {
-  return more > std::numeric_limits<std::uint64_t>::max() - total
-             ? std::numeric_limits<std::uint64_t>::max()
-             : total + more;
-}
-
-}  // namespace
 
 void sort_agent_messages(std::vector<AgentMessage>& messages) {
   std::ranges::stable_sort(messages, {}, &AgentMessage::occurredAt);

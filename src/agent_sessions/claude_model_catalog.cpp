@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "agent_sessions/json_lookups.h"
 #include "text/unicode_space.h"
 
 namespace vellumark::agent_sessions {
@@ -20,12 +21,6 @@ std::optional<std::uint32_t> version_piece(std::string_view piece) {
   auto [end, error] = std::from_chars(piece.data(), piece.data() + piece.size(), value);
   if (error != std::errc{} || end != piece.data() + piece.size()) return std::nullopt;
   return value;
-}
-
-const Json* member(const Json& object, const char* key) {
-  if (!object.is_object()) return nullptr;
-  auto found = object.find(key);
-  return found == object.end() ? nullptr : &*found;
 }
 
 // A line that starts an option other than "--model" ends the model's block.

@@ -2,19 +2,13 @@
 
 #include <string_view>
 
+#include "agent_sessions/json_lookups.h"
 #include "text/unicode_space.h"
 
 namespace vellumark::agent_sessions {
 namespace {
 
 using Json = nlohmann::json;
-
-const std::string* string_member(const Json& object, const char* key) {
-  if (!object.is_object()) return nullptr;
-  auto member = object.find(key);
-  if (member == object.end() || !member->is_string()) return nullptr;
-  return &member->get_ref<const std::string&>();
-}
 
 void append_line(std::string& joined, std::string_view piece, bool& first) {
   if (!first) joined.push_back('\n');

@@ -17,6 +17,7 @@
 #include "agent_sessions/agent_attachment_names.h"
 #include "agent_sessions/front_matter.h"
 #include "agent_sessions/session_file_reads.h"
+#include "agent_sessions/system_calls.h"
 #include "platform/descriptor_io.h"
 #include "platform/unique_fd.h"
 #include "text/unicode_space.h"
@@ -29,10 +30,6 @@ constexpr std::string_view kSkillFile = "SKILL.md";
 // A plug-in lies three folders below the cache: marketplace, plug-in, version.
 constexpr std::size_t kPluginFolderDepth = 3;
 constexpr std::size_t kLargestPluginManifest = 1UL * 1024 * 1024;
-
-struct DirectoryCloser {
-  void operator()(DIR* directory) const { ::closedir(directory); }
-};
 
 // One Markdown file met by a walk, with the open folders that lead to it.
 struct WalkedFile {

@@ -8,6 +8,7 @@
 #include "agent_sessions/agent_session_store.h"
 #include "agent_sessions/content_text.h"
 #include "agent_sessions/injected_context.h"
+#include "agent_sessions/json_lookups.h"
 #include "agent_sessions/session_file_reads.h"
 #include "agent_sessions/session_file_walk.h"
 #include "agent_sessions/session_id_rule.h"
@@ -55,10 +56,6 @@ std::optional<std::string> sampled_text(const std::filesystem::path& path) {
   std::string_view tail_lines =
       first == std::string::npos ? std::string_view() : std::string_view(*tail).substr(first + 1);
   return text::to_utf8_lossy(*head + std::string(tail_lines));
-}
-
-bool is_text(const nlohmann::json* value, std::string_view wanted) {
-  return value != nullptr && value->is_string() && value->get_ref<const std::string&>() == wanted;
 }
 
 std::optional<std::string> codex_prompt_preview(const nlohmann::json& record) {

@@ -8,16 +8,13 @@
 #include <string>
 
 #include "agent_sessions/agent_session_store.h"
+#include "agent_sessions/system_calls.h"
 #include "text/ascii_case.h"
 
 namespace vellumark::agent_sessions {
 namespace {
 
 enum class Step { Next, EndFolder, Stop };
-
-struct DirectoryCloser {
-  void operator()(DIR* directory) const { ::closedir(directory); }
-};
 
 bool is_session_file_name(std::string_view name) {
   return std::filesystem::path(name).extension() == ".jsonl";

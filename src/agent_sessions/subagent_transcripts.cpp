@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "agent_sessions/json_lookups.h"
 #include "agent_sessions/session_file_reads.h"
 #include "agent_sessions/session_file_walk.h"
 #include "agent_sessions/transcript_entry.h"
@@ -30,10 +31,6 @@ std::vector<json> parse_lines(std::string_view text) {
     text.remove_prefix(end + 1);
   }
   return records;
-}
-
-bool is_text(const json* value, std::string_view expected) {
-  return value != nullptr && value->is_string() && value->get_ref<const std::string&>() == expected;
 }
 
 // The assistant items of a subagent's lines, relabelled as written by that subagent.

@@ -5,6 +5,7 @@
 #include "agent_sessions/content_text.h"
 #include "agent_sessions/file_change_diff.h"
 #include "agent_sessions/injected_context.h"
+#include "agent_sessions/json_lookups.h"
 #include "agent_sessions/tag_text.h"
 #include "text/unicode_space.h"
 #include "text/utf8.h"
@@ -15,17 +16,6 @@ namespace vellumark::agent_sessions {
 namespace {
 
 using Json = nlohmann::json;
-
-const Json* member(const Json& object, const char* key) {
-  if (!object.is_object()) return nullptr;
-  auto found = object.find(key);
-  return found == object.end() ? nullptr : &*found;
-}
-
-const std::string* string_member(const Json& object, const char* key) {
-  const Json* found = member(object, key);
-  return found != nullptr && found->is_string() ? &found->get_ref<const std::string&>() : nullptr;
-}
 
 bool string_member_is(const Json& object, const char* key, std::string_view expected) {
   const std::string* value = string_member(object, key);

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "claude/claude_control_request.h"
+#include "claude/claude_stream_json.h"
 #include "text/unicode_space.h"
 #include "text/utf8.h"
 #include "tool_compatibility/capability_evidence.h"
@@ -38,12 +39,6 @@ bool is_connection_state(const Json* status) {
          kConnectionStates.end();
 }
 
-const Json* member(const Json& element, const char* key) {
-  if (!element.is_object()) return nullptr;
-  auto found = element.find(key);
-  return found == element.end() ? nullptr : &*found;
-}
-
 // The request object of an action on one server, with the capability its outcome is kept under.
 struct ServerAction {
   nlohmann::json request;
@@ -66,16 +61,16 @@ std::optional<ServerAction> server_action(std::string_view action, std::string_v
 }  // namespace
 
 std::expected<std::vector<McpServerStatus>, std::string> read_mcp_server_list(const Json& answer) {
-  const Json* servers = member(answer, "mcpServers");
+  const Json* servers = json_member(answer, "mcpServers");
   if (servers == nullptr || !servers->is_array() || servers->size() > kMostListedMcpServers) {
     return std::unexpected(kInvalidList);
   }
   std::vector<McpServerStatus> listed;
   std::set<std::string, std::less<>> seen;
   for (const Json& element : *servers) {
-    const Json* name = member(element, "name");
+    const Json* name = json_member(element, "name");
     if (!is_valid_name(name)) return std::unexpected(kInvalidName);
-    const Json* status = member(element, "status");
+    const Json* status = json_member(element, "status");
     if (!is_connection_state(status)) return std::unexpected(kUnfamiliarState);
     const std::string& text = name->get_ref<const std::string&>();
     // The permission server counts here too: two of them are as wrong as two of any other.

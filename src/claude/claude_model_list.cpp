@@ -7,6 +7,7 @@
 
 #include "agent_sessions/claude_model_catalog.h"
 #include "agent_sessions/session_file_reads.h"
+#include "claude/claude_stream_json.h"
 #include "platform/child_run.h"
 #include "platform/process_environment.h"
 #include "text/text_lines.h"
@@ -20,11 +21,10 @@ namespace vellumark::claude {
 namespace {
 
 namespace fs = std::filesystem;
-using Json = nlohmann::json;
 
 // Help texts and version lines are short; more than this is not Claude Code talking.
 constexpr std::size_t kLargestRunOutput = std::size_t{1024} * 1024;
-constexpr std::chrono::milliseconds kRunTick{20};
+constexpr std::chrono::milliseconds kProbeRunTick{20};
 
 // A run of the executable with one argument that ended on its own; none when it could not be
 // started or outlived its limit (its tree is ended then).
@@ -33,7 +33,7 @@ std::optional<platform::ChildRunResult> run_once(const std::string& executable,
                                                  std::chrono::milliseconds limit) {
   platform::ChildCommand command = probe_command(executable);
   command.arg(argument);
-  platform::ChildRunOptions options = probe_run_options(limit, kRunTick);
+  platform::ChildRunOptions options = probe_run_options(limit, kProbeRunTick);
   options.output_limit = kLargestRunOutput;
   auto ran = platform::run_child(command, options);
   if (!ran || ran->ending != platform::ChildEnding::Exited) return std::nullopt;
@@ -57,19 +57,13 @@ std::optional<std::string> environment_folder(const char* name) {
   return std::nullopt;
 }
 
-const Json* member(const Json& object, const char* key) {
-  if (!object.is_object()) return nullptr;
-  auto found = object.find(key);
-  return found == object.end() ? nullptr : &*found;
-}
-
 // The file's "fetchedAt" when it is a catalog of Claude Code's own surface.
-std::optional<std::uint64_t> catalog_fetched_at(const Json& document) {
-  const Json* catalog = member(document, "catalog");
+std::optional<std::uint64_t> catalog_fetched_at(const nlohmann::json& document) {
+  const nlohmann::json* catalog = json_member(document, "catalog");
   if (catalog == nullptr || !catalog->is_object()) return std::nullopt;
-  const Json* surface = member(*catalog, "surface");
+  const nlohmann::json* surface = json_member(*catalog, "surface");
   if (surface == nullptr || *surface != "cc") return std::nullopt;
-  const Json* fetched = member(document, "fetchedAt");
+  const nlohmann::json* fetched = json_member(document, "fetchedAt");
   // Non-negative integers are parsed as unsigned; a negative one or a fraction is not.
   if (fetched == nullptr || !fetched->is_number_unsigned()) return std::nullopt;
   return fetched->get<std::uint64_t>();
@@ -121,7 +115,7 @@ std::optional<std::vector<std::string>> newest_catalog_models(const fs::path& fo
   for (const fs::path& file : files) {
     std::optional<std::string> text = agent_sessions::read_session_file_bytes(file);
     if (!text) continue;
-    Json document = Json::parse(*text, nullptr, false);
+    nlohmann::json document = nlohmann::json::parse(*text, nullptr, false);
     if (document.is_discarded()) continue;
     std::optional<std::uint64_t> fetched = catalog_fetched_at(document);
     if (!fetched || (newest && *fetched <= *newest)) continue;

@@ -14,7 +14,7 @@ namespace vellumark::claude {
 
 namespace {
 
-constexpr std::chrono::milliseconds kRunTick{50};
+constexpr std::chrono::milliseconds kPluginRunTick{50};
 
 // The two streams as the user reads them: each decoded and trimmed, the empty ones left out.
 std::string printed_text(const platform::ChildRunResult& ran) {
@@ -85,7 +85,7 @@ std::expected<std::string, std::string> run_claude_plugin_command_task(
       .stderr_to(platform::ChildOutput::Pipe);
   platform::ChildRunOptions options;
   options.time_limit = limits.time_limit;
-  options.tick_interval = kRunTick;
+  options.tick_interval = kPluginRunTick;
   options.output_limit = limits.output_limit;
   // Whatever the CLI leaves behind in its group (a git it started) ends with it.
   options.end_group_after_exit = true;

@@ -11,7 +11,7 @@ namespace vellumark::claude {
 namespace {
 
 // The member of an object, or null.
-const nlohmann::json& member(const nlohmann::json& value, std::string_view name) {
+const nlohmann::json& member_or_null(const nlohmann::json& value, std::string_view name) {
   static const nlohmann::json kNull;
   if (!value.is_object()) return kNull;
   auto found = value.find(name);
@@ -43,8 +43,8 @@ bool PermissionMcpServer::handle(const PermissionServerInput& item) {
 }
 
 bool PermissionMcpServer::handle_client_message(const nlohmann::json& message) {
-  const nlohmann::json& id = member(message, "id");
-  const nlohmann::json& method_value = member(message, "method");
+  const nlohmann::json& id = member_or_null(message, "id");
+  const nlohmann::json& method_value = member_or_null(message, "method");
   std::string method = method_value.is_string() ? method_value.get<std::string>() : "";
   if (method == "notifications/cancelled") return handle_cancelled(message);
   if (!id.is_number() && !id.is_string()) return true;
@@ -62,7 +62,7 @@ bool PermissionMcpServer::handle_client_message(const nlohmann::json& message) {
 }
 
 bool PermissionMcpServer::handle_cancelled(const nlohmann::json& message) {
-  const nlohmann::json& params = member(message, "params");
+  const nlohmann::json& params = member_or_null(message, "params");
   if (!params.is_object() || !params.contains("requestId")) return true;
   const nlohmann::json& withdrawn = params.at("requestId");
   // Compared as JSON values: the number 7 and the string "7" are different requests.
@@ -78,10 +78,10 @@ bool PermissionMcpServer::handle_tool_call(const nlohmann::json& id,
                                            const nlohmann::json& message) {
   std::string bridge_request_id = "mcp-" + connection_id_ + "-" + std::to_string(counter_);
   counter_ = static_cast<std::int32_t>(static_cast<std::uint32_t>(counter_) + 1U);
-  const nlohmann::json& arguments = member(member(message, "params"), "arguments");
-  const nlohmann::json& tool_name = member(arguments, "tool_name");
+  const nlohmann::json& arguments = member_or_null(member_or_null(message, "params"), "arguments");
+  const nlohmann::json& tool_name = member_or_null(arguments, "tool_name");
   nlohmann::json request = nlohmann::json::object();
-  request["input"] = member(arguments, "input");
+  request["input"] = member_or_null(arguments, "input");
   request["tool_name"] = tool_name.is_string() ? tool_name : nlohmann::json("");
   if (std::ranges::find(remembered_, summarize_permission_request(request)) != remembered_.end()) {
     nlohmann::json decision = nlohmann::json::object();
@@ -98,7 +98,7 @@ bool PermissionMcpServer::handle_tool_call(const nlohmann::json& id,
 }
 
 bool PermissionMcpServer::handle_bridge_response(const nlohmann::json& response) {
-  const nlohmann::json& request_id = member(response, "request_id");
+  const nlohmann::json& request_id = member_or_null(response, "request_id");
   if (!request_id.is_string()) return true;
   auto entry = pending_.find(request_id.get_ref<const std::string&>());
   if (entry == pending_.end()) return true;
@@ -109,7 +109,8 @@ bool PermissionMcpServer::handle_bridge_response(const nlohmann::json& response)
           ? response.at("result")
           : nlohmann::json{{"behavior", "deny"},
                            {"message", "Invalid permission bridge response."}};
-  if (member(decision, "sessionPermission") == true && member(decision, "behavior") == "allow") {
+  if (member_or_null(decision, "sessionPermission") == true &&
+      member_or_null(decision, "behavior") == "allow") {
     remembered_.push_back(summarize_permission_request(pending.request));
   }
   nlohmann::json result =

@@ -6,9 +6,7 @@
 namespace vellumark::codex {
 namespace {
 
-using Json = nlohmann::json;
-
-Json request(std::uint64_t id, std::string_view method, Json params) {
+nlohmann::json request(std::uint64_t id, std::string_view method, nlohmann::json params) {
   return {{"id", id}, {"method", method}, {"params", std::move(params)}};
 }
 
@@ -24,8 +22,8 @@ std::optional<std::uint64_t> integer_id(const nlohmann::ordered_json& message) {
   return std::nullopt;
 }
 
-CodexAnswer write_and_await(CodexWriter& writer, CodexLineReader& reader, const Json& message,
-                            std::chrono::milliseconds limit) {
+CodexAnswer write_and_await(CodexWriter& writer, CodexLineReader& reader,
+                            const nlohmann::json& message, std::chrono::milliseconds limit) {
   if (auto written = write_codex_request(writer, message); !written) {
     return std::unexpected(written.error());
   }
@@ -36,22 +34,24 @@ CodexAnswer write_and_await(CodexWriter& writer, CodexLineReader& reader, const 
 }  // namespace
 
 // The same request as the compatibility probe's.
-Json codex_initialize_message() { return Json::parse(codex_initialize_request()); }
+nlohmann::json codex_initialize_message() {
+  return nlohmann::json::parse(codex_initialize_request());
+}
 
-Json codex_initialized_message() { return {{"method", "initialized"}}; }
+nlohmann::json codex_initialized_message() { return {{"method", "initialized"}}; }
 
-Json codex_model_list_message() {
+nlohmann::json codex_model_list_message() {
   return request(2, "model/list", {{"includeHidden", false}, {"limit", 100}});
 }
 
-Json codex_thread_start_params(const std::string& cwd) {
+nlohmann::json codex_thread_start_params(const std::string& cwd) {
   return {{"approvalPolicy", "on-request"},
           {"cwd", cwd},
           {"ephemeral", false},
           {"sandbox", "workspace-write"}};
 }
 
-Json codex_thread_resume_message(const std::string& thread_id, const std::string& cwd) {
+nlohmann::json codex_thread_resume_message(const std::string& thread_id, const std::string& cwd) {
   return request(
       3, "thread/resume",
       {{"cwd", cwd},
@@ -59,12 +59,13 @@ Json codex_thread_resume_message(const std::string& thread_id, const std::string
        {"threadId", thread_id}});
 }
 
-Json codex_rate_limits_message(std::uint64_t id) {
+nlohmann::json codex_rate_limits_message(std::uint64_t id) {
   return request(id, "account/rateLimits/read", nullptr);
 }
 
-Json codex_skills_message(std::uint64_t id, const std::string& cwd, bool force_reload) {
-  return request(id, "skills/list", {{"cwds", Json::array({cwd})}, {"forceReload", force_reload}});
+nlohmann::json codex_skills_message(std::uint64_t id, const std::string& cwd, bool force_reload) {
+  return request(id, "skills/list",
+                 {{"cwds", nlohmann::json::array({cwd})}, {"forceReload", force_reload}});
 }
 
 CodexAnswer await_codex_response(CodexLineReader& reader, std::uint64_t id,
@@ -86,7 +87,7 @@ CodexAnswer await_codex_response(CodexLineReader& reader, std::uint64_t id,
     }
     if (!message.is_object() || integer_id(message) != id) continue;
     if (auto error = message.find("error"); error != message.end()) {
-      return std::unexpected("Codex app-server request failed: " + Json(*error).dump());
+      return std::unexpected("Codex app-server request failed: " + nlohmann::json(*error).dump());
     }
     return message;
   }

@@ -5,8 +5,6 @@
 namespace vellumark::codex {
 namespace {
 
-using Json = nlohmann::json;
-
 std::string_view sandbox_type(const std::string& policy) {
   if (policy == "dangerFullAccess" || policy == "readOnly") return policy;
   return "workspaceWrite";
@@ -15,21 +13,21 @@ std::string_view sandbox_type(const std::string& policy) {
 // Writes the message built for the session, under the table's lock.
 std::expected<void, std::string> write_to_session(
     const CodexSessionRegistry& registry, std::string_view session_id,
-    const std::function<Json(const CodexSession&)>& build) {
+    const std::function<nlohmann::json(const CodexSession&)>& build) {
   return registry.with_session(session_id, [&](const CodexSession& session) {
     return write_codex_request(*session.writer, build(session));
   });
 }
 
-Json request(std::string_view method, Json params) {
+nlohmann::json request(std::string_view method, nlohmann::json params) {
   return {{"id", next_codex_request_id()}, {"method", method}, {"params", std::move(params)}};
 }
 
 }  // namespace
 
-Json build_codex_turn_input(std::string text, std::vector<std::string> image_paths,
-                            std::optional<CodexSkill> skill) {
-  Json input = Json::array();
+nlohmann::json build_codex_turn_input(std::string text, std::vector<std::string> image_paths,
+                                      std::optional<CodexSkill> skill) {
+  nlohmann::json input = nlohmann::json::array();
   if (skill) {
     input.push_back(
         {{"name", std::move(skill->name)}, {"path", std::move(skill->path)}, {"type", "skill"}});
@@ -41,17 +39,18 @@ Json build_codex_turn_input(std::string text, std::vector<std::string> image_pat
   return input;
 }
 
-Json codex_turn_start_params(const std::string& thread_id, const std::string& text,
-                             const std::vector<std::string>& image_paths,
-                             const std::optional<CodexTurnSettings>& options) {
-  Json params = {{"threadId", thread_id},
-                 {"input", build_codex_turn_input(text, image_paths,
-                                                  options ? options->skill : std::nullopt)}};
+nlohmann::json codex_turn_start_params(const std::string& thread_id, const std::string& text,
+                                       const std::vector<std::string>& image_paths,
+                                       const std::optional<CodexTurnSettings>& options) {
+  nlohmann::json params = {
+      {"threadId", thread_id},
+      {"input",
+       build_codex_turn_input(text, image_paths, options ? options->skill : std::nullopt)}};
   if (!options) return params;
   if (options->model) params["model"] = *options->model;
   if (options->effort) params["effort"] = *options->effort;
   if (options->collaboration_mode) {
-    Json settings = {{"developer_instructions", nullptr}};
+    nlohmann::json settings = {{"developer_instructions", nullptr}};
     if (options->model) settings["model"] = *options->model;
     if (options->effort) settings["reasoning_effort"] = *options->effort;
     params["collaborationMode"] = {{"mode", *options->collaboration_mode},
@@ -94,10 +93,10 @@ std::expected<void, std::string> interrupt_codex_turn_request(const CodexSession
 
 std::expected<void, std::string> answer_codex_server_request(const CodexSessionRegistry& registry,
                                                              std::string_view session_id,
-                                                             const Json& request_id,
-                                                             const Json& result) {
+                                                             const nlohmann::json& request_id,
+                                                             const nlohmann::json& result) {
   return write_to_session(registry, session_id, [&](const CodexSession&) {
-    return Json{{"id", request_id}, {"result", result}};
+    return nlohmann::json{{"id", request_id}, {"result", result}};
   });
 }
 

@@ -16,7 +16,7 @@ struct LocatedGitCache {
   std::optional<std::pair<std::uint64_t, std::string>> value;
 };
 
-LocatedGitCache& cache() {
+LocatedGitCache& located_git_cache() {
   static LocatedGitCache cell;
   return cell;
 }
@@ -54,7 +54,7 @@ std::expected<std::string, std::string> locate_git_executable() {
 }
 
 std::expected<std::string, std::string> cached_git_executable() {
-  LocatedGitCache& cell = cache();
+  LocatedGitCache& cell = located_git_cache();
   for (;;) {
     std::lock_guard guard(cell.lock);
     std::uint64_t before = tool_configuration_generation();

@@ -18,7 +18,7 @@ struct CachedSearchPath {
   std::function<std::string()> discovery;
 };
 
-CachedSearchPath& cache() {
+CachedSearchPath& search_path_cache() {
   static CachedSearchPath cell;
   return cell;
 }
@@ -116,7 +116,7 @@ std::string discover_tool_paths(const EnvironmentLookup& environment) {
 }
 
 std::string tool_search_path() {
-  CachedSearchPath& cell = cache();
+  CachedSearchPath& cell = search_path_cache();
   for (;;) {
     std::lock_guard guard(cell.lock);
     std::uint64_t before = generation.load();
@@ -131,7 +131,7 @@ std::string tool_search_path() {
 }
 
 void replace_tool_path_discovery(std::function<std::string()> discovery) {
-  CachedSearchPath& cell = cache();
+  CachedSearchPath& cell = search_path_cache();
   std::lock_guard guard(cell.lock);
   cell.discovery = std::move(discovery);
   cell.value.reset();

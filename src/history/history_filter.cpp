@@ -11,6 +11,7 @@
 #include "git_command/verbs/git_var.h"
 #include "history/history_filter_words.h"
 #include "reference_filter/reference_filter.h"
+#include "text/ascii_case.h"
 #include "text/unicode_space.h"
 #include "text/utf8.h"
 #include "tool_compatibility/capability_evidence.h"
@@ -40,12 +41,9 @@ Result<std::shared_ptr<const re2::RE2>> build_expression(const std::string& patt
   return expression;
 }
 
-bool is_hex_digit(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
 bool is_sha_value(std::string_view value) {
-  return value.size() >= 4 && value.size() <= 40 && std::ranges::all_of(value, is_hex_digit);
+  return value.size() >= 4 && value.size() <= 40 &&
+         std::ranges::all_of(value, text::is_ascii_hex_digit);
 }
 
 const AuthorIdentityEvidenceSink record_author_identity = [](const AuthorIdentityEvidence& seen) {

@@ -14,20 +14,17 @@
 #include "history/library/history_read_candidate.h"
 #include "history/library/page_totals_counter.h"
 #include "libgit2/two_roads.h"
+#include "text/ascii_case.h"
 #include "text/utf8.h"
 
 namespace vellumark {
 namespace {
 
-bool is_hex_digit(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
 // A full object id: 40 hexadecimal digits, or 64 in a SHA-256 repository.
 bool is_commit_header(std::string_view line) {
   if (line.size() != 40 && line.size() != 64) return false;
   for (char c : line)
-    if (!is_hex_digit(c)) return false;
+    if (!text::is_ascii_hex_digit(c)) return false;
   return true;
 }
 

@@ -22,7 +22,8 @@
 namespace vellumark {
 namespace {
 
-constexpr std::string_view kHeadChanged = "HEAD changed; review the cherry-pick selection again";
+constexpr std::string_view kCherryPickHeadChanged =
+    "HEAD changed; review the cherry-pick selection again";
 
 struct SelectionPlanning {
   std::filesystem::path repository;
@@ -113,7 +114,7 @@ Result<SelectionPlanning> plan_selection(const std::filesystem::path& path,
   }
   // HEAD read once for all entries: a HEAD that moved meanwhile is caught here.
   if (VM_TRY(read_head_commit(repository)) != head) {
-    return std::unexpected(refusal(std::string(kHeadChanged)));
+    return std::unexpected(refusal(std::string(kCherryPickHeadChanged)));
   }
   planning.plan.head = std::move(head);
   return planning;
@@ -134,7 +135,7 @@ Result<HistoryActionResult> execute_cherry_pick_selection_work(
   SelectionPlanning planning = VM_TRY(plan_selection(path, commits, false));
   const std::filesystem::path& repository = planning.repository;
   if (planning.plan.head != expected_head) {
-    return std::unexpected(refusal(std::string(kHeadChanged)));
+    return std::unexpected(refusal(std::string(kCherryPickHeadChanged)));
   }
   // Only the plan's own full ids are sure to name what the user confirmed.
   if (planning.resolved != commits) {

@@ -15,13 +15,13 @@
 namespace vellumark {
 namespace {
 
-constexpr const char* kHistoryChanged =
+constexpr const char* kRebaseHistoryChanged =
     "repository history changed; review the rebase action again";
 
 Result<void> check_expected_plan(const RebasePlan& plan, const std::string& expected_head,
                                  const std::string& expected_target) {
   if (plan.head != expected_head || plan.target != expected_target) {
-    return std::unexpected(refusal(kHistoryChanged));
+    return std::unexpected(refusal(kRebaseHistoryChanged));
   }
   return {};
 }

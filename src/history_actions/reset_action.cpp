@@ -23,8 +23,8 @@ std::string_view mode_option(contract::ResetMode mode) {
   return "--mixed";
 }
 
-constexpr std::string_view kHeadChanged = "HEAD changed; review the reset action again";
-constexpr std::string_view kHistoryChanged =
+constexpr std::string_view kResetHeadChanged = "HEAD changed; review the reset action again";
+constexpr std::string_view kResetHistoryChanged =
     "repository history changed; review the reset action again";
 
 }  // namespace
@@ -56,12 +56,12 @@ Result<HistoryActionResult> execute_reset_work(const std::filesystem::path& path
   RepositorySnapshot snapshot = VM_TRY(ensure_history_actions_allowed(path));
   const std::filesystem::path repository = snapshot.path;
   std::string head = VM_TRY(read_head_commit(repository));
-  if (head != expected_head) return std::unexpected(refusal(std::string(kHeadChanged)));
+  if (head != expected_head) return std::unexpected(refusal(std::string(kResetHeadChanged)));
   std::string resolved = VM_TRY(branch_actions::resolve_commit_oid(repository, target));
   ResetPlan plan = VM_TRY(plan_reset_preview(repository, resolved));
   // Only the plan's own full id is sure to name what the user confirmed: a name may have moved.
   if (plan.head != expected_head || plan.target != resolved || target != resolved) {
-    return std::unexpected(refusal(std::string(kHistoryChanged)));
+    return std::unexpected(refusal(std::string(kResetHistoryChanged)));
   }
   std::string output =
       VM_TRY(run_history_action_git(repository, reset_arguments(mode_option(mode), resolved)));

@@ -26,7 +26,7 @@ namespace {
 
 using contract::InteractiveRebaseTodoAction;
 
-constexpr std::string_view kHeadChanged = "HEAD changed; review the squash action again";
+constexpr std::string_view kSquashHeadChanged = "HEAD changed; review the squash action again";
 constexpr std::string_view kNotContiguous =
     "squash requires a contiguous first-parent range on the current branch";
 
@@ -99,7 +99,7 @@ Result<HistoryActionResult> squash_below_head(const RepositorySnapshot& snapshot
                                               const std::string& head, const std::string& message) {
   const std::filesystem::path repository = snapshot.path;
   InteractiveRebaseTodoPlan plan = VM_TRY(plan_interactive_rebase_todo_checked(repository, base));
-  if (plan.head != head) return std::unexpected(refusal(std::string(kHeadChanged)));
+  if (plan.head != head) return std::unexpected(refusal(std::string(kSquashHeadChanged)));
   ScriptedRebase rebase;
   rebase.base = plan.base;
   rebase.expected_head = head;
@@ -136,7 +136,7 @@ Result<HistoryActionResult> squash_commit_range(const std::filesystem::path& pat
   RepositorySnapshot snapshot = VM_TRY(ensure_history_actions_allowed(path));
   const std::filesystem::path repository = snapshot.path;
   const std::string head = VM_TRY(read_head_commit(repository));
-  if (head != expected_head) return std::unexpected(refusal(std::string(kHeadChanged)));
+  if (head != expected_head) return std::unexpected(refusal(std::string(kSquashHeadChanged)));
   if (commits.size() < 2) return std::unexpected(refusal("select at least two commits to squash"));
   if (!VM_TRY(list_dirty_paths(repository)).empty()) {
     return std::unexpected(refusal("squash requires a clean working tree"));
@@ -182,7 +182,7 @@ Result<HistoryActionResult> squash_commits_work(const std::filesystem::path& pat
   RepositoryWriteLock write_lock(path);
   RepositorySnapshot snapshot = VM_TRY(ensure_history_actions_allowed(path));
   if (VM_TRY(read_head_commit(snapshot.path)) != expected_head) {
-    return std::unexpected(refusal(std::string(kHeadChanged)));
+    return std::unexpected(refusal(std::string(kSquashHeadChanged)));
   }
   VM_TRY(save_history_action_autostash(snapshot, "squash"));
   Result<HistoryActionResult> squashed = squash_commit_range(snapshot.path, commits, expected_head);

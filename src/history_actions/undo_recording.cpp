@@ -7,11 +7,6 @@
 namespace vellumark {
 namespace {
 
-template <class... Ts>
-struct Overloaded : Ts... {
-  using Ts::operator()...;
-};
-
 AppActionEntry labelled(const std::string& label, AppActionStep undo_step) {
   AppActionStep redo_step = inverse_step(undo_step);
   return AppActionEntry{label, "Undid " + label + ".", "Redid " + label + ".", std::move(undo_step),

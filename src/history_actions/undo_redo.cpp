@@ -6,6 +6,7 @@
 #include "git_command/verbs/git_stash.h"
 #include "git_command/verbs/git_switch.h"
 #include "git_command/verbs/git_update_ref.h"
+#include "history_actions/history_action_git.h"
 #include "history_actions/repository_key.h"
 #include "history_actions/repository_write_lock.h"
 #include "history_actions/undo_step_runs.h"
@@ -15,8 +16,6 @@
 namespace vellumark {
 namespace {
 
-AppError refused(std::string text) { return AppError::git_failed(std::move(text)); }
-
 Result<void> run_step(const std::filesystem::path& path, const RestoreSnapshotStep& step) {
   return restore_working_tree_snapshot(path, step.paths);
 }
@@ -24,7 +23,7 @@ Result<void> run_step(const std::filesystem::path& path, const RestoreSnapshotSt
 Result<void> run_step(const std::filesystem::path& path, const CreateRefStep& step) {
   if (VM_TRY(verify_ref_exists(path, step.reference))) {
     return std::unexpected(
-        refused(fmt::format("cannot undo because {} already exists", step.reference)));
+        refusal(fmt::format("cannot undo because {} already exists", step.reference)));
   }
   VM_TRY(run_undo_git(path, create_ref_arguments(step.reference, step.commit)));
   if (step.config) VM_TRY(restore_branch_config(path, *step.config));
@@ -53,7 +52,7 @@ Result<void> run_step(const std::filesystem::path& path, const MoveRefsStep& ste
   if (step.checked_out_ref) VM_TRY(ensure_no_tracked_changes(path));
   if (step.moves.empty()) {
     if (!step.checked_out_ref) return {};
-    return std::unexpected(refused(std::string(kNoWorkingTree)));
+    return std::unexpected(refusal(std::string(kNoWorkingTree)));
   }
   for (const RefMove& move : step.moves)
     VM_TRY(verify_ref_unchanged(path, move.reference, move.expected));
@@ -66,7 +65,7 @@ Result<void> run_step(const std::filesystem::path& path, const MoveRefsStep& ste
         break;
       }
     }
-    if (!checked_out) return std::unexpected(refused(std::string(kNoWorkingTree)));
+    if (!checked_out) return std::unexpected(refusal(std::string(kNoWorkingTree)));
     VM_TRY(ensure_hard_reset_allowed(path, checked_out->reference, checked_out->target));
   }
   for (const RefMove& move : step.moves) {
@@ -81,7 +80,7 @@ Result<void> run_step(const std::filesystem::path& path, const BranchCreationSte
   if (!step.deleting) {
     if (VM_TRY(verify_ref_exists(path, reference))) {
       return std::unexpected(
-          refused(fmt::format("cannot redo because {} already exists", reference)));
+          refusal(fmt::format("cannot redo because {} already exists", reference)));
     }
     return run_undo_git(path, switch_create_arguments(step.branch, step.commit));
   }
@@ -95,7 +94,7 @@ Result<void> run_step(const std::filesystem::path& path, const BranchCreationSte
 }
 
 Result<void> run_step(const std::filesystem::path&, const IrreversibleStep& step) {
-  return std::unexpected(refused(step.message));
+  return std::unexpected(refusal(step.message));
 }
 
 Result<void> run_step(const std::filesystem::path& path, const StashSnapshotStep& step) {
@@ -110,7 +109,7 @@ Result<void> run_step(const std::filesystem::path& path, const StashSnapshotStep
   VM_TRY(restore_working_tree_snapshot(path, step.paths));
   if (drop) {
     if (!drop_name)
-      return std::unexpected(refused("cannot redo because the stash no longer exists"));
+      return std::unexpected(refusal("cannot redo because the stash no longer exists"));
     return run_undo_git(path, stash_drop_arguments(*drop_name));
   }
   if (const auto* store = std::get_if<StashStore>(&step.stash_change)) {
@@ -129,7 +128,7 @@ Result<UndoRedoResult> undo_redo_app_action(const std::filesystem::path& path,
   RepositoryWriteLock write_lock(path);
   std::optional<HeldEntry> held = journal.take(key, direction);
   if (!held)
-    return std::unexpected(refused(redo ? "there is nothing to redo" : "there is nothing to undo"));
+    return std::unexpected(refusal(redo ? "there is nothing to redo" : "there is nothing to undo"));
   const AppActionStep& step = redo ? held->entry.redo_step : held->entry.undo_step;
   Result<void> outcome = std::visit([&](const auto& kind) { return run_step(path, kind); }, step);
   std::string message = redo ? held->entry.redo_label : held->entry.undo_label;

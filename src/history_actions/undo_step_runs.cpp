@@ -12,6 +12,7 @@
 #include "git_command/verbs/git_rev_parse.h"
 #include "git_command/verbs/git_stash.h"
 #include "git_command/verbs/git_switch.h"
+#include "history_actions/history_action_git.h"
 #include "history_actions/undo_recording.h"
 #include "repository/inspect_repository.h"
 #include "text/unicode_space.h"
@@ -19,8 +20,6 @@
 
 namespace vellumark {
 namespace {
-
-AppError refused(std::string text) { return AppError::git_failed(std::move(text)); }
 
 // The first untracked or ignored path (a folder holding only such files ends in "/") that lies
 // where the tree has a file or a folder, or whose folder the tree has as a file.
@@ -63,10 +62,10 @@ Result<void> verify_ref_unchanged(const std::filesystem::path& repository,
   std::optional<std::string> current = VM_TRY(verify_ref_exists(repository, reference));
   if (!current) {
     return std::unexpected(
-        refused(fmt::format("cannot undo because {} no longer exists", reference)));
+        refusal(fmt::format("cannot undo because {} no longer exists", reference)));
   }
   if (*current != expected) {
-    return std::unexpected(refused(fmt::format("cannot undo because {} moved", reference)));
+    return std::unexpected(refusal(fmt::format("cannot undo because {} moved", reference)));
   }
   return {};
 }
@@ -76,7 +75,7 @@ Result<void> ensure_no_tracked_changes(const std::filesystem::path& repository) 
   run.optional_locks = false;
   GitOutput output = VM_TRY(run_git_checked(run));
   if (!output.stdout_bytes.empty()) {
-    return std::unexpected(refused("cannot undo history action with tracked working-tree changes"));
+    return std::unexpected(refusal("cannot undo history action with tracked working-tree changes"));
   }
   return {};
 }
@@ -86,13 +85,13 @@ Result<void> ensure_hard_reset_allowed(const std::filesystem::path& repository,
   RepositorySnapshot snapshot = VM_TRY(inspect_repository_retrying(repository));
   if (head_ref_name(snapshot) != reference) {
     return std::unexpected(
-        refused(fmt::format("cannot undo because HEAD is no longer on {}", reference)));
+        refusal(fmt::format("cannot undo because HEAD is no longer on {}", reference)));
   }
   GitOutput untracked = VM_TRY(run_git_checked(untracked_and_ignored_run(repository)));
   if (untracked.stdout_bytes.empty()) return {};
   GitOutput tree = VM_TRY(run_git_checked(tree_paths_run(repository, target)));
   if (auto path = untracked_in_the_way(untracked.stdout_bytes, tree.stdout_bytes)) {
-    return std::unexpected(refused(fmt::format(
+    return std::unexpected(refusal(fmt::format(
         "cannot undo because {} is untracked or ignored and would be overwritten", *path)));
   }
   return {};
@@ -135,7 +134,7 @@ Result<void> ensure_stash_paths_captured(const std::filesystem::path& repository
   std::unordered_set<std::string_view> known(captured.begin(), captured.end());
   for (const std::string& path : VM_TRY(stash_held_paths(repository, commit))) {
     if (!known.contains(path)) {
-      return std::unexpected(refused(fmt::format(
+      return std::unexpected(refusal(fmt::format(
           "cannot undo because the stash holds {}, which would not be restored", path)));
     }
   }

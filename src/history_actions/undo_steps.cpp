@@ -3,11 +3,6 @@
 namespace vellumark {
 namespace {
 
-template <class... Ts>
-struct Overloaded : Ts... {
-  using Ts::operator()...;
-};
-
 StashChange inverse_stash_change(const StashChange& change) {
   return std::visit(Overloaded{
                         [](const StashStore& store) -> StashChange {

@@ -116,4 +116,10 @@ struct AppActionEntry {
   AppActionStep redo_step;
 };
 
+// One visitor of a variant out of one lambda for each alternative.
+template <class... Ts>
+struct Overloaded : Ts... {
+  using Ts::operator()...;
+};
+
 }  // namespace vellumark

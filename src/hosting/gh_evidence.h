@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <span>
 #include <string>
 #include <string_view>
@@ -16,6 +17,9 @@ struct GhEvidenceRule {
   std::string_view unverified;
   std::span<const std::string_view> unsupported_words;
 };
+
+// The words of gh's failure for an answer its version cannot give, where a rule needs no others.
+inline constexpr std::array<std::string_view, 1> kNotSupported{"does not support"};
 
 // One record for the outcome of an attempt after gh was found: none for success, else its
 // failure message, which the evidence only classifies.

@@ -9,7 +9,7 @@
 namespace vellumark::hosting {
 namespace {
 
-using Json = nlohmann::ordered_json;
+using OrderedJson = nlohmann::ordered_json;
 
 constexpr std::array<std::string_view, 5> kRoles{"authored", "assigned", "review", "involved",
                                                  "all"};
@@ -20,14 +20,14 @@ InboxRoleCursor* role_of(InboxSearchCursor& cursor, std::size_t index) {
   return roles[index];
 }
 
-bool read_after(const Json& value, InboxRoleCursor& role) {
+bool read_after(const OrderedJson& value, InboxRoleCursor& role) {
   if (value.is_null()) return true;
   if (!value.is_string()) return false;
   role.after = value.get<std::string>();
   return true;
 }
 
-std::optional<InboxRoleCursor> read_role(const Json& value) {
+std::optional<InboxRoleCursor> read_role(const OrderedJson& value) {
   InboxRoleCursor role;
   if (value.is_array()) {
     if (value.size() != 2 || !read_after(value[0], role) || !value[1].is_boolean()) {
@@ -52,7 +52,7 @@ std::optional<InboxRoleCursor> read_role(const Json& value) {
   return role;
 }
 
-std::optional<InboxSearchCursor> read_cursor(const Json& value) {
+std::optional<InboxSearchCursor> read_cursor(const OrderedJson& value) {
   InboxSearchCursor cursor;
   if (value.is_array()) {
     if (value.size() != 4 && value.size() != 5) return std::nullopt;
@@ -92,12 +92,12 @@ std::expected<InboxSearchCursor, std::string> parse_inbox_search_cursor_text(
 }
 
 std::string inbox_search_cursor_text(const InboxSearchCursor& cursor) {
-  Json written = Json::object();
+  OrderedJson written = OrderedJson::object();
   InboxSearchCursor copy = cursor;
   for (std::size_t index = 0; index < kRoles.size(); ++index) {
     const InboxRoleCursor& role = *role_of(copy, index);
-    Json member = Json::object();
-    member["after"] = role.after ? Json(*role.after) : Json(nullptr);
+    OrderedJson member = OrderedJson::object();
+    member["after"] = role.after ? OrderedJson(*role.after) : OrderedJson(nullptr);
     member["done"] = role.done;
     written[std::string(kRoles[index])] = std::move(member);
   }

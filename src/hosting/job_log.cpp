@@ -11,14 +11,13 @@
 namespace vellumark::hosting {
 namespace {
 
-constexpr std::array<std::string_view, 1> kUnsupportedWords{"does not support"};
 constexpr GhEvidenceRule kJobLogEvidence{
     .capability = "gh_workflow_job_log",
     .supported = "GitHub returned a bounded plain-text job log.",
     .unsupported = "GitHub CLI does not support the job log command.",
     .unverified =
         "Job logs could not be verified; check run state, access, network, or log retention.",
-    .unsupported_words = kUnsupportedWords,
+    .unsupported_words = kNotSupported,
 };
 
 // Keeps the last bytes of a stream; memory stays at the tail plus one read.

@@ -22,7 +22,7 @@
 namespace vellumark::hosting {
 namespace {
 
-constexpr std::size_t kPageSize = 100;
+constexpr std::size_t kPullRequestPageSize = 100;
 constexpr int kMostPullRequestPages = 10;
 
 constexpr std::string_view kOptionsEvidence =
@@ -35,7 +35,6 @@ constexpr GhEvidenceRule kOptionsRule{
     .unsupported_words = {},
 };
 
-constexpr std::array<std::string_view, 1> kNotSupported{"does not support"};
 constexpr GhEvidenceRule kCreationRule{
     .capability = "gh_pr_create",
     .supported = "GitHub accepted creation and the PR identity passed validation.",
@@ -67,14 +66,14 @@ GhResult<PullRequestCreationOptions> read_creation_options(const std::string& gh
   for (int page = 1; page <= kMostPullRequestPages; ++page) {
     Json answer =
         VM_TRY(run_gh_api_get(gh, fmt::format("repos/{}/pulls?state=open&per_page={}&page={}",
-                                              repository, kPageSize, page)));
+                                              repository, kPullRequestPageSize, page)));
     if (!answer.is_array()) {
       return std::unexpected(std::string("GitHub pull request response was not an array."));
     }
     for (const Json& element : answer) {
       options.openPullRequests.push_back(VM_TRY(read_pull_request_summary(element)));
     }
-    if (answer.size() < kPageSize) {
+    if (answer.size() < kPullRequestPageSize) {
       options.pullRequestsComplete = true;
       break;
     }

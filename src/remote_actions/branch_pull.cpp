@@ -12,6 +12,7 @@
 #include "git_command/verbs/git_for_each_ref.h"
 #include "git_command/verbs/git_merge.h"
 #include "history_actions/repository_write_lock.h"
+#include "remote_actions/remote_action_basics.h"
 #include "remote_actions/remote_names.h"
 #include "remote_actions/sync_auto_stash.h"
 #include "remote_actions/sync_branch_steps.h"
@@ -22,7 +23,7 @@
 namespace vellumark {
 namespace {
 
-AppError refused(std::string text) { return AppError::git_failed(std::move(text)); }
+using remote_actions::refused;
 
 bool has_branch_checked_out(const RepositorySnapshot& snapshot, const std::string& branch) {
   const auto* head = std::get_if<BranchHead>(&snapshot.head);

@@ -13,13 +13,14 @@
 #include "libgit2/refusal.h"
 #include "libgit2/repository_checks.h"
 #include "libgit2/two_roads.h"
+#include "remote_actions/remote_action_basics.h"
 #include "remote_actions/remote_action_steps.h"
 #include "text/utf8.h"
 
 namespace vellumark {
 namespace {
 
-constexpr std::string_view kBranchPrefix = "refs/heads/";
+using remote_actions::kBranchPrefix;
 
 bool listed_together(std::string_view reference) {
   return reference.starts_with(kBranchPrefix) || reference.starts_with("refs/remotes/");

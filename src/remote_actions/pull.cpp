@@ -8,6 +8,7 @@
 #include "history_actions/repository_write_lock.h"
 #include "history_actions/undo_recording.h"
 #include "remote_actions/output_lines.h"
+#include "remote_actions/remote_action_basics.h"
 #include "remote_actions/remote_tag_cache.h"
 #include "remote_actions/sync_auto_stash.h"
 #include "remote_actions/sync_branch_steps.h"
@@ -15,7 +16,7 @@
 namespace vellumark {
 namespace {
 
-AppError refused(std::string text) { return AppError::git_failed(std::move(text)); }
+using remote_actions::refused;
 
 // The commit the remote's branch holds now, asked of the remote; none when it has no such
 // branch.

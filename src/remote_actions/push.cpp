@@ -6,13 +6,14 @@
 #include "errors/try.h"
 #include "git_command/tracked_git_operation.h"
 #include "history_actions/repository_write_lock.h"
+#include "remote_actions/remote_action_basics.h"
 #include "remote_actions/remote_names.h"
 #include "remote_actions/sync_branch_steps.h"
 
 namespace vellumark {
 namespace {
 
-AppError refused(std::string text) { return AppError::git_failed(std::move(text)); }
+using remote_actions::refused;
 
 std::string lease(const std::string& remote_branch, const std::string& target) {
   return fmt::format("--force-with-lease=refs/heads/{}:{}", remote_branch, target);

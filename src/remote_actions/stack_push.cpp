@@ -13,6 +13,7 @@
 #include "git_command/verbs/git_merge_base.h"
 #include "history_actions/repository_write_lock.h"
 #include "remote_actions/output_lines.h"
+#include "remote_actions/remote_action_basics.h"
 #include "remote_actions/remote_names.h"
 #include "remote_actions/sync_branch_steps.h"
 #include "tool_compatibility/capability_evidence.h"
@@ -25,12 +26,9 @@ constexpr std::string_view kHeadsPrefix = "refs/heads/";
 constexpr std::size_t kWalkedCommits = 50'000;
 constexpr std::size_t kStackBranches = 100;
 
-AppError refused(std::string text) { return AppError::git_failed(std::move(text)); }
+using remote_actions::refused;
 
-Result<std::string> git_stdout(const GitRun& run) {
-  GitOutput output = VM_TRY(run_git_read(run));
-  return std::move(output.stdout_bytes);
-}
+using remote_actions::git_stdout;
 
 Result<std::string> single_push_url(const std::filesystem::path& repository,
                                     const std::string& remote) {

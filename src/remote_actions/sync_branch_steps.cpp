@@ -9,12 +9,13 @@
 #include "git_command/git_runner.h"
 #include "git_command/verbs/git_check_ref_format.h"
 #include "git_command/verbs/git_for_each_ref.h"
+#include "remote_actions/remote_action_basics.h"
 #include "text/utf8.h"
 
 namespace vellumark {
 namespace {
 
-AppError refused(std::string text) { return AppError::git_failed(std::move(text)); }
+using remote_actions::refused;
 
 std::string stdout_line(const GitOutput& output) {
   std::string text = text::to_utf8_lossy(output.stdout_bytes);

@@ -12,6 +12,7 @@
 #include "git_command/verbs/git_check_ref_format.h"
 #include "git_command/verbs/git_for_each_ref.h"
 #include "remote_actions/output_lines.h"
+#include "remote_actions/remote_action_basics.h"
 #include "remote_actions/remote_action_steps.h"
 #include "remote_actions/remote_tag_cache.h"
 #include "text/unicode_space.h"
@@ -19,13 +20,13 @@
 namespace vellumark {
 namespace {
 
-constexpr std::string_view kTagsPrefix = "refs/tags/";
+using remote_actions::kTagsPrefix;
 constexpr std::size_t kBatchArguments = 128;
 constexpr std::size_t kBatchBytes = 8'192;
 constexpr std::size_t kArgumentCost = 3;
 constexpr std::int64_t kRecentSeconds = 3'600;
 
-AppError refused(std::string text) { return AppError::git_failed(std::move(text)); }
+using remote_actions::refused;
 
 std::optional<std::int64_t> parse_seconds(std::string_view text) {
   if (text.starts_with('+')) text.remove_prefix(1);
@@ -44,10 +45,7 @@ std::optional<std::int64_t> file_seconds(const std::filesystem::path& file) {
   return std::chrono::duration_cast<std::chrono::seconds>(system.time_since_epoch()).count();
 }
 
-Result<std::string> git_stdout(const GitRun& run) {
-  GitOutput output = VM_TRY(run_git_read(run));
-  return std::move(output.stdout_bytes);
-}
+using remote_actions::git_stdout;
 
 // The objects one push URL holds for the asked names.
 Result<std::map<std::string, std::string>> remote_tag_objects(

@@ -12,6 +12,7 @@
 #include "git_command/verbs/git_rev_parse.h"
 #include "history_actions/repository_write_lock.h"
 #include "remote_actions/output_lines.h"
+#include "remote_actions/remote_action_basics.h"
 #include "remote_actions/remote_names.h"
 #include "remote_actions/remote_tag_cache.h"
 #include "remote_actions/sync_branch_steps.h"
@@ -23,7 +24,7 @@
 namespace vellumark {
 namespace {
 
-AppError refused(std::string text) { return AppError::git_failed(std::move(text)); }
+using remote_actions::refused;
 
 // One push of a ref's change; a success appends the entry that cannot be undone.
 Result<RemoteActionResult> push_one(const std::filesystem::path& repository,

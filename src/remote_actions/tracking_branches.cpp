@@ -10,13 +10,14 @@
 #include "remote_actions/fast_forward_reads.h"
 #include "remote_actions/output_lines.h"
 #include "remote_actions/ref_move_session.h"
+#include "remote_actions/remote_action_basics.h"
 #include "remote_actions/remote_action_steps.h"
 #include "text/utf8.h"
 
 namespace vellumark {
 namespace {
 
-constexpr std::string_view kBranchPrefix = "refs/heads/";
+using remote_actions::kBranchPrefix;
 
 std::optional<std::string> checked_out_branch(const RepositorySnapshot& snapshot) {
   const auto* branch = std::get_if<BranchHead>(&snapshot.head);

@@ -11,6 +11,7 @@
 #include "git_command/verbs/git_for_each_ref.h"
 #include "history_actions/repository_write_lock.h"
 #include "remote_actions/output_lines.h"
+#include "remote_actions/remote_action_basics.h"
 #include "remote_actions/remote_tag_cache.h"
 #include "remote_actions/tag_push_steps.h"
 #include "repository/inspect_repository.h"
@@ -20,9 +21,9 @@ namespace vellumark {
 namespace {
 
 constexpr std::size_t kMostNames = 1'000;
-constexpr std::string_view kTagsPrefix = "refs/tags/";
+using remote_actions::kTagsPrefix;
 
-AppError refused(std::string text) { return AppError::git_failed(std::move(text)); }
+using remote_actions::refused;
 
 AppError unrecognized_object_id() {
   return refused("Unrecognized tag object ID; local tags were not changed.");

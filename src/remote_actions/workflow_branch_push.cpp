@@ -9,6 +9,7 @@
 #include "git_command/tracked_git_operation.h"
 #include "history_actions/repository_write_lock.h"
 #include "remote_actions/output_lines.h"
+#include "remote_actions/remote_action_basics.h"
 #include "remote_actions/sync_branch_steps.h"
 #include "repository/inspect_repository.h"
 
@@ -19,7 +20,7 @@ namespace {
 constexpr GitRunDeadline kRemoteBranchDeadline{std::chrono::seconds(60),
                                                "Checking the remote branch timed out."};
 
-AppError refused(std::string text) { return AppError::git_failed(std::move(text)); }
+using remote_actions::refused;
 
 Result<std::string> local_head(const std::filesystem::path& repository, const std::string& branch,
                                const RepositorySnapshot& snapshot, const std::string& remote) {

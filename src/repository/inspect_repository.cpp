@@ -21,6 +21,7 @@
 #include "lib/run_beside.h"
 #include "repository/configuration_stamp.h"
 #include "repository/library/libgit2_inspection.h"
+#include "repository/printed_values.h"
 #include "repository/repository_stamp.h"
 #include "text/unicode_space.h"
 #include "text/url_redaction.h"
@@ -67,10 +68,6 @@ std::vector<std::string> output_lines(std::string_view text) {
   return lines;
 }
 
-std::string trimmed_text(std::string_view bytes) {
-  return std::string(trim_unicode_space(text::to_utf8_lossy(bytes)));
-}
-
 // Paths printed by git keep their bytes: a decoded path could name another folder.
 Result<std::string> run_git_path_lines(const GitRun& run) {
   GitOutput output = VM_TRY(run_git_read(run));
@@ -107,11 +104,6 @@ Result<CorePaths> read_core_paths(const std::filesystem::path& path) {
     paths.top_level = VM_TRY(run_git_path_lines(top_level_run(path)));
   }
   return paths;
-}
-
-std::filesystem::path against(const std::filesystem::path& base, const std::string& printed) {
-  std::filesystem::path candidate(printed);
-  return candidate.is_absolute() ? candidate : base / candidate;
 }
 
 bool entry_exists(const std::filesystem::path& path) {

@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "platform/process_environment.h"
+#include "repository/printed_values.h"
 
 extern char** environ;
 
@@ -66,11 +67,6 @@ std::optional<std::string> first_line(const fs::path& path) {
   std::getline(in, line);
   while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
   return line;
-}
-
-fs::path against(const fs::path& base, const std::string& text) {
-  fs::path path(text);
-  return path.is_absolute() ? path : base / path;
 }
 
 FileStamp stamp_of(const fs::path& path) {

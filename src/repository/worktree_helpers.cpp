@@ -7,6 +7,7 @@
 #include "git_command/git_runner.h"
 #include "git_command/verbs/git_config.h"
 #include "git_command/verbs/git_rev_parse.h"
+#include "repository/printed_values.h"
 #include "text/unicode_space.h"
 #include "text/utf8.h"
 
@@ -15,10 +16,6 @@ namespace {
 
 std::string source_key(const std::string& branch) {
   return fmt::format("branch.{}.vellumark-source", branch);
-}
-
-std::string trimmed_text(std::string_view bytes) {
-  return std::string(trim_unicode_space(text::to_utf8_lossy(bytes)));
 }
 
 bool contains_unicode_space(std::string_view text) {

@@ -13,12 +13,13 @@
 #include "stashes/stash_git_runs.h"
 #include "stashes/stash_guards.h"
 #include "stashes/stash_list.h"
+#include "stashes/stash_refusal.h"
 #include "text/unicode_space.h"
 
 namespace vellumark {
 namespace {
 
-AppError refused(std::string text) { return AppError::git_failed(std::move(text)); }
+using stashes::refused;
 
 constexpr std::string_view kCleanupFailed =
     "\n\nGit suggested trying without --index, but Vellumark could not clean up the failed "

@@ -12,12 +12,13 @@
 #include "history_actions/working_tree_snapshot.h"
 #include "stashes/stash_git_runs.h"
 #include "stashes/stash_list.h"
+#include "stashes/stash_refusal.h"
 #include "text/unicode_space.h"
 
 namespace vellumark {
 namespace {
 
-AppError refused(std::string text) { return AppError::git_failed(std::move(text)); }
+using stashes::refused;
 
 std::optional<std::filesystem::path> worktree_root(const RepositorySnapshot& snapshot) {
   if (!snapshot.worktree_path) return std::nullopt;

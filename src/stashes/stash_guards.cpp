@@ -7,13 +7,14 @@
 #include "git_command/verbs/git_rev_parse.h"
 #include "git_command/verbs/git_stash.h"
 #include "stashes/stash_list.h"
+#include "stashes/stash_refusal.h"
 
 namespace vellumark {
 namespace {
 
 constexpr std::string_view kOpening = "stash@{";
 
-AppError refused(std::string_view text) { return AppError::git_failed(std::string(text)); }
+using stashes::refused;
 
 }  // namespace
 

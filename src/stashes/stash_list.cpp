@@ -9,6 +9,7 @@
 #include "git_command/verbs/git_reflog.h"
 #include "git_command/verbs/git_stash.h"
 #include "repository/inspect_repository.h"
+#include "stashes/stash_refusal.h"
 #include "text/unicode_space.h"
 
 namespace vellumark {
@@ -17,7 +18,7 @@ namespace {
 constexpr int kGraphBaseReflogEntries = 128;
 constexpr std::string_view kRebaseFinish = "rebase (finish):";
 
-AppError refused(std::string text) { return AppError::git_failed(std::move(text)); }
+using stashes::refused;
 
 // The branch's value before each rebase its reflog records, to its value after; the newest
 // rebase wins for a value that was rebased more than once.

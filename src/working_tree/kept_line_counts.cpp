@@ -33,7 +33,7 @@ namespace {
 namespace fs = std::filesystem;
 using Counts = std::pair<OptionalLineCount, OptionalLineCount>;
 
-constexpr std::size_t kKeptRepositories = 8;
+constexpr std::size_t kKeptCountRepositories = 8;
 constexpr std::size_t kKeptPaths = 200'000;
 // Paths per pathspec run; up to three runs at once, more on a machine with cores to spare
 // (each git counts its files on one). A short list stays one run: below a couple of hundred
@@ -61,7 +61,10 @@ struct UnstagedKey {
   bool operator==(const UnstagedKey&) const = default;
 };
 
-// The rules git counts by, as stamped: the fixed files and the folders' ".gitattributes".
+}  // namespace
+
+// The rules git counts by, as stamped: the fixed files and the folders' ".gitattributes". Of
+// the library's own linkage, as the look-ahead the header declares holds one.
 struct RulesStamp {
   RepositoryStamp fixed;
   std::vector<FileStat> folder_files;
@@ -70,6 +73,8 @@ struct RulesStamp {
     return fixed == other.fixed && folder_files == other.folder_files;
   }
 };
+
+namespace {
 
 struct KeptRepository {
   std::mutex lock;
@@ -92,7 +97,7 @@ struct KeptRepository {
 };
 
 RecentEntries<KeptRepository>& registry() {
-  static RecentEntries<KeptRepository> kept(kKeptRepositories);
+  static RecentEntries<KeptRepository> kept(kKeptCountRepositories);
   return kept;
 }
 

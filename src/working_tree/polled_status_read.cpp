@@ -25,7 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::size_t kKeptRepositories = 16;
+constexpr std::size_t kKeptStatusRepositories = 16;
 // From about this many, git's listing of untracked files one by one costs more than starting a
 // second git.
 constexpr std::size_t kDefaultSplitFrom = 1'000;
@@ -42,7 +42,7 @@ struct PollMemory {
 };
 
 RecentEntries<PollMemory>& memories() {
-  static RecentEntries<PollMemory> kept(kKeptRepositories);
+  static RecentEntries<PollMemory> kept(kKeptStatusRepositories);
   return kept;
 }
 

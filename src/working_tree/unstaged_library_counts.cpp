@@ -30,8 +30,8 @@ using libgit2::refuse;
 
 // Larger working-tree files are left to git rather than read whole into memory here.
 constexpr std::size_t kMostCountedBytes = 16u << 20;
-constexpr unsigned kMostWorkers = 8;
-constexpr std::size_t kLeastPerWorker = 16;
+constexpr unsigned kMostCountWorkers = 8;
+constexpr std::size_t kLeastPerCountWorker = 16;
 
 // How git will treat one file.
 struct FileRules {
@@ -275,8 +275,8 @@ Result<std::vector<std::optional<UnstagedCounts>>> count_all(
 
   std::vector<std::optional<CountedFile>> counted(requests.size());
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  const std::size_t workers =
-      std::clamp<std::size_t>(requests.size() / kLeastPerWorker, 1, std::min(cores, kMostWorkers));
+  const std::size_t workers = std::clamp<std::size_t>(requests.size() / kLeastPerCountWorker, 1,
+                                                      std::min(cores, kMostCountWorkers));
   std::vector<std::thread> threads;
   threads.reserve(workers);
   for (std::size_t w = 0; w < workers; ++w) {

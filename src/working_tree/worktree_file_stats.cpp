@@ -15,8 +15,8 @@ namespace {
 
 using platform::UniqueFd;
 
-constexpr std::size_t kMostWorkers = 8;
-constexpr std::size_t kLeastPerWorker = 256;
+constexpr std::size_t kMostStatWorkers = 8;
+constexpr std::size_t kLeastPerStatWorker = 256;
 
 FileStat stat_in(int folder, const char* name) {
   struct stat info {};
@@ -72,7 +72,7 @@ std::vector<StatOfFile> stat_worktree_files(const std::filesystem::path& root,
   UniqueFd top(::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (!top.valid()) return stats;  // nothing settled, so nothing is kept by these
   const auto most_workers = static_cast<unsigned>(
-      std::clamp<std::size_t>(paths.size() / kLeastPerWorker, 1, kMostWorkers));
+      std::clamp<std::size_t>(paths.size() / kLeastPerStatWorker, 1, kMostStatWorkers));
   (void)in_parallel(
       paths.size(), most_workers,
       [&](std::size_t, std::size_t first, std::size_t last) -> std::expected<void, int> {

@@ -5,12 +5,14 @@
 #include "claude/claude_control_request.h"
 #include "claude/claude_session_fixture.h"
 #include "claude/claude_user_turns.h"
+#include "claude/mcp_session_texts.h"
 #include "tool_compatibility/capability_evidence.h"
 
 namespace vellumark::claude {
 namespace {
 
 using testing::ClaudeSessions;
+using testing::kNotRunning;
 using testing::StandInClaude;
 
 // Logs its input and answers the control requests it knows.
@@ -29,8 +31,6 @@ constexpr std::string_view kAnswering = R"sh(while IFS= read -r line; do
 done)sh";
 
 const nlohmann::json kStatus = {{"subtype", "mcp_status"}};
-const std::string kNotRunning =
-    "Claude session is not running. Wait for it to start, then refresh MCP servers.";
 const std::string kSessionEnded =
     "Claude session ended while the MCP action was pending. Resume the session and refresh "
     "server status.";

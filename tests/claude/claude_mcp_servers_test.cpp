@@ -10,6 +10,7 @@
 #include "claude/claude_session_lifecycle.h"
 #include "claude/claude_session_start.h"
 #include "claude/claude_tools_fixture.h"
+#include "claude/mcp_session_texts.h"
 #include "platform/headless_shell.h"
 
 namespace vellumark::claude {
@@ -17,7 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using Json = nlohmann::json;
+using testing::kNotRunning;
 using Servers = std::vector<McpServerStatus>;
 using Listing = std::expected<Servers, std::string>;
 using Outcome = std::expected<void, std::string>;
@@ -26,81 +27,84 @@ const std::string kInvalidList = "Claude returned an invalid MCP server list";
 const std::string kInvalidName = "Claude returned an invalid MCP server name";
 const std::string kUnfamiliarState = "Claude returned an unfamiliar MCP connection state";
 const std::string kDuplicates = "Claude returned duplicate MCP server names";
-const std::string kNotRunning =
-    "Claude session is not running. Wait for it to start, then refresh MCP servers.";
 const std::string kPermissionServer = "Vellumark's permission server cannot be changed here.";
-const Json kStatusRequest = {{"subtype", "mcp_status"}};
+const nlohmann::json kStatusRequest = {{"subtype", "mcp_status"}};
 
-Json server(const std::string& name, const std::string& status = "connected") {
+nlohmann::json server(const std::string& name, const std::string& status = "connected") {
   return {{"name", name}, {"status", status}};
 }
 
-Json servers(std::size_t count) {
-  Json list = Json::array();
+nlohmann::json servers(std::size_t count) {
+  nlohmann::json list = nlohmann::json::array();
   for (std::size_t index = 0; index < count; ++index) {
     list.push_back(server("server-" + std::to_string(index)));
   }
   return list;
 }
 
-Listing read(const Json& servers_member) {
-  return read_mcp_server_list(nlohmann::ordered_json(Json{{"mcpServers", servers_member}}));
+Listing read(const nlohmann::json& servers_member) {
+  return read_mcp_server_list(
+      nlohmann::ordered_json(nlohmann::json{{"mcpServers", servers_member}}));
 }
 
 // The "mcp_status" answer Claude Code gives for these servers.
-Json status_answer(const Json& listed) {
+nlohmann::json status_answer(const nlohmann::json& listed) {
   return {{"subtype", "success"}, {"response", {{"mcpServers", listed}}}};
 }
 
 TEST(McpServerList, AnAnswerIsCheckedWhole) {
   struct Case {
     const char* title;
-    Json listed;
+    nlohmann::json listed;
     Listing expected;
   };
   const std::string accented = "caf\xc3\xa9";
   const std::vector<Case> cases{
       {"names untrimmed, in order, other fields ignored",
-       Json::array({server(" github "),
-                    {{"name", "db"}, {"status", "needs-auth"}, {"x", 1}},
-                    server("a", "pending"),
-                    server("b", "failed"),
-                    server("c", "disabled")}),
+       nlohmann::json::array({server(" github "),
+                              {{"name", "db"}, {"status", "needs-auth"}, {"x", 1}},
+                              server("a", "pending"),
+                              server("b", "failed"),
+                              server("c", "disabled")}),
        Servers{{" github ", "connected"},
                {"db", "needs-auth"},
                {"a", "pending"},
                {"b", "failed"},
                {"c", "disabled"}}},
       {"the permission server is left out",
-       Json::array({server("vellumark_permission"), server("github")}),
+       nlohmann::json::array({server("vellumark_permission"), server("github")}),
        Servers{{"github", "connected"}}},
-      {"only the permission server", Json::array({server("vellumark_permission")}), Servers{}},
-      {"an accented name", Json::array({server(accented)}), Servers{{accented, "connected"}}},
-      {"a name of 1,024 bytes", Json::array({server(std::string(1024, 'n'))}),
+      {"only the permission server", nlohmann::json::array({server("vellumark_permission")}),
+       Servers{}},
+      {"an accented name", nlohmann::json::array({server(accented)}),
+       Servers{{accented, "connected"}}},
+      {"a name of 1,024 bytes", nlohmann::json::array({server(std::string(1024, 'n'))}),
        Servers{{std::string(1024, 'n'), "connected"}}},
-      {"a name of 1,025 bytes", Json::array({server(std::string(1025, 'n'))}),
+      {"a name of 1,025 bytes", nlohmann::json::array({server(std::string(1025, 'n'))}),
        std::unexpected(kInvalidName)},
-      {"a blank name", Json::array({server(" \t ")}), std::unexpected(kInvalidName)},
-      {"a tab", Json::array({server("git\thub")}), std::unexpected(kInvalidName)},
-      {"U+0085", Json::array({server("git\xc2\x85hub")}), std::unexpected(kInvalidName)},
-      {"DEL", Json::array({server("git\x7fhub")}), std::unexpected(kInvalidName)},
-      {"no name", Json::array({{{"status", "connected"}}}), std::unexpected(kInvalidName)},
-      {"a name that is no text", Json::array({{{"name", 5}, {"status", "connected"}}}),
+      {"a blank name", nlohmann::json::array({server(" \t ")}), std::unexpected(kInvalidName)},
+      {"a tab", nlohmann::json::array({server("git\thub")}), std::unexpected(kInvalidName)},
+      {"U+0085", nlohmann::json::array({server("git\xc2\x85hub")}), std::unexpected(kInvalidName)},
+      {"DEL", nlohmann::json::array({server("git\x7fhub")}), std::unexpected(kInvalidName)},
+      {"no name", nlohmann::json::array({{{"status", "connected"}}}),
        std::unexpected(kInvalidName)},
-      {"a state in another case", Json::array({server("github", "Connected")}),
+      {"a name that is no text", nlohmann::json::array({{{"name", 5}, {"status", "connected"}}}),
+       std::unexpected(kInvalidName)},
+      {"a state in another case", nlohmann::json::array({server("github", "Connected")}),
        std::unexpected(kUnfamiliarState)},
-      {"no state", Json::array({{{"name", "github"}}}), std::unexpected(kUnfamiliarState)},
-      {"the name is checked before the state", Json::array({server("", "unknown")}),
+      {"no state", nlohmann::json::array({{{"name", "github"}}}),
+       std::unexpected(kUnfamiliarState)},
+      {"the name is checked before the state", nlohmann::json::array({server("", "unknown")}),
        std::unexpected(kInvalidName)},
       {"two permission servers",
-       Json::array({server("vellumark_permission"), server("vellumark_permission")}),
+       nlohmann::json::array({server("vellumark_permission"), server("vellumark_permission")}),
        std::unexpected(kDuplicates)},
       {"the first fault ends the listing",
-       Json::array({server("github"), server("db", "gone"), server("github")}),
+       nlohmann::json::array({server("github"), server("db", "gone"), server("github")}),
        std::unexpected(kUnfamiliarState)},
       {"1,000 servers", servers(1000), Servers(1000)},
       {"1,001 servers", servers(1001), std::unexpected(kInvalidList)},
-      {"not an array", Json::object(), std::unexpected(kInvalidList)},
+      {"not an array", nlohmann::json::object(), std::unexpected(kInvalidList)},
   };
   for (const Case& c : cases) {
     Listing listed = read(c.listed);
@@ -130,11 +134,11 @@ class ClaudeMcpServers : public testing::ClaudeToolsTest {
   }
 
   // The control requests the stand-in received, get_usage left out.
-  std::vector<Json> mcp_requests() const {
-    std::vector<Json> requests;
+  std::vector<nlohmann::json> mcp_requests() const {
+    std::vector<nlohmann::json> requests;
     auto run = claude_.last_run();
     if (!run) return requests;
-    for (const Json& event : run->events_named("control")) {
+    for (const nlohmann::json& event : run->events_named("control")) {
       if (event["subtype"] != "get_usage") requests.push_back(event["request"]);
     }
     return requests;
@@ -160,7 +164,7 @@ TEST_F(ClaudeMcpServers, AThousandServersAreListedAndTheListingLeavesEvidence) {
   ASSERT_TRUE(listed) << listed.error();
   EXPECT_EQ(listed->size(), 1000U);
   EXPECT_EQ(listed->front(), (McpServerStatus{"server-0", "connected"}));
-  EXPECT_EQ(mcp_requests(), std::vector<Json>(1, kStatusRequest));
+  EXPECT_EQ(mcp_requests(), std::vector<nlohmann::json>(1, kStatusRequest));
   auto kept = evidence("claude_mcp_status");
   ASSERT_EQ(kept.size(), 1U);
   EXPECT_EQ(kept[0].executable, claude_.program().string());
@@ -180,7 +184,7 @@ TEST_F(ClaudeMcpServers, AThousandAndOneServersAreRefusedAndLeaveItUnverified) {
 TEST_F(ClaudeMcpServers, RefusalsBeforeAnyRequestIsWritten) {
   start(testing::ClaudeScenario().control(
       "mcp_status",
-      status_answer(Json::array({server("vellumark_permission"), server("github")}))));
+      status_answer(nlohmann::json::array({server("vellumark_permission"), server("github")}))));
   struct Case {
     std::string session;
     std::string name;
@@ -208,8 +212,8 @@ TEST_F(ClaudeMcpServers, RefusalsBeforeAnyRequestIsWritten) {
 }
 
 TEST_F(ClaudeMcpServers, AChangeListsFreshlyAndThenSendsItsRequest) {
-  Json before = Json::array({server("github", "failed"), server("db")});
-  Json after = Json::array({server("github"), server("db", "disabled")});
+  nlohmann::json before = nlohmann::json::array({server("github", "failed"), server("db")});
+  nlohmann::json after = nlohmann::json::array({server("github"), server("db", "disabled")});
   start(testing::ClaudeScenario()
             .controls("mcp_status",
                       {status_answer(before), status_answer(before), status_answer(after)})
@@ -220,10 +224,11 @@ TEST_F(ClaudeMcpServers, AChangeListsFreshlyAndThenSendsItsRequest) {
   EXPECT_EQ(manage_claude_mcp_server_action(*registry_, "panel-1", "db", "disable"), Outcome());
   EXPECT_EQ(query_claude_mcp_status(*registry_, "panel-1"),
             (Servers{{"github", "connected"}, {"db", "disabled"}}));
-  const Json reconnect = {{"subtype", "mcp_reconnect"}, {"serverName", "github"}};
-  const Json disable = {{"subtype", "mcp_toggle"}, {"serverName", "db"}, {"enabled", false}};
-  EXPECT_EQ(mcp_requests(), (std::vector<Json>{kStatusRequest, reconnect, kStatusRequest, disable,
-                                               kStatusRequest}));
+  const nlohmann::json reconnect = {{"subtype", "mcp_reconnect"}, {"serverName", "github"}};
+  const nlohmann::json disable = {
+      {"subtype", "mcp_toggle"}, {"serverName", "db"}, {"enabled", false}};
+  EXPECT_EQ(mcp_requests(), (std::vector<nlohmann::json>{kStatusRequest, reconnect, kStatusRequest,
+                                                         disable, kStatusRequest}));
   // The line itself: compact, members in name order, an id of the process-wide numbering.
   auto run = claude_.last_run();
   ASSERT_TRUE(run);
@@ -239,24 +244,24 @@ TEST_F(ClaudeMcpServers, AChangeListsFreshlyAndThenSendsItsRequest) {
 }
 
 TEST_F(ClaudeMcpServers, AServerThatLeftIsRefusedAfterTheFreshListing) {
-  start(
-      testing::ClaudeScenario().control("mcp_status", status_answer(Json::array({server("db")}))));
+  start(testing::ClaudeScenario().control("mcp_status",
+                                          status_answer(nlohmann::json::array({server("db")}))));
   EXPECT_EQ(manage_claude_mcp_server_action(*registry_, "panel-1", "github", "enable"),
             std::unexpected("This MCP server is no longer in the session. Refresh the list."));
-  EXPECT_EQ(mcp_requests(), std::vector<Json>(1, kStatusRequest));
+  EXPECT_EQ(mcp_requests(), std::vector<nlohmann::json>(1, kStatusRequest));
 }
 
 TEST_F(ClaudeMcpServers, AFaultyListingStopsAChange) {
   start(testing::ClaudeScenario().control(
-      "mcp_status", status_answer(Json::array({server("db"), server("db")}))));
+      "mcp_status", status_answer(nlohmann::json::array({server("db"), server("db")}))));
   EXPECT_EQ(manage_claude_mcp_server_action(*registry_, "panel-1", "db", "enable"),
             std::unexpected(kDuplicates));
-  EXPECT_EQ(mcp_requests(), std::vector<Json>(1, kStatusRequest));
+  EXPECT_EQ(mcp_requests(), std::vector<nlohmann::json>(1, kStatusRequest));
 }
 
 TEST_F(ClaudeMcpServers, ARejectedChangeIsTheCommandsMessage) {
   start(testing::ClaudeScenario()
-            .control("mcp_status", status_answer(Json::array({server("db")})))
+            .control("mcp_status", status_answer(nlohmann::json::array({server("db")})))
             .control("mcp_toggle", {{"subtype", "error"}, {"error", "Server db is busy"}}));
   EXPECT_EQ(manage_claude_mcp_server_action(*registry_, "panel-1", "db", "enable"),
             std::unexpected("Server db is busy"));

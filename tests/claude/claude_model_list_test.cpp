@@ -20,7 +20,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Texts = std::vector<std::string>;
-using Json = nlohmann::json;
 
 // A model catalog file of Claude Code's cache.
 std::string catalog(const std::string& fetched_at, const std::string& models,

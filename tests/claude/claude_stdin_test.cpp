@@ -9,23 +9,14 @@
 #include "claude/claude_session_fixture.h"
 #include "claude/claude_stdin_messages.h"
 #include "claude/claude_user_turns.h"
+#include "claude/descriptor_pipe.h"
 
 namespace vellumark::claude {
 namespace {
 
 using testing::ClaudeSessions;
+using testing::Pipe;
 using testing::StandInClaude;
-
-struct Pipe {
-  platform::UniqueFd read_end;
-  platform::UniqueFd write_end;
-  Pipe() {
-    int fds[2];
-    EXPECT_EQ(::pipe2(fds, O_CLOEXEC), 0);
-    read_end.reset(fds[0]);
-    write_end.reset(fds[1]);
-  }
-};
 
 // Reads until `count` lines have arrived (the writer writes on its own thread).
 std::string read_lines(int fd, std::size_t count) {

@@ -8,22 +8,14 @@
 #include <gtest/gtest.h>
 
 #include "claude/claude_stream.h"
+#include "claude/descriptor_pipe.h"
 #include "platform/descriptor_io.h"
 #include "platform/unique_fd.h"
 
 namespace vellumark::claude {
 namespace {
 
-struct Pipe {
-  Pipe() {
-    int fds[2];
-    EXPECT_EQ(::pipe2(fds, O_CLOEXEC), 0);
-    read_end.reset(fds[0]);
-    write_end.reset(fds[1]);
-  }
-  platform::UniqueFd read_end;
-  platform::UniqueFd write_end;
-};
+using testing::Pipe;
 
 // The lines of the bytes, written by a thread of their own while the reader reads.
 std::vector<std::string> lines_of(const std::string& bytes) {

@@ -20,6 +20,7 @@
 #include "claude/permission_bridge_wire.h"
 #include "platform/headless_shell.h"
 #include "platform/unique_fd.h"
+#include "support/eventually.h"
 #include "support/temp_dir.h"
 
 namespace vellumark::claude {
@@ -27,11 +28,10 @@ namespace {
 
 using namespace std::chrono_literals;
 using platform::UniqueFd;
+using testing::kPatience;
 using Clock = std::chrono::steady_clock;
 
 constexpr auto kShortLimit = 300ms;
-// How long a test waits for something that should happen at once before it fails.
-constexpr auto kPatience = 10s;
 
 // XDG_RUNTIME_DIR pointed at a fresh folder for the test, and back afterwards.
 class RuntimeFolder {
@@ -291,33 +291,34 @@ void PrintTo(const AuthenticationCase& c, std::ostream* out) { *out << c.title; 
 
 class BridgeAuthentication : public ::testing::TestWithParam<AuthenticationCase> {};
 
-const std::string kToken(64, 'c');
+const std::string kBridgeToken(64, 'c');
 
 TEST_P(BridgeAuthentication, AcceptsOnlyTheTokenUnderAuthenticate) {
-  EXPECT_EQ(check_bridge_authentication(GetParam().line, kToken), GetParam().accepted);
+  EXPECT_EQ(check_bridge_authentication(GetParam().line, kBridgeToken), GetParam().accepted);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Wire, BridgeAuthentication,
     ::testing::Values(
-        AuthenticationCase{"right", R"({"token":")" + kToken + R"(","type":"authenticate"})", true},
-        AuthenticationCase{"with_line_feed", authenticate_line(kToken), true},
+        AuthenticationCase{"right", R"({"token":")" + kBridgeToken + R"(","type":"authenticate"})",
+                           true},
+        AuthenticationCase{"with_line_feed", authenticate_line(kBridgeToken), true},
         AuthenticationCase{"with_carriage_return",
-                           R"({"type":"authenticate","token":")" + kToken + "\"}\r\n", true},
+                           R"({"type":"authenticate","token":")" + kBridgeToken + "\"}\r\n", true},
         AuthenticationCase{"other_members_too",
-                           R"({"extra":1,"token":")" + kToken + R"(","type":"authenticate"})",
+                           R"({"extra":1,"token":")" + kBridgeToken + R"(","type":"authenticate"})",
                            true},
         AuthenticationCase{"last_character_wrong", authenticate_line(std::string(63, 'c') + "d"),
                            false},
         AuthenticationCase{"one_character_short", authenticate_line(std::string(63, 'c')), false},
         AuthenticationCase{"one_character_long", authenticate_line(std::string(65, 'c')), false},
         AuthenticationCase{"empty_token", authenticate_line(""), false},
-        AuthenticationCase{"other_type", R"({"token":")" + kToken + R"(","type":"request"})",
+        AuthenticationCase{"other_type", R"({"token":")" + kBridgeToken + R"(","type":"request"})",
                            false},
-        AuthenticationCase{"no_type", R"({"token":")" + kToken + R"("})", false},
+        AuthenticationCase{"no_type", R"({"token":")" + kBridgeToken + R"("})", false},
         AuthenticationCase{"token_not_a_string", R"({"token":7,"type":"authenticate"})", false},
         AuthenticationCase{"not_an_object", R"(["authenticate"])", false},
-        AuthenticationCase{"not_json", "authenticate " + kToken, false}),
+        AuthenticationCase{"not_json", "authenticate " + kBridgeToken, false}),
     [](const auto& info) { return std::string(info.param.title); });
 
 struct LineEventCase {

@@ -25,6 +25,7 @@
 #include "claude/permission_server_decision.h"
 #include "platform/headless_shell.h"
 #include "platform/unique_fd.h"
+#include "support/eventually.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 
@@ -36,11 +37,10 @@ namespace {
 using namespace std::chrono_literals;
 using nlohmann::json;
 using platform::UniqueFd;
+using testing::kPatience;
 using Clock = std::chrono::steady_clock;
 
-// How long a test waits for something that should happen at once before it fails.
-constexpr auto kPatience = 10s;
-const std::string kToken(64, 'e');
+const std::string kServerToken(64, 'e');
 
 // --- the pure decision functions --------------------------------------------------------
 
@@ -296,12 +296,13 @@ class PermissionServerMode : public ::testing::Test {
     listener_ = loopback_socket(true, port_);
     process_ = std::make_unique<ServerProcess>(
         std::vector<std::string>{"--claude-permission-prompt", std::to_string(port_), "s1"},
-        server_environment(kToken));
+        server_environment(kServerToken));
     pollfd watched{listener_.get(), POLLIN, 0};
     ASSERT_EQ(::poll(&watched, 1, 10000), 1) << "the server did not connect";
     bridge_.reset(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC));
     bridge_lines_ = std::make_unique<LineReader>(bridge_.get());
-    ASSERT_EQ(bridge_lines_->next(), R"({"token":")" + kToken + R"(","type":"authenticate"})");
+    ASSERT_EQ(bridge_lines_->next(),
+              R"({"token":")" + kServerToken + R"(","type":"authenticate"})");
   }
 
   // The next "request" line on the bridge; gives its request id.
@@ -482,7 +483,7 @@ TEST_P(PermissionServerPorts, RefuseAnythingButADecimalPort) {
   std::vector<std::string> argv = {testing::built_program("src/app/vellumark")};
   argv.insert(argv.end(), GetParam().args.begin(), GetParam().args.end());
   testing::ProgramOptions options;
-  options.environment = server_environment(kToken);
+  options.environment = server_environment(kServerToken);
   testing::ProgramResult result = testing::run_program(argv, options);
   EXPECT_EQ(result.exit_status, 0);
   EXPECT_EQ(result.err, GetParam().error);
@@ -503,12 +504,12 @@ TEST(PermissionServerStart, ConnectsToAPortWrittenWithAPlus) {
   std::uint16_t port = 0;
   UniqueFd listener = loopback_socket(true, port);
   ServerProcess process({"--claude-permission-prompt", "+" + std::to_string(port), "s1"},
-                        server_environment(kToken));
+                        server_environment(kServerToken));
   pollfd watched{listener.get(), POLLIN, 0};
   ASSERT_EQ(::poll(&watched, 1, 10000), 1);
   UniqueFd bridge(::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
   LineReader lines(bridge.get());
-  EXPECT_EQ(lines.next(), R"({"token":")" + kToken + R"(","type":"authenticate"})");
+  EXPECT_EQ(lines.next(), R"({"token":")" + kServerToken + R"(","type":"authenticate"})");
   bridge.reset();
   EXPECT_EQ(process.exit_status(), 0);
 }
@@ -536,7 +537,7 @@ TEST(PermissionServerStart, ReportsABridgeThatDoesNotListen) {
   std::uint16_t port = 0;
   UniqueFd bound = loopback_socket(false, port);
   ServerProcess process({"--claude-permission-prompt", std::to_string(port), "s1"},
-                        server_environment(kToken));
+                        server_environment(kServerToken));
   EXPECT_EQ(process.exit_status(), 0);
   EXPECT_EQ(process.error_text(),
             "Vellumark permission MCP server could not connect to the application.\n");
@@ -649,7 +650,7 @@ TEST(PermissionServerThreads, AllEndWithTheServerHoweverItEnds) {
     std::optional<std::string> failure = "not run";
     std::thread server([&] {
       failure = permission_prompt_helper_main(
-          port, kToken, PermissionServerStreams{input_reader.get(), output_writer.get()});
+          port, kServerToken, PermissionServerStreams{input_reader.get(), output_writer.get()});
     });
     UniqueFd bridge(::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
     LineReader bridge_lines(bridge.get());

@@ -20,7 +20,7 @@ Json tool_use(const std::string& id, const std::string& input) {
 }
 
 // A user line with one tool result; `content` is JSON text.
-Json tool_result(const std::string& id, const std::string& content, bool is_error = false) {
+Json tool_result_record(const std::string& id, const std::string& content, bool is_error = false) {
   return Json::parse(fmt::format(
       R"({{"type":"user","message":{{"role":"user","content":[{{"type":"tool_result","tool_use_id":"{}","is_error":{},"content":{}}}]}}}})",
       id, is_error, content));
@@ -46,11 +46,13 @@ TEST_P(WakeupResultTest, OnlyAMatchingResultOfATrackedUseCounts) {
   const WakeupCase& c = GetParam();
   ScheduledWakeupTracker tracker;
   EXPECT_EQ(track_scheduled_wakeup(tracker, tool_use("w1", c.input)), std::nullopt);
-  EXPECT_EQ(track_scheduled_wakeup(tracker, tool_result("w1", c.result, c.is_error)), c.expected);
+  EXPECT_EQ(track_scheduled_wakeup(tracker, tool_result_record("w1", c.result, c.is_error)),
+            c.expected);
   EXPECT_EQ(tracker.pending, c.expected.value_or(false));
   // Settled or not, the use is forgotten after its first result.
   EXPECT_TRUE(tracker.stop_by_tool_use.empty());
-  EXPECT_EQ(track_scheduled_wakeup(tracker, tool_result("w1", c.result, c.is_error)), std::nullopt);
+  EXPECT_EQ(track_scheduled_wakeup(tracker, tool_result_record("w1", c.result, c.is_error)),
+            std::nullopt);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -100,9 +102,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ScheduledWakeupTest, AStopClearsAPendingWakeUp) {
   ScheduledWakeupTracker tracker;
   track_scheduled_wakeup(tracker, tool_use("w1", R"({"delaySeconds":300})"));
-  EXPECT_EQ(track_scheduled_wakeup(tracker, tool_result("w1", kScheduled)), true);
+  EXPECT_EQ(track_scheduled_wakeup(tracker, tool_result_record("w1", kScheduled)), true);
   track_scheduled_wakeup(tracker, tool_use("w2", R"({"stop":true})"));
-  EXPECT_EQ(track_scheduled_wakeup(tracker, tool_result("w2", kStopped)), false);
+  EXPECT_EQ(track_scheduled_wakeup(tracker, tool_result_record("w2", kStopped)), false);
   EXPECT_FALSE(tracker.pending);
 }
 
@@ -124,7 +126,7 @@ TEST(ScheduledWakeupTest, SubagentLinesAreNotLookedAt) {
   track_scheduled_wakeup(tracker, use);
   EXPECT_TRUE(tracker.stop_by_tool_use.empty());
   track_scheduled_wakeup(tracker, tool_use("w2", R"({"delaySeconds":300})"));
-  Json result = tool_result("w2", kScheduled);
+  Json result = tool_result_record("w2", kScheduled);
   result["agentId"] = "a1";
   EXPECT_EQ(track_scheduled_wakeup(tracker, result), std::nullopt);
   EXPECT_EQ(tracker.stop_by_tool_use.size(), 1U);
@@ -147,9 +149,9 @@ TEST(ScheduledWakeupTest, AtMost128UsesAreTracked) {
     track_scheduled_wakeup(tracker, tool_use(fmt::format("w{}", use), R"({"delaySeconds":300})"));
   }
   EXPECT_EQ(tracker.stop_by_tool_use.size(), ScheduledWakeupTracker::kMostTracked);
-  EXPECT_EQ(track_scheduled_wakeup(tracker, tool_result("w129", kScheduled)), std::nullopt);
+  EXPECT_EQ(track_scheduled_wakeup(tracker, tool_result_record("w129", kScheduled)), std::nullopt);
   EXPECT_FALSE(tracker.pending);
-  EXPECT_EQ(track_scheduled_wakeup(tracker, tool_result("w1", kScheduled)), true);
+  EXPECT_EQ(track_scheduled_wakeup(tracker, tool_result_record("w1", kScheduled)), true);
 }
 
 }  // namespace

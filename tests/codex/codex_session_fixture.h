@@ -2,9 +2,14 @@
 
 // A Codex session table around the stand-in app-server, with the events it emitted.
 
+#include <sys/types.h>
+
+#include <chrono>
+#include <expected>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -69,5 +74,16 @@ struct CodexSessions {
     return found;
   }
 };
+
+// The failed outcome of a session call, as the calls answer it.
+inline std::expected<void, std::string> failure(std::string message) {
+  return std::unexpected(std::move(message));
+}
+
+// The process id the stand-in reported when it started; -1 when it never did.
+inline pid_t stand_in_pid(const CodexSessions& s) {
+  auto started = s.codex.wait_for_event("started", std::chrono::seconds(30));
+  return started ? started->value("pid", -1) : -1;
+}
 
 }  // namespace vellumark::testing

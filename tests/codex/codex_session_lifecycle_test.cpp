@@ -11,15 +11,10 @@ namespace {
 
 using testing::CodexScenario;
 using testing::CodexSessions;
+using testing::failure;
+using testing::stand_in_pid;
 namespace steps = testing::codex_steps;
 using Outcome = std::expected<void, std::string>;
-
-Outcome failure(std::string message) { return std::unexpected(std::move(message)); }
-
-pid_t stand_in_pid(const CodexSessions& s) {
-  auto started = s.codex.wait_for_event("started", std::chrono::seconds(30));
-  return started ? started->value("pid", -1) : -1;
-}
 
 TEST(CodexSessionLifecycle, ATurnStreamsItsEventsAndAServerRequestIsAnswered) {
   CodexSessions s;

@@ -11,9 +11,9 @@ namespace {
 using nlohmann::json;
 using testing::CodexScenario;
 using testing::CodexSessions;
+using testing::failure;
+using testing::stand_in_pid;
 using Outcome = std::expected<void, std::string>;
-
-Outcome failure(std::string message) { return std::unexpected(std::move(message)); }
 
 // The evidence held for a capability of the stand-in, as "status: sentence".
 std::optional<std::string> evidence(const CodexSessions& s, std::string_view capability) {
@@ -24,11 +24,6 @@ std::optional<std::string> evidence(const CodexSessions& s, std::string_view cap
     }
   }
   return std::nullopt;
-}
-
-pid_t stand_in_pid(const CodexSessions& s) {
-  auto started = s.codex.wait_for_event("started", std::chrono::seconds(30));
-  return started ? started->value("pid", -1) : -1;
 }
 
 TEST(CodexSessionStart, ArgumentsAreCheckedBeforeAnythingStarts) {

@@ -66,4 +66,9 @@ struct BuiltDispatcher {
   }
 };
 
+// A command's failed outcome with the message it answers.
+inline CommandOutcome command_failure(std::string message) {
+  return std::unexpected(std::move(message));
+}
+
 }  // namespace vellumark::testing

@@ -24,7 +24,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string page(const std::string& body) {
+std::string about_page(const std::string& body) {
   return page_script_helpers() + R"JS(
     const about = () => el(".about-dialog");
     const settings = () => el(".settings-popover");
@@ -50,14 +50,14 @@ std::string page(const std::string& body) {
   )JS" + body;
 }
 
-Json in_window(WindowSession& session, const std::string& body) {
-  auto done = session.in_page(page(body), 30s);
+Json in_about_window(WindowSession& session, const std::string& body) {
+  auto done = session.in_page(about_page(body), 30s);
   if (!done) ADD_FAILURE() << done.error();
   return done.value_or(Json());
 }
 
-void click_on(WindowSession& session, FakePointer& pointer, const std::string& selector) {
-  in_window(session, "await settled(" + Json(selector).dump() + ");");
+void click_when_settled(WindowSession& session, FakePointer& pointer, const std::string& selector) {
+  in_about_window(session, "await settled(" + Json(selector).dump() + ");");
   ScreenPoint point = on_screen(session, selector);
   pointer.click(point.x, point.y);
 }
@@ -71,13 +71,13 @@ TEST(AboutJourney, AboutDialogFromSettingsAndLicenceNoticesInBothThemes) {
   resize_window(session, 1280, 820);
 
   // Settings -> General -> About Vellumark: the dialog takes the settings screen's place.
-  in_window(session, R"JS(
+  in_about_window(session, R"JS(
     await openSettings();
     const button = await wait(() => byText(".settings-popover button", "About Vellumark"), 5000, "the about button");
     button.setAttribute("data-journey", "about");
   )JS");
-  click_on(session, pointer, "[data-journey='about']");
-  Json shown = in_window(session, R"JS(
+  click_when_settled(session, pointer, "[data-journey='about']");
+  Json shown = in_about_window(session, R"JS(
     await wait(() => about() && !settings(), 5000, "the about dialog");
     await wait(() => el(".about-version").textContent !== "Version", 10000, "the version");
     await wait(() => !all(".about-facts dd").some((node) => node.textContent === "Loading"), 10000, "the platform");
@@ -99,22 +99,22 @@ TEST(AboutJourney, AboutDialogFromSettingsAndLicenceNoticesInBothThemes) {
   screenshot(session, "about-dialog-dark");
 
   // A press inside keeps it; a press on the backdrop closes it.
-  click_on(session, pointer, ".about-name");
-  Json kept = in_window(session, "await sleep(300); return !!about();");
+  click_when_settled(session, pointer, ".about-name");
+  Json kept = in_about_window(session, "await sleep(300); return !!about();");
   EXPECT_EQ(kept, true);
   ScreenPoint corner = on_screen(session, ".modal-backdrop");
   pointer.click(corner.x - 500, corner.y + 250);
-  in_window(session, "await wait(() => !about(), 5000, 'the dialog to close');");
+  in_about_window(session, "await wait(() => !about(), 5000, 'the dialog to close');");
 
   // Settings -> Tools -> View licenses.
-  in_window(session, R"JS(
+  in_about_window(session, R"JS(
     await openSettings();
     click(await wait(() => section("Tools"), 5000, "the Tools section"));
     const view = await wait(() => byText(".settings-popover button", "View licenses"), 10000, "View licenses");
     view.scrollIntoView({ block: "center" });
   )JS");
-  click_on(session, pointer, ".third-party-notices .settings-row-control button");
-  Json listed = in_window(session, R"JS(
+  click_when_settled(session, pointer, ".third-party-notices .settings-row-control button");
+  Json listed = in_about_window(session, R"JS(
     await wait(() => notices(), 15000, "the licence list");
     return {
       expanded: el(".third-party-notices .settings-row-control button").getAttribute("aria-expanded"),
@@ -136,9 +136,9 @@ TEST(AboutJourney, AboutDialogFromSettingsAndLicenceNoticesInBothThemes) {
   }
 
   // The filter, typed: a licence name finds supporting libraries too.
-  click_on(session, pointer, ".notices-list input[type='search']");
+  click_when_settled(session, pointer, ".notices-list input[type='search']");
   keyboard.type("isc");
-  Json filtered = in_window(session, R"JS(
+  Json filtered = in_about_window(session, R"JS(
     await wait(() => el(".notices-list input").value === "isc", 5000, "the typed filter");
     await sleep(200);
     return {
@@ -162,17 +162,17 @@ TEST(AboutJourney, AboutDialogFromSettingsAndLicenceNoticesInBothThemes) {
                 (filtered["summaries"].size() == 1 ? " component" : " components"));
 
   // One component opens to its source button and notice text.
-  in_window(session, R"JS(
+  in_about_window(session, R"JS(
     const input = el(".notices-list input");
     input.select();
   )JS");
   keyboard.type("dompurify");
-  in_window(session, R"JS(
+  in_about_window(session, R"JS(
     await wait(() => summaries().length === 1 && summaries()[0].startsWith("dompurify "), 5000, "dompurify alone");
     el(".component-notices summary").scrollIntoView({ block: "center" });
   )JS");
-  click_on(session, pointer, ".component-notices summary");
-  Json opened = in_window(session, R"JS(
+  click_when_settled(session, pointer, ".component-notices summary");
+  Json opened = in_about_window(session, R"JS(
     await wait(() => el(".component-notices[open] pre"), 5000, "the notice text");
     return {
       summary: summaries()[0],
@@ -188,7 +188,7 @@ TEST(AboutJourney, AboutDialogFromSettingsAndLicenceNoticesInBothThemes) {
   screenshot(session, "licences-dark");
 
   // The same in the light theme.
-  in_window(session, R"JS(
+  in_about_window(session, R"JS(
     click(section("General"));
     click(await wait(() => byText(".settings-popover button", "Light"), 5000, "the Light choice"));
     await wait(() => document.documentElement.dataset.theme === "light", 5000, "the light theme");
@@ -202,7 +202,7 @@ TEST(AboutJourney, AboutDialogFromSettingsAndLicenceNoticesInBothThemes) {
     el(".notices-list input").scrollIntoView({ block: "start" });
   )JS");
   screenshot(session, "licences-light");
-  in_window(session, R"JS(
+  in_about_window(session, R"JS(
     click(section("General"));
     click(await wait(() => byText(".settings-popover button", "About Vellumark"), 5000, "the about button"));
     await wait(() => about(), 5000, "the about dialog");
@@ -216,7 +216,7 @@ void reload(WindowSession& session) {
   auto reloading = session.in_page("setTimeout(() => location.reload(), 50); return null;");
   ASSERT_TRUE(reloading.has_value()) << reloading.error();
   std::this_thread::sleep_for(1500ms);
-  in_window(session, "await wait(() => el('.titlebar'), 10000, 'the title bar');");
+  in_about_window(session, "await wait(() => el('.titlebar'), 10000, 'the title bar');");
 }
 
 TEST(AboutJourney, InstalledUpdateNotesOpenOnceAfterTheRestart) {
@@ -231,9 +231,9 @@ TEST(AboutJourney, InstalledUpdateNotesOpenOnceAfterTheRestart) {
       body: "# Highlights\n- Faster start on large repositories\n- The file browser\n\nThanks for testing.",
       label: "Vellumark 1.2.0", version: "1.2.0" }));
   )JS";
-  in_window(session, notes);
+  in_about_window(session, notes);
   reload(session);
-  Json shown = in_window(session, R"JS(
+  Json shown = in_about_window(session, R"JS(
     const popover = await wait(() => el("[aria-label='Installed update changes']"), 10000, "the notes");
     return {
       title: popover.querySelector("h3").textContent,
@@ -258,26 +258,27 @@ TEST(AboutJourney, InstalledUpdateNotesOpenOnceAfterTheRestart) {
   // A press outside closes it; the next start does not bring it back.
   ScreenPoint away = on_screen(session, ".titlebar-drag");
   pointer.click(away.x, away.y + 300);
-  in_window(session, R"JS(
+  in_about_window(session, R"JS(
     await wait(() => !el("[aria-label='Installed update changes']"), 5000, "the notes to close");
   )JS");
   reload(session);
-  Json again = in_window(session, R"JS(
+  Json again = in_about_window(session, R"JS(
     await sleep(2000);
     return !!el("[aria-label='Installed update changes']");
   )JS");
   EXPECT_EQ(again, false);
 
   // In the light theme, closed with its own button.
-  in_window(session,
-            std::string(R"JS(localStorage.setItem("vellumark.appearance", "light");)JS") + notes);
+  in_about_window(
+      session,
+      std::string(R"JS(localStorage.setItem("vellumark.appearance", "light");)JS") + notes);
   reload(session);
-  in_window(session, R"JS(
+  in_about_window(session, R"JS(
     await wait(() => el("[aria-label='Installed update changes']"), 10000, "the notes");
     await wait(() => document.documentElement.dataset.theme === "light", 5000, "the light theme");
   )JS");
   screenshot(session, "installed-notes-light");
-  in_window(session, R"JS(
+  in_about_window(session, R"JS(
     click(el("button[aria-label='Close installed update changes']"));
     await wait(() => !el("[aria-label='Installed update changes']"), 5000, "the notes to close");
   )JS");
@@ -294,7 +295,7 @@ TEST(AboutJourney, FeedbackFormWaitsForAMessageInBothThemes) {
   wait_for_main_window(session);
   resize_window(session, 1280, 820);
 
-  in_window(session, R"JS(
+  in_about_window(session, R"JS(
     await openSettings();
     click(await wait(() => section("Feedback"), 5000, "the Feedback section"));
     await wait(() => el(".feedback-form textarea"), 5000, "the feedback form");
@@ -305,17 +306,17 @@ TEST(AboutJourney, FeedbackFormWaitsForAMessageInBothThemes) {
              status: el(".feedback-status").textContent,
              message: el(".feedback-form textarea").value };
   )JS";
-  click_on(session, pointer, ".feedback-form textarea");
+  click_when_settled(session, pointer, ".feedback-form textarea");
   keyboard.type("  ok ");
-  Json short_message = in_window(session, "await sleep(200);" + state);
+  Json short_message = in_about_window(session, "await sleep(200);" + state);
   EXPECT_EQ(short_message,
             (Json{{"disabled", true}, {"label", "Send"}, {"status", ""}, {"message", "  ok "}}));
   keyboard.type("then the graph flickers");
-  Json long_enough = in_window(session, "await sleep(200);" + state);
+  Json long_enough = in_about_window(session, "await sleep(200);" + state);
   EXPECT_EQ(long_enough["disabled"], false);
-  click_on(session, pointer, ".feedback-form input[type='text']");
+  click_when_settled(session, pointer, ".feedback-form input[type='text']");
   keyboard.type("octocat");
-  Json form = in_window(session, R"JS(
+  Json form = in_about_window(session, R"JS(
     await sleep(200);
     return {
       heading: el(".feedback-form h4").textContent,
@@ -329,7 +330,7 @@ TEST(AboutJourney, FeedbackFormWaitsForAMessageInBothThemes) {
                         {"picker", "Attach screenshot"},
                         {"accept", "image/png,image/jpeg,image/webp"}}));
   screenshot(session, "feedback-dark");
-  in_window(session, R"JS(
+  in_about_window(session, R"JS(
     click(section("General"));
     click(await wait(() => byText(".settings-popover button", "Light"), 5000, "the Light choice"));
     await wait(() => document.documentElement.dataset.theme === "light", 5000, "the light theme");

@@ -22,6 +22,9 @@
 
 namespace vellumark::e2e {
 
+// The notes file the agents' journeys commit before the agent edits it.
+inline const std::string kNotes = "line one\nline two\nline three\n";
+
 // The page helpers of the composer of the agent tab whose view has the class `view`
 // (".codex-view"): composer, sendButton and stopButton; fill, which sets the text as typing
 // would, the caret after it; typeIn, which fills until the text holds; say, which types the text

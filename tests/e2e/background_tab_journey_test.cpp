@@ -32,7 +32,7 @@ std::string tabs_page(const std::string& body) {
   )JS" + body);
 }
 
-Json in_window(WindowSession& session, const std::string& body) {
+Json in_tabs_window(WindowSession& session, const std::string& body) {
   auto done = session.in_page(tabs_page(body), 40s);
   if (!done) ADD_FAILURE() << done.error();
   return done.value_or(Json());
@@ -64,7 +64,7 @@ TEST(BackgroundTabJourney, AnOutsideChangeInABackgroundTabIsReadBeforeTheTabIsSh
   resize_window(session, 1280, 800);
   open_repository(session, back, back_head);
   open_repository(session, front, front_head);
-  Json opened = in_window(session, R"JS(
+  Json opened = in_tabs_window(session, R"JS(
     await wait(() => el(".sidebar-footer")?.textContent === "Working tree clean", 10000, "a clean front");
     return { active: activeTab(), tabs: all(".tab-strip [data-tab-path]").length };
   )JS");
@@ -90,12 +90,12 @@ TEST(BackgroundTabJourney, AnOutsideChangeInABackgroundTabIsReadBeforeTheTabIsSh
   std::ofstream(back / "notes.txt", std::ios::app) << "a line written outside\n";
   ScreenPoint row = on_screen(session, row_selector(front_head));
   pointer.click(row.x, row.y);
-  in_window(session, R"JS(
+  in_tabs_window(session, R"JS(
     await wait(() => el(".history-list").contains(document.activeElement), 5000, "the history's focus");
   )JS");
   const auto pressed = std::chrono::steady_clock::now();
   keyboard.chord({XK_Control_L, XK_r});
-  Json marked = in_window(session, "const back = " + Json(back.string()).dump() + R"JS(;
+  Json marked = in_tabs_window(session, "const back = " + Json(back.string()).dump() + R"JS(;
     await wait(() => dirtyMark(back), 15000, "the background tab's change mark");
     return { active: activeTab(), mark: tab(back).querySelector(".repository-tab-dirty").getAttribute("aria-label") };
   )JS");
@@ -109,7 +109,7 @@ TEST(BackgroundTabJourney, AnOutsideChangeInABackgroundTabIsReadBeforeTheTabIsSh
 
   // Shown again, back has its uncommitted changes in its history at once, before its own read
   // could answer.
-  Json shown = in_window(session, "const back = " + Json(back.string()).dump() + R"JS(;
+  Json shown = in_tabs_window(session, "const back = " + Json(back.string()).dump() + R"JS(;
     click(tab(back));
     const atOnce = { active: activeTab(), draft: !!el(".commit-row.is-draft") };
     await wait(() => el(".commit-row.is-draft .commit-detail"), 10000, "the draft row");
@@ -122,12 +122,12 @@ TEST(BackgroundTabJourney, AnOutsideChangeInABackgroundTabIsReadBeforeTheTabIsSh
   // Tab on back's history list moves the focus to the picked file of the selected commit.
   ScreenPoint head = on_screen(session, row_selector(back_head));
   pointer.click(head.x, head.y);
-  in_window(session, R"JS(
+  in_tabs_window(session, R"JS(
     await wait(() => el(".commit-review .commit-file[data-path='notes.txt']"), 10000, "the commit's files");
     await wait(() => el(".history-list").contains(document.activeElement), 5000, "the history's focus");
   )JS");
   keyboard.chord({XK_Tab});
-  Json focused = in_window(session, R"JS(
+  Json focused = in_tabs_window(session, R"JS(
     await wait(() => document.activeElement?.classList.contains("commit-file"), 5000, "the file list's focus");
     return { path: document.activeElement.dataset.path, ring: document.activeElement.matches(":focus-visible") };
   )JS");
@@ -136,7 +136,7 @@ TEST(BackgroundTabJourney, AnOutsideChangeInABackgroundTabIsReadBeforeTheTabIsSh
   screenshot(session, "background-tab-review-focus-dark");
   // Enter there opens that file's diff.
   keyboard.chord({XK_Return});
-  Json diff = in_window(session, R"JS(
+  Json diff = in_tabs_window(session, R"JS(
     await wait(() => el(".review-overlay"), 10000, "the file diff");
     return el(".review-overlay").getAttribute("aria-label");
   )JS");
@@ -144,7 +144,7 @@ TEST(BackgroundTabJourney, AnOutsideChangeInABackgroundTabIsReadBeforeTheTabIsSh
 
   // Escape closes the diff; with the light theme the focus ring shows as well.
   keyboard.chord({XK_Escape});
-  in_window(session, R"JS(
+  in_tabs_window(session, R"JS(
     await wait(() => !el(".review-overlay"), 5000, "the diff to close");
     click(el("button[aria-label='Settings']"));
     click(await wait(() => byText(".settings-popover button", "Light"), 5000, "the Light choice"));
@@ -155,7 +155,7 @@ TEST(BackgroundTabJourney, AnOutsideChangeInABackgroundTabIsReadBeforeTheTabIsSh
   ScreenPoint again = on_screen(session, row_selector(back_head));
   pointer.click(again.x, again.y);
   keyboard.chord({XK_Tab});
-  Json light = in_window(session, R"JS(
+  Json light = in_tabs_window(session, R"JS(
     await wait(() => document.activeElement?.classList.contains("commit-file"), 5000, "the file list's focus");
     return document.activeElement.matches(":focus-visible");
   )JS");

@@ -27,14 +27,14 @@ namespace fs = std::filesystem;
 // main: "First commit" (tagged v1.2.3), "feat: second change", "fix: third change", pushed to a
 // bare origin; old at First; topic one commit off Second that main lacks; a linked worktree
 // "app-wt" on wt-branch at Second, holding an ignored ".env".
-struct Fixture {
+struct BranchFixture {
   fs::path path;
   fs::path worktree;
   std::map<std::string, std::string> ids;
 };
 
-Fixture make_fixture(const fs::path& place) {
-  Fixture fixture{place / "app", place / "app-wt", {}};
+BranchFixture make_branch_fixture(const fs::path& place) {
+  BranchFixture fixture{place / "app", place / "app-wt", {}};
   const fs::path& folder = fixture.path;
   fs::create_directories(folder);
   git(place, {"init", "--quiet", "--bare", "--initial-branch=main", "origin.git"});
@@ -130,7 +130,7 @@ class BranchJourney : public ::testing::Test {
   }
 
   testing::TempDir place;
-  Fixture fixture = make_fixture(place.path());
+  BranchFixture fixture = make_branch_fixture(place.path());
   std::map<std::string, std::string>& ids = fixture.ids;
   WindowSession session{::testing::UnitTest::GetInstance()->current_test_info()->name()};
   FakePointer pointer{session.display()};

@@ -32,7 +32,7 @@ using testing::ClaudeScenario;
 using testing::RecordingTerminal;
 using testing::ScriptedClaude;
 
-const std::string kConversation = "0b6f2d4e-3c1a-4e8b-9d27-6a5c1f8e2b40";
+const std::string kComposerConversation = "0b6f2d4e-3c1a-4e8b-9d27-6a5c1f8e2b40";
 
 // The page helpers of a Claude tab's composer.
 std::string composer_page(const std::string& body) {
@@ -76,8 +76,9 @@ TEST_F(ClaudeComposerJourney, SlashListsSkillsAndADroppedImageGoesWithTheMessage
   write_fixture_file(home_.path() / ".claude" / "skills" / "fixture-digest" / "SKILL.md",
                      "---\nname: fixture-digest\ndescription: Summarise the fixture\n---\n"
                      "Write the digest.\n");
-  claude_.script(
-      ClaudeScenario().session_id(kConversation).turn({steps::reply("I see a blue square.")}));
+  claude_.script(ClaudeScenario()
+                     .session_id(kComposerConversation)
+                     .turn({steps::reply("I see a blue square.")}));
   ASSERT_NO_FATAL_FAILURE(open_claude_tab("claude-composer-slash-image"));
 
   Json menu = in_composer(R"JS(
@@ -154,7 +155,7 @@ TEST_F(ClaudeComposerJourney, McpReconnectsAServerOfTheSession) {
                                               {{"name", "docs"}, {"status", "connected"}}})}}}};
   };
   claude_.script(ClaudeScenario()
-                     .session_id(kConversation)
+                     .session_id(kComposerConversation)
                      .controls("mcp_status", {listing("failed"), listing("connected")})
                      .control("mcp_reconnect", {{"subtype", "success"}}));
   ASSERT_NO_FATAL_FAILURE(open_claude_tab("claude-composer-mcp"));
@@ -204,7 +205,7 @@ TEST_F(ClaudeComposerJourney, McpReconnectsAServerOfTheSession) {
 
 TEST_F(ClaudeComposerJourney, PluginInstallShowsItsOutputAndNeverReachesClaude) {
   claude_.script(ClaudeScenario()
-                     .session_id(kConversation)
+                     .session_id(kComposerConversation)
                      .plugin("Installing plugin \"formatter@tools\"...\n"
                              "✔ Successfully installed plugin: formatter@tools\n",
                              "", 0));
@@ -234,7 +235,7 @@ TEST_F(ClaudeComposerJourney, PluginInstallShowsItsOutputAndNeverReachesClaude) 
 
 TEST_F(ClaudeComposerJourney, SignInOpensTheTerminalOnClaudesLogin) {
   claude_.script(ClaudeScenario()
-                     .session_id(kConversation)
+                     .session_id(kComposerConversation)
                      .turn({steps::result(
                          "Failed to authenticate. API Error: 401 OAuth session expired", true)}));
   ASSERT_NO_FATAL_FAILURE(open_claude_tab("claude-composer-sign-in"));

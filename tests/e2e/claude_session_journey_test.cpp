@@ -35,8 +35,7 @@ using testing::ClaudeScenario;
 using testing::ScriptedClaude;
 
 // The conversation id the stand-in reports, and resumes under.
-const std::string kConversation = "5d0c8e2a-7b14-4f3e-9a61-c2b8d47e1f90";
-const std::string kNotes = "line one\nline two\nline three\n";
+const std::string kSessionConversation = "5d0c8e2a-7b14-4f3e-9a61-c2b8d47e1f90";
 const std::string kOther = "alpha\nbeta\ngamma\n";
 
 // The line Claude Code reads for a user message: compact, members in name order.
@@ -52,7 +51,7 @@ std::vector<Json> streamed_reply(const std::string& id, const std::vector<std::s
   auto event = [](const Json& inner) {
     return steps::line({{"type", "stream_event"},
                         {"event", inner},
-                        {"session_id", kConversation},
+                        {"session_id", kSessionConversation},
                         {"parent_tool_use_id", nullptr}});
   };
   auto delta = [&](const std::string& text) {
@@ -80,7 +79,7 @@ std::vector<Json> streamed_reply(const std::string& id, const std::vector<std::s
                                 {"type", "message"},
                                 {"role", "assistant"},
                                 {"content", Json::array({{{"type", "text"}, {"text", whole}}})}}},
-                              {"session_id", kConversation},
+                              {"session_id", kSessionConversation},
                               {"parent_tool_use_id", nullptr}}));
   list.push_back(steps::result(whole));
   return list;
@@ -100,7 +99,7 @@ std::string transcript_record(const std::string& role, const std::string& uuid,
   return Json{{"type", role},
               {"uuid", uuid},
               {"cwd", cwd.string()},
-              {"sessionId", kConversation},
+              {"sessionId", kSessionConversation},
               {"timestamp", timestamp},
               {"message",
                {{"role", role}, {"content", Json::array({{{"type", "text"}, {"text", text}}})}}}}
@@ -186,7 +185,7 @@ class ClaudeSessionJourney : public AgentTabJourney {
 TEST_F(ClaudeSessionJourney, TypedMessageStreamsBackAMarkdownReply) {
   claude_.script(
       ClaudeScenario()
-          .session_id(kConversation)
+          .session_id(kSessionConversation)
           .turn(streamed_reply("msg_journey_1", {"# Plan\n\n", "- read the code\n"}, 2000,
                                {"- write the tests\n\n", "Done with **the readme**."})));
   ASSERT_NO_FATAL_FAILURE(open_claude_tab("claude-streamed-reply"));
@@ -253,7 +252,7 @@ TEST_F(ClaudeSessionJourney, TypedMessageStreamsBackAMarkdownReply) {
 TEST_F(ClaudeSessionJourney, BashPermissionCardsAnswerWithShortcutsSessionApprovalAndReject) {
   const Json ls = {{"command", "ls"}};
   claude_.script(ClaudeScenario()
-                     .session_id(kConversation)
+                     .session_id(kSessionConversation)
                      .turn({steps::permission("Bash", ls), steps::reply("Listed the files once.")})
                      .turn({steps::permission("Bash", ls), steps::reply("Listed them again.")})
                      .turn({steps::permission("Bash", ls), steps::reply("Listed without asking.")})
@@ -370,7 +369,7 @@ TEST_F(ClaudeSessionJourney, BashPermissionCardsAnswerWithShortcutsSessionApprov
 TEST_F(ClaudeSessionJourney, StopEndsTheTurnAndTheNextMessageResumesWithItsHistory) {
   claude_.script(
       ClaudeScenario()
-          .session_id(kConversation)
+          .session_id(kSessionConversation)
           .turn({steps::reply("First answer about the build.")})
           .turn({steps::partial_reply("Working on the refactor"), steps::sleep(120000)}));
   ASSERT_NO_FATAL_FAILURE(open_claude_tab("claude-stop-resume"));
@@ -388,7 +387,7 @@ TEST_F(ClaudeSessionJourney, StopEndsTheTurnAndTheNextMessageResumesWithItsHisto
   // What Claude Code kept of the conversation, and what the resumed run answers.
   write_fixture_file(
       home_.path() / ".claude" / "projects" / claude_project_folder_name(repository_) /
-          (kConversation + ".jsonl"),
+          (kSessionConversation + ".jsonl"),
       transcript_record("user", "history-user-1", "explain the build", repository_,
                         "2026-12-16T09:00:00Z") +
           transcript_record("assistant", "history-assistant-1", "First answer about the build.",
@@ -417,7 +416,7 @@ TEST_F(ClaudeSessionJourney, StopEndsTheTurnAndTheNextMessageResumesWithItsHisto
   ASSERT_EQ(runs.size(), 2u);
   ASSERT_EQ(runs[1].argv.size(), 17u) << Json(runs[1].argv).dump();
   EXPECT_EQ(runs[1].argv[15], "--resume");
-  EXPECT_EQ(runs[1].argv[16], kConversation);
+  EXPECT_EQ(runs[1].argv[16], kSessionConversation);
   Json restored = in_claude(R"JS(
     const ids = ["history-user-1", "history-assistant-1", "history-user-2"];
     await wait(() => ids.every((id) => el(`.claude-view .conversation-message[data-message-id='${id}']`)),
@@ -443,7 +442,7 @@ TEST_F(ClaudeSessionJourney, StopEndsTheTurnAndTheNextMessageResumesWithItsHisto
 TEST_F(ClaudeSessionJourney, FileChangesCardStagesTheHunkUnlessItChanged) {
   claude_.script(
       ClaudeScenario()
-          .session_id(kConversation)
+          .session_id(kSessionConversation)
           .turn({steps::write_file("notes.txt", "line one\nline two, edited\nline three\n"),
                  steps::reply("I edited the second line of notes.txt.")})
           .turn({steps::write_file("other.txt", "alpha\nbeta, edited\ngamma\n"),
@@ -530,7 +529,7 @@ TEST_F(ClaudeSessionJourney, CommitComposerGeneratesTheMessageInTheClaudeTab) {
       R"(<vellumark-commit-message>{"subject":"Add a fourth line to the notes",)"
       R"("description":"- Notes end with line four","conventions":"Imperative subjects"})"
       R"(</vellumark-commit-message>)";
-  claude_.script(ClaudeScenario().session_id(kConversation).turn({steps::reply(answer)}));
+  claude_.script(ClaudeScenario().session_id(kSessionConversation).turn({steps::reply(answer)}));
   ASSERT_NO_FATAL_FAILURE(open_claude_tab("claude-commit-message", "draft:working-tree"));
 
   Json filled = in_claude(R"JS(
@@ -564,7 +563,7 @@ TEST_F(ClaudeSessionJourney, CommitComposerGeneratesTheMessageInTheClaudeTab) {
 TEST_F(ClaudeSessionJourney, RateLimitedTurnShowsTheRateLimitCard) {
   claude_.script(
       ClaudeScenario()
-          .session_id(kConversation)
+          .session_id(kSessionConversation)
           .rate_limits(
               {{"rate_limits",
                 {{"five_hour", {{"utilization", 100}, {"resets_at", "2030-01-01T05:00:00Z"}}},

@@ -31,31 +31,31 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
-namespace steps = testing::codex_steps;
+namespace codex_steps = testing::codex_steps;
 using testing::CodexRun;
 using testing::CodexScenario;
 using testing::ScriptedCodex;
 
 const std::string kThread = "thr_journey_1";
-const std::string kNotes = "line one\nline two\nline three\n";
 // The saved rules as Codex keeps them: the journey's pattern between two others.
 const std::string kOtherRule = R"(prefix_rule(pattern=["cargo", "build"], decision="allow"))";
 const std::string kStatusRule = R"(prefix_rule(pattern=["git", "status"], decision="allow"))";
 const std::string kLastRule = R"(prefix_rule(pattern=["ls"], decision="allow"))";
 
 Json item_step(const std::string& method, const Json& item) {
-  return steps::notify(method,
-                       {{"threadId", "{threadId}"}, {"turnId", "{turnId}"}, {"item", item}});
+  return codex_steps::notify(method,
+                             {{"threadId", "{threadId}"}, {"turnId", "{turnId}"}, {"item", item}});
 }
 
 Json turn_started() {
-  return steps::notify("turn/started",
-                       {{"threadId", "{threadId}"}, {"turn", {{"id", "{turnId}"}}}});
+  return codex_steps::notify("turn/started",
+                             {{"threadId", "{threadId}"}, {"turn", {{"id", "{turnId}"}}}});
 }
 
 Json turn_completed() {
-  return steps::notify("turn/completed", {{"threadId", "{threadId}"},
-                                          {"turn", {{"id", "{turnId}"}, {"status", "completed"}}}});
+  return codex_steps::notify(
+      "turn/completed",
+      {{"threadId", "{threadId}"}, {"turn", {{"id", "{turnId}"}, {"status", "completed"}}}});
 }
 
 // One agent message streamed in pieces, then completed with the whole text.
@@ -64,7 +64,7 @@ std::vector<Json> agent_message(const std::string& id, const std::vector<std::st
   std::string whole;
   for (const std::string& piece : pieces) {
     whole += piece;
-    list.push_back(steps::notify(
+    list.push_back(codex_steps::notify(
         "item/agentMessage/delta",
         {{"threadId", "{threadId}"}, {"turnId", "{turnId}"}, {"itemId", id}, {"delta", piece}}));
   }
@@ -75,7 +75,7 @@ std::vector<Json> agent_message(const std::string& id, const std::vector<std::st
 
 // A question that holds the turn until the user answers it.
 Json question(int id) {
-  return steps::request(
+  return codex_steps::request(
       id, "item/tool/requestUserInput",
       {{"threadId", "{threadId}"},
        {"turnId", "{turnId}"},
@@ -176,15 +176,15 @@ TEST_F(CodexSessionJourney, CommandAndFileChangeStreamAndOnlyOnceTakesTheSavedPa
   std::vector<Json> turn = {
       turn_started(),
       item_step("item/started", command),
-      steps::notify("item/commandExecution/outputDelta", {{"threadId", "{threadId}"},
-                                                          {"turnId", "{turnId}"},
-                                                          {"itemId", "cmd-1"},
-                                                          {"delta", " M notes"}}),
-      steps::command_approval(41, "git status --short", {"git", "status"}),
-      steps::notify("item/commandExecution/outputDelta", {{"threadId", "{threadId}"},
-                                                          {"turnId", "{turnId}"},
-                                                          {"itemId", "cmd-1"},
-                                                          {"delta", ".txt\n"}}),
+      codex_steps::notify("item/commandExecution/outputDelta", {{"threadId", "{threadId}"},
+                                                                {"turnId", "{turnId}"},
+                                                                {"itemId", "cmd-1"},
+                                                                {"delta", " M notes"}}),
+      codex_steps::command_approval(41, "git status --short", {"git", "status"}),
+      codex_steps::notify("item/commandExecution/outputDelta", {{"threadId", "{threadId}"},
+                                                                {"turnId", "{turnId}"},
+                                                                {"itemId", "cmd-1"},
+                                                                {"delta", ".txt\n"}}),
       item_step("item/completed", finished),
       item_step("item/completed",
                 {{"type", "fileChange"},
@@ -313,7 +313,8 @@ TEST_F(CodexSessionJourney, CommandAndFileChangeStreamAndOnlyOnceTakesTheSavedPa
 
 TEST_F(CodexSessionJourney, StopBeforeTheTurnStartsInterruptsItAtItsStart) {
   // The turn starts late: Stop is pressed before "turn/started" arrives.
-  codex_.script(CodexScenario().thread_id(kThread).turn({steps::sleep(4000), turn_started()}));
+  codex_.script(
+      CodexScenario().thread_id(kThread).turn({codex_steps::sleep(4000), turn_started()}));
   ASSERT_NO_FATAL_FAILURE(open_codex_tab("codex-stop-early"));
   Json stopped = in_codex(R"JS(
     const seen = [];

@@ -27,13 +27,13 @@ namespace fs = std::filesystem;
 // main: First, Second, Main change, a merge of topic, After merge; topic: Topic change off
 // Second; picks: three commits off Second that main does not have. Each commit a minute newer
 // than the one before, so the list shows picks' three in a row above main's tip.
-struct Fixture {
+struct CommitFixture {
   fs::path path;
   std::map<std::string, std::string> ids;
 };
 
-Fixture make_fixture(const fs::path& folder) {
-  Fixture fixture{folder, {}};
+CommitFixture make_commit_fixture(const fs::path& folder) {
+  CommitFixture fixture{folder, {}};
   init_fixture_repository(folder);
   auto& ids = fixture.ids;
   ids["first"] = commit_file(folder, "README.md", "First commit", 1);
@@ -56,7 +56,7 @@ Fixture make_fixture(const fs::path& folder) {
 TEST(CommitActionsJourney,
      TheCommitMenuRunsResetRevertAndCherryPickAsPlannedAndUndoKeysFollowTheFocus) {
   testing::TempDir place;
-  Fixture fixture = make_fixture(place.path() / "actions");
+  CommitFixture fixture = make_commit_fixture(place.path() / "actions");
   auto& ids = fixture.ids;
   WindowSession session("commit-actions");
   FakePointer pointer(session.display());
@@ -289,7 +289,7 @@ TEST(CommitActionsJourney,
 // Cherry-pick runs through a git that waits until it is stopped, so the execute stays running.
 TEST(CommitActionsJourney, AnExecuteThatRunsIsShownDisablesTheMenuAndCanBeCancelledFromTheConsole) {
   testing::TempDir place;
-  Fixture fixture = make_fixture(place.path() / "actions");
+  CommitFixture fixture = make_commit_fixture(place.path() / "actions");
   auto& ids = fixture.ids;
   const fs::path slow_git = write_slow_git(place.path(), "cherry-pick", 120);
   WindowSession session("commit-actions-running",

@@ -23,26 +23,22 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-std::string git(const fs::path& folder, const std::vector<std::string>& arguments) {
-  return fixture_git(folder, arguments);
-}
-
 // Two commits; then src/a.txt and src/b.txt changed, notes.txt new, config.txt tracked and
 // unchanged but for a line, build.log new and meant to be ignored.
-fs::path make_repository(const fs::path& folder) {
+fs::path make_draft_repository(const fs::path& folder) {
   fs::create_directories(folder);
-  git(folder, {"init", "--quiet", "--initial-branch=main"});
+  fixture_git(folder, {"init", "--quiet", "--initial-branch=main"});
   // The identity the window's own commits are made with: the program's HOME is empty.
-  git(folder, {"config", "user.name", "Fixture"});
-  git(folder, {"config", "user.email", "fixture@example.invalid"});
+  fixture_git(folder, {"config", "user.name", "Fixture"});
+  fixture_git(folder, {"config", "user.email", "fixture@example.invalid"});
   write_fixture_file(folder / "README.md", "readme\n");
-  git(folder, {"add", "--", "README.md"});
-  git(folder, {"commit", "--quiet", "-m", "First commit"});
+  fixture_git(folder, {"add", "--", "README.md"});
+  fixture_git(folder, {"commit", "--quiet", "-m", "First commit"});
   write_fixture_file(folder / "src/a.txt", "alpha\n");
   write_fixture_file(folder / "src/b.txt", "beta\n");
   write_fixture_file(folder / "config.txt", "setting=1\n");
-  git(folder, {"add", "--", "src", "config.txt"});
-  git(folder, {"commit", "--quiet", "-m", "Head subject", "-m", "Head body line"});
+  fixture_git(folder, {"add", "--", "src", "config.txt"});
+  fixture_git(folder, {"commit", "--quiet", "-m", "Head subject", "-m", "Head body line"});
   write_fixture_file(folder / "src/a.txt", "alpha\nalpha two\n");
   write_fixture_file(folder / "src/b.txt", "beta changed\n");
   write_fixture_file(folder / "config.txt", "setting=2\n");
@@ -51,7 +47,7 @@ fs::path make_repository(const fs::path& folder) {
   return folder;
 }
 
-std::string page(const std::string& body) {
+std::string draft_page(const std::string& body) {
   return page_script_helpers() + R"JS(
     const pane = () => el(".draft-review");
     const section = (side) => el(`.draft-section[data-section='${side}']`);
@@ -85,7 +81,7 @@ std::string page(const std::string& body) {
 void open_repository(WindowSession& session, const fs::path& path) {
   wait_for_main_window(session);
   session.queue_chooser_answers({path.string()});
-  auto opened = session.in_page(page(open_from_file_system_steps() + R"JS(
+  auto opened = session.in_page(draft_page(open_from_file_system_steps() + R"JS(
     await wait(() => pane(), 20000, "the draft review");
     await wait(() => paths("unstaged").length > 0, 10000, "the unstaged files");
     return { unstaged: paths("unstaged"), staged: paths("staged") };
@@ -102,22 +98,22 @@ std::string file_row(const std::string& side, const std::string& path, const std
 // The focus in the subject, by a click of the pointer, so the keys go there.
 void focus_subject(WindowSession& session, FakePointer& pointer) {
   click_on(session, pointer, ".composer-subject");
-  auto focused =
-      session.in_page(page("await wait(() => document.activeElement === subject()); return true;"));
+  auto focused = session.in_page(
+      draft_page("await wait(() => document.activeElement === subject()); return true;"));
   ASSERT_TRUE(focused.has_value()) << focused.error();
 }
 
 TEST(DraftReviewJourney, AmendLoadsTheHeadMessageAndCommitGivesBackTheDraftTypedBefore) {
   testing::TempDir place;
-  fs::path repository = make_repository(place.path() / "draft");
-  git(repository, {"add", "--", "src/a.txt"});
+  fs::path repository = make_draft_repository(place.path() / "draft");
+  fixture_git(repository, {"add", "--", "src/a.txt"});
   WindowSession session("draft-review-amend");
   FakePointer pointer(session.display());
   FakeKeyboard keyboard(session.display());
   ASSERT_TRUE(pointer.ready() && keyboard.ready()) << "the XTest extension could not be loaded";
   open_repository(session, repository);
 
-  auto shown = session.in_page(page(R"JS(
+  auto shown = session.in_page(draft_page(R"JS(
     await wait(() => paths("staged").length === 1, 10000, "the staged file");
     return {
       unstaged: paths("unstaged"),
@@ -141,7 +137,7 @@ TEST(DraftReviewJourney, AmendLoadsTheHeadMessageAndCommitGivesBackTheDraftTyped
   keyboard.type("draft subject");
   click_on(session, pointer, ".composer-description");
   keyboard.type("draft body");
-  auto typed = session.in_page(page(R"JS(
+  auto typed = session.in_page(draft_page(R"JS(
     await wait(() => !submit().disabled, 5000, "the submit button");
     return message();
   )JS"));
@@ -150,7 +146,7 @@ TEST(DraftReviewJourney, AmendLoadsTheHeadMessageAndCommitGivesBackTheDraftTyped
   EXPECT_EQ((*typed)["description"], "draft body");
   screenshot(session, "draft-review-typed");
 
-  auto amending = session.in_page(page(R"JS(
+  auto amending = session.in_page(draft_page(R"JS(
     choose("amend");
     await wait(() => subject().value === "Head subject", 10000, "HEAD's message");
     return { ...message(), submit: submit().textContent, disabled: submit().disabled };
@@ -162,7 +158,7 @@ TEST(DraftReviewJourney, AmendLoadsTheHeadMessageAndCommitGivesBackTheDraftTyped
   EXPECT_EQ((*amending)["disabled"], false);
   screenshot(session, "draft-review-amend");
 
-  auto back = session.in_page(page(R"JS(
+  auto back = session.in_page(draft_page(R"JS(
     choose("commit");
     await wait(() => subject().value === "draft subject", 5000, "the draft");
     return { ...message(), submit: submit().textContent };
@@ -172,13 +168,13 @@ TEST(DraftReviewJourney, AmendLoadsTheHeadMessageAndCommitGivesBackTheDraftTyped
   EXPECT_EQ((*back)["action"], "commit");
   EXPECT_EQ((*back)["submit"], "Commit 1 files");
   // Nothing was committed on the way.
-  EXPECT_EQ(git(repository, {"log", "-1", "--format=%s"}), "Head subject");
+  EXPECT_EQ(fixture_git(repository, {"log", "-1", "--format=%s"}), "Head subject");
 }
 
 TEST(DraftReviewJourney, AFailingHookKeepsTheMessageAndATwoLineSubjectCommitsPastTheHooks) {
   testing::TempDir place;
-  fs::path repository = make_repository(place.path() / "commit");
-  git(repository, {"add", "--", "src/a.txt"});
+  fs::path repository = make_draft_repository(place.path() / "commit");
+  fixture_git(repository, {"add", "--", "src/a.txt"});
   write_fixture_file(repository / ".git/hooks/pre-commit",
                      "#!/bin/sh\necho 'hook says no' >&2\nexit 1\n");
   fs::permissions(repository / ".git/hooks/pre-commit", fs::perms::owner_all);
@@ -192,7 +188,7 @@ TEST(DraftReviewJourney, AFailingHookKeepsTheMessageAndATwoLineSubjectCommitsPas
   focus_subject(session, pointer);
   keyboard.type("refused by the hook");
   keyboard.chord({XK_Control_L, XK_Return});
-  auto refused = session.in_page(page(R"JS(
+  auto refused = session.in_page(draft_page(R"JS(
     await wait(() => composerError(), 20000, "the hook's refusal");
     await wait(() => !submit().disabled, 5000, "the composer to be free again");
     return { error: composerError(), ...message(), staged: paths("staged") };
@@ -204,12 +200,12 @@ TEST(DraftReviewJourney, AFailingHookKeepsTheMessageAndATwoLineSubjectCommitsPas
   EXPECT_NE(error.find("hook says no"), std::string::npos) << error;
   EXPECT_EQ((*refused)["subject"], "refused by the hook");
   EXPECT_EQ((*refused)["staged"], Json::array({"src/a.txt"}));
-  EXPECT_EQ(git(repository, {"log", "-1", "--format=%s"}), "Head subject");
+  EXPECT_EQ(fixture_git(repository, {"log", "-1", "--format=%s"}), "Head subject");
   screenshot(session, "draft-review-hook-refused");
 
   // A message pasted into the subject splits at its line break; with the hooks skipped it
   // commits as subject and body.
-  auto pasted = session.in_page(page(R"JS(
+  auto pasted = session.in_page(draft_page(R"JS(
     type(subject(), "");
     paste(subject(), "Two-line subject\nits second line");
     await wait(() => description().value !== "", 5000, "the pasted message");
@@ -221,7 +217,7 @@ TEST(DraftReviewJourney, AFailingHookKeepsTheMessageAndATwoLineSubjectCommitsPas
   click_on(session, pointer, ".composer-skip-hooks input");
   focus_subject(session, pointer);
   keyboard.chord({XK_Control_L, XK_Return});
-  auto committed = session.in_page(page(R"JS(
+  auto committed = session.in_page(draft_page(R"JS(
     await wait(() => subject().value === "" && paths("staged").length === 0, 20000, "the commit");
     await wait(() => byText(".commit-graph-rows .commit-subject", "Two-line subject"), 20000,
       "the new commit in the history");
@@ -232,15 +228,16 @@ TEST(DraftReviewJourney, AFailingHookKeepsTheMessageAndATwoLineSubjectCommitsPas
   EXPECT_EQ((*committed)["error"], nullptr);
   EXPECT_EQ((*committed)["description"], "");
   EXPECT_EQ((*committed)["skipHooks"], false);
-  EXPECT_EQ(git(repository, {"log", "-1", "--format=%B"}), "Two-line subject\n\nits second line");
-  EXPECT_EQ(git(repository, {"diff-tree", "--no-commit-id", "--name-only", "-r", "HEAD"}),
+  EXPECT_EQ(fixture_git(repository, {"log", "-1", "--format=%B"}),
+            "Two-line subject\n\nits second line");
+  EXPECT_EQ(fixture_git(repository, {"diff-tree", "--no-commit-id", "--name-only", "-r", "HEAD"}),
             "src/a.txt");
   screenshot(session, "draft-review-committed");
 }
 
 TEST(DraftReviewJourney, FoldersStageAndUnstageAndFilesAreIgnoredUntrackedAndDiscarded) {
   testing::TempDir place;
-  fs::path repository = make_repository(place.path() / "files");
+  fs::path repository = make_draft_repository(place.path() / "files");
   WindowSession session("draft-review-files");
   FakePointer pointer(session.display());
   FakeKeyboard keyboard(session.display());
@@ -251,7 +248,7 @@ TEST(DraftReviewJourney, FoldersStageAndUnstageAndFilesAreIgnoredUntrackedAndDis
   click_on(session, pointer,
            ".draft-section[data-section='unstaged'] .draft-row.folder[data-path='src'] "
            ".draft-row-action");
-  auto staged = session.in_page(page(R"JS(
+  auto staged = session.in_page(draft_page(R"JS(
     await wait(() => paths("staged").length === 2 || draftError(), 10000, "the staged folder");
     return { staged: paths("staged"), unstaged: paths("unstaged"), error: draftError() };
   )JS"));
@@ -259,13 +256,13 @@ TEST(DraftReviewJourney, FoldersStageAndUnstageAndFilesAreIgnoredUntrackedAndDis
   ASSERT_EQ((*staged)["error"], nullptr);
   EXPECT_EQ((*staged)["staged"], Json::array({"src/a.txt", "src/b.txt"}));
   EXPECT_EQ((*staged)["unstaged"], Json::array({"build.log", "config.txt", "notes.txt"}));
-  EXPECT_EQ(git(repository, {"diff", "--cached", "--name-only"}), "src/a.txt\nsrc/b.txt");
+  EXPECT_EQ(fixture_git(repository, {"diff", "--cached", "--name-only"}), "src/a.txt\nsrc/b.txt");
   screenshot(session, "draft-review-folder-staged");
 
   click_on(session, pointer,
            ".draft-section[data-section='staged'] .draft-row.folder[data-path='src'] "
            ".draft-row-action");
-  auto unstaged = session.in_page(page(R"JS(
+  auto unstaged = session.in_page(draft_page(R"JS(
     await wait(() => paths("staged").length === 0, 10000, "the unstaged folder");
     return { unstaged: paths("unstaged"), empty: section("staged").querySelector(".draft-section-empty")?.textContent ?? null };
   )JS"));
@@ -273,7 +270,7 @@ TEST(DraftReviewJourney, FoldersStageAndUnstageAndFilesAreIgnoredUntrackedAndDis
   EXPECT_EQ((*unstaged)["unstaged"],
             Json::array({"src/a.txt", "src/b.txt", "build.log", "config.txt", "notes.txt"}));
   EXPECT_EQ((*unstaged)["empty"], "No staged files.");
-  EXPECT_EQ(git(repository, {"diff", "--cached", "--name-only"}), "");
+  EXPECT_EQ(fixture_git(repository, {"diff", "--cached", "--name-only"}), "");
 
   // Untracking config.txt asks through the web view's own prompt, then stages its removal and
   // keeps the file, which shows as untracked.
@@ -286,7 +283,7 @@ TEST(DraftReviewJourney, FoldersStageAndUnstageAndFilesAreIgnoredUntrackedAndDis
             "keeps local files. Add an ignore rule separately to prevent tracking them again.");
   auto accepted = session.driver().command("POST", "/alert/accept");
   ASSERT_TRUE(accepted.has_value()) << accepted.error();
-  auto untracked = session.in_page(page(R"JS(
+  auto untracked = session.in_page(draft_page(R"JS(
     await wait(() => paths("staged").includes("config.txt") || draftError(), 10000, "the staged removal");
     return { staged: paths("staged"), unstaged: paths("unstaged"), error: draftError(),
       letter: fileRow("unstaged", "config.txt")?.querySelector(".draft-row-letter").textContent ?? null };
@@ -297,7 +294,7 @@ TEST(DraftReviewJourney, FoldersStageAndUnstageAndFilesAreIgnoredUntrackedAndDis
   EXPECT_EQ((*untracked)["unstaged"],
             Json::array({"src/a.txt", "src/b.txt", "build.log", "config.txt", "notes.txt"}));
   EXPECT_EQ((*untracked)["letter"], "?");
-  EXPECT_EQ(git(repository, {"ls-files", "--", "config.txt"}), "");
+  EXPECT_EQ(fixture_git(repository, {"ls-files", "--", "config.txt"}), "");
   EXPECT_EQ(read_fixture_file(repository / "config.txt"), "setting=2\n");
   screenshot(session, "draft-review-untracked");
 
@@ -306,23 +303,23 @@ TEST(DraftReviewJourney, FoldersStageAndUnstageAndFilesAreIgnoredUntrackedAndDis
   for (const std::string name : {"config.txt", "build.log"}) {
     click_on(session, pointer, file_row("unstaged", name, ".draft-row-name"), 3);
     click_text(session, pointer, ".draft-file-menu button", "Add to .gitignore");
-    auto gone = session.in_page(page("const name = " + Json(name).dump() + R"JS(;
+    auto gone = session.in_page(draft_page("const name = " + Json(name).dump() + R"JS(;
       await wait(() => !paths("unstaged").includes(name) || draftError(), 10000, name + " to go");
       await wait(() => !el(".draft-review .draft-row-action:disabled"), 5000, "the action to end");
       return draftError();
     )JS"));
     ASSERT_TRUE(gone.has_value()) << gone.error();
     ASSERT_EQ(*gone, nullptr);
-    EXPECT_EQ(git(repository, {"check-ignore", "--", name}), name);
+    EXPECT_EQ(fixture_git(repository, {"check-ignore", "--", name}), name);
   }
-  auto ignored = session.in_page(page("return paths('unstaged');"));
+  auto ignored = session.in_page(draft_page("return paths('unstaged');"));
   ASSERT_TRUE(ignored.has_value()) << ignored.error();
   EXPECT_EQ(*ignored, Json::array({"src/a.txt", "src/b.txt", ".gitignore", "notes.txt"}));
 
   // The new ignore file and the note are staged file by file.
   for (const std::string name : {".gitignore", "notes.txt"}) {
     click_on(session, pointer, file_row("unstaged", name, ".draft-row-action"));
-    auto staged_file = session.in_page(page("const name = " + Json(name).dump() + R"JS(;
+    auto staged_file = session.in_page(draft_page("const name = " + Json(name).dump() + R"JS(;
       await wait(() => paths("staged").includes(name) && !el(".draft-review .draft-row-action:disabled"), 10000, name + " staged");
       return true;
     )JS"));
@@ -331,7 +328,7 @@ TEST(DraftReviewJourney, FoldersStageAndUnstageAndFilesAreIgnoredUntrackedAndDis
 
   // The unstaged side's trash asks inline, then discards each of its files.
   click_on(session, pointer, "[aria-label='Discard all unstaged changes']");
-  auto asked = session.in_page(page(R"JS(
+  auto asked = session.in_page(draft_page(R"JS(
     await wait(() => el(".draft-discard-question"), 5000, "the discard question");
     return el(".draft-discard-question span").textContent;
   )JS"));
@@ -339,7 +336,7 @@ TEST(DraftReviewJourney, FoldersStageAndUnstageAndFilesAreIgnoredUntrackedAndDis
   EXPECT_EQ(*asked, "Discard 2?");
   screenshot(session, "draft-review-discard-question");
   click_text(session, pointer, ".draft-discard-question button", "Discard");
-  auto discarded = session.in_page(page(R"JS(
+  auto discarded = session.in_page(draft_page(R"JS(
     await wait(() => paths("unstaged").length === 0 || draftError(), 10000, "the discarded side");
     return { staged: paths("staged"), empty: section("unstaged").querySelector(".draft-section-empty")?.textContent ?? null, error: draftError() };
   )JS"));
@@ -351,15 +348,15 @@ TEST(DraftReviewJourney, FoldersStageAndUnstageAndFilesAreIgnoredUntrackedAndDis
   EXPECT_EQ(read_fixture_file(repository / "src/b.txt"), "beta\n");
   EXPECT_EQ(read_fixture_file(repository / "config.txt"), "setting=2\n");
   EXPECT_TRUE(fs::exists(repository / "build.log"));
-  EXPECT_EQ(git(repository, {"status", "--porcelain", "--untracked-files=all"}),
+  EXPECT_EQ(fixture_git(repository, {"status", "--porcelain", "--untracked-files=all"}),
             "A  .gitignore\nD  config.txt\nA  notes.txt");
   screenshot(session, "draft-review-discarded");
 }
 
 TEST(DraftReviewJourney, AClickOnAFileOpensItsPatchOfThatSideOverTheHistoryReadOnly) {
   testing::TempDir place;
-  fs::path repository = make_repository(place.path() / "patch");
-  git(repository, {"add", "--", "src/a.txt"});
+  fs::path repository = make_draft_repository(place.path() / "patch");
+  fixture_git(repository, {"add", "--", "src/a.txt"});
   write_fixture_file(repository / "src/a.txt", "alpha\nalpha two\nalpha three\n");
   WindowSession session("draft-review-patch");
   FakePointer pointer(session.display());
@@ -376,7 +373,7 @@ TEST(DraftReviewJourney, AClickOnAFileOpensItsPatchOfThatSideOverTheHistoryReadO
   )JS";
   // The same file on both sides: the staged row shows what the index holds against HEAD...
   click_on(session, pointer, file_row("staged", "src/a.txt", ".draft-row-name"));
-  auto staged = session.in_page(page(R"JS(
+  auto staged = session.in_page(draft_page(R"JS(
     await wait(() => el(".review-overlay-side")?.textContent === "Staged" &&
       el(".review-overlay .patch-line.addition"), 10000, "the staged patch");
   )JS" + read_patch));
@@ -388,7 +385,7 @@ TEST(DraftReviewJourney, AClickOnAFileOpensItsPatchOfThatSideOverTheHistoryReadO
 
   // ...the unstaged row what the file holds against the index.
   click_on(session, pointer, file_row("unstaged", "src/a.txt", ".draft-row-name"));
-  auto unstaged = session.in_page(page(R"JS(
+  auto unstaged = session.in_page(draft_page(R"JS(
     await wait(() => el(".review-overlay-side")?.textContent === "Unstaged" &&
       el(".review-overlay .patch-line.addition"), 10000, "the unstaged patch");
   )JS" + read_patch));
@@ -398,7 +395,7 @@ TEST(DraftReviewJourney, AClickOnAFileOpensItsPatchOfThatSideOverTheHistoryReadO
   screenshot(session, "draft-review-patch-unstaged");
 
   click_on(session, pointer, ".review-overlay [aria-label='Close file diff']");
-  auto closed = session.in_page(page(R"JS(
+  auto closed = session.in_page(draft_page(R"JS(
     await wait(() => !el(".review-overlay"), 5000, "the overlay to close");
     return el(".draft-row.file.selected")?.dataset.path ?? null;
   )JS"));
@@ -419,7 +416,7 @@ const std::string kPixelPng = [] {
 
 TEST(DraftReviewJourney, ANewImageShowsAsAnImageFromABlobAddress) {
   testing::TempDir place;
-  fs::path repository = make_repository(place.path() / "image");
+  fs::path repository = make_draft_repository(place.path() / "image");
   write_fixture_file(repository / "logo.png", kPixelPng);
   WindowSession session("draft-review-image");
   FakePointer pointer(session.display());
@@ -427,7 +424,7 @@ TEST(DraftReviewJourney, ANewImageShowsAsAnImageFromABlobAddress) {
   open_repository(session, repository);
 
   click_on(session, pointer, file_row("unstaged", "logo.png", ".draft-row-name"));
-  auto image = session.in_page(page(R"JS(
+  auto image = session.in_page(draft_page(R"JS(
     const img = await wait(() => el(".review-overlay .review-image img"), 10000, "the preview");
     await wait(() => img.complete, 5000, "the image to load or fail");
     return { source: img.getAttribute("src").slice(0, 5), width: img.naturalWidth, alt: img.alt,

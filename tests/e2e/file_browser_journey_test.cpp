@@ -23,28 +23,24 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-std::string git(const fs::path& folder, const std::vector<std::string>& arguments) {
-  return fixture_git(folder, arguments);
-}
-
 // README.md, src/app.ts and src/lib/util.ts committed, *.log ignored; then src/app.ts changed,
 // notes.txt new and build.log made.
-fs::path make_repository(const fs::path& folder) {
+fs::path make_browser_repository(const fs::path& folder) {
   fs::create_directories(folder);
-  git(folder, {"init", "--quiet", "--initial-branch=main"});
+  fixture_git(folder, {"init", "--quiet", "--initial-branch=main"});
   write_fixture_file(folder / "README.md", "readme\n");
   write_fixture_file(folder / ".gitignore", "*.log\n");
   write_fixture_file(folder / "src/app.ts", "export const app = 1;\n");
   write_fixture_file(folder / "src/lib/util.ts", "export const util = 1;\n");
-  git(folder, {"add", "-A"});
-  git(folder, {"commit", "--quiet", "-m", "First commit"});
+  fixture_git(folder, {"add", "-A"});
+  fixture_git(folder, {"commit", "--quiet", "-m", "First commit"});
   write_fixture_file(folder / "src/app.ts", "export const app = 2;\n");
   write_fixture_file(folder / "notes.txt", "a note\n");
   write_fixture_file(folder / "build.log", "noise\n");
   return folder;
 }
 
-std::string page(const std::string& body) {
+std::string browser_page(const std::string& body) {
   return page_script_helpers() + R"JS(
     const browser = () => el(".file-browser");
     const rows = () => all(".file-browser .file-browser-row[data-path]").map((node) => node.dataset.path);
@@ -70,21 +66,21 @@ void menu_entry(WindowSession& session, FakePointer& pointer, const std::string&
 // Waits for the name field to hold the focus, so the keys go there.
 void name_field_focused(WindowSession& session) {
   auto focused = session.in_page(
-      page("await wait(() => nameField() && document.activeElement === nameField(), 5000, "
-           "'the name field'); return true;"));
+      browser_page("await wait(() => nameField() && document.activeElement === nameField(), 5000, "
+                   "'the name field'); return true;"));
   ASSERT_TRUE(focused.has_value()) << focused.error();
 }
 
 TEST(FileBrowserJourney, AFileIsCreatedRenamedFilteredAndDeletedAndAChangeIsShownInTheTree) {
   testing::TempDir place;
-  fs::path repository = make_repository(place.path() / "browse");
+  fs::path repository = make_browser_repository(place.path() / "browse");
   WindowSession session("file-browser");
   FakePointer pointer(session.display());
   FakeKeyboard keyboard(session.display());
   ASSERT_TRUE(pointer.ready() && keyboard.ready()) << "the XTest extension could not be loaded";
   wait_for_main_window(session);
   session.queue_chooser_answers({repository.string()});
-  auto opened = session.in_page(page(open_from_file_system_steps() + R"JS(
+  auto opened = session.in_page(browser_page(open_from_file_system_steps() + R"JS(
     await wait(() => el(".draft-review .file-browser-switch"), 20000, "the draft review's switch");
     return el(".draft-review .file-browser-switch").textContent;
   )JS"),
@@ -94,7 +90,7 @@ TEST(FileBrowserJourney, AFileIsCreatedRenamedFilteredAndDeletedAndAChangeIsShow
 
   // Into the browser: the top level closed, folders first, the new and ignored files too.
   click_on(session, pointer, ".draft-review .file-browser-switch");
-  auto listed = session.in_page(page(R"JS(
+  auto listed = session.in_page(browser_page(R"JS(
     await wait(() => row("README.md"), 15000, "the repository's files");
     return { rows: rows(), placeholder: filterInput().placeholder,
       notes: row("notes.txt").title, ignored: row("build.log").title, app: row("src") !== null };
@@ -113,7 +109,7 @@ TEST(FileBrowserJourney, AFileIsCreatedRenamedFilteredAndDeletedAndAChangeIsShow
   name_field_focused(session);
   keyboard.type(".git");
   keyboard.chord({XK_Return});
-  auto refused = session.in_page(page(R"JS(
+  auto refused = session.in_page(browser_page(R"JS(
     await wait(() => problem(), 5000, "the name's problem");
     return { problem: problem(), rows: rows() };
   )JS"));
@@ -126,7 +122,7 @@ TEST(FileBrowserJourney, AFileIsCreatedRenamedFilteredAndDeletedAndAChangeIsShow
   name_field_focused(session);
   keyboard.type("new.txt");
   keyboard.chord({XK_Return});
-  auto created = session.in_page(page(R"JS(
+  auto created = session.in_page(browser_page(R"JS(
     await wait(() => row("src/new.txt") || paneError(), 10000, "the new file");
     return { error: paneError(), rows: rows(), field: nameField() !== null };
   )JS"));
@@ -142,7 +138,7 @@ TEST(FileBrowserJourney, AFileIsCreatedRenamedFilteredAndDeletedAndAChangeIsShow
   name_field_focused(session);
   keyboard.type("renamed.txt");
   keyboard.chord({XK_Return});
-  auto renamed = session.in_page(page(R"JS(
+  auto renamed = session.in_page(browser_page(R"JS(
     await wait(() => row("src/renamed.txt") || paneError(), 10000, "the renamed file");
     return { error: paneError(), old: row("src/new.txt") !== null };
   )JS"));
@@ -153,7 +149,7 @@ TEST(FileBrowserJourney, AFileIsCreatedRenamedFilteredAndDeletedAndAChangeIsShow
   EXPECT_TRUE(fs::is_regular_file(repository / "src/renamed.txt"));
 
   // The filter: an anchored expression, then a pattern that is no expression, as text.
-  auto filtered = session.in_page(page(R"JS(
+  auto filtered = session.in_page(browser_page(R"JS(
     filterInput().focus();
     type(filterInput(), "^src/**util");
     await wait(() => !row("README.md"), 5000, "the filtered rows");
@@ -175,7 +171,7 @@ TEST(FileBrowserJourney, AFileIsCreatedRenamedFilteredAndDeletedAndAChangeIsShow
   std::string question = prompt_text(session);
   EXPECT_EQ(question, "Delete file “src/renamed.txt”?");
   ASSERT_TRUE(session.driver().command("POST", "/alert/accept").has_value());
-  auto deleted = session.in_page(page(R"JS(
+  auto deleted = session.in_page(browser_page(R"JS(
     await wait(() => !row("src/renamed.txt") || paneError(), 10000, "the deleted file");
     return { error: paneError() };
   )JS"));
@@ -185,7 +181,7 @@ TEST(FileBrowserJourney, AFileIsCreatedRenamedFilteredAndDeletedAndAChangeIsShow
 
   // Back to the changes, then the changed file shown in the tree from the draft's menu.
   click_on(session, pointer, ".file-browser .file-browser-switch");
-  auto back = session.in_page(page(R"JS(
+  auto back = session.in_page(browser_page(R"JS(
     await wait(() => el(".draft-review .draft-row.file[data-path='src/app.ts']"), 10000, "the draft");
     return true;
   )JS"));
@@ -195,7 +191,7 @@ TEST(FileBrowserJourney, AFileIsCreatedRenamedFilteredAndDeletedAndAChangeIsShow
            ".draft-row-name",
            3);
   click_text(session, pointer, ".draft-file-menu button", "Show in repository tree");
-  auto shown = session.in_page(page(R"JS(
+  auto shown = session.in_page(browser_page(R"JS(
     await wait(() => row("src/app.ts")?.classList.contains("selected"), 10000, "the file in the tree");
     return { title: row("src/app.ts").title, open: row("src").getAttribute("aria-expanded"),
       tone: row("src").className };
@@ -205,7 +201,7 @@ TEST(FileBrowserJourney, AFileIsCreatedRenamedFilteredAndDeletedAndAChangeIsShow
   EXPECT_EQ((*shown)["open"], "true");
   EXPECT_NE((*shown)["tone"].get<std::string>().find("tone-amber"), std::string::npos);
   screenshot(session, "file-browser-shown-dark");
-  auto light = session.in_page(page(R"JS(
+  auto light = session.in_page(browser_page(R"JS(
     document.documentElement.setAttribute("data-theme", "light");
     document.documentElement.style.colorScheme = "light";
     await sleep(300);

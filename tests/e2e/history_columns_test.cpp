@@ -40,12 +40,12 @@ testing::ProgramOptions at_home(const fs::path& home) {
   return options;
 }
 
-void succeeded(const std::string& what, const testing::ProgramResult& result) {
+void check_succeeded(const std::string& what, const testing::ProgramResult& result) {
   if (result.exit_status != 0) throw std::runtime_error(what + " failed: " + result.err);
 }
 
 void checked(const std::vector<std::string>& argv, const fs::path& home) {
-  succeeded(argv[0], testing::run_program(argv, at_home(home)));
+  check_succeeded(argv[0], testing::run_program(argv, at_home(home)));
 }
 
 // main: a base, then twelve topics that fork from it and gather their commits in turns (so all
@@ -88,11 +88,11 @@ void make_parallel_topics(const fs::path& folder, const fs::path& home) {
     }
     out << "reset refs/tags/v1.0\nfrom :" << main_tip << "\n\n";
   }
-  succeeded("git fast-import", testing::fast_import(folder, stream_path, at_home(home)));
+  check_succeeded("git fast-import", testing::fast_import(folder, stream_path, at_home(home)));
   checked({"/usr/bin/git", "-C", folder.string(), "reset", "--quiet", "--hard", "main"}, home);
 }
 
-std::string page(const std::string& body) {
+std::string columns_page(const std::string& body) {
   return page_script_helpers() + R"JS(
     const rowCount = () => Number(el(".commit-graph-scroller")?.dataset.rowCount ?? 0);
     const canvas = () => el(".commit-graph-canvas");
@@ -112,7 +112,7 @@ TEST(HistoryColumns, TwelveParallelTopicsAtEveryWindowSizeAndALayoutThatSurvives
     WindowSession session("history-columns", home.path());
     wait_for_main_window(session);
     session.queue_chooser_answers({repository.string()});
-    auto opened = session.in_page(page(R"JS(
+    auto opened = session.in_page(columns_page(R"JS(
       const start = await wait(() => byText("[role='dialog'] button", "From file system") ||
         el(".tab-strip-open"), 15000);
       if (start.classList.contains("tab-strip-open")) click(start);
@@ -138,12 +138,12 @@ TEST(HistoryColumns, TwelveParallelTopicsAtEveryWindowSizeAndALayoutThatSurvives
     EXPECT_EQ((*opened)["subjectFont"].get<std::string>().rfind("\"Inter Variable\"", 0), 0u);
 
     // 1440 × 900: thirteen lanes (main and the twelve topics) fit beside the badges.
-    auto wide = session.in_page(page(graph_node_check_script()));
+    auto wide = session.in_page(columns_page(graph_node_check_script()));
     ASSERT_TRUE(wide.has_value()) << wide.error();
     EXPECT_EQ((*wide)["lanes"], kTopics + 1);
     EXPECT_GT((*wide)["checked"].get<int>(), 20);
     EXPECT_EQ((*wide)["problems"], Json::array()) << wide->dump();
-    auto columns = session.in_page(page(R"JS(
+    auto columns = session.in_page(columns_page(R"JS(
       return {
         compact: el(".commit-graph").classList.contains("is-compact"),
         canvas: width(canvas()),
@@ -167,7 +167,7 @@ TEST(HistoryColumns, TwelveParallelTopicsAtEveryWindowSizeAndALayoutThatSurvives
 
     // With the sidebar collapsed the list is wide enough for author, date, SHA and size; no
     // date is cut.
-    auto full = session.in_page(page(R"JS(
+    auto full = session.in_page(columns_page(R"JS(
       click(el("[aria-label='Collapse navigation sidebar']"));
       await wait(() => !el(".commit-graph").classList.contains("is-compact"), 5000, "the full layout");
       await sleep(200);
@@ -202,7 +202,7 @@ TEST(HistoryColumns, TwelveParallelTopicsAtEveryWindowSizeAndALayoutThatSurvives
     const int x = main->x + static_cast<int>((*edge)["x"].get<double>());
     const int y = main->y + static_cast<int>((*edge)["y"].get<double>());
     pointer.drag(x, y, x + 40, y);
-    auto dragged = session.in_page(page(R"JS(
+    auto dragged = session.in_page(columns_page(R"JS(
       await sleep(200);
       const stored = Object.keys(localStorage).find((name) => name.startsWith("vellumark.commit-table-layout.v3:"));
       return { author: width(cell("author")), stored: stored ? JSON.parse(localStorage.getItem(stored)).author : null };
@@ -213,7 +213,7 @@ TEST(HistoryColumns, TwelveParallelTopicsAtEveryWindowSizeAndALayoutThatSurvives
 
     // A plain right-click on a commit (real pointer input) opens no menu of the web view and
     // changes neither the selection nor the comparison.
-    auto before = session.in_page(page(R"JS(
+    auto before = session.in_page(columns_page(R"JS(
       window.__menus = [];
       window.addEventListener("contextmenu", (event) => window.__menus.push(event.defaultPrevented));
       click(el(".commit-graph-rows [data-row-index='1'] .commit-subject"));
@@ -233,7 +233,7 @@ TEST(HistoryColumns, TwelveParallelTopicsAtEveryWindowSizeAndALayoutThatSurvives
                   main->y + static_cast<int>((*before)["y"].get<double>()), 3);
     std::this_thread::sleep_for(500ms);
     EXPECT_EQ(count_viewable(), windows_before) << "a menu window opened";
-    auto after = session.in_page(page(R"JS(
+    auto after = session.in_page(columns_page(R"JS(
       const input = el("input[aria-label='Filter history']");
       const inField = new MouseEvent("contextmenu", { bubbles: true, cancelable: true });
       input.dispatchEvent(inField);
@@ -249,7 +249,7 @@ TEST(HistoryColumns, TwelveParallelTopicsAtEveryWindowSizeAndALayoutThatSurvives
     EXPECT_FALSE((*after)["comparing"].get<bool>());
 
     // Text size "xl" grows the rows' text, the details and the filter bar together.
-    auto sizes = session.in_page(page(R"JS(
+    auto sizes = session.in_page(columns_page(R"JS(
       const px = (selector) => parseFloat(getComputedStyle(el(selector)).fontSize);
       const read = () => ({ row: px(".commit-subject"), details: px(".history-details dd"),
                             filter: px("input[aria-label='Filter history']"), header: px(".commit-graph-header") });
@@ -269,7 +269,7 @@ TEST(HistoryColumns, TwelveParallelTopicsAtEveryWindowSizeAndALayoutThatSurvives
     }
     EXPECT_EQ((*sizes)["rowHeight"], 30);
     screenshot(session, "history-columns-1440-xl-dark");
-    auto back = session.in_page(page(R"JS(
+    auto back = session.in_page(columns_page(R"JS(
       click(el("button[aria-label='Settings']"));
       click(await wait(() => el("button[title='Compact text size']")));
       click(el("button[aria-label='Close settings']") ?? document.body);
@@ -282,7 +282,7 @@ TEST(HistoryColumns, TwelveParallelTopicsAtEveryWindowSizeAndALayoutThatSurvives
     // The smallest window: the drawing keeps the lanes it has room for and scrolls sideways to
     // the rest; scrolled to its end, the rightmost lane's nodes lie inside it.
     resize_window(session, 1080, 680);
-    auto small = session.in_page(page(R"JS(
+    auto small = session.in_page(columns_page(R"JS(
       await sleep(600);
       const bar = el("[aria-label='Scroll graph branches horizontally']");
       const result = { compact: el(".commit-graph").classList.contains("is-compact"),
@@ -302,7 +302,7 @@ TEST(HistoryColumns, TwelveParallelTopicsAtEveryWindowSizeAndALayoutThatSurvives
       EXPECT_EQ((*small)["scrolled"].get<int>(), 32 + 20 * kTopics - (*small)["canvas"].get<int>());
     }
     screenshot(session, "history-columns-1080-dark");
-    auto light = session.in_page(page(R"JS(
+    auto light = session.in_page(columns_page(R"JS(
       document.documentElement.setAttribute("data-theme", "light");
       await sleep(300);
       return true;
@@ -314,7 +314,7 @@ TEST(HistoryColumns, TwelveParallelTopicsAtEveryWindowSizeAndALayoutThatSurvives
   // After a restart the repository's tab comes back with the author column as it was dragged.
   WindowSession again("history-columns-restart", home.path());
   wait_for_main_window(again);
-  auto restored = again.in_page(page(R"JS(
+  auto restored = again.in_page(columns_page(R"JS(
     await wait(() => el(".commit-graph-header"), 20000, "the restored tab");
     el("[aria-label='Collapse navigation sidebar']")?.click();
     await wait(() => cell("author") && !el(".commit-graph").classList.contains("is-compact"), 5000);

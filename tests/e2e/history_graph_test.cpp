@@ -25,7 +25,7 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-constexpr int kCommits = 100'000;
+constexpr int kGraphCommits = 100'000;
 // A topic branch forks every kTopicEvery main-line commits, gathers kTopicLength commits and
 // is merged back kTopicLength main-line commits later; every kKeptEvery-th topic keeps its
 // branch name, and the last kOpenTopics are never merged.
@@ -41,13 +41,13 @@ testing::ProgramOptions without_configuration() {
   return options;
 }
 
-testing::ProgramResult succeeded(const std::string& what, testing::ProgramResult result) {
+testing::ProgramResult succeeded_run(const std::string& what, testing::ProgramResult result) {
   if (result.exit_status != 0) throw std::runtime_error(what + " failed: " + result.err);
   return result;
 }
 
 testing::ProgramResult checked(const std::vector<std::string>& argv) {
-  return succeeded(argv[0], testing::run_program(argv, without_configuration()));
+  return succeeded_run(argv[0], testing::run_program(argv, without_configuration()));
 }
 
 testing::ProgramResult run_git(const fs::path& folder, const std::vector<std::string>& arguments) {
@@ -57,7 +57,7 @@ testing::ProgramResult run_git(const fs::path& folder, const std::vector<std::st
 }
 
 void fast_import(const fs::path& folder, const fs::path& stream) {
-  succeeded("git fast-import", testing::fast_import(folder, stream, without_configuration()));
+  succeeded_run("git fast-import", testing::fast_import(folder, stream, without_configuration()));
 }
 
 struct Generated {
@@ -93,20 +93,20 @@ Generated write_stream(std::ostream& out) {
   int main_tip = 0;
   int topic_count = 0;
   int step = 0;
-  while (made.commits < kCommits) {
+  while (made.commits < kGraphCommits) {
     ++step;
     main_tip = commit("refs/heads/main", main_tip, 0, "Main change " + std::to_string(step));
-    if (made.commits >= kCommits) break;
+    if (made.commits >= kGraphCommits) break;
     if (step % kTopicEvery == 0) {
       topics.push_back({++topic_count, main_tip, step + kTopicLength + 2});
     }
     for (Topic& topic : topics) {
-      if (topic.tip == 0 || made.commits >= kCommits) continue;
+      if (topic.tip == 0 || made.commits >= kGraphCommits) continue;
       const bool growing = step < topic.merge_at - 1;
       if (growing) {
         topic.tip = commit("refs/heads/topic-" + std::to_string(topic.number), topic.tip, 0,
                            "Topic " + std::to_string(topic.number) + " work");
-      } else if (step >= topic.merge_at && made.commits + kOpenTopics * 8 < kCommits) {
+      } else if (step >= topic.merge_at && made.commits + kOpenTopics * 8 < kGraphCommits) {
         main_tip = commit("refs/heads/main", main_tip, topic.tip,
                           "Merge topic-" + std::to_string(topic.number));
         topic.tip = 0;
@@ -128,7 +128,7 @@ Generated write_stream(std::ostream& out) {
   return made;
 }
 
-std::string page(const std::string& body) {
+std::string graph_page(const std::string& body) {
   return page_script_helpers() + R"JS(
     const rowCount = () => Number(el(".commit-graph-scroller")?.dataset.rowCount ?? 0);
     const canvas = () => el(".commit-graph-canvas");
@@ -161,13 +161,13 @@ TEST(HistoryGraphJourney, PaintsTheFirstPageAndScrollsAHundredThousandCommits) {
     std::string out = run_git(repository, {"rev-list", "--max-parents=0", "main"}).out;
     return out.substr(0, out.find('\n'));
   }();
-  ASSERT_EQ(made.commits, kCommits);
+  ASSERT_EQ(made.commits, kGraphCommits);
 
   WindowSession session("history-graph");
   wait_for_main_window(session);
 
   session.queue_chooser_answers({repository.string()});
-  auto first = session.in_page(page(R"JS(
+  auto first = session.in_page(graph_page(R"JS(
     const start = await wait(() => byText("[role='dialog'] button", "From file system") ||
       el(".tab-strip-open"), 15000);
     if (start.classList.contains("tab-strip-open")) click(start);
@@ -206,9 +206,9 @@ TEST(HistoryGraphJourney, PaintsTheFirstPageAndScrollsAHundredThousandCommits) {
   // Every visible row's node lies inside the graph column, by the drawing's calls and pixels,
   // at the top and deep down the history.
   for (const int offset : {0, 30 * 150}) {
-    auto nodes =
-        session.in_page(page("el('.commit-graph-scroller').scrollTop = " + std::to_string(offset) +
-                             ";" + graph_node_check_script()));
+    auto nodes = session.in_page(
+        graph_page("el('.commit-graph-scroller').scrollTop = " + std::to_string(offset) + ";" +
+                   graph_node_check_script()));
     ASSERT_TRUE(nodes.has_value()) << nodes.error();
     EXPECT_GT((*nodes)["checked"].get<int>(), 10) << offset;
     EXPECT_EQ((*nodes)["problems"], Json::array()) << nodes->dump();
@@ -219,12 +219,12 @@ TEST(HistoryGraphJourney, PaintsTheFirstPageAndScrollsAHundredThousandCommits) {
   // time-out), reporting how far it got.
   const auto scroll_started = std::chrono::steady_clock::now();
   int loaded = 0;
-  while (loaded < kCommits && std::chrono::steady_clock::now() - scroll_started < 200s) {
-    auto stretch = session.in_page(page(R"JS(
+  while (loaded < kGraphCommits && std::chrono::steady_clock::now() - scroll_started < 200s) {
+    auto stretch = session.in_page(graph_page(R"JS(
       const scroller = el(".commit-graph-scroller");
       const until = performance.now() + 15000;
-      while (rowCount() < )JS" + std::to_string(kCommits) +
-                                        R"JS( && performance.now() < until) {
+      while (rowCount() < )JS" + std::to_string(kGraphCommits) +
+                                              R"JS( && performance.now() < until) {
         scroller.scrollTop = scroller.scrollHeight;
         scroller.dispatchEvent(new Event("scroll"));
         await sleep(30);
@@ -238,7 +238,7 @@ TEST(HistoryGraphJourney, PaintsTheFirstPageAndScrollsAHundredThousandCommits) {
   }
   const double scroll_seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - scroll_started).count();
-  auto bottom = session.in_page(page(R"JS(
+  auto bottom = session.in_page(graph_page(R"JS(
     const scroller = el(".commit-graph-scroller");
     scroller.scrollTop = scroller.scrollHeight;
     scroller.dispatchEvent(new Event("scroll"));
@@ -253,35 +253,36 @@ TEST(HistoryGraphJourney, PaintsTheFirstPageAndScrollsAHundredThousandCommits) {
     };
   )JS"));
   ASSERT_TRUE(bottom.has_value()) << bottom.error();
-  EXPECT_EQ((*bottom)["rows"], kCommits);
+  EXPECT_EQ((*bottom)["rows"], kGraphCommits);
   EXPECT_EQ((*bottom)["last"], root);
-  EXPECT_EQ((*bottom)["lastIndex"], kCommits - 1);
-  EXPECT_EQ((*bottom)["drawnEnd"], kCommits);
-  std::cout << "scrolled to the bottom of " << kCommits << " commits in " << scroll_seconds
+  EXPECT_EQ((*bottom)["lastIndex"], kGraphCommits - 1);
+  EXPECT_EQ((*bottom)["drawnEnd"], kGraphCommits);
+  std::cout << "scrolled to the bottom of " << kGraphCommits << " commits in " << scroll_seconds
             << " s\n";
   screenshot(session, "history-graph-bottom-dark");
 
   // A search over the whole history finds the root commit by its hash prefix.
-  auto searched = session.in_page(page(R"JS(
+  auto searched =
+      session.in_page(graph_page(R"JS(
     key(document.body, "f", { ctrlKey: true });
     const input = await wait(() => el("input[aria-label='Find in history']"));
     type(input, )JS" + Json(root.substr(0, 9)).dump() +
-                                       R"JS();
+                                 R"JS();
     await wait(() => el(".history-search-count")?.textContent === "1/1", 20000, "the search");
     key(input, "Enter");
     await wait(() => all(".commit-graph-rows [aria-selected='true']")
       .some((row) => row.dataset.rowId === )JS" +
-                                       Json(root).dump() + R"JS(), 10000, "the selected root");
+                                 Json(root).dump() + R"JS(), 10000, "the selected root");
     key(input, "Escape");
     await wait(() => !el(".history-search"));
     return el(".history-details code")?.textContent;
   )JS"),
-                                  30s);
+                      30s);
   ASSERT_TRUE(searched.has_value()) << searched.error();
   EXPECT_EQ(*searched, root);
 
   // A message filter narrows the history to the commits that mention a topic (in any case).
-  auto filtered = session.in_page(page(R"JS(
+  auto filtered = session.in_page(graph_page(R"JS(
     const input = el("input[aria-label='Filter history']");
     type(input, "msg:Topic");
     key(input, "Enter");
@@ -304,11 +305,11 @@ TEST(HistoryGraphJourney, PaintsTheFirstPageAndScrollsAHundredThousandCommits) {
   ASSERT_TRUE(filtered.has_value()) << filtered.error();
   ASSERT_FALSE(filtered->contains("failure")) << filtered->dump();
   EXPECT_GT((*filtered)["rows"].get<int>(), 0);
-  EXPECT_LT((*filtered)["rows"].get<int>(), kCommits);
+  EXPECT_LT((*filtered)["rows"].get<int>(), kGraphCommits);
   screenshot(session, "history-graph-filtered-dark");
 
   // The light theme redraws the graph with its own colours.
-  auto light = session.in_page(page(R"JS(
+  auto light = session.in_page(graph_page(R"JS(
     const scroller = el(".commit-graph-scroller");
     scroller.scrollTop = 0;
     scroller.dispatchEvent(new Event("scroll"));
@@ -322,12 +323,12 @@ TEST(HistoryGraphJourney, PaintsTheFirstPageAndScrollsAHundredThousandCommits) {
 
   // The smallest window, in both themes: the nodes in view still lie inside the column.
   resize_window(session, 1080, 680);
-  auto smallest = session.in_page(page("await sleep(700);" + graph_node_check_script()));
+  auto smallest = session.in_page(graph_page("await sleep(700);" + graph_node_check_script()));
   ASSERT_TRUE(smallest.has_value()) << smallest.error();
   EXPECT_GT((*smallest)["checked"].get<int>(), 10);
   EXPECT_EQ((*smallest)["problems"], Json::array()) << smallest->dump();
   screenshot(session, "history-graph-smallest-light");
-  auto dark = session.in_page(page(R"JS(
+  auto dark = session.in_page(graph_page(R"JS(
     document.documentElement.setAttribute("data-theme", "dark");
     await sleep(300);
     return true;

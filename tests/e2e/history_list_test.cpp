@@ -20,25 +20,21 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-constexpr int kCommits = 450;
+constexpr int kListCommits = 450;
 // Every tenth commit mentions the marker the filter looks for, the newest one included
 // (ids[0], ids[10], ids[20], ...).
 constexpr int kMarkerEvery = 10;
 
-std::string git(const fs::path& folder, const std::vector<std::string>& arguments,
-                const std::string& date = "2024-01-02T03:04:05Z") {
-  return fixture_git(folder, arguments, date);
-}
-
-// A linear history of kCommits commits, one minute apart, newest on "main". Returns the ids,
+// A linear history of kListCommits commits, one minute apart, newest on "main". Returns the ids,
 // newest first.
 std::vector<std::string> make_long_history(const fs::path& folder) {
   fs::create_directories(folder);
-  git(folder, {"init", "--quiet", "--initial-branch=main"});
-  const std::string empty_tree = git(folder, {"hash-object", "-t", "tree", "-w", "/dev/null"});
+  fixture_git(folder, {"init", "--quiet", "--initial-branch=main"});
+  const std::string empty_tree =
+      fixture_git(folder, {"hash-object", "-t", "tree", "-w", "/dev/null"});
   std::vector<std::string> ids;
   std::string parent;
-  for (int index = 0; index < kCommits; ++index) {
+  for (int index = 0; index < kListCommits; ++index) {
     const std::string minute = std::to_string(1'704'164'645 + index * 60);
     std::string subject = "Change number " + std::to_string(index);
     if ((index + 1) % kMarkerEvery == 0) subject += " (marker)";
@@ -47,14 +43,14 @@ std::vector<std::string> make_long_history(const fs::path& folder) {
       arguments.push_back("-p");
       arguments.push_back(parent);
     }
-    parent = git(folder, arguments, "@" + minute + " +0000");
+    parent = fixture_git(folder, arguments, "@" + minute + " +0000");
     ids.push_back(parent);
   }
-  git(folder, {"update-ref", "refs/heads/main", parent});
+  fixture_git(folder, {"update-ref", "refs/heads/main", parent});
   return {ids.rbegin(), ids.rend()};
 }
 
-std::string page(const std::string& body) {
+std::string list_page(const std::string& body) {
   return page_script_helpers() + R"JS(
     const rowCount = () => Number(el(".commit-graph-scroller")?.dataset.rowCount ?? 0);
     const selectedRows = () => all(".commit-graph-rows [aria-selected='true']").map((row) => row.dataset.rowId);
@@ -67,8 +63,8 @@ TEST(HistoryListJourney, PagesSearchesFiltersAndMovesThroughTheHistory) {
   const std::vector<std::string> ids = make_long_history(repository);
   const fs::path second = place.path() / "one-commit";
   fs::create_directories(second);
-  git(second, {"init", "--quiet", "--initial-branch=main"});
-  git(second, {"commit", "--quiet", "--allow-empty", "-m", "Only commit"});
+  fixture_git(second, {"init", "--quiet", "--initial-branch=main"});
+  fixture_git(second, {"commit", "--quiet", "--allow-empty", "-m", "Only commit"});
 
   WindowSession session("history-list");
   ASSERT_TRUE(wait_until(
@@ -80,7 +76,7 @@ TEST(HistoryListJourney, PagesSearchesFiltersAndMovesThroughTheHistory) {
 
   // Open the repository; the first page shows 200 rows with HEAD focused.
   session.queue_chooser_answers({repository.string()});
-  auto first = session.in_page(page(R"JS(
+  auto first = session.in_page(list_page(R"JS(
     const start = await wait(() => byText("[role='dialog'] button", "From file system") ||
       el(".tab-strip-open"), 15000);
     if (start.classList.contains("tab-strip-open")) click(start);
@@ -97,7 +93,7 @@ TEST(HistoryListJourney, PagesSearchesFiltersAndMovesThroughTheHistory) {
   screenshot(session, "history-first-page-dark");
 
   // Scrolling near the end loads the next page.
-  auto scrolled = session.in_page(page(R"JS(
+  auto scrolled = session.in_page(list_page(R"JS(
     const scroller = el(".commit-graph-scroller");
     scroller.scrollTop = scroller.scrollHeight;
     scroller.dispatchEvent(new Event("scroll"));
@@ -109,12 +105,13 @@ TEST(HistoryListJourney, PagesSearchesFiltersAndMovesThroughTheHistory) {
 
   // A commit made outside moves the history under the cursor: the list starts again from the
   // first page without showing an error, and scrolling on loads every page with the new commit.
-  const std::string empty_tree = git(repository, {"hash-object", "-t", "tree", "-w", "/dev/null"});
+  const std::string empty_tree =
+      fixture_git(repository, {"hash-object", "-t", "tree", "-w", "/dev/null"});
   const std::string outside =
-      git(repository, {"commit-tree", empty_tree, "-p", ids.front(), "-m", "Made outside"},
-          "@1704200000 +0000");
-  git(repository, {"update-ref", "refs/heads/main", outside});
-  auto reloaded = session.in_page(page(R"JS(
+      fixture_git(repository, {"commit-tree", empty_tree, "-p", ids.front(), "-m", "Made outside"},
+                  "@1704200000 +0000");
+  fixture_git(repository, {"update-ref", "refs/heads/main", outside});
+  auto reloaded = session.in_page(list_page(R"JS(
     let sawError = false;
     const scrollOn = () => {
       const scroller = el(".commit-graph-scroller");
@@ -125,8 +122,8 @@ TEST(HistoryListJourney, PagesSearchesFiltersAndMovesThroughTheHistory) {
     await wait(() => {
       sawError ||= !!el(".history-state.error");
       scrollOn();
-      return rowCount() === )JS" + std::to_string(kCommits + 1) +
-                                       R"JS(;
+      return rowCount() === )JS" + std::to_string(kListCommits + 1) +
+                                            R"JS(;
     }, 20000, "the reloaded history");
     el(".commit-graph-scroller").scrollTop = 0;
     el(".commit-graph-scroller").dispatchEvent(new Event("scroll"));
@@ -137,20 +134,20 @@ TEST(HistoryListJourney, PagesSearchesFiltersAndMovesThroughTheHistory) {
                                   30s);
   ASSERT_TRUE(reloaded.has_value()) << reloaded.error();
   EXPECT_EQ((*reloaded)["sawError"], false);
-  EXPECT_EQ((*reloaded)["rows"], kCommits + 1);
+  EXPECT_EQ((*reloaded)["rows"], kListCommits + 1);
   EXPECT_EQ((*reloaded)["first"], outside);
 
   // Ctrl+F opens the search; a hash prefix finds its commit, Enter selects it.
   const std::string& wanted = ids[7];
-  auto searched = session.in_page(page(R"JS(
+  auto searched = session.in_page(list_page(R"JS(
     key(document.body, "f", { ctrlKey: true });
     const input = await wait(() => el("input[aria-label='Find in history']"));
     type(input, )JS" + Json(wanted.substr(0, 9)).dump() +
-                                       R"JS();
+                                            R"JS();
     await wait(() => el(".history-search-count").textContent === "1/1");
     key(input, "Enter");
     await wait(() => selectedRows()[0] === )JS" +
-                                       Json(wanted).dump() + R"JS();
+                                            Json(wanted).dump() + R"JS();
     return { count: el(".history-search-count").textContent, selected: selectedRows(),
              details: el(".history-details code")?.textContent };
   )JS"));
@@ -161,7 +158,7 @@ TEST(HistoryListJourney, PagesSearchesFiltersAndMovesThroughTheHistory) {
   screenshot(session, "history-search-dark");
 
   // A refused filter says why verbatim; a message filter becomes a chip and narrows the list.
-  auto filtered = session.in_page(page(R"JS(
+  auto filtered = session.in_page(list_page(R"JS(
     key(el("input[aria-label='Find in history']"), "Escape");
     await wait(() => !el(".history-search"));
     const input = el("input[aria-label='Filter history']");
@@ -178,13 +175,13 @@ TEST(HistoryListJourney, PagesSearchesFiltersAndMovesThroughTheHistory) {
   ASSERT_TRUE(filtered.has_value()) << filtered.error();
   EXPECT_EQ((*filtered)["refused"], "SHA filters need 4 to 40 hexadecimal characters.");
   EXPECT_EQ((*filtered)["chips"], Json::array({"msg:(marker)"}));
-  EXPECT_EQ((*filtered)["rows"], kCommits / kMarkerEvery);
+  EXPECT_EQ((*filtered)["rows"], kListCommits / kMarkerEvery);
   EXPECT_EQ(Json::parse((*filtered)["stored"].get<std::string>()),
             Json({{repository.string(), Json::array({"msg:(marker)"})}}));
   screenshot(session, "history-filtered-dark");
 
   // The keyboard moves the focus down and extends the range with Shift.
-  auto moved = session.in_page(page(R"JS(
+  auto moved = session.in_page(list_page(R"JS(
     const list = el(".history-list");
     list.focus();
     const firstRow = all(".commit-graph-rows [data-row-id]")[0].dataset.rowId;
@@ -204,7 +201,7 @@ TEST(HistoryListJourney, PagesSearchesFiltersAndMovesThroughTheHistory) {
             Json::array({ids[kMarkerEvery], ids[std::size_t{2} * kMarkerEvery]}));
 
   // The applied terms saved as a preset become the active preset; the help lists the syntax.
-  auto preset = session.in_page(page(R"JS(
+  auto preset = session.in_page(list_page(R"JS(
     click(byText(".preset-toggle", "Presets ▾"));
     click(await wait(() => byText(".preset-popup button", "Save as..")));
     type(await wait(() => el("input[aria-label='Preset name']")), "Markers");
@@ -228,7 +225,7 @@ TEST(HistoryListJourney, PagesSearchesFiltersAndMovesThroughTheHistory) {
 
   // Another repository has filters of its own; coming back shows the kept rows at once.
   session.queue_chooser_answers({second.string()});
-  auto switched = session.in_page(page(
+  auto switched = session.in_page(list_page(
       R"JS(
     click(el(".tab-strip-open"));
     click(await wait(() => byText("[role='dialog'] button", "From file system")));
@@ -243,10 +240,10 @@ TEST(HistoryListJourney, PagesSearchesFiltersAndMovesThroughTheHistory) {
   ASSERT_TRUE(switched.has_value()) << switched.error();
   EXPECT_EQ((*switched)["otherChips"], 0);
   EXPECT_EQ((*switched)["loading"], false);
-  EXPECT_EQ((*switched)["rows"], kCommits / kMarkerEvery);
+  EXPECT_EQ((*switched)["rows"], kListCommits / kMarkerEvery);
   EXPECT_EQ((*switched)["chips"], Json::array({"msg:(marker)"}));
 
-  auto light = session.in_page(page(R"JS(
+  auto light = session.in_page(list_page(R"JS(
     document.documentElement.setAttribute("data-theme", "light");
     await sleep(300);
     return document.documentElement.getAttribute("data-theme");

@@ -83,4 +83,9 @@ inline ScreenPoint on_screen(WindowSession& session, const std::string& selector
           main->y + static_cast<int>((*box)["y"].get<double>())};
 }
 
+// The selector of the tab that holds the repository at `path`.
+inline std::string tab_selector(const std::filesystem::path& path) {
+  return ".tab-strip [data-tab-path=" + Json(path.string()).dump() + "]";
+}
+
 }  // namespace vellumark::e2e

@@ -28,10 +28,6 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-std::string git(const fs::path& folder, const std::vector<std::string>& arguments) {
-  return fixture_git(folder, arguments);
-}
-
 const char* const kBefore = R"MD(# Guide
 
 The quick brown fox jumps over the lazy dog.
@@ -87,17 +83,17 @@ flowchart TD
 )MD";
 }
 
-fs::path make_repository(const fs::path& folder, const std::string& canary) {
+fs::path make_review_repository(const fs::path& folder, const std::string& canary) {
   fs::create_directories(folder);
-  git(folder, {"init", "--quiet", "--initial-branch=main"});
+  fixture_git(folder, {"init", "--quiet", "--initial-branch=main"});
   write_fixture_file(folder / "guide.md", kBefore);
-  git(folder, {"add", "--", "guide.md"});
-  git(folder, {"commit", "--quiet", "-m", "Guide"});
+  fixture_git(folder, {"add", "--", "guide.md"});
+  fixture_git(folder, {"commit", "--quiet", "-m", "Guide"});
   write_fixture_file(folder / "guide.md", after(canary));
   return folder;
 }
 
-std::string page(const std::string& body) {
+std::string review_page(const std::string& body) {
   return page_script_helpers() + R"JS(
     const review = () => el(".review-overlay .md-review");
     const marks = (side, kind) => all(`.md-review .md-block[data-side='${side}'] mark.md-${kind}`).map((node) => node.textContent);
@@ -113,11 +109,11 @@ std::string page(const std::string& body) {
 // Brings the element that the page expression `find` answers into view: its centre on screen,
 // none when it is not found.
 ScreenPoint in_view(WindowSession& session, const std::string& find) {
-  auto found = session.in_page(page("const node = await wait(() => " + find +
-                                    ", 5000, 'the element');"
-                                    "node.scrollIntoView({ block: 'center' });"
-                                    "await sleep(200);"
-                                    "return mark(node);"));
+  auto found = session.in_page(review_page("const node = await wait(() => " + find +
+                                           ", 5000, 'the element');"
+                                           "node.scrollIntoView({ block: 'center' });"
+                                           "await sleep(200);"
+                                           "return mark(node);"));
   if (!found) {
     ADD_FAILURE() << find << ": " << found.error();
     return {};
@@ -135,16 +131,17 @@ void hover_list_item(WindowSession& session, FakePointer& pointer, const std::st
 // Clicks the line action of that name among the actions the pointer shows.
 void click_line_action(WindowSession& session, FakePointer& pointer, const std::string& label) {
   auto action = session.in_page(
-      page("return mark(await wait(() => el(\".md-review .md-line-actions [aria-label='" + label +
-           "']\"), 5000, 'the line action'));"));
+      review_page("return mark(await wait(() => el(\".md-review .md-line-actions [aria-label='" +
+                  label + "']\"), 5000, 'the line action'));"));
   ASSERT_TRUE(action.has_value()) << label << ": " << action.error();
   ScreenPoint at = on_screen(session, "[data-journey-target]");
   ASSERT_NE(at.x, 0);
   pointer.click(at.x, at.y);
 }
 
-void set_theme(WindowSession& session, const std::string& theme) {
-  auto set = session.in_page(page("document.documentElement.setAttribute('data-theme', '" + theme +
+void set_review_theme(WindowSession& session, const std::string& theme) {
+  auto set =
+      session.in_page(review_page("document.documentElement.setAttribute('data-theme', '" + theme +
                                   "'); document.documentElement.style.colorScheme = '" + theme +
                                   "'; await sleep(300); return true;"));
   ASSERT_TRUE(set.has_value()) << set.error();
@@ -153,14 +150,14 @@ void set_theme(WindowSession& session, const std::string& theme) {
 TEST(MarkdownReviewJourney, AChangedDocumentRendersWithADiagramMarksAndStagesALineAndRunsNothing) {
   testing::TempDir place;
   LoopbackServer canary;
-  fs::path repository = make_repository(place.path() / "docs", canary.origin());
+  fs::path repository = make_review_repository(place.path() / "docs", canary.origin());
   WindowSession session("markdown-review");
   FakePointer pointer(session.display());
   ASSERT_TRUE(pointer.ready()) << "the XTest extension could not be loaded";
   ASSERT_NO_FATAL_FAILURE(open_unstaged_file(session, pointer, repository, "guide.md"));
 
   // A new user's Markdown opens rendered, side by side, with the changed words marked.
-  auto rendered = session.in_page(page(R"JS(
+  auto rendered = session.in_page(review_page(R"JS(
     await wait(() => review() && marks("new", "add").length > 0, 20000, "the rendered review");
     const toggle = all(".diff-toolbar [aria-label='Markdown view'] button").map((node) => [node.textContent, node.getAttribute("aria-pressed")]);
     const layouts = all(".diff-toolbar [aria-label='Rendered layout'] button").map((node) => [node.textContent, node.getAttribute("aria-pressed")]);
@@ -180,7 +177,7 @@ TEST(MarkdownReviewJourney, AChangedDocumentRendersWithADiagramMarksAndStagesALi
   EXPECT_EQ((*rendered)["removed"], Json::parse(R"(["brown","1"])"));
 
   // The diagram draws on both sides with text labels that take room on the page.
-  auto diagram = session.in_page(page(R"JS(
+  auto diagram = session.in_page(review_page(R"JS(
     const first = () => el(".md-review .md-block[data-side='new'] .md-diagram");
     await wait(() => first()?.querySelector("svg") || first()?.classList.contains("failed"), 30000, "the diagram");
     const failed = first().classList.contains("failed") ? first().textContent : null;
@@ -206,14 +203,14 @@ TEST(MarkdownReviewJourney, AChangedDocumentRendersWithADiagramMarksAndStagesALi
       in_view(session, "el(\".md-review .md-block[data-side='new'] .md-diagram\")");
   ASSERT_NE(enlarge.x, 0);
   pointer.click(enlarge.x, enlarge.y);
-  auto compare = session.in_page(page(R"JS(
+  auto compare = session.in_page(review_page(R"JS(
     const button = await wait(() => all(".md-diagram-dialog-bar button").find((node) => node.textContent === "Compare with Before"), 5000, "the compare button");
     return mark(button);
   )JS"));
   ASSERT_TRUE(compare.has_value()) << compare.error();
   ScreenPoint compare_button = on_screen(session, "[data-journey-target]");
   pointer.click(compare_button.x, compare_button.y);
-  auto compared = session.in_page(page(R"JS(
+  auto compared = session.in_page(review_page(R"JS(
     const versions = () => all(".md-diagram-dialog .md-diagram-version");
     await wait(() => versions().length === 2 && versions().every((node) => node.querySelector("svg")), 30000, "both versions");
     const labels = (node) => [...node.querySelectorAll("svg text")].map((text) => text.textContent.trim()).filter(Boolean);
@@ -237,7 +234,7 @@ TEST(MarkdownReviewJourney, AChangedDocumentRendersWithADiagramMarksAndStagesALi
   screenshot(session, "markdown-review-diagram-compared-dark");
   ScreenPoint picture = on_screen(session, "[data-journey-target]");
   pointer.drag(picture.x, picture.y, picture.x - 200, picture.y);
-  auto panned = session.in_page(page(R"JS(
+  auto panned = session.in_page(review_page(R"JS(
     await sleep(200);
     return el(".md-diagram-dialog-body").scrollLeft;
   )JS"));
@@ -246,7 +243,7 @@ TEST(MarkdownReviewJourney, AChangedDocumentRendersWithADiagramMarksAndStagesALi
   FakeKeyboard keyboard(session.display());
   ASSERT_TRUE(keyboard.ready());
   keyboard.chord({XK_Escape});
-  auto closed = session.in_page(page(R"JS(
+  auto closed = session.in_page(review_page(R"JS(
     await wait(() => el(".md-diagram-dialog") === null, 5000, "the dialog closed");
     return el(".md-review") !== null;
   )JS"));
@@ -257,7 +254,7 @@ TEST(MarkdownReviewJourney, AChangedDocumentRendersWithADiagramMarksAndStagesALi
   // on the trap diagram leave the flag unset, and no markup of the document is live.
   ScreenPoint styled = on_screen(session, ".md-review .md-block[data-side='new'] p:last-child");
   if (styled.x != 0) pointer.glide(styled.x, styled.y, styled.x, styled.y, 1);
-  auto link = session.in_page(page(R"JS(
+  auto link = session.in_page(review_page(R"JS(
     const node = await wait(() => all(".md-review .md-block[data-side='new'] a").find((a) => a.textContent === "a hostile link"), 5000, "the link");
     node.scrollIntoView({ block: "center" });
     await sleep(200);
@@ -268,7 +265,7 @@ TEST(MarkdownReviewJourney, AChangedDocumentRendersWithADiagramMarksAndStagesALi
   ScreenPoint hostile = on_screen(session, "[data-journey-target]");
   ASSERT_NE(hostile.x, 0);
   pointer.click(hostile.x, hostile.y);
-  auto calm = session.in_page(page(R"JS(
+  auto calm = session.in_page(review_page(R"JS(
     await sleep(1500);
     const document_ = el(".md-review .md-document");
     const handlers = [...document_.querySelectorAll("*")].flatMap((node) => [...node.attributes].map((a) => a.name)).filter((name) => name.startsWith("on"));
@@ -283,7 +280,7 @@ TEST(MarkdownReviewJourney, AChangedDocumentRendersWithADiagramMarksAndStagesALi
 
   // "Stage line" on the added list item stages that source line alone.
   ASSERT_NO_FATAL_FAILURE(hover_list_item(session, pointer, "third item added"));
-  auto button = session.in_page(page(R"JS(
+  auto button = session.in_page(review_page(R"JS(
     const node = await wait(() => el(".md-review .md-line-actions button[aria-label='Stage line']"), 5000, "the line's actions");
     return { line: node.closest(".md-line-actions").getAttribute("aria-label"), marked: mark(node) };
   )JS"));
@@ -293,13 +290,13 @@ TEST(MarkdownReviewJourney, AChangedDocumentRendersWithADiagramMarksAndStagesALi
   ScreenPoint stage = on_screen(session, "[data-journey-target]");
   ASSERT_NE(stage.x, 0);
   pointer.click(stage.x, stage.y);
-  auto staged = session.in_page(page(R"JS(
+  auto staged = session.in_page(review_page(R"JS(
     await wait(() => review() && !marks("new", "add").includes("third item added"), 15000, "the staged line");
     return true;
   )JS"),
                                 20s);
   ASSERT_TRUE(staged.has_value()) << staged.error();
-  std::string cached = git(repository, {"diff", "--cached", "--unified=0", "--no-color"});
+  std::string cached = fixture_git(repository, {"diff", "--cached", "--unified=0", "--no-color"});
   std::vector<std::string> added_lines;
   std::istringstream lines(cached);
   for (std::string line; std::getline(lines, line);) {
@@ -310,7 +307,7 @@ TEST(MarkdownReviewJourney, AChangedDocumentRendersWithADiagramMarksAndStagesALi
   // "Drag line" on the first item, dropped on the lower half of the second, moves that source
   // line below the other in the working-tree file.
   ASSERT_NO_FATAL_FAILURE(hover_list_item(session, pointer, "first item"));
-  auto handle = session.in_page(page(R"JS(
+  auto handle = session.in_page(review_page(R"JS(
     const node = await wait(() => el(".md-review .md-line-actions [aria-label='Move line 5']"), 5000, "the drag handle");
     const below = listItem("second item").getBoundingClientRect();
     mark(node);
@@ -325,7 +322,7 @@ TEST(MarkdownReviewJourney, AChangedDocumentRendersWithADiagramMarksAndStagesALi
   const int drop_x = main_window->x + static_cast<int>((*handle)["x"].get<double>());
   const int drop_y = main_window->y + static_cast<int>((*handle)["y"].get<double>());
   pointer.drag(grip.x, grip.y, drop_x, drop_y);
-  auto moved = session.in_page(page(R"JS(
+  auto moved = session.in_page(review_page(R"JS(
     await wait(() => {
       const items = all(".md-review .md-block[data-side='new'] li").map((node) => node.textContent.trim());
       return items.indexOf("second item") >= 0 && items.indexOf("second item") < items.indexOf("first item");
@@ -347,7 +344,7 @@ TEST(MarkdownReviewJourney, AChangedDocumentRendersWithADiagramMarksAndStagesALi
   pointer.glide(over_paragraph.x, over_paragraph.y, over_paragraph.x, over_paragraph.y, 1);
   ASSERT_NO_FATAL_FAILURE(
       click_line_action(session, pointer, "Insert page break after this block"));
-  auto inserted = session.in_page(page(R"JS(
+  auto inserted = session.in_page(review_page(R"JS(
     await wait(() => el(".md-review .md-block[data-side='new'] .md-page-break"), 15000, "the page break");
     await sleep(300);
     return mark(el(".md-review .md-block[data-side='new'].md-kind-pageBreak"));
@@ -363,7 +360,7 @@ TEST(MarkdownReviewJourney, AChangedDocumentRendersWithADiagramMarksAndStagesALi
   ASSERT_NE(page_break.x, 0);
   pointer.glide(page_break.x, page_break.y, page_break.x, page_break.y, 1);
   ASSERT_NO_FATAL_FAILURE(click_line_action(session, pointer, "Remove this page break"));
-  auto removed = session.in_page(page(R"JS(
+  auto removed = session.in_page(review_page(R"JS(
     await wait(() => !el(".md-review .md-block[data-side='new'] .md-page-break"), 15000, "the page break gone");
     return true;
   )JS"),
@@ -372,9 +369,9 @@ TEST(MarkdownReviewJourney, AChangedDocumentRendersWithADiagramMarksAndStagesALi
   EXPECT_EQ(testing::read_file(repository / "guide.md").find("<pagebreak"), std::string::npos);
 
   // Both themes, in the split and the unified layout, looked at by hand.
-  set_theme(session, "light");
+  set_review_theme(session, "light");
   screenshot(session, "markdown-review-split-light");
-  auto unified = session.in_page(page(R"JS(
+  auto unified = session.in_page(review_page(R"JS(
     click(byText(".diff-toolbar [aria-label='Rendered layout'] button", "Unified"));
     await wait(() => el(".md-review .md-layout-unified .md-combined mark.md-del"), 10000, "the unified layout");
     return marks("new", "del");
@@ -382,7 +379,7 @@ TEST(MarkdownReviewJourney, AChangedDocumentRendersWithADiagramMarksAndStagesALi
   ASSERT_TRUE(unified.has_value()) << unified.error();
   EXPECT_NE(unified->dump().find("brown"), std::string::npos) << unified->dump();
   screenshot(session, "markdown-review-unified-light");
-  set_theme(session, "dark");
+  set_review_theme(session, "dark");
   screenshot(session, "markdown-review-unified-dark");
   EXPECT_EQ(canary.requests(), 0) << "the loopback canary was reached";
 }
@@ -393,7 +390,7 @@ TEST(MarkdownReviewJourney, ALongDocumentIsDrawnWholeAndItsContentsLeadToItsLast
   testing::TempDir place;
   const fs::path repository = place.path() / "long";
   fs::create_directories(repository);
-  git(repository, {"init", "--quiet", "--initial-branch=main"});
+  fixture_git(repository, {"init", "--quiet", "--initial-branch=main"});
   const auto document = [](const std::string& last_word) {
     std::string text = "[TOC]\n\n";
     for (int part = 0; part < 600; ++part) {
@@ -403,8 +400,8 @@ TEST(MarkdownReviewJourney, ALongDocumentIsDrawnWholeAndItsContentsLeadToItsLast
     return text;
   };
   write_fixture_file(repository / "guide.md", document("here"));
-  git(repository, {"add", "--", "guide.md"});
-  git(repository, {"commit", "--quiet", "-m", "Guide"});
+  fixture_git(repository, {"add", "--", "guide.md"});
+  fixture_git(repository, {"commit", "--quiet", "-m", "Guide"});
   write_fixture_file(repository / "guide.md", document("there"));
 
   WindowSession session("markdown-review-long");
@@ -412,7 +409,7 @@ TEST(MarkdownReviewJourney, ALongDocumentIsDrawnWholeAndItsContentsLeadToItsLast
   ASSERT_TRUE(pointer.ready()) << "the XTest extension could not be loaded";
   ASSERT_NO_FATAL_FAILURE(open_unstaged_file(session, pointer, repository, "guide.md"));
 
-  auto rendered = session.in_page(page(R"JS(
+  auto rendered = session.in_page(review_page(R"JS(
     await wait(() => review() && marks("new", "add").length > 0, 20000, "the last part drawn");
     const link = el(".md-review .md-block[data-side='new'] a[href='#part-599']");
     return { blocks: all(".md-review .md-block[data-side='new']").length, added: marks("new", "add"),
@@ -433,7 +430,7 @@ TEST(MarkdownReviewJourney, ALongDocumentIsDrawnWholeAndItsContentsLeadToItsLast
   ScreenPoint link = on_screen(session, "[data-journey-target]");
   ASSERT_NE(link.x, 0);
   pointer.click(link.x, link.y);
-  auto scrolled = session.in_page(page(R"JS(
+  auto scrolled = session.in_page(review_page(R"JS(
     const heading = () => el(".md-review .md-block[data-side='new'] [data-anchor='part-599']");
     const inView = () => {
       const box = heading()?.getBoundingClientRect();

@@ -34,7 +34,7 @@ namespace fs = std::filesystem;
 // fast-forwarded to it.
 using Fixture = JourneyFixture;
 
-Fixture make_fixture(const fs::path& folder) {
+Fixture make_merge_fixture(const fs::path& folder) {
   Fixture fixture{folder, {}};
   init_fixture_repository(folder);
   auto& ids = fixture.ids;
@@ -104,7 +104,7 @@ void choose_merge(WindowSession& session, FakePointer& pointer, const std::strin
 
 TEST(MergeJourney, PreviewFastForwardMergeUndoAndAConflictContinuedAndAnotherAborted) {
   testing::TempDir place;
-  Fixture fixture = make_fixture(place.path() / "merges");
+  Fixture fixture = make_merge_fixture(place.path() / "merges");
   auto& ids = fixture.ids;
   WindowSession session("merge-journey");
   FakePointer pointer(session.display());
@@ -324,7 +324,7 @@ TEST(MergeJourney, PreviewFastForwardMergeUndoAndAConflictContinuedAndAnotherAbo
 // The merge runs through a git that waits before "merge", so the pane's button stays running.
 TEST(MergeJourney, APreviewedMergeThatRunsShowsMergingAndCanBeCancelledFromTheConsole) {
   testing::TempDir place;
-  Fixture fixture = make_fixture(place.path() / "merges");
+  Fixture fixture = make_merge_fixture(place.path() / "merges");
   auto& ids = fixture.ids;
   const fs::path slow_git = write_slow_git(place.path(), "merge", 120);
   WindowSession session("merge-running", Environment{{"VELLUMARK_GIT", slow_git.string()}});
@@ -373,7 +373,7 @@ TEST(MergeJourney, APreviewedMergeThatRunsShowsMergingAndCanBeCancelledFromTheCo
 // stops with the merge in progress and the banner shows it; continued without hooks, it ends.
 TEST(MergeJourney, CancellingAMergeHeldByASleepingHookLeavesTheMergeToContinueWithoutHooks) {
   testing::TempDir place;
-  Fixture fixture = make_fixture(place.path() / "merges");
+  Fixture fixture = make_merge_fixture(place.path() / "merges");
   auto& ids = fixture.ids;
   const fs::path hook = fixture.path / ".git" / "hooks" / "commit-msg";
   fs::create_directories(hook.parent_path());
@@ -437,7 +437,7 @@ TEST(MergeJourney, CancellingAMergeHeldByASleepingHookLeavesTheMergeToContinueWi
 TEST(MergeJourney, AWindowKilledMidRebaseShowsTheRebaseAfterARestartAndAbortRestoresBothTips) {
   testing::TempDir place;
   testing::TempDir home;
-  Fixture fixture = make_fixture(place.path() / "merges");
+  Fixture fixture = make_merge_fixture(place.path() / "merges");
   auto& ids = fixture.ids;
   // main takes ahead's README.md, so replaying clash's README.md onto it conflicts.
   git(fixture.path, {"merge", "--quiet", "--ff-only", ids["ahead"]});

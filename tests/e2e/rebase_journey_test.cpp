@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 // is checked out.
 using Fixture = JourneyFixture;
 
-Fixture make_fixture(const fs::path& folder) {
+Fixture make_rebase_fixture(const fs::path& folder) {
   Fixture fixture{folder, {}};
   init_fixture_repository(folder);
   auto& ids = fixture.ids;
@@ -103,7 +103,7 @@ void press_undo(WindowSession& session, FakeKeyboard& keyboard) {
 
 TEST(RebaseJourney, TheBranchMenuRebasesWithStagedChangesKeptAndCtrlZUndoesItOnceTheyAreStashed) {
   testing::TempDir place;
-  Fixture fixture = make_fixture(place.path() / "rebases");
+  Fixture fixture = make_rebase_fixture(place.path() / "rebases");
   auto& ids = fixture.ids;
   stage_changes(fixture.path);
   const std::string status_before = git(fixture.path, {"status", "--porcelain"});
@@ -224,7 +224,7 @@ TEST(RebaseJourney, TheBranchMenuRebasesWithStagedChangesKeptAndCtrlZUndoesItOnc
 
 TEST(RebaseJourney, AConflictStopsInTheRecoveryPaneAndAbortBringsTheStagedChangesBack) {
   testing::TempDir place;
-  Fixture fixture = make_fixture(place.path() / "rebases");
+  Fixture fixture = make_rebase_fixture(place.path() / "rebases");
   auto& ids = fixture.ids;
   stage_changes(fixture.path);
   const std::string status_before = git(fixture.path, {"status", "--porcelain"});
@@ -283,7 +283,7 @@ TEST(RebaseJourney, AConflictStopsInTheRecoveryPaneAndAbortBringsTheStagedChange
 
 TEST(RebaseJourney, TheSelectedCommitsMoveOntoABranchAndAnOutsideCommitRefusesAReviewedRebase) {
   testing::TempDir place;
-  Fixture fixture = make_fixture(place.path() / "rebases");
+  Fixture fixture = make_rebase_fixture(place.path() / "rebases");
   auto& ids = fixture.ids;
   WindowSession session("rebase-selection");
   FakePointer pointer(session.display());
@@ -347,7 +347,7 @@ TEST(RebaseJourney, TheSelectedCommitsMoveOntoABranchAndAnOutsideCommitRefusesAR
 
 TEST(RebaseJourney, AnotherBranchIsRebasedWithoutCheckingItOutOnceTheWorkingTreeIsClean) {
   testing::TempDir place;
-  Fixture fixture = make_fixture(place.path() / "rebases");
+  Fixture fixture = make_rebase_fixture(place.path() / "rebases");
   auto& ids = fixture.ids;
   git(fixture.path, {"switch", "--quiet", "main"});
   std::ofstream(fixture.path / "main.txt") << "main, edited\n";

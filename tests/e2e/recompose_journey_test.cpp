@@ -28,7 +28,7 @@ namespace fs = std::filesystem;
 
 // main: First commit, Main change. feature, checked out: Main change, then Commit A to Commit
 // D, each adding a file of its own. side (plan fixture only) points at Commit A.
-JourneyFixture make_fixture(const fs::path& folder, bool with_d) {
+JourneyFixture make_recompose_fixture(const fs::path& folder, bool with_d) {
   JourneyFixture fixture{folder, {}};
   init_fixture_repository(folder);
   auto& ids = fixture.ids;
@@ -99,7 +99,7 @@ std::string graph_cell(const std::string& id) {
   return ".commit-graph-rows [data-row-id='" + id + "'] .commit-cell-graph";
 }
 
-void set_theme(WindowSession& session, const std::string& theme) {
+void set_recompose_theme(WindowSession& session, const std::string& theme) {
   auto set = session.in_page("document.documentElement.setAttribute('data-theme', '" + theme +
                              "'); return true;");
   ASSERT_TRUE(set.has_value()) << set.error();
@@ -117,7 +117,7 @@ void wait_for_rows(WindowSession& session, const Json& expected) {
 
 TEST(RecomposeJourney, DragUndoDeleteFixupSquashAndRestoreInOneSession) {
   testing::TempDir place;
-  JourneyFixture fixture = make_fixture(place.path() / "recompose", true);
+  JourneyFixture fixture = make_recompose_fixture(place.path() / "recompose", true);
   auto& ids = fixture.ids;
   WindowSession session("recompose-session");
   FakePointer pointer(session.display());
@@ -185,9 +185,9 @@ TEST(RecomposeJourney, DragUndoDeleteFixupSquashAndRestoreInOneSession) {
   EXPECT_EQ((*line)["placement"], "before");
   EXPECT_EQ((*line)["atTopOfB"], true);
   screenshot(session, "recompose-drag-dark");
-  set_theme(session, "light");
+  set_recompose_theme(session, "light");
   screenshot(session, "recompose-drag-light");
-  set_theme(session, "dark");
+  set_recompose_theme(session, "dark");
   pointer.release();
 
   auto question = session.in_page(recompose_page("return confirmation();"));
@@ -252,9 +252,9 @@ TEST(RecomposeJourney, DragUndoDeleteFixupSquashAndRestoreInOneSession) {
   EXPECT_EQ(git(fixture.path, {"ls-tree", "--name-only", "feature~1"}),
             "README.md\na.txt\nb.txt\nmain.txt");
   screenshot(session, "recompose-fixed-up-dark");
-  set_theme(session, "light");
+  set_recompose_theme(session, "light");
   screenshot(session, "recompose-fixed-up-light");
-  set_theme(session, "dark");
+  set_recompose_theme(session, "dark");
 
   // "Squash selected" over D and A (Ctrl adds A to the selection) makes them one commit.
   ScreenPoint d = on_screen(session, row_selector(ids["D"]));
@@ -316,7 +316,7 @@ TEST(RecomposeJourney, DragUndoDeleteFixupSquashAndRestoreInOneSession) {
 
 TEST(RecomposeJourney, ThePlanDialogRebasesTheBranchAsPlanned) {
   testing::TempDir place;
-  JourneyFixture fixture = make_fixture(place.path() / "plan", false);
+  JourneyFixture fixture = make_recompose_fixture(place.path() / "plan", false);
   auto& ids = fixture.ids;
   git(fixture.path, {"branch", "side", ids["A"]});
   WindowSession session("recompose-plan");
@@ -352,9 +352,9 @@ TEST(RecomposeJourney, ThePlanDialogRebasesTheBranchAsPlanned) {
   EXPECT_EQ((*opened)["start"], false);
   EXPECT_EQ((*opened)["history"], false) << "the dialog stands in for the history";
   screenshot(session, "rebase-plan-dark");
-  set_theme(session, "light");
+  set_recompose_theme(session, "light");
   screenshot(session, "rebase-plan-light");
-  set_theme(session, "dark");
+  set_recompose_theme(session, "dark");
 
   // Another base plans again from there, every row a pick; back to main the same.
   auto rebased = session.in_page(recompose_page(R"JS(

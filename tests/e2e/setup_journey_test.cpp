@@ -27,7 +27,7 @@ std::string theme(const std::string& name) {
          "'); document.documentElement.style.colorScheme = '" + name + "';";
 }
 
-std::string page(const std::string& body) {
+std::string setup_page(const std::string& body) {
   return page_script_helpers() + R"JS(
     const dialog = () => el(".setup-dialog");
     const idle = () => el(".setup-wizard")?.getAttribute("aria-busy") === "false";
@@ -65,7 +65,7 @@ TEST_F(SetupJourney, ANewUserIsGuidedThroughSetupOnlyOnTheFirstStart) {
     WindowSession session("setup-first-start", environment(), FirstRun{});
     home = session.home();
     wait_for_main_window(session);
-    auto tools = session.in_page(page(R"JS(
+    auto tools = session.in_page(setup_page(R"JS(
       await wait(() => dialog(), 15000, "the setup opening by itself");
       await wait(idle, 20000, "detection");
       const named = dialog().getAttribute("aria-labelledby");
@@ -101,7 +101,7 @@ TEST_F(SetupJourney, ANewUserIsGuidedThroughSetupOnlyOnTheFirstStart) {
     screenshot(session, "setup-tools-light");
     ASSERT_TRUE(session.in_page(theme("dark")));
 
-    auto ssh = session.in_page(page(R"JS(
+    auto ssh = session.in_page(setup_page(R"JS(
       click(byText(".setup-footer button", "Continue to GitHub SSH"));
       const check = await wait(() => { const b = byText(".setup-footer button", "Check key"); return b && !b.disabled && b; }, 20000, "Check key");
       click(check);
@@ -113,7 +113,7 @@ TEST_F(SetupJourney, ANewUserIsGuidedThroughSetupOnlyOnTheFirstStart) {
                                60s);
     ASSERT_TRUE(ssh.has_value()) << ssh.error();
 
-    auto settings = session.in_page(page(R"JS(
+    auto settings = session.in_page(setup_page(R"JS(
       click(el("[aria-label='Close Open dialog']"));
       click(await wait(() => el("[aria-label='Settings']")));
       click(await wait(() => byText(".settings-sections button", "Tools")));
@@ -149,7 +149,7 @@ TEST_F(SetupJourney, ANewUserIsGuidedThroughSetupOnlyOnTheFirstStart) {
 
   WindowSession again("setup-second-start", home, environment());
   wait_for_main_window(again);
-  auto second = again.in_page(page(R"JS(
+  auto second = again.in_page(setup_page(R"JS(
     await wait(() => el("[aria-label='Close Open dialog']"), 15000, "the Open dialog");
     return { setup: !!dialog() };
   )JS"),
@@ -168,7 +168,7 @@ TEST_F(SetupJourney, AGitThatIsGoneIsReplacedFromTheSetup) {
   WindowSession session("setup-gone-git", home.path(), environment());
   wait_for_main_window(session);
   session.queue_chooser_answers({repository.string()});
-  auto fixed = session.in_page(page(open_from_file_system_steps() + R"JS(
+  auto fixed = session.in_page(setup_page(open_from_file_system_steps() + R"JS(
     const shown = await wait(() => el(".empty-state [role='alert']"), 15000, "the git error");
     const before = shown.textContent;
     click(await wait(() => el("[aria-label='Settings']")));
@@ -193,7 +193,7 @@ TEST_F(SetupJourney, AGitThatIsGoneIsReplacedFromTheSetup) {
   screenshot(session, "setup-git-fixed");
 
   session.queue_chooser_answers({repository.string()});
-  auto opened = session.in_page(page(R"JS(
+  auto opened = session.in_page(setup_page(R"JS(
     click(el("[aria-label='Close setup']"));
     click(await wait(() => byText(".empty-state button", "Add repository"), 10000));
     click(await wait(() => byText("[role='dialog'] button", "From file system")));

@@ -37,7 +37,7 @@ std::string keys_page(const std::string& body) {
   )JS" + body);
 }
 
-Json in_window(WindowSession& session, const std::string& body) {
+Json in_keys_window(WindowSession& session, const std::string& body) {
   auto done = session.in_page(keys_page(body), 40s);
   if (!done) ADD_FAILURE() << done.error();
   return done.value_or(Json());
@@ -64,18 +64,18 @@ TEST(ShortcutJourney, EnterEscapePullPushTerminalKeysTextSizeAndPopover) {
   // Enter on the focused history row opens its first file; Escape closes only that diff.
   ScreenPoint head = on_screen(session, row_selector(pushed));
   pointer.click(head.x, head.y);
-  in_window(session, R"JS(
+  in_keys_window(session, R"JS(
     await wait(() => el(".commit-review .commit-file[data-path='local.txt']"), 10000, "the commit's files");
   )JS");
   keyboard.chord({XK_Return});
-  Json opened = in_window(session, R"JS(
+  Json opened = in_keys_window(session, R"JS(
     await wait(() => overlay(), 10000, "the file diff");
     return el(".review-overlay").getAttribute("aria-label");
   )JS");
   EXPECT_EQ(opened, "Patch of local.txt");
   screenshot(session, "shortcuts-diff-open");
   keyboard.chord({XK_Escape});
-  Json closed = in_window(session, R"JS(
+  Json closed = in_keys_window(session, R"JS(
     await wait(() => !overlay(), 5000, "the diff to close");
     return { review: !!el(".commit-review"), selected: selectedRows() };
   )JS");
@@ -85,7 +85,7 @@ TEST(ShortcutJourney, EnterEscapePullPushTerminalKeysTextSizeAndPopover) {
   // Ctrl+Shift+P pushes the current branch; Ctrl+Shift+S pulls what the other clone pushed.
   // The push asks first, with its OK focused.
   keyboard.chord({XK_Control_L, XK_Shift_L, XK_p});
-  Json asked = in_window(session, R"JS(
+  Json asked = in_keys_window(session, R"JS(
     await wait(() => dialogText(), 10000, "the push question");
     return { text: dialogText(), focused: document.activeElement?.textContent };
   )JS");
@@ -99,13 +99,13 @@ TEST(ShortcutJourney, EnterEscapePullPushTerminalKeysTextSizeAndPopover) {
   const std::string pulled = commit_file(clones.other, "other.txt", "Other commit", 3);
   git(clones.other, {"push", "--quiet", "origin", "main"});
   // Pull is disabled while the push still runs.
-  in_window(session, R"JS(
+  in_keys_window(session, R"JS(
     await wait(() => el(".sync-actions button[title='Fetch and pull from remote']")?.disabled === false, 20000, "the push to end");
   )JS");
   keyboard.chord({XK_Control_L, XK_Shift_L, XK_s});
   EXPECT_TRUE(git_reads(clones.app, {"rev-parse", "HEAD"}, pulled));
   // The pull ends with its note in a dialog, or with Pull free again.
-  in_window(session, R"JS(
+  in_keys_window(session, R"JS(
     const pull = () => el(".sync-actions button[title='Fetch and pull from remote']");
     await wait(() => dialog() || pull()?.disabled === false, 20000, "the pull to end");
     if (dialog()) click(dialogButton("OK"));
@@ -113,14 +113,14 @@ TEST(ShortcutJourney, EnterEscapePullPushTerminalKeysTextSizeAndPopover) {
   )JS");
 
   // In a terminal Ctrl+W is the terminal's (cat -v shows it); Ctrl+Shift+D folds the sidebar.
-  in_window(session, R"JS(
+  in_keys_window(session, R"JS(
     click(await wait(() => el("button[aria-label='Add terminal']")));
     await wait(() => terminal() && prompted(), 15000, "the prompt");
   )JS");
   ScreenPoint shell_screen =
       on_screen(session, ".terminal-pane-slot:not([hidden]) .terminal-session");
   pointer.click(shell_screen.x, shell_screen.y);
-  Json focused_terminal = in_window(session, R"JS(
+  Json focused_terminal = in_keys_window(session, R"JS(
     await wait(() => terminal().contains(document.activeElement), 5000, "the terminal's focus");
     return true;
   )JS");
@@ -130,32 +130,32 @@ TEST(ShortcutJourney, EnterEscapePullPushTerminalKeysTextSizeAndPopover) {
   keyboard.chord({XK_Return});
   keyboard.chord({XK_Control_L, XK_w});
   keyboard.chord({XK_Return});
-  Json typed = in_window(session, R"JS(
+  Json typed = in_keys_window(session, R"JS(
     await wait(() => /\n\^W\n/.test(screenText() + "\n"), 10000, "^W in the terminal");
     return { tabs: all(".tab-strip [data-tab-path]").length, inTerminal: terminal().contains(document.activeElement) };
   )JS");
   EXPECT_EQ(typed["tabs"], 1);
   EXPECT_EQ(typed["inTerminal"], true);
   keyboard.chord({XK_Control_L, XK_Shift_L, XK_d});
-  Json folded = in_window(session, R"JS(
+  Json folded = in_keys_window(session, R"JS(
     await wait(() => sidebarFolded(), 5000, "the folded sidebar");
     return terminal().contains(document.activeElement);
   )JS");
   EXPECT_EQ(folded, true);
   keyboard.chord({XK_Control_L, XK_c});
   keyboard.chord({XK_Control_L, XK_Shift_L, XK_d});
-  in_window(session, "await wait(() => !sidebarFolded(), 5000, 'the sidebar back');");
+  in_keys_window(session, "await wait(() => !sidebarFolded(), 5000, 'the sidebar back');");
 
   // Ctrl+Shift+= makes the text one size larger.
   keyboard.chord({XK_Control_L, XK_Shift_L, XK_equal});
-  Json larger = in_window(session, R"JS(
+  Json larger = in_keys_window(session, R"JS(
     await wait(() => localStorage.getItem("vellumark.ui-size") === "m", 5000, "the larger text");
     return localStorage.getItem("vellumark.ui-size");
   )JS");
   EXPECT_EQ(larger, "m");
 
   // The popover lists the chords with Ctrl for the Command key, in both themes.
-  Json listed = in_window(session, R"JS(
+  Json listed = in_keys_window(session, R"JS(
     click(el("button[aria-label='Keyboard shortcuts']"));
     await wait(() => el(".hotkeys-popover"), 5000, "the shortcuts popover");
     return { sections: all(".hotkeys-section h3").map((node) => node.textContent),
@@ -166,7 +166,7 @@ TEST(ShortcutJourney, EnterEscapePullPushTerminalKeysTextSizeAndPopover) {
   EXPECT_EQ(listed["close"], "Ctrl W");
   EXPECT_EQ(listed["tabs"], "Ctrl ⇧[ / Ctrl ⇧]");
   screenshot(session, "shortcuts-popover-dark");
-  in_window(session, R"JS(
+  in_keys_window(session, R"JS(
     click(el("button[aria-label='Settings']"));
     await wait(() => el(".settings-popover") && !el(".hotkeys-popover"), 5000, "settings instead");
     click(await wait(() => byText(".settings-popover button", "Light"), 5000, "the Light choice"));
@@ -176,7 +176,8 @@ TEST(ShortcutJourney, EnterEscapePullPushTerminalKeysTextSizeAndPopover) {
   )JS");
   screenshot(session, "shortcuts-popover-light");
   keyboard.chord({XK_Escape});
-  in_window(session, "await wait(() => !el('.hotkeys-popover'), 5000, 'the popover to close');");
+  in_keys_window(session,
+                 "await wait(() => !el('.hotkeys-popover'), 5000, 'the popover to close');");
 }
 
 }  // namespace

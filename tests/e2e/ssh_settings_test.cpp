@@ -18,7 +18,7 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-std::string page(const std::string& body) {
+std::string ssh_page(const std::string& body) {
   return page_script_helpers() + R"JS(
     const view = () => el("section[aria-label='GitHub SSH']");
     const button = (text) => byText("section[aria-label='GitHub SSH'] button", text);
@@ -65,7 +65,7 @@ TEST_F(SshSettingsJourney, AppOnlyKeyFromCreationToRemoval) {
       15s));
 
   // Settings → SSH: the standalone form checks by itself, and nothing is set up yet.
-  auto opened = session.in_page(page(R"JS(
+  auto opened = session.in_page(ssh_page(R"JS(
     const close = await wait(() => el("[aria-label='Close Open dialog']"), 15000);
     click(close);
     click(await wait(() => el("[aria-label='Settings']")));
@@ -81,7 +81,7 @@ TEST_F(SshSettingsJourney, AppOnlyKeyFromCreationToRemoval) {
   screenshot(session, "ssh-settings-new-user-dark");
 
   // Generate: the key's path and public key are shown; Copy fills the clipboard.
-  auto generated = session.in_page(page(R"JS(
+  auto generated = session.in_page(ssh_page(R"JS(
     click(button("Generate app-only key"));
     await wait(() => idle() && view().querySelector(".ssh-copy"), 15000);
     const before = shown();
@@ -101,7 +101,7 @@ TEST_F(SshSettingsJourney, AppOnlyKeyFromCreationToRemoval) {
 
   // GitHub (the loopback sshd) learns the key; the check then succeeds.
   sshd_.authorize(key);
-  auto checked = session.in_page(page(R"JS(
+  auto checked = session.in_page(ssh_page(R"JS(
     click(button("Check GitHub access"));
     await wait(() => idle() && el(".ssh-status.success"), 20000);
     click(byText("section[aria-label='GitHub SSH'] button", "Add key on GitHub"));
@@ -115,7 +115,7 @@ TEST_F(SshSettingsJourney, AppOnlyKeyFromCreationToRemoval) {
             std::string::npos);
   EXPECT_EQ(testing::read_file(session.opened_log()), "https://github.com/settings/ssh/new\n");
   screenshot(session, "ssh-settings-checked-dark");
-  auto light = session.in_page(page(R"JS(
+  auto light = session.in_page(ssh_page(R"JS(
     click(byText(".settings-sections button", "General"));
     click(await wait(() => el("[aria-label='Always use the light appearance']")));
     click(byText(".settings-sections button", "SSH"));
@@ -129,7 +129,7 @@ TEST_F(SshSettingsJourney, AppOnlyKeyFromCreationToRemoval) {
 
   // Remove waits for the confirmation: cancelled, nothing happens; accepted, the files go.
   auto start_removal = [&] {
-    return session.in_page(page(R"JS(
+    return session.in_page(ssh_page(R"JS(
       if (button("Change key")) click(button("Change key"));
       const remove = await wait(() => button("Remove Vellumark key"));
       setTimeout(() => remove.click(), 0);
@@ -148,9 +148,9 @@ TEST_F(SshSettingsJourney, AppOnlyKeyFromCreationToRemoval) {
   std::this_thread::sleep_for(300ms);
   EXPECT_TRUE(fs::exists(key)) << "cancelling runs nothing";
   screenshot(session, "ssh-settings-change-key-light");
-  auto reopened = session.in_page(page("return !!button('Remove Vellumark key');"));
+  auto reopened = session.in_page(ssh_page("return !!button('Remove Vellumark key');"));
   ASSERT_TRUE(reopened.has_value()) << reopened.error();
-  auto removal = session.in_page(page(R"JS(
+  auto removal = session.in_page(ssh_page(R"JS(
     const remove = button("Remove Vellumark key");
     setTimeout(() => remove.click(), 0);
     return true;
@@ -158,7 +158,7 @@ TEST_F(SshSettingsJourney, AppOnlyKeyFromCreationToRemoval) {
   ASSERT_TRUE(removal.has_value()) << removal.error();
   std::this_thread::sleep_for(500ms);
   ASSERT_TRUE(session.driver().command("POST", "/alert/accept"));
-  auto removed = session.in_page(page(R"JS(
+  auto removed = session.in_page(ssh_page(R"JS(
     await wait(() => idle() && button("Generate app-only key"), 15000);
     return shown();
   )JS"));
@@ -168,7 +168,7 @@ TEST_F(SshSettingsJourney, AppOnlyKeyFromCreationToRemoval) {
 
   // A key made meanwhile (another window, an earlier install): Generate says so and offers it.
   testing::make_ssh_key(key, "ed25519", "", false, "Vellumark GitHub");
-  auto again = session.in_page(page(R"JS(
+  auto again = session.in_page(ssh_page(R"JS(
     click(button("Generate app-only key"));
     await wait(() => idle() && view().querySelector("[role='alert']"), 15000);
     return shown();
@@ -181,9 +181,9 @@ TEST_F(SshSettingsJourney, AppOnlyKeyFromCreationToRemoval) {
 
   // A ".pub" chosen: the message, and the field keeps what was typed.
   std::string pub = key.string() + ".pub";
-  auto chose_pub =
-      session.in_page(page("type(view().querySelector(\"[aria-label='SSH private key path']\"), " +
-                           Json(pub).dump() + R"JS();
+  auto chose_pub = session.in_page(
+      ssh_page("type(view().querySelector(\"[aria-label='SSH private key path']\"), " +
+               Json(pub).dump() + R"JS();
     click(button("Use this private key"));
     await wait(() => idle() && byText("[role='alert']", "Choose an existing private key using its full path"), 15000);
     return shown();

@@ -32,13 +32,13 @@ std::string read(const fs::path& file) {
 
 // main: First, Second, Third; an older stash of a change to a.txt made by git; a change to b.txt
 // and an untracked c.txt in the working tree.
-struct Fixture {
+struct StashFixture {
   fs::path path;
   std::string head;
   std::string older;
 };
 
-Fixture make_fixture(const fs::path& folder) {
+StashFixture make_stash_fixture(const fs::path& folder) {
   fs::create_directories(folder);
   git(folder, {"init", "--quiet", "--initial-branch=main"});
   git(folder, {"config", "user.name", "Fixture"});
@@ -101,7 +101,7 @@ Json confirm_from_menu(WindowSession& session, const std::string& entry) {
 
 TEST(StashJourney, StashApplyPopRenameDeleteUndoAndRecoverALostCommit) {
   testing::TempDir place;
-  Fixture fixture = make_fixture(place.path() / "stashes");
+  StashFixture fixture = make_stash_fixture(place.path() / "stashes");
   WindowSession session("stashes");
   FakePointer pointer(session.display());
   FakeKeyboard keyboard(session.display());
@@ -302,7 +302,7 @@ TEST(StashJourney, StashApplyPopRenameDeleteUndoAndRecoverALostCommit) {
 // status says an action runs, and the failure that follows is git's own text.
 TEST(StashJourney, ARunningStashCommandDisablesTheMenuAndItsFailureIsShown) {
   testing::TempDir place;
-  Fixture fixture = make_fixture(place.path() / "stashes");
+  StashFixture fixture = make_stash_fixture(place.path() / "stashes");
   // The working tree's b.txt change conflicts with nothing, but a.txt now differs too, so the
   // stash's a.txt cannot be applied over it.
   write(fixture.path / "a.txt", "a changed in the tree\n");

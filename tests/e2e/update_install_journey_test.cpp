@@ -55,7 +55,7 @@ std::optional<int> process_running(const fs::path& program) {
   return std::nullopt;
 }
 
-Json in_window(WindowSession& session, const std::string& body) {
+Json in_update_window(WindowSession& session, const std::string& body) {
   auto done = session.in_page(page_script_helpers() + body, 30s);
   if (!done) ADD_FAILURE() << done.error();
   return done.value_or(Json());
@@ -90,7 +90,7 @@ TEST(UpdateInstallJourney, AnOfferedUpdateIsInstalledRestartedIntoAndItsNotesOpe
     ASSERT_TRUE(pid.has_value());
 
     // The start-up check finds the release; the title bar offers it.
-    Json offered = in_window(session, R"JS(
+    Json offered = in_update_window(session, R"JS(
       const button = await wait(() => el(".app-update-button"), 20000, "the update button");
       return { name: button.getAttribute("aria-label"), text: button.textContent,
                version: await ipc.invoke("plugin:app|version", {}) };
@@ -100,11 +100,11 @@ TEST(UpdateInstallJourney, AnOfferedUpdateIsInstalledRestartedIntoAndItsNotesOpe
     EXPECT_EQ(offered["version"], "1.1.3");
     screenshot(session, "update-offered-dark");
     // The new version starts in the light theme, for the other screenshots.
-    in_window(session, R"JS(localStorage.setItem("vellumark.appearance", "light");)JS");
+    in_update_window(session, R"JS(localStorage.setItem("vellumark.appearance", "light");)JS");
 
     ScreenPoint button = on_screen(session, ".app-update-button");
     pointer.click(button.x, button.y);
-    Json installing = in_window(session, R"JS(
+    Json installing = in_update_window(session, R"JS(
       const button = await wait(() => el("[aria-label='Installing update']"), 10000, "installing");
       return button.disabled;
     )JS");
@@ -130,7 +130,7 @@ TEST(UpdateInstallJourney, AnOfferedUpdateIsInstalledRestartedIntoAndItsNotesOpe
   // once, in the theme chosen before.
   WindowSession again("update-installed", home.path(), update_server, program);
   wait_for_main_window(again);
-  Json notes = in_window(again, R"JS(
+  Json notes = in_update_window(again, R"JS(
     const popover = await wait(() => el("[aria-label='Installed update changes']"), 15000, "the notes");
     await wait(() => document.documentElement.dataset.theme === "light", 5000, "the light theme");
     return { version: await ipc.invoke("plugin:app|version", {}),
@@ -141,14 +141,14 @@ TEST(UpdateInstallJourney, AnOfferedUpdateIsInstalledRestartedIntoAndItsNotesOpe
   EXPECT_EQ(notes["title"], "Updated to Vellumark 1.1.4");
   EXPECT_EQ(notes["items"], Json::array({"Verified installs", "Faster history"}));
   screenshot(again, "update-installed-notes-light");
-  in_window(again, R"JS(
+  in_update_window(again, R"JS(
     click(el("button[aria-label='Close installed update changes']"));
     await wait(() => !el("[aria-label='Installed update changes']"), 5000, "the notes to close");
     setTimeout(() => location.reload(), 50);
     return null;
   )JS");
   std::this_thread::sleep_for(1500ms);
-  Json shown_again = in_window(again, R"JS(
+  Json shown_again = in_update_window(again, R"JS(
     await wait(() => el(".titlebar"), 10000, "the title bar");
     await sleep(2000);
     return !!el("[aria-label='Installed update changes']") || !!el(".app-update-button");

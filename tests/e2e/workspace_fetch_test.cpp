@@ -45,7 +45,7 @@ testing::ProgramResult run_git(const fs::path& folder, const std::vector<std::st
   return testing::run_program(argv, options);
 }
 
-std::string git(const fs::path& folder, const std::vector<std::string>& arguments) {
+std::string fetch_git(const fs::path& folder, const std::vector<std::string>& arguments) {
   testing::ProgramResult result = run_git(folder, arguments);
   if (result.exit_status != 0) {
     throw std::runtime_error("git failed in " + folder.string() + ": " + result.err);
@@ -54,15 +54,16 @@ std::string git(const fs::path& folder, const std::vector<std::string>& argument
 }
 
 std::string commit_of(const fs::path& folder, const std::string& revision) {
-  std::string out = git(folder, {"rev-parse", "--verify", "--end-of-options", revision});
+  std::string out = fetch_git(folder, {"rev-parse", "--verify", "--end-of-options", revision});
   while (!out.empty() && out.back() == '\n') out.pop_back();
   return out;
 }
 
-void commit_file(const fs::path& folder, const std::string& name, const std::string& message) {
+void fetch_commit_file(const fs::path& folder, const std::string& name,
+                       const std::string& message) {
   std::ofstream(folder / name) << message << '\n';
-  git(folder, {"add", "--", name});
-  git(folder, {"commit", "--quiet", "-m", message});
+  fetch_git(folder, {"add", "--", name});
+  fetch_git(folder, {"commit", "--quiet", "-m", message});
 }
 
 // A bare "origin" with one commit on main, and a clone of it that tracks main.
@@ -70,17 +71,17 @@ struct RemoteFixture {
   explicit RemoteFixture(const fs::path& place)
       : origin(place / "origin.git"), work(place / "work"), outside(place / "outside") {
     fs::create_directories(origin);
-    git(origin, {"init", "--quiet", "--bare", "--initial-branch=main"});
-    git(place, {"clone", "--quiet", origin.string(), outside.string()});
-    git(outside, {"symbolic-ref", "HEAD", "refs/heads/main"});
-    commit_file(outside, "README.md", "First commit");
-    git(outside, {"push", "--quiet", "origin", "main"});
-    git(place, {"clone", "--quiet", origin.string(), work.string()});
+    fetch_git(origin, {"init", "--quiet", "--bare", "--initial-branch=main"});
+    fetch_git(place, {"clone", "--quiet", origin.string(), outside.string()});
+    fetch_git(outside, {"symbolic-ref", "HEAD", "refs/heads/main"});
+    fetch_commit_file(outside, "README.md", "First commit");
+    fetch_git(outside, {"push", "--quiet", "origin", "main"});
+    fetch_git(place, {"clone", "--quiet", origin.string(), work.string()});
   }
   // A commit pushed to origin from another clone, behind the application's back.
   std::string push_from_outside(const std::string& message) {
-    commit_file(outside, message + ".txt", message);
-    git(outside, {"push", "--quiet", "origin", "main"});
+    fetch_commit_file(outside, message + ".txt", message);
+    fetch_git(outside, {"push", "--quiet", "origin", "main"});
     return commit_of(outside, "HEAD");
   }
   fs::path origin;
@@ -88,7 +89,7 @@ struct RemoteFixture {
   fs::path outside;
 };
 
-std::string page(const std::string& body) {
+std::string fetch_page(const std::string& body) {
   return page_script_helpers() + R"JS(
     const entries = () => all(".console-entry").map((node) => ({
       id: Number(node.dataset.entryId),
@@ -118,7 +119,7 @@ void shorten_automatic_fetch(WindowSession& session, int minute_ms, int minutes)
 // Opens `folder` through the Open dialog's "From file system", then opens the console.
 void open_repository(WindowSession& session, const fs::path& folder) {
   session.queue_chooser_answers({folder.string()});
-  auto opened = session.in_page(page(R"JS(
+  auto opened = session.in_page(fetch_page(R"JS(
     const start = await wait(() => byText("[role='dialog'] button", "From file system") ||
       el(".tab-strip-open"), 15000);
     if (start.classList.contains("tab-strip-open")) click(start);
@@ -134,7 +135,7 @@ void open_repository(WindowSession& session, const fs::path& folder) {
 void open_after_its_fetch(WindowSession& session, const fs::path& folder) {
   wait_for_main_window(session);
   open_repository(session, folder);
-  auto settled = session.in_page(page(R"JS(
+  auto settled = session.in_page(fetch_page(R"JS(
     await wait(() => el(".console-empty")?.textContent === "Only hidden automatic fetches are in the log.");
   )JS"));
   ASSERT_TRUE(settled.has_value()) << settled.error();
@@ -142,7 +143,7 @@ void open_after_its_fetch(WindowSession& session, const fs::path& folder) {
 
 // Through the settings popover, then closed again.
 void choose_light_appearance(WindowSession& session) {
-  auto light = session.in_page(page(R"JS(
+  auto light = session.in_page(fetch_page(R"JS(
     click(el(".titlebar [aria-label='Settings']"));
     click(await wait(() => el("[title='Always use the light appearance']")));
     await wait(() => document.documentElement.dataset.theme === "light");
@@ -163,7 +164,7 @@ TEST(WorkspaceFetchJourney, TheAutomaticFetchFollowsTheRemoteOnItsOwnAndIsMarked
   open_repository(session, fixture.work);
 
   // The fetch on opening finds nothing new; done and automatic, it is hidden and counted.
-  auto hidden = session.in_page(page(R"JS(
+  auto hidden = session.in_page(fetch_page(R"JS(
     await wait(() => el(".console-empty")?.textContent === "Only hidden automatic fetches are in the log.");
     return { checked: hideAuto().checked, count: Number(el(".console-hide-auto .console-count")?.textContent ?? 0) };
   )JS"));
@@ -179,7 +180,7 @@ TEST(WorkspaceFetchJourney, TheAutomaticFetchFollowsTheRemoteOnItsOwnAndIsMarked
       << "main was not fast-forwarded by an automatic fetch";
   EXPECT_EQ(commit_of(fixture.work, "origin/main"), pushed);
 
-  auto shown = session.in_page(page(R"JS(
+  auto shown = session.in_page(fetch_page(R"JS(
     const moved = () => entries().find((e) => e.command === "$ git merge --ff-only refs/remotes/origin/main");
     await wait(() => Number(el(".console-hide-auto .console-count")?.textContent ?? 0) >= 2);
     setHideAuto(false);
@@ -219,7 +220,7 @@ TEST(WorkspaceFetchJourney, AFetchCancelledFromTheConsoleEndsAsCancelledWithoutA
   WindowSession session("workspace-fetch-cancel");
   ASSERT_NO_FATAL_FAILURE(open_after_its_fetch(session, fixture.work));
 
-  git(fixture.work, {"config", "remote.origin.uploadpack", upload_pack.string()});
+  fetch_git(fixture.work, {"config", "remote.origin.uploadpack", upload_pack.string()});
   std::string steps = R"JS(
     window.__fetchOutcome = null;
     ipc.invoke("fetch_all_remotes", { path: )JS" +
@@ -232,7 +233,7 @@ TEST(WorkspaceFetchJourney, AFetchCancelledFromTheConsoleEndsAsCancelledWithoutA
     const cancel = el(`.console-entry[data-entry-id="${running.id}"] .console-cancel`);
     return { running, label: cancel.getAttribute("aria-label"), title: cancel.getAttribute("title") };
   )JS";
-  auto running = session.in_page(page(steps));
+  auto running = session.in_page(fetch_page(steps));
   ASSERT_TRUE(running.has_value()) << running.error();
   EXPECT_EQ((*running)["running"]["command"].get<std::string>().rfind("$ git fetch", 0), 0u);
   EXPECT_EQ((*running)["title"], "Cancel operation");
@@ -240,9 +241,9 @@ TEST(WorkspaceFetchJourney, AFetchCancelledFromTheConsoleEndsAsCancelledWithoutA
             "Cancel " + (*running)["running"]["command"].get<std::string>().substr(2));
   screenshot(session, "workspace-fetch-running-dark");
 
-  auto cancelled = session.in_page(page(R"JS(
+  auto cancelled = session.in_page(fetch_page(R"JS(
     const id = )JS" + std::to_string((*running)["running"]["id"].get<int>()) +
-                                        R"JS(;
+                                              R"JS(;
     click(el(`.console-entry[data-entry-id="${id}"] .console-cancel`));
     const entry = await wait(() => entries().find((e) => e.id === id && e.status === "cancelled"), 20000);
     await wait(() => window.__fetchOutcome !== null, 10000);
@@ -271,7 +272,7 @@ TEST(WorkspaceFetchJourney, AFetchCancelledFromTheConsoleEndsAsCancelledWithoutA
   screenshot(session, "workspace-fetch-cancelled-dark");
 
   // "Open in IDE" without an IDE asks the shell to open the settings at the tools section.
-  auto settings = session.in_page(page(R"JS(
+  auto settings = session.in_page(fetch_page(R"JS(
     click(el(".repository-sidebar [aria-label='Open in IDE']"));
     await wait(() => el(".settings-popover .settings-content"));
     return { section: el(".settings-content").dataset.section, error: toastError(),
@@ -287,8 +288,8 @@ TEST(WorkspaceFetchJourney, AFetchCancelledFromTheConsoleEndsAsCancelledWithoutA
   // runs the configured upload-pack, so the remote is a server that never answers) and is
   // cancelled from the console: it ends as cancelled and is told as a message, not as an error.
   testing::SilentServer server;
-  git(fixture.work, {"remote", "set-url", "origin", server.http_url("origin.git")});
-  auto automatic = session.in_page(page(R"JS(
+  fetch_git(fixture.work, {"remote", "set-url", "origin", server.http_url("origin.git")});
+  auto automatic = session.in_page(fetch_page(R"JS(
     click(byText(".settings-sections button", "General"));
     const interval = await wait(() => el("[aria-label='Auto-fetch interval']"));
     const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set;
@@ -318,14 +319,14 @@ TEST(WorkspaceFetchJourney, AFailingAutomaticFetchIsShownAndSlowsTheNextOnesDown
   testing::TempDir place;
   RemoteFixture fixture(place.path());
   fs::path gone = place.path() / "gone" / "origin.git";
-  git(fixture.work, {"remote", "set-url", "origin", gone.string()});
+  fetch_git(fixture.work, {"remote", "set-url", "origin", gone.string()});
 
   WindowSession session("workspace-fetch-failure");
   wait_for_main_window(session);
   // Ticks every second; a failure waits five of these minutes before the next attempt.
   shorten_automatic_fetch(session, 1000, 1);
   open_repository(session, fixture.work);
-  auto failed = session.in_page(page(R"JS(
+  auto failed = session.in_page(fetch_page(R"JS(
     const text = await wait(() => toastError(), 10000);
     setHideAuto(false);
     await wait(() => entries().some((e) => e.auto === "auto" && e.status === "failed"));
@@ -359,11 +360,12 @@ TEST(WorkspaceFetchJourney, AFetchWaitingOnASilentServerEndsWithTheWindowTermina
     WindowSession session(number == SIGKILL ? "workspace-fetch-killed" : "workspace-fetch-ended");
     ASSERT_NO_FATAL_FAILURE(open_after_its_fetch(session, fixture.work));
 
-    git(fixture.work, {"remote", "set-url", "origin", server.http_url("origin.git")});
-    auto started = session.in_page(page(R"JS(
+    fetch_git(fixture.work, {"remote", "set-url", "origin", server.http_url("origin.git")});
+    auto started =
+        session.in_page(fetch_page(R"JS(
       ipc.invoke("fetch_all_remotes", { path: )JS" +
-                                        Json(fixture.work.string()).dump() +
-                                        R"JS(, automatic: false, prune: true, tags: "normal" })
+                                   Json(fixture.work.string()).dump() +
+                                   R"JS(, automatic: false, prune: true, tags: "normal" })
         .catch(() => {});
       await wait(() => entries().find((e) => e.status === "running" && e.auto === null));
     )JS"));

@@ -28,19 +28,15 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-void git(const std::filesystem::path& folder, const std::vector<std::string>& arguments) {
-  fixture_git(folder, arguments);
-}
-
-void make_repository(const std::filesystem::path& folder) {
+void make_workspace_repository(const std::filesystem::path& folder) {
   std::filesystem::create_directories(folder);
-  git(folder, {"init", "--quiet", "--initial-branch=main"});
+  fixture_git(folder, {"init", "--quiet", "--initial-branch=main"});
   std::ofstream(folder / "README.md") << "# Fixture\n";
-  git(folder, {"add", "README.md"});
-  git(folder, {"commit", "--quiet", "-m", "First commit"});
+  fixture_git(folder, {"add", "README.md"});
+  fixture_git(folder, {"commit", "--quiet", "-m", "First commit"});
 }
 
-std::string page(const std::string& body) {
+std::string workspace_page(const std::string& body) {
   return page_script_helpers() + R"JS(
     const field = (label) => [...document.querySelectorAll(".dialog-field")]
       .find((node) => node.firstElementChild.textContent === label)?.querySelector("input");
@@ -48,10 +44,6 @@ std::string page(const std::string& body) {
       .map((tab) => tab.dataset.tabPath);
     const activeTab = () => el(".tab-strip [aria-selected='true']")?.dataset.tabPath ?? null;
   )JS" + body;
-}
-
-std::string tab_selector(const fs::path& path) {
-  return ".tab-strip [data-tab-path=" + Json(path.string()).dump() + "]";
 }
 
 // Opens a folder through the Open dialog's "From file system", the chooser answering `folder`.
@@ -68,12 +60,12 @@ std::string open_from_file_system(WindowSession& session, const fs::path& folder
 TEST(WorkspaceJourney, OpensInitialisesAndClonesRepositoriesThroughTheirDialogs) {
   testing::TempDir place;
   fs::path alpha = place.path() / "alpha";
-  make_repository(alpha);
+  make_workspace_repository(alpha);
   fs::path plain = place.path() / "plain";
   fs::create_directories(plain);
   fs::path empty = place.path() / "empty";
   fs::create_directories(empty);
-  git(empty, {"init", "--quiet", "--initial-branch=main"});
+  fixture_git(empty, {"init", "--quiet", "--initial-branch=main"});
   fs::path clones = place.path() / "clones";
   fs::create_directories(clones);
 
@@ -81,7 +73,7 @@ TEST(WorkspaceJourney, OpensInitialisesAndClonesRepositoriesThroughTheirDialogs)
   wait_for_main_window(session);
 
   // A repository opens as the active tab.
-  auto opened = session.in_page(page(open_from_file_system(session, alpha) + R"JS(
+  auto opened = session.in_page(workspace_page(open_from_file_system(session, alpha) + R"JS(
     await wait(() => tabPaths().length === 1);
     await wait(() => el(".sidebar-repository-name"));
     return { tabs: tabPaths(), active: activeTab(), name: el(".sidebar-repository-name").textContent };
@@ -93,7 +85,7 @@ TEST(WorkspaceJourney, OpensInitialisesAndClonesRepositoriesThroughTheirDialogs)
   screenshot(session, "workspace-repository-dark");
 
   // A plain folder offers initialisation; confirming runs git init and opens it.
-  auto asked = session.in_page(page(open_from_file_system(session, plain) + R"JS(
+  auto asked = session.in_page(workspace_page(open_from_file_system(session, plain) + R"JS(
     const title = await wait(() => byText("[role='dialog'] h2", "Initialize Git repository"));
     return { text: title.closest("[role='dialog']").textContent, tabs: tabPaths().length };
   )JS"));
@@ -105,7 +97,7 @@ TEST(WorkspaceJourney, OpensInitialisesAndClonesRepositoriesThroughTheirDialogs)
   EXPECT_NE((*asked)["text"].get<std::string>().find(plain.string()), std::string::npos);
   EXPECT_EQ((*asked)["tabs"], 1);
   screenshot(session, "workspace-initialise-dark");
-  auto initialised = session.in_page(page(R"JS(
+  auto initialised = session.in_page(workspace_page(R"JS(
     click(byText("[role='dialog'] button", "Initialize repository"));
     await wait(() => tabPaths().length === 2 && !el("[role='dialog']"));
     return activeTab();
@@ -115,7 +107,7 @@ TEST(WorkspaceJourney, OpensInitialisesAndClonesRepositoriesThroughTheirDialogs)
   EXPECT_TRUE(fs::exists(plain / ".git"));
 
   // A repository without commits asks before it opens.
-  auto empty_prompt = session.in_page(page(open_from_file_system(session, empty) + R"JS(
+  auto empty_prompt = session.in_page(workspace_page(open_from_file_system(session, empty) + R"JS(
     const title = await wait(() => byText("[role='dialog'] h2", "Open empty Git repository"));
     const text = title.closest("[role='dialog']").textContent;
     const before = tabPaths().length;
@@ -152,7 +144,7 @@ TEST(WorkspaceJourney, OpensInitialisesAndClonesRepositoriesThroughTheirDialogs)
     await wait(() => tabPaths().length === 4 && !el(".clone-dialog"), 20000);
     return { initialParent, chosen, remembered, proposed, active: activeTab() };
   )JS";
-  auto cloned = session.in_page(page(clone_steps));
+  auto cloned = session.in_page(workspace_page(clone_steps));
   ASSERT_TRUE(cloned.has_value()) << cloned.error();
   EXPECT_EQ((*cloned)["proposed"], "alpha");
   // Nothing stored yet: the active repository's parent folder was offered first.
@@ -162,7 +154,7 @@ TEST(WorkspaceJourney, OpensInitialisesAndClonesRepositoriesThroughTheirDialogs)
   EXPECT_EQ((*cloned)["active"], (clones / "alpha").string());
   EXPECT_TRUE(fs::exists(clones / "alpha" / "README.md"));
 
-  auto console = session.in_page(page(R"JS(
+  auto console = session.in_page(workspace_page(R"JS(
     click(await wait(() => el("[aria-label='Open console']")));
     const entry = await wait(() => [...document.querySelectorAll(".console-entry")]
       .find((node) => node.querySelector(".console-command").textContent.includes("git clone")));
@@ -184,14 +176,14 @@ TEST(WorkspaceJourney, OpensInitialisesAndClonesRepositoriesThroughTheirDialogs)
   // A clone from a remote that never answers: cancelled from the dialog, it ends silently and
   // its log entry ends as cancelled.
   testing::SilentServer stalling;
-  auto stalled = session.in_page(page(R"JS(
+  auto stalled = session.in_page(workspace_page(R"JS(
     click(el(".tab-strip-open"));
     click(await wait(() => byText("[role='dialog'] button", "From remote")));
     await wait(() => field("URL"));
     type(field("URL"), )JS" + Json(stalling.http_url("team/stall.git")).dump() +
-                                      R"JS();
-    type(field("Parent folder"), )JS" +
-                                      Json(clones.string()).dump() + R"JS();
+                                                R"JS();
+    type(field("Parent folder"), )JS" + Json(clones.string()).dump() +
+                                                R"JS();
     await wait(() => field("Folder name").value === "stall");
     click(byText(".clone-dialog button", "Clone"));
     await wait(() => byText(".clone-dialog footer button", "Cancel clone"));
@@ -202,11 +194,12 @@ TEST(WorkspaceJourney, OpensInitialisesAndClonesRepositoriesThroughTheirDialogs)
   EXPECT_EQ((*stalled)["disabled"], true);
   EXPECT_EQ((*stalled)["close"], "Cancel clone");
   screenshot(session, "workspace-clone-running-dark");
-  auto cancelled = session.in_page(page(R"JS(
+  auto cancelled =
+      session.in_page(workspace_page(R"JS(
     click(byText(".clone-dialog footer button", "Cancel clone"));
     await wait(() => byText(".clone-dialog footer button", "Cancel"), 20000);
     const log = await ipc.invoke("query_git_operation_log", { path: )JS" +
-                                        Json((clones / "stall").string()).dump() + R"JS( });
+                                     Json((clones / "stall").string()).dump() + R"JS( });
     return { error: el(".dialog-error")?.textContent ?? null, tabs: tabPaths().length, log };
   )JS"));
   ASSERT_TRUE(cancelled.has_value()) << cancelled.error();
@@ -222,7 +215,7 @@ TEST(WorkspaceJourney, OpensInitialisesAndClonesRepositoriesThroughTheirDialogs)
   EXPECT_FALSE(fs::exists(clones / "stall" / ".git"));
 
   // Clearing empties the active repository's log.
-  auto cleared = session.in_page(page(R"JS(
+  auto cleared = session.in_page(workspace_page(R"JS(
     click(byText(".clone-dialog footer button", "Cancel"));
     await wait(() => !el(".clone-dialog"));
     click(el("[aria-label='Clear Git operation log']"));
@@ -241,11 +234,11 @@ TEST(WorkspaceJourney, TabsGroupRenameLockAndReorderAndComeBackAfterARestart) {
   testing::TempDir place;
   testing::TempDir home;
   fs::path app = place.path() / "app";
-  make_repository(app);
+  make_workspace_repository(app);
   fs::path feature = place.path() / "app-feature";
-  git(app, {"worktree", "add", "--quiet", "-b", "feature", feature.string()});
+  fixture_git(app, {"worktree", "add", "--quiet", "-b", "feature", feature.string()});
   fs::path tool = place.path() / "tool";
-  make_repository(tool);
+  make_workspace_repository(tool);
   {
     WindowSession session("workspace-tabs", home.path());
     wait_for_main_window(session);
@@ -255,7 +248,7 @@ TEST(WorkspaceJourney, TabsGroupRenameLockAndReorderAndComeBackAfterARestart) {
     steps += open_from_file_system(session, tool);
     steps += "await wait(() => tabPaths().length === 2);";
     steps += open_from_file_system(session, feature);
-    auto grouped = session.in_page(page(steps + R"JS(
+    auto grouped = session.in_page(workspace_page(steps + R"JS(
       await wait(() => tabPaths().length === 3);
       const groups = [...document.querySelectorAll(".tab-group")].map((group) => ({
         color: getComputedStyle(group).getPropertyValue("--group-color").trim(),
@@ -276,7 +269,8 @@ TEST(WorkspaceJourney, TabsGroupRenameLockAndReorderAndComeBackAfterARestart) {
     }
 
     // Rename through the context menu; lock the first tab, which loses its close button.
-    auto named = session.in_page(page(R"JS(
+    auto named =
+        session.in_page(workspace_page(R"JS(
       const menuOn = async (path) => {
         const tab = el(`.tab-strip [data-tab-path="${path}"]`);
         const box = tab.getBoundingClientRect();
@@ -285,17 +279,17 @@ TEST(WorkspaceJourney, TabsGroupRenameLockAndReorderAndComeBackAfterARestart) {
         return wait(() => el(".tab-context-menu"));
       };
       let menu = await menuOn()JS" + Json(tool.string()).dump() +
-                                      R"JS();
+                                       R"JS();
       click(byText(".tab-context-menu button", "Rename tab"));
       const input = await wait(() => el(".repository-tab-rename"));
       type(input, "  Tooling  ");
       input.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true }));
       await wait(() => !el(".repository-tab-rename"));
       menu = await menuOn()JS" + Json(app.string()).dump() +
-                                      R"JS();
+                                       R"JS();
       click([...menu.querySelectorAll("button")].find((b) => b.textContent.includes("Lock tab")));
       const locked = await wait(() => el(`.tab-strip [data-tab-path="${)JS" +
-                                      Json(app.string()).dump() + R"JS(}"] .repository-tab-lock`));
+                                       Json(app.string()).dump() + R"JS(}"] .repository-tab-lock`));
       return {
         labels: [...document.querySelectorAll(".repository-tab-label")].map((label) => label.textContent),
         lockTitle: locked.getAttribute("title"),
@@ -313,20 +307,21 @@ TEST(WorkspaceJourney, TabsGroupRenameLockAndReorderAndComeBackAfterARestart) {
     ScreenPoint app_tab = on_screen(session, tab_selector(app));
     pointer.drag(app_tab.x, app_tab.y, app_tab.x + 4, app_tab.y);
     std::this_thread::sleep_for(200ms);
-    auto clicked = session.in_page(page("return { tabs: tabPaths(), active: activeTab() };"));
+    auto clicked =
+        session.in_page(workspace_page("return { tabs: tabPaths(), active: activeTab() };"));
     ASSERT_TRUE(clicked.has_value()) << clicked.error();
     EXPECT_EQ((*clicked)["active"], app.string());
     EXPECT_EQ((*clicked)["tabs"], Json::array({app.string(), feature.string(), tool.string()}));
     ScreenPoint tool_tab = on_screen(session, tab_selector(tool));
     pointer.drag(tool_tab.x, tool_tab.y, app_tab.x - 10, app_tab.y);
     std::this_thread::sleep_for(200ms);
-    auto moved = session.in_page(page(R"JS(
-      await wait(() => tabPaths()[0] === )JS" +
-                                      Json(tool.string()).dump() + R"JS(, 5000);
+    auto moved = session.in_page(workspace_page(R"JS(
+      await wait(() => tabPaths()[0] === )JS" + Json(tool.string()).dump() +
+                                                R"JS(, 5000);
       click(el(`.tab-strip [data-tab-path="${)JS" +
-                                      Json(feature.string()).dump() + R"JS(}"]`));
-      await wait(() => activeTab() === )JS" +
-                                      Json(feature.string()).dump() + R"JS();
+                                                Json(feature.string()).dump() + R"JS(}"]`));
+      await wait(() => activeTab() === )JS" + Json(feature.string()).dump() +
+                                                R"JS();
       return { tabs: tabPaths(), active: activeTab() };
     )JS"));
     ASSERT_TRUE(moved.has_value()) << moved.error();
@@ -340,7 +335,7 @@ TEST(WorkspaceJourney, TabsGroupRenameLockAndReorderAndComeBackAfterARestart) {
 
   WindowSession again("workspace-tabs-again", home.path());
   wait_for_main_window(again);
-  auto restored = again.in_page(page(R"JS(
+  auto restored = again.in_page(workspace_page(R"JS(
     await wait(() => tabPaths().length === 3, 15000);
     await wait(() => el(".sidebar-repository-name"));
     return {
@@ -357,7 +352,7 @@ TEST(WorkspaceJourney, TabsGroupRenameLockAndReorderAndComeBackAfterARestart) {
   EXPECT_EQ((*restored)["labels"], Json::array({"Tooling", "app", "feature"}));
   EXPECT_EQ((*restored)["locks"], 1);
   EXPECT_EQ((*restored)["theme"], "light");
-  auto console = again.in_page(page(R"JS(
+  auto console = again.in_page(workspace_page(R"JS(
     if (el("[aria-label='Open console']")) click(el("[aria-label='Open console']"));
     await wait(() => el(".console-content"));
   )JS"));
@@ -368,10 +363,10 @@ TEST(WorkspaceJourney, TabsGroupRenameLockAndReorderAndComeBackAfterARestart) {
 TEST(WorkspaceJourney, AnOutsideChangeToTheWorkingTreeShowsUpWithoutUserAction) {
   testing::TempDir place;
   fs::path repository = place.path() / "watched";
-  make_repository(repository);
+  make_workspace_repository(repository);
   WindowSession session("workspace-refresh");
   wait_for_main_window(session);
-  auto clean = session.in_page(page(open_from_file_system(session, repository) + R"JS(
+  auto clean = session.in_page(workspace_page(open_from_file_system(session, repository) + R"JS(
     await wait(() => tabPaths().length === 1);
     await wait(() => el(".sidebar-footer")?.textContent === "Working tree clean", 10000);
     return { draft: !!el(".commit-row.is-draft"), dirty: !!el(".repository-tab-dirty") };
@@ -385,7 +380,7 @@ TEST(WorkspaceJourney, AnOutsideChangeToTheWorkingTreeShowsUpWithoutUserAction) 
   std::ofstream(repository / "notes.txt") << "new\n";
   std::ofstream(repository / "README.md", std::ios::app) << "more\n";
   auto started = std::chrono::steady_clock::now();
-  auto noticed = session.in_page(page(R"JS(
+  auto noticed = session.in_page(workspace_page(R"JS(
     await wait(() => el(".sidebar-footer")?.textContent === "2 local changes", 16000);
     await wait(() => el(".commit-row.is-draft .commit-detail"), 5000);
     return {
@@ -404,8 +399,8 @@ TEST(WorkspaceJourney, AnOutsideChangeToTheWorkingTreeShowsUpWithoutUserAction) 
   screenshot(session, "workspace-refresh-dark");
 
   // Staged from outside: the next read moves it to the staged side.
-  git(repository, {"add", "notes.txt"});
-  auto staged = session.in_page(page(R"JS(
+  fixture_git(repository, {"add", "notes.txt"});
+  auto staged = session.in_page(workspace_page(R"JS(
     await wait(() => el(".commit-row.is-draft .commit-detail")?.textContent.startsWith("1 staged"),
                16000);
     return el(".commit-row.is-draft .commit-detail").textContent;
@@ -415,7 +410,7 @@ TEST(WorkspaceJourney, AnOutsideChangeToTheWorkingTreeShowsUpWithoutUserAction) 
   EXPECT_EQ(*staged, "1 staged file (+1, -0 lines), 1 unstaged file (+1, -0 lines)");
 
   // The sidebar's edge button folds it into the narrow rail and back.
-  auto rail = session.in_page(page(R"JS(
+  auto rail = session.in_page(workspace_page(R"JS(
     click(el("[aria-label='Collapse navigation sidebar']"));
     await wait(() => el(".repository-sidebar.rail"));
     return { width: el(".repository-sidebar").getBoundingClientRect().width,
@@ -426,7 +421,7 @@ TEST(WorkspaceJourney, AnOutsideChangeToTheWorkingTreeShowsUpWithoutUserAction) 
   EXPECT_EQ((*rail)["expand"], true);
   EXPECT_EQ((*rail)["branch"], "main");
   screenshot(session, "workspace-rail-dark");
-  auto expanded = session.in_page(page(R"JS(
+  auto expanded = session.in_page(workspace_page(R"JS(
     click(el("[aria-label='Expand watched']"));
     await wait(() => el(".sidebar-repository-name"));
     return el(".repository-sidebar").getBoundingClientRect().width;

@@ -26,12 +26,12 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 // "My App" on feature/Login with one commit; build/ is ignored.
-struct Fixture {
+struct WorktreeFixture {
   fs::path path;
   std::string head;
 };
 
-Fixture make_fixture(const fs::path& folder) {
+WorktreeFixture make_worktree_fixture(const fs::path& folder) {
   init_fixture_repository(folder);
   git(folder, {"switch", "--quiet", "-c", "feature/Login"});
   std::ofstream(folder / ".gitignore") << "build/\n";
@@ -61,10 +61,6 @@ std::string worktree_page(const std::string& body) {
   )JS" + body);
 }
 
-std::string tab_selector(const fs::path& path) {
-  return ".tab-strip [data-tab-path=" + Json(path.string()).dump() + "]";
-}
-
 // The worktree list as git writes it for scripts, one path per worktree.
 std::vector<std::string> listed_worktrees(const fs::path& repository) {
   std::vector<std::string> paths;
@@ -80,7 +76,7 @@ std::vector<std::string> listed_worktrees(const fs::path& repository) {
 
 TEST(WorktreeJourney, CreatedFromTheTabStripMergedBackAndRemovedAfterTheIgnoredFileWarning) {
   testing::TempDir place;
-  Fixture fixture = make_fixture(place.path() / "My App");
+  WorktreeFixture fixture = make_worktree_fixture(place.path() / "My App");
   const fs::path parent = place.path() / "worktrees";
   fs::create_directories(parent);
   const fs::path worktree = parent / "my_app_feature_login";
@@ -248,7 +244,7 @@ TEST(WorktreeJourney, CreatedFromTheTabStripMergedBackAndRemovedAfterTheIgnoredF
 
 TEST(WorktreeJourney, AStaleReferenceIsPrunedFromTheSidebarMenuAfterItsFolderWentOutside) {
   testing::TempDir place;
-  Fixture fixture = make_fixture(place.path() / "My App");
+  WorktreeFixture fixture = make_worktree_fixture(place.path() / "My App");
   const fs::path gone = place.path() / "gone";
   git(fixture.path, {"worktree", "add", "--quiet", "-b", "old-work", gone.string()});
   fs::remove_all(gone);
@@ -294,7 +290,7 @@ TEST(WorktreeJourney, AStaleReferenceIsPrunedFromTheSidebarMenuAfterItsFolderWen
 
 TEST(WorktreeJourney, AtACommitFromItsMenuWithoutANewBranchTheWorktreeIsDetachedAfterARefusal) {
   testing::TempDir place;
-  Fixture fixture = make_fixture(place.path() / "My App");
+  WorktreeFixture fixture = make_worktree_fixture(place.path() / "My App");
   const fs::path worktree = place.path() / ("my_app_" + fixture.head.substr(0, 7));
   WindowSession session("worktree-commit-journey");
   FakePointer pointer(session.display());
@@ -362,7 +358,7 @@ TEST(WorktreeJourney, AtACommitFromItsMenuWithoutANewBranchTheWorktreeIsDetached
 
 TEST(WorktreeJourney, ARemoteOnlyBranchFromTheBranchMenuGetsATrackingBranchOfItsOwn) {
   testing::TempDir place;
-  Fixture fixture = make_fixture(place.path() / "My App");
+  WorktreeFixture fixture = make_worktree_fixture(place.path() / "My App");
   // topic lives only on a bare remote reached by path.
   git(fixture.path, {"switch", "--quiet", "-c", "topic"});
   const std::string topic = commit_file(fixture.path, "topic.txt", "Topic work", 2);
@@ -421,7 +417,7 @@ TEST(WorktreeJourney, ARemoteOnlyBranchFromTheBranchMenuGetsATrackingBranchOfIts
 
 TEST(WorktreeJourney, FromTheSidebarMenuCreatedAndThenDeletedWithItsBranchThroughTheBranchBanner) {
   testing::TempDir place;
-  Fixture fixture = make_fixture(place.path() / "My App");
+  WorktreeFixture fixture = make_worktree_fixture(place.path() / "My App");
   const fs::path worktree = place.path() / "my_app_feature_login";
   WindowSession session("worktree-branch-journey");
   open_repository(session, fixture.path, fixture.head);

@@ -22,9 +22,8 @@ using testing::git_in;
 using testing::git_log_ids;
 using testing::git_text;
 using testing::HistoryGraph;
+using testing::kBase;
 using testing::TempDir;
-
-constexpr std::int64_t kBase = 1'700'000'000;
 
 struct Lanes {
   std::uint64_t lane;

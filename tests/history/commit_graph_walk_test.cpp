@@ -28,10 +28,9 @@ namespace {
 namespace fs = std::filesystem;
 using testing::git_in;
 using testing::git_text;
+using testing::kBase;
 using testing::lines_of;
 using testing::roots_of;
-
-constexpr std::int64_t kBase = 1'700'000'000;
 
 std::vector<std::string> git_walk(const fs::path& repository, std::span<const HistoryRoot> roots) {
   std::vector<std::string> arguments{"rev-list", "--date-order"};

@@ -27,11 +27,11 @@ using testing::git_date_order_walk;
 using testing::git_in;
 using testing::git_text;
 using testing::HistoryGraph;
+using testing::kBase;
 using testing::roots_of;
 
-constexpr std::int64_t kBase = 1'700'000'000;
-
-std::vector<std::string> our_walk(const fs::path& repository, std::span<const HistoryRoot> roots) {
+std::vector<std::string> streamed_walk(const fs::path& repository,
+                                       std::span<const HistoryRoot> roots) {
   std::vector<std::string> lines;
   auto walked = stream_history_walk(repository, roots, [&](HistoryWalkEntry&& entry) {
     lines.push_back(testing::walk_line(entry));
@@ -109,7 +109,7 @@ class CommitIndexWalk : public ::testing::Test {
       std::vector<HistoryRoot> roots = roots_of(repository_, names);
       std::vector<std::string> expected = git_date_order_walk(repository_, roots);
       std::uint64_t before = git_runs_started();
-      EXPECT_EQ(our_walk(repository_, roots), expected) << names.front();
+      EXPECT_EQ(streamed_walk(repository_, roots), expected) << names.front();
       runs.push_back(git_runs_started() - before);
     }
     return runs;
@@ -140,9 +140,9 @@ TEST_F(CommitIndexWalk, WalksAsGitDoesWithAndWithoutACommitGraph) {
       std::vector<HistoryRoot> roots = roots_of(repository_, names);
       std::vector<std::string> expected = git_date_order_walk(repository_, roots);
       ASSERT_GT(expected.size(), 10U);
-      EXPECT_EQ(our_walk(repository_, roots), expected);
+      EXPECT_EQ(streamed_walk(repository_, roots), expected);
       std::uint64_t runs = git_runs_started();
-      EXPECT_EQ(our_walk(repository_, roots), expected);
+      EXPECT_EQ(streamed_walk(repository_, roots), expected);
       EXPECT_EQ(git_runs_started(), runs) << "the index alone answers once it holds the roots";
     }
   }
@@ -223,7 +223,7 @@ TEST_F(CommitIndexWalk, WalksSideBySideShareOneIndex) {
         if (!beside.empty()) return {};
         for (const fs::path& file : index_files()) fs::remove(file);
         std::uint64_t before = git_runs_started();
-        beside = our_walk(repository_, one);
+        beside = streamed_walk(repository_, one);
         runs_beside = git_runs_started() - before;
         return {};
       },
@@ -233,7 +233,7 @@ TEST_F(CommitIndexWalk, WalksSideBySideShareOneIndex) {
   EXPECT_EQ(runs_beside, 0U);
   EXPECT_TRUE(index_files().empty()) << "nothing to write: the shared index held the roots";
   std::uint64_t before = git_runs_started();
-  EXPECT_EQ(our_walk(repository_, one), expected);
+  EXPECT_EQ(streamed_walk(repository_, one), expected);
   EXPECT_GT(git_runs_started(), before) << "the index went with the last walk that held it";
   EXPECT_EQ(index_files().size(), 1U);
 }
@@ -249,7 +249,7 @@ TEST_F(CommitIndexWalk, SeesEveryChangeOfTheRepository) {
   auto check = [&](const std::string& step) {
     SCOPED_TRACE(step);
     std::vector<HistoryRoot> roots = roots_of(repository_, names);
-    EXPECT_EQ(our_walk(repository_, roots), git_date_order_walk(repository_, roots));
+    EXPECT_EQ(streamed_walk(repository_, roots), git_date_order_walk(repository_, roots));
   };
   check("first walk");
   commit_on("main", "one more");
@@ -273,7 +273,7 @@ TEST_F(CommitIndexWalk, SeesEveryChangeOfTheRepository) {
 TEST_F(CommitIndexWalk, ADamagedIndexFileIsReadAgainFromGit) {
   std::vector<HistoryRoot> roots = write_main_chain(25);
   const std::vector<std::string> expected = git_date_order_walk(repository_, roots);
-  ASSERT_EQ(our_walk(repository_, roots), expected);
+  ASSERT_EQ(streamed_walk(repository_, roots), expected);
   ASSERT_EQ(index_files().size(), 1U);
   const fs::path file = index_files().front();
   std::string bytes;
@@ -292,7 +292,7 @@ TEST_F(CommitIndexWalk, ADamagedIndexFileIsReadAgainFromGit) {
         Damage{"empty", ""}, Damage{"garbage", std::string(4'000, '\xff')}}) {
     SCOPED_TRACE(damage.what);
     std::ofstream(file, std::ios::binary | std::ios::trunc) << damage.bytes;
-    EXPECT_EQ(our_walk(repository_, roots), expected);
+    EXPECT_EQ(streamed_walk(repository_, roots), expected);
     std::ifstream in(file, std::ios::binary);
     EXPECT_TRUE(CommitIndex::read(in).has_value()) << "written again whole";
   }
@@ -315,13 +315,13 @@ TEST_F(CommitIndexWalk, StandsAsideWhereGitWalksOtherParents) {
     std::vector<HistoryRoot> roots = roots_of(repository_, {"refs/heads/main"});
     std::vector<std::string> expected = git_date_order_walk(repository_, roots);
     ASSERT_EQ(expected.size(), 6U);
-    EXPECT_EQ(our_walk(repository_, roots), expected);
+    EXPECT_EQ(streamed_walk(repository_, roots), expected);
     EXPECT_TRUE(index_files().empty());
     fs::remove(c.file);
   }
   ASSERT_EQ(git_in(repository_, {"replace", "--graft", "main~2", cut}).exit_status, 0);
   std::vector<HistoryRoot> roots = roots_of(repository_, {"refs/heads/main"});
-  EXPECT_EQ(our_walk(repository_, roots), git_date_order_walk(repository_, roots));
+  EXPECT_EQ(streamed_walk(repository_, roots), git_date_order_walk(repository_, roots));
   EXPECT_TRUE(index_files().empty());
 }
 

@@ -23,8 +23,8 @@ constexpr std::string_view kShaError = "SHA filters need 4 to 40 hexadecimal cha
 constexpr std::string_view kAuthorMeError =
     "Cannot resolve author:me. Check this repository's Git author name and email configuration.";
 
-HistoryCommit commit(std::string id, std::string body, std::string name = "Someone",
-                     std::string email = "someone@example.invalid") {
+HistoryCommit authored_commit(std::string id, std::string body, std::string name = "Someone",
+                              std::string email = "someone@example.invalid") {
   HistoryCommit record;
   record.id = std::move(id);
   record.body = std::move(body);
@@ -123,17 +123,20 @@ TEST(CompileHistoryFilter, WordsThatAddNoTerm) {
     const auto filter = compile_history_filter("/nonexistent", query);
     ASSERT_TRUE(filter.has_value()) << query << ": " << filter.error().payload();
     EXPECT_TRUE(filter->empty()) << query;
-    EXPECT_TRUE(history_filter_matches(*filter, commit("abcd", "anything"))) << query;
+    EXPECT_TRUE(history_filter_matches(*filter, authored_commit("abcd", "anything"))) << query;
   }
 }
 
 TEST(HistoryFilterMatches, TermTable) {
-  const HistoryCommit fix =
-      commit("abcd1234", "Fix login crash\n\nDetails", "Alice Smith", "alice@example.invalid");
-  const HistoryCommit upper = commit("ef01aaaa", "FIX everything", "Bob", "bob@example.invalid");
-  const HistoryCommit docs = commit("9999abcd", "Write docs /slash/", "Carol", "carol@x.invalid");
-  const HistoryCommit spaced = commit("77777777", "prefix fix", "Dave", "dave@x.invalid");
-  const HistoryCommit unicode = commit("88888888", "ÄRGER with ΣΟΦΙΑ", "Émile", "e@x.invalid");
+  const HistoryCommit fix = authored_commit("abcd1234", "Fix login crash\n\nDetails", "Alice Smith",
+                                            "alice@example.invalid");
+  const HistoryCommit upper =
+      authored_commit("ef01aaaa", "FIX everything", "Bob", "bob@example.invalid");
+  const HistoryCommit docs =
+      authored_commit("9999abcd", "Write docs /slash/", "Carol", "carol@x.invalid");
+  const HistoryCommit spaced = authored_commit("77777777", "prefix fix", "Dave", "dave@x.invalid");
+  const HistoryCommit unicode =
+      authored_commit("88888888", "ÄRGER with ΣΟΦΙΑ", "Émile", "e@x.invalid");
   const std::vector<const HistoryCommit*> all = {&fix, &upper, &docs, &spaced, &unicode};
   struct Row {
     std::string query;
@@ -226,11 +229,11 @@ TEST_F(AuthorMe, MatchesTheConfiguredNameOrEmailWhateverTheCase) {
     bool passes;
   };
   const std::vector<Row> rows = {
-      {commit("a1", "", "Ann (A.) Lee", "other@example.invalid"), true},
-      {commit("a2", "", "Somebody", "ANN+GIT@example.invalid"), true},
-      {commit("a3", "", "ann (a.) lee", "x@y"), true},
-      {commit("a4", "", "Ann (Ax) Lee", "annxgit@example.invalid"), false},
-      {commit("a5", "", "Ann (A.) Lee Jr", "ann+git@example.invalidx"), false},
+      {authored_commit("a1", "", "Ann (A.) Lee", "other@example.invalid"), true},
+      {authored_commit("a2", "", "Somebody", "ANN+GIT@example.invalid"), true},
+      {authored_commit("a3", "", "ann (a.) lee", "x@y"), true},
+      {authored_commit("a4", "", "Ann (Ax) Lee", "annxgit@example.invalid"), false},
+      {authored_commit("a5", "", "Ann (A.) Lee Jr", "ann+git@example.invalidx"), false},
   };
   for (const auto& row : rows) {
     EXPECT_EQ(history_filter_matches(*filter, row.commit), row.passes) << row.commit.id;
@@ -252,8 +255,8 @@ TEST_F(AuthorMe, AskedOncePerCompilationAndNegatable) {
   const auto dropping = compile("-author:me");
   ASSERT_TRUE(dropping.has_value());
   EXPECT_EQ(evidence_.size(), 2u);
-  EXPECT_FALSE(history_filter_matches(*dropping, commit("a", "", "ann", "z@z")));
-  EXPECT_TRUE(history_filter_matches(*dropping, commit("b", "", "Bob", "bob@z")));
+  EXPECT_FALSE(history_filter_matches(*dropping, authored_commit("a", "", "ann", "z@z")));
+  EXPECT_TRUE(history_filter_matches(*dropping, authored_commit("b", "", "Bob", "bob@z")));
 }
 
 TEST_F(AuthorMe, UnresolvedIdentityFailsOnlyFiltersThatAskForIt) {

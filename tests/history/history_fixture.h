@@ -23,6 +23,9 @@
 
 namespace vellumark::testing {
 
+// The time the fixture graphs date their commits from.
+inline constexpr std::int64_t kBase = 1'700'000'000;
+
 struct FixtureCommit {
   std::vector<int> parents;  // indexes of earlier commits, in parent order
   std::int64_t time = 0;     // author and committer time
@@ -121,6 +124,26 @@ inline std::vector<HistoryCommit> commits_with_parents(const std::filesystem::pa
     commits.push_back(std::move(commit));
   }
   return commits;
+}
+
+// A fixture git run that must succeed; a failure names the git command and gives git's words.
+inline void git(const std::filesystem::path& repository,
+                const std::vector<std::string>& arguments) {
+  ProgramResult result = git_in(repository, arguments);
+  ASSERT_EQ(result.exit_status, 0) << arguments.front() << ": " << result.err;
+}
+
+// Stages everything and commits it, an empty commit when nothing changed.
+inline void commit_all(const std::filesystem::path& repository, const std::string& message) {
+  git(repository, {"add", "-A"});
+  git(repository, {"commit", "-q", "--allow-empty", "-m", message});
+}
+
+// `count` numbered lines of the word: "line 0\n", "line 1\n", ...
+inline std::string lines_text(int count, const std::string& word = "line") {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += fmt::format("{} {}\n", word, i);
+  return text;
 }
 
 inline std::string git_text(const std::filesystem::path& folder,

@@ -19,13 +19,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::HistoryGraph;
+using testing::kBase;
 
-constexpr std::int64_t kBase = 1'700'000'000;
 constexpr std::uint64_t kLongestLogWalk = 20'000;
 constexpr std::size_t kRecordBatch = 4'096;
 
 // Everything a record carries out of the walk, as one text.
-std::string shown(const HistoryCommit& c) {
+std::string shown_streamed(const HistoryCommit& c) {
   std::string text = c.id + " " + c.short_id + " <" + c.author_name + " " + c.author_email + "> " +
                      std::to_string(c.authored_at) + " [" + c.subject + "] [" + c.body +
                      "] parents";
@@ -41,7 +41,7 @@ std::vector<std::string> streamed(const fs::path& repository, std::span<const Hi
   auto walked = stream_history_records(
       repository, roots, decorations,
       [&](HistoryCommit&& record) -> Result<void> {
-        records.push_back(shown(record));
+        records.push_back(shown_streamed(record));
         return {};
       },
       max_count);

@@ -31,10 +31,9 @@ namespace fs = std::filesystem;
 using testing::git_in;
 using testing::git_log_ids;
 using testing::HistoryGraph;
+using testing::kBase;
 using testing::ScopedVariable;
 using testing::TempDir;
-
-constexpr std::int64_t kBase = 1'700'000'000;
 
 // Every history test runs with its own configuration folders and both read backends.
 class HistoryPageQuery : public ::testing::TestWithParam<const char*> {

@@ -18,7 +18,7 @@ using testing::HistoryGraph;
 using testing::ScopedVariable;
 using testing::TempDir;
 
-constexpr std::int64_t kBase = 1'710'000'000;
+constexpr std::int64_t kRootsBase = 1'710'000'000;
 
 class HistoryRoots : public ::testing::Test {
  protected:
@@ -30,12 +30,12 @@ class HistoryRoots : public ::testing::Test {
   // that no reference points at.
   void SetUp() override {
     HistoryGraph graph;
-    int base = graph.chain(-1, 3, kBase);
-    int main = graph.add({base}, kBase + 10, "main work\n", "Alice");
-    main = graph.chain(main, 1, kBase + 11);
-    int feature = graph.add({base}, kBase + 20, "feature work\n", "Bob");
-    int topic = graph.add({base}, kBase + 30);
-    int loose = graph.add({base}, kBase + 40);
+    int base = graph.chain(-1, 3, kRootsBase);
+    int main = graph.add({base}, kRootsBase + 10, "main work\n", "Alice");
+    main = graph.chain(main, 1, kRootsBase + 11);
+    int feature = graph.add({base}, kRootsBase + 20, "feature work\n", "Bob");
+    int topic = graph.add({base}, kRootsBase + 30);
+    int loose = graph.add({base}, kRootsBase + 40);
     graph.ref("refs/fixture/loose", loose);
     graph.ref("refs/heads/main", main);
     graph.ref("refs/heads/feature/x", feature);

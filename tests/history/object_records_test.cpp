@@ -26,7 +26,7 @@ ListedIds listed(const std::vector<std::string>& ids) {
   return list;
 }
 
-std::string shown(const HistoryCommit& c) {
+std::string shown_record(const HistoryCommit& c) {
   std::string text = c.id + " " + c.short_id + " <" + c.author_name + "|" + c.author_email + "> " +
                      std::to_string(c.authored_at) + " [" + c.subject + "] [" + c.body + "]";
   for (const std::string& parent : c.parents) text += " " + parent;
@@ -116,7 +116,7 @@ TEST_F(HistoryObjectRecords, AnswerAsGitLogDoesForOddCommits) {
   ASSERT_EQ(from_objects->size(), ids.size());
   for (std::size_t i = 0; i < ids.size(); ++i) {
     SCOPED_TRACE(cases[i].what);
-    EXPECT_EQ(shown((*from_objects)[i]), shown((*from_git)[i]));
+    EXPECT_EQ(shown_record((*from_objects)[i]), shown_record((*from_git)[i]));
   }
 }
 
@@ -168,7 +168,7 @@ TEST_F(HistoryObjectRecords, ABatchBrokenMidwayAnswersAsGitLogDoesAndStopsWhenAs
     }
     ASSERT_EQ(from_objects->size(), from_git->size());
     for (std::size_t i = 0; i < from_git->size(); ++i)
-      EXPECT_EQ(shown((*from_objects)[i]), shown((*from_git)[i]));
+      EXPECT_EQ(shown_record((*from_objects)[i]), shown_record((*from_git)[i]));
   }
 
   std::vector<std::string> visited;

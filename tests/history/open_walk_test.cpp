@@ -26,9 +26,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::HistoryGraph;
+using testing::kBase;
 using testing::ScopedVariable;
-
-constexpr std::int64_t kBase = 1'700'000'000;
 
 // Three branches that fork and merge, with dates that interleave, so that the date order
 // differs from any single first-parent line.

@@ -27,14 +27,10 @@ namespace vellumark {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::git;
 using testing::git_in;
 
-void git(const fs::path& folder, const std::vector<std::string>& arguments) {
-  testing::ProgramResult result = git_in(folder, arguments);
-  ASSERT_EQ(result.exit_status, 0) << arguments.front() << ": " << result.err;
-}
-
-void commit(const fs::path& folder, const std::string& file, const std::string& text) {
+void commit_file(const fs::path& folder, const std::string& file, const std::string& text) {
   testing::write_file(folder / file, text);
   git(folder, {"add", "-A"});
   git(folder, {"commit", "-q", "-m", file});
@@ -58,9 +54,9 @@ class ReadCacheTest : public ::testing::Test {
     init_app_diagnostics(data_.path(), true);
     fs::create_directories(origin_);
     git(origin_, {"init", "-q", "-b", "main"});
-    commit(origin_, "a.txt", "one\n");
+    commit_file(origin_, "a.txt", "one\n");
     git(root_.path(), {"clone", "-q", origin_.string(), repository_.string()});
-    commit(repository_, "b.txt", "two\nthree\n");
+    commit_file(repository_, "b.txt", "two\nthree\n");
     git(repository_, {"tag", "-a", "-m", "release", "v1"});
     git(repository_, {"branch", "topic"});
   }
@@ -109,7 +105,7 @@ TEST_F(ReadCacheTest, EveryOutsideChangeIsSeenByTheNextCall) {
     std::function<void()> apply;
   };
   std::vector<Change> changes = {
-      {"a commit", [&] { commit(repository_, "c.txt", "four\n"); }},
+      {"a commit", [&] { commit_file(repository_, "c.txt", "four\n"); }},
       {"a branch created",
        [&] {
          git(repository_, {"branch", "feature", "HEAD~1"});
@@ -151,7 +147,7 @@ TEST_F(ReadCacheTest, EveryOutsideChangeIsSeenByTheNextCall) {
        }},
       {"a fetch",
        [&] {
-         commit(origin_, "d.txt", "five\n");
+         commit_file(origin_, "d.txt", "five\n");
          git(repository_, {"fetch", "-q", "origin"});
        }},
       {"a worktree added",
@@ -162,7 +158,7 @@ TEST_F(ReadCacheTest, EveryOutsideChangeIsSeenByTheNextCall) {
        [&] {
          git(linked, {"checkout", "-q", "-b", "other"});
        }},
-      {"a commit in the linked worktree", [&] { commit(linked, "e.txt", "six\n"); }},
+      {"a commit in the linked worktree", [&] { commit_file(linked, "e.txt", "six\n"); }},
       {"HEAD detached",
        [&] {
          git(repository_, {"checkout", "-q", "--detach", "HEAD~1"});

@@ -20,9 +20,9 @@ namespace {
 namespace fs = std::filesystem;
 using testing::git_in;
 using testing::HistoryGraph;
+using testing::kBase;
 using testing::TempDir;
 
-constexpr std::int64_t kBase = 1'700'000'000;
 constexpr int kCommits = 1'234;
 
 // What a commit of the fixture looks like to the reference filter below.

@@ -25,30 +25,17 @@ namespace vellumark {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::commit_all;
+using testing::git;
 using testing::git_in;
+using testing::lines_text;
 using Totals = std::pair<std::uint64_t, std::uint64_t>;
 
 // The file with its folders.
-void write_file(const fs::path& path, const std::string& bytes) {
+void write_checked_file(const fs::path& path, const std::string& bytes) {
   fs::create_directories(path.parent_path());
   testing::write_file(path, bytes);
   ASSERT_TRUE(fs::exists(path)) << path;
-}
-
-void git(const fs::path& repository, const std::vector<std::string>& arguments) {
-  testing::ProgramResult result = git_in(repository, arguments);
-  ASSERT_EQ(result.exit_status, 0) << arguments.front() << ": " << result.err;
-}
-
-void commit_all(const fs::path& repository, const std::string& message) {
-  git(repository, {"add", "-A"});
-  git(repository, {"commit", "-q", "--allow-empty", "-m", message});
-}
-
-std::string lines_text(int count, const std::string& word = "line") {
-  std::string text;
-  for (int i = 0; i < count; ++i) text += word + " " + std::to_string(i) + "\n";
-  return text;
 }
 
 // What git prints for each commit, with the drivers and external diffs switched off as the
@@ -88,7 +75,7 @@ fs::path fresh_repository(const fs::path& root) {
   fs::path repository = root / "repo";
   fs::create_directories(repository);
   git(repository, {"init", "-q"});
-  write_file(repository / "readme.txt", "hello\n");
+  write_checked_file(repository / "readme.txt", "hello\n");
   commit_all(repository, "root");
   return repository;
 }
@@ -101,22 +88,23 @@ std::vector<RulesCase> rules_cases() {
        [](const fs::path& repository) {
          git(repository, {"checkout", "-q", "-b", "side"});
          for (int i = 0; i < 40; ++i)
-           write_file(repository / ("side/f" + std::to_string(i) + ".txt"), lines_text(i + 1));
+           write_checked_file(repository / ("side/f" + std::to_string(i) + ".txt"),
+                              lines_text(i + 1));
          commit_all(repository, "side");
          git(repository, {"checkout", "-q", "main"});
-         write_file(repository / "readme.txt", "hello\nworld\n");
+         write_checked_file(repository / "readme.txt", "hello\nworld\n");
          commit_all(repository, "main");
          git(repository, {"merge", "-q", "--no-ff", "-m", "merge", "side"});
        }},
       {"renames, binaries and a file emptied",
        [](const fs::path& repository) {
-         write_file(repository / "a.txt", lines_text(30));
-         write_file(repository / "image.bin", kNul);
+         write_checked_file(repository / "a.txt", lines_text(30));
+         write_checked_file(repository / "image.bin", kNul);
          commit_all(repository, "add");
          fs::create_directories(repository / "moved");
          fs::rename(repository / "a.txt", repository / "moved/a.txt");
-         write_file(repository / "image.bin", kNul + "more");
-         write_file(repository / "readme.txt", "");
+         write_checked_file(repository / "image.bin", kNul + "more");
+         write_checked_file(repository / "readme.txt", "");
          commit_all(repository, "move");
        }},
       {"a submodule added and moved",
@@ -124,7 +112,7 @@ std::vector<RulesCase> rules_cases() {
          std::string head = testing::git_text(repository, {"rev-parse", "HEAD"});
          git(repository, {"update-index", "--add", "--cacheinfo", "160000," + head + ",module"});
          git(repository, {"commit", "-q", "-m", "module"});
-         write_file(repository / "readme.txt", "changed\n");
+         write_checked_file(repository / "readme.txt", "changed\n");
          git(repository, {"add", "readme.txt"});
          git(repository, {"commit", "-q", "-m", "change"});
          git(repository,
@@ -134,52 +122,54 @@ std::vector<RulesCase> rules_cases() {
        }},
       {"text and eol rules",
        [](const fs::path& repository) {
-         write_file(repository / ".gitattributes", "*.txt text eol=crlf\n*.sh text eol=lf\n");
-         write_file(repository / "crlf.txt", "one\r\ntwo\r\n");
-         write_file(repository / "run.sh", "echo\n");
+         write_checked_file(repository / ".gitattributes",
+                            "*.txt text eol=crlf\n*.sh text eol=lf\n");
+         write_checked_file(repository / "crlf.txt", "one\r\ntwo\r\n");
+         write_checked_file(repository / "run.sh", "echo\n");
          commit_all(repository, "rules");
-         write_file(repository / "crlf.txt", "one\r\ntwo\r\nthree\r\n");
+         write_checked_file(repository / "crlf.txt", "one\r\ntwo\r\nthree\r\n");
          commit_all(repository, "more");
        }},
       {"diff, -diff and the binary macro",
        [](const fs::path& repository) {
-         write_file(repository / ".gitattributes",
-                    "*.forced diff\n*.off -diff\n*.raw binary\n[attr]quiet -diff\n*.q quiet\n");
-         write_file(repository / "data.forced", kNul);
-         write_file(repository / "notes.off", lines_text(5));
-         write_file(repository / "blob.raw", lines_text(3));
-         write_file(repository / "macro.q", lines_text(4));
+         write_checked_file(
+             repository / ".gitattributes",
+             "*.forced diff\n*.off -diff\n*.raw binary\n[attr]quiet -diff\n*.q quiet\n");
+         write_checked_file(repository / "data.forced", kNul);
+         write_checked_file(repository / "notes.off", lines_text(5));
+         write_checked_file(repository / "blob.raw", lines_text(3));
+         write_checked_file(repository / "macro.q", lines_text(4));
          commit_all(repository, "add");
-         write_file(repository / "data.forced", kNul + "tail\n");
-         write_file(repository / "notes.off", lines_text(7));
+         write_checked_file(repository / "data.forced", kNul + "tail\n");
+         write_checked_file(repository / "notes.off", lines_text(7));
          commit_all(repository, "change");
        }},
       {"nested rules in subfolders",
        [](const fs::path& repository) {
-         write_file(repository / "docs/.gitattributes", "*.md -diff\n");
-         write_file(repository / "docs/deep/.gitattributes", "*.md diff\n");
-         write_file(repository / "docs/a.md", lines_text(3));
-         write_file(repository / "docs/deep/b.md", lines_text(4));
-         write_file(repository / "c.md", lines_text(5));
+         write_checked_file(repository / "docs/.gitattributes", "*.md -diff\n");
+         write_checked_file(repository / "docs/deep/.gitattributes", "*.md diff\n");
+         write_checked_file(repository / "docs/a.md", lines_text(3));
+         write_checked_file(repository / "docs/deep/b.md", lines_text(4));
+         write_checked_file(repository / "c.md", lines_text(5));
          commit_all(repository, "docs");
        }},
       {"a textconv driver and a driver without settings",
        [](const fs::path& repository) {
          git(repository, {"config", "diff.upper.textconv", "tr a-z A-Z <"});
-         write_file(repository / ".gitattributes", "*.up diff=upper\n*.c diff=cpp\n");
-         write_file(repository / "shout.up", lines_text(3));
-         write_file(repository / "code.c", "int main() {}\n");
+         write_checked_file(repository / ".gitattributes", "*.up diff=upper\n*.c diff=cpp\n");
+         write_checked_file(repository / "shout.up", lines_text(3));
+         write_checked_file(repository / "code.c", "int main() {}\n");
          commit_all(repository, "drivers");
-         write_file(repository / "shout.up", lines_text(6));
-         write_file(repository / "code.c", "int main() { return 0; }\n");
+         write_checked_file(repository / "shout.up", lines_text(6));
+         write_checked_file(repository / "code.c", "int main() { return 0; }\n");
          commit_all(repository, "change");
        }},
       {"untracked attributes over old commits",
        [](const fs::path& repository) {
-         write_file(repository / "src/a.txt", lines_text(3));
-         write_file(repository / "src/b.dat", lines_text(2));
+         write_checked_file(repository / "src/a.txt", lines_text(3));
+         write_checked_file(repository / "src/b.dat", lines_text(2));
          commit_all(repository, "add");
-         write_file(repository / "src/.gitattributes", "*.dat -diff\n");
+         write_checked_file(repository / "src/.gitattributes", "*.dat -diff\n");
        }},
   };
 }
@@ -222,7 +212,7 @@ class KeptTotalsTest : public ::testing::Test {
     set_stamp_settle_time(std::chrono::nanoseconds(0));
     clear_totals_cache();
     repository_ = fresh_repository(root_.path());
-    write_file(repository_ / "src/a.dat", lines_text(4));
+    write_checked_file(repository_ / "src/a.dat", lines_text(4));
     commit_all(repository_, "add");
     init_app_diagnostics(data_.path(), true);
   }
@@ -268,18 +258,18 @@ TEST_F(KeptTotalsTest, ASecondPageCountsNothingAndRuleChangesCountAgain) {
   };
   std::vector<Change> changes = {
       {"an untracked attributes file in the commit's folder",
-       [&] { write_file(repository_ / "src/.gitattributes", "*.dat -diff\n"); },
+       [&] { write_checked_file(repository_ / "src/.gitattributes", "*.dat -diff\n"); },
        {0, 0}},
       {"the same file edited",
-       [&] { write_file(repository_ / "src/.gitattributes", "*.dat diff\n"); },
+       [&] { write_checked_file(repository_ / "src/.gitattributes", "*.dat diff\n"); },
        {4, 0}},
       {"the repository's info/attributes",
-       [&] { write_file(repository_ / ".git/info/attributes", "*.dat binary\n"); },
+       [&] { write_checked_file(repository_ / ".git/info/attributes", "*.dat binary\n"); },
        {0, 0}},
       {"a driver the rule names, set to binary",
        [&] {
          fs::remove(repository_ / ".git/info/attributes");
-         write_file(repository_ / "src/.gitattributes", "*.dat diff=shout\n");
+         write_checked_file(repository_ / "src/.gitattributes", "*.dat diff=shout\n");
          git(repository_, {"config", "diff.shout.binary", "true"});
        },
        {0, 0}},

@@ -27,7 +27,8 @@ using testing::write_file;
 
 using Totals = std::pair<std::uint64_t, std::uint64_t>;
 
-std::string git_out(const fs::path& repository, const std::vector<std::string>& arguments) {
+std::string git_trimmed_output(const fs::path& repository,
+                               const std::vector<std::string>& arguments) {
   testing::ProgramResult result = git_in(repository, arguments);
   EXPECT_EQ(result.exit_status, 0) << result.err;
   std::string out = result.out;
@@ -35,12 +36,12 @@ std::string git_out(const fs::path& repository, const std::vector<std::string>& 
   return out;
 }
 
-void commit_all(const fs::path& repository, const std::string& message) {
-  git_out(repository, {"add", "-A"});
-  git_out(repository, {"commit", "-q", "--allow-empty", "-m", message});
+void commit_everything(const fs::path& repository, const std::string& message) {
+  git_trimmed_output(repository, {"add", "-A"});
+  git_trimmed_output(repository, {"commit", "-q", "--allow-empty", "-m", message});
 }
 
-std::string numbered_lines(int from, int count) {
+std::string counted_lines(int from, int count) {
   std::string text;
   for (int i = from; i < from + count; ++i) text += "line " + std::to_string(i) + "\n";
   return text;
@@ -50,41 +51,41 @@ std::string numbered_lines(int from, int count) {
 fs::path build_varied_history(const fs::path& root) {
   fs::path repository = root / "repo";
   fs::create_directories(repository);
-  git_out(repository, {"init", "-q"});
+  git_trimmed_output(repository, {"init", "-q"});
   write_file(repository / "a.txt", "one\ntwo\nthree\n");
   write_file(repository / "empty.txt", "");
   write_file(repository / "image.bin", std::string("\x89PNG\0\0\x01\x02", 8));
-  commit_all(repository, "root");
+  commit_everything(repository, "root");
   write_file(repository / "a.txt", "one\nTWO\nthree\nfour\n");
-  commit_all(repository, "modify");
+  commit_everything(repository, "modify");
   write_file(repository / "image.bin", std::string("\x89PNG\0\0\x03\x04\x05", 9));
-  commit_all(repository, "binary only");
+  commit_everything(repository, "binary only");
   write_file(repository / "tail.txt", "x\ny");
   write_file(repository / "new-empty.txt", "");
-  commit_all(repository, "no final newline and empty file");
+  commit_everything(repository, "no final newline and empty file");
   fs::create_directories(repository / "moved");
   fs::rename(repository / "a.txt", repository / "moved" / "a.txt");
-  commit_all(repository, "move");
-  commit_all(repository, "empty commit");
-  write_file(repository / "big.txt", numbered_lines(0, 12'000));
-  commit_all(repository, "large file");
+  commit_everything(repository, "move");
+  commit_everything(repository, "empty commit");
+  write_file(repository / "big.txt", counted_lines(0, 12'000));
+  commit_everything(repository, "large file");
   write_file(repository / "big.txt",
-             numbered_lines(0, 6'000) + "changed\n" + numbered_lines(6'001, 5'999));
-  commit_all(repository, "large file modified");
-  git_out(repository, {"checkout", "-q", "-b", "side"});
-  write_file(repository / "side.txt", numbered_lines(0, 5));
-  commit_all(repository, "side");
-  git_out(repository, {"checkout", "-q", "main"});
-  write_file(repository / "main.txt", numbered_lines(0, 3));
-  commit_all(repository, "main");
-  git_out(repository, {"merge", "-q", "--no-ff", "-m", "merge side", "side"});
+             counted_lines(0, 6'000) + "changed\n" + counted_lines(6'001, 5'999));
+  commit_everything(repository, "large file modified");
+  git_trimmed_output(repository, {"checkout", "-q", "-b", "side"});
+  write_file(repository / "side.txt", counted_lines(0, 5));
+  commit_everything(repository, "side");
+  git_trimmed_output(repository, {"checkout", "-q", "main"});
+  write_file(repository / "main.txt", counted_lines(0, 3));
+  commit_everything(repository, "main");
+  git_trimmed_output(repository, {"merge", "-q", "--no-ff", "-m", "merge side", "side"});
   fs::remove(repository / "tail.txt");
-  commit_all(repository, "delete");
+  commit_everything(repository, "delete");
   return repository;
 }
 
 // The page the history would show: every commit of main, newest first.
-std::vector<HistoryCommit> page_of(const fs::path& repository) {
+std::vector<HistoryCommit> main_page_of(const fs::path& repository) {
   return testing::commits_with_parents(repository, "main");
 }
 
@@ -92,7 +93,7 @@ std::vector<HistoryCommit> page_of(const fs::path& repository) {
 // a moved file counted as deleted and added.
 Totals reference_totals(const fs::path& repository, const std::string& id) {
   Totals totals;
-  std::istringstream lines(git_out(
+  std::istringstream lines(git_trimmed_output(
       repository, {"show", "--first-parent", "--numstat", "--no-renames", "--format=", id}));
   for (std::string line; std::getline(lines, line);) {
     std::istringstream fields(line);
@@ -105,7 +106,7 @@ Totals reference_totals(const fs::path& repository, const std::string& id) {
 }
 
 std::string subject_of(const fs::path& repository, const std::string& id) {
-  return git_out(repository, {"show", "-s", "--format=%s", id});
+  return git_trimmed_output(repository, {"show", "-s", "--format=%s", id});
 }
 
 class HistoryTotalsTest : public ::testing::Test {
@@ -121,7 +122,7 @@ TEST_F(HistoryTotalsTest, BothRoadsGiveGitsFirstParentNumstatSums) {
   ASSERT_TRUE(opened) << opened.error().text();
   candidate = std::move(*opened);
   for (HistoryReadCandidate* reader : {static_cast<HistoryReadCandidate*>(nullptr), &*candidate}) {
-    std::vector<HistoryCommit> commits = page_of(repository_);
+    std::vector<HistoryCommit> commits = main_page_of(repository_);
     ASSERT_EQ(commits.size(), 12u);
     ASSERT_TRUE(fill_history_totals(repository_, commits, reader));
     for (const HistoryCommit& commit : commits) {
@@ -140,36 +141,36 @@ TEST(HistoryTotalsTreeShapes, BothRoadsGiveGitsFirstParentNumstatSums) {
   TempDir root;
   fs::path repository = root.path() / "repo";
   fs::create_directories(repository);
-  git_out(repository, {"init", "-q"});
-  write_file(repository / "kept/deep/k.txt", numbered_lines(0, 4));
+  git_trimmed_output(repository, {"init", "-q"});
+  write_file(repository / "kept/deep/k.txt", counted_lines(0, 4));
   write_file(repository / "kept/other.txt", "o\n");
   write_file(repository / "tool.sh", "echo\n");
   write_file(repository / "note.txt", "note\n");
   write_file(repository / "thing", "file\nthing\n");
-  write_file(repository / "gone/a.txt", numbered_lines(0, 3));
-  write_file(repository / "gone/inner/b.txt", numbered_lines(0, 2));
-  commit_all(repository, "root");
-  write_file(repository / "fresh/x/y/z.txt", numbered_lines(0, 5));
-  write_file(repository / "kept/deep/k.txt", numbered_lines(0, 3) + "changed\n");
-  commit_all(repository, "nested folders added, one file deep in a kept folder changed");
+  write_file(repository / "gone/a.txt", counted_lines(0, 3));
+  write_file(repository / "gone/inner/b.txt", counted_lines(0, 2));
+  commit_everything(repository, "root");
+  write_file(repository / "fresh/x/y/z.txt", counted_lines(0, 5));
+  write_file(repository / "kept/deep/k.txt", counted_lines(0, 3) + "changed\n");
+  commit_everything(repository, "nested folders added, one file deep in a kept folder changed");
   fs::remove_all(repository / "gone");
-  commit_all(repository, "a folder removed whole");
+  commit_everything(repository, "a folder removed whole");
   fs::permissions(repository / "tool.sh", fs::perms::owner_exec, fs::perm_options::add);
-  commit_all(repository, "a mode change");
+  commit_everything(repository, "a mode change");
   fs::remove(repository / "note.txt");
   fs::create_symlink("kept/other.txt", repository / "note.txt");
-  commit_all(repository, "a file turned symbolic link");
+  commit_everything(repository, "a file turned symbolic link");
   fs::remove(repository / "thing");
-  write_file(repository / "thing/inside.txt", numbered_lines(0, 2));
-  commit_all(repository, "a file turned folder");
+  write_file(repository / "thing/inside.txt", counted_lines(0, 2));
+  commit_everything(repository, "a file turned folder");
   fs::remove_all(repository / "thing");
   write_file(repository / "thing", "back\n");
-  commit_all(repository, "a folder turned file");
+  commit_everything(repository, "a folder turned file");
 
   auto opened = open_libgit2_history_candidate(repository);
   ASSERT_TRUE(opened) << opened.error().text();
   for (HistoryReadCandidate* reader : {static_cast<HistoryReadCandidate*>(nullptr), &*opened}) {
-    std::vector<HistoryCommit> commits = page_of(repository);
+    std::vector<HistoryCommit> commits = main_page_of(repository);
     ASSERT_EQ(commits.size(), 7u);
     ASSERT_TRUE(fill_history_totals(repository, commits, reader));
     for (const HistoryCommit& commit : commits)
@@ -179,7 +180,7 @@ TEST(HistoryTotalsTreeShapes, BothRoadsGiveGitsFirstParentNumstatSums) {
 }
 
 TEST_F(HistoryTotalsTest, KnownChangesHaveTheirOwnCounts) {
-  std::vector<HistoryCommit> commits = page_of(repository_);
+  std::vector<HistoryCommit> commits = main_page_of(repository_);
   ASSERT_TRUE(cli_history_totals(repository_, commits));
   std::map<std::string, Totals> by_subject;
   for (const HistoryCommit& commit : commits)
@@ -205,7 +206,7 @@ TEST_F(HistoryTotalsTest, KnownChangesHaveTheirOwnCounts) {
 TEST_F(HistoryTotalsTest, LibraryPageStartsNoGit) {
   auto candidate = open_libgit2_history_candidate(repository_);
   ASSERT_TRUE(candidate) << candidate.error().text();
-  std::vector<HistoryCommit> commits = page_of(repository_);
+  std::vector<HistoryCommit> commits = main_page_of(repository_);
   ASSERT_TRUE(fill_history_totals(root_.path() / "no-repository-here", commits, &*candidate));
   for (const HistoryCommit& commit : commits)
     EXPECT_EQ(Totals(commit.additions, commit.deletions), reference_totals(repository_, commit.id))
@@ -222,9 +223,9 @@ TEST_F(HistoryTotalsTest, DiagnosticsNameTheRoadThatCounted) {
 
   auto candidate = open_libgit2_history_candidate(repository_);
   ASSERT_TRUE(candidate) << candidate.error().text();
-  std::vector<HistoryCommit> commits = page_of(repository_);
+  std::vector<HistoryCommit> commits = main_page_of(repository_);
   ASSERT_TRUE(fill_history_totals(repository_, commits, &*candidate));
-  git_out(repository_, {"config", "diff.algorithm", "patience"});
+  git_trimmed_output(repository_, {"config", "diff.algorithm", "patience"});
   ASSERT_TRUE(fill_history_totals(repository_, commits, &*candidate));
   ASSERT_TRUE(cli_history_totals(repository_, commits));
 
@@ -242,7 +243,7 @@ TEST_F(HistoryTotalsTest, DiagnosticsNameTheRoadThatCounted) {
 
 // The user's settings cannot change what git prints for the parser.
 TEST_F(HistoryTotalsTest, UserConfigurationDoesNotMoveTheOutput) {
-  std::vector<HistoryCommit> plain = page_of(repository_);
+  std::vector<HistoryCommit> plain = main_page_of(repository_);
   ASSERT_TRUE(cli_history_totals(repository_, plain));
   for (const auto& [key, value] :
        std::vector<std::pair<std::string, std::string>>{{"log.showSignature", "true"},
@@ -251,8 +252,8 @@ TEST_F(HistoryTotalsTest, UserConfigurationDoesNotMoveTheOutput) {
                                                         {"diff.renames", "copies"},
                                                         {"diff.external", "/bin/false"},
                                                         {"format.pretty", "fuller"}})
-    git_out(repository_, {"config", key, value});
-  std::vector<HistoryCommit> configured = page_of(repository_);
+    git_trimmed_output(repository_, {"config", key, value});
+  std::vector<HistoryCommit> configured = main_page_of(repository_);
   ASSERT_TRUE(cli_history_totals(repository_, configured));
   for (std::size_t i = 0; i < plain.size(); ++i)
     EXPECT_EQ(Totals(configured[i].additions, configured[i].deletions),
@@ -318,12 +319,12 @@ TEST(HistoryTotalsSha256, GitCountsWhereLibgit2CannotOpen) {
   TempDir root;
   fs::path repository = root.path() / "repo";
   fs::create_directories(repository);
-  git_out(repository, {"init", "-q", "--object-format=sha256"});
+  git_trimmed_output(repository, {"init", "-q", "--object-format=sha256"});
   write_file(repository / "a.txt", "1\n2\n");
-  commit_all(repository, "root");
+  commit_everything(repository, "root");
   write_file(repository / "a.txt", "1\n3\n4\n");
-  commit_all(repository, "change");
-  std::vector<HistoryCommit> commits = page_of(repository);
+  commit_everything(repository, "change");
+  std::vector<HistoryCommit> commits = main_page_of(repository);
   ASSERT_EQ(commits.size(), 2u);
   ASSERT_EQ(commits[0].id.size(), 64u);
 

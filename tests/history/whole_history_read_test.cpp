@@ -33,12 +33,12 @@ using testing::git_date_order_walk;
 using testing::git_in;
 using testing::git_text;
 using testing::HistoryGraph;
+using testing::kBase;
 using testing::lines_of;
 using testing::roots_of;
 
-constexpr std::int64_t kBase = 1'700'000'000;
-
-std::vector<std::string> our_walk(const fs::path& repository, std::span<const HistoryRoot> roots) {
+std::vector<std::string> indexed_walk(const fs::path& repository,
+                                      std::span<const HistoryRoot> roots) {
   std::vector<std::string> lines;
   auto walked = walk_with_commit_index(
       repository, roots,
@@ -189,7 +189,7 @@ TEST_F(WholeHistoryRead, BuildsTheIndexGitsWalkWould) {
     remove_index_files();
     fault.clear_faults();
     std::vector<HistoryRoot> roots = roots_of(repository_, names);
-    EXPECT_EQ(our_walk(repository_, roots), git_date_order_walk(repository_, roots));
+    EXPECT_EQ(indexed_walk(repository_, roots), git_date_order_walk(repository_, roots));
     // git types the loose objects and reads the loose commits, then a round for each step down
     // the chain of deltas; of its walk it is asked only about the commit it would not write
     // (every loose commit is read, reached or not).
@@ -220,7 +220,7 @@ TEST_F(WholeHistoryRead, WithoutACacheFolderTheIndexIsKeptInMemoryWhileWalksHold
     ASSERT_TRUE(walked && *walked);
     EXPECT_TRUE(held_beside) << "a walk beside it would share it";
     EXPECT_FALSE(commit_index_may_serve(repository_)) << "let go with the walk";
-    EXPECT_EQ(our_walk(repository_, roots), git_date_order_walk(repository_, roots));
+    EXPECT_EQ(indexed_walk(repository_, roots), git_date_order_walk(repository_, roots));
   }
   EXPECT_FALSE(fs::exists(folder_)) << "kept nowhere on disk";
   set_objects_of_a_long_walk(kObjectsOfALongWalk);
@@ -254,7 +254,7 @@ TEST_F(WholeHistoryRead, WhatTheReadCannotFinishGitWalks) {
       fault.delay(f.verb, f.run, 0.3);
     else
       fault.fail(f.verb, f.run);
-    EXPECT_EQ(our_walk(repository_, roots), expected);
+    EXPECT_EQ(indexed_walk(repository_, roots), expected);
   }
   fault.clear_faults();
   delta_chain("long-deltas", 40);
@@ -262,7 +262,7 @@ TEST_F(WholeHistoryRead, WhatTheReadCannotFinishGitWalks) {
   std::vector<HistoryRoot> long_roots = roots_of(repository_, {"refs/heads/long-deltas"});
   remove_index_files();
   fault.clear_faults();
-  EXPECT_EQ(our_walk(repository_, long_roots), git_date_order_walk(repository_, long_roots));
+  EXPECT_EQ(indexed_walk(repository_, long_roots), git_date_order_walk(repository_, long_roots));
   std::vector<std::string> runs = fault.runs();
   EXPECT_GT(std::ranges::count(runs, "cat-file"), 30) << "rounds until there were too many";
   EXPECT_GE(std::ranges::count(runs, "rev-list"), 1) << "then git's walk";

@@ -105,7 +105,7 @@ TEST_F(CommitMessageEditTest, TheExpectedHeadMayNameTheBranch) {
   ASSERT_TRUE(result) << result.error().text();
 }
 
-struct RefusalCase {
+struct MessageEditRefusalCase {
   const char* title;
   std::string commit;
   std::string expected_head;  // empty: HEAD as it is
@@ -113,13 +113,13 @@ struct RefusalCase {
   std::string message;
 };
 
-void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.title; }
+void PrintTo(const MessageEditRefusalCase& c, std::ostream* out) { *out << c.title; }
 
 class CommitMessageEditRefusals : public CommitMessageEditTest,
-                                  public ::testing::WithParamInterface<RefusalCase> {};
+                                  public ::testing::WithParamInterface<MessageEditRefusalCase> {};
 
 TEST_P(CommitMessageEditRefusals, LeaveTheRepositoryAsItWas) {
-  const RefusalCase& c = GetParam();
+  const MessageEditRefusalCase& c = GetParam();
   std::string expected = c.expected_head.empty() ? id("HEAD") : id(c.expected_head);
   std::string before = fingerprint();
   EXPECT_EQ(error_of(edit_commit_message_work(repo(), c.commit, expected, c.title_text, "")),
@@ -129,14 +129,14 @@ TEST_P(CommitMessageEditRefusals, LeaveTheRepositoryAsItWas) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CommitMessageEditRefusals,
-    ::testing::Values(RefusalCase{"head_moved", "main~1", "HEAD~1", "x",
-                                  "HEAD changed before the commit message could be edited"},
-                      RefusalCase{"not_below_head", "other", "", "x",
-                                  "selected commit is not reachable from HEAD"},
-                      RefusalCase{"empty_title", "main~1", "", "  ",
-                                  "commit title cannot be empty"},
-                      RefusalCase{"option_like_revision", "--all", "", "x",
-                                  "revision must not begin with \"-\": --all"}),
+    ::testing::Values(
+        MessageEditRefusalCase{"head_moved", "main~1", "HEAD~1", "x",
+                               "HEAD changed before the commit message could be edited"},
+        MessageEditRefusalCase{"not_below_head", "other", "", "x",
+                               "selected commit is not reachable from HEAD"},
+        MessageEditRefusalCase{"empty_title", "main~1", "", "  ", "commit title cannot be empty"},
+        MessageEditRefusalCase{"option_like_revision", "--all", "", "x",
+                               "revision must not begin with \"-\": --all"}),
     [](const auto& info) { return std::string(info.param.title); });
 
 TEST_F(CommitMessageEditTest, AGitOperationInProgressIsRefused) {

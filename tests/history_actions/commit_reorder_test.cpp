@@ -111,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(Table, CommitReorderMoves,
                                                     false}),
                          [](const auto& info) { return std::string(info.param.title); });
 
-struct RefusalCase {
+struct ReorderRefusalCase {
   const char* title;
   std::vector<std::string> switch_to;
   std::string source;
@@ -119,14 +119,14 @@ struct RefusalCase {
   std::string message;
 };
 
-void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.title; }
+void PrintTo(const ReorderRefusalCase& c, std::ostream* out) { *out << c.title; }
 
 class CommitReorderRefusals : public CommitReorderTest,
-                              public ::testing::WithParamInterface<RefusalCase> {};
+                              public ::testing::WithParamInterface<ReorderRefusalCase> {};
 
 // The plan and the execute refuse alike, and leave refs, index and worktree bytes as they were.
 TEST_P(CommitReorderRefusals, LeaveTheRepositoryAsItWas) {
-  const RefusalCase& c = GetParam();
+  const ReorderRefusalCase& c = GetParam();
   switch_head(c.switch_to);
   std::string before = fingerprint();
   EXPECT_EQ(error_of(plan_commit_reorder_work(repo(), c.source, c.target, kBefore)),
@@ -140,42 +140,42 @@ TEST_P(CommitReorderRefusals, LeaveTheRepositoryAsItWas) {
 INSTANTIATE_TEST_SUITE_P(
     Table, CommitReorderRefusals,
     ::testing::Values(
-        RefusalCase{
+        ReorderRefusalCase{
             "root", {}, "main~4", "main", "commit reordering requires commits with one parent"},
-        RefusalCase{"the_same_commit_in_two_forms",
-                    {},
-                    "main~1",
-                    "HEAD^",
-                    "drag a commit onto an adjacent commit"},
-        RefusalCase{"merge_above",
-                    {"merged"},
-                    "merged~1",
-                    "merged~2",
-                    "commit reordering does not support merge commits yet"},
-        RefusalCase{"dragged_off_the_first_parent_line",
-                    {"merged"},
-                    "side~1",
-                    "merged~1",
-                    "the dragged commit is not on the current branch"},
-        RefusalCase{"target_off_the_first_parent_line",
-                    {"merged"},
-                    "merged~1",
-                    "side~1",
-                    "the target commit is not on the current branch"},
-        RefusalCase{"detached",
-                    {"--detach"},
-                    "HEAD",
-                    "HEAD~1",
-                    "commit reordering requires a checked out branch"},
+        ReorderRefusalCase{"the_same_commit_in_two_forms",
+                           {},
+                           "main~1",
+                           "HEAD^",
+                           "drag a commit onto an adjacent commit"},
+        ReorderRefusalCase{"merge_above",
+                           {"merged"},
+                           "merged~1",
+                           "merged~2",
+                           "commit reordering does not support merge commits yet"},
+        ReorderRefusalCase{"dragged_off_the_first_parent_line",
+                           {"merged"},
+                           "side~1",
+                           "merged~1",
+                           "the dragged commit is not on the current branch"},
+        ReorderRefusalCase{"target_off_the_first_parent_line",
+                           {"merged"},
+                           "merged~1",
+                           "side~1",
+                           "the target commit is not on the current branch"},
+        ReorderRefusalCase{"detached",
+                           {"--detach"},
+                           "HEAD",
+                           "HEAD~1",
+                           "commit reordering requires a checked out branch"},
         // The commits are resolved beside the inspection; the inspection's refusal still wins.
-        RefusalCase{"detached_and_a_target_naming_nothing",
-                    {"--detach"},
-                    "HEAD",
-                    "no-such-revision",
-                    "commit reordering requires a checked out branch"},
-        RefusalCase{
+        ReorderRefusalCase{"detached_and_a_target_naming_nothing",
+                           {"--detach"},
+                           "HEAD",
+                           "no-such-revision",
+                           "commit reordering requires a checked out branch"},
+        ReorderRefusalCase{
             "option_like_source", {}, "--all", "HEAD", "revision must not begin with \"-\": --all"},
-        RefusalCase{
+        ReorderRefusalCase{
             "option_like_target", {}, "HEAD", "-n", "revision must not begin with \"-\": -n"}),
     [](const auto& info) { return std::string(info.param.title); });
 

@@ -66,21 +66,21 @@ TEST_F(DropCommitTest, AConflictLeavesTheRebaseStoppedWithoutAnUndoEntry) {
   EXPECT_EQ(UndoJournal::process().undo_count(key), 0u);
 }
 
-struct RefusalCase {
+struct DropRefusalCase {
   const char* title;
   std::vector<std::string> switch_to;  // what HEAD is switched to first, if anything
   std::string commit;
   std::string message;
 };
 
-void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.title; }
+void PrintTo(const DropRefusalCase& c, std::ostream* out) { *out << c.title; }
 
 class DropCommitRefusals : public DropCommitTest,
-                           public ::testing::WithParamInterface<RefusalCase> {};
+                           public ::testing::WithParamInterface<DropRefusalCase> {};
 
 // Refusals change no ref, no index entry and no worktree byte.
 TEST_P(DropCommitRefusals, LeaveTheRepositoryAsItWas) {
-  const RefusalCase& c = GetParam();
+  const DropRefusalCase& c = GetParam();
   switch_head(c.switch_to);
   std::string before = fingerprint();
   EXPECT_EQ(error_of(drop(c.commit)), "Git failed: " + c.message);
@@ -90,28 +90,28 @@ TEST_P(DropCommitRefusals, LeaveTheRepositoryAsItWas) {
 INSTANTIATE_TEST_SUITE_P(
     Table, DropCommitRefusals,
     ::testing::Values(
-        RefusalCase{"root", {}, "main~4", "commit reordering requires commits with one parent"},
-        RefusalCase{"off_the_first_parent_line",
-                    {"merged"},
-                    "side~1",
-                    "the commit is not on the current branch"},
-        RefusalCase{"merge_above",
-                    {"merged"},
-                    "merged~1",
-                    "dropping commits does not support merge commits yet"},
-        RefusalCase{"the_merge_itself",
-                    {"merged"},
-                    "merged",
-                    "commit reordering requires commits with one parent"},
-        RefusalCase{
+        DropRefusalCase{"root", {}, "main~4", "commit reordering requires commits with one parent"},
+        DropRefusalCase{"off_the_first_parent_line",
+                        {"merged"},
+                        "side~1",
+                        "the commit is not on the current branch"},
+        DropRefusalCase{"merge_above",
+                        {"merged"},
+                        "merged~1",
+                        "dropping commits does not support merge commits yet"},
+        DropRefusalCase{"the_merge_itself",
+                        {"merged"},
+                        "merged",
+                        "commit reordering requires commits with one parent"},
+        DropRefusalCase{
             "detached", {"--detach"}, "HEAD~1", "dropping a commit requires a checked out branch"},
         // The commit is resolved beside the inspection; the inspection's refusal still wins.
-        RefusalCase{"detached_and_a_revision_naming_nothing",
-                    {"--detach"},
-                    "no-such-revision",
-                    "dropping a commit requires a checked out branch"},
-        RefusalCase{"another_branch", {}, "other", "the commit is not on the current branch"},
-        RefusalCase{
+        DropRefusalCase{"detached_and_a_revision_naming_nothing",
+                        {"--detach"},
+                        "no-such-revision",
+                        "dropping a commit requires a checked out branch"},
+        DropRefusalCase{"another_branch", {}, "other", "the commit is not on the current branch"},
+        DropRefusalCase{
             "option_like_revision", {}, "--all", "revision must not begin with \"-\": --all"}),
     [](const auto& info) { return std::string(info.param.title); });
 

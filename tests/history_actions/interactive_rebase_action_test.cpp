@@ -84,7 +84,7 @@ TEST_F(InteractiveRebaseActionTest, AnEditStopsAtTheCommitWithoutAnUndoEntry) {
   EXPECT_FALSE(std::filesystem::exists(repo() / ".git" / "vellumark" / "rebase-reword.json"));
 }
 
-struct RefusalCase {
+struct InteractiveRefusalCase {
   const char* title;
   std::vector<std::string> switch_to;
   std::vector<std::string> commits;
@@ -92,14 +92,15 @@ struct RefusalCase {
   std::string message;
 };
 
-void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.title; }
+void PrintTo(const InteractiveRefusalCase& c, std::ostream* out) { *out << c.title; }
 
-class InteractiveRebaseActionRefusals : public InteractiveRebaseActionTest,
-                                        public ::testing::WithParamInterface<RefusalCase> {};
+class InteractiveRebaseActionRefusals
+    : public InteractiveRebaseActionTest,
+      public ::testing::WithParamInterface<InteractiveRefusalCase> {};
 
 // Refusals change no ref, no index entry and no worktree byte.
 TEST_P(InteractiveRebaseActionRefusals, LeaveTheRepositoryAsItWas) {
-  const RefusalCase& c = GetParam();
+  const InteractiveRefusalCase& c = GetParam();
   switch_head(c.switch_to);
   std::string before = fingerprint();
   auto result = act(c.commits, c.action);
@@ -110,50 +111,54 @@ TEST_P(InteractiveRebaseActionRefusals, LeaveTheRepositoryAsItWas) {
 INSTANTIATE_TEST_SUITE_P(
     Table, InteractiveRebaseActionRefusals,
     ::testing::Values(
-        RefusalCase{"fixup_of_nothing", {}, {}, Fixup, "select at least one commit to fix up"},
-        RefusalCase{"edit_of_nothing", {}, {}, Edit, "select exactly one commit to edit"},
+        InteractiveRefusalCase{
+            "fixup_of_nothing", {}, {}, Fixup, "select at least one commit to fix up"},
+        InteractiveRefusalCase{
+            "edit_of_nothing", {}, {}, Edit, "select exactly one commit to edit"},
         // The count is taken before the two names resolve to one commit.
-        RefusalCase{"edit_of_two", {}, {"main", "HEAD"}, Edit, "select exactly one commit to edit"},
-        RefusalCase{"edit_of_the_root",
-                    {},
-                    {"main~4"},
-                    Edit,
-                    "commit reordering requires commits with one parent"},
-        RefusalCase{"fixup_into_the_root",
-                    {},
-                    {"main~3"},
-                    Fixup,
-                    "commit reordering requires commits with one parent"},
-        RefusalCase{"fixup_of_the_root",
-                    {},
-                    {"main~4"},
-                    Fixup,
-                    "the oldest commit cannot be fixed up because it has no predecessor"},
-        RefusalCase{"off_the_first_parent_line",
-                    {"merged"},
-                    {"side~1"},
-                    Fixup,
-                    "the selected commit is not on the current branch"},
-        RefusalCase{"another_branch",
-                    {},
-                    {"other"},
-                    Edit,
-                    "the selected commit is not on the current branch"},
-        RefusalCase{"merge_above",
-                    {"merged"},
-                    {"merged~1"},
-                    Edit,
-                    "interactive rebase actions do not support merge commits yet"},
-        RefusalCase{"detached",
-                    {"--detach"},
-                    {"HEAD"},
-                    Fixup,
-                    "interactive rebase requires a checked out branch"},
-        RefusalCase{"option_like_revision",
-                    {},
-                    {"--all"},
-                    Fixup,
-                    "revision must not begin with \"-\": --all"}),
+        InteractiveRefusalCase{
+            "edit_of_two", {}, {"main", "HEAD"}, Edit, "select exactly one commit to edit"},
+        InteractiveRefusalCase{"edit_of_the_root",
+                               {},
+                               {"main~4"},
+                               Edit,
+                               "commit reordering requires commits with one parent"},
+        InteractiveRefusalCase{"fixup_into_the_root",
+                               {},
+                               {"main~3"},
+                               Fixup,
+                               "commit reordering requires commits with one parent"},
+        InteractiveRefusalCase{
+            "fixup_of_the_root",
+            {},
+            {"main~4"},
+            Fixup,
+            "the oldest commit cannot be fixed up because it has no predecessor"},
+        InteractiveRefusalCase{"off_the_first_parent_line",
+                               {"merged"},
+                               {"side~1"},
+                               Fixup,
+                               "the selected commit is not on the current branch"},
+        InteractiveRefusalCase{"another_branch",
+                               {},
+                               {"other"},
+                               Edit,
+                               "the selected commit is not on the current branch"},
+        InteractiveRefusalCase{"merge_above",
+                               {"merged"},
+                               {"merged~1"},
+                               Edit,
+                               "interactive rebase actions do not support merge commits yet"},
+        InteractiveRefusalCase{"detached",
+                               {"--detach"},
+                               {"HEAD"},
+                               Fixup,
+                               "interactive rebase requires a checked out branch"},
+        InteractiveRefusalCase{"option_like_revision",
+                               {},
+                               {"--all"},
+                               Fixup,
+                               "revision must not begin with \"-\": --all"}),
     [](const auto& info) { return std::string(info.param.title); });
 
 TEST_F(InteractiveRebaseActionTest, ADirtyTreeIsPlannedButNotRewritten) {

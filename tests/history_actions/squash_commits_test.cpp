@@ -74,21 +74,21 @@ TEST_F(SquashCommitsTest, BelowHeadTheRangeIsFoldedAndTheRestReplayed) {
   EXPECT_EQ(id("HEAD"), head);
 }
 
-struct RefusalCase {
+struct SquashRefusalCase {
   const char* title;
   std::vector<std::string> switch_to;
   std::vector<std::string> commits;
   std::string message;
 };
 
-void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.title; }
+void PrintTo(const SquashRefusalCase& c, std::ostream* out) { *out << c.title; }
 
 class SquashRefusals : public SquashCommitsTest,
-                       public ::testing::WithParamInterface<RefusalCase> {};
+                       public ::testing::WithParamInterface<SquashRefusalCase> {};
 
 // The refusals leave refs, index, worktree bytes and the stash list as they were.
 TEST_P(SquashRefusals, LeaveTheRepositoryAsItWas) {
-  const RefusalCase& c = GetParam();
+  const SquashRefusalCase& c = GetParam();
   switch_head(c.switch_to);
   std::string before = fingerprint();
   EXPECT_EQ(error_of(squash(c.commits)), "Git failed: " + c.message);
@@ -98,35 +98,35 @@ TEST_P(SquashRefusals, LeaveTheRepositoryAsItWas) {
 INSTANTIATE_TEST_SUITE_P(
     Table, SquashRefusals,
     ::testing::Values(
-        RefusalCase{"one_commit", {}, {"main"}, "select at least two commits to squash"},
-        RefusalCase{"the_same_commit_twice",
-                    {},
-                    {"main", "HEAD"},
-                    "select at least two distinct commits to squash"},
-        RefusalCase{"a_gap",
-                    {},
-                    {"main", "main~2"},
-                    "squash requires a contiguous first-parent range on the current branch"},
-        RefusalCase{"the_root",
-                    {},
-                    {"main~4", "main~3"},
-                    "squashing a range that includes the root commit is not supported yet"},
-        RefusalCase{"another_branch",
-                    {},
-                    {"other", "side"},
-                    "the selected commits are not on the current branch"},
-        RefusalCase{"off_the_first_parent_line",
-                    {"merged"},
-                    {"merged", "side"},
-                    "squash requires a contiguous first-parent range on the current branch"},
-        RefusalCase{"merge_above",
-                    {"merged"},
-                    {"merged~1", "merged~2"},
-                    "interactive rebase plans do not support merge commits yet"},
-        RefusalCase{"option_like_revision",
-                    {},
-                    {"main", "--all"},
-                    "revision must not begin with \"-\": --all"}),
+        SquashRefusalCase{"one_commit", {}, {"main"}, "select at least two commits to squash"},
+        SquashRefusalCase{"the_same_commit_twice",
+                          {},
+                          {"main", "HEAD"},
+                          "select at least two distinct commits to squash"},
+        SquashRefusalCase{"a_gap",
+                          {},
+                          {"main", "main~2"},
+                          "squash requires a contiguous first-parent range on the current branch"},
+        SquashRefusalCase{"the_root",
+                          {},
+                          {"main~4", "main~3"},
+                          "squashing a range that includes the root commit is not supported yet"},
+        SquashRefusalCase{"another_branch",
+                          {},
+                          {"other", "side"},
+                          "the selected commits are not on the current branch"},
+        SquashRefusalCase{"off_the_first_parent_line",
+                          {"merged"},
+                          {"merged", "side"},
+                          "squash requires a contiguous first-parent range on the current branch"},
+        SquashRefusalCase{"merge_above",
+                          {"merged"},
+                          {"merged~1", "merged~2"},
+                          "interactive rebase plans do not support merge commits yet"},
+        SquashRefusalCase{"option_like_revision",
+                          {},
+                          {"main", "--all"},
+                          "revision must not begin with \"-\": --all"}),
     [](const auto& info) { return std::string(info.param.title); });
 
 TEST_F(SquashCommitsTest, AMovedHeadIsRefusedBeforeAnythingIsStashed) {

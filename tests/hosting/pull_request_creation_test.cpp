@@ -25,9 +25,9 @@ contract::PullRequestCreationInput topic_into_main() {
 }
 
 // A REST pull request record as GitHub gives it; `head_repository` is a fork's for a fork.
-Json pull_request(std::uint64_t number, const std::string& head = "topic",
-                  const std::string& base = "main",
-                  const std::string& head_repository = "octo/hello") {
+Json listed_pull_request(std::uint64_t number, const std::string& head = "topic",
+                         const std::string& base = "main",
+                         const std::string& head_repository = "octo/hello") {
   return {
       {"number", number},
       {"title", "Change " + std::to_string(number)},
@@ -48,7 +48,7 @@ std::string written(const hosting::CreatedPullRequest& created) {
 using PullRequestCreationTest = WithStandInGh;
 
 TEST_F(PullRequestCreationTest, AnOpenPullRequestOfTheSameBranchesIsReturnedAndNothingIsPosted) {
-  Json existing = pull_request(12, "feature/x", "release/1");
+  Json existing = listed_pull_request(12, "feature/x", "release/1");
   // Only the case of the address differs from the expected one.
   existing["html_url"] = "https://GitHub.com/Octo/Hello/pull/12";
   gh_.respond_json(lookup("octo%3Afeature%2Fx", "release%2F1"), Json::array({existing}).dump());
@@ -72,14 +72,14 @@ TEST_F(PullRequestCreationTest, ExistingPullRequestAnswersThatCannotBeTrustedPos
   };
   const std::string unfamiliar =
       "GitHub returned an unfamiliar existing pull request. Check GitHub before creating another.";
-  Json closed = pull_request(3);
+  Json closed = listed_pull_request(3);
   closed["state"] = "closed";
-  Json numberless = pull_request(3);
+  Json numberless = listed_pull_request(3);
   numberless["number"] = 0;
   const std::vector<Case> cases{
-      {"a fork's pull request", Json::array({pull_request(3, "topic", "main", "mona/hello")}),
-       unfamiliar},
-      {"another head", Json::array({pull_request(3, "topic2")}), unfamiliar},
+      {"a fork's pull request",
+       Json::array({listed_pull_request(3, "topic", "main", "mona/hello")}), unfamiliar},
+      {"another head", Json::array({listed_pull_request(3, "topic2")}), unfamiliar},
       {"a closed one", Json::array({closed}), unfamiliar},
       {"number 0", Json::array({numberless}), unfamiliar},
       {"an object", Json::object({{"message", "Not Found"}}),
@@ -102,7 +102,7 @@ TEST_F(PullRequestCreationTest, TheCreationIsPostedWithSortedKeysAndTheTitleTrim
   gh_.respond_json(lookup("octo%3Atopic", "main"), "[]");
   gh_.respond(kPost, GhResponse().out("HTTP/2.0 201 Created\r\nContent-Type: application/json\r\n"
                                       "\r\n" +
-                                      pull_request(41).dump()));
+                                      listed_pull_request(41).dump()));
   auto input = topic_into_main();
   input.title = " \xE3\x80\x80 Fix \"it\"\t ";  // an ideographic space leads
   input.body = "Line 1\nLine 2";
@@ -131,7 +131,7 @@ TEST_F(PullRequestCreationTest, OnlyA201IsAcceptedAndOnlyAVerifiedBodyNamesThePu
   const std::string verified =
       R"({"number":41,"url":"https://github.com/octo/hello/pull/41","created":true,)"
       R"("verified":true})";
-  const std::string record = pull_request(41).dump();
+  const std::string record = listed_pull_request(41).dump();
   struct Case {
     std::string name;
     std::string output;
@@ -151,8 +151,8 @@ TEST_F(PullRequestCreationTest, OnlyA201IsAcceptedAndOnlyAVerifiedBodyNamesThePu
       {"an empty body", "HTTP/2.0 201 Created\r\n\r\n", unverified, odd_body},
       {"a body that is no JSON", "HTTP/2.0 201 Created\r\n\r\n<html>busy</html>", unverified,
        odd_body},
-      {"another pull request's body", "HTTP/2.0 201 Created\r\n\r\n" + pull_request(41, "x").dump(),
-       unverified, odd_body},
+      {"another pull request's body",
+       "HTTP/2.0 201 Created\r\n\r\n" + listed_pull_request(41, "x").dump(), unverified, odd_body},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -213,7 +213,7 @@ class PullRequestCreationOptionsTest : public WithStandInGh {
     for (std::size_t page = 1; page <= pages; ++page) {
       Json pulls = Json::array();
       const std::size_t size = page == pages ? last_page_size : 100;
-      for (std::size_t i = 0; i < size; ++i) pulls.push_back(pull_request(page * 1000 + i));
+      for (std::size_t i = 0; i < size; ++i) pulls.push_back(listed_pull_request(page * 1000 + i));
       gh_.respond_json(pull_page(page), pulls.dump());
     }
   }

@@ -32,7 +32,7 @@ TEST(CommitTrees, LookUpByFullIdOnly) {
   testing::TempDir root;
   fs::path repository =
       testing::committed_repository(root.path(), {{"dir/a.txt", "a\n"}, {"b.txt", "b\n"}});
-  std::string head = testing::git_ok(repository, {"rev-parse", "HEAD"});
+  std::string head = testing::git_ok_printed(repository, {"rev-parse", "HEAD"});
   head.pop_back();
   auto opened = libgit2::open_repository(repository);
   ASSERT_TRUE(opened) << opened.error().payload();

@@ -15,7 +15,7 @@ namespace vellumark {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::git_ok;
+using testing::git_ok_printed;
 using testing::write_file;
 
 using Check = std::function<Result<void>(git_repository*)>;
@@ -35,7 +35,7 @@ fs::path unchanged(const fs::path& repository) { return repository; }
 std::function<fs::path(const fs::path&)> configured(const std::string& key,
                                                     const std::string& value) {
   return [key, value](const fs::path& repository) {
-    git_ok(repository, {"config", key, value});
+    git_ok_printed(repository, {"config", key, value});
     return repository;
   };
 }
@@ -94,9 +94,9 @@ std::vector<CheckCase> check_cases() {
       {"an absent setting passes", unchanged, kWorktreeConfig, std::nullopt},
       {"one replace reference refuses",
        [](const fs::path& repository) {
-         std::string head = git_ok(repository, {"rev-parse", "HEAD"});
+         std::string head = git_ok_printed(repository, {"rev-parse", "HEAD"});
          head.pop_back();
-         git_ok(repository, {"update-ref", "refs/replace/" + std::string(40, '1'), head});
+         git_ok_printed(repository, {"update-ref", "refs/replace/" + std::string(40, '1'), head});
          return repository;
        },
        kReplacements, "replaced"},
@@ -115,7 +115,7 @@ std::vector<CheckCase> check_cases() {
       {"info/attributes of the main repository refuses in a linked worktree",
        [](const fs::path& repository) {
          fs::path linked = repository.parent_path() / "linked";
-         git_ok(repository, {"worktree", "add", "-q", "-b", "side", linked.string()});
+         git_ok_printed(repository, {"worktree", "add", "-q", "-b", "side", linked.string()});
          write_file(repository / ".git/info/attributes", "");
          return linked;
        },
@@ -125,14 +125,14 @@ std::vector<CheckCase> check_cases() {
       {"a staged .gitattributes in a subfolder refuses",
        [](const fs::path& repository) {
          with_file("deep/er/.gitattributes")(repository);
-         git_ok(repository, {"add", "deep"});
+         git_ok_printed(repository, {"add", "deep"});
          return repository;
        },
        kIndexedAttributes, "indexed"},
       {"a staged file that only ends in .gitattributes passes",
        [](const fs::path& repository) {
          with_file("notes.gitattributes")(repository);
-         git_ok(repository, {"add", "notes.gitattributes"});
+         git_ok_printed(repository, {"add", "notes.gitattributes"});
          return repository;
        },
        kIndexedAttributes, std::nullopt},

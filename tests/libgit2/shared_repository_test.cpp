@@ -16,7 +16,7 @@ namespace vellumark {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::git_ok;
+using testing::git_ok_printed;
 
 std::string trimmed(std::string text) {
   while (!text.empty() && text.back() == '\n') text.pop_back();
@@ -58,15 +58,15 @@ TEST(SharedRepositoryScope, ReadsThroughOneHandleSeeWhatGitWritesMeanwhile) {
     shared = first->get();
     EXPECT_EQ(top->get(), shared) << "the top of the working tree the scope's path is in";
     EXPECT_NE(elsewhere->get(), shared) << "another repository opens on its own";
-    std::string head = trimmed(git_ok(repository, {"rev-parse", "HEAD"}));
+    std::string head = trimmed(git_ok_printed(repository, {"rev-parse", "HEAD"}));
     EXPECT_EQ(target_of(shared, "refs/heads/main"), head);
     EXPECT_EQ(setting(shared, "remote.origin.url"), "");
 
-    std::string next =
-        trimmed(git_ok(repository, {"commit-tree", "-p", head, "-m", "next", "HEAD^{tree}"}));
-    git_ok(repository, {"update-ref", "refs/heads/main", next});
-    git_ok(repository, {"config", "remote.origin.url", "https://example.invalid/x.git"});
-    git_ok(repository, {"repack", "-adq"});
+    std::string next = trimmed(
+        git_ok_printed(repository, {"commit-tree", "-p", head, "-m", "next", "HEAD^{tree}"}));
+    git_ok_printed(repository, {"update-ref", "refs/heads/main", next});
+    git_ok_printed(repository, {"config", "remote.origin.url", "https://example.invalid/x.git"});
+    git_ok_printed(repository, {"repack", "-adq"});
     auto again = libgit2::open_repository(repository);
     ASSERT_TRUE(again);
     EXPECT_EQ(again->get(), shared);

@@ -1,5 +1,6 @@
 #include "records/argument_reader.h"
 #include "records/argument_types.h"
+#include "records/read_outcome.h"
 
 #include <functional>
 #include <string>
@@ -13,11 +14,6 @@ CommandPayload payload(std::string_view text) {
   auto parsed = CommandPayload::from_text(text);
   EXPECT_TRUE(parsed.has_value()) << parsed.error();
   return parsed ? std::move(*parsed) : CommandPayload::raw_bytes();
-}
-
-template <class T>
-std::string failure_of(const std::expected<T, std::string>& read) {
-  return read ? std::string("(accepted)") : read.error();
 }
 
 // One argument read from one payload, reduced to its outcome: the failure message, or

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "records/argument_reader.h"
+#include "records/read_outcome.h"
 
 namespace vellumark::records {
 namespace {
@@ -105,11 +106,6 @@ const RecordDecoder<SearchPosition> kSearchPosition{"InboxSearchPosition",
                                                       return SearchPosition{*after, *done};
                                                     },
                                                     true};
-
-template <class T>
-std::string failure_of(const Decoded<T>& read) {
-  return read ? std::string("(accepted)") : read.error();
-}
 
 TEST(RecordFromTextTest, ReadsACursorWithItsDefaultsAndBlanksAround) {
   auto cursor = read_record_from_text(

@@ -23,7 +23,7 @@ using testing::git_ok;
 using testing::TempDir;
 using Strings = std::vector<std::string>;
 
-constexpr std::string_view kChanged =
+constexpr std::string_view kStackChanged =
     "Git failed: The stack, remote targets, or push destination changed. Review the stack push "
     "again.";
 
@@ -311,18 +311,18 @@ TEST_F(StackPush, APlanTakenBackMustStillHoldOrNothingMoves) {
     change(expected);
     Result<RemoteActionResult> pushed = execute_stack_push_work(repo(), expected);
     ASSERT_FALSE(pushed) << what;
-    EXPECT_EQ(pushed.error().text(), kChanged) << what;
+    EXPECT_EQ(pushed.error().text(), kStackChanged) << what;
   }
   // The repository moved under the plan.
   chain({"a"}, "again");
   Result<RemoteActionResult> pushed = execute_stack_push_work(repo(), plan);
   ASSERT_FALSE(pushed);
-  EXPECT_EQ(pushed.error().text(), kChanged);
+  EXPECT_EQ(pushed.error().text(), kStackChanged);
   git_ok(repo(), {"update-ref", "refs/heads/a", plan.branches[0].head});
   git_ok(repo(), {"update-ref", "refs/remotes/origin/b", root_});
   pushed = execute_stack_push_work(repo(), plan);
   ASSERT_FALSE(pushed);
-  EXPECT_EQ(pushed.error().text(), kChanged);
+  EXPECT_EQ(pushed.error().text(), kStackChanged);
   git_ok(repo(), {"update-ref", "refs/remotes/origin/b", plan.branches[1].remote_target});
   git_ok(repo(), {"config", "--add", "remote.origin.pushurl", fixture_->backup().string()});
   git_ok(repo(), {"config", "--add", "remote.origin.pushurl", fixture_->origin().string()});

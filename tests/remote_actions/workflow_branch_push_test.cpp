@@ -23,7 +23,7 @@ using Strings = std::vector<std::string>;
 
 constexpr std::string_view kUnexpected =
     "Git failed: Unexpected remote branch response; workflow was not started.";
-constexpr std::string_view kChanged =
+constexpr std::string_view kBranchChanged =
     "Git failed: The selected branch changed. Check it again before pushing and running the "
     "workflow.";
 
@@ -164,10 +164,10 @@ TEST_F(WorkflowBranchPush, ThePushSendsTheReviewedCommitAndNothingLater) {
   Result<RemoteActionResult> refused =
       push_workflow_branch_work(repo(), "topic", "origin", (*plan)->head);
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error().text(), kChanged);
+  EXPECT_EQ(refused.error().text(), kBranchChanged);
   refused = push_workflow_branch_work(repo(), "missing", "origin", (*plan)->head);
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error().text(), kChanged);
+  EXPECT_EQ(refused.error().text(), kBranchChanged);
 
   git_ok(repo(), {"update-ref", "refs/heads/topic", reviewed});
   std::size_t before = UndoJournal::process().undo_count(normalize_repository_key(repo()));

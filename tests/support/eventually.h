@@ -8,6 +8,9 @@
 
 namespace vellumark::testing {
 
+// How long a test waits for something that should happen at once before it fails.
+inline constexpr std::chrono::seconds kPatience{10};
+
 // Polls until `done` holds; the bound is generous and only ends a test that went wrong.
 inline bool eventually(const std::function<bool()>& done,
                        std::chrono::milliseconds bound = std::chrono::seconds(30)) {

@@ -96,7 +96,7 @@ std::vector<std::string> split_lines(const std::string& bytes) {
   return lines;
 }
 
-ClaudeRun read_run(const fs::path& folder) {
+ClaudeRun read_claude_run(const fs::path& folder) {
   ClaudeRun run;
   read_stand_in_run(folder, run);
   Json environment = Json::parse(read_file(folder / "environment.json"), nullptr, false);
@@ -112,7 +112,7 @@ ClaudeRun read_run(const fs::path& folder) {
 
 ScriptedClaude::ScriptedClaude()
     : ScriptedStandIn("claude", "stand-in-claude", "STAND_IN_CLAUDE_LOG", "STAND_IN_CLAUDE_SCRIPT",
-                      read_run) {}
+                      read_claude_run) {}
 
 std::vector<ClaudeRun> ScriptedClaude::conversation_runs() const {
   std::vector<ClaudeRun> found = runs();

@@ -107,7 +107,7 @@ std::vector<std::string> complete_lines(const std::string& bytes) {
   return lines;
 }
 
-CodexRun read_run(const fs::path& folder) {
+CodexRun read_codex_run(const fs::path& folder) {
   CodexRun run;
   read_stand_in_run(folder, run);
   run.stdin_lines = complete_lines(run.stdin_bytes);
@@ -118,7 +118,7 @@ CodexRun read_run(const fs::path& folder) {
 
 ScriptedCodex::ScriptedCodex()
     : ScriptedStandIn("codex", "stand-in-codex", "STAND_IN_CODEX_LOG", "STAND_IN_CODEX_SCRIPT",
-                      read_run) {}
+                      read_codex_run) {}
 
 std::vector<std::string> ScriptedCodex::wait_for_stdin_lines(
     std::size_t count, std::chrono::milliseconds limit) const {

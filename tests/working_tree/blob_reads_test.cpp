@@ -14,7 +14,7 @@ namespace vellumark {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::git_ok;
+using testing::git_ok_printed;
 using testing::write_file;
 
 std::string trimmed(std::string text) {
@@ -73,13 +73,13 @@ class BlobReads : public ::testing::Test {
                        {"back\\slash.txt", "literal backslash\n"},
                        {"exact.txt", std::string(kBlobTextCapBytes, 'x')},
                        {"longer.txt", std::string(kBlobTextCapBytes - 1, 'y') + "\xc3\xa9"}});
-    first_ = trimmed(git_ok(repo_, {"rev-parse", "HEAD"}));
-    git_ok(repo_, {"mv", "a.txt", "moved.txt"});
+    first_ = trimmed(git_ok_printed(repo_, {"rev-parse", "HEAD"}));
+    git_ok_printed(repo_, {"mv", "a.txt", "moved.txt"});
     write_file(repo_ / "new.txt", "new\n");
     write_file(repo_ / "moved.txt", "alpha\nmore\n");
-    git_ok(repo_, {"add", "-A"});
-    git_ok(repo_, {"commit", "-q", "-m", "two"});
-    second_ = trimmed(git_ok(repo_, {"rev-parse", "HEAD"}));
+    git_ok_printed(repo_, {"add", "-A"});
+    git_ok_printed(repo_, {"commit", "-q", "-m", "two"});
+    second_ = trimmed(git_ok_printed(repo_, {"rev-parse", "HEAD"}));
   }
 
   std::vector<std::string> records() {
@@ -177,7 +177,7 @@ TEST_F(BlobReads, RepositoryLevelRefusals) {
        "Worktree-specific configuration requires CLI blob reads"},
   };
   for (const Refusal& refusal : refusals) {
-    for (const auto& arguments : refusal.setup) git_ok(repo_, arguments);
+    for (const auto& arguments : refusal.setup) git_ok_printed(repo_, arguments);
     std::size_t before = records().size();
     auto pair = read_file_blobs_with_backend(repo_, {second_, std::nullopt, "new.txt", {}});
     ASSERT_FALSE(pair) << refusal.name;
@@ -191,7 +191,7 @@ TEST_F(BlobReads, IndexAndHeadRevisions) {
   auto opened = open_repository_for_blob_reads(repo_);
   ASSERT_TRUE(opened) << opened.error().payload();
   write_file(repo_ / "new.txt", "staged\n");
-  git_ok(repo_, {"add", "new.txt"});
+  git_ok_printed(repo_, {"add", "new.txt"});
   using Kind = BlobRevision::Kind;
   auto staged = read_blob_read_only(opened->get(), {Kind::Index, ""}, "new.txt", 100);
   ASSERT_TRUE(staged) << staged.error().payload();
@@ -203,7 +203,7 @@ TEST_F(BlobReads, IndexAndHeadRevisions) {
   ASSERT_TRUE(missing);
   EXPECT_FALSE(missing->has_value());
 
-  git_ok(repo_, {"update-index", "--skip-worktree", "new.txt"});
+  git_ok_printed(repo_, {"update-index", "--skip-worktree", "new.txt"});
   auto reopened = open_repository_for_blob_reads(repo_);
   ASSERT_TRUE(reopened) << reopened.error().payload();
   auto sparse = read_blob_read_only(reopened->get(), {Kind::Index, ""}, "new.txt", 100);

@@ -21,7 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::committed_repository;
-using testing::git_ok;
+using testing::git_ok_printed;
 using testing::write_file;
 
 std::shared_ptr<const ChangedCountsAhead> counted_ahead(const fs::path& repo) {
@@ -64,7 +64,7 @@ TEST_F(ChangedFilesAhead, ACountOfAnotherIndexObjectIsNotTaken) {
   write_file(repo / "a.txt", "1\n2\n3\n");
   std::shared_ptr<const ChangedCountsAhead> ahead = counted_ahead(repo);
   ASSERT_TRUE(ahead->counted.contains("a.txt"));
-  git_ok(repo, {"add", "a.txt"});
+  git_ok_printed(repo, {"add", "a.txt"});
   write_file(repo / "a.txt", "1\n2\n3\n4\n5\n");
 
   Result<StatusRead> read = read_cli_status_read(repo);

@@ -14,7 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::committed_repository;
-using testing::git_ok;
+using testing::git_ok_printed;
 using testing::write_file;
 
 // path, XY letters ("." for none) and the flags, one text per entry.
@@ -93,7 +93,7 @@ TEST_F(CliStatus, BothPorcelainFormsAgree) {
 TEST_F(CliStatus, LineCountsOfBothSidesAndUntrackedFiles) {
   fs::path repo = committed_repository(root_.path(), {{"a.txt", "1\n2\n3\n"}, {"logo.png", "x"}});
   write_file(repo / "a.txt", "1\n3\n4\n5\n");
-  git_ok(repo, {"add", "a.txt"});
+  git_ok_printed(repo, {"add", "a.txt"});
   write_file(repo / "a.txt", "1\n3\n4\n5\n6\n");
   write_file(repo / "logo.png", std::string("\0\1", 2));
   write_file(repo / "u-lf.txt", "one\ntwo\n");

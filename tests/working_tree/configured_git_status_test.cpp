@@ -20,7 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::committed_repository;
-using testing::git_ok;
+using testing::git_ok_printed;
 using testing::write_file;
 
 // A git from before porcelain v2: it refuses "--porcelain=v2" the way such a git did and hands

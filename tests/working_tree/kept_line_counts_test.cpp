@@ -19,7 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::committed_repository;
-using testing::git_ok;
+using testing::git_ok_printed;
 using testing::settle;
 using testing::write_file;
 
@@ -75,7 +75,7 @@ const std::vector<OutsideChange>& outside_changes() {
       {"a staged file staged again",
        [](const fs::path& repo) {
          write_file(repo / "dir/b.txt", "b\nb2\nb3\n");
-         git_ok(repo, {"add", "dir/b.txt"});
+         git_ok_printed(repo, {"add", "dir/b.txt"});
        }},
       {"an untracked file grown",
        [](const fs::path& repo) { write_file(repo / "u.txt", "u\nu\nu\n"); }},
@@ -98,16 +98,16 @@ const std::vector<OutsideChange>& outside_changes() {
        [](const fs::path& repo) {
          write_file(repo / "deep/.gitattributes", "");
          write_file(repo / "deep/c.txt", "c\r\nc2\r\n");
-         git_ok(repo, {"config", "core.autocrlf", "true"});
+         git_ok_printed(repo, {"config", "core.autocrlf", "true"});
        }},
       {"an intent to add",
        [](const fs::path& repo) {
          write_file(repo / "n.txt", "n\nn\n");
-         git_ok(repo, {"add", "-N", "n.txt"});
+         git_ok_printed(repo, {"add", "-N", "n.txt"});
        }},
       {"a file put back as the index has it",
        [](const fs::path& repo) {
-         git_ok(repo, {"checkout", "--", "a.txt"});
+         git_ok_printed(repo, {"checkout", "--", "a.txt"});
        }},
       {"a folder of new untracked files",
        [](const fs::path& repo) {
@@ -121,8 +121,8 @@ const std::vector<OutsideChange>& outside_changes() {
            write_file(repo / "new" / name, "\n\n\n\n");
        }},
       {"a commit of everything", [](const fs::path& repo) {
-         git_ok(repo, {"add", "-A"});
-         git_ok(repo, {"commit", "-q", "-m", "all"});
+         git_ok_printed(repo, {"add", "-A"});
+         git_ok_printed(repo, {"commit", "-q", "-m", "all"});
        }}};
   return changes;
 }
@@ -156,7 +156,7 @@ TEST_P(KeptLineCountsOfEitherRead,
                                                       {"deep/c.txt", "c\nc2\n"}});
   write_file(repo / "a.txt", "1\n2\n3\n5\n");
   write_file(repo / "dir/b.txt", "b\nb2\n");
-  git_ok(repo, {"add", "dir/b.txt"});
+  git_ok_printed(repo, {"add", "dir/b.txt"});
   write_file(repo / "deep/c.txt", "c\nc2\nc3\n");
   write_file(repo / "u.txt", "u\n");
   for (const OutsideChange& outside : outside_changes()) {
@@ -209,14 +209,14 @@ TEST_F(KeptLineCounts, FilesChangedWithinTheSettleTimeAreCountedAgain) {
 TEST_F(KeptLineCounts, ConflictsAndSubmodulesAreCountedAsAlways) {
   fs::path repo = committed_repository(root_.path(), {{"a.txt", "1\n"}});
   fs::path inner = committed_repository(repo, {{"s", "s\n"}}, "sub");
-  git_ok(repo, {"add", "sub"});
-  git_ok(repo, {"commit", "-q", "-m", "sub"});
+  git_ok_printed(repo, {"add", "sub"});
+  git_ok_printed(repo, {"commit", "-q", "-m", "sub"});
   write_file(inner / "s", "s\nt\n");
-  git_ok(inner, {"commit", "-qam", "inner"});
+  git_ok_printed(inner, {"commit", "-qam", "inner"});
   settle();
   Poll first = poll(repo);
   EXPECT_EQ(first.counts, counted_afresh(repo));
-  git_ok(inner, {"reset", "-q", "--hard", "HEAD~1"});
+  git_ok_printed(inner, {"reset", "-q", "--hard", "HEAD~1"});
   settle();
   EXPECT_EQ(poll(repo).counts, counted_afresh(repo));
 

@@ -20,7 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::committed_repository;
-using testing::git_ok;
+using testing::git_ok_printed;
 using testing::settle;
 using testing::write_file;
 
@@ -79,8 +79,8 @@ struct Shape {
 
 void add_submodule(const fs::path& repo) {
   fs::path inner = committed_repository(repo, {{"s", "s\n"}}, "sub");
-  git_ok(repo, {"add", "sub"});
-  git_ok(repo, {"commit", "-q", "-m", "sub"});
+  git_ok_printed(repo, {"add", "sub"});
+  git_ok_printed(repo, {"commit", "-q", "-m", "sub"});
   write_file(inner / "untracked-inside", "u\n");
 }
 
@@ -123,11 +123,11 @@ const std::vector<Shape>& shapes() {
        }},
       {"a staged deletion whose file is back, an intent to add and a staged new file",
        [](const fs::path& repo, const fs::path&) {
-         git_ok(repo, {"rm", "-q", "--cached", "a.txt"});
+         git_ok_printed(repo, {"rm", "-q", "--cached", "a.txt"});
          write_file(repo / "n.txt", "n\n");
-         git_ok(repo, {"add", "-N", "n.txt"});
+         git_ok_printed(repo, {"add", "-N", "n.txt"});
          write_file(repo / "s.txt", "s\n");
-         git_ok(repo, {"add", "s.txt"});
+         git_ok_printed(repo, {"add", "s.txt"});
          write_file(repo / "u.txt", "u\n");
        }},
       {"a submodule holding an untracked file",
@@ -135,7 +135,7 @@ const std::vector<Shape>& shapes() {
       {"that submodule behind a split index",
        [](const fs::path& repo, const fs::path&) {
          add_submodule(repo);
-         git_ok(repo, {"update-index", "--split-index"});
+         git_ok_printed(repo, {"update-index", "--split-index"});
          write_file(repo / "u.txt", "u\n");
        },
        false},

@@ -15,7 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::committed_repository;
 using testing::git_in;
-using testing::git_ok;
+using testing::git_ok_printed;
 using testing::write_file;
 
 std::vector<std::string> listed(const RepositoryFileTree& tree) {
@@ -74,10 +74,10 @@ TEST_F(RepositoryFileTreeQuery, MergesListingsAndStatusInByteOrder) {
                                                       {"changed.txt", "c\n"}});
   write_file(repo / "changed.txt", "c\nd\n");
   fs::remove(repo / "gone.txt");
-  git_ok(repo, {"rm", "-q", "staged-gone.txt"});
-  git_ok(repo, {"mv", "old.txt", "new.txt"});
+  git_ok_printed(repo, {"rm", "-q", "staged-gone.txt"});
+  git_ok_printed(repo, {"mv", "old.txt", "new.txt"});
   write_file(repo / "added-then-removed.txt", "x\n");
-  git_ok(repo, {"add", "added-then-removed.txt"});
+  git_ok_printed(repo, {"add", "added-then-removed.txt"});
   fs::remove(repo / "added-then-removed.txt");
   write_file(repo / "fresh.txt", "f\n");
   fs::create_directories(repo / "out/deep");
@@ -131,16 +131,16 @@ fs::path named_repository(const fs::path& root, const std::vector<std::string>& 
 void add_changed_submodules(const fs::path& repo, const std::vector<std::string>& names) {
   for (const std::string& name : names) {
     committed_repository(repo / "libs", {{"s.txt", "s\n"}}, name);
-    git_ok(repo, {"add", "libs/" + name});
+    git_ok_printed(repo, {"add", "libs/" + name});
   }
-  git_ok(repo, {"commit", "-q", "-m", "submodules"});
+  git_ok_printed(repo, {"commit", "-q", "-m", "submodules"});
   for (const std::string& name : names) {
     fs::path inner = repo / "libs" / name;
     if (name == "ahead" || name == "staged") {
       put(inner, "later.txt");
-      git_ok(inner, {"add", "later.txt"});
-      git_ok(inner, {"commit", "-q", "-m", "later"});
-      if (name == "staged") git_ok(repo, {"add", "libs/staged"});
+      git_ok_printed(inner, {"add", "later.txt"});
+      git_ok_printed(inner, {"commit", "-q", "-m", "later"});
+      if (name == "staged") git_ok_printed(repo, {"add", "libs/staged"});
     }
     if (name == "dirty") write_file(inner / "s.txt", "changed\n");
     if (name == "untracked" || name == "loud" || name == "quiet") put(inner, "loose.txt");
@@ -175,11 +175,11 @@ std::vector<TreeCase> tree_cases() {
          fs::path repo = named_repository(root, {"src/main.c"}, "build/\n*.log\n!keep.log\n");
          for (const char* forced : {"build/tracked.txt", "src/tracked.log", "dropped.log"}) {
            put(repo, forced);
-           git_ok(repo, {"add", "-f", forced});
+           git_ok_printed(repo, {"add", "-f", forced});
          }
-         git_ok(repo, {"commit", "-q", "-a", "-m", "forced"});
+         git_ok_printed(repo, {"commit", "-q", "-a", "-m", "forced"});
          write_file(repo / "build/tracked.txt", "changed\n");
-         git_ok(repo, {"rm", "-q", "--cached", "dropped.log"});
+         git_ok_printed(repo, {"rm", "-q", "--cached", "dropped.log"});
          for (const char* loose : {"build/a/b.o", "build/c.o", "debug.log", "keep.log",
                                    "src/deep/x.log", "src/deep/y.txt", "secret.txt"})
            put(repo, loose);
@@ -198,28 +198,28 @@ std::vector<TreeCase> tree_cases() {
                     "modified.txt", "staged.txt", "both.txt", "old.txt", "moved-edit.txt",
                     "mode.sh", "link-to-be.txt"});
          fs::remove(repo / "worktree-gone.txt");
-         git_ok(repo, {"rm", "-q", "index-gone.txt"});
-         git_ok(repo, {"rm", "-q", "--cached", "untracked-again.txt"});
+         git_ok_printed(repo, {"rm", "-q", "index-gone.txt"});
+         git_ok_printed(repo, {"rm", "-q", "--cached", "untracked-again.txt"});
          write_file(repo / "modified.txt", "modified\n");
          write_file(repo / "staged.txt", "staged\n");
-         git_ok(repo, {"add", "staged.txt"});
+         git_ok_printed(repo, {"add", "staged.txt"});
          write_file(repo / "both.txt", "both\n");
-         git_ok(repo, {"add", "both.txt"});
+         git_ok_printed(repo, {"add", "both.txt"});
          write_file(repo / "both.txt", "both again\n");
-         git_ok(repo, {"mv", "old.txt", "new.txt"});
-         git_ok(repo, {"mv", "moved-edit.txt", "moved.txt"});
+         git_ok_printed(repo, {"mv", "old.txt", "new.txt"});
+         git_ok_printed(repo, {"mv", "moved-edit.txt", "moved.txt"});
          write_file(repo / "moved.txt", "moved-edit.txt\nmore\n");
          fs::permissions(repo / "mode.sh", fs::perms::owner_exec, fs::perm_options::add);
          fs::remove(repo / "link-to-be.txt");
          fs::create_symlink("keep.txt", repo / "link-to-be.txt");
          for (const char* added : {"fresh.txt", "fresh-edit.txt", "added-gone.txt"}) {
            put(repo, added);
-           git_ok(repo, {"add", added});
+           git_ok_printed(repo, {"add", added});
          }
          write_file(repo / "fresh-edit.txt", "edited\n");
          fs::remove(repo / "added-gone.txt");
          put(repo, "intent.txt");
-         git_ok(repo, {"add", "-N", "intent.txt"});
+         git_ok_printed(repo, {"add", "-N", "intent.txt"});
          return repo;
        },
        {"added-gone.txt deleted", "both.txt modified", "fresh-edit.txt added", "fresh.txt added",
@@ -231,20 +231,20 @@ std::vector<TreeCase> tree_cases() {
        [](const fs::path& root) {
          fs::path repo =
              named_repository(root, {"both.txt", "gone-theirs.txt", "gone-ours.txt", "calm.txt"});
-         git_ok(repo, {"checkout", "-q", "-b", "other"});
+         git_ok_printed(repo, {"checkout", "-q", "-b", "other"});
          write_file(repo / "both.txt", "theirs\n");
          write_file(repo / "gone-ours.txt", "theirs\n");
-         git_ok(repo, {"rm", "-q", "gone-theirs.txt"});
+         git_ok_printed(repo, {"rm", "-q", "gone-theirs.txt"});
          write_file(repo / "new-both.txt", "theirs\n");
-         git_ok(repo, {"add", "-A"});
-         git_ok(repo, {"commit", "-q", "-m", "theirs"});
-         git_ok(repo, {"checkout", "-q", "main"});
+         git_ok_printed(repo, {"add", "-A"});
+         git_ok_printed(repo, {"commit", "-q", "-m", "theirs"});
+         git_ok_printed(repo, {"checkout", "-q", "main"});
          write_file(repo / "both.txt", "ours\n");
          write_file(repo / "gone-theirs.txt", "ours\n");
-         git_ok(repo, {"rm", "-q", "gone-ours.txt"});
+         git_ok_printed(repo, {"rm", "-q", "gone-ours.txt"});
          write_file(repo / "new-both.txt", "ours\n");
-         git_ok(repo, {"add", "-A"});
-         git_ok(repo, {"commit", "-q", "-m", "ours"});
+         git_ok_printed(repo, {"add", "-A"});
+         git_ok_printed(repo, {"commit", "-q", "-m", "ours"});
          EXPECT_NE(git_in(repo, {"merge", "-q", "other"}).exit_status, 0);
          return repo;
        },
@@ -275,7 +275,7 @@ std::vector<TreeCase> tree_cases() {
                     "[submodule \"quiet\"]\n\tpath = libs/quiet\n\turl = ./libs/quiet\n"
                     "\tignore = untracked\n"
                     "[submodule \"loud\"]\n\tpath = libs/loud\n\turl = ./libs/loud\n");
-         git_ok(repo, {"add", ".gitmodules"});
+         git_ok_printed(repo, {"add", ".gitmodules"});
          add_changed_submodules(repo, {"loud", "quiet"});
          return repo;
        },
@@ -288,7 +288,7 @@ std::vector<TreeCase> tree_cases() {
                                "\xc3\xbcn\xc3\xaf.txt", "back\\slash.txt"},
                               "-ignored.log\n");
          write_file(repo / "with space.txt", "changed\n");
-         git_ok(repo, {"mv", "--", "-leading.txt", "-moved.txt"});
+         git_ok_printed(repo, {"mv", "--", "-leading.txt", "-moved.txt"});
          for (const char* loose : {"new\nline.txt", "-dir/-x.txt", "-ignored.log", "bad\xff.txt"})
            put(repo, loose);
          return repo;
@@ -317,7 +317,7 @@ TEST_F(RepositoryFileTreeQuery, EmptyAndBareRepositories) {
   EXPECT_TRUE(tree->entries.empty());
 
   fs::create_directories(root_.path() / "bare.git");
-  git_ok(root_.path() / "bare.git", {"init", "-q", "--bare"});
+  git_ok_printed(root_.path() / "bare.git", {"init", "-q", "--bare"});
   auto bare = query_repository_file_tree_work((root_.path() / "bare.git").string(), 0);
   ASSERT_FALSE(bare);
   EXPECT_EQ(bare.error().text(), "Git failed: bare repositories do not have a working tree");

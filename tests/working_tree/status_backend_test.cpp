@@ -59,7 +59,7 @@ TEST_F(StatusBackend, OneRecordPerLibraryTryAndGitAfterARefusal) {
             std::string::npos)
       << served.back();
 
-  testing::git_ok(repo, {"mv", "a.txt", "moved.txt"});
+  testing::git_ok_printed(repo, {"mv", "a.txt", "moved.txt"});
   auto renamed = read_status_with_backend(repo, repo);
   ASSERT_TRUE(renamed) << renamed.error().text();
   ASSERT_EQ(renamed->size(), 2u);
@@ -89,18 +89,18 @@ TEST_F(StatusBackend, AKeptRefusalLastsOnlyWhileItsFilesStand) {
       {"the same again", [] {}, "Indexed attributes require CLI"},
       {"the attributes file committed away",
        [&] {
-         testing::git_ok(repo, {"rm", "-q", "dir/.gitattributes"});
-         testing::git_ok(repo, {"commit", "-q", "-m", "no attributes"});
+         testing::git_ok_printed(repo, {"rm", "-q", "dir/.gitattributes"});
+         testing::git_ok_printed(repo, {"commit", "-q", "-m", "no attributes"});
        },
        std::nullopt},
       {"a setting libgit2 cannot follow",
        [&] {
-         testing::git_ok(repo, {"config", "status.renames", "false"});
+         testing::git_ok_printed(repo, {"config", "status.renames", "false"});
        },
        "Custom status/diff configuration requires CLI"},
       {"that setting removed",
        [&] {
-         testing::git_ok(repo, {"config", "--unset", "status.renames"});
+         testing::git_ok_printed(repo, {"config", "--unset", "status.renames"});
        },
        std::nullopt},
       {"the repository's own attributes file written",

@@ -14,15 +14,11 @@ namespace vellumark {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::as_answer;
 using testing::committed_repository;
 using testing::DifferentialRow;
-using testing::git_ok;
+using testing::git_ok_printed;
 using testing::write_file;
-
-testing::RoadAnswer as_answer(const Result<std::vector<WorkingTreeStatusEntry>>& entries) {
-  if (!entries) return std::unexpected(entries.error().payload());
-  return encode_working_tree_status_entries(*entries);
-}
 
 testing::RoadAnswer status_through_library(const fs::path& repository) {
   return as_answer(read_status_with_libgit2(repository, repository));
@@ -48,7 +44,7 @@ std::vector<DifferentialRow> status_rows() {
          fs::path repo = committed_repository(root, kBase);
          write_file(repo / "a.txt", "one\n2\nthree\nfour\n");
          write_file(repo / "b.txt", "beta\n");
-         git_ok(repo, {"add", "b.txt"});
+         git_ok_printed(repo, {"add", "b.txt"});
          write_file(repo / "b.txt", "beta\nmore\n");
          return repo;
        },
@@ -57,9 +53,9 @@ std::vector<DifferentialRow> status_rows() {
        [](const fs::path& root) {
          fs::path repo = committed_repository(root, kBase);
          write_file(repo / "new.txt", "n\n");
-         git_ok(repo, {"add", "new.txt"});
+         git_ok_printed(repo, {"add", "new.txt"});
          fs::remove(repo / "a.txt");
-         git_ok(repo, {"rm", "-q", "dir/c.txt"});
+         git_ok_printed(repo, {"rm", "-q", "dir/c.txt"});
          return repo;
        },
        std::nullopt},
@@ -73,14 +69,14 @@ std::vector<DifferentialRow> status_rows() {
       {"renamed in the index",
        [](const fs::path& root) {
          fs::path repo = committed_repository(root, kBase);
-         git_ok(repo, {"mv", "a.txt", "moved.txt"});
+         git_ok_printed(repo, {"mv", "a.txt", "moved.txt"});
          return repo;
        },
        "Rename/conflict status requires CLI"},
       {"deleted in the index, still on disk",
        [](const fs::path& root) {
          fs::path repo = committed_repository(root, kBase);
-         git_ok(repo, {"rm", "-q", "--cached", "b.txt"});
+         git_ok_printed(repo, {"rm", "-q", "--cached", "b.txt"});
          return repo;
        },
        "Combined tracked/untracked status requires CLI"},
@@ -124,8 +120,9 @@ std::vector<DifferentialRow> status_rows() {
          write_file(repo / "star*.txt", "1\n1\n");
          write_file(repo / "[ab].txt", "3\n3\n3\n");
          write_file(repo / "dir/new.txt", "n\n");
-         git_ok(repo, {"add", "--", ":(literal)star*.txt", ":(literal)[ab].txt", "dir/new.txt"});
-         git_ok(repo, {"rm", "-q", "--", "dir/x.txt"});
+         git_ok_printed(repo,
+                        {"add", "--", ":(literal)star*.txt", ":(literal)[ab].txt", "dir/new.txt"});
+         git_ok_printed(repo, {"rm", "-q", "--", "dir/x.txt"});
          write_file(repo / "starry.txt", "2\n2\n");
          write_file(repo / "[ab].txt", "3\n");
          return repo;
@@ -163,9 +160,9 @@ std::vector<DifferentialRow> status_rows() {
        [](const fs::path& root) {
          fs::path repo = committed_repository(root, kBase);
          fs::path inner = committed_repository(repo, {{"s.txt", "s\n"}}, "sub");
-         std::string head = git_ok(inner, {"rev-parse", "HEAD"});
+         std::string head = git_ok_printed(inner, {"rev-parse", "HEAD"});
          head.erase(head.find_last_not_of('\n') + 1);
-         git_ok(repo, {"update-index", "--add", "--cacheinfo", "160000," + head + ",sub"});
+         git_ok_printed(repo, {"update-index", "--add", "--cacheinfo", "160000," + head + ",sub"});
          return repo;
        },
        "Submodules or extended index entries require CLI"},
@@ -194,8 +191,8 @@ std::vector<DifferentialRow> status_rows() {
        [](const fs::path& root) {
          fs::path repo = committed_repository(root, kBase);
          fs::create_symlink("a.txt", repo / "link");
-         git_ok(repo, {"add", "link"});
-         git_ok(repo, {"commit", "-q", "-m", "link"});
+         git_ok_printed(repo, {"add", "link"});
+         git_ok_printed(repo, {"commit", "-q", "-m", "link"});
          fs::remove(repo / "link");
          fs::create_symlink("b.txt", repo / "link");
          fs::create_symlink("dir", repo / "untracked-link");
@@ -213,7 +210,7 @@ std::vector<DifferentialRow> status_rows() {
       {"core.autocrlf",
        [](const fs::path& root) {
          fs::path repo = committed_repository(root, kBase);
-         git_ok(repo, {"config", "core.autocrlf", "true"});
+         git_ok_printed(repo, {"config", "core.autocrlf", "true"});
          write_file(repo / "a.txt", "one\r\ntwo\r\n");
          return repo;
        },
@@ -245,7 +242,7 @@ std::vector<DifferentialRow> status_rows() {
        [](const fs::path& root) {
          fs::path repo = committed_repository(root, {});
          write_file(repo / "first.txt", "1\n2\n3\n");
-         git_ok(repo, {"add", "first.txt"});
+         git_ok_printed(repo, {"add", "first.txt"});
          write_file(repo / "loose.txt", "l\n");
          return repo;
        },
@@ -253,28 +250,28 @@ std::vector<DifferentialRow> status_rows() {
       {"skip-worktree entry",
        [](const fs::path& root) {
          fs::path repo = committed_repository(root, kBase);
-         git_ok(repo, {"update-index", "--skip-worktree", "b.txt"});
+         git_ok_printed(repo, {"update-index", "--skip-worktree", "b.txt"});
          return repo;
        },
        "Submodules or extended index entries require CLI"},
       {"sparse checkout",
        [](const fs::path& root) {
          fs::path repo = committed_repository(root, kBase);
-         git_ok(repo, {"config", "core.sparseCheckout", "true"});
+         git_ok_printed(repo, {"config", "core.sparseCheckout", "true"});
          return repo;
        },
        "Custom status/diff configuration requires CLI"},
       {"diff configuration",
        [](const fs::path& root) {
          fs::path repo = committed_repository(root, kBase);
-         git_ok(repo, {"config", "diff.renames", "false"});
+         git_ok_printed(repo, {"config", "diff.renames", "false"});
          return repo;
        },
        "Custom status/diff configuration requires CLI"},
       {"a diff driver's setting",
        [](const fs::path& root) {
          fs::path repo = committed_repository(root, kBase);
-         git_ok(repo, {"config", "diff.mine.textconv", "cat"});
+         git_ok_printed(repo, {"config", "diff.mine.textconv", "cat"});
          write_file(repo / "a.txt", "x\n");
          return repo;
        },
@@ -282,11 +279,11 @@ std::vector<DifferentialRow> status_rows() {
       {"replacement objects",
        [](const fs::path& root) {
          fs::path repo = committed_repository(root, kBase);
-         std::string head = git_ok(repo, {"rev-parse", "HEAD"});
+         std::string head = git_ok_printed(repo, {"rev-parse", "HEAD"});
          head.erase(head.find_last_not_of('\n') + 1);
-         std::string other = git_ok(repo, {"commit-tree", "-m", "other", "HEAD^{tree}"});
+         std::string other = git_ok_printed(repo, {"commit-tree", "-m", "other", "HEAD^{tree}"});
          other.erase(other.find_last_not_of('\n') + 1);
-         git_ok(repo, {"update-ref", "refs/replace/" + head, other});
+         git_ok_printed(repo, {"update-ref", "refs/replace/" + head, other});
          return repo;
        },
        "Replacement objects require CLI"},

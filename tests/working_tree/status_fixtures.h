@@ -13,6 +13,7 @@
 #include "support/temp_dir.h"
 #include "working_tree/differential_harness.h"
 #include "working_tree/kept_line_counts.h"
+#include "working_tree/working_tree_records.h"
 
 namespace vellumark::testing {
 
@@ -39,9 +40,10 @@ class KeptCountsTest : public ::testing::Test {
   TempDir root_;
 };
 
-// Fixture git runs must succeed; a failed one fails the test with git's own words.
-inline std::string git_ok(const std::filesystem::path& folder,
-                          const std::vector<std::string>& arguments) {
+// Fixture git runs must succeed; a failed one fails the test with git's own words. Standard
+// output as git printed it, its last line feed kept.
+inline std::string git_ok_printed(const std::filesystem::path& folder,
+                                  const std::vector<std::string>& arguments) {
   ProgramResult result = git_in(folder, arguments);
   EXPECT_EQ(result.exit_status, 0)
       << "git " << ::testing::PrintToString(arguments) << ": " << result.err;
@@ -55,14 +57,14 @@ inline std::filesystem::path committed_repository(
     const std::string& name = "repo") {
   std::filesystem::path repository = root / name;
   std::filesystem::create_directories(repository);
-  git_ok(repository, {"init", "-q"});
+  git_ok_printed(repository, {"init", "-q"});
   if (files.empty()) return repository;
   for (const auto& [path, content] : files) {
     std::filesystem::create_directories((repository / path).parent_path());
     write_file(repository / path, content);
   }
-  git_ok(repository, {"add", "-A"});
-  git_ok(repository, {"commit", "-q", "-m", "base"});
+  git_ok_printed(repository, {"add", "-A"});
+  git_ok_printed(repository, {"commit", "-q", "-m", "base"});
   return repository;
 }
 
@@ -70,7 +72,7 @@ inline std::filesystem::path committed_repository(
 inline void stage_conflict(const std::filesystem::path& repository, const std::string& path,
                            const std::vector<int>& stages) {
   write_file(repository / "conflict-blob", path + "\n");
-  std::string blob = git_ok(repository, {"hash-object", "-w", "conflict-blob"});
+  std::string blob = git_ok_printed(repository, {"hash-object", "-w", "conflict-blob"});
   std::filesystem::remove(repository / "conflict-blob");
   blob.erase(blob.find_last_not_of('\n') + 1);
   std::string info;
@@ -96,13 +98,19 @@ inline void stage_conflict(const std::filesystem::path& repository, const std::s
 inline void change_every_record_kind(const std::filesystem::path& repo,
                                      const std::string& untracked_content) {
   std::filesystem::path inner = committed_repository(repo, {{"s", "s\n"}}, "sub");
-  std::string head = git_ok(inner, {"rev-parse", "HEAD"});
+  std::string head = git_ok_printed(inner, {"rev-parse", "HEAD"});
   head.erase(head.find_last_not_of('\n') + 1);
-  git_ok(repo, {"update-index", "--add", "--cacheinfo", "160000," + head + ",sub"});
-  git_ok(repo, {"mv", "a.txt", "renamed.txt"});
+  git_ok_printed(repo, {"update-index", "--add", "--cacheinfo", "160000," + head + ",sub"});
+  git_ok_printed(repo, {"mv", "a.txt", "renamed.txt"});
   write_file(repo / "b.txt", "changed\n");
   write_file(repo / "bad\xfe name", untracked_content);
   std::filesystem::remove(repo / "c d.txt");
+}
+
+// The status roads' answer for the entries read: their JSON, or the error's text.
+inline RoadAnswer as_answer(const Result<std::vector<WorkingTreeStatusEntry>>& entries) {
+  if (!entries) return std::unexpected(entries.error().payload());
+  return encode_working_tree_status_entries(*entries);
 }
 
 }  // namespace vellumark::testing

@@ -16,7 +16,8 @@ namespace vellumark {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::git_ok;
+using testing::as_answer;
+using testing::git_ok_printed;
 using testing::write_file;
 
 constexpr int kCases = 300;
@@ -79,18 +80,13 @@ void change_working_tree(const fs::path& repo, std::mt19937& random) {
   if (!to_add.empty()) {
     std::vector<std::string> arguments = {"add", "--"};
     arguments.insert(arguments.end(), to_add.begin(), to_add.end());
-    git_ok(repo, arguments);
+    git_ok_printed(repo, arguments);
   }
   if (!to_remove.empty()) {
     std::vector<std::string> arguments = {"rm", "-q", "-f", "--"};
     arguments.insert(arguments.end(), to_remove.begin(), to_remove.end());
-    git_ok(repo, arguments);
+    git_ok_printed(repo, arguments);
   }
-}
-
-testing::RoadAnswer as_answer(const Result<std::vector<WorkingTreeStatusEntry>>& entries) {
-  if (!entries) return std::unexpected(entries.error().payload());
-  return encode_working_tree_status_entries(*entries);
 }
 
 TEST(StatusRoadsRandom, AgreeOnGeneratedChanges) {

@@ -17,7 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::committed_repository;
-using testing::git_ok;
+using testing::git_ok_printed;
 using testing::write_file;
 
 struct CountCase {
@@ -114,7 +114,7 @@ TEST_P(UnstagedLibraryCounts, CountAsGitsNumstatOrLeaveTheFileToGit) {
   fs::path repo = committed_repository(root_.path(), files);
   for (const std::string& setting : row.config) {
     const std::size_t equals = setting.find('=');
-    git_ok(repo, {"config", setting.substr(0, equals), setting.substr(equals + 1)});
+    git_ok_printed(repo, {"config", setting.substr(0, equals), setting.substr(equals + 1)});
   }
   write_file(repo / "f.txt", row.changed);
 
@@ -141,7 +141,7 @@ TEST(UnstagedLibraryCountsIndex, CountWhereTheIndexRecordedNoFileSize) {
   testing::IsolatedGitEnvironment environment;
   testing::TempDir root;
   fs::path repo = committed_repository(root.path(), {{"f.txt", "a\nb\n"}, {"g.txt", "c\n"}});
-  git_ok(repo, {"read-tree", "HEAD"});
+  git_ok_printed(repo, {"read-tree", "HEAD"});
   write_file(repo / "f.txt", "a\nb\nc\n");
   write_file(repo / "g.txt", "b\nc\n");
 

@@ -4,20 +4,13 @@
 
 #include <memory>
 
+#include "text/ascii_case.h"
 #include "text/utf8.h"
 
 namespace vellumark {
 namespace {
 
 constexpr std::size_t kLongestUrl = 4096;
-
-std::string ascii_lower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
-}
 
 }  // namespace
 
@@ -32,13 +25,13 @@ std::optional<ExternalUrl> parse_external_url(std::string_view text) {
   std::unique_ptr<GUri, void (*)(GUri*)> uri(g_uri_parse(owned.c_str(), flags, nullptr),
                                              g_uri_unref);
   if (!uri) return std::nullopt;
-  std::string scheme = ascii_lower(g_uri_get_scheme(uri.get()));
+  std::string scheme = text::ascii_lowercase(g_uri_get_scheme(uri.get()));
   const char* host = g_uri_get_host(uri.get());
   if ((scheme != "http" && scheme != "https") || host == nullptr || host[0] == '\0' ||
       g_uri_get_user(uri.get()) != nullptr || g_uri_get_password(uri.get()) != nullptr) {
     return std::nullopt;
   }
-  std::string lower_host = ascii_lower(host);
+  std::string lower_host = text::ascii_lowercase(host);
   std::unique_ptr<GUri, void (*)(GUri*)> normal(
       g_uri_build(flags, scheme.c_str(), nullptr, lower_host.c_str(), g_uri_get_port(uri.get()),
                   g_uri_get_path(uri.get()), g_uri_get_query(uri.get()),

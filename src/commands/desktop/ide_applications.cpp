@@ -14,6 +14,7 @@
 #include "git_command/tool_search_path.h"
 #include "platform/child_process.h"
 #include "repository/inspect_repository.h"
+#include "text/ascii_case.h"
 #include "text/unicode_space.h"
 #include "tool_compatibility/executable_lookup.h"
 
@@ -59,16 +60,8 @@ constexpr std::array<std::string_view, 6> kCodeFamily = {"code",
 
 constexpr int kDeepestScan = 4;
 
-std::string ascii_lower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
-}
-
 std::optional<std::string_view> known_name(const fs::path& program) {
-  std::string file = ascii_lower(program.filename().string());
+  std::string file = text::ascii_lowercase(program.filename().string());
   for (auto [name, display] : kKnownPrograms) {
     if (file == name) return display;
   }
@@ -154,7 +147,7 @@ std::vector<IdeApplication> list_installed_ide_applications(
 std::vector<std::string> ide_file_arguments(const std::string& ide, const std::string& worktree,
                                             const std::string& file,
                                             std::optional<std::uint32_t> line) {
-  std::string last = ascii_lower(fs::path(ide).filename().string());
+  std::string last = text::ascii_lowercase(fs::path(ide).filename().string());
   if (std::ranges::find(kCodeFamily, last) != kCodeFamily.end()) {
     std::string target = line && *line != 0 ? file + ":" + std::to_string(*line) + ":1" : file;
     return {worktree, "--goto", target};

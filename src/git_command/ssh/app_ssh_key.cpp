@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kKeyName = "github_ed25519";
 constexpr std::string_view kPublicKeyName = "github_ed25519.pub";
-constexpr auto kKeygenLimit = std::chrono::seconds(10);
+constexpr auto kKeyGenerationLimit = std::chrono::seconds(10);
 
 constexpr std::string_view kNotAPlainFolder =
     "The Vellumark SSH folder must be a directory, not a link";
@@ -102,7 +102,7 @@ std::expected<fs::path, std::string> create_app_ssh_key(const fs::path& key_fold
   platform::ChildCommand command = background_command_for_path(*keygen);
   command.args(std::vector<std::string>{"-q", "-t", "ed25519", "-N", "", "-C", "Vellumark GitHub",
                                         "-f", private_key.native()});
-  auto generated = VM_TRY(run_setup_command(std::move(command), kKeygenLimit));
+  auto generated = VM_TRY(run_setup_command(std::move(command), kKeyGenerationLimit));
   if (generated.exit_code != 0 || !read_ssh_public_key(private_key)) {
     return std::unexpected("OpenSSH could not generate an Ed25519 key");
   }

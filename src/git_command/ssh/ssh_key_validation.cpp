@@ -20,7 +20,7 @@ namespace vellumark {
 namespace {
 
 constexpr std::size_t kArmourBytesRead = 128;
-constexpr auto kKeygenLimit = std::chrono::seconds(5);
+constexpr auto kKeyDerivationLimit = std::chrono::seconds(5);
 
 constexpr std::array<std::string_view, 5> kPrivateKeyArmours = {
     "-----BEGIN OPENSSH PRIVATE KEY-----",   "-----BEGIN RSA PRIVATE KEY-----",
@@ -72,7 +72,7 @@ std::expected<std::string, std::string> validate_ssh_private_key_file(
   if (!keygen) return std::unexpected("OpenSSH ssh-keygen was not found");
   platform::ChildCommand command = background_command_for_path(*keygen);
   command.args(std::vector<std::string>{"-y", "-P", "", "-f", path.native()});
-  auto derived = run_setup_command(std::move(command), kKeygenLimit);
+  auto derived = run_setup_command(std::move(command), kKeyDerivationLimit);
   if (!derived) return std::unexpected(derived.error());
 
   std::optional<std::string> beside = read_ssh_public_key(path);

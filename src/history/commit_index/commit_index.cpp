@@ -9,16 +9,11 @@
 #include <numeric>
 #include <queue>
 
+#include "history/commit_index/sodium_ready.h"
 #include "libgit2/objects.h"
 
 namespace vellumark {
 namespace {
-
-// Picks libsodium's fastest hash code; safe to call from any thread, any number of times.
-void ready_sodium() {
-  static const bool ready = sodium_init() >= 0;
-  (void)ready;
-}
 
 constexpr std::string_view kMagic = "vellumark commit index 2\n";
 constexpr std::size_t kChecksumBytes = 32;

@@ -25,6 +25,7 @@
 #include "history/commit_index/commit_graph_index.h"
 #include "history/commit_index/commit_graph_walk.h"
 #include "history/commit_index/commit_index.h"
+#include "history/commit_index/sodium_ready.h"
 #include "history/commit_index/whole_history_read.h"
 #include "history/history_log_stream.h"
 #include "references/library/commit_graph_file.h"
@@ -33,12 +34,6 @@
 
 namespace vellumark {
 namespace {
-
-// Picks libsodium's fastest hash code; safe to call from any thread, any number of times.
-void ready_sodium() {
-  static const bool ready = sodium_init() >= 0;
-  (void)ready;
-}
 
 namespace fs = std::filesystem;
 

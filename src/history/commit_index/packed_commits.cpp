@@ -12,6 +12,7 @@
 #include <span>
 #include <system_error>
 
+#include "history/commit_index/packed_object_reader.h"
 #include "lib/big_endian.h"
 #include "platform/regular_file.h"
 
@@ -23,7 +24,6 @@ namespace fs = std::filesystem;
 constexpr std::size_t kIdBytes = 20;
 constexpr std::size_t kFanoutEnd = 8 + 256 * 4;
 constexpr std::size_t kPackHeader = 12;
-constexpr unsigned kCommitType = 1;
 // Entries of an index's tables read at a time.
 constexpr std::uint32_t kBlock = 1 << 16;
 

@@ -11,7 +11,6 @@
 namespace vellumark {
 namespace {
 
-constexpr unsigned kCommitType = 1;
 // Windows of a few megabytes: the pages touched stay resident only while their window is
 // mapped, and one mapping serves thousands of commits.
 constexpr std::uint64_t kWindow = std::uint64_t{4} << 20;

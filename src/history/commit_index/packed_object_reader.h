@@ -16,6 +16,9 @@
 
 namespace vellumark {
 
+// The type a packed object's first byte gives a commit, in its bits 4 to 6.
+inline constexpr unsigned kCommitType = 1;
+
 class PackedObjectReader {
  public:
   static std::optional<PackedObjectReader> open(const std::filesystem::path& pack);

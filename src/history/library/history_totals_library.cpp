@@ -21,20 +21,16 @@ using libgit2::looks_binary_to_git;
 using libgit2::refuse;
 using libgit2::refuse_with_library_error;
 
-constexpr std::string_view kCustomDiffConfiguration =
-    "Custom diff configuration requires CLI history totals";
 constexpr std::string_view kCustomAttributes = "Custom attributes require CLI history totals";
 constexpr std::string_view kIndexedAttributes = "Indexed attributes require CLI history totals";
 constexpr std::string_view kTypeChanges = "Type changes/gitlinks require CLI history totals";
 constexpr std::string_view kMissingPath = "Missing history diff path";
 constexpr std::string_view kTreeAttributes = "Tree attributes require CLI history totals";
 constexpr std::string_view kWorktreeAttributes = "Worktree attributes require CLI history totals";
-// Small added or deleted files are counted straight from the blob.
-constexpr git_object_size_t kDirectCountBytes = 65'536;
 
 // A key of the "diff" section itself (not of a named driver) or one of the settings that
 // change what git treats as text.
-std::optional<std::string> totals_setting_refusal(std::string_view name, const char*) {
+std::optional<std::string> library_totals_setting_refusal(std::string_view name, const char*) {
   if (name == "core.attributesfile" || name == "core.bigfilethreshold" ||
       libgit2::is_plain_diff_setting(name))
     return std::string(kCustomDiffConfiguration);
@@ -43,7 +39,7 @@ std::optional<std::string> totals_setting_refusal(std::string_view name, const c
 
 // What, beyond the candidate's own checks, could make git count lines differently.
 Result<void> check_repository(git_repository* repository) {
-  VM_TRY(libgit2::refuse_settings(repository, totals_setting_refusal));
+  VM_TRY(libgit2::refuse_settings(repository, library_totals_setting_refusal));
   VM_TRY(libgit2::refuse_repository_attribute_files(repository, kCustomAttributes));
   VM_TRY(
       libgit2::refuse_user_attribute_file(libgit2::user_git_attributes_path(), kCustomAttributes));

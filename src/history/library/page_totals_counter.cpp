@@ -29,10 +29,6 @@ using libgit2::kGitBigFileBytes;
 using libgit2::looks_binary_to_git;
 using libgit2::refuse;
 
-constexpr std::string_view kCustomDiffConfiguration =
-    "Custom diff configuration requires CLI history totals";
-// Small added or deleted files are counted straight from the blob.
-constexpr git_object_size_t kDirectCountBytes = 65'536;
 constexpr unsigned kMostWorkers = 4;
 
 // How git will treat one changed file.
@@ -52,7 +48,7 @@ struct FileChange {
 };
 
 // Settings under which libgit2's counts could differ from git's for every file.
-std::optional<std::string> totals_setting_refusal(std::string_view name, const char*) {
+std::optional<std::string> page_totals_setting_refusal(std::string_view name, const char*) {
   if (name == "core.bigfilethreshold" || libgit2::is_plain_diff_setting(name))
     return std::string(kCustomDiffConfiguration);
   return std::nullopt;
@@ -64,7 +60,7 @@ Result<std::unordered_set<std::string>> drivers_with_settings(git_repository* re
                                                               bool& attributes_file_set) {
   std::unordered_set<std::string> drivers;
   VM_TRY(libgit2::refuse_settings(repository, [&](std::string_view name, const char* value) {
-    if (auto refusal = totals_setting_refusal(name, value)) return refusal;
+    if (auto refusal = page_totals_setting_refusal(name, value)) return refusal;
     if (name == "core.attributesfile") attributes_file_set = true;
     if (name.starts_with("diff.") && (name.ends_with(".binary") || name.ends_with(".textconv"))) {
       std::string_view driver = name.substr(5, name.rfind('.') - 5);

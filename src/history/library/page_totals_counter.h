@@ -9,7 +9,10 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include <git2.h>
 
 #include "errors/app_error.h"
 #include "history/history_commit.h"
@@ -18,6 +21,12 @@
 namespace vellumark {
 
 struct HistoryReadCandidate;
+
+// Why the counting is left to git when the repository's diff configuration could move it.
+inline constexpr std::string_view kCustomDiffConfiguration =
+    "Custom diff configuration requires CLI history totals";
+// Small added or deleted files are counted straight from the blob.
+inline constexpr git_object_size_t kDirectCountBytes = 65'536;
 
 struct CountedTotals {
   std::uint64_t additions = 0;

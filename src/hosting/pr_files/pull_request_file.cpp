@@ -12,7 +12,7 @@ namespace {
 
 using Failure = std::unexpected<std::string>;
 
-constexpr std::string_view kLabel = "changed file";
+constexpr std::string_view kChangedFileLabel = "changed file";
 constexpr std::array<std::string_view, 7> kStatuses{"added",   "copied",   "removed",  "renamed",
                                                     "changed", "modified", "unchanged"};
 constexpr std::string_view kNoTextPatch =
@@ -57,9 +57,9 @@ void show_patch(std::string_view patch, PullRequestFile& file) {
 GhResult<PullRequestFile> parse_pull_request_file(const nlohmann::json& entry,
                                                   std::size_t& budget) {
   PullRequestFile file;
-  file.path = VM_TRY(require_string_field(entry, "filename", kLabel));
+  file.path = VM_TRY(require_string_field(entry, "filename", kChangedFileLabel));
   if (file.path.empty()) return Failure("GitHub returned an unexpected empty file path.");
-  file.status = VM_TRY(require_string_field(entry, "status", kLabel));
+  file.status = VM_TRY(require_string_field(entry, "status", kChangedFileLabel));
   if (std::ranges::find(kStatuses, file.status) == kStatuses.end()) {
     return Failure("GitHub returned an unexpected file status.");
   }
@@ -67,8 +67,8 @@ GhResult<PullRequestFile> parse_pull_request_file(const nlohmann::json& entry,
   if (file.status == "renamed" && (!file.oldPath || file.oldPath->empty())) {
     return Failure("GitHub response was missing the renamed file's previous path.");
   }
-  file.additions = VM_TRY(require_u64_field(entry, "additions", kLabel));
-  file.deletions = VM_TRY(require_u64_field(entry, "deletions", kLabel));
+  file.additions = VM_TRY(require_u64_field(entry, "additions", kChangedFileLabel));
+  file.deletions = VM_TRY(require_u64_field(entry, "deletions", kChangedFileLabel));
 
   const nlohmann::json* patch = find_member(entry, "patch");
   if (patch == nullptr || patch->is_null()) {

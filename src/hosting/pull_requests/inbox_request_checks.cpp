@@ -12,7 +12,7 @@ namespace {
 
 using Failure = std::unexpected<std::string>;
 
-constexpr std::size_t kMaxCursorBytes = 2048;
+constexpr std::size_t kMaxInboxCursorBytes = 2048;
 constexpr std::size_t kMaxNameBytes = 100;
 constexpr std::size_t kMaxSearchBytes = 128;
 constexpr std::size_t kMaxAuthorFilters = 10;
@@ -64,8 +64,8 @@ bool validate_inbox_repository_name(const std::optional<std::string>& name) {
 }
 
 GhResult<void> check_pull_request_search_request(const PullRequestSearchRequest& request) {
-  if (request.after &&
-      (request.after->size() > kMaxCursorBytes || text::has_control_character(*request.after))) {
+  if (request.after && (request.after->size() > kMaxInboxCursorBytes ||
+                        text::has_control_character(*request.after))) {
     return Failure(std::string(kUnsupportedCursor));
   }
   if (request.organization && !is_login_text(*request.organization, kMaxNameBytes)) {

@@ -16,7 +16,7 @@ using Failure = std::unexpected<std::string>;
 using Json = nlohmann::json;
 
 constexpr std::size_t kMaxUpdateNodes = 50;
-constexpr std::string_view kLabel = "merged pull request";
+constexpr std::string_view kMergedLabel = "merged pull request";
 
 constexpr std::string_view kMarkersTemplate =
     "query { repository(owner: {}, name: {}) { nameWithOwner pullRequests(states: MERGED, "
@@ -41,8 +41,8 @@ GhResult<std::optional<MergedPullRequest>> read_merged_node(const Json& node,
   }
   MergedPullRequest record;
   record.state = "merged";
-  record.number = VM_TRY(require_u64_field(node, "number", kLabel));
-  record.url = VM_TRY(require_string_field(node, "url", kLabel));
+  record.number = VM_TRY(require_u64_field(node, "number", kMergedLabel));
+  record.url = VM_TRY(require_string_field(node, "url", kMergedLabel));
   const std::string expected_url =
       fmt::format("https://{}/{}/pull/{}", kGithubHost, repository, record.number);
   if (!text::equals_ignoring_ascii_case(record.url, expected_url)) {
@@ -68,18 +68,18 @@ GhResult<std::optional<MergedPullRequest>> read_merged_node(const Json& node,
         VM_TRY(require_string_field(*head_repository, "nameWithOwner", "source repository"));
     record.merged.sourceRepository = VM_TRY(validate_github_repository(source));
   }
-  record.branch = VM_TRY(require_string_field(node, "headRefName", kLabel));
-  record.targetBranchName = VM_TRY(require_string_field(node, "baseRefName", kLabel));
+  record.branch = VM_TRY(require_string_field(node, "headRefName", kMergedLabel));
+  record.targetBranchName = VM_TRY(require_string_field(node, "baseRefName", kMergedLabel));
   if (record.branch.empty() || record.targetBranchName.empty()) {
     return Failure("GitHub was missing a branch name.");
   }
-  record.title = VM_TRY(require_string_field(node, "title", kLabel));
+  record.title = VM_TRY(require_string_field(node, "title", kMergedLabel));
   const Json* author = find_member(node, "author");
   record.author = (author != nullptr ? optional_string_field(*author, "login") : std::nullopt)
                       .value_or("Deleted user");
-  record.createdAt = VM_TRY(require_string_field(node, "createdAt", kLabel));
+  record.createdAt = VM_TRY(require_string_field(node, "createdAt", kMergedLabel));
   record.merged.sha = VM_TRY(require_merged_commit_id(*merge_commit, "oid"));
-  record.merged.mergedAt = VM_TRY(require_string_field(node, "mergedAt", kLabel));
+  record.merged.mergedAt = VM_TRY(require_string_field(node, "mergedAt", kMergedLabel));
   record.merged.repository = std::string(repository);
   return std::optional<MergedPullRequest>(std::move(record));
 }

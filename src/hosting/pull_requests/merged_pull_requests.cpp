@@ -16,7 +16,7 @@ using Failure = std::unexpected<std::string>;
 
 constexpr auto kMergedDeadline = std::chrono::seconds(20);
 constexpr int kMaxMarkerPages = 3;
-constexpr std::size_t kMaxCursorBytes = 4096;
+constexpr std::size_t kMaxMergedCursorBytes = 4096;
 
 constexpr std::string_view kInvalidWindow = "Invalid merged-PR update window or cursor.";
 constexpr std::string_view kSupported =
@@ -108,7 +108,7 @@ GhResult<void> validate_merged_update_window(const std::optional<std::string>& s
   if (!since && !until && !cursor) return {};
   const bool window =
       since && until && is_utc_time(*since) && is_utc_time(*until) && *since <= *until;
-  const bool cursor_fits = !cursor || (!cursor->empty() && cursor->size() <= kMaxCursorBytes);
+  const bool cursor_fits = !cursor || (!cursor->empty() && cursor->size() <= kMaxMergedCursorBytes);
   if (!window || !cursor_fits) return Failure(std::string(kInvalidWindow));
   return {};
 }

@@ -16,8 +16,8 @@ using Failure = std::unexpected<std::string>;
 using Json = nlohmann::json;
 
 constexpr std::array<std::string_view, 3> kMergeableStates{"MERGEABLE", "CONFLICTING", "UNKNOWN"};
-constexpr std::array<std::string_view, 3> kReviewDecisions{"REVIEW_REQUIRED", "CHANGES_REQUESTED",
-                                                           "APPROVED"};
+constexpr std::array<std::string_view, 3> kListedReviewDecisions{"REVIEW_REQUIRED",
+                                                                 "CHANGES_REQUESTED", "APPROVED"};
 constexpr std::array<std::string_view, 3> kSubmittedVerdicts{"APPROVED", "COMMENTED",
                                                              "CHANGES_REQUESTED"};
 
@@ -134,22 +134,22 @@ GhResult<ReviewerReading> read_reviewers(const Json& node, std::string_view view
   return reading;
 }
 
-struct LastReview {
+struct ListedLastReview {
   std::optional<std::string> at;
   std::optional<std::string> verdict;
   std::optional<bool> updated_since;
 };
 
-GhResult<LastReview> read_last_review(const Json& node, std::string_view head) {
+GhResult<ListedLastReview> read_listed_last_review(const Json& node, std::string_view head) {
   const Json* reviews = find_member(node, "reviews");
-  if (reviews == nullptr) return LastReview{};
+  if (reviews == nullptr) return ListedLastReview{};
   const Json* nodes = find_member(*reviews, "nodes");
   if (nodes == nullptr || !nodes->is_array()) {
     return Failure("GitHub pull request returned invalid review history.");
   }
-  if (nodes->empty()) return LastReview{};
+  if (nodes->empty()) return ListedLastReview{};
   const Json& last = nodes->back();
-  LastReview review;
+  ListedLastReview review;
   review.at = VM_TRY(require_string_field(last, "submittedAt", "latest submitted review"));
   review.verdict = VM_TRY(require_string_field(last, "state", "latest submitted review"));
   if (!one_of(kSubmittedVerdicts, *review.verdict)) {
@@ -215,7 +215,7 @@ GhResult<std::optional<PullRequestListItem>> read_pull_request_list_item(
     return Failure("GitHub pull request returned an unexpected mergeable state.");
   }
   if (auto decision = optional_string_field(node, "reviewDecision")) {
-    if (!one_of(kReviewDecisions, *decision)) {
+    if (!one_of(kListedReviewDecisions, *decision)) {
       return Failure("GitHub pull request returned an unexpected review decision.");
     }
     item.reviewDecision = std::move(decision);
@@ -257,7 +257,7 @@ GhResult<std::optional<PullRequestListItem>> read_pull_request_list_item(
     return Failure("GitHub closed pull request was missing closedAt.");
   }
   item.headSha = VM_TRY(require_string_field(node, "headRefOid", "pull request"));
-  LastReview last = VM_TRY(read_last_review(node, item.headSha));
+  ListedLastReview last = VM_TRY(read_listed_last_review(node, item.headSha));
   item.lastReviewAt = std::move(last.at);
   item.lastReviewVerdict = std::move(last.verdict);
   item.updatedSinceReview = last.updated_since;

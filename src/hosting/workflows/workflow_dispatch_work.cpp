@@ -18,11 +18,10 @@ namespace {
 
 // Ten pages of 100: at most 1,000 references or environments.
 constexpr int kPages = 10;
-constexpr std::size_t kPageSize = 100;
+constexpr std::size_t kDispatchPageSize = 100;
 
 constexpr std::string_view kDefinitionUnverified =
     "GitHub workflow definition could not be checked; verify sign-in, access, and CLI support.";
-constexpr std::array<std::string_view, 1> kNotSupported{"does not support"};
 constexpr std::array<std::string_view, 3> kEnvironmentShapeWords{"missing", "invalid",
                                                                  "incomplete"};
 
@@ -89,8 +88,8 @@ GhResult<WorkflowEnvironments> list_environments(const std::string& gh,
                                                  const std::string& repository) {
   WorkflowEnvironments environments;
   for (int page = 1; page <= kPages; ++page) {
-    Json answer = VM_TRY(run_gh_api_get(
-        gh, fmt::format("repos/{}/environments?per_page={}&page={}", repository, kPageSize, page)));
+    Json answer = VM_TRY(run_gh_api_get(gh, fmt::format("repos/{}/environments?per_page={}&page={}",
+                                                        repository, kDispatchPageSize, page)));
     EnvironmentPage read = VM_TRY(read_environment_page(answer));
     bool brought_names = !read.names.empty();
     for (std::string& name : read.names) environments.names.push_back(std::move(name));
@@ -131,11 +130,12 @@ GhResult<WorkflowDispatchReferences> list_repository_references(const std::strin
                                                                 std::string_view collection) {
   WorkflowDispatchReferences listing;
   for (int page = 1; page <= kPages; ++page) {
-    Json answer = VM_TRY(run_gh_api_get(gh, fmt::format("repos/{}/{}?per_page={}&page={}",
-                                                        repository, collection, kPageSize, page)));
+    Json answer =
+        VM_TRY(run_gh_api_get(gh, fmt::format("repos/{}/{}?per_page={}&page={}", repository,
+                                              collection, kDispatchPageSize, page)));
     std::vector<WorkflowDispatchReference> references =
         VM_TRY(read_reference_page(answer, collection));
-    bool short_page = references.size() < kPageSize;
+    bool short_page = references.size() < kDispatchPageSize;
     for (WorkflowDispatchReference& reference : references) {
       listing.references.push_back(std::move(reference));
     }

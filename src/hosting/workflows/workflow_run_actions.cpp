@@ -16,8 +16,6 @@
 namespace vellumark::hosting {
 namespace {
 
-constexpr std::array<std::string_view, 1> kNotSupported{"does not support"};
-
 // What one run action sends, wants back and records.
 struct RunAction {
   std::string path;

@@ -13,6 +13,7 @@
 #include "git_command/verbs/git_rev_parse.h"
 #include "git_command/verbs/git_rm.h"
 #include "history_actions/repository_write_lock.h"
+#include "working_tree/actions/action_refusal.h"
 #include "working_tree/actions/confined_paths.h"
 #include "working_tree/actions/literal_path_runs.h"
 #include "working_tree/actions/path_selection.h"
@@ -25,7 +26,7 @@ namespace {
 
 using platform::UniqueFd;
 
-AppError refused(const char* message) { return AppError::git_failed(message); }
+using working_tree_actions::refused;
 
 constexpr const char* kOutside = "selected file path is outside the repository worktree";
 

@@ -11,6 +11,7 @@
 
 #include "platform/descriptor_io.h"
 #include "text/utf8.h"
+#include "working_tree/actions/action_refusal.h"
 #include "working_tree/actions/confined_paths.h"
 #include "working_tree/actions/path_selection.h"
 #include "working_tree/cli_status.h"
@@ -21,7 +22,7 @@ namespace {
 
 using platform::UniqueFd;
 
-AppError refused(const char* message) { return AppError::git_failed(message); }
+using working_tree_actions::refused;
 
 struct IgnoreFile {
   std::string text;

@@ -10,6 +10,7 @@
 
 #include "repository/inspect_repository.h"
 #include "text/utf8.h"
+#include "working_tree/actions/action_refusal.h"
 #include "working_tree/actions/confined_paths.h"
 
 namespace vellumark {
@@ -26,7 +27,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 8> kImageTyp
     {"apng", "image/apng"},
 }};
 
-AppError refused(std::string message) { return AppError::git_failed(std::move(message)); }
+using working_tree_actions::refused;
 
 }  // namespace
 

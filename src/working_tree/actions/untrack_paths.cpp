@@ -12,6 +12,7 @@
 #include "history_actions/working_tree_snapshot.h"
 #include "text/utf8.h"
 #include "tool_compatibility/capability_evidence.h"
+#include "working_tree/actions/action_refusal.h"
 #include "working_tree/actions/literal_path_runs.h"
 #include "working_tree/actions/path_selection.h"
 #include "working_tree/cli_status.h"
@@ -20,7 +21,7 @@
 namespace vellumark {
 namespace {
 
-AppError refused(const char* message) { return AppError::git_failed(message); }
+using working_tree_actions::refused;
 
 // The tracked files of the selection in git's order, checked to lie inside it. A selection too
 // long for one command line lists the whole index and keeps what the selection covers.

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "repository/inspect_repository.h"
+#include "working_tree/actions/action_refusal.h"
 #include "working_tree/actions/confined_paths.h"
 
 namespace vellumark {
@@ -16,7 +17,7 @@ namespace {
 
 using platform::UniqueFd;
 
-AppError refused(const char* message) { return AppError::git_failed(message); }
+using working_tree_actions::refused;
 
 struct Messages {
   const char* bare;

@@ -19,13 +19,14 @@
 #include "text/utf8.h"
 #include "working_tree/actions/confined_paths.h"
 #include "working_tree/patch/file_lines.h"
+#include "working_tree/patch/patch_refusal.h"
 
 namespace vellumark {
 namespace {
 
 using platform::UniqueFd;
 
-constexpr std::string_view kOutside = "selected file path is outside the repository worktree";
+using working_tree_patch::kOutside;
 constexpr std::string_view kLink = "line actions cannot change a symbolic link";
 constexpr std::string_view kSubmodule = "line actions cannot change a submodule";
 

@@ -4,11 +4,12 @@
 #include <string>
 
 #include "working_tree/patch/patch_line_steps.h"
+#include "working_tree/patch/patch_refusal.h"
 
 namespace vellumark {
 namespace {
 
-AppError refused(const char* message) { return AppError::git_failed(message); }
+using working_tree_patch::refused;
 
 Result<std::size_t> selected_index(const FileLines& lines, LinePosition position) {
   if (!position || *position == 0) {

@@ -8,6 +8,7 @@
 #include "text/utf8.h"
 #include "working_tree/patch/hunk_patch.h"
 #include "working_tree/patch/patch_action_context.h"
+#include "working_tree/patch/patch_refusal.h"
 #include "working_tree/patch/working_tree_file_patch.h"
 
 namespace vellumark {
@@ -15,7 +16,7 @@ namespace {
 
 using contract::WorkingTreeHunkAction;
 
-AppError refused(const char* message) { return AppError::git_failed(message); }
+using working_tree_patch::refused;
 
 Result<ApplyTarget> apply_target(WorkingTreeHunkAction action, bool staged) {
   switch (action) {

@@ -7,6 +7,7 @@
 #include "working_tree/patch/hunk_patch.h"
 #include "working_tree/patch/patch_action_context.h"
 #include "working_tree/patch/patch_line_steps.h"
+#include "working_tree/patch/patch_refusal.h"
 #include "working_tree/patch/working_tree_file_patch.h"
 
 namespace vellumark {
@@ -14,7 +15,7 @@ namespace {
 
 using contract::WorkingTreeHunkAction;
 
-AppError refused(const char* message) { return AppError::git_failed(message); }
+using working_tree_patch::refused;
 
 struct LineActionScope {
   const PatchActionTarget& target;

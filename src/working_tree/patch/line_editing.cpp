@@ -9,11 +9,12 @@
 #include "working_tree/patch/file_line_edits.h"
 #include "working_tree/patch/patch_action_context.h"
 #include "working_tree/patch/patch_line_steps.h"
+#include "working_tree/patch/patch_refusal.h"
 
 namespace vellumark {
 namespace {
 
-AppError refused(const char* message) { return AppError::git_failed(message); }
+using working_tree_patch::refused;
 
 using LineEdit = std::function<Result<void>(FileLines&)>;
 

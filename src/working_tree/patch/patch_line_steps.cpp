@@ -1,9 +1,11 @@
 #include "working_tree/patch/patch_line_steps.h"
 
+#include "working_tree/patch/patch_refusal.h"
+
 namespace vellumark {
 namespace {
 
-AppError refused(const char* message) { return AppError::git_failed(message); }
+using working_tree_patch::refused;
 
 bool is_change(const PatchLine& line) {
   return line.kind == PatchLineKind::Addition || line.kind == PatchLineKind::Deletion;

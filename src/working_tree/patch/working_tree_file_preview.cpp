@@ -7,11 +7,12 @@
 #include "history_actions/worktree_files.h"
 #include "working_tree/blob_library/blob_reads.h"
 #include "working_tree/patch/file_lines.h"
+#include "working_tree/patch/patch_refusal.h"
 
 namespace vellumark {
 namespace {
 
-constexpr std::string_view kOutside = "selected file path is outside the repository worktree";
+using working_tree_patch::kOutside;
 
 Result<WorktreeFileRead> read_checkout_file(const std::filesystem::path& root,
                                             const std::string& file_path) {

@@ -17,9 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using Json = nlohmann::json;
-
-CommandOutcome failure(std::string message) { return std::unexpected(std::move(message)); }
+using testing::command_failure;
 
 // Every command of the build on a state with a Claude session table, the stand-ins on the tool
 // search path.
@@ -31,10 +29,10 @@ class ClaudeFeatureCommands : public testing::ClaudeToolsTest {
   }
 
   // Dispatches the call and gives its answer to come.
-  std::future<CommandOutcome> dispatch(std::string_view command, const Json& arguments) {
+  std::future<CommandOutcome> dispatch(std::string_view command, const nlohmann::json& arguments) {
     return testing::dispatch_json(dispatcher_, command, arguments);
   }
-  CommandOutcome call(std::string_view command, const Json& arguments) {
+  CommandOutcome call(std::string_view command, const nlohmann::json& arguments) {
     return dispatch(command, arguments).get();
   }
 
@@ -64,24 +62,24 @@ TEST_F(ClaudeFeatureCommands, TheSignInOpensTheTerminal) {
   EXPECT_EQ(calls[0].argv, (std::vector<std::string>{"-e", claude_.program().string(), "/login"}));
   search({terminal_.bin()});
   EXPECT_EQ(call("start_claude_login", {{"executablePath", ""}}),
-            failure("Claude Code is disabled or its executable is unavailable"));
+            command_failure("Claude Code is disabled or its executable is unavailable"));
 }
 
 TEST_F(ClaudeFeatureCommands, PluginCommandsAnswerTheirTextOrTheirFailure) {
-  const Json install = {{"executablePath", ""},
-                        {"cwd", work_.string()},
-                        {"operation", "install"},
-                        {"target", "formatter"}};
+  const nlohmann::json install = {{"executablePath", ""},
+                                  {"cwd", work_.string()},
+                                  {"operation", "install"},
+                                  {"target", "formatter"}};
   EXPECT_EQ(call("run_claude_plugin_command", install),
             CommandOutcome(R"("Claude plugin command completed successfully")"));
   claude_.script(testing::ClaudeScenario().plugin("", "", 1));
   EXPECT_EQ(call("run_claude_plugin_command", install),
-            failure("claude plugin command exited with exit code: 1"));
+            command_failure("claude plugin command exited with exit code: 1"));
   for (const char* target : {"", "a b", "-x", "a\x01"}) {
-    Json refused = install;
+    nlohmann::json refused = install;
     refused["target"] = target;
     EXPECT_EQ(call("run_claude_plugin_command", refused),
-              failure("Enter one plugin or marketplace name without whitespace"))
+              command_failure("Enter one plugin or marketplace name without whitespace"))
         << target;
   }
   EXPECT_EQ(claude_.calls().size(), 2U) << "a refused target runs nothing";
@@ -92,8 +90,9 @@ TEST_F(ClaudeFeatureCommands, McpServersOfARunningSession) {
       "mcp_status",
       {{"subtype", "success"},
        {"response",
-        {{"mcpServers", Json::array({{{"name", "vellumark_permission"}, {"status", "connected"}},
-                                     {{"name", "github"}, {"status", "needs-auth"}}})}}}}));
+        {{"mcpServers",
+          nlohmann::json::array({{{"name", "vellumark_permission"}, {"status", "connected"}},
+                                 {{"name", "github"}, {"status", "needs-auth"}}})}}}}));
   auto started = claude::start_claude_code_session(
       *state_->claude_sessions, shell_,
       {"panel-1", work_.string(), std::nullopt, false, "manual", claude_.program().string()});
@@ -103,13 +102,13 @@ TEST_F(ClaudeFeatureCommands, McpServersOfARunningSession) {
   EXPECT_EQ(
       call("manage_claude_mcp_server",
            {{"sessionId", "panel-1"}, {"name", "vellumark_permission"}, {"action", "disable"}}),
-      failure("Vellumark's permission server cannot be changed here."));
+      command_failure("Vellumark's permission server cannot be changed here."));
   EXPECT_EQ(call("manage_claude_mcp_server",
                  {{"sessionId", "panel-1"}, {"name", "github"}, {"action", "Enable"}}),
-            failure("Unknown MCP action"));
+            command_failure("Unknown MCP action"));
   EXPECT_EQ(call("query_claude_mcp_servers", {{"sessionId", "gone"}}),
-            failure("Claude session is not running. Wait for it to start, then refresh MCP "
-                    "servers."));
+            command_failure("Claude session is not running. Wait for it to start, then refresh MCP "
+                            "servers."));
   claude::stop_all_claude_sessions(*state_->claude_sessions);
 }
 

@@ -10,6 +10,7 @@
 namespace vellumark {
 namespace {
 
+using testing::command_failure;
 using testing::StandInClaude;
 
 // Every command of the build, on a state that holds a Claude session table.
@@ -30,8 +31,6 @@ struct ClaudeDispatcher {
 };
 
 const CommandOutcome kNull = "null";
-
-CommandOutcome failure(std::string message) { return std::unexpected(std::move(message)); }
 
 TEST(ClaudeSessionCommands, ASessionStartsTakesTurnsIsListedAndStops) {
   StandInClaude claude(testing::stand_in::kLogInput);
@@ -61,7 +60,7 @@ TEST(ClaudeSessionCommands, ASessionStartsTakesTurnsIsListedAndStops) {
   // No permission server has connected to the session's bridge.
   EXPECT_EQ(calls.call("respond_claude_request",
                        {{"sessionId", "panel-1"}, {"requestId", "mcp-1-1"}, {"result", {}}}),
-            failure("Claude permission bridge is not connected"));
+            command_failure("Claude permission bridge is not connected"));
   EXPECT_EQ(calls.call("stop_claude_session", {{"sessionId", "panel-1"}}), kNull);
   EXPECT_EQ(calls.call("query_active_agent_sessions", nlohmann::json::object()), "[]");
 }
@@ -69,13 +68,13 @@ TEST(ClaudeSessionCommands, ASessionStartsTakesTurnsIsListedAndStops) {
 TEST(ClaudeSessionCommands, SessionsThatAreNotRunning) {
   ClaudeDispatcher calls;
   EXPECT_EQ(calls.call("send_claude_turn", {{"sessionId", "gone"}, {"text", "hi"}, {"options", 1}}),
-            failure("Claude session is not running"));
+            command_failure("Claude session is not running"));
   EXPECT_EQ(
       calls.call("respond_claude_request",
                  {{"sessionId", "gone"}, {"requestId", "r"}, {"result", {{"behavior", "deny"}}}}),
-      failure("Claude session is not running"));
+      command_failure("Claude session is not running"));
   EXPECT_EQ(calls.call("interrupt_claude_turn", {{"sessionId", "gone"}}),
-            failure("Claude turn is not running"));
+            command_failure("Claude turn is not running"));
   EXPECT_EQ(calls.call("stop_claude_session", {{"sessionId", "gone"}}), kNull);
 }
 
@@ -93,7 +92,7 @@ TEST(ClaudeSessionCommands, TheFirstBadArgumentIsReportedBeforeAnyWork) {
                                                 {"cwd", "/nonexistent"},
                                                 {"sessionRecap", false},
                                                 {"permissionMode", "PLAN"}}),
-            failure("Claude permission mode is invalid"));
+            command_failure("Claude permission mode is invalid"));
 }
 
 }  // namespace

@@ -18,6 +18,7 @@ namespace {
 
 using nlohmann::json;
 using testing::CodexScenario;
+using testing::command_failure;
 
 // Every command of the build, on a state that holds a Codex session table.
 struct CodexDispatcher {
@@ -56,8 +57,6 @@ struct CodexDispatcher {
 
 const CommandOutcome kNull = "null";
 
-CommandOutcome failure(std::string message) { return std::unexpected(std::move(message)); }
-
 TEST(CodexSessionCommands, ASessionStartsTakesATurnIsListedAndStops) {
   CodexDispatcher calls;
   ASSERT_EQ(calls.call("start_codex_session", calls.start_arguments("panel-1")), kNull);
@@ -94,9 +93,9 @@ TEST(CodexSessionCommands, ASessionStartsTakesATurnIsListedAndStops) {
   EXPECT_EQ(calls.call("stop_codex_session", {{"sessionId", "panel-1"}}), kNull);
   EXPECT_FALSE(testing::process_alive(pid));
   EXPECT_EQ(calls.call("refresh_codex_skills", {{"sessionId", "panel-1"}}),
-            failure("Codex session is not running"));
+            command_failure("Codex session is not running"));
   EXPECT_EQ(calls.call("refresh_codex_rate_limits", {{"sessionId", "panel-1"}}),
-            failure("Codex session is not running"));
+            command_failure("Codex session is not running"));
 }
 
 TEST(CodexSessionCommands, AHandshakeThatHangsKeepsOtherCommandsAnsweredAndIsStoppable) {
@@ -109,7 +108,7 @@ TEST(CodexSessionCommands, AHandshakeThatHangsKeepsOtherCommandsAnsweredAndIsSto
   EXPECT_EQ(calls.call("query_active_agent_sessions", json::object()), CommandOutcome("[]"));
   EXPECT_EQ(start.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
   EXPECT_EQ(calls.call("stop_codex_session", {{"sessionId", "s1"}}), kNull);
-  EXPECT_EQ(start.get(), failure("Codex session was stopped before it started"));
+  EXPECT_EQ(start.get(), command_failure("Codex session was stopped before it started"));
   EXPECT_FALSE(testing::process_alive(pid));
 }
 
@@ -118,7 +117,7 @@ TEST(CodexSessionCommands, AHandshakeThatNeverEndsFailsInTimeAndEndsTheAppServer
   calls.state->codex_sessions->set_handshake_limit(std::chrono::milliseconds(200));
   calls.codex.script(CodexScenario().never_answer("initialize"));
   EXPECT_EQ(calls.call("start_codex_session", calls.start_arguments("s1")),
-            failure("Codex app-server did not respond in time"));
+            command_failure("Codex app-server did not respond in time"));
   pid_t pid = calls.codex.wait_for_event("started", std::chrono::seconds(30))->value("pid", 0);
   EXPECT_FALSE(testing::process_alive(pid));
   EXPECT_EQ(calls.call("query_active_agent_sessions", json::object()), CommandOutcome("[]"));
@@ -138,7 +137,7 @@ TEST(CodexSessionCommands, ASavedCommandRuleIsRemovedFromTheHomeRulesFile) {
             kNull);
   EXPECT_EQ(testing::read_file(rules), "keep\n");
   EXPECT_EQ(calls.call("remove_codex_exec_policy_rule", {{"commandPrefix", {"npm", "test"}}}),
-            failure("That saved command rule no longer exists."));
+            command_failure("That saved command rule no longer exists."));
   if (saved) {
     ::setenv("HOME", previous.c_str(), 1);
   } else {

@@ -13,11 +13,11 @@ namespace vellumark::testing {
 namespace {
 
 // Ordered, so that arguments reach the command in the order the test writes them.
-using json = nlohmann::ordered_json;
+using OrderedJson = nlohmann::ordered_json;
 
 class WorkflowCommands : public WithStandInGh {
  protected:
-  CommandOutcome call(std::string_view name, const json& arguments) {
+  CommandOutcome call(std::string_view name, const OrderedJson& arguments) {
     return call_handler(handlers_, name, arguments.dump());
   }
   std::vector<CommandHandler> handlers_ = workflow_commands();
@@ -26,13 +26,13 @@ class WorkflowCommands : public WithStandInGh {
 struct RefusedCase {
   std::string name;
   std::string command;
-  json arguments;
+  OrderedJson arguments;
   // The whole reply, or its beginning when it ends in "…".
   std::string reply;
 };
 
-json inputs_of(std::size_t count) {
-  json inputs = json::object();
+OrderedJson inputs_of(std::size_t count) {
+  OrderedJson inputs = OrderedJson::object();
   for (std::size_t i = 0; i < count; ++i) inputs["in" + std::to_string(i)] = "v";
   return inputs;
 }
@@ -44,19 +44,20 @@ TEST_F(WorkflowCommands, RefusedCallsNeverReachGh) {
   const std::string reference = "Choose a valid branch or tag.";
   const std::string definition_reference = "Choose a valid branch or tag for workflow inputs.";
   const std::string inputs = "Workflow inputs are invalid or exceed GitHub's limits.";
-  auto rerun = [](json repository, json run, json mode) {
-    return json{{"repository", repository}, {"runId", run}, {"mode", mode}};
+  auto rerun = [](OrderedJson repository, OrderedJson run, OrderedJson mode) {
+    return OrderedJson{{"repository", repository}, {"runId", run}, {"mode", mode}};
   };
-  auto dispatch = [](json repository, json workflow, json ref, json values) {
-    return json{{"repository", repository},
-                {"workflowId", workflow},
-                {"reference", ref},
-                {"inputs", values}};
+  auto dispatch = [](OrderedJson repository, OrderedJson workflow, OrderedJson ref,
+                     OrderedJson values) {
+    return OrderedJson{{"repository", repository},
+                       {"workflowId", workflow},
+                       {"reference", ref},
+                       {"inputs", values}};
   };
-  auto definition = [](json repository, json workflow, json ref) {
-    return json{{"repository", repository}, {"workflowId", workflow}, {"reference", ref}};
+  auto definition = [](OrderedJson repository, OrderedJson workflow, OrderedJson ref) {
+    return OrderedJson{{"repository", repository}, {"workflowId", workflow}, {"reference", ref}};
   };
-  const json none = json::object();
+  const OrderedJson none = OrderedJson::object();
   const std::vector<RefusedCase> cases{
       // The repository is checked before the ids.
       {"dot-dot", "rerun_hosting_workflow_run", rerun("..", 0, "all"), mapping},
@@ -97,7 +98,7 @@ TEST_F(WorkflowCommands, RefusedCallsNeverReachGh) {
       {"a null value", "dispatch_hosting_workflow",
        dispatch("octo/hello", 7, "main", {{"a", nullptr}}), inputs},
       {"a list value", "dispatch_hosting_workflow",
-       dispatch("octo/hello", 7, "main", {{"a", json::array()}}), inputs},
+       dispatch("octo/hello", 7, "main", {{"a", OrderedJson::array()}}), inputs},
       {"a name with a dot", "dispatch_hosting_workflow",
        dispatch("octo/hello", 7, "main", {{"a.b", "v"}}), inputs},
       // 65,533 characters are a 65,535-byte value, but the whole request is then too long.
@@ -128,7 +129,7 @@ TEST_F(WorkflowCommands, RefusedCallsNeverReachGh) {
        {{"repository", "octo/hello"}, {"workflowId", -7}},
        "invalid args `workflowId` for command `query_workflow_manual_dispatch`: …"},
       {"inputs as a list", "dispatch_hosting_workflow",
-       dispatch("octo/hello", 7, "main", json::array()),
+       dispatch("octo/hello", 7, "main", OrderedJson::array()),
        "invalid args `inputs` for command `dispatch_hosting_workflow`: …"},
       {"no mode",
        "rerun_hosting_workflow_run",
@@ -157,7 +158,8 @@ TEST_F(WorkflowCommands, ADispatchSendsItsCheckedRequestOnStandardInput) {
   gh_.respond(post,
               GhResponse().out(R"({"html_url":"https://github.com/octo/hello/actions/runs/99"})"));
   const std::string longest_reference(266, 'r');
-  json inputs = json::parse(R"({"environment": "staging", "dry_run": true, "count": 3})");
+  OrderedJson inputs =
+      OrderedJson::parse(R"({"environment": "staging", "dry_run": true, "count": 3})");
   CommandOutcome reply = call("dispatch_hosting_workflow", {{"repository", "octo/hello"},
                                                             {"workflowId", 7},
                                                             {"reference", longest_reference},
@@ -182,8 +184,8 @@ TEST_F(WorkflowCommands, RunActionsGoToTheirPathsAndReplyNull) {
                                         "repos/octo/hello/actions/runs/5/cancel"};
   gh_.respond(rerun_failed, GhResponse().out("HTTP/2.0 201 Created\r\n\r\n"));
   gh_.respond(cancel, GhResponse().out("HTTP/2.0 202 Accepted\n\n{}"));
-  auto args = json{{"repository", "octo/hello"}, {"runId", 5}};
-  json rerun_args = args;
+  auto args = OrderedJson{{"repository", "octo/hello"}, {"runId", 5}};
+  OrderedJson rerun_args = args;
   rerun_args["mode"] = "failed";
   EXPECT_EQ(call("rerun_hosting_workflow_run", rerun_args), "null");
   EXPECT_EQ(call("cancel_hosting_workflow_run", args), "null");
@@ -207,7 +209,7 @@ TEST_F(WorkflowCommands, TheReadsReplyTheirRecords) {
   gh_.respond(
       {"workflow", "view", "7", "--yaml", "--repo", "octo/hello", "--ref", "refs/tags/v1.0"},
       GhResponse().out("on: push\n"));
-  auto repository = json{{"repository", "octo/hello"}};
+  auto repository = OrderedJson{{"repository", "octo/hello"}};
   EXPECT_EQ(call("query_workflow_dispatch_tags", repository),
             R"({"references":[{"name":"v1.0","kind":"tag"},{"name":"v0.9","kind":"tag"}],)"
             R"("referencesComplete":true})");
@@ -225,14 +227,14 @@ TEST_F(WorkflowCommands, TheReadsReplyTheirRecords) {
 
 TEST_F(WorkflowCommands, WithoutAGhEveryCommandSaysSoAndRecordsNothing) {
   std::filesystem::remove(gh_.program());
-  const std::vector<std::pair<std::string, json>> calls{
+  const std::vector<std::pair<std::string, OrderedJson>> calls{
       {"rerun_hosting_workflow_run", {{"repository", "octo/hello"}, {"runId", 5}, {"mode", "all"}}},
       {"cancel_hosting_workflow_run", {{"repository", "octo/hello"}, {"runId", 5}}},
       {"dispatch_hosting_workflow",
        {{"repository", "octo/hello"},
         {"workflowId", 7},
         {"reference", "main"},
-        {"inputs", json::object()}}},
+        {"inputs", OrderedJson::object()}}},
       {"query_workflow_manual_dispatch", {{"repository", "octo/hello"}, {"workflowId", 7}}},
       {"query_workflow_environments", {{"repository", "octo/hello"}}},
       {"query_workflow_dispatch_tags", {{"repository", "octo/hello"}}},

@@ -16,7 +16,8 @@ namespace {
 using namespace std::string_literals;
 using testing::write_file;
 
-void git_ok(const std::filesystem::path& folder, const std::vector<std::string>& arguments) {
+void git_must_succeed(const std::filesystem::path& folder,
+                      const std::vector<std::string>& arguments) {
   testing::ProgramResult run = testing::git_in(folder, arguments);
   ASSERT_EQ(run.exit_status, 0) << run.err;
 }
@@ -29,17 +30,17 @@ class HistoryActionVerbs : public ::testing::Test {
   testing::TempDir work_;
 
   void SetUp() override {
-    git_ok(work_.path(), {"init", "-q", "-b", "main"});
+    git_must_succeed(work_.path(), {"init", "-q", "-b", "main"});
     write_file(work_ / "old name.txt", "one\ntwo\nthree\nfour\n");
     write_file(work_ / "gone.txt", "gone\n");
-    git_ok(work_.path(), {"add", "-A"});
-    git_ok(work_.path(), {"commit", "-q", "-m", "one"});
-    git_ok(work_.path(), {"mv", "old name.txt", "new\tname.txt"});
+    git_must_succeed(work_.path(), {"add", "-A"});
+    git_must_succeed(work_.path(), {"commit", "-q", "-m", "one"});
+    git_must_succeed(work_.path(), {"mv", "old name.txt", "new\tname.txt"});
     write_file(work_ / "new\tname.txt", "one\ntwo\nthree\nfour\nfive\n");
-    git_ok(work_.path(), {"rm", "-q", "gone.txt"});
+    git_must_succeed(work_.path(), {"rm", "-q", "gone.txt"});
     write_file(work_ / "bin.dat", std::string("\0\1", 2));
-    git_ok(work_.path(), {"add", "-A"});
-    git_ok(work_.path(), {"commit", "-q", "-m", "two"});
+    git_must_succeed(work_.path(), {"add", "-A"});
+    git_must_succeed(work_.path(), {"commit", "-q", "-m", "two"});
   }
   std::string raw(const GitRun& run) { return run_git_checked(run).value().stdout_bytes; }
 };
@@ -87,7 +88,7 @@ TEST_F(HistoryActionVerbs, IndexEntriesAndBlobsAreReadStrictly) {
 
 TEST_F(HistoryActionVerbs, TheStashListGivesNamesAndCommits) {
   write_file(work_ / "bin.dat", "changed");
-  git_ok(work_.path(), {"stash", "push", "-q", "-m", "first"});
+  git_must_succeed(work_.path(), {"stash", "push", "-q", "-m", "first"});
   std::string commit = testing::git_in(work_.path(), {"rev-parse", "stash@{0}"}).out;
   commit.pop_back();
   auto entries = parse_stash_list(raw(stash_list_run(work_.path())));

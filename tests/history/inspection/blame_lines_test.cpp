@@ -11,11 +11,11 @@
 namespace vellumark {
 namespace {
 
-using testing::git_ok;
+using testing::git_ok_printed;
 using testing::numbered_lines;
 
-const std::string kIdA(40, 'a');
-const std::string kIdB = "0123456789abcdef0123456789ABCDEF01234567";
+const std::string kBlameIdA(40, 'a');
+const std::string kBlameIdB = "0123456789abcdef0123456789ABCDEF01234567";
 
 std::string entry(const std::string& header, const std::string& keys, const std::string& text) {
   return header + "\n" + keys + "\t" + text + "\n";
@@ -33,42 +33,42 @@ TEST(LinePorcelain, ReadsEntriesOfTheWantedLines) {
       "filename f\n";
   const std::vector<Case> cases = {
       {"one full entry",
-       entry(kIdA + " 3 5 1", keys, "text"),
+       entry(kBlameIdA + " 3 5 1", keys, "text"),
        {5},
-       {{5, 3, kIdA, "Ann Author", 1700000000, "Fix it"}}},
+       {{5, 3, kBlameIdA, "Ann Author", 1700000000, "Fix it"}}},
       {"boundary commit loses its carets",
-       entry("^^" + kIdB + " 1 1", "author B\nboundary\n", "x"),
+       entry("^^" + kBlameIdB + " 1 1", "author B\nboundary\n", "x"),
        {1},
-       {{1, 1, kIdB, "B", 0, ""}}},
+       {{1, 1, kBlameIdB, "B", 0, ""}}},
       {"unwanted lines are dropped",
-       entry(kIdA + " 1 1 2", keys, "a") + entry(kIdA + " 2 2", keys, "b"),
+       entry(kBlameIdA + " 1 1 2", keys, "a") + entry(kBlameIdA + " 2 2", keys, "b"),
        {2},
-       {{2, 2, kIdA, "Ann Author", 1700000000, "Fix it"}}},
+       {{2, 2, kBlameIdA, "Ann Author", 1700000000, "Fix it"}}},
       {"times that are no numbers read as 0, signs count",
-       entry(kIdA + " 1 1", "author-time -5\n", "a") +
-           entry(kIdA + " 2 2", "author-time abc\n", "b"),
+       entry(kBlameIdA + " 1 1", "author-time -5\n", "a") +
+           entry(kBlameIdA + " 2 2", "author-time abc\n", "b"),
        {1, 2},
-       {{1, 1, kIdA, "", -5, ""}, {2, 2, kIdA, "", 0, ""}}},
+       {{1, 1, kBlameIdA, "", -5, ""}, {2, 2, kBlameIdA, "", 0, ""}}},
       {"an original line that is no number reads as 0",
-       entry(kIdA + " x 7", "summary s\n", "t"),
+       entry(kBlameIdA + " x 7", "summary s\n", "t"),
        {7},
-       {{7, 0, kIdA, "", 0, "s"}}},
+       {{7, 0, kBlameIdA, "", 0, "s"}}},
       {"a line's text shaped like a header is still its text",
-       entry(kIdA + " 1 1", "summary s\n", kIdB + " 9 9"),
+       entry(kBlameIdA + " 1 1", "summary s\n", kBlameIdB + " 9 9"),
        {1, 9},
-       {{1, 1, kIdA, "", 0, "s"}}},
+       {{1, 1, kBlameIdA, "", 0, "s"}}},
       {"carriage returns and a last line without a line feed",
-       kIdA + " 1 1\r\nsummary s\r\n\tt",
+       kBlameIdA + " 1 1\r\nsummary s\r\n\tt",
        {1},
-       {{1, 1, kIdA, "", 0, "s"}}},
+       {{1, 1, kBlameIdA, "", 0, "s"}}},
       {"not a header: short id, third word not a number",
-       "abc 1 1\n\tx\n" + kIdA + " 1 +\n\tx\n",
+       "abc 1 1\n\tx\n" + kBlameIdA + " 1 +\n\tx\n",
        {1},
        {}},
       {"an entry still open at the end is dropped",
-       entry(kIdA + " 1 1", "", "a") + kIdA + " 2 2\nsummary s\n",
+       entry(kBlameIdA + " 1 1", "", "a") + kBlameIdA + " 2 2\nsummary s\n",
        {1, 2},
-       {{1, 1, kIdA, "", 0, ""}}},
+       {{1, 1, kBlameIdA, "", 0, ""}}},
   };
   for (const Case& c : cases) EXPECT_EQ(parse_line_porcelain(c.text, c.wanted), c.lines) << c.name;
 }
@@ -80,9 +80,9 @@ TEST(RemovedLineRuns, OneRangePerRunOfRemovedLines) {
   EXPECT_EQ(runs,
             (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{10, 11}, {20, 20}, {30, 30}}));
   EXPECT_EQ(
-      blame_run("/repo", runs, kIdA, "-f").arguments,
+      blame_run("/repo", runs, kBlameIdA, "-f").arguments,
       (std::vector<std::string>{"blame", "--follow", "--line-porcelain", "--no-textconv", "-L",
-                                "10,11", "-L", "20,20", "-L", "30,30", kIdA, "--", "-f"}));
+                                "10,11", "-L", "20,20", "-L", "30,30", kBlameIdA, "--", "-f"}));
   EXPECT_TRUE(removed_line_runs(parse_diff_lines("@@ -0,0 +1 @@\n+a\n")).empty());
 }
 
@@ -159,7 +159,7 @@ TEST_F(LineBlameWork, UserConfigurationDoesNotChangeTheBlame) {
                                              {"log.showSignature", "true"},
                                              {"blame.showEmail", "true"},
                                              {"blame.date", "relative"}}) {
-    git_ok(repo_, {"config", setting[0], setting[1]});
+    git_ok_printed(repo_, {"config", setting[0], setting[1]});
   }
   testing::write_file(repo_ / ".git" / "info" / "attributes", "*.txt diff=shout\n");
   auto result = blame(repo_.string(), first, "notes.txt", 1, 2);
@@ -181,7 +181,7 @@ TEST_F(LineBlameWork, RemovedLinesAreBlamedRunByRun) {
   write("f.txt", last);
   commit("third");
 
-  std::string diff = git_ok(repo_, {"diff", "--unified=20", second, "HEAD", "--", "f.txt"});
+  std::string diff = git_ok_printed(repo_, {"diff", "--unified=20", second, "HEAD", "--", "f.txt"});
   std::vector<PatchLine> lines = parse_diff_lines(diff);
   std::vector<BlameLine> blamed = blame_line_range(repo_, second, "f.txt", lines);
   ASSERT_EQ(blamed.size(), 2u);

@@ -59,7 +59,7 @@ RoadAnswer git_road(const fs::path& repository) {
               });
 }
 
-void git(const fs::path& repo, const std::vector<std::string>& arguments) {
+void differential_git(const fs::path& repo, const std::vector<std::string>& arguments) {
   testing::ProgramResult result = testing::git_in(repo, arguments);
   ASSERT_EQ(result.exit_status, 0) << result.err;
 }
@@ -69,9 +69,9 @@ void write(const fs::path& repo, const std::string& name, const std::string& byt
   testing::write_file(repo / name, bytes);
 }
 
-void commit_all(const fs::path& repo, const std::string& message) {
-  git(repo, {"add", "-A"});
-  git(repo, {"commit", "-q", "--allow-empty", "-m", message});
+void differential_commit_all(const fs::path& repo, const std::string& message) {
+  differential_git(repo, {"add", "-A"});
+  differential_git(repo, {"commit", "-q", "--allow-empty", "-m", message});
 }
 
 // The raw id bytes of 40 hex digits.
@@ -121,11 +121,11 @@ DifferentialRow row(std::string name, const std::function<void(const fs::path&)>
           [change](const fs::path& root) {
             fs::path repo = root / "repo";
             fs::create_directories(repo);
-            git(repo, {"init", "-q"});
+            differential_git(repo, {"init", "-q"});
             write(repo, "keep.txt", "1\n2\n3\n");
             write(repo, "dir/nested/deep.txt", "deep\n");
             write(repo, "image.bin", std::string("\0\1\2", 3));
-            commit_all(repo, "first");
+            differential_commit_all(repo, "first");
             change(repo);
             return repo;
           },
@@ -138,12 +138,12 @@ const std::vector<DifferentialRow>& rows() {
        [](const fs::path& root) {
          fs::path repo = root / "repo";
          fs::create_directories(repo);
-         git(repo, {"init", "-q"});
+         differential_git(repo, {"init", "-q"});
          write(repo, "b.txt", "b\n");
          write(repo, "a/z.txt", "z\nz\n");
          write(repo, "empty.txt", "");
          write(repo, "blob.bin", std::string("x\0y", 3));
-         commit_all(repo, "root");
+         differential_commit_all(repo, "root");
          return repo;
        },
        std::nullopt},
@@ -152,69 +152,69 @@ const std::vector<DifferentialRow>& rows() {
             write(repo, "keep.txt", "1\ntwo\n3\n4\n");
             write(repo, "dir/nested/deep.txt", "deeper\nstill\n");
             write(repo, "image.bin", std::string("\0\1\3", 3));
-            commit_all(repo, "edit");
+            differential_commit_all(repo, "edit");
           }),
       row("deletions",
           [](const fs::path& repo) {
             fs::remove(repo / "keep.txt");
             fs::remove(repo / "image.bin");
-            commit_all(repo, "delete");
+            differential_commit_all(repo, "delete");
           }),
       row("exact_rename",
           [](const fs::path& repo) {
             fs::create_directories(repo / "moved");
             fs::rename(repo / "keep.txt", repo / "moved/kept.txt");
-            commit_all(repo, "move");
+            differential_commit_all(repo, "move");
           }),
       row("mode_only",
           [](const fs::path& repo) {
             fs::permissions(repo / "keep.txt", fs::perms::owner_exec, fs::perm_options::add);
-            commit_all(repo, "mode");
+            differential_commit_all(repo, "mode");
           }),
       row("control_characters_without_nul",
           [](const fs::path& repo) {
             write(repo, "control.txt", std::string(200, '\x01') + "\n\x02\x03\n");
-            commit_all(repo, "control");
+            differential_commit_all(repo, "control");
           }),
       row(
           "path_not_utf8",
           [](const fs::path& repo) {
             write(repo, "caf\xe9.txt", "x\n");
-            commit_all(repo, "latin-1 name");
+            differential_commit_all(repo, "latin-1 name");
           },
           "Non-UTF-8 changed-file path"),
       row(
           "path_beginning_with_a_line_feed",
           [](const fs::path& repo) {
             write(repo, "\nodd.txt", "x\n");
-            commit_all(repo, "odd name");
+            differential_commit_all(repo, "odd name");
           },
           "Changed-file path begins with a line feed"),
       row("binary_mode_only",
           [](const fs::path& repo) {
             fs::permissions(repo / "image.bin", fs::perms::owner_exec, fs::perm_options::add);
-            commit_all(repo, "binary mode");
+            differential_commit_all(repo, "binary mode");
           }),
       row("emptied_and_filled",
           [](const fs::path& repo) {
             write(repo, "keep.txt", "");
             write(repo, "dir/nested/deep.txt", "no final line feed");
-            commit_all(repo, "empty");
+            differential_commit_all(repo, "empty");
           }),
-      row("empty_commit", [](const fs::path& repo) { commit_all(repo, "nothing"); }),
+      row("empty_commit", [](const fs::path& repo) { differential_commit_all(repo, "nothing"); }),
       row("note_and_driver_option",
           [](const fs::path& repo) {
             write(repo, "keep.txt", "changed\n");
-            commit_all(repo, "noted");
-            git(repo, {"notes", "add", "-m", "\n  the note \n\n", "HEAD"});
-            git(repo, {"config", "diff.tool-driver.textconv", "cat"});
+            differential_commit_all(repo, "noted");
+            differential_git(repo, {"notes", "add", "-m", "\n  the note \n\n", "HEAD"});
+            differential_git(repo, {"config", "diff.tool-driver.textconv", "cat"});
           }),
       row(
           "addition_beside_modification",
           [](const fs::path& repo) {
             write(repo, "keep.txt", "changed\n");
             write(repo, "new.txt", "new\n");
-            commit_all(repo, "mixed");
+            differential_commit_all(repo, "mixed");
           },
           "Possible inexact renames require CLI"),
       row(
@@ -222,18 +222,18 @@ const std::vector<DifferentialRow>& rows() {
           [](const fs::path& repo) {
             fs::remove(repo / "keep.txt");
             write(repo, "renamed.txt", "1\n2\n3\n4\n");
-            commit_all(repo, "move and edit");
+            differential_commit_all(repo, "move and edit");
           },
           "Inexact renames require CLI"),
       row(
           "ambiguous_pairing",
           [](const fs::path& repo) {
             write(repo, "twin.txt", "1\n2\n3\n");
-            commit_all(repo, "twin");
+            differential_commit_all(repo, "twin");
             fs::remove(repo / "keep.txt");
             fs::remove(repo / "twin.txt");
             write(repo, "third.txt", "1\n2\n3\n");
-            commit_all(repo, "pair");
+            differential_commit_all(repo, "pair");
           },
           "Ambiguous rename pairing requires CLI"),
       row(
@@ -241,25 +241,25 @@ const std::vector<DifferentialRow>& rows() {
           [](const fs::path& repo) {
             fs::remove(repo / "keep.txt");
             fs::create_symlink("dir", repo / "keep.txt");
-            commit_all(repo, "link");
+            differential_commit_all(repo, "link");
           },
           "Type changes require CLI"),
       row(
           "submodule_update",
           [](const fs::path& repo) {
-            git(repo, {"update-index", "--add", "--cacheinfo",
-                       "160000,1111111111111111111111111111111111111111,module"});
-            git(repo, {"commit", "-q", "-m", "module"});
-            git(repo, {"update-index", "--cacheinfo",
-                       "160000,2222222222222222222222222222222222222222,module"});
-            git(repo, {"commit", "-q", "-m", "module moved"});
+            differential_git(repo, {"update-index", "--add", "--cacheinfo",
+                                    "160000,1111111111111111111111111111111111111111,module"});
+            differential_git(repo, {"commit", "-q", "-m", "module"});
+            differential_git(repo, {"update-index", "--cacheinfo",
+                                    "160000,2222222222222222222222222222222222222222,module"});
+            differential_git(repo, {"commit", "-q", "-m", "module moved"});
           },
           "Submodules require CLI"),
       row(
           "attributes_in_working_tree",
           [](const fs::path& repo) {
             write(repo, "dir/nested/deep.txt", "changed\n");
-            commit_all(repo, "edit");
+            differential_commit_all(repo, "edit");
             write(repo, "dir/.gitattributes", "*.txt -diff\n");
           },
           "Attributes files require CLI"),
@@ -267,27 +267,27 @@ const std::vector<DifferentialRow>& rows() {
           "attributes_in_the_parent_tree",
           [](const fs::path& repo) {
             write(repo, "dir/.gitattributes", "*.txt -diff\n");
-            commit_all(repo, "attributes");
+            differential_commit_all(repo, "attributes");
             fs::remove(repo / "dir/.gitattributes");
             write(repo, "dir/nested/deep.txt", "changed\n");
-            git(repo, {"add", "-A"});
-            git(repo, {"commit", "-q", "-m", "drop attributes"});
+            differential_git(repo, {"add", "-A"});
+            differential_git(repo, {"commit", "-q", "-m", "drop attributes"});
           },
           "Attributes files require CLI"),
       row(
           "attributes_in_the_index",
           [](const fs::path& repo) {
             write(repo, "keep.txt", "changed\n");
-            commit_all(repo, "edit");
+            differential_commit_all(repo, "edit");
             write(repo, "other/.gitattributes", "*.bin binary\n");
-            git(repo, {"add", "other/.gitattributes"});
+            differential_git(repo, {"add", "other/.gitattributes"});
           },
           "Indexed attributes require CLI"),
       row(
           "repository_attributes_file",
           [](const fs::path& repo) {
             write(repo, "keep.txt", "changed\n");
-            commit_all(repo, "edit");
+            differential_commit_all(repo, "edit");
             write(repo, ".git/info/attributes", "* -diff\n");
           },
           "Custom attributes require CLI"),
@@ -295,8 +295,9 @@ const std::vector<DifferentialRow>& rows() {
           "replacement_reference",
           [](const fs::path& repo) {
             write(repo, "keep.txt", "changed\n");
-            commit_all(repo, "edit");
-            git(repo,
+            differential_commit_all(repo, "edit");
+            differential_git(
+                repo,
                 {"update-ref", "refs/replace/0000000000000000000000000000000000000001", "HEAD"});
           },
           "Replacement objects require CLI"),
@@ -304,7 +305,7 @@ const std::vector<DifferentialRow>& rows() {
           "shallow_repository",
           [](const fs::path& repo) {
             write(repo, "keep.txt", "changed\n");
-            commit_all(repo, "edit");
+            differential_commit_all(repo, "edit");
             write(repo, ".git/shallow", "");
           },
           "Shallow or grafted history requires CLI"),
@@ -312,16 +313,16 @@ const std::vector<DifferentialRow>& rows() {
           "rename_configuration",
           [](const fs::path& repo) {
             write(repo, "keep.txt", "changed\n");
-            commit_all(repo, "edit");
-            git(repo, {"config", "diff.renames", "copies"});
+            differential_commit_all(repo, "edit");
+            differential_git(repo, {"config", "diff.renames", "copies"});
           },
           "Configuration diff.renames requires CLI"),
       row(
           "notes_configuration",
           [](const fs::path& repo) {
             write(repo, "keep.txt", "changed\n");
-            commit_all(repo, "edit");
-            git(repo, {"config", "notes.displayRef", "refs/notes/other"});
+            differential_commit_all(repo, "edit");
+            differential_git(repo, {"config", "notes.displayRef", "refs/notes/other"});
           },
           "Configuration notes.displayref requires CLI"),
   };

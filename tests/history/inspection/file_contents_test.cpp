@@ -9,7 +9,7 @@
 namespace vellumark {
 namespace {
 
-using testing::git_ok;
+using testing::git_ok_printed;
 
 class PatchFileContents : public testing::PatchRepositoryTest {
  protected:
@@ -26,8 +26,8 @@ class PatchFileContents : public testing::PatchRepositoryTest {
           "a\xff"
           "b\n");
     first_ = commit("first");
-    git_ok(repo_, {"rm", "-q", "gone.txt"});
-    git_ok(repo_, {"mv", "old-name.txt", "new-name.txt"});
+    git_ok_printed(repo_, {"rm", "-q", "gone.txt"});
+    git_ok_printed(repo_, {"mv", "old-name.txt", "new-name.txt"});
     write("added.txt", "added\n");
     second_ = commit("second");
   }
@@ -91,9 +91,9 @@ TEST_F(PatchFileContents, GitShowsNothingForAPathThatIsNotThere) {
 }
 
 TEST_F(PatchFileContents, UserConfigurationDoesNotChangeWhatGitShows) {
-  git_ok(repo_, {"config", "diff.shout.textconv", "tr a-z A-Z"});
-  git_ok(repo_, {"config", "color.ui", "always"});
-  git_ok(repo_, {"config", "core.autocrlf", "true"});
+  git_ok_printed(repo_, {"config", "diff.shout.textconv", "tr a-z A-Z"});
+  git_ok_printed(repo_, {"config", "color.ui", "always"});
+  git_ok_printed(repo_, {"config", "core.autocrlf", "true"});
   testing::write_file(repo_ / ".git" / "info" / "attributes", "*.txt diff=shout\n");
   auto shown = read_patch_contents_cli(repo_, {first_, second_, "new-name.txt", "old-name.txt"});
   ASSERT_TRUE(shown) << shown.error().text();

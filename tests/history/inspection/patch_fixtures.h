@@ -18,7 +18,7 @@ class PatchRepositoryTest : public ::testing::Test {
   void SetUp() override {
     repo_ = root_.path() / "repo";
     std::filesystem::create_directories(repo_);
-    git_ok(repo_, {"init", "-q"});
+    git_ok_printed(repo_, {"init", "-q"});
   }
 
   void write(const std::string& path, const std::string& content) {
@@ -27,12 +27,12 @@ class PatchRepositoryTest : public ::testing::Test {
   }
   // Stages everything and commits; the new commit's full id.
   std::string commit(const std::string& message) {
-    git_ok(repo_, {"add", "-A"});
-    git_ok(repo_, {"commit", "-q", "--allow-empty", "-m", message});
+    git_ok_printed(repo_, {"add", "-A"});
+    git_ok_printed(repo_, {"commit", "-q", "--allow-empty", "-m", message});
     return rev("HEAD");
   }
   std::string rev(const std::string& revision) {
-    std::string id = git_ok(repo_, {"rev-parse", revision});
+    std::string id = git_ok_printed(repo_, {"rev-parse", revision});
     id.erase(id.find_last_not_of('\n') + 1);
     return id;
   }

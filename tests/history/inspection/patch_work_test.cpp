@@ -13,7 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::contents_of_kind;
-using testing::git_ok;
+using testing::git_ok_printed;
 using testing::numbered_lines;
 
 TEST(FileDiffArguments, PinTheFormatAroundTheRequestedDiff) {
@@ -120,7 +120,7 @@ TEST_F(FilePatchWork, ChangedFileHasNumberedLinesBlameAndBothContents) {
   EXPECT_EQ(patch.old_content, numbered_lines(1, 30));
   EXPECT_EQ(patch.new_content, edited);
   EXPECT_FALSE(patch.content_truncated);
-  std::uint64_t bytes = git_ok(repo_, {"diff", first, second, "--", "f.txt"}).size();
+  std::uint64_t bytes = git_ok_printed(repo_, {"diff", first, second, "--", "f.txt"}).size();
   EXPECT_EQ(patch.byte_count, bytes);
 }
 
@@ -141,13 +141,13 @@ TEST_F(FilePatchWork, RootCommitHasNoOldSide) {
 TEST_F(FilePatchWork, MergeComparesWithTheChosenParent) {
   write("f.txt", "base\n");
   std::string base = commit("base");
-  git_ok(repo_, {"checkout", "-q", "-b", "side"});
+  git_ok_printed(repo_, {"checkout", "-q", "-b", "side"});
   write("f.txt", "side\n");
   std::string side = commit("side");
-  git_ok(repo_, {"checkout", "-q", "-"});
+  git_ok_printed(repo_, {"checkout", "-q", "-"});
   write("g.txt", "main\n");
   std::string main_tip = commit("main");
-  git_ok(repo_, {"merge", "-q", "--no-edit", "side"});
+  git_ok_printed(repo_, {"merge", "-q", "--no-edit", "side"});
   std::string merge = rev("HEAD");
 
   auto first = commit_patch(merge, "f.txt");
@@ -190,7 +190,7 @@ TEST_F(FilePatchWork, BinaryFileKeepsOnlyItsMetadataLines) {
 TEST_F(FilePatchWork, RenameReadsTheOldSideAtTheOldPath) {
   write("old name.txt", numbered_lines(1, 20));
   std::string one = commit("one");
-  git_ok(repo_, {"mv", "old name.txt", "new-name.txt"});
+  git_ok_printed(repo_, {"mv", "old name.txt", "new-name.txt"});
   std::string renamed = numbered_lines(1, 20);
   renamed.replace(renamed.find("line 5\n"), 7, "five\n");
   write("new-name.txt", renamed);
@@ -213,23 +213,23 @@ TEST_F(FilePatchWork, ModeChangeAndSubmoduleAreMetadataAndCommitLines) {
   write("run.sh", "echo\n");
   write("inner/readme", "inner\n");
   fs::path inner = repo_ / "inner";
-  git_ok(inner, {"init", "-q"});
-  git_ok(inner, {"add", "-A"});
-  git_ok(inner, {"commit", "-q", "-m", "inner one"});
-  std::string inner_one = git_ok(inner, {"rev-parse", "HEAD"});
+  git_ok_printed(inner, {"init", "-q"});
+  git_ok_printed(inner, {"add", "-A"});
+  git_ok_printed(inner, {"commit", "-q", "-m", "inner one"});
+  std::string inner_one = git_ok_printed(inner, {"rev-parse", "HEAD"});
   inner_one.pop_back();
-  git_ok(repo_, {"add", "run.sh", "inner"});
-  git_ok(repo_, {"commit", "-q", "-m", "one"});
-  git_ok(repo_, {"update-index", "--chmod=+x", "run.sh"});
+  git_ok_printed(repo_, {"add", "run.sh", "inner"});
+  git_ok_printed(repo_, {"commit", "-q", "-m", "one"});
+  git_ok_printed(repo_, {"update-index", "--chmod=+x", "run.sh"});
   write("inner/readme", "inner two\n");
-  git_ok(inner, {"commit", "-q", "-am", "inner two"});
-  std::string inner_two = git_ok(inner, {"rev-parse", "HEAD"});
+  git_ok_printed(inner, {"commit", "-q", "-am", "inner two"});
+  std::string inner_two = git_ok_printed(inner, {"rev-parse", "HEAD"});
   inner_two.pop_back();
-  git_ok(repo_, {"add", "inner"});
-  git_ok(repo_, {"commit", "-q", "-m", "two"});
+  git_ok_printed(repo_, {"add", "inner"});
+  git_ok_printed(repo_, {"commit", "-q", "-m", "two"});
   std::string two = rev("HEAD");
   // Whatever the user asks for submodules, the patch names the two commits.
-  git_ok(repo_, {"config", "diff.submodule", "log"});
+  git_ok_printed(repo_, {"config", "diff.submodule", "log"});
 
   auto mode = commit_patch(two, "run.sh");
   ASSERT_TRUE(mode) << mode.error().text();
@@ -262,8 +262,8 @@ TEST_F(FilePatchWork, DiffOutputIsParsedUpToTheCapAndTruncatedPastIt) {
     for (int i = 0; i < 520; ++i) content += body;
     write("big.txt", content);
     std::string tip = commit("big");
-    std::size_t size = git_ok(repo_, {"diff", base, tip, "--", "big.txt"}).size();
-    git_ok(repo_, {"reset", "-q", "--soft", base});
+    std::size_t size = git_ok_printed(repo_, {"diff", base, tip, "--", "big.txt"}).size();
+    git_ok_printed(repo_, {"reset", "-q", "--soft", base});
     content += std::string(total - size - 2, 'y') + "\n";  // "+", the text, "\n"
     write("big.txt", content);
     return commit("big exact");
@@ -276,7 +276,7 @@ TEST_F(FilePatchWork, DiffOutputIsParsedUpToTheCapAndTruncatedPastIt) {
   EXPECT_EQ(at_cap->patch.lines.size(), 6u + 521u);
   EXPECT_TRUE(at_cap->patch.new_content.has_value());
 
-  git_ok(repo_, {"reset", "-q", "--hard", base});
+  git_ok_printed(repo_, {"reset", "-q", "--hard", base});
   std::string over = added_with_total(kPatchTextCapBytes + 1);
   auto past_cap = commit_patch(over, "big.txt");
   ASSERT_TRUE(past_cap) << past_cap.error().text();
@@ -324,7 +324,7 @@ TEST_F(FilePatchWork, UserConfigurationDoesNotChangeThePatch) {
                                              {"diff.relative", "true"},
                                              {"log.showSignature", "true"},
                                              {"diff.shout.textconv", "tr a-z A-Z"}}) {
-    git_ok(repo_, {"config", setting[0], setting[1]});
+    git_ok_printed(repo_, {"config", setting[0], setting[1]});
   }
   testing::write_file(repo_ / ".git" / "info" / "attributes", "*.txt diff=shout\n");
   auto configured = commit_patch(two, "notes.txt");
@@ -396,7 +396,7 @@ TEST_F(FilePatchWork, ComparePatchTakesBaseAsTheOldSide) {
   commit("middle");
   write("c.txt", "one\n2\n3\n");
   std::string target = commit("target");
-  git_ok(repo_, {"tag", "-a", "-m", "annotated", "v1", base});
+  git_ok_printed(repo_, {"tag", "-a", "-m", "annotated", "v1", base});
 
   CompareFilePatchRequest request{
       repo_.string(), "v1", "HEAD", "c.txt", std::nullopt, PatchWhitespace::Show, std::nullopt, 4};

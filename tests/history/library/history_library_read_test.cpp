@@ -29,8 +29,8 @@ using testing::write_file;
 constexpr std::int64_t kBaseTime = 1'700'000'000;
 
 // Real git with a fixed identity; dates, when given, go to that one child only.
-std::string git(const fs::path& repository, const std::vector<std::string>& arguments,
-                std::optional<std::int64_t> at = std::nullopt) {
+std::string fixture_git(const fs::path& repository, const std::vector<std::string>& arguments,
+                        std::optional<std::int64_t> at = std::nullopt) {
   std::vector<std::string> argv = {"/usr/bin/git",
                                    "-C",
                                    repository.string(),
@@ -59,20 +59,20 @@ void commit(const fs::path& repository, const std::string& message, std::int64_t
   std::vector<std::string> arguments = {
       "commit", "-q", "--allow-empty", "--cleanup=verbatim", "-F", message_file.string()};
   arguments.insert(arguments.end(), extra.begin(), extra.end());
-  git(repository, arguments, at);
+  fixture_git(repository, arguments, at);
 }
 
-fs::path new_repository(const fs::path& root, std::vector<std::string> init = {}) {
+fs::path init_repository(const fs::path& root, std::vector<std::string> init = {}) {
   const fs::path repository = root / "repo";
   fs::create_directories(repository);
   std::vector<std::string> arguments = {"init", "-q"};
   arguments.insert(arguments.end(), init.begin(), init.end());
-  git(repository, arguments);
+  fixture_git(repository, arguments);
   return repository;
 }
 
 fs::path linear_repository(const fs::path& root, int commits = 4) {
-  const fs::path repository = new_repository(root);
+  const fs::path repository = init_repository(root);
   for (int i = 0; i < commits; ++i)
     commit(repository, "change " + std::to_string(i) + "\n", kBaseTime + std::int64_t{i} * 60);
   return repository;
@@ -80,15 +80,16 @@ fs::path linear_repository(const fs::path& root, int commits = 4) {
 
 // main: a - b - m(merge of topic) - d; topic: a - t1 - t2.
 fs::path merged_repository(const fs::path& root) {
-  const fs::path repository = new_repository(root);
+  const fs::path repository = init_repository(root);
   commit(repository, "a\n", kBaseTime);
-  git(repository, {"branch", "topic"});
+  fixture_git(repository, {"branch", "topic"});
   commit(repository, "b\n", kBaseTime + 100);
-  git(repository, {"checkout", "-q", "topic"});
+  fixture_git(repository, {"checkout", "-q", "topic"});
   commit(repository, "t1\n", kBaseTime + 50);
   commit(repository, "t2\n\nwith a body\n", kBaseTime + 150);
-  git(repository, {"checkout", "-q", "main"});
-  git(repository, {"merge", "-q", "--no-ff", "-m", "merge topic", "topic"}, kBaseTime + 200);
+  fixture_git(repository, {"checkout", "-q", "main"});
+  fixture_git(repository, {"merge", "-q", "--no-ff", "-m", "merge topic", "topic"},
+              kBaseTime + 200);
   commit(repository, "d\n", kBaseTime + 300);
   return repository;
 }
@@ -113,19 +114,19 @@ struct Window {
 };
 const std::vector<Window> kWindows = {{0, 200}, {0, 1}, {1, 2}, {2, 3}, {0, 0}, {3, 200}};
 
-std::vector<HistoryRoot> roots_of(const fs::path& repository,
-                                  const std::vector<std::string>& names) {
+std::vector<HistoryRoot> library_roots_of(const fs::path& repository,
+                                          const std::vector<std::string>& names) {
   std::vector<HistoryRoot> roots;
   roots.reserve(names.size());
   for (const auto& name : names)
-    roots.push_back({name, git(repository, {"rev-parse", name + "^{commit}"})});
+    roots.push_back({name, fixture_git(repository, {"rev-parse", name + "^{commit}"})});
   return roots;
 }
 
 // The newest commit carries a reference, so the decorations travel through both roads.
 CommitDecorations decorations_of(const fs::path& repository) {
   CommitDecorations decorations;
-  decorations[git(repository, {"rev-parse", "HEAD"})].push_back(
+  decorations[fixture_git(repository, {"rev-parse", "HEAD"})].push_back(
       CommitReference{.kind = ReferenceKind::branch,
                       .name = "main",
                       .local = true,
@@ -138,7 +139,7 @@ CommitDecorations decorations_of(const fs::path& repository) {
 
 testing::Road git_road(const std::vector<std::string>& names) {
   return [names](const fs::path& repository) -> testing::RoadAnswer {
-    const auto roots = roots_of(repository, names);
+    const auto roots = library_roots_of(repository, names);
     std::string answer;
     for (const Window& window : kWindows) {
       auto records = read_cli_history_records(repository, roots, window.skip, window.count,
@@ -152,7 +153,7 @@ testing::Road git_road(const std::vector<std::string>& names) {
 
 testing::Road library_road(const std::vector<std::string>& names) {
   return [names](const fs::path& repository) -> testing::RoadAnswer {
-    const auto roots = roots_of(repository, names);
+    const auto roots = library_roots_of(repository, names);
     auto candidate = open_libgit2_history_candidate(repository);
     if (!candidate) return std::unexpected(candidate.error().payload());
     std::string answer;
@@ -190,50 +191,50 @@ std::vector<HistoryRow> history_rows() {
       {{"merges", merged_repository, std::nullopt}, {"refs/heads/main"}},
       {{"equal timestamps",
         [](const fs::path& root) {
-          const fs::path repository = new_repository(root);
+          const fs::path repository = init_repository(root);
           commit(repository, "a\n", kBaseTime);
-          git(repository, {"branch", "side"});
+          fixture_git(repository, {"branch", "side"});
           commit(repository, "b\n", kBaseTime);
-          git(repository, {"checkout", "-q", "side"});
+          fixture_git(repository, {"checkout", "-q", "side"});
           commit(repository, "s\n", kBaseTime);
-          git(repository, {"checkout", "-q", "main"});
-          git(repository, {"merge", "-q", "-m", "join", "side"}, kBaseTime);
+          fixture_git(repository, {"checkout", "-q", "main"});
+          fixture_git(repository, {"merge", "-q", "-m", "join", "side"}, kBaseTime);
           return repository;
         },
         std::nullopt}},
       {{"clock skew",
         [](const fs::path& root) {
-          const fs::path repository = new_repository(root);
+          const fs::path repository = init_repository(root);
           commit(repository, "a\n", kBaseTime + 1000);
-          git(repository, {"branch", "side"});
+          fixture_git(repository, {"branch", "side"});
           commit(repository, "older child\n", kBaseTime);
-          git(repository, {"checkout", "-q", "side"});
+          fixture_git(repository, {"checkout", "-q", "side"});
           commit(repository, "s\n", kBaseTime + 2000);
           commit(repository, "s2 older\n", kBaseTime + 10);
-          git(repository, {"checkout", "-q", "main"});
-          git(repository, {"merge", "-q", "-m", "join", "side"}, kBaseTime + 5);
+          fixture_git(repository, {"checkout", "-q", "main"});
+          fixture_git(repository, {"merge", "-q", "-m", "join", "side"}, kBaseTime + 5);
           return repository;
         },
         std::nullopt}},
       {{"octopus",
         [](const fs::path& root) {
-          const fs::path repository = new_repository(root);
+          const fs::path repository = init_repository(root);
           commit(repository, "base\n", kBaseTime);
           for (const std::string name : {"x", "y", "z"}) {
-            git(repository, {"checkout", "-q", "-b", name, "main"});
+            fixture_git(repository, {"checkout", "-q", "-b", name, "main"});
             write_file(repository / name, name);
-            git(repository, {"add", name});
+            fixture_git(repository, {"add", name});
             commit(repository, name + "\n", kBaseTime + 10);
           }
-          git(repository, {"checkout", "-q", "main"});
-          git(repository, {"merge", "-q", "-m", "octopus", "x", "y", "z"}, kBaseTime + 20);
+          fixture_git(repository, {"checkout", "-q", "main"});
+          fixture_git(repository, {"merge", "-q", "-m", "octopus", "x", "y", "z"}, kBaseTime + 20);
           return repository;
         },
         std::nullopt}},
       {{"multiple roots with their own root commits",
         [](const fs::path& root) {
           const fs::path repository = linear_repository(root, 2);
-          git(repository, {"checkout", "-q", "--orphan", "other"});
+          fixture_git(repository, {"checkout", "-q", "--orphan", "other"});
           commit(repository, "other root\n", kBaseTime + 30);
           commit(repository, "other next\n", kBaseTime + 90);
           return repository;
@@ -243,7 +244,7 @@ std::vector<HistoryRow> history_rows() {
       {{"root at an annotated tag",
         [](const fs::path& root) {
           const fs::path repository = linear_repository(root, 3);
-          git(repository, {"tag", "-a", "-m", "release", "v1", "HEAD~1"});
+          fixture_git(repository, {"tag", "-a", "-m", "release", "v1", "HEAD~1"});
           return repository;
         },
         std::nullopt},
@@ -251,14 +252,14 @@ std::vector<HistoryRow> history_rows() {
       {{"branch and its remote-tracking branch at one commit",
         [](const fs::path& root) {
           const fs::path repository = linear_repository(root, 3);
-          git(repository, {"update-ref", "refs/remotes/origin/main", "HEAD"});
+          fixture_git(repository, {"update-ref", "refs/remotes/origin/main", "HEAD"});
           return repository;
         },
         std::nullopt},
        {"refs/heads/main", "refs/remotes/origin/main"}},
       {{"canonical messages and unicode authors",
         [](const fs::path& root) {
-          const fs::path repository = new_repository(root);
+          const fs::path repository = init_repository(root);
           commit(repository, "subject only", kBaseTime);
           commit(repository, "subject\n\nbody line\n\n\n", kBaseTime + 1,
                  {"--author=Zoë Ünicode <z@example.invalid>"});
@@ -278,7 +279,7 @@ std::vector<HistoryRow> history_rows() {
                                                                 {"log.date", "relative"},
                                                                 {"i18n.commitEncoding", "UTF-8"},
                                                                 {"i18n.logOutputEncoding", "utf8"}})
-            git(repository, {"config", key, value});
+            fixture_git(repository, {"config", key, value});
           return repository;
         },
         std::nullopt},
@@ -286,29 +287,29 @@ std::vector<HistoryRow> history_rows() {
       {{"signature display switched on",
         [](const fs::path& root) {
           const fs::path repository = linear_repository(root, 2);
-          git(repository, {"config", "log.showSignature", "true"});
-          git(repository, {"config", "color.ui", "always"});
+          fixture_git(repository, {"config", "log.showSignature", "true"});
+          fixture_git(repository, {"config", "color.ui", "always"});
           return repository;
         },
         "Custom history formatting/configuration requires CLI"}},
       {{"other commit encoding configured",
         [](const fs::path& root) {
           const fs::path repository = linear_repository(root, 2);
-          git(repository, {"config", "i18n.commitEncoding", "ISO-8859-1"});
+          fixture_git(repository, {"config", "i18n.commitEncoding", "ISO-8859-1"});
           return repository;
         },
         "Custom history formatting/configuration requires CLI"}},
       {{"notes configured",
         [](const fs::path& root) {
           const fs::path repository = linear_repository(root, 2);
-          git(repository, {"config", "notes.displayRef", "refs/notes/review"});
+          fixture_git(repository, {"config", "notes.displayRef", "refs/notes/review"});
           return repository;
         },
         "Custom history formatting/configuration requires CLI"}},
       {{"shallow clone",
         [](const fs::path& root) {
           const fs::path source = linear_repository(root / "source", 3);
-          git(root, {"clone", "-q", "--depth=1", "file://" + source.string(), "shallow"});
+          fixture_git(root, {"clone", "-q", "--depth=1", "file://" + source.string(), "shallow"});
           return root / "shallow";
         },
         "Shallow/grafted/replaced history requires CLI"}},
@@ -316,21 +317,22 @@ std::vector<HistoryRow> history_rows() {
         [](const fs::path& root) {
           const fs::path repository = linear_repository(root, 3);
           write_file(repository / ".git" / "info" / "grafts",
-                     git(repository, {"rev-parse", "HEAD"}) + "\n");
+                     fixture_git(repository, {"rev-parse", "HEAD"}) + "\n");
           return repository;
         },
         "Shallow/grafted/replaced history requires CLI"}},
       {{"replace reference",
         [](const fs::path& root) {
           const fs::path repository = linear_repository(root, 3);
-          git(repository, {"replace", "HEAD~1", "HEAD~2"});
+          fixture_git(repository, {"replace", "HEAD~1", "HEAD~2"});
           return repository;
         },
         "Shallow/grafted/replaced history requires CLI"}},
       {{"encoded commit message",
         [](const fs::path& root) {
           const fs::path repository = linear_repository(root, 1);
-          git(repository,
+          fixture_git(
+              repository,
               {"-c", "i18n.commitEncoding=ISO-8859-1", "commit", "-q", "--allow-empty", "-m", "x"},
               kBaseTime + 500);
           return repository;
@@ -395,7 +397,7 @@ TEST_F(LibraryHistory, ConfigurationEntriesThatSendTheReadToGit) {
   for (const Row& row : rows) {
     TempDir root;
     const fs::path repository = linear_repository(root.path(), 1);
-    git(repository, {"config", row.key, row.value});
+    fixture_git(repository, {"config", row.key, row.value});
     const auto candidate = open_libgit2_history_candidate(repository);
     EXPECT_EQ(!candidate.has_value(), row.refused) << row.key << "=" << row.value;
     if (!candidate) {
@@ -408,11 +410,11 @@ TEST_F(LibraryHistory, ConfigurationEntriesThatSendTheReadToGit) {
 TEST_F(LibraryHistory, RefusalsAreCheckedInTheirOrder) {
   TempDir root;
   const fs::path source = linear_repository(root.path() / "source", 3);
-  git(root.path(), {"clone", "-q", "--depth=1", "file://" + source.string(), "shallow"});
+  fixture_git(root.path(), {"clone", "-q", "--depth=1", "file://" + source.string(), "shallow"});
   const fs::path repository = root.path() / "shallow";
   EXPECT_EQ(open_libgit2_history_candidate(repository).error().payload(),
             "Shallow/grafted/replaced history requires CLI");
-  git(repository, {"config", "notes.displayRef", "refs/notes/x"});
+  fixture_git(repository, {"config", "notes.displayRef", "refs/notes/x"});
   EXPECT_EQ(open_libgit2_history_candidate(repository).error().payload(),
             "Custom history formatting/configuration requires CLI");
   {
@@ -425,7 +427,7 @@ TEST_F(LibraryHistory, RefusalsAreCheckedInTheirOrder) {
 
 TEST_F(LibraryHistory, Sha256RepositoriesStayWithGit) {
   TempDir root;
-  const fs::path repository = new_repository(root.path(), {"--object-format=sha256"});
+  const fs::path repository = init_repository(root.path(), {"--object-format=sha256"});
   commit(repository, "one\n", kBaseTime);
   const auto candidate = open_libgit2_history_candidate(repository);
   ASSERT_FALSE(candidate.has_value());
@@ -434,16 +436,18 @@ TEST_F(LibraryHistory, Sha256RepositoriesStayWithGit) {
   EXPECT_TRUE(why == "Unsupported object format" || why.find("objectformat") != std::string::npos)
       << why;
   EXPECT_TRUE(
-      read_cli_history_records(repository, roots_of(repository, {"HEAD"}), 0, 10, {}).has_value());
+      read_cli_history_records(repository, library_roots_of(repository, {"HEAD"}), 0, 10, {})
+          .has_value());
 }
 
 TEST_F(LibraryHistory, OrderStrategyFollowsTheWindow) {
   TempDir root;
   const fs::path repository = merged_repository(root.path());
-  git(repository, {"update-ref", "refs/remotes/origin/main", "HEAD"});
+  fixture_git(repository, {"update-ref", "refs/remotes/origin/main", "HEAD"});
   auto candidate = open_libgit2_history_candidate(repository);
   ASSERT_TRUE(candidate.has_value()) << candidate.error().payload();
-  const auto same_target = roots_of(repository, {"refs/heads/main", "refs/remotes/origin/main"});
+  const auto same_target =
+      library_roots_of(repository, {"refs/heads/main", "refs/remotes/origin/main"});
   struct Row {
     std::string name;
     std::vector<HistoryRoot> roots;
@@ -457,12 +461,12 @@ TEST_F(LibraryHistory, OrderStrategyFollowsTheWindow) {
       {"empty window", same_target, {0, 0}, "libgit2_linear", 0},
       {"no roots", {}, {0, 10}, "libgit2_linear", 0},
       {"diverging roots",
-       roots_of(repository, {"refs/heads/main", "refs/heads/topic"}),
+       library_roots_of(repository, {"refs/heads/main", "refs/heads/topic"}),
        {0, 1},
        "git_date_order",
        1},
       {"diverging roots, empty window",
-       roots_of(repository, {"refs/heads/main", "refs/heads/topic"}),
+       library_roots_of(repository, {"refs/heads/main", "refs/heads/topic"}),
        {0, 0},
        "git_date_order",
        0},
@@ -479,8 +483,8 @@ TEST_F(LibraryHistory, OrderStrategyFollowsTheWindow) {
 TEST_F(LibraryHistory, MovedRootIsAReason) {
   TempDir root;
   const fs::path repository = linear_repository(root.path(), 3);
-  git(repository, {"update-ref", "refs/remotes/origin/main", "HEAD"});
-  const auto roots = roots_of(repository, {"refs/heads/main", "refs/remotes/origin/main"});
+  fixture_git(repository, {"update-ref", "refs/remotes/origin/main", "HEAD"});
+  const auto roots = library_roots_of(repository, {"refs/heads/main", "refs/remotes/origin/main"});
   commit(repository, "moved on\n", kBaseTime + 900);
   auto candidate = open_libgit2_history_candidate(repository);
   ASSERT_TRUE(candidate.has_value()) << candidate.error().payload();
@@ -508,7 +512,7 @@ TEST_F(LibraryHistory, ChoosingWritesOneRecordOnlyWhenAllowed) {
   EXPECT_NE(records().back().find(" history_read_backend backend=libgit2_candidate elapsed_ms="),
             std::string::npos);
 
-  git(repository, {"config", "log.mailmap", "false"});
+  fixture_git(repository, {"config", "log.mailmap", "false"});
   EXPECT_FALSE(choose_history_read_backend(repository, true).has_value());
   ASSERT_EQ(records().size(), before + 2);
   EXPECT_NE(records().back().find(" history_read_backend backend=cli_fallback elapsed_ms="),

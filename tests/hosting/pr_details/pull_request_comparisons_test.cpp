@@ -15,13 +15,13 @@ using Json = nlohmann::json;
 using hosting::HostingPrComparisonRequest;
 using hosting::PullRequestComparison;
 
-const std::string kHead(40, 'a');
+const std::string kComparedHead(40, 'a');
 
 HostingPrComparisonRequest request(std::string repository, std::uint64_t number) {
   return {.repository = std::move(repository),
           .number = number,
           .base_ref_name = "main",
-          .head_sha = kHead};
+          .head_sha = kComparedHead};
 }
 
 Json threads(const std::vector<std::pair<bool, std::uint64_t>>& resolved_and_counts) {
@@ -58,7 +58,7 @@ TEST_F(PullRequestComparisonsTest, OneQueryCarriesABlockPerRequestInOrder) {
   ASSERT_TRUE(compare(comparison_answer(), two_));
   auto block = [](int position, const std::string& name, int number) {
     return "pr" + std::to_string(position) + ": repository(owner: \"octo\", name: \"" + name +
-           "\") { ref(qualifiedName: \"refs/heads/main\") { compare(headRef: \"" + kHead +
+           "\") { ref(qualifiedName: \"refs/heads/main\") { compare(headRef: \"" + kComparedHead +
            "\") { behindBy } } pullRequest(number: " + std::to_string(number) +
            ") { reviewThreads(first: 100) { nodes { isResolved comments { totalCount } } "
            "pageInfo { hasNextPage } } } }";

@@ -12,7 +12,7 @@ namespace {
 using Json = nlohmann::json;
 using hosting::PullRequestDetails;
 
-const std::string kHead(40, 'c');
+const std::string kDetailsHead(40, 'c');
 const std::string kReviewed(40, 'b');
 const std::string kAddress = "https://github.com/octo/hello/pull/7";
 const std::string kPr = "/data/repository/pullRequest";
@@ -46,7 +46,7 @@ Json details_answer() {
       {"bodyText", "Fixes the parser."},
       {"state", "OPEN"},
       {"isDraft", false},
-      {"headRefOid", kHead},
+      {"headRefOid", kDetailsHead},
       {"headRefName", "topic"},
       {"baseRefName", "main"},
       {"mergeable", "MERGEABLE"},
@@ -78,13 +78,13 @@ Json details_answer() {
 class PullRequestDetailsTest : public WithStandInGh {
  protected:
   hosting::GhResult<PullRequestDetails> details(const Json& answer,
-                                                const std::string& head = kHead) {
+                                                const std::string& head = kDetailsHead) {
     gh_.clear_responses();
     gh_.respond_to_prefix({"api", "graphql"}, GhResponse().out(answer.dump()));
     return hosting::query_hosting_pr_details_work("octo/hello", 7, head);
   }
   hosting::GhResult<PullRequestDetails> details_after(const JsonEdit& edit,
-                                                      const std::string& head = kHead) {
+                                                      const std::string& head = kDetailsHead) {
     return details(edited(details_answer(), edit), head);
   }
 };
@@ -95,7 +95,7 @@ TEST_F(PullRequestDetailsTest, TheQueryAsksForTheKnownHeadsComparisonInOneDocume
       "query { repository(owner: \"octo\", name: \"hello\") { pullRequest(number: 7) { number "
       "url title bodyText state isDraft headRefOid headRefName baseRefName mergeable "
       "reviewDecision statusCheckRollup { state } baseRef { compare(headRef: \"" +
-      kHead +
+      kDetailsHead +
       "\") { behindBy } } reviews(last: 1, states: [APPROVED, CHANGES_REQUESTED, COMMENTED]) { "
       "nodes { submittedAt commit { oid } } } latestOpinionatedReviews(first: 100) { nodes { "
       "state author { login } } pageInfo { hasNextPage } } reviewRequests(first: 100) { nodes { "
@@ -115,7 +115,7 @@ TEST_F(PullRequestDetailsTest, AValidAnswerBecomesTheDetailsRecord) {
   // is the deleted user's; texts stay text.
   EXPECT_EQ(
       records::encode(*read).value(),
-      R"({"title":"Parse <b>tags</b>","body":"Fixes the parser.","headSha":")" + kHead +
+      R"({"title":"Parse <b>tags</b>","body":"Fixes the parser.","headSha":")" + kDetailsHead +
           R"(","headBranch":"topic","baseBranch":"main","state":"OPEN","draft":false,)"
           R"("checks":"SUCCESS","mergeable":"MERGEABLE","reviewDecision":"REVIEW_REQUIRED",)"
           R"("updatedSinceReview":true,"lastReviewAt":"2024-05-01T10:00:00Z","behindBy":3,)"
@@ -148,13 +148,13 @@ TEST_F(PullRequestDetailsTest, AnswersThatPassGiveTheirValues) {
   const std::vector<Case> cases{
       {"the address in other letter case",
        {{kPr + "/url", "https://GitHub.com/Octo/Hello/pull/7"}},
-       kHead,
+       kDetailsHead,
        [](const PullRequestDetails& d) { EXPECT_EQ(d.title, "Parse <b>tags</b>"); }},
       {"the head moved since the interface read it",
        {},
        std::string(40, 'd'),
        [](const PullRequestDetails& d) {
-         EXPECT_EQ(d.headSha, kHead);
+         EXPECT_EQ(d.headSha, kDetailsHead);
          EXPECT_EQ(d.behindBy, std::nullopt);
          EXPECT_EQ(d.updatedSinceReview, true);
        }},
@@ -164,57 +164,57 @@ TEST_F(PullRequestDetailsTest, AnswersThatPassGiveTheirValues) {
        [](const PullRequestDetails& d) { EXPECT_EQ(d.behindBy, 3U); }},
       {"no base ref",
        {{kPr + "/baseRef", nullptr}},
-       kHead,
+       kDetailsHead,
        [](const PullRequestDetails& d) { EXPECT_EQ(d.behindBy, std::nullopt); }},
       {"no comparison",
        {{kPr + "/baseRef/compare", nullptr}},
-       kHead,
+       kDetailsHead,
        [](const PullRequestDetails& d) { EXPECT_EQ(d.behindBy, std::nullopt); }},
       {"no check roll-up",
        {{kPr + "/statusCheckRollup", nullptr}},
-       kHead,
+       kDetailsHead,
        [](const PullRequestDetails& d) { EXPECT_EQ(d.checks, std::nullopt); }},
       {"no review decision",
        {{kPr + "/reviewDecision", nullptr}},
-       kHead,
+       kDetailsHead,
        [](const PullRequestDetails& d) { EXPECT_EQ(d.reviewDecision, std::nullopt); }},
       {"no submitted review",
        {{kPr + "/reviews/nodes", Json::array()}},
-       kHead,
+       kDetailsHead,
        [](const PullRequestDetails& d) {
          EXPECT_EQ(d.lastReviewAt, std::nullopt);
          EXPECT_EQ(d.updatedSinceReview, std::nullopt);
        }},
       {"a review without its commit",
        {{kPr + "/reviews/nodes/0/commit", nullptr}},
-       kHead,
+       kDetailsHead,
        [](const PullRequestDetails& d) {
          EXPECT_EQ(d.lastReviewAt, "2024-05-01T10:00:00Z");
          EXPECT_EQ(d.updatedSinceReview, std::nullopt);
        }},
       {"a review of the head",
-       {{kPr + "/reviews/nodes/0/commit/oid", kHead}},
-       kHead,
+       {{kPr + "/reviews/nodes/0/commit/oid", kDetailsHead}},
+       kDetailsHead,
        [](const PullRequestDetails& d) { EXPECT_EQ(d.updatedSinceReview, false); }},
       {"a thread on no line",
        {{kPr + "/reviewThreads/nodes/0/line", nullptr}},
-       kHead,
+       kDetailsHead,
        [](const PullRequestDetails& d) { EXPECT_EQ(d.threads.at(0).line, std::nullopt); }},
       // More opinionated reviews than were read: the review requests' paging is not looked at.
       {"more opinionated reviews",
        {{kPr + "/latestOpinionatedReviews/pageInfo/hasNextPage", true},
         {kPr + "/reviewRequests/pageInfo", std::nullopt}},
-       kHead,
+       kDetailsHead,
        [](const PullRequestDetails& d) { EXPECT_FALSE(d.reviewersComplete); }},
       {"more review requests",
        {{kPr + "/reviewRequests/pageInfo/hasNextPage", true}},
-       kHead,
+       kDetailsHead,
        [](const PullRequestDetails& d) { EXPECT_FALSE(d.reviewersComplete); }},
       // A pull request of 101 threads: GitHub gives the first 100 and says there are more.
       {"101 threads",
        {{kPr + "/reviewThreads/nodes", hundred_threads},
         {kPr + "/reviewThreads/pageInfo/hasNextPage", true}},
-       kHead,
+       kDetailsHead,
        [](const PullRequestDetails& d) {
          EXPECT_EQ(d.threads.size(), 100U);
          EXPECT_FALSE(d.threadsComplete);
@@ -222,7 +222,7 @@ TEST_F(PullRequestDetailsTest, AnswersThatPassGiveTheirValues) {
       {"a thread of 21 comments",
        {{kPr + "/reviewThreads/nodes/0/comments/nodes", twenty_comments},
         {kPr + "/reviewThreads/nodes/0/comments/pageInfo/hasNextPage", true}},
-       kHead,
+       kDetailsHead,
        [](const PullRequestDetails& d) {
          EXPECT_EQ(d.threads.at(0).comments.size(), 20U);
          EXPECT_FALSE(d.threads.at(0).complete);
@@ -322,7 +322,7 @@ TEST_F(PullRequestDetailsTest, AFaultAnywhereFailsTheWholeAnswer) {
 TEST_F(PullRequestDetailsTest, ARunThatFailsIsUnverifiedAndPassesItsText) {
   hosting::override_gh_deadlines(hosting::GhDuration(150));
   gh_.respond_to_prefix({"api", "graphql"}, GhResponse().out("{}").delay(30'000));
-  EXPECT_EQ(hosting::query_hosting_pr_details_work("octo/hello", 7, kHead),
+  EXPECT_EQ(hosting::query_hosting_pr_details_work("octo/hello", 7, kDetailsHead),
             std::unexpected(std::string("GitHub pull request request timed out.")));
   EXPECT_EQ(gh_evidence("gh_pr_details"),
             "unverified: Pull request details could not be verified; check access, network, or "

@@ -15,22 +15,22 @@ using Json = nlohmann::json;
 using hosting::PullRequestFile;
 using hosting::PullRequestFilesPage;
 
-const std::string kHead(40, 'c');
+const std::string kFilesHead(40, 'c');
 const std::string kBase(40, 'b');
 const std::vector<std::string> kRecord{"api", "repos/octo/hello/pulls/7"};
-const std::string kChanged =
+const std::string kFilesChanged =
     "The pull request changed while loading its files. Refresh its details and try again.";
 const std::string kComparisonChanged =
     "The pull request comparison changed while loading. Refresh its details and try again.";
-const std::string kOverLimit =
+const std::string kPatchOverLimit =
     "This patch exceeds the in-app preview limit. Open GitHub to review it.";
 
 std::vector<std::string> page_call(int page) {
   return {"api", "repos/octo/hello/pulls/7/files?per_page=100&page=" + std::to_string(page)};
 }
 
-Json pull_request(std::uint64_t changed, const std::string& head = kHead,
-                  const std::string& base = kBase) {
+Json pull_request_with_files(std::uint64_t changed, const std::string& head = kFilesHead,
+                             const std::string& base = kBase) {
   return {{"number", 7},
           {"html_url", "https://github.com/octo/hello/pull/7"},
           {"head", {{"sha", head}}},
@@ -74,7 +74,7 @@ class PullRequestFilesTest : public WithStandInGh {
     }
   }
   hosting::GhResult<PullRequestFilesPage> files(const hosting::PagingClock& clock = {},
-                                                const std::string& head = kHead) {
+                                                const std::string& head = kFilesHead) {
     return hosting::query_hosting_pr_files_work("octo/hello", 7, head, clock);
   }
   std::vector<std::vector<std::string>> pages_read() const {
@@ -104,7 +104,7 @@ TEST_F(PullRequestFilesTest, PagesAreReadUntilTheCountIsReached) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    answer(pull_request(c.changed), c.pages);
+    answer(pull_request_with_files(c.changed), c.pages);
     gh_.clear_calls();
     auto read = files();
     ASSERT_TRUE(read) << read.error();
@@ -121,7 +121,7 @@ TEST_F(PullRequestFilesTest, ThirtyFivePagesOfFilesStopAfterThirty) {
   std::vector<Json> pages;
   pages.reserve(35);
   for (std::size_t page = 0; page < 35; ++page) pages.push_back(page_of(page * 100, 100));
-  answer(pull_request(3'500), pages);
+  answer(pull_request_with_files(3'500), pages);
   auto read = files();
   ASSERT_TRUE(read) << read.error();
   EXPECT_EQ(read->files.size(), 3'000U);
@@ -136,7 +136,7 @@ TEST_F(PullRequestFilesTest, ThirtyFivePagesOfFilesStopAfterThirty) {
 
 TEST_F(PullRequestFilesTest, NoPageStartsOnceThePagingDeadlineHasPassed) {
   std::vector<Json> pages{page_of(0, 100), page_of(100, 100), page_of(200, 100)};
-  answer(pull_request(300), pages);
+  answer(pull_request_with_files(300), pages);
   // The start and the checks before pages 1 and 2 see no time pass; the third sees 120 s.
   int looks = 0;
   const auto start = std::chrono::steady_clock::now();
@@ -152,7 +152,7 @@ TEST_F(PullRequestFilesTest, NoPageStartsOnceThePagingDeadlineHasPassed) {
 }
 
 TEST_F(PullRequestFilesTest, TheHeadInTheReplyIsTheOneAskedFor) {
-  answer(pull_request(1), {page_of(0, 1)});
+  answer(pull_request_with_files(1), {page_of(0, 1)});
   auto read = files({}, std::string(40, 'C'));
   ASSERT_TRUE(read) << read.error();
   EXPECT_EQ(read->headSha, std::string(40, 'C'));
@@ -172,79 +172,79 @@ TEST_F(PullRequestFilesTest, AChangeOrAFaultBetweenTheReadsFailsTheWholeList) {
   duplicate.push_back(entry("src/f0.c"));
   const std::vector<Case> cases{
       {"another number",
-       edited(pull_request(2), {"/number", 8}),
+       edited(pull_request_with_files(2), {"/number", 8}),
        {page_of(0, 2)},
        std::nullopt,
        "GitHub returned an unexpected pull request identity.",
        "unsupported"},
       {"another repository's address",
-       edited(pull_request(2), {"/html_url", "https://github.com/octo/other/pull/7"}),
+       edited(pull_request_with_files(2), {"/html_url", "https://github.com/octo/other/pull/7"}),
        {page_of(0, 2)},
        std::nullopt,
        "GitHub returned an unexpected pull request identity.",
        "unsupported"},
       {"a head that moved before the first read",
-       pull_request(2, std::string(40, 'd')),
+       pull_request_with_files(2, std::string(40, 'd')),
        {page_of(0, 2)},
        std::nullopt,
-       kChanged,
+       kFilesChanged,
        "unverified"},
       {"a head that moved between the reads",
-       pull_request(2),
+       pull_request_with_files(2),
        {page_of(0, 2)},
-       pull_request(2, std::string(40, 'd')),
-       kChanged,
+       pull_request_with_files(2, std::string(40, 'd')),
+       kFilesChanged,
        "unverified"},
       {"a base that moved between the reads",
-       pull_request(2),
+       pull_request_with_files(2),
        {page_of(0, 2)},
-       pull_request(2, kHead, std::string(40, 'e')),
+       pull_request_with_files(2, kFilesHead, std::string(40, 'e')),
        kComparisonChanged,
        "unverified"},
       {"a base in other letter case",
-       pull_request(2),
+       pull_request_with_files(2),
        {page_of(0, 2)},
-       pull_request(2, kHead, std::string(40, 'B')),
+       pull_request_with_files(2, kFilesHead, std::string(40, 'B')),
        kComparisonChanged,
        "unverified"},
       {"a file count that changed",
-       pull_request(2),
+       pull_request_with_files(2),
        {page_of(0, 2)},
-       pull_request(3),
+       pull_request_with_files(3),
        kComparisonChanged,
        "unverified"},
       {"a path listed twice",
-       pull_request(3),
+       pull_request_with_files(3),
        {duplicate},
        std::nullopt,
        "GitHub returned an unexpected duplicate file.",
        "unsupported"},
       {"more files than counted",
-       pull_request(2),
+       pull_request_with_files(2),
        {page_of(0, 3)},
        std::nullopt,
        "GitHub returned an unexpected file count.",
        "unsupported"},
       {"a page that is no list",
-       pull_request(2),
+       pull_request_with_files(2),
        {Json{{"files", page_of(0, 2)}}},
        std::nullopt,
        "GitHub returned an unexpected changed-file list.",
        "unsupported"},
       {"a bad base commit",
-       edited(pull_request(2), {"/base/sha", "main"}),
+       edited(pull_request_with_files(2), {"/base/sha", "main"}),
        {page_of(0, 2)},
        std::nullopt,
        "GitHub returned an unexpected pull request commit.",
        "unsupported"},
       {"no head",
-       edited(pull_request(2), {"/head", std::nullopt}),
+       edited(pull_request_with_files(2), {"/head", std::nullopt}),
        {page_of(0, 2)},
        std::nullopt,
        "GitHub response was missing a pull request commit.",
        "unsupported"},
       {"no count",
-       edited(pull_request(2), {"/changed_files", std::nullopt}),
+       edited(pull_request_with_files(2), {"/changed_files", std::nullopt}),
        {page_of(0, 2)},
        std::nullopt,
        "GitHub pull request was missing changed_files.",
@@ -272,7 +272,7 @@ TEST_F(PullRequestFilesTest, PatchPreviewsKeepToTheirLimits) {
       entry("shortened.txt", "@@ -1,2 +1,2 @@\n-a\n+b\n c\n", 5, 1),
       entry("binary.png", std::nullopt, 0, 0),
   });
-  answer(pull_request(5), {page});
+  answer(pull_request_with_files(5), {page});
   auto read = files();
   ASSERT_TRUE(read) << read.error();
   const std::vector<PullRequestFile>& f = read->files;
@@ -283,7 +283,7 @@ TEST_F(PullRequestFilesTest, PatchPreviewsKeepToTheirLimits) {
   EXPECT_FALSE(f[1].patchAvailable);
   EXPECT_FALSE(f[1].patchComplete);
   EXPECT_TRUE(f[1].lines.empty());
-  EXPECT_EQ(f[1].unavailableReason, kOverLimit);
+  EXPECT_EQ(f[1].unavailableReason, kPatchOverLimit);
   EXPECT_EQ(f[1].additions, 1U);
   EXPECT_EQ(f[2].lines.size(), 10'000U);
   EXPECT_TRUE(f[2].patchAvailable);
@@ -305,7 +305,7 @@ TEST_F(PullRequestFilesTest, OnceTheBudgetIsSpentOnlyPatchesThatStillFitAreShown
   page.push_back(entry("large", patch_of_size(200'000), 1, 0));
   page.push_back(entry("small", patch_of_size(97'000), 1, 0));
   page.push_back(entry("rest", patch_of_size(150), 1, 0));
-  answer(pull_request(7), {page});
+  answer(pull_request_with_files(7), {page});
   auto read = files();
   ASSERT_TRUE(read) << read.error();
   std::vector<bool> shown;
@@ -313,19 +313,19 @@ TEST_F(PullRequestFilesTest, OnceTheBudgetIsSpentOnlyPatchesThatStillFitAreShown
   // The large patch alone would fit a fresh budget; the 152 bytes left after the small one
   // still take the last.
   EXPECT_EQ(shown, (std::vector<bool>{true, true, true, true, false, true, true}));
-  EXPECT_EQ(read->files[4].unavailableReason, kOverLimit);
+  EXPECT_EQ(read->files[4].unavailableReason, kPatchOverLimit);
 }
 
 TEST_F(PullRequestFilesTest, RecordsAreWrittenWithEveryKeyInOrder) {
   Json renamed = entry("src/new.c", "@@ -1 +1 @@\n-a\n+b\n");
   renamed["status"] = "renamed";
   renamed["previous_filename"] = "src/old.c";
-  answer(pull_request(1), {Json::array({renamed})});
+  answer(pull_request_with_files(1), {Json::array({renamed})});
   auto read = files();
   ASSERT_TRUE(read) << read.error();
   EXPECT_EQ(
       records::encode(*read).value(),
-      R"({"headSha":")" + kHead + R"(","baseSha":")" + kBase +
+      R"({"headSha":")" + kFilesHead + R"(","baseSha":")" + kBase +
           R"(","files":[{"path":"src/new.c","oldPath":"src/old.c","status":"renamed",)"
           R"("additions":1,"deletions":1,"lines":[)"
           R"({"kind":"hunk","content":"@@ -1 +1 @@","oldLine":null,"newLine":null,"lineEnding":"lf"},)"

@@ -13,7 +13,7 @@ namespace {
 using hosting::MergedPullRequestsPage;
 using nlohmann::json;
 
-const std::string kHead = "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa";
+const std::string kMergedHead = "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa";
 const std::string kMerge = "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb";
 
 json merged_node(std::uint64_t number, const std::string& repository = "octo/hello") {
@@ -26,12 +26,12 @@ json merged_node(std::uint64_t number, const std::string& repository = "octo/hel
       {"mergedAt", "2026-03-01T10:00:00Z"},
       {"createdAt", "2026-02-01T10:00:00Z"},
       {"headRefName", "feature"},
-      {"headRefOid", kHead},
+      {"headRefOid", kMergedHead},
       {"baseRefName", "main"},
       {"headRepository", {{"nameWithOwner", "fork/hello"}}},
       {"author", {{"login", "mona"}}},
       {"mergeCommit", {{"oid", kMerge}}},
-      {"commits", {{"nodes", {{{"commit", {{"oid", kHead}}}}}}}},
+      {"commits", {{"nodes", {{{"commit", {{"oid", kMergedHead}}}}}}}},
   };
 }
 
@@ -159,7 +159,7 @@ TEST_F(MergedPullRequests, NodesThatDoNotShowTheirMergeAreDropped) {
   EXPECT_FALSE(page->recordsComplete);
   EXPECT_FALSE(page->complete);
   const hosting::MergedPullRequest& kept = page->pullRequests[1];
-  EXPECT_EQ(kept.headSha, kHead);
+  EXPECT_EQ(kept.headSha, kMergedHead);
   EXPECT_EQ(kept.merged.sha, kMerge);
   EXPECT_EQ(kept.merged.sourceRepository, std::nullopt);
   EXPECT_EQ(kept.author, "Deleted user");
@@ -172,7 +172,7 @@ TEST_F(MergedPullRequests, NodesThatDoNotShowTheirMergeAreDropped) {
   EXPECT_EQ(*encoded,
             R"({"provider":"github","number":1,"title":"Merge me","state":"merged","draft":false,)"
             R"("author":"mona","branch":"feature","targetBranchName":"main","headSha":")" +
-                kHead +
+                kMergedHead +
                 R"(","createdAt":"2026-02-01T10:00:00Z",)"
                 R"("url":"https://github.com/octo/hello/pull/1","merged":{"sha":")" +
                 kMerge +

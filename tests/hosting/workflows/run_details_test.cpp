@@ -13,7 +13,7 @@ namespace {
 using nlohmann::json;
 using Argv = std::vector<std::string>;
 
-const std::string kHead(40, 'c');
+const std::string kRunHead(40, 'c');
 const Argv kRun{"api", "repos/octo/hello/actions/runs/42"};
 
 Argv jobs_call(int page) {
@@ -21,7 +21,7 @@ Argv jobs_call(int page) {
                      std::to_string(page)};
 }
 
-Argv file_call(const std::string& path, const std::string& commit = kHead) {
+Argv file_call(const std::string& path, const std::string& commit = kRunHead) {
   return {"api", "-H", "Accept: application/vnd.github.raw+json",
           "repos/octo/hello/contents/" + path + "?ref=" + commit};
 }
@@ -34,7 +34,7 @@ json run_record(std::uint64_t id = 42) {
           {"status", "completed"},
           {"conclusion", "failure"},
           {"head_branch", "main"},
-          {"head_sha", kHead},
+          {"head_sha", kRunHead},
           {"path", ".github/workflows/ci.yml@refs/heads/main"},
           {"created_at", "2026-01-02T03:04:05Z"},
           {"run_started_at", "2026-01-02T03:04:06Z"},
@@ -204,9 +204,9 @@ TEST_F(RunDetails, NoFileIsAskedForAtACommitOrPathOutsideThePlainForms) {
   };
   const std::vector<Case> cases{
       {"a SHA-256 commit", std::string(64, 'c'), ".github/workflows/ci.yml"},
-      {"a path outside the workflows", kHead, "ci.yml"},
-      {"a parent folder", kHead, ".github/workflows/../ci.yml"},
-      {"no path", kHead, nullptr},
+      {"a path outside the workflows", kRunHead, "ci.yml"},
+      {"a parent folder", kRunHead, ".github/workflows/../ci.yml"},
+      {"no path", kRunHead, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -12,11 +12,11 @@ namespace {
 using contract::WorkingTreeHunkAction;
 using testing::git_in;
 using testing::git_ok;
+using testing::kDiscard;
+using testing::kStage;
+using testing::kUnstage;
 using testing::outcome;
 using testing::read_file;
-constexpr auto kStage = WorkingTreeHunkAction::Stage;
-constexpr auto kUnstage = WorkingTreeHunkAction::Unstage;
-constexpr auto kDiscard = WorkingTreeHunkAction::Discard;
 
 class LineAction : public testing::PatchActionTest {
  public:

@@ -40,6 +40,11 @@ class PatchActionTest : public WorkingTreeActionsTest {
   std::string state() { return fingerprint(); }
 };
 
+// The hunk and line actions by their short names.
+inline constexpr auto kStage = contract::WorkingTreeHunkAction::Stage;
+inline constexpr auto kUnstage = contract::WorkingTreeHunkAction::Unstage;
+inline constexpr auto kDiscard = contract::WorkingTreeHunkAction::Discard;
+
 // Lines "1" to "n", each with "\n".
 inline std::string numbered_lines(int n) {
   std::string text;

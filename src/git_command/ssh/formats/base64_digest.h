@@ -14,4 +14,7 @@ std::optional<std::string> decode_base64(std::string_view text, bool padded);
 // The SHA-256 digest of the bytes, 32 raw bytes.
 std::string sha256_digest(std::string_view bytes);
 
+// What OpenSSH writes before the unpadded base64 of a key's SHA-256 digest.
+inline constexpr std::string_view kFingerprintPrefix = "SHA256:";
+
 }  // namespace vellumark

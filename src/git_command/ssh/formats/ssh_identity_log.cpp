@@ -10,7 +10,6 @@ namespace vellumark {
 namespace {
 
 constexpr std::string_view kAcceptedPrefix = "debug1: Server accepts key: ";
-constexpr std::string_view kFingerprintPrefix = "SHA256:";
 constexpr std::string_view kSucceeded = "debug1: Authentication succeeded (publickey).";
 constexpr std::string_view kDebugPrefix = "debug1: ";
 constexpr std::string_view kAuthenticatedTo = "Authenticated to ";

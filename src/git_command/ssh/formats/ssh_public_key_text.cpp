@@ -20,7 +20,6 @@ constexpr std::array<std::string_view, 7> kKeyTypes = {
 };
 
 constexpr std::size_t kShortestBody = 32;
-constexpr std::string_view kFingerprintPrefix = "SHA256:";
 
 bool base64_character(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||

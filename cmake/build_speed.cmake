@@ -1,0 +1,30 @@
+# What makes a build from scratch fit a small machine, none of which changes what is built:
+#
+# - Sources are compiled in batches: each library's or program's sources go eight at a time into
+#   one translation unit, so the headers every source includes (the standard library, the JSON
+#   library, GoogleTest) are read and their templates made once a batch instead of once a file.
+#   That is most of a source's compile time. A name of file scope must therefore be unique among
+#   its folder's sources; VELLUMARK_UNITY_BUILD=OFF compiles every source on its own, as a check
+#   that each includes what it uses.
+# - Debian's ccache keeps compiled objects outside the checkout, keyed by what the compiler read
+#   with the checkout's own path taken out, so a second clone elsewhere compiles nothing again.
+# - Debian's mold links: the programs that link the whole backend link in a second or two.
+option(VELLUMARK_UNITY_BUILD "Compile sources in batches of eight" ON)
+if(VELLUMARK_UNITY_BUILD)
+  set(CMAKE_UNITY_BUILD ON)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
+endif()
+
+find_program(VELLUMARK_CCACHE ccache)
+if(VELLUMARK_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
+  # Paths below the checkout are hashed relative to it, and the build folder is not hashed, so a
+  # clone at another path finds the objects of this one. The cache folder is ccache's own
+  # (~/.cache/ccache, or CCACHE_DIR).
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env CCACHE_BASEDIR=${PROJECT_SOURCE_DIR}
+      CCACHE_NOHASHDIR=1 ${VELLUMARK_CCACHE})
+endif()
+
+find_program(VELLUMARK_MOLD mold)
+if(VELLUMARK_MOLD)
+  add_link_options(-fuse-ld=mold)
+endif()
