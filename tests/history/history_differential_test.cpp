@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -39,16 +40,14 @@ using testing::git_text;
 using testing::HistoryGraph;
 using testing::lines_of;
 
-constexpr std::int64_t kBase = 1'700'000'000;
-constexpr std::uint64_t kPage = 7;
+using testing::git;
+using testing::kBase;
+using testing::LineTotals;
 
-void git(const fs::path& repo, const std::vector<std::string>& arguments) {
-  testing::ProgramResult run = git_in(repo, arguments);
-  ASSERT_EQ(run.exit_status, 0) << arguments.front() << ": " << run.err;
-}
+constexpr std::uint64_t kDifferentialPage = 7;
 
 // Two lines that merge now and then, a few authors, a tag: about thirty commits.
-HistoryGraph two_lines(std::int64_t start = kBase) {
+HistoryGraph differential_two_lines(std::int64_t start = kBase) {
   HistoryGraph graph;
   int main = graph.chain(-1, 6, start, 60);
   int topic = main;
@@ -65,21 +64,22 @@ HistoryGraph two_lines(std::int64_t start = kBase) {
   return graph;
 }
 
-void track_origin(const fs::path& repo) {
+void track_differential_origin(const fs::path& repo) {
   git(repo, {"remote", "add", "origin", "/nonexistent/origin.git"});
   git(repo, {"config", "branch.main.remote", "origin"});
   git(repo, {"config", "branch.main.merge", "refs/heads/main"});
 }
 
-void write_two_lines(const fs::path& repo) {
+void write_differential_two_lines(const fs::path& repo) {
   fs::create_directories(repo);
-  two_lines().write(repo);
-  track_origin(repo);
+  differential_two_lines().write(repo);
+  track_differential_origin(repo);
 }
 
 // A commit made as it stands on `parent`, its author and committer lines given.
-std::string raw_commit(const fs::path& repo, const std::string& parent, const std::string& author,
-                       const std::string& committer, const std::string& message) {
+std::string differential_raw_commit(const fs::path& repo, const std::string& parent,
+                                    const std::string& author, const std::string& committer,
+                                    const std::string& message) {
   const fs::path object = repo / ".git" / "raw-commit";
   std::ofstream(object) << "tree " << git_text(repo, {"rev-parse", parent + "^{tree}"})
                         << "\nparent " << git_text(repo, {"rev-parse", parent}) << "\nauthor "
@@ -90,18 +90,18 @@ std::string raw_commit(const fs::path& repo, const std::string& parent, const st
 
 // A shape: built below a root folder, read at the folder it returns. `between_pages` runs
 // after the first page, before the next (for a gc in the middle of paging).
-struct Shape {
+struct DifferentialShape {
   std::string name;
   std::function<fs::path(const fs::path& root)> build;
   std::function<void(const fs::path& repo)> between_pages = {};
 };
 
-const std::vector<Shape>& shapes() {
-  static const std::vector<Shape> table = {
+const std::vector<DifferentialShape>& differential_shapes() {
+  static const std::vector<DifferentialShape> table = {
       {"packs_kept_and_loose_without_multi_pack_index",
        [](const fs::path& root) {
          const fs::path repo = root / "repo";
-         write_two_lines(repo);
+         write_differential_two_lines(repo);
          git(repo, {"checkout", "-q", "topic"});
          for (int i = 0; i < 3; ++i) git(repo, {"commit", "-q", "--allow-empty", "-m", "loose"});
          git(repo, {"repack", "-q", "-d"});
@@ -117,7 +117,7 @@ const std::vector<Shape>& shapes() {
       {"packs_with_a_multi_pack_index",
        [](const fs::path& root) {
          const fs::path repo = root / "repo";
-         write_two_lines(repo);
+         write_differential_two_lines(repo);
          git(repo, {"checkout", "-q", "topic"});
          for (int i = 0; i < 3; ++i) git(repo, {"commit", "-q", "--allow-empty", "-m", "packed"});
          git(repo, {"repack", "-q", "-d"});
@@ -127,7 +127,7 @@ const std::vector<Shape>& shapes() {
        }},
       {"alternates",
        [](const fs::path& root) {
-         write_two_lines(root / "source");
+         write_differential_two_lines(root / "source");
          const fs::path repo = root / "repo";
          git(root, {"clone", "-q", "--shared", (root / "source").string(), repo.string()});
          git(repo, {"commit", "-q", "--allow-empty", "-m", "own commit"});
@@ -135,7 +135,7 @@ const std::vector<Shape>& shapes() {
        }},
       {"shallow_clone",
        [](const fs::path& root) {
-         write_two_lines(root / "source");
+         write_differential_two_lines(root / "source");
          const fs::path repo = root / "repo";
          git(root, {"-c", "protocol.file.allow=always", "clone", "-q", "--no-local", "--depth", "6",
                     "--no-single-branch", "file://" + (root / "source").string(), repo.string()});
@@ -144,7 +144,7 @@ const std::vector<Shape>& shapes() {
       {"grafts",
        [](const fs::path& root) {
          const fs::path repo = root / "repo";
-         write_two_lines(repo);
+         write_differential_two_lines(repo);
          fs::create_directories(repo / ".git" / "info");
          std::ofstream(repo / ".git" / "info" / "grafts")
              << git_text(repo, {"rev-parse", "main~4"}) << "\n"
@@ -155,7 +155,7 @@ const std::vector<Shape>& shapes() {
       {"replace_refs",
        [](const fs::path& root) {
          const fs::path repo = root / "repo";
-         write_two_lines(repo);
+         write_differential_two_lines(repo);
          git(repo, {"replace", "main~3", "topic~1"});
          return repo;
        }},
@@ -164,14 +164,14 @@ const std::vector<Shape>& shapes() {
          const fs::path repo = root / "repo";
          fs::create_directories(repo);
          git(repo, {"init", "-q", "--object-format=sha256"});
-         two_lines().write(repo);
-         track_origin(repo);
+         differential_two_lines().write(repo);
+         track_differential_origin(repo);
          return repo;
        }},
       {"odd_dates_and_committer_lines",
        [](const fs::path& root) {
          const fs::path repo = root / "repo";
-         write_two_lines(repo);
+         write_differential_two_lines(repo);
          const std::vector<std::pair<std::string, std::string>> people = {
              {"A U Thor <a@example.invalid> -86400 +0000", "C <c@example.invalid> -86400 +0000"},
              {"A U Thor <a@example.invalid> 1700009000 +0000",
@@ -185,8 +185,9 @@ const std::vector<Shape>& shapes() {
          };
          std::string parent = "topic";
          for (std::size_t i = 0; i < people.size(); ++i) {
-           const std::string id = raw_commit(repo, i % 2 == 0 ? "main" : parent, people[i].first,
-                                             people[i].second, "odd " + std::to_string(i));
+           const std::string id =
+               differential_raw_commit(repo, i % 2 == 0 ? "main" : parent, people[i].first,
+                                       people[i].second, "odd " + std::to_string(i));
            git(repo, {"update-ref", "refs/heads/odd-" + std::to_string(i), id});
            parent = id;
          }
@@ -196,7 +197,7 @@ const std::vector<Shape>& shapes() {
       {"partial_clone_from_a_local_remote",
        [](const fs::path& root) {
          const fs::path source = root / "source";
-         write_two_lines(source);
+         write_differential_two_lines(source);
          git(source, {"config", "uploadpack.allowFilter", "true"});
          const fs::path repo = root / "repo";
          git(root,
@@ -207,7 +208,7 @@ const std::vector<Shape>& shapes() {
       {"split_commit_graph_with_newer_commits",
        [](const fs::path& root) {
          const fs::path repo = root / "repo";
-         write_two_lines(repo);
+         write_differential_two_lines(repo);
          git(repo, {"commit-graph", "write", "--reachable", "--split"});
          git(repo, {"checkout", "-q", "topic"});
          git(repo, {"commit", "-q", "--allow-empty", "-m", "in the second layer"});
@@ -219,7 +220,7 @@ const std::vector<Shape>& shapes() {
       {"gc_between_two_pages",
        [](const fs::path& root) {
          const fs::path repo = root / "repo";
-         write_two_lines(repo);
+         write_differential_two_lines(repo);
          return repo;
        },
        [](const fs::path& repo) {
@@ -229,21 +230,13 @@ const std::vector<Shape>& shapes() {
   return table;
 }
 
-// A time as git prints it, as the records hold it: nothing and past 64 bits are 0.
-std::int64_t shown_seconds(std::string_view printed) {
-  std::int64_t value = 0;
-  auto [end, error] = std::from_chars(printed.data(), printed.data() + printed.size(), value);
-  if (error != std::errc() || end != printed.data() + printed.size()) return 0;
-  return value;
-}
-
-std::string without_trailing_newlines(std::string text) {
+std::string without_trailing_line_feeds(std::string text) {
   while (!text.empty() && text.back() == '\n') text.pop_back();
   return text;
 }
 
 // One commit of git's log.
-struct LoggedCommit {
+struct DifferentialLogged {
   std::string id;
   std::string parents;
   std::string author_name;
@@ -254,7 +247,8 @@ struct LoggedCommit {
 };
 
 // git's date-order log of the roots, each commit's fields as git prints them.
-std::vector<LoggedCommit> git_log(const fs::path& repo, const std::vector<std::string>& roots) {
+std::vector<DifferentialLogged> differential_git_log(const fs::path& repo,
+                                                     const std::vector<std::string>& roots) {
   std::vector<std::string> arguments = {"log", "--date-order",
                                         "--format=%H%x00%P%x00%an%x00%ae%x00%at%x00%s%x00%B%x00"};
   arguments.insert(arguments.end(), roots.begin(), roots.end());
@@ -268,53 +262,28 @@ std::vector<LoggedCommit> git_log(const fs::path& repo, const std::vector<std::s
     fields.push_back(std::move(field));
     start = nul + 1;
   }
-  std::vector<LoggedCommit> commits;
+  std::vector<DifferentialLogged> commits;
   for (std::size_t i = 0; i + 7 <= fields.size(); i += 7)
     commits.push_back({fields[i], fields[i + 1], fields[i + 2], fields[i + 3],
-                       shown_seconds(fields[i + 4]), without_trailing_newlines(fields[i + 5]),
-                       without_trailing_newlines(fields[i + 6])});
+                       testing::git_shown_seconds(fields[i + 4]),
+                       without_trailing_line_feeds(fields[i + 5]),
+                       without_trailing_line_feeds(fields[i + 6])});
   return commits;
 }
 
-using Totals = std::pair<std::uint64_t, std::uint64_t>;
-
-// git's numstat of each commit against its first parent ("-" counting nothing).
-std::map<std::string, Totals> git_totals(const fs::path& repo,
-                                         const std::vector<std::string>& ids) {
-  std::vector<std::string> arguments = {"show",      "--no-walk",   "--first-parent",
-                                        "--numstat", "--format=%H", "--no-renames"};
-  arguments.insert(arguments.end(), ids.begin(), ids.end());
-  std::map<std::string, Totals> totals;
-  std::string current;
-  for (const std::string& line : lines_of(git_in(repo, arguments).out)) {
-    if ((line.size() == 40 || line.size() == 64) && line.find('\t') == std::string::npos) {
-      current = line;
-      totals[current];
-      continue;
-    }
-    std::istringstream fields(line);
-    std::string added;
-    std::string deleted;
-    if (!std::getline(fields, added, '\t') || !std::getline(fields, deleted, '\t')) continue;
-    if (added == "-" || deleted == "-") continue;
-    totals[current].first += std::stoull(added);
-    totals[current].second += std::stoull(deleted);
-  }
-  return totals;
-}
-
-std::uint32_t rev_list_count(const fs::path& repo, const std::vector<std::string>& range) {
+std::uint32_t differential_rev_list_count(const fs::path& repo,
+                                          const std::vector<std::string>& range) {
   std::vector<std::string> arguments = {"rev-list", "--count"};
   arguments.insert(arguments.end(), range.begin(), range.end());
   return static_cast<std::uint32_t>(std::stoul(git_text(repo, arguments)));
 }
 
-std::string lowered(std::string text) {
+std::string ascii_lowered(std::string text) {
   std::ranges::transform(text, text.begin(), [](unsigned char c) { return std::tolower(c); });
   return text;
 }
 
-class HistoryDifferential : public ::testing::TestWithParam<Shape> {
+class HistoryDifferential : public ::testing::TestWithParam<DifferentialShape> {
  protected:
   void SetUp() override {
     set_commit_index_folder(index_folder_.path());
@@ -329,13 +298,14 @@ class HistoryDifferential : public ::testing::TestWithParam<Shape> {
   }
 
   // The whole history page by page; the roots the pages walked.
-  std::vector<HistoryCommit> all_pages(const fs::path& repo, const Shape& shape,
+  std::vector<HistoryCommit> all_pages(const fs::path& repo, const DifferentialShape& shape,
                                        std::vector<std::string>& roots) {
     std::vector<HistoryCommit> commits;
     std::optional<std::string> cursor;
     bool first = true;
     do {
-      Result<CommitHistoryPage> page = query_history_page(repo, "", cursor, kPage, 1, {});
+      Result<CommitHistoryPage> page =
+          query_history_page(repo, "", cursor, kDifferentialPage, 1, {});
       EXPECT_TRUE(page) << page.error().text();
       if (!page) break;
       for (HistoryCommit& commit : page->commits) commits.push_back(std::move(commit));
@@ -352,11 +322,11 @@ class HistoryDifferential : public ::testing::TestWithParam<Shape> {
     return commits;
   }
 
-  void expect_history_is_gits(const fs::path& repo, const Shape& shape) {
+  void expect_history_is_gits(const fs::path& repo, const DifferentialShape& shape) {
     std::vector<std::string> roots;
     const std::vector<HistoryCommit> commits = all_pages(repo, shape, roots);
     ASSERT_FALSE(roots.empty()) << "more commits than a page";
-    const std::vector<LoggedCommit> log = git_log(repo, roots);
+    const std::vector<DifferentialLogged> log = differential_git_log(repo, roots);
     ASSERT_EQ(commits.size(), log.size());
     std::vector<std::string> ids;
     for (std::size_t i = 0; i < log.size(); ++i) {
@@ -377,11 +347,11 @@ class HistoryDifferential : public ::testing::TestWithParam<Shape> {
     if (HasFailure()) return;
 
     // Line totals: git's numstat.
-    const std::map<std::string, Totals> totals = git_totals(repo, ids);
+    const std::map<std::string, LineTotals> totals = testing::git_numstat_totals(repo, ids);
     for (const HistoryCommit& commit : commits) {
       auto found = totals.find(commit.id);
       ASSERT_NE(found, totals.end()) << commit.id;
-      EXPECT_EQ((Totals{commit.additions, commit.deletions}), found->second) << commit.subject;
+      EXPECT_EQ((LineTotals{commit.additions, commit.deletions}), found->second) << commit.subject;
     }
 
     // Anchored pages: the window of git's log around the target.
@@ -400,10 +370,10 @@ class HistoryDifferential : public ::testing::TestWithParam<Shape> {
       Result<CommitSearchResult> found = search_commits(repo, "", text, false, 1, {});
       ASSERT_TRUE(found) << found.error().text();
       std::vector<std::string> expected;
-      for (const LoggedCommit& commit : log) {
+      for (const DifferentialLogged& commit : log) {
         const std::string searched =
-            lowered(commit.id + "\n" + commit.id.substr(0, 7) + "\n" + commit.subject + "\n" +
-                    commit.author_name + "\n" + commit.author_email + "\n");
+            ascii_lowered(commit.id + "\n" + commit.id.substr(0, 7) + "\n" + commit.subject + "\n" +
+                          commit.author_name + "\n" + commit.author_email + "\n");
         if (searched.find(text) != std::string::npos) expected.push_back(commit.id);
       }
       EXPECT_EQ(found->matches, expected) << text;
@@ -433,10 +403,11 @@ class HistoryDifferential : public ::testing::TestWithParam<Shape> {
       if (!entry.upstream) continue;
       const std::string upstream = "refs/remotes/" + *entry.upstream;
       if (git_in(repo, {"rev-parse", "--verify", "-q", upstream}).exit_status != 0) continue;
-      EXPECT_EQ(entry.ahead,
-                rev_list_count(repo, {"--first-parent", upstream + ".." + entry.full_name}))
+      EXPECT_EQ(entry.ahead, differential_rev_list_count(
+                                 repo, {"--first-parent", upstream + ".." + entry.full_name}))
           << entry.full_name;
-      EXPECT_EQ(entry.behind, rev_list_count(repo, {entry.full_name + ".." + upstream}))
+      EXPECT_EQ(entry.behind,
+                differential_rev_list_count(repo, {entry.full_name + ".." + upstream}))
           << entry.full_name;
     }
     EXPECT_EQ(ours, targets);
@@ -448,7 +419,7 @@ class HistoryDifferential : public ::testing::TestWithParam<Shape> {
 };
 
 TEST_P(HistoryDifferential, EveryReadIsGitsAnswerOnBothRoads) {
-  const Shape& shape = GetParam();
+  const DifferentialShape& shape = GetParam();
   const fs::path repo = shape.build(root_.path());
   if (HasFailure()) return;
   for (const char* backend : {"libgit2", "cli"}) {
@@ -461,7 +432,9 @@ TEST_P(HistoryDifferential, EveryReadIsGitsAnswerOnBothRoads) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Shapes, HistoryDifferential, ::testing::ValuesIn(shapes()),
+void PrintTo(const DifferentialShape& shape, std::ostream* out) { *out << shape.name; }
+
+INSTANTIATE_TEST_SUITE_P(Shapes, HistoryDifferential, ::testing::ValuesIn(differential_shapes()),
                          [](const auto& info) { return info.param.name; });
 
 }  // namespace

@@ -34,14 +34,14 @@ using testing::git_text;
 using testing::lines_of;
 
 // One commit made as it stands, on the base commit.
-struct OddCommit {
+struct PeopleLinesCommit {
   std::string branch;
   std::string author;     // "NAME <EMAIL> DATE ZONE"
   std::string committer;  // the same
 };
 
-const std::vector<OddCommit>& odd_commits() {
-  static const std::vector<OddCommit> table = {
+const std::vector<PeopleLinesCommit>& people_lines_commits() {
+  static const std::vector<PeopleLinesCommit> table = {
       {"plain", "A U Thor <a@example.invalid> 1700000100 +0000",
        "C O Mitter <c@example.invalid> 1700000100 +0000"},
       // git reads the date after the first ">" of the line (newer releases after the last).
@@ -71,16 +71,7 @@ const std::vector<OddCommit>& odd_commits() {
   return table;
 }
 
-// A time as git prints it, as the records hold it: nothing and past 64 bits are 0, as git
-// shows them.
-std::int64_t shown_seconds(std::string_view printed) {
-  std::int64_t value = 0;
-  auto [end, error] = std::from_chars(printed.data(), printed.data() + printed.size(), value);
-  if (error != std::errc() || end != printed.data() + printed.size()) return 0;
-  return value;
-}
-
-std::vector<std::string> fields_of(const std::string& line, char separator) {
+std::vector<std::string> odd_commit_fields(const std::string& line, char separator) {
   std::vector<std::string> fields;
   std::istringstream in(line);
   for (std::string field; std::getline(in, field, separator);) fields.push_back(field);
@@ -101,7 +92,7 @@ class OddCommits : public ::testing::TestWithParam<const char*> {
     git({"commit", "-q", "-m", "base"});
     const std::string tree = git_text(repo(), {"rev-parse", "HEAD^{tree}"});
     const std::string base = git_text(repo(), {"rev-parse", "HEAD"});
-    for (const OddCommit& odd : odd_commits()) {
+    for (const PeopleLinesCommit& odd : people_lines_commits()) {
       std::ofstream(scratch_.path() / "object")
           << "tree " << tree << "\nparent " << base << "\nauthor " << odd.author << "\ncommitter "
           << odd.committer << "\n\nodd " << odd.branch << "\n";
@@ -141,7 +132,7 @@ class OddCommits : public ::testing::TestWithParam<const char*> {
     arguments.push_back("--");
     std::vector<std::vector<std::string>> records;
     for (const std::string& line : lines_of(git_in(repo(), arguments).out))
-      records.push_back(fields_of(line, '\x1f'));
+      records.push_back(odd_commit_fields(line, '\x1f'));
     return records;
   }
   std::vector<std::string> git_ids() const {
@@ -169,7 +160,8 @@ class OddCommits : public ::testing::TestWithParam<const char*> {
       EXPECT_EQ(commits[i].id, log[i][0]) << when << " at " << i;
       EXPECT_EQ(commits[i].author_name, log[i][1]) << when << " " << log[i][4];
       EXPECT_EQ(commits[i].author_email, log[i][2]) << when << " " << log[i][4];
-      EXPECT_EQ(commits[i].authored_at, shown_seconds(log[i].size() > 3 ? log[i][3] : ""))
+      EXPECT_EQ(commits[i].authored_at,
+                testing::git_shown_seconds(log[i].size() > 3 ? log[i][3] : ""))
           << when << " " << log[i][4];
       EXPECT_EQ(commits[i].subject, log[i].size() > 4 ? log[i][4] : "") << when;
     }
@@ -201,7 +193,7 @@ TEST_P(OddCommits, TheWholeHistoryReadDatesEachCommitAsGitsWalk) {
   const std::vector<std::string> listed = lines_of(git_in(repo(), arguments).out);
   ASSERT_EQ(listed.size(), ours.size());
   for (const std::string& line : listed) {
-    const std::vector<std::string> fields = fields_of(line, ' ');
+    const std::vector<std::string> fields = odd_commit_fields(line, ' ');
     ASSERT_EQ(fields.size(), 2u) << line;
     EXPECT_EQ(ours[fields[1]], fields[0]) << fields[1];
   }
@@ -247,11 +239,11 @@ TEST_P(OddCommits, DetailsCarryTheTimesGitShows) {
   for (const auto& [branch, id] : ids_) {
     Result<CommitDetailsResult> details = load_commit_details(repo(), id, std::nullopt, 1);
     ASSERT_TRUE(details) << branch << ": " << details.error().text();
-    const std::vector<std::string> shown = fields_of(
+    const std::vector<std::string> shown = odd_commit_fields(
         git_text(repo(), {"show", "-s", "--format=%at%x1f%ct%x1f%an%x1f%cn", id}), '\x1f');
     ASSERT_EQ(shown.size(), 4u) << branch;
-    EXPECT_EQ(details->commit.authored_at, shown_seconds(shown[0])) << branch;
-    EXPECT_EQ(details->commit.committed_at, shown_seconds(shown[1])) << branch;
+    EXPECT_EQ(details->commit.authored_at, testing::git_shown_seconds(shown[0])) << branch;
+    EXPECT_EQ(details->commit.committed_at, testing::git_shown_seconds(shown[1])) << branch;
     EXPECT_EQ(details->commit.author_name, shown[2]) << branch;
     EXPECT_EQ(details->commit.committer_name, shown[3]) << branch;
   }

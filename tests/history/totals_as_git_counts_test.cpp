@@ -29,32 +29,7 @@ using testing::git_text;
 using testing::lines_of;
 using testing::write_file;
 
-using Totals = std::pair<std::uint64_t, std::uint64_t>;
-
-// What git's numstat gives each commit against its first parent ("-" counting nothing).
-std::map<std::string, Totals> git_totals(const fs::path& repo,
-                                         const std::vector<std::string>& ids) {
-  std::vector<std::string> arguments = {"show",      "--no-walk",   "--first-parent",
-                                        "--numstat", "--format=%H", "--no-renames"};
-  arguments.insert(arguments.end(), ids.begin(), ids.end());
-  std::map<std::string, Totals> totals;
-  std::string current;
-  for (const std::string& line : lines_of(git_in(repo, arguments).out)) {
-    if (line.size() == 40 && line.find('\t') == std::string::npos) {
-      current = line;
-      totals[current];
-      continue;
-    }
-    std::istringstream fields(line);
-    std::string added;
-    std::string deleted;
-    if (!std::getline(fields, added, '\t') || !std::getline(fields, deleted, '\t')) continue;
-    if (added == "-" || deleted == "-") continue;
-    totals[current].first += std::stoull(added);
-    totals[current].second += std::stoull(deleted);
-  }
-  return totals;
-}
+using testing::LineTotals;
 
 class TotalsAsGitCounts : public ::testing::TestWithParam<const char*> {
  protected:
@@ -98,10 +73,11 @@ class TotalsAsGitCounts : public ::testing::TestWithParam<const char*> {
     std::vector<std::string> countable;
     for (const std::string& id : ids)
       if (std::ranges::find(uncountable, id) == uncountable.end()) countable.push_back(id);
-    std::map<std::string, Totals> expected = git_totals(repo(), countable);
+    std::map<std::string, LineTotals> expected = testing::git_numstat_totals(repo(), countable);
     for (const HistoryCommit& commit : commits) {
-      const Totals shown{commit.additions, commit.deletions};
-      const Totals wanted = expected.contains(commit.id) ? expected[commit.id] : Totals{0, 0};
+      const LineTotals shown{commit.additions, commit.deletions};
+      const LineTotals wanted =
+          expected.contains(commit.id) ? expected[commit.id] : LineTotals{0, 0};
       EXPECT_EQ(shown, wanted) << commit.subject;
     }
   }

@@ -75,14 +75,15 @@ void differential_commit_all(const fs::path& repo, const std::string& message) {
 }
 
 // The raw id bytes of 40 hex digits.
-std::string id_bytes(const std::string& hex) {
+std::string raw_id_bytes(const std::string& hex) {
   std::string bytes;
   for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
     bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
   return bytes;
 }
 
-std::string git_out(const fs::path& repo, const std::vector<std::string>& arguments) {
+std::string group_writable_git_out(const fs::path& repo,
+                                   const std::vector<std::string>& arguments) {
   testing::ProgramResult result = testing::git_in(repo, arguments);
   EXPECT_EQ(result.exit_status, 0) << result.err;
   std::string out = result.out;
@@ -95,23 +96,25 @@ std::string git_out(const fs::path& repo, const std::vector<std::string>& argume
 void group_writable_commits(const fs::path& repo, bool mode_only_last) {
   auto blob = [&](const std::string& text) {
     write(repo, "blob.txt", text);
-    return git_out(repo, {"hash-object", "-w", "blob.txt"});
+    return group_writable_git_out(repo, {"hash-object", "-w", "blob.txt"});
   };
   auto tree = [&](const std::string& mode, const std::string& id) {
     testing::write_file(repo / ".git" / "tree",
-                        mode + " group.txt" + std::string(1, '\0') + id_bytes(id));
-    return git_out(repo, {"hash-object", "-t", "tree", "-w", "--literally",
-                          (repo / ".git" / "tree").string()});
+                        mode + " group.txt" + std::string(1, '\0') + raw_id_bytes(id));
+    return group_writable_git_out(repo, {"hash-object", "-t", "tree", "-w", "--literally",
+                                         (repo / ".git" / "tree").string()});
   };
   const std::string first = blob("a\n");
   const std::string second = blob("a\nb\n");
   fs::remove(repo / "blob.txt");
-  std::string commit =
-      git_out(repo, {"commit-tree", "-p", "HEAD", "-m", "group-writable", tree("100664", first)});
-  commit = git_out(repo, {"commit-tree", "-p", commit, "-m", "content", tree("100664", second)});
+  std::string commit = group_writable_git_out(
+      repo, {"commit-tree", "-p", "HEAD", "-m", "group-writable", tree("100664", first)});
+  commit = group_writable_git_out(
+      repo, {"commit-tree", "-p", commit, "-m", "content", tree("100664", second)});
   if (mode_only_last)
-    commit = git_out(repo, {"commit-tree", "-p", commit, "-m", "mode", tree("100644", second)});
-  git(repo, {"update-ref", "refs/heads/main", commit});
+    commit = group_writable_git_out(
+        repo, {"commit-tree", "-p", commit, "-m", "mode", tree("100644", second)});
+  differential_git(repo, {"update-ref", "refs/heads/main", commit});
 }
 
 // A repository with a first commit, then `change` applied and committed.
@@ -351,7 +354,7 @@ TEST(GroupWritableModes, AreWhatGitPrints) {
   const fs::path repo = group_writable_rows()[0].build(root.path());
   RoadAnswer content = git_road(repo);
   ASSERT_TRUE(content) << content.error();
-  const std::string raw = git_out(repo, {"diff", "--raw", "HEAD~1", "HEAD"});
+  const std::string raw = group_writable_git_out(repo, {"diff", "--raw", "HEAD~1", "HEAD"});
   EXPECT_NE(raw.find(":100644 100644 "), std::string::npos) << raw;
   EXPECT_NE(content->find(R"("oldMode":"100644","newMode":"100644")"), std::string::npos)
       << *content;
@@ -360,7 +363,7 @@ TEST(GroupWritableModes, AreWhatGitPrints) {
   const fs::path regular = group_writable_rows()[1].build(other.path());
   RoadAnswer mode_only = git_road(regular);
   ASSERT_TRUE(mode_only) << mode_only.error();
-  EXPECT_EQ(git_out(regular, {"diff", "--raw", "HEAD~1", "HEAD"}), "");
+  EXPECT_EQ(group_writable_git_out(regular, {"diff", "--raw", "HEAD~1", "HEAD"}), "");
   EXPECT_EQ(*mode_only, R"({"files":[],"note":null})");
 }
 
