@@ -202,35 +202,35 @@ TEST_P(OddCommits, TheWholeHistoryReadDatesEachCommitAsGitsWalk) {
 // Pages, anchored pages and search: git's log, in git's order, and an index kept for the
 // next walk, which notices a commit-graph written after it.
 TEST_P(OddCommits, HistoryReadsAnswerAsGitsLog) {
-  expect_pages_are_gits_log("without a commit-graph");
-  EXPECT_TRUE(commit_index_may_serve(repo())) << "a 20-digit date keeps no index from serving";
-
-  for (const auto& [branch, id] : ids_) {
-    Result<CommitHistoryPage> anchored = query_anchored_history(repo(), "", id, 3, 1, {});
-    ASSERT_TRUE(anchored) << branch << ": " << anchored.error().text();
+  auto expect_reads_are_gits = [&](const std::string& when) {
+    SCOPED_TRACE(when);
+    close_open_walks();
+    expect_pages_are_gits_log(when);
     const std::vector<std::string> ids = git_ids();
-    const auto at = std::ranges::find(ids, id) - ids.begin();
-    const std::size_t start = at >= 1 ? static_cast<std::size_t>(at) - 1 : 0;
-    ASSERT_FALSE(anchored->commits.empty());
-    for (std::size_t k = 0; k < anchored->commits.size(); ++k)
-      EXPECT_EQ(anchored->commits[k].id, ids[start + k]) << branch;
-  }
-
-  Result<CommitSearchResult> found = search_commits(repo(), "", "odd", false, 1, {});
-  ASSERT_TRUE(found) << found.error().text();
-  std::vector<std::string> expected;
-  for (const auto& record : git_log())
-    if (record.size() > 4 && record[4].find("odd") != std::string::npos)
-      expected.push_back(record[0]);
-  EXPECT_EQ(found->matches, expected);
-
+    for (const auto& [branch, id] : ids_) {
+      Result<CommitHistoryPage> anchored = query_anchored_history(repo(), "", id, 3, 1, {});
+      ASSERT_TRUE(anchored) << branch << ": " << anchored.error().text();
+      const auto at = std::ranges::find(ids, id) - ids.begin();
+      const std::size_t start = at >= 1 ? static_cast<std::size_t>(at) - 1 : 0;
+      ASSERT_FALSE(anchored->commits.empty());
+      for (std::size_t k = 0; k < anchored->commits.size(); ++k)
+        EXPECT_EQ(anchored->commits[k].id, ids[start + k]) << branch;
+    }
+    Result<CommitSearchResult> found = search_commits(repo(), "", "odd", false, 1, {});
+    ASSERT_TRUE(found) << found.error().text();
+    std::vector<std::string> expected;
+    for (const auto& record : git_log())
+      if (record.size() > 4 && record[4].find("odd") != std::string::npos)
+        expected.push_back(record[0]);
+    EXPECT_EQ(found->matches, expected);
+  };
+  expect_reads_are_gits("without a commit-graph");
+  EXPECT_TRUE(commit_index_may_serve(repo())) << "a 20-digit date keeps no index from serving";
   // A commit-graph written later: git now walks the commits it holds by the graph's times.
   git({"commit-graph", "write", "--reachable"});
-  close_open_walks();
-  expect_pages_are_gits_log("with a commit-graph written later");
+  expect_reads_are_gits("with a commit-graph written later");
   git({"commit", "-q", "--allow-empty", "-m", "beyond the graph"});
-  close_open_walks();
-  expect_pages_are_gits_log("with a commit beyond the graph");
+  expect_reads_are_gits("with a commit beyond the graph");
 }
 
 // Each commit's details carry the times git prints, 0 where it prints none or more than 64
