@@ -8,11 +8,16 @@
 #   that each includes what it uses.
 # - Debian's ccache keeps compiled objects outside the checkout, keyed by what the compiler read
 #   with the checkout's own path taken out, so a second clone elsewhere compiles nothing again.
-# - Debian's mold links: the programs that link the whole backend link in a second or two.
+# - Debian's lld links: the programs that link the whole backend link in a second or two instead
+#   of ten to twenty, and it leaves out a library whose only users it dropped as unused code.
 option(VELLUMARK_UNITY_BUILD "Compile sources in batches of eight" ON)
 if(VELLUMARK_UNITY_BUILD)
   set(CMAKE_UNITY_BUILD ON)
   set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
+  # A program links the objects that hold what it uses, and an object is now a batch: with a
+  # section for each function the linker can leave the rest out (src/app/starter, whose helper
+  # modes must not load the window's or libgit2's libraries, asks it to).
+  add_compile_options(-ffunction-sections -fdata-sections)
 endif()
 
 find_program(VELLUMARK_CCACHE ccache)
@@ -24,7 +29,7 @@ if(VELLUMARK_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
       CCACHE_NOHASHDIR=1 ${VELLUMARK_CCACHE})
 endif()
 
-find_program(VELLUMARK_MOLD mold)
-if(VELLUMARK_MOLD)
-  add_link_options(-fuse-ld=mold)
+find_program(VELLUMARK_LLD ld.lld)
+if(VELLUMARK_LLD)
+  add_link_options(-fuse-ld=lld)
 endif()

@@ -6,6 +6,10 @@ set(vellumark_sanitizers address,undefined)
 add_compile_options(-fsanitize=${vellumark_sanitizers} -fno-sanitize-recover=all
                     -fno-omit-frame-pointer -O0 -g1)
 add_link_options(-fsanitize=${vellumark_sanitizers})
+# The unit tests start a few thousand test processes. A position-independent program applies
+# millions of relocations at each start (one for every entry of the coverage tables below), a
+# position-dependent one none.
+add_link_options(-no-pie)
 
 if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   # Two warnings clang gives on third-party headers and g++ does not: libgit2's *_OPTIONS_INIT

@@ -35,7 +35,7 @@ function(vellumark_test_folder name)
     return()
   endif()
   add_executable(${name} ${sources})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} vellumark_test_support GTest::gtest_main GTest::gmock)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} vellumark_test_support vellumark_test_main)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "VELLUMARK_BUILD_DIR=${PROJECT_BINARY_DIR}")
 endfunction()

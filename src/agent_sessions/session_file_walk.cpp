@@ -14,7 +14,7 @@
 namespace vellumark::agent_sessions {
 namespace {
 
-enum class Step { Next, EndFolder, Stop };
+enum class WalkStep { Next, EndFolder, Stop };
 
 bool is_session_file_name(std::string_view name) {
   return std::filesystem::path(name).extension() == ".jsonl";
@@ -23,15 +23,15 @@ bool is_session_file_name(std::string_view name) {
 // Visits the session files under one open folder in listing order. Sub-folders are opened
 // relative to it with O_NOFOLLOW, so a folder swapped for a link meanwhile is not entered.
 template <class Visit>
-Step walk_folder(int fd, const std::filesystem::path& folder, std::size_t depth, Visit& visit) {
+WalkStep walk_folder(int fd, const std::filesystem::path& folder, std::size_t depth, Visit& visit) {
   if (depth > kDeepestSessionFolder || fd < 0) {
     if (fd >= 0) ::close(fd);
-    return Step::Next;
+    return WalkStep::Next;
   }
   std::unique_ptr<DIR, DirectoryCloser> directory(::fdopendir(fd));
   if (!directory) {
     ::close(fd);
-    return Step::Next;
+    return WalkStep::Next;
   }
   while (const dirent* entry = ::readdir(directory.get())) {
     std::string_view name = entry->d_name;
@@ -45,7 +45,7 @@ Step walk_folder(int fd, const std::filesystem::path& folder, std::size_t depth,
       type = S_ISLNK(status.st_mode) ? DT_LNK : S_ISDIR(status.st_mode) ? DT_DIR : DT_REG;
     }
     if (type == DT_LNK) continue;
-    Step step = Step::Next;
+    WalkStep step = WalkStep::Next;
     if (type == DT_DIR) {
       int child = ::openat(::dirfd(directory.get()), entry->d_name,
                            O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -53,10 +53,10 @@ Step walk_folder(int fd, const std::filesystem::path& folder, std::size_t depth,
     } else if (is_session_file_name(name)) {
       step = visit(folder / name);
     }
-    if (step == Step::Stop) return Step::Stop;
-    if (step == Step::EndFolder) return Step::Next;
+    if (step == WalkStep::Stop) return WalkStep::Stop;
+    if (step == WalkStep::EndFolder) return WalkStep::Next;
   }
-  return Step::Next;
+  return WalkStep::Next;
 }
 
 template <class Visit>
@@ -72,7 +72,7 @@ std::vector<std::filesystem::path> collect_jsonl_files(const std::filesystem::pa
   std::vector<std::filesystem::path> files;
   walk_store(store, [&](const std::filesystem::path& file) {
     files.push_back(file);
-    return files.size() >= kMostSessionFiles ? Step::Stop : Step::Next;
+    return files.size() >= kMostSessionFiles ? WalkStep::Stop : WalkStep::Next;
   });
   return files;
 }
@@ -83,10 +83,10 @@ std::optional<std::filesystem::path> collect_session_files(const std::filesystem
   std::optional<std::filesystem::path> found;
   walk_store(store, [&](const std::filesystem::path& file) {
     auto file_id = session_file_id(file, agent);
-    if (!file_id) return Step::EndFolder;
-    if (!text::equals_ignoring_ascii_case(*file_id, id)) return Step::Next;
+    if (!file_id) return WalkStep::EndFolder;
+    if (!text::equals_ignoring_ascii_case(*file_id, id)) return WalkStep::Next;
     found = file;
-    return Step::Stop;
+    return WalkStep::Stop;
   });
   return found;
 }

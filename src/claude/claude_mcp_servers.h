@@ -6,13 +6,10 @@
 #include <vector>
 
 #include "claude/claude_session_registry.h"
+#include "claude/permission_bridge_config.h"
 #include "records/record_fields.h"
 
 namespace vellumark::claude {
-
-// The MCP server name of the permission server every session carries: never listed, never
-// changed from here.
-inline constexpr std::string_view kPermissionServerName = "vellumark_permission";
 
 // The most servers one listing may hold.
 inline constexpr std::size_t kMostListedMcpServers = 1'000;

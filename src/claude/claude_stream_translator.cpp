@@ -1,5 +1,6 @@
 #include <utility>
 
+#include "claude/claude_stdin_messages.h"
 #include "claude/claude_stream.h"
 #include "claude/claude_stream_json.h"
 #include "claude/scheduled_wakeup.h"
@@ -8,8 +9,6 @@ namespace vellumark::claude {
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-constexpr const char* kRateLimitsRequestId = "vellumark-rate-limits";
 
 std::optional<std::string> optional_string(const Json* value) {
   const std::string* text = json_string(value);
@@ -115,7 +114,7 @@ struct ClaudeStreamTranslator::State {
     const Json* response = json_member(line, "response");
     if (json_string_is(json_member(response, "request_id"), kRateLimitsRequestId)) {
       emit("account/rateLimits", copy_or_null(json_member(response, "response")), std::nullopt,
-           kRateLimitsRequestId, "get_usage");
+           std::string(kRateLimitsRequestId), "get_usage");
       return;
     }
     auto text = extract_claude_message_text(line);

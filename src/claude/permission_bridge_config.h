@@ -8,7 +8,8 @@
 
 namespace vellumark::claude {
 
-// The name under which Claude Code knows the permission server.
+// The name under which Claude Code knows the permission server every session carries: never
+// listed among a session's MCP servers, never changed from there.
 inline constexpr std::string_view kPermissionServerName = "vellumark_permission";
 
 // "vellumark-claude-permission-<session id>.json". The token stays out of the name: Claude

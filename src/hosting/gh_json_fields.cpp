@@ -60,4 +60,9 @@ std::expected<std::optional<std::string>, std::string> nullable_string_field(
   return std::unexpected(fmt::format("GitHub returned unexpected {}.", key));
 }
 
+std::optional<std::string> author_login(const nlohmann::json& node) {
+  const nlohmann::json* author = find_member(node, "author");
+  return author != nullptr ? optional_string_field(*author, "login") : std::nullopt;
+}
+
 }  // namespace vellumark::hosting

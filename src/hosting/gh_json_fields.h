@@ -36,4 +36,7 @@ std::vector<std::string> read_json_message_field(const nlohmann::json& items);
 // The member, or null when the value is no object or lacks it.
 const nlohmann::json* find_member(const nlohmann::json& object, std::string_view key);
 
+// The login at "/author/login", when there is one.
+std::optional<std::string> author_login(const nlohmann::json& node);
+
 }  // namespace vellumark::hosting

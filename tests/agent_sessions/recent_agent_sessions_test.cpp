@@ -12,12 +12,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using testing::kUuid;
 using testing::SessionStores;
 using testing::write_file;
 
 constexpr std::uint64_t kNow = 1'770'000'000'000;
 constexpr std::uint64_t kDay = 86'400'000;
-constexpr std::string_view kUuid = "0199a1b2-c3d4-7e5f-8a9b-0c1d2e3f4a5b";
 
 std::string claude_prompt(std::string_view text, std::string_view cwd = "/repo") {
   return nlohmann::json{{"type", "user"}, {"cwd", cwd}, {"message", {{"content", text}}}}.dump();

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -14,6 +15,9 @@
 #include "tool_compatibility/stand_in_tools.h"
 
 namespace vellumark::testing {
+
+// A session id of the form the agents write.
+inline constexpr std::string_view kUuid = "0199a1b2-c3d4-7e5f-8a9b-0c1d2e3f4a5b";
 
 // A home folder of the test's own holding both agents' stores, CODEX_HOME and USERPROFILE unset,
 // and stand-in tools on a search path of its own.

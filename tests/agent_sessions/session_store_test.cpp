@@ -19,13 +19,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using testing::kUuid;
 using testing::ScopedEnvironment;
 using testing::SessionStores;
 using testing::write_file;
 
 class SessionStore : public SessionStores {};
-
-constexpr std::string_view kUuid = "0199a1b2-c3d4-7e5f-8a9b-0c1d2e3f4a5b";
 
 TEST_F(SessionStore, FoldersComeFromHomeProfileAndCodexHome) {
   const std::string home = "/home/h", profile = "/profile/p", codex = "/codex/c";

@@ -66,6 +66,9 @@ struct BuiltDispatcher {
   }
 };
 
+// The answer of a command that answers nothing.
+inline const CommandOutcome kNull = "null";
+
 // A command's failed outcome with the message it answers.
 inline CommandOutcome command_failure(std::string message) {
   return std::unexpected(std::move(message));

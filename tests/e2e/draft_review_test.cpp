@@ -78,7 +78,7 @@ std::string draft_page(const std::string& body) {
 
 // Opens the repository from the start dialog; the changed working tree brings the draft
 // review forward.
-void open_repository(WindowSession& session, const fs::path& path) {
+void open_draft_repository(WindowSession& session, const fs::path& path) {
   wait_for_main_window(session);
   session.queue_chooser_answers({path.string()});
   auto opened = session.in_page(draft_page(open_from_file_system_steps() + R"JS(
@@ -111,7 +111,7 @@ TEST(DraftReviewJourney, AmendLoadsTheHeadMessageAndCommitGivesBackTheDraftTyped
   FakePointer pointer(session.display());
   FakeKeyboard keyboard(session.display());
   ASSERT_TRUE(pointer.ready() && keyboard.ready()) << "the XTest extension could not be loaded";
-  open_repository(session, repository);
+  open_draft_repository(session, repository);
 
   auto shown = session.in_page(draft_page(R"JS(
     await wait(() => paths("staged").length === 1, 10000, "the staged file");
@@ -182,7 +182,7 @@ TEST(DraftReviewJourney, AFailingHookKeepsTheMessageAndATwoLineSubjectCommitsPas
   FakePointer pointer(session.display());
   FakeKeyboard keyboard(session.display());
   ASSERT_TRUE(pointer.ready() && keyboard.ready()) << "the XTest extension could not be loaded";
-  open_repository(session, repository);
+  open_draft_repository(session, repository);
 
   // The hook refuses: its words show in the composer, the message stays, nothing is made.
   focus_subject(session, pointer);
@@ -242,7 +242,7 @@ TEST(DraftReviewJourney, FoldersStageAndUnstageAndFilesAreIgnoredUntrackedAndDis
   FakePointer pointer(session.display());
   FakeKeyboard keyboard(session.display());
   ASSERT_TRUE(pointer.ready() && keyboard.ready()) << "the XTest extension could not be loaded";
-  open_repository(session, repository);
+  open_draft_repository(session, repository);
 
   // The folder's stage button takes both of its files; git's index agrees.
   click_on(session, pointer,
@@ -361,7 +361,7 @@ TEST(DraftReviewJourney, AClickOnAFileOpensItsPatchOfThatSideOverTheHistoryReadO
   WindowSession session("draft-review-patch");
   FakePointer pointer(session.display());
   ASSERT_TRUE(pointer.ready()) << "the XTest extension could not be loaded";
-  open_repository(session, repository);
+  open_draft_repository(session, repository);
 
   const std::string read_patch = R"JS(
     return {
@@ -421,7 +421,7 @@ TEST(DraftReviewJourney, ANewImageShowsAsAnImageFromABlobAddress) {
   WindowSession session("draft-review-image");
   FakePointer pointer(session.display());
   ASSERT_TRUE(pointer.ready()) << "the XTest extension could not be loaded";
-  open_repository(session, repository);
+  open_draft_repository(session, repository);
 
   click_on(session, pointer, file_row("unstaged", "logo.png", ".draft-row-name"));
   auto image = session.in_page(draft_page(R"JS(

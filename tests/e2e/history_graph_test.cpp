@@ -50,7 +50,8 @@ testing::ProgramResult checked(const std::vector<std::string>& argv) {
   return succeeded_run(argv[0], testing::run_program(argv, without_configuration()));
 }
 
-testing::ProgramResult run_git(const fs::path& folder, const std::vector<std::string>& arguments) {
+testing::ProgramResult run_graph_git(const fs::path& folder,
+                                     const std::vector<std::string>& arguments) {
   std::vector<std::string> argv = {"/usr/bin/git", "-C", folder.string()};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   return checked(argv);
@@ -145,7 +146,7 @@ TEST(HistoryGraphJourney, PaintsTheFirstPageAndScrollsAHundredThousandCommits) {
   testing::TempDir place;
   const fs::path repository = place.path() / "wide-history";
   fs::create_directories(repository);
-  run_git(repository, {"init", "--quiet", "--initial-branch=main"});
+  run_graph_git(repository, {"init", "--quiet", "--initial-branch=main"});
   const auto generation_started = std::chrono::steady_clock::now();
   const fs::path stream_path = place.path() / "history.stream";
   Generated made;
@@ -154,11 +155,11 @@ TEST(HistoryGraphJourney, PaintsTheFirstPageAndScrollsAHundredThousandCommits) {
     made = write_stream(stream);
   }
   fast_import(repository, stream_path);
-  run_git(repository, {"commit-graph", "write", "--reachable"});
+  run_graph_git(repository, {"commit-graph", "write", "--reachable"});
   const auto generation_time = std::chrono::steady_clock::now() - generation_started;
   EXPECT_LT(generation_time, 30s) << "the fixture must take seconds";
   const std::string root = [&] {
-    std::string out = run_git(repository, {"rev-list", "--max-parents=0", "main"}).out;
+    std::string out = run_graph_git(repository, {"rev-list", "--max-parents=0", "main"}).out;
     return out.substr(0, out.find('\n'));
   }();
   ASSERT_EQ(made.commits, kGraphCommits);

@@ -93,7 +93,7 @@ fs::path make_review_repository(const fs::path& folder, const std::string& canar
   return folder;
 }
 
-std::string review_page(const std::string& body) {
+std::string markdown_page(const std::string& body) {
   return page_script_helpers() + R"JS(
     const review = () => el(".review-overlay .md-review");
     const marks = (side, kind) => all(`.md-review .md-block[data-side='${side}'] mark.md-${kind}`).map((node) => node.textContent);
@@ -109,11 +109,11 @@ std::string review_page(const std::string& body) {
 // Brings the element that the page expression `find` answers into view: its centre on screen,
 // none when it is not found.
 ScreenPoint in_view(WindowSession& session, const std::string& find) {
-  auto found = session.in_page(review_page("const node = await wait(() => " + find +
-                                           ", 5000, 'the element');"
-                                           "node.scrollIntoView({ block: 'center' });"
-                                           "await sleep(200);"
-                                           "return mark(node);"));
+  auto found = session.in_page(markdown_page("const node = await wait(() => " + find +
+                                             ", 5000, 'the element');"
+                                             "node.scrollIntoView({ block: 'center' });"
+                                             "await sleep(200);"
+                                             "return mark(node);"));
   if (!found) {
     ADD_FAILURE() << find << ": " << found.error();
     return {};
@@ -131,8 +131,8 @@ void hover_list_item(WindowSession& session, FakePointer& pointer, const std::st
 // Clicks the line action of that name among the actions the pointer shows.
 void click_line_action(WindowSession& session, FakePointer& pointer, const std::string& label) {
   auto action = session.in_page(
-      review_page("return mark(await wait(() => el(\".md-review .md-line-actions [aria-label='" +
-                  label + "']\"), 5000, 'the line action'));"));
+      markdown_page("return mark(await wait(() => el(\".md-review .md-line-actions [aria-label='" +
+                    label + "']\"), 5000, 'the line action'));"));
   ASSERT_TRUE(action.has_value()) << label << ": " << action.error();
   ScreenPoint at = on_screen(session, "[data-journey-target]");
   ASSERT_NE(at.x, 0);
@@ -141,9 +141,9 @@ void click_line_action(WindowSession& session, FakePointer& pointer, const std::
 
 void set_review_theme(WindowSession& session, const std::string& theme) {
   auto set =
-      session.in_page(review_page("document.documentElement.setAttribute('data-theme', '" + theme +
-                                  "'); document.documentElement.style.colorScheme = '" + theme +
-                                  "'; await sleep(300); return true;"));
+      session.in_page(markdown_page("document.documentElement.setAttribute('data-theme', '" +
+                                    theme + "'); document.documentElement.style.colorScheme = '" +
+                                    theme + "'; await sleep(300); return true;"));
   ASSERT_TRUE(set.has_value()) << set.error();
 }
 
@@ -157,7 +157,7 @@ TEST(MarkdownReviewJourney, AChangedDocumentRendersWithADiagramMarksAndStagesALi
   ASSERT_NO_FATAL_FAILURE(open_unstaged_file(session, pointer, repository, "guide.md"));
 
   // A new user's Markdown opens rendered, side by side, with the changed words marked.
-  auto rendered = session.in_page(review_page(R"JS(
+  auto rendered = session.in_page(markdown_page(R"JS(
     await wait(() => review() && marks("new", "add").length > 0, 20000, "the rendered review");
     const toggle = all(".diff-toolbar [aria-label='Markdown view'] button").map((node) => [node.textContent, node.getAttribute("aria-pressed")]);
     const layouts = all(".diff-toolbar [aria-label='Rendered layout'] button").map((node) => [node.textContent, node.getAttribute("aria-pressed")]);
@@ -177,7 +177,7 @@ TEST(MarkdownReviewJourney, AChangedDocumentRendersWithADiagramMarksAndStagesALi
   EXPECT_EQ((*rendered)["removed"], Json::parse(R"(["brown","1"])"));
 
   // The diagram draws on both sides with text labels that take room on the page.
-  auto diagram = session.in_page(review_page(R"JS(
+  auto diagram = session.in_page(markdown_page(R"JS(
     const first = () => el(".md-review .md-block[data-side='new'] .md-diagram");
     await wait(() => first()?.querySelector("svg") || first()?.classList.contains("failed"), 30000, "the diagram");
     const failed = first().classList.contains("failed") ? first().textContent : null;
@@ -203,14 +203,14 @@ TEST(MarkdownReviewJourney, AChangedDocumentRendersWithADiagramMarksAndStagesALi
       in_view(session, "el(\".md-review .md-block[data-side='new'] .md-diagram\")");
   ASSERT_NE(enlarge.x, 0);
   pointer.click(enlarge.x, enlarge.y);
-  auto compare = session.in_page(review_page(R"JS(
+  auto compare = session.in_page(markdown_page(R"JS(
     const button = await wait(() => all(".md-diagram-dialog-bar button").find((node) => node.textContent === "Compare with Before"), 5000, "the compare button");
     return mark(button);
   )JS"));
   ASSERT_TRUE(compare.has_value()) << compare.error();
   ScreenPoint compare_button = on_screen(session, "[data-journey-target]");
   pointer.click(compare_button.x, compare_button.y);
-  auto compared = session.in_page(review_page(R"JS(
+  auto compared = session.in_page(markdown_page(R"JS(
     const versions = () => all(".md-diagram-dialog .md-diagram-version");
     await wait(() => versions().length === 2 && versions().every((node) => node.querySelector("svg")), 30000, "both versions");
     const labels = (node) => [...node.querySelectorAll("svg text")].map((text) => text.textContent.trim()).filter(Boolean);
@@ -234,7 +234,7 @@ TEST(MarkdownReviewJourney, AChangedDocumentRendersWithADiagramMarksAndStagesALi
   screenshot(session, "markdown-review-diagram-compared-dark");
   ScreenPoint picture = on_screen(session, "[data-journey-target]");
   pointer.drag(picture.x, picture.y, picture.x - 200, picture.y);
-  auto panned = session.in_page(review_page(R"JS(
+  auto panned = session.in_page(markdown_page(R"JS(
     await sleep(200);
     return el(".md-diagram-dialog-body").scrollLeft;
   )JS"));
@@ -243,7 +243,7 @@ TEST(MarkdownReviewJourney, AChangedDocumentRendersWithADiagramMarksAndStagesALi
   FakeKeyboard keyboard(session.display());
   ASSERT_TRUE(keyboard.ready());
   keyboard.chord({XK_Escape});
-  auto closed = session.in_page(review_page(R"JS(
+  auto closed = session.in_page(markdown_page(R"JS(
     await wait(() => el(".md-diagram-dialog") === null, 5000, "the dialog closed");
     return el(".md-review") !== null;
   )JS"));
@@ -254,7 +254,7 @@ TEST(MarkdownReviewJourney, AChangedDocumentRendersWithADiagramMarksAndStagesALi
   // on the trap diagram leave the flag unset, and no markup of the document is live.
   ScreenPoint styled = on_screen(session, ".md-review .md-block[data-side='new'] p:last-child");
   if (styled.x != 0) pointer.glide(styled.x, styled.y, styled.x, styled.y, 1);
-  auto link = session.in_page(review_page(R"JS(
+  auto link = session.in_page(markdown_page(R"JS(
     const node = await wait(() => all(".md-review .md-block[data-side='new'] a").find((a) => a.textContent === "a hostile link"), 5000, "the link");
     node.scrollIntoView({ block: "center" });
     await sleep(200);
@@ -265,7 +265,7 @@ TEST(MarkdownReviewJourney, AChangedDocumentRendersWithADiagramMarksAndStagesALi
   ScreenPoint hostile = on_screen(session, "[data-journey-target]");
   ASSERT_NE(hostile.x, 0);
   pointer.click(hostile.x, hostile.y);
-  auto calm = session.in_page(review_page(R"JS(
+  auto calm = session.in_page(markdown_page(R"JS(
     await sleep(1500);
     const document_ = el(".md-review .md-document");
     const handlers = [...document_.querySelectorAll("*")].flatMap((node) => [...node.attributes].map((a) => a.name)).filter((name) => name.startsWith("on"));
@@ -280,7 +280,7 @@ TEST(MarkdownReviewJourney, AChangedDocumentRendersWithADiagramMarksAndStagesALi
 
   // "Stage line" on the added list item stages that source line alone.
   ASSERT_NO_FATAL_FAILURE(hover_list_item(session, pointer, "third item added"));
-  auto button = session.in_page(review_page(R"JS(
+  auto button = session.in_page(markdown_page(R"JS(
     const node = await wait(() => el(".md-review .md-line-actions button[aria-label='Stage line']"), 5000, "the line's actions");
     return { line: node.closest(".md-line-actions").getAttribute("aria-label"), marked: mark(node) };
   )JS"));
@@ -290,7 +290,7 @@ TEST(MarkdownReviewJourney, AChangedDocumentRendersWithADiagramMarksAndStagesALi
   ScreenPoint stage = on_screen(session, "[data-journey-target]");
   ASSERT_NE(stage.x, 0);
   pointer.click(stage.x, stage.y);
-  auto staged = session.in_page(review_page(R"JS(
+  auto staged = session.in_page(markdown_page(R"JS(
     await wait(() => review() && !marks("new", "add").includes("third item added"), 15000, "the staged line");
     return true;
   )JS"),
@@ -307,7 +307,7 @@ TEST(MarkdownReviewJourney, AChangedDocumentRendersWithADiagramMarksAndStagesALi
   // "Drag line" on the first item, dropped on the lower half of the second, moves that source
   // line below the other in the working-tree file.
   ASSERT_NO_FATAL_FAILURE(hover_list_item(session, pointer, "first item"));
-  auto handle = session.in_page(review_page(R"JS(
+  auto handle = session.in_page(markdown_page(R"JS(
     const node = await wait(() => el(".md-review .md-line-actions [aria-label='Move line 5']"), 5000, "the drag handle");
     const below = listItem("second item").getBoundingClientRect();
     mark(node);
@@ -322,7 +322,7 @@ TEST(MarkdownReviewJourney, AChangedDocumentRendersWithADiagramMarksAndStagesALi
   const int drop_x = main_window->x + static_cast<int>((*handle)["x"].get<double>());
   const int drop_y = main_window->y + static_cast<int>((*handle)["y"].get<double>());
   pointer.drag(grip.x, grip.y, drop_x, drop_y);
-  auto moved = session.in_page(review_page(R"JS(
+  auto moved = session.in_page(markdown_page(R"JS(
     await wait(() => {
       const items = all(".md-review .md-block[data-side='new'] li").map((node) => node.textContent.trim());
       return items.indexOf("second item") >= 0 && items.indexOf("second item") < items.indexOf("first item");
@@ -344,7 +344,7 @@ TEST(MarkdownReviewJourney, AChangedDocumentRendersWithADiagramMarksAndStagesALi
   pointer.glide(over_paragraph.x, over_paragraph.y, over_paragraph.x, over_paragraph.y, 1);
   ASSERT_NO_FATAL_FAILURE(
       click_line_action(session, pointer, "Insert page break after this block"));
-  auto inserted = session.in_page(review_page(R"JS(
+  auto inserted = session.in_page(markdown_page(R"JS(
     await wait(() => el(".md-review .md-block[data-side='new'] .md-page-break"), 15000, "the page break");
     await sleep(300);
     return mark(el(".md-review .md-block[data-side='new'].md-kind-pageBreak"));
@@ -360,7 +360,7 @@ TEST(MarkdownReviewJourney, AChangedDocumentRendersWithADiagramMarksAndStagesALi
   ASSERT_NE(page_break.x, 0);
   pointer.glide(page_break.x, page_break.y, page_break.x, page_break.y, 1);
   ASSERT_NO_FATAL_FAILURE(click_line_action(session, pointer, "Remove this page break"));
-  auto removed = session.in_page(review_page(R"JS(
+  auto removed = session.in_page(markdown_page(R"JS(
     await wait(() => !el(".md-review .md-block[data-side='new'] .md-page-break"), 15000, "the page break gone");
     return true;
   )JS"),
@@ -371,7 +371,7 @@ TEST(MarkdownReviewJourney, AChangedDocumentRendersWithADiagramMarksAndStagesALi
   // Both themes, in the split and the unified layout, looked at by hand.
   set_review_theme(session, "light");
   screenshot(session, "markdown-review-split-light");
-  auto unified = session.in_page(review_page(R"JS(
+  auto unified = session.in_page(markdown_page(R"JS(
     click(byText(".diff-toolbar [aria-label='Rendered layout'] button", "Unified"));
     await wait(() => el(".md-review .md-layout-unified .md-combined mark.md-del"), 10000, "the unified layout");
     return marks("new", "del");
@@ -409,7 +409,7 @@ TEST(MarkdownReviewJourney, ALongDocumentIsDrawnWholeAndItsContentsLeadToItsLast
   ASSERT_TRUE(pointer.ready()) << "the XTest extension could not be loaded";
   ASSERT_NO_FATAL_FAILURE(open_unstaged_file(session, pointer, repository, "guide.md"));
 
-  auto rendered = session.in_page(review_page(R"JS(
+  auto rendered = session.in_page(markdown_page(R"JS(
     await wait(() => review() && marks("new", "add").length > 0, 20000, "the last part drawn");
     const link = el(".md-review .md-block[data-side='new'] a[href='#part-599']");
     return { blocks: all(".md-review .md-block[data-side='new']").length, added: marks("new", "add"),
@@ -430,7 +430,7 @@ TEST(MarkdownReviewJourney, ALongDocumentIsDrawnWholeAndItsContentsLeadToItsLast
   ScreenPoint link = on_screen(session, "[data-journey-target]");
   ASSERT_NE(link.x, 0);
   pointer.click(link.x, link.y);
-  auto scrolled = session.in_page(review_page(R"JS(
+  auto scrolled = session.in_page(markdown_page(R"JS(
     const heading = () => el(".md-review .md-block[data-side='new'] [data-anchor='part-599']");
     const inView = () => {
       const box = heading()?.getBoundingClientRect();

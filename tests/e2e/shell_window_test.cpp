@@ -29,7 +29,7 @@ bool main_viewable(XClient& x) {
   return main && main->viewable;
 }
 
-std::string read_file(const std::filesystem::path& path) {
+std::string read_text_file(const std::filesystem::path& path) {
   std::ifstream input(path);
   std::ostringstream text;
   text << input.rdbuf();
@@ -85,7 +85,7 @@ TEST(ShellWindow, NativeChoosersTakeTheirAnswersFromTheQueueInOrder) {
   ASSERT_TRUE(later.has_value()) << later.error();
   EXPECT_EQ(*later, Json::array({"/tmp/saved.patch", nullptr}));
 
-  std::istringstream asked(read_file(session.chooser_requests()));
+  std::istringstream asked(read_text_file(session.chooser_requests()));
   std::vector<Json> requests;
   for (std::string line; std::getline(asked, line);) requests.push_back(Json::parse(line));
   ASSERT_EQ(requests.size(), 4u);

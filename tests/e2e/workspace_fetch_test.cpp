@@ -28,7 +28,8 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-testing::ProgramResult run_git(const fs::path& folder, const std::vector<std::string>& arguments) {
+testing::ProgramResult run_fetch_git(const fs::path& folder,
+                                     const std::vector<std::string>& arguments) {
   std::vector<std::string> argv = {"/usr/bin/git", "-C", folder.string()};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   testing::ProgramOptions options;
@@ -46,7 +47,7 @@ testing::ProgramResult run_git(const fs::path& folder, const std::vector<std::st
 }
 
 std::string fetch_git(const fs::path& folder, const std::vector<std::string>& arguments) {
-  testing::ProgramResult result = run_git(folder, arguments);
+  testing::ProgramResult result = run_fetch_git(folder, arguments);
   if (result.exit_status != 0) {
     throw std::runtime_error("git failed in " + folder.string() + ": " + result.err);
   }
@@ -117,7 +118,7 @@ void shorten_automatic_fetch(WindowSession& session, int minute_ms, int minutes)
 }
 
 // Opens `folder` through the Open dialog's "From file system", then opens the console.
-void open_repository(WindowSession& session, const fs::path& folder) {
+void open_fetch_repository(WindowSession& session, const fs::path& folder) {
   session.queue_chooser_answers({folder.string()});
   auto opened = session.in_page(fetch_page(R"JS(
     const start = await wait(() => byText("[role='dialog'] button", "From file system") ||
@@ -134,7 +135,7 @@ void open_repository(WindowSession& session, const fs::path& folder) {
 // Opens `folder` in the main window and waits for the fetch on opening to be done (and hidden).
 void open_after_its_fetch(WindowSession& session, const fs::path& folder) {
   wait_for_main_window(session);
-  open_repository(session, folder);
+  open_fetch_repository(session, folder);
   auto settled = session.in_page(fetch_page(R"JS(
     await wait(() => el(".console-empty")?.textContent === "Only hidden automatic fetches are in the log.");
   )JS"));
@@ -161,7 +162,7 @@ TEST(WorkspaceFetchJourney, TheAutomaticFetchFollowsTheRemoteOnItsOwnAndIsMarked
   WindowSession session("workspace-auto-fetch");
   wait_for_main_window(session);
   shorten_automatic_fetch(session, 1000, 2);
-  open_repository(session, fixture.work);
+  open_fetch_repository(session, fixture.work);
 
   // The fetch on opening finds nothing new; done and automatic, it is hidden and counted.
   auto hidden = session.in_page(fetch_page(R"JS(
@@ -325,7 +326,7 @@ TEST(WorkspaceFetchJourney, AFailingAutomaticFetchIsShownAndSlowsTheNextOnesDown
   wait_for_main_window(session);
   // Ticks every second; a failure waits five of these minutes before the next attempt.
   shorten_automatic_fetch(session, 1000, 1);
-  open_repository(session, fixture.work);
+  open_fetch_repository(session, fixture.work);
   auto failed = session.in_page(fetch_page(R"JS(
     const text = await wait(() => toastError(), 10000);
     setHideAuto(false);

@@ -12,7 +12,8 @@ namespace vellumark::testing {
 namespace {
 
 using contract::InteractiveRebaseAction;
-using enum contract::InteractiveRebaseAction;
+constexpr auto kFixup = contract::InteractiveRebaseAction::Fixup;
+constexpr auto kEdit = contract::InteractiveRebaseAction::Edit;
 
 class InteractiveRebaseActionTest : public ScriptedRebaseFixture {
  public:
@@ -29,9 +30,9 @@ class InteractiveRebaseActionTest : public ScriptedRebaseFixture {
 };
 
 TEST_F(InteractiveRebaseActionTest, AFixupOfHeadAloneReplaysItsParentAndFoldsIntoIt) {
-  auto plan = plan_interactive_rebase_action_work(repo(), {"HEAD"}, Fixup);
+  auto plan = plan_interactive_rebase_action_work(repo(), {"HEAD"}, kFixup);
   ASSERT_TRUE(plan) << plan.error().text();
-  EXPECT_EQ(plan->action, Fixup);
+  EXPECT_EQ(plan->action, kFixup);
   EXPECT_EQ(plan->selected, std::vector<std::string>{id("main")});
   EXPECT_EQ(plan->head, id("main"));
   EXPECT_EQ(plan->base, id("main~2"));
@@ -40,7 +41,7 @@ TEST_F(InteractiveRebaseActionTest, AFixupOfHeadAloneReplaysItsParentAndFoldsInt
   EXPECT_TRUE(plan->dirty_paths.empty());
 
   std::string head = id("HEAD");
-  auto result = act({"HEAD"}, Fixup);
+  auto result = act({"HEAD"}, kFixup);
   ASSERT_TRUE(result) << result.error().text();
   EXPECT_EQ(result->repository.repository_state, RepositoryState::Clean);
   EXPECT_EQ(subjects(), "fourth\nthird\nsecond\nfirst");
@@ -56,25 +57,25 @@ TEST_F(InteractiveRebaseActionTest, CommitsApartFoldEachIntoTheOneBeforeIt) {
   // One of them named twice, by id and by a branch at it: counted once.
   git_ok(repo(), {"branch", "at-third", "main~2"});
   std::vector<std::string> commits = {id("main"), "at-third", id("main~2").substr(0, 10)};
-  auto plan = plan_interactive_rebase_action_work(repo(), commits, Fixup);
+  auto plan = plan_interactive_rebase_action_work(repo(), commits, kFixup);
   ASSERT_TRUE(plan) << plan.error().text();
   std::vector<std::string> selected = {id("main"), id("main~2")};
   std::ranges::sort(selected);
   EXPECT_EQ(plan->selected, selected);
   EXPECT_EQ(plan->base, id("main~4"));
   EXPECT_EQ(plan->commits.size(), 4u);
-  ASSERT_TRUE(act(commits, Fixup));
+  ASSERT_TRUE(act(commits, kFixup));
   EXPECT_EQ(subjects(), "fourth\nsecond\nfirst");
   EXPECT_EQ(git_ok(repo(), {"ls-tree", "--name-only", "HEAD~1"}), "a.txt\nb.txt");
 }
 
 TEST_F(InteractiveRebaseActionTest, AnEditStopsAtTheCommitWithoutAnUndoEntry) {
-  auto plan = plan_interactive_rebase_action_work(repo(), {"main~1"}, Edit);
+  auto plan = plan_interactive_rebase_action_work(repo(), {"main~1"}, kEdit);
   ASSERT_TRUE(plan) << plan.error().text();
   EXPECT_EQ(plan->base, id("main~2"));
   EXPECT_EQ(plan->commits.size(), 2u);
   std::string stop = id("main~1");
-  auto result = act({"main~1"}, Edit);
+  auto result = act({"main~1"}, kEdit);
   ASSERT_TRUE(result) << result.error().text();
   EXPECT_EQ(result->repository.repository_state, RepositoryState::Rebase);
   EXPECT_EQ(result->commit, stop);
@@ -112,75 +113,75 @@ INSTANTIATE_TEST_SUITE_P(
     Table, InteractiveRebaseActionRefusals,
     ::testing::Values(
         InteractiveRefusalCase{
-            "fixup_of_nothing", {}, {}, Fixup, "select at least one commit to fix up"},
+            "fixup_of_nothing", {}, {}, kFixup, "select at least one commit to fix up"},
         InteractiveRefusalCase{
-            "edit_of_nothing", {}, {}, Edit, "select exactly one commit to edit"},
+            "edit_of_nothing", {}, {}, kEdit, "select exactly one commit to edit"},
         // The count is taken before the two names resolve to one commit.
         InteractiveRefusalCase{
-            "edit_of_two", {}, {"main", "HEAD"}, Edit, "select exactly one commit to edit"},
+            "edit_of_two", {}, {"main", "HEAD"}, kEdit, "select exactly one commit to edit"},
         InteractiveRefusalCase{"edit_of_the_root",
                                {},
                                {"main~4"},
-                               Edit,
+                               kEdit,
                                "commit reordering requires commits with one parent"},
         InteractiveRefusalCase{"fixup_into_the_root",
                                {},
                                {"main~3"},
-                               Fixup,
+                               kFixup,
                                "commit reordering requires commits with one parent"},
         InteractiveRefusalCase{
             "fixup_of_the_root",
             {},
             {"main~4"},
-            Fixup,
+            kFixup,
             "the oldest commit cannot be fixed up because it has no predecessor"},
         InteractiveRefusalCase{"off_the_first_parent_line",
                                {"merged"},
                                {"side~1"},
-                               Fixup,
+                               kFixup,
                                "the selected commit is not on the current branch"},
         InteractiveRefusalCase{"another_branch",
                                {},
                                {"other"},
-                               Edit,
+                               kEdit,
                                "the selected commit is not on the current branch"},
         InteractiveRefusalCase{"merge_above",
                                {"merged"},
                                {"merged~1"},
-                               Edit,
+                               kEdit,
                                "interactive rebase actions do not support merge commits yet"},
         InteractiveRefusalCase{"detached",
                                {"--detach"},
                                {"HEAD"},
-                               Fixup,
+                               kFixup,
                                "interactive rebase requires a checked out branch"},
         InteractiveRefusalCase{"option_like_revision",
                                {},
                                {"--all"},
-                               Fixup,
+                               kFixup,
                                "revision must not begin with \"-\": --all"}),
     [](const auto& info) { return std::string(info.param.title); });
 
 TEST_F(InteractiveRebaseActionTest, ADirtyTreeIsPlannedButNotRewritten) {
   write_file(repo() / "a.txt", "changed\n");
-  auto plan = plan_interactive_rebase_action_work(repo(), {"HEAD"}, Fixup);
+  auto plan = plan_interactive_rebase_action_work(repo(), {"HEAD"}, kFixup);
   ASSERT_TRUE(plan) << plan.error().text();
   EXPECT_EQ(plan->dirty_paths, std::vector<std::string>{"a.txt"});
   std::string before = fingerprint();
   auto result =
-      execute_interactive_rebase_action_work(repo(), {"HEAD"}, Fixup, plan->head, plan->base);
+      execute_interactive_rebase_action_work(repo(), {"HEAD"}, kFixup, plan->head, plan->base);
   EXPECT_EQ(result ? std::string("no error") : result.error().text(),
             "Git failed: interactive rebase requires a clean working tree");
   EXPECT_EQ(fingerprint(), before);
 }
 
 TEST_F(InteractiveRebaseActionTest, ACommitMadeAfterThePlanRefusesTheExecute) {
-  auto plan = plan_interactive_rebase_action_work(repo(), {"main~1"}, Fixup);
+  auto plan = plan_interactive_rebase_action_work(repo(), {"main~1"}, kFixup);
   ASSERT_TRUE(plan) << plan.error().text();
   commit_file("e.txt", "e\n", "sixth");
   std::string before = fingerprint();
   auto result =
-      execute_interactive_rebase_action_work(repo(), {"main~2"}, Fixup, plan->head, plan->base);
+      execute_interactive_rebase_action_work(repo(), {"main~2"}, kFixup, plan->head, plan->base);
   EXPECT_EQ(result ? std::string("no error") : result.error().text(),
             "Git failed: repository history changed; review the interactive rebase action again");
   EXPECT_EQ(fingerprint(), before);

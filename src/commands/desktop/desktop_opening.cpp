@@ -5,6 +5,7 @@
 #include <system_error>
 #include <thread>
 
+#include "commands/desktop/desktop_failure.h"
 #include "commands/desktop/worktree_paths.h"
 #include "diagnostics/diagnostics_log.h"
 #include "errors/try.h"
@@ -21,7 +22,7 @@ using namespace std::chrono_literals;
 
 constexpr auto kFileManagerDeadline = 2s;
 
-AppError failed(std::string message) { return AppError::git_failed(std::move(message)); }
+using desktop::failed;
 
 Result<void> open_with_desktop(const platform::AppHandle& app, const fs::path& path) {
   if (auto opened = app->open_with_default_app(path.string()); !opened) {

@@ -8,6 +8,7 @@
 #include <system_error>
 #include <utility>
 
+#include "commands/desktop/desktop_failure.h"
 #include "commands/desktop/desktop_opening.h"
 #include "commands/desktop/worktree_paths.h"
 #include "errors/try.h"
@@ -95,7 +96,7 @@ void scan_folder(Candidates& found, const fs::path& folder, int depth) {
   }
 }
 
-AppError failed(std::string message) { return AppError::git_failed(std::move(message)); }
+using desktop::failed;
 
 // Starts the IDE on its own, not waited for and not ended with the application.
 Result<void> start_ide(std::string_view ide, const std::vector<std::string>& arguments,

@@ -1,16 +1,12 @@
 #include "commands/history/file_patch_commands.h"
 
+#include "commands/patch_whitespace.h"
 #include "history/inspection/blame_lines.h"
 #include "history/inspection/patch_records.h"
 #include "history/inspection/patch_work.h"
 
 namespace vellumark {
 namespace {
-
-// The two enums list the same modes in the same order.
-PatchWhitespace whitespace_of(contract::PatchWhitespace whitespace) {
-  return static_cast<PatchWhitespace>(whitespace);
-}
 
 Result<FilePatchResult> query_commit_file_patch(
     const CommandContext&, const contract::QueryCommitFilePatchArguments& args) {

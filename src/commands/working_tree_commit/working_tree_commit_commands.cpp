@@ -1,5 +1,6 @@
 #include "commands/working_tree_commit/working_tree_commit_commands.h"
 
+#include "commands/patch_whitespace.h"
 #include "history/inspection/patch_records.h"
 #include "working_tree/commit/commit_records.h"
 #include "working_tree/commit/commit_working_tree.h"
@@ -12,11 +13,6 @@ Result<CommitResult> commit_working_tree(const CommandContext&,
                                          const contract::CommitWorkingTreeArguments& args) {
   return commit_working_tree_work(
       {args.path, args.title, args.description, args.amend, args.sign, args.skip_hooks});
-}
-
-// The two enums list the same modes in the same order.
-PatchWhitespace whitespace_of(contract::PatchWhitespace whitespace) {
-  return static_cast<PatchWhitespace>(whitespace);
 }
 
 Result<FilePatchResult> query_working_tree_file_patch(

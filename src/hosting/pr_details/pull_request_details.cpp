@@ -46,12 +46,6 @@ constexpr std::array<std::string_view, 3> kMergeable{"MERGEABLE", "CONFLICTING",
 constexpr std::array<std::string_view, 3> kReviewDecisions{"APPROVED", "REVIEW_REQUIRED",
                                                            "CHANGES_REQUESTED"};
 
-// The login at "/author/login", when there is one.
-std::optional<std::string> author_login(const nlohmann::json& node) {
-  const nlohmann::json* author = find_member(node, "author");
-  return author != nullptr ? optional_string_field(*author, "login") : std::nullopt;
-}
-
 struct LastReview {
   std::optional<std::string> at;
   std::optional<bool> updated_since;

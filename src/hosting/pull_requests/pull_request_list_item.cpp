@@ -58,11 +58,6 @@ GhResult<VerdictCounts> read_verdict_counts(const Json* opinionated) {
   return VerdictCounts{count("APPROVED"), count("CHANGES_REQUESTED")};
 }
 
-std::optional<std::string> author_login(const Json& node) {
-  const Json* author = find_member(node, "author");
-  return author != nullptr ? optional_string_field(*author, "login") : std::nullopt;
-}
-
 struct ReviewerReading {
   std::vector<PullRequestReviewer> reviewers;
   bool complete = false;

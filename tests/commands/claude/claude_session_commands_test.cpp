@@ -11,6 +11,7 @@ namespace vellumark {
 namespace {
 
 using testing::command_failure;
+using testing::kNull;
 using testing::StandInClaude;
 
 // Every command of the build, on a state that holds a Claude session table.
@@ -29,8 +30,6 @@ struct ClaudeDispatcher {
     return testing::dispatch_json(dispatcher, command, arguments).get();
   }
 };
-
-const CommandOutcome kNull = "null";
 
 TEST(ClaudeSessionCommands, ASessionStartsTakesTurnsIsListedAndStops) {
   StandInClaude claude(testing::stand_in::kLogInput);

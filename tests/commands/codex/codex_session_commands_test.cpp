@@ -19,6 +19,7 @@ namespace {
 using nlohmann::json;
 using testing::CodexScenario;
 using testing::command_failure;
+using testing::kNull;
 
 // Every command of the build, on a state that holds a Codex session table.
 struct CodexDispatcher {
@@ -54,8 +55,6 @@ struct CodexDispatcher {
             {"executablePath", codex.program().string()}};
   }
 };
-
-const CommandOutcome kNull = "null";
 
 TEST(CodexSessionCommands, ASessionStartsTakesATurnIsListedAndStops) {
   CodexDispatcher calls;

@@ -17,7 +17,7 @@ using testing::read_file;
 using testing::ScopedEnvironment;
 using testing::TempDir;
 
-CommandOutcome call(std::string_view name, const std::string& json) {
+CommandOutcome call_log_command(std::string_view name, const std::string& json) {
   return testing::call_handler(git_operation_log_commands(), name, json);
 }
 
@@ -69,7 +69,7 @@ TEST_F(GitOperationLogCommands, CancellingAHangingFetchEndsTheWholeTree) {
   std::this_thread::sleep_for(100ms);
   std::string cancel =
       "{\"path\": \"" + repo().string() + "\", \"id\": " + std::to_string(*id) + "}";
-  EXPECT_EQ(call("cancel_git_operation", cancel), "true");
+  EXPECT_EQ(call_log_command("cancel_git_operation", cancel), "true");
   fetch.join();
 
   ASSERT_FALSE(result);
@@ -89,28 +89,28 @@ TEST_F(GitOperationLogCommands, CancellingAHangingFetchEndsTheWholeTree) {
   EXPECT_FALSE(entries[0].succeeded);
   EXPECT_EQ(entries[0].output, result.error().text());
   // The operation has ended: nothing is registered any more.
-  EXPECT_EQ(call("cancel_git_operation", cancel), "false");
+  EXPECT_EQ(call_log_command("cancel_git_operation", cancel), "false");
 }
 
 TEST_F(GitOperationLogCommands, QueryAndClear) {
   append_git_operation_log_entry(repo(), {"commit", "-m", "a b"}, true, "done", false);
   append_git_operation_log_entry(work_ / "other", {"status"}, true, "", false);
-  auto listed = call("query_git_operation_log", path_argument(repo()));
+  auto listed = call_log_command("query_git_operation_log", path_argument(repo()));
   ASSERT_TRUE(listed);
   std::string finished_at = std::to_string(read_git_operation_log(repo())[0].finished_at);
   EXPECT_EQ(*listed, "[{\"id\":1,\"repositoryPath\":\"" + repo().string() +
                          "\",\"command\":\"git commit -m 'a b'\",\"succeeded\":true,"
                          "\"output\":\"done\",\"finishedAt\":" +
                          finished_at + ",\"automatic\":false,\"completed\":true}]");
-  EXPECT_EQ(call("clear_git_operation_log", path_argument(repo())), "null");
-  EXPECT_EQ(call("query_git_operation_log", path_argument(repo())), "[]");
+  EXPECT_EQ(call_log_command("clear_git_operation_log", path_argument(repo())), "null");
+  EXPECT_EQ(call_log_command("query_git_operation_log", path_argument(repo())), "[]");
   EXPECT_EQ(read_git_operation_log(work_ / "other").size(), 1u);
-  EXPECT_EQ(call("query_git_operation_log", path_argument(work_ / "never")), "[]");
+  EXPECT_EQ(call_log_command("query_git_operation_log", path_argument(work_ / "never")), "[]");
 
   // A clear that cannot write answers the write's error.
   testing::write_file(work_ / "blocked", "a file where the data folder should be");
   ASSERT_TRUE(load_git_operation_log(work_ / "blocked" / "git-operation-log.json"));
-  EXPECT_EQ(call("clear_git_operation_log", path_argument(repo())),
+  EXPECT_EQ(call_log_command("clear_git_operation_log", path_argument(repo())),
             std::unexpected((work_ / "blocked" / "git-operation-log.json").string() +
                             ": Not a directory (os error 20)"));
 }
@@ -138,8 +138,9 @@ TEST_F(GitOperationLogCommands, ArgumentsAreReadFirst) {
        "invalid args `path` for command `clear_git_operation_log`: command "
        "clear_git_operation_log missing required key path"},
   };
-  for (const Case& c : cases) EXPECT_EQ(call(c.command, c.json), std::unexpected(c.message));
-  EXPECT_EQ(call("cancel_git_operation", R"({"path": "/r", "id": 77})"), "false");
+  for (const Case& c : cases)
+    EXPECT_EQ(call_log_command(c.command, c.json), std::unexpected(c.message));
+  EXPECT_EQ(call_log_command("cancel_git_operation", R"({"path": "/r", "id": 77})"), "false");
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-CommandOutcome call(std::string_view name, const std::string& arguments) {
+CommandOutcome call_search_command(std::string_view name, const std::string& arguments) {
   return testing::call_handler(history_search_commands(), name, arguments);
 }
 
@@ -47,9 +47,10 @@ class HistorySearchCommands : public ::testing::Test {
 };
 
 TEST_F(HistorySearchCommands, SearchAnswersTheMatchesAndTheSnapshot) {
-  auto found = call("query_commit_search",
-                    arguments(R"("query":"","searchQuery":"  Commit 2 ","includeBody":false,)"
-                              R"("generation":18446744073709551615,"pinnedBranches":[])"));
+  auto found =
+      call_search_command("query_commit_search",
+                          arguments(R"("query":"","searchQuery":"  Commit 2 ","includeBody":false,)"
+                                    R"("generation":18446744073709551615,"pinnedBranches":[])"));
   ASSERT_TRUE(found) << found.error();
   EXPECT_TRUE(found->starts_with(
       R"({"contractVersion":1,"generation":18446744073709551615,"repository":{)"))
@@ -57,24 +58,25 @@ TEST_F(HistorySearchCommands, SearchAnswersTheMatchesAndTheSnapshot) {
   json result = json::parse(*found);
   ASSERT_EQ(result["matches"].size(), 1u);
 
-  auto body = call("query_commit_search",
-                   arguments(R"("query":"","searchQuery":"body word","includeBody":true,)"
-                             R"("generation":1,"pinnedBranches":[])"));
+  auto body = call_search_command(
+      "query_commit_search", arguments(R"("query":"","searchQuery":"body word","includeBody":true,)"
+                                       R"("generation":1,"pinnedBranches":[])"));
   ASSERT_TRUE(body) << body.error();
   EXPECT_EQ(json::parse(*body)["matches"].size(), 4u);
 
-  auto blank =
-      call("query_commit_search", arguments(R"("query":"","searchQuery":"   ","includeBody":true,)"
-                                            R"("generation":2,"pinnedBranches":[])"));
+  auto blank = call_search_command("query_commit_search",
+                                   arguments(R"("query":"","searchQuery":"   ","includeBody":true,)"
+                                             R"("generation":2,"pinnedBranches":[])"));
   ASSERT_TRUE(blank) << blank.error();
   EXPECT_TRUE(json::parse(*blank)["matches"].empty());
   EXPECT_TRUE(json::parse(*blank).contains("repository"));
 }
 
 TEST_F(HistorySearchCommands, AnchoredAnswersThePageAroundTheTarget) {
-  auto page = call("query_anchored_commit_history",
-                   arguments(R"("query":"","target":"HEAD~2","limit":null,"generation":9,)"
-                             R"("pinnedBranches":[])"));
+  auto page =
+      call_search_command("query_anchored_commit_history",
+                          arguments(R"("query":"","target":"HEAD~2","limit":null,"generation":9,)"
+                                    R"("pinnedBranches":[])"));
   ASSERT_TRUE(page) << page.error();
   json result = json::parse(*page);
   EXPECT_EQ(result["generation"], 9);
@@ -82,9 +84,10 @@ TEST_F(HistorySearchCommands, AnchoredAnswersThePageAroundTheTarget) {
   EXPECT_EQ(result["commits"][0]["id"], tip_);
   EXPECT_TRUE(result["nextCursor"].is_null());
 
-  auto one = call("query_anchored_commit_history",
-                  arguments(R"("query":"","target":"HEAD~2","limit":0,"generation":9,)"
-                            R"("pinnedBranches":[])"));
+  auto one =
+      call_search_command("query_anchored_commit_history",
+                          arguments(R"("query":"","target":"HEAD~2","limit":0,"generation":9,)"
+                                    R"("pinnedBranches":[])"));
   ASSERT_TRUE(one) << one.error();
   EXPECT_EQ(json::parse(*one)["commits"].size(), 1u);
   EXPECT_TRUE(json::parse(*one)["nextCursor"].is_string());
@@ -123,7 +126,7 @@ TEST_F(HistorySearchCommands, ArgumentsAndFailuresReachTheInterfaceAsText) {
        "Git failed: target commit is not reachable from the current history filter"},
   };
   for (const Case& c : cases) {
-    auto outcome = call(c.command, arguments(c.members));
+    auto outcome = call_search_command(c.command, arguments(c.members));
     ASSERT_FALSE(outcome) << c.members << " answered " << *outcome;
     if (c.message.ends_with("…"))
       EXPECT_TRUE(outcome.error().starts_with(c.message.substr(0, c.message.size() - 3)))

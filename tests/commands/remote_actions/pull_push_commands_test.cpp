@@ -20,7 +20,7 @@ using nlohmann::json;
 using testing::git_ok;
 using testing::RemoteFixture;
 
-CommandOutcome call(std::string_view name, const json& arguments) {
+CommandOutcome call_remote_command(std::string_view name, const json& arguments) {
   return testing::call_handler(remote_commands(), name, arguments.dump());
 }
 
@@ -37,7 +37,7 @@ class PullPushCommands : public testing::IsolatedGitLogTest {
 };
 
 TEST_F(PullPushCommands, PlansAnswerTheirRecordsKeyByKey) {
-  CommandOutcome pull = call("plan_pull", with_path(json::object()));
+  CommandOutcome pull = call_remote_command("plan_pull", with_path(json::object()));
   ASSERT_TRUE(pull) << pull.error();
   nlohmann::ordered_json pull_plan = nlohmann::ordered_json::parse(*pull);
   std::vector<std::string> keys;
@@ -49,7 +49,7 @@ TEST_F(PullPushCommands, PlansAnswerTheirRecordsKeyByKey) {
 
   git_ok(repo(), {"switch", "-q", "-c", "topic"});
   git_ok(repo(), {"remote", "remove", "backup"});
-  CommandOutcome push = call("plan_push", with_path(json::object()));
+  CommandOutcome push = call_remote_command("plan_push", with_path(json::object()));
   ASSERT_TRUE(push) << push.error();
   nlohmann::ordered_json push_plan = nlohmann::ordered_json::parse(*push);
   keys.clear();
@@ -71,7 +71,7 @@ TEST_F(PullPushCommands, PlansAnswerTheirRecordsKeyByKey) {
     git_ok(repo(), {"commit", "-q", "--allow-empty", "-m", "more"});
     json sent = arguments;
     sent["expectedHead"] = head();
-    CommandOutcome pushed = call("execute_push", with_path(sent));
+    CommandOutcome pushed = call_remote_command("execute_push", with_path(sent));
     ASSERT_TRUE(pushed) << pushed.error();
     git_ok(repo(), {"branch", "--unset-upstream"});
     git_ok(repo(), {"update-ref", "-d", "refs/remotes/origin/topic"});
@@ -112,7 +112,7 @@ TEST_F(PullPushCommands, ArgumentsAreReadInOrderBeforeAnyWork) {
        "path"},
   };
   for (const Row& row : rows) {
-    CommandOutcome reply = call(row.command, row.arguments);
+    CommandOutcome reply = call_remote_command(row.command, row.arguments);
     ASSERT_FALSE(reply) << row.arguments;
     EXPECT_EQ(reply.error(), row.message) << row.arguments;
   }
@@ -139,7 +139,7 @@ TEST_F(PullPushCommands, TheCredentialParagraphFollowsAnHttpsAuthenticationFailu
                               "\" >&2; exit 128; }; done\nexec git \"$@\"\n");
     testing::ScopedEnvironment git("VELLUMARK_GIT", (work_ / "fault-git").string());
     CommandOutcome reply =
-        call("push_branch", with_path({{"branch", "main"}, {"remote", "origin"}}));
+        call_remote_command("push_branch", with_path({{"branch", "main"}, {"remote", "origin"}}));
     ASSERT_FALSE(reply) << row.url;
     EXPECT_EQ(reply.error().find("secret"), std::string::npos) << reply.error();
     std::size_t first = reply.error().find("HTTPS credential check:");

@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 using testing::TempDir;
 
-CommandOutcome call(std::string_view name, const std::string& arguments) {
+CommandOutcome call_definition_command(std::string_view name, const std::string& arguments) {
   return testing::call_handler(remote_commands(), name, arguments);
 }
 
@@ -41,7 +41,7 @@ class RemoteDefinitionCommands : public testing::IsolatedGitLogTest {
 };
 
 TEST_F(RemoteDefinitionCommands, AddUpdateAndRemoveAnswerTheRepositoryAfterTheChange) {
-  CommandOutcome added = call(
+  CommandOutcome added = call_definition_command(
       "add_remote", with_path({{"name", "origin"}, {"fetchUrl", "https://h.invalid/a"}}).dump());
   ASSERT_TRUE(added) << added.error();
   nlohmann::ordered_json reply = nlohmann::ordered_json::parse(*added);
@@ -50,24 +50,27 @@ TEST_F(RemoteDefinitionCommands, AddUpdateAndRemoveAnswerTheRepositoryAfterTheCh
   EXPECT_EQ(keys, (std::vector<std::string>{"contractVersion", "repository", "output"}));
   EXPECT_EQ(reply["repository"]["remotes"][0]["name"], "origin");
 
-  CommandOutcome updated = call("update_remote", with_path({{"currentName", "origin"},
-                                                            {"name", "upstream"},
-                                                            {"fetchUrl", "https://h.invalid/b"},
-                                                            {"pushUrl", "https://h.invalid/p"}})
-                                                     .dump());
+  CommandOutcome updated =
+      call_definition_command("update_remote", with_path({{"currentName", "origin"},
+                                                          {"name", "upstream"},
+                                                          {"fetchUrl", "https://h.invalid/b"},
+                                                          {"pushUrl", "https://h.invalid/p"}})
+                                                   .dump());
   ASSERT_TRUE(updated) << updated.error();
   EXPECT_EQ(config("remote.upstream.url"), "https://h.invalid/b\n");
   EXPECT_EQ(config("remote.upstream.pushurl"), "https://h.invalid/p\n");
 
-  CommandOutcome cleared = call("update_remote", with_path({{"currentName", "upstream"},
-                                                            {"name", "upstream"},
-                                                            {"fetchUrl", "https://h.invalid/b"},
-                                                            {"pushUrl", nullptr}})
-                                                     .dump());
+  CommandOutcome cleared =
+      call_definition_command("update_remote", with_path({{"currentName", "upstream"},
+                                                          {"name", "upstream"},
+                                                          {"fetchUrl", "https://h.invalid/b"},
+                                                          {"pushUrl", nullptr}})
+                                                   .dump());
   ASSERT_TRUE(cleared) << cleared.error();
   EXPECT_EQ(config("remote.upstream.pushurl"), "") << "null clears the push URL";
 
-  CommandOutcome removed = call("remove_remote", with_path({{"name", "upstream"}}).dump());
+  CommandOutcome removed =
+      call_definition_command("remove_remote", with_path({{"name", "upstream"}}).dump());
   ASSERT_TRUE(removed) << removed.error();
   EXPECT_TRUE(json::parse(*removed)["repository"]["remotes"].empty());
 }
@@ -94,7 +97,7 @@ TEST_F(RemoteDefinitionCommands, ArgumentsAreReadInOrderAndRefusalsAreMessages) 
       {"remove_remote", json{{"name", "o"}}, "invalid args `path` for command `remove_remote`: "},
   };
   for (const Row& row : rows) {
-    CommandOutcome reply = call(row.command, row.arguments.dump());
+    CommandOutcome reply = call_definition_command(row.command, row.arguments.dump());
     ASSERT_FALSE(reply) << row.arguments;
     EXPECT_TRUE(reply.error().starts_with(row.message_start)) << reply.error();
   }

@@ -20,7 +20,7 @@ using testing::git_ok;
 using testing::RemoteFixture;
 using Strings = std::vector<std::string>;
 
-CommandOutcome call(std::string_view name, const json& arguments) {
+CommandOutcome call_push_command(std::string_view name, const json& arguments) {
   return testing::call_handler(remote_push_commands(), name, arguments.dump());
 }
 
@@ -52,7 +52,7 @@ TEST_F(RemotePushCommands, PlansTravelBackAsTheirArguments) {
   git_ok(repo(), {"update-ref", "refs/heads/top", rebased});
 
   CommandOutcome planned =
-      call("plan_stack_push", with_path({{"branch", "top"}, {"remote", "origin"}}));
+      call_push_command("plan_stack_push", with_path({{"branch", "top"}, {"remote", "origin"}}));
   ASSERT_TRUE(planned) << planned.error();
   ordered_json plan = ordered_json::parse(*planned);
   EXPECT_EQ(keys_of(plan), (Strings{"contractVersion", "branch", "remote", "pushUrl", "rootBranch",
@@ -61,29 +61,30 @@ TEST_F(RemotePushCommands, PlansTravelBackAsTheirArguments) {
 
   json lacking = json::parse(*planned);
   lacking.erase("rootTarget");
-  CommandOutcome refused = call("execute_stack_push", with_path({{"expected", lacking}}));
+  CommandOutcome refused =
+      call_push_command("execute_stack_push", with_path({{"expected", lacking}}));
   ASSERT_FALSE(refused);
   EXPECT_NE(refused.error().find("invalid args `expected` for command `execute_stack_push`"),
             std::string::npos);
   EXPECT_NE(refused.error().find("rootTarget"), std::string::npos) << refused.error();
   json version = json::parse(*planned);
   version["contractVersion"] = 2;
-  refused = call("execute_stack_push", with_path({{"expected", version}}));
+  refused = call_push_command("execute_stack_push", with_path({{"expected", version}}));
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(),
             "Git failed: The stack, remote targets, or push destination changed. Review the stack "
             "push again.");
   CommandOutcome pushed =
-      call("execute_stack_push", with_path({{"expected", json::parse(*planned)}}));
+      call_push_command("execute_stack_push", with_path({{"expected", json::parse(*planned)}}));
   ASSERT_TRUE(pushed) << pushed.error();
   EXPECT_EQ(fixture_.commit_of(fixture_.origin(), "refs/heads/top"), rebased);
 
   for (const char* tag : {"v1", "v2"}) git_ok(repo(), {"tag", tag, rebased});
-  CommandOutcome tags = call("query_tags_on_commit", with_path({{"commit", rebased}}));
+  CommandOutcome tags = call_push_command("query_tags_on_commit", with_path({{"commit", rebased}}));
   ASSERT_TRUE(tags) << tags.error();
   EXPECT_EQ(keys_of(ordered_json::parse(*tags)), (Strings{"contractVersion", "commit", "tags"}));
-  CommandOutcome tagged = call("push_tags_on_commit",
-                               with_path({{"expected", json::parse(*tags)}, {"remote", "origin"}}));
+  CommandOutcome tagged = call_push_command(
+      "push_tags_on_commit", with_path({{"expected", json::parse(*tags)}, {"remote", "origin"}}));
   ASSERT_TRUE(tagged) << tagged.error();
   ordered_json result = ordered_json::parse(*tagged);
   EXPECT_EQ(keys_of(result),
@@ -123,12 +124,12 @@ TEST_F(RemotePushCommands, ArgumentsAreReadBeforeAnyWork) {
       {"query_tags_on_commit", {{"commit", "abc1234"}}, "Git failed: a full commit ID is required"},
   };
   for (const Row& row : rows) {
-    CommandOutcome answer = call(row.command, with_path(row.arguments));
+    CommandOutcome answer = call_push_command(row.command, with_path(row.arguments));
     ASSERT_FALSE(answer) << row.command;
     EXPECT_EQ(answer.error(), row.answer) << row.command;
   }
-  CommandOutcome none =
-      call("plan_workflow_branch_push", with_path({{"branch", "nowhere"}, {"remote", "origin"}}));
+  CommandOutcome none = call_push_command("plan_workflow_branch_push",
+                                          with_path({{"branch", "nowhere"}, {"remote", "origin"}}));
   ASSERT_TRUE(none) << none.error();
   EXPECT_EQ(*none, "null");
 }

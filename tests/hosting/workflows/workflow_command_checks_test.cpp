@@ -7,7 +7,7 @@
 namespace vellumark::hosting {
 namespace {
 
-using Json = nlohmann::ordered_json;  // the inputs argument keeps its order
+using OrderedJson = nlohmann::ordered_json;  // the inputs argument keeps its order
 
 std::string failure_of(const GhResult<void>& checked) { return checked ? "" : checked.error(); }
 
@@ -69,8 +69,8 @@ TEST(WorkflowCommandChecks, ADefinitionReferenceIsAbsentOrAFullBranchOrTagRefere
   }
 }
 
-Json inputs_of(std::size_t count) {
-  Json inputs = Json::object();
+OrderedJson inputs_of(std::size_t count) {
+  OrderedJson inputs = OrderedJson::object();
   for (std::size_t i = 0; i < count; ++i) inputs["input_" + std::to_string(i)] = "v";
   return inputs;
 }
@@ -78,27 +78,27 @@ Json inputs_of(std::size_t count) {
 TEST(WorkflowCommandChecks, InputsAreAtMost25PlainNamesWithScalarValues) {
   const std::string refused = "Workflow inputs are invalid or exceed GitHub's limits.";
   struct Case {
-    Json inputs;
+    OrderedJson inputs;
     std::string failure;
   };
   const Case cases[] = {
-      {Json::object(), ""},
+      {OrderedJson::object(), ""},
       {inputs_of(25), ""},
       {inputs_of(26), refused},
-      {Json{{std::string(100, 'n'), true}}, ""},
-      {Json{{std::string(101, 'n'), true}}, refused},
-      {Json{{"", "v"}}, refused},
-      {Json{{"a.b", "v"}}, refused},
-      {Json{{"a b", "v"}}, refused},
-      {Json{{"Name-9_x", "v"}}, ""},
-      {Json{{"flag", false}, {"ratio", 1.5}, {"count", -3}, {"text", "é"}}, ""},
-      {Json{{"absent", nullptr}}, refused},
-      {Json{{"list", Json::array({1})}}, refused},
-      {Json{{"object", Json::object()}}, refused},
-      {Json{{"long", std::string(65'533, 'x')}}, ""},  // its JSON text is 65,535 bytes
-      {Json{{"long", std::string(65'534, 'x')}}, refused},
-      {Json{{"quoted", std::string(32'767, '"')}}, refused},  // escapes count: 65,536 bytes
-      {Json::array(), refused},
+      {OrderedJson{{std::string(100, 'n'), true}}, ""},
+      {OrderedJson{{std::string(101, 'n'), true}}, refused},
+      {OrderedJson{{"", "v"}}, refused},
+      {OrderedJson{{"a.b", "v"}}, refused},
+      {OrderedJson{{"a b", "v"}}, refused},
+      {OrderedJson{{"Name-9_x", "v"}}, ""},
+      {OrderedJson{{"flag", false}, {"ratio", 1.5}, {"count", -3}, {"text", "é"}}, ""},
+      {OrderedJson{{"absent", nullptr}}, refused},
+      {OrderedJson{{"list", OrderedJson::array({1})}}, refused},
+      {OrderedJson{{"object", OrderedJson::object()}}, refused},
+      {OrderedJson{{"long", std::string(65'533, 'x')}}, ""},  // its JSON text is 65,535 bytes
+      {OrderedJson{{"long", std::string(65'534, 'x')}}, refused},
+      {OrderedJson{{"quoted", std::string(32'767, '"')}}, refused},  // escapes count: 65,536 bytes
+      {OrderedJson::array(), refused},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(failure_of(check_dispatch_inputs(c.inputs)), c.failure)
@@ -108,17 +108,19 @@ TEST(WorkflowCommandChecks, InputsAreAtMost25PlainNamesWithScalarValues) {
 
 TEST(WorkflowCommandChecks, TheDispatchRequestIsCompactAndAtMost65535Bytes) {
   EXPECT_EQ(
-      dispatch_request_body("main", Json::parse(R"({"b": 1.5, "a": "x y", "c": true})")).value(),
+      dispatch_request_body("main", OrderedJson::parse(R"({"b": 1.5, "a": "x y", "c": true})"))
+          .value(),
       R"({"ref":"main","inputs":{"b":1.5,"a":"x y","c":true}})");
-  EXPECT_EQ(dispatch_request_body("main", Json::object()).value(), R"({"ref":"main","inputs":{}})");
+  EXPECT_EQ(dispatch_request_body("main", OrderedJson::object()).value(),
+            R"({"ref":"main","inputs":{}})");
   // {"ref":"m","inputs":{"v":"…"}} is 29 bytes around the value.
-  Json inputs = {{"v", std::string(65'535 - 29, 'x')}};
+  OrderedJson inputs = {{"v", std::string(65'535 - 29, 'x')}};
   EXPECT_EQ(dispatch_request_body("m", inputs).value().size(), 65'535u);
   inputs["v"] = std::string(65'535 - 28, 'x');
   EXPECT_EQ(dispatch_request_body("m", inputs).error(),
             "Workflow inputs exceed GitHub's size limit.");
   // Values that pass one by one may still make the request too long together.
-  Json two = {{"a", std::string(40'000, 'x')}, {"b", std::string(40'000, 'y')}};
+  OrderedJson two = {{"a", std::string(40'000, 'x')}, {"b", std::string(40'000, 'y')}};
   EXPECT_EQ(failure_of(check_dispatch_inputs(two)), "");
   EXPECT_EQ(dispatch_request_body("main", two).error(),
             "Workflow inputs exceed GitHub's size limit.");
