@@ -10,10 +10,11 @@
 #   with the checkout's own path taken out, so a second clone elsewhere compiles nothing again.
 # - Debian's lld links: the programs that link the whole backend link in a second or two instead
 #   of ten to twenty, and it leaves out a library whose only users it dropped as unused code.
-option(VELLUMARK_UNITY_BUILD "Compile sources in batches of eight" ON)
+option(VELLUMARK_UNITY_BUILD "Compile sources in batches" ON)
+set(VELLUMARK_UNITY_BATCH_SIZE 8 CACHE STRING "How many sources a batch holds")
 if(VELLUMARK_UNITY_BUILD)
   set(CMAKE_UNITY_BUILD ON)
-  set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE ${VELLUMARK_UNITY_BATCH_SIZE})
   # A program links the objects that hold what it uses, and an object is now a batch: with a
   # section for each function the linker can leave the rest out (src/app/starter, whose helper
   # modes must not load the window's or libgit2's libraries, asks it to).
