@@ -116,7 +116,7 @@ TEST_F(CommitGraphIndex, AnyDamageToOneFileGivesNoIndex) {
       {"a fan-out that falls",
        [&](std::string& b) {
          const std::size_t fanout = chunk_at(b, "OIDF");
-         put_be32(b, fanout + 4 * 10, be32_at(b, fanout + 4 * 11) + 1);
+         put_be32(b, fanout + std::size_t{4} * 10, be32_at(b, fanout + std::size_t{4} * 11) + 1);
        }},
   };
   ASSERT_TRUE(index_of_graph(repository_));
@@ -167,7 +167,7 @@ TEST_F(CommitGraphIndex, AChainIsReadWholeOrNotAtAll) {
        [&] {
          const fs::path base = folder / ("graph-" + base_name + ".graph");
          std::string bytes = read_bytes(base);
-         const std::uint32_t count = be32_at(bytes, chunk_at(bytes, "OIDF") + 4 * 255);
+         const std::uint32_t count = be32_at(bytes, chunk_at(bytes, "OIDF") + std::size_t{4} * 255);
          put_be32(bytes, chunk_at(bytes, "CDAT") + 20, count);
          write_bytes(base, bytes);
        }},

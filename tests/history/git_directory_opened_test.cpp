@@ -63,9 +63,7 @@ TEST_P(GitDirectoryOpened, AnswersAsGitDoesThere) {
 
     Result<CommitHistoryPage> page = query_history_page(opened, "", std::nullopt, 50, 1, {});
     ASSERT_TRUE(page) << page.error().text();
-    std::vector<std::string> ids;
-    for (const HistoryCommit& commit : page->commits) ids.push_back(commit.id);
-    EXPECT_EQ(ids, testing::git_log_ids(opened, {"--branches"}));
+    EXPECT_EQ(testing::commit_ids(page->commits), testing::git_log_ids(opened, {"--branches"}));
     // The totals come from git there too.
     ASSERT_FALSE(page->commits.empty());
     EXPECT_EQ(page->commits.front().additions, 1u);

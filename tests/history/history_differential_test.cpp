@@ -51,7 +51,7 @@ HistoryGraph differential_two_lines(std::int64_t start = kBase) {
   HistoryGraph graph;
   int main = graph.chain(-1, 6, start, 60);
   int topic = main;
-  for (int i = 0; i < 10; ++i) {
+  for (std::int64_t i = 0; i < 10; ++i) {
     main = graph.add({main}, start + 1'000 + i * 60, fmt::format("main {}\n\nBody {}.\n", i, i),
                      i % 3 == 0 ? "Ana Lyst" : "Fixture Author");
     topic = graph.add({topic}, start + 1'030 + i * 60, fmt::format("topic {}\n", i), "Tom Pick");
@@ -74,6 +74,14 @@ void write_differential_two_lines(const fs::path& repo) {
   fs::create_directories(repo);
   differential_two_lines().write(repo);
   track_differential_origin(repo);
+}
+
+// `count` empty commits on the topic branch, the checkout left on main.
+void differential_commits_on_topic(const fs::path& repo, const std::string& message,
+                                   int count = 3) {
+  git(repo, {"checkout", "-q", "topic"});
+  for (int i = 0; i < count; ++i) git(repo, {"commit", "-q", "--allow-empty", "-m", message});
+  git(repo, {"checkout", "-q", "main"});
 }
 
 // A commit made as it stands on `parent`, its author and committer lines given.
@@ -102,26 +110,22 @@ const std::vector<DifferentialShape>& differential_shapes() {
        [](const fs::path& root) {
          const fs::path repo = root / "repo";
          write_differential_two_lines(repo);
-         git(repo, {"checkout", "-q", "topic"});
-         for (int i = 0; i < 3; ++i) git(repo, {"commit", "-q", "--allow-empty", "-m", "loose"});
+         differential_commits_on_topic(repo, "loose");
          git(repo, {"repack", "-q", "-d"});
          for (const auto& entry : fs::directory_iterator(repo / ".git" / "objects" / "pack"))
            if (entry.path().extension() == ".pack") {
              fs::path keep = entry.path();
              std::ofstream(keep.replace_extension(".keep")) << "kept\n";
            }
-         for (int i = 0; i < 3; ++i) git(repo, {"commit", "-q", "--allow-empty", "-m", "after"});
-         git(repo, {"checkout", "-q", "main"});
+         differential_commits_on_topic(repo, "after");
          return repo;
        }},
       {"packs_with_a_multi_pack_index",
        [](const fs::path& root) {
          const fs::path repo = root / "repo";
          write_differential_two_lines(repo);
-         git(repo, {"checkout", "-q", "topic"});
-         for (int i = 0; i < 3; ++i) git(repo, {"commit", "-q", "--allow-empty", "-m", "packed"});
+         differential_commits_on_topic(repo, "packed");
          git(repo, {"repack", "-q", "-d"});
-         git(repo, {"checkout", "-q", "main"});
          git(repo, {"multi-pack-index", "write"});
          return repo;
        }},
@@ -210,11 +214,9 @@ const std::vector<DifferentialShape>& differential_shapes() {
          const fs::path repo = root / "repo";
          write_differential_two_lines(repo);
          git(repo, {"commit-graph", "write", "--reachable", "--split"});
-         git(repo, {"checkout", "-q", "topic"});
-         git(repo, {"commit", "-q", "--allow-empty", "-m", "in the second layer"});
+         differential_commits_on_topic(repo, "in the second layer", 1);
          git(repo, {"commit-graph", "write", "--reachable", "--split=no-merge"});
-         for (int i = 0; i < 3; ++i) git(repo, {"commit", "-q", "--allow-empty", "-m", "newer"});
-         git(repo, {"checkout", "-q", "main"});
+         differential_commits_on_topic(repo, "newer");
          return repo;
        }},
       {"gc_between_two_pages",
@@ -394,7 +396,8 @@ class HistoryDifferential : public ::testing::TestWithParam<DifferentialShape> {
       std::string peeled;
       fields >> name >> target >> peeled;
       if (name.ends_with("/HEAD")) continue;
-      targets[name] = target + (peeled.empty() ? "" : " " + peeled);
+      if (!peeled.empty()) target += " " + peeled;
+      targets[name] = target;
     }
     std::map<std::string, std::string> ours;
     for (const ReferenceEntry& entry : listed->references) {

@@ -142,6 +142,14 @@ inline void commit_all(const std::filesystem::path& repository, const std::strin
   git(repository, {"commit", "-q", "--allow-empty", "-m", message});
 }
 
+// The ids of the commits, in their order.
+inline std::vector<std::string> commit_ids(std::span<const HistoryCommit> commits) {
+  std::vector<std::string> ids;
+  ids.reserve(commits.size());
+  for (const HistoryCommit& commit : commits) ids.push_back(commit.id);
+  return ids;
+}
+
 // Added and deleted lines.
 using LineTotals = std::pair<std::uint64_t, std::uint64_t>;
 

@@ -67,8 +67,7 @@ class TotalsAsGitCounts : public ::testing::TestWithParam<const char*> {
       for (HistoryCommit& commit : page->commits) commits.push_back(std::move(commit));
       cursor = page->next_cursor;
     } while (cursor);
-    std::vector<std::string> ids;
-    for (const HistoryCommit& commit : commits) ids.push_back(commit.id);
+    const std::vector<std::string> ids = testing::commit_ids(commits);
     ASSERT_EQ(ids, testing::git_log_ids(repo(), {"--branches"}));
     std::vector<std::string> countable;
     for (const std::string& id : ids)

@@ -160,9 +160,8 @@ TEST_P(TotalsRulesTest, BothRoadsCountWhatGitCounts) {
   for (HistoryReadCandidate* reader : {&*candidate, static_cast<HistoryReadCandidate*>(nullptr)}) {
     clear_totals_cache();
     std::vector<HistoryCommit> commits = testing::commits_with_parents(repository, "HEAD");
-    std::vector<std::string> ids;
-    for (const HistoryCommit& commit : commits) ids.push_back(commit.id);
-    std::map<std::string, Totals> expected = testing::git_numstat_totals(repository, ids);
+    std::map<std::string, Totals> expected =
+        testing::git_numstat_totals(repository, testing::commit_ids(commits));
     ASSERT_TRUE(fill_history_totals(repository, commits, reader));
     for (const HistoryCommit& commit : commits)
       EXPECT_EQ(Totals(commit.additions, commit.deletions), expected[commit.id])

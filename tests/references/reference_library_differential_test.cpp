@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "diagnostics/diagnostics_log.h"
@@ -449,10 +450,11 @@ TEST_P(AheadBehindCounts, AreRevListCountsOnBothRoads) {
       ++tracked;
       const std::string branch = entry.full_name;
       const std::string upstream = "refs/remotes/" + *entry.upstream;
-      EXPECT_EQ(entry.ahead, rev_list_count(repo, {"--first-parent", upstream + ".." + branch}))
+      const std::string ahead_range = fmt::format("{}..{}", upstream, branch);
+      const std::string behind_range = fmt::format("{}..{}", branch, upstream);
+      EXPECT_EQ(entry.ahead, rev_list_count(repo, {"--first-parent", ahead_range}))
           << name << " " << branch;
-      EXPECT_EQ(entry.behind, rev_list_count(repo, {branch + ".." + upstream}))
-          << name << " " << branch;
+      EXPECT_EQ(entry.behind, rev_list_count(repo, {behind_range})) << name << " " << branch;
       if (branch == "refs/heads/main") {
         EXPECT_EQ(entry.ahead, 2u) << name;
         EXPECT_EQ(entry.behind, 1u) << name;
