@@ -1,3 +1,4 @@
+import { availableParallelism } from "node:os";
 import { resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { defineConfig } from "vitest/config";
@@ -36,5 +37,9 @@ export default defineConfig({
   test: {
     include: ["src/**/*.test.ts", "scripts/**/*.test.ts"],
     environment: "node",
+    // Vitest keeps a core for itself by default, which on a two-core machine leaves one worker;
+    // the files spend most of their time loading, so one worker per core is about twice as fast.
+    maxWorkers: availableParallelism(),
+    minWorkers: 1,
   },
 });
