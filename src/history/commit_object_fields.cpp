@@ -66,8 +66,6 @@ std::optional<Ident> plain_ident(std::string_view line) {
   return ident;
 }
 
-}  // namespace
-
 std::expected<std::string, std::string_view> canonical_history_fields(
     std::string_view id, std::string_view parents, std::string_view author_name,
     std::string_view author_email, std::int64_t authored_at, std::string_view raw_message) {
@@ -89,6 +87,8 @@ std::expected<std::string, std::string_view> canonical_history_fields(
   }
   return record;
 }
+
+}  // namespace
 
 std::expected<std::string, std::string_view> history_fields_of_commit_object(
     std::string_view id, std::string_view object) {

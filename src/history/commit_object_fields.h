@@ -4,20 +4,14 @@
 // be shown to be what git would print: a message whose first line is its whole subject, valid
 // UTF-8 throughout, no encoding of its own. Anything else is left to git, with the reason.
 
-#include <cstdint>
 #include <expected>
 #include <string>
 #include <string_view>
 
 namespace vellumark {
 
-// The seven NUL-ended fields of `kHistoryRecordFormat` for a commit with these parts
-// (`parents` as "%P" prints them), or why git must print them.
-std::expected<std::string, std::string_view> canonical_history_fields(
-    std::string_view id, std::string_view parents, std::string_view author_name,
-    std::string_view author_email, std::int64_t authored_at, std::string_view raw_message);
-
-// The same from the commit object's bytes as "git cat-file" prints them.
+// The seven NUL-ended fields of `kHistoryRecordFormat` for the commit object's bytes (as
+// "git cat-file" prints them), or why git must print them.
 std::expected<std::string, std::string_view> history_fields_of_commit_object(
     std::string_view id, std::string_view object);
 

@@ -7,6 +7,7 @@
 
 #include "git_command/git_runner.h"
 #include "git_command/verbs/git_log.h"
+#include "git_command/verbs/git_output_records.h"
 #include "history/inspection/inspection_text.h"
 #include "text/unicode_space.h"
 #include "text/utf8.h"
@@ -18,21 +19,6 @@ constexpr std::string_view kUnexpectedOutput = "unexpected commit history output
 constexpr std::string_view kInvalidTimestamp = "invalid commit timestamp";
 
 bool is_ascii_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-// An optional sign and digits only; anything else (or an overflow) is no time.
-std::optional<std::int64_t> parse_signed_seconds(std::string_view text) {
-  std::string_view digits = text;
-  if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) digits.remove_prefix(1);
-  if (digits.empty() || !std::all_of(digits.begin(), digits.end(), is_digit)) return std::nullopt;
-  // from_chars takes "-" but not "+".
-  std::string_view parsed = text.front() == '+' ? digits : text;
-  std::int64_t value = 0;
-  auto [end, error] = std::from_chars(parsed.data(), parsed.data() + parsed.size(), value);
-  if (error != std::errc() || end != parsed.data() + parsed.size()) return std::nullopt;
-  return value;
-}
 
 std::string without_trailing_newlines(std::string text) {
   while (!text.empty() && text.back() == '\n') text.pop_back();
@@ -97,7 +83,7 @@ Result<HistoryCommit> build_history_commit_record(const HistoryRecordFields& fie
   std::array<std::string, kHistoryRecordFieldCount> text;
   for (std::size_t i = 0; i < kHistoryRecordFieldCount; ++i)
     text[i] = lossy_text_trim_leading_newlines(fields[i]);
-  std::optional<std::int64_t> authored_at = parse_signed_seconds(text[4]);
+  std::optional<std::int64_t> authored_at = git_signed_seconds(text[4]);
   if (!authored_at) return std::unexpected(AppError::git_failed(std::string(kInvalidTimestamp)));
 
   HistoryCommit commit;

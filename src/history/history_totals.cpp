@@ -1,5 +1,6 @@
 #include "history/history_totals.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <optional>
@@ -99,12 +100,14 @@ HistoryTotalsTable parse_history_totals_output(std::string_view output) {
 
 Result<void> cli_history_totals(const std::filesystem::path& path,
                                 std::span<HistoryCommit> commits) {
-  return cli_history_totals(path, commits, nullptr);
+  return cli_history_totals(path, commits, nullptr, nullptr);
 }
 
-Result<void> cli_history_totals(const std::filesystem::path& path, std::span<HistoryCommit> commits,
-                                std::optional<std::vector<std::string>>* folders) {
-  if (commits.empty()) return {};
+namespace {
+
+// One git run for the commits: its output, or nothing where git finished with an error.
+Result<std::optional<std::string>> run_totals(const std::filesystem::path& path,
+                                              std::span<const HistoryCommit> commits) {
   // The first-parent change of each given commit and no other, in a format no setting moves.
   GitArguments options = {"--no-walk", "--first-parent", "--numstat", "--format=%H",
                           "--no-renames"};
@@ -113,16 +116,58 @@ Result<void> cli_history_totals(const std::filesystem::path& path, std::span<His
   ids.reserve(commits.size());
   for (const HistoryCommit& commit : commits) ids.push_back(commit.id);
   GitOutput output = VM_TRY(run_git(show_run(path, std::move(options), ids)));
-  VM_TRY(ensure_git_success(output));
-  HistoryTotalsTable table = parse_history_totals_output(output.stdout_bytes);
-  if (folders) *folders = numstat_output_folders(output.stdout_bytes);
-  for (HistoryCommit& commit : commits) {
-    auto entry = table.find(commit.id);
-    if (entry == table.end())
-      return std::unexpected(AppError::git_failed(std::string(kUnexpectedTotalsOutput)));
-    commit.additions = entry->second.first;
-    commit.deletions = entry->second.second;
+  if (!output.succeeded()) return std::optional<std::string>();
+  return std::optional<std::string>(std::move(output.stdout_bytes));
+}
+
+// The totals of the commits, and the output of the runs that gave them. Where git fails for
+// a set of commits (an object it cannot read, say a tree a branch names that is gone), each
+// half is counted again, down to the commit git cannot count: that one keeps 0 and 0 and is
+// listed in `unknown`, as git log still lists it.
+Result<void> count_in_halves(const std::filesystem::path& path, std::span<HistoryCommit> commits,
+                             std::string& outputs, std::vector<std::string>& unknown) {
+  std::optional<std::string> output = VM_TRY(run_totals(path, commits));
+  if (output) {
+    HistoryTotalsTable table = parse_history_totals_output(*output);
+    for (HistoryCommit& commit : commits) {
+      auto entry = table.find(commit.id);
+      if (entry == table.end())
+        return std::unexpected(AppError::git_failed(std::string(kUnexpectedTotalsOutput)));
+      commit.additions = entry->second.first;
+      commit.deletions = entry->second.second;
+    }
+    outputs += *output;
+    return {};
   }
+  if (commits.size() == 1) {
+    commits.front().additions = 0;
+    commits.front().deletions = 0;
+    unknown.push_back(commits.front().id);
+    return {};
+  }
+  const std::size_t half = commits.size() / 2;
+  VM_TRY(count_in_halves(path, commits.first(half), outputs, unknown));
+  return count_in_halves(path, commits.subspan(half), outputs, unknown);
+}
+
+}  // namespace
+
+Result<void> cli_history_totals(const std::filesystem::path& path, std::span<HistoryCommit> commits,
+                                std::optional<std::vector<std::string>>* folders,
+                                std::vector<std::string>* unknown) {
+  if (commits.empty()) return {};
+  std::string outputs;
+  std::vector<std::string> not_counted;
+  VM_TRY(count_in_halves(path, commits, outputs, not_counted));
+  // Not one commit counted: where git cannot even show the first commit without its changes,
+  // git itself fails (a setting it refuses, say), not the commits' objects.
+  if (not_counted.size() == commits.size()) {
+    GitOutput shown =
+        VM_TRY(run_git(show_run(path, {"--no-walk", "--format=%H"}, {{commits.front().id}})));
+    VM_TRY(ensure_git_success(shown));
+  }
+  if (folders) *folders = numstat_output_folders(outputs);
+  if (unknown) *unknown = std::move(not_counted);
   return {};
 }
 
@@ -179,9 +224,10 @@ Result<void> fill_history_totals(const std::filesystem::path& path,
   }
   if (library) folders = std::move(library->folders);
   // What libgit2 could not count goes to git in one run.
+  std::vector<std::string> unknown;
   if (!for_git.empty()) {
     std::optional<std::vector<std::string>> git_folders;
-    VM_TRY(cli_history_totals(path, for_git, &git_folders));
+    VM_TRY(cli_history_totals(path, for_git, &git_folders, &unknown));
     for (std::size_t g = 0; g < for_git.size(); ++g)
       totals[for_git_at[g]] = CountedTotals{for_git[g].additions, for_git[g].deletions};
     if (!git_folders) {
@@ -194,7 +240,9 @@ Result<void> fill_history_totals(const std::filesystem::path& path,
   for (std::size_t k = 0; k < missing.size(); ++k) {
     commits[missing[k]].additions = totals[k].additions;
     commits[missing[k]].deletions = totals[k].deletions;
-    counted.emplace_back(uncounted[k].id, totals[k]);
+    // What git could not count is not kept: its objects may come back (a fetch, say).
+    if (std::ranges::find(unknown, uncounted[k].id) == unknown.end())
+      counted.emplace_back(uncounted[k].id, totals[k]);
   }
   if (cache) cache->keep(counted, folders, read_started);
   return {};

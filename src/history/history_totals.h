@@ -33,12 +33,16 @@ Result<void> fill_history_totals(const std::filesystem::path& path,
                                  std::span<HistoryCommit> commits, HistoryReadCandidate* candidate);
 
 // The same through one git run alone. A commit that git's output does not report is
-// "unexpected commit totals output" rather than a silent 0 and 0.
+// "unexpected commit totals output" rather than a silent 0 and 0. Where git cannot count some
+// commits (an object of theirs it cannot read), the others are counted in smaller runs and
+// those keep 0 and 0, not counted, as git log still lists them.
 Result<void> cli_history_totals(const std::filesystem::path& path,
                                 std::span<HistoryCommit> commits);
-// The same, and the folders of the paths git reported (nothing when git quoted a path).
+// The same, with the folders of the paths git reported (nothing when git quoted a path) and
+// the ids of the commits git could not count.
 Result<void> cli_history_totals(const std::filesystem::path& path, std::span<HistoryCommit> commits,
-                                std::optional<std::vector<std::string>>* folders);
+                                std::optional<std::vector<std::string>>* folders,
+                                std::vector<std::string>* unknown);
 
 // The folders ("" is the top) of the paths of numstat lines; nothing when a path is quoted.
 std::optional<std::vector<std::string>> numstat_output_folders(std::string_view output);

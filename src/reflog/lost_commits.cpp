@@ -1,34 +1,17 @@
 #include "reflog/lost_commits.h"
 
-#include <limits>
 #include <unordered_set>
 
 #include "git_command/git_runner.h"
 #include "git_command/verbs/git_log.h"
 #include "git_command/verbs/git_output_records.h"
 #include "git_command/verbs/git_reflog.h"
-#include "git_command/verbs/git_stash.h"
 #include "repository/inspect_repository.h"
 
 namespace vellumark {
 namespace {
 
 AppError refused(std::string_view text) { return AppError::git_failed(std::string(text)); }
-
-// One or more digits after an optional "+", no white space, at most 2^64-1.
-std::optional<std::uint64_t> parse_timestamp(std::string_view text) {
-  if (text.starts_with('+')) text.remove_prefix(1);
-  if (text.empty()) return std::nullopt;
-  std::uint64_t value = 0;
-  constexpr std::uint64_t kMost = std::numeric_limits<std::uint64_t>::max();
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    auto digit = static_cast<std::uint64_t>(c - '0');
-    if (value > (kMost - digit) / 10) return std::nullopt;
-    value = value * 10 + digit;
-  }
-  return value;
-}
 
 }  // namespace
 
@@ -46,8 +29,9 @@ Result<ReflogEntry> parse_reflog_entry(std::string_view record) {
   }
   if (fields.size() < 3 || fields[0].empty() || fields[1].empty() || fields[2].empty())
     return std::unexpected(refused("invalid reflog entry"));
+  // git prints no time for a commit dated before 1970: shown, as git shows it, at 0.
   std::optional<std::uint64_t> created =
-      fields.size() > 3 ? parse_timestamp(fields[3]) : std::nullopt;
+      fields.size() > 3 ? git_unsigned_seconds(fields[3]) : std::nullopt;
   if (!created) return std::unexpected(refused("invalid reflog timestamp"));
   return ReflogEntry{std::string(fields[0]), std::string(fields[1]), std::string(fields[2]),
                      fields.size() > 4 ? std::string(fields[4]) : std::string(), *created};
@@ -56,17 +40,11 @@ Result<ReflogEntry> parse_reflog_entry(std::string_view record) {
 Result<std::vector<ReflogEntry>> list_reflog_work(const std::filesystem::path& path) {
   RepositorySnapshot snapshot = VM_TRY(inspect_repository_retrying(path));
   if (std::holds_alternative<UnbornHead>(snapshot.head)) return std::vector<ReflogEntry>();
-  // "--all" reaches only the newest stash; the older ones live in the stash's reflog alone and
-  // are kept by it, so they (and what they were made on) are no more lost than the newest.
-  std::vector<std::string> stashes;
-  if (!snapshot.is_bare) {
-    GitOutput listed = VM_TRY(run_git_checked(stash_list_run(snapshot.path)));
-    for (StashListEntry& entry : parse_stash_list(listed.stdout_bytes))
-      stashes.push_back(std::move(entry.commit));
-  }
+  // "--all" reaches the newest stash alone: an older one, kept by the stash's reflog only, is
+  // as lost as any commit a reflog alone still names, and is listed as one.
   // Standard output alone is read: a warning git prints on standard error names no commit.
   GitOutput unreachable =
-      VM_TRY(run_git_checked(rev_list_run(snapshot.path, {"--reflog", "--not", "--all"}, stashes)));
+      VM_TRY(run_git_checked(rev_list_run(snapshot.path, {"--reflog", "--not", "--all"}, {})));
   std::unordered_set<std::string> lost;
   for (std::string_view line : output_lines(unreachable.stdout_bytes)) {
     if (!line.empty()) lost.emplace(line);

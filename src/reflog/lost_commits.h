@@ -2,7 +2,7 @@
 
 // The commits only the reflog still reaches: named by a reflog entry, reached by no ref and not
 // by HEAD (left behind by a reset or an amend, say), each once with the first entry git printed.
-// A listed stash and what it was made on count as reached, the older stashes too.
+// The newest stash counts as reached ("--all" holds it); an older one is lost like any other.
 
 #include <cstdint>
 #include <filesystem>

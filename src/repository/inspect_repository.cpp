@@ -96,7 +96,11 @@ Result<CorePaths> read_core_paths(const std::filesystem::path& path) {
     return std::unexpected(AppError::git_failed("unexpected rev-parse repository metadata output"));
   }
   CorePaths paths{lines[0] == "true", lines[1], lines[2], std::nullopt};
-  if (!paths.bare) {
+  // Opened at (or inside) the git directory of a repository with a work tree, git answers
+  // without one, as in a bare repository: the history, references and objects read there, the
+  // work tree does not. So does the snapshot.
+  if (!paths.bare &&
+      trim_unicode_space(VM_TRY(run_git_path_lines(inside_work_tree_run(path)))) != "false") {
     paths.top_level = VM_TRY(run_git_path_lines(top_level_run(path)));
   }
   return paths;

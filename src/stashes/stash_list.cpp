@@ -40,23 +40,11 @@ std::unordered_map<std::string, std::string> rebase_rewrites(std::string_view re
 }  // namespace
 
 Result<std::uint64_t> parse_stash_timestamp(std::string_view text) {
-  auto failure = [](std::string_view reason) {
-    return std::unexpected(refused("invalid stash timestamp: " + std::string(reason)));
-  };
-  if (text.empty()) return failure("cannot parse integer from empty string");
-  std::string_view digits = text.starts_with('+') ? text.substr(1) : text;
-  if (digits.empty()) return failure("invalid digit found in string");
-  for (char c : digits) {
-    if (c < '0' || c > '9') return failure("invalid digit found in string");
-  }
-  std::uint64_t value = 0;
-  constexpr std::uint64_t kMost = std::numeric_limits<std::uint64_t>::max();
-  for (char c : digits) {
-    auto digit = static_cast<std::uint64_t>(c - '0');
-    if (value > (kMost - digit) / 10) return failure("number too large to fit in target type");
-    value = value * 10 + digit;
-  }
-  return value;
+  // No time (a commit dated before 1970) and one past 64 bits are 0, as git shows them.
+  std::optional<std::uint64_t> seconds = git_unsigned_seconds(text);
+  if (!seconds)
+    return std::unexpected(refused("invalid stash timestamp: invalid digit found in string"));
+  return *seconds;
 }
 
 Result<StashEntry> parse_stash_list_line(std::string_view line) {

@@ -22,7 +22,8 @@ Result<std::vector<StashEntry>> read_stash_list(const std::filesystem::path& pat
 // further U+001F). The graph base is left empty.
 Result<StashEntry> parse_stash_list_line(std::string_view line);
 
-// An unsigned decimal, optionally after one "+"; the reason of a failure as the text after
+// An unsigned decimal, optionally after one "+", as `git_unsigned_seconds` reads it (0 where
+// git prints no time, or one past 64 bits); the reason of a failure as the text after
 // "invalid stash timestamp: ".
 Result<std::uint64_t> parse_stash_timestamp(std::string_view text);
 

@@ -112,6 +112,12 @@ TEST_F(CommitGraphIndex, AnyDamageToOneFileGivesNoIndex) {
        }},
       {"ids out of order",
        [&](std::string& b) { std::swap_ranges(&b[ids], &b[ids + 20], &b[ids + 20]); }},
+      // git refuses a graph whose fan-out falls, even where no lookup would meet it.
+      {"a fan-out that falls",
+       [&](std::string& b) {
+         const std::size_t fanout = chunk_at(b, "OIDF");
+         put_be32(b, fanout + std::size_t{4} * 10, be32_at(b, fanout + std::size_t{4} * 11) + 1);
+       }},
   };
   ASSERT_TRUE(index_of_graph(repository_));
   EXPECT_EQ(index_of_graph(repository_)->size(), commit_count_);
@@ -156,6 +162,15 @@ TEST_F(CommitGraphIndex, AChainIsReadWholeOrNotAtAll) {
        [&] { write_bytes(chain, "../../../elsewhere\n" + top_name + "\n"); }},
       {"the layers in the wrong order",
        [&] { write_bytes(chain, top_name + "\n" + base_name + "\n"); }},
+      // As git checks: a layer's parents lie in it or below it, never in a layer above.
+      {"a base commit naming a parent in the layer above",
+       [&] {
+         const fs::path base = folder / ("graph-" + base_name + ".graph");
+         std::string bytes = read_bytes(base);
+         const std::uint32_t count = be32_at(bytes, chunk_at(bytes, "OIDF") + std::size_t{4} * 255);
+         put_be32(bytes, chunk_at(bytes, "CDAT") + 20, count);
+         write_bytes(base, bytes);
+       }},
   };
   for (const Damage& damage : damages) {
     SCOPED_TRACE(damage.what);

@@ -3,12 +3,15 @@
 // Commit graphs for history tests, written in one git fast-import run so that graphs of hundreds
 // of commits with their own dates cost one process.
 
+#include <charconv>
 #include <cstdint>
 #include <filesystem>
 #include <map>
 #include <span>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -137,6 +140,55 @@ inline void git(const std::filesystem::path& repository,
 inline void commit_all(const std::filesystem::path& repository, const std::string& message) {
   git(repository, {"add", "-A"});
   git(repository, {"commit", "-q", "--allow-empty", "-m", message});
+}
+
+// The ids of the commits, in their order.
+inline std::vector<std::string> commit_ids(std::span<const HistoryCommit> commits) {
+  std::vector<std::string> ids;
+  ids.reserve(commits.size());
+  for (const HistoryCommit& commit : commits) ids.push_back(commit.id);
+  return ids;
+}
+
+// Added and deleted lines.
+using LineTotals = std::pair<std::uint64_t, std::uint64_t>;
+
+// What git's numstat gives each commit against its first parent, with the drivers and
+// external diffs switched off as the reads switch them off ("-", a binary file, counts
+// nothing).
+inline std::map<std::string, LineTotals> git_numstat_totals(const std::filesystem::path& repository,
+                                                            const std::vector<std::string>& ids) {
+  std::vector<std::string> arguments = {"show",          "--no-walk",    "--first-parent",
+                                        "--numstat",     "--no-renames", "--no-textconv",
+                                        "--no-ext-diff", "--format=@%H"};
+  arguments.insert(arguments.end(), ids.begin(), ids.end());
+  ProgramResult shown = git_in(repository, arguments);
+  EXPECT_EQ(shown.exit_status, 0) << shown.err;
+  std::map<std::string, LineTotals> totals;
+  std::string current;
+  std::istringstream lines(shown.out);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with('@')) {
+      current = line.substr(1);
+      totals[current];
+      continue;
+    }
+    std::istringstream fields(line);
+    std::string added, deleted;
+    if (!(fields >> added >> deleted) || added == "-") continue;
+    totals[current].first += std::stoull(added);
+    totals[current].second += std::stoull(deleted);
+  }
+  return totals;
+}
+
+// A time as git prints it ("%at", "%ct") as the records hold it: git prints none for a date
+// before 1970 and the digits of one past 64 bits; it shows both at 0, and so do the records.
+inline std::int64_t git_shown_seconds(std::string_view printed) {
+  std::int64_t value = 0;
+  auto [end, error] = std::from_chars(printed.data(), printed.data() + printed.size(), value);
+  if (error != std::errc() || end != printed.data() + printed.size()) return 0;
+  return value;
 }
 
 // `count` numbered lines of the word: "line 0\n", "line 1\n", ...

@@ -93,8 +93,11 @@ TEST(HistoryRecordParsing, TimestampsAreSignedDecimalSecondsOnly) {
       {"-42", -42},
       {"9223372036854775807", INT64_MAX},
       {"-9223372036854775808", INT64_MIN},
-      {"9223372036854775808", std::nullopt},
-      {"", std::nullopt},
+      // git prints no time for a date before 1970, and one past 64 bits as it stands; it shows
+      // both at 0, as the record does, rather than failing the page.
+      {"9223372036854775808", 0},
+      {"99999999999999999999", 0},
+      {"", 0},
       {"+", std::nullopt},
       {"-", std::nullopt},
       {"+-1", std::nullopt},

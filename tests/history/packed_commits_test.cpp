@@ -147,6 +147,37 @@ TEST_F(PackedCommitsTest, ADamagedPackOrIndexIsPassedOver) {
   EXPECT_EQ(found_ids(), intact);
 }
 
+// A pack is read only where it ends in the checksum its index names for it, as git and
+// libgit2 require: a copy of the pack beside an index of another, or either's checksum
+// changed, is passed over; an intact copy is read.
+TEST_F(PackedCommitsTest, APackNotEndingInTheChecksumItsIndexNamesIsPassedOver) {
+  const std::string pack = bytes_of(pack_);
+  const std::string index = bytes_of(index_);
+  const fs::path copy = packs_ / ("pack-" + std::string(40, 'f') + ".pack");
+  fs::path copy_index = copy;
+  copy_index.replace_extension(".idx");
+  struct Case {
+    const char* what;
+    std::function<void(std::string& pack, std::string& index)> change;
+    std::size_t packs_read;
+  };
+  const std::vector<Case> cases = {
+      {"an intact copy", [](std::string&, std::string&) {}, 2},
+      {"the pack's own checksum changed", [](std::string& p, std::string&) { p.back() ^= 1; }, 1},
+      {"the checksum the index names changed",
+       [](std::string&, std::string& i) { i[i.size() - 21] ^= 1; }, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string changed_pack = pack;
+    std::string changed_index = index;
+    c.change(changed_pack, changed_index);
+    write_bytes(copy, changed_pack);
+    write_bytes(copy_index, changed_index);
+    EXPECT_EQ(packed_commits(packs_.parent_path()).packs.size(), c.packs_read);
+  }
+}
+
 // An object whose bytes were changed does not inflate to its stated size, or fails its
 // checksum: it is not read, and the caller asks git about it.
 TEST_F(PackedCommitsTest, AnObjectThatDoesNotInflateWholeIsNotRead) {

@@ -38,34 +38,6 @@ void write_checked_file(const fs::path& path, const std::string& bytes) {
   ASSERT_TRUE(fs::exists(path)) << path;
 }
 
-// What git prints for each commit, with the drivers and external diffs switched off as the
-// reads switch them off.
-std::map<std::string, Totals> git_numstat(const fs::path& repository,
-                                          const std::vector<HistoryCommit>& commits) {
-  std::vector<std::string> arguments = {"show",          "--no-walk",    "--first-parent",
-                                        "--numstat",     "--no-renames", "--no-textconv",
-                                        "--no-ext-diff", "--format=@%H"};
-  for (const HistoryCommit& commit : commits) arguments.push_back(commit.id);
-  testing::ProgramResult shown = git_in(repository, arguments);
-  EXPECT_EQ(shown.exit_status, 0) << shown.err;
-  std::map<std::string, Totals> totals;
-  std::string current;
-  std::istringstream lines(shown.out);
-  for (std::string line; std::getline(lines, line);) {
-    if (line.starts_with('@')) {
-      current = line.substr(1);
-      totals[current];
-      continue;
-    }
-    std::istringstream fields(line);
-    std::string added, deleted;
-    if (!(fields >> added >> deleted) || added == "-") continue;
-    totals[current].first += std::stoull(added);
-    totals[current].second += std::stoull(deleted);
-  }
-  return totals;
-}
-
 struct RulesCase {
   std::string name;
   std::function<void(const fs::path&)> build;
@@ -188,7 +160,8 @@ TEST_P(TotalsRulesTest, BothRoadsCountWhatGitCounts) {
   for (HistoryReadCandidate* reader : {&*candidate, static_cast<HistoryReadCandidate*>(nullptr)}) {
     clear_totals_cache();
     std::vector<HistoryCommit> commits = testing::commits_with_parents(repository, "HEAD");
-    std::map<std::string, Totals> expected = git_numstat(repository, commits);
+    std::map<std::string, Totals> expected =
+        testing::git_numstat_totals(repository, testing::commit_ids(commits));
     ASSERT_TRUE(fill_history_totals(repository, commits, reader));
     for (const HistoryCommit& commit : commits)
       EXPECT_EQ(Totals(commit.additions, commit.deletions), expected[commit.id])

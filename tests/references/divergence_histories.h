@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,11 @@ enum class GraphFile {
   // One graph file cut short, as a crash while git wrote it would leave it.
   truncated,
 };
+
+inline void PrintTo(GraphFile file, std::ostream* out) {
+  static constexpr const char* kNames[] = {"none", "whole", "layered_then_newer", "truncated"};
+  *out << kNames[static_cast<int>(file)];
+}
 
 // A local branch tracking origin's branch of the same name.
 struct TrackedPair {
@@ -201,6 +207,21 @@ inline void thousands_apart_history(const std::filesystem::path& repo, GraphFile
                          {"merged", upstream, local},
                          {"side", side, upstream_line[1'000]}},
                         file);
+}
+
+// 304 commits: 300 in a line, then N dated 2027 on top, M dated 1970 as N's child, the branch
+// a child of M and its upstream a child of N. The branch is behind by one, while a walk by
+// commit time meets N's whole history before M hands it the branch's side. Two more branches
+// track from M and from the line.
+inline void skewed_dates_history(const std::filesystem::path& repo, GraphFile file) {
+  HistoryGraph graph;
+  int line = graph.chain(-1, 300, kStart - 1'000'000, 60);
+  int n = graph.add({line}, 1'800'000'000);
+  int m = graph.add({n}, 100'000);
+  int branch = graph.add({m}, kStart);
+  int upstream = graph.add({n}, kStart + 60);
+  write_tracked_history(
+      repo, graph, {{"main", branch, upstream}, {"older", m, upstream}, {"under", line, m}}, file);
 }
 
 }  // namespace vellumark::testing

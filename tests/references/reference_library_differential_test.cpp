@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "diagnostics/diagnostics_log.h"
@@ -220,6 +221,12 @@ const std::vector<DifferentialRow>& rows() {
       divergence_row("thousands_apart", testing::thousands_apart_history, testing::GraphFile::none),
       divergence_row("thousands_apart_commit_graph", testing::thousands_apart_history,
                      testing::GraphFile::whole),
+      divergence_row("dates_years_before_their_parents", testing::skewed_dates_history,
+                     testing::GraphFile::none),
+      divergence_row("dates_years_before_their_parents_commit_graph", testing::skewed_dates_history,
+                     testing::GraphFile::whole),
+      divergence_row("dates_years_before_their_parents_layered_graph",
+                     testing::skewed_dates_history, testing::GraphFile::layered_then_newer),
       row(
           "no_fetch_refspec_maps_the_merge",
           [](const fs::path& repo) {
@@ -405,6 +412,71 @@ TEST(DecorationTagObjects, AreReadOnceWhileTheyAreThere) {
   ASSERT_FALSE(gone.has_value());
   EXPECT_EQ(gone.error().payload(), "Missing reference target");
 }
+
+// The count git's rev-list gives for a range.
+std::uint32_t rev_list_count(const fs::path& repo, const std::vector<std::string>& range) {
+  std::vector<std::string> arguments = {"rev-list", "--count"};
+  arguments.insert(arguments.end(), range.begin(), range.end());
+  testing::ProgramResult counted = testing::git_in(repo, arguments);
+  EXPECT_EQ(counted.exit_status, 0) << counted.err;
+  return static_cast<std::uint32_t>(std::stoul(counted.out));
+}
+
+class AheadBehindCounts : public ::testing::TestWithParam<testing::GraphFile> {
+ protected:
+  testing::IsolatedGitEnvironment environment_;
+  testing::TempDir root_;
+};
+
+// A branch whose history holds a commit dated decades before its parent: each road counts
+// ahead and behind as git's rev-list does, with the commit-graph in every form and without.
+TEST_P(AheadBehindCounts, AreRevListCountsOnBothRoads) {
+  const fs::path repo = root_.path() / "repo";
+  testing::skewed_dates_history(repo, GetParam());
+  if (HasFailure()) return;
+  using Road = Result<std::vector<ReferenceEntry>> (*)(const fs::path&, const RemoteTagLookup&);
+  const std::vector<std::pair<std::string, Road>> roads = {
+      {"git", [](const fs::path& r,
+                 const RemoteTagLookup& tags) { return read_references_with_git(r, tags); }},
+      {"libgit2", [](const fs::path& r, const RemoteTagLookup& tags) {
+         return read_references_with_libgit2(r, tags);
+       }}};
+  for (const auto& [name, road] : roads) {
+    Result<std::vector<ReferenceEntry>> read = road(repo, no_remote_tags);
+    ASSERT_TRUE(read) << name << ": " << read.error().text();
+    int tracked = 0;
+    for (const ReferenceEntry& entry : *read) {
+      if (entry.kind != ReferenceKind::branch || !entry.upstream) continue;
+      ++tracked;
+      const std::string branch = entry.full_name;
+      const std::string upstream = "refs/remotes/" + *entry.upstream;
+      const std::string ahead_range = fmt::format("{}..{}", upstream, branch);
+      const std::string behind_range = fmt::format("{}..{}", branch, upstream);
+      EXPECT_EQ(entry.ahead, rev_list_count(repo, {"--first-parent", ahead_range}))
+          << name << " " << branch;
+      EXPECT_EQ(entry.behind, rev_list_count(repo, {behind_range})) << name << " " << branch;
+      if (branch == "refs/heads/main") {
+        EXPECT_EQ(entry.ahead, 2u) << name;
+        EXPECT_EQ(entry.behind, 1u) << name;
+      }
+    }
+    EXPECT_EQ(tracked, 3) << name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(GraphFiles, AheadBehindCounts,
+                         ::testing::Values(testing::GraphFile::none, testing::GraphFile::whole,
+                                           testing::GraphFile::layered_then_newer),
+                         [](const auto& info) {
+                           switch (info.param) {
+                             case testing::GraphFile::none:
+                               return std::string("no_commit_graph");
+                             case testing::GraphFile::whole:
+                               return std::string("commit_graph");
+                             default:
+                               return std::string("layered_commit_graph");
+                           }
+                         });
 
 // A git the user configured makes git the reader: the library is not tried, no record.
 TEST(ReferenceRoadChoice, AConfiguredGitReadsThroughGitAlone) {

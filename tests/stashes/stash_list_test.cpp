@@ -48,14 +48,14 @@ TEST(StashListLine, FieldsTimesAndTheSubjectAsGitPrintsThem) {
            "\x1f"
            "1",
        "Git failed: unexpected Git stash list output"},
-      {"empty time", line(base, "", "x"),
-       "Git failed: invalid stash timestamp: cannot parse integer from empty string"},
+      // git prints no time for a commit dated before 1970 and shows it at 0, as the list does.
+      {"no time", line(base, "", "x"), entry(quoted_base, "x", "0")},
       {"negative time", line(base, "-1", "x"),
        "Git failed: invalid stash timestamp: invalid digit found in string"},
       {"a lone plus", line(base, "+", "x"),
        "Git failed: invalid stash timestamp: invalid digit found in string"},
-      {"past 64 bits", line(base, "18446744073709551616", "x"),
-       "Git failed: invalid stash timestamp: number too large to fit in target type"},
+      {"past 64 bits, shown at 0 as git shows it", line(base, "18446744073709551616", "x"),
+       entry(quoted_base, "x", "0")},
   };
   for (const Row& row : rows) {
     auto parsed = parse_stash_list_line(row.line);

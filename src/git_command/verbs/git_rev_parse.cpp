@@ -47,6 +47,10 @@ GitRun top_level_run(const std::filesystem::path& repository) {
   return run;
 }
 
+GitRun inside_work_tree_run(const std::filesystem::path& repository) {
+  return repository_run(repository, "rev-parse", {"--is-inside-work-tree"});
+}
+
 GitRun git_path_run(const std::filesystem::path& repository, const std::string& path) {
   return repository_run(repository, "rev-parse", {"--git-path", path});
 }

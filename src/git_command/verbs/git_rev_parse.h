@@ -31,6 +31,9 @@ GitRun short_id_run(const std::filesystem::path& repository, const std::string& 
 GitRun repository_paths_run(const std::filesystem::path& repository, bool top_level);
 // "--show-toplevel" alone.
 GitRun top_level_run(const std::filesystem::path& repository);
+// "--is-inside-work-tree": "false" in a git directory itself, even of a repository that has a
+// work tree (git then answers as in a bare one).
+GitRun inside_work_tree_run(const std::filesystem::path& repository);
 // "--git-path" of a path inside the git folder ("hooks/pre-commit"), as git would use it.
 GitRun git_path_run(const std::filesystem::path& repository, const std::string& path);
 

@@ -10,7 +10,7 @@ namespace {
 
 // Among the commits that may come next, git shows the newest first, and on a tie the first to
 // become ready.
-bool comes_after(std::int64_t time, std::uint64_t order, std::int64_t other_time,
+bool comes_after(GitCommitTime time, std::uint64_t order, GitCommitTime other_time,
                  std::uint64_t other_order) {
   return time != other_time ? time < other_time : order > other_order;
 }
@@ -96,7 +96,7 @@ std::uint32_t CommitGraphWalk::level(std::uint32_t commit) const {
   return is_beyond(commit) ? std::numeric_limits<std::uint32_t>::max() : graph_->level(commit);
 }
 
-std::int64_t CommitGraphWalk::time(std::uint32_t commit) const {
+GitCommitTime CommitGraphWalk::time(std::uint32_t commit) const {
   return is_beyond(commit) ? beyond_.times[commit - graph_->size()] : graph_->commit_time(commit);
 }
 

@@ -36,7 +36,7 @@ class CommitGraphWalk {
 
  private:
   struct Ready {
-    std::int64_t time;
+    GitCommitTime time;
     std::uint64_t order;
     std::uint32_t commit;
   };
@@ -46,7 +46,7 @@ class CommitGraphWalk {
   bool is_beyond(std::uint32_t commit) const { return commit >= graph_->size(); }
   // Commits beyond the graph stand above every level of it.
   std::uint32_t level(std::uint32_t commit) const;
-  std::int64_t time(std::uint32_t commit) const;
+  GitCommitTime time(std::uint32_t commit) const;
   bool parents(std::uint32_t commit, std::vector<std::uint32_t>& out) const;
   // Whether the edge from `child` to `parent` keeps to the levels.
   bool rises(std::uint32_t child, std::uint32_t parent) const;

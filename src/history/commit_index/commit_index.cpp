@@ -15,7 +15,7 @@
 namespace vellumark {
 namespace {
 
-constexpr std::string_view kMagic = "vellumark commit index 1\n";
+constexpr std::string_view kMagic = "vellumark commit index 2\n";
 constexpr std::size_t kChecksumBytes = 32;
 // Far above any real history; a count beyond it is a damaged file, not a size to allocate.
 constexpr std::uint64_t kMostCommits = 1ull << 28;
@@ -64,9 +64,10 @@ std::optional<CommitIndex> CommitIndex::of_numbered(NumberedCommits&& commits) {
 
   // Numbered anew, newest first: a date-order walk then goes through the arrays nearly in
   // order, where numbers by id would send each of its steps to a far place in memory.
-  std::vector<std::pair<std::int64_t, std::uint32_t>> by_time(count);
+  // ~time orders the newest first.
+  std::vector<std::pair<GitCommitTime, std::uint32_t>> by_time(count);
   for (std::uint32_t commit = 0; commit < count; ++commit)
-    by_time[commit] = {-commits.times[commit], commit};
+    by_time[commit] = {~commits.times[commit], commit};
   std::sort(by_time.begin(), by_time.end());
   std::vector<std::uint32_t> newest_first(count);
   std::vector<std::uint32_t> number(count);
@@ -140,7 +141,7 @@ std::vector<std::uint32_t> CommitIndex::heads() const {
   return heads;
 }
 
-void IndexedCommits::add(const CommitIndexId& id, std::int64_t time,
+void IndexedCommits::add(const CommitIndexId& id, GitCommitTime time,
                          std::span<const CommitIndexId> its_parents) {
   ids.push_back(id);
   times.push_back(time);
@@ -151,11 +152,13 @@ void IndexedCommits::add(const CommitIndexId& id, std::int64_t time,
 bool add_walk_line(std::string_view line, IndexedCommits& commits) {
   std::size_t space = line.find(' ');
   if (space == std::string_view::npos || space == 0) return false;
-  std::int64_t time = 0;
+  // git prints its unsigned time: up to 2^64 - 1, which a date past 64 bits is read as.
+  GitCommitTime time = 0;
   for (char c : line.substr(0, space)) {
-    if (c < '0' || c > '9' || time > (std::numeric_limits<std::int64_t>::max() - 9) / 10)
+    const auto digit = static_cast<GitCommitTime>(c - '0');
+    if (c < '0' || c > '9' || time > (std::numeric_limits<GitCommitTime>::max() - digit) / 10)
       return false;
-    time = time * 10 + (c - '0');
+    time = time * 10 + digit;
   }
   line.remove_prefix(space + 1);
   std::vector<CommitIndexId> ids;
@@ -264,7 +267,7 @@ void CommitIndex::walk_date_order(std::span<const std::uint32_t> roots,
                    [&](std::uint32_t a, std::uint32_t b) { return times_[a] > times_[b]; });
 
   struct Ready {
-    std::int64_t time;
+    GitCommitTime time;
     std::uint64_t order;
     std::uint32_t commit;
   };
@@ -301,6 +304,7 @@ void CommitIndex::serialize_to(const std::function<void(std::string_view piece)>
   const std::uint64_t counts[] = {size(), parents_.size()};
   give(kMagic.data(), kMagic.size());
   give(counts, sizeof counts);
+  give(graph_stamp_.data(), graph_stamp_.size());
   give_array(ids_);
   give_array(times_);
   give_array(parent_start_);
@@ -339,12 +343,13 @@ std::optional<CommitIndex> CommitIndex::read(std::istream& in) {
   if (!take(&commits, sizeof commits) || !take(&parents, sizeof parents) ||
       commits >= kMostCommits || parents >= kMostCommits * 64)
     return std::nullopt;
+  CommitIndex index;
+  if (!take(index.graph_stamp_.data(), index.graph_stamp_.size())) return std::nullopt;
   const std::uint64_t expected =
-      kMagic.size() + 2 * sizeof(std::uint64_t) +
-      commits * (sizeof(CommitIndexId) + sizeof(std::int64_t) + 2 * sizeof(std::uint32_t)) +
+      kMagic.size() + 2 * sizeof(std::uint64_t) + sizeof(GraphStamp) +
+      commits * (sizeof(CommitIndexId) + sizeof(GitCommitTime) + 2 * sizeof(std::uint32_t)) +
       (1 + parents) * sizeof(std::uint32_t) + kChecksumBytes;
   if (expected != static_cast<std::uint64_t>(length)) return std::nullopt;
-  CommitIndex index;
   auto take_array = [&](auto& values, std::uint64_t count) {
     values.resize(count);
     return take(values.data(), count * sizeof(values[0]));

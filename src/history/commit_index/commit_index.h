@@ -36,6 +36,12 @@ inline bool commit_index_id_before(const CommitIndexId& a, const CommitIndexId& 
          0;
 }
 
+// A commit time as git's walk reads and orders it: unsigned, so that a date before 1970 (which
+// git reads with its sign wrapped) comes newest, and one past 64 bits is the largest there is.
+// Where git reads a commit from its commit-graph, the time is the graph's, which keeps the low
+// 34 bits of it.
+using GitCommitTime = std::uint64_t;
+
 // The same id as libgit2 holds it, and back.
 git_oid commit_index_oid(const CommitIndexId& id);
 CommitIndexId commit_index_id_of(const git_oid& oid);
@@ -49,11 +55,11 @@ std::string commit_index_id_text(const CommitIndexId& id);
 // order, `parent_start[i]` to `parent_start[i + 1]` in `parents`.
 struct IndexedCommits {
   std::vector<CommitIndexId> ids;
-  std::vector<std::int64_t> times;
+  std::vector<GitCommitTime> times;
   std::vector<std::uint32_t> parent_start{0};
   std::vector<CommitIndexId> parents;
 
-  void add(const CommitIndexId& id, std::int64_t time, std::span<const CommitIndexId> its_parents);
+  void add(const CommitIndexId& id, GitCommitTime time, std::span<const CommitIndexId> its_parents);
 };
 
 // One line of "rev-list --timestamp --parents" (the time, the id, the parents) added to
@@ -64,7 +70,7 @@ bool add_walk_line(std::string_view line, IndexedCommits& commits);
 // them: `parents` are places in `ids`.
 struct NumberedCommits {
   std::vector<CommitIndexId> ids;
-  std::vector<std::int64_t> times;
+  std::vector<GitCommitTime> times;
   std::vector<std::uint32_t> parent_start{0};
   std::vector<std::uint32_t> parents;
 };
@@ -96,6 +102,13 @@ class CommitIndex {
   void walk_date_order(std::span<const std::uint32_t> roots,
                        const std::function<bool(std::uint32_t commit)>& visit) const;
 
+  // What the commit-graph git read was when the index's times were read (see
+  // `commit_graph_stamp`): git orders the commits it reads from a graph by the graph's cut
+  // times, the others by their whole ones. All zeros for none.
+  using GraphStamp = std::array<std::uint8_t, 32>;
+  const GraphStamp& graph_stamp() const { return graph_stamp_; }
+  void set_graph_stamp(const GraphStamp& stamp) { graph_stamp_ = stamp; }
+
   // The whole index as its file holds it, and back; nothing for bytes that are not a whole,
   // consistent index.
   std::string serialize() const;
@@ -106,10 +119,11 @@ class CommitIndex {
 
  private:
   std::vector<CommitIndexId> ids_;
-  std::vector<std::int64_t> times_;
+  std::vector<GitCommitTime> times_;
   std::vector<std::uint32_t> parent_start_{0};
   std::vector<std::uint32_t> parents_;
   std::vector<std::uint32_t> by_id_;  // every commit, ordered by id
+  GraphStamp graph_stamp_{};
 };
 
 }  // namespace vellumark

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <memory>
@@ -116,6 +117,33 @@ bool git_reads_commit_graph(const fs::path& repository) {
   if (!output) return false;
   if (output->exit_code == 1) return true;  // not set: git's default
   return output->succeeded() && output->stdout_bytes == "true\n";
+}
+
+// What git's commit-graph is, as far as the times of an index depend on it: git orders the
+// commits it reads from a graph by the 34 bits of their time the graph keeps, and a commit
+// dated before 1970 or past 2^34 seconds is read otherwise once a graph holds it. The layers'
+// own checksums name a graph (git is not asked whether it reads it: a walk of the index must
+// cost no git run); all zeros for none.
+CommitIndex::GraphStamp commit_graph_stamp(const fs::path& common) {
+  CommitIndex::GraphStamp stamp{};
+  if (!has_commit_graph(common)) return stamp;
+  const fs::path info = common / "objects" / "info";
+  std::string named;
+  // The single file's closing checksum, as git reads that file first, else the chain's names.
+  if (std::ifstream single(info / "commit-graph", std::ios::binary); single) {
+    single.seekg(-20, std::ios::end);
+    named.resize(20);
+    if (!single.read(named.data(), 20)) named = "unreadable";
+    named.insert(0, "single ");
+  } else {
+    std::ifstream chain(info / "commit-graphs" / "commit-graph-chain", std::ios::binary);
+    named = "chain " + std::string(std::istreambuf_iterator<char>(chain), {});
+  }
+  ready_sodium();
+  crypto_generichash(stamp.data(), stamp.size(),
+                     reinterpret_cast<const unsigned char*>(named.data()), named.size(), nullptr,
+                     0);
+  return stamp;
 }
 
 // The index of what the repository's commit-graph holds, for a repository without an index
@@ -544,6 +572,10 @@ std::optional<ServingIndex> index_for_walk(const fs::path& repository,
       CommitIndex index = serving.index         ? CommitIndex(*serving.index)
                           : place->file.empty() ? CommitIndex{}
                                                 : load_index(place->file);
+      // Times read under another commit-graph than git reads now may order otherwise than git
+      // does: such an index starts again, from the graph git reads now where there is one.
+      const CommitIndex::GraphStamp stamp = commit_graph_stamp(place->common_directory);
+      if (index.graph_stamp() != stamp) index = CommitIndex{};
       bool changed = false;
       if (index.size() == 0) {
         if (std::optional<CommitIndex> graph =
@@ -554,6 +586,7 @@ std::optional<ServingIndex> index_for_walk(const fs::path& repository,
       }
       if (!bring_up_to_date(repository, place->common_directory, index, root_ids, changed))
         return std::nullopt;
+      index.set_graph_stamp(stamp);
       if (changed && !place->file.empty()) save_index(place->file, index);
       serving.index = std::make_shared<const CommitIndex>(std::move(index));
       keep_live(place->key(), serving.index);

@@ -103,13 +103,23 @@ struct PackedCommit {
   std::uint32_t place = 0;
 };
 
-bool is_pack_of(const platform::RegularFile& pack, std::uint32_t objects) {
+// A pack of the index's objects, ending in the checksum the index names for its pack, as git
+// and libgit2 require before they read either: a pack replaced or cut short beside an index of
+// another is passed over.
+bool is_pack_of(const platform::RegularFile& pack, const platform::RegularFile& index,
+                std::uint32_t objects) {
   std::array<unsigned char, kPackHeader> head{};
-  if (pack.length < kPackHeader || !platform::read_at(pack, head.data(), head.size(), 0) ||
+  if (pack.length < kPackHeader + kIdBytes ||
+      !platform::read_at(pack, head.data(), head.size(), 0) ||
       std::memcmp(head.data(), "PACK", 4) != 0)
     return false;
   const std::uint32_t version = big_endian_32(head.data() + 4);
-  return (version == 2 || version == 3) && big_endian_32(head.data() + 8) == objects;
+  if ((version != 2 && version != 3) || big_endian_32(head.data() + 8) != objects) return false;
+  std::array<unsigned char, kIdBytes> trailer{};
+  std::array<unsigned char, kIdBytes> named{};
+  return platform::read_at(pack, trailer.data(), trailer.size(), pack.length - kIdBytes) &&
+         platform::read_at(index, named.data(), named.size(), index.length - 2 * kIdBytes) &&
+         trailer == named;
 }
 
 // Of the objects at `candidates` (all in the window that starts at `start`), those whose first
@@ -135,7 +145,7 @@ bool add_commits_of_window(const platform::RegularFile& pack, std::uint64_t star
 // The pack's whole commits in the pack's order, by the type in the first byte of each object.
 std::optional<std::vector<PackedCommit>> commit_objects(const platform::RegularFile& pack,
                                                         const IndexTables& tables) {
-  if (!is_pack_of(pack, tables.objects)) return std::nullopt;
+  if (!is_pack_of(pack, *tables.file, tables.objects)) return std::nullopt;
   const std::uint64_t window = window_bytes.load();
   const std::uint64_t windows = (pack.length + window - 1) / window;
   // How many objects lie in each window, to cut the pack into stretches.
@@ -143,7 +153,7 @@ std::optional<std::vector<PackedCommit>> commit_objects(const platform::RegularF
   bool in_pack = true;
   if (!each_offset(tables,
                    [&](std::uint32_t, std::uint64_t offset) {
-                     if (offset < kPackHeader || offset >= pack.length)
+                     if (offset < kPackHeader || offset >= pack.length - kIdBytes)
                        in_pack = false;
                      else
                        ++in_window[offset / window];
@@ -174,7 +184,7 @@ std::optional<std::vector<PackedCommit>> commit_objects(const platform::RegularF
     bool fits = true;
     auto place_candidate = [&](std::uint32_t place, std::uint64_t offset) {
       if (offset < low || offset >= high) return;
-      if (offset < kPackHeader || offset >= pack.length) {
+      if (offset < kPackHeader || offset >= pack.length - kIdBytes) {
         fits = false;
         return;
       }

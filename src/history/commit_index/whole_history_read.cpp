@@ -38,10 +38,14 @@ constexpr int kMostRounds = 32;
 std::atomic<std::size_t> commits_per_reader{kCommitsPerReader};
 
 // The commit time and parents of a commit object laid out as git writes one: a tree, parents
-// each once, an author, then a committer whose line ends in "> SECONDS +HHMM". git's walk reads
-// the same from it. False for anything else, which git is asked about instead.
-bool walk_fields(std::string_view object, std::int64_t& time, std::vector<CommitIndexId>& parents) {
+// each once, an author, then a committer whose line ends in "> SECONDS +HHMM" and holds no other
+// ">". git's walk reads the same from it (git reads the date after the first ">" of the line,
+// newer releases after the last: with one they agree). False for anything else, which git is
+// asked about instead: a date with a sign, or too long for its value to be plain.
+bool walk_fields(std::string_view object, GitCommitTime& time,
+                 std::vector<CommitIndexId>& parents) {
   constexpr std::size_t kHex = 40;
+  constexpr std::size_t kLongestPlainDate = 18;
   parents.clear();
   auto take_line = [&](std::string_view key) -> std::optional<std::string_view> {
     if (!object.starts_with(key)) return std::nullopt;
@@ -63,13 +67,14 @@ bool walk_fields(std::string_view object, std::int64_t& time, std::vector<Commit
   if (!take_line("author ")) return false;
   std::optional<std::string_view> committer = take_line("committer ");
   if (!committer) return false;
-  const std::size_t close = committer->rfind('>');
-  if (close == std::string_view::npos) return false;
+  const std::size_t close = committer->find('>');
+  if (close == std::string_view::npos || committer->find('>', close + 1) != std::string_view::npos)
+    return false;
   std::string_view when = committer->substr(close + 1);
   if (!when.starts_with(' ')) return false;
   when.remove_prefix(1);
   const std::size_t space = when.find(' ');
-  if (space == 0 || space == std::string_view::npos || space > 18) return false;
+  if (space == 0 || space == std::string_view::npos || space > kLongestPlainDate) return false;
   std::string_view zone = when.substr(space + 1);
   if (zone.size() != 5 || (zone[0] != '+' && zone[0] != '-') ||
       !std::ranges::all_of(zone.substr(1), [](char c) { return c >= '0' && c <= '9'; }))
@@ -77,7 +82,7 @@ bool walk_fields(std::string_view object, std::int64_t& time, std::vector<Commit
   time = 0;
   for (char c : when.substr(0, space)) {
     if (c < '0' || c > '9') return false;
-    time = time * 10 + (c - '0');
+    time = time * 10 + static_cast<GitCommitTime>(c - '0');
   }
   return true;
 }
@@ -151,14 +156,14 @@ struct ReadShare {
 // The commits being read: ids, and by place their times and numbers of parents.
 struct CommitsRead {
   std::vector<CommitIndexId> ids;
-  std::vector<std::int64_t> times;
+  std::vector<GitCommitTime> times;
   std::vector<std::uint32_t> parent_counts;
 };
 
 // Takes the commit at `place` from its object's bytes, or leaves it to git.
 void take_object(CommitsRead& read, ReadShare& share, std::size_t place, std::string_view object,
                  std::vector<CommitIndexId>& parents) {
-  std::int64_t time = 0;
+  GitCommitTime time = 0;
   if (!walk_fields(object, time, parents)) {
     share.odd.push_back(static_cast<std::uint32_t>(place));
     read.parent_counts[place] = 0;

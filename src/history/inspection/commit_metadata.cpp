@@ -1,11 +1,13 @@
 #include "history/inspection/commit_metadata.h"
 
 #include <charconv>
+#include <optional>
 #include <utility>
 
 #include "git_command/git_runner.h"
 #include "git_command/verbs/git_cat_file.h"
 #include "git_command/verbs/git_log.h"
+#include "git_command/verbs/git_output_records.h"
 #include "git_command/verbs/git_rev_parse.h"
 #include "git_command/verbs/git_signature_programs.h"
 #include "history/inspection/commit_object_record.h"
@@ -119,24 +121,9 @@ std::optional<std::string> optional_text(std::string_view field) {
 }
 
 Result<std::int64_t> parse_commit_timestamp(std::string_view field) {
-  std::string text = lossy_text_trim_leading_newlines(field);
-  std::string_view digits = text;
-  bool negative = false;
-  if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) {
-    negative = digits.front() == '-';
-    digits.remove_prefix(1);
-  }
-  auto invalid = [] { return std::unexpected(AppError::git_failed("invalid commit timestamp")); };
-  if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) {
-    return invalid();
-  }
-  // Read with the sign in place, so the most negative value still fits.
-  std::string signed_digits = negative ? "-" + std::string(digits) : std::string(digits);
-  std::int64_t value = 0;
-  auto [end, error] =
-      std::from_chars(signed_digits.data(), signed_digits.data() + signed_digits.size(), value);
-  if (error != std::errc() || end != signed_digits.data() + signed_digits.size()) return invalid();
-  return value;
+  std::optional<std::int64_t> seconds = git_signed_seconds(lossy_text_trim_leading_newlines(field));
+  if (!seconds) return std::unexpected(AppError::git_failed("invalid commit timestamp"));
+  return *seconds;
 }
 
 Result<CommitMetadata> decode_commit_metadata(const CommitMetadataFields& fields) {

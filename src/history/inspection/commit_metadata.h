@@ -36,7 +36,8 @@ Result<std::optional<std::string>> select_commit_parent(
 // A field decoded; none when that leaves it empty.
 std::optional<std::string> optional_text(std::string_view field);
 
-// An optional sign and decimal digits that fit a signed 64-bit value.
+// An optional sign and decimal digits, as `git_signed_seconds` reads them (0 where git prints
+// no date, or one past 64 bits).
 Result<std::int64_t> parse_commit_timestamp(std::string_view field);
 
 // The people, times and messages of a record, decoded.

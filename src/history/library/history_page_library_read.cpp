@@ -89,20 +89,16 @@ Result<std::vector<git_oid>> date_order_page(const HistoryReadCandidate& candida
   return page;
 }
 
-// The seven NUL-ended fields git log prints for the commit.
+// The seven NUL-ended fields git log prints for the commit, read from its object's own bytes
+// by the same rules as the objects git prints: libgit2 reads a person's line its own way (the
+// last "<" and ">" of it, a date with a sign), git another.
 Result<std::string> commit_record_fields(git_commit* commit) {
-  if (git_commit_message_encoding(commit)) return refuse("Encoded commit messages require CLI");
+  const char* header = git_commit_raw_header(commit);
   const char* message = git_commit_message_raw(commit);
-  const git_signature* author = git_commit_author(commit);
-  std::string parents;
-  for (unsigned i = 0; i < git_commit_parentcount(commit); ++i) {
-    if (i > 0) parents += ' ';
-    parents += object_id_text(*git_commit_parent_id(commit, i));
-  }
-  auto fields = canonical_history_fields(object_id_text(*git_commit_id(commit)), parents,
-                                         author && author->name ? author->name : "",
-                                         author && author->email ? author->email : "",
-                                         author ? author->when.time : 0, message ? message : "");
+  std::string object = header ? header : "";
+  object += '\n';
+  object += message ? message : "";
+  auto fields = history_fields_of_commit_object(object_id_text(*git_commit_id(commit)), object);
   if (!fields) return refuse(fields.error());
   return std::move(*fields);
 }

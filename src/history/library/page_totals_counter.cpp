@@ -41,6 +41,9 @@ struct FileChange {
   bool has_old = false;
   bool has_new = false;
   std::string path;
+  // git reads the diff attribute of regular files alone: a symbolic link's target is counted
+  // as text by its bytes, whatever the attributes say.
+  bool link = false;
   FileKind kind = FileKind::automatic;
 };
 
@@ -112,6 +115,7 @@ Result<bool> tree_changes(git_repository* repository, const git_tree* old_tree,
     change.path = std::move(path);
     change.has_old = old_entry != nullptr;
     change.has_new = new_entry != nullptr;
+    change.link = is_link(new_entry ? new_mode : old_mode);
     if (old_entry) change.old_id = *git_tree_entry_id(old_entry);
     if (new_entry) change.new_id = *git_tree_entry_id(new_entry);
     changes.push_back(std::move(change));
@@ -278,7 +282,7 @@ Result<PageTotalsCount> count_page_totals(HistoryReadCandidate& candidate,
     for (std::size_t f = 0; f < files.size(); ++f) {
       auto found = values.find(files[f].path);
       if (found == values.end()) return refuse("missing attribute answer");
-      files[f].kind = kind_of(found->second, drivers);
+      files[f].kind = files[f].link ? FileKind::automatic : kind_of(found->second, drivers);
       if (files[f].kind == FileKind::left_to_git) left_to_git[files[f].commit] = 1;
       if (files[f].kind != FileKind::automatic) with_rules.push_back(f);
     }

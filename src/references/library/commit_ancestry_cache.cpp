@@ -1,6 +1,7 @@
 #include "references/library/commit_ancestry_cache.h"
 
 #include <cstring>
+#include <string_view>
 
 #include "errors/try.h"
 #include "libgit2/objects.h"
@@ -20,6 +21,22 @@ CommitAncestryCache::CommitAncestryCache(git_repository* repository) : repositor
   if (common != nullptr) graph_ = CommitGraphFile::open(std::filesystem::path(common) / "objects");
   if (graph_) by_position_.assign(graph_->size(), kNone);
 }
+
+namespace {
+
+// Whether the committer line holds one ">" alone: git reads the date after the first, libgit2
+// (and newer gits) after the last.
+bool committer_date_read_alike(git_commit* commit) {
+  std::string_view header = git_commit_raw_header(commit) ? git_commit_raw_header(commit) : "";
+  std::size_t start = header.starts_with("committer ") ? 0 : header.find("\ncommitter ");
+  if (start == std::string_view::npos) return false;
+  std::string_view line = header.substr(start == 0 ? 0 : start + 1);
+  line = line.substr(0, line.find('\n'));
+  const std::size_t close = line.find('>');
+  return close != std::string_view::npos && line.find('>', close + 1) == std::string_view::npos;
+}
+
+}  // namespace
 
 std::uint32_t CommitAncestryCache::add(const git_oid& id, std::uint32_t position) {
   Node created;
@@ -50,7 +67,7 @@ Result<void> CommitAncestryCache::parse(std::uint32_t index) {
   if (nodes_[index].parsed) return {};
   const std::uint32_t position = nodes_[index].graph_position;
   std::vector<std::uint32_t> parents;
-  std::int64_t time = 0;
+  std::uint64_t time = 0;
   std::uint32_t level = kUnknownLevel;
   if (position != kNone) {
     if (!graph_->parents(position, scratch_))
@@ -61,7 +78,10 @@ Result<void> CommitAncestryCache::parse(std::uint32_t index) {
   } else {
     const git_oid id = nodes_[index].id;
     libgit2::Commit commit = VM_TRY(libgit2::lookup_commit(repository_, id));
-    time = git_commit_time(commit.get());
+    if (!committer_date_read_alike(commit.get()))
+      return libgit2::refuse("Commit dates git reads otherwise require CLI");
+    // git reads a date's sign and wraps it: "-1" comes after every other date.
+    time = static_cast<std::uint64_t>(git_commit_time(commit.get()));
     const unsigned int count = git_commit_parentcount(commit.get());
     for (unsigned int i = 0; i < count; ++i)
       parents.push_back(node(*git_commit_parent_id(commit.get(), i)));

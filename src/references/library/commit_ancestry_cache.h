@@ -38,18 +38,21 @@ class CommitAncestryCache {
   // The node of the commit, made (not parsed) on first sight.
   std::uint32_t node(const git_oid& id);
   std::size_t size() const { return nodes_.size(); }
-  // Reads the commit's parents and keys once; a missing or broken commit refuses.
+  // Reads the commit's parents and keys once; a missing or broken commit refuses, and so does
+  // one whose date git and libgit2 read from different places of its committer line.
   Result<void> parse(std::uint32_t node);
   // Only after parse.
   std::span<const std::uint32_t> parents(std::uint32_t node) const;
   std::uint32_t level(std::uint32_t node) const { return nodes_[node].level; }
-  std::int64_t time(std::uint32_t node) const { return nodes_[node].time; }
+  // The commit time git orders by: unsigned (a date before 1970 comes newest), the graph's
+  // where the commit is in it.
+  std::uint64_t time(std::uint32_t node) const { return nodes_[node].time; }
 
  private:
   static constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
   struct Node {
     git_oid id{};
-    std::int64_t time = 0;
+    std::uint64_t time = 0;
     std::uint32_t level = kUnknownLevel;
     std::uint32_t graph_position = kNone;
     std::uint32_t parents_begin = 0;

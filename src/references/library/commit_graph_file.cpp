@@ -157,6 +157,11 @@ bool CommitGraphFile::add_layer(const std::filesystem::path& file,
   }
   added.fanout = data + oidf.offset;
   added.count = big_endian_32(added.fanout + (kFanoutEntries - 1) * kFanoutEntry);
+  // As git checks: the fan-out never falls.
+  for (std::size_t i = 1; i < kFanoutEntries; ++i)
+    if (big_endian_32(added.fanout + (i - 1) * kFanoutEntry) >
+        big_endian_32(added.fanout + i * kFanoutEntry))
+      return false;
   if (oidl.size != std::size_t{added.count} * kIdLength ||
       cdat.size != std::size_t{added.count} * kRecordLength ||
       std::uint64_t{total_} + added.count > kNoParent)
@@ -223,21 +228,22 @@ std::uint32_t CommitGraphFile::level(std::uint32_t position) const {
   return big_endian_32(record(position) + kIdLength + 8) >> 2;
 }
 
-std::int64_t CommitGraphFile::commit_time(std::uint32_t position) const {
+std::uint64_t CommitGraphFile::commit_time(std::uint32_t position) const {
   const unsigned char* at = record(position) + kIdLength + 8;
-  return static_cast<std::int64_t>((std::uint64_t{big_endian_32(at) & 3} << 32) |
-                                   big_endian_32(at + 4));
+  return (std::uint64_t{big_endian_32(at) & 3} << 32) | big_endian_32(at + 4);
 }
 
 bool CommitGraphFile::parents(std::uint32_t position, std::vector<std::uint32_t>& out) const {
   const Layer& layer = layer_of(position);
   const unsigned char* at = record(position) + kIdLength;
   out.clear();
+  // As git checks: a layer's commits have their parents in it or in the layers below it.
+  const std::uint32_t end = layer.base + layer.count;
   const std::uint32_t first = big_endian_32(at);
   const std::uint32_t second = big_endian_32(at + 4);
   if (first == kNoParent) return second == kNoParent;
   out.push_back(first);
-  if (second == kNoParent) return first < total_;
+  if (second == kNoParent) return first < end;
   if ((second & kEdgeFlag) == 0) {
     out.push_back(second);
   } else {
@@ -250,7 +256,7 @@ bool CommitGraphFile::parents(std::uint32_t position, std::vector<std::uint32_t>
     }
   }
   for (std::uint32_t parent : out) {
-    if (parent >= total_) return false;
+    if (parent >= end) return false;
   }
   return true;
 }

@@ -4,8 +4,8 @@
 // under "commit-graphs"): parents, commit times and topological levels of commits without
 // inflating a single object. Read-only, mapped, and given up on at the first thing that does not
 // look like a whole SHA-1 graph (a chunk out of bounds or of another size than its commits
-// give, a layer missing or standing on other layers than its chain names, what is no regular
-// file), in which case commits are read from the objects instead.
+// give, a fan-out that falls, a layer missing or standing on other layers than its chain names,
+// what is no regular file), in which case commits are read from the objects instead.
 
 #include <array>
 #include <cstddef>
@@ -39,9 +39,11 @@ class CommitGraphFile {
   git_oid id(std::uint32_t position) const;
   // Topological level: above every parent's.
   std::uint32_t level(std::uint32_t position) const;
-  std::int64_t commit_time(std::uint32_t position) const;
-  // The parents' positions in order; false when the graph points outside itself or names a
-  // second parent without a first.
+  // The low 34 bits of the commit time, all the graph keeps and all git orders by for a commit
+  // it reads from the graph.
+  std::uint64_t commit_time(std::uint32_t position) const;
+  // The parents' positions in order; false when a layer names a parent outside itself and the
+  // layers below it, or a second parent without a first.
   bool parents(std::uint32_t position, std::vector<std::uint32_t>& out) const;
 
  private:

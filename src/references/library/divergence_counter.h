@@ -28,7 +28,10 @@ class DivergenceCounter {
  private:
   // Marks every commit either tip reaches down to where the two sides meet.
   Result<void> walk(std::uint32_t branch, std::uint32_t upstream);
+  // Gives `node` the sides; a visited commit hands what it gains on to its parents at once,
+  // and they to theirs, as git marks the ancestors of an uninteresting commit.
   Result<void> mark(std::uint32_t node, std::uint8_t sides);
+  Result<void> reach(std::uint32_t node, std::uint8_t sides);
   // Newest first: the higher level, then the later commit time.
   bool older(std::uint32_t left, std::uint32_t right) const;
   void forget();
@@ -39,6 +42,8 @@ class DivergenceCounter {
   std::vector<std::uint8_t> state_;
   std::vector<std::uint32_t> touched_;
   std::vector<std::uint32_t> queue_;
+  // Visited commits whose parents still wait for sides they gained.
+  std::vector<std::pair<std::uint32_t, std::uint8_t>> handing_on_;
   // Queued nodes not yet reached from both sides.
   std::size_t one_sided_ = 0;
 };

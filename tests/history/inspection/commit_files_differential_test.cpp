@@ -74,6 +74,49 @@ void differential_commit_all(const fs::path& repo, const std::string& message) {
   differential_git(repo, {"commit", "-q", "--allow-empty", "-m", message});
 }
 
+// The raw id bytes of 40 hex digits.
+std::string raw_id_bytes(const std::string& hex) {
+  std::string bytes;
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+    bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+  return bytes;
+}
+
+std::string group_writable_git_out(const fs::path& repo,
+                                   const std::vector<std::string>& arguments) {
+  testing::ProgramResult result = testing::git_in(repo, arguments);
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  std::string out = result.out;
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
+}
+
+// Commits as an old git wrote them, a file group-writable (100664): its content changed, then
+// its mode made 100644 alone. `main` ends at the first or the second.
+void group_writable_commits(const fs::path& repo, bool mode_only_last) {
+  auto blob = [&](const std::string& text) {
+    write(repo, "blob.txt", text);
+    return group_writable_git_out(repo, {"hash-object", "-w", "blob.txt"});
+  };
+  auto tree = [&](const std::string& mode, const std::string& id) {
+    testing::write_file(repo / ".git" / "tree",
+                        mode + " group.txt" + std::string(1, '\0') + raw_id_bytes(id));
+    return group_writable_git_out(repo, {"hash-object", "-t", "tree", "-w", "--literally",
+                                         (repo / ".git" / "tree").string()});
+  };
+  const std::string first = blob("a\n");
+  const std::string second = blob("a\nb\n");
+  fs::remove(repo / "blob.txt");
+  std::string commit = group_writable_git_out(
+      repo, {"commit-tree", "-p", "HEAD", "-m", "group-writable", tree("100664", first)});
+  commit = group_writable_git_out(
+      repo, {"commit-tree", "-p", commit, "-m", "content", tree("100664", second)});
+  if (mode_only_last)
+    commit = group_writable_git_out(
+        repo, {"commit-tree", "-p", commit, "-m", "mode", tree("100644", second)});
+  differential_git(repo, {"update-ref", "refs/heads/main", commit});
+}
+
 // A repository with a first commit, then `change` applied and committed.
 DifferentialRow row(std::string name, const std::function<void(const fs::path&)>& change,
                     std::optional<std::string> refusal = std::nullopt) {
@@ -288,6 +331,55 @@ const std::vector<DifferentialRow>& rows() {
   };
   return table;
 }
+
+// git reads a group-writable mode as 100644, and a change from it to 100644 alone as none:
+// libgit2 reads both otherwise, so its road leaves them to git.
+const std::vector<DifferentialRow>& group_writable_rows() {
+  static const std::vector<DifferentialRow> table = {
+      row(
+          "group_writable_content_change",
+          [](const fs::path& repo) { group_writable_commits(repo, false); },
+          "Group-writable file modes require CLI"),
+      row(
+          "group_writable_made_regular",
+          [](const fs::path& repo) { group_writable_commits(repo, true); },
+          "Group-writable file modes require CLI"),
+  };
+  return table;
+}
+
+TEST(GroupWritableModes, AreWhatGitPrints) {
+  testing::IsolatedGitEnvironment environment;
+  testing::TempDir root;
+  const fs::path repo = group_writable_rows()[0].build(root.path());
+  RoadAnswer content = git_road(repo);
+  ASSERT_TRUE(content) << content.error();
+  const std::string raw = group_writable_git_out(repo, {"diff", "--raw", "HEAD~1", "HEAD"});
+  EXPECT_NE(raw.find(":100644 100644 "), std::string::npos) << raw;
+  EXPECT_NE(content->find(R"("oldMode":"100644","newMode":"100644")"), std::string::npos)
+      << *content;
+
+  testing::TempDir other;
+  const fs::path regular = group_writable_rows()[1].build(other.path());
+  RoadAnswer mode_only = git_road(regular);
+  ASSERT_TRUE(mode_only) << mode_only.error();
+  EXPECT_EQ(group_writable_git_out(regular, {"diff", "--raw", "HEAD~1", "HEAD"}), "");
+  EXPECT_EQ(*mode_only, R"({"files":[],"note":null})");
+}
+
+class GroupWritableDifferential : public ::testing::TestWithParam<DifferentialRow> {
+ protected:
+  testing::IsolatedGitEnvironment environment_;
+  testing::TempDir root_;
+};
+
+TEST_P(GroupWritableDifferential, LibraryLeavesThemToGit) {
+  testing::check_differential_row(GetParam(), root_.path(), library_road, git_road);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, GroupWritableDifferential,
+                         ::testing::ValuesIn(group_writable_rows()),
+                         [](const auto& info) { return info.param.name; });
 
 class CommitFilesDifferential : public ::testing::TestWithParam<DifferentialRow> {
  protected:

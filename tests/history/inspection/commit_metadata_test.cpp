@@ -60,7 +60,7 @@ TEST(CommitMetadataRecord, InvalidUtf8BecomesReplacementCharacters) {
   EXPECT_EQ(decoded->body, "b\uFFFD");
 }
 
-TEST(CommitTimestamp, AcceptsASignedDecimalThatFits) {
+TEST(CommitTimestamp, AcceptsASignedDecimalAndShowsNoneOrTooLargeAtZero) {
   const std::vector<std::pair<std::string, std::int64_t>> good = {
       {"0", 0},
       {"-5", -5},
@@ -68,14 +68,18 @@ TEST(CommitTimestamp, AcceptsASignedDecimalThatFits) {
       {"\n\n1700000000", 1700000000},
       {"9223372036854775807", std::numeric_limits<std::int64_t>::max()},
       {"-9223372036854775808", std::numeric_limits<std::int64_t>::min()},
+      // git prints no time for a date before 1970, and a date past 64 bits as it stands: git
+      // shows both at 0, and so do the details.
+      {"", 0},
+      {"99999999999999999999", 0},
+      {"9223372036854775808", 0},
   };
   for (const auto& [text, value] : good) {
     auto parsed = parse_commit_timestamp(text);
     ASSERT_TRUE(parsed) << text;
     EXPECT_EQ(*parsed, value) << text;
   }
-  for (std::string text :
-       {"", "-", "+", " 5", "5 ", "5\n", "0x10", "1e3", "9223372036854775808", "+-5", "٣"}) {
+  for (std::string text : {"-", "+", " 5", "5 ", "5\n", "0x10", "1e3", "+-5", "٣"}) {
     auto parsed = parse_commit_timestamp(text);
     ASSERT_FALSE(parsed) << text;
     EXPECT_EQ(parsed.error().text(), "Git failed: invalid commit timestamp") << text;

@@ -176,6 +176,11 @@ Result<std::vector<ChangedFile>> changed_files(git_diff* diff) {
   std::size_t count = git_diff_num_deltas(diff);
   for (std::size_t i = 0; i < count; ++i) {
     const git_diff_delta* delta = git_diff_get_delta(diff, i);
+    // An old git wrote files group-writable (100664): git reads such a mode as 100644 (and a
+    // change of mode alone from it as none), libgit2 as it stands.
+    constexpr std::uint16_t kGroupWritable = 0100664;
+    if (delta->old_file.mode == kGroupWritable || delta->new_file.mode == kGroupWritable)
+      return refuse("Group-writable file modes require CLI");
     ChangedFile file;
     file.status = VM_TRY(status_text(delta->status));
     auto path = diff_file_path_string(delta->new_file);
