@@ -1,17 +1,21 @@
 # What makes a build from scratch fit a small machine, none of which changes what is built:
 #
-# - Sources are compiled in batches: each library's or program's sources go eight at a time into
+# - Sources are compiled in batches: each library's or program's sources go 32 at a time into
 #   one translation unit, so the headers every source includes (the standard library, the JSON
-#   library, GoogleTest) are read and their templates made once a batch instead of once a file.
-#   That is most of a source's compile time. A name of file scope must therefore be unique among
-#   its folder's sources; VELLUMARK_UNITY_BUILD=OFF compiles every source on its own, as a check
-#   that each includes what it uses.
+#   library, GoogleTest) are read, and the code of the templates they all use (strings, JSON,
+#   fmt, expected) is generated, once a batch instead of once a file. That is most of a source's
+#   compile time: against batches of eight, 32 take a third less in the sanitizer build and a
+#   sixth less in this one. The largest batch (the command tests under the sanitizers) needs
+#   1.4 GB to compile, most far less, so one job a core fits our machines' memory. A name of file
+#   scope must therefore be unique among its folder's sources; VELLUMARK_UNITY_BUILD=OFF compiles
+#   every source on its own, as a check that each includes what it uses, and a smaller
+#   VELLUMARK_UNITY_BATCH_SIZE recompiles less after an edit.
 # - Debian's ccache keeps compiled objects outside the checkout, keyed by what the compiler read
 #   with the checkout's own path taken out, so a second clone elsewhere compiles nothing again.
 # - Debian's lld links: the programs that link the whole backend link in a second or two instead
 #   of ten to twenty, and it leaves out a library whose only users it dropped as unused code.
 option(VELLUMARK_UNITY_BUILD "Compile sources in batches" ON)
-set(VELLUMARK_UNITY_BATCH_SIZE 8 CACHE STRING "How many sources a batch holds")
+set(VELLUMARK_UNITY_BATCH_SIZE 32 CACHE STRING "How many sources a batch holds")
 if(VELLUMARK_UNITY_BUILD)
   set(CMAKE_UNITY_BUILD ON)
   set(CMAKE_UNITY_BUILD_BATCH_SIZE ${VELLUMARK_UNITY_BATCH_SIZE})

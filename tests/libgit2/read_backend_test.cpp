@@ -76,9 +76,9 @@ TEST(GitEnvironmentBlocker, NamesTheFirstVariableLibgit2WouldNotHonour) {
   EXPECT_EQ(resolve_read_backend().backend, ReadBackend::libgit2);
 }
 
-// Every read of the session goes to git then; the log says why once, not once per read. The
-// record is made once per process, so the test is a suite of its own, which runs alone.
-TEST(GitEnvironmentBlockerRecord, TheReasonIsWrittenOncePerSession) {
+// Every read of the session goes to git then; the log says why once, not once per read. Once
+// is once a process, so this test has a suite of its own: the test above asks first otherwise.
+TEST(GitEnvironmentBlockerLog, TheReasonIsWrittenOncePerSession) {
   testing::WithoutGitVariables no_git_variables;
   testing::TempDir data;
   init_app_diagnostics(data.path(), true);
