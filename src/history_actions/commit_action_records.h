@@ -41,6 +41,9 @@ struct ResetPlan {
   std::string recovery_command;
   std::uint64_t commit_count = 0;  // every commit the branch leaves behind
   std::uint64_t file_count = 0;    // every file that differs
+  // The local changes the plan saw, as worktree_fingerprint gives them: a hard reset runs only
+  // over these.
+  std::string worktree_fingerprint;
   bool operator==(const ResetPlan&) const = default;
 };
 
@@ -182,7 +185,8 @@ constexpr auto record_description(records::Tag<ResetPlan>) {
       records::field("dirtyPaths", &P::dirty_paths),
       records::field("targetReachableFromHead", &P::target_reachable_from_head),
       records::field("recoveryCommand", &P::recovery_command),
-      records::field("commitCount", &P::commit_count), records::field("fileCount", &P::file_count));
+      records::field("commitCount", &P::commit_count), records::field("fileCount", &P::file_count),
+      records::field("worktreeFingerprint", &P::worktree_fingerprint));
 }
 
 template <PickAction Action>

@@ -7,6 +7,7 @@
 #include "history_actions/previews.h"
 #include "history_actions/repository_write_lock.h"
 #include "repository/inspect_repository.h"
+#include "working_tree/worktree_fingerprint.h"
 
 namespace vellumark {
 namespace {
@@ -26,6 +27,8 @@ std::string_view mode_option(contract::ResetMode mode) {
 constexpr std::string_view kResetHeadChanged = "HEAD changed; review the reset action again";
 constexpr std::string_view kResetHistoryChanged =
     "repository history changed; review the reset action again";
+constexpr std::string_view kResetWorktreeChanged =
+    "working tree changed; review the reset action again";
 
 }  // namespace
 
@@ -44,14 +47,14 @@ Result<ResetPlan> plan_reset_preview(const std::filesystem::path& path, const st
   take_commit_preview(
       plan, VM_TRY(list_reset_commits(repository, plan.head, plan.target, kPlanCommitLimit)));
   plan.dirty_paths = VM_TRY(list_dirty_paths(repository));
+  plan.worktree_fingerprint = VM_TRY(worktree_fingerprint(snapshot));
   plan.recovery_command = "git reset --hard " + plan.head;
   return plan;
 }
 
-Result<HistoryActionResult> execute_reset_work(const std::filesystem::path& path,
-                                               const std::string& target,
-                                               const std::string& expected_head,
-                                               contract::ResetMode mode) {
+Result<HistoryActionResult> execute_reset_work(
+    const std::filesystem::path& path, const std::string& target, const std::string& expected_head,
+    contract::ResetMode mode, const std::optional<std::string>& expected_worktree) {
   RepositoryWriteLock write_lock(path);
   RepositorySnapshot snapshot = VM_TRY(ensure_history_actions_allowed(path));
   const std::filesystem::path repository = snapshot.path;
@@ -62,6 +65,11 @@ Result<HistoryActionResult> execute_reset_work(const std::filesystem::path& path
   // Only the plan's own full id is sure to name what the user confirmed: a name may have moved.
   if (plan.head != expected_head || plan.target != resolved || target != resolved) {
     return std::unexpected(refusal(std::string(kResetHistoryChanged)));
+  }
+  // A hard reset throws local changes away: only those the user was shown, and none saved since.
+  if (mode == contract::ResetMode::Hard &&
+      plan.worktree_fingerprint != expected_worktree.value_or(clean_worktree_fingerprint())) {
+    return std::unexpected(refusal(std::string(kResetWorktreeChanged)));
   }
   std::string output =
       VM_TRY(run_history_action_git(repository, reset_arguments(mode_option(mode), resolved)));

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "working_tree/actions/raw_status_paths.h"
 #include "working_tree/line_counts.h"
 #include "working_tree/working_tree_repository.h"
+#include "working_tree/worktree_fingerprint.h"
 
 namespace vellumark {
 namespace {
@@ -53,6 +55,27 @@ Result<ConfinedParent> untracked_file_parent(const std::filesystem::path& worktr
 
 Result<void> no_worktree() { return std::unexpected(refused("repository has no working tree")); }
 
+// The changes a discard of one file (or of everything, without one) would throw away.
+Result<std::string> discard_scope_fingerprint(const RepositorySnapshot& snapshot,
+                                              const std::optional<std::string>& file_path) {
+  if (!file_path) return worktree_fingerprint(snapshot);
+  std::vector<std::string> raw = VM_TRY(raw_status_paths(snapshot.path, {*file_path}));
+  return worktree_fingerprint(snapshot, [&](std::string_view changed) {
+    return changed == *file_path || std::find(raw.begin(), raw.end(), changed) != raw.end();
+  });
+}
+
+// What was confirmed must be what is thrown away: an edit saved after the question refuses.
+Result<void> check_confirmed(const RepositorySnapshot& snapshot,
+                             const std::optional<std::string>& file_path,
+                             const std::optional<std::string>& expected, const char* refusal) {
+  if (!expected) return {};
+  if (VM_TRY(discard_scope_fingerprint(snapshot, file_path)) != *expected) {
+    return std::unexpected(refused(refusal));
+  }
+  return {};
+}
+
 }  // namespace
 
 Result<void> check_untracked_file(const std::filesystem::path& worktree,
@@ -70,7 +93,8 @@ Result<void> remove_untracked_file(const std::filesystem::path& worktree,
   return {};
 }
 
-Result<void> discard_working_tree_path_work(const std::string& path, const std::string& file_path) {
+Result<void> discard_working_tree_path_work(const std::string& path, const std::string& file_path,
+                                            const std::optional<std::string>& expected_worktree) {
   RepositorySnapshot snapshot = VM_TRY(inspect_working_tree_repository(path));
   RepositoryWriteLock write_lock(snapshot.path);
   std::vector<WorkingTreeStatusEntry> entries =
@@ -87,6 +111,8 @@ Result<void> discard_working_tree_path_work(const std::string& path, const std::
   if (entry->conflicted || entry->ignored) return std::unexpected(refused(kCannot));
   if (!entry->untracked && !entry->unstaged) return std::unexpected(refused(kCannot));
   std::vector<std::string> paths = VM_TRY(raw_status_paths(snapshot.path, {file_path}));
+  VM_TRY(check_confirmed(snapshot, file_path, expected_worktree,
+                         "selected file changed; review the discard again"));
   if (entry->untracked) {
     if (!snapshot.worktree_path) return no_worktree();
     for (const std::string& raw : paths)
@@ -97,7 +123,14 @@ Result<void> discard_working_tree_path_work(const std::string& path, const std::
   return run_logged_path_command(restore_worktree_run(snapshot.path, paths, input));
 }
 
-Result<void> discard_all_working_tree_changes_work(const std::string& path) {
+Result<std::string> discard_confirmation_fingerprint(const std::string& path,
+                                                     const std::optional<std::string>& file_path) {
+  RepositorySnapshot snapshot = VM_TRY(inspect_working_tree_repository(path));
+  return discard_scope_fingerprint(snapshot, file_path);
+}
+
+Result<void> discard_all_working_tree_changes_work(
+    const std::string& path, const std::optional<std::string>& expected_worktree) {
   RepositorySnapshot snapshot = VM_TRY(inspect_working_tree_repository(path));
   RepositoryWriteLock write_lock(snapshot.path);
   std::vector<WorkingTreeStatusEntry> entries =
@@ -117,6 +150,8 @@ Result<void> discard_all_working_tree_changes_work(const std::string& path) {
   deletions = VM_TRY(raw_status_paths(snapshot.path, std::move(deletions)));
   staged = VM_TRY(raw_status_paths(snapshot.path, std::move(staged)));
   for (const std::string& file : deletions) VM_TRY(check_untracked_file(worktree, file));
+  VM_TRY(check_confirmed(snapshot, std::nullopt, expected_worktree,
+                         "working tree changed; review the discard again"));
 
   if (has_head) {
     GitRun reset = repository_run(snapshot.path, reset_arguments("--hard", "HEAD"));

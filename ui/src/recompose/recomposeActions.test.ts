@@ -69,6 +69,7 @@ const resetPlan = (over: Partial<ResetPlan> = {}): ResetPlan => ({
   recoveryCommand: `git reset --hard ${HEAD}`,
   commitCount: 0,
   fileCount: 0,
+  worktreeFingerprint: "shown-worktree",
   ...over,
 });
 
@@ -184,7 +185,7 @@ describe("a recomposition session", () => {
     );
     expect(setup.calls).toEqual([
       ["planReset", { path: PATH, target: SESSION.startTip }],
-      ["executeReset", { path: PATH, target: SESSION.startTip, expectedHead: HEAD, mode: "hard" }],
+      ["executeReset", { path: PATH, target: SESSION.startTip, expectedHead: HEAD, mode: "hard", expectedWorktree: "shown-worktree" }],
       ["finishCommitReorderSession", { path: PATH, safetyRef: SESSION.safetyRef, expectedStartTip: SESSION.startTip }],
     ]);
     expect(setup.sessions.getState().session).toBeNull();

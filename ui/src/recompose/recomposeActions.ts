@@ -162,7 +162,7 @@ export function restoreOriginal(deps: RecomposeDependencies): Promise<void> {
       const plan = await backend.planReset({ path, target: session.startTip });
       if (plan.dirtyPaths.length > 0) throw new Error(RESTORE_DIRTY);
       if (!(await dialogs.confirm(restoreConfirmation(checkedOutBranch(host) ?? THE_CURRENT_BRANCH, plan.target)))) return null;
-      const result = await backend.executeReset({ path, target: plan.target, expectedHead: plan.head, mode: "hard" });
+      const result = await backend.executeReset({ path, target: plan.target, expectedHead: plan.head, mode: "hard", expectedWorktree: plan.worktreeFingerprint });
       await backend.finishCommitReorderSession({ path, safetyRef: session.safetyRef, expectedStartTip: session.startTip });
       sessions.end();
       return { repository: result.repository, select: { kind: "commit", id: result.commit }, message: null };

@@ -14,8 +14,10 @@ export interface FileActionBackend {
   stage(args: { path: string; paths: string[] }): Promise<unknown>;
   stageAll(args: { path: string }): Promise<unknown>;
   unstage(args: { path: string; paths: string[] }): Promise<unknown>;
-  discard(args: { path: string; filePath: string }): Promise<unknown>;
-  discardAll(args: { path: string }): Promise<unknown>;
+  /** What a discard question stands for, handed back with the discard it confirms. */
+  planDiscard(args: { path: string; filePath: string | null }): Promise<string>;
+  discard(args: { path: string; filePath: string; expectedWorktree: string | null }): Promise<unknown>;
+  discardAll(args: { path: string; expectedWorktree: string | null }): Promise<unknown>;
   untrack(args: { path: string; paths: string[] }): Promise<unknown>;
   ignore(args: { path: string; filePath: string }): Promise<unknown>;
   stashUnstaged(args: { path: string; message: string }): Promise<unknown>;
@@ -41,6 +43,9 @@ export const DISCARD_ALL_QUESTION = "Discard all staged, unstaged, and untracked
 
 export const untrackQuestion = (path: string, folder: boolean): string =>
   `Untrack ${folder ? "all tracked files in the folder" : "the file"} "${path}"? This stages their removal from the repository but keeps local files. Add an ignore rule separately to prevent tracking them again.`;
+
+/** A discard question's answer: what it stood for when agreed to, a failed read, or declined. */
+type DiscardAnswer = { shown: string } | { failure: unknown } | null;
 
 export interface StageOptions {
   /** Keeps the review diff open on a file under the paths (the section's keys). */
@@ -68,6 +73,21 @@ export function createFileActions(backend: FileActionBackend, host: FileActionHo
     return entries;
   }
 
+  /**
+   * Reads the state a discard question is about before asking it, so that a change saved after
+   * the question refuses the discard. A failed read is not asked about: it fails through the
+   * runner like the discard would.
+   */
+  async function askToDiscard(path: string, filePath: string | null, question: string): Promise<DiscardAnswer> {
+    let shown: string;
+    try {
+      shown = await backend.planDiscard({ path, filePath });
+    } catch (failure) {
+      return { failure };
+    }
+    return host.confirm(question) ? { shown } : null;
+  }
+
   return {
     stagePaths: (paths: readonly string[], options: StageOptions = {}) => changeStaging(paths, true, options),
     unstagePaths: (paths: readonly string[], options: StageOptions = {}) => changeStaging(paths, false, options),
@@ -84,9 +104,12 @@ export function createFileActions(backend: FileActionBackend, host: FileActionHo
 
     async discardFile(file: DraftFile): Promise<Entries | null> {
       const path = host.repositoryPath();
-      if (path === null || !host.confirm(discardQuestion(file))) return null;
+      if (path === null) return null;
+      const asked = await askToDiscard(path, file.path, discardQuestion(file));
+      if (asked === null) return null;
+      if ("failure" in asked) return host.runMutation(() => Promise.reject(asked.failure));
       closeWhenShown((shown) => shown.path === file.path);
-      return host.runMutation(() => backend.discard({ path, filePath: file.path }));
+      return host.runMutation(() => backend.discard({ path, filePath: file.path, expectedWorktree: asked.shown }));
     },
 
     /** The unstaged side, conflicts left alone, one file after another in one run. */
@@ -96,15 +119,18 @@ export function createFileActions(backend: FileActionBackend, host: FileActionHo
       if (path === null || targets.length === 0) return null;
       closeWhenShown((shown) => !shown.staged && targets.some((file) => file.path === shown.path));
       return host.runMutation(async () => {
-        for (const file of targets) await backend.discard({ path, filePath: file.path });
+        for (const file of targets) await backend.discard({ path, filePath: file.path, expectedWorktree: null });
       });
     },
 
     async discardAll(): Promise<Entries | null> {
       const path = host.repositoryPath();
-      if (path === null || !host.confirm(DISCARD_ALL_QUESTION)) return null;
+      if (path === null) return null;
+      const asked = await askToDiscard(path, null, DISCARD_ALL_QUESTION);
+      if (asked === null) return null;
+      if ("failure" in asked) return host.runMutation(() => Promise.reject(asked.failure));
       closeWhenShown(() => true);
-      return host.runMutation(() => backend.discardAll({ path }));
+      return host.runMutation(() => backend.discardAll({ path, expectedWorktree: asked.shown }));
     },
 
     async untrack(target: string, folder: boolean): Promise<Entries | null> {

@@ -601,6 +601,7 @@ export interface ResetPlan {
   recoveryCommand: string;
   commitCount: number;
   fileCount: number;
+  worktreeFingerprint: string;
 }
 
 export interface RevertPlan {
@@ -1253,6 +1254,7 @@ export interface CommandResults {
   move_working_tree_line: null;
   move_worktree_changes: null;
   open_merge_tool: null;
+  plan_working_tree_discard: string;
   plan_worktree_removal: WorktreeRemovalPlan;
   prune_stale_worktree: null;
   query_conflict_resolution: ConflictResolutionState;
