@@ -9,6 +9,7 @@
 #include "history_actions/recovery_plan.h"
 #include "history_actions/repository_write_lock.h"
 #include "history_actions/rewrite_bookkeeping.h"
+#include "history_actions/undo_recording.h"
 #include "platform/private_folder.h"
 #include "repository/inspect_repository.h"
 #include "tool_compatibility/capability_evidence.h"
@@ -24,6 +25,18 @@ std::string_view action_name(contract::OperationRecoveryAction action) {
       return "skip";
     case contract::OperationRecoveryAction::Abort:
       return "abort";
+  }
+  return "";
+}
+
+std::string_view action_label(contract::OperationRecoveryAction action) {
+  switch (action) {
+    case contract::OperationRecoveryAction::Continue:
+      return "Continue";
+    case contract::OperationRecoveryAction::Skip:
+      return "Skip in";
+    case contract::OperationRecoveryAction::Abort:
+      return "Abort";
   }
   return "";
 }
@@ -91,7 +104,10 @@ Result<RepositoryActionResult> execute_operation_recovery_work(
   if (action == Skip) discard_skipped_reword(repository);
   arguments.insert(arguments.end(), chosen->begin(), chosen->end());
   RepositoryActionResult result;
-  result.output = VM_TRY(run_operation_recovery_git(repository, expected_state, arguments));
+  Result<std::string> ran = run_operation_recovery_git(repository, expected_state, arguments);
+  record_unrecorded_change(repository, fmt::format("{} operation", action_label(action)),
+                           "changed HEAD and the index");
+  result.output = VM_TRY(std::move(ran));
   RepositorySnapshot after = VM_TRY(inspect_repository_retrying(repository));
   if (hooks) {
     record_git_capability(

@@ -6,6 +6,7 @@
 #include "history_actions/preflight.h"
 #include "history_actions/previews.h"
 #include "history_actions/repository_write_lock.h"
+#include "history_actions/undo_recording.h"
 #include "repository/inspect_repository.h"
 #include "working_tree/worktree_fingerprint.h"
 
@@ -71,8 +72,11 @@ Result<HistoryActionResult> execute_reset_work(
       plan.worktree_fingerprint != expected_worktree.value_or(clean_worktree_fingerprint())) {
     return std::unexpected(refusal(std::string(kResetWorktreeChanged)));
   }
-  std::string output =
-      VM_TRY(run_history_action_git(repository, reset_arguments(mode_option(mode), resolved)));
+  Result<std::string> ran =
+      run_history_action_git(repository, reset_arguments(mode_option(mode), resolved));
+  // Even a failed reset may have moved the branch or rewritten files.
+  record_unrecorded_change(repository, "Reset", "moved the branch");
+  std::string output = VM_TRY(std::move(ran));
   HistoryActionResult result;
   result.repository = VM_TRY(inspect_repository_retrying(repository));
   result.commit = resolved;

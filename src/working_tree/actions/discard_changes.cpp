@@ -14,6 +14,7 @@
 #include "git_command/verbs/git_rev_parse.h"
 #include "git_command/verbs/git_rm.h"
 #include "history_actions/repository_write_lock.h"
+#include "history_actions/undo_recording.h"
 #include "working_tree/actions/action_refusal.h"
 #include "working_tree/actions/confined_paths.h"
 #include "working_tree/actions/literal_path_runs.h"
@@ -51,6 +52,12 @@ Result<ConfinedParent> untracked_file_parent(const std::filesystem::path& worktr
     return std::unexpected(refused("discarding untracked directories is not supported"));
   }
   return std::move(opened.parent);
+}
+
+// What a discard threw away is gone; an older entry undone after it would work on files the
+// user no longer has.
+void record_discard(const RepositorySnapshot& snapshot) {
+  record_unrecorded_change(snapshot.path, "Discard", "threw local changes away");
 }
 
 Result<void> no_worktree() { return std::unexpected(refused("repository has no working tree")); }
@@ -120,7 +127,9 @@ Result<void> discard_working_tree_path_work(const std::string& path, const std::
     return {};
   }
   std::string input;
-  return run_logged_path_command(restore_worktree_run(snapshot.path, paths, input));
+  VM_TRY(run_logged_path_command(restore_worktree_run(snapshot.path, paths, input)));
+  record_discard(snapshot);
+  return {};
 }
 
 Result<std::string> discard_confirmation_fingerprint(const std::string& path,
@@ -158,10 +167,12 @@ Result<void> discard_all_working_tree_changes_work(
     reset.deadline = kGitChangeDeadline;
     reset.logging = GitLogging::Checked;
     VM_TRY(run_git_checked(reset));
+    record_discard(snapshot);
   } else if (!staged.empty()) {
     std::string input;
     VM_TRY(run_logged_path_command(
         rm_cached_run(snapshot.path, staged, {.recursive = false, .ignore_unmatch = true}, input)));
+    record_discard(snapshot);
   }
   for (const std::string& file : deletions) VM_TRY(remove_untracked_file(worktree, file));
   return {};

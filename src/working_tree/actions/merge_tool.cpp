@@ -4,6 +4,7 @@
 
 #include "git_command/tracked_git_operation.h"
 #include "git_command/verbs/git_mergetool.h"
+#include "history_actions/undo_recording.h"
 #include "working_tree/line_counts.h"
 #include "working_tree/working_tree_repository.h"
 
@@ -18,7 +19,11 @@ Result<void> open_merge_tool_work(const std::string& path, const std::string& fi
     if (!entry.conflicted) {
       return std::unexpected(AppError::git_failed("selected file is no longer conflicted"));
     }
-    VM_TRY(run_tracked_git_operation(snapshot.path, mergetool_arguments(file_path), false));
+    Result<std::string> ran =
+        run_tracked_git_operation(snapshot.path, mergetool_arguments(file_path), false);
+    // The tool may have written and staged the file even when it then failed.
+    record_unrecorded_change(snapshot.path, "Merge tool", "changed a conflicted file");
+    VM_TRY(std::move(ran));
     return {};
   }
   return std::unexpected(AppError::git_failed("selected file is no longer changed"));

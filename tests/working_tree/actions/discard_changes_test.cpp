@@ -105,7 +105,8 @@ TEST_F(DiscardChanges, OneFileGoesBackToTheIndexOrIsDeleted) {
   std::filesystem::create_symlink("a.txt", repo() / "link");
   EXPECT_EQ(discard("link"), "ok");
   EXPECT_EQ(read_file(repo() / "a.txt"), "staged\n");
-  EXPECT_EQ(undo_count(), 0u);
+  // Each restore of a tracked file stands in the journal as an entry that cannot be undone.
+  EXPECT_EQ(undo_count(), 2u);
 }
 
 TEST_F(DiscardChanges, DiscardAllReturnsToHeadAndKeepsIgnoredFiles) {
@@ -118,7 +119,7 @@ TEST_F(DiscardChanges, DiscardAllReturnsToHeadAndKeepsIgnoredFiles) {
   ASSERT_EQ(discard_all(), "ok");
   EXPECT_EQ(git_ok(repo(), {"status", "--porcelain", "--untracked-files=all"}), "");
   EXPECT_EQ(read_file(repo() / "noise.log"), "ignored\n");
-  EXPECT_EQ(undo_count(), 0u);
+  EXPECT_EQ(undo_count(), 1u);  // the discard's, which cannot be undone
 }
 
 TEST_F(DiscardChanges, DiscardAllBeforeTheFirstCommitEmptiesIndexAndListedFiles) {
