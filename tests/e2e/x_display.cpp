@@ -51,9 +51,12 @@ XvfbServer::XvfbServer(const std::filesystem::path& log, int width, int height) 
   int fds[2];
   if (::pipe(fds) != 0) throw std::runtime_error("pipe failed");
   std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+  // No auto-repeat ("-r"): a test's key is down between two fake events 30 ms apart, but on a
+  // loaded machine the server could see it held past its repeat delay and type it twice
+  // ("octoocat" for "octocat").
   process_ = std::make_unique<BackgroundProcess>(
       std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0", screen,
-                               "-nolisten", "tcp", "-noreset"},
+                               "-nolisten", "tcp", "-noreset", "-r"},
       Environment{}, log, fds[1]);
   ::close(fds[1]);
   std::string number;
