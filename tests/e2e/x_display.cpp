@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <stdexcept>
 
 namespace vellumark::e2e {
@@ -173,7 +174,8 @@ bool XClient::save_png(Window window, const std::filesystem::path& path) {
   for (int y = 0; y < image->height; ++y) {
     for (int x = 0; x < image->width; ++x) {
       unsigned long pixel = XGetPixel(image, x, y);
-      guchar* out = pixels + y * stride + x * 3;
+      guchar* out =
+          pixels + static_cast<std::ptrdiff_t>(y) * stride + static_cast<std::ptrdiff_t>(x) * 3;
       out[0] = (pixel >> 16) & 0xff;
       out[1] = (pixel >> 8) & 0xff;
       out[2] = pixel & 0xff;
