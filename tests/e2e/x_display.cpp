@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <stdexcept>
 
 namespace vellumark::e2e {
@@ -51,9 +52,12 @@ XvfbServer::XvfbServer(const std::filesystem::path& log, int width, int height) 
   int fds[2];
   if (::pipe(fds) != 0) throw std::runtime_error("pipe failed");
   std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+  // No auto-repeat ("-r"): a test's key is down between two fake events 30 ms apart, but on a
+  // loaded machine the server could see it held past its repeat delay and type it twice
+  // ("octoocat" for "octocat").
   process_ = std::make_unique<BackgroundProcess>(
       std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0", screen,
-                               "-nolisten", "tcp", "-noreset"},
+                               "-nolisten", "tcp", "-noreset", "-r"},
       Environment{}, log, fds[1]);
   ::close(fds[1]);
   std::string number;
@@ -170,7 +174,8 @@ bool XClient::save_png(Window window, const std::filesystem::path& path) {
   for (int y = 0; y < image->height; ++y) {
     for (int x = 0; x < image->width; ++x) {
       unsigned long pixel = XGetPixel(image, x, y);
-      guchar* out = pixels + y * stride + x * 3;
+      guchar* out =
+          pixels + static_cast<std::ptrdiff_t>(y) * stride + static_cast<std::ptrdiff_t>(x) * 3;
       out[0] = (pixel >> 16) & 0xff;
       out[1] = (pixel >> 8) & 0xff;
       out[2] = pixel & 0xff;
