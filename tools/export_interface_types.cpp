@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/command_failure.h"
 #include "commands/command_modules.h"
 #include "commands/command_table.h"
 #include "records/typescript_types.h"
@@ -28,7 +29,7 @@ std::string read_file(const std::filesystem::path& path) {
 }
 
 // The generated file: every record met, then the reply of each built command in the table's
-// order.
+// order; the failure a rejection describes comes last among the records.
 std::string interface_result_types() {
   std::map<std::string, const vellumark::CommandHandler*, std::less<>> handlers;
   static const std::vector<vellumark::CommandHandler> all = vellumark::all_command_handlers();
@@ -41,6 +42,8 @@ std::string interface_result_types() {
     if (handler == handlers.end()) continue;
     replies += "  " + std::string(row.name) + ": " + handler->second->result_type(types) + ";\n";
   }
+  // What a rejection carries besides its message, for the interface to present it by.
+  types.type_of<vellumark::CommandFailure>();
   if (!types.conflict().empty()) {
     std::fprintf(stderr, "export-interface-types: %s\n", types.conflict().c_str());
     std::exit(1);

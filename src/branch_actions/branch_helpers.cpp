@@ -24,7 +24,8 @@ std::string stdout_text(const GitOutput& output) {
 
 Result<std::string> full_id(std::string id, const std::string& revision) {
   if (is_full_object_id(id)) return id;
-  return std::unexpected(refusal(fmt::format("Git returned no full object id for `{}`", revision)));
+  return std::unexpected(
+      AppError::git_failed(fmt::format("Git returned no full object id for `{}`", revision)));
 }
 
 }  // namespace
@@ -54,7 +55,7 @@ Result<std::string> resolve_local_branch(const std::filesystem::path& repository
 
 Result<std::uint64_t> parse_revision_count(std::string_view text) {
   auto invalid = [](std::string_view reason) {
-    return std::unexpected(refusal(fmt::format("invalid revision count: {}", reason)));
+    return std::unexpected(AppError::git_failed(fmt::format("invalid revision count: {}", reason)));
   };
   if (text.empty()) return invalid("cannot parse integer from empty string");
   std::string_view digits = text.starts_with('+') ? text.substr(1) : text;
@@ -89,7 +90,7 @@ Result<bool> is_branch_ancestor(const std::filesystem::path& repository,
   GitOutput output = VM_TRY(run_git(is_ancestor_run(repository, ancestor, descendant)));
   if (output.exit_code == 0 && output.succeeded()) return true;
   if (output.exit_code == 1) return false;
-  return std::unexpected(refusal("Git could not compare the selected branches"));
+  return std::unexpected(AppError::git_failed("Git could not compare the selected branches"));
 }
 
 Result<void> check_branch_name(const std::filesystem::path& repository, const std::string& name) {

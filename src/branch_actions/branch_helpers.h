@@ -72,6 +72,6 @@ Result<std::string> run_logged_git_text(const std::filesystem::path& repository,
                                         std::optional<std::string_view> input = std::nullopt);
 
 // A refusal of the branch and tag actions.
-inline AppError refusal(std::string text) { return AppError::git_failed(std::move(text)); }
+inline AppError refusal(std::string text) { return AppError::refused(std::move(text)); }
 
 }  // namespace vellumark::branch_actions

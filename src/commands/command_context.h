@@ -42,15 +42,18 @@ class CommandHandler {
   std::string_view name() const { return name_; }
   std::string_view pool_failure_prefix() const { return pool_failure_prefix_; }
   // Reads the arguments (each failure is already the whole "invalid args" message), does the
-  // work and encodes its result.
-  CommandOutcome run(const CommandContext& context, const records::ArgumentReader& reader) const {
+  // work and encodes its result; with the kind of the failure when the work failed.
+  CommandAnswer answer(const CommandContext& context, const records::ArgumentReader& reader) const {
     return run_(context, reader);
+  }
+  CommandOutcome run(const CommandContext& context, const records::ArgumentReader& reader) const {
+    return answer(context, reader).outcome;
   }
   // The interface's TypeScript type of the reply.
   std::string result_type(records::TypeScriptTypes& types) const { return result_type_(types); }
 
  private:
-  using Run = std::function<CommandOutcome(const CommandContext&, const records::ArgumentReader&)>;
+  using Run = std::function<CommandAnswer(const CommandContext&, const records::ArgumentReader&)>;
   using ResultType = std::string (*)(records::TypeScriptTypes&);
 
   CommandHandler(std::string_view name, Run run, ResultType result_type,
@@ -76,14 +79,14 @@ CommandHandler command(Work work, std::string_view pool_failure_prefix) {
   return CommandHandler(
       Contract::name,
       [work = std::move(work)](const CommandContext& context,
-                               const records::ArgumentReader& reader) mutable -> CommandOutcome {
+                               const records::ArgumentReader& reader) mutable -> CommandAnswer {
         auto arguments = Contract::read(reader);
-        if (!arguments) return std::unexpected(std::move(arguments.error()));
+        if (!arguments) return {std::unexpected(std::move(arguments.error())), std::nullopt};
         if constexpr (std::is_void_v<Reply>) {
           work(context, *arguments);
-          return "null";
+          return {"null", std::nullopt};
         } else {
-          return command_outcome(work(context, *arguments));
+          return command_answer(work(context, *arguments));
         }
       },
       [](records::TypeScriptTypes& types) { return types.type_of<ReplyValue<Reply>>(); },

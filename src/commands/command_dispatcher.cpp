@@ -8,9 +8,17 @@
 namespace vellumark {
 namespace {
 
-void answer(CommandReply& reply, CommandOutcome outcome) {
+// A failure whose kind is known goes to the page with its kind beside the message.
+void answer(CommandReply& reply, CommandAnswer answer) {
+  CommandOutcome& outcome = answer.outcome;
   if (outcome) {
     reply.resolve(std::move(*outcome));
+    return;
+  }
+  std::optional<std::string> described;
+  if (answer.failure_kind) described = command_failure_json(outcome.error(), *answer.failure_kind);
+  if (described) {
+    reply.reject_with_kind(std::move(outcome.error()), std::move(*described));
   } else {
     reply.reject(std::move(outcome.error()));
   }
@@ -18,20 +26,24 @@ void answer(CommandReply& reply, CommandOutcome outcome) {
 
 // Reads the arguments by the row's contract, so that bad input gets the same answer it will
 // get once the work is built; then says the work is missing.
-CommandOutcome answer_unavailable(const CommandRow& row, const records::ArgumentReader& reader) {
+CommandAnswer answer_unavailable(const CommandRow& row, const records::ArgumentReader& reader) {
   auto valid = row.validate(reader);
-  if (!valid) return std::unexpected(std::move(valid.error()));
-  return std::unexpected(command_not_available_message(row.name));
+  if (!valid) return {std::unexpected(std::move(valid.error())), std::nullopt};
+  return {std::unexpected(command_not_available_message(row.name)), std::nullopt};
 }
 
-CommandOutcome run_guarded(const CommandHandler& handler, const CommandContext& context,
-                           const records::ArgumentReader& reader) {
+CommandAnswer run_guarded(const CommandHandler& handler, const CommandContext& context,
+                          const records::ArgumentReader& reader) {
+  auto failed = [&](std::string_view reason) -> CommandAnswer {
+    return {std::unexpected(std::string(handler.pool_failure_prefix()) + std::string(reason)),
+            std::nullopt};
+  };
   try {
-    return handler.run(context, reader);
+    return handler.answer(context, reader);
   } catch (const std::exception& failure) {
-    return std::unexpected(std::string(handler.pool_failure_prefix()) + failure.what());
+    return failed(failure.what());
   } catch (...) {
-    return std::unexpected(std::string(handler.pool_failure_prefix()) + "the task failed");
+    return failed("the task failed");
   }
 }
 

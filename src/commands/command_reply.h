@@ -1,10 +1,12 @@
 #pragma once
 
 #include <expected>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
 
+#include "commands/command_failure.h"
 #include "errors/app_error.h"
 #include "errors/credential_guidance.h"
 #include "records/json_writer.h"
@@ -15,11 +17,17 @@ namespace vellumark {
 // A command's answer: the reply's JSON text, or the one message string of a rejection.
 using CommandOutcome = std::expected<std::string, std::string>;
 
+// The answer with the kind of its failure, when the work failed with an AppError.
+struct CommandAnswer {
+  CommandOutcome outcome;
+  std::optional<FailureKind> failure_kind;
+};
+
 // A reply the work encoded itself (the life-cycle commands time the encoding too), with the
 // type of the record it holds.
 template <class T>
 struct Encoded {
-  CommandOutcome outcome;
+  CommandAnswer answer;
 };
 
 // What a work may give: a value, a value or a failure, or an encoded reply.
@@ -56,22 +64,35 @@ CommandOutcome encoded_reply(const T& value) {
   return encoded;
 }
 
+inline std::optional<FailureKind> failure_kind(const AppError& error) {
+  return FailureKind::of(error);
+}
+inline std::optional<FailureKind> failure_kind(const std::string&) { return std::nullopt; }
+
 // A work's reply as the command's answer.
 template <class Reply>
-CommandOutcome command_outcome(Reply reply) {
+CommandAnswer command_answer(Reply reply) {
   using Traits = ReplyTraits<Reply>;
   if constexpr (Traits::form == ReplyForm::Encoded) {
-    return std::move(reply.outcome);
+    return std::move(reply.answer);
   } else if constexpr (Traits::form == ReplyForm::Expected) {
-    if (!reply) return std::unexpected(failure_message(std::move(reply).error()));
+    if (!reply) {
+      std::optional<FailureKind> kind = failure_kind(reply.error());
+      return {std::unexpected(failure_message(std::move(reply).error())), kind};
+    }
     if constexpr (std::is_void_v<typename Traits::Value>) {
-      return "null";
+      return {"null", std::nullopt};
     } else {
-      return encoded_reply(*reply);
+      return {encoded_reply(*reply), std::nullopt};
     }
   } else {
-    return encoded_reply(reply);
+    return {encoded_reply(reply), std::nullopt};
   }
+}
+
+template <class Reply>
+CommandOutcome command_outcome(Reply reply) {
+  return command_answer(std::move(reply)).outcome;
 }
 
 }  // namespace vellumark

@@ -9,9 +9,9 @@
 
 namespace vellumark {
 
-CommandOutcome run_repository_lifecycle(
+CommandAnswer run_repository_lifecycle(
     std::string_view operation, AppState& state,
-    const std::function<CommandOutcome(RepositorySettingsStore&)>& work) {
+    const std::function<CommandAnswer(RepositorySettingsStore&)>& work) {
   auto started = std::chrono::steady_clock::now();
   record_app_diagnostic("repository_operation",
                         fmt::format("operation={} phase=started", operation));
@@ -26,9 +26,9 @@ CommandOutcome run_repository_lifecycle(
     std::lock_guard guard(state.repository_settings_lock);
     record_app_diagnostic("repository_operation",
                           fmt::format("operation={} phase=store_ready", operation));
-    CommandOutcome outcome = work(state.repository_settings);
-    finish(outcome.has_value());
-    return outcome;
+    CommandAnswer answer = work(state.repository_settings);
+    finish(answer.outcome.has_value());
+    return answer;
   } catch (...) {
     finish(false);
     throw;  // the dispatcher turns a failed job into its message

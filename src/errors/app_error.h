@@ -10,7 +10,8 @@
 namespace vellumark {
 
 // The one error of the git and repository layer. The kinds and their order are fixed;
-// what the user sees is text(), and nothing else of the error reaches the interface.
+// what the user sees is text(). The interface also receives the kind and the class of the
+// failure behind it, so that it can present a cancel, a refusal or a conflict as what it is.
 enum class AppErrorKind {
   RepositoryNotFound,
   NotARepository,
@@ -33,8 +34,13 @@ enum class GitFailure {
   InvalidConfiguration,
   TimedOut,
   Cancelled,
-  // git passed its checks but the system could not start it.
+  // The SSH key was refused or is not available to ssh (not loaded into the agent, say).
+  SshKey,
+  // A program passed its checks but the system could not start it (git, an IDE).
   NotStarted,
+  // The program declined before it changed anything (a plan gone stale, nothing to undo, a
+  // selection no longer there); the text says why.
+  Refused,
 };
 
 class AppError {
@@ -59,6 +65,14 @@ class AppError {
   }
   static AppError settings_write(std::string message) {
     return {AppErrorKind::SettingsWrite, std::move(message)};
+  }
+  // A git failure told in a message of its own, of the class of the failure it tells of.
+  static AppError git_failed_like(const AppError& cause, std::string message) {
+    return git_failed(std::move(message)).with_git_failure(cause.git_failure());
+  }
+  // A refusal: shown as a git failure, classed as refused.
+  static AppError refused(std::string message) {
+    return git_failed(std::move(message)).with_git_failure(GitFailure::Refused);
   }
 
   // The same error, marked with the class of the git failure behind it.

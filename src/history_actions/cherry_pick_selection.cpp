@@ -110,8 +110,8 @@ Result<SelectionPlanning> plan_selection(const std::filesystem::path& path,
     position.erase(found);
   }
   if (!position.empty()) {
-    return std::unexpected(
-        refusal("Git did not return every selected commit; cherry-pick is unavailable"));
+    return std::unexpected(AppError::git_failed(
+        "Git did not return every selected commit; cherry-pick is unavailable"));
   }
   // HEAD read once for all entries: a HEAD that moved meanwhile is caught here.
   if (VM_TRY(read_head_commit(repository)) != head) {

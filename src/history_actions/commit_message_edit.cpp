@@ -103,7 +103,7 @@ Result<std::map<std::string, RawCommit>> read_raw_commits(const std::filesystem:
     std::optional<RawCommit> raw;
     if (object && object->id == id && object->type == "commit")
       raw = parse_raw_commit(object->content);
-    if (!raw) return std::unexpected(refusal("could not read commit " + id));
+    if (!raw) return std::unexpected(AppError::git_failed("could not read commit " + id));
     commits.emplace(id, std::move(*raw));
     rest.remove_prefix(static_cast<std::size_t>(object->content.data() - rest.data()) +
                        object->content.size() + 1);
@@ -116,7 +116,9 @@ Result<std::string> write_raw_commit(const std::filesystem::path& repository,
   GitOutput output = VM_TRY(
       run_git_checked(hash_commit_object_run(repository, raw_commit_text(commit, committer))));
   std::string id = trimmed_stdout(output);
-  if (id.empty()) return std::unexpected(refusal("Git did not return a replacement commit"));
+  if (id.empty()) {
+    return std::unexpected(AppError::git_failed("Git did not return a replacement commit"));
+  }
   return id;
 }
 

@@ -21,7 +21,9 @@ std::vector<std::string> split_ids(std::string_view text) {
   return ids;
 }
 
-AppError malformed_line() { return refusal("unexpected Git first-parent history output"); }
+AppError malformed_line() {
+  return AppError::git_failed("unexpected Git first-parent history output");
+}
 
 LineCommit line_commit(std::string_view record) {
   std::size_t first = record.find('\x1f');

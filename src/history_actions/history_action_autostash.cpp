@@ -35,15 +35,15 @@ Result<std::optional<std::string>> stash_top(const std::filesystem::path& reposi
 Result<void> remove_recovery_file(const std::filesystem::path& file) {
   std::error_code error;
   std::filesystem::remove(file, error);
-  if (error) return std::unexpected(refusal(error.message()));
+  if (error) return std::unexpected(AppError::git_failed(error.message()));
   return {};
 }
 
 Result<void> write_recovery_file(const std::filesystem::path& file, const std::string& bytes) {
   auto lock = StateFileLock::acquire(file);
-  if (!lock) return std::unexpected(refusal(lock.error()));
+  if (!lock) return std::unexpected(AppError::git_failed(lock.error()));
   auto written = write_file_atomically(*lock, sibling_temp_path(file), bytes);
-  if (!written) return std::unexpected(refusal(written.error()));
+  if (!written) return std::unexpected(AppError::git_failed(written.error()));
   return {};
 }
 
@@ -68,25 +68,25 @@ Result<void> save_history_action_autostash(const RepositorySnapshot& snapshot,
   if (VM_TRY(list_dirty_paths(repository)).empty()) return {};
   std::error_code created;
   std::filesystem::create_directories(file.parent_path(), created);
-  if (created) return std::unexpected(refusal(created.message()));
+  if (created) return std::unexpected(AppError::git_failed(created.message()));
   std::optional<std::string> previous = VM_TRY(stash_top(repository));
   VM_TRY(branch_actions::run_logged_git_text(
       repository,
       stash_push_arguments(StashPushKind::Everything, "Vellumark auto-stash before " + action)));
   const std::string commit = VM_TRY(read_revision_id(repository, "refs/stash"));
   if (previous && *previous == commit) {
-    return std::unexpected(refusal(
+    return std::unexpected(AppError::git_failed(
         fmt::format("could not identify the {} auto-stash; {} was not performed", action, action)));
   }
   auto bytes = write_squash_stash({commit, head_ref_name(snapshot), action});
-  if (!bytes) return std::unexpected(refusal(bytes.error()));
+  if (!bytes) return std::unexpected(AppError::git_failed(bytes.error()));
   if (auto written = write_recovery_file(file, *bytes); !written) {
-    return std::unexpected(refusal(fmt::format(
+    return std::unexpected(AppError::git_failed(fmt::format(
         "could not save history-action recovery state; local changes remain in auto-stash {}: {}",
         commit, written.error().payload())));
   }
   if (!VM_TRY(list_dirty_paths(repository)).empty()) {
-    return std::unexpected(refusal(fmt::format(
+    return std::unexpected(AppError::git_failed(fmt::format(
         "some local changes could not be stashed; {} was not performed and auto-stash {} was "
         "retained",
         action, commit)));
@@ -97,11 +97,11 @@ Result<void> save_history_action_autostash(const RepositorySnapshot& snapshot,
 Result<void> restore_history_action_autostash(const std::filesystem::path& repository) {
   const std::filesystem::path file = VM_TRY(squash_stash_file_path(repository));
   auto text = read_state_file(file);
-  if (!text) return std::unexpected(refusal(text.error()));
+  if (!text) return std::unexpected(AppError::git_failed(text.error()));
   if (!*text) return {};
   auto stash = read_squash_stash(**text);
   if (!stash) {
-    return std::unexpected(refusal(
+    return std::unexpected(AppError::git_failed(
         fmt::format("invalid history-action auto-stash recovery state: {}", stash.error())));
   }
   RepositorySnapshot snapshot = VM_TRY(inspect_repository_retrying(repository));
@@ -109,7 +109,7 @@ Result<void> restore_history_action_autostash(const std::filesystem::path& repos
   const std::filesystem::path& root = snapshot.path;
   if (head_ref_name(snapshot) != stash->checkout || !VM_TRY(list_dirty_paths(root)).empty()) {
     VM_TRY(remove_recovery_file(file));
-    return std::unexpected(refusal(
+    return std::unexpected(AppError::git_failed(
         fmt::format("local changes remain in auto-stash {}; restore it on the original checkout "
                     "after finishing the current changes",
                     stash->commit)));
@@ -118,7 +118,7 @@ Result<void> restore_history_action_autostash(const std::filesystem::path& repos
   if (auto applied = branch_actions::run_logged_git_text(
           root, stash_apply_arguments(false, true, stash->commit));
       !applied) {
-    return std::unexpected(refusal(fmt::format(
+    return std::unexpected(AppError::git_failed(fmt::format(
         "could not restore local changes with their staged state; auto-stash {} was retained for "
         "manual recovery: {}",
         stash->commit, applied.error().text())));
@@ -129,7 +129,7 @@ Result<void> restore_history_action_autostash(const std::filesystem::path& repos
   if (base_tree == head_tree) {
     std::string written = VM_TRY(branch_actions::run_logged_git_text(root, write_tree_arguments()));
     if (printed_id(written) != index_tree) {
-      return std::unexpected(refusal(
+      return std::unexpected(AppError::git_failed(
           fmt::format("the restored staged state did not match the saved index; auto-stash {} was "
                       "retained for manual recovery",
                       stash->commit)));

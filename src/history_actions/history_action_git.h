@@ -37,6 +37,6 @@ Result<std::string> run_history_action_git(const std::filesystem::path& reposito
 Result<GitOutput> run_history_action(GitRun run);
 
 // A refusal of the commit actions.
-inline AppError refusal(std::string text) { return AppError::git_failed(std::move(text)); }
+inline AppError refusal(std::string text) { return AppError::refused(std::move(text)); }
 
 }  // namespace vellumark

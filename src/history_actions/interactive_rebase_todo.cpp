@@ -39,7 +39,8 @@ Result<std::uint64_t> count_above(const std::filesystem::path& repository, const
   std::uint64_t count = 0;
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
   if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
-    return std::unexpected(refusal("invalid rebase commit count: invalid digit found in string"));
+    return std::unexpected(
+        AppError::git_failed("invalid rebase commit count: invalid digit found in string"));
   }
   return count;
 }
@@ -57,7 +58,7 @@ Result<std::vector<PlannedCommit>> read_plan_commits(const std::filesystem::path
     std::size_t first = record.find('\x1f');
     std::size_t second = first == std::string_view::npos ? first : record.find('\x1f', first + 1);
     if (second == std::string_view::npos) {
-      return std::unexpected(refusal("unexpected Git history output"));
+      return std::unexpected(AppError::git_failed("unexpected Git history output"));
     }
     std::string_view parents = record.substr(first + 1, second - first - 1);
     if (parents.empty() || parents.find(' ') != std::string_view::npos) {

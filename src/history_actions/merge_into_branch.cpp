@@ -50,7 +50,7 @@ Result<MergeResult> execute_merge_into_branch_work(const std::filesystem::path& 
     commit =
         std::string(trim_unicode_space(std::string_view(printed).substr(0, printed.find('\n'))));
     if (!is_full_object_id(commit)) {
-      return std::unexpected(refusal("unexpected Git commit-tree output"));
+      return std::unexpected(AppError::git_failed("unexpected Git commit-tree output"));
     }
   }
   // Git moves the destination only while it still holds the tip the plan saw.

@@ -85,7 +85,7 @@ Result<std::string> write_merge_tree(const std::filesystem::path& repository,
   GitOutput output = VM_TRY(run_git(logged(merge_tree_run(repository, first, second))));
   if (!output.succeeded()) return std::unexpected(git_failure(output));
   std::optional<std::string> tree = parse_merge_tree_id(output.stdout_bytes);
-  if (!tree) return std::unexpected(refusal("Git did not return a merge tree"));
+  if (!tree) return std::unexpected(AppError::git_failed("Git did not return a merge tree"));
   return *tree;
 }
 

@@ -45,7 +45,9 @@ Result<std::vector<PlannedCommit>> parse_commit_records(std::string_view output,
     if (record.front() == '\n') record.remove_prefix(1);
     if (record.empty()) continue;
     std::size_t separator = record.find('\x1f');
-    if (separator == std::string_view::npos) return std::unexpected(refusal(std::string(fault)));
+    if (separator == std::string_view::npos) {
+      return std::unexpected(AppError::git_failed(std::string(fault)));
+    }
     commits.push_back(
         {std::string(record.substr(0, separator)), std::string(record.substr(separator + 1))});
   }
@@ -76,7 +78,9 @@ Result<CommitDiffPreview> preview_commit_diff(const std::filesystem::path& repos
   if (from == to) return preview;
   GitOutput output = VM_TRY(run_git_checked(diff_summary_run(repository, from, to)));
   auto records = parse_diff_summary(output.stdout_bytes);
-  if (!records) return std::unexpected(refusal(std::string(diff_fault_text(records.error()))));
+  if (!records) {
+    return std::unexpected(AppError::git_failed(std::string(diff_fault_text(records.error()))));
+  }
   preview.file_count = records->size();
   for (DiffSummaryRecord& record : *records) {
     std::uint64_t additions = line_count(record.additions);
@@ -107,7 +111,7 @@ Result<CommitListPreview> list_reset_commits(const std::filesystem::path& reposi
   std::string_view digits = trim_unicode_space(count_text);
   auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), preview.count);
   if (digits.empty() || error != std::errc() || end != digits.data() + digits.size()) {
-    return std::unexpected(refusal("unexpected Git reset preview output"));
+    return std::unexpected(AppError::git_failed("unexpected Git reset preview output"));
   }
   if (preview.count == 0 || limit == 0) return preview;
   GitArguments options = {"-z", "--format=%H%x1f%s"};

@@ -27,12 +27,12 @@ Result<GitOutput> run_rebase_with_autostash(const RepositorySnapshot& before,
   Result<void> restored = restore_history_action_autostash(before.path);
   if (restored) return rebased;
   if (rebased) {
-    return std::unexpected(refusal(
+    return std::unexpected(AppError::git_failed(
         fmt::format("Rebase finished or paused, but local changes could not be restored: {}",
                     restored.error().text())));
   }
   return std::unexpected(
-      refusal(fmt::format("{}; {}", rebased.error().text(), restored.error().text())));
+      AppError::git_failed(fmt::format("{}; {}", rebased.error().text(), restored.error().text())));
 }
 
 }  // namespace vellumark

@@ -47,8 +47,8 @@ class TemporaryHooksFolder {
   static Result<TemporaryHooksFolder> make() {
     auto folder = platform::make_private_folder("vellumark-no-hooks");
     if (!folder) {
-      return std::unexpected(refusal(fmt::format("could not create temporary hooks directory: {}",
-                                                 std::strerror(folder.error()))));
+      return std::unexpected(AppError::git_failed(fmt::format(
+          "could not create temporary hooks directory: {}", std::strerror(folder.error()))));
     }
     return TemporaryHooksFolder(std::move(*folder));
   }

@@ -141,7 +141,7 @@ Result<std::vector<MergeDriver>> list_custom_merge_drivers(const std::filesystem
   }
   GitOutput output = VM_TRY(run_git_read(check_attr_run(repository, "merge", input)));
   std::optional<AttributeValues> values = parse_check_attr_output(output.stdout_bytes);
-  if (!values) return std::unexpected(refusal("unexpected Git check-attr output"));
+  if (!values) return std::unexpected(AppError::git_failed("unexpected Git check-attr output"));
   for (const std::string& path : paths) {
     auto found = values->find(path);
     if (found == values->end()) continue;
@@ -161,7 +161,7 @@ Result<std::vector<std::string>> read_operation_marker_file(const RepositorySnap
   std::ostringstream text;
   if (file) text << file.rdbuf();
   if (!file) {
-    return std::unexpected(refusal(
+    return std::unexpected(AppError::git_failed(
         fmt::format("read {} for operation recovery: {}", path.string(), std::strerror(errno))));
   }
   std::vector<std::string> lines;

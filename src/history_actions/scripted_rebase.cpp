@@ -40,7 +40,7 @@ Result<bool> write_rebase_state(const RepositorySnapshot& repository,
   std::filesystem::path path = VM_TRY(rebase_reword_file_path(repository.path));
   std::error_code error;
   std::filesystem::create_directories(path.parent_path(), error);
-  if (error) return std::unexpected(refusal(error.message()));
+  if (error) return std::unexpected(AppError::git_failed(error.message()));
   const auto& branch = std::get<BranchHead>(repository.head).name;
   const bool earlier =
       VM_TRY(resolve_revision(repository.path, std::string(kRebaseSafetyRefPrefix) + branch))
@@ -55,7 +55,7 @@ Result<bool> write_rebase_state(const RepositorySnapshot& repository,
   }();
   if (!written) {
     (void)delete_rebase_safety_ref(repository.path, session.safety_ref, session.start_tip);
-    return std::unexpected(refusal(written.error()));
+    return std::unexpected(AppError::git_failed(written.error()));
   }
   return earlier;
 }
@@ -75,20 +75,22 @@ ScriptedRebase replay_in_order(const std::string& base, const std::string& head,
 Result<HistoryActionResult> run_scripted_interactive_rebase(const RepositorySnapshot& repository,
                                                             const ScriptedRebase& rebase) {
   std::optional<std::string> program = rebase_editor_program();
-  if (!program) return std::unexpected(refusal("the path of the running program is unknown"));
+  if (!program) {
+    return std::unexpected(AppError::git_failed("the path of the running program is unknown"));
+  }
   const std::filesystem::path path = repository.path;
   GitRun run = repository_run(path, pinned_interactive_rebase_arguments(rebase.base));
   run.environment.emplace_back("GIT_SEQUENCE_EDITOR",
                                rebase_editor_command(*program, kSequenceEditorSwitch));
   auto variables = rebase_todo_script_environment(rebase.script);
-  if (!variables) return std::unexpected(refusal(variables.error()));
+  if (!variables) return std::unexpected(AppError::git_failed(variables.error()));
   RebaseVariables lists;
   for (auto& variable : *variables) {
     (rebase_variable_travels_in_file(variable.first) ? lists : run.environment)
         .push_back(std::move(variable));
   }
   auto lists_file = RebaseListsFile::write(lists);
-  if (!lists_file) return std::unexpected(refusal(lists_file.error()));
+  if (!lists_file) return std::unexpected(AppError::git_failed(lists_file.error()));
   run.environment.emplace_back(kRebaseListsFileVariable, lists_file->path().string());
   // Git also asks for a message for a squash and for an amend after an edit stop: the user's
   // editor would stop the rebase (or fail without a terminal), ours keeps git's message.

@@ -120,7 +120,7 @@ Result<HistoryActionResult> squash_below_head(const RepositorySnapshot& snapshot
   if (result.repository.repository_state != RepositoryState::Clean) return result;
   if (VM_TRY(read_revision_id(repository, head + "^{tree}")) !=
       VM_TRY(read_revision_id(repository, result.commit + "^{tree}"))) {
-    return std::unexpected(refusal(
+    return std::unexpected(AppError::git_failed(
         "squash changed the final tree unexpectedly; undo the history action before continuing"));
   }
   record_git_capability(
@@ -188,10 +188,10 @@ Result<HistoryActionResult> squash_commits_work(const std::filesystem::path& pat
   Result<HistoryActionResult> squashed = squash_commit_range(snapshot.path, commits, expected_head);
   Result<void> restored = restore_history_action_autostash(snapshot.path);
   if (!restored) {
-    return std::unexpected(
-        refusal(squashed ? "Squash finished or paused, but local changes could not be restored: " +
-                               restored.error().text()
-                         : squashed.error().text() + "; " + restored.error().text()));
+    return std::unexpected(AppError::git_failed(
+        squashed ? "Squash finished or paused, but local changes could not be restored: " +
+                       restored.error().text()
+                 : squashed.error().text() + "; " + restored.error().text()));
   }
   if (!squashed) return squashed;
   squashed->repository = VM_TRY(inspect_repository_retrying(snapshot.path));

@@ -33,6 +33,13 @@ class CallReply {
   virtual void resolve(std::string json_text) = 0;
   // The whole message; the page receives it as one JSON string.
   virtual void reject(std::string message) = 0;
+  // A failure whose kind the command layer knows: the page receives `failure_json`, an object
+  // whose "message" is `message` with the kind beside it. A reply that is no page's takes the
+  // message alone.
+  virtual void reject_with_kind(std::string message, std::string failure_json) {
+    (void)failure_json;
+    reject(std::move(message));
+  }
 };
 
 // What the application needs of the desktop shell that owns its windows and web view.

@@ -11,7 +11,7 @@
 namespace vellumark {
 namespace {
 
-AppError refused(std::string_view text) { return AppError::git_failed(std::string(text)); }
+AppError malformed(std::string_view text) { return AppError::git_failed(std::string(text)); }
 
 }  // namespace
 
@@ -28,11 +28,11 @@ Result<ReflogEntry> parse_reflog_entry(std::string_view record) {
     record.remove_prefix(separator + 1);
   }
   if (fields.size() < 3 || fields[0].empty() || fields[1].empty() || fields[2].empty())
-    return std::unexpected(refused("invalid reflog entry"));
+    return std::unexpected(malformed("invalid reflog entry"));
   // git prints no time for a commit dated before 1970: shown, as git shows it, at 0.
   std::optional<std::uint64_t> created =
       fields.size() > 3 ? git_unsigned_seconds(fields[3]) : std::nullopt;
-  if (!created) return std::unexpected(refused("invalid reflog timestamp"));
+  if (!created) return std::unexpected(malformed("invalid reflog timestamp"));
   return ReflogEntry{std::string(fields[0]), std::string(fields[1]), std::string(fields[2]),
                      fields.size() > 4 ? std::string(fields[4]) : std::string(), *created};
 }

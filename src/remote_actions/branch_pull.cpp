@@ -37,8 +37,9 @@ Result<std::string> fast_forward_worktree_checkout(const std::filesystem::path& 
                                                    const std::string& fetched) {
   Result<RepositorySnapshot> allowed = ensure_remote_action_allowed(worktree);
   if (!allowed) {
-    return std::unexpected(refused(fmt::format("cannot pull `{}` in {}: {}", branch,
-                                               worktree.string(), allowed.error().text())));
+    return std::unexpected(AppError::git_failed_like(
+        allowed.error(), fmt::format("cannot pull `{}` in {}: {}", branch, worktree.string(),
+                                     allowed.error().text())));
   }
   if (!has_branch_checked_out(*allowed, branch)) {
     return std::unexpected(
@@ -57,14 +58,14 @@ Result<std::string> fast_forward_worktree_checkout(const std::filesystem::path& 
         return std::unexpected(stash_retained_error(failure, *stash, restored.error()));
       }
     }
-    return std::unexpected(refused(std::move(failure)));
+    return std::unexpected(AppError::git_failed_like(merged.error(), std::move(failure)));
   }
   std::string output = std::move(*merged);
   if (VM_TRY(resolve_optional_revision(worktree, "HEAD")) != fetched) {
-    return std::unexpected(
-        refused(fmt::format("pull of `{}` in {} did not reach the fetched commit; any auto-stash "
-                            "was retained",
-                            branch, worktree.string())));
+    return std::unexpected(AppError::git_failed(
+        fmt::format("pull of `{}` in {} did not reach the fetched commit; any auto-stash "
+                    "was retained",
+                    branch, worktree.string())));
   }
   if (stash) {
     Result<std::string> restored = restore_sync_auto_stash(worktree, *stash);
@@ -96,9 +97,11 @@ Result<std::string> follow_fetched(const std::filesystem::path& repository,
   }
   if (*local == fetched) return std::string();
   if (!VM_TRY(merge_base_is_ancestor(repository, *local, fetched))) {
-    return std::unexpected(refused(
-        fmt::format("local branch `{}` has diverged from `{}/{}` and cannot be fast-forwarded",
-                    branch, remote, remote_branch)));
+    return std::unexpected(
+        AppError::git_failed(
+            fmt::format("local branch `{}` has diverged from `{}/{}` and cannot be fast-forwarded",
+                        branch, remote, remote_branch))
+            .with_git_failure(GitFailure::NonFastForward));
   }
   std::vector<WorktreeListEntry> worktrees = VM_TRY(read_worktree_list(repository));
   const WorktreeListEntry* holder = nullptr;

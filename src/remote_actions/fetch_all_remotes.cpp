@@ -85,7 +85,7 @@ Result<RemoteActionResult> fetch_all_remotes_work(const std::filesystem::path& r
   libgit2::SharedRepositoryScope shared(repository);
   RepositorySnapshot snapshot = VM_TRY(ensure_remote_action_allowed(repository));
   if (snapshot.remotes.empty()) {
-    return std::unexpected(AppError::git_failed("add a remote before fetching"));
+    return std::unexpected(AppError::refused("add a remote before fetching"));
   }
   const std::filesystem::path path = snapshot.path;
   Result<TrackingBranchStates> tracking = tracking_beside.get();

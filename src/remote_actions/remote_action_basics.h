@@ -15,7 +15,7 @@ namespace vellumark::remote_actions {
 inline constexpr std::string_view kBranchPrefix = "refs/heads/";
 inline constexpr std::string_view kTagsPrefix = "refs/tags/";
 
-inline AppError refused(std::string text) { return AppError::git_failed(std::move(text)); }
+inline AppError refused(std::string text) { return AppError::refused(std::move(text)); }
 
 inline Result<std::string> git_stdout(const GitRun& run) {
   GitOutput output = VM_TRY(run_git_read(run));

@@ -19,11 +19,11 @@ Result<RepositorySnapshot> ensure_remote_action_allowed(const std::filesystem::p
       VM_TRY(inspect_repository_retrying(repository, InspectionReuse::SettledParts));
   if (snapshot.is_bare) {
     return std::unexpected(
-        AppError::git_failed("bare repositories do not support pull or push actions"));
+        AppError::refused("bare repositories do not support pull or push actions"));
   }
   if (snapshot.repository_state != RepositoryState::Clean) {
     return std::unexpected(
-        AppError::git_failed("finish or abort the current Git operation before syncing"));
+        AppError::refused("finish or abort the current Git operation before syncing"));
   }
   return snapshot;
 }

@@ -57,12 +57,12 @@ Result<BranchTables> read_branch_tables(const std::filesystem::path& repository,
     if (failure) return;
     auto sides = split_at_tab(line);
     if (!sides) {
-      failure = refused("Git returned an invalid branch record.");
+      failure = AppError::git_failed("Git returned an invalid branch record.");
       return;
     }
     auto [ref, object] = *sides;
     if (!is_full_hex_object_id(object)) {
-      failure = refused("Git returned an invalid branch target.");
+      failure = AppError::git_failed("Git returned an invalid branch target.");
       return;
     }
     if (ref.starts_with(kHeadsPrefix)) {
@@ -135,9 +135,9 @@ Result<StackPushPlan> compute_stack_push_plan(const std::filesystem::path& path,
     if (commit.ends_with('\r')) commit.remove_suffix(1);
     if (commit.empty()) continue;
     if (count++ >= kWalkedCommits || !is_full_hex_object_id(commit)) {
-      return std::unexpected(
-          refused("Stack history is invalid or exceeds the discovery limit. Push the branches "
-                  "individually."));
+      return std::unexpected(AppError::git_failed(
+          "Stack history is invalid or exceeds the discovery limit. Push the branches "
+          "individually."));
     }
     auto candidates = at_commit.find(commit);
     if (candidates == at_commit.end()) continue;

@@ -64,17 +64,17 @@ Result<std::map<std::string, std::string>> remote_tag_objects(
     if (failure) return;
     auto sides = split_at_tab(line);
     if (!sides) {
-      failure = refused("Git returned an invalid remote tag target.");
+      failure = AppError::git_failed("Git returned an invalid remote tag target.");
       return;
     }
     auto [object, ref] = *sides;
     if (!ref.starts_with(kTagsPrefix) || !asked.contains(ref.substr(kTagsPrefix.size()))) {
-      failure = refused("Git returned an unexpected remote tag name.");
+      failure = AppError::git_failed("Git returned an unexpected remote tag name.");
       return;
     }
     std::string name(ref.substr(kTagsPrefix.size()));
     if (!is_full_hex_object_id(object) || objects.contains(name)) {
-      failure = refused("Git returned invalid or duplicate remote tags.");
+      failure = AppError::git_failed("Git returned invalid or duplicate remote tags.");
       return;
     }
     objects.emplace(std::move(name), std::string(object));
@@ -151,12 +151,17 @@ Result<TagPushOutcome> push_tags_individually(const std::filesystem::path& repos
     invalidate_remote_tags_cache(repository);
     if (!pushed) {
       const AppError& error = pushed.error();
-      return std::unexpected(refused(fmt::format(
+      std::string message = fmt::format(
           "Completed {} of {} tag pushes before the push for `{}` failed. Earlier successful "
           "pushes remain on the remote; later tags were not attempted. Refresh remote tags "
           "before retrying.\n\n{}",
           outcome.pushed, targets.size(), target.name,
-          error.kind() == AppErrorKind::GitFailed ? error.payload() : error.text())));
+          error.kind() == AppErrorKind::GitFailed ? error.payload() : error.text());
+      // Before any tag reached the remote the failure is the push's own (a cancel, say); after,
+      // what the remote now holds must be read as it stands.
+      return std::unexpected(outcome.pushed == 0
+                                 ? AppError::git_failed_like(error, std::move(message))
+                                 : AppError::git_failed(std::move(message)));
     }
     // Once the remote has changed, and only then, undo must stop at this action.
     if (outcome.pushed == 0) record_remote_change(repository);

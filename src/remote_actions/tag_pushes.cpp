@@ -122,12 +122,12 @@ Result<TagsOnCommitPlan> query_tags_on_commit_work(const std::filesystem::path& 
     if (failure) return;
     auto sides = split_at_tab(line);
     if (!sides) {
-      failure = refused("Git returned an invalid tag target");
+      failure = AppError::git_failed("Git returned an invalid tag target");
       return;
     }
     if (sides->first.empty() || !is_full_hex_object_id(sides->second) ||
         plan.tags.size() == kTagsOnCommitLimit) {
-      failure = refused("Git returned invalid or too many tags on this commit");
+      failure = AppError::git_failed("Git returned invalid or too many tags on this commit");
       return;
     }
     std::string name(sides->first);

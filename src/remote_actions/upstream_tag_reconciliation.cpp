@@ -26,7 +26,7 @@ using remote_actions::kTagsPrefix;
 using remote_actions::refused;
 
 AppError unrecognized_object_id() {
-  return refused("Unrecognized tag object ID; local tags were not changed.");
+  return AppError::git_failed("Unrecognized tag object ID; local tags were not changed.");
 }
 
 // Wanted ref to the object its local tag holds.
@@ -43,7 +43,8 @@ Result<LocalTags> read_local_tags(const std::filesystem::path& repository,
     if (failure) return;
     std::size_t nul = line.find('\0');
     if (nul == std::string_view::npos) {
-      failure = refused("Unrecognized local tag response; local tags were not changed.");
+      failure =
+          AppError::git_failed("Unrecognized local tag response; local tags were not changed.");
       return;
     }
     std::string_view ref = line.substr(0, nul);
@@ -52,7 +53,7 @@ Result<LocalTags> read_local_tags(const std::filesystem::path& repository,
     if (!is_full_hex_object_id(object)) {
       failure = unrecognized_object_id();
     } else if (!tags.emplace(std::string(ref), std::string(object)).second) {
-      failure = refused("Duplicate local tag response; local tags were not changed.");
+      failure = AppError::git_failed("Duplicate local tag response; local tags were not changed.");
     }
   });
   if (failure) return std::unexpected(std::move(*failure));
@@ -83,7 +84,8 @@ Result<std::vector<ChangedTag>> changed_on_remote(const std::filesystem::path& r
       std::vector<std::string_view> words = words_of(line);
       // A ref not asked for, or reported twice, is an answer this code does not understand.
       if (words.size() != 2 || pending.erase(words[1]) == 0) {
-        failure = refused("Unrecognized remote tag response; local tags were not changed.");
+        failure =
+            AppError::git_failed("Unrecognized remote tag response; local tags were not changed.");
         return;
       }
       if (!is_full_hex_object_id(words[0])) {
@@ -160,8 +162,8 @@ Result<void> verify_objects(const std::filesystem::path& repository,
     whole = words.size() == 2 && words[0] == targets[at] && kTypes.contains(words[1]);
   }
   if (!whole) {
-    return std::unexpected(
-        refused("Could not verify all fetched tag objects; local tags were not changed."));
+    return std::unexpected(AppError::git_failed(
+        "Could not verify all fetched tag objects; local tags were not changed."));
   }
   return {};
 }

@@ -37,7 +37,8 @@ Result<std::optional<std::string>> parse_remote_branch_answer(std::string_view a
   std::vector<std::string_view> words = words_of(answer);
   if (words.empty()) return std::optional<std::string>();
   if (words.size() != 2 || words[1] != "refs/heads/" + branch || !is_full_hex_object_id(words[0])) {
-    return std::unexpected(refused("Unexpected remote branch response; workflow was not started."));
+    return std::unexpected(
+        AppError::git_failed("Unexpected remote branch response; workflow was not started."));
   }
   return std::optional<std::string>(std::string(words[0]));
 }

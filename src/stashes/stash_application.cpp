@@ -104,13 +104,14 @@ Result<void> run_stash_apply(const std::filesystem::path& repository, const std:
   if (cleaned) cleaned = run_logged_stash_git(repository, clean_untracked_arguments());
   if (!cleaned) {
     return std::unexpected(
-        refused(attempt_text + std::string(kCleanupFailed) + cleaned.error().text()));
+        AppError::git_failed(attempt_text + std::string(kCleanupFailed) + cleaned.error().text()));
   }
 
   GitOutput plain =
       VM_TRY(run_recorded_stash_git(repository, stash_apply_arguments(false, false, reference)));
   if (!plain.succeeded())
-    return std::unexpected(refused(std::string(kFallbackFailed) + combine_git_output(plain)));
+    return std::unexpected(
+        AppError::git_failed(std::string(kFallbackFailed) + combine_git_output(plain)));
   if (pop) VM_TRY(run_logged_stash_git(repository, stash_drop_arguments(reference)));
   return {};
 }

@@ -34,7 +34,7 @@ Result<std::vector<StashEntry>> push_and_list(const RepositorySnapshot& snapshot
 
 }  // namespace
 
-AppError stash_not_created_error() { return refused("Git did not create a stash"); }
+AppError stash_not_created_error() { return AppError::git_failed("Git did not create a stash"); }
 
 std::string default_stash_message(const RepositoryHead& head, const std::string& message) {
   std::string_view trimmed = trim_unicode_space(message);

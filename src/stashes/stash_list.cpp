@@ -43,7 +43,8 @@ Result<std::uint64_t> parse_stash_timestamp(std::string_view text) {
   // No time (a commit dated before 1970) and one past 64 bits are 0, as git shows them.
   std::optional<std::uint64_t> seconds = git_unsigned_seconds(text);
   if (!seconds)
-    return std::unexpected(refused("invalid stash timestamp: invalid digit found in string"));
+    return std::unexpected(
+        AppError::git_failed("invalid stash timestamp: invalid digit found in string"));
   return *seconds;
 }
 
@@ -55,7 +56,9 @@ Result<StashEntry> parse_stash_list_line(std::string_view line) {
     fields.push_back(line.substr(0, separator));
     line.remove_prefix(separator + 1);
   }
-  if (fields.size() < 4) return std::unexpected(refused("unexpected Git stash list output"));
+  if (fields.size() < 4) {
+    return std::unexpected(AppError::git_failed("unexpected Git stash list output"));
+  }
   StashEntry entry;
   entry.reference = fields[0];
   entry.commit = fields[1];

@@ -9,6 +9,6 @@
 
 namespace vellumark::stashes {
 
-inline AppError refused(std::string_view text) { return AppError::git_failed(std::string(text)); }
+inline AppError refused(std::string_view text) { return AppError::refused(std::string(text)); }
 
 }  // namespace vellumark::stashes

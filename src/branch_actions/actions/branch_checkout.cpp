@@ -128,8 +128,8 @@ std::optional<WorktreeListEntry> find_other_worktree_for_branch(
 }
 
 AppError kept_in_auto_stash(const AppError& error, const std::optional<std::string>& stash) {
-  return refusal(fmt::format("{}; local changes remain in auto-stash {}", error.text(),
-                             stash.value_or("stash@{0}")));
+  return AppError::git_failed(fmt::format("{}; local changes remain in auto-stash {}", error.text(),
+                                          stash.value_or("stash@{0}")));
 }
 
 Result<BranchCheckoutPlan> plan_branch_checkout_work(const std::filesystem::path& path,

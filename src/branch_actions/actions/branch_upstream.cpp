@@ -31,10 +31,10 @@ Result<std::vector<std::string>> read_upstream_config_values(
   }
   if (!output.succeeded()) return std::unexpected(git_failure(output));
   if (!text::is_valid_utf8(output.stdout_bytes)) {
-    return std::unexpected(refusal("Invalid UTF-8 in branch upstream configuration"));
+    return std::unexpected(AppError::git_failed("Invalid UTF-8 in branch upstream configuration"));
   }
   if (output.stdout_bytes.empty() || !output.stdout_bytes.ends_with('\0')) {
-    return std::unexpected(refusal("Invalid branch upstream configuration response"));
+    return std::unexpected(AppError::git_failed("Invalid branch upstream configuration response"));
   }
   std::vector<std::string> values;
   std::string_view rest = output.stdout_bytes;
@@ -77,14 +77,14 @@ Result<void> set_unpublished_upstream(const std::filesystem::path& repository,
     auto restored = restore_upstream_config_values(repository, remote_key, previous);
     if (restored) return std::unexpected(merge.error());
     return std::unexpected(
-        refusal(fmt::format("{}; could not restore the previous upstream remote: {}",
-                            merge.error().text(), restored.error().text())));
+        AppError::git_failed(fmt::format("{}; could not restore the previous upstream remote: {}",
+                                         merge.error().text(), restored.error().text())));
   }
   std::vector<std::string> remotes = VM_TRY(read_upstream_config_values(repository, remote_key));
   std::vector<std::string> merges = VM_TRY(read_upstream_config_values(repository, merge_key));
   if (remotes != std::vector<std::string>{remote} ||
       merges != std::vector<std::string>{merge_value}) {
-    return std::unexpected(refusal(
+    return std::unexpected(AppError::git_failed(
         "The upstream configuration could not be verified. Review the branch settings before "
         "pushing."));
   }
@@ -158,7 +158,8 @@ Result<BranchUpstreamQuery> query_branch_upstream_work(const std::filesystem::pa
     } else if (upstream.starts_with(kHeadsPrefix)) {
       upstream.remove_prefix(kHeadsPrefix.size());
     } else {
-      return std::unexpected(refusal("The current upstream reference could not be read"));
+      return std::unexpected(
+          AppError::git_failed("The current upstream reference could not be read"));
     }
     query.upstream = std::string(upstream);
     VM_TRY(branch_actions::check_branch_name(repository, *query.upstream));
@@ -167,7 +168,7 @@ Result<BranchUpstreamQuery> query_branch_upstream_work(const std::filesystem::pa
       VM_TRY(run_git_read(for_each_ref_run(repository, "--format=%(refname)", {kRemotesPrefix})));
   for (std::string_view line : output_lines(remote_refs.stdout_bytes)) {
     if (!line.starts_with(kRemotesPrefix) || line.size() == kRemotesPrefix.size()) {
-      return std::unexpected(refusal("remote branch references could not be read"));
+      return std::unexpected(AppError::git_failed("remote branch references could not be read"));
     }
     query.remote_branches.emplace_back(line.substr(kRemotesPrefix.size()));
   }

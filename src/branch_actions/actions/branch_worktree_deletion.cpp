@@ -70,8 +70,8 @@ Result<RepositorySnapshot> delete_branch_and_worktree_work(const std::filesystem
   auto deleted = run_branch_deletion(checkout, branch, expected_target, force);
   if (!deleted) {
     return std::unexpected(
-        refusal(fmt::format("worktree {} was removed, but branch deletion failed: {}",
-                            worktree.path, deleted.error().text())));
+        AppError::git_failed(fmt::format("worktree {} was removed, but branch deletion failed: {}",
+                                         worktree.path, deleted.error().text())));
   }
   constexpr std::string_view kUnverified =
       "branch/worktree removal could not be verified; refresh the repository before continuing";

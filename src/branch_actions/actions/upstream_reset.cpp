@@ -58,7 +58,8 @@ Result<BranchUpstreamResetPlanRecord> compute_plan(const std::filesystem::path& 
         "upstream `{}` is not available locally; fetch it before resetting", plan.upstream)));
   }
   if (!all_full_object_ids({*head, *target})) {
-    return std::unexpected(refusal("Git returned an invalid branch target; reset is unavailable"));
+    return std::unexpected(
+        AppError::git_failed("Git returned an invalid branch target; reset is unavailable"));
   }
   if (VM_TRY(branch_actions::resolve_commit_oid(repository, *head)) != *head ||
       VM_TRY(branch_actions::resolve_commit_oid(repository, *target)) != *target) {
@@ -102,7 +103,7 @@ Result<void> restore_auto_stash(const std::filesystem::path& repository,
   const auto* head = std::get_if<BranchHead>(&after.head);
   if (head == nullptr || head->name != plan.branch ||
       after.repository_state != RepositoryState::Clean) {
-    return std::unexpected(refusal(fmt::format(
+    return std::unexpected(AppError::git_failed(fmt::format(
         "checkout or Git operation changed; local changes remain in auto-stash {} and were not "
         "applied to another checkout",
         stash)));
@@ -111,9 +112,9 @@ Result<void> restore_auto_stash(const std::filesystem::path& repository,
   if (!applied) {
     std::string first = reset ? fmt::format("reset {} to {}", plan.branch, plan.upstream)
                               : fmt::format("reset was blocked: {}", reset.error().text());
-    return std::unexpected(
-        refusal(fmt::format("{}; could not reapply local changes; auto-stash {} was retained: {}",
-                            first, stash, applied.error().text())));
+    return std::unexpected(AppError::git_failed(
+        fmt::format("{}; could not reapply local changes; auto-stash {} was retained: {}", first,
+                    stash, applied.error().text())));
   }
   // Dropped only while it is still the newest entry: a hook may have pushed another on top.
   if (VM_TRY(branch_actions::resolve_optional_revision(repository, "refs/stash")) == stash) {
@@ -168,7 +169,7 @@ Result<BranchCheckoutResult> execute_branch_upstream_reset_work(
       auto after = VM_TRY(branch_actions::resolve_optional_revision(repository, "refs/stash"));
       if (!after || after == before) {
         return std::unexpected(
-            refusal("could not identify the auto-stash; reset was not performed"));
+            AppError::git_failed("could not identify the auto-stash; reset was not performed"));
       }
       stash = after;
     }
@@ -187,8 +188,8 @@ Result<BranchCheckoutResult> execute_branch_upstream_reset_work(
   if (!reset) return std::unexpected(reset.error());
   if (VM_TRY(branch_actions::resolve_optional_revision(repository, "refs/heads/" + plan.branch)) !=
       plan.target) {
-    return std::unexpected(
-        refusal("branch changed after resetting; inspect its current state before retrying"));
+    return std::unexpected(AppError::git_failed(
+        "branch changed after resetting; inspect its current state before retrying"));
   }
   record_git_capability("git_branch_upstream_reset", "supported",
                         "Validated the reset plan and worktree ownership, reset the selected "

@@ -97,19 +97,20 @@ void scan_folder(Candidates& found, const fs::path& folder, int depth) {
 }
 
 using desktop::failed;
+using desktop::not_started;
 
 // Starts the IDE on its own, not waited for and not ended with the application.
 Result<void> start_ide(std::string_view ide, const std::vector<std::string>& arguments,
                        std::string_view failure) {
   auto program = resolve_tool_executable(ide, "");
-  if (!program) return std::unexpected(failed(std::string(failure) + std::strerror(ENOENT)));
+  if (!program) return std::unexpected(not_started(std::string(failure) + std::strerror(ENOENT)));
   platform::ChildCommand command(*program);
   command.args(arguments)
       .stdin_from(platform::ChildInput::Null)
       .stdout_to(platform::ChildOutput::Inherit)
       .stderr_to(platform::ChildOutput::Inherit);
   if (auto started = platform::start_detached(command); !started) {
-    return std::unexpected(failed(std::string(failure) + std::strerror(started.error())));
+    return std::unexpected(not_started(std::string(failure) + std::strerror(started.error())));
   }
   return {};
 }
@@ -159,11 +160,11 @@ std::vector<std::string> ide_file_arguments(const std::string& ide, const std::s
 Result<void> open_repository_in_ide(const std::string& repository, const std::string& ide) {
   std::string_view trimmed = trim_unicode_space(ide);
   if (trimmed.empty()) {
-    return std::unexpected(failed("configure an IDE command or application path first"));
+    return std::unexpected(AppError::refused("configure an IDE command or application path first"));
   }
   RepositorySnapshot snapshot = VM_TRY(inspect_repository_retrying(repository));
   if (!snapshot.worktree_path) {
-    return std::unexpected(failed("bare repositories cannot be opened in an IDE"));
+    return std::unexpected(AppError::refused("bare repositories cannot be opened in an IDE"));
   }
   return start_ide(trimmed, {*snapshot.worktree_path}, "could not open IDE: ");
 }

@@ -9,7 +9,7 @@ namespace {
 
 // Calls post {cmd, payload} with the argument object as JSON text; the shell answers with a
 // text whose first character says resolved ("1") or rejected ("0"), followed by JSON: the
-// result, or the rejection's message string.
+// result, or the rejection: its message string, or an object with the message and its kind.
 constexpr const char* kBridgeScript = R"JS((() => {
   "use strict";
   const handlers = window.webkit && window.webkit.messageHandlers;

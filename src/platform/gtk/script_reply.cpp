@@ -23,6 +23,11 @@ void ScriptReply::resolve(std::string json_text) {
 
 void ScriptReply::reject(std::string message) { answer("0" + json_string(message)); }
 
+void ScriptReply::reject_with_kind(std::string, std::string failure_json) {
+  failure_json.insert(failure_json.begin(), '0');
+  answer(std::move(failure_json));
+}
+
 void ScriptReply::answer(std::string text) {
   if (answered_.exchange(true)) return;
   WebKitScriptMessageReply* reply = reply_;

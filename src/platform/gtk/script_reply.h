@@ -11,8 +11,9 @@
 namespace vellumark::platform::gtk {
 
 // The answer to one script message. The page receives "1" + the result's JSON, or "0" + the
-// rejection's message as a JSON string. Answered exactly once: a reply dropped unanswered
-// rejects the call; answers from other threads are carried to the main thread.
+// rejection: its message as a JSON string, or the object that gives the failure's kind beside
+// its message. Answered exactly once: a reply dropped unanswered rejects the call; answers from
+// other threads are carried to the main thread.
 class ScriptReply : public CallReply {
  public:
   ScriptReply(WebKitScriptMessageReply* reply, JSCContext* context);
@@ -22,6 +23,7 @@ class ScriptReply : public CallReply {
 
   void resolve(std::string json_text) override;
   void reject(std::string message) override;
+  void reject_with_kind(std::string message, std::string failure_json) override;
 
  private:
   void answer(std::string text);

@@ -10,6 +10,6 @@
 
 namespace vellumark::working_tree_actions {
 
-inline AppError refused(std::string text) { return AppError::git_failed(std::move(text)); }
+inline AppError refused(std::string text) { return AppError::refused(std::move(text)); }
 
 }  // namespace vellumark::working_tree_actions

@@ -35,7 +35,7 @@ Result<std::vector<std::string>> tracked_files(const std::filesystem::path& repo
       whole_index ? ls_files_run(repository) : tracked_paths_run(repository, selection)));
   const std::string& output = listed.stdout_bytes;
   if (!output.empty() && output.back() != '\0') {
-    return std::unexpected(refused("Git returned an incomplete tracked-path list"));
+    return std::unexpected(AppError::git_failed("Git returned an incomplete tracked-path list"));
   }
   std::unordered_set<std::string_view> selected(selection.begin(), selection.end());
   auto inside = [&](std::string_view path) {
@@ -55,7 +55,8 @@ Result<std::vector<std::string>> tracked_files(const std::filesystem::path& repo
       return std::unexpected(refused("selected tracked paths are not valid UTF-8"));
     }
     if (!covered) {
-      return std::unexpected(refused("Git returned a tracked path outside the selection"));
+      return std::unexpected(
+          AppError::git_failed("Git returned a tracked path outside the selection"));
     }
     tracked.emplace_back(piece);
   }

@@ -14,6 +14,6 @@ namespace vellumark::working_tree_patch {
 inline constexpr std::string_view kOutside =
     "selected file path is outside the repository worktree";
 
-inline AppError refused(std::string text) { return AppError::git_failed(std::move(text)); }
+inline AppError refused(std::string text) { return AppError::refused(std::move(text)); }
 
 }  // namespace vellumark::working_tree_patch

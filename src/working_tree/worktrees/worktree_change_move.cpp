@@ -19,7 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-AppError refusal(std::string_view sentence) { return AppError::git_failed(std::string(sentence)); }
+AppError refusal(std::string_view sentence) { return AppError::refused(std::string(sentence)); }
 
 // A read's combined output: a warning on standard error counts as something printed.
 Result<std::string> output_of(const std::string& worktree, GitArguments arguments) {
@@ -67,7 +67,8 @@ Result<void> apply_recovery_stash_in_destination(const std::string& source,
   VM_TRY(logged_change(destination, stash_apply_arguments(false, false, stash)));
   VM_TRY(logged_change(destination, {"reset", "--mixed", "HEAD", "--"}));
   if (!VM_TRY(output_of(destination, {"diff", "--cached", "--name-only"})).empty()) {
-    return std::unexpected(refusal("Could not verify that all moved changes are unstaged."));
+    return std::unexpected(
+        AppError::git_failed("Could not verify that all moved changes are unstaged."));
   }
   return {};
 }
@@ -117,9 +118,9 @@ Result<void> move_worktree_changes_work(const std::string& source_path,
   std::string stash =
       VM_TRY(printed_id(source.path, {"rev-parse", "--verify", "refs/stash^{commit}"}));
   if ((previous && *previous == stash) || !is_object_id(stash)) {
-    return std::unexpected(
-        refusal("Git returned an unfamiliar recovery stash ID; no changes were applied to the "
-                "destination. Inspect the stash list to recover source changes."));
+    return std::unexpected(AppError::git_failed(
+        "Git returned an unfamiliar recovery stash ID; no changes were applied to the "
+        "destination. Inspect the stash list to recover source changes."));
   }
 
   if (auto moved = apply_recovery_stash_in_destination(source.path, destination.path, stash);

@@ -19,7 +19,7 @@
 namespace vellumark {
 namespace {
 
-AppError refused(const char* message) { return AppError::git_failed(message); }
+AppError refused(const char* message) { return AppError::refused(message); }
 
 struct ConflictedFile {
   RepositorySnapshot snapshot;

@@ -1204,6 +1204,17 @@ export interface RuntimePlatform {
   arch: string;
 }
 
+export interface CommandFailure {
+  message: string;
+  kind: AppErrorKind;
+  gitFailure: GitFailure;
+  lockFile?: string;
+}
+
+export type AppErrorKind = "repositoryNotFound" | "notARepository" | "gitUnavailable" | "gitFailed" | "invalidRepositoryPath" | "settingsRead" | "settingsWrite";
+
+export type GitFailure = "unclassified" | "lockHeld" | "nonFastForward" | "conflict" | "authentication" | "notARepository" | "invalidConfiguration" | "timedOut" | "cancelled" | "sshKey" | "notStarted" | "refused";
+
 // The reply of every command this backend builds, by its name.
 export interface CommandResults {
   app_diagnostics_log_path: string | null;
