@@ -1,9 +1,10 @@
 // The one frame every action that changes a repository runs in: one at a time per workspace,
 // feedback cleared when it starts, the returned repository applied and the views told to read
-// again when it succeeds, the backend's text shown unchanged and the repository read again
-// when it fails.
-import { errorMessage } from "../ipc";
+// again when it succeeds, the failure shown as what it is and the repository read again when
+// it fails.
+import { presentFailure, type ShownFailure } from "../ipc/failurePresentation";
 import type { RepositorySnapshot } from "../repository/types";
+import { inRecoverableState, operationName } from "../recovery/recoveryTexts";
 
 /** A confirmation's own heading and OK button label. */
 export interface ConfirmOptions {
@@ -50,8 +51,11 @@ export interface ActionDone {
 /** Null when the flow ended on the user's cancel or a notice, before anything ran. */
 export type ActionFlow = (path: string) => Promise<ActionDone | null>;
 
-/** `describe` turns a failure into the text shown: branch and tag actions add the SSH guidance. */
-export async function runRepositoryAction(host: ActionHost, flow: ActionFlow, describe: (failure: unknown) => string = errorMessage): Promise<void> {
+/** What a conflict that stopped an action says once the operation waits for its resolution. */
+export const conflictPausedMessage = (state: string): string =>
+  `${operationName(state)} paused on conflicts. Resolve them to continue, or abort.`;
+
+export async function runRepositoryAction(host: ActionHost, flow: ActionFlow): Promise<void> {
   const repository = host.repository();
   if (!repository || host.pending()) return;
   const path = repository.path;
@@ -70,23 +74,39 @@ export async function runRepositoryAction(host: ActionHost, flow: ActionFlow, de
       if (done.message !== null) host.setMessage(done.message);
     }
   } catch (failure) {
-    host.setError(describe(failure));
-    await rereadAfterFailure(host, path, stillShown);
+    await showFailure(host, presentFailure(failure), path, stillShown);
   } finally {
     await host.refreshOperationLog(path).catch(() => undefined);
     host.setPending(false);
   }
 }
 
+// A cancel or a refusal is said plainly and any other failure as an error, at once; a
+// conflict waits for the repository read again: an operation that stopped on it opens its
+// recovery (the views follow the repository's state), and the result line says so.
+async function showFailure(host: ActionHost, shown: ShownFailure, path: string, stillShown: () => boolean): Promise<void> {
+  if (shown.tone === "message") host.setMessage(shown.text);
+  if (shown.tone === "error") host.setError(shown.text);
+  const now = await rereadAfterFailure(host, path, stillShown);
+  if (shown.tone !== "conflict") return;
+  if (now !== null && inRecoverableState(now.repositoryState)) host.setMessage(conflictPausedMessage(now.repositoryState));
+  else host.setError(shown.text);
+}
+
 // A refused or failed action leaves the user with the repository as it is now, so the next
-// plan starts from there; a failure of this read is not shown over the action's own.
-async function rereadAfterFailure(host: ActionHost, path: string, stillShown: () => boolean): Promise<void> {
+// plan starts from there; a failure of this read is not shown over the action's own. The
+// repository read, or null when it could not be.
+async function rereadAfterFailure(host: ActionHost, path: string, stillShown: () => boolean): Promise<RepositorySnapshot | null> {
+  let now: RepositorySnapshot;
   try {
-    host.applyRepository(await host.reread(path));
+    now = await host.reread(path);
   } catch {
-    return;
+    return null;
   }
-  if (!stillShown()) return;
-  host.markChanged();
-  host.refreshWorkingTree();
+  host.applyRepository(now);
+  if (stillShown()) {
+    host.markChanged();
+    host.refreshWorkingTree();
+  }
+  return now;
 }

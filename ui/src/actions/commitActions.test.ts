@@ -10,6 +10,7 @@ import {
   type CommitActionBackend,
   type CommitActionDependencies,
 } from "./commitActions";
+import { backendFailure } from "../ipc/backendFailure.testSupport";
 import { FakeHost, PATH, recordingBackend, ScriptedDialogs, type BackendCall } from "./actionFakes.testSupport";
 
 const id = (digit: string) => digit.repeat(40);
@@ -121,18 +122,17 @@ describe("reset", () => {
     expect(host.isPending).toBe(false);
   });
 
-  it("a refused execute shows the backend's text unchanged, reads the repository again and is not retried", async () => {
-    const refusal = "Git failed: HEAD changed; review the reset action again";
+  it("a refused execute says what to do, reads the repository again and is not retried", async () => {
     const { host, calls, deps } = setup({
       backend: {
         executeReset: async () => {
-          throw refusal;
+          throw backendFailure("Git failed: HEAD changed; review the reset action again", "refused");
         },
       },
     });
     await resetToCommit(deps, id("a"), "hard");
-    expect(host.error).toBe(refusal);
-    expect(host.message).toBeNull();
+    expect(host.error).toBeNull();
+    expect(host.message).toBe("HEAD changed; review the reset action again.");
     expect(names(calls)).toEqual(["planReset", "executeReset"]);
     expect(host.applied).toEqual([repositorySnapshot(PATH, { repositoryState: "revert" })]);
     expect(host.selected).toEqual([]);
@@ -180,6 +180,35 @@ describe("reset", () => {
     expect(host.selected).toEqual([]);
     expect(host.events).not.toContain("changed");
     expect(host.message).toBe(`Reset current branch to this commit (aaaaaaa). Recovery: git reset --hard ${HEAD}`);
+  });
+});
+
+describe("a revert that stops on conflicts", () => {
+  const CONFLICT = "Git failed: CONFLICT (content): Merge conflict in a.txt\nerror: could not revert ccccccc... c\nhint: After resolving the conflicts, mark them";
+  const stopped = () =>
+    setup({
+      backend: {
+        executeRevert: async () => {
+          throw backendFailure(CONFLICT, "conflict");
+        },
+      },
+    });
+
+  it("hands over to the recovery of the revert: no error, the repository read again, and a line that says what waits", async () => {
+    const { host, deps } = stopped();
+    await revertCommit(deps, id("c"));
+    expect(host.error).toBeNull();
+    expect(host.applied).toEqual([repositorySnapshot(PATH, { repositoryState: "revert" })]);
+    expect(host.message).toBe("Revert paused on conflicts. Resolve them to continue, or abort.");
+    expect(host.events).toEqual(["pending", "cleared", `reread ${PATH}`, "changed", "working tree", "log", "idle"]);
+  });
+
+  it("shows git's text when the repository turns out to hold no operation to recover", async () => {
+    const { host, deps } = stopped();
+    host.reread_answer = async () => repositorySnapshot(PATH);
+    await revertCommit(deps, id("c"));
+    expect(host.error).toBe(CONFLICT);
+    expect(host.message).toBeNull();
   });
 });
 
@@ -313,17 +342,17 @@ describe("undo and redo", () => {
     expect(host.events).toEqual(["pending", "cleared", "changed", "working tree", "log", "idle"]);
   });
 
-  it("an empty journal's refusal becomes the error line", async () => {
+  it("an empty journal's refusal is said plainly, not as a failure of git", async () => {
     const { host, deps } = setup({
       backend: {
         undo: async () => {
-          throw "Git failed: there is nothing to undo";
+          throw backendFailure("Git failed: there is nothing to undo", "refused");
         },
       },
     });
     await undoOrRedo(deps, "undo");
-    expect(host.error).toBe("Git failed: there is nothing to undo");
-    expect(host.message).toBeNull();
+    expect(host.error).toBeNull();
+    expect(host.message).toBe("There is nothing to undo.");
   });
 
   it("a second press while the first still runs does nothing", async () => {

@@ -1,5 +1,4 @@
 // The operation console's rules: entry states, filtering, height and the long-run notice.
-import { isCancelledError } from "../ipc/errors";
 import type { GitOperationLogEntry } from "../repository/types";
 
 export const CONSOLE_POLL_INTERVAL_MS = 750;
@@ -13,9 +12,14 @@ export const NOTICE_WITHDRAW_MS = 10_000;
 
 export type EntryState = "running" | "cancelled" | "done" | "failed";
 
+// A log entry keeps the display text of its run's error, so a cancelled one's output begins with
+// the reason after the prefix of its kind, or without one.
+const CANCELLED_OUTPUT = "Git operation cancelled.";
+const cancelledOutput = (output: string): boolean => output.startsWith(CANCELLED_OUTPUT) || output.startsWith(`Git failed: ${CANCELLED_OUTPUT}`);
+
 export function entryState(entry: GitOperationLogEntry): EntryState {
   if (!entry.completed) return "running";
-  if (!entry.succeeded && isCancelledError(entry.output)) return "cancelled";
+  if (!entry.succeeded && cancelledOutput(entry.output)) return "cancelled";
   return entry.succeeded ? "done" : "failed";
 }
 

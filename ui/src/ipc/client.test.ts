@@ -1,5 +1,6 @@
 import { afterEach, describe, expect, it } from "vitest";
 import { invokeNative, invokeVersioned, resetMutationQueue } from "./client";
+import { CommandError } from "./errors";
 import { setTransport } from "./transport";
 import { deferred, installTestTransport, settle } from "./testTransport";
 
@@ -42,5 +43,13 @@ describe("the contract check", () => {
     await expect(invokeVersioned("query_commit_details", { path: "/r" })).rejects.toBe(
       "Git failed: fatal: bad revision",
     );
+  });
+
+  it("gives a failure that came with its kind as a CommandError of that kind, the message unchanged", async () => {
+    const message = "Git failed: CONFLICT (content): Merge conflict in a.txt\nerror: could not revert 1234567... c";
+    installTestTransport(() => Promise.reject({ message, kind: "gitFailed", gitFailure: "conflict" }));
+    const failure: unknown = await invokeVersioned("execute_revert", { path: "/r" }).catch((error: unknown) => error);
+    expect(failure).toBeInstanceOf(CommandError);
+    expect(failure).toMatchObject({ message, kind: "gitFailed", gitFailure: "conflict", lockFile: null });
   });
 });

@@ -1,4 +1,5 @@
 import { assertContract } from "./contract";
+import { commandRejection } from "./errors";
 import { createMutationQueue, type MutationQueue } from "./mutationQueue";
 import { transport } from "./transport";
 
@@ -6,9 +7,14 @@ let queue: MutationQueue = createMutationQueue();
 
 export type CallArgs = Record<string, unknown>;
 
-// The shell's invoke call: the command's result, or a rejection with the backend's message.
+// The shell's invoke call: the command's result, or a rejection with the backend's message
+// (a CommandError when the backend gave the failure's kind).
 export function invokeRaw<T = unknown>(command: string, args: CallArgs = {}): Promise<T> {
-  return transport().invoke(command, args) as Promise<T>;
+  return transport()
+    .invoke(command, args)
+    .catch((failure: unknown) => {
+      throw commandRejection(failure);
+    }) as Promise<T>;
 }
 
 // The raw call through the per-repository queue of the listed commands.

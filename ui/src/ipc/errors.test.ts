@@ -1,85 +1,63 @@
 import { describe, expect, it } from "vitest";
+import { backendFailure } from "./backendFailure.testSupport";
+import type { GitFailure } from "./generated/commandResults";
 import {
+  CommandError,
+  commandRejection,
+  detectGuidancePlatform,
+  errorKind,
   errorMessage,
   gitErrorMessage,
-  isCancelledError,
+  gitFailureOf,
+  isAuthenticationFailure,
+  isCancelled,
   isExistingLocalBranchError,
-  isGitAuthenticationError,
-  isGitUnavailableError,
   isNoRemoteError,
-  isNotRepositoryError,
-  isPushRejectedByRemoteMove,
-  isSshAuthenticationError,
+  isRemoteMoved,
   sshGuidance,
-  detectGuidancePlatform,
 } from "./errors";
 
-describe("error classes", () => {
-  const ssh: [string, boolean][] = [
-    ["git@github.com: Permission denied (publickey).", true],
-    ["sign_and_send_pubkey: signing failed for ED25519", true],
-    ["Agent refused operation", true],
-    ["Error connecting to agent: No such file or directory", true],
-    ["no such identity: /home/u/.ssh/id_ed25519", true],
-    ["Warning: Identity file /home/u/.ssh/key not accessible: No such file", true],
-    ["fatal: Could not read from remote repository. git@host", true],
-    ["fatal: Could not read from remote repository.\nssh: connect to host", true],
-    ["fatal: Could not read from remote repository.", false],
-    ["remote: Repository not found.", false],
-    ["Permission denied (password)", false],
-  ];
-  it.each(ssh)("SSH authentication: %s", (text, expected) => {
-    expect(isSshAuthenticationError(text)).toBe(expected);
+describe("failure kinds", () => {
+  it("a rejection that names its kind becomes a CommandError with the message unchanged", () => {
+    const failure = commandRejection({ message: "Git failed: x", kind: "gitFailed", gitFailure: "lockHeld", lockFile: "/r/.git/index.lock" });
+    expect(failure).toBeInstanceOf(CommandError);
+    expect(errorMessage(failure)).toBe("Git failed: x");
+    expect(errorKind(failure)).toBe("gitFailed");
+    expect(gitFailureOf(failure)).toBe("lockHeld");
+    expect((failure as CommandError).lockFile).toBe("/r/.git/index.lock");
   });
 
-  const auth: [string, boolean][] = [
-    ["fatal: Authentication failed for 'https://x'", true],
-    ["remote: authentication required", true],
-    ["fatal: could not read Username for 'https://github.com': terminal prompts disabled", true],
-    ["fatal: could not read Password", true],
-    ["error: cannot prompt because user interactivity has been disabled", true],
-    ["user interactivity is required", true],
-    ["interactive prompts are disabled", true],
-    ["interactive prompt disabled", true],
-    ["Host key verification failed.", true],
-    ["Permission denied, please try again (password)", true],
-    ["The requested URL returned error: 403", true],
-    ["The requested URL returned error: 404", false],
-    ["remote: Repository not found.", true],
-    ["Access denied", true],
-    ["automatic Git cannot safely disable prompts", true],
-    ["Selected Vellumark SSH key is unavailable", true],
-    ["git@github.com: Permission denied (publickey).", true],
-    ["fatal: not a git repository", false],
-  ];
-  it.each(auth)("Git authentication: %s", (text, expected) => {
-    expect(isGitAuthenticationError(text)).toBe(expected);
+  it("anything else passes as it came, without a kind", () => {
+    for (const value of ["Command x not found", 42, null, { odd: true }]) {
+      expect(commandRejection(value)).toBe(value);
+      expect(errorKind(value)).toBeNull();
+      expect(gitFailureOf(value)).toBe("unclassified");
+    }
+    expect(gitFailureOf(new Error("Git failed: Git operation cancelled."))).toBe("unclassified");
   });
 
-  const pushRejected: [string, boolean][] = [
-    ["error: failed to push some refs to 'x'\nhint: Updates were rejected (fetch first)", true],
-    ["error: failed to push some refs\n ! [rejected] main -> main (non-fast-forward)", true],
-    ["Failed to push some refs: the remote contains work that you do not have", true],
-    ["failed to push some refs: remote contains work", true],
-    ["failed to push some refs: the tip of your current branch is behind", false],
-    ["failed to push some refs: tip is behind", true],
-    ["failed to push some refs: branch is behind its remote", true],
-    ["failed to push some refs: hook declined", false],
-    ["non-fast-forward", false],
-  ];
-  it.each(pushRejected)("push rejected because the remote moved: %s", (text, expected) => {
-    expect(isPushRejectedByRemoteMove(text)).toBe(expected);
+  it("a kind this interface does not know counts as unclassified", () => {
+    const failure = commandRejection({ message: "m", kind: "somethingNew", gitFailure: "notYetKnown" });
+    expect(errorKind(failure)).toBe("gitFailed");
+    expect(gitFailureOf(failure)).toBe("unclassified");
+    expect(gitFailureOf(commandRejection({ message: "m", kind: "gitFailed", gitFailure: "toString" }))).toBe("unclassified");
   });
 
-  it("prefix and substring classes", () => {
-    expect(isCancelledError("Git operation cancelled.")).toBe(true);
-    expect(isCancelledError("The Git operation cancelled.")).toBe(false);
-    // What the backend answers for a cancelled run, and what the log entry keeps.
-    expect(isCancelledError("Git failed: Git operation cancelled.\nCloning into 'x'...")).toBe(true);
-    expect(isCancelledError("Git failed: fatal: Git operation cancelled.")).toBe(false);
-    expect(isNotRepositoryError("path is not a Git repository: /x")).toBe(true);
-    expect(isGitUnavailableError("Git is not installed or could not be started: ENOENT")).toBe(true);
-    expect(isGitUnavailableError("Git failed: x")).toBe(false);
+  it.each<[GitFailure, boolean, boolean, boolean]>([
+    ["cancelled", true, false, false],
+    ["authentication", false, true, false],
+    ["sshKey", false, true, false],
+    ["nonFastForward", false, false, true],
+    ["refused", false, false, false],
+    ["unclassified", false, false, false],
+  ])("%s: cancelled %s, authentication %s, remote moved %s", (kind, cancelled, authentication, moved) => {
+    const failure = backendFailure("Git failed: m", kind);
+    expect(isCancelled(failure)).toBe(cancelled);
+    expect(isAuthenticationFailure(failure)).toBe(authentication);
+    expect(isRemoteMoved(failure)).toBe(moved);
+  });
+
+  it("prefix and substring classes of the backend's own texts", () => {
     expect(isNoRemoteError("Nothing to fetch: add a remote before fetching.")).toBe(true);
     expect(isExistingLocalBranchError("local branch `feature/x` already exists")).toBe(true);
     expect(isExistingLocalBranchError("Git failed: local branch `x` already exists")).toBe(true);
@@ -95,16 +73,17 @@ describe("error texts", () => {
     expect(errorMessage(42)).toBe("42");
   });
 
-  it("gitErrorMessage adds the SSH guidance of the detected system", () => {
-    const denied = "git@github.com: Permission denied (publickey).";
-    expect(gitErrorMessage(denied, "linux")).toBe(
+  it("gitErrorMessage adds the SSH guidance of the detected system to a refused SSH key only", () => {
+    const denied = "Git failed: git@github.com: Permission denied (publickey).";
+    expect(gitErrorMessage(backendFailure(denied, "sshKey"), "linux")).toBe(
       `${denied}\n\nSSH key check: your key may not be loaded into ssh-agent. Try:\nssh-add ~/.ssh/<key-file>\n\nIf it keeps happening after login, add the key through your desktop keyring or SSH agent startup.`,
     );
-    expect(gitErrorMessage(new Error(denied), "windows")).toContain(
+    expect(gitErrorMessage(backendFailure(denied, "sshKey"), "windows")).toContain(
       "ssh-add %USERPROFILE%\\.ssh\\<key-file>\n\nIf it keeps happening after restart, make sure the OpenSSH",
     );
+    expect(gitErrorMessage(backendFailure(denied, "authentication"), "linux")).toBe(denied);
+    expect(gitErrorMessage(denied, "linux")).toBe(denied);
     expect(gitErrorMessage({ odd: true }, "linux")).toBe("Unknown error");
-    expect(gitErrorMessage("Git failed: conflict", "linux")).toBe("Git failed: conflict");
   });
 
   it("every system's guidance has four lines", () => {

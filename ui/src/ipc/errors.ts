@@ -1,7 +1,90 @@
-// How failures become text, and the classes of Git failures the interface reacts to.
+// How failures become text, and the kinds of failures the interface reacts to. The backend
+// classifies each of its errors once; the kind comes beside the message, so nothing here reads
+// the message's words to find it.
+import type { AppErrorKind, CommandFailure, GitFailure } from "./generated/commandResults";
 
-// The message of an error the interface raised itself, otherwise the value as text (the
-// backend's message string).
+// Every kind the backend has, so that a kind this interface does not know yet is told apart
+// (a Record names each one: a new kind fails the type check here).
+const APP_ERROR_KINDS: Record<AppErrorKind, true> = {
+  repositoryNotFound: true,
+  notARepository: true,
+  gitUnavailable: true,
+  gitFailed: true,
+  invalidRepositoryPath: true,
+  settingsRead: true,
+  settingsWrite: true,
+};
+const GIT_FAILURES: Record<GitFailure, true> = {
+  unclassified: true,
+  lockHeld: true,
+  nonFastForward: true,
+  conflict: true,
+  authentication: true,
+  notARepository: true,
+  invalidConfiguration: true,
+  timedOut: true,
+  cancelled: true,
+  sshKey: true,
+  notStarted: true,
+  refused: true,
+};
+
+/** A command that failed with one of the backend's errors: its message as the backend wrote it,
+ * and what kind of failure it is. Any other failure (arguments refused before the work, the
+ * shell's own, a command's plain message) arrives as its message string alone. */
+export class CommandError extends Error {
+  readonly kind: AppErrorKind;
+  readonly gitFailure: GitFailure;
+  /** The lock file another git holds, as git named it. */
+  readonly lockFile: string | null;
+
+  constructor(failure: CommandFailure) {
+    super(failure.message);
+    this.name = "CommandError";
+    this.kind = failure.kind;
+    this.gitFailure = failure.gitFailure;
+    this.lockFile = failure.lockFile ?? null;
+  }
+}
+
+const oneOf = <T extends string>(values: Record<T, true>, value: unknown): value is T =>
+  typeof value === "string" && Object.hasOwn(values, value);
+
+/** The bridge's rejection as callers receive it: a failure that names its kind becomes a
+ * CommandError; a kind this interface does not know counts as unclassified; anything else is
+ * passed on as it came. */
+export function commandRejection(value: unknown): unknown {
+  if (typeof value !== "object" || value === null) return value;
+  const { message, kind, gitFailure, lockFile } = value as Record<string, unknown>;
+  if (typeof message !== "string") return value;
+  return new CommandError({
+    message,
+    kind: oneOf(APP_ERROR_KINDS, kind) ? kind : "gitFailed",
+    gitFailure: oneOf(GIT_FAILURES, gitFailure) ? gitFailure : "unclassified",
+    lockFile: typeof lockFile === "string" ? lockFile : undefined,
+  });
+}
+
+/** The kind of a backend error; null for a failure that came without one. */
+export const errorKind = (failure: unknown): AppErrorKind | null => (failure instanceof CommandError ? failure.kind : null);
+
+/** The class of the git failure behind a backend error; "unclassified" for any other failure. */
+export const gitFailureOf = (failure: unknown): GitFailure => (failure instanceof CommandError ? failure.gitFailure : "unclassified");
+
+/** The user cancelled the run. */
+export const isCancelled = (failure: unknown): boolean => gitFailureOf(failure) === "cancelled";
+
+/** The remote refused the credentials or the SSH key, or none could be given without a prompt. */
+export const isAuthenticationFailure = (failure: unknown): boolean => {
+  const kind = gitFailureOf(failure);
+  return kind === "authentication" || kind === "sshKey";
+};
+
+/** The remote branch moved on, or a branch has diverged: no fast-forward is possible. */
+export const isRemoteMoved = (failure: unknown): boolean => gitFailureOf(failure) === "nonFastForward";
+
+// The message of an error the interface raised itself or of a backend error, otherwise the
+// value as text (the backend's message string).
 export function errorMessage(error: unknown): string {
   if (error instanceof Error) return error.message;
   return String(error);
@@ -52,79 +135,15 @@ function rawErrorText(error: unknown): string {
   return "Unknown error";
 }
 
-// The text of a branch, synchronisation or link failure, with the SSH guidance when the
-// failure is an SSH authentication failure.
+// The text of a failure, with the SSH guidance when the SSH key was refused or unavailable.
 export function gitErrorMessage(error: unknown, platform: GuidancePlatform = detectGuidancePlatform()): string {
   const text = rawErrorText(error);
-  if (!isSshAuthenticationError(text)) return text;
+  if (gitFailureOf(error) !== "sshKey") return text;
   return `${text}\n\n${sshGuidance(platform)}`;
-}
-
-// The backend reports a cancelled run as a git failure, so its text may carry that kind's
-// prefix ("Git failed: Git operation cancelled."); both forms mean the user cancelled.
-export function isCancelledError(message: string): boolean {
-  const cancelled = "Git operation cancelled.";
-  return message.startsWith(cancelled) || message.startsWith(`Git failed: ${cancelled}`);
-}
-
-export function isNotRepositoryError(message: string): boolean {
-  return message.startsWith("path is not a Git repository:");
-}
-
-export function isGitUnavailableError(message: string): boolean {
-  return message.startsWith("Git is not installed or could not be started:");
 }
 
 export function isNoRemoteError(message: string): boolean {
   return message.includes("add a remote before fetching");
-}
-
-const SSH_AUTH_FRAGMENTS = [
-  "permission denied (publickey",
-  "sign_and_send_pubkey",
-  "agent refused operation",
-  "error connecting to agent",
-  "no such identity",
-];
-
-export function isSshAuthenticationError(message: string): boolean {
-  const text = message.toLowerCase();
-  if (SSH_AUTH_FRAGMENTS.some((fragment) => text.includes(fragment))) return true;
-  if (/identity file .+ not accessible/.test(text)) return true;
-  return (
-    text.includes("could not read from remote repository") &&
-    (text.includes("publickey") || text.includes("git@") || text.includes("ssh"))
-  );
-}
-
-const GIT_AUTH_PATTERNS = [
-  /authentication (?:failed|required)/i,
-  /could not read (?:username|password)|terminal prompts disabled|cannot prompt/i,
-  /user interactiv(?:ity|ion) (?:has been |is )?(?:required|disabled)/i,
-  /interactive prompts? (?:have been |are |is )?disabled/i,
-  /host key verification failed|permission denied.*(?:publickey|password)/i,
-  /requested URL returned error: (?:401|403)|repository not found|access denied/i,
-  /automatic git cannot safely disable prompts|selected vellumark ssh key is unavailable/i,
-];
-
-export function isGitAuthenticationError(message: string): boolean {
-  return isSshAuthenticationError(message) || GIT_AUTH_PATTERNS.some((pattern) => pattern.test(message));
-}
-
-const REMOTE_MOVED_FRAGMENTS = [
-  "fetch first",
-  "non-fast-forward",
-  "remote contains work",
-  "tip is behind",
-  "behind its remote",
-];
-
-export function isPushRejectedByRemoteMove(message: string): boolean {
-  const text = message.toLowerCase();
-  return (
-    text.includes("failed to push some refs") &&
-    REMOTE_MOVED_FRAGMENTS.some((fragment) => text.includes(fragment))
-  );
 }
 
 // "... local branch `name` already exists"

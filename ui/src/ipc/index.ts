@@ -1,6 +1,7 @@
 export * from "./commands";
 export * from "./specialCommands";
 export * from "./errors";
+export * from "./failurePresentation";
 export * from "./events";
 export * from "./generation";
 export * from "./shell";

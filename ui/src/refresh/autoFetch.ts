@@ -1,6 +1,6 @@
 // Fetches every remote of the active repository on the stored interval, slowing down after
 // failures and pausing after an authentication failure.
-import { fetchAllRemotes, gitErrorMessage, isGitAuthenticationError, queryChangedUpstreamTags } from "../ipc";
+import { fetchAllRemotes, gitErrorMessage, isAuthenticationFailure, queryChangedUpstreamTags } from "../ipc";
 import type { RepositoryActionResult, RepositorySnapshot } from "../repository/types";
 import type { WorkspaceStore } from "../store/workspaceStore";
 import { autoFetchMinuteMs } from "./automationClock";
@@ -95,9 +95,9 @@ export class AutoFetcher {
           this.deps.refreshWorkingTree();
         }
       } catch (failure) {
-        authentication = isGitAuthenticationError(String(failure instanceof Error ? failure.message : failure));
+        authentication = isAuthenticationFailure(failure);
         if (stillActive()) {
-          await this.reportFailure(repository, gitErrorMessage(failure));
+          await this.reportFailure(repository, failure);
           store.invalidate(["history", "references"]);
           this.deps.refreshWorkingTree();
         }
@@ -110,9 +110,10 @@ export class AutoFetcher {
     }
   }
 
-  private async reportFailure(repository: RepositorySnapshot, text: string): Promise<void> {
+  private async reportFailure(repository: RepositorySnapshot, failure: unknown): Promise<void> {
     const store = this.deps.store;
-    const outcome = classifyFetchFailure(text);
+    const outcome = classifyFetchFailure(failure);
+    const text = gitErrorMessage(failure);
     if (outcome.kind === "silent") return;
     // The user stopped it from the console: said plainly, not as an error.
     if (outcome.kind === "cancelled") {

@@ -1,5 +1,6 @@
 // What an automatic fetch failure shows, and which tags it says would be clobbered.
-import { isCancelledError, isGitAuthenticationError, isNoRemoteError } from "../ipc/errors";
+import { gitErrorMessage, isAuthenticationFailure, isCancelled, isNoRemoteError } from "../ipc/errors";
+import { CANCELLED_TEXT } from "../ipc/failurePresentation";
 import { isUnavailableCommand } from "../repository/unavailableCommand";
 
 export const AUTH_PAUSE_NOTE = "Automatic fetch is paused. Check your Git credentials, then use Fetch to retry.";
@@ -25,13 +26,14 @@ export type FetchFailureOutcome =
   | { kind: "silent" }
   | { kind: "error"; message: string; authentication: boolean };
 
-export function classifyFetchFailure(text: string): FetchFailureOutcome {
-  if (isCancelledError(text)) return { kind: "cancelled", message: "Git operation cancelled." };
+export function classifyFetchFailure(failure: unknown): FetchFailureOutcome {
+  if (isCancelled(failure)) return { kind: "cancelled", message: CANCELLED_TEXT };
+  const text = gitErrorMessage(failure);
   if (text.includes("would clobber existing tag")) {
     const tags = clobberedTags(text);
     if (tags.length > 0) return { kind: "clobber", tags };
   }
   if (isNoRemoteError(text) || isUnavailableCommand(text)) return { kind: "silent" };
-  const authentication = isGitAuthenticationError(text);
+  const authentication = isAuthenticationFailure(failure);
   return { kind: "error", message: authentication ? `${text}\n\n${AUTH_PAUSE_NOTE}` : text, authentication };
 }

@@ -1,5 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { resetMutationQueue } from "../ipc/client";
+import { backendFailure } from "../ipc/backendFailure.testSupport";
+import { lockHeldText } from "../ipc/failurePresentation";
+import type { GitFailure } from "../ipc/generated/commandResults";
 import { deferred, installTestTransport, settle } from "../ipc/testTransport";
 import { setTransport } from "../ipc/transport";
 import type { RepositorySnapshot } from "../repository/types";
@@ -36,6 +39,28 @@ async function openStore(path = "/w/r", over: Partial<RepositorySnapshot> = {}) 
 }
 
 describe("working-tree refresh", () => {
+  it.each<[string, unknown, string]>([
+    [
+      "a refusal as what to do",
+      backendFailure("Git failed: a staged hunk cannot be staged again", "refused"),
+      "A staged hunk cannot be staged again.",
+    ],
+    [
+      "a held lock as another git at work",
+      backendFailure("Git failed: fatal: Unable to create '/w/r/.git/index.lock': File exists.", "lockHeld", "gitFailed", "/w/r/.git/index.lock"),
+      lockHeldText("/w/r/.git/index.lock"),
+    ],
+    ["any other failure as the backend wrote it", "Git failed: fatal: bad object", "Git failed: fatal: bad object"],
+  ])("a working-tree action that fails shows %s", async (_, failure, shown) => {
+    const store = await openStore();
+    const refresher = new WorkingTreeRefresher(store, { pageHidden: () => false, query: async () => ({ entries: [entry("a.ts")] }) });
+    refresher.setRepository(store.getState().activeRepository);
+    await settle();
+    expect(await refresher.runMutation(() => Promise.reject(failure))).toBeNull();
+    expect(refresher.getState()).toMatchObject({ mutationError: shown, mutationPending: false });
+    refresher.stop();
+  });
+
   it("reads at once, then every 10 s, and applies only the newest answer", async () => {
     const store = await openStore();
     const calls: { generation: number; share: boolean; answer: ReturnType<typeof deferred> }[] = [];
@@ -178,9 +203,10 @@ describe("automatic fetch", () => {
 
   it("slows down after failures and pauses after an authentication failure until a manual fetch succeeds", async () => {
     const store = await openStore();
-    let failure = "fatal: unable to access 'https://host.invalid/r.git/': Could not resolve host";
+    let failure = "Git failed: fatal: unable to access 'https://host.invalid/r.git/': Could not resolve host";
+    let kind: GitFailure = "unclassified";
     const fetch = vi.fn(async () => {
-      throw failure;
+      throw backendFailure(failure, kind);
     });
     const { auto } = fetcher(store, fetch);
     await auto.run();
@@ -189,7 +215,8 @@ describe("automatic fetch", () => {
     await auto.run();
     expect(fetch).toHaveBeenCalledTimes(1);
     clock = 5 * 60_000;
-    failure = "fatal: Authentication failed for 'https://host.invalid/r.git/'";
+    failure = "Git failed: fatal: Authentication failed for 'https://host.invalid/r.git/'";
+    kind = "authentication";
     await auto.run();
     expect(fetch).toHaveBeenCalledTimes(2);
     expect(store.getState().command.error).toBe(`${failure}\n\n${AUTH_PAUSE_NOTE}`);
@@ -234,7 +261,7 @@ describe("automatic fetch", () => {
   it("tells of a fetch cancelled from the console as a message, not an error, and still backs off", async () => {
     const store = await openStore();
     const fetch = vi.fn(async () => {
-      throw "Git failed: Git operation cancelled.";
+      throw backendFailure("Git failed: Git operation cancelled.", "cancelled");
     });
     const { auto } = fetcher(store, fetch);
     await auto.run();

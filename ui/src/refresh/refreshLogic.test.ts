@@ -2,7 +2,9 @@ import { describe, expect, it } from "vitest";
 import type { RepositorySnapshot, WorkingTreeStatusEntry } from "../repository/types";
 import { autoFetchMinuteMs, MINUTE_MS } from "./automationClock";
 import { backoffDelay, FETCH_BACKOFF_MAX_KEYS, FetchBackoffTable, fetchKey } from "./fetchBackoff";
-import { AUTH_PAUSE_NOTE, classifyFetchFailure, clobberedTags, hasOtherFailure } from "./fetchFailure";
+import { backendFailure } from "../ipc/backendFailure.testSupport";
+import { detectGuidancePlatform, sshGuidance } from "../ipc/errors";
+import { AUTH_PAUSE_NOTE, classifyFetchFailure, clobberedTags, hasOtherFailure, type FetchFailureOutcome } from "./fetchFailure";
 import { mayStartBackgroundRefresh, pauseAfterRefresh } from "./refreshTiming";
 import { changeCount, isDirty, sameEntries } from "./workingTreeModel";
 
@@ -128,19 +130,33 @@ describe("automatic fetch failures", () => {
     expect(hasOtherFailure(`${clobber}\nFATAL: unable to access`)).toBe(true);
   });
 
-  it.each([
-    ["Git operation cancelled. stopped", { kind: "cancelled", message: "Git operation cancelled." }],
-    [clobber, { kind: "clobber", tags: ["v1.0", "v2.0"] }],
-    ["no remote configured; add a remote before fetching", { kind: "silent" }],
-    ["command fetch_all_remotes is not available in this build of Vellumark", { kind: "silent" }],
+  const failed = backendFailure;
+  it.each<[string, unknown, FetchFailureOutcome]>([
+    ["a cancel", failed("Git failed: Git operation cancelled.\nstopped", "cancelled"), { kind: "cancelled", message: "Git operation cancelled." }],
+    ["tags that would be clobbered", failed(`Git failed: ${clobber}`), { kind: "clobber", tags: ["v1.0", "v2.0"] }],
+    ["no remote", failed("Git failed: add a remote before fetching", "refused"), { kind: "silent" }],
+    ["a command this build lacks", "command fetch_all_remotes is not available in this build of Vellumark", { kind: "silent" }],
     [
-      "Git failed: fatal: '/gone/origin.git' does not appear to be a git repository",
+      "a remote that is gone",
+      failed("Git failed: fatal: '/gone/origin.git' does not appear to be a git repository"),
       { kind: "error", authentication: false, message: "Git failed: fatal: '/gone/origin.git' does not appear to be a git repository" },
     ],
-    ["fatal: unable to access: Could not resolve host", { kind: "error", authentication: false, message: "fatal: unable to access: Could not resolve host" }],
-    ["fatal: Authentication failed for 'https://x.invalid/'", { kind: "error", authentication: true, message: `fatal: Authentication failed for 'https://x.invalid/'\n\n${AUTH_PAUSE_NOTE}` }],
-  ])("classifies %j", (text, outcome) => {
-    expect(classifyFetchFailure(text)).toEqual(outcome);
+    [
+      "refused credentials",
+      failed("Git failed: fatal: Authentication failed for 'https://x.invalid/'", "authentication"),
+      { kind: "error", authentication: true, message: `Git failed: fatal: Authentication failed for 'https://x.invalid/'\n\n${AUTH_PAUSE_NOTE}` },
+    ],
+    [
+      "a refused SSH key",
+      failed("Git failed: git@x.invalid: Permission denied (publickey).", "sshKey"),
+      {
+        kind: "error",
+        authentication: true,
+        message: `Git failed: git@x.invalid: Permission denied (publickey).\n\n${sshGuidance(detectGuidancePlatform())}\n\n${AUTH_PAUSE_NOTE}`,
+      },
+    ],
+  ])("classifies %s", (_, failure, outcome) => {
+    expect(classifyFetchFailure(failure)).toEqual(outcome);
   });
 });
 

@@ -1,7 +1,7 @@
 // Reads the working-tree status of the active repository again: at once when it becomes
 // active, every 10 s in the background (backing off after slow reads), on window focus and
 // when the page becomes visible. Only the newest request's answer is applied.
-import { errorMessage, queryWorkingTreeStatus } from "../ipc";
+import { errorMessage, presentFailure, queryWorkingTreeStatus } from "../ipc";
 import type { RepositorySnapshot, WorkingTreeStatusEntry } from "../repository/types";
 import type { WorkspaceStore } from "../store/workspaceStore";
 import { BACKGROUND_REFRESH_INTERVAL_MS, mayStartBackgroundRefresh, pauseAfterRefresh } from "./refreshTiming";
@@ -185,7 +185,8 @@ export class WorkingTreeRefresher {
       }
       return await this.refresh(false);
     } catch (failure) {
-      this.set({ mutationError: errorMessage(failure) });
+      // A refusal reads as what to do, not as a failure of git.
+      this.set({ mutationError: presentFailure(failure).text });
       return null;
     } finally {
       this.set({ mutationPending: false });

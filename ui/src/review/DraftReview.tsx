@@ -2,7 +2,7 @@
 // "Unstaged" and a "Staged" section, split by a separator the pointer or arrow keys move.
 import { useEffect, useMemo, useRef, useState, type KeyboardEvent, type PointerEvent } from "react";
 import { Icon } from "../common/icons";
-import { errorMessage, openWorktreeFile, revealWorktreeFile } from "../ipc";
+import { openWorktreeFile, revealWorktreeFile, showFailure } from "../ipc";
 import { readExternalIdePath } from "../preferences/preferences";
 import type { RepositorySnapshot } from "../repository/types";
 import { useWorkingTree } from "../store/repositoryControllers";
@@ -167,7 +167,7 @@ export function DraftReview({ repository, browserPossible }: { repository: Repos
           if (action.kind === "reveal") await revealWorktreeFile({ path: repository.path, filePath: action.path });
           else await openWorktreeFile({ path: repository.path, filePath: action.path, idePath: readExternalIdePath() || null });
         } catch (failure) {
-          workspace.setError(errorMessage(failure));
+          showFailure(workspace, failure);
         }
     }
   };

@@ -2,7 +2,7 @@
 // unified, hunks or the full file, white space, blame, the file's stage button), find, and the
 // rows; or what stands in for them (binary, too large, an image).
 import { useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent } from "react";
-import { errorMessage, openMergeTool, openWorktreeFile, revealWorktreeFile } from "../ipc";
+import { openMergeTool, openWorktreeFile, revealWorktreeFile, showFailure } from "../ipc";
 import type { FilePatch } from "../ipc/generated/commandResults";
 import { readBlamePreview, readReviewMarkdownRendered, writeBlamePreview } from "../preferences/preferences";
 import { useWorkingTree } from "../store/repositoryControllers";
@@ -103,7 +103,7 @@ export function ReviewOverlay() {
     try {
       await open();
     } catch (failure) {
-      workspace.setError(errorMessage(failure));
+      showFailure(workspace, failure);
     }
     void conflicts.show(file.path);
   };

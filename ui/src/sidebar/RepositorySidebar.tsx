@@ -1,7 +1,7 @@
 // The left column of the repository view: the worktree switcher, the reference and stash
 // sections and the status footer.
 import { useEffect, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore, type PointerEvent, type ReactNode } from "react";
-import { errorMessage, listenRemoteTagsUpdated, listReflog, listWorktrees, openRepositoryInIde, queryRepositoryReferences, revealWorktreeFile } from "../ipc";
+import { listenRemoteTagsUpdated, listReflog, listWorktrees, openRepositoryInIde, queryRepositoryReferences, revealWorktreeFile, showFailure } from "../ipc";
 import {
   PREFERENCE_KEYS,
   readExternalIdePath,
@@ -440,7 +440,7 @@ async function revealFolder(path: string) {
   try {
     await revealWorktreeFile({ path, filePath: "" });
   } catch (failure) {
-    workspace.setError(errorMessage(failure));
+    showFailure(workspace, failure);
   }
 }
 
@@ -455,7 +455,7 @@ async function openInIde(path: string) {
   try {
     await openRepositoryInIde({ path, idePath });
   } catch (failure) {
-    workspace.setError(errorMessage(failure));
+    showFailure(workspace, failure);
   }
 }
 

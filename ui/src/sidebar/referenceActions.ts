@@ -73,7 +73,7 @@ export interface ReferenceActionDependencies {
 }
 
 const run = (deps: ReferenceActionDependencies, flow: Parameters<typeof runRepositoryAction>[1]) =>
-  runRepositoryAction(deps.host, flow, (failure) => gitErrorMessage(failure));
+  runRepositoryAction(deps.host, flow);
 
 // ---- Opening editors -----------------------------------------------------------------------
 

@@ -60,7 +60,7 @@ describe("opening repositories", () => {
   it("offers to initialise a plain folder; cancelling changes nothing, confirming runs git init", async () => {
     const { store, transport } = setup({
       open_repository: () => {
-        throw "path is not a Git repository: /w/plain";
+        throw { message: "path is not a Git repository: /w/plain", kind: "notARepository", gitFailure: "unclassified" };
       },
       initialize_repository: (args) => opened(repo(String(args.path))),
     });
@@ -138,7 +138,7 @@ describe("cloning", () => {
     expect(store.getState().activeCloneTarget).toEqual({ parent: "/w/p", directoryName: "n" });
     await store.cancelActiveClone();
     expect(transport.calls.find((c) => c.command === "cancel_clone_repository")?.args).toEqual({ parent: "/w/p", directoryName: "n" });
-    clone.reject("Git operation cancelled. The clone was stopped.");
+    clone.reject({ message: "Git failed: Git operation cancelled.\nCloning into 'n'...", kind: "gitFailed", gitFailure: "cancelled" });
     await running;
     expect(store.getState()).toMatchObject({ repositoryError: null, cloneDialogOpen: true, activeCloneTarget: null, loading: false });
   });

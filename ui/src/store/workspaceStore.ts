@@ -9,10 +9,10 @@ import {
   chooseRepositoryFolder,
   cloneRepository,
   defaultCloneFolder,
+  errorKind,
   errorMessage,
   initializeRepository,
-  isCancelledError,
-  isNotRepositoryError,
+  isCancelled,
   openRepository,
   saveRepositorySession,
 } from "../ipc";
@@ -162,7 +162,7 @@ export function createWorkspaceStore(options: WorkspaceStoreOptions = {}) {
         } catch (failure) {
           const message = errorMessage(failure);
           set({ openFailure: message });
-          if (isNotRepositoryError(message)) set({ initialisationPrompt: { kind: "initialize", path } });
+          if (errorKind(failure) === "notARepository") set({ initialisationPrompt: { kind: "initialize", path } });
           else throw failure;
         }
       });
@@ -233,8 +233,7 @@ export function createWorkspaceStore(options: WorkspaceStoreOptions = {}) {
         set({ cloneDialogOpen: false });
         setCommand({ message: `Cloned ${opened.currentRepository.name}.` });
       } catch (failure) {
-        const message = errorMessage(failure);
-        if (!isCancelledError(message)) set({ repositoryError: message });
+        if (!isCancelled(failure)) set({ repositoryError: errorMessage(failure) });
       } finally {
         set({ activeCloneTarget: null, loading: false });
       }

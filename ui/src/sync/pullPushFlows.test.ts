@@ -68,7 +68,7 @@ describe("pulling the checked-out branch", () => {
   });
 
   it("says a cancelled pull as a message, not an error", async () => {
-    const harness = syncHarness({ executePull: async () => Promise.reject(gitFailure("Git operation cancelled.")) });
+    const harness = syncHarness({ executePull: async () => Promise.reject(gitFailure("Git operation cancelled.", "cancelled")) });
     await pullCurrentBranch(harness.deps);
     expect(harness.host.message).toBe("Git operation cancelled.");
     expect(harness.host.error).toBeNull();
@@ -143,7 +143,7 @@ describe("pushing the checked-out branch", () => {
     let plans = 0;
     const harness = syncHarness({
       planPush: async () => (plans++ === 0 ? pushPlan() : pushPlan({ remoteAhead: 1, forceWithLeaseAvailable: true })),
-      executePush: async () => Promise.reject(gitFailure(REJECTED)),
+      executePush: async () => Promise.reject(gitFailure(REJECTED, "nonFastForward")),
     });
     await pushCurrentBranch(harness.deps, { includeRecentTags: false });
     expect(commandNames(harness)).toEqual(["planPush", "executePush", "fetchAllRemotes", "planPush"]);
@@ -158,7 +158,7 @@ describe("pushing the checked-out branch", () => {
 
   it("keeps the rejection prompt and says the fetch failed when it cannot refresh", async () => {
     const harness = syncHarness({
-      executePush: async () => Promise.reject(gitFailure(REJECTED)),
+      executePush: async () => Promise.reject(gitFailure(REJECTED, "nonFastForward")),
       fetchAllRemotes: async () => Promise.reject(gitFailure("fatal: unable to access")),
     });
     await pushCurrentBranch(harness.deps, { includeRecentTags: false });
@@ -168,11 +168,16 @@ describe("pushing the checked-out branch", () => {
     expect(harness.host.error).toBe("Push rejected: origin/main moved. Fetch could not refresh the remote refs; fetch successfully before choosing force push.");
   });
 
-  it("shows any other push failure unchanged", async () => {
-    const harness = syncHarness({ executePush: async () => Promise.reject(gitFailure("branch state changed; review the push action again")) });
-    await pushCurrentBranch(harness.deps, { includeRecentTags: false });
-    expect(harness.host.error).toBe("Git failed: branch state changed; review the push action again");
-    expect(harness.prompts.getState().pushRejected).toBeNull();
+  it("shows any other push failure unchanged, and a refusal as what to do", async () => {
+    const failed = syncHarness({ executePush: async () => Promise.reject(gitFailure("remote: hook declined")) });
+    await pushCurrentBranch(failed.deps, { includeRecentTags: false });
+    expect(failed.host.error).toBe("Git failed: remote: hook declined");
+    expect(failed.prompts.getState().pushRejected).toBeNull();
+    const refused = syncHarness({ executePush: async () => Promise.reject(gitFailure("branch state changed; review the push action again", "refused")) });
+    await pushCurrentBranch(refused.deps, { includeRecentTags: false });
+    expect(refused.host.error).toBeNull();
+    expect(refused.host.message).toBe("Branch state changed; review the push action again.");
+    expect(refused.prompts.getState().pushRejected).toBeNull();
   });
 });
 
@@ -183,7 +188,7 @@ describe("the push-rejected and force-push prompts", () => {
     const harness = syncHarness({
       planPush: async () => (plans++ === 0 ? pushPlan() : planAfter),
       // Only the first push is rejected; a forced one goes through.
-      executePush: async () => (pushes++ === 0 ? Promise.reject(gitFailure(REJECTED)) : { repository: afterAction(), output: "" }),
+      executePush: async () => (pushes++ === 0 ? Promise.reject(gitFailure(REJECTED, "nonFastForward")) : { repository: afterAction(), output: "" }),
     });
     await pushCurrentBranch(harness.deps, { includeRecentTags: false });
     harness.calls.length = 0;
@@ -281,14 +286,14 @@ describe("pushing and pulling another branch", () => {
   });
 
   it("offers the rebase only for the checked-out branch tracking that remote branch", async () => {
-    const harness = syncHarness({ pushBranch: async () => Promise.reject(gitFailure(REJECTED)) });
+    const harness = syncHarness({ pushBranch: async () => Promise.reject(gitFailure(REJECTED, "nonFastForward")) });
     await pushOtherBranch(harness.deps, "main", ["origin"], false);
     expect(harness.prompts.getState().pushRejected).toMatchObject({
       branchReference: true,
       canRebase: true,
       message: "Push rejected: origin/main has remote commits that are not in main. Choose how to continue.",
     });
-    const other = syncHarness({ pushBranch: async () => Promise.reject(gitFailure(REJECTED)) });
+    const other = syncHarness({ pushBranch: async () => Promise.reject(gitFailure(REJECTED, "nonFastForward")) });
     await pushOtherBranch(other.deps, "dev", ["origin"], false);
     expect(other.prompts.getState().pushRejected?.canRebase).toBe(false);
   });
@@ -296,7 +301,7 @@ describe("pushing and pulling another branch", () => {
   it("opens the worktree prompt when a branch checked out elsewhere has diverged", async () => {
     const worktree = { path: "/w/dev", name: "dev", head: HEAD, branch: "dev", sourceBranch: null, bare: false, detached: false, prunable: false, stale: false };
     const harness = syncHarness({
-      pullLocalBranch: async () => Promise.reject(gitFailure("local branch `dev` has diverged from `origin/dev` and cannot be fast-forwarded")),
+      pullLocalBranch: async () => Promise.reject(gitFailure("local branch `dev` has diverged from `origin/dev` and cannot be fast-forwarded", "nonFastForward")),
       planBranchCheckout: async () => checkoutPlan({ branch: "dev", checkedOutWorktree: worktree }),
     });
     await pullLocalBranch(harness.deps, "dev", "origin/dev");

@@ -2,7 +2,7 @@
 // backend's plan what to ask and which command to call, and leaves a prompt open where the user
 // has to choose how to go on.
 import type { ActionDone } from "../actions/actionFrame";
-import { errorMessage } from "../ipc/errors";
+import { errorMessage, gitFailureOf, isRemoteMoved } from "../ipc/errors";
 import type { RepositorySnapshot } from "../repository/types";
 import { doneAtHead, runRemoteAction, showRepository, type SyncDependencies } from "./syncDependencies";
 import type { PullPlanView, PushPlanView, SyncOperation } from "./syncRecords";
@@ -19,8 +19,6 @@ import {
   forcePushBranchText,
   forcePushCurrentText,
   forcePushedBranchMessage,
-  isDivergedPullFailure,
-  isRemoteMovedRejection,
   NO_REMOTE_TO_PUSH,
   NO_REMOTES_CONFIGURED,
   noCommitsToPushNotice,
@@ -172,7 +170,7 @@ export function pullLocalBranch(deps: SyncDependencies, branch: string, upstream
 // A diverged branch cannot be fast-forwarded: the checked-out one is offered the rebase, one
 // checked out in another worktree the jump there. False leaves the failure to be shown.
 async function offerDivergedPull(deps: SyncDependencies, path: string, branch: string, upstream: string, failure: unknown): Promise<boolean> {
-  if (!isDivergedPullFailure(errorMessage(failure), branch)) return false;
+  if (!isRemoteMoved(failure)) return false;
   if (checkedOutBranch(deps.host.repository()) === branch) {
     const plan = await deps.backend.planPull({ path }).catch(() => null);
     if (plan && plan.branch === branch && plan.upstream === upstream && plan.localAhead > 0 && plan.remoteAhead > 0) {
@@ -261,7 +259,7 @@ async function confirmAndPush(deps: SyncDependencies, path: string, plan: PushPl
       mode: "normal",
     });
   } catch (failure) {
-    if (!isRemoteMovedRejection(errorMessage(failure))) throw failure;
+    if (!isRemoteMoved(failure)) throw failure;
     return reviewRejectedPush(deps, path, plan);
   }
   let tagsPushed = false;
@@ -301,7 +299,7 @@ export function pushOtherBranch(deps: SyncDependencies, branch: string, remotes:
         try {
           repository = (await deps.backend.pushBranch({ path, branch, remote })).repository;
         } catch (failure) {
-          if (!isRemoteMovedRejection(errorMessage(failure))) throw failure;
+          if (!isRemoteMoved(failure)) throw failure;
           return reviewRejectedBranchPush(deps, path, branch, remote);
         }
       }
@@ -424,7 +422,7 @@ export function pullAndRebase(deps: SyncDependencies): Promise<void> {
       try {
         repository = (await deps.backend.executeRebase({ path, target: plan.upstream, expectedHead: rebase.head, expectedTarget: rebase.target })).repository;
       } catch (failure) {
-        if (/conflict/i.test(errorMessage(failure))) throw new Error(rebaseStoppedError(plan.branch, plan.upstream));
+        if (gitFailureOf(failure) === "conflict") throw new Error(rebaseStoppedError(plan.branch, plan.upstream));
         throw failure;
       }
       if (repository.repositoryState === "rebase") {

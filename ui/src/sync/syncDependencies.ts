@@ -1,8 +1,7 @@
 // What the checkout, pull, push and remote flows need of the window and the backend, and the
 // frame they run in: the common action frame, with the operation log read before the remote
-// call and a cancelled run said as a message rather than an error.
+// call.
 import { runRepositoryAction, type ActionDialogs, type ActionDone, type ActionHost } from "../actions/actionFrame";
-import { gitErrorMessage, isCancelledError } from "../ipc/errors";
 import type { BranchCheckoutResult, BranchCheckoutPlan, BranchUpstreamResetPlanResult } from "../ipc/generated/commandResults";
 import type {
   BranchCheckoutMode,
@@ -16,7 +15,6 @@ import type { TagPlans } from "../refresh/tagPlans";
 import type { RepositorySnapshot } from "../repository/types";
 import type { PullPlanView, PushPlanView, RebasePlanView, RemoteActionResult, SyncOperation, TagsOnCommitPushResult } from "./syncRecords";
 import type { SyncPrompts } from "./syncPrompts";
-import { CANCELLED } from "./syncTexts";
 
 export interface SyncBackend {
   fetchAllRemotes(args: { path: string; automatic: boolean; prune: boolean; tags: FetchTagMode }): Promise<RemoteActionResult>;
@@ -86,23 +84,14 @@ export type SyncFlow = (path: string) => Promise<ActionDone | null>;
 
 /** A flow that talks to a remote: the operation log is read before it and after it. */
 export function runRemoteAction(deps: SyncDependencies, flow: SyncFlow): Promise<void> {
-  const host: ActionHost = {
-    ...deps.host,
-    setError: (text) => (isCancelledError(text) ? deps.host.setMessage(CANCELLED) : deps.host.setError(text)),
-  };
-  return runRepositoryAction(
-    host,
-    async (path) => {
-      await deps.host.refreshOperationLog(path).catch(() => undefined);
-      return flow(path);
-    },
-    (failure) => gitErrorMessage(failure),
-  );
+  return runRepositoryAction(deps.host, async (path) => {
+    await deps.host.refreshOperationLog(path).catch(() => undefined);
+    return flow(path);
+  });
 }
 
 /** A flow of the branch actions that does not reach a remote. */
-export const runLocalAction = (deps: SyncDependencies, flow: SyncFlow): Promise<void> =>
-  runRepositoryAction(deps.host, flow, (failure) => gitErrorMessage(failure));
+export const runLocalAction = (deps: SyncDependencies, flow: SyncFlow): Promise<void> => runRepositoryAction(deps.host, flow);
 
 /** The repository a flow ends on without a message: applied and read again by the views. */
 export function showRepository(deps: SyncDependencies, repository: RepositorySnapshot): void {

@@ -1,6 +1,7 @@
 // The window and the backend as the checkout, pull, push and remote flows see them, for their tests.
 import { FakeHost, PATH, recordingBackend, ScriptedDialogs } from "../actions/actionFakes.testSupport";
-import type { BranchCheckoutPlan, BranchUpstreamResetPlanResult } from "../ipc/generated/commandResults";
+import { backendFailure } from "../ipc/backendFailure.testSupport";
+import type { BranchCheckoutPlan, BranchUpstreamResetPlanResult, GitFailure } from "../ipc/generated/commandResults";
 import type { StackPushPlan, TagReconciliationPlan, TagsOnCommitPlan } from "../ipc/generated/commandArguments";
 import { TagPlans, type ChangedTagsQuery } from "../refresh/tagPlans";
 import { repositorySnapshot } from "../repository/snapshotFixture.testSupport";
@@ -177,5 +178,5 @@ export function syncHarness(
 /** The names of the commands called, in order. */
 export const commandNames = (harness: SyncHarness): string[] => harness.calls.map(([name]) => name);
 
-/** A git failure as the backend words it. */
-export const gitFailure = (text: string): Error => new Error(`Git failed: ${text}`);
+/** A git failure as the backend words it, of the class the backend gives it. */
+export const gitFailure = (text: string, kind: GitFailure = "unclassified"): unknown => backendFailure(`Git failed: ${text}`, kind);

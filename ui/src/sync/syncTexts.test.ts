@@ -3,8 +3,6 @@ import type { BranchCheckoutRelationship } from "../ipc/generated/commandResults
 import { pushPlan, resetPlan } from "./syncFakes.testSupport";
 import {
   checkoutDecision,
-  isDivergedPullFailure,
-  isRemoteMovedRejection,
   nothingToPullNotice,
   pushBranchQuestion,
   pushedMessage,
@@ -116,17 +114,6 @@ describe("pushing", () => {
     expect(pushedMessage(plan, { force, tagsPushed })).toBe(text);
   });
 
-  it.each([
-    ["! [rejected] main -> main (fetch first)\nerror: failed to push some refs to 'file:///o.git'", true],
-    ["! [rejected] main -> main (non-fast-forward)\nerror: failed to push some refs", true],
-    ["error: failed to push some refs\nhint: Updates were rejected because the remote contains work that you do", true],
-    ["Updates were rejected because the tip of your current branch is behind its remote counterpart. Failed to push some refs", true],
-    ["! [rejected] main -> main (stale info)\nerror: failed to push some refs", false],
-    ["fatal: could not read from remote repository (fetch first)", false],
-  ])("knows a push rejected because the remote moved: %s", (message, moved) => {
-    expect(isRemoteMovedRejection(message)).toBe(moved);
-  });
-
   it("lists one command per remote when a branch goes to all of them", () => {
     expect(pushBranchQuestion("dev", ["origin", "fork"], true)).toBe(
       "Push dev to all remotes?\n\nThis will run\ngit push origin refs/heads/dev:refs/heads/dev\ngit push fork refs/heads/dev:refs/heads/dev",
@@ -144,13 +131,6 @@ describe("pulling and syncing", () => {
   it("counts local commits in the nothing-to-pull notice", () => {
     expect(nothingToPullNotice("main", 1, "origin/main")).toBe("main has 1 local commit not in origin/main; there is nothing to pull.");
     expect(nothingToPullNotice("main", 2, "origin/main")).toBe("main has 2 local commits not in origin/main; there is nothing to pull.");
-  });
-
-  it("recognises a diverged pull of another branch only for that branch", () => {
-    const message = "Git failed: local branch `dev` has diverged from `origin/dev` and cannot be fast-forwarded";
-    expect(isDivergedPullFailure(message, "dev")).toBe(true);
-    expect(isDivergedPullFailure(message, "main")).toBe(false);
-    expect(isDivergedPullFailure("Git failed: local branch `dev` has diverged", "dev")).toBe(false);
   });
 
   it("adds the stash note to the sync fast-forward only for a dirty tree", () => {

@@ -127,10 +127,6 @@ export const pullEntryTitle = (branch: string, upstream: string, elsewhere: bool
 
 export const PULL_NEEDS_UPSTREAM = "Set an upstream for this branch before pulling it";
 
-/** A pull of another branch that git refused because the branch has diverged. */
-export const isDivergedPullFailure = (message: string, branch: string): boolean =>
-  message.includes(`local branch \`${branch}\` has diverged`) && message.includes("cannot be fast-forwarded");
-
 // ---- Pushing --------------------------------------------------------------------------------
 
 export const fetchFirstNotice = (remote: string, remoteBranch: string, n: number): string =>
@@ -163,14 +159,6 @@ export function pushedMessage(plan: PushPlanView, how: { force: boolean; tagsPus
   if (how.force) return `Force pushed ${plan.branch} to ${plan.remote}/${plan.remoteBranch} with lease.`;
   if (plan.willSetUpstream) return `Published ${plan.branch} to ${plan.remote}/${plan.remoteBranch}.`;
   return `Pushed ${plan.branch} to ${plan.upstream ?? `${plan.remote}/${plan.remoteBranch}`}.`;
-}
-
-const MOVED_REMOTE_MARKS = ["fetch first", "non-fast-forward", "remote contains work", "tip is behind", "behind its remote"];
-
-/** A push git rejected because the remote branch moved on. */
-export function isRemoteMovedRejection(message: string): boolean {
-  const text = message.toLowerCase();
-  return text.includes("failed to push some refs") && MOVED_REMOTE_MARKS.some((mark) => text.includes(mark));
 }
 
 export const pushRejectedMessage = (remote: string, remoteBranch: string, branch: string): string =>
@@ -228,5 +216,3 @@ export const updatedRemoteMessage = (name: string): string => `Updated remote ${
 export const removeRemoteQuestion = (name: string): string =>
   `Remove remote ${name}?\n\nThis removes the remote configuration and its remote-tracking refs from this repository.`;
 export const removedRemoteMessage = (name: string): string => `Removed remote ${name}.`;
-
-export const CANCELLED = "Git operation cancelled.";

@@ -2,7 +2,7 @@
 // with its state, a filter, and rows to create, rename and delete entries in place.
 import { useEffect, useMemo, useRef, useState, type KeyboardEvent, type MouseEvent } from "react";
 import { FloatingMenu } from "../../common/FloatingMenu";
-import { errorMessage, openRepositoryInIde, openWorktreeFile } from "../../ipc";
+import { openRepositoryInIde, openWorktreeFile, showFailure } from "../../ipc";
 import { readExternalIdePath } from "../../preferences/preferences";
 import type { RepositorySnapshot } from "../../repository/types";
 import { OPEN_SETTINGS_EVENT } from "../../sidebar/RepositorySidebar";
@@ -470,6 +470,6 @@ async function openInIde(path: string, entryPath: string): Promise<void> {
     if (entryPath === "") await openRepositoryInIde({ path, idePath });
     else await openWorktreeFile({ path, filePath: entryPath, idePath });
   } catch (failure) {
-    workspace.setError(errorMessage(failure));
+    showFailure(workspace, failure);
   }
 }

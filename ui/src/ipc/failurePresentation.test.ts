@@ -1,0 +1,76 @@
+import { describe, expect, it } from "vitest";
+import { backendFailure } from "./backendFailure.testSupport";
+import { sshGuidance } from "./errors";
+import { lockHeldText, presentFailure, showFailure, type ShownFailure } from "./failurePresentation";
+
+const failure = backendFailure;
+
+const HTTPS_AUTH =
+  "Git failed: fatal: Authentication failed for 'https://example.invalid/r.git/'\n\nHTTPS credential check: `https://example.invalid/r.git/` needs a credential that Git can retrieve without a prompt.";
+const REVERT_CONFLICT = "Git failed: CONFLICT (content): Merge conflict in a.txt\nerror: could not revert 1234567... Change\nhint: After resolving the conflicts, mark them";
+const LOCKED = "Git failed: fatal: Unable to create '/r/.git/index.lock': File exists.\n\nAnother git process seems to be running in this repository";
+
+describe("how each kind of failure is shown", () => {
+  it.each<[string, unknown, ShownFailure]>([
+    ["a cancel, with git's output after it", failure("Git failed: Git operation cancelled.\nTo /r.git", "cancelled"), { tone: "message", text: "Git operation cancelled." }],
+    [
+      "a stale plan",
+      failure("Git failed: HEAD changed; review the revert action again", "refused"),
+      { tone: "message", text: "HEAD changed; review the revert action again." },
+    ],
+    ["nothing to undo", failure("Git failed: there is nothing to undo", "refused"), { tone: "message", text: "There is nothing to undo." }],
+    [
+      "a hunk already staged",
+      failure("Git failed: a staged hunk cannot be staged again", "refused"),
+      { tone: "message", text: "A staged hunk cannot be staged again." },
+    ],
+    ["a refusal that is a sentence already", failure("Git failed: Choose another worktree.", "refused"), { tone: "message", text: "Choose another worktree." }],
+    ["a conflict that stopped a revert", failure(REVERT_CONFLICT, "conflict"), { tone: "conflict", text: REVERT_CONFLICT }],
+    ["a lock held by another git", failure(LOCKED, "lockHeld", "gitFailed", "/r/.git/index.lock"), { tone: "error", text: lockHeldText("/r/.git/index.lock") }],
+    ["a held lock git did not name", failure("Git failed: fatal: cannot lock the index", "lockHeld"), { tone: "error", text: lockHeldText(null) }],
+    ["an HTTPS credential failure, with the backend's guidance", failure(HTTPS_AUTH, "authentication"), { tone: "error", text: HTTPS_AUTH }],
+    [
+      "a refused SSH key, with the key guidance",
+      failure("Git failed: git@example.invalid: Permission denied (publickey).", "sshKey"),
+      { tone: "error", text: `Git failed: git@example.invalid: Permission denied (publickey).\n\n${sshGuidance("linux")}` },
+    ],
+    [
+      "an IDE that could not be started",
+      failure("Git failed: could not open IDE: No such file or directory", "notStarted"),
+      { tone: "error", text: "Could not open IDE: No such file or directory." },
+    ],
+    [
+      "git that could not be started keeps its kind's words",
+      failure("Git is not installed or could not be started: No such file or directory", "notStarted", "gitUnavailable"),
+      { tone: "error", text: "Git is not installed or could not be started: No such file or directory." },
+    ],
+    ["a git failure of no class", failure("Git failed: fatal: bad revision 'x'", "unclassified"), { tone: "error", text: "Git failed: fatal: bad revision 'x'" }],
+    ["a remote that moved on, where no flow took it", failure("Git failed: ! [rejected] main -> main (fetch first)", "nonFastForward"), { tone: "error", text: "Git failed: ! [rejected] main -> main (fetch first)" }],
+    ["a plain message without a kind", "Command x not found", { tone: "error", text: "Command x not found" }],
+    ["an error the interface raised", new Error("Commit title cannot be empty."), { tone: "error", text: "Commit title cannot be empty." }],
+  ])("%s", (_, given, shown) => {
+    expect(presentFailure(given, "linux")).toEqual(shown);
+  });
+
+  it("a held lock says another git runs and names the file", () => {
+    expect(lockHeldText("/r/.git/index.lock")).toBe(
+      "Another Git process seems to be running in this repository: /r/.git/index.lock is held. Wait for it to finish, then try again. If no Git process is running, delete /r/.git/index.lock and try again.",
+    );
+    expect(lockHeldText(null)).toBe(
+      "Another Git process seems to be running in this repository: a lock file of this repository is held. Wait for it to finish, then try again.",
+    );
+  });
+
+  it("outside an action, a plain result goes to the message line and the rest to the error", () => {
+    const said: string[] = [];
+    const feedback = { setError: (text: string) => said.push(`error: ${text}`), setMessage: (text: string) => said.push(`message: ${text}`) };
+    showFailure(feedback, failure("Git failed: configure an IDE command or application path first", "refused"));
+    showFailure(feedback, failure("Git failed: could not open IDE: Permission denied", "notStarted"));
+    showFailure(feedback, failure(REVERT_CONFLICT, "conflict"));
+    expect(said).toEqual([
+      "message: Configure an IDE command or application path first.",
+      "error: Could not open IDE: Permission denied.",
+      `error: ${REVERT_CONFLICT}`,
+    ]);
+  });
+});
