@@ -119,7 +119,7 @@ TEST(CommitActionsJourney,
   EXPECT_EQ((*in_field)["toast"], nullptr);
   EXPECT_FALSE(called_any(session, "execute_undo_action"));
 
-  // Outside the fields Ctrl+Z undoes; with nothing recorded the backend says so.
+  // Outside the fields Ctrl+Z undoes; with nothing recorded the backend says so, plainly.
   auto list_focused = session.in_page(page("el('.history-list').focus(); return true;"));
   ASSERT_TRUE(list_focused.has_value()) << list_focused.error();
   keyboard.chord({XK_Control_L, XK_z});
@@ -128,8 +128,8 @@ TEST(CommitActionsJourney,
     return { text: toast(), kind: toastKind() };
   )JS"));
   ASSERT_TRUE(nothing.has_value()) << nothing.error();
-  EXPECT_EQ((*nothing)["text"], "Git failed: there is nothing to undo");
-  EXPECT_EQ((*nothing)["kind"], "error");
+  EXPECT_EQ((*nothing)["text"], "There is nothing to undo.");
+  EXPECT_EQ((*nothing)["kind"], "message");
   EXPECT_EQ(calls_of(session, "execute_undo_action").size(), 1u);
   screenshot(session, "commit-actions-nothing-to-undo");
 
@@ -169,8 +169,8 @@ TEST(CommitActionsJourney,
   EXPECT_EQ(calls_of(session, "plan_revert").size(), 1u);
   EXPECT_FALSE(called_any(session, "execute_revert"));
 
-  // Planned, then HEAD moves outside, then confirmed: the execute refuses and the view shows
-  // the repository as it is now.
+  // Planned, then HEAD moves outside, then confirmed: the execute refuses, says what to do, and
+  // the view shows the repository as it is now.
   right_click_row(session, pointer, ids["main"]);
   auto planned = session.in_page(page(R"JS(
     click(await wait(() => menuItem("Revert commit"), 5000, "the menu"));
@@ -192,8 +192,8 @@ TEST(CommitActionsJourney,
     return refusal;
   )JS"));
   ASSERT_TRUE(moved.has_value()) << moved.error();
-  EXPECT_EQ((*moved)["text"], "Git failed: HEAD changed; review the revert action again");
-  EXPECT_EQ((*moved)["kind"], "error");
+  EXPECT_EQ((*moved)["text"], "HEAD changed; review the revert action again.");
+  EXPECT_EQ((*moved)["kind"], "message");
   auto executed = calls_of(session, "execute_revert");
   ASSERT_EQ(executed.size(), 1u);
   EXPECT_EQ(executed[0]["expectedHead"], ids["after"]);
@@ -286,7 +286,8 @@ TEST(CommitActionsJourney,
   screenshot(session, "commit-actions-hard-reset-done");
 }
 
-// Cherry-pick runs through a git that waits until it is stopped, so the execute stays running.
+// Cherry-pick runs through a git that waits until it is stopped, so the execute stays running;
+// cancelled from the console, it ends with a plain note.
 TEST(CommitActionsJourney, AnExecuteThatRunsIsShownDisablesTheMenuAndCanBeCancelledFromTheConsole) {
   testing::TempDir place;
   CommitFixture fixture = make_commit_fixture(place.path() / "actions");
@@ -349,15 +350,14 @@ TEST(CommitActionsJourney, AnExecuteThatRunsIsShownDisablesTheMenuAndCanBeCancel
   auto cancelled = session.in_page(page(R"JS(
     const entry = all(".console-entry").find((node) => node.querySelector(".console-cancel"));
     click(entry.querySelector(".console-cancel"));
-    await wait(() => toast(), 15000, "the cancelled action's error");
+    await wait(() => toast(), 15000, "the cancelled action's note");
     await wait(() => el(".titlebar-status").getAttribute("aria-label") !== "Running Git action", 10000);
     return { text: toast(), kind: toastKind() };
   )JS"));
   ASSERT_TRUE(cancelled.has_value()) << cancelled.error();
-  EXPECT_NE((*cancelled)["text"].get<std::string>().find("Git operation cancelled."),
-            std::string::npos)
-      << (*cancelled)["text"];
-  EXPECT_EQ((*cancelled)["kind"], "error");
+  // The user's own cancel: a plain note, not an error.
+  EXPECT_EQ((*cancelled)["text"], "Git operation cancelled.");
+  EXPECT_EQ((*cancelled)["kind"], "message");
   EXPECT_GT(calls_of(session, "open_repository").size(), reads_before) << "read again";
   EXPECT_EQ(git(fixture.path, {"rev-parse", "HEAD"}), ids["after"]);
   screenshot(session, "commit-actions-cancelled");

@@ -243,7 +243,8 @@ TEST_F(DesktopJourney, AnIdeAndAShellArePickedInToolsAndTheSidebarOpensTheReposi
             (std::vector<std::string>{"https://cli.github.com/", worktree, worktree}));
   screenshot(session, "desktop-rail");
 
-  // An IDE command that names no program: the backend's message as the error toast.
+  // An IDE command that names no program: the backend's message, as a sentence of its own (no
+  // git ran), in the error toast.
   auto missing = session.in_page(desktop_page(R"JS(
     localStorage.setItem("vellumark.external-ide-path", "no-such-ide");
     click(sidebarButton("Open in IDE"));
@@ -251,7 +252,7 @@ TEST_F(DesktopJourney, AnIdeAndAShellArePickedInToolsAndTheSidebarOpensTheReposi
     return { toast: toast(), settings: !!el(".settings-content") };
   )JS"));
   ASSERT_TRUE(missing.has_value()) << missing.error();
-  EXPECT_EQ(*missing, Json({{"toast", "Git failed: could not open IDE: No such file or directory"},
+  EXPECT_EQ(*missing, Json({{"toast", "Could not open IDE: No such file or directory."},
                             {"settings", false}}));
   screenshot(session, "desktop-sidebar-ide-failure");
 }

@@ -357,14 +357,13 @@ TEST(MergeJourney, APreviewedMergeThatRunsShowsMergingAndCanBeCancelledFromTheCo
   auto cancelled = session.in_page(page(R"JS(
     const entry = all(".console-entry").find((node) => node.querySelector(".console-cancel"));
     click(entry.querySelector(".console-cancel"));
-    await wait(() => toastKind() === "error" && toast(), 15000, "the cancelled merge's error");
+    await wait(() => toast(), 15000, "the cancelled merge's note");
     await wait(() => el(".titlebar-status").getAttribute("aria-label") !== "Running Git action", 10000);
-    return { text: toast() };
+    return { text: toast(), kind: toastKind() };
   )JS"));
   ASSERT_TRUE(cancelled.has_value()) << cancelled.error();
-  EXPECT_NE((*cancelled)["text"].get<std::string>().find("Git operation cancelled."),
-            std::string::npos)
-      << (*cancelled)["text"];
+  EXPECT_EQ((*cancelled)["text"], "Git operation cancelled.");
+  EXPECT_EQ((*cancelled)["kind"], "message");
   EXPECT_EQ(git(fixture.path, {"rev-parse", "main"}), ids["second"]);
   screenshot(session, "merge-running-cancelled");
 }
@@ -392,16 +391,15 @@ TEST(MergeJourney, CancellingAMergeHeldByASleepingHookLeavesTheMergeToContinueWi
     const entry = await wait(() => all(".console-entry").find((node) =>
       / merge /.test(node.querySelector(".console-command").textContent) && node.querySelector(".console-cancel")), 15000, "the running merge");
     click(entry.querySelector(".console-cancel"));
-    await wait(() => toastKind() === "error" && toast(), 15000, "the cancelled merge's error");
+    await wait(() => toast(), 15000, "the cancelled merge's note");
     await wait(() => bannerText(), 15000, "the banner");
     await wait(() => bannerText().progress !== "Inspecting repository state", 15000, "the banner's plan");
-    return { toast: toast(), banner: bannerText() };
+    return { toast: toast(), kind: toastKind(), banner: bannerText() };
   )JS"),
                                    40s);
   ASSERT_TRUE(cancelled.has_value()) << cancelled.error();
-  EXPECT_NE((*cancelled)["toast"].get<std::string>().find("Git operation cancelled."),
-            std::string::npos)
-      << (*cancelled)["toast"];
+  EXPECT_EQ((*cancelled)["toast"], "Git operation cancelled.");
+  EXPECT_EQ((*cancelled)["kind"], "message");
   EXPECT_EQ((*cancelled)["banner"]["title"], "Merge in progress");
   EXPECT_EQ((*cancelled)["banner"]["progress"], "Ready for recovery action");
   EXPECT_TRUE(fs::exists(fixture.path / ".git" / "MERGE_HEAD"));

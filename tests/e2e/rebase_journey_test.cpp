@@ -85,6 +85,16 @@ std::string error_toast(WindowSession& session) {
   return shown.value_or(Json("")).get<std::string>();
 }
 
+// The toast of a refusal, once one shows: said plainly, not as an error; "error: " and the text
+// when an error shows instead.
+std::string refusal_toast(WindowSession& session) {
+  auto shown = session.in_page(page("await wait(() => toast(), 30000, 'the refusal'); return "
+                                    "(toastKind() === 'error' ? 'error: ' : '') + toast();"),
+                               35s);
+  EXPECT_TRUE(shown.has_value()) << shown.error();
+  return shown.value_or(Json("")).get<std::string>();
+}
+
 // From the branch leaf's menu, the rebase submenu's entry `label`.
 void choose_rebase(WindowSession& session, FakePointer& pointer, const std::string& branch,
                    const std::string& label) {
@@ -197,10 +207,8 @@ TEST(RebaseJourney, TheBranchMenuRebasesWithStagedChangesKeptAndCtrlZUndoesItOnc
 
   // The staged changes would be lost by the undo's hard reset: it is refused while they exist.
   press_undo(session, keyboard);
-  const std::string refused = error_toast(session);
-  EXPECT_NE(refused.find("cannot undo history action with tracked working-tree changes"),
-            std::string::npos)
-      << refused;
+  EXPECT_EQ(refusal_toast(session),
+            "Cannot undo history action with tracked working-tree changes.");
   EXPECT_EQ(git(fixture.path, {"rev-parse", "feature~2"}), ids["main"]);
   screenshot(session, "rebase-undo-refused");
 
@@ -332,9 +340,7 @@ TEST(RebaseJourney, TheSelectedCommitsMoveOntoABranchAndAnOutsideCommitRefusesAR
   ASSERT_TRUE(asked.has_value()) << asked.error();
   const std::string outside = commit_file(fixture.path, "outside.txt", "Outside commit", 9);
   accept(session);
-  const std::string refused = error_toast(session);
-  EXPECT_NE(refused.find("HEAD changed; review the rebase action again"), std::string::npos)
-      << refused;
+  EXPECT_EQ(refusal_toast(session), "HEAD changed; review the rebase action again.");
   EXPECT_EQ(git(fixture.path, {"rev-parse", "feature"}), outside);
   EXPECT_EQ(git(fixture.path, {"rev-parse", "feature^"}), ids["feature2"]);
   // The window read the repository again: the outside commit is in the history.

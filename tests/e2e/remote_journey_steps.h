@@ -95,6 +95,28 @@ inline std::string leaf(const std::string& full_name) {
   return ".reference-tree [data-reference='" + full_name + "'] .reference-name";
 }
 
+// Opens the leaf's menu with the real pointer and chooses `entry` (inside `submenu` when given).
+inline void choose_on_leaf(WindowSession& session, FakePointer& pointer,
+                           const std::string& full_name, const std::string& entry,
+                           const std::string& submenu = {}) {
+  // A short tag section scrolls: the leaf is brought into view first, as the user would.
+  step(session, "const selector = " + Json(leaf(full_name)).dump() + R"JS(;
+    (await wait(() => el(selector), 15000, selector)).scrollIntoView({ block: "center" });
+    return true;
+  )JS",
+       std::chrono::seconds(20));
+  right_click(session, pointer, leaf(full_name));
+  step(session,
+       "const submenu = " + Json(submenu).dump() + ", entry = " + Json(entry).dump() + R"JS(;
+    if (submenu) click(await wait(() => menuItem(submenu), 5000, "the submenu " + submenu));
+    const found = await wait(() => menuItem(entry), 5000).catch(() => null);
+    if (!found) throw new Error(`no ${entry} among ${all(".commit-menu button").map((node) => node.textContent.trim()).join(" | ")}`);
+    click(found);
+    return true;
+  )JS",
+       std::chrono::seconds(10));
+}
+
 // A journey over two clones in one window, with the real pointer.
 class TwoClonesJourney : public ::testing::Test {
  protected:
