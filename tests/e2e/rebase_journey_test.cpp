@@ -76,19 +76,10 @@ std::string rebase_page(const std::string& body) {
   )JS" + body);
 }
 
-// The error toast, once one shows.
-std::string error_toast(WindowSession& session) {
-  auto shown = session.in_page(page("await wait(() => toastKind() === 'error' && toast(), 30000, "
-                                    "'the error'); return toast();"),
-                               35s);
-  EXPECT_TRUE(shown.has_value()) << shown.error();
-  return shown.value_or(Json("")).get<std::string>();
-}
-
-// The toast of a refusal, once one shows: said plainly, not as an error; "error: " and the text
-// when an error shows instead.
-std::string refusal_toast(WindowSession& session) {
-  auto shown = session.in_page(page("await wait(() => toast(), 30000, 'the refusal'); return "
+// The toast once one shows: its text, after "error: " when it shows an error (a refusal is said
+// plainly, a failure as an error).
+std::string toast_shown(WindowSession& session) {
+  auto shown = session.in_page(page("await wait(() => toast(), 30000, 'the toast'); return "
                                     "(toastKind() === 'error' ? 'error: ' : '') + toast();"),
                                35s);
   EXPECT_TRUE(shown.has_value()) << shown.error();
@@ -207,8 +198,7 @@ TEST(RebaseJourney, TheBranchMenuRebasesWithStagedChangesKeptAndCtrlZUndoesItOnc
 
   // The staged changes would be lost by the undo's hard reset: it is refused while they exist.
   press_undo(session, keyboard);
-  EXPECT_EQ(refusal_toast(session),
-            "Cannot undo history action with tracked working-tree changes.");
+  EXPECT_EQ(toast_shown(session), "Cannot undo history action with tracked working-tree changes.");
   EXPECT_EQ(git(fixture.path, {"rev-parse", "feature~2"}), ids["main"]);
   screenshot(session, "rebase-undo-refused");
 
@@ -340,7 +330,7 @@ TEST(RebaseJourney, TheSelectedCommitsMoveOntoABranchAndAnOutsideCommitRefusesAR
   ASSERT_TRUE(asked.has_value()) << asked.error();
   const std::string outside = commit_file(fixture.path, "outside.txt", "Outside commit", 9);
   accept(session);
-  EXPECT_EQ(refusal_toast(session), "HEAD changed; review the rebase action again.");
+  EXPECT_EQ(toast_shown(session), "HEAD changed; review the rebase action again.");
   EXPECT_EQ(git(fixture.path, {"rev-parse", "feature"}), outside);
   EXPECT_EQ(git(fixture.path, {"rev-parse", "feature^"}), ids["feature2"]);
   // The window read the repository again: the outside commit is in the history.
@@ -365,9 +355,10 @@ TEST(RebaseJourney, AnotherBranchIsRebasedWithoutCheckingItOutOnceTheWorkingTree
 
   // With a change in the working tree, feature cannot be rebased from here.
   choose_rebase(session, pointer, "feature", "Rebase selected branch");
-  EXPECT_EQ(error_toast(session),
-            "Rebasing another branch requires a clean working tree. Switch to that branch first, "
-            "or commit or stash 1 path.");
+  EXPECT_EQ(
+      toast_shown(session),
+      "error: Rebasing another branch requires a clean working tree. Switch to that branch first, "
+      "or commit or stash 1 path.");
   EXPECT_FALSE(called_any(session, "execute_rebase_branch"));
   screenshot(session, "rebase-other-branch-dirty");
 

@@ -1,6 +1,6 @@
 // How failures become text, and the kinds of failures the interface reacts to. The backend
-// classifies each of its errors once; the kind comes beside the message, so nothing here reads
-// the message's words to find it.
+// classifies each of its errors once and the kind comes beside the message, so no kind is guessed
+// from the message's words; the two word tests at the end pick out one sentence of the backend's.
 import type { AppErrorKind, CommandFailure, GitFailure } from "./generated/commandResults";
 
 // Every kind the backend has, so that a kind this interface does not know yet is told apart
