@@ -18,7 +18,7 @@ void answer(CommandReply& reply, CommandAnswer answer) {
   std::optional<std::string> described;
   if (answer.failure_kind) described = command_failure_json(outcome.error(), *answer.failure_kind);
   if (described) {
-    reply.reject_with_kind(std::move(outcome.error()), std::move(*described));
+    reply.reject_with_kind(std::move(outcome.error()), *described);
   } else {
     reply.reject(std::move(outcome.error()));
   }

@@ -36,8 +36,7 @@ class CallReply {
   // A failure whose kind the command layer knows: the page receives `failure_json`, an object
   // whose "message" is `message` with the kind beside it. A reply that is no page's takes the
   // message alone.
-  virtual void reject_with_kind(std::string message, std::string failure_json) {
-    (void)failure_json;
+  virtual void reject_with_kind(std::string message, const std::string& /*failure_json*/) {
     reject(std::move(message));
   }
 };

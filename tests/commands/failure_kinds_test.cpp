@@ -31,7 +31,7 @@ class PageReply : public CommandReply {
     promise_.set_value({{"resolved", json::parse(json_text)}});
   }
   void reject(std::string message) override { promise_.set_value({{"rejected", message}}); }
-  void reject_with_kind(std::string, std::string failure_json) override {
+  void reject_with_kind(std::string, const std::string& failure_json) override {
     promise_.set_value({{"rejected", json::parse(failure_json)}});
   }
 

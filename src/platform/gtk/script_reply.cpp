@@ -23,9 +23,8 @@ void ScriptReply::resolve(std::string json_text) {
 
 void ScriptReply::reject(std::string message) { answer("0" + json_string(message)); }
 
-void ScriptReply::reject_with_kind(std::string, std::string failure_json) {
-  failure_json.insert(failure_json.begin(), '0');
-  answer(std::move(failure_json));
+void ScriptReply::reject_with_kind(std::string, const std::string& failure_json) {
+  answer("0" + failure_json);
 }
 
 void ScriptReply::answer(std::string text) {

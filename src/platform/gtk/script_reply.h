@@ -23,7 +23,7 @@ class ScriptReply : public CallReply {
 
   void resolve(std::string json_text) override;
   void reject(std::string message) override;
-  void reject_with_kind(std::string message, std::string failure_json) override;
+  void reject_with_kind(std::string message, const std::string& failure_json) override;
 
  private:
   void answer(std::string text);
