@@ -31,7 +31,10 @@ std::vector<const char*> c_arguments(const std::vector<std::string>& argv) {
 
 }  // namespace
 
-void end_app_background_work() { end_remote_tag_refreshes(); }
+void end_app_background_work() {
+  end_remote_tag_refreshes();
+  stop_totals_ahead();
+}
 
 std::optional<std::filesystem::path> launch_path_argument(const std::vector<std::string>& argv) {
   for (std::size_t i = 1; i < argv.size(); ++i) {
