@@ -725,15 +725,19 @@ void totals_rows(const std::string& label, const fs::path& repo, const fs::path&
   }
   forget_kept_reads();
   std::set<std::string> before = object_files(partial);
-  vellumark::CommitHistoryPage partial_first = page_or_die(partial, std::nullopt);
-  Figure partial_page = median([&] { page_or_die(partial, std::nullopt); }, forget_kept_reads);
+  // The first read is the row: one that fetched would find the blobs there the next time.
+  vellumark::CommitHistoryPage partial_first;
+  Figure partial_page = timed([&] { partial_first = page_or_die(partial, std::nullopt); });
+  Figure partial_again = median([&] { page_or_die(partial, std::nullopt); }, forget_kept_reads);
   std::set<std::string> after = object_files(partial);
   std::vector<std::string> partial_roots = page_roots(partial_first.next_cursor);
   Figure partial_walk = shell_floor(walk_floor_command(partial, partial_roots, 0));
   std::size_t counted = 0;
   for (const vellumark::HistoryCommit& commit : partial_first.commits)
     counted += commit.additions + commit.deletions > 0 ? 1 : 0;
-  rows.push_back({label + " partial clone first page, cold", partial_page, partial_walk,
+  rows.push_back({label + " partial clone first page, first read", partial_page, partial_walk,
+                  "<= 1.3x walk, no fetch"});
+  rows.push_back({label + " partial clone first page, cold, after it", partial_again, partial_walk,
                   "<= 1.3x walk, no fetch"});
   std::printf(
       "%s: partial clone first page: %zu of %zu commits with totals; object files %s "

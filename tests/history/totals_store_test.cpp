@@ -66,19 +66,16 @@ std::string lines_of(const std::string& word, int count) {
   return text;
 }
 
-// What git's own numstat says of each commit against its first parent.
+// What git's own numstat says of the commit against its first parent.
 Totals git_totals(const fs::path& repository, const std::string& id) {
-  Totals totals;
-  std::istringstream lines(git_text(
-      repository, {"show", "--first-parent", "--numstat", "--no-renames", "--format=", id}));
-  for (std::string line; std::getline(lines, line);) {
-    std::istringstream fields(line);
-    std::string added, deleted;
-    if (!(fields >> added >> deleted) || added == "-") continue;
-    totals.first += std::stoull(added);
-    totals.second += std::stoull(deleted);
-  }
-  return totals;
+  return testing::git_numstat_totals(repository, {id})[id];
+}
+
+// An empty repository whose branch is main.
+fs::path new_repository(const fs::path& folder) {
+  fs::create_directories(folder);
+  git_ok(folder, {"init", "-q", "-b", "main"});
+  return folder;
 }
 
 // The ids of main in git's date order, newest first.
@@ -121,8 +118,7 @@ class StoredTotalsTest : public ::testing::Test {
   void SetUp() override {
     // Files the fixture has just written count as settled.
     set_stamp_settle_time(std::chrono::nanoseconds(0));
-    fs::create_directories(repository_);
-    git_ok(repository_, {"init", "-q", "-b", "main"});
+    new_repository(repository_);
     write_file(repository_ / "src/a.txt", lines_of("a", 5));
     write_file(repository_ / "doc/b.md", lines_of("b", 3));
     commit_all(repository_, "root");
@@ -270,9 +266,7 @@ TEST_F(StoredTotalsTest, ManyBatchesAreMergedAndTheStoreStaysWithinItsBound) {
   EXPECT_EQ(page_totals().second, 0u) << "a merge lost totals";
   // Past the bound on bytes, another repository's totals make room.
   set_totals_store_bounds(kStoredCommitsPerRepository, 0, 1);
-  fs::path other = root_.path() / "other";
-  fs::create_directories(other);
-  git_ok(other, {"init", "-q", "-b", "main"});
+  fs::path other = new_repository(root_.path() / "other");
   write_file(other / "o.txt", "o\n");
   commit_all(other, "other");
   std::vector<HistoryCommit> others = commits_of(main_ids(other));
@@ -287,9 +281,7 @@ TEST_F(StoredTotalsTest, ManyBatchesAreMergedAndTheStoreStaysWithinItsBound) {
 TEST(TotalsCountedAhead, ThePagesBelowAShownPageAreCountedInTheBackground) {
   testing::IsolatedGitEnvironment environment;
   TempDir root;
-  fs::path repository = root.path() / "repo";
-  fs::create_directories(repository);
-  git_ok(repository, {"init", "-q", "-b", "main"});
+  fs::path repository = new_repository(root.path() / "repo");
   for (int i = 0; i < 20; ++i) {
     write_file(repository / ("f" + std::to_string(i % 3) + ".txt"), lines_of("l", i + 1));
     git_ok(repository, {"add", "-A"});
@@ -337,9 +329,7 @@ TEST(TotalsCountedAhead, ThePagesBelowAShownPageAreCountedInTheBackground) {
 TEST(PartialCloneTotals, CommitsWhoseBlobsAreMissingHaveUnknownTotalsAndNothingIsFetched) {
   testing::IsolatedGitEnvironment environment;
   TempDir root;
-  fs::path origin = root.path() / "origin";
-  fs::create_directories(origin);
-  git_ok(origin, {"init", "-q", "-b", "main"});
+  fs::path origin = new_repository(root.path() / "origin");
   write_file(origin / "a.txt", lines_of("a", 4));
   write_file(origin / "b.txt", lines_of("b", 2));
   commit_all(origin, "root");

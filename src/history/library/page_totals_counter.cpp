@@ -79,8 +79,22 @@ Result<std::unordered_set<std::string>> drivers_with_settings(git_repository* re
 bool is_tree(git_filemode_t mode) { return mode == GIT_FILEMODE_TREE; }
 bool is_link(git_filemode_t mode) { return mode == GIT_FILEMODE_LINK; }
 
+// The object into `handle`; false where the repository lacks it (a partial clone leaves most
+// blobs with the remote it came from).
+template <typename Handle>
+Result<bool> lookup_present(int (*lookup)(typename Handle::pointer*, git_repository*,
+                                          const git_oid*),
+                            git_repository* repository, const git_oid& id, Handle& handle) {
+  typename Handle::pointer raw = nullptr;
+  const int code = lookup(&raw, repository, &id);
+  if (code == GIT_ENOTFOUND) return false;
+  if (code != 0) return libgit2::refuse_with_library_error();
+  handle.reset(raw);
+  return true;
+}
+
 // What the change of one commit needs: its files listed, git to count it, or objects that are
-// not in the repository (a partial clone leaves them with the remote it came from).
+// not in the repository.
 enum class ChangeRead { listed, left_to_git, missing_objects };
 
 // The changes between two trees (either may be missing) as a tree-to-tree diff without rename
@@ -90,16 +104,11 @@ enum class ChangeRead { listed, left_to_git, missing_objects };
 Result<ChangeRead> tree_changes(git_repository* repository, const git_tree* old_tree,
                                 const git_tree* new_tree, const std::string& prefix,
                                 std::size_t commit, std::vector<FileChange>& changes) {
-  // Nothing for a tree that is not in the repository.
+  // False for a tree that is not in the repository.
   auto lookup_tree = [repository](const git_tree_entry* entry,
                                   libgit2::Tree& tree) -> Result<bool> {
     if (entry == nullptr) return true;
-    git_tree* raw = nullptr;
-    int code = git_tree_lookup(&raw, repository, git_tree_entry_id(entry));
-    if (code == GIT_ENOTFOUND) return false;
-    if (code != 0) return libgit2::refuse_with_library_error();
-    tree.reset(raw);
-    return true;
+    return lookup_present(git_tree_lookup, repository, *git_tree_entry_id(entry), tree);
   };
   std::size_t new_count = new_tree ? git_tree_entrycount(new_tree) : 0;
   std::size_t old_count = old_tree ? git_tree_entrycount(old_tree) : 0;
@@ -161,12 +170,7 @@ Result<ChangeRead> tree_changes(git_repository* repository, const git_tree* old_
 // The root tree of a commit; false where it is not in the repository.
 Result<bool> root_tree_of(git_repository* repository, const git_commit* commit,
                           libgit2::Tree& tree) {
-  git_tree* raw = nullptr;
-  int code = git_tree_lookup(&raw, repository, git_commit_tree_id(commit));
-  if (code == GIT_ENOTFOUND) return false;
-  if (code != 0) return libgit2::refuse_with_library_error();
-  tree.reset(raw);
-  return true;
+  return lookup_present(git_tree_lookup, repository, *git_commit_tree_id(commit), tree);
 }
 
 // The first-parent change of one commit.
@@ -223,12 +227,7 @@ bool binary_side(git_blob* blob) {
 
 // False where the blob is not in the repository.
 Result<bool> lookup_blob(git_repository* repository, const git_oid& id, libgit2::Blob& blob) {
-  git_blob* raw = nullptr;
-  int code = git_blob_lookup(&raw, repository, &id);
-  if (code == GIT_ENOTFOUND) return false;
-  if (code != 0) return libgit2::refuse_with_library_error();
-  blob.reset(raw);
-  return true;
+  return lookup_present(git_blob_lookup, repository, id, blob);
 }
 
 // Nothing where a blob of the change is not in the repository.
