@@ -468,7 +468,7 @@ Json hovered_worktree_marker(WindowSession& session, FakePointer& pointer, const
   const std::string marker = ".commit-graph-rows [data-row-id='" + row + "'] .graph-badge-worktree";
   ScreenPoint point = on_screen(session, marker);
   EXPECT_NE(point.x, 0) << "no worktree marker on " << row;
-  pointer.move(point.x, point.y);
+  pointer.glide(point.x - 30, point.y, point.x, point.y, 4);
   auto shown = session.in_page(worktree_page("const marker = el(" + Json(marker).dump() + R"JS();
     const popover = await wait(() => el(".worktree-mark-popover"), 5000, "the marker's pop-over");
     return { label: marker.getAttribute("aria-label"),
@@ -516,8 +516,8 @@ TEST(WorktreeJourney, ChangesMoveFromTheDraftRowToTheWorktreeItsBadgeMarksOrAreD
   screenshot(session, "worktree-badge-marker");
   EXPECT_EQ(hovered_worktree_marker(session, pointer, old_tip),
             Json({{"label", "Checked out in worktree"},
-                  {"lines", Json::array({"Checked out in worktree",
-                                         "gone" + gone.string() + "Unavailable"})}}));
+                  {"lines",
+                   Json::array({"Checked out in worktree", "goneUnavailable" + gone.string()})}}));
   screenshot(session, "worktree-badge-marker-unavailable");
 
   // The draft row's menu and its move submenu: the stale worktree is listed but not offered.
@@ -539,8 +539,8 @@ TEST(WorktreeJourney, ChangesMoveFromTheDraftRowToTheWorktreeItsBadgeMarksOrAreD
     {"label":"Stash changes","disabled":false},
     {"label":"Discard all changes","disabled":false}])"));
   EXPECT_EQ((*offered)["destinations"],
-            Json::array({{{"name", "side"}, {"detail", side.string()}, {"disabled", false}},
-                         {{"name", "gone"}, {"detail", "Unavailable"}, {"disabled", true}}}));
+            Json::array({{{"name", "gone"}, {"detail", "Unavailable"}, {"disabled", true}},
+                         {{"name", "side"}, {"detail", side.string()}, {"disabled", false}}}));
   screenshot(session, "worktree-move-changes-submenu");
 
   auto asked = session.in_page(worktree_page(R"JS(

@@ -158,6 +158,8 @@ function WorktreeMarker({ worktrees }: { worktrees: readonly WorktreeMark[] }) {
       className="graph-badge-mark graph-badge-worktree"
       role="img"
       aria-label="Checked out in worktree"
+      // The pop-over says it all; an empty title keeps the badge's own tooltip from covering it.
+      title=""
       onMouseEnter={(event) => setAnchor(anchorOf(event))}
       onMouseLeave={() => setAnchor(null)}
     >
@@ -165,10 +167,12 @@ function WorktreeMarker({ worktrees }: { worktrees: readonly WorktreeMark[] }) {
       <RowPopover anchor={anchor} className="worktree-mark-popover">
         <span className="row-popover-heading">Checked out in worktree</span>
         {worktrees.map((worktree) => (
-          <span key={worktree.path} className="row-popover-fact">
-            <span className="row-popover-name">{shownName(worktree.name)}</span>
+          <span key={worktree.path} className="worktree-mark-entry">
+            <span className="worktree-mark-name">
+              {shownName(worktree.name)}
+              {worktree.unavailable && <span className="worktree-mark-unavailable">Unavailable</span>}
+            </span>
             <span className="worktree-mark-path">{shownName(worktree.path)}</span>
-            {worktree.unavailable && <span className="worktree-mark-unavailable">Unavailable</span>}
           </span>
         ))}
       </RowPopover>
