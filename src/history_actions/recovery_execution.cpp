@@ -6,6 +6,7 @@
 #include "history_actions/history_action_autostash.h"
 #include "history_actions/history_action_git.h"
 #include "history_actions/recovery_git.h"
+#include "history_actions/recovery_obstacles.h"
 #include "history_actions/recovery_plan.h"
 #include "history_actions/repository_write_lock.h"
 #include "history_actions/rewrite_bookkeeping.h"
@@ -95,12 +96,19 @@ Result<RepositoryActionResult> execute_operation_recovery_work(
     return std::unexpected(refusal(
         fmt::format("{} is not available for the current Git operation", action_name(action))));
   }
+  RecoveryObstacles obstacles = VM_TRY(read_recovery_obstacles(before));
+  if (std::optional<AppError> blocked = obstacle_refusal(obstacles, action, expected_state)) {
+    return std::unexpected(std::move(*blocked));
+  }
   std::optional<TemporaryHooksFolder> hooks;
   GitArguments arguments;
   if (action == Continue && skip_hooks) {
     hooks.emplace(VM_TRY(TemporaryHooksFolder::make()));
     arguments = {"-c", "core.hooksPath=" + hooks->path().string()};
   }
+  // A step git committed but was killed before it recorded: git's continue would commit it
+  // again ("nothing to commit") and its abort would keep the step's commit.
+  if (obstacles.step) VM_TRY(complete_step_records(before, *obstacles.step));
   if (action == Skip) discard_skipped_reword(repository);
   arguments.insert(arguments.end(), chosen->begin(), chosen->end());
   RepositoryActionResult result;

@@ -571,6 +571,9 @@ export interface OperationRecoveryPlan {
   abortCommand: string | null;
   safetyRef: string | null;
   originalHead: string | null;
+  interruptedStep: RecoveryCommit | null;
+  leftoverPaths: string[];
+  heldLockFiles: string[];
 }
 
 export interface MergeDriver {
