@@ -304,6 +304,7 @@ TEST_F(SyncJourney, APullKeepsStagedAndUntrackedChangesAndACancelledPushLeavesTh
                     60s);
   EXPECT_EQ(clean["text"], "Fast-forwarded main to origin/main.");
   EXPECT_EQ(git(clones.app, {"rev-parse", "HEAD"}), clones.at_origin("main"));
+  screenshot(session, "sync-pulled-clean");
   dismiss_toast(session);
 
   commit_file(clones.other, "theirs.txt", "Their change", 3);
