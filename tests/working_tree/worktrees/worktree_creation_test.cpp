@@ -59,7 +59,12 @@ class WorktreeCreationTest : public testing::WorktreeTest {
     for (const auto& entry : fs::recursive_directory_iterator(repo() / ".git" / "logs")) {
       if (entry.is_regular_file()) logs[entry.path().string()] = testing::read_file(entry.path());
     }
-    for (const auto& [path, log] : logs) print += "\n" + path + "\n" + log;
+    for (const auto& [path, log] : logs) {
+      print += "\n";
+      print += path;
+      print += "\n";
+      print += log;
+    }
     return print + testing::git_in(repo(), {"config", "--local", "--get-regexp", "^branch\\."}).out;
   }
   std::string upstream_of(const std::string& branch) const {
