@@ -43,31 +43,14 @@ std::string_view action_label(contract::OperationRecoveryAction action) {
 }
 
 // An empty hooks folder for one command, removed with whatever is in it when it goes.
-class TemporaryHooksFolder {
- public:
-  static Result<TemporaryHooksFolder> make() {
-    auto folder = platform::make_private_folder("vellumark-no-hooks");
-    if (!folder) {
-      return std::unexpected(refusal(fmt::format("could not create temporary hooks directory: {}",
-                                                 std::strerror(folder.error()))));
-    }
-    return TemporaryHooksFolder(std::move(*folder));
+Result<platform::ScopedPrivateFolder> temporary_hooks_folder() {
+  auto folder = platform::ScopedPrivateFolder::make("vellumark-no-hooks");
+  if (!folder) {
+    return std::unexpected(refusal(fmt::format("could not create temporary hooks directory: {}",
+                                               std::strerror(folder.error()))));
   }
-  TemporaryHooksFolder(TemporaryHooksFolder&& other) noexcept : path_(std::move(other.path_)) {
-    other.path_.clear();
-  }
-  TemporaryHooksFolder(const TemporaryHooksFolder&) = delete;
-  TemporaryHooksFolder& operator=(const TemporaryHooksFolder&) = delete;
-  TemporaryHooksFolder& operator=(TemporaryHooksFolder&&) = delete;
-  ~TemporaryHooksFolder() {
-    if (!path_.empty()) platform::remove_private_folder(path_);
-  }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  explicit TemporaryHooksFolder(std::filesystem::path path) : path_(std::move(path)) {}
-  std::filesystem::path path_;
-};
+  return std::move(*folder);
+}
 
 }  // namespace
 
@@ -100,10 +83,10 @@ Result<RepositoryActionResult> execute_operation_recovery_work(
   if (std::optional<AppError> blocked = obstacle_refusal(obstacles, action, expected_state)) {
     return std::unexpected(std::move(*blocked));
   }
-  std::optional<TemporaryHooksFolder> hooks;
+  std::optional<platform::ScopedPrivateFolder> hooks;
   GitArguments arguments;
   if (action == Continue && skip_hooks) {
-    hooks.emplace(VM_TRY(TemporaryHooksFolder::make()));
+    hooks.emplace(VM_TRY(temporary_hooks_folder()));
     arguments = {"-c", "core.hooksPath=" + hooks->path().string()};
   }
   // A step git committed but was killed before it recorded: git's continue would commit it
