@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "action_journey_steps.h"
 #include "fake_keyboard.h"
 #include "fake_pointer.h"
 #include "journey_steps.h"
@@ -351,6 +352,55 @@ TEST(DraftReviewJourney, FoldersStageAndUnstageAndFilesAreIgnoredUntrackedAndDis
   EXPECT_EQ(fixture_git(repository, {"status", "--porcelain", "--untracked-files=all"}),
             "A  .gitignore\nD  config.txt\nA  notes.txt");
   screenshot(session, "draft-review-discarded");
+}
+
+// The unstaged side's discard runs over what its question showed: a file saved again while the
+// question waits is refused and kept, and a file that came after it is not part of it.
+TEST(DraftReviewJourney, TheUnstagedSideDiscardsOnlyWhatItsQuestionShowed) {
+  testing::TempDir place;
+  fs::path repository = make_draft_repository(place.path() / "asked");
+  WindowSession session("draft-review-discard-asked");
+  FakePointer pointer(session.display());
+  FakeKeyboard keyboard(session.display());
+  ASSERT_TRUE(pointer.ready() && keyboard.ready()) << "the XTest extension could not be loaded";
+  open_draft_repository(session, repository);
+
+  click_on(session, pointer, "[aria-label='Discard all unstaged changes']");
+  auto asked = session.in_page(draft_page(R"JS(
+    await wait(() => el(".draft-discard-question"), 5000, "the discard question");
+    return { text: el(".draft-discard-question span").textContent, unstaged: paths("unstaged") };
+  )JS"));
+  ASSERT_TRUE(asked.has_value()) << asked.error();
+  EXPECT_EQ((*asked)["text"], "Discard 5?");
+  EXPECT_EQ((*asked)["unstaged"],
+            Json::array({"src/a.txt", "src/b.txt", "build.log", "config.txt", "notes.txt"}));
+  // What each file holds is read as the question shows, one file after another: once the read
+  // after src/b.txt's has started, src/b.txt's is done.
+  ASSERT_TRUE(wait_until(
+      [&] {
+        std::vector<Json> reads = calls_of(session, "plan_working_tree_discard");
+        for (std::size_t i = 0; i + 1 < reads.size(); ++i) {
+          if (reads[i]["filePath"] == "src/b.txt") return true;
+        }
+        return false;
+      },
+      10s));
+  // Saved while the question waits: an edit of a listed file, and a new file.
+  write_fixture_file(repository / "src/b.txt", "beta saved after the question\n");
+  write_fixture_file(repository / "later.txt", "later\n");
+  click_text(session, pointer, ".draft-discard-question button", "Discard");
+  auto refused = session.in_page(draft_page(R"JS(
+    await wait(() => draftError(), 15000, "the refusal");
+    await wait(() => !el(".draft-review .draft-row-action:disabled"), 10000, "the run to end");
+    return { error: draftError(), unstaged: paths("unstaged") };
+  )JS"));
+  ASSERT_TRUE(refused.has_value()) << refused.error();
+  EXPECT_EQ((*refused)["error"], "Git failed: selected file changed; review the discard again");
+  EXPECT_EQ(read_fixture_file(repository / "src/a.txt"), "alpha\n");
+  EXPECT_EQ(read_fixture_file(repository / "src/b.txt"), "beta saved after the question\n");
+  EXPECT_EQ(read_fixture_file(repository / "later.txt"), "later\n");
+  EXPECT_EQ(read_fixture_file(repository / "notes.txt"), "a note\n");
+  screenshot(session, "draft-review-discard-refused");
 }
 
 TEST(DraftReviewJourney, AClickOnAFileOpensItsPatchOfThatSideOverTheHistoryReadOnly) {
