@@ -236,6 +236,58 @@ TEST(DraftReviewJourney, AFailingHookKeepsTheMessageAndATwoLineSubjectCommitsPas
   screenshot(session, "draft-review-committed");
 }
 
+// Stage, commit, Ctrl+Z: the staging step before the commit is not undone (that would stage the
+// commit's reversal); the index and HEAD stay, and the toast says why.
+TEST(DraftReviewJourney, CtrlZAfterACommitUndoesNothingAndSaysWhy) {
+  testing::TempDir place;
+  fs::path repository = make_draft_repository(place.path() / "undo");
+  WindowSession session("draft-review-undo-commit");
+  FakePointer pointer(session.display());
+  FakeKeyboard keyboard(session.display());
+  ASSERT_TRUE(pointer.ready() && keyboard.ready()) << "the XTest extension could not be loaded";
+  open_draft_repository(session, repository);
+
+  click_on(session, pointer, file_row("unstaged", "src/a.txt", ".draft-row-action"));
+  auto staged = session.in_page(draft_page(R"JS(
+    await wait(() => paths("staged").includes("src/a.txt") && !el(".draft-review .draft-row-action:disabled"), 10000, "the staged file");
+    return paths("staged");
+  )JS"));
+  ASSERT_TRUE(staged.has_value()) << staged.error();
+  EXPECT_EQ(*staged, Json::array({"src/a.txt"}));
+  focus_subject(session, pointer);
+  keyboard.type("work on a");
+  keyboard.chord({XK_Control_L, XK_Return});
+  auto committed = session.in_page(draft_page(R"JS(
+    await wait(() => paths("staged").length === 0, 20000, "the commit");
+    await wait(() => byText(".commit-graph-rows .commit-subject", "work on a"), 20000, "the new commit in the history");
+    return composerError();
+  )JS"),
+                                   30s);
+  ASSERT_TRUE(committed.has_value()) << committed.error();
+  ASSERT_EQ(*committed, nullptr);
+  const std::string head = fixture_git(repository, {"rev-parse", "HEAD"});
+  const std::string index = fixture_git(repository, {"ls-files", "-s"});
+  EXPECT_EQ(fixture_git(repository, {"log", "-1", "--format=%s"}), "work on a");
+
+  auto list_focused = session.in_page(draft_page("el('.history-list').focus(); return true;"));
+  ASSERT_TRUE(list_focused.has_value()) << list_focused.error();
+  keyboard.chord({XK_Control_L, XK_z});
+  auto refused = session.in_page(draft_page(R"JS(
+    const toast = () => el(".toast span")?.textContent ?? null;
+    await wait(() => toast(), 10000, "the undo's answer");
+    await sleep(500);
+    return { text: toast(), error: el(".toast")?.classList.contains("toast-error") ?? false,
+      staged: paths("staged"), unstaged: paths("unstaged") };
+  )JS"));
+  ASSERT_TRUE(refused.has_value()) << refused.error();
+  EXPECT_EQ((*refused)["text"], "Git failed: Cannot undo Commit: it made a commit.");
+  EXPECT_EQ((*refused)["staged"], Json::array());
+  EXPECT_EQ(fixture_git(repository, {"rev-parse", "HEAD"}), head);
+  EXPECT_EQ(fixture_git(repository, {"ls-files", "-s"}), index);
+  EXPECT_EQ(fixture_git(repository, {"diff", "--cached", "--name-only"}), "");
+  screenshot(session, "draft-review-undo-after-commit");
+}
+
 TEST(DraftReviewJourney, FoldersStageAndUnstageAndFilesAreIgnoredUntrackedAndDiscarded) {
   testing::TempDir place;
   fs::path repository = make_draft_repository(place.path() / "files");
