@@ -152,7 +152,7 @@ Result<CommitMessageEditResult> edit_commit_message_work(const std::filesystem::
                                                          const std::string& expected_head,
                                                          const std::string& title,
                                                          const std::string& description) {
-  RepositoryWriteLock write_lock(path);
+  RepositoryWriteLock write_lock = VM_TRY(RepositoryWriteLock::acquire(path));
   RepositorySnapshot snapshot = VM_TRY(inspect_working_tree_repository(path));
   // The rewrite moves the branch under git's feet: not while git has a rebase or merge going.
   if (snapshot.repository_state != RepositoryState::Clean) {

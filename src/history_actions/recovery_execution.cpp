@@ -58,7 +58,7 @@ Result<RepositoryActionResult> execute_operation_recovery_work(
     const std::filesystem::path& path, RepositoryState expected_state,
     contract::OperationRecoveryAction action, bool skip_hooks) {
   using enum contract::OperationRecoveryAction;
-  RepositoryWriteLock write_lock(path);
+  RepositoryWriteLock write_lock = VM_TRY(RepositoryWriteLock::acquire(path));
   RepositorySnapshot before = VM_TRY(inspect_repository_retrying(path));
   const std::filesystem::path repository = before.path;
   if (before.repository_state != expected_state) {
