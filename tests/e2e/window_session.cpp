@@ -6,7 +6,7 @@
 
 namespace vellumark::e2e {
 
-std::filesystem::path WindowSession::artifacts() { return VELLUMARK_E2E_ARTIFACTS; }
+std::filesystem::path WindowSession::artifacts() { return artifacts_folder(); }
 
 WindowSession::WindowSession(const std::string& name) : WindowSession(name, Environment{}) {}
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "built_programs.h"
 #include "support/temp_dir.h"
 #include "webdriver.h"
 #include "x_display.h"
@@ -65,7 +66,7 @@ class WindowSession {
   testing::TempDir home_;
   std::filesystem::path home_path_ = home_.path();
   bool first_run_ = false;
-  std::filesystem::path program_ = VELLUMARK_AUTOMATION_BINARY;
+  std::filesystem::path program_ = automation_program();
   std::vector<std::string> arguments_;
   std::unique_ptr<XvfbServer> xvfb_;
   std::unique_ptr<XClient> x_;
