@@ -37,12 +37,15 @@ void end_app_background_work() {
 }
 
 std::optional<std::filesystem::path> launch_path_argument(const std::vector<std::string>& argv) {
+  std::optional<std::filesystem::path> missing;
   for (std::size_t i = 1; i < argv.size(); ++i) {
     if (argv[i] == "-v" || argv[i].empty()) continue;
     std::error_code error;
     if (std::filesystem::exists(argv[i], error)) return std::filesystem::path(argv[i]);
+    // A path that names nothing is still what the user asked to open: the open says so.
+    if (!missing && !argv[i].starts_with('-')) missing = std::filesystem::path(argv[i]);
   }
-  return std::nullopt;
+  return missing;
 }
 
 platform::AppHandle global_app_handle() {
