@@ -29,6 +29,7 @@ class SessionRestore : public ::testing::Test {
   RepositorySettings saved() { return load_repository_settings(store_).value(); }
   static std::vector<std::string> paths(const std::vector<RepositorySnapshot>& snapshots) {
     std::vector<std::string> result;
+    result.reserve(snapshots.size());
     for (const auto& snapshot : snapshots) result.push_back(snapshot.path);
     return result;
   }

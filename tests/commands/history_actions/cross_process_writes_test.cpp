@@ -18,6 +18,7 @@
 #include "git_command/git_test_support.h"
 #include "history_actions/repository_write_lock.h"
 #include "platform/unique_fd.h"
+#include "repository/repository_test_support.h"
 #include "support/fault_git.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
