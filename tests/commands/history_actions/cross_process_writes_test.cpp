@@ -105,6 +105,7 @@ TEST_F(CrossProcessWrites, ConcurrentStashesOfOneTreeMakeOneStashAndTheOthersSay
   const json arguments = {{"path", repo().string()}, {"message", "work"}};
   constexpr int kWriters = 8;
   std::vector<std::future<testing::ProgramResult>> writers;
+  writers.reserve(kWriters);
   for (int i = 0; i < kWriters; ++i) {
     writers.push_back(std::async(std::launch::async, [&, i] {
       return testing::run_vellumark_call(work_.path() / ("data-" + std::to_string(i)), home_.path(),
