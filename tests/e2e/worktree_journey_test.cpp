@@ -601,8 +601,11 @@ TEST(WorktreeJourney, ChangesMoveFromTheDraftRowToTheWorktreeItsBadgeMarksOrAreD
   EXPECT_EQ(git(fixture.path, {"status", "--porcelain", "--untracked-files=all"}), "");
   EXPECT_EQ(read_fixture_file(fixture.path / "README.md"), "First commit\n");
   EXPECT_FALSE(fs::exists(fixture.path / "scratch.txt"));
-  EXPECT_EQ(Json(calls_of(session, "discard_all_working_tree_changes")),
-            Json::array({{{"path", fixture.path.string()}}}));
+  // One discard, bound to the working tree the question showed.
+  Json discards = Json(calls_of(session, "discard_all_working_tree_changes"));
+  ASSERT_EQ(discards.size(), 1u) << discards;
+  EXPECT_EQ(discards[0].value("path", ""), fixture.path.string());
+  EXPECT_FALSE(discards[0].value("expectedWorktree", "").empty()) << discards;
   screenshot(session, "worktree-changes-discarded");
 }
 
