@@ -616,6 +616,7 @@ std::string walk_floor_command(const fs::path& repo, const std::vector<std::stri
 std::string numstat_floor_command(const fs::path& repo,
                                   const std::vector<vellumark::HistoryCommit>& commits) {
   std::vector<std::string> ids;
+  ids.reserve(commits.size());
   for (const vellumark::HistoryCommit& commit : commits) ids.push_back(commit.id);
   return quoted(git_program()) + " -C " + quoted(repo.string()) +
          " show --no-walk --first-parent --numstat --format=%H" + joined(ids) + " >/dev/null";
@@ -697,7 +698,8 @@ void totals_rows(const std::string& label, const fs::path& repo, const fs::path&
     rows.push_back({label + " newly shown page, slowest of them", sorted.back(), again,
                     "(a page shown again)"});
     for (auto& [page, kept] : kept_pages) {
-      Figure floor = shell_floor(walk_floor_command(repo, roots, (page - 1) * 200));
+      Figure floor =
+          shell_floor(walk_floor_command(repo, roots, static_cast<std::uint64_t>(page - 1) * 200));
       Figure numstat = shell_floor(numstat_floor_command(repo, kept.second.commits));
       rows.push_back({label + " newly shown page " + std::to_string(page),
                       shown[static_cast<std::size_t>(page - 2)],

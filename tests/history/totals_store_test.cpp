@@ -144,6 +144,7 @@ class StoredTotalsTest : public ::testing::Test {
     EXPECT_TRUE(fill_history_totals(repository_, commits, nullptr));
     const std::uint64_t runs = git_runs_started() - before;
     std::vector<Totals> totals;
+    totals.reserve(commits.size());
     for (const HistoryCommit& commit : commits)
       totals.emplace_back(commit.additions, commit.deletions);
     return {totals, runs};
