@@ -13,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "built_programs.h"
 #include "codex_bare_session.h"
 
 namespace {
@@ -41,7 +42,8 @@ void BM_CodexTurnOf10000Deltas(benchmark::State& state) {
 
   std::size_t turns = 0;
   {
-    auto session = vellumark::bench::BareCodexSession::start(STAND_IN_CODEX, folder);
+    auto session = vellumark::bench::BareCodexSession::start(
+        vellumark::bench::stand_in_codex_program(), folder);
     if (!session) {
       state.SkipWithError(session.error().c_str());
       return;

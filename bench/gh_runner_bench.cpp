@@ -10,6 +10,7 @@
 #include <string>
 
 #include "bench_support.h"
+#include "built_programs.h"
 #include "hosting/gh_runners.h"
 #include "hosting/job_log.h"
 #include "stand_in_gh_folder.h"
@@ -32,7 +33,7 @@ std::string drain_responses() {
 }
 
 const StandInGhFolder& folder() {
-  static StandInGhFolder instance(STAND_IN_GH, drain_responses());
+  static StandInGhFolder instance(vellumark::bench::stand_in_gh_program(), drain_responses());
   return instance;
 }
 

@@ -23,6 +23,7 @@
 
 #include "app/helper_modes.h"
 #include "bench_support.h"
+#include "built_programs.h"
 #include "git_command/git_runner.h"
 #include "history_actions/commit_reorder.h"
 #include "history_actions/drop_commit.h"
@@ -348,7 +349,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   const char* editor = std::getenv("VELLUMARK_BENCH_EDITOR");
   if (editor == nullptr || std::string_view(editor) != "self") {
-    vellumark::set_rebase_editor_program(VELLUMARK_APPLICATION);
+    vellumark::set_rebase_editor_program(vellumark::bench::built_application());
   }
   std::printf("git's editor: %s\n",
               vellumark::rebase_editor_program().value_or("(the path is unknown)").c_str());

@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "bench_support.h"
+#include "built_programs.h"
 #include "hosting/pr_files/pull_request_files.h"
 #include "stand_in_gh_folder.h"
 
@@ -72,7 +73,7 @@ void write_files_responses(std::ostream& out) {
 
 // The stand-in as the only gh, and a private home and data folder for the tool settings.
 struct Workspace {
-  StandInGhFolder gh{STAND_IN_GH, write_files_responses};
+  StandInGhFolder gh{vellumark::bench::stand_in_gh_program(), write_files_responses};
   Workspace() {
     ::setenv("HOME", gh.root().c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (gh.root() / ".config").c_str(), 1);

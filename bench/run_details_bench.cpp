@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "bench_support.h"
+#include "built_programs.h"
 #include "hosting/workflows/run_details.h"
 #include "stand_in_gh_folder.h"
 
@@ -75,7 +76,7 @@ std::string run_responses() {
 
 // The stand-in as the only gh, and a private home and data folder for the tool settings.
 struct Workspace {
-  StandInGhFolder gh{STAND_IN_GH, run_responses()};
+  StandInGhFolder gh{vellumark::bench::stand_in_gh_program(), run_responses()};
   Workspace() {
     ::setenv("HOME", gh.root().c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (gh.root() / ".config").c_str(), 1);

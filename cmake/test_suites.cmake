@@ -10,7 +10,8 @@ function(vellumark_add_test_suites target)
   # The suites are listed by the program itself once it is linked, as gtest_discover_tests does.
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} "-Dprogram=$<TARGET_FILE:${target}>" "-Doutput=${suites_file}"
-            "-Denvironment=${ARG_ENVIRONMENT}" -P "${PROJECT_SOURCE_DIR}/cmake/list_test_suites.cmake"
+            "-Denvironment=${ARG_ENVIRONMENT}" "-Dcosts=${PROJECT_SOURCE_DIR}/tests/suite_costs.txt"
+            -P "${PROJECT_SOURCE_DIR}/cmake/list_test_suites.cmake"
     VERBATIM)
   file(WRITE "${include_file}"
     "if(EXISTS [==[${suites_file}]==])\n"

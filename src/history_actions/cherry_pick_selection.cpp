@@ -132,7 +132,7 @@ Result<CherryPickSelectionPlan> plan_cherry_pick_selection_work(
 Result<HistoryActionResult> execute_cherry_pick_selection_work(
     const std::filesystem::path& path, const std::vector<std::string>& commits,
     const std::string& expected_head) {
-  RepositoryWriteLock write_lock(path);
+  RepositoryWriteLock write_lock = VM_TRY(RepositoryWriteLock::acquire(path));
   SelectionPlanning planning = VM_TRY(plan_selection(path, commits, false));
   const std::filesystem::path& repository = planning.repository;
   if (planning.plan.head != expected_head) {

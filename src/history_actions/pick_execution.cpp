@@ -21,7 +21,7 @@ Result<HistoryActionResult> execute_pick_work(const std::filesystem::path& path,
                                               std::optional<std::uint64_t> mainline) {
   constexpr bool revert = Action == PickAction::Revert;
   const std::string_view word = pick_action_word(Action);
-  RepositoryWriteLock write_lock(path);
+  RepositoryWriteLock write_lock = VM_TRY(RepositoryWriteLock::acquire(path));
   RepositorySnapshot snapshot = VM_TRY(ensure_history_actions_allowed(path));
   const std::filesystem::path repository = snapshot.path;
   std::string head = VM_TRY(read_head_commit(repository));

@@ -56,7 +56,7 @@ Result<ResetPlan> plan_reset_preview(const std::filesystem::path& path, const st
 Result<HistoryActionResult> execute_reset_work(
     const std::filesystem::path& path, const std::string& target, const std::string& expected_head,
     contract::ResetMode mode, const std::optional<std::string>& expected_worktree) {
-  RepositoryWriteLock write_lock(path);
+  RepositoryWriteLock write_lock = VM_TRY(RepositoryWriteLock::acquire(path));
   RepositorySnapshot snapshot = VM_TRY(ensure_history_actions_allowed(path));
   const std::filesystem::path repository = snapshot.path;
   std::string head = VM_TRY(read_head_commit(repository));

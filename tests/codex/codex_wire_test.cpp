@@ -3,6 +3,7 @@
 #include "codex/codex_refresh.h"
 #include "codex/codex_turns.h"
 #include "codex_session_fixture.h"
+#include "support/build_paths.h"
 
 namespace vellumark {
 namespace {
@@ -13,7 +14,7 @@ using testing::CodexSessions;
 
 // The golden file with the session's working folder in place of "{cwd}".
 std::string expected_wire(const std::string& name, const std::string& cwd) {
-  std::string text = testing::read_file(std::filesystem::path(CODEX_TEST_DATA) / name);
+  std::string text = testing::read_file(testing::source_folder() / "tests" / "codex" / name);
   for (std::size_t at = text.find("{cwd}"); at != std::string::npos; at = text.find("{cwd}", at)) {
     text.replace(at, 5, cwd);
     at += cwd.size();

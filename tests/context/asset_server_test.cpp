@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <set>
 
+#include "support/build_paths.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 
@@ -15,9 +16,10 @@ namespace fs = std::filesystem;
 
 std::vector<std::string> built_keys() {
   std::vector<std::string> keys;
-  for (const auto& item : fs::recursive_directory_iterator(VELLUMARK_UI_DIST)) {
+  const fs::path dist = testing::ui_dist_folder();
+  for (const auto& item : fs::recursive_directory_iterator(dist)) {
     if (item.is_regular_file()) {
-      keys.push_back("/" + fs::relative(item.path(), VELLUMARK_UI_DIST).generic_string());
+      keys.push_back("/" + fs::relative(item.path(), dist).generic_string());
     }
   }
   std::sort(keys.begin(), keys.end());
@@ -37,7 +39,7 @@ TEST(EmbeddedAssets, EveryBuiltFileIsInTheTableWithIdenticalBytes) {
     ASSERT_NE(entry, nullptr) << key;
     auto plain = decompress_asset(*entry);
     ASSERT_TRUE(plain.has_value()) << key;
-    EXPECT_EQ(*plain, testing::read_file(fs::path(VELLUMARK_UI_DIST) / key.substr(1))) << key;
+    EXPECT_EQ(*plain, testing::read_file(testing::ui_dist_folder() / key.substr(1))) << key;
   }
 }
 
@@ -169,8 +171,8 @@ TEST(AssetTableGenerator, IdenticalFilesShareOneCompressedCopyAndInlineScriptsAr
   testing::write_file(dist / "index.html",
                       "<html><script>alert(1)</script><script src=\"/x.js\"></script></html>");
   fs::path output = dist / "table.cpp";
-  auto result =
-      testing::run_program({VELLUMARK_ASSET_GENERATOR, dist.path().string(), output.string()});
+  auto result = testing::run_program({testing::built_program("context/generate-asset-table"),
+                                      dist.path().string(), output.string()});
   ASSERT_EQ(result.exit_status, 0) << result.err;
   std::string text = testing::read_file(output);
   EXPECT_NE(text.find("{\"/assets/a-1.js\"sv, kBlob0, 23}"), std::string::npos) << text;

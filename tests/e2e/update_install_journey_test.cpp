@@ -65,8 +65,8 @@ TEST(UpdateInstallJourney, AnOfferedUpdateIsInstalledRestartedIntoAndItsNotesOpe
   vellumark::testing::TempDir place;
   fs::path program = place / "install" / "vellumark";
   fs::create_directories(program.parent_path());
-  copy_stripped(VELLUMARK_AUTOMATION_BINARY, program);
-  copy_stripped(VELLUMARK_AUTOMATION_NEXT_BINARY, place / "release");
+  copy_stripped(automation_program(), program);
+  copy_stripped(automation_next_program(), place / "release");
   std::string release = read_file(place / "release");
 
   TestUpdateServer updates(place.path());

@@ -6,12 +6,18 @@
 
 namespace vellumark::e2e {
 
-std::filesystem::path WindowSession::artifacts() { return VELLUMARK_E2E_ARTIFACTS; }
+std::filesystem::path WindowSession::artifacts() { return artifacts_folder(); }
 
 WindowSession::WindowSession(const std::string& name) : WindowSession(name, Environment{}) {}
 
 WindowSession::WindowSession(const std::string& name, const Environment& extra_environment) {
   start(name, extra_environment);
+}
+
+WindowSession::WindowSession(const std::string& name, CommandLine,
+                             std::vector<std::string> arguments)
+    : arguments_(std::move(arguments)) {
+  start(name, Environment{});
 }
 
 WindowSession::WindowSession(const std::string& name, const Environment& extra_environment,
@@ -63,7 +69,7 @@ void WindowSession::start(const std::string& name, const Environment& extra_envi
   std::filesystem::path log = artifacts() / (name + "-app.log");
   std::filesystem::remove(log);
   driver_ = std::make_unique<WebDriver>(environment, log);
-  auto session = driver_->new_session(program_.string());
+  auto session = driver_->new_session(program_.string(), arguments_);
   if (!session) throw std::runtime_error("no WebDriver session: " + session.error());
 }
 

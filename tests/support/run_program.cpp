@@ -11,12 +11,14 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "support/build_paths.h"
+
 extern char** environ;
 
 namespace vellumark::testing {
 
 std::string built_program(const std::string& relative_path) {
-  return std::string(VELLUMARK_BINARY_DIR) + "/" + relative_path;
+  return (build_folder() / relative_path).string();
 }
 
 namespace {

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "support/build_paths.h"
+
 namespace vellumark::testing {
 
 namespace fs = std::filesystem;
@@ -35,7 +37,7 @@ StandInFolder::StandInFolder(std::string program_name, const std::string& built_
       script_variable_(std::move(script_variable)) {
   fs::create_directories(bin());
   fs::create_directories(log_folder());
-  fs::create_symlink(fs::path(VELLUMARK_BINARY_DIR) / "tests" / built_name, program());
+  fs::create_symlink(build_folder() / "tests" / built_name, program());
   script(Json::object());
   previous_log_ = set_variable(log_variable_, log_folder().string());
   previous_script_ = set_variable(script_variable_, scenario_file().string());

@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/build_paths.h"
+
 namespace vellumark::testing {
 
 namespace fs = std::filesystem;
@@ -33,7 +35,7 @@ StandInGh::StandInGh() {
   if (const char* before = std::getenv(kFolderVariable)) previous_ = before;
   ::setenv(kFolderVariable, folder_.path().c_str(), 1);
   fs::create_directories(bin());
-  fs::create_symlink(fs::path(VELLUMARK_BINARY_DIR) / "tests" / "stand-in-gh", program());
+  fs::create_symlink(build_folder() / "tests" / "stand-in-gh", program());
   clear_responses();
 }
 

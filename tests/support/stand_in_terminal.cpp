@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/build_paths.h"
+
 namespace vellumark::testing {
 
 namespace fs = std::filesystem;
@@ -18,7 +20,7 @@ constexpr const char* kLogVariable = "STAND_IN_TERMINAL_LOG";
 
 RecordingTerminal::RecordingTerminal() {
   fs::create_directories(bin());
-  fs::create_symlink(fs::path(VELLUMARK_BINARY_DIR) / "tests" / "stand-in-terminal", program());
+  fs::create_symlink(build_folder() / "tests" / "stand-in-terminal", program());
   if (const char* old = std::getenv(kLogVariable)) previous_log_ = old;
   ::setenv(kLogVariable, log_file().c_str(), 1);
 }

@@ -103,7 +103,7 @@ Result<void> remove_untracked_file(const std::filesystem::path& worktree,
 Result<void> discard_working_tree_path_work(const std::string& path, const std::string& file_path,
                                             const std::optional<std::string>& expected_worktree) {
   RepositorySnapshot snapshot = VM_TRY(inspect_working_tree_repository(path));
-  RepositoryWriteLock write_lock(snapshot.path);
+  RepositoryWriteLock write_lock = VM_TRY(RepositoryWriteLock::acquire(snapshot.path));
   std::vector<WorkingTreeStatusEntry> entries =
       VM_TRY(working_tree_status_with_counts(snapshot.path));
   const WorkingTreeStatusEntry* entry = nullptr;
@@ -141,7 +141,7 @@ Result<std::string> discard_confirmation_fingerprint(const std::string& path,
 Result<void> discard_all_working_tree_changes_work(
     const std::string& path, const std::optional<std::string>& expected_worktree) {
   RepositorySnapshot snapshot = VM_TRY(inspect_working_tree_repository(path));
-  RepositoryWriteLock write_lock(snapshot.path);
+  RepositoryWriteLock write_lock = VM_TRY(RepositoryWriteLock::acquire(snapshot.path));
   std::vector<WorkingTreeStatusEntry> entries =
       VM_TRY(working_tree_status_with_counts(snapshot.path));
   if (!snapshot.worktree_path) return no_worktree();

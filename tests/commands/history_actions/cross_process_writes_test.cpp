@@ -1,5 +1,8 @@
 // One change at a time per repository holds across processes: two backends executing plans
 // made at one HEAD change the repository once, and the later one refuses as a stale plan.
+#include <fcntl.h>
+#include <sys/file.h>
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -14,6 +17,8 @@
 #include "commands/vellumark_call_support.h"
 #include "git_command/git_test_support.h"
 #include "history_actions/repository_write_lock.h"
+#include "platform/unique_fd.h"
+#include "repository/repository_test_support.h"
 #include "support/fault_git.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
@@ -89,6 +94,71 @@ TEST_F(CrossProcessWrites, TwoBackendsExecutingOnePlanChangeTheRepositoryOnce) {
       << results[1].out << results[1].err;
   EXPECT_EQ(git({"rev-parse", "HEAD~1"}), head);
   EXPECT_EQ(git({"rev-list", "--count", head + "..HEAD"}), "1");
+}
+
+// Stashes of one dirty tree from several processes at once: one stash is made, and every other
+// writer refuses with a reason (the tree is clean by its turn, or the wait was too long),
+// never with git's bare failure.
+TEST_F(CrossProcessWrites, ConcurrentStashesOfOneTreeMakeOneStashAndTheOthersSayWhy) {
+  testing::write_file(repo() / "a.txt", "changed\n");
+  testing::write_file(repo() / "new.txt", "new\n");
+  const json arguments = {{"path", repo().string()}, {"message", "work"}};
+  constexpr int kWriters = 8;
+  std::vector<std::future<testing::ProgramResult>> writers;
+  writers.reserve(kWriters);
+  for (int i = 0; i < kWriters; ++i) {
+    writers.push_back(std::async(std::launch::async, [&, i] {
+      return testing::run_vellumark_call(work_.path() / ("data-" + std::to_string(i)), home_.path(),
+                                         "create_stash", arguments.dump());
+    }));
+  }
+  int stashed = 0;
+  for (auto& writer : writers) {
+    testing::ProgramResult result = writer.get();
+    if (result.exit_status == 0) {
+      ++stashed;
+      continue;
+    }
+    const std::string answer = result.out.substr(0, result.out.find_last_not_of('\n') + 1);
+    EXPECT_TRUE(answer == "Git failed: working tree has no changes to stash" ||
+                answer == "Git failed: " + std::string(kWriterInAnotherProcess))
+        << answer << result.err;
+  }
+  EXPECT_EQ(stashed, 1);
+  EXPECT_EQ(git({"stash", "list", "--format=%gs"}), "On main: work");
+  EXPECT_EQ(git({"status", "--porcelain", "--untracked-files=all"}), "");
+}
+
+// A writer waits for another one only so long, then says who holds the repository; nothing
+// was changed by then.
+TEST_F(CrossProcessWrites, AWriterThatWaitsTooLongRefusesAndSaysWhoIsWriting) {
+  using namespace std::chrono_literals;
+  // Another process's flock: a second open file of the lock, as another program has.
+  platform::UniqueFd other(::open((repo() / ".git" / "vellumark-write.lock").c_str(),
+                                  O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+  ASSERT_TRUE(other.valid());
+  ASSERT_EQ(::flock(other.get(), LOCK_EX | LOCK_NB), 0);
+  auto waited = RepositoryWriteLock::acquire(repo(), 200ms);
+  ASSERT_FALSE(waited);
+  EXPECT_EQ(waited.error().text(), "Git failed: " + std::string(kWriterInAnotherProcess));
+  // Once it is let go, the lock is taken at once.
+  other.reset();
+  EXPECT_TRUE(RepositoryWriteLock::acquire(repo(), 200ms));
+
+  // A writer of this process holding it: the wait ends with the other text.
+  std::promise<void> taken;
+  std::promise<void> release;
+  std::thread holder([&] {
+    auto held = RepositoryWriteLock::acquire(repo());
+    taken.set_value();
+    release.get_future().wait();
+  });
+  taken.get_future().wait();
+  auto second = RepositoryWriteLock::acquire(repo(), 200ms);
+  release.set_value();
+  holder.join();
+  ASSERT_FALSE(second);
+  EXPECT_EQ(second.error().text(), "Git failed: " + std::string(kWriterInThisProcess));
 }
 
 TEST_F(CrossProcessWrites, EveryWorktreeOfARepositoryLocksInItsCommonGitDirectory) {

@@ -129,6 +129,15 @@ TEST_F(UndoBoundary, UndoStopsAtEveryActionThatKeepsNoUndo) {
                    std::string::npos);
        },
        "Cannot undo Cherry-pick: it made a commit."},
+      {"cherry-pick selection",
+       [](UndoBoundary& t) {
+         t.stage_then_commit_outside("c.txt");
+         ASSERT_NE(t.call("execute_cherry_pick_selection",
+                          {{"commits", {t.git_rev("side")}}, {"expectedHead", t.head()}})
+                       .find("\"commit\""),
+                   std::string::npos);
+       },
+       "Cannot undo Cherry-pick: it made commits."},
       {"a revert stopped by a conflict",
        [](UndoBoundary& t) {
          t.stage_then_commit_outside("a.txt");
@@ -144,6 +153,16 @@ TEST_F(UndoBoundary, UndoStopsAtEveryActionThatKeepsNoUndo) {
          t.stage("a.txt", "staged\n");
          write_file(t.repo_ / "a.txt", "staged and more\n");
          ASSERT_EQ(t.call("discard_working_tree_path", {{"filePath", "a.txt"}}), "null");
+       },
+       "Cannot undo Discard: it threw local changes away."},
+      {"discard all",
+       [](UndoBoundary& t) {
+         t.stage("b.txt", "staged\n");
+         write_file(t.repo_ / "a.txt", "edited\n");
+         std::string shown = t.call("plan_working_tree_discard", {{"filePath", nullptr}});
+         ASSERT_EQ(
+             t.call("discard_all_working_tree_changes", {{"expectedWorktree", json::parse(shown)}}),
+             "null");
        },
        "Cannot undo Discard: it threw local changes away."},
       {"conflict resolution",

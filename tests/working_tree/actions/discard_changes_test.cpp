@@ -210,15 +210,29 @@ TEST_F(DiscardChanges, AChangeMadeAfterTheQuestionRefusesTheDiscard) {
   }
 }
 
+// A file that was deleted when the user was asked and is written again since is new work: the
+// index's content would replace it.
+TEST_F(DiscardChanges, AFileDeletedWhenAskedAndWrittenAgainRefuses) {
+  std::filesystem::remove(repo() / "src/a.txt");
+  auto shown = discard_confirmation_fingerprint(repo().string(), "src/a.txt");
+  ASSERT_TRUE(shown) << shown.error().text();
+  write("src/a.txt", "new work\n");
+  EXPECT_EQ(outcome(discard_working_tree_path_work(repo().string(), "src/a.txt", *shown)),
+            "Git failed: selected file changed; review the discard again");
+  EXPECT_EQ(read_file(repo() / "src/a.txt"), "new work\n");
+}
+
 TEST_F(DiscardChanges, WhatTheQuestionShowedIsDiscarded) {
   write("a.txt", "shown\n");
   write("new.txt", "shown\n");
   auto one = discard_confirmation_fingerprint(repo().string(), "a.txt");
   ASSERT_TRUE(one);
-  // A change to another file is not part of this question.
+  // A change to another file, or a new file beside it, is not part of this question.
   write("src/a.txt", "elsewhere\n");
+  write("newer.txt", "newer\n");
   EXPECT_EQ(outcome(discard_working_tree_path_work(repo().string(), "a.txt", *one)), "ok");
   EXPECT_EQ(read_file(repo() / "a.txt"), "a\n");
+  EXPECT_EQ(read_file(repo() / "newer.txt"), "newer\n");
 
   auto all = discard_confirmation_fingerprint(repo().string(), std::nullopt);
   ASSERT_TRUE(all);

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/build_paths.h"
 #include "working_tree/patch/hunk_patch.h"
 
 namespace vellumark {
@@ -14,8 +15,8 @@ namespace {
 using namespace std::string_literals;
 
 nlohmann::json vectors() {
-  std::ifstream file(std::string(VELLUMARK_WORKING_TREE_TEST_DATA) +
-                     "/patch/hunk_fingerprint_vectors.json");
+  std::ifstream file(testing::source_folder() /
+                     "tests/working_tree/patch/hunk_fingerprint_vectors.json");
   return nlohmann::json::parse(file);
 }
 

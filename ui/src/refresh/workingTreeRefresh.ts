@@ -187,6 +187,8 @@ export class WorkingTreeRefresher {
     } catch (failure) {
       // A refusal reads as what to do, not as a failure of git.
       this.set({ mutationError: presentFailure(failure).text });
+      // An action of several steps may have done some before it failed: show what it left.
+      void this.refreshQuietly();
       return null;
     } finally {
       this.set({ mutationPending: false });

@@ -123,15 +123,33 @@ describe("file actions", () => {
     expect(log).toEqual([plan("a.ts"), "run", "failed", plan(null), "run", "failed"]);
   });
 
-  it("discards the unstaged side one file after another in one run, leaving conflicts", async () => {
+  it("asks about the unstaged side as shown and discards those files, each as it was when asked", async () => {
     const { actions, log } = setup();
-    await actions.discardFiles(draftBuckets([conflicted("clash"), entry("a"), untracked("b")]).unstaged);
-    expect(log).toEqual(["run", 'discard {"path":"/w/r","filePath":"a","expectedWorktree":null}', 'discard {"path":"/w/r","filePath":"b","expectedWorktree":null}']);
+    const question = actions.askToDiscardFiles(draftBuckets([conflicted("clash"), entry("a"), untracked("b")]).unstaged);
+    expect(question?.files.map((file) => file.path)).toEqual(["a", "b"]);
+    expect(question?.kept).toBe(1);
+    await question?.shown;
+    // What the side holds when the answer comes does not matter: the question's files go.
+    await actions.discardFiles(question!);
+    expect(log).toEqual([
+      'planDiscard {"path":"/w/r","filePath":"a"}',
+      'planDiscard {"path":"/w/r","filePath":"b"}',
+      "run",
+      'discard {"path":"/w/r","filePath":"a","expectedWorktree":"shown-state"}',
+      'discard {"path":"/w/r","filePath":"b","expectedWorktree":"shown-state"}',
+    ]);
   });
 
-  it("makes no call to discard a side that holds only conflicts", async () => {
+  it("fails the unstaged side's discard through the runner when what it showed could not be read", async () => {
+    const { actions, log } = setup({ planFails: true });
+    const question = actions.askToDiscardFiles(draftBuckets([entry("a")]).unstaged);
+    await actions.discardFiles(question!);
+    expect(log).toEqual(['planDiscard {"path":"/w/r","filePath":"a"}', "run", "failed"]);
+  });
+
+  it("asks nothing and reads nothing for a side that holds only conflicts", () => {
     const { actions, log } = setup();
-    expect(await actions.discardFiles(draftBuckets([conflicted("one"), conflicted("two")]).unstaged)).toBeNull();
+    expect(actions.askToDiscardFiles(draftBuckets([conflicted("one"), conflicted("two")]).unstaged)).toBeNull();
     expect(log).toEqual([]);
   });
 

@@ -47,6 +47,16 @@ export const untrackQuestion = (path: string, folder: boolean): string =>
 /** A discard question's answer: what it stood for when agreed to, a failed read, or declined. */
 type DiscardAnswer = { shown: string } | { failure: unknown } | null;
 
+/**
+ * The unstaged side's inline question: the files it names (conflicts left out, kept counts them)
+ * and what each of them held when it was asked, read while the question shows.
+ */
+export interface DiscardFilesQuestion {
+  files: readonly DraftFile[];
+  kept: number;
+  shown: Promise<readonly string[]>;
+}
+
 export interface StageOptions {
   /** Keeps the review diff open on a file under the paths (the section's keys). */
   keepReview?: boolean;
@@ -112,14 +122,36 @@ export function createFileActions(backend: FileActionBackend, host: FileActionHo
       return host.runMutation(() => backend.discard({ path, filePath: file.path, expectedWorktree: asked.shown }));
     },
 
-    /** The unstaged side, conflicts left alone, one file after another in one run. */
-    async discardFiles(files: readonly DraftFile[]): Promise<Entries | null> {
+    /**
+     * Asks about the unstaged side: the files shown now, conflicts left alone, each with what it
+     * holds at the question, so that a file changed after it refuses its discard. None when
+     * nothing there can be discarded.
+     */
+    askToDiscardFiles(files: readonly DraftFile[]): DiscardFilesQuestion | null {
       const path = host.repositoryPath();
       const targets = files.filter((file) => !file.entry.conflicted);
       if (path === null || targets.length === 0) return null;
+      const shown = (async () => {
+        const states: string[] = [];
+        for (const file of targets) states.push(await backend.planDiscard({ path, filePath: file.path }));
+        return states;
+      })();
+      // A read that fails is reported by the discard it was for; a declined question drops it.
+      shown.catch(() => undefined);
+      return { files: targets, kept: files.length - targets.length, shown };
+    },
+
+    /** The files of an agreed question, one after another in one run, each as it was shown. */
+    async discardFiles(question: DiscardFilesQuestion): Promise<Entries | null> {
+      const path = host.repositoryPath();
+      if (path === null) return null;
+      const targets = question.files;
       closeWhenShown((shown) => !shown.staged && targets.some((file) => file.path === shown.path));
       return host.runMutation(async () => {
-        for (const file of targets) await backend.discard({ path, filePath: file.path, expectedWorktree: null });
+        const states = await question.shown;
+        for (const [index, file] of targets.entries()) {
+          await backend.discard({ path, filePath: file.path, expectedWorktree: states[index] });
+        }
       });
     },
 

@@ -150,7 +150,7 @@ Result<ConflictResolutionState> apply_conflict_resolution_work(
     const contract::ApplyConflictResolutionArguments& args) {
   ConflictedFile file = VM_TRY(find_conflicted_file(args.path, args.file_path, true));
   std::filesystem::path repository(file.snapshot.path);
-  RepositoryWriteLock write_lock(repository);
+  RepositoryWriteLock write_lock = VM_TRY(RepositoryWriteLock::acquire(repository));
   std::string bytes =
       VM_TRY(read_working_tree_file_bytes(file.root, args.file_path)).value_or(std::string());
   if (args.expected_worktree && text::to_utf8_lossy(bytes) != *args.expected_worktree) {

@@ -41,6 +41,7 @@ export interface RepositoryBootstrapState {
   currentRepository: RepositorySnapshot | null;
   openRepositories: RepositorySnapshot[];
   recentRepositories: RecentRepository[];
+  launchFailure: LaunchFailure | null;
 }
 
 export interface RepositorySnapshot {
@@ -86,6 +87,11 @@ export interface RecentRepository {
   name: string;
   available: boolean;
   repository: RepositorySnapshot | null;
+}
+
+export interface LaunchFailure {
+  path: string;
+  message: string;
 }
 
 export interface RepositoryActionResult {
@@ -571,6 +577,9 @@ export interface OperationRecoveryPlan {
   abortCommand: string | null;
   safetyRef: string | null;
   originalHead: string | null;
+  interruptedStep: RecoveryCommit | null;
+  leftoverPaths: string[];
+  heldLockFiles: string[];
 }
 
 export interface MergeDriver {
