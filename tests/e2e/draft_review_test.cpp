@@ -280,7 +280,9 @@ TEST(DraftReviewJourney, CtrlZAfterACommitUndoesNothingAndSaysWhy) {
       staged: paths("staged"), unstaged: paths("unstaged") };
   )JS"));
   ASSERT_TRUE(refused.has_value()) << refused.error();
-  EXPECT_EQ((*refused)["text"], "Git failed: Cannot undo Commit: it made a commit.");
+  // A refusal, said as what happened rather than as a failure of git.
+  EXPECT_EQ((*refused)["text"], "Cannot undo Commit: it made a commit.");
+  EXPECT_EQ((*refused)["error"], false);
   EXPECT_EQ((*refused)["staged"], Json::array());
   EXPECT_EQ(fixture_git(repository, {"rev-parse", "HEAD"}), head);
   EXPECT_EQ(fixture_git(repository, {"ls-files", "-s"}), index);
@@ -447,7 +449,7 @@ TEST(DraftReviewJourney, TheUnstagedSideDiscardsOnlyWhatItsQuestionShowed) {
     return { error: draftError(), unstaged: paths("unstaged") };
   )JS"));
   ASSERT_TRUE(refused.has_value()) << refused.error();
-  EXPECT_EQ((*refused)["error"], "Git failed: selected file changed; review the discard again");
+  EXPECT_EQ((*refused)["error"], "Selected file changed; review the discard again.");
   EXPECT_EQ(read_fixture_file(repository / "src/a.txt"), "alpha\n");
   EXPECT_EQ(read_fixture_file(repository / "src/b.txt"), "beta saved after the question\n");
   EXPECT_EQ(read_fixture_file(repository / "later.txt"), "later\n");
