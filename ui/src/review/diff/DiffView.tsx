@@ -611,21 +611,23 @@ export function DiffView(props: Props) {
 
   return (
     <div className="diff-frame">
-      <div className="diff-file-bar">
-        <span className={`diff-file-badge ${fileBar.change.toLowerCase()}`}>{fileBar.change}</span>
-        {fileBar.fromPath !== null && <span className="diff-file-from">from {fileBar.fromPath}</span>}
-        {fileBar.modeChange ? (
-          <span className="diff-file-mode" title={`${fileBar.modeChange.from} → ${fileBar.modeChange.to}`}>
-            {modeName(fileBar.modeChange.from)} → {modeName(fileBar.modeChange.to)}
-          </span>
-        ) : (
-          fileBar.mode !== null && (
-            <span className="diff-file-mode" title={fileBar.mode}>
-              {modeName(fileBar.mode)}
+      {fileBar && (
+        <div className="diff-file-bar">
+          <span className={`diff-file-badge ${fileBar.change.toLowerCase()}`}>{fileBar.change}</span>
+          {fileBar.fromPath !== null && <span className="diff-file-from">from {fileBar.fromPath}</span>}
+          {fileBar.modeChange ? (
+            <span className="diff-file-mode" title={`${fileBar.modeChange.from} → ${fileBar.modeChange.to}`}>
+              {modeName(fileBar.modeChange.from)} → {modeName(fileBar.modeChange.to)}
             </span>
-          )
-        )}
-      </div>
+          ) : (
+            fileBar.mode !== null && (
+              <span className="diff-file-mode" title={fileBar.mode}>
+                {modeName(fileBar.mode)}
+              </span>
+            )
+          )}
+        </div>
+      )}
       <div className="diff-area">
         <div
           className={`diff-scroll${split ? " split" : " unified"}${blame ? " with-blame" : ""}`}

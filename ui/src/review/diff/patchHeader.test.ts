@@ -12,6 +12,7 @@ describe("the file bar", () => {
     ["a rename from its header", ["#diff --git a/old b/f", "#similarity index 90%", "#rename from old", "#rename to f"], "old", { change: "Renamed", mode: null, modeChange: null, fromPath: "old" }],
     ["a rename known only from the old path", [], "old", { change: "Renamed", mode: null, modeChange: null, fromPath: "old" }],
     ["a copy", ["#copy from base", "#copy to f"], null, { change: "Copied", mode: null, modeChange: null, fromPath: "base" }],
+    ["nothing for a patch without a header (a hosting service's)", [], null, null],
   ])("names %s", (_, header, oldPath, bar) => {
     const lines = header.length === 0 ? [] : patchLines(header.join("\n"));
     expect(fileBarOf(lines, "f", oldPath)).toEqual(bar);

@@ -19,8 +19,9 @@ const MODE_NAMES: Record<string, string> = { "100644": "regular file", "100755":
 /** A file mode as a reader names it ("executable"), or the number when it is none of git's usual. */
 export const modeName = (mode: string) => MODE_NAMES[mode] ?? mode;
 
-/** The file bar of a patch, read from its header lines. */
-export function fileBarOf(lines: readonly PatchLine[], path: string, oldPath: string | null): FileBar {
+/** The file bar of a patch, read from its header lines; none when the patch has no header and no rename. */
+export function fileBarOf(lines: readonly PatchLine[], path: string, oldPath: string | null): FileBar | null {
+  if (!lines.some((line) => line.kind === "metadata") && (oldPath === null || oldPath === path)) return null;
   let change: FileChangeKind = "Modified";
   let mode: string | null = null;
   let oldMode: string | null = null;
