@@ -717,6 +717,7 @@ TEST(DiffReviewJourney, ABlamedLineIsFollowedIntoItsCommitsAndBackToWhereItStart
   ASSERT_TRUE(restored.has_value()) << restored.error();
   EXPECT_EQ((*restored)["side"], fixture.third.substr(0, 7));
   EXPECT_EQ((*restored)["banner"], nullptr);
+  EXPECT_EQ((*restored)["flashed"], nullptr) << "a line flashed that nobody asked for";
   EXPECT_EQ((*restored)["added"], Json::array({"+five edited"}));
   screenshot(session, "diff-review-blame-back-to-start");
 }

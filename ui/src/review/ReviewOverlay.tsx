@@ -59,8 +59,10 @@ export function ReviewOverlay() {
   const commitDetails = useCommitReview();
   // The display mode a commit-wide find switched from, put back when the find closes.
   const modeBeforeFind = useRef<DiffDisplayMode | null>(null);
-  const [lineRequest, setLineRequest] = useState<{ index: number; serial: number } | null>(null);
-  const [scrollRequest, setScrollRequest] = useState<{ top: number; serial: number } | null>(null);
+  // Requests carried out on the patch they were made for; a diff drawn again for another patch
+  // must not repeat them.
+  const [lineRequest, setLineRequest] = useState<{ index: number; serial: number; patch: string } | null>(null);
+  const [scrollRequest, setScrollRequest] = useState<{ top: number; serial: number; patch: string } | null>(null);
   // A Markdown file opens rendered when the stored preference says so; the choice holds for that file.
   const [markdownChoice, setMarkdownChoice] = useState<{ path: string; rendered: boolean } | null>(null);
   const [markdownLayout, setMarkdownLayout] = useState<MarkdownLayout>("split");
@@ -125,14 +127,19 @@ export function ReviewOverlay() {
   // A pending focus request is carried out once the patch of its file shows.
   const focus = state.focus;
   const focusPatch = state.patch;
+  const patchIdentity = focusPatch ? `${focusPatch.commit}\u0000${focusPatch.parent}\u0000${focusPatch.path}` : "";
   useEffect(() => {
     if (focus === null || focusPatch === null || focusPatch.path !== focus.path || state.loading) return;
     if ("newLine" in focus) {
       const index = focusPatch.lines.findIndex((line) => line.newLine === focus.newLine && line.kind !== "deletion");
-      if (index >= 0) setLineRequest({ index, serial: focus.serial });
-    } else setScrollRequest({ top: focus.scrollTop, serial: focus.serial });
+      if (index >= 0) setLineRequest({ index, serial: focus.serial, patch: patchIdentity });
+    } else setScrollRequest({ top: focus.scrollTop, serial: focus.serial, patch: patchIdentity });
     reviewDiff.clearFocus(focus.serial);
-  }, [focus, focusPatch, state.loading]);
+  }, [focus, focusPatch, state.loading, patchIdentity]);
+  useEffect(() => {
+    setLineRequest((request) => (request && request.patch !== patchIdentity ? null : request));
+    setScrollRequest((request) => (request && request.patch !== patchIdentity ? null : request));
+  }, [patchIdentity]);
 
   // The window's Ctrl/Cmd+F asks for the find bar while a diff is open.
   useEffect(() => {
@@ -369,8 +376,8 @@ export function ReviewOverlay() {
               draft={draft}
               onHunkCount={hunks.onHunkCount}
               hunkRequest={hunks.hunkRequest}
-              lineRequest={lineRequest}
-              scrollRequest={scrollRequest}
+              lineRequest={lineRequest?.patch === patchIdentity ? lineRequest : null}
+              scrollRequest={scrollRequest?.patch === patchIdentity ? scrollRequest : null}
             />
             )
           }
