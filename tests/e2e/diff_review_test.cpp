@@ -490,11 +490,12 @@ TEST(DiffReviewJourney, AnOutsideEditBeforeAcceptingIsRefusedWithAMessageAndWrit
 }
 
 // A commit that touches three files: "needle" twice in b.txt's new lines, once in a.txt's changed
-// line 25 and once in its line 2, which hunk mode hides; z.txt holds none.
+// line 25 and once in its line 2, which hunk mode hides; z.txt holds none. a.txt is longer than
+// the window.
 fs::path make_needles(const fs::path& folder) {
   fs::create_directories(folder);
   git(folder, {"init", "--quiet", "--initial-branch=main"});
-  std::string a = numbered_lines(30);
+  std::string a = numbered_lines(60);
   a.replace(a.find("line 2\n"), 7, "line 2 needle\n");
   write_fixture_file(folder / "a.txt", a);
   write_fixture_file(folder / "b.txt", "alpha\n");
@@ -562,6 +563,26 @@ TEST(DiffReviewJourney, AFindOverAllFilesOfACommitStepsThroughEveryMatchingFileI
   EXPECT_EQ((*run)["path"], "a.txt");
   EXPECT_EQ((*run)["full"], true);
   screenshot(session, "diff-review-commit-find-first");
+
+  // A click low on the minimap scrolls the file there, and its frame follows.
+  auto strip = session.in_page(review_page(R"JS(
+    const box = el(".diff-minimap").getBoundingClientRect();
+    return { x: box.left + box.width / 2, y: box.top + box.height * 0.9 };
+  )JS"));
+  ASSERT_TRUE(strip.has_value()) << strip.error();
+  auto main = session.x().window_with_role("main");
+  ASSERT_TRUE(main.has_value());
+  pointer.click(main->x + static_cast<int>((*strip)["x"].get<double>()),
+                main->y + static_cast<int>((*strip)["y"].get<double>()));
+  auto scrolled = session.in_page(review_page(R"JS(
+    const scroller = el(".review-overlay .diff-scroll");
+    await wait(() => scroller.scrollTop > 0 && parseFloat(el(".diff-minimap-viewport").style.top) > 20, 5000, "the minimap's scroll");
+    return { bottom: scroller.scrollTop + scroller.clientHeight >= scroller.scrollHeight - 1, first: el(".review-overlay .patch-line[data-new-line='1']") !== null };
+  )JS"));
+  ASSERT_TRUE(scrolled.has_value()) << scrolled.error();
+  EXPECT_EQ((*scrolled)["bottom"], true);
+  EXPECT_EQ((*scrolled)["first"], false) << "the first line is still drawn";
+  screenshot(session, "diff-review-minimap-scrolled");
 
   // Enter in the field: a.txt's second match, then b.txt opens at its first.
   click_on(session, pointer, ".diff-find input[aria-label='Find in current file']");
@@ -720,6 +741,48 @@ TEST(DiffReviewJourney, ABlamedLineIsFollowedIntoItsCommitsAndBackToWhereItStart
   EXPECT_EQ((*restored)["flashed"], nullptr) << "a line flashed that nobody asked for";
   EXPECT_EQ((*restored)["added"], Json::array({"+five edited"}));
   screenshot(session, "diff-review-blame-back-to-start");
+}
+
+TEST(DiffReviewJourney, TheBlameOfAnUncommittedChangeLeadsToItsCommitAndBackToTheDraft) {
+  testing::TempDir place;
+  BlameFixture fixture = make_blame_history(place.path() / "draft-blame");
+  write_fixture_file(fixture.path / "f.txt", "one changed\ntwo\nthree edited\nfour\nfive edited\n");
+  WindowSession session("diff-review-draft-blame");
+  FakePointer pointer(session.display());
+  ASSERT_TRUE(pointer.ready()) << "the XTest extension could not be loaded";
+  ASSERT_NO_FATAL_FAILURE(open_unstaged_file(session, pointer, fixture.path, "f.txt"));
+
+  // Uncommitted lines are blamed at HEAD by their old numbers: line 3 is the second commit's.
+  click_found(session, pointer, "byText('.diff-toolbar button', 'Blame')");
+  auto blamed = session.in_page(review_page(std::string(kReviewState) + R"JS(
+    await wait(() => blameOf(3) && el(".review-overlay .patch-line.addition .diff-blame")?.textContent === "Uncommitted", 10000, "the draft's blame");
+    return { line3: blameOf(3).title.split(" · ")[2], side: review().side };
+  )JS"));
+  ASSERT_TRUE(blamed.has_value()) << blamed.error();
+  EXPECT_EQ((*blamed)["line3"], "Second commit");
+  EXPECT_EQ((*blamed)["side"], "Unstaged");
+  click_found(session, pointer,
+              "el(\".review-overlay .patch-line[data-new-line='3'] button.diff-blame\")");
+  auto second = session.in_page(review_page(std::string(kReviewState) + R"JS(
+    await wait(() => review().subject === "Second commit" && review().flashed === "+three edited", 15000, "the second commit's f.txt at line 3");
+    return review();
+  )JS"));
+  ASSERT_TRUE(second.has_value()) << second.error();
+  EXPECT_EQ((*second)["side"], fixture.second.substr(0, 7));
+  EXPECT_EQ((*second)["banner"], "Investigating history from blame in f.txt:3.");
+  screenshot(session, "diff-review-draft-blame-investigation");
+
+  // Back to start: the draft row again, with the unstaged side of f.txt open.
+  click_found(session, pointer, "byText('.blame-investigation-bar button', 'Back to start')");
+  auto restored = session.in_page(review_page(std::string(kReviewState) + R"JS(
+    await wait(() => review().side === "Unstaged" && review().path === "f.txt" && rows("addition").length === 1, 15000, "the draft again");
+    return { ...review(), added: rows("addition"), draft: el(".draft-section") !== null };
+  )JS"));
+  ASSERT_TRUE(restored.has_value()) << restored.error();
+  EXPECT_EQ((*restored)["added"], Json::array({"+one changed"}));
+  EXPECT_EQ((*restored)["draft"], true);
+  EXPECT_EQ((*restored)["banner"], nullptr);
+  screenshot(session, "diff-review-draft-blame-back");
 }
 
 }  // namespace
