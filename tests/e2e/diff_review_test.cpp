@@ -623,15 +623,8 @@ TEST(DiffReviewJourney, AFindOverAllFilesOfACommitStepsThroughEveryMatchingFileI
   screenshot(session, "diff-review-commit-find-closed");
 }
 
-struct BlameFixture {
-  fs::path path;
-  std::string first;
-  std::string second;
-  std::string third;
-};
-
-// f.txt of five lines; the second commit edits line 3, the third line 5.
-BlameFixture make_blame_history(const fs::path& folder) {
+// f.txt of five lines; the second commit edits line 3, the third line 5; no stash.
+HistoryFixture make_blame_history(const fs::path& folder) {
   fs::create_directories(folder);
   git(folder, {"init", "--quiet", "--initial-branch=main"});
   write_fixture_file(folder / "f.txt", "one\ntwo\nthree\nfour\nfive\n");
@@ -642,7 +635,7 @@ BlameFixture make_blame_history(const fs::path& folder) {
   write_fixture_file(folder / "f.txt", "one\ntwo\nthree edited\nfour\nfive edited\n");
   git(folder, {"commit", "--quiet", "-am", "Third commit"}, 3);
   return {folder, git(folder, {"rev-parse", "HEAD~2"}), git(folder, {"rev-parse", "HEAD~1"}),
-          git(folder, {"rev-parse", "HEAD"})};
+          git(folder, {"rev-parse", "HEAD"}), ""};
 }
 
 // What the review shows: the details' subject, the overlay's file and side, its file bar, hunk
@@ -663,9 +656,26 @@ const char* const kReviewState = R"JS(
     const blameOf = (line) => el(`.review-overlay .patch-line[data-new-line='${line}'] button.diff-blame`);
   )JS";
 
+// Clicks the blame of new line `line` in the open diff and waits for `subject`'s details with its
+// file open at `flashed`; what the review then shows.
+Json follow_blame(WindowSession& session, FakePointer& pointer, int line,
+                  const std::string& subject, const std::string& flashed) {
+  click_found(session, pointer,
+              "el(\".review-overlay .patch-line[data-new-line='" + std::to_string(line) +
+                  "'] button.diff-blame\")");
+  auto followed = session.in_page(review_page(std::string(kReviewState) +
+                                              "const subjectWanted = " + Json(subject).dump() +
+                                              ", flashedWanted = " + Json(flashed).dump() + R"JS(;
+    await wait(() => review().subject === subjectWanted && review().flashed === flashedWanted, 15000, "the blamed commit's file at its line");
+    return review();
+  )JS"));
+  EXPECT_TRUE(followed.has_value()) << followed.error();
+  return followed.value_or(Json());
+}
+
 TEST(DiffReviewJourney, ABlamedLineIsFollowedIntoItsCommitsAndBackToWhereItStarted) {
   testing::TempDir place;
-  BlameFixture fixture = make_blame_history(place.path() / "blame");
+  HistoryFixture fixture = make_blame_history(place.path() / "blame");
   WindowSession session("diff-review-blame-investigation");
   FakePointer pointer(session.display());
   ASSERT_TRUE(pointer.ready()) << "the XTest extension could not be loaded";
@@ -697,16 +707,11 @@ TEST(DiffReviewJourney, ABlamedLineIsFollowedIntoItsCommitsAndBackToWhereItStart
   ASSERT_TRUE(blamed.has_value()) << blamed.error();
   EXPECT_EQ(*blamed, "Second commit");
   screenshot(session, "diff-review-blame-before-investigation");
-  click_found(session, pointer,
-              "el(\".review-overlay .patch-line[data-new-line='3'] button.diff-blame\")");
-  auto second = session.in_page(review_page(std::string(kReviewState) + R"JS(
-    await wait(() => review().subject === "Second commit" && review().flashed === "+three edited", 15000, "the second commit's f.txt at line 3");
-    return review();
-  )JS"));
-  ASSERT_TRUE(second.has_value()) << second.error();
-  EXPECT_EQ((*second)["path"], "f.txt");
-  EXPECT_EQ((*second)["side"], fixture.second.substr(0, 7));
-  EXPECT_EQ((*second)["banner"], "Investigating history from blame in f.txt:3.");
+  Json second = follow_blame(session, pointer, 3, "Second commit", "+three edited");
+  ASSERT_FALSE(second.is_null());
+  EXPECT_EQ(second["path"], "f.txt");
+  EXPECT_EQ(second["side"], fixture.second.substr(0, 7));
+  EXPECT_EQ(second["banner"], "Investigating history from blame in f.txt:3.");
   screenshot(session, "diff-review-blame-investigation");
 
   // Line 1 goes back to the first commit, which added the file; the banner keeps the start.
@@ -716,17 +721,12 @@ TEST(DiffReviewJourney, ABlamedLineIsFollowedIntoItsCommitsAndBackToWhereItStart
   )JS"));
   ASSERT_TRUE(first_blame.has_value()) << first_blame.error();
   EXPECT_EQ(*first_blame, "First commit");
-  click_found(session, pointer,
-              "el(\".review-overlay .patch-line[data-new-line='1'] button.diff-blame\")");
-  auto first = session.in_page(review_page(std::string(kReviewState) + R"JS(
-    await wait(() => review().subject === "First commit" && review().flashed === "+one", 15000, "the first commit's f.txt at line 1");
-    return review();
-  )JS"));
-  ASSERT_TRUE(first.has_value()) << first.error();
-  EXPECT_EQ((*first)["badge"], "Added");
-  EXPECT_EQ((*first)["raw"], 0);
-  EXPECT_EQ((*first)["headers"], Json::array({"@@ -0,0 +1,5 @@"}));
-  EXPECT_EQ((*first)["banner"], "Investigating history from blame in f.txt:3.");
+  Json first = follow_blame(session, pointer, 1, "First commit", "+one");
+  ASSERT_FALSE(first.is_null());
+  EXPECT_EQ(first["badge"], "Added");
+  EXPECT_EQ(first["raw"], 0);
+  EXPECT_EQ(first["headers"], Json::array({"@@ -0,0 +1,5 @@"}));
+  EXPECT_EQ(first["banner"], "Investigating history from blame in f.txt:3.");
   screenshot(session, "diff-review-blame-first-commit");
 
   // Back to start: the third commit and its f.txt again, and the banner gone.
@@ -745,7 +745,7 @@ TEST(DiffReviewJourney, ABlamedLineIsFollowedIntoItsCommitsAndBackToWhereItStart
 
 TEST(DiffReviewJourney, TheBlameOfAnUncommittedChangeLeadsToItsCommitAndBackToTheDraft) {
   testing::TempDir place;
-  BlameFixture fixture = make_blame_history(place.path() / "draft-blame");
+  HistoryFixture fixture = make_blame_history(place.path() / "draft-blame");
   write_fixture_file(fixture.path / "f.txt", "one changed\ntwo\nthree edited\nfour\nfive edited\n");
   WindowSession session("diff-review-draft-blame");
   FakePointer pointer(session.display());
@@ -761,15 +761,10 @@ TEST(DiffReviewJourney, TheBlameOfAnUncommittedChangeLeadsToItsCommitAndBackToTh
   ASSERT_TRUE(blamed.has_value()) << blamed.error();
   EXPECT_EQ((*blamed)["line3"], "Second commit");
   EXPECT_EQ((*blamed)["side"], "Unstaged");
-  click_found(session, pointer,
-              "el(\".review-overlay .patch-line[data-new-line='3'] button.diff-blame\")");
-  auto second = session.in_page(review_page(std::string(kReviewState) + R"JS(
-    await wait(() => review().subject === "Second commit" && review().flashed === "+three edited", 15000, "the second commit's f.txt at line 3");
-    return review();
-  )JS"));
-  ASSERT_TRUE(second.has_value()) << second.error();
-  EXPECT_EQ((*second)["side"], fixture.second.substr(0, 7));
-  EXPECT_EQ((*second)["banner"], "Investigating history from blame in f.txt:3.");
+  Json second = follow_blame(session, pointer, 3, "Second commit", "+three edited");
+  ASSERT_FALSE(second.is_null());
+  EXPECT_EQ(second["side"], fixture.second.substr(0, 7));
+  EXPECT_EQ(second["banner"], "Investigating history from blame in f.txt:3.");
   screenshot(session, "diff-review-draft-blame-investigation");
 
   // Back to start: the draft row again, with the unstaged side of f.txt open.
