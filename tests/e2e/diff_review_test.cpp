@@ -489,5 +489,296 @@ TEST(DiffReviewJourney, AnOutsideEditBeforeAcceptingIsRefusedWithAMessageAndWrit
   screenshot(session, "diff-review-conflict-outside-edit");
 }
 
+// A commit that touches three files: "needle" twice in b.txt's new lines, once in a.txt's changed
+// line 25 and once in its line 2, which hunk mode hides; z.txt holds none. a.txt is longer than
+// the window.
+fs::path make_needles(const fs::path& folder) {
+  fs::create_directories(folder);
+  git(folder, {"init", "--quiet", "--initial-branch=main"});
+  std::string a = numbered_lines(60);
+  a.replace(a.find("line 2\n"), 7, "line 2 needle\n");
+  write_fixture_file(folder / "a.txt", a);
+  write_fixture_file(folder / "b.txt", "alpha\n");
+  write_fixture_file(folder / "z.txt", "nothing\n");
+  git(folder, {"add", "--", "a.txt", "b.txt", "z.txt"}, 1);
+  git(folder, {"commit", "--quiet", "-m", "Haystack"}, 1);
+  a.replace(a.find("line 25\n"), 8, "line 25 needle\n");
+  write_fixture_file(folder / "a.txt", a);
+  write_fixture_file(folder / "b.txt", "alpha\nneedle one\nneedle two\n");
+  write_fixture_file(folder / "z.txt", "still nothing\n");
+  git(folder, {"add", "--", "a.txt", "b.txt", "z.txt"}, 2);
+  git(folder, {"commit", "--quiet", "-m", "Needles"}, 2);
+  return folder;
+}
+
+// The find bar's count, the open file, the scope's pressed button and the marked match's line.
+const char* const kFindState = R"JS(
+    const state = () => ({
+      count: el(".diff-find-count")?.textContent ?? null,
+      path: el(".review-overlay-path")?.textContent ?? null,
+      full: byText(".diff-toolbar button", "Full")?.getAttribute("aria-pressed") === "true",
+      active: el(".find-match.active")?.closest(".patch-line")?.querySelector(".patch-code")?.textContent ?? null,
+    });
+  )JS";
+
+TEST(DiffReviewJourney, AFindOverAllFilesOfACommitStepsThroughEveryMatchingFileInFull) {
+  testing::TempDir place;
+  fs::path repository = make_needles(place.path() / "needles");
+  WindowSession session("diff-review-commit-find");
+  FakePointer pointer(session.display());
+  FakeKeyboard keyboard(session.display());
+  ASSERT_TRUE(pointer.ready() && keyboard.ready()) << "the XTest extension could not be loaded";
+  open_repository(session, repository, git(repository, {"rev-parse", "HEAD"}));
+  click_found(session, pointer, "el(\".commit-file[data-path='a.txt']\")");
+  auto opened = session.in_page(review_page(R"JS(
+    await wait(() => rows("addition").length === 1, 10000, "a.txt's patch");
+    return true;
+  )JS"));
+  ASSERT_TRUE(opened.has_value()) << opened.error();
+
+  // Ctrl+F finds the one match hunk mode shows of a.txt.
+  keyboard.chord({XK_Control_L, XK_f});
+  auto focused = session.in_page(review_page(R"JS(
+    await wait(() => document.activeElement?.getAttribute("aria-label") === "Find in current file", 5000, "the find field");
+    return true;
+  )JS"));
+  ASSERT_TRUE(focused.has_value()) << focused.error();
+  keyboard.type("needle");
+  auto in_file = session.in_page(review_page(std::string(kFindState) + R"JS(
+    await wait(() => state().count === "1/1", 5000, "the match in the file");
+    return state();
+  )JS"));
+  ASSERT_TRUE(in_file.has_value()) << in_file.error();
+  EXPECT_EQ((*in_file)["active"], "+line 25 needle");
+  EXPECT_EQ((*in_file)["full"], false);
+
+  // All files in commit: four matches in two files, the first at a.txt's line 2, shown in full.
+  click_found(session, pointer,
+              "byText('.diff-find label', 'All files in commit').querySelector('input')");
+  auto run = session.in_page(review_page(std::string(kFindState) + R"JS(
+    await wait(() => state().count === "1/4" && state().active === " line 2 needle", 15000, "the run's first match");
+    return state();
+  )JS"));
+  ASSERT_TRUE(run.has_value()) << run.error();
+  EXPECT_EQ((*run)["path"], "a.txt");
+  EXPECT_EQ((*run)["full"], true);
+  screenshot(session, "diff-review-commit-find-first");
+
+  // A click low on the minimap scrolls the file there, and its frame follows.
+  auto strip = session.in_page(review_page(R"JS(
+    const box = el(".diff-minimap").getBoundingClientRect();
+    return { x: box.left + box.width / 2, y: box.top + box.height * 0.9 };
+  )JS"));
+  ASSERT_TRUE(strip.has_value()) << strip.error();
+  auto main = session.x().window_with_role("main");
+  ASSERT_TRUE(main.has_value());
+  pointer.click(main->x + static_cast<int>((*strip)["x"].get<double>()),
+                main->y + static_cast<int>((*strip)["y"].get<double>()));
+  auto scrolled = session.in_page(review_page(R"JS(
+    const scroller = el(".review-overlay .diff-scroll");
+    await wait(() => scroller.scrollTop > 0 && parseFloat(el(".diff-minimap-viewport").style.top) > 20, 5000, "the minimap's scroll");
+    return { bottom: scroller.scrollTop + scroller.clientHeight >= scroller.scrollHeight - 1, first: el(".review-overlay .patch-line[data-new-line='1']") !== null };
+  )JS"));
+  ASSERT_TRUE(scrolled.has_value()) << scrolled.error();
+  EXPECT_EQ((*scrolled)["bottom"], true);
+  EXPECT_EQ((*scrolled)["first"], false) << "the first line is still drawn";
+  screenshot(session, "diff-review-minimap-scrolled");
+
+  // Enter in the field: a.txt's second match, then b.txt opens at its first.
+  click_on(session, pointer, ".diff-find input[aria-label='Find in current file']");
+  keyboard.chord({XK_Return});
+  keyboard.chord({XK_Return});
+  auto next_file = session.in_page(review_page(std::string(kFindState) + R"JS(
+    await wait(() => state().count === "3/4" && state().path === "b.txt" && state().active === "+needle one", 10000, "b.txt's first match");
+    return state();
+  )JS"));
+  ASSERT_TRUE(next_file.has_value()) << next_file.error();
+  EXPECT_EQ((*next_file)["full"], true);
+  screenshot(session, "diff-review-commit-find-next-file");
+
+  // Past the last match the run starts again in a.txt; Shift+Enter goes back to b.txt.
+  keyboard.chord({XK_Return});
+  keyboard.chord({XK_Return});
+  auto wrapped = session.in_page(review_page(std::string(kFindState) + R"JS(
+    await wait(() => state().count === "1/4" && state().path === "a.txt", 10000, "the run wrapped");
+    return state();
+  )JS"));
+  ASSERT_TRUE(wrapped.has_value()) << wrapped.error();
+  keyboard.chord({XK_Shift_L, XK_Return});
+  auto back = session.in_page(review_page(std::string(kFindState) + R"JS(
+    await wait(() => state().count === "4/4" && state().path === "b.txt", 10000, "back to b.txt's last match");
+    return state().active;
+  )JS"));
+  ASSERT_TRUE(back.has_value()) << back.error();
+  EXPECT_EQ(*back, "+needle two");
+
+  // Escape closes the find and puts the hunk mode back.
+  keyboard.chord({XK_Escape});
+  auto closed = session.in_page(review_page(std::string(kFindState) + R"JS(
+    await wait(() => !el(".diff-find") && !state().full, 5000, "the find closed in hunk mode");
+    return state().path;
+  )JS"));
+  ASSERT_TRUE(closed.has_value()) << closed.error();
+  EXPECT_EQ(*closed, "b.txt");
+  screenshot(session, "diff-review-commit-find-closed");
+}
+
+// f.txt of five lines; the second commit edits line 3, the third line 5; no stash.
+HistoryFixture make_blame_history(const fs::path& folder) {
+  fs::create_directories(folder);
+  git(folder, {"init", "--quiet", "--initial-branch=main"});
+  write_fixture_file(folder / "f.txt", "one\ntwo\nthree\nfour\nfive\n");
+  git(folder, {"add", "--", "f.txt"}, 1);
+  git(folder, {"commit", "--quiet", "-m", "First commit"}, 1);
+  write_fixture_file(folder / "f.txt", "one\ntwo\nthree edited\nfour\nfive\n");
+  git(folder, {"commit", "--quiet", "-am", "Second commit"}, 2);
+  write_fixture_file(folder / "f.txt", "one\ntwo\nthree edited\nfour\nfive edited\n");
+  git(folder, {"commit", "--quiet", "-am", "Third commit"}, 3);
+  return {folder, git(folder, {"rev-parse", "HEAD~2"}), git(folder, {"rev-parse", "HEAD~1"}),
+          git(folder, {"rev-parse", "HEAD"}), ""};
+}
+
+// What the review shows: the details' subject, the overlay's file and side, its file bar, hunk
+// headers and minimap, the flashed line and the banner.
+const char* const kReviewState = R"JS(
+    const review = () => ({
+      subject: subject(),
+      path: el(".review-overlay-path")?.textContent ?? null,
+      side: el(".review-overlay-side")?.textContent ?? null,
+      badge: el(".diff-file-badge")?.textContent ?? null,
+      mode: el(".diff-file-mode")?.textContent ?? null,
+      headers: all(".review-overlay .diff-hunk-text").map((node) => node.textContent),
+      raw: all(".review-overlay .patch-line").filter((node) => /^(diff --git|index |--- |\+\+\+ |new file mode)/.test(node.textContent)).length,
+      markers: all(".diff-minimap-marker").map((node) => node.className.split(" ")[1]),
+      flashed: el(".patch-line.comment-target .patch-code")?.textContent ?? null,
+      banner: el(".blame-investigation-bar span")?.textContent ?? null,
+    });
+    const blameOf = (line) => el(`.review-overlay .patch-line[data-new-line='${line}'] button.diff-blame`);
+  )JS";
+
+// Clicks the blame of new line `line` in the open diff and waits for `subject`'s details with its
+// file open at `flashed`; what the review then shows.
+Json follow_blame(WindowSession& session, FakePointer& pointer, int line,
+                  const std::string& subject, const std::string& flashed) {
+  click_found(session, pointer,
+              "el(\".review-overlay .patch-line[data-new-line='" + std::to_string(line) +
+                  "'] button.diff-blame\")");
+  auto followed = session.in_page(review_page(std::string(kReviewState) +
+                                              "const subjectWanted = " + Json(subject).dump() +
+                                              ", flashedWanted = " + Json(flashed).dump() + R"JS(;
+    await wait(() => review().subject === subjectWanted && review().flashed === flashedWanted, 15000, "the blamed commit's file at its line");
+    return review();
+  )JS"));
+  EXPECT_TRUE(followed.has_value()) << followed.error();
+  return followed.value_or(Json());
+}
+
+TEST(DiffReviewJourney, ABlamedLineIsFollowedIntoItsCommitsAndBackToWhereItStarted) {
+  testing::TempDir place;
+  HistoryFixture fixture = make_blame_history(place.path() / "blame");
+  WindowSession session("diff-review-blame-investigation");
+  FakePointer pointer(session.display());
+  ASSERT_TRUE(pointer.ready()) << "the XTest extension could not be loaded";
+  open_repository(session, fixture.path, fixture.third);
+  click_found(session, pointer, "el(\".commit-file[data-path='f.txt']\")");
+
+  // The third commit's patch: a file bar instead of git's header, the hunk header counting the
+  // lines shown, and the minimap's marks of the changed line.
+  auto third = session.in_page(review_page(std::string(kReviewState) + R"JS(
+    await wait(() => rows("addition").length === 1, 10000, "the third commit's patch");
+    await wait(() => review().markers.length === 2, 5000, "the minimap");
+    return review();
+  )JS"));
+  ASSERT_TRUE(third.has_value()) << third.error();
+  EXPECT_EQ((*third)["subject"], "Third commit");
+  EXPECT_EQ((*third)["badge"], "Modified");
+  EXPECT_EQ((*third)["mode"], "regular file");
+  EXPECT_EQ((*third)["raw"], 0);
+  EXPECT_EQ((*third)["headers"], Json::array({"@@ -2,4 +2,4 @@"}));
+  EXPECT_EQ((*third)["markers"], Json::array({"deletion", "modification"}));
+  EXPECT_EQ((*third)["banner"], nullptr);
+
+  // The blame of line 3 names the second commit; a click follows it there, at that line.
+  click_found(session, pointer, "byText('.diff-toolbar button', 'Blame')");
+  auto blamed = session.in_page(review_page(std::string(kReviewState) + R"JS(
+    await wait(() => blameOf(3), 10000, "the blame of line 3");
+    return blameOf(3).title.split(" · ")[2];
+  )JS"));
+  ASSERT_TRUE(blamed.has_value()) << blamed.error();
+  EXPECT_EQ(*blamed, "Second commit");
+  screenshot(session, "diff-review-blame-before-investigation");
+  Json second = follow_blame(session, pointer, 3, "Second commit", "+three edited");
+  ASSERT_FALSE(second.is_null());
+  EXPECT_EQ(second["path"], "f.txt");
+  EXPECT_EQ(second["side"], fixture.second.substr(0, 7));
+  EXPECT_EQ(second["banner"], "Investigating history from blame in f.txt:3.");
+  screenshot(session, "diff-review-blame-investigation");
+
+  // Line 1 goes back to the first commit, which added the file; the banner keeps the start.
+  auto first_blame = session.in_page(review_page(std::string(kReviewState) + R"JS(
+    await wait(() => blameOf(1), 10000, "the blame of line 1");
+    return blameOf(1).title.split(" · ")[2];
+  )JS"));
+  ASSERT_TRUE(first_blame.has_value()) << first_blame.error();
+  EXPECT_EQ(*first_blame, "First commit");
+  Json first = follow_blame(session, pointer, 1, "First commit", "+one");
+  ASSERT_FALSE(first.is_null());
+  EXPECT_EQ(first["badge"], "Added");
+  EXPECT_EQ(first["raw"], 0);
+  EXPECT_EQ(first["headers"], Json::array({"@@ -0,0 +1,5 @@"}));
+  EXPECT_EQ(first["banner"], "Investigating history from blame in f.txt:3.");
+  screenshot(session, "diff-review-blame-first-commit");
+
+  // Back to start: the third commit and its f.txt again, and the banner gone.
+  click_found(session, pointer, "byText('.blame-investigation-bar button', 'Back to start')");
+  auto restored = session.in_page(review_page(std::string(kReviewState) + R"JS(
+    await wait(() => review().subject === "Third commit" && review().path === "f.txt" && rows("addition").length === 1, 15000, "the start again");
+    return { ...review(), added: rows("addition") };
+  )JS"));
+  ASSERT_TRUE(restored.has_value()) << restored.error();
+  EXPECT_EQ((*restored)["side"], fixture.third.substr(0, 7));
+  EXPECT_EQ((*restored)["banner"], nullptr);
+  EXPECT_EQ((*restored)["flashed"], nullptr) << "a line flashed that nobody asked for";
+  EXPECT_EQ((*restored)["added"], Json::array({"+five edited"}));
+  screenshot(session, "diff-review-blame-back-to-start");
+}
+
+TEST(DiffReviewJourney, TheBlameOfAnUncommittedChangeLeadsToItsCommitAndBackToTheDraft) {
+  testing::TempDir place;
+  HistoryFixture fixture = make_blame_history(place.path() / "draft-blame");
+  write_fixture_file(fixture.path / "f.txt", "one changed\ntwo\nthree edited\nfour\nfive edited\n");
+  WindowSession session("diff-review-draft-blame");
+  FakePointer pointer(session.display());
+  ASSERT_TRUE(pointer.ready()) << "the XTest extension could not be loaded";
+  ASSERT_NO_FATAL_FAILURE(open_unstaged_file(session, pointer, fixture.path, "f.txt"));
+
+  // Uncommitted lines are blamed at HEAD by their old numbers: line 3 is the second commit's.
+  click_found(session, pointer, "byText('.diff-toolbar button', 'Blame')");
+  auto blamed = session.in_page(review_page(std::string(kReviewState) + R"JS(
+    await wait(() => blameOf(3) && el(".review-overlay .patch-line.addition .diff-blame")?.textContent === "Uncommitted", 10000, "the draft's blame");
+    return { line3: blameOf(3).title.split(" · ")[2], side: review().side };
+  )JS"));
+  ASSERT_TRUE(blamed.has_value()) << blamed.error();
+  EXPECT_EQ((*blamed)["line3"], "Second commit");
+  EXPECT_EQ((*blamed)["side"], "Unstaged");
+  Json second = follow_blame(session, pointer, 3, "Second commit", "+three edited");
+  ASSERT_FALSE(second.is_null());
+  EXPECT_EQ(second["side"], fixture.second.substr(0, 7));
+  EXPECT_EQ(second["banner"], "Investigating history from blame in f.txt:3.");
+  screenshot(session, "diff-review-draft-blame-investigation");
+
+  // Back to start: the draft row again, with the unstaged side of f.txt open.
+  click_found(session, pointer, "byText('.blame-investigation-bar button', 'Back to start')");
+  auto restored = session.in_page(review_page(std::string(kReviewState) + R"JS(
+    await wait(() => review().side === "Unstaged" && review().path === "f.txt" && rows("addition").length === 1, 15000, "the draft again");
+    return { ...review(), added: rows("addition"), draft: el(".draft-section") !== null };
+  )JS"));
+  ASSERT_TRUE(restored.has_value()) << restored.error();
+  EXPECT_EQ((*restored)["added"], Json::array({"+one changed"}));
+  EXPECT_EQ((*restored)["draft"], true);
+  EXPECT_EQ((*restored)["banner"], nullptr);
+  screenshot(session, "diff-review-draft-blame-back");
+}
+
 }  // namespace
 }  // namespace vellumark::e2e

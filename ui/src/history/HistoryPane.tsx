@@ -16,6 +16,7 @@ import { SyncBanners } from "../sync/SyncBanners";
 import { WorktreeRemovalBanner } from "../worktrees/WorktreeRemovalBanner";
 import { readCommitTableLayout, readPinnedBranches, writeCommitTableLayout } from "../preferences/preferences";
 import type { RepositorySnapshot } from "../repository/types";
+import { BlameInvestigationBanner } from "../review/blame/BlameInvestigationBanner";
 import { CommitReviewPanel } from "../review/CommitReviewPanel";
 import { DraftReview } from "../review/DraftReview";
 import { FileBrowser } from "../review/fileBrowser/FileBrowser";
@@ -193,6 +194,7 @@ export function HistoryPane({ repository }: { repository: RepositorySnapshot }) 
       <FilterBar path={path} store={historyFilters} references={references} />
       {history.search.open && <HistorySearchBar store={historyList} search={history.search} onClose={closeSearch} />}
       {comparison && <ComparisonBar commits={commits} base={comparison.base} target={comparison.target} />}
+      <BlameInvestigationBanner />
       <ReferenceBanner path={path} />
       <SyncBanners path={path} />
       <WorktreeRemovalBanner path={path} />

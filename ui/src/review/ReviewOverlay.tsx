@@ -10,16 +10,19 @@ import { FOCUS_DIFF_FIND_EVENT } from "../shortcuts/shortcutEvents";
 import { workspace } from "../store/workspace";
 import { ConflictView } from "./conflict/ConflictView";
 import { useBlameColumn } from "./diff/blameColumn";
+import { detailsFindFiles, draftFindFiles, findFileKey, locateMatch, startPosition } from "./diff/commitFind";
 import { matchCountText } from "./diff/diffFind";
 import { DiffView, type DraftAbilities } from "./diff/DiffView";
 import { HunkButtons, useHunkNavigation } from "./diff/HunkNavigation";
+import { useCommitFind } from "./diff/useCommitFind";
+import { sourceOf } from "./CommitReviewPanel";
 import { isMarkdownPath } from "./markdown/markdownPaths";
 import { MarkdownReview } from "./markdown/MarkdownReview";
 import { nextMarkdownView, type MarkdownView } from "./markdown/markdownViews";
 import type { MarkdownLayout } from "./markdown/renderedModel";
 import { isImagePath, sizeText } from "./patchPresentation";
-import { conflicts, diffActions, fileActions, reviewDiff, useConflicts, useReviewDiff } from "./reviewController";
-import type { ImageState, ReviewDiffState } from "./reviewDiffStore";
+import { conflicts, diffActions, fileActions, reviewDiff, useCommitReview, useConflicts, useReviewDiff } from "./reviewController";
+import type { DiffDisplayMode, ImageState, ReviewDiffState, ReviewFile } from "./reviewDiffStore";
 import "./diff/diffView.css";
 
 export const FOCUS_REVIEW_PANEL_EVENT = "vellumark:focus-draft-review";
@@ -36,7 +39,12 @@ interface FindState {
   query: string;
   matchCase: boolean;
   active: number;
+  /** "All files in commit": the run over every file, and its position (null until moved). */
+  allFiles: boolean;
+  runPosition: number | null;
 }
+
+const NO_FIND: FindState = { query: "", matchCase: false, active: 0, allFiles: false, runPosition: null };
 
 export function ReviewOverlay() {
   const state = useReviewDiff();
@@ -48,6 +56,13 @@ export function ReviewOverlay() {
   const [matchCount, setMatchCount] = useState(0);
   const [blameOn, setBlameOn] = useState(readBlamePreview);
   const findRef = useRef<HTMLInputElement>(null);
+  const commitDetails = useCommitReview();
+  // The display mode a commit-wide find switched from, put back when the find closes.
+  const modeBeforeFind = useRef<DiffDisplayMode | null>(null);
+  // Requests carried out on the patch they were made for; a diff drawn again for another patch
+  // must not repeat them.
+  const [lineRequest, setLineRequest] = useState<{ index: number; serial: number; patch: string } | null>(null);
+  const [scrollRequest, setScrollRequest] = useState<{ top: number; serial: number; patch: string } | null>(null);
   // A Markdown file opens rendered when the stored preference says so; the choice holds for that file.
   const [markdownChoice, setMarkdownChoice] = useState<{ path: string; rendered: boolean } | null>(null);
   const [markdownLayout, setMarkdownLayout] = useState<MarkdownLayout>("split");
@@ -59,7 +74,8 @@ export function ReviewOverlay() {
   }, [state.open, rendered, state.displayMode]);
 
   useEffect(() => {
-    if (state.open) ref.current?.focus({ preventScroll: true });
+    // A find moving through the files keeps its field.
+    if (state.open && !(document.activeElement instanceof HTMLElement && document.activeElement.closest(".diff-find"))) ref.current?.focus({ preventScroll: true });
   }, [state.open, file?.path, file?.staged]);
   const hunks = useHunkNavigation(`${file?.path}:${file?.staged}:${state.viewMode}:${state.patch?.commit}`);
 
@@ -73,10 +89,62 @@ export function ReviewOverlay() {
   );
   const blame = useBlameColumn(blameOn && state.patch !== null && !state.patch.binary && !(entry?.conflicted ?? false), state.patch, file);
   const onMatches = useCallback((count: number) => setMatchCount(count), []);
+
+  // The commit-wide find: every file of the draft or of the shown details, read in full.
+  const details = commitDetails.details;
+  const shownFor = commitDetails.shownFor;
+  const reviewingDraft = file !== null && !file.source;
+  const runFiles = useMemo<ReviewFile[]>(() => {
+    if (!find?.allFiles) return [];
+    if (reviewingDraft) return draftFindFiles(tree.entries);
+    return details && shownFor ? detailsFindFiles(details.files, sourceOf(shownFor, details)) : [];
+  }, [find?.allFiles, reviewingDraft, tree.entries, details, shownFor]);
+  const repositoryPath = workspace.getState().activeRepository?.path ?? "";
+  const query = find?.query.trim() ?? "";
+  const run = useCommitFind(find?.allFiles === true && query !== "", repositoryPath, runFiles, state.whitespace, state.viewMode, query, find?.matchCase ?? false);
+  const openIndex = file ? runFiles.findIndex((candidate) => findFileKey(candidate) === findFileKey(file)) : -1;
+  const runPosition = run.counts ? (find?.runPosition ?? startPosition(run.counts, openIndex)) : null;
+  const located = run.counts && runPosition !== null ? locateMatch(run.counts, runPosition) : null;
+  const runTarget = located ? runFiles[located.file] : null;
+  const runTotal = run.counts?.reduce((sum, count) => sum + count, 0) ?? 0;
+  // A match in another file opens that file, in full so that every match shows.
+  useEffect(() => {
+    if (!runTarget) return;
+    if (state.displayMode === "hunk") {
+      modeBeforeFind.current ??= "hunk";
+      void reviewDiff.setDisplayMode("full");
+    }
+    const shown = reviewDiff.getState().file;
+    if (shown === null || findFileKey(shown) !== findFileKey(runTarget) || shown.source?.kind !== runTarget.source?.kind) void reviewDiff.open(runTarget);
+  }, [runTarget, state.displayMode]);
+  const closeFind = useCallback(() => {
+    setFind(null);
+    const before = modeBeforeFind.current;
+    modeBeforeFind.current = null;
+    if (before !== null) void reviewDiff.setDisplayMode(before);
+  }, []);
+
+  // A pending focus request is carried out once the patch of its file shows.
+  const focus = state.focus;
+  const focusPatch = state.patch;
+  const patchIdentity = focusPatch ? `${focusPatch.commit}\u0000${focusPatch.parent}\u0000${focusPatch.path}` : "";
+  useEffect(() => {
+    if (focus === null || focusPatch === null || focusPatch.path !== focus.path || state.loading) return;
+    if ("newLine" in focus) {
+      const index = focusPatch.lines.findIndex((line) => line.newLine === focus.newLine && line.kind !== "deletion");
+      if (index >= 0) setLineRequest({ index, serial: focus.serial, patch: patchIdentity });
+    } else setScrollRequest({ top: focus.scrollTop, serial: focus.serial, patch: patchIdentity });
+    reviewDiff.clearFocus(focus.serial);
+  }, [focus, focusPatch, state.loading, patchIdentity]);
+  useEffect(() => {
+    setLineRequest((request) => (request && request.patch !== patchIdentity ? null : request));
+    setScrollRequest((request) => (request && request.patch !== patchIdentity ? null : request));
+  }, [patchIdentity]);
+
   // The window's Ctrl/Cmd+F asks for the find bar while a diff is open.
   useEffect(() => {
     const onFind = () => {
-      setFind((current) => current ?? { query: "", matchCase: false, active: 0 });
+      setFind((current) => current ?? NO_FIND);
       requestAnimationFrame(() => findRef.current?.focus());
     };
     window.addEventListener(FOCUS_DIFF_FIND_EVENT, onFind);
@@ -96,7 +164,6 @@ export function ReviewOverlay() {
     if (view !== "source") setMarkdownLayout(view);
   };
   const conflicted = (file.conflicted ?? false) && !file.staged;
-  const repositoryPath = workspace.getState().activeRepository?.path ?? "";
   // Opening the file outside refreshes the working tree and the conflict afterwards.
   const outside = (open: () => Promise<unknown>) => async () => {
     workspace.clearFeedback();
@@ -135,7 +202,7 @@ export function ReviewOverlay() {
     if (event.altKey || inField) return;
     if (event.key === "Escape" || event.key === "q") {
       event.preventDefault();
-      if (find) setFind(null);
+      if (find) closeFind();
       else close();
     } else if (event.key === "j" || event.key === "k") {
       event.preventDefault();
@@ -146,6 +213,21 @@ export function ReviewOverlay() {
     }
   };
   const patch = state.patch;
+  // Enter, Shift+Enter and the arrows move through the file's matches, or through the whole run.
+  const moveFind = (find: FindState, step: number) =>
+    setFind(find.allFiles ? (runPosition === null ? find : { ...find, runPosition: runPosition + step }) : { ...find, active: find.active + step });
+  const countText = (find: FindState) => {
+    if (find.query.trim() === "") return "";
+    if (!find.allFiles) return matchCountText(find.active, matchCount);
+    return runPosition === null ? "" : matchCountText(runPosition, runTotal);
+  };
+  // What the open file's rows mark: its own position, or the run's match when it lies here.
+  const findInView =
+    find === null
+      ? null
+      : !find.allFiles
+        ? find
+        : { query: find.query, matchCase: find.matchCase, active: located && runTarget && findFileKey(runTarget) === findFileKey(file) ? located.match : null };
   return (
     <div className="review-overlay" role="region" aria-label={`Patch of ${file.path}`} tabIndex={-1} ref={ref} onKeyDown={onKeyDown}>
       <header className="review-overlay-header">
@@ -238,30 +320,33 @@ export function ReviewOverlay() {
             aria-label="Find in current file"
             placeholder="Find in current file"
             value={find.query}
-            onChange={(event) => setFind({ ...find, query: event.target.value, active: 0 })}
+            onChange={(event) => setFind({ ...find, query: event.target.value, active: 0, runPosition: null })}
             onKeyDown={(event) => {
               if (event.key === "Enter") {
                 event.preventDefault();
-                setFind({ ...find, active: find.active + (event.shiftKey ? -1 : 1) });
+                moveFind(find, event.shiftKey ? -1 : 1);
               } else if (event.key === "Escape") {
                 event.preventDefault();
                 event.stopPropagation();
-                setFind(null);
+                closeFind();
                 ref.current?.focus();
               }
             }}
           />
           <label>
-            <input type="checkbox" checked={find.matchCase} onChange={(event) => setFind({ ...find, matchCase: event.target.checked, active: 0 })} /> Match case
+            <input type="checkbox" checked={find.matchCase} onChange={(event) => setFind({ ...find, matchCase: event.target.checked, active: 0, runPosition: null })} /> Match case
           </label>
-          <span className="diff-find-count">{find.query.trim() === "" ? "" : matchCountText(find.active, matchCount)}</span>
-          <button type="button" aria-label="Previous match" title="Previous match" onClick={() => setFind({ ...find, active: find.active - 1 })}>
+          <label>
+            <input type="checkbox" checked={find.allFiles} onChange={(event) => setFind({ ...find, allFiles: event.target.checked, active: 0, runPosition: null })} /> All files in commit
+          </label>
+          <span className="diff-find-count">{countText(find)}</span>
+          <button type="button" aria-label="Previous match" title="Previous match" onClick={() => moveFind(find, -1)}>
             ↑
           </button>
-          <button type="button" aria-label="Next match" title="Next match" onClick={() => setFind({ ...find, active: find.active + 1 })}>
+          <button type="button" aria-label="Next match" title="Next match" onClick={() => moveFind(find, 1)}>
             ↓
           </button>
-          <button type="button" aria-label="Close find" title="Close find" onClick={() => setFind(null)}>
+          <button type="button" aria-label="Close find" title="Close find" onClick={closeFind}>
             ×
           </button>
         </div>
@@ -277,7 +362,7 @@ export function ReviewOverlay() {
           worktree={!file.source}
           render={(shown) =>
             rendered ? (
-              <MarkdownReview key={`${file.path}:${file.staged}:${markdownLayout}`} patch={shown} layout={markdownLayout} draft={draft} find={find} onMatches={onMatches} />
+              <MarkdownReview key={`${file.path}:${file.staged}:${markdownLayout}`} patch={shown} layout={markdownLayout} draft={draft} find={findInView && { ...findInView, active: findInView.active ?? 0 }} onMatches={onMatches} />
             ) : (
             <DiffView
               patch={shown}
@@ -285,12 +370,14 @@ export function ReviewOverlay() {
               displayMode={state.displayMode}
               extraContext={state.extraContext}
               onContext={(hunk, more) => void reviewDiff.changeExtraContext(hunk, more)}
-              find={find}
+              find={findInView}
               onMatches={onMatches}
               blame={blame}
               draft={draft}
               onHunkCount={hunks.onHunkCount}
               hunkRequest={hunks.hunkRequest}
+              lineRequest={lineRequest?.patch === patchIdentity ? lineRequest : null}
+              scrollRequest={scrollRequest?.patch === patchIdentity ? scrollRequest : null}
             />
             )
           }

@@ -74,7 +74,7 @@ export const composer = new ComposerStore(
   },
 );
 
-function sourcePatch({ source, ...args }: SourcePatchArgs) {
+export function sourcePatch({ source, ...args }: SourcePatchArgs) {
   switch (source.kind) {
     case "commit":
       return queryCommitFilePatch({ ...args, commit: source.commit, parent: source.parent });

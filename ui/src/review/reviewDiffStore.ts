@@ -40,7 +40,11 @@ export interface ReviewDiffState {
   whitespace: DiffWhitespace;
   /** Extra context lines by hunk position (hunk mode). */
   extraContext: ReadonlyMap<number, number>;
+  /** Where the diff of `path` is to be brought once its patch shows: a new-file line or a scroll offset. */
+  focus: FocusRequest | null;
 }
+
+export type FocusRequest = { path: string; serial: number } & ({ newLine: number } | { scrollTop: number });
 
 export interface PatchArgs {
   path: string;
@@ -81,6 +85,7 @@ const INITIAL: ReviewDiffState = {
   displayMode: "hunk",
   whitespace: "show",
   extraContext: new Map(),
+  focus: null,
 };
 
 const sameFile = (left: ReviewFile | null, right: ReviewFile | null) =>
@@ -163,6 +168,18 @@ export class ReviewDiffStore {
     const before = requestedContextLines(this.state);
     this.set({ extraContext: extra });
     return requestedContextLines(this.state) > before ? this.reload() : Promise.resolve();
+  }
+
+  private focusSerial = 0;
+
+  /** Brings the diff of `path` to a new-file line (flashed) or a scroll offset once it shows. */
+  requestFocus(path: string, where: { newLine: number } | { scrollTop: number }): void {
+    this.set({ focus: { path, serial: ++this.focusSerial, ...where } });
+  }
+
+  /** The request has been carried out. */
+  clearFocus(serial: number): void {
+    if (this.state.focus?.serial === serial) this.set({ focus: null });
   }
 
   close(): void {

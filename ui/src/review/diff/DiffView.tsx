@@ -1,7 +1,8 @@
 // The patch of the open file as rows: unified or split, hunks with adjustable context or the
-// whole file, word highlights, find matches and the blame column; only the rows in view are in
-// the page. For uncommitted changes the hunk and line actions, in-place line editing and
-// dragging a line.
+// whole file, word highlights, find matches, the blame column and the minimap; only the rows in
+// view are in the page. Git's file header becomes a file bar, and hunk headers count the lines
+// shown. For uncommitted changes the hunk and line actions, in-place line editing and dragging
+// a line.
 import { useEffect, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent, type PointerEvent as ReactPointerEvent, type ReactNode } from "react";
 import type { BlameLine, FilePatch, PatchLine } from "../../ipc/generated/commandResults";
 import { visibleLineIndexes } from "../patchPresentation";
@@ -11,6 +12,8 @@ import type { DiffActions, DiffFile, HunkAction } from "./diffActions";
 import { findMatches, type FindMatch } from "./diffFind";
 import { lineHighlights, type Range } from "./inlineHighlights";
 import { dropPlacement, editableLines, joinTexts, savedText, type EditableLine } from "./lineEditing";
+import { DiffMinimap } from "./DiffMinimap";
+import { fileBarOf, modeName, shownHunkHeader } from "./patchHeader";
 import { followLineDrag } from "./pointerDrags";
 
 export const ROW_PX = 22;
@@ -28,7 +31,8 @@ export interface BlameColumn {
   /** The blame of a row's line, "uncommitted" for a new line, undefined while unknown. */
   entryOf(line: PatchLine): BlameLine | "uncommitted" | undefined;
   onVisible(lines: readonly PatchLine[]): void;
-  open(commit: string): void;
+  /** A click on the blame of `line`, with the diff scrolled to `scrollTop`. */
+  open(entry: BlameLine, line: PatchLine, scrollTop: number): void;
 }
 
 interface Props {
@@ -37,7 +41,8 @@ interface Props {
   displayMode: DiffDisplayMode;
   extraContext: ReadonlyMap<number, number>;
   onContext(hunk: number, more: boolean): void;
-  find: { query: string; matchCase: boolean; active: number } | null;
+  /** The text sought; `active` is the match to bring into view, null for none in this file. */
+  find: { query: string; matchCase: boolean; active: number | null } | null;
   onMatches(count: number): void;
   blame: BlameColumn | null;
   draft: DraftAbilities | null;
@@ -45,6 +50,8 @@ interface Props {
   hunkRequest: { hunk: number; serial: number } | null;
   /** A patch line to bring to a third of the height and briefly highlight. */
   lineRequest?: { index: number; serial: number } | null;
+  /** A scroll offset to restore. */
+  scrollRequest?: { top: number; serial: number } | null;
 }
 
 interface Editing {
@@ -94,7 +101,10 @@ export function DiffView(props: Props) {
   // Where the editor reopens once a newer patch than `after` shows the edited lines.
   const reopen = useRef<{ newLine: number; caret: number; after: readonly PatchLine[] } | null>(null);
 
-  const shown = useMemo(() => visibleLineIndexes(lines, 3, extraContext, displayMode === "full"), [lines, extraContext, displayMode]);
+  // Git's header lines are summed up by the file bar rather than drawn as rows.
+  const shown = useMemo(() => visibleLineIndexes(lines, 3, extraContext, displayMode === "full").filter((index) => lines[index].kind !== "metadata"), [lines, extraContext, displayMode]);
+  const shownSet = useMemo(() => new Set(shown), [shown]);
+  const fileBar = useMemo(() => fileBarOf(lines, patch.path, patch.oldPath), [lines, patch.path, patch.oldPath]);
   const split = viewMode === "split";
   const rows = useMemo(() => (split ? splitRows(lines, shown) : unifiedRows(lines, shown)), [lines, shown, split]);
   const pairs = useMemo(() => {
@@ -138,7 +148,7 @@ export function DiffView(props: Props) {
   const { onMatches, onHunkCount } = props;
   useEffect(() => onMatches(matches.length), [matches.length, onMatches]);
   useEffect(() => onHunkCount(headers.size), [headers.size, onHunkCount]);
-  const activeMatch = find && matches.length > 0 ? matches[((find.active % matches.length) + matches.length) % matches.length] : null;
+  const activeMatch = find && find.active !== null && matches.length > 0 ? matches[((find.active % matches.length) + matches.length) % matches.length] : null;
 
   const scrollToRow = (row: number, where: "centre" | "top" | "third") => {
     const element = scrollRef.current;
@@ -180,6 +190,10 @@ export function DiffView(props: Props) {
     // Only a new request scrolls.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [props.lineRequest]);
+  useEffect(() => {
+    const request = props.scrollRequest;
+    if (request && scrollRef.current) scrollRef.current.scrollTop = request.top;
+  }, [props.scrollRequest]);
 
   useLayoutEffect(() => {
     const element = scrollRef.current;
@@ -458,7 +472,7 @@ export function DiffView(props: Props) {
         type="button"
         className="diff-blame"
         title={`${entry.authorName} · ${when.toLocaleString()} · ${entry.subject} · Click to open commit`}
-        onClick={() => blame.open(entry.commit)}
+        onClick={() => line && blame.open(entry, line, scrollRef.current?.scrollTop ?? 0)}
       >
         {relativeTime(entry.authoredAt, Date.now())} · {entry.authorName}
       </button>
@@ -547,7 +561,7 @@ export function DiffView(props: Props) {
           <span className="patch-number" />
           <span className="patch-gutter" />
           <span className="patch-code wide">
-            <span className="diff-hunk-text">{line.content}</span>
+            <span className="diff-hunk-text">{line.kind === "hunk" ? shownHunkHeader(lines, row.index, shownSet) : line.content}</span>
             {line.kind === "hunk" && hunkHeader(row.index)}
           </span>
         </div>
@@ -596,28 +610,50 @@ export function DiffView(props: Props) {
   };
 
   return (
-    <div
-      className={`diff-scroll${split ? " split" : " unified"}${blame ? " with-blame" : ""}`}
-      ref={scrollRef}
-      tabIndex={-1}
-      onKeyDown={onKeyDown}
-      data-pulse={pulse}
-      onScroll={(event) => setScrollTop(event.currentTarget.scrollTop)}
-      data-rows={rows.length}
-    >
-      <div className="diff-canvas" style={{ height: rows.length * ROW_PX, minWidth: split ? `calc(${widest * 2}ch + 260px)` : `calc(${widest}ch + 200px)` }}>
-        <div className={`patch-lines${split ? " split" : ""}`}>{visible.map((row, offset) => renderRow(row, first + offset))}</div>
+    <div className="diff-frame">
+      {fileBar && (
+        <div className="diff-file-bar">
+          <span className={`diff-file-badge ${fileBar.change.toLowerCase()}`}>{fileBar.change}</span>
+          {fileBar.fromPath !== null && <span className="diff-file-from">from {fileBar.fromPath}</span>}
+          {fileBar.modeChange ? (
+            <span className="diff-file-mode" title={`${fileBar.modeChange.from} → ${fileBar.modeChange.to}`}>
+              {modeName(fileBar.modeChange.from)} → {modeName(fileBar.modeChange.to)}
+            </span>
+          ) : (
+            fileBar.mode !== null && (
+              <span className="diff-file-mode" title={fileBar.mode}>
+                {modeName(fileBar.mode)}
+              </span>
+            )
+          )}
+        </div>
+      )}
+      <div className="diff-area">
+        <div
+          className={`diff-scroll${split ? " split" : " unified"}${blame ? " with-blame" : ""}`}
+          ref={scrollRef}
+          tabIndex={-1}
+          onKeyDown={onKeyDown}
+          data-pulse={pulse}
+          onScroll={(event) => setScrollTop(event.currentTarget.scrollTop)}
+          data-rows={rows.length}
+        >
+          <div className="diff-canvas" style={{ height: rows.length * ROW_PX, minWidth: split ? `calc(${widest * 2}ch + 260px)` : `calc(${widest}ch + 200px)` }}>
+            <div className={`patch-lines${split ? " split" : ""}`}>{visible.map((row, offset) => renderRow(row, first + offset))}</div>
+          </div>
+          {command !== null && (
+            <div className="diff-line-command" role="status">
+              :{command}
+            </div>
+          )}
+          {drag && (
+            <div className="diff-drag-preview" style={{ left: drag.x + 14, top: drag.y + 10 }}>
+              {drag.from.text}
+            </div>
+          )}
+        </div>
+        <DiffMinimap lines={lines} shown={shown} rows={rows} scroller={scrollRef} scrollTop={scrollTop} height={height} />
       </div>
-      {command !== null && (
-        <div className="diff-line-command" role="status">
-          :{command}
-        </div>
-      )}
-      {drag && (
-        <div className="diff-drag-preview" style={{ left: drag.x + 14, top: drag.y + 10 }}>
-          {drag.from.text}
-        </div>
-      )}
     </div>
   );
 }

@@ -6,8 +6,7 @@ import { useMemo, useRef, useState } from "react";
 import { errorMessage, queryLineBlame } from "../../ipc";
 import type { BlameLine, FilePatch, PatchLine } from "../../ipc/generated/commandResults";
 import { workspace } from "../../store/workspace";
-import { historyList } from "../../history/list/historyController";
-import { reviewDiff } from "../reviewController";
+import { investigateBlame } from "../blame/investigationController";
 import type { ReviewFile } from "../reviewDiffStore";
 import type { BlameColumn } from "./DiffView";
 import { nextBlameRange } from "./blameBatching";
@@ -25,12 +24,6 @@ export function blameTargetOf(patch: FilePatch, file: ReviewFile): BlameTarget {
 }
 
 let blameGeneration = 0;
-
-/** Clicking a blame entry opens that commit in the history. */
-function openBlamedCommit(commit: string): void {
-  reviewDiff.close();
-  historyList.selectRow(commit, { shift: false, toggle: false }, true);
-}
 
 export function useBlameColumn(on: boolean, patch: FilePatch | null, file: ReviewFile | null): (BlameColumn & { title: string }) | null {
   const [, setVersion] = useState(0);
@@ -99,7 +92,11 @@ export function useBlameColumn(on: boolean, patch: FilePatch | null, file: Revie
         }
         if (added) requestAnimationFrame(() => void pump());
       },
-      open: openBlamedCommit,
+      // A click follows the line into the commit that last edited it.
+      open(entry: BlameLine, line: PatchLine, scrollTop: number) {
+        const shown = line.newLine ?? line.oldLine;
+        if (shown !== null) investigateBlame(entry.commit, target.filePath, entry.originalLine, shown, scrollTop);
+      },
     };
     // The column is remade when the file, the switch or the status changes; known lines live in the ref.
     // eslint-disable-next-line react-hooks/exhaustive-deps
