@@ -90,7 +90,8 @@ inline std::string graph_node_check_script() {
 )JS";
 }
 
-// Page helpers (after page_script_helpers and a cell(column) helper for the first row's cells):
+// Page helpers (after page_script_helpers and a cell(column) helper for the cells of the first
+// row in view):
 // layoutFacts() answers {misplaced, cut, merged, details, list}: the headings that do not stand
 // over their own column's cells, the cell texts cut at the current size, and the widths of the
 // graph column, the message and the list.
@@ -98,7 +99,8 @@ inline std::string column_layout_facts_script() {
   return R"JS(
     // Every heading over the cells of its own column in the first row; every cut cell text.
     const layoutFacts = () => {
-      const row = el(".commit-graph-rows [data-row-index='0']");
+      const top = Math.ceil(el(".commit-graph-scroller").scrollTop / 30);
+      const row = el(".commit-graph-rows [data-row-index='" + top + "']");
       const misplaced = [];
       for (const heading of all(".commit-graph-header [role='columnheader']")) {
         const column = heading.dataset.column;
