@@ -184,6 +184,8 @@ export function CommitGraphView(props: CommitGraphViewProps) {
   const [projection, setProjection] = useState<LaneProjection>(IDENTITY_PROJECTION);
   const themeVersion = useThemeVersion();
   const frameRequest = useRef<number | null>(null);
+  /** Rows whose node the last frame left out: they take no hover card. */
+  const hiddenNodes = useRef<ReadonlySet<number>>(new Set());
   const painted = useRef(false);
 
   const counts: WorkingTreeCounts | null = useMemo(() => {
@@ -374,6 +376,7 @@ export function CommitGraphView(props: CommitGraphViewProps) {
     canvas.dataset.graphScrollLeft = String(graphScrollLeft);
     canvas.dataset.drawnEnd = String(range.end);
     canvas.dataset.hiddenNodes = drawn.hiddenNodes.join(",");
+    hiddenNodes.current = new Set(drawn.hiddenNodes);
     if (!painted.current && rows.length > 0) {
       painted.current = true;
       performance.mark(FIRST_PAINT_MARK);
@@ -434,7 +437,7 @@ export function CommitGraphView(props: CommitGraphViewProps) {
     const py = event.clientY - rect.top;
     const index = rowAtPointer(py, scrollTop, range);
     if (index === null) return setHoverCard(null);
-    const near = nodeUnderPointer(rows[index], index, px, py, scrollTop, projection, graphScrollLeft, NODE_HOVER_RADIUS);
+    const near = !hiddenNodes.current.has(index) && nodeUnderPointer(rows[index], index, px, py, scrollTop, projection, graphScrollLeft, NODE_HOVER_RADIUS);
     setHoverCard(near ? { index, x: rect.left + px, y: rect.top + py } : null);
   };
   // Sideways wheel turns (or Shift with the wheel) over the drawing scroll the graph.
