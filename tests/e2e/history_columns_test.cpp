@@ -396,6 +396,23 @@ TEST(HistoryColumns, TwelveParallelTopicsAtEveryWindowSizeAndALayoutThatSurvives
     )JS"));
     ASSERT_TRUE(light.has_value()) << light.error();
     screenshot(session, "history-columns-1080-light");
+
+    // A change in the working tree: the narrow row of uncommitted changes keeps its title
+    // whole, and its summary gives way (cut with an ellipsis, whole in its tooltip).
+    std::ofstream(repository / "notes.txt") << "draft\n";
+    auto draft = session.in_page(columns_page(R"JS(
+      const subject = await wait(() => el(".commit-row.is-draft .commit-subject"), 30000, "the draft row");
+      await sleep(300);
+      const detail = el(".commit-row.is-draft .commit-detail");
+      return { subject: subject.textContent, cut: subject.scrollWidth > subject.clientWidth,
+               detailTitle: detail?.title ?? null, detailText: detail?.textContent ?? null };
+    )JS"),
+                                 40s);
+    ASSERT_TRUE(draft.has_value()) << draft.error();
+    EXPECT_EQ((*draft)["subject"], "Uncommitted changes");
+    EXPECT_FALSE((*draft)["cut"].get<bool>()) << draft->dump();
+    EXPECT_EQ((*draft)["detailTitle"], (*draft)["detailText"]);
+    screenshot(session, "history-columns-1080-draft-light");
   }
 
   // After a restart the repository's tab comes back with the author column as it was dragged.
@@ -406,12 +423,16 @@ TEST(HistoryColumns, TwelveParallelTopicsAtEveryWindowSizeAndALayoutThatSurvives
     el("[aria-label='Collapse navigation sidebar']")?.click();
     await wait(() => cell("author") && !el(".commit-graph").classList.contains("is-compact"), 5000);
     await sleep(300);
-    return { author: width(cell("author")), merged: width(el(".commit-graph-header [data-column='graph']")) };
+    const heading = (column) => width(el(".commit-graph-header [data-column='" + column + "']"));
+    const fixed = heading("author") + heading("date") + heading("sha") + heading("size");
+    // The stored 260 px, unless the list leaves the message less than 200 px beside it.
+    return { author: width(cell("author")), merged: heading("graph"),
+             expected: Math.min(260, Math.max(140, el(".commit-graph-scroller").clientWidth - 200 - fixed)) };
   )JS"),
                                 30s);
   ASSERT_TRUE(restored.has_value()) << restored.error();
   EXPECT_EQ((*restored)["author"], 240);
-  EXPECT_EQ((*restored)["merged"], 260);
+  EXPECT_EQ((*restored)["merged"], (*restored)["expected"]) << restored->dump();
 }
 
 }  // namespace

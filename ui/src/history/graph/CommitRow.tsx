@@ -304,16 +304,24 @@ export const CommitRow = memo(function CommitRow(props: CommitRowProps) {
       </div>
       <div className="commit-cell commit-cell-graph" />
       <div className="commit-cell commit-cell-details">
-        <span className="commit-subject">{row.subject}</span>
-        {props.detail && <span className="commit-detail">{props.detail}</span>}
+        <span className="commit-subject" title={row.subject}>
+          {row.subject}
+        </span>
+        {props.detail && (
+          <span className="commit-detail" title={props.detail}>
+            {props.detail}
+          </span>
+        )}
         {row.kind === "stash" && <span className="commit-detail">{row.shortId}</span>}
         {tags.length > 0 && <RowTags tags={tags} onMenu={onReferenceMenu} />}
         {props.compact && !row.kind && <CompactFacts row={row} />}
       </div>
-      <div className="commit-cell commit-cell-author" title={row.authorEmail || undefined}>
+      <div className="commit-cell commit-cell-author" title={row.authorEmail ? `${row.author} <${row.authorEmail}>` : row.author || undefined}>
         {row.kind === "draft" ? "" : row.author}
       </div>
-      <div className="commit-cell commit-cell-date">{row.authoredAt > 0 ? formatCommitDate(row.authoredAt) : ""}</div>
+      <div className="commit-cell commit-cell-date" title={row.authoredAt > 0 ? formatCommitDate(row.authoredAt) : undefined}>
+        {row.authoredAt > 0 ? formatCommitDate(row.authoredAt) : ""}
+      </div>
       <div className="commit-cell commit-cell-sha">
         {row.kind === "draft" ? (
           state.pending ? "…" : ""
