@@ -98,7 +98,8 @@ std::string columns_page(const std::string& body) {
     const canvas = () => el(".commit-graph-canvas");
     const cell = (column) => el(".commit-graph-rows [data-row-index='0'] .commit-cell-" + column);
     const width = (node) => node ? Math.round(node.getBoundingClientRect().width) : 0;
-  )JS" + body;
+  )JS" + column_layout_facts_script() +
+         body;
 }
 
 TEST(HistoryColumns, TwelveParallelTopicsAtEveryWindowSizeAndALayoutThatSurvivesARestart) {
@@ -137,11 +138,14 @@ TEST(HistoryColumns, TwelveParallelTopicsAtEveryWindowSizeAndALayoutThatSurvives
     EXPECT_TRUE((*opened)["mono"].get<bool>());
     EXPECT_EQ((*opened)["subjectFont"].get<std::string>().rfind("\"Inter Variable\"", 0), 0u);
 
-    // 1440 × 900: thirteen lanes (main and the twelve topics) fit beside the badges.
+    // 1440 × 900: the graph column at its default width; of the thirteen lanes (main and the
+    // twelve topics) the first six fit, the others are marked and reached by the sideways scroll.
     auto wide = session.in_page(columns_page(graph_node_check_script()));
     ASSERT_TRUE(wide.has_value()) << wide.error();
     EXPECT_EQ((*wide)["lanes"], kTopics + 1);
-    EXPECT_GT((*wide)["checked"].get<int>(), 20);
+    EXPECT_GT((*wide)["checked"].get<int>(), 10);
+    EXPECT_GT((*wide)["hidden"].get<int>(), 0);
+    EXPECT_EQ((*wide)["reached"], (*wide)["rows"]);
     EXPECT_EQ((*wide)["problems"], Json::array()) << wide->dump();
     auto columns = session.in_page(columns_page(R"JS(
       return {
@@ -152,18 +156,42 @@ TEST(HistoryColumns, TwelveParallelTopicsAtEveryWindowSizeAndALayoutThatSurvives
         facts: el(".commit-graph-rows [data-row-index='0'] .commit-facts")?.textContent ?? null,
         shortId: el(".commit-graph-rows [data-row-index='0']").dataset.rowId.slice(0, 7),
         scrollBar: !!el("[aria-label='Scroll graph branches horizontally']"),
+        layout: layoutFacts(),
       };
     )JS"));
     ASSERT_TRUE(columns.has_value()) << columns.error();
     // The list is 891 px wide beside the sidebar and details: the compact layout, whose rows
-    // carry their short id (author, date and changes in its pop-over).
+    // carry their short id (author, date and changes in its pop-over), under a "SHA" heading.
     EXPECT_TRUE((*columns)["compact"].get<bool>());
-    EXPECT_EQ((*columns)["canvas"], 32 + 20 * kTopics);
-    EXPECT_LE((*columns)["badges"].get<int>(), 180);
-    EXPECT_GE((*columns)["details"].get<int>(), 300);
+    EXPECT_EQ((*columns)["canvas"], 140);
+    EXPECT_EQ((*columns)["badges"], 180);
+    EXPECT_EQ((*columns)["details"], (*columns)["layout"]["list"].get<int>() - 320);
     EXPECT_EQ((*columns)["facts"], (*columns)["shortId"]);
-    EXPECT_FALSE((*columns)["scrollBar"].get<bool>());
+    EXPECT_TRUE((*columns)["scrollBar"].get<bool>());
+    EXPECT_EQ((*columns)["layout"]["misplaced"], Json::array()) << columns->dump();
+    EXPECT_EQ((*columns)["layout"]["cut"], Json::array()) << columns->dump();
     screenshot(session, "history-columns-1440-dark");
+
+    // A single commit filtered by its id has its node, inside the drawing.
+    auto single = session.in_page(columns_page(R"JS(
+      const input = el("input[aria-label='Filter history']");
+      const id = el(".commit-graph-rows [data-row-index='20']").dataset.rowId;
+      type(input, "sha:" + id.slice(0, 10));
+      key(input, "Enter");
+      await wait(() => rowCount() === 1 && canvas().dataset.drawnEnd === "1", 20000, "the one row");
+      await sleep(700);
+    )JS" + graph_node_check_script()));
+    ASSERT_TRUE(single.has_value()) << single.error();
+    EXPECT_EQ((*single)["checked"], 1) << single->dump();
+    EXPECT_EQ((*single)["problems"], Json::array()) << single->dump();
+    screenshot(session, "history-columns-single-commit-dark");
+    auto unfiltered = session.in_page(columns_page(R"JS(
+      click(el("button[aria-label='Clear filters']"));
+      await wait(() => rowCount() > 1, 20000, "the whole history again");
+      return rowCount();
+    )JS"));
+    ASSERT_TRUE(unfiltered.has_value()) << unfiltered.error();
+    EXPECT_EQ(*unfiltered, rows);
 
     // With the sidebar collapsed the list is wide enough for author, date, SHA and size; no
     // date is cut.
@@ -177,7 +205,10 @@ TEST(HistoryColumns, TwelveParallelTopicsAtEveryWindowSizeAndALayoutThatSurvives
         dates: dates.length,
         author: width(cell("author")),
         sha: cell("sha").textContent,
-        headings: all(".commit-graph-header [role='columnheader']").map((node) => node.textContent),
+        headings: all(".commit-graph-header [role='columnheader']").map((node) =>
+          [...node.childNodes].filter((part) => !part.classList?.contains("commit-lane-markers"))
+            .map((part) => part.textContent).join("")),
+        layout: layoutFacts(),
       };
     )JS"));
     ASSERT_TRUE(full.has_value()) << full.error();
@@ -187,7 +218,25 @@ TEST(HistoryColumns, TwelveParallelTopicsAtEveryWindowSizeAndALayoutThatSurvives
     EXPECT_EQ((*full)["sha"].get<std::string>().size(), 7u);
     EXPECT_EQ((*full)["headings"],
               Json::array({"BranchGraph", "Commit messageTags", "Author", "Date", "SHA", "+/-"}));
+    EXPECT_EQ((*full)["layout"]["merged"], 320);
+    EXPECT_EQ((*full)["layout"]["misplaced"], Json::array()) << full->dump();
+    EXPECT_EQ((*full)["layout"]["cut"], Json::array()) << full->dump();
     screenshot(session, "history-columns-1440-full-dark");
+
+    // The graph column's separator narrows it by its arrow keys (12 px each), whatever the lanes.
+    auto narrowed = session.in_page(columns_page(R"JS(
+      const separator = el(".commit-column-separator[data-column='graph']");
+      for (let i = 0; i < 5; i += 1) key(separator, "ArrowLeft");
+      await sleep(200);
+      const stored = Object.keys(localStorage).find((name) => name.startsWith("vellumark.commit-table-layout.v3:"));
+      const layout = stored ? JSON.parse(localStorage.getItem(stored)) : {};
+      return { merged: width(el(".commit-graph-header [data-column='graph']")), stored: layout.branches + layout.graph,
+               details: width(cell("details")) };
+    )JS"));
+    ASSERT_TRUE(narrowed.has_value()) << narrowed.error();
+    EXPECT_EQ((*narrowed)["merged"], 260);
+    EXPECT_EQ((*narrowed)["stored"], 260);
+    EXPECT_EQ((*narrowed)["details"].get<int>(), (*full)["layout"]["details"].get<int>() + 60);
 
     // A real drag of the author column's right edge widens it by 40 px; it is stored at once.
     FakePointer pointer(session.display());
@@ -252,7 +301,8 @@ TEST(HistoryColumns, TwelveParallelTopicsAtEveryWindowSizeAndALayoutThatSurvives
     auto sizes = session.in_page(columns_page(R"JS(
       const px = (selector) => parseFloat(getComputedStyle(el(selector)).fontSize);
       const read = () => ({ row: px(".commit-subject"), details: px(".history-details dd"),
-                            filter: px("input[aria-label='Filter history']"), header: px(".commit-graph-header") });
+                            filter: px("input[aria-label='Filter history']"), header: px(".commit-graph-header"),
+                            badge: px(".graph-badge") });
       const small = read();
       click(el("button[aria-label='Settings']"));
       click(await wait(() => el("button[title='Extra large text size']")));
@@ -260,14 +310,34 @@ TEST(HistoryColumns, TwelveParallelTopicsAtEveryWindowSizeAndALayoutThatSurvives
       key(document.activeElement ?? document.body, "Escape");
       click(el("button[aria-label='Close settings']") ?? document.body);
       await sleep(300);
-      return { small, large: read(), rowHeight: el(".commit-graph-rows [data-row-index='0']").getBoundingClientRect().height };
+      // Buttons and the details' summary keep one line.
+      const lineHeight = (node) => parseFloat(getComputedStyle(node).lineHeight) || parseFloat(getComputedStyle(node).fontSize) * 1.3;
+      const textLines = (node) => {
+        const walker = document.createTreeWalker(node, NodeFilter.SHOW_TEXT);
+        const tops = new Set();
+        for (let text = walker.nextNode(); text; text = walker.nextNode()) {
+          const range = document.createRange();
+          range.selectNodeContents(text);
+          for (const r of range.getClientRects()) if (r.width > 0) tops.add(Math.round(r.top + r.height / 2));
+        }
+        return tops.size;
+      };
+      const wrapped = all(".history-details button, .commit-graph button, .commit-files-head > span, .commit-heading > span")
+        .filter((node) => node.getClientRects().length > 0 && node.textContent.trim() !== "" && textLines(node) > 1)
+        .map((node) => node.textContent.trim());
+      return { small, large: read(), rowHeight: el(".commit-graph-rows [data-row-index='0']").getBoundingClientRect().height,
+               layout: layoutFacts(), wrapped: wrapped.slice(0, 6) };
     )JS"));
     ASSERT_TRUE(sizes.has_value()) << sizes.error();
-    for (const char* part : {"row", "details", "filter", "header"}) {
+    for (const char* part : {"row", "details", "filter", "header", "badge"}) {
       EXPECT_EQ((*sizes)["large"][part].get<double>(), (*sizes)["small"][part].get<double>() + 3)
           << part;
     }
     EXPECT_EQ((*sizes)["rowHeight"], 30);
+    // Nothing wraps or is cut that was whole at the smaller size: ids, sizes, headings, buttons.
+    EXPECT_EQ((*sizes)["layout"]["misplaced"], Json::array()) << sizes->dump();
+    EXPECT_EQ((*sizes)["layout"]["cut"], Json::array()) << sizes->dump();
+    EXPECT_EQ((*sizes)["wrapped"], Json::array()) << sizes->dump();
     screenshot(session, "history-columns-1440-xl-dark");
     auto back = session.in_page(columns_page(R"JS(
       click(el("button[aria-label='Settings']"));
@@ -278,6 +348,23 @@ TEST(HistoryColumns, TwelveParallelTopicsAtEveryWindowSizeAndALayoutThatSurvives
       return document.documentElement.classList.contains("ui-size-s");
     )JS"));
     ASSERT_TRUE(back.has_value()) << back.error();
+
+    // 1280 and 1600 wide: the graph column keeps its stored width (narrowed above to 260 px),
+    // the message takes the rest; 1600 is wide enough for author, date, SHA and size.
+    for (const int window_width : {1280, 1600}) {
+      resize_window(session, window_width, 900);
+      auto at = session.in_page(columns_page(R"JS(
+        await sleep(600);
+        return { compact: el(".commit-graph").classList.contains("is-compact"), layout: layoutFacts() };
+      )JS"));
+      ASSERT_TRUE(at.has_value()) << at.error();
+      EXPECT_EQ((*at)["compact"].get<bool>(), window_width < 1600) << window_width;
+      EXPECT_EQ((*at)["layout"]["merged"], 260) << window_width;
+      EXPECT_EQ((*at)["layout"]["misplaced"], Json::array()) << at->dump();
+      EXPECT_EQ((*at)["layout"]["cut"], Json::array()) << at->dump();
+      screenshot(session, "history-columns-" + std::to_string(window_width) + "-dark");
+    }
+    resize_window(session, 1440, 900);
 
     // The smallest window: the drawing keeps the lanes it has room for and scrolls sideways to
     // the rest; scrolled to its end, the rightmost lane's nodes lie inside it.
@@ -309,6 +396,23 @@ TEST(HistoryColumns, TwelveParallelTopicsAtEveryWindowSizeAndALayoutThatSurvives
     )JS"));
     ASSERT_TRUE(light.has_value()) << light.error();
     screenshot(session, "history-columns-1080-light");
+
+    // A change in the working tree: the narrow row of uncommitted changes keeps its title
+    // whole, and its summary gives way (cut with an ellipsis, whole in its tooltip).
+    std::ofstream(repository / "notes.txt") << "draft\n";
+    auto draft = session.in_page(columns_page(R"JS(
+      const subject = await wait(() => el(".commit-row.is-draft .commit-subject"), 30000, "the draft row");
+      await sleep(300);
+      const detail = el(".commit-row.is-draft .commit-detail");
+      return { subject: subject.textContent, cut: subject.scrollWidth > subject.clientWidth,
+               detailTitle: detail?.title ?? null, detailText: detail?.textContent ?? null };
+    )JS"),
+                                 40s);
+    ASSERT_TRUE(draft.has_value()) << draft.error();
+    EXPECT_EQ((*draft)["subject"], "Uncommitted changes");
+    EXPECT_FALSE((*draft)["cut"].get<bool>()) << draft->dump();
+    EXPECT_EQ((*draft)["detailTitle"], (*draft)["detailText"]);
+    screenshot(session, "history-columns-1080-draft-light");
   }
 
   // After a restart the repository's tab comes back with the author column as it was dragged.
@@ -318,11 +422,17 @@ TEST(HistoryColumns, TwelveParallelTopicsAtEveryWindowSizeAndALayoutThatSurvives
     await wait(() => el(".commit-graph-header"), 20000, "the restored tab");
     el("[aria-label='Collapse navigation sidebar']")?.click();
     await wait(() => cell("author") && !el(".commit-graph").classList.contains("is-compact"), 5000);
-    return width(cell("author"));
+    await sleep(300);
+    const heading = (column) => width(el(".commit-graph-header [data-column='" + column + "']"));
+    const fixed = heading("author") + heading("date") + heading("sha") + heading("size");
+    // The stored 260 px, unless the list leaves the message less than 200 px beside it.
+    return { author: width(cell("author")), merged: heading("graph"),
+             expected: Math.min(260, Math.max(140, el(".commit-graph-scroller").clientWidth - 200 - fixed)) };
   )JS"),
                                 30s);
   ASSERT_TRUE(restored.has_value()) << restored.error();
-  EXPECT_EQ(*restored, 240);
+  EXPECT_EQ((*restored)["author"], 240);
+  EXPECT_EQ((*restored)["merged"], (*restored)["expected"]) << restored->dump();
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 // The commit graph in the real window on a history of 100,000 commits with many branches:
 // the first page is painted on the canvas, and scrolling reaches the root commit at the bottom.
+// Then the columns and nodes on a wide history: the clone VELLUMARK_JOURNEY_REPO names when it
+// is set (git's own, say), else forty topics side by side, at the top, deep down and at the end.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -66,23 +69,36 @@ struct Generated {
   int branches = 0;
 };
 
-// One fast-import stream: the main line with topic branches forking off and merging back,
-// one minute per commit, no files (every commit keeps the empty tree).
+// Writes the commits of a fast-import stream, one minute apart, with no files (every commit
+// keeps the empty tree); answers each commit's mark.
+class StreamCommits {
+ public:
+  explicit StreamCommits(std::ostream& out) : out_(out) {}
+  int operator()(const std::string& ref, int from, int merge, const std::string& subject) {
+    ++mark_;
+    out_ << "commit " << ref << "\nmark :" << mark_ << "\n";
+    out_ << "author Graph Fixture <graph@example.invalid> " << date_ << " +0000\n";
+    out_ << "committer Graph Fixture <graph@example.invalid> " << date_ << " +0000\n";
+    out_ << "data " << subject.size() << "\n" << subject << "\n";
+    if (from > 0) out_ << "from :" << from << "\n";
+    if (merge > 0) out_ << "merge :" << merge << "\n";
+    date_ += 60;
+    return mark_;
+  }
+
+ private:
+  std::ostream& out_;
+  long date_ = kFirstDate;
+  int mark_ = 0;
+};
+
+// One fast-import stream: the main line with topic branches forking off and merging back.
 Generated write_stream(std::ostream& out) {
   Generated made;
-  long date = kFirstDate;
-  int mark = 0;
+  StreamCommits stream_commit(out);
   auto commit = [&](const std::string& ref, int from, int merge, const std::string& subject) {
-    ++mark;
     ++made.commits;
-    out << "commit " << ref << "\nmark :" << mark << "\n";
-    out << "author Graph Fixture <graph@example.invalid> " << date << " +0000\n";
-    out << "committer Graph Fixture <graph@example.invalid> " << date << " +0000\n";
-    out << "data " << subject.size() << "\n" << subject << "\n";
-    if (from > 0) out << "from :" << from << "\n";
-    if (merge > 0) out << "merge :" << merge << "\n";
-    date += 60;
-    return mark;
+    return stream_commit(ref, from, merge, subject);
   };
 
   struct Topic {
@@ -129,10 +145,34 @@ Generated write_stream(std::ostream& out) {
   return made;
 }
 
+// Forty topics fork from one base and gather one commit each per round, so all forty run side
+// by side to the bottom; then one merge per topic into main.
+constexpr int kWideTopics = 40;
+constexpr int kWideRounds = 520;
+
+void write_wide_stream(std::ostream& out) {
+  StreamCommits commit(out);
+  int main_tip = commit("refs/heads/main", 0, 0, "Base of every topic");
+  std::vector<int> tips(kWideTopics, main_tip);
+  for (int round = 0; round < kWideRounds; ++round) {
+    for (int topic = 0; topic < kWideTopics; ++topic) {
+      tips[topic] =
+          commit("refs/heads/wide-" + std::to_string(topic + 1), tips[topic], 0,
+                 "Wide topic " + std::to_string(topic + 1) + " round " + std::to_string(round + 1));
+    }
+  }
+  for (int topic = 0; topic < kWideTopics; ++topic) {
+    main_tip =
+        commit("refs/heads/main", main_tip, tips[topic], "Merge wide-" + std::to_string(topic + 1));
+  }
+}
+
 std::string graph_page(const std::string& body) {
-  return page_script_helpers() + R"JS(
+  return page_script_helpers() + column_layout_facts_script() + R"JS(
     const rowCount = () => Number(el(".commit-graph-scroller")?.dataset.rowCount ?? 0);
     const canvas = () => el(".commit-graph-canvas");
+    const cell = (column) => el(".commit-graph-rows [data-row-index='" + Math.ceil(el(".commit-graph-scroller").scrollTop / 30) + "'] .commit-cell-" + column);
+    const width = (node) => node ? Math.round(node.getBoundingClientRect().width) : 0;
     // Alpha of the canvas at a point given in CSS pixels.
     const paintedAt = (x, y) => {
       const c = canvas();
@@ -336,6 +376,118 @@ TEST(HistoryGraphJourney, PaintsTheFirstPageAndScrollsAHundredThousandCommits) {
   )JS"));
   ASSERT_TRUE(dark.has_value()) << dark.error();
   screenshot(session, "history-graph-smallest-dark");
+}
+
+// Scrolls until `target` rows are loaded (or the history ends), in bounded stretches.
+int load_rows(WindowSession& session, int target) {
+  int loaded = 0;
+  const auto started = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() - started < 240s) {
+    auto stretch = session.in_page(graph_page(R"JS(
+      const scroller = el(".commit-graph-scroller");
+      const until = performance.now() + 15000;
+      let last = -1, still = 0;
+      while (rowCount() < )JS" + std::to_string(target) +
+                                              R"JS( && performance.now() < until && still < 40) {
+        scroller.scrollTop = scroller.scrollHeight;
+        scroller.dispatchEvent(new Event("scroll"));
+        await sleep(30);
+        if (rowCount() === last) still += 1; else { still = 0; last = rowCount(); }
+      }
+      return rowCount();
+    )JS"));
+    if (!stretch.has_value()) throw std::runtime_error(stretch.error());
+    const int now = stretch->get<int>();
+    if (now >= target || now == loaded) return now;
+    loaded = now;
+  }
+  return loaded;
+}
+
+TEST(HistoryGraphJourney, TheColumnsAndEveryNodeOnAWideHistoryAtTheTopDeepDownAndAtTheEnd) {
+  testing::TempDir place;
+  fs::path repository;
+  std::string name = "wide";
+  if (const char* named = std::getenv("VELLUMARK_JOURNEY_REPO"); named && *named) {
+    repository = fs::absolute(named);
+    name = "outside";
+  } else {
+    repository = place.path() / "forty-topics";
+    fs::create_directories(repository);
+    run_graph_git(repository, {"init", "--quiet", "--initial-branch=main"});
+    const fs::path stream_path = place.path() / "wide.stream";
+    {
+      std::ofstream stream(stream_path, std::ios::binary);
+      write_wide_stream(stream);
+    }
+    fast_import(repository, stream_path);
+    run_graph_git(repository, {"commit-graph", "write", "--reachable"});
+  }
+
+  WindowSession session("history-graph-" + name);
+  wait_for_main_window(session);
+  session.queue_chooser_answers({repository.string()});
+  auto opened = session.in_page(graph_page(open_from_file_system_steps() + R"JS(
+    await wait(() => rowCount() > 0 && canvas()?.dataset.drawnEnd, 60000, "the first page");
+    await document.fonts.ready;
+    return rowCount();
+  )JS"),
+                                90s);
+  ASSERT_TRUE(opened.has_value()) << opened.error();
+
+  // At each depth: the graph column at its default width whatever the lanes, headings over
+  // their cells, no cut id, every node in view whole inside the drawing or marked and reached
+  // by the sideways scroll; then the same at the largest text size.
+  auto check_here = [&](const std::string& where) {
+    auto facts = session.in_page(graph_page("await sleep(700);" + graph_node_check_script()));
+    ASSERT_TRUE(facts.has_value()) << facts.error();
+    EXPECT_GT((*facts)["rows"].get<int>(), 0) << where << facts->dump();
+    EXPECT_EQ((*facts)["reached"], (*facts)["rows"]) << where << facts->dump();
+    EXPECT_EQ((*facts)["problems"], Json::array()) << where << facts->dump();
+    auto layout = session.in_page(graph_page("return layoutFacts();"));
+    ASSERT_TRUE(layout.has_value()) << layout.error();
+    EXPECT_EQ((*layout)["merged"], 320) << where;
+    EXPECT_EQ((*layout)["misplaced"], Json::array()) << where << layout->dump();
+    EXPECT_EQ((*layout)["cut"], Json::array()) << where << layout->dump();
+    screenshot(session, "history-graph-" + name + "-" + where + "-dark");
+  };
+  check_here("top");
+
+  const int deep = load_rows(session, 20'000);
+  auto to_depth = session.in_page(graph_page(R"JS(
+    const scroller = el(".commit-graph-scroller");
+    scroller.scrollTop = Math.min(20000, rowCount() - 1) * 30 - 300;
+    scroller.dispatchEvent(new Event("scroll"));
+    await sleep(300);
+    return rowCount();
+  )JS"));
+  ASSERT_TRUE(to_depth.has_value()) << to_depth.error();
+  std::cout << "loaded " << deep << " rows for the depth of 20,000\n";
+  check_here("deep");
+
+  const int total = load_rows(session, 10'000'000);
+  auto to_end = session.in_page(graph_page(R"JS(
+    const scroller = el(".commit-graph-scroller");
+    scroller.scrollTop = scroller.scrollHeight;
+    scroller.dispatchEvent(new Event("scroll"));
+    await sleep(300);
+    return !el(".commit-graph-loading-more");
+  )JS"));
+  ASSERT_TRUE(to_end.has_value()) << to_end.error();
+  std::cout << "loaded " << total << " rows to the end\n";
+  check_here("end");
+
+  // The largest text size at the end of the history: the same, nothing cut.
+  auto xl = session.in_page(graph_page(R"JS(
+    click(el("button[aria-label='Settings']"));
+    click(await wait(() => el("button[title='Extra large text size']")));
+    await wait(() => document.documentElement.classList.contains("ui-size-xl"));
+    click(el("button[aria-label='Close settings']") ?? document.body);
+    await sleep(300);
+    return true;
+  )JS"));
+  ASSERT_TRUE(xl.has_value()) << xl.error();
+  check_here("end-xl");
 }
 
 }  // namespace

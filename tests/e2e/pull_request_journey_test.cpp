@@ -215,6 +215,7 @@ TEST_F(PullRequestJourney, DetailsFilesTheDiffAtACommentAndTheWorktreeOfAPullReq
       thread: el(".pull-request-thread header .pull-request-file-path").textContent,
       comment: el(".pull-request-comment .pull-request-text").textContent,
       bold: el(".pull-request-panel b, .pull-request-panel i") !== null,
+      titleWidth: Math.round(el(".pr-table th:nth-child(2)").getBoundingClientRect().width),
     };
   )JS",
                       60s);
@@ -229,6 +230,8 @@ TEST_F(PullRequestJourney, DetailsFilesTheDiffAtACommentAndTheWorktreeOfAPullReq
   EXPECT_EQ(details["thread"], "src/parser.cpp:2");
   EXPECT_EQ(details["comment"], "<i>Why</i> this line?");
   EXPECT_FALSE(details["bold"].get<bool>());
+  // The details panel beside the table leaves the title readable.
+  EXPECT_GE(details["titleWidth"].get<int>(), 240);
   screenshot(session, "pull-request-details");
 
   // The changed files, then the diff at the comment's line and the next file.

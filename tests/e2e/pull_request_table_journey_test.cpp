@@ -195,12 +195,15 @@ TEST_F(PullRequestTableJourney, TheTabOverTwoOrganizationsFiltersSortsAndLoadsMo
     el(".pr-row[data-pull-request='octo/app#27']").dispatchEvent(new MouseEvent("contextmenu", { bubbles: true, clientX: 300, clientY: 300 }));
     const menu = (await wait(() => all(".hosting-menu button").length > 0 && all(".hosting-menu button"), 5000, "the row menu")).map((item) => item.textContent);
     key(document.activeElement ?? document.body, "Escape");
-    return { title: panel.querySelector("h2").textContent, menu };
+    await sleep(100);
+    return { title: panel.querySelector("h2").textContent, menu,
+             titleWidth: Math.round(el(".pr-table th:nth-child(2)").getBoundingClientRect().width) };
   )JS",
                      30s);
   EXPECT_EQ(opened["title"], "Pull request #40");
   EXPECT_EQ(opened["menu"],
             Json::parse(R"(["View pull request details","Open on GitHub","Copy GitHub link"])"));
+  EXPECT_GE(opened["titleWidth"].get<int>(), 240);
   screenshot(session, "pull-requests-details");
 }
 

@@ -4,9 +4,8 @@
 // and narrowing wide graphs while scrolling.
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type MouseEvent, type ReactNode, type WheelEvent } from "react";
 import type { CommitReference, HistoryCommit, StashEntry } from "../types";
-import { SANS_FAMILY } from "../../shell/interfaceFonts";
 import { graphBranchOrigin, hoverBranchName } from "./branchOrigin";
-import { canvasMeasure, dateColumnNeed, widestBadgeGroup } from "./cellMeasure";
+import { measureCells, SAMPLE_SHORT_ID, SAMPLE_SIZE, sameMeasure, UNMEASURED, type MeasuredCells } from "./cellMeasure";
 import { CommitRow } from "./CommitRow";
 import { CommitTableHeader } from "./CommitTableHeader";
 import { lanesWidth, maxGraphScroll, renderColumns, shownColumns, type CommitTableLayout, type RenderedColumns } from "./columnLayout";
@@ -16,8 +15,8 @@ import { COMMIT_ROW_HEIGHT, NODE_HOVER_RADIUS } from "./graphConstants";
 import { nextGraphModel, type GraphModel } from "./graphModel";
 import { DARK_GRAPH_THEME, LIGHT_GRAPH_THEME, drawableColor, readGraphTheme, type GraphTheme } from "./graphTheme";
 import type { HistoryRow } from "./historyRow";
-import { IDENTITY_PROJECTION, ProjectionThrottle, viewportLaneProjection, type LaneProjection } from "./laneProjection";
-import { draftSummary, formatCommitDate, orderedBranchRefs } from "./rowText";
+import { IDENTITY_PROJECTION, lanesOutOfSight, ProjectionThrottle, viewportLaneProjection, type LaneProjection } from "./laneProjection";
+import { draftSummary, formatCommitDate } from "./rowText";
 import {
   clampScrollTop,
   isNearEnd,
@@ -138,12 +137,6 @@ function gridColumns(columns: RenderedColumns): { header: string; row: string } 
   return { header: `${columns.widths.graph}px ${rest}`, row: `${columns.branches}px ${columns.graph}px ${rest}` };
 }
 
-/** The interface's text-size bump in pixels, from the root's custom property. */
-function readFontBump(): number {
-  const value = Number.parseFloat(getComputedStyle(document.documentElement).getPropertyValue("--font-bump"));
-  return Number.isFinite(value) ? value : 0;
-}
-
 function readTheme(element: Element | null): GraphTheme {
   const light = document.documentElement.getAttribute("data-theme") === "light";
   if (!element) return light ? LIGHT_GRAPH_THEME : DARK_GRAPH_THEME;
@@ -191,6 +184,8 @@ export function CommitGraphView(props: CommitGraphViewProps) {
   const [projection, setProjection] = useState<LaneProjection>(IDENTITY_PROJECTION);
   const themeVersion = useThemeVersion();
   const frameRequest = useRef<number | null>(null);
+  /** Rows whose node the last frame left out: they take no hover card. */
+  const hiddenNodes = useRef<ReadonlySet<number>>(new Set());
   const painted = useRef(false);
 
   const counts: WorkingTreeCounts | null = useMemo(() => {
@@ -234,31 +229,34 @@ export function CommitGraphView(props: CommitGraphViewProps) {
   const contentHeight = listContentHeight(rows.length, props.loadingMore, size.height);
   const range = useMemo(() => renderedRange(scrollTop, size.height, rows.length), [scrollTop, size.height, rows.length]);
 
-  // Column widths: the drawing fits the lanes near the viewport, the badge area its widest
-  // badge, the date its text; all measured with the interface's own faces.
-  // The text size and the faces are read again when the root's class or theme changes.
-  // eslint-disable-next-line react-hooks/exhaustive-deps
-  const fontBump = useMemo(() => readFontBump(), [themeVersion]);
-  // eslint-disable-next-line react-hooks/exhaustive-deps
-  const measure = useMemo(() => canvasMeasure(document.createElement("canvas").getContext("2d"), `"${SANS_FAMILY}", sans-serif`), [themeVersion]);
+  // Column widths: the graph column at its stored width, the date, SHA and size columns wide
+  // enough for their text at the current size, read from hidden samples of that text. They are
+  // read again when the root's class or theme changes (text size) and once the faces load.
+  const measurer = useRef<HTMLDivElement>(null);
+  const [textNeeds, setTextNeeds] = useState<MeasuredCells>(UNMEASURED);
+  useLayoutEffect(() => {
+    const read = () => {
+      if (!measurer.current) return;
+      const next = measureCells(measurer.current);
+      setTextNeeds((current) => (sameMeasure(current, next) ? current : next));
+    };
+    read();
+    document.fonts?.addEventListener?.("loadingdone", read);
+    return () => document.fonts?.removeEventListener?.("loadingdone", read);
+  }, [themeVersion]);
+  const factsWidth = textNeeds.facts;
   const headBranchName = useMemo(() => {
     const index = headId ? model.indexById.get(headId) : undefined;
     const row = index !== undefined ? rows[index] : undefined;
     return row?.refs.find((r) => r.kind === "branch" && r.local)?.name ?? null;
   }, [headId, model, rows]);
-  const badgeNeed = useMemo(
-    () => widestBadgeGroup(rows, (refs) => orderedBranchRefs(refs, headBranchName, pinnedBranches), pinnedBranches, measure, 11 + fontBump, worktreeMarks),
-    [rows, headBranchName, pinnedBranches, measure, fontBump, worktreeMarks],
-  );
-  const dateNeed = useMemo(() => dateColumnNeed(formatCommitDate(WIDEST_DATE), measure, 12 + fontBump), [measure, fontBump]);
-  const columns = useMemo(
-    () => renderColumns(props.layout, size.width, { lanes: lanesWidth(projection.lanes), badges: badgeNeed, date: dateNeed }),
-    [props.layout, size.width, projection.lanes, badgeNeed, dateNeed],
-  );
+  const columns = useMemo(() => renderColumns(props.layout, size.width, textNeeds), [props.layout, size.width, textNeeds]);
   const canvasWidth = columns.graph;
-  const graphContentWidth = lanesWidth(projection.lanes);
+  // The sideways scroll reaches every lane the rows near the viewport use.
+  const graphContentWidth = Math.max(canvasWidth, lanesWidth(projection.lanes));
   const [graphScroll, setGraphScroll] = useState(0);
   const graphScrollLeft = Math.min(graphScroll, maxGraphScroll(graphContentWidth, canvasWidth));
+  const outOfSight = lanesOutOfSight(projection.lanes, canvasWidth, graphScrollLeft);
   const grid = gridColumns(columns);
 
   // Projection: throttled, and recomputed from the latest viewport when it fires.
@@ -354,7 +352,7 @@ export function CommitGraphView(props: CommitGraphViewProps) {
     if (canvas.height !== pixelHeight) canvas.height = pixelHeight;
     const ctx = canvas.getContext("2d");
     if (!ctx) return;
-    drawGraphFrame(ctx, {
+    const drawn = drawGraphFrame(ctx, {
       rows,
       labels: model.labels,
       edges: model.edges,
@@ -377,6 +375,8 @@ export function CommitGraphView(props: CommitGraphViewProps) {
     canvas.dataset.drawnStart = String(range.start);
     canvas.dataset.graphScrollLeft = String(graphScrollLeft);
     canvas.dataset.drawnEnd = String(range.end);
+    canvas.dataset.hiddenNodes = drawn.hiddenNodes.join(",");
+    hiddenNodes.current = new Set(drawn.hiddenNodes);
     if (!painted.current && rows.length > 0) {
       painted.current = true;
       performance.mark(FIRST_PAINT_MARK);
@@ -437,7 +437,7 @@ export function CommitGraphView(props: CommitGraphViewProps) {
     const py = event.clientY - rect.top;
     const index = rowAtPointer(py, scrollTop, range);
     if (index === null) return setHoverCard(null);
-    const near = nodeUnderPointer(rows[index], index, px, py, scrollTop, projection, graphScrollLeft, NODE_HOVER_RADIUS);
+    const near = !hiddenNodes.current.has(index) && nodeUnderPointer(rows[index], index, px, py, scrollTop, projection, graphScrollLeft, NODE_HOVER_RADIUS);
     setHoverCard(near ? { index, x: rect.left + px, y: rect.top + py } : null);
   };
   // Sideways wheel turns (or Shift with the wheel) over the drawing scroll the graph.
@@ -518,6 +518,7 @@ export function CommitGraphView(props: CommitGraphViewProps) {
         ["--graph-canvas-width" as string]: `${canvasWidth}px`,
         ["--commit-header-columns" as string]: grid.header,
         ["--commit-row-columns" as string]: grid.row,
+        ["--commit-facts-width" as string]: `${factsWidth}px`,
       }}
       data-graph-lanes={projection.lanes}
     >
@@ -531,6 +532,7 @@ export function CommitGraphView(props: CommitGraphViewProps) {
           setGraphScroll(left);
           setHoverCard(null);
         }}
+        lanesOutOfSight={outOfSight}
       />
       <div
         ref={scrollerRef}
@@ -541,6 +543,15 @@ export function CommitGraphView(props: CommitGraphViewProps) {
         onScroll={onScroll}
         onMouseLeave={() => handleHover(null)}
       >
+        <div ref={measurer} className="commit-measure" aria-hidden="true">
+          <span className="commit-measure-date">{formatCommitDate(WIDEST_DATE).replace(/[0-9]/g, "0")}</span>
+          <span className="commit-measure-sha">{SAMPLE_SHORT_ID}</span>
+          <span className="commit-measure-size">
+            <span>{SAMPLE_SIZE[0]}</span>
+            <span>{SAMPLE_SIZE[1]}</span>
+          </span>
+          <span className="commit-measure-facts">{SAMPLE_SHORT_ID}</span>
+        </div>
         <div className="commit-graph-canvas-holder">
           <canvas
             ref={canvasRef}
@@ -559,6 +570,8 @@ export function CommitGraphView(props: CommitGraphViewProps) {
               if (row) handleContextMenu(row, event);
             }}
           />
+          {outOfSight.left > 0 && <div className="commit-graph-fade" data-side="left" style={{ height: size.height }} aria-hidden="true" />}
+          {outOfSight.right > 0 && <div className="commit-graph-fade" data-side="right" style={{ height: size.height }} aria-hidden="true" />}
         </div>
         <div className="commit-graph-rows" style={{ height: contentHeight }}>
           {rendered}

@@ -89,11 +89,13 @@ function BranchBadge({
   const pin = reference.kind === "branch" ? pinMarkText(reference.name, pinned) : null;
   const remote = reference.kind === "remote" || reference.remoteNames.length > 0;
   const divergence = divergenceLabel(reference);
+  const name = badgeName(reference);
   return (
+    <span className="graph-badge-group">
     <span
       className="graph-badge"
       style={{ ["--badge-color" as string]: color }}
-      title={shownName(reference.name)}
+      title={name}
       data-reference={`${reference.kind}:${reference.name}`}
       onContextMenu={onMenu && ((event) => onMenu(reference, event))}
       onDoubleClick={
@@ -105,7 +107,9 @@ function BranchBadge({
       }
     >
       {busy && <span className="spinner graph-badge-busy" role="img" aria-label={busy === "pull" ? "Pulling branch" : "Pushing branch"} title={busy === "pull" ? "Pulling branch" : "Pushing branch"} />}
-      <span className="graph-badge-name">{shownName(reference.name)}</span>
+      <span className="graph-badge-name" style={{ minWidth: `${Math.min(name.length, 8)}ch` }}>
+        {name}
+      </span>
       {pin !== null && (
         <span className="graph-badge-mark" title={pin === "pin" ? "Pinned branch" : `Pinned branch ${pin}`}>
           <Icon name="pinMark" />
@@ -118,11 +122,12 @@ function BranchBadge({
         </span>
       )}
       {remote && (
-        <span className="graph-badge-mark" title={shownName(reference.remoteNames.join(", ") || reference.name)}>
+        <span className="graph-badge-mark" title={remoteMarkTitle(reference)}>
           <Icon name="remoteMark" />
         </span>
       )}
       {worktrees.length > 0 && <WorktreeMarker worktrees={worktrees} />}
+    </span>
       {divergence && (
         <span className="graph-badge-divergence" title={divergenceExplanation(reference) ?? undefined}>
           {divergence}
@@ -130,6 +135,17 @@ function BranchBadge({
       )}
     </span>
   );
+}
+
+function remoteMarkTitle(reference: CommitReference): string {
+  const remotes = shownName(reference.remoteNames.join(", ") || reference.name);
+  return reference.kind === "remote" ? `Remote branch on ${remotes}` : `Also on ${remotes}`;
+}
+
+/** A remote-tracking branch with no local branch here reads as "origin/feature". */
+function badgeName(reference: CommitReference): string {
+  if (reference.kind === "remote" && reference.remoteNames.length === 1) return shownName(`${reference.remoteNames[0]}/${reference.name}`);
+  return shownName(reference.name);
 }
 
 /** Where a pop-over opens: below its anchor, kept inside the window. */
@@ -281,23 +297,31 @@ export const CommitRow = memo(function CommitRow(props: CommitRowProps) {
           </HoverList>
         )}
         {!first && hovered && label && !row.kind && (
-          <span className="graph-badge graph-badge-ghost" style={{ ["--badge-color" as string]: color }}>
+          <span className="graph-badge graph-badge-ghost" style={{ ["--badge-color" as string]: color }} title={`Lane of ${shownName(label)}`}>
             {shownName(label)}
           </span>
         )}
       </div>
       <div className="commit-cell commit-cell-graph" />
       <div className="commit-cell commit-cell-details">
-        <span className="commit-subject">{row.subject}</span>
-        {props.detail && <span className="commit-detail">{props.detail}</span>}
+        <span className="commit-subject" title={row.subject}>
+          {row.subject}
+        </span>
+        {props.detail && (
+          <span className="commit-detail" title={props.detail}>
+            {props.detail}
+          </span>
+        )}
         {row.kind === "stash" && <span className="commit-detail">{row.shortId}</span>}
         {tags.length > 0 && <RowTags tags={tags} onMenu={onReferenceMenu} />}
         {props.compact && !row.kind && <CompactFacts row={row} />}
       </div>
-      <div className="commit-cell commit-cell-author" title={row.authorEmail || undefined}>
+      <div className="commit-cell commit-cell-author" title={row.authorEmail ? `${row.author} <${row.authorEmail}>` : row.author || undefined}>
         {row.kind === "draft" ? "" : row.author}
       </div>
-      <div className="commit-cell commit-cell-date">{row.authoredAt > 0 ? formatCommitDate(row.authoredAt) : ""}</div>
+      <div className="commit-cell commit-cell-date" title={row.authoredAt > 0 ? formatCommitDate(row.authoredAt) : undefined}>
+        {row.authoredAt > 0 ? formatCommitDate(row.authoredAt) : ""}
+      </div>
       <div className="commit-cell commit-cell-sha">
         {row.kind === "draft" ? (
           state.pending ? "…" : ""

@@ -28,6 +28,37 @@ export interface CommitTableHeaderProps {
   graphContentWidth: number;
   graphScrollLeft: number;
   onGraphScroll(left: number): void;
+  /** Lanes near the viewport out of sight past the drawing's left and right edges. */
+  lanesOutOfSight: { left: number; right: number };
+}
+
+const lanesText = (n: number) => `${n} ${n === 1 ? "lane" : "lanes"}`;
+
+/** The heading's marks of lanes scrolled out of sight; a click scrolls the drawing towards them. */
+function LaneMarkers({ hidden, graph, scrollLeft, contentWidth, onScroll }: {
+  hidden: { left: number; right: number };
+  graph: number;
+  scrollLeft: number;
+  contentWidth: number;
+  onScroll(left: number): void;
+}) {
+  if (hidden.left === 0 && hidden.right === 0) return null;
+  const page = Math.max(20, graph - 40);
+  const to = (left: number) => onScroll(Math.max(0, Math.min(left, contentWidth - graph)));
+  return (
+    <span className="commit-lane-markers">
+      {hidden.left > 0 && (
+        <button type="button" className="commit-lane-marker" data-side="left" title={`${lanesText(hidden.left)} to the left: show them`} aria-label={`Show ${lanesText(hidden.left)} to the left`} onClick={() => to(scrollLeft - page)}>
+          ‹ {hidden.left}
+        </button>
+      )}
+      {hidden.right > 0 && (
+        <button type="button" className="commit-lane-marker" data-side="right" title={`${lanesText(hidden.right)} to the right: show them`} aria-label={`Show ${lanesText(hidden.right)} to the right`} onClick={() => to(scrollLeft + page)}>
+          {hidden.right} ›
+        </button>
+      )}
+    </span>
+  );
 }
 
 function ColumnSeparator({
@@ -104,6 +135,7 @@ export function CommitTableHeader(props: CommitTableHeaderProps) {
                 Branch
               </span>
               <span>Graph</span>
+              <LaneMarkers hidden={props.lanesOutOfSight} graph={columns.graph} scrollLeft={props.graphScrollLeft} contentWidth={props.graphContentWidth} onScroll={props.onGraphScroll} />
               {scrollable && (
                 <div
                   ref={bar}
@@ -124,6 +156,8 @@ export function CommitTableHeader(props: CommitTableHeaderProps) {
             <>
               <span>Commit message</span>
               <span className="commit-heading-secondary">Tags</span>
+              {/* The compact rows end their message cell with the short id. */}
+              {columns.compact && <span className="commit-heading-facts">SHA</span>}
             </>
           ) : (
             HEADINGS[column]

@@ -3,16 +3,13 @@ import { MemoryStorage } from "../../preferences/memoryStorage";
 import { commitTableLayoutKey, readCommitTableLayout, storageGet, storageSetJson, writeCommitTableLayout } from "../../preferences/preferences";
 import {
   DEFAULT_LAYOUT,
-  lanesWidth,
+  NO_NEEDS,
   normaliseCommitTableLayout,
   renderColumns,
   resetColumn,
   resizeColumnBoundary,
   resizeMergedGraph,
-  type GraphColumnNeeds,
 } from "./columnLayout";
-
-const needs = (lanes: number, badges = 120, date = 0): GraphColumnNeeds => ({ lanes: lanesWidth(lanes), badges, date });
 
 describe("a stored layout read back", () => {
   it.each([
@@ -48,55 +45,62 @@ describe("what each list width shows", () => {
     ["the smallest window", list(1080), true],
     ["1600 wide", list(1600), false],
   ])("at %s the layout is compact: %s", (_name, width, compact) => {
-    expect(renderColumns(DEFAULT_LAYOUT, width, needs(3)).compact).toBe(compact);
+    expect(renderColumns(DEFAULT_LAYOUT, width).compact).toBe(compact);
   });
 
-  it("fits twelve merged topics and main beside their badges", () => {
-    const shown = renderColumns(DEFAULT_LAYOUT, list(1440), needs(13, 110));
-    expect(shown.graph).toBe(lanesWidth(13));
-    expect(shown.branches).toBe(110);
-    expect(shown.widths.details).toBe(list(1440) - 110 - lanesWidth(13));
+  it.each([
+    // Compact: only the message is reserved (200 px).
+    ["1440 × 900", list(1440), 180, 140],
+    ["1280 × 800", list(1280), 180, 140],
+    // 531 px: the graph column keeps its stored 320 px.
+    ["the smallest window", list(1080), 180, 140],
+    // Sidebar collapsed at 1440: 1440 − 53 − 320 wide, author, date, SHA and size reserved.
+    ["1440 without the sidebar", 1067, 180, 140],
+  ])("at %s the graph column keeps its stored width", (_name, width, branches, graph) => {
+    const shown = renderColumns(DEFAULT_LAYOUT, width);
+    expect(shown).toMatchObject({ branches, graph });
+    expect(shown.widths.graph).toBe(320);
+    const others = shown.compact ? 0 : shown.widths.author + shown.widths.date + shown.widths.sha + shown.widths.size;
+    expect(shown.widths.details).toBe(width - 320 - others);
   });
 
-  it("narrows the badge area to its badges, and the message gets the room", () => {
-    const shown = renderColumns(DEFAULT_LAYOUT, list(1080), needs(2, 70));
-    expect(shown).toMatchObject({ branches: 70, graph: 140 });
-    expect(shown.widths.details).toBe(list(1080) - 210);
+  it("takes the stored width whatever the lanes, up to its maximum", () => {
+    const wide = { ...DEFAULT_LAYOUT, branches: 520, graph: 1200 };
+    expect(renderColumns(wide, 4000).widths.graph).toBe(1600);
+    expect(renderColumns({ ...DEFAULT_LAYOUT, branches: 100, graph: 60 }, 1400)).toMatchObject({ branches: 100, graph: 60 });
   });
 
-  it("keeps the graph's stored width as its floor and the badges' as their ceiling", () => {
-    expect(renderColumns(DEFAULT_LAYOUT, 1400, needs(1, 400))).toMatchObject({ branches: 180, graph: 140 });
+  it("narrows the badges first, then the drawing, when the list leaves less than the stored width", () => {
+    // 921 − 200 for the message − 450 for the four columns: 271 px, taken from the badges.
+    const wide = renderColumns(DEFAULT_LAYOUT, 921);
+    expect(wide.widths.graph).toBe(271);
+    expect(wide).toMatchObject({ branches: 131, graph: 140 });
+    // 180 px: the badges keep 96, the drawing gives the rest.
+    expect(renderColumns(DEFAULT_LAYOUT, 380)).toMatchObject({ branches: 96, graph: 84 });
+    // At the merged minimum of 140 px the drawing is at its own and the badges give up more.
+    const narrow = renderColumns(DEFAULT_LAYOUT, 300);
+    expect(narrow).toMatchObject({ branches: 80, graph: 60 });
+    expect(narrow.widths.details).toBe(200);
   });
 
-  it("gives the lanes the room first when it is short, keeping the start of the badges", () => {
-    const width = list(1080);
-    const shown = renderColumns(DEFAULT_LAYOUT, width, needs(30, 150));
-    expect(shown.branches).toBe(96);
-    expect(shown.graph).toBe(width - 200 - 96);
-    expect(shown.branches + shown.graph + shown.widths.details).toBe(width);
-  });
-
-  it("widens the date column to its text, within its limit", () => {
-    expect(renderColumns(DEFAULT_LAYOUT, 1400, needs(2, 0, 131)).widths.date).toBe(131);
-    expect(renderColumns(DEFAULT_LAYOUT, 1400, needs(2, 0, 400)).widths.date).toBe(250);
-    expect(renderColumns(DEFAULT_LAYOUT, 1400, needs(2, 0, 90)).widths.date).toBe(110);
-  });
-
-  it("reserves author, date, SHA and size only outside the compact layout", () => {
-    const wide = renderColumns(DEFAULT_LAYOUT, 1000, needs(40, 0));
-    // 1000 − 200 for the message − 450 for the four columns.
-    expect(wide.graph).toBe(350);
-    const compact = renderColumns(DEFAULT_LAYOUT, 900, needs(40, 0));
-    expect(compact.graph).toBe(700);
+  it("widens the date, SHA and size columns to their text, within their limits", () => {
+    expect(renderColumns(DEFAULT_LAYOUT, 1400, { ...NO_NEEDS, date: 131 }).widths.date).toBe(131);
+    expect(renderColumns(DEFAULT_LAYOUT, 1400, { ...NO_NEEDS, date: 400 }).widths.date).toBe(250);
+    expect(renderColumns(DEFAULT_LAYOUT, 1400, { ...NO_NEEDS, date: 90 }).widths.date).toBe(110);
+    const large = renderColumns(DEFAULT_LAYOUT, 1400, { date: 0, sha: 84, size: 97 });
+    expect(large.widths).toMatchObject({ sha: 84, size: 97 });
+    // What the grown columns take comes out of the message.
+    expect(large.widths.details).toBe(1400 - 320 - 200 - 110 - 84 - 97);
   });
 });
 
 describe("resizing a column", () => {
-  const shown = renderColumns(DEFAULT_LAYOUT, 1400, needs(4, 100));
+  const shown = renderColumns(DEFAULT_LAYOUT, 1400);
 
   it.each([
-    // The graph column starts from what it shows (100 + 140) and the message gives the 60 px.
-    ["the graph column wider", "graph", 60, { branches: 160, graph: 140 }],
+    // The graph column starts from what it shows (180 + 140) and the message gives the 60 px.
+    ["the graph column wider", "graph", 60, { branches: 240, graph: 140 }],
+    ["the graph column narrower", "graph", -100, { branches: 80, graph: 140 }],
     ["the graph column past the message's minimum", "graph", 5000, { branches: 520 }],
     ["the author wider, as far as the date's minimum allows", "author", 30, { author: 210, date: 100 }],
     ["the author narrower than its minimum", "author", -300, { author: 120, date: 190 }],
@@ -105,12 +109,17 @@ describe("resizing a column", () => {
     expect(resizeColumnBoundary(DEFAULT_LAYOUT, shown, column, delta)).toMatchObject(expected);
   });
 
+  it("narrows the shown graph column when dragged, whatever the lanes", () => {
+    const narrowed = resizeColumnBoundary(DEFAULT_LAYOUT, shown, "graph", -180);
+    expect(renderColumns(narrowed, 1400).widths.graph).toBe(140);
+  });
+
   it("resets a column towards its default on a double-click, as far as its neighbour allows", () => {
     const wide = { ...DEFAULT_LAYOUT, author: 400, date: 150 };
     // The date can grow by 100 to its maximum: the author gives those 100 and stops at 300.
-    expect(resetColumn(wide, renderColumns(wide, 1600, needs(2)), "author")).toMatchObject({ author: 300, date: 250 });
+    expect(resetColumn(wide, renderColumns(wide, 1600), "author")).toMatchObject({ author: 300, date: 250 });
     const narrow = { ...DEFAULT_LAYOUT, author: 150, date: 200 };
-    expect(resetColumn(narrow, renderColumns(narrow, 1600, needs(2)), "author")).toMatchObject({ author: 200, date: 150 });
+    expect(resetColumn(narrow, renderColumns(narrow, 1600), "author")).toMatchObject({ author: 200, date: 150 });
   });
 });
 

@@ -1,10 +1,9 @@
 // The widths of the history table's columns: the stored layout with its limits, what each list
 // width shows, and the drags and keys that resize a column.
 //
-// The graph column holds the branch badges and the lane drawing side by side. Its stored
-// `graph` width is a floor: the drawing widens to fit the lanes in view (up to the limits and the
-// room the list leaves), and scrolls sideways past that. The stored `branches` width is a
-// ceiling: the badge area narrows to the widest badge, so the message gets the room.
+// The graph column holds the branch badges and the lane drawing side by side, at its stored
+// width whatever the number of lanes: lanes past the drawing are reached by its own sideways
+// scroll. Only a list too narrow for it (the message keeps 200 px) narrows it, the badges first.
 import { GRAPH_PADDING, LANE_SPACING } from "./graphConstants";
 
 export const COLUMN_IDS = ["branches", "graph", "details", "author", "date", "sha", "size"] as const;
@@ -75,15 +74,17 @@ export function normaliseCommitTableLayout(value: unknown): CommitTableLayout {
   return resizeMergedGraph(layout, layout.branches + layout.graph);
 }
 
-/** What the content of the graph column needs, measured by the view. */
+/** What the text of the fixed columns needs at the current text size, measured by the view. */
 export interface GraphColumnNeeds {
-  /** Width the lanes in view take: 2 × padding + spacing × (lanes − 1). */
-  lanes: number;
-  /** Widest badge group (first badge and "+n") of the loaded rows, padding included. */
-  badges: number;
   /** Widest date text, padding included. */
   date: number;
+  /** A short id, padding included. */
+  sha: number;
+  /** A wide "+n -n" pair, padding included. */
+  size: number;
 }
+
+export const NO_NEEDS: GraphColumnNeeds = { date: 0, sha: 0, size: 0 };
 
 export interface RenderedColumns {
   compact: boolean;
@@ -94,28 +95,49 @@ export interface RenderedColumns {
   widths: Record<VisibleColumn, number>;
 }
 
+/** A fixed column at its stored width, or wider when its text at this size needs it. */
+const grown = (id: ColumnId, stored: number, need: number) => Math.round(clamp(Math.max(stored, need), COLUMN_LIMITS[id].min, COLUMN_LIMITS[id].max));
+
+/** The merged graph width a list `listWidth` wide shows beside `fixed` px of other columns. */
+export function effectiveMergedGraphWidth(layout: CommitTableLayout, listWidth: number, fixed: number): number {
+  const reserved = DETAILS_RESERVE + fixed;
+  return Math.round(Math.min(layout.branches + layout.graph, MERGED_GRAPH_LIMITS.max, Math.max(MERGED_GRAPH_LIMITS.min, listWidth - reserved)));
+}
+
+/**
+ * Splits a merged width narrower than the stored one: the badges give way first (down to a
+ * readable start), then the drawing (down to its minimum), then the rest of the badges.
+ */
+function splitNarrowed(layout: CommitTableLayout, merged: number): { branches: number; graph: number } {
+  let branches = layout.branches;
+  let graph = layout.graph;
+  let over = branches + graph - merged;
+  if (over <= 0) return { branches, graph };
+  const fromBadges = Math.min(over, Math.max(0, branches - BADGE_KEEP));
+  branches -= fromBadges;
+  over -= fromBadges;
+  const fromGraph = Math.min(over, Math.max(0, graph - COLUMN_LIMITS.graph.min));
+  graph -= fromGraph;
+  over -= fromGraph;
+  branches = Math.max(0, branches - over);
+  return { branches, graph: merged - branches };
+}
+
 /** The widths a list `listWidth` wide shows. */
-export function renderColumns(layout: CommitTableLayout, listWidth: number, needs: GraphColumnNeeds): RenderedColumns {
+export function renderColumns(layout: CommitTableLayout, listWidth: number, needs: GraphColumnNeeds = NO_NEEDS): RenderedColumns {
   const compact = listWidth <= COMPACT_LIST_WIDTH;
-  const date = Math.round(clamp(Math.max(layout.date, needs.date), COLUMN_LIMITS.date.min, COLUMN_LIMITS.date.max));
-  const fixed = compact ? 0 : layout.author + date + layout.sha + layout.size;
-  const room = Math.min(MERGED_GRAPH_LIMITS.max, Math.max(MERGED_GRAPH_LIMITS.min, listWidth - DETAILS_RESERVE - fixed));
-  let graph = Math.round(clamp(Math.max(layout.graph, needs.lanes), COLUMN_LIMITS.graph.min, COLUMN_LIMITS.graph.max));
-  let branches = Math.round(Math.max(0, Math.min(layout.branches, needs.badges)));
-  if (branches + graph > room) {
-    // Short of room: the lanes come first, the badges keep a readable start.
-    branches = Math.min(branches, Math.max(Math.min(branches, BADGE_KEEP), room - graph));
-    graph = Math.max(COLUMN_LIMITS.graph.min, room - branches);
-    branches = Math.max(0, Math.min(branches, room - graph));
-  }
-  if (branches + graph < MERGED_GRAPH_LIMITS.min) graph = MERGED_GRAPH_LIMITS.min - branches;
-  const merged = branches + graph;
+  const date = grown("date", layout.date, needs.date);
+  const sha = grown("sha", layout.sha, needs.sha);
+  const size = grown("size", layout.size, needs.size);
+  const fixed = compact ? 0 : layout.author + date + sha + size;
+  const merged = effectiveMergedGraphWidth(layout, listWidth, fixed);
+  const { branches, graph } = splitNarrowed(layout, merged);
   const details = Math.max(COLUMN_LIMITS.details.min, listWidth - merged - fixed);
   return {
     compact,
     branches,
     graph,
-    widths: { graph: merged, details, author: layout.author, date, sha: layout.sha, size: layout.size },
+    widths: { graph: merged, details, author: layout.author, date, sha, size },
   };
 }
 

@@ -1,7 +1,8 @@
 import { describe, expect, it } from "vitest";
 import { composeHistoryRows } from "./composeRows";
 import { drawGraphFrame, type GraphFrame } from "./drawGraph";
-import { commit, linear, mergedFeature, ref } from "./graphFixtures.testSupport";
+import { commit, linear, mergedFeature, parallelTopics, ref } from "./graphFixtures.testSupport";
+import { viewportLaneProjection } from "./laneProjection";
 import { buildGraphModel } from "./graphModel";
 import { DARK_GRAPH_THEME, LIGHT_GRAPH_THEME } from "./graphTheme";
 import type { HistoryCommit, StashEntry } from "../types";
@@ -205,5 +206,58 @@ describe("drawGraphFrame: edges", () => {
     const ctx = draw({ ...frameFor(linear(2)), rows: model.rows, labels: model.labels, edges: model.edges, end: model.rows.length });
     const draftConnector = ctx.strokes.find((s) => s.points[0][1] === 15 && s.points.at(-1)![1] === 30)!;
     expect(draftConnector.dash).toEqual([3, 4]);
+  });
+});
+
+describe("drawGraphFrame: nodes at the drawing's edges", () => {
+  // A 40-lane history in a 140 px drawing, viewport at the bottom: rows 61 … 80.
+  const commits = parallelTopics(40);
+  const model = buildGraphModel({ commits, headId: null, pinnedBranches: [], stashes: [], workingTree: null, optimisticCommit: null });
+  const viewport = 600;
+  const start = model.rows.length - viewport / 30;
+  const projection = viewportLaneProjection(model.rows, model.edges, 0, start, model.rows.length);
+  const frameAt = (graphScrollLeft: number): GraphFrame => ({
+    ...frameFor(commits),
+    start,
+    end: model.rows.length,
+    scrollTop: start * 30,
+    viewportHeight: viewport,
+    projection,
+    graphScrollLeft,
+  });
+
+  it("draws every node whole inside the drawing and leaves out those past its edge", () => {
+    const ctx = new RecordingContext();
+    const { hiddenNodes } = drawGraphFrame(ctx, frameAt(0));
+    const nodes = ctx.nodes().filter((node) => node.r <= 10);
+    for (const node of nodes) {
+      expect(node.x - node.r).toBeGreaterThanOrEqual(0);
+      expect(node.x + node.r).toBeLessThanOrEqual(140);
+    }
+    // Lanes 0 … 5 fit (lane 5's centre at 116 px); the topics on lanes 6 … 19 are out of sight.
+    expect(nodes).toHaveLength(20 - hiddenNodes.length);
+    expect(hiddenNodes.map((i) => model.rows[i].lane)).toEqual([19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6]);
+  });
+
+  it("reaches every node by the sideways scroll", () => {
+    const seen = new Set<number>();
+    const content = 32 + 20 * (projection.lanes - 1);
+    for (let left = 0; left <= content - 140; left += 100) {
+      const ctx = new RecordingContext();
+      const { hiddenNodes } = drawGraphFrame(ctx, frameAt(left));
+      for (let i = start; i < model.rows.length; i += 1) if (!hiddenNodes.includes(i)) seen.add(i);
+      for (const node of ctx.nodes().filter((n) => n.r <= 10)) expect(node.x - node.r >= 0 && node.x + node.r <= 140).toBe(true);
+    }
+    expect(seen.size).toBe(20);
+  });
+
+  it("fits all thirteen lanes of twelve topics in a drawing of their width", () => {
+    const topics = parallelTopics(12);
+    const twelve = buildGraphModel({ commits: topics, headId: "m12", pinnedBranches: [], stashes: [], workingTree: null, optimisticCommit: null });
+    const all = viewportLaneProjection(twelve.rows, twelve.edges, 0, 0, twelve.rows.length);
+    const ctx = new RecordingContext();
+    const drawn = drawGraphFrame(ctx, { ...frameFor(topics, { headId: "m12" }), width: 32 + 20 * 12, projection: all });
+    expect(drawn.hiddenNodes).toEqual([]);
+    expect(ctx.nodes().filter((n) => n.r <= 10)).toHaveLength(twelve.rows.length);
   });
 });

@@ -92,7 +92,7 @@ interface Connector {
   dashed: boolean;
 }
 
-export function drawGraphFrame(ctx: GraphContext, frame: GraphFrame): void {
+export function drawGraphFrame(ctx: GraphContext, frame: GraphFrame): DrawnFrame {
   const { rows, labels, edges, start, end, theme } = frame;
   const dpr = frame.devicePixelRatio > 0 ? frame.devicePixelRatio : 1;
   ctx.setTransform(dpr, 0, 0, dpr, 0, 0);
@@ -263,9 +263,34 @@ export function drawGraphFrame(ctx: GraphContext, frame: GraphFrame): void {
     ctx.stroke();
   }
 
-  // 3. Nodes.
-  for (let i = start; i < end; i += 1) drawNode(ctx, frame, i, x(rows[i].lane) + (frame.nodeShift?.(rows[i].id) ?? 0), top(i) + ROW / 2, rowColor(i));
+  // 3. Nodes: only those that fit the drawing whole; a lane scrolled past an edge shows its
+  // lines but no cut node (the view marks the lanes out of sight).
+  const hiddenNodes: number[] = [];
+  for (let i = start; i < end; i += 1) {
+    const cx = x(rows[i].lane) + (frame.nodeShift?.(rows[i].id) ?? 0);
+    const extent = nodeExtent(frame, rows[i]);
+    if (cx - extent < 0 || cx + extent > frame.width) {
+      hiddenNodes.push(i);
+      continue;
+    }
+    drawNode(ctx, frame, i, cx, top(i) + ROW / 2, rowColor(i));
+  }
   ctx.setLineDash(SOLID);
+  return { hiddenNodes };
+}
+
+/** What one frame left out. */
+export interface DrawnFrame {
+  /** Rows whose node lies (partly) outside the drawing and was not drawn. */
+  hiddenNodes: number[];
+}
+
+/** How far a row's node reaches from its centre: fill, outline and the HEAD ring. */
+export function nodeExtent(frame: Pick<GraphFrame, "selectedId" | "selectedIds" | "compareEndpoints" | "headId">, row: HistoryRow): number {
+  const selected = row.id === frame.selectedId || frame.selectedIds.has(row.id);
+  const radius = (row.parents.length >= 2 ? 5 : 9) + (selected ? 1 : 0);
+  if (!row.kind && row.id === frame.headId) return radius + 4 + 1;
+  return radius + (selected || frame.compareEndpoints.has(row.id) ? 1.5 : 1);
 }
 
 function bridgeConnector(

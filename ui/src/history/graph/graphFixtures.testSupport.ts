@@ -60,3 +60,21 @@ export function mergedFeature(): HistoryCommit[] {
     commit({ id: "m2", parents: [] }),
   ];
 }
+
+/**
+ * `topics` topic branches that fork from one base and run side by side, merged into main one
+ * after another: the merges m{topics} … m1 on lane 0, then the topic commits t{topics} … t1 on
+ * lanes topics … 1, then the base. The widest row uses topics + 1 lanes.
+ */
+export function parallelTopics(topics: number): HistoryCommit[] {
+  const range = (from: number, to: number) => Array.from({ length: Math.max(0, to - from + 1) }, (_, i) => from + i);
+  const merges = range(1, topics)
+    .reverse()
+    .map((j) =>
+      commit({ id: `m${j}`, parents: [j === 1 ? "base" : `m${j - 1}`, `t${j}`], parentLanes: [0, j], passing: range(j + 1, topics), author: "Grace Hopper" }),
+    );
+  const tips = range(1, topics)
+    .reverse()
+    .map((i) => commit({ id: `t${i}`, lane: i, parents: ["base"], parentLanes: [0], passing: [0, ...range(1, i - 1)], refs: [ref("branch", `topic-${i}`)] }));
+  return [...merges, ...tips, commit({ id: "base", parents: [] })];
+}

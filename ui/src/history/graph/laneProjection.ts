@@ -116,3 +116,21 @@ export class ProjectionThrottle {
     this.apply(next);
   }
 }
+
+/** How far a plain node reaches from its lane's centre: radius 9 and half its outline. */
+const NODE_REACH = 10;
+
+/**
+ * Projected lanes near the viewport whose nodes do not fit the drawing `width` px wide at the
+ * sideways scroll `graphScrollLeft`: those past its left edge and those past its right edge.
+ */
+export function lanesOutOfSight(lanes: number, width: number, graphScrollLeft: number): { left: number; right: number } {
+  let left = 0;
+  let right = 0;
+  for (let lane = 0; lane < lanes; lane += 1) {
+    const x = GRAPH_PADDING + LANE_SPACING * lane - graphScrollLeft;
+    if (x - NODE_REACH < 0) left += 1;
+    else if (x + NODE_REACH > width) right += 1;
+  }
+  return { left, right };
+}
