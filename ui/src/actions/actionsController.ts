@@ -35,9 +35,10 @@ import {
   renameStash as renameStashCommand,
 } from "../ipc";
 import type { StashEntry } from "../history/types";
-import { changeStash, renameStash, stashChanges, type StashActionDependencies, type StashBackend } from "../stashes/stashActions";
+import { changedTrackedFiles, changeStash, renameStash, stashChanges, type StashActionDependencies, type StashBackend } from "../stashes/stashActions";
 import { replaceShownStashes } from "../stashes/shownStashes";
 import { workspace } from "../store/workspace";
+import { workingTree } from "../store/repositoryControllers";
 import {
   cherryPickCommit,
   cherryPickSelection,
@@ -153,6 +154,7 @@ const stashDependencies: StashActionDependencies = {
   backend: stashBackend,
   dialogs: actionDialogs,
   showStashes: replaceShownStashes,
+  changedFiles: () => changedTrackedFiles(workingTree.getState().entries),
 };
 
 const moveChangesDependencies: MoveChangesDependencies = { host, dialogs: actionDialogs, moveWorktreeChanges };

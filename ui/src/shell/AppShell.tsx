@@ -20,6 +20,7 @@ import { SyncTitleBarActions } from "../sync/SyncTitleBarActions";
 import { PullRequestTabButton, PullRequestTabView } from "../hosting/pulls/PullRequestTab";
 import { pullRequestTables, usePullRequestTables } from "../hosting/pulls/pullRequestTables";
 import { ToastStack } from "./ToastStack";
+import { BackgroundFailureBadge } from "../refresh/BackgroundFailureBadge";
 import { openDialogVisible } from "./transientUi";
 import { useAgentWorkspace } from "../agents/workspace/AgentWorkspaceProvider";
 import { AgentTitleBarButton } from "../agents/column/AgentTitleBarButton";
@@ -93,6 +94,7 @@ export function AppShell() {
         actions={
           hasRepository ? (
             <>
+              <BackgroundFailureBadge />
               <SyncTitleBarActions />
               <AgentTitleBarButton workspace={agents} />
             </>
@@ -111,6 +113,8 @@ export function AppShell() {
       {hasRepository && (
         <ToastStack
           error={state.command.error ?? releaseError}
+          details={state.command.error === null ? null : state.command.errorDetails}
+          waysOut={state.command.error === null ? [] : state.command.errorWaysOut}
           message={state.command.message}
           onDismiss={() => {
             setReleaseError(null);

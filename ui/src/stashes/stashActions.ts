@@ -3,6 +3,8 @@
 // one runs at a time, a failure shows the backend's text and the repository and working tree
 // are read again either way.
 import { runRepositoryAction, type ActionDialogs, type ActionHost } from "../actions/actionFrame";
+import type { FailureContext } from "../ipc/failurePresentation";
+import type { WorkingTreeStatusEntry } from "../repository/types";
 import type { StashEntry } from "../history/types";
 import {
   createdMessage,
@@ -36,6 +38,38 @@ export interface StashActionDependencies {
   dialogs: ActionDialogs;
   /** Puts the answered list in place of the shown one. */
   showStashes(path: string, stashes: StashEntry[]): void;
+  /** The tracked files with uncommitted changes, as the working tree was last read. */
+  changedFiles(): readonly string[];
+}
+
+/** The tracked files whose changes are not committed (staged or not), each once. */
+export function changedTrackedFiles(entries: readonly WorkingTreeStatusEntry[]): string[] {
+  const files: string[] = [];
+  for (const entry of entries) {
+    if (entry.ignored || entry.untracked || !(entry.staged || entry.unstaged)) continue;
+    if (!files.includes(entry.path)) files.push(entry.path);
+  }
+  return files;
+}
+
+/** "a.txt has local changes", "a.txt and b.txt have ...", "a.txt and 2 other files have ...". */
+export function localChangesInWords(files: readonly string[]): string {
+  if (files.length === 1) return `${files[0]} has local changes`;
+  if (files.length === 2) return `${files[0]} and ${files[1]} have local changes`;
+  return `${files[0]} and ${files.length - 1} other files have local changes`;
+}
+
+// Applying or popping over uncommitted changes: the failure names them and offers to stash
+// them first; the list is the one the user saw when choosing the action.
+function stashChangeFailure(deps: StashActionDependencies, kind: StashChange, stash: StashEntry): FailureContext {
+  const verb = kind === "delete" ? "drop" : kind;
+  if (kind === "delete") return { action: `${verb} ${stash.reference}` };
+  const changed = deps.changedFiles();
+  return {
+    action: `${verb} ${stash.reference}`,
+    because: changed.length > 0 ? localChangesInWords(changed) : undefined,
+    waysOut: (failure) => (changed.length > 0 && failure === "unclassified" ? [{ label: "Stash changes first", run: () => void stashChanges(deps) }] : []),
+  };
 }
 
 const change = {
@@ -50,7 +84,7 @@ export function changeStash(deps: StashActionDependencies, kind: StashChange, st
     const stashes = await change[kind](deps.backend)({ path, reference: stash.reference, expectedCommit: stash.commit });
     deps.showStashes(path, stashes);
     return { repository: await deps.host.reread(path), select: null, message: stashChangeMessage(kind, stash.reference) };
-  });
+  }, stashChangeFailure(deps, kind, stash));
 }
 
 export function renameStash(deps: StashActionDependencies, stash: StashEntry): Promise<void> {
