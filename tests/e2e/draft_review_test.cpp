@@ -280,7 +280,8 @@ TEST(DraftReviewJourney, CtrlZAfterACommitUndoesNothingAndSaysWhy) {
       staged: paths("staged"), unstaged: paths("unstaged") };
   )JS"));
   ASSERT_TRUE(refused.has_value()) << refused.error();
-  EXPECT_EQ((*refused)["text"], "Git failed: Cannot undo Commit: it made a commit.");
+  // The program's own refusal, said without the "Git failed: " of a failed git run.
+  EXPECT_EQ((*refused)["text"], "Cannot undo Commit: it made a commit.");
   EXPECT_EQ((*refused)["staged"], Json::array());
   EXPECT_EQ(fixture_git(repository, {"rev-parse", "HEAD"}), head);
   EXPECT_EQ(fixture_git(repository, {"ls-files", "-s"}), index);

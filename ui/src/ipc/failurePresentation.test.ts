@@ -61,6 +61,12 @@ describe("how each kind of failure is shown", () => {
       { tone: "error", text: "The remote has commits that are not here yet. Pull, then try again.", details: "! [rejected] main -> main (fetch first)" },
     ],
     [
+      "a refusal of the program's that came without its class",
+      failure("Git failed: worktree destination already exists: /w/x", "unclassified"),
+      { tone: "error", text: "Worktree destination already exists: /w/x." },
+    ],
+    ["a sentence of the program's alone, with no git output", failure("Git failed: Cannot undo Commit: it made a commit.", "unclassified"), { tone: "error", text: "Cannot undo Commit: it made a commit." }],
+    [
       "the program's own sentence ahead of git's output leads, git's output is the details",
       failure("Git failed: Completed 1 of 3 tag pushes before the push for `t2` failed. Refresh remote tags before retrying.\n\nTo /o.git\n ! [remote rejected] t2 -> t2", "unclassified"),
       { tone: "error", text: "Completed 1 of 3 tag pushes before the push for `t2` failed. Refresh remote tags before retrying.", details: "To /o.git\n ! [remote rejected] t2 -> t2" },

@@ -79,23 +79,37 @@ function capitalise(text: string): string {
   return text === "" ? text : text[0].toUpperCase() + text.slice(1);
 }
 
-/** A sentence of the program's, on a line of its own ahead of git's output: "Completed 1 of 3
- * tag pushes ... before retrying.\n\n<git's output>". */
-function leadingSentence(payload: string): { sentence: string; rest: string } | null {
+/** A sentence of the program's, on a line of its own ahead of git's output ("Completed 1 of 3
+ * tag pushes ... before retrying.\n\n<git's output>"), or alone. */
+function leadingSentence(payload: string, gitFailure: GitFailure): { sentence: string; rest: string } | null {
   const split = payload.indexOf("\n\n");
-  if (split < 0) return null;
+  // A failure of a known class is said by its class; a line of git's is no refusal of ours.
+  if (split < 0 && gitFailure !== "unclassified") return null;
+  // A single line of the program's ("Cannot undo Commit: it made a commit.", "worktree
+  // destination already exists: …") is all there is; said as a sentence.
+  if (split < 0) return isProgramLine(payload.trim()) ? { sentence: sentenceOf(payload.trim()), rest: "" } : null;
   const first = payload.slice(0, split);
   const rest = payload.slice(split + 2).trim();
-  if (rest === "" || first.includes("\n") || !/^[A-Z]/.test(first) || !/[.!?]$/.test(first)) return null;
+  if (rest === "" || !isSentence(first)) return null;
   return { sentence: first, rest };
 }
+
+// git's own lines begin with a tag ("fatal:", "error:", "hint:"), a blank or a push report's
+// mark; the program's own are sentences.
+const isSentence = (text: string): boolean => !text.includes("\n") && /^[A-Z]/.test(text) && /[.!?]$/.test(text);
+const isProgramLine = (text: string): boolean =>
+  text !== "" && !text.includes("\n") && !/^(?:fatal|error|warning|hint|remote|usage):/i.test(text) && !/^[\s!=+*-]|^To /.test(text);
+const sentenceOf = (text: string): string => {
+  const capitalised = text[0].toUpperCase() + text.slice(1);
+  return /[.!?]$/.test(capitalised) ? capitalised : `${capitalised}.`;
+};
 
 /** A failed git run: the program's sentence, and git's own words as the details. */
 function gitRunFailure(failure: unknown, payload: string, gitFailure: GitFailure, context: FailureContext, platform: GuidancePlatform): { text: string; details: string } {
   const guidanceAt = payload.indexOf(HTTPS_GUIDANCE);
   const guidance = guidanceAt < 0 ? "" : payload.slice(guidanceAt);
   const output = guidanceAt < 0 ? payload : payload.slice(0, guidanceAt);
-  const lead = leadingSentence(output);
+  const lead = leadingSentence(output, gitFailure);
   const because = gitFailure === "unclassified" && context.because ? context.because : cause(gitFailure);
   let text: string;
   if (lead) text = lead.sentence;

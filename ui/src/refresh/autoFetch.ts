@@ -154,9 +154,10 @@ export class AutoFetcher {
   // The badge names the remote when there is only one; the sentence and git's output wait
   // behind it. An authentication failure keeps the note that automatic fetches are paused.
   private quietFailure(repository: RepositorySnapshot, failure: unknown, authentication: boolean) {
-    const shown = presentFailure(failure, undefined, { action: "fetch automatically" });
+    const only = repository.remotes.length === 1 ? repository.remotes[0].name : null;
+    const shown = presentFailure(failure, undefined, { action: only ? `fetch ${only}` : "fetch the remotes", because: "the remote could not be reached" });
     const kind = gitFailureOf(failure);
-    const unreachable = repository.remotes.length === 1 && (kind === "unclassified" || kind === "notARepository" || kind === "timedOut");
+    const unreachable = only !== null && (kind === "unclassified" || kind === "notARepository" || kind === "timedOut");
     const badge = authentication ? "Fetch paused" : unreachable ? `${repository.remotes[0].name} unreachable` : "Fetch failed";
     const text = authentication ? `${shown.text}\n\n${AUTH_PAUSE_NOTE}` : shown.text;
     return { path: repository.path, badge, tone: shown.tone, text, details: shown.details };

@@ -212,7 +212,7 @@ describe("automatic fetch", () => {
     await auto.run();
     // No toast: the title bar's badge holds the failure, git's words behind it.
     expect(store.getState().command.error).toBeNull();
-    expect(auto.failures.getState()).toMatchObject({ badge: "origin unreachable", text: "Couldn't fetch automatically: Git stopped with an error.", details: failure.slice(12) });
+    expect(auto.failures.getState()).toMatchObject({ badge: "origin unreachable", text: "Couldn't fetch origin: the remote could not be reached.", details: failure.slice(12) });
     clock = 4 * 60_000;
     await auto.run();
     expect(fetch).toHaveBeenCalledTimes(1);
@@ -224,7 +224,7 @@ describe("automatic fetch", () => {
     expect(store.getState().command.error).toBeNull();
     expect(auto.failures.getState()).toMatchObject({
       badge: "Fetch paused",
-      text: `Couldn't fetch automatically: the remote refused the credentials.\n\n${AUTH_PAUSE_NOTE}`,
+      text: `Couldn't fetch origin: the remote refused the credentials.\n\n${AUTH_PAUSE_NOTE}`,
       details: failure.slice(12),
     });
     clock = 10 ** 10;

@@ -107,7 +107,13 @@ export function AppShell() {
       />
       {pullRequestTab.active && <PullRequestTabView />}
       <div className="app-view" hidden={pullRequestTab.active}>
-        {hasRepository ? <Workspace /> : <EmptyState error={repositoryError} loading={state.loading} onAddRepository={openDialog} />}
+        {hasRepository ? <Workspace /> : <EmptyState
+            error={repositoryError}
+            cause={state.repositoryErrorCause}
+            loading={state.loading}
+            onAddRepository={openDialog}
+            onLocate={() => void workspace.chooseRepository()}
+          />}
       </div>
       {hasRepository && !pullRequestTab.active && <WindowAgentColumn workspace={agents} />}
       {hasRepository && (

@@ -60,6 +60,10 @@ export function ToastStack({
     <div className="toast-stack" aria-live="polite" style={{ left: anchor.left, bottom: anchor.bottom }}>
       {text && (
         <div className={`toast ${error ? "toast-error" : "toast-message"}`} role={error ? "alert" : "status"}>
+          {/* First in the page's order (drawn last): the toast's first button always dismisses it. */}
+          <button type="button" className="icon-button toast-dismiss" aria-label="Dismiss notification" title="Dismiss notification" onClick={onDismiss}>
+            <Icon name="dismiss" />
+          </button>
           <div className="toast-body">
             <span className="toast-text">{shownText(text)}</span>
             {buttons.length > 0 && (
@@ -78,9 +82,6 @@ export function ToastStack({
               </details>
             )}
           </div>
-          <button type="button" className="icon-button" aria-label="Dismiss notification" title="Dismiss notification" onClick={onDismiss}>
-            <Icon name="dismiss" />
-          </button>
         </div>
       )}
     </div>

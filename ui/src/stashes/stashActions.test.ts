@@ -31,12 +31,12 @@ class FakeStashes implements StashBackend {
   createStash = this.answer("create");
 }
 
-function setUp(answers: ConstructorParameters<typeof ScriptedDialogs>[0] = {}, changed: readonly string[] = []) {
+function setUp(answers: ConstructorParameters<typeof ScriptedDialogs>[0] = {}, changed: readonly string[] = [], inStash: readonly string[] = changed) {
   const host = new FakeHost();
   const backend = new FakeStashes();
   const dialogs = new ScriptedDialogs(answers);
   const shown: [string, StashEntry[]][] = [];
-  const deps = { host, backend, dialogs, showStashes: (path: string, stashes: StashEntry[]) => shown.push([path, stashes]), changedFiles: () => changed };
+  const deps = { host, backend, dialogs, showStashes: (path: string, stashes: StashEntry[]) => shown.push([path, stashes]), changedFiles: () => changed, stashFiles: async () => inStash };
   return { host, backend, dialogs, shown, deps };
 }
 
@@ -73,7 +73,7 @@ describe("stash flows", () => {
   });
 
   it("an apply git refused over local changes names them, offers to stash them and keeps git's words for Details", async () => {
-    const { backend, host, deps } = setUp({}, ["a.txt"]);
+    const { backend, host, deps } = setUp({}, ["a.txt", "b.txt"], ["a.txt", "c.txt"]);
     const output = "error: Your local changes to the following files would be overwritten by merge:\n\ta.txt\nAborting";
     backend.failure = backendFailure(`Git failed: ${output}`);
     await changeStash(deps, "apply", OLDER);

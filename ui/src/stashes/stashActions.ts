@@ -3,6 +3,7 @@
 // one runs at a time, a failure shows the backend's text and the repository and working tree
 // are read again either way.
 import { runRepositoryAction, type ActionDialogs, type ActionHost } from "../actions/actionFrame";
+import { gitFailureOf } from "../ipc/errors";
 import type { FailureContext } from "../ipc/failurePresentation";
 import type { WorkingTreeStatusEntry } from "../repository/types";
 import type { StashEntry } from "../history/types";
@@ -40,6 +41,8 @@ export interface StashActionDependencies {
   showStashes(path: string, stashes: StashEntry[]): void;
   /** The tracked files with uncommitted changes, as the working tree was last read. */
   changedFiles(): readonly string[];
+  /** The files a stash changes; fails when they cannot be read. */
+  stashFiles(path: string, stash: StashEntry): Promise<readonly string[]>;
 }
 
 /** The tracked files whose changes are not committed (staged or not), each once. */
@@ -59,17 +62,16 @@ export function localChangesInWords(files: readonly string[]): string {
   return `${files[0]} and ${files.length - 1} other files have local changes`;
 }
 
-// Applying or popping over uncommitted changes: the failure names them and offers to stash
-// them first; the list is the one the user saw when choosing the action.
-function stashChangeFailure(deps: StashActionDependencies, kind: StashChange, stash: StashEntry): FailureContext {
-  const verb = kind === "delete" ? "drop" : kind;
-  if (kind === "delete") return { action: `${verb} ${stash.reference}` };
+// Applying or popping over uncommitted changes: the failure names the changed files the stash
+// also changes (all changed files when its own cannot be read) and offers to stash them first.
+async function overLocalChanges(deps: StashActionDependencies, path: string, stash: StashEntry, context: FailureContext): Promise<void> {
   const changed = deps.changedFiles();
-  return {
-    action: `${verb} ${stash.reference}`,
-    because: changed.length > 0 ? localChangesInWords(changed) : undefined,
-    waysOut: (failure) => (changed.length > 0 && failure === "unclassified" ? [{ label: "Stash changes first", run: () => void stashChanges(deps) }] : []),
-  };
+  if (changed.length === 0) return;
+  const touched = await deps.stashFiles(path, stash).catch(() => changed);
+  const both = changed.filter((file) => touched.includes(file));
+  const named = both.length > 0 ? both : changed;
+  context.because = localChangesInWords(named);
+  context.waysOut = (failure) => (failure === "unclassified" ? [{ label: "Stash changes first", run: () => void stashChanges(deps) }] : []);
 }
 
 const change = {
@@ -79,12 +81,24 @@ const change = {
 } satisfies Record<StashChange, (backend: StashBackend) => (args: StashArguments) => Promise<StashEntry[]>>;
 
 export function changeStash(deps: StashActionDependencies, kind: StashChange, stash: StashEntry): Promise<void> {
-  return runRepositoryAction(deps.host, async (path) => {
-    if (!(await deps.dialogs.confirm(stashConfirmation(kind, stash)))) return null;
-    const stashes = await change[kind](deps.backend)({ path, reference: stash.reference, expectedCommit: stash.commit });
-    deps.showStashes(path, stashes);
-    return { repository: await deps.host.reread(path), select: null, message: stashChangeMessage(kind, stash.reference) };
-  }, stashChangeFailure(deps, kind, stash));
+  // Read by the frame once the flow failed: the flow adds what stood in the way.
+  const failure: FailureContext = { action: `${kind === "delete" ? "drop" : kind} ${stash.reference}` };
+  return runRepositoryAction(
+    deps.host,
+    async (path) => {
+      if (!(await deps.dialogs.confirm(stashConfirmation(kind, stash)))) return null;
+      let stashes: StashEntry[];
+      try {
+        stashes = await change[kind](deps.backend)({ path, reference: stash.reference, expectedCommit: stash.commit });
+      } catch (refused) {
+        if (kind !== "delete" && gitFailureOf(refused) === "unclassified") await overLocalChanges(deps, path, stash, failure);
+        throw refused;
+      }
+      deps.showStashes(path, stashes);
+      return { repository: await deps.host.reread(path), select: null, message: stashChangeMessage(kind, stash.reference) };
+    },
+    failure,
+  );
 }
 
 export function renameStash(deps: StashActionDependencies, stash: StashEntry): Promise<void> {

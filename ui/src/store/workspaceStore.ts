@@ -130,7 +130,7 @@ export function createWorkspaceStore(options: WorkspaceStoreOptions = {}) {
     try {
       await work();
     } catch (failure) {
-      set({ repositoryError: errorMessage(failure) });
+      set({ repositoryError: errorMessage(failure), repositoryErrorCause: failure });
     } finally {
       set({ loading: false });
     }

@@ -49,6 +49,8 @@ export interface WorkspaceState {
   activeCloneTarget: { parent: string; directoryName: string } | null;
   cloneDialogOpen: boolean;
   repositoryError: string | null;
+  /** The failure behind the repository error when a command raised it, for its kind. */
+  repositoryErrorCause?: unknown;
   /** The last open that failed (its message), until the next open starts: the status shows it. */
   openFailure: string | null;
   command: CommandState;
