@@ -448,7 +448,7 @@ TEST(DraftReviewJourney, TheUnstagedSideDiscardsOnlyWhatItsQuestionShowed) {
     return { error: draftError(), unstaged: paths("unstaged") };
   )JS"));
   ASSERT_TRUE(refused.has_value()) << refused.error();
-  EXPECT_EQ((*refused)["error"], "Git failed: selected file changed; review the discard again");
+  EXPECT_EQ((*refused)["error"], "Selected file changed; review the discard again.");
   EXPECT_EQ(read_fixture_file(repository / "src/a.txt"), "alpha\n");
   EXPECT_EQ(read_fixture_file(repository / "src/b.txt"), "beta saved after the question\n");
   EXPECT_EQ(read_fixture_file(repository / "later.txt"), "later\n");

@@ -116,7 +116,7 @@ TEST_F(RemoteTagsJourney, AMovedTagIsReconciledTagsOnACommitStopAtARefusalAndATa
             "before retrying.");
   const std::string details = partial["shown"]["details"];
   EXPECT_NE(details.find("refs/tags/t2 is not accepted here"), std::string::npos) << details;
-  EXPECT_EQ(partial["shown"]["buttons"], Json::array({"Open Logs"}));
+  EXPECT_EQ(partial["shown"]["buttons"], Json::array({"Retry", "Open Logs"}));
   EXPECT_TRUE(has_ref(clones.origin, "refs/tags/t1"));
   EXPECT_FALSE(has_ref(clones.origin, "refs/tags/t2"));
   EXPECT_FALSE(has_ref(clones.origin, "refs/tags/t3"));
