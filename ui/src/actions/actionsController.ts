@@ -35,7 +35,6 @@ import {
   queryStashDetails,
   renameStash as renameStashCommand,
 } from "../ipc";
-import type { CommitDetailsResult } from "../ipc/generated/commandResults";
 import type { StashEntry } from "../history/types";
 import { changedTrackedFiles, changeStash, renameStash, stashChanges, type StashActionDependencies, type StashBackend } from "../stashes/stashActions";
 import { replaceShownStashes } from "../stashes/shownStashes";
@@ -158,7 +157,7 @@ const stashDependencies: StashActionDependencies = {
   showStashes: replaceShownStashes,
   changedFiles: () => changedTrackedFiles(workingTree.getState().entries),
   stashFiles: async (path, stash) =>
-    ((await queryStashDetails({ path, reference: stash.reference, expectedCommit: stash.commit, generation: 0 })) as CommitDetailsResult).commit.files.map((file) => file.path),
+    (await queryStashDetails({ path, reference: stash.reference, expectedCommit: stash.commit, generation: 0 })).commit.files.map((file) => file.path),
 };
 
 const moveChangesDependencies: MoveChangesDependencies = { host, dialogs: actionDialogs, moveWorktreeChanges };
