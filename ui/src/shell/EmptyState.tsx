@@ -34,7 +34,16 @@ export function EmptyState({
         {shown && (
           <div className="repository-error" role="alert">
             {shown.heading && <h2 className="repository-error-heading">{shown.heading}</h2>}
-            <p className="repository-error-text">{shown.text}</p>
+            <p className="repository-error-text">
+              {shown.pathAt === null ? (
+                shown.text
+              ) : (
+                <>
+                  {shown.text.slice(0, shown.pathAt)}
+                  <code className="repository-error-path">{shown.text.slice(shown.pathAt)}</code>
+                </>
+              )}
+            </p>
             {browserFailed && <p>{browserFailureLine()}</p>}
             {shown.offerGitInstall && (
               <button type="button" className="secondary" onClick={installGit}>

@@ -15,14 +15,20 @@ export interface EmptyStateError {
   offerGitInstall: boolean;
   /** The folder the error names is gone: the way out is to find it where it went. */
   offerLocate: boolean;
+  /** Where the text names a path at its end: the words before it, drawn apart so the path
+   * wraps as a path and never at one of its hyphens. */
+  pathAt: number | null;
 }
 
 export function emptyStateError(error: string, cause?: unknown): EmptyStateError {
-  const plain: EmptyStateError = { heading: null, text: error, details: null, offerGitInstall: false, offerLocate: false };
+  const plain: EmptyStateError = { heading: null, text: error, details: null, offerGitInstall: false, offerLocate: false, pathAt: null };
   if (error.startsWith(GIT_MISSING_PREFIX)) return { ...plain, text: `Git could not be started:${error.slice(GIT_MISSING_PREFIX.length)}`, offerGitInstall: true };
   // The kind is only trusted when it came with this very message.
   const known = cause !== undefined && cause !== null && errorMessage(cause) === error;
-  if (known && errorKind(cause) === "repositoryNotFound") return { ...plain, heading: "Folder not found", offerLocate: true };
+  if (known && errorKind(cause) === "repositoryNotFound") {
+    const colon = error.indexOf(": ");
+    return { ...plain, heading: "Folder not found", offerLocate: true, pathAt: colon < 0 ? null : colon + 2 };
+  }
   if (!known || errorKind(cause) !== "gitFailed") return plain;
   const shown = presentFailure(cause, undefined, { action: "open this folder" });
   return { ...plain, text: shown.text, details: shown.details };

@@ -40,12 +40,12 @@ describe("the empty state's error", () => {
     ["a Git that could not start", "Git is not installed or could not be started: No such file", { text: "Git could not be started: No such file", offerGitInstall: true }],
     ["the prefix elsewhere in the text", "Oops. Git is not installed or could not be started:", {}],
   ] as const)("%s", (_name, error, shown) => {
-    expect(emptyStateError(error)).toEqual({ heading: null, text: error, details: null, offerGitInstall: false, offerLocate: false, ...shown });
+    expect(emptyStateError(error)).toEqual({ heading: null, text: error, details: null, offerGitInstall: false, offerLocate: false, pathAt: null, ...shown });
   });
 
   it("a folder that is gone gets a heading and the offer to locate it, keeping the backend's words", () => {
     const error = "repository path does not exist: /w/gone";
-    expect(emptyStateError(error, backendFailure(error, "unclassified", "repositoryNotFound"))).toMatchObject({ heading: "Folder not found", text: error, offerLocate: true });
+    expect(emptyStateError(error, backendFailure(error, "unclassified", "repositoryNotFound"))).toMatchObject({ heading: "Folder not found", text: error, offerLocate: true, pathAt: "repository path does not exist: ".length });
     // A kind that came with another message is not trusted.
     expect(emptyStateError(error, backendFailure("something else", "unclassified", "repositoryNotFound")).offerLocate).toBe(false);
   });
