@@ -45,13 +45,15 @@ TEST(WorkspaceOpenFailures, EachFailedOpenShowsItsMessageAndTheStatusKeepsIt) {
   fs::path locked = place.path() / "locked";
   // A failed git run is said in words, git's own line under Details; a gone folder says so.
   const std::string git_stopped = "Couldn't open this folder: Git stopped with an error.";
-  OpenFailure locked_case{"a folder without permission", locked, git_stopped, "", false, "",
-                          "Permission denied"};
+  OpenFailure locked_case{
+      "a folder without permission", locked, git_stopped, "", false, "", "Permission denied"};
   if (::geteuid() == 0) {
     locked = file / "locked";
-    locked_case = {"a folder without permission", locked,
+    locked_case = {"a folder without permission",
+                   locked,
                    "repository path does not exist: " + locked.string(),
-                   "repository path does not exist: " + locked.string(), false,
+                   "repository path does not exist: " + locked.string(),
+                   false,
                    "Folder not found"};
   } else {
     fs::create_directories(locked);

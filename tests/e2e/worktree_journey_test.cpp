@@ -334,11 +334,10 @@ TEST(WorktreeJourney, AtACommitFromItsMenuWithoutANewBranchTheWorktreeIsDetached
   // Said once, in the dialog that keeps what was typed; no second copy behind it.
   EXPECT_EQ((*refused)["banner"], false);
   refused->erase("banner");
-  EXPECT_EQ(
-      *refused,
-      Json({{"error", "Worktree destination already exists: " + worktree.string() + "."},
-            {"open", true},
-            {"folder", "my_app_" + fixture.head.substr(0, 7)}}));
+  EXPECT_EQ(*refused,
+            Json({{"error", "Worktree destination already exists: " + worktree.string() + "."},
+                  {"open", true},
+                  {"folder", "my_app_" + fixture.head.substr(0, 7)}}));
   screenshot(session, "worktree-create-refused");
   fs::remove(worktree);
 
