@@ -247,13 +247,16 @@ TEST_F(ClaudeComposerJourney, SignInOpensTheTerminalOnClaudesLogin) {
     return {
       title: card.querySelector(".claude-card-title").textContent,
       error: card.querySelector(".claude-card-error").textContent,
+      folded: !card.querySelector(".claude-card-details").open,
       note: [...card.querySelectorAll(".claude-card-status")].map((node) => node.textContent),
       buttons: [...card.querySelectorAll("button")].map((node) => node.textContent),
       line: el(".claude-view .conversation-error")?.textContent ?? null,
     };
   )JS");
   EXPECT_EQ(card["title"], "Claude needs you to sign in again");
+  // Claude Code's own words wait under Details; the title says what happened.
   EXPECT_EQ(card["error"], "Failed to authenticate. API Error: 401 OAuth session expired");
+  EXPECT_EQ(card["folded"], true);
   EXPECT_EQ(card["note"], Json::array({"Complete claude /login in your system terminal, then "
                                        "retry Claude. Vellumark does not receive or store your "
                                        "credentials."}));

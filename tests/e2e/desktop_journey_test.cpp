@@ -244,17 +244,25 @@ TEST_F(DesktopJourney, AnIdeAndAShellArePickedInToolsAndTheSidebarOpensTheReposi
   screenshot(session, "desktop-rail");
 
   // An IDE command that names no program: the backend's message, as a sentence of its own (no
-  // git ran), in the error toast.
+  // git ran), in the error toast, with the way to the setting that names the IDE.
   auto missing = session.in_page(desktop_page(R"JS(
     localStorage.setItem("vellumark.external-ide-path", "no-such-ide");
     click(sidebarButton("Open in IDE"));
     await wait(() => toastKind() === "error" && toast() !== "Configure an IDE command in Settings first.", 10000, "the failure");
-    return { toast: toast(), settings: !!el(".settings-content") };
+    return { toast: toast(), settings: !!el(".settings-content"), buttons: all(".toast-way-out").map((node) => node.textContent) };
   )JS"));
   ASSERT_TRUE(missing.has_value()) << missing.error();
   EXPECT_EQ(*missing, Json({{"toast", "Could not open IDE: No such file or directory."},
-                            {"settings", false}}));
+                            {"settings", false},
+                            {"buttons", Json::array({"Open Settings"})}}));
   screenshot(session, "desktop-sidebar-ide-failure");
+  auto opened_settings = session.in_page(desktop_page(R"JS(
+    click(byText(".toast-way-out", "Open Settings"));
+    await wait(() => el(".settings-content"), 5000, "the settings");
+    return el(".settings-content").dataset.section;
+  )JS"));
+  ASSERT_TRUE(opened_settings.has_value()) << opened_settings.error();
+  EXPECT_EQ(*opened_settings, "tools");
 }
 
 }  // namespace

@@ -63,7 +63,8 @@ inline std::string sync_page(const std::string& body) {
     }, 20000, label));
     const toastAfter = async (what) => {
       await wait(() => toast(), 30000, what);
-      return { text: toast(), kind: toastKind() };
+      return { text: toast(), kind: toastKind(), details: el(".toast-details pre")?.textContent ?? null,
+               buttons: all(".toast-way-out").map((node) => node.textContent) };
     };
   )JS" + body);
 }

@@ -109,11 +109,14 @@ TEST_F(RemoteTagsJourney, AMovedTagIsReconciledTagsOnACommitStopAtARefusalAndATa
                 "Existing remote tags will not be overwritten. If a push fails, earlier "
                 "successful pushes remain on the remote and later tags are not attempted.");
   EXPECT_EQ(partial["shown"]["kind"], "error");
-  const std::string failure = partial["shown"]["text"];
-  EXPECT_NE(failure.find("Completed 1 of 3 tag pushes before the push for `t2` failed."),
-            std::string::npos)
-      << failure;
-  EXPECT_NE(failure.find("refs/tags/t2 is not accepted here"), std::string::npos) << failure;
+  // The backend's sentence leads; what git and the remote printed waits under Details.
+  EXPECT_EQ(partial["shown"]["text"],
+            "Completed 1 of 3 tag pushes before the push for `t2` failed. Earlier successful "
+            "pushes remain on the remote; later tags were not attempted. Refresh remote tags "
+            "before retrying.");
+  const std::string details = partial["shown"]["details"];
+  EXPECT_NE(details.find("refs/tags/t2 is not accepted here"), std::string::npos) << details;
+  EXPECT_EQ(partial["shown"]["buttons"], Json::array({"Retry", "Open Logs"}));
   EXPECT_TRUE(has_ref(clones.origin, "refs/tags/t1"));
   EXPECT_FALSE(has_ref(clones.origin, "refs/tags/t2"));
   EXPECT_FALSE(has_ref(clones.origin, "refs/tags/t3"));

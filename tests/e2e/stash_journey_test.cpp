@@ -299,7 +299,8 @@ TEST(StashJourney, StashApplyPopRenameDeleteUndoAndRecoverALostCommit) {
 }
 
 // The stash apply runs through a git that waits a while first: the menu waits with it, the
-// status says an action runs, and the failure that follows is git's own text.
+// status says an action runs, and the failure that follows names the file in the way, with
+// git's own text under Details.
 TEST(StashJourney, ARunningStashCommandDisablesTheMenuAndItsFailureIsShown) {
   testing::TempDir place;
   StashFixture fixture = make_stash_fixture(place.path() / "stashes");
@@ -344,14 +345,19 @@ TEST(StashJourney, ARunningStashCommandDisablesTheMenuAndItsFailureIsShown) {
   auto failed = session.in_page(stash_page(R"JS(
     await wait(() => toast(), 20000, "the failure");
     await wait(() => el(".titlebar-status").getAttribute("aria-label") !== "Running Git action", 10000);
-    return { text: toast(), kind: toastKind() };
+    const details = el(".toast-details");
+    return { text: toast(), kind: toastKind(), buttons: all(".toast-way-out").map((node) => node.textContent),
+             folded: details ? !details.open : null, details: details?.querySelector("pre").textContent ?? null };
   )JS"),
                                 30s);
   ASSERT_TRUE(failed.has_value()) << failed.error();
+  // The window's sentence, its ways out, and git's own words only under Details.
   EXPECT_EQ((*failed)["kind"], "error");
-  EXPECT_EQ((*failed)["text"].get<std::string>().rfind("Git failed: ", 0), 0u) << (*failed)["text"];
-  EXPECT_NE((*failed)["text"].get<std::string>().find("a.txt"), std::string::npos)
-      << (*failed)["text"];
+  EXPECT_EQ((*failed)["text"], "Couldn't apply stash@{0}: a.txt has local changes.");
+  EXPECT_EQ((*failed)["buttons"], Json::array({"Stash changes first", "Open Logs"}));
+  EXPECT_EQ((*failed)["folded"], true);
+  EXPECT_NE((*failed)["details"].get<std::string>().find("would be overwritten"), std::string::npos)
+      << (*failed)["details"];
   auto refreshed = session.in_page(page("await sleep(1000); return true;"));
   ASSERT_TRUE(refreshed.has_value());
   EXPECT_GT(calls_of(session, "query_working_tree_status").size(), reads_before)

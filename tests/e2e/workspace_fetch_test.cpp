@@ -316,7 +316,7 @@ TEST(WorkspaceFetchJourney, AFetchCancelledFromTheConsoleEndsAsCancelledWithoutA
   screenshot(session, "workspace-auto-fetch-cancelled-dark");
 }
 
-TEST(WorkspaceFetchJourney, AFailingAutomaticFetchIsShownAndSlowsTheNextOnesDown) {
+TEST(WorkspaceFetchJourney, AFailingAutomaticFetchIsAQuietBadgeAndSlowsTheNextOnesDown) {
   testing::TempDir place;
   RemoteFixture fixture(place.path());
   fs::path gone = place.path() / "gone" / "origin.git";
@@ -328,7 +328,8 @@ TEST(WorkspaceFetchJourney, AFailingAutomaticFetchIsShownAndSlowsTheNextOnesDown
   shorten_automatic_fetch(session, 1000, 1);
   open_fetch_repository(session, fixture.work);
   auto failed = session.in_page(fetch_page(R"JS(
-    const text = await wait(() => toastError(), 10000);
+    const badge = await wait(() => el(".background-failure-badge"), 10000, "the fetch badge");
+    const text = badge.textContent;
     setHideAuto(false);
     await wait(() => entries().some((e) => e.auto === "auto" && e.status === "failed"));
     const first = Date.now();
@@ -336,13 +337,29 @@ TEST(WorkspaceFetchJourney, AFailingAutomaticFetchIsShownAndSlowsTheNextOnesDown
     const early = entries().filter((e) => e.auto === "auto").length;
     await wait(() => entries().filter((e) => e.auto === "auto").length === 2, 8000);
     await sleep(4000);
-    return { text, early, late: entries().filter((e) => e.auto === "auto").map((e) => e.status) };
+    const toastShown = el(".toast") !== null;
+    click(el(".background-failure-badge"));
+    const popover = await wait(() => el(".background-failure-popover"), 5000, "the badge's pop-over");
+    const details = popover.querySelector(".background-failure-details");
+    const folded = details ? !details.open : null;
+    if (details) details.open = true;
+    await sleep(200);
+    return { text, toastShown, sentence: popover.querySelector(".background-failure-text").textContent,
+             buttons: [...popover.querySelectorAll(".background-failure-actions button")].map((b) => b.textContent),
+             folded, details: details?.querySelector("pre").textContent ?? null,
+             early, late: entries().filter((e) => e.auto === "auto").map((e) => e.status) };
   )JS"),
                                 30s);
   ASSERT_TRUE(failed.has_value()) << failed.error();
-  EXPECT_NE((*failed)["text"].get<std::string>().find("does not appear to be a git repository"),
+  // The user started nothing: no toast, a quiet badge that opens the sentence and git's words.
+  EXPECT_EQ((*failed)["text"], "origin unreachable");
+  EXPECT_EQ((*failed)["toastShown"], false);
+  EXPECT_EQ((*failed)["sentence"], "Couldn't fetch origin: the remote could not be reached.");
+  EXPECT_EQ((*failed)["buttons"], Json::array({"Fetch now", "Open Logs"}));
+  EXPECT_EQ((*failed)["folded"], true);
+  EXPECT_NE((*failed)["details"].get<std::string>().find("does not appear to be a git repository"),
             std::string::npos)
-      << (*failed)["text"];
+      << (*failed)["details"];
   // One-second ticks, but the second attempt waits out the five-minute back-off, and the
   // third the ten-minute one.
   EXPECT_EQ((*failed)["early"], 1);

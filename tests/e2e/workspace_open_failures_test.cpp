@@ -29,6 +29,9 @@ struct OpenFailure {
   // The status indicator's label.
   std::string status;
   bool prompt = false;
+  // The heading over the text, and what sits folded under Details (a part of it).
+  std::string heading = {};
+  std::string details = {};
 };
 
 TEST(WorkspaceOpenFailures, EachFailedOpenShowsItsMessageAndTheStatusKeepsIt) {
@@ -40,26 +43,34 @@ TEST(WorkspaceOpenFailures, EachFailedOpenShowsItsMessageAndTheStatusKeepsIt) {
   // A folder the program may not enter. Root enters every folder whatever its mode, so there
   // the folder lies under a file instead, which no one can enter either.
   fs::path locked = place.path() / "locked";
-  std::string locked_status;
+  // A failed git run is said in words, git's own line under Details; a gone folder says so.
+  const std::string git_stopped = "Couldn't open this folder: Git stopped with an error.";
+  OpenFailure locked_case{
+      "a folder without permission", locked, git_stopped, "", false, "", "Permission denied"};
   if (::geteuid() == 0) {
     locked = file / "locked";
-    locked_status = "repository path does not exist: " + locked.string();
+    locked_case = {"a folder without permission",
+                   locked,
+                   "repository path does not exist: " + locked.string(),
+                   "repository path does not exist: " + locked.string(),
+                   false,
+                   "Folder not found"};
   } else {
     fs::create_directories(locked);
     fs::permissions(locked, fs::perms::none);
-    locked_status =
+    locked_case.status =
         "Git failed: fatal: cannot change to '" + locked.string() + "': Permission denied";
   }
   const fs::path missing = place.path() / "missing";
   const std::vector<OpenFailure> cases = {
       {"a missing path", missing, "repository path does not exist: " + missing.string(),
-       "repository path does not exist: " + missing.string()},
-      {"a file", file,
-       "Git failed: fatal: cannot change to '" + file.string() + "': Not a directory",
-       "Git failed: fatal: cannot change to '" + file.string() + "': Not a directory"},
+       "repository path does not exist: " + missing.string(), false, "Folder not found"},
+      {"a file", file, git_stopped,
+       "Git failed: fatal: cannot change to '" + file.string() + "': Not a directory", false, "",
+       "Not a directory"},
       {"a folder that is no repository", plain, "Initialize Git repository",
        "path is not a Git repository: " + plain.string(), true},
-      {"a folder without permission", locked, locked_status, locked_status},
+      locked_case,
   };
 
   WindowSession session("open-failures");
@@ -85,7 +96,10 @@ TEST(WorkspaceOpenFailures, EachFailedOpenShowsItsMessageAndTheStatusKeepsIt) {
       const result = {
         prompt: prompt?.textContent ?? null,
         promptText: prompt?.closest("[role='dialog']").textContent ?? null,
-        error: error?.textContent ?? null,
+        error: error?.querySelector(".repository-error-text").textContent ?? null,
+        heading: error?.querySelector(".repository-error-heading")?.textContent ?? "",
+        buttons: error ? [...error.querySelectorAll("button")].map((node) => node.textContent) : [],
+        details: error?.querySelector(".repository-error-details pre")?.textContent ?? "",
         status: status().getAttribute("aria-label"),
         tooltip: status().title,
       };
@@ -108,6 +122,13 @@ TEST(WorkspaceOpenFailures, EachFailedOpenShowsItsMessageAndTheStatusKeepsIt) {
       EXPECT_EQ((*shown)["statusAfterCancel"], failure.status);
     } else {
       EXPECT_EQ((*shown)["error"], failure.shown);
+      EXPECT_EQ((*shown)["heading"], failure.heading);
+      const std::string details = (*shown)["details"];
+      EXPECT_EQ(details.empty(), failure.details.empty()) << details;
+      EXPECT_NE(details.find(failure.details), std::string::npos) << details;
+      // A gone folder is found where it went.
+      EXPECT_EQ((*shown)["buttons"].size(), failure.heading == "Folder not found" ? 1u : 0u)
+          << (*shown)["buttons"];
     }
   }
   screenshot(session, "open-failure-dark");

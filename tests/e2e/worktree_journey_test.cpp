@@ -326,15 +326,18 @@ TEST(WorktreeJourney, AtACommitFromItsMenuWithoutANewBranchTheWorktreeIsDetached
     click(byText(".create-worktree-dialog button", "Create"));
     const error = await wait(() => el(".create-worktree-dialog .dialog-error"), 20000, "the refusal");
     await wait(() => !byText(".create-worktree-dialog button", "Create").disabled, 5000, "the dialog usable again");
-    return { error: error.textContent, open: Boolean(worktreeDialog()), folder: input("Folder name").value };
+    return { error: error.textContent, open: Boolean(worktreeDialog()), folder: input("Folder name").value,
+             banner: el(".workspace-banner.error") !== null };
   )JS"),
                                  30s);
   ASSERT_TRUE(refused.has_value()) << refused.error();
-  EXPECT_EQ(
-      *refused,
-      Json({{"error", "Git failed: worktree destination already exists: " + worktree.string()},
-            {"open", true},
-            {"folder", "my_app_" + fixture.head.substr(0, 7)}}));
+  // Said once, in the dialog that keeps what was typed; no second copy behind it.
+  EXPECT_EQ((*refused)["banner"], false);
+  refused->erase("banner");
+  EXPECT_EQ(*refused,
+            Json({{"error", "Worktree destination already exists: " + worktree.string() + "."},
+                  {"open", true},
+                  {"folder", "my_app_" + fixture.head.substr(0, 7)}}));
   screenshot(session, "worktree-create-refused");
   fs::remove(worktree);
 

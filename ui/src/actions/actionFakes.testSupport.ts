@@ -1,4 +1,5 @@
 // The workspace and the modal questions as the action flows see them, for the flows' tests.
+import type { FailureExtras } from "../ipc/failurePresentation";
 import type { RepositorySnapshot } from "../repository/types";
 import { repositorySnapshot } from "../repository/snapshotFixture.testSupport";
 import type { ActionDialogs, ActionHost, ConfirmOptions, SelectionAfter } from "./actionFrame";
@@ -10,6 +11,7 @@ export class FakeHost implements ActionHost {
   active: RepositorySnapshot | null = repositorySnapshot(PATH);
   isPending = false;
   error: string | null = null;
+  errorExtras: FailureExtras | null = null;
   message: string | null = null;
   applied: RepositorySnapshot[] = [];
   selected: SelectionAfter[] = [];
@@ -27,8 +29,9 @@ export class FakeHost implements ActionHost {
     this.message = null;
     this.events.push("cleared");
   };
-  setError = (text: string) => {
+  setError = (text: string, extras?: FailureExtras) => {
     this.error = text;
+    this.errorExtras = extras ?? null;
   };
   setMessage = (text: string) => {
     this.message = text;

@@ -2,7 +2,7 @@
 // feedback cleared when it starts, the returned repository applied and the views told to read
 // again when it succeeds, the failure shown as what it is and the repository read again when
 // it fails.
-import { presentFailure, type ShownFailure } from "../ipc/failurePresentation";
+import { presentFailure, type FailureContext, type FailureExtras, type ShownFailure } from "../ipc/failurePresentation";
 import type { RepositorySnapshot } from "../repository/types";
 import { inRecoverableState, operationName } from "../recovery/recoveryTexts";
 
@@ -27,7 +27,7 @@ export interface ActionHost {
   pending(): boolean;
   setPending(pending: boolean): void;
   clearFeedback(): void;
-  setError(text: string): void;
+  setError(text: string, extras?: FailureExtras): void;
   setMessage(text: string): void;
   /** Replaces the repository's tab (and the shown repository when it is active). */
   applyRepository(snapshot: RepositorySnapshot): void;
@@ -55,7 +55,7 @@ export type ActionFlow = (path: string) => Promise<ActionDone | null>;
 export const conflictPausedMessage = (state: string): string =>
   `${operationName(state)} paused on conflicts. Resolve them to continue, or abort.`;
 
-export async function runRepositoryAction(host: ActionHost, flow: ActionFlow): Promise<void> {
+export async function runRepositoryAction(host: ActionHost, flow: ActionFlow, failureContext: FailureContext = {}): Promise<void> {
   const repository = host.repository();
   if (!repository || host.pending()) return;
   const path = repository.path;
@@ -74,7 +74,7 @@ export async function runRepositoryAction(host: ActionHost, flow: ActionFlow): P
       if (done.message !== null) host.setMessage(done.message);
     }
   } catch (failure) {
-    await showFailure(host, presentFailure(failure), path, stillShown);
+    await showFailure(host, presentFailure(failure, undefined, failureContext), path, stillShown);
   } finally {
     await host.refreshOperationLog(path).catch(() => undefined);
     host.setPending(false);
@@ -86,11 +86,12 @@ export async function runRepositoryAction(host: ActionHost, flow: ActionFlow): P
 // recovery (the views follow the repository's state), and the result line says so.
 async function showFailure(host: ActionHost, shown: ShownFailure, path: string, stillShown: () => boolean): Promise<void> {
   if (shown.tone === "message") host.setMessage(shown.text);
-  if (shown.tone === "error") host.setError(shown.text);
+  const extras = { details: shown.details, waysOut: shown.waysOut };
+  if (shown.tone === "error") host.setError(shown.text, extras);
   const now = await rereadAfterFailure(host, path, stillShown);
   if (shown.tone !== "conflict") return;
   if (now !== null && inRecoverableState(now.repositoryState)) host.setMessage(conflictPausedMessage(now.repositoryState));
-  else host.setError(shown.text);
+  else host.setError(shown.text, extras);
 }
 
 // A refused or failed action leaves the user with the repository as it is now, so the next

@@ -32,12 +32,14 @@ import {
   planReset,
   planRevert,
   popStash,
+  queryStashDetails,
   renameStash as renameStashCommand,
 } from "../ipc";
 import type { StashEntry } from "../history/types";
-import { changeStash, renameStash, stashChanges, type StashActionDependencies, type StashBackend } from "../stashes/stashActions";
+import { changedTrackedFiles, changeStash, renameStash, stashChanges, type StashActionDependencies, type StashBackend } from "../stashes/stashActions";
 import { replaceShownStashes } from "../stashes/shownStashes";
 import { workspace } from "../store/workspace";
+import { workingTree } from "../store/repositoryControllers";
 import {
   cherryPickCommit,
   cherryPickSelection,
@@ -153,6 +155,9 @@ const stashDependencies: StashActionDependencies = {
   backend: stashBackend,
   dialogs: actionDialogs,
   showStashes: replaceShownStashes,
+  changedFiles: () => changedTrackedFiles(workingTree.getState().entries),
+  stashFiles: async (path, stash) =>
+    (await queryStashDetails({ path, reference: stash.reference, expectedCommit: stash.commit, generation: 0 })).commit.files.map((file) => file.path),
 };
 
 const moveChangesDependencies: MoveChangesDependencies = { host, dialogs: actionDialogs, moveWorktreeChanges };

@@ -203,11 +203,12 @@ describe("a revert that stops on conflicts", () => {
     expect(host.events).toEqual(["pending", "cleared", `reread ${PATH}`, "changed", "working tree", "log", "idle"]);
   });
 
-  it("shows git's text when the repository turns out to hold no operation to recover", async () => {
+  it("says git stopped, with git's text as the details, when the repository turns out to hold no operation to recover", async () => {
     const { host, deps } = stopped();
     host.reread_answer = async () => repositorySnapshot(PATH);
     await revertCommit(deps, id("c"));
-    expect(host.error).toBe(CONFLICT);
+    expect(host.error).toBe("Git stopped on conflicts.");
+    expect(host.errorExtras?.details).toBe(CONFLICT.slice("Git failed: ".length));
     expect(host.message).toBeNull();
   });
 });

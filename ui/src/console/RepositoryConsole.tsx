@@ -7,7 +7,7 @@ import { consoleTerminals, operationConsole, useOperationConsole } from "../stor
 import { TerminalArea, TerminalTabStrip, useTerminalRequests } from "./ConsoleTerminals";
 import { useTerminals } from "./terminalStore";
 import { isSplit } from "./terminalTabs";
-import { clampConsoleHeight, CONSOLE_KEY_STEP, entryState, isNearBottom, visibleEntries } from "./consoleModel";
+import { clampConsoleHeight, CONSOLE_KEY_STEP, entryState, isNearBottom, shownOutput, visibleEntries } from "./consoleModel";
 import { formatTimeOfDay } from "./timeOfDay";
 import "./console.css";
 
@@ -239,7 +239,7 @@ function ConsoleEntry({ entry }: { entry: GitOperationLogEntry }) {
           </button>
         )}
       </div>
-      {entry.output !== "" && <pre className="console-output">{entry.output}</pre>}
+      {entry.output !== "" && <pre className="console-output">{shownOutput(entry)}</pre>}
     </article>
   );
 }

@@ -6,6 +6,7 @@ import {
   isNearBottom,
   LongOperationNotices,
   sameLog,
+  shownOutput,
   visibleEntries,
 } from "./consoleModel";
 
@@ -32,6 +33,11 @@ describe("console entries", () => {
     [{ output: "Git operation cancelled." }, "running"],
   ] as const)("%o reads as %s", (over, state) => {
     expect(entryState(entry(over))).toBe(state);
+  });
+
+  it("shows a cancelled entry's output without the failure prefix, and a failed one's as it is", () => {
+    expect(shownOutput(entry({ completed: true, output: "Git failed: Git operation cancelled.\nremote: x" }))).toBe("Git operation cancelled.\nremote: x");
+    expect(shownOutput(entry({ completed: true, output: "Git failed: fatal: no" }))).toBe("Git failed: fatal: no");
   });
 
   it("hides completed automatic fetches but keeps running ones", () => {

@@ -23,6 +23,11 @@ export function entryState(entry: GitOperationLogEntry): EntryState {
   return entry.succeeded ? "done" : "failed";
 }
 
+/** The output an entry shows: a cancel is no failure, so it shows without the failure prefix. */
+export function shownOutput(entry: GitOperationLogEntry): string {
+  return entryState(entry) === "cancelled" && entry.output.startsWith("Git failed: ") ? entry.output.slice("Git failed: ".length) : entry.output;
+}
+
 export function visibleEntries(entries: readonly GitOperationLogEntry[], hideAutomatic: boolean): GitOperationLogEntry[] {
   return hideAutomatic ? entries.filter((entry) => !entry.automatic || !entry.completed) : [...entries];
 }

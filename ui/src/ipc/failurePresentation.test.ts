@@ -3,6 +3,8 @@ import { backendFailure } from "./backendFailure.testSupport";
 import { sshGuidance } from "./errors";
 import { lockHeldText, presentFailure, showFailure, type ShownFailure } from "./failurePresentation";
 
+type Shown = Pick<ShownFailure, "tone" | "text"> & { details?: string | null };
+
 const failure = backendFailure;
 
 const HTTPS_AUTH =
@@ -11,7 +13,7 @@ const REVERT_CONFLICT = "Git failed: CONFLICT (content): Merge conflict in a.txt
 const LOCKED = "Git failed: fatal: Unable to create '/r/.git/index.lock': File exists.\n\nAnother git process seems to be running in this repository";
 
 describe("how each kind of failure is shown", () => {
-  it.each<[string, unknown, ShownFailure]>([
+  it.each<[string, unknown, Shown]>([
     ["a cancel, with git's output after it", failure("Git failed: Git operation cancelled.\nTo /r.git", "cancelled"), { tone: "message", text: "Git operation cancelled." }],
     [
       "a stale plan",
@@ -25,14 +27,22 @@ describe("how each kind of failure is shown", () => {
       { tone: "message", text: "A staged hunk cannot be staged again." },
     ],
     ["a refusal that is a sentence already", failure("Git failed: Choose another worktree.", "refused"), { tone: "message", text: "Choose another worktree." }],
-    ["a conflict that stopped a revert", failure(REVERT_CONFLICT, "conflict"), { tone: "conflict", text: REVERT_CONFLICT }],
-    ["a lock held by another git", failure(LOCKED, "lockHeld", "gitFailed", "/r/.git/index.lock"), { tone: "error", text: lockHeldText("/r/.git/index.lock") }],
-    ["a held lock git did not name", failure("Git failed: fatal: cannot lock the index", "lockHeld"), { tone: "error", text: lockHeldText(null) }],
-    ["an HTTPS credential failure, with the backend's guidance", failure(HTTPS_AUTH, "authentication"), { tone: "error", text: HTTPS_AUTH }],
+    ["a conflict that stopped a revert", failure(REVERT_CONFLICT, "conflict"), { tone: "conflict", text: "Git stopped on conflicts.", details: REVERT_CONFLICT.slice(12) }],
+    ["a lock held by another git", failure(LOCKED, "lockHeld", "gitFailed", "/r/.git/index.lock"), { tone: "error", text: lockHeldText("/r/.git/index.lock"), details: LOCKED.slice(12) }],
+    ["a held lock git did not name", failure("Git failed: fatal: cannot lock the index", "lockHeld"), { tone: "error", text: lockHeldText(null), details: "fatal: cannot lock the index" }],
+    [
+      "an HTTPS credential failure keeps the backend's guidance in sight",
+      failure(HTTPS_AUTH, "authentication"),
+      {
+        tone: "error",
+        text: `The remote refused the credentials.${HTTPS_AUTH.slice(HTTPS_AUTH.indexOf("\n\nHTTPS"))}`,
+        details: "fatal: Authentication failed for 'https://example.invalid/r.git/'",
+      },
+    ],
     [
       "a refused SSH key, with the key guidance",
       failure("Git failed: git@example.invalid: Permission denied (publickey).", "sshKey"),
-      { tone: "error", text: `Git failed: git@example.invalid: Permission denied (publickey).\n\n${sshGuidance("linux")}` },
+      { tone: "error", text: `The remote refused the SSH key.\n\n${sshGuidance("linux")}`, details: "git@example.invalid: Permission denied (publickey)." },
     ],
     [
       "an IDE that could not be started",
@@ -44,12 +54,39 @@ describe("how each kind of failure is shown", () => {
       failure("Git is not installed or could not be started: No such file or directory", "notStarted", "gitUnavailable"),
       { tone: "error", text: "Git is not installed or could not be started: No such file or directory." },
     ],
-    ["a git failure of no class", failure("Git failed: fatal: bad revision 'x'", "unclassified"), { tone: "error", text: "Git failed: fatal: bad revision 'x'" }],
-    ["a remote that moved on, where no flow took it", failure("Git failed: ! [rejected] main -> main (fetch first)", "nonFastForward"), { tone: "error", text: "Git failed: ! [rejected] main -> main (fetch first)" }],
+    ["a git failure of no class", failure("Git failed: fatal: bad revision 'x'", "unclassified"), { tone: "error", text: "Git stopped with an error.", details: "fatal: bad revision 'x'" }],
+    [
+      "a remote that moved on, where no flow took it",
+      failure("Git failed: ! [rejected] main -> main (fetch first)", "nonFastForward"),
+      { tone: "error", text: "The remote has commits that are not here yet. Pull, then try again.", details: "! [rejected] main -> main (fetch first)" },
+    ],
+    [
+      "a refusal of the program's that came without its class",
+      failure("Git failed: worktree destination already exists: /w/x", "unclassified"),
+      { tone: "error", text: "Worktree destination already exists: /w/x." },
+    ],
+    ["a sentence of the program's alone, with no git output", failure("Git failed: Cannot undo Commit: it made a commit.", "unclassified"), { tone: "error", text: "Cannot undo Commit: it made a commit." }],
+    [
+      "the program's own sentence ahead of git's output leads, git's output is the details",
+      failure("Git failed: Completed 1 of 3 tag pushes before the push for `t2` failed. Refresh remote tags before retrying.\n\nTo /o.git\n ! [remote rejected] t2 -> t2", "unclassified"),
+      { tone: "error", text: "Completed 1 of 3 tag pushes before the push for `t2` failed. Refresh remote tags before retrying.", details: "To /o.git\n ! [remote rejected] t2 -> t2" },
+    ],
     ["a plain message without a kind", "Command x not found", { tone: "error", text: "Command x not found" }],
     ["an error the interface raised", new Error("Commit title cannot be empty."), { tone: "error", text: "Commit title cannot be empty." }],
   ])("%s", (_, given, shown) => {
-    expect(presentFailure(given, "linux")).toEqual(shown);
+    const { tone, text, details } = presentFailure(given, "linux");
+    expect({ tone, text, details }).toEqual({ details: null, ...shown });
+  });
+
+  it("names the action that failed, and offers the ways out its step gives", () => {
+    const stash = { label: "Stash changes", run: () => undefined };
+    const shown = presentFailure(failure("Git failed: error: local changes\nAborting", "unclassified"), "linux", {
+      action: "apply stash@{0}",
+      waysOut: (kind) => (kind === "unclassified" ? [stash] : []),
+    });
+    expect(shown.text).toBe("Couldn't apply stash@{0}: Git stopped with an error.");
+    expect(shown.waysOut).toEqual([stash]);
+    expect(presentFailure(failure("Git failed: there is nothing to undo", "refused"), "linux", { action: "undo" }).text).toBe("There is nothing to undo.");
   });
 
   it("a held lock says another git runs and names the file", () => {
@@ -70,7 +107,7 @@ describe("how each kind of failure is shown", () => {
     expect(said).toEqual([
       "message: Configure an IDE command or application path first.",
       "error: Could not open IDE: Permission denied.",
-      `error: ${REVERT_CONFLICT}`,
+      "error: Git stopped on conflicts.",
     ]);
   });
 });

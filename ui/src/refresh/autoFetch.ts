@@ -1,11 +1,12 @@
 // Fetches every remote of the active repository on the stored interval, slowing down after
 // failures and pausing after an authentication failure.
-import { fetchAllRemotes, gitErrorMessage, isAuthenticationFailure, queryChangedUpstreamTags } from "../ipc";
+import { fetchAllRemotes, gitErrorMessage, gitFailureOf, isAuthenticationFailure, presentFailure, queryChangedUpstreamTags } from "../ipc";
 import type { RepositoryActionResult, RepositorySnapshot } from "../repository/types";
 import type { WorkspaceStore } from "../store/workspaceStore";
 import { autoFetchMinuteMs } from "./automationClock";
+import { BackgroundFailures } from "./backgroundFailure";
 import { FetchBackoffTable, fetchKey } from "./fetchBackoff";
-import { classifyFetchFailure } from "./fetchFailure";
+import { AUTH_PAUSE_NOTE, classifyFetchFailure } from "./fetchFailure";
 import { TagPlans } from "./tagPlans";
 import type { TagReconciliationPlan } from "../ipc/generated/commandArguments";
 
@@ -25,6 +26,8 @@ export class AutoFetcher {
   private timer: ReturnType<typeof setInterval> | null = null;
   /** The moved tags a fetch found, shown as banners until reconciled or ignored. */
   readonly tags: TagPlans;
+  /** The last failure of a run, shown as the title bar's badge instead of a toast. */
+  readonly failures = new BackgroundFailures();
   private readonly now: () => number;
   private readonly fetch: (path: string) => Promise<unknown>;
   private readonly minuteMs: () => number;
@@ -45,6 +48,7 @@ export class AutoFetcher {
   schedule(repository: RepositorySnapshot | null, intervalMinutes: number): void {
     this.stop();
     this.tags.keepOnly(repository?.path ?? null);
+    if (this.failures.getState()?.path !== repository?.path) this.failures.clear();
     if (!repository || intervalMinutes <= 0) return;
     if (!this.deps.store.getState().command.pending) void this.run();
     this.timer = setInterval(() => {
@@ -60,6 +64,14 @@ export class AutoFetcher {
   // A manual fetch that succeeded: its repository and remote set may fetch automatically again.
   manualFetchSucceeded(repository: RepositorySnapshot): void {
     this.backoff.clear(fetchKey(repository));
+    this.failures.clear(repository.path);
+  }
+
+  /** The badge's "Fetch now": the wait after the failure is dropped and the fetch runs at once. */
+  retryNow(): Promise<void> {
+    const repository = this.deps.store.getState().activeRepository;
+    if (repository) this.backoff.clear(fetchKey(repository));
+    return this.run();
   }
 
   ignoreTagReconciliation(plan: TagReconciliationPlan): void {
@@ -88,6 +100,7 @@ export class AutoFetcher {
       try {
         const result = (await this.fetch(path)) as RepositoryActionResult;
         succeeded = true;
+        this.failures.clear(path);
         if (stillActive()) {
           this.tags.clear();
           store.applyActionRepository(result.repository);
@@ -121,13 +134,32 @@ export class AutoFetcher {
       return;
     }
     if (outcome.kind === "error") {
-      store.setError(outcome.message);
+      this.showQuietly(repository, failure, outcome.authentication);
       return;
     }
     try {
-      if (!(await this.tags.offerFromFetchFailure(repository, text, true))) store.setError(text);
-    } catch (failure) {
-      store.setError(`${text}\n${failure instanceof Error ? failure.message : String(failure)}`);
+      if (!(await this.tags.offerFromFetchFailure(repository, text, true))) this.showQuietly(repository, failure, false);
+    } catch (query) {
+      this.failures.report({
+        ...this.quietFailure(repository, failure, false),
+        details: `${text}\n${query instanceof Error ? query.message : String(query)}`,
+      });
     }
+  }
+
+  private showQuietly(repository: RepositorySnapshot, failure: unknown, authentication: boolean): void {
+    this.failures.report(this.quietFailure(repository, failure, authentication));
+  }
+
+  // The badge names the remote when there is only one; the sentence and git's output wait
+  // behind it. An authentication failure keeps the note that automatic fetches are paused.
+  private quietFailure(repository: RepositorySnapshot, failure: unknown, authentication: boolean) {
+    const only = repository.remotes.length === 1 ? repository.remotes[0].name : null;
+    const shown = presentFailure(failure, undefined, { action: only ? `fetch ${only}` : "fetch the remotes", because: "the remote could not be reached" });
+    const kind = gitFailureOf(failure);
+    const unreachable = only !== null && (kind === "unclassified" || kind === "notARepository" || kind === "timedOut");
+    const badge = authentication ? "Fetch paused" : unreachable ? `${repository.remotes[0].name} unreachable` : "Fetch failed";
+    const text = authentication ? `${shown.text}\n\n${AUTH_PAUSE_NOTE}` : shown.text;
+    return { path: repository.path, badge, tone: shown.tone, text, details: shown.details };
   }
 }

@@ -210,7 +210,9 @@ describe("automatic fetch", () => {
     });
     const { auto } = fetcher(store, fetch);
     await auto.run();
-    expect(store.getState().command.error).toBe(failure);
+    // No toast: the title bar's badge holds the failure, git's words behind it.
+    expect(store.getState().command.error).toBeNull();
+    expect(auto.failures.getState()).toMatchObject({ badge: "origin unreachable", text: "Couldn't fetch origin: the remote could not be reached.", details: failure.slice(12) });
     clock = 4 * 60_000;
     await auto.run();
     expect(fetch).toHaveBeenCalledTimes(1);
@@ -219,11 +221,17 @@ describe("automatic fetch", () => {
     kind = "authentication";
     await auto.run();
     expect(fetch).toHaveBeenCalledTimes(2);
-    expect(store.getState().command.error).toBe(`${failure}\n\n${AUTH_PAUSE_NOTE}`);
+    expect(store.getState().command.error).toBeNull();
+    expect(auto.failures.getState()).toMatchObject({
+      badge: "Fetch paused",
+      text: `Couldn't fetch origin: the remote refused the credentials.\n\n${AUTH_PAUSE_NOTE}`,
+      details: failure.slice(12),
+    });
     clock = 10 ** 10;
     await auto.run();
     expect(fetch).toHaveBeenCalledTimes(2);
     auto.manualFetchSucceeded(store.getState().activeRepository!);
+    expect(auto.failures.getState()).toBeNull();
     await auto.run();
     expect(fetch).toHaveBeenCalledTimes(3);
   });
@@ -245,7 +253,7 @@ describe("automatic fetch", () => {
     auto.schedule(store.getState().activeRepository, 1);
     await settle();
     expect(fetch).toHaveBeenCalledTimes(1);
-    expect(store.getState().command.error).toBe("Git failed: fatal: '/gone/origin.git' does not appear to be a git repository");
+    expect(auto.failures.getState()?.text).toBe("Git failed: fatal: '/gone/origin.git' does not appear to be a git repository");
     // Ticks every second; the first failure waits five of these minutes, the second ten.
     await vi.advanceTimersByTimeAsync(4_000);
     expect(fetch).toHaveBeenCalledTimes(1);

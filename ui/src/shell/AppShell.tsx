@@ -20,6 +20,7 @@ import { SyncTitleBarActions } from "../sync/SyncTitleBarActions";
 import { PullRequestTabButton, PullRequestTabView } from "../hosting/pulls/PullRequestTab";
 import { pullRequestTables, usePullRequestTables } from "../hosting/pulls/pullRequestTables";
 import { ToastStack } from "./ToastStack";
+import { BackgroundFailureBadge } from "../refresh/BackgroundFailureBadge";
 import { openDialogVisible } from "./transientUi";
 import { useAgentWorkspace } from "../agents/workspace/AgentWorkspaceProvider";
 import { AgentTitleBarButton } from "../agents/column/AgentTitleBarButton";
@@ -93,6 +94,7 @@ export function AppShell() {
         actions={
           hasRepository ? (
             <>
+              <BackgroundFailureBadge />
               <SyncTitleBarActions />
               <AgentTitleBarButton workspace={agents} />
             </>
@@ -105,12 +107,20 @@ export function AppShell() {
       />
       {pullRequestTab.active && <PullRequestTabView />}
       <div className="app-view" hidden={pullRequestTab.active}>
-        {hasRepository ? <Workspace /> : <EmptyState error={repositoryError} loading={state.loading} onAddRepository={openDialog} />}
+        {hasRepository ? <Workspace /> : <EmptyState
+            error={repositoryError}
+            cause={state.repositoryErrorCause}
+            loading={state.loading}
+            onAddRepository={openDialog}
+            onLocate={() => void workspace.chooseRepository()}
+          />}
       </div>
       {hasRepository && !pullRequestTab.active && <WindowAgentColumn workspace={agents} />}
       {hasRepository && (
         <ToastStack
           error={state.command.error ?? releaseError}
+          details={state.command.error === null ? null : state.command.errorDetails}
+          waysOut={state.command.error === null ? [] : state.command.errorWaysOut}
           message={state.command.message}
           onDismiss={() => {
             setReleaseError(null);

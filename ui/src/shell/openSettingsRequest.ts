@@ -1,4 +1,5 @@
 // Other views ask the shell to open its settings with a window event naming the section.
+import type { FailureContext } from "../ipc/failurePresentation";
 import type { SettingsSection } from "./transientUi";
 
 export const OPEN_SETTINGS_REQUEST = "vellumark:open-settings";
@@ -10,3 +11,11 @@ export function requestedSettingsSection(detail: unknown): SettingsSection {
   const section = typeof detail === "object" && detail !== null ? (detail as { section?: unknown }).section : undefined;
   return SECTIONS.find((known) => known === section) ?? "general";
 }
+
+/** An IDE that could not be started: the way out is the Tools settings where it is chosen. */
+export const ideFailureContext: FailureContext = {
+  waysOut: (failure) =>
+    failure === "notStarted"
+      ? [{ label: "Open Settings", run: () => void window.dispatchEvent(new CustomEvent(OPEN_SETTINGS_REQUEST, { detail: { section: "tools" } })) }]
+      : [],
+};

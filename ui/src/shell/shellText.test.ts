@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { activityLabel, NO_ACTIVITY, statusIndicator, type ActivityInputs } from "./activity";
 import { applyTheme, applyUiSize, effectiveTheme, stepUiSize, windowShellTheme } from "./appearance";
+import { backendFailure } from "../ipc/backendFailure.testSupport";
 import { browserFailureLine, emptyStateError } from "./repositoryErrorText";
 import { titleBarPress } from "./titleBarDrag";
 
@@ -35,15 +36,27 @@ describe("the status indicator", () => {
 
 describe("the empty state's error", () => {
   it.each([
-    ["an ordinary error", "Not a Git repository", { text: "Not a Git repository", offerGitInstall: false }],
-    [
-      "a Git that could not start",
-      "Git is not installed or could not be started: No such file",
-      { text: "Git could not be started: No such file", offerGitInstall: true },
-    ],
-    ["the prefix elsewhere in the text", "Oops. Git is not installed or could not be started:", { text: "Oops. Git is not installed or could not be started:", offerGitInstall: false }],
+    ["an ordinary error", "Not a Git repository", {}],
+    ["a Git that could not start", "Git is not installed or could not be started: No such file", { text: "Git could not be started: No such file", offerGitInstall: true }],
+    ["the prefix elsewhere in the text", "Oops. Git is not installed or could not be started:", {}],
   ] as const)("%s", (_name, error, shown) => {
-    expect(emptyStateError(error)).toEqual(shown);
+    expect(emptyStateError(error)).toEqual({ heading: null, text: error, details: null, offerGitInstall: false, offerLocate: false, pathAt: null, ...shown });
+  });
+
+  it("a folder that is gone gets a heading and the offer to locate it, keeping the backend's words", () => {
+    const error = "repository path does not exist: /w/gone";
+    expect(emptyStateError(error, backendFailure(error, "unclassified", "repositoryNotFound"))).toMatchObject({ heading: "Folder not found", text: error, offerLocate: true, pathAt: "repository path does not exist: ".length });
+    // A kind that came with another message is not trusted.
+    expect(emptyStateError(error, backendFailure("something else", "unclassified", "repositoryNotFound")).offerLocate).toBe(false);
+  });
+
+  it("a failed git run says so and folds git's words under Details", () => {
+    const error = "Git failed: fatal: cannot change to '/w/notes.txt': Not a directory";
+    expect(emptyStateError(error, backendFailure(error))).toMatchObject({
+      heading: null,
+      text: "Couldn't open this folder: Git stopped with an error.",
+      details: "fatal: cannot change to '/w/notes.txt': Not a directory",
+    });
   });
 
   it("names the download page when the browser cannot open", () => {

@@ -63,6 +63,7 @@ import { mergeBackTarget } from "../worktrees/mergeBack";
 import { rememberWorktrees, worktreeActions } from "../worktrees/worktreeController";
 import { mergeBackLabel } from "../worktrees/worktreeTexts";
 import { shownName, shownText } from "../common/shownNames";
+import { ideFailureContext } from "../shell/openSettingsRequest";
 
 // Asks the shell to open its settings at a section.
 export const OPEN_SETTINGS_EVENT = "vellumark:open-settings";
@@ -455,7 +456,7 @@ async function openInIde(path: string) {
   try {
     await openRepositoryInIde({ path, idePath });
   } catch (failure) {
-    showFailure(workspace, failure);
+    showFailure(workspace, failure, ideFailureContext);
   }
 }
 

@@ -1,7 +1,8 @@
 import { describe, expect, it } from "vitest";
 import { FakeHost, PATH, ScriptedDialogs } from "../actions/actionFakes.testSupport";
 import type { StashEntry } from "../history/types";
-import { changeStash, renameStash, stashChanges, type StashBackend } from "./stashActions";
+import { backendFailure } from "../ipc/backendFailure.testSupport";
+import { changedTrackedFiles, changeStash, localChangesInWords, renameStash, stashChanges, type StashBackend } from "./stashActions";
 
 const entry = (reference: string, digit: string, message = `On main: ${digit}`): StashEntry => ({
   reference,
@@ -17,10 +18,10 @@ const ANSWER = [entry("stash@{0}", "b")];
 /** Every call kept; each answers `ANSWER`, or fails with `failure` when set. */
 class FakeStashes implements StashBackend {
   calls: [string, unknown][] = [];
-  failure: string | null = null;
+  failure: unknown = null;
   private answer = (name: string) => async (args: unknown) => {
     this.calls.push([name, args]);
-    if (this.failure) throw new Error(this.failure);
+    if (this.failure !== null) throw typeof this.failure === "string" ? new Error(this.failure) : this.failure;
     return ANSWER;
   };
   applyStash = this.answer("apply");
@@ -30,12 +31,12 @@ class FakeStashes implements StashBackend {
   createStash = this.answer("create");
 }
 
-function setUp(answers: ConstructorParameters<typeof ScriptedDialogs>[0] = {}) {
+function setUp(answers: ConstructorParameters<typeof ScriptedDialogs>[0] = {}, changed: readonly string[] = [], inStash: readonly string[] = changed) {
   const host = new FakeHost();
   const backend = new FakeStashes();
   const dialogs = new ScriptedDialogs(answers);
   const shown: [string, StashEntry[]][] = [];
-  const deps = { host, backend, dialogs, showStashes: (path: string, stashes: StashEntry[]) => shown.push([path, stashes]) };
+  const deps = { host, backend, dialogs, showStashes: (path: string, stashes: StashEntry[]) => shown.push([path, stashes]), changedFiles: () => changed, stashFiles: async () => inStash };
   return { host, backend, dialogs, shown, deps };
 }
 
@@ -69,6 +70,34 @@ describe("stash flows", () => {
     expect(host.error).toBe("Git failed: stash list changed; review the action again");
     expect(shown).toEqual([]);
     expect(host.events).toEqual(expect.arrayContaining([`reread ${PATH}`, "working tree"]));
+  });
+
+  it("an apply git refused over local changes names them, offers to stash them and keeps git's words for Details", async () => {
+    const { backend, host, deps } = setUp({}, ["a.txt", "b.txt"], ["a.txt", "c.txt"]);
+    const output = "error: Your local changes to the following files would be overwritten by merge:\n\ta.txt\nAborting";
+    backend.failure = backendFailure(`Git failed: ${output}`);
+    await changeStash(deps, "apply", OLDER);
+    expect(host.error).toBe("Couldn't apply stash@{1}: a.txt has local changes.");
+    expect(host.errorExtras?.details).toBe(output);
+    expect(host.errorExtras?.waysOut.map((way) => way.label)).toEqual(["Stash changes first"]);
+    host.errorExtras?.waysOut[0].run();
+    await Promise.resolve();
+    expect(backend.calls.at(-1)).toEqual(["create", { path: PATH, message: "Vellumark stash" }]);
+  });
+
+  it("names the changed files in words, tracked ones only", () => {
+    expect(localChangesInWords(["a.txt"])).toBe("a.txt has local changes");
+    expect(localChangesInWords(["a.txt", "b.txt"])).toBe("a.txt and b.txt have local changes");
+    expect(localChangesInWords(["a", "b", "c"])).toBe("a and 2 other files have local changes");
+    const entry = { oldPath: null, indexStatus: null, worktreeStatus: "M", staged: false, unstaged: true, untracked: false, conflicted: false, ignored: false, submodule: false, stagedAdditions: 0, stagedDeletions: 0, unstagedAdditions: 1, unstagedDeletions: 0 };
+    expect(
+      changedTrackedFiles([
+        { ...entry, path: "a.txt" },
+        { ...entry, path: "a.txt", staged: true },
+        { ...entry, path: "new.txt", untracked: true },
+        { ...entry, path: "build", ignored: true },
+      ]),
+    ).toEqual(["a.txt"]);
   });
 
   it.each([

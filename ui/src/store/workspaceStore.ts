@@ -32,6 +32,7 @@ import {
   type RepositorySnapshot,
   type WorkingTreeStatusEntry,
 } from "../repository/types";
+import type { FailureExtras } from "../ipc/failurePresentation";
 import { initialCloneParent } from "./cloneNames";
 import { raiseScopes, type InvalidationRequest } from "./invalidation";
 import { transitionSelection, type SelectionTransition } from "./selection";
@@ -129,7 +130,7 @@ export function createWorkspaceStore(options: WorkspaceStoreOptions = {}) {
     try {
       await work();
     } catch (failure) {
-      set({ repositoryError: errorMessage(failure) });
+      set({ repositoryError: errorMessage(failure), repositoryErrorCause: failure });
     } finally {
       set({ loading: false });
     }
@@ -338,8 +339,9 @@ export function createWorkspaceStore(options: WorkspaceStoreOptions = {}) {
       model = viewStored(model, path, view, now());
     },
 
-    clearFeedback: () => setCommand({ error: null, message: null }),
-    setError: (error: string | null) => setCommand({ error }),
+    clearFeedback: () => setCommand({ error: null, errorDetails: null, errorWaysOut: [], message: null }),
+    setError: (error: string | null, extras?: FailureExtras) =>
+      setCommand({ error, errorDetails: extras?.details ?? null, errorWaysOut: extras?.waysOut ?? [] }),
     setMessage: (message: string | null) => setCommand({ message }),
     setPending: (pending: boolean) => setCommand({ pending }),
     setSyncOperation: (syncOperation: SyncOperation | null) => setCommand({ syncOperation }),

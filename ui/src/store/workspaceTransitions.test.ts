@@ -176,7 +176,7 @@ describe("working-tree status of the tabs", () => {
 });
 
 describe("the feedback timer", () => {
-  const command = (error: string | null, message: string | null): CommandState => ({ pending: false, error, message, syncOperation: null });
+  const command = (error: string | null, message: string | null): CommandState => ({ pending: false, error, errorDetails: null, errorWaysOut: [], message, syncOperation: null });
   it.each([
     [{ pending: true }, command("failed", null), "keep"],
     [{ error: "failed" }, command("failed", null), "restart"],

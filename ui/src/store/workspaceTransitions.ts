@@ -9,6 +9,7 @@ import type {
   RepositorySnapshot,
   WorkingTreeStatusEntry,
 } from "../repository/types";
+import type { FailureWayOut } from "../ipc/failurePresentation";
 import { closeTabRule, reorderTabs, upsertTab } from "../tabs/tabRules";
 import { INITIAL_INVALIDATION, type InvalidationVersions } from "./invalidation";
 import { INITIAL_SELECTION, type RepositorySelection } from "./selection";
@@ -22,6 +23,10 @@ export type InitialisationPrompt =
 export interface CommandState {
   pending: boolean;
   error: string | null;
+  /** What git printed for the error, shown folded under it; null when the error is all. */
+  errorDetails: string | null;
+  /** The buttons that lead out of the error. */
+  errorWaysOut: readonly FailureWayOut[];
   message: string | null;
   /** The branch a pull or push runs for, so its badge shows it busy. */
   syncOperation: SyncOperation | null;
@@ -44,6 +49,8 @@ export interface WorkspaceState {
   activeCloneTarget: { parent: string; directoryName: string } | null;
   cloneDialogOpen: boolean;
   repositoryError: string | null;
+  /** The failure behind the repository error when a command raised it, for its kind. */
+  repositoryErrorCause?: unknown;
   /** The last open that failed (its message), until the next open starts: the status shows it. */
   openFailure: string | null;
   command: CommandState;
@@ -92,7 +99,7 @@ export function initialModel(tabNames: Readonly<Record<string, string>>, lockedT
       cloneDialogOpen: false,
       repositoryError: null,
       openFailure: null,
-      command: { pending: false, error: null, message: null, syncOperation: null },
+      command: { pending: false, error: null, errorDetails: null, errorWaysOut: [], message: null, syncOperation: null },
       selection: INITIAL_SELECTION,
       view: INITIAL_VIEW,
       tabNames,

@@ -138,7 +138,7 @@ describe("the remote dialog", () => {
     let closed = false;
     await saveRemote(harness.deps, form({ currentName: "origin", name: "fork", separatePushUrl: true, pushUrl: "file:///p.git" }), () => (closed = true));
     expect(harness.calls[0]).toEqual(["updateRemote", { path: "/repos/app", currentName: "origin", name: "fork", fetchUrl: "file:///o.git", pushUrl: "file:///p.git" }]);
-    expect(harness.host.error).toBe("Git failed: remote `fork` already exists");
+    expect(harness.host.error).toBe("Remote `fork` already exists.");
     expect(closed).toBe(false);
   });
 

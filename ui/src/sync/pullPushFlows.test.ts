@@ -189,7 +189,8 @@ describe("pushing the checked-out branch", () => {
   it("shows any other push failure unchanged, and a refusal as what to do", async () => {
     const failed = syncHarness({ executePush: async () => Promise.reject(gitFailure("remote: hook declined")) });
     await pushCurrentBranch(failed.deps, { includeRecentTags: false });
-    expect(failed.host.error).toBe("Git failed: remote: hook declined");
+    expect(failed.host.error).toBe("Git stopped with an error.");
+    expect(failed.host.errorExtras?.details).toBe("remote: hook declined");
     expect(failed.prompts.getState().pushRejected).toBeNull();
     const refused = syncHarness({ executePush: async () => Promise.reject(gitFailure("branch state changed; review the push action again", "refused")) });
     await pushCurrentBranch(refused.deps, { includeRecentTags: false });

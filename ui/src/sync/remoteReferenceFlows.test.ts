@@ -88,7 +88,9 @@ describe("pushing tags", () => {
     harness.host.active = twoRemotes();
     await pushTagsOnCommit(harness.deps, HEAD);
     expect(asked(harness)[0]).toEqual(["prompt", "Push tags on commit to which remote?", "origin"]);
-    expect(harness.host.error).toBe(`Git failed: ${partial}`);
+    expect(harness.host.error).toBe("Completed 1 of 3 tag pushes before the push for `v2` failed. Remaining tags were not attempted.");
+    expect(harness.host.errorExtras?.details).toBe("remote: rejected");
+    expect(harness.host.errorExtras?.waysOut.map((way) => way.label)).toEqual(["Retry"]);
     expect(harness.host.events).toContain(`reread ${PATH}`);
   });
 });
@@ -170,7 +172,8 @@ describe("deleting tags on remotes", () => {
     const failing = syncHarness({ deleteRemoteTag: async () => Promise.reject(gitFailure("remote: denied")) });
     await removeTagEverywhere(failing.deps, "v1", HEAD, ["fork", "origin"]);
     expect(commandNames(failing)).toEqual(["deleteRemoteTag"]);
-    expect(failing.host.error).toBe("Git failed: remote: denied");
+    expect(failing.host.error).toBe("Git stopped with an error.");
+    expect(failing.host.errorExtras?.details).toBe("remote: denied");
   });
 });
 
@@ -272,7 +275,8 @@ describe("tags that moved upstream", () => {
   ])("a fetch shows its error when %s", async (_name, text, plans) => {
     const harness = syncHarness({ fetchAllRemotes: async () => Promise.reject(gitFailure(text)) }, {}, async () => plans);
     await pullCurrentBranch(harness.deps);
-    expect(harness.host.error).toBe(`Git failed: ${text}`);
+    expect(harness.host.error).toBe("Git stopped with an error.");
+    expect(harness.host.errorExtras?.details).toBe(text);
     expect(commandNames(harness)).toEqual(["fetchAllRemotes"]);
     expect(harness.deps.tagPlans.getState().plans).toEqual(plans);
   });

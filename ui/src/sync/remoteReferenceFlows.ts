@@ -60,6 +60,9 @@ export function pushTagsOnCommit(deps: SyncDependencies, commit: string): Promis
     if (remote === null || !(await deps.dialogs.confirm(pushTagsOnCommitQuestion(commit, names, remote)))) return null;
     const result = await deps.backend.pushTagsOnCommit({ path, expected: plan, remote });
     return { repository: result.repository, select: null, message: pushedTagsOnCommitMessage(commit, remote, result.pushedTags, result.skippedTags) };
+  }, {
+    // Asked again from the start: the tags already on the remote are skipped then.
+    waysOut: (failure) => (failure === "cancelled" ? [] : [{ label: "Retry", run: () => void pushTagsOnCommit(deps, commit) }]),
   });
 }
 

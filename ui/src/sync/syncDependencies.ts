@@ -2,6 +2,7 @@
 // frame they run in: the common action frame, with the operation log read before the remote
 // call.
 import { runRepositoryAction, type ActionDialogs, type ActionDone, type ActionHost } from "../actions/actionFrame";
+import type { FailureContext } from "../ipc/failurePresentation";
 import type { BranchCheckoutResult, BranchCheckoutPlan, BranchUpstreamResetPlanResult } from "../ipc/generated/commandResults";
 import type {
   BranchCheckoutMode,
@@ -83,11 +84,15 @@ export interface SyncDependencies {
 export type SyncFlow = (path: string) => Promise<ActionDone | null>;
 
 /** A flow that talks to a remote: the operation log is read before it and after it. */
-export function runRemoteAction(deps: SyncDependencies, flow: SyncFlow): Promise<void> {
-  return runRepositoryAction(deps.host, async (path) => {
-    await deps.host.refreshOperationLog(path).catch(() => undefined);
-    return flow(path);
-  });
+export function runRemoteAction(deps: SyncDependencies, flow: SyncFlow, failure: FailureContext = {}): Promise<void> {
+  return runRepositoryAction(
+    deps.host,
+    async (path) => {
+      await deps.host.refreshOperationLog(path).catch(() => undefined);
+      return flow(path);
+    },
+    failure,
+  );
 }
 
 /** A flow of the branch actions that does not reach a remote. */

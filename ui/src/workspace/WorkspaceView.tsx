@@ -17,7 +17,7 @@ import { startRecoveryFollower } from "../recovery/recoveryController";
 import { operationConsole, startRepositoryControllers, useOperationConsole } from "../store/repositoryControllers";
 import { useWorkspace } from "../store/workspace";
 import { WorktreeDialogLayer } from "../worktrees/CreateWorktreeDialog";
-import { installWorktreeActions } from "../worktrees/worktreeController";
+import { installWorktreeActions, useWorktreeActions } from "../worktrees/worktreeController";
 import { installHostingRefresher } from "../hosting/hostingService";
 import { useHostingViews } from "../hosting/hostingViews";
 import { RunDetailsView } from "../hosting/RunDetailsView";
@@ -54,6 +54,7 @@ export function Workspace() {
   const hostingView = useHostingViews();
   const githubCliAvailable = useGithubCliAvailable();
   const pullRequestTable = usePullRequestTables().repository;
+  const worktreeDialogOpen = useWorktreeActions().dialog !== null;
   const repository = state.activeRepository;
   if (!repository) return null;
   const runDetails = githubCliAvailable && hostingView.runDetails?.path === repository.path ? hostingView.runDetails : null;
@@ -64,7 +65,8 @@ export function Workspace() {
       <RepositorySidebar repository={repository} />
       <SidebarSplitter layout={panels} />
       <main className="repository-main" aria-label={repository.name}>
-        {state.repositoryError && (
+        {/* A dialog that shows the error itself keeps it from being said twice. */}
+        {state.repositoryError && !worktreeDialogOpen && !state.cloneDialogOpen && (
           <div className="workspace-banner error" role="alert">
             {state.repositoryError}
           </div>

@@ -7,7 +7,7 @@ import { CREATE_WORKTREE_EVENT, REMOVE_WORKTREE_EVENT } from "../common/Worktree
 import {
   createHostingPrWorktree,
   createWorktree,
-  errorMessage,
+  presentFailure,
   executeMerge,
   planMerge,
   planWorktreeRemoval,
@@ -58,7 +58,8 @@ export const worktreeActions = createWorktreeActions(
     deleteBranchWithWorktree: (branch) => void deleteLocalBranch(referenceDependencies, branch),
   },
   backend,
-  errorMessage,
+  // The program's refusals are said without the "Git failed: " of a failed git run.
+  (failure) => presentFailure(failure).text,
 );
 
 export function useWorktreeActions(): WorktreeState {

@@ -30,6 +30,7 @@ import { ROW_HEIGHT_PX, useRowWindow } from "./rowWindow";
 import { browserFiles, buildTree, fileTitle, isUnder, moreText, nameOf, PAGE_SIZE, stateLabel, type BrowserRow, type EntryKind } from "./fileTree";
 import { prepareFiltering, shownFiles } from "./shownFiles";
 import { treeLayout } from "./treeLayout";
+import { ideFailureContext } from "../../shell/openSettingsRequest";
 import "./fileBrowser.css";
 
 export const FILTER_PLACEHOLDER = "Filter files (text or /regex/)";
@@ -470,6 +471,6 @@ async function openInIde(path: string, entryPath: string): Promise<void> {
     if (entryPath === "") await openRepositoryInIde({ path, idePath });
     else await openWorktreeFile({ path, filePath: entryPath, idePath });
   } catch (failure) {
-    showFailure(workspace, failure);
+    showFailure(workspace, failure, ideFailureContext);
   }
 }
