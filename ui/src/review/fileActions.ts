@@ -1,6 +1,7 @@
 // The draft review's file actions. Each runs through the working-tree mutation runner (pending
 // state, its error, the status read again); the ones that cannot be undone ask first.
 import type { ConfirmOptions } from "../actions/actionFrame";
+import { paragraphs, pathPreview } from "../actions/previews";
 import type { WorkingTreeStatusEntry } from "../repository/types";
 import { isUnder, type DraftFile } from "./draftBuckets";
 
@@ -71,6 +72,21 @@ export interface DiscardFilesQuestion {
   kept: number;
   shown: Promise<readonly string[]>;
 }
+
+/** The unstaged side's question: how many it discards and keeps, which files, and that it is final. */
+export function discardFilesText(question: DiscardFilesQuestion): string {
+  const kept = question.kept > 0 ? `, keep ${question.kept} conflicted` : "";
+  return paragraphs(`Discard ${question.files.length}${kept}?`, pathPreview(question.files.map((file) => file.path)), CANNOT_BE_UNDONE);
+}
+
+const CANNOT_BE_UNDONE = "This cannot be undone.";
+
+export const DISCARD_FILES_DIALOG: ConfirmOptions = {
+  title: "Discard all unstaged changes",
+  okLabel: "Discard",
+  destructive: true,
+  consequence: CANNOT_BE_UNDONE,
+};
 
 export interface StageOptions {
   /** Keeps the review diff open on a file under the paths (the section's keys). */
