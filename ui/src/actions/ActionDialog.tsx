@@ -1,9 +1,9 @@
 // The window's one modal question: a heading, the question's text laid out (lists as lists,
 // commands in the code face, the consequence set apart), and a Cancel button beside a button
 // that names what it does, drawn in the destructive style when it throws work away. A notice
-// has only OK, a prompt one text field, a choice one card per answer. Focus starts on the safe
-// choice (Cancel; a notice's OK; the prompt's field; the chosen card); Escape cancels (a
-// notice's Escape is its OK) and Enter presses the focused button.
+// has only OK, a prompt one text field, a choice one card per answer. Focus starts on Cancel
+// where the answer throws work away, else on the button that goes on (the prompt's field, the
+// chosen card); Escape cancels (a notice's Escape is its OK) and Enter presses the focused button.
 import { useEffect, useId, useRef, useState, useSyncExternalStore } from "react";
 import type { DialogQueue, ShownQuestion } from "./dialogQueue";
 import "../workspace/dialogs.css";
@@ -91,8 +91,9 @@ function QuestionDialog({ question, queue }: { question: ShownQuestion; queue: D
       field.current.focus();
       field.current.select();
     } else if (chosen.current) chosen.current.focus();
-    else (safeButton.current ?? okButton.current)?.focus();
-  }, []);
+    else ((destructive ? safeButton.current : null) ?? okButton.current)?.focus();
+    // A question is one dialog: focus is placed once, when it opens.
+  }, [destructive]);
 
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
