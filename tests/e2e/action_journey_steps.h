@@ -76,16 +76,18 @@ inline std::string page(const std::string& body) {
     const selectedRows = () => all(".commit-graph-rows [aria-selected='true']").map((node) => node.dataset.rowId);
     const menuItem = (label) => byText(".commit-menu button[role='menuitem']", label);
     const dialog = () => el(".action-dialog");
-    const dialogText = () => el(".action-dialog .action-dialog-text")?.textContent ?? null;
+    // The question's text as it was asked (the dialog lays its lists out as lists).
+    const dialogText = () => el(".action-dialog .action-dialog-text")?.dataset.text ?? null;
     const dialogButton = (label) => byText(".action-dialog button", label);
+    const okButton = () => el(".action-dialog button[data-answer='ok']");
     const toast = () => el(".toast span")?.textContent ?? null;
     const toastKind = () => el(".toast")?.classList.contains("toast-error") ? "error" : "message";
   )JS" + body;
 }
 
-// OK on the question the page asks.
+// The affirmative button of the question the page asks.
 inline void accept(WindowSession& session) {
-  auto clicked = session.in_page(page("click(dialogButton('OK')); return true;"));
+  auto clicked = session.in_page(page("click(okButton()); return true;"));
   ASSERT_TRUE(clicked.has_value()) << clicked.error();
 }
 

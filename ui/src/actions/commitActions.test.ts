@@ -194,7 +194,7 @@ describe("mainline choice", () => {
         title: "Revert merge commit",
         okLabel: "Revert merge",
         choices: [
-          { value: "1", label: "Parent 1", detail: `1. ${"1".repeat(12)}` },
+          { value: "1", label: "Parent 1 · main", detail: `1. ${"1".repeat(12)}` },
           { value: "2", label: "Parent 2", detail: `2. ${"2".repeat(12)}` },
         ],
         initial: "1",

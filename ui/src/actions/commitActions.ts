@@ -90,7 +90,10 @@ async function planWithMainline<P extends CommitPlan>(
   const first = await plan(null);
   if (first.parents.length <= 1) return first;
   const lookup = deps.lookup ?? (() => null);
-  const asked = await deps.dialogs.choose(mainlineQuestion(action, first.commit), mainlineDialog(action, first.commit, first.parents, first.mainline, lookup));
+  // A reverted merge lies on the checked-out branch, whose line its first parent continues.
+  const mainlineBranch = action === "revert" ? checkedOutBranchName(deps.host) : null;
+  const dialog = mainlineDialog(action, first.commit, first.parents, first.mainline, lookup, mainlineBranch);
+  const asked = await deps.dialogs.choose(mainlineQuestion(action, first.commit), dialog);
   if (asked === null) return null;
   const mainline = Number(asked);
   return mainline === first.mainline ? first : plan(mainline);

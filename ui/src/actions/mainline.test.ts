@@ -28,9 +28,15 @@ describe("the mainline choices", () => {
       known: { [MERGE]: { subject: "Merge branch 'topic' into release", branches: [] }, [MAIN]: { subject: "Main change", branches: [] } },
       labels: ["Main change · release", "Parent 2 · topic"],
     },
+    {
+      name: "a merge named by the branch alone, on the branch a revert is made on",
+      known: { [MERGE]: { subject: "Merge topic", branches: [] }, [MAIN]: { subject: "Main change", branches: [] }, [TOPIC]: { subject: "Topic change", branches: [] } },
+      mainline: "main",
+      labels: ["Main change · main", "Topic change · topic"],
+    },
     { name: "parents the history has not loaded by their number", known: {}, labels: ["Parent 1", "Parent 2"] },
-  ])("names $name", ({ known, labels }) => {
-    const choices = mainlineChoices(MERGE, [MAIN, TOPIC], history(known));
+  ])("names $name", ({ known, labels, mainline }: { known: Record<string, KnownCommit>; labels: string[]; mainline?: string }) => {
+    const choices = mainlineChoices(MERGE, [MAIN, TOPIC], history(known), mainline ?? null);
     expect(choices.map((choice) => choice.label)).toEqual(labels);
     expect(choices.map((choice) => [choice.value, choice.detail])).toEqual([
       ["1", "1. 1234567890ab"],

@@ -20,25 +20,29 @@ export function mainlineQuestion(action: CommitAction, commit: string): string {
   return `${ACTION_WORD[action]} merge commit ${id7(commit)} using which mainline parent?`;
 }
 
-// "Merge branch 'topic'" and "Merge branch 'topic' into main" name the branch of the second
-// parent; the first parent is the branch the merge was made on.
-const MERGED_BRANCH = /^Merge (?:remote-tracking )?branch '([^']+)'/;
+// "Merge branch 'topic'", "Merge branch 'topic' into main" and "Merge topic" name the branch of
+// the second parent; the first parent is the branch the merge was made on.
+const MERGED_BRANCH = /^Merge (?:(?:remote-tracking )?branch '([^']+)'|([\w./-]+)$)/;
 const MERGED_INTO = /^Merge (?:remote-tracking )?branch '[^']+' into (\S+)$/;
 
-function parentBranch(index: number, parent: KnownCommit | null, merge: KnownCommit | null): string | null {
+function parentBranch(index: number, parent: KnownCommit | null, merge: KnownCommit | null, mainline: string | null): string | null {
   const own = parent?.branches[0];
   if (own) return own;
-  if (!merge) return null;
-  if (index === 0) return MERGED_INTO.exec(merge.subject)?.[1] ?? merge.branches[0] ?? null;
-  return index === 1 ? (MERGED_BRANCH.exec(merge.subject)?.[1] ?? null) : null;
+  if (index === 0) return (merge && (MERGED_INTO.exec(merge.subject)?.[1] ?? merge.branches[0])) || mainline;
+  const named = index === 1 && merge ? MERGED_BRANCH.exec(merge.subject) : null;
+  return named ? (named[1] ?? named[2]) : null;
 }
 
-/** One choice per parent: "{subject} · {branch}" over "{n}. {first 12 characters}". */
-export function mainlineChoices(commit: string, parents: readonly string[], lookup: CommitLookup): Choice[] {
+/**
+ * One choice per parent: "{subject} · {branch}" over "{n}. {first 12 characters}". `mainline`
+ * is the branch the merge lies on when nothing else names its first parent's (a revert's
+ * checked-out branch).
+ */
+export function mainlineChoices(commit: string, parents: readonly string[], lookup: CommitLookup, mainline: string | null = null): Choice[] {
   const merge = lookup(commit);
   return parents.map((parent, index) => {
     const known = lookup(parent);
-    const branch = parentBranch(index, known, merge);
+    const branch = parentBranch(index, known, merge, mainline);
     const subject = known?.subject || `Parent ${index + 1}`;
     return {
       value: String(index + 1),
@@ -48,11 +52,18 @@ export function mainlineChoices(commit: string, parents: readonly string[], look
   });
 }
 
-export function mainlineDialog(action: CommitAction, commit: string, parents: readonly string[], chosen: number | null, lookup: CommitLookup): ChoiceOptions {
+export function mainlineDialog(
+  action: CommitAction,
+  commit: string,
+  parents: readonly string[],
+  chosen: number | null,
+  lookup: CommitLookup,
+  mainline: string | null = null,
+): ChoiceOptions {
   return {
     title: `${ACTION_WORD[action]} merge commit`,
     okLabel: `${ACTION_WORD[action]} merge`,
-    choices: mainlineChoices(commit, parents, lookup),
+    choices: mainlineChoices(commit, parents, lookup, mainline),
     initial: String(chosen ?? 1),
   };
 }
