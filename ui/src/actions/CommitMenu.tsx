@@ -61,7 +61,9 @@ export function CommitMenu({ menu }: { menu: OpenCommitMenu }) {
               onFocus={() => setSubmenu(entry.label)}
               onClick={() => setSubmenu(entry.label)}
             >
-              {shownText(entry.label)}
+              <span className="menu-entry-text">
+                <EntryText entry={entry} />
+              </span>
               <Icon name="chevronRight" className="menu-chevron" />
             </button>
             {submenu === entry.label && entry.enabled && (
@@ -88,19 +90,25 @@ function MenuItem({ entry }: { entry: CommitMenuEntry }) {
     <button
       type="button"
       role="menuitem"
-      className={[entry.detail ? "menu-entry-with-detail" : "", entry.destructive ? "menu-entry-destructive" : ""].filter(Boolean).join(" ") || undefined}
+      className={entryClass(entry)}
       title={entry.title}
       disabled={!entry.enabled || !action}
       onClick={() => action && runCommitMenuAction(action)}
     >
-      {entry.detail ? (
-        <>
-          <span className="menu-entry-label">{shownText(entry.label)}</span>
-          <span className="menu-entry-detail">{shownText(entry.detail)}</span>
-        </>
-      ) : (
-        shownText(entry.label)
-      )}
+      <EntryText entry={entry} />
     </button>
+  );
+}
+
+const entryClass = (entry: CommitMenuEntry): string | undefined =>
+  [entry.detail ? "menu-entry-with-detail" : "", entry.destructive ? "menu-entry-destructive" : ""].filter(Boolean).join(" ") || undefined;
+
+function EntryText({ entry }: { entry: CommitMenuEntry }) {
+  if (!entry.detail) return <>{shownText(entry.label)}</>;
+  return (
+    <>
+      <span className="menu-entry-label">{shownText(entry.label)}</span>
+      <span className="menu-entry-detail">{shownText(entry.detail)}</span>
+    </>
   );
 }
