@@ -80,9 +80,8 @@ TEST(CommitActionsJourney,
   EXPECT_EQ(
       (*menu)["entries"],
       Json::array({"Compare diff", "Squash selected commits", "Fast-forward to this commit",
-                   "Checkout detached HEAD", "Cherry-pick commit", "Revert commit",
-                   "Create branch", "Create worktree here", "Create tag", "Drop commit",
-                   "Reset to commit"}));
+                   "Checkout detached HEAD", "Cherry-pick commit", "Revert commit", "Create branch",
+                   "Create worktree here", "Create tag", "Drop commit", "Reset to commit"}));
   // One selected commit has nothing to squash with.
   EXPECT_EQ((*menu)["disabled"], Json::array({"Squash selected commits"}));
   EXPECT_EQ((*menu)["selected"], Json::array({ids["after"]}));
@@ -151,8 +150,8 @@ TEST(CommitActionsJourney,
   )JS"));
   ASSERT_TRUE(asked.has_value()) << asked.error();
   EXPECT_EQ((*asked)["title"], "Revert merge commit");
-  EXPECT_EQ((*asked)["text"], "Revert merge commit " + ids["merge"].substr(0, 7) +
-                                  " using which mainline parent?");
+  EXPECT_EQ((*asked)["text"],
+            "Revert merge commit " + ids["merge"].substr(0, 7) + " using which mainline parent?");
   EXPECT_EQ((*asked)["choices"],
             Json::array({"Main change · main1. " + ids["main"].substr(0, 12),
                          "Topic change · topic2. " + ids["topic"].substr(0, 12)}));
@@ -162,7 +161,8 @@ TEST(CommitActionsJourney,
   screenshot(session, "commit-actions-mainline-question");
   // Arrow down picks the second parent; Escape cancels the question.
   keyboard.chord({XK_Down});
-  auto second = session.in_page(page("return el('.action-dialog-choice input:checked')?.value ?? null;"));
+  auto second =
+      session.in_page(page("return el('.action-dialog-choice input:checked')?.value ?? null;"));
   ASSERT_TRUE(second.has_value()) << second.error();
   EXPECT_EQ(*second, "2");
   screenshot(session, "commit-actions-mainline-notice");
@@ -294,7 +294,8 @@ TEST(CommitActionsJourney,
   EXPECT_EQ((*reset_dialog)["red"], true);
   EXPECT_EQ((*reset_dialog)["focused"], "Cancel");
   EXPECT_GE((*reset_dialog)["listed"].get<int>(), 4) << "the moved commits as a list";
-  EXPECT_EQ((*reset_dialog)["consequence"], "Hard reset updates the branch, index, and working tree.");
+  EXPECT_EQ((*reset_dialog)["consequence"],
+            "Hard reset updates the branch, index, and working tree.");
   screenshot(session, "commit-actions-hard-reset-confirmation");
   auto reset_done = session.in_page(page(R"JS(
     click(okButton());

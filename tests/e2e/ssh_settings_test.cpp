@@ -140,8 +140,8 @@ TEST_F(SshSettingsJourney, AppOnlyKeyFromCreationToRemoval) {
   ASSERT_TRUE(start_removal().has_value());
   std::this_thread::sleep_for(500ms);
   EXPECT_EQ(prompt_text(session), "Remove the Vellumark SSH key files at " + key.string() +
-                       " from this device? If the key may have been exposed, remove "
-                       "it from your GitHub SSH keys too.");
+                                      " from this device? If the key may have been exposed, remove "
+                                      "it from your GitHub SSH keys too.");
   screenshot(session, "ssh-settings-remove-key-question");
   answer_prompt(session, false);
   std::this_thread::sleep_for(300ms);
