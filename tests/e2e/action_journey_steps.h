@@ -74,7 +74,9 @@ inline std::string page(const std::string& body) {
   return page_script_helpers() + R"JS(
     const row = (id) => el(`.commit-graph-rows [data-row-id='${id}']`);
     const selectedRows = () => all(".commit-graph-rows [aria-selected='true']").map((node) => node.dataset.rowId);
-    const menuItem = (label) => byText(".commit-menu button[role='menuitem']", label);
+    // An entry by its label (an entry with a second line names what it acts on there).
+    const menuItem = (label) => all(".commit-menu button[role='menuitem']").find((node) =>
+      (node.querySelector(".menu-entry-label")?.textContent ?? node.textContent).trim() === label);
     const dialog = () => el(".action-dialog");
     // The question's text as it was asked (the dialog lays its lists out as lists).
     const dialogText = () => el(".action-dialog .action-dialog-text")?.dataset.text ?? null;
