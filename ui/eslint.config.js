@@ -6,6 +6,9 @@ import { dirname } from "node:path";
 import { fileURLToPath } from "node:url";
 import tseslint from "typescript-eslint";
 
+const NATIVE_DIALOGS = ["alert", "confirm", "prompt"];
+const NATIVE_DIALOG_MESSAGE = "Ask through windowDialogs (the window's own dialog), not the web view's native box.";
+
 export default tseslint.config(
   { ignores: ["node_modules/", "dist/"] },
   js.configs.recommended,
@@ -25,6 +28,15 @@ export default tseslint.config(
       "@typescript-eslint/prefer-promise-reject-errors": "off",
       // `unknown | null` states that an argument may be sent as null.
       "@typescript-eslint/no-redundant-type-constituents": "off",
+      // The web view's own boxes are untitled, unstyled and block the page; every question is
+      // asked through the window's dialog (src/common/dialog/windowDialogs.ts).
+      "no-restricted-globals": ["error", ...NATIVE_DIALOGS.map((name) => ({ name, message: NATIVE_DIALOG_MESSAGE }))],
+      "no-restricted-properties": [
+        "error",
+        ...["window", "globalThis", "self", "top", "parent"].flatMap((object) =>
+          NATIVE_DIALOGS.map((property) => ({ object, property, message: NATIVE_DIALOG_MESSAGE })),
+        ),
+      ],
     },
   },
   {

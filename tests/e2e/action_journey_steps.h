@@ -74,18 +74,22 @@ inline std::string page(const std::string& body) {
   return page_script_helpers() + R"JS(
     const row = (id) => el(`.commit-graph-rows [data-row-id='${id}']`);
     const selectedRows = () => all(".commit-graph-rows [aria-selected='true']").map((node) => node.dataset.rowId);
-    const menuItem = (label) => byText(".commit-menu button[role='menuitem']", label);
+    // An entry by its label (an entry with a second line names what it acts on there).
+    const menuItem = (label) => all(".commit-menu button[role='menuitem']").find((node) =>
+      (node.querySelector(".menu-entry-label")?.textContent ?? node.textContent).trim() === label);
     const dialog = () => el(".action-dialog");
-    const dialogText = () => el(".action-dialog .action-dialog-text")?.textContent ?? null;
+    // The question's text as it was asked (the dialog lays its lists out as lists).
+    const dialogText = () => el(".action-dialog .action-dialog-text")?.dataset.text ?? null;
     const dialogButton = (label) => byText(".action-dialog button", label);
+    const okButton = () => el(".action-dialog button[data-answer='ok']");
     const toast = () => el(".toast span")?.textContent ?? null;
     const toastKind = () => el(".toast")?.classList.contains("toast-error") ? "error" : "message";
   )JS" + body;
 }
 
-// OK on the question the page asks.
+// The affirmative button of the question the page asks.
 inline void accept(WindowSession& session) {
-  auto clicked = session.in_page(page("click(dialogButton('OK')); return true;"));
+  auto clicked = session.in_page(page("click(okButton()); return true;"));
   ASSERT_TRUE(clicked.has_value()) << clicked.error();
 }
 

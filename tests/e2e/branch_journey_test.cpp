@@ -236,7 +236,14 @@ TEST_F(BranchJourney, CreateResetRenameUpstreamAndDeleteBranchesFromTheGraphAndT
   choose(session, "Local branch", "Delete branch");
   auto asked = session.in_page(branch_page(R"JS(
     await wait(() => dialog()?.dataset.question === "confirm", 10000, "the delete dialog");
-    return { title: dialogTitle(), text: dialogText(), buttons: all(".action-dialog button").map((node) => node.textContent) };
+    return {
+      title: dialogTitle(),
+      subject: el(".action-dialog-subject")?.textContent ?? null,
+      text: dialogText(),
+      buttons: all(".action-dialog button").map((node) => node.textContent),
+      red: el(".action-dialog button[data-answer='ok']").classList.contains("destructive"),
+      focused: document.activeElement?.textContent ?? null,
+    };
   )JS"),
                                20s);
   ASSERT_TRUE(asked.has_value()) << asked.error();
@@ -246,6 +253,11 @@ TEST_F(BranchJourney, CreateResetRenameUpstreamAndDeleteBranchesFromTheGraphAndT
             "branch reference at " +
                 ids["topic"].substr(0, 7) + ".\n\nRemote branches are unaffected.");
   EXPECT_EQ((*asked)["buttons"], Json::parse(R"(["Cancel","Force delete"])"));
+  // The branch is named under the heading; the force delete is drawn as the button that destroys,
+  // and Cancel has the focus.
+  EXPECT_EQ((*asked)["subject"], "topic");
+  EXPECT_EQ((*asked)["red"], true);
+  EXPECT_EQ((*asked)["focused"], "Cancel");
   screenshot(session, "branches-delete-dialog");
   auto deleted = session.in_page(branch_page(R"JS(
     click(dialogButton("Force delete"));

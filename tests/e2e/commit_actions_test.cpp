@@ -80,8 +80,8 @@ TEST(CommitActionsJourney,
   EXPECT_EQ(
       (*menu)["entries"],
       Json::array({"Compare diff", "Squash selected commits", "Fast-forward to this commit",
-                   "Checkout detached HEAD", "Cherry-pick commit", "Revert commit", "Drop commit",
-                   "Reset to commit", "Create branch", "Create worktree here", "Create tag"}));
+                   "Checkout detached HEAD", "Cherry-pick commit", "Revert commit", "Create branch",
+                   "Create worktree here", "Create tag", "Drop commit", "Reset to commit"}));
   // One selected commit has nothing to squash with.
   EXPECT_EQ((*menu)["disabled"], Json::array({"Squash selected commits"}));
   EXPECT_EQ((*menu)["selected"], Json::array({ids["after"]}));
@@ -133,33 +133,41 @@ TEST(CommitActionsJourney,
   EXPECT_EQ(calls_of(session, "execute_undo_action").size(), 1u);
   screenshot(session, "commit-actions-nothing-to-undo");
 
-  // Reverting the merge asks for its mainline with 1 preselected; 3 of its 2 parents is
-  // refused with a notice and nothing is executed.
+  // Reverting the merge asks which parent is its mainline: one card per parent, named by its
+  // subject and branch, the first chosen. Cancelling executes nothing.
   right_click_row(session, pointer, ids["merge"]);
   auto asked = session.in_page(page(R"JS(
     click(await wait(() => menuItem("Revert commit"), 5000, "the menu"));
-    await wait(() => dialog()?.dataset.question === "prompt", 10000, "the mainline question");
-    return { text: dialogText(), value: el(".action-dialog-field").value, focused: document.activeElement === el(".action-dialog-field") };
+    await wait(() => dialog()?.dataset.question === "choose", 10000, "the mainline question");
+    return {
+      title: el(".action-dialog-title").textContent,
+      text: dialogText(),
+      choices: all(".action-dialog-choice").map((node) => node.textContent),
+      chosen: el(".action-dialog-choice input:checked")?.value ?? null,
+      focused: document.activeElement?.value ?? null,
+      button: okButton().textContent,
+    };
   )JS"));
   ASSERT_TRUE(asked.has_value()) << asked.error();
-  EXPECT_EQ((*asked)["text"], "Revert merge commit " + ids["merge"].substr(0, 7) +
-                                  " using which mainline parent?\n\n1. " +
-                                  ids["main"].substr(0, 12) + "\n2. " + ids["topic"].substr(0, 12) +
-                                  "\n\nEnter the parent number to keep as the mainline:");
-  EXPECT_EQ((*asked)["value"], "1");
-  EXPECT_EQ((*asked)["focused"], true);
+  EXPECT_EQ((*asked)["title"], "Revert merge commit");
+  EXPECT_EQ((*asked)["text"],
+            "Revert merge commit " + ids["merge"].substr(0, 7) + " using which mainline parent?");
+  EXPECT_EQ((*asked)["choices"],
+            Json::array({"Main change · main1. " + ids["main"].substr(0, 12),
+                         "Topic change · topic2. " + ids["topic"].substr(0, 12)}));
+  EXPECT_EQ((*asked)["chosen"], "1");
+  EXPECT_EQ((*asked)["focused"], "1");
+  EXPECT_EQ((*asked)["button"], "Revert merge");
   screenshot(session, "commit-actions-mainline-question");
-  keyboard.type("3");
-  keyboard.chord({XK_Return});
-  auto refused = session.in_page(page(R"JS(
-    await wait(() => dialog()?.dataset.question === "notice", 10000, "the notice");
-    return dialogText();
-  )JS"));
-  ASSERT_TRUE(refused.has_value()) << refused.error();
-  EXPECT_EQ(*refused, "Choose a parent number between 1 and 2.");
+  // Arrow down picks the second parent; Escape cancels the question.
+  keyboard.chord({XK_Down});
+  auto second =
+      session.in_page(page("return el('.action-dialog-choice input:checked')?.value ?? null;"));
+  ASSERT_TRUE(second.has_value()) << second.error();
+  EXPECT_EQ(*second, "2");
   screenshot(session, "commit-actions-mainline-notice");
+  keyboard.chord({XK_Escape});
   auto noticed = session.in_page(page(R"JS(
-    click(dialogButton("OK"));
     await wait(() => !dialog());
     await sleep(300);
     return { status: el(".titlebar-status").getAttribute("aria-label"), toast: toast() };
@@ -184,7 +192,7 @@ TEST(CommitActionsJourney,
   EXPECT_EQ((*planned)["status"], "Running Git action");
   ids["outside"] = commit_file(fixture.path, "outside.txt", "Made outside", 10);
   auto moved = session.in_page(page(R"JS(
-    click(dialogButton("OK"));
+    click(okButton());
     await wait(() => toast(), 15000, "the refusal");
     const refusal = { text: toast(), kind: toastKind() };
     await wait(() => row()JS" + Json(ids["outside"]).dump() +
@@ -232,7 +240,7 @@ TEST(CommitActionsJourney,
   EXPECT_EQ((*selection)["selected"].size(), 3u) << "the right-click kept the selection";
   screenshot(session, "commit-actions-selection-confirmation");
   auto picked = session.in_page(page(R"JS(
-    click(dialogButton("OK"));
+    click(okButton());
     await wait(() => toast(), 20000, "the result");
     return { text: toast(), kind: toastKind() };
   )JS"));
@@ -270,9 +278,27 @@ TEST(CommitActionsJourney,
                           picked_head),
             std::string::npos)
       << question;
+  auto reset_dialog = session.in_page(page(R"JS(
+    return {
+      title: el(".action-dialog-title").textContent,
+      button: okButton().textContent,
+      red: okButton().classList.contains("destructive"),
+      focused: document.activeElement?.textContent ?? null,
+      listed: all(".action-dialog-list li").length,
+      consequence: el(".action-dialog-consequence")?.textContent ?? null,
+    };
+  )JS"));
+  ASSERT_TRUE(reset_dialog.has_value()) << reset_dialog.error();
+  EXPECT_EQ((*reset_dialog)["title"], "Hard reset main");
+  EXPECT_EQ((*reset_dialog)["button"], "Reset main");
+  EXPECT_EQ((*reset_dialog)["red"], true);
+  EXPECT_EQ((*reset_dialog)["focused"], "Cancel");
+  EXPECT_GE((*reset_dialog)["listed"].get<int>(), 4) << "the moved commits as a list";
+  EXPECT_EQ((*reset_dialog)["consequence"],
+            "Hard reset updates the branch, index, and working tree.");
   screenshot(session, "commit-actions-hard-reset-confirmation");
   auto reset_done = session.in_page(page(R"JS(
-    click(dialogButton("OK"));
+    click(okButton());
     await wait(() => toastKind() === "message" && toast()?.startsWith("Reset"), 20000, "the result");
     await wait(() => selectedRows().includes()JS" +
                                          Json(ids["after"]).dump() +
@@ -304,7 +330,7 @@ TEST(CommitActionsJourney, AnExecuteThatRunsIsShownDisablesTheMenuAndCanBeCancel
   auto started = session.in_page(page(R"JS(
     click(await wait(() => menuItem("Cherry-pick commit"), 5000, "the menu"));
     await wait(() => dialog()?.dataset.question === "confirm", 10000, "the confirmation");
-    click(dialogButton("OK"));
+    click(okButton());
     await wait(() => !dialog());
     await sleep(500);
     return { status: el(".titlebar-status").getAttribute("aria-label"), footer: el(".sidebar-footer")?.textContent ?? null };
@@ -327,11 +353,11 @@ TEST(CommitActionsJourney, AnExecuteThatRunsIsShownDisablesTheMenuAndCanBeCancel
     {"label":"Checkout detached HEAD","disabled":true},
     {"label":"Cherry-pick commit","disabled":true},
     {"label":"Revert commit","disabled":true},
-    {"label":"Drop commit","disabled":true},
-    {"label":"Reset to commit","disabled":true},
     {"label":"Create branch","disabled":true},
     {"label":"Create worktree here","disabled":true},
-    {"label":"Create tag","disabled":true}])"));
+    {"label":"Create tag","disabled":true},
+    {"label":"Drop commit","disabled":true},
+    {"label":"Reset to commit","disabled":true}])"));
   screenshot(session, "commit-actions-running-menu");
   keyboard.chord({XK_Escape});
 

@@ -264,8 +264,8 @@ TEST(DiffReviewJourney, TheSecondOfThreeHunksIsStagedAloneThenALineIsStagedAndOn
     return text;
   }());
 
-  // Discarding the removed half of line 5 writes the old line back in the working tree; the web
-  // view's own prompt asks first.
+  // Discarding the removed half of line 5 writes the old line back in the working tree; the
+  // window's own dialog asks first.
   click_found(session, pointer,
               "all('.review-overlay .patch-line.deletion').find((node) => "
               "node.textContent.includes('line 5')).querySelector(\"[aria-label='Discard "
@@ -273,7 +273,8 @@ TEST(DiffReviewJourney, TheSecondOfThreeHunksIsStagedAloneThenALineIsStagedAndOn
   std::string question = prompt_text(session);
   ASSERT_FALSE(question.empty()) << "no prompt showed";
   EXPECT_EQ(question, "Discard the selected line in \"f.txt\"? This cannot be undone.");
-  ASSERT_TRUE(session.driver().command("POST", "/alert/accept", Json::object()).has_value());
+  screenshot(session, "diff-review-line-discard-question");
+  answer_prompt(session, true);
   auto discarded = session.in_page(review_page(R"JS(
     await wait(() => !rows("addition").includes("+line 5 changed"), 10000, "the discarded line");
     return rows("addition");

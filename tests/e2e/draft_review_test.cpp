@@ -327,7 +327,7 @@ TEST(DraftReviewJourney, FoldersStageAndUnstageAndFilesAreIgnoredUntrackedAndDis
   EXPECT_EQ((*unstaged)["empty"], "No staged files.");
   EXPECT_EQ(fixture_git(repository, {"diff", "--cached", "--name-only"}), "");
 
-  // Untracking config.txt asks through the web view's own prompt, then stages its removal and
+  // Untracking config.txt asks through the window's own dialog, then stages its removal and
   // keeps the file, which shows as untracked.
   click_on(session, pointer, file_row("unstaged", "config.txt", ".draft-row-name"), 3);
   click_text(session, pointer, ".draft-file-menu button", "Untrack file…");
@@ -336,8 +336,7 @@ TEST(DraftReviewJourney, FoldersStageAndUnstageAndFilesAreIgnoredUntrackedAndDis
   EXPECT_EQ(question,
             "Untrack the file \"config.txt\"? This stages their removal from the repository but "
             "keeps local files. Add an ignore rule separately to prevent tracking them again.");
-  auto accepted = session.driver().command("POST", "/alert/accept");
-  ASSERT_TRUE(accepted.has_value()) << accepted.error();
+  answer_prompt(session, true);
   auto untracked = session.in_page(draft_page(R"JS(
     await wait(() => paths("staged").includes("config.txt") || draftError(), 10000, "the staged removal");
     return { staged: paths("staged"), unstaged: paths("unstaged"), error: draftError(),
@@ -381,16 +380,31 @@ TEST(DraftReviewJourney, FoldersStageAndUnstageAndFilesAreIgnoredUntrackedAndDis
     ASSERT_TRUE(staged_file.has_value()) << staged_file.error();
   }
 
-  // The unstaged side's trash asks inline, then discards each of its files.
+  // The unstaged side's trash asks in the window's dialog, naming the files and that it is
+  // final, then discards each of them.
   click_on(session, pointer, "[aria-label='Discard all unstaged changes']");
   auto asked = session.in_page(draft_page(R"JS(
-    await wait(() => el(".draft-discard-question"), 5000, "the discard question");
-    return el(".draft-discard-question span").textContent;
+    await wait(() => el(".action-dialog"), 5000, "the discard question");
+    return {
+      title: el(".action-dialog-title").textContent,
+      text: el(".action-dialog-text").dataset.text,
+      listed: all(".action-dialog-list li").map((node) => node.textContent),
+      consequence: el(".action-dialog-consequence")?.textContent ?? null,
+      button: el(".action-dialog button[data-answer='ok']").textContent,
+      red: el(".action-dialog button[data-answer='ok']").classList.contains("destructive"),
+      focused: document.activeElement?.textContent ?? null,
+    };
   )JS"));
   ASSERT_TRUE(asked.has_value()) << asked.error();
-  EXPECT_EQ(*asked, "Discard 2?");
+  EXPECT_EQ((*asked)["title"], "Discard all unstaged changes");
+  EXPECT_EQ((*asked)["text"], "Discard 2?\n\n- src/a.txt\n- src/b.txt\n\nThis cannot be undone.");
+  EXPECT_EQ((*asked)["listed"], Json::array({"src/a.txt", "src/b.txt"}));
+  EXPECT_EQ((*asked)["consequence"], "This cannot be undone.");
+  EXPECT_EQ((*asked)["button"], "Discard");
+  EXPECT_EQ((*asked)["red"], true);
+  EXPECT_EQ((*asked)["focused"], "Cancel");
   screenshot(session, "draft-review-discard-question");
-  click_text(session, pointer, ".draft-discard-question button", "Discard");
+  click_text(session, pointer, ".action-dialog button", "Discard");
   auto discarded = session.in_page(draft_page(R"JS(
     await wait(() => paths("unstaged").length === 0 || draftError(), 10000, "the discarded side");
     return { staged: paths("staged"), empty: section("unstaged").querySelector(".draft-section-empty")?.textContent ?? null, error: draftError() };
@@ -421,8 +435,8 @@ TEST(DraftReviewJourney, TheUnstagedSideDiscardsOnlyWhatItsQuestionShowed) {
 
   click_on(session, pointer, "[aria-label='Discard all unstaged changes']");
   auto asked = session.in_page(draft_page(R"JS(
-    await wait(() => el(".draft-discard-question"), 5000, "the discard question");
-    return { text: el(".draft-discard-question span").textContent, unstaged: paths("unstaged") };
+    await wait(() => el(".action-dialog"), 5000, "the discard question");
+    return { text: el(".action-dialog-text").dataset.text.split("\n")[0], unstaged: paths("unstaged") };
   )JS"));
   ASSERT_TRUE(asked.has_value()) << asked.error();
   EXPECT_EQ((*asked)["text"], "Discard 5?");
@@ -442,7 +456,7 @@ TEST(DraftReviewJourney, TheUnstagedSideDiscardsOnlyWhatItsQuestionShowed) {
   // Saved while the question waits: an edit of a listed file, and a new file.
   write_fixture_file(repository / "src/b.txt", "beta saved after the question\n");
   write_fixture_file(repository / "later.txt", "later\n");
-  click_text(session, pointer, ".draft-discard-question button", "Discard");
+  click_text(session, pointer, ".action-dialog button", "Discard");
   auto refused = session.in_page(draft_page(R"JS(
     await wait(() => draftError(), 15000, "the refusal");
     await wait(() => !el(".draft-review .draft-row-action:disabled"), 10000, "the run to end");

@@ -166,11 +166,11 @@ TEST(FileBrowserJourney, AFileIsCreatedRenamedFilteredAndDeletedAndAChangeIsShow
   EXPECT_EQ((*filtered)["regex"]["mark"], nullptr);
   EXPECT_EQ((*filtered)["text"], "No files match the filter.");
 
-  // Deleting asks through the web view's own prompt.
+  // Deleting asks through the window's own dialog.
   menu_entry(session, pointer, "src/renamed.txt", "Delete");
   std::string question = prompt_text(session);
   EXPECT_EQ(question, "Delete file “src/renamed.txt”?");
-  ASSERT_TRUE(session.driver().command("POST", "/alert/accept").has_value());
+  answer_prompt(session, true);
   auto deleted = session.in_page(browser_page(R"JS(
     await wait(() => !row("src/renamed.txt") || paneError(), 10000, "the deleted file");
     return { error: paneError() };

@@ -52,18 +52,30 @@ inline std::string read_fixture_file(const std::filesystem::path& file) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// The text of the web view's own prompt once one shows; empty when none shows in time.
+// The text of the window's own question once one shows, as it was asked; empty when none shows
+// in time.
 inline std::string prompt_text(WindowSession& session,
                                std::chrono::milliseconds within = std::chrono::seconds(10)) {
   std::string question;
   wait_until(
       [&] {
-        auto text = session.driver().command("GET", "/alert/text");
+        auto text = session.in_page(
+            "return document.querySelector('.action-dialog .action-dialog-text')?.dataset.text "
+            "?? '';");
         if (text && text->is_string()) question = text->get<std::string>();
         return !question.empty();
       },
       within);
   return question;
+}
+
+// Answers the window's question with its affirmative button, or with Cancel.
+inline void answer_prompt(WindowSession& session, bool agree) {
+  auto clicked = session.in_page(
+      std::string("const button = document.querySelector(\".action-dialog button[data-answer='") +
+      (agree ? "ok" : "cancel") + "']\"); if (!button) return false; button.click(); return true;");
+  ASSERT_TRUE(clicked.has_value()) << clicked.error();
+  ASSERT_EQ(*clicked, true) << "no question to answer";
 }
 
 struct ScreenPoint {

@@ -127,8 +127,8 @@ TEST(MergeJourney, PreviewFastForwardMergeUndoAndAConflictContinuedAndAnotherAbo
       (*submenu)["entries"],
       Json::array({"Compare diff", "Merge into main", "Rebase main onto topic",
                    "Squash selected commits", "Fast-forward to this commit",
-                   "Checkout detached HEAD", "Cherry-pick commit", "Revert commit", "Drop commit",
-                   "Reset to commit", "Create branch", "Create worktree here", "Create tag"}));
+                   "Checkout detached HEAD", "Cherry-pick commit", "Revert commit", "Create branch",
+                   "Create worktree here", "Create tag", "Drop commit", "Reset to commit"}));
   EXPECT_EQ((*submenu)["modes"],
             Json::array({"Merge (try fast-forward)", "Merge commit", "Rebase and merge",
                          "Squash merge", "Into working tree", "Preview"}));

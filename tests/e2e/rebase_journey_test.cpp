@@ -133,9 +133,11 @@ TEST(RebaseJourney, TheBranchMenuRebasesWithStagedChangesKeptAndCtrlZUndoesItOnc
   )JS"));
   ASSERT_TRUE(question.has_value()) << question.error();
   const std::string tip7 = ids["feature2"].substr(0, 7);
+  // The staged changes are stashed first and put back after the rebase: the question says so.
   EXPECT_EQ(*question,
             "feature will be rebased onto main.\n\nThis will replay 2 local "
-            "commits.\n\nCurrent tip: " +
+            "commits.\n\n2 uncommitted paths will be stashed before the rebase and put back "
+            "after it.\n\nCurrent tip: " +
                 tip7 + "\n\nRecovery: git reset --hard " + ids["feature2"] + "\n\nContinue?");
   screenshot(session, "rebase-branch-confirmation");
   accept(session);

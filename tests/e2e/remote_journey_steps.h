@@ -51,7 +51,7 @@ inline std::string sync_page(const std::string& body) {
     const answer = async (what) => {
       await wait(() => dialog(), 20000, what);
       const text = dialogText();
-      click(dialogButton("OK"));
+      click(okButton());
       await wait(() => !dialog() || dialogText() !== text, 5000, "the dialog to close");
       return text;
     };

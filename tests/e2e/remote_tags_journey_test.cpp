@@ -197,7 +197,7 @@ TEST_F(RemoteTagsJourney, ARebasedStackIsForcePushedWithItsAncestorAndABranchDel
     await wait(() => dialog(), 20000, "the deletion dialog");
     const title = el(".action-dialog .action-dialog-title")?.textContent ?? null;
     const asked = dialogText();
-    click(dialogButton("Delete"));
+    click(okButton());
     return { title, asked, shown: await toastAfter("the remote deletion") };
   )JS",
                       60s);

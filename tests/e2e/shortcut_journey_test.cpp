@@ -83,7 +83,7 @@ TEST(ShortcutJourney, EnterEscapePullPushTerminalKeysTextSizeAndPopover) {
   EXPECT_EQ(closed["selected"], Json::array({pushed}));
 
   // Ctrl+Shift+P pushes the current branch; Ctrl+Shift+S pulls what the other clone pushed.
-  // The push asks first, with its OK focused.
+  // The push asks first, with its button focused.
   keyboard.chord({XK_Control_L, XK_Shift_L, XK_p});
   Json asked = in_keys_window(session, R"JS(
     await wait(() => dialogText(), 10000, "the push question");
@@ -92,7 +92,7 @@ TEST(ShortcutJourney, EnterEscapePullPushTerminalKeysTextSizeAndPopover) {
   EXPECT_EQ(asked["text"].get<std::string>().rfind("Push 1 commit from main to origin/main?", 0),
             0u)
       << asked.dump();
-  EXPECT_EQ(asked["focused"], "OK");
+  EXPECT_EQ(asked["focused"], "Push main");
   keyboard.chord({XK_Return});
   EXPECT_TRUE(git_reads(clones.origin, {"rev-parse", "refs/heads/main"}, pushed));
   git(clones.other, {"pull", "--quiet", "--ff-only"});
@@ -108,7 +108,7 @@ TEST(ShortcutJourney, EnterEscapePullPushTerminalKeysTextSizeAndPopover) {
   in_keys_window(session, R"JS(
     const pull = () => el(".sync-actions button[title='Fetch and pull from remote']");
     await wait(() => dialog() || pull()?.disabled === false, 20000, "the pull to end");
-    if (dialog()) click(dialogButton("OK"));
+    if (dialog()) click(okButton());
     await wait(() => !dialog() && pull()?.disabled === false, 20000, "the pull's note to close");
   )JS");
 

@@ -139,12 +139,11 @@ TEST_F(SshSettingsJourney, AppOnlyKeyFromCreationToRemoval) {
   };
   ASSERT_TRUE(start_removal().has_value());
   std::this_thread::sleep_for(500ms);
-  auto text = session.driver().command("GET", "/alert/text");
-  ASSERT_TRUE(text.has_value()) << text.error();
-  EXPECT_EQ(*text, "Remove the Vellumark SSH key files at " + key.string() +
-                       " from this device? If the key may have been exposed, remove "
-                       "it from your GitHub SSH keys too.");
-  ASSERT_TRUE(session.driver().command("POST", "/alert/dismiss"));
+  EXPECT_EQ(prompt_text(session), "Remove the Vellumark SSH key files at " + key.string() +
+                                      " from this device? If the key may have been exposed, remove "
+                                      "it from your GitHub SSH keys too.");
+  screenshot(session, "ssh-settings-remove-key-question");
+  answer_prompt(session, false);
   std::this_thread::sleep_for(300ms);
   EXPECT_TRUE(fs::exists(key)) << "cancelling runs nothing";
   screenshot(session, "ssh-settings-change-key-light");
@@ -157,7 +156,8 @@ TEST_F(SshSettingsJourney, AppOnlyKeyFromCreationToRemoval) {
   )JS"));
   ASSERT_TRUE(removal.has_value()) << removal.error();
   std::this_thread::sleep_for(500ms);
-  ASSERT_TRUE(session.driver().command("POST", "/alert/accept"));
+  ASSERT_FALSE(prompt_text(session).empty());
+  answer_prompt(session, true);
   auto removed = session.in_page(ssh_page(R"JS(
     await wait(() => idle() && button("Generate app-only key"), 15000);
     return shown();

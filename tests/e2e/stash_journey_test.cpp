@@ -90,7 +90,7 @@ Json confirm_from_menu(WindowSession& session, const std::string& entry) {
                                          R"JS(), 5000, "the menu"));
     await wait(() => dialog()?.dataset.question === "confirm", 10000, "the confirmation");
     const question = dialogText();
-    click(dialogButton("OK"));
+    click(okButton());
     await wait(() => toast(), 20000, "the answer");
     return { question, text: toast(), kind: toastKind() };
   )JS"),
@@ -323,7 +323,7 @@ TEST(StashJourney, ARunningStashCommandDisablesTheMenuAndItsFailureIsShown) {
   auto started = session.in_page(stash_page(R"JS(
     click(await wait(() => menuItem("Apply stash"), 5000, "the stash menu"));
     await wait(() => dialog()?.dataset.question === "confirm", 10000, "the confirmation");
-    click(dialogButton("OK"));
+    click(okButton());
     await wait(() => !dialog());
     await sleep(300);
     return el(".titlebar-status").getAttribute("aria-label");

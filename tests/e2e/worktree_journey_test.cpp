@@ -169,7 +169,7 @@ TEST(WorktreeJourney, CreatedFromTheTabStripMergedBackAndRemovedAfterTheIgnoredF
     click(button);
     await wait(() => dialog()?.dataset.question === "confirm", 10000, "the question");
     const question = dialogText();
-    click(dialogButton("OK"));
+    click(okButton());
     await wait(() => toastKind() === "error" && toast(), 20000, "the refusal");
     return { question, refusal: toast(), active: activeTab() };
   )JS"),
@@ -192,7 +192,7 @@ TEST(WorktreeJourney, CreatedFromTheTabStripMergedBackAndRemovedAfterTheIgnoredF
     await dismissToast();
     click(byText(".sidebar-merge-back", "Merge back into feature/Login"));
     await wait(() => dialog()?.dataset.question === "confirm", 10000, "the question");
-    click(dialogButton("OK"));
+    click(okButton());
     await wait(() => toast(), 30000, "the merge");
     const message = { text: toast(), kind: toastKind() };
     await wait(() => activeTab() === )JS" + Json(fixture.path.string()).dump() +
@@ -578,7 +578,7 @@ TEST(WorktreeJourney, ChangesMoveFromTheDraftRowToTheWorktreeItsBadgeMarksOrAreD
   EXPECT_EQ(read_fixture_file(side / "todo.txt"), "todo\n");
   screenshot(session, "worktree-changes-moved");
 
-  // New changes, then "Discard all changes" asks through the web view's prompt first.
+  // New changes, then "Discard all changes" asks through the window's dialog first.
   write_fixture_file(fixture.path / "README.md", "again\n");
   write_fixture_file(fixture.path / "scratch.txt", "scratch\n");
   auto dirty = session.in_page(worktree_page(R"JS(
@@ -593,7 +593,7 @@ TEST(WorktreeJourney, ChangesMoveFromTheDraftRowToTheWorktreeItsBadgeMarksOrAreD
   EXPECT_EQ(prompt_text(session),
             "Discard all staged, unstaged, and untracked changes? Ignored "
             "files are preserved. This cannot be undone.");
-  ASSERT_TRUE(session.driver().command("POST", "/alert/accept").has_value());
+  answer_prompt(session, true);
   auto discarded = session.in_page(worktree_page(R"JS(
     await wait(() => !row("draft:working-tree"), 20000, "the draft row gone");
     return el(".workspace-banner.error")?.textContent ?? null;

@@ -1,7 +1,6 @@
-// The planned actions' layer over the repository view: the open commit menu and the question an
-// action waits on.
-import { ActionDialog } from "./ActionDialog";
-import { actionDialogs, menuKey, useCommitMenu } from "./actionsController";
+// The planned actions' layer over the repository view: the open commit menu and the remote and
+// worktree-switch dialogs. The question an action waits on is the shell's (WindowDialog).
+import { menuKey, useCommitMenu } from "./actionsController";
 import { CommitMenu } from "./CommitMenu";
 import { RemoteDialog } from "../sync/RemoteDialog";
 import { WorktreeSwitchDialog } from "../sync/WorktreeSwitchDialog";
@@ -11,7 +10,6 @@ export function ActionLayer() {
   return (
     <>
       {menu && <CommitMenu key={menuKey(menu)} menu={menu} />}
-      <ActionDialog queue={actionDialogs} />
       <RemoteDialog />
       <WorktreeSwitchDialog />
     </>

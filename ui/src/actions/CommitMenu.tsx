@@ -34,19 +34,26 @@ const referenceMenuPlace = (menu: OpenCommitMenu, entries: number) => ({
 
 export function CommitMenu({ menu }: { menu: OpenCommitMenu }) {
   // Read for its pending flag and selection: the entries follow them while the menu is open.
-  useWorkspace();
+  const pending = useWorkspace().command.pending;
   const [submenu, setSubmenu] = useState<string | null>(null);
   const entries = menuEntriesFor(menu);
   const { left, top } = menu.kind === "reference" ? referenceMenuPlace(menu, entries.length) : commitMenuPlace(menu);
   const opensLeft = left + 2 * MENU_WIDTH > window.innerWidth;
   return (
     <FloatingMenu className="commit-menu" style={{ left, top }} label={MENU_LABELS[menu.kind]} onDismiss={closeCommitMenu} focus="first">
-      {entries.map((entry) =>
+      {pending && (
+        <div className="menu-busy-note" role="note">
+          Busy: a Git action is running
+        </div>
+      )}
+      {entries.map((entry) => [
+        entry.separatorBefore && <div key={`${entry.label}-separator`} className="menu-separator" role="separator" />,
         entry.submenu ? (
           <div key={entry.label} className="menu-submenu" onPointerEnter={() => setSubmenu(entry.label)}>
             <button
               type="button"
               role="menuitem"
+              className={entry.destructive ? "menu-entry-destructive" : undefined}
               aria-haspopup="menu"
               aria-expanded={submenu === entry.label}
               disabled={!entry.enabled}
@@ -54,7 +61,9 @@ export function CommitMenu({ menu }: { menu: OpenCommitMenu }) {
               onFocus={() => setSubmenu(entry.label)}
               onClick={() => setSubmenu(entry.label)}
             >
-              {shownText(entry.label)}
+              <span className="menu-entry-text">
+                <EntryText entry={entry} />
+              </span>
               <Icon name="chevronRight" className="menu-chevron" />
             </button>
             {submenu === entry.label && entry.enabled && (
@@ -70,7 +79,7 @@ export function CommitMenu({ menu }: { menu: OpenCommitMenu }) {
             <MenuItem entry={entry} />
           </div>
         ),
-      )}
+      ])}
     </FloatingMenu>
   );
 }
@@ -81,19 +90,25 @@ function MenuItem({ entry }: { entry: CommitMenuEntry }) {
     <button
       type="button"
       role="menuitem"
-      className={entry.detail ? "menu-entry-with-detail" : undefined}
+      className={entryClass(entry)}
       title={entry.title}
       disabled={!entry.enabled || !action}
       onClick={() => action && runCommitMenuAction(action)}
     >
-      {entry.detail ? (
-        <>
-          <span className="menu-entry-label">{shownText(entry.label)}</span>
-          <span className="menu-entry-detail">{shownText(entry.detail)}</span>
-        </>
-      ) : (
-        shownText(entry.label)
-      )}
+      <EntryText entry={entry} />
     </button>
+  );
+}
+
+const entryClass = (entry: CommitMenuEntry): string | undefined =>
+  [entry.detail ? "menu-entry-with-detail" : "", entry.destructive ? "menu-entry-destructive" : ""].filter(Boolean).join(" ") || undefined;
+
+function EntryText({ entry }: { entry: CommitMenuEntry }) {
+  if (!entry.detail) return <>{shownText(entry.label)}</>;
+  return (
+    <>
+      <span className="menu-entry-label">{shownText(entry.label)}</span>
+      <span className="menu-entry-detail">{shownText(entry.detail)}</span>
+    </>
   );
 }

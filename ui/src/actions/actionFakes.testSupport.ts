@@ -2,7 +2,7 @@
 import type { FailureExtras } from "../ipc/failurePresentation";
 import type { RepositorySnapshot } from "../repository/types";
 import { repositorySnapshot } from "../repository/snapshotFixture.testSupport";
-import type { ActionDialogs, ActionHost, ConfirmOptions, SelectionAfter } from "./actionFrame";
+import type { ActionDialogs, ActionHost, Choice, ChoiceOptions, ConfirmOptions, SelectionAfter } from "./actionFrame";
 
 export const PATH = "/repos/app";
 
@@ -55,8 +55,8 @@ export class FakeHost implements ActionHost {
 
 /** Questions answered from a script; every question asked is kept. */
 export class ScriptedDialogs implements ActionDialogs {
-  asked: ({ kind: string; text: string; defaultValue?: string } & ConfirmOptions)[] = [];
-  constructor(private readonly answers: { confirm?: boolean; prompt?: string | null } = {}) {}
+  asked: ({ kind: string; text: string; defaultValue?: string; choices?: readonly Choice[]; initial?: string } & ConfirmOptions)[] = [];
+  constructor(private readonly answers: { confirm?: boolean; prompt?: string | null; choose?: string | null } = {}) {}
   confirm = async (text: string, options?: ConfirmOptions) => {
     this.asked.push({ kind: "confirm", text, ...options });
     return this.answers.confirm ?? true;
@@ -67,6 +67,10 @@ export class ScriptedDialogs implements ActionDialogs {
   prompt = async (text: string, defaultValue: string) => {
     this.asked.push({ kind: "prompt", text, defaultValue });
     return this.answers.prompt === undefined ? defaultValue : this.answers.prompt;
+  };
+  choose = async (text: string, options: ChoiceOptions) => {
+    this.asked.push({ kind: "choose", text, ...options });
+    return this.answers.choose === undefined ? options.initial : this.answers.choose;
   };
 }
 

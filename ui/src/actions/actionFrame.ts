@@ -6,17 +6,58 @@ import { presentFailure, type FailureContext, type FailureExtras, type ShownFail
 import type { RepositorySnapshot } from "../repository/types";
 import { inRecoverableState, operationName } from "../recovery/recoveryTexts";
 
-/** A confirmation's own heading and OK button label. */
+/**
+ * How a confirmation is shown: its heading, the verb of its affirmative button ("Reset main",
+ * "Delete topic"), whether that button destroys work (drawn in the destructive style), and the
+ * one paragraph of the text that says what follows from it, set apart from the rest.
+ */
 export interface ConfirmOptions {
   title?: string;
   okLabel?: string;
+  destructive?: boolean;
+  consequence?: string;
+  /** The one thing the question acts on, shown under the heading (a branch's name). */
+  subject?: string;
 }
 
-/** Modal questions: OK/Cancel, a notice with one OK, and a text answer (null when cancelled). */
+export interface NoticeOptions {
+  title?: string;
+}
+
+export interface PromptOptions {
+  title?: string;
+  okLabel?: string;
+  /** The field's label; "Answer" when none is given. */
+  fieldLabel?: string;
+}
+
+/** One answer of a choice: what it gives back, its line, and a quieter second line. */
+export interface Choice {
+  value: string;
+  label: string;
+  detail?: string;
+}
+
+export interface ChoiceOptions {
+  title?: string;
+  okLabel?: string;
+  choices: readonly Choice[];
+  /** The value chosen when the dialog opens. */
+  initial: string;
+}
+
+/** Modal questions: a confirmation, a notice with one OK, a text answer and a choice (null when cancelled). */
 export interface ActionDialogs {
   confirm(text: string, options?: ConfirmOptions): Promise<boolean>;
-  notice(text: string): Promise<void>;
-  prompt(text: string, defaultValue: string): Promise<string | null>;
+  notice(text: string, options?: NoticeOptions): Promise<void>;
+  prompt(text: string, defaultValue: string, options?: PromptOptions): Promise<string | null>;
+  choose(text: string, options: ChoiceOptions): Promise<string | null>;
+}
+
+/** The checked-out branch's name, or null when HEAD is detached or nothing is shown. */
+export function checkedOutBranchName(host: Pick<ActionHost, "repository">): string | null {
+  const head = host.repository()?.head;
+  return head?.kind === "branch" ? head.name : null;
 }
 
 export type SelectionAfter = { kind: "commit"; id: string } | { kind: "draft" };

@@ -13,7 +13,8 @@ const DIRTY_BY_MODE: Record<ResetMode, string> = {
   soft: "Soft reset keeps existing working tree and index changes:",
 };
 
-const EFFECT_BY_MODE: Record<ResetMode, string> = {
+/** What each mode of reset changes: the confirmation's consequence line. */
+export const RESET_EFFECT: Record<ResetMode, string> = {
   hard: "Hard reset updates the branch, index, and working tree.",
   mixed: "Mixed reset updates the branch and index, leaving file contents as unstaged changes.",
   soft: "Soft reset updates only the branch, keeping changes staged.",
@@ -30,7 +31,7 @@ export function resetConfirmation(plan: ResetPlan, label: string, mode: ResetMod
     moved,
     filesBlock(plan, plan.fileCount),
     dirty,
-    EFFECT_BY_MODE[mode],
+    RESET_EFFECT[mode],
     `Recovery: ${plan.recoveryCommand}`,
   );
 }
@@ -61,10 +62,12 @@ export function revertConfirmation(plan: RevertPlan): string {
   return paragraphs(
     `Revert the changes from ${id7(plan.commit)}?${mainlineLabel(plan.mainline, plan.parents)}`,
     plan.subject,
-    `This creates a new commit that reverses ${counted(plan.files.length, "changed file")}.`,
+    revertConsequence(plan),
     [`Original change: +${plan.additions} -${plan.deletions}`, ...pathPreview(plan.files.map((file) => file.path))],
   );
 }
+
+export const revertConsequence = (plan: RevertPlan): string => `This creates a new commit that reverses ${counted(plan.files.length, "changed file")}.`;
 
 export const revertMessage = (commit: string, result: string): string => `Reverted ${id7(commit)} as ${id7(result)}.`;
 
@@ -76,11 +79,13 @@ export const cherryPickMessage = (commit: string, result: string): string => `Ch
 
 export const SELECTION_DIRTY_NOTICE = "Cherry-pick requires a clean working tree. Commit or stash your changes first.";
 
+export const SELECTION_CONSEQUENCE = "The source branches stay unchanged. Conflicts pause the sequence for resolution.";
+
 export function selectionConfirmation(plan: CherryPickSelectionPlan): string {
   return paragraphs(
     `Cherry-pick ${plan.commits.length} commits onto the checked-out branch?`,
     plan.commits.map((commit) => `${id7(commit.commit)} ${commit.subject}`),
-    "The source branches stay unchanged. Conflicts pause the sequence for resolution.",
+    SELECTION_CONSEQUENCE,
   );
 }
 

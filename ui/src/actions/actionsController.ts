@@ -59,6 +59,7 @@ import {
   type MergeSource,
 } from "./commitMenu";
 import { actionDialogs, actionHost } from "./windowHost";
+import type { KnownCommit } from "./mainline";
 import { referenceMenuEntries } from "../sidebar/referenceMenus";
 import { listedTagsOn, runReferenceMenuAction } from "../sidebar/referenceController";
 import { referenceHosting } from "../hosting/pulls/referenceHosting";
@@ -95,7 +96,15 @@ const backend: CommitActionBackend = {
   redo: executeRedoAction,
 };
 
-const dependencies: CommitActionDependencies = { host, backend, dialogs: actionDialogs };
+// A merge's parents are named from the rows the history has loaded: subject and local branches.
+function loadedCommit(id: string): KnownCommit | null {
+  const commit = historyList.getState().commits.find((row) => row.id === id);
+  if (!commit) return null;
+  const branches = commit.references.filter((reference) => reference.kind === "branch" && reference.local).map((reference) => reference.name);
+  return { subject: commit.subject, branches };
+}
+
+const dependencies: CommitActionDependencies = { host, backend, dialogs: actionDialogs, lookup: loadedCommit };
 
 const mergeBackend: MergeActionBackend = {
   planFastForward,

@@ -214,16 +214,21 @@ describe("a revert that stops on conflicts", () => {
 });
 
 describe("mainline choice", () => {
-  it("reverting a merge asks with 1 preselected; 3 of 2 parents is refused before any execute", async () => {
-    const { host, dialogs, calls, deps } = setup({ answers: { prompt: "3" } });
+  it("reverting a merge offers one choice per parent with the first chosen; cancelling calls no execute", async () => {
+    const { host, dialogs, calls, deps } = setup({ answers: { choose: null } });
     await revertCommit(deps, MERGE);
     expect(dialogs.asked).toEqual([
       {
-        kind: "prompt",
-        text: `Revert merge commit eeeeeee using which mainline parent?\n\n1. ${"1".repeat(12)}\n2. ${"2".repeat(12)}\n\nEnter the parent number to keep as the mainline:`,
-        defaultValue: "1",
+        kind: "choose",
+        text: "Revert merge commit eeeeeee using which mainline parent?",
+        title: "Revert merge commit",
+        okLabel: "Revert merge",
+        choices: [
+          { value: "1", label: "Parent 1 · main", detail: `1. ${"1".repeat(12)}` },
+          { value: "2", label: "Parent 2", detail: `2. ${"2".repeat(12)}` },
+        ],
+        initial: "1",
       },
-      { kind: "notice", text: "Choose a parent number between 1 and 2." },
     ]);
     expect(calls).toEqual([["planRevert", { path: PATH, commit: MERGE, mainline: null }]]);
     expect(host.error).toBeNull();
@@ -233,9 +238,9 @@ describe("mainline choice", () => {
   it.each([
     { action: "revert", answer: "2", replans: [null, 2], executed: 2 },
     { action: "revert", answer: "1", replans: [null, 1], executed: 1 },
-    { action: "cherryPick", answer: " 2", replans: [null, 2], executed: 2 },
-  ] as const)("$action of a merge with answer $answer plans again and executes that mainline", async ({ action, answer, replans, executed }) => {
-    const { dialogs, calls, deps } = setup({ answers: { prompt: answer } });
+    { action: "cherryPick", answer: "2", replans: [null, 2], executed: 2 },
+  ] as const)("$action of a merge with choice $answer plans again and executes that mainline", async ({ action, answer, replans, executed }) => {
+    const { dialogs, calls, deps } = setup({ answers: { choose: answer } });
     await (action === "revert" ? revertCommit(deps, MERGE) : cherryPickCommit(deps, MERGE));
     const plan = action === "revert" ? "planRevert" : "planCherryPick";
     const execute = action === "revert" ? "executeRevert" : "executeCherryPick";
@@ -246,17 +251,28 @@ describe("mainline choice", () => {
     expect(dialogs.asked[1].text.split("\n")[0]).toContain(`? using parent ${executed} (${String(executed).repeat(7)})`);
   });
 
-  it("the plan's own mainline is offered, and keeping it plans only once", async () => {
+  it("names the parents the history shows by subject and branch", async () => {
+    const { dialogs, deps } = setup({ answers: { choose: null } });
+    const known: Record<string, { subject: string; branches: string[] }> = {
+      [MERGE]: { subject: "Merge branch 'topic'", branches: ["main"] },
+      ["1".repeat(40)]: { subject: "Main change", branches: [] },
+      ["2".repeat(40)]: { subject: "Topic change", branches: ["topic"] },
+    };
+    await revertCommit({ ...deps, lookup: (id) => known[id] ?? null }, MERGE);
+    expect(dialogs.asked[0].choices?.map((choice) => choice.label)).toEqual(["Main change · main", "Topic change · topic"]);
+  });
+
+  it("the plan's own mainline is chosen first, and keeping it plans only once", async () => {
     const { dialogs, calls, deps } = setup({ backend: { planRevert: async (args) => commitPlan(args.commit, 2) } });
     await revertCommit(deps, MERGE);
-    expect(dialogs.asked[0].defaultValue).toBe("2");
+    expect(dialogs.asked[0].initial).toBe("2");
     expect(names(calls)).toEqual(["planRevert", "executeRevert"]);
   });
 
   it("a cancelled mainline question ends the flow silently", async () => {
-    const { host, dialogs, calls, deps } = setup({ answers: { prompt: null } });
+    const { host, dialogs, calls, deps } = setup({ answers: { choose: null } });
     await cherryPickCommit(deps, MERGE);
-    expect(dialogs.asked.map((question) => question.kind)).toEqual(["prompt"]);
+    expect(dialogs.asked.map((question) => question.kind)).toEqual(["choose"]);
     expect(names(calls)).toEqual(["planCherryPick"]);
     expect(host.message).toBeNull();
   });

@@ -25,11 +25,11 @@ describe("the commit menu", () => {
       ["Checkout detached HEAD", true],
       ["Cherry-pick commit", true],
       ["Revert commit", true],
-      ["Drop commit", true],
-      ["Reset to commit", true, "Hard", "Mixed (unstage changes)", "Soft (keep changes)"],
       ["Create branch", true],
       ["Create worktree here", true],
       ["Create tag", true],
+      ["Drop commit", true],
+      ["Reset to commit", true, "Hard", "Mixed (unstage changes)", "Soft (keep changes)"],
     ]);
   });
 
@@ -41,11 +41,11 @@ describe("the commit menu", () => {
       ["Checkout detached HEAD", false],
       ["Cherry-pick commit", false],
       ["Revert commit", false],
-      ["Drop commit", false],
-      ["Reset to commit", false, "Hard (disabled)", "Mixed (unstage changes) (disabled)", "Soft (keep changes) (disabled)"],
       ["Create branch", false],
       ["Create worktree here", false],
       ["Create tag", false],
+      ["Drop commit", false],
+      ["Reset to commit", false, "Hard (disabled)", "Mixed (unstage changes) (disabled)", "Soft (keep changes) (disabled)"],
     ]);
   });
 
@@ -54,7 +54,7 @@ describe("the commit menu", () => {
     { name: "one selected commit cannot squash", selected: ["c4"], pending: false, enabled: false, commits: ["c4"] },
     { name: "nothing squashes while an action runs", selected: ["c2", "c4", "c3"], pending: true, enabled: false, commits: ["c4", "c3", "c2"] },
   ])("squash selected commits: $name", ({ selected, pending, enabled, commits }) => {
-    expect(entry(commitMenuEntries(context({ selectedCommits: new Set(selected), pending })), "Squash selected commits")).toEqual({
+    expect(entry(commitMenuEntries(context({ selectedCommits: new Set(selected), pending })), "Squash selected commits")).toMatchObject({
       label: "Squash selected commits",
       enabled,
       action: { kind: "squashSelection", commits },
@@ -65,7 +65,14 @@ describe("the commit menu", () => {
     { name: "with a checked-out branch", checkedOutBranch: "main", enabled: true },
     { name: "on a detached HEAD", checkedOutBranch: null, enabled: false },
   ])("drop commit $name", ({ checkedOutBranch, enabled }) => {
-    expect(entry(commitMenuEntries(context({ checkedOutBranch })), "Drop commit")).toEqual({ label: "Drop commit", enabled, action: { kind: "dropCommit", commit: "c3" } });
+    expect(entry(commitMenuEntries(context({ checkedOutBranch })), "Drop commit")).toEqual({
+      label: "Drop commit",
+      enabled,
+      action: { kind: "dropCommit", commit: "c3" },
+      // The last group, set apart and in red.
+      separatorBefore: true,
+      destructive: true,
+    });
   });
 
   it("a recomposition session puts its own steps first", () => {

@@ -47,6 +47,17 @@ export interface CommitMenuEntry {
   title?: string;
   action?: CommitMenuAction;
   submenu?: CommitMenuEntry[];
+  /** The first entry of a group after the first: a line is drawn above it. */
+  separatorBefore?: boolean;
+  /** An entry that throws work away or rewrites a branch: drawn in red, in the menu's last group. */
+  destructive?: boolean;
+}
+
+/** A menu's groups in order, a separator above each one after the first; empty groups vanish. */
+export function grouped(...groups: readonly CommitMenuEntry[][]): CommitMenuEntry[] {
+  return groups
+    .filter((group) => group.length > 0)
+    .flatMap((group, index) => (index === 0 ? group : [{ ...group[0], separatorBefore: true }, ...group.slice(1)]));
 }
 
 export interface CommitMenuContext {
@@ -115,13 +126,16 @@ export function commitMenuEntries(context: CommitMenuContext): CommitMenuEntry[]
   const selection = pickedSelection(context);
   const branch = !!context.checkedOutBranch;
   const squashed = selectedRows(context);
-  return [
-    ...(context.recomposing ? recompositionEntries(commit, !pending && branch) : []),
-    {
-      label: "Compare diff",
-      enabled: context.focusedCommit !== null && context.focusedCommit !== commit,
-      action: { kind: "compare", target: commit },
-    },
+  return grouped(
+    context.recomposing ? recompositionEntries(commit, !pending && branch) : [],
+    [
+      {
+        label: "Compare diff",
+        enabled: context.focusedCommit !== null && context.focusedCommit !== commit,
+        action: { kind: "compare", target: commit },
+      },
+    ],
+    [
     ...mergeEntries(context),
     ...rebaseOntoSourceEntry(context.mergeSource, context.checkedOutBranch ?? null, pending),
     { label: "Squash selected commits", enabled: !pending && squashed.length >= 2, action: { kind: "squashSelection", commits: squashed } },
@@ -130,19 +144,26 @@ export function commitMenuEntries(context: CommitMenuContext): CommitMenuEntry[]
       enabled: !pending && !!context.checkedOutBranch && commit !== context.headCommit,
       action: { kind: "fastForward", target: commit, label: context.mergeSource?.name ?? COMMIT_MENU_LABEL },
     },
-    checkoutCommitEntry(commit, pending),
-    selection
-      ? { label: `Cherry-pick ${selection.length} commits`, enabled: !pending, action: { kind: "cherryPickSelection", commits: selection } }
-      : { label: "Cherry-pick commit", enabled: !pending, action: { kind: "cherryPick", commit } },
-    { label: "Revert commit", enabled: !pending, action: { kind: "revert", commit } },
-    { label: "Drop commit", enabled: !pending && branch, action: { kind: "dropCommit", commit } },
-    {
-      label: "Reset to commit",
-      enabled: !pending,
-      submenu: RESET_MODES.map(([mode, label]) => ({ label, enabled: !pending, action: { kind: "reset", target: commit, mode } })),
-    },
-    ...creationEntries(commit, pending, true),
-  ];
+    ],
+    [
+      checkoutCommitEntry(commit, pending),
+      selection
+        ? { label: `Cherry-pick ${selection.length} commits`, enabled: !pending, action: { kind: "cherryPickSelection", commits: selection } }
+        : { label: "Cherry-pick commit", enabled: !pending, action: { kind: "cherryPick", commit } },
+      { label: "Revert commit", enabled: !pending, action: { kind: "revert", commit } },
+    ],
+    creationEntries(commit, pending, true),
+    // What rewrites the branch comes last, set apart.
+    [
+      { label: "Drop commit", enabled: !pending && branch, destructive: true, action: { kind: "dropCommit", commit } },
+      {
+        label: "Reset to commit",
+        enabled: !pending,
+        destructive: true,
+        submenu: RESET_MODES.map(([mode, label]) => ({ label, enabled: !pending, destructive: mode === "hard", action: { kind: "reset", target: commit, mode } })),
+      },
+    ],
+  );
 }
 
 const recompositionEntries = (commit: string, enabled: boolean): CommitMenuEntry[] => [
@@ -169,13 +190,17 @@ const creationEntries = (commit: string, pending: boolean, worktree = false): Co
 
 /** The menu of a stash, in the sidebar and on its graph row; all of it waits while a command runs. */
 export function stashMenuEntries(stash: StashEntry, pending: boolean): CommitMenuEntry[] {
-  return [
-    { label: "Go to stash", enabled: !pending, action: { kind: "goToStash", stash } },
-    { label: "Rename stash", enabled: !pending, action: { kind: "renameStash", stash } },
-    { label: "Apply stash", enabled: !pending, action: { kind: "changeStash", change: "apply", stash } },
-    { label: "Pop stash", enabled: !pending, action: { kind: "changeStash", change: "pop", stash } },
-    { label: "Delete stash", enabled: !pending, action: { kind: "changeStash", change: "delete", stash } },
-  ];
+  return grouped(
+    [
+      { label: "Go to stash", enabled: !pending, action: { kind: "goToStash", stash } },
+      { label: "Rename stash", enabled: !pending, action: { kind: "renameStash", stash } },
+    ],
+    [
+      { label: "Apply stash", enabled: !pending, action: { kind: "changeStash", change: "apply", stash } },
+      { label: "Pop stash", enabled: !pending, action: { kind: "changeStash", change: "pop", stash } },
+    ],
+    [{ label: "Delete stash", enabled: !pending, destructive: true, action: { kind: "changeStash", change: "delete", stash } }],
+  );
 }
 
 /** The move submenu: one entry per other worktree, a stale one shown but not offered. */
@@ -196,12 +221,10 @@ function moveChangesEntry(destinations: readonly MoveDestination[], pending: boo
 /** The draft row's menu (at HEAD): branch, move to another worktree, stash, discard. */
 export function draftMenuEntries(pending: boolean, head: string | null = null, destinations: readonly MoveDestination[] = []): CommitMenuEntry[] {
   const create: CommitMenuEntry[] = head ? [{ label: "Create branch", enabled: !pending, action: { kind: "createBranch", commit: head } }] : [];
-  return [
-    ...create,
-    moveChangesEntry(destinations, pending),
-    { label: "Stash changes", enabled: !pending, action: { kind: "stashChanges" } },
-    { label: "Discard all changes", enabled: !pending, action: { kind: "discardAllChanges" } },
-  ];
+  return grouped(
+    [...create, moveChangesEntry(destinations, pending), { label: "Stash changes", enabled: !pending, action: { kind: "stashChanges" } }],
+    [{ label: "Discard all changes", enabled: !pending, destructive: true, action: { kind: "discardAllChanges" } }],
+  );
 }
 
 /**
@@ -226,6 +249,7 @@ export function branchMergeEntries(selected: MergeSource, checkedOutBranch: stri
   const entries: CommitMenuEntry[] = [
     {
       label: "Merge selected branch into checked out",
+      detail: checkedOutBranch === null ? undefined : `${selected.name} into ${checkedOutBranch}`,
       enabled: !pending,
       submenu: mergeSubmenu({ source: selected.name, destination: null }, { rebaseAndMerge: selected.local, intoWorkingTree: true }, pending),
     },
@@ -233,6 +257,7 @@ export function branchMergeEntries(selected: MergeSource, checkedOutBranch: stri
   if (selected.local && checkedOutBranch !== null) {
     entries.push({
       label: "Merge checked out branch into selected",
+      detail: `${checkedOutBranch} into ${selected.name}`,
       enabled: !pending,
       submenu: mergeSubmenu({ source: checkedOutBranch, destination: selected.name }, { rebaseAndMerge: false, intoWorkingTree: false }, pending),
     });

@@ -1,16 +1,17 @@
-// The modal questions of the planned actions, shown one at a time in the order they were
-// asked; each settles the promise its asker waits on.
-import type { ActionDialogs, ConfirmOptions } from "./actionFrame";
+// The modal questions of the window, shown one at a time in the order they were asked; each
+// settles the promise its asker waits on.
+import type { ActionDialogs, ChoiceOptions, ConfirmOptions, NoticeOptions, PromptOptions } from "./actionFrame";
 
 export type ActionQuestion =
   | ({ kind: "confirm"; text: string } & ConfirmOptions)
-  | { kind: "notice"; text: string }
-  | { kind: "prompt"; text: string; defaultValue: string };
+  | ({ kind: "notice"; text: string } & NoticeOptions)
+  | ({ kind: "prompt"; text: string; defaultValue: string } & PromptOptions)
+  | ({ kind: "choose"; text: string } & ChoiceOptions);
 
 /** A question as it is shown: numbered, so each one is a dialog of its own. */
 export type ShownQuestion = ActionQuestion & { id: number };
 
-/** OK (with the prompt's text) or Cancel; a notice has only OK. */
+/** The affirmative button (with the prompt's text or the chosen value) or Cancel; a notice has only OK. */
 export type QuestionAnswer = { ok: true; value?: string } | { ok: false };
 
 interface Asked {
@@ -42,12 +43,16 @@ export class DialogQueue implements ActionDialogs {
     return this.ask({ kind: "confirm", text, ...options }).then((answer) => answer.ok);
   }
 
-  notice(text: string): Promise<void> {
-    return this.ask({ kind: "notice", text }).then(() => undefined);
+  notice(text: string, options: NoticeOptions = {}): Promise<void> {
+    return this.ask({ kind: "notice", text, ...options }).then(() => undefined);
   }
 
-  prompt(text: string, defaultValue: string): Promise<string | null> {
-    return this.ask({ kind: "prompt", text, defaultValue }).then((answer) => (answer.ok ? (answer.value ?? "") : null));
+  prompt(text: string, defaultValue: string, options: PromptOptions = {}): Promise<string | null> {
+    return this.ask({ kind: "prompt", text, defaultValue, ...options }).then((answer) => (answer.ok ? (answer.value ?? "") : null));
+  }
+
+  choose(text: string, options: ChoiceOptions): Promise<string | null> {
+    return this.ask({ kind: "choose", text, ...options }).then((answer) => (answer.ok ? (answer.value ?? options.initial) : null));
   }
 
   private ask(question: ActionQuestion): Promise<QuestionAnswer> {

@@ -53,7 +53,7 @@ export function fastForwardTo(deps: MergeActionDependencies, target: string, lab
     const plan = await backend.planFastForward({ path, target });
     if (plan.dirtyPaths.length > 0) return noticeOnly(dialogs, fastForwardDirtyNotice(plan.dirtyPaths));
     if (!plan.fastForwardPossible) return noticeOnly(dialogs, fastForwardImpossibleNotice(plan, label));
-    if (!(await dialogs.confirm(fastForwardConfirmation(plan, label)))) return null;
+    if (!(await dialogs.confirm(fastForwardConfirmation(plan, label), { title: "Fast-forward", okLabel: `Fast-forward ${plan.branch}` }))) return null;
     const result = await backend.executeFastForward({ path, target: plan.target, expectedHead: plan.head, expectedTarget: plan.target });
     return { repository: result.repository, select: { kind: "commit", id: result.commit }, message: fastForwardMessage(plan.branch, label, result.commit) };
   });

@@ -2,16 +2,18 @@
 // one or another local one) rebased onto a target. Each plans, asks, and executes with what
 // the plan saw, in the frame of actionFrame.ts; a refused execute is never retried.
 import type { CommandArguments } from "../ipc";
-import { runRepositoryAction, type ActionDialogs, type ActionHost } from "./actionFrame";
+import { checkedOutBranchName, runRepositoryAction, type ActionDialogs, type ActionHost } from "./actionFrame";
 import type { RebasePlan, RebaseResult } from "./rebaseRecords";
 import {
   alreadyBasedNotice,
+  autoStashLine,
   branchRebaseConfirmation,
   branchRebaseMessage,
   CURRENT_BRANCH,
   NO_CHECKED_OUT_BRANCH,
   otherBranchDirtyRefusal,
   selectionRebaseConfirmation,
+  selectionRewriteLine,
   selectionRebaseMessage,
 } from "./rebaseTexts";
 
@@ -35,19 +37,16 @@ export interface RebaseActionDependencies {
   clearReview(): void;
 }
 
-function checkedOutBranch(host: ActionHost): string | null {
-  const head = host.repository()?.head;
-  return head?.kind === "branch" ? head.name : null;
-}
 
 /** `commits` in the order the list shows them; an empty selection does nothing. */
 export function rebaseSelectedOnto(deps: RebaseActionDependencies, commits: readonly string[], target: string): Promise<void> {
   if (commits.length === 0) return Promise.resolve();
   const { backend, dialogs, host } = deps;
   return runRepositoryAction(host, async (path) => {
-    const branch = checkedOutBranch(host) ?? CURRENT_BRANCH;
+    const branch = checkedOutBranchName(host) ?? CURRENT_BRANCH;
     const plan = await backend.planRebaseSelection({ path, commits: [...commits], target });
-    if (!(await dialogs.confirm(selectionRebaseConfirmation(plan, branch)))) return null;
+    const asked = { title: "Rebase selected commits", okLabel: `Rebase ${branch}`, consequence: selectionRewriteLine(plan, branch) };
+    if (!(await dialogs.confirm(selectionRebaseConfirmation(plan, branch), asked))) return null;
     const result = await backend.executeRebaseSelection({
       path,
       commits: plan.commits.map((commit) => commit.id),
@@ -71,7 +70,7 @@ export function rebaseSelectedOnto(deps: RebaseActionDependencies, commits: read
 export function rebaseBranchOnto(deps: RebaseActionDependencies, branch: string, target: string): Promise<void> {
   const { backend, dialogs, host } = deps;
   return runRepositoryAction(host, async (path) => {
-    const checkedOut = checkedOutBranch(host);
+    const checkedOut = checkedOutBranchName(host);
     const current = branch === CURRENT_BRANCH || branch === checkedOut;
     if (current && checkedOut === null) throw new Error(NO_CHECKED_OUT_BRANCH);
     const label = current && checkedOut !== null ? checkedOut : branch;
@@ -81,7 +80,10 @@ export function rebaseBranchOnto(deps: RebaseActionDependencies, branch: string,
       await dialogs.notice(alreadyBasedNotice(label, plan.targetName));
       return null;
     }
-    if (!(await dialogs.confirm(branchRebaseConfirmation(plan, label)))) return null;
+    const stashed = current ? plan.dirtyPaths.length : 0;
+    const verb = plan.kind === "fastForward" ? `Fast-forward ${label}` : `Rebase ${label}`;
+    const asked = { title: verb, okLabel: verb, consequence: stashed > 0 ? autoStashLine(stashed) : undefined };
+    if (!(await dialogs.confirm(branchRebaseConfirmation(plan, label, stashed), asked))) return null;
     const expected = { target: plan.targetName, expectedHead: plan.head, expectedTarget: plan.target };
     const result = current ? await backend.executeRebase({ path, ...expected }) : await backend.executeRebaseBranch({ path, branch, ...expected });
     deps.closeMergePreview();

@@ -6,10 +6,13 @@ import { counted, id7, paragraphs } from "./previews";
 /** How a flow names the checked-out branch when it has no name to give. */
 export { CURRENT_BRANCH } from "./mergeTexts";
 
+export const selectionRewriteLine = (plan: RebasePlan, branch: string): string =>
+  `This rewrites ${branch}'s history. ${plan.targetName} stays unchanged. Published commits may need a force push with lease.`;
+
 export function selectionRebaseConfirmation(plan: RebasePlan, branch: string): string {
   return paragraphs(
     `Rebase ${plan.commits.length} selected commits on ${branch} onto ${plan.targetName}?`,
-    `This rewrites ${branch}'s history. ${plan.targetName} stays unchanged. Published commits may need a force push with lease.`,
+    selectionRewriteLine(plan, branch),
     plan.commits.map((commit) => `${id7(commit.id)} ${commit.subject}`),
     `Original tip: ${id7(plan.head)}`,
   );
@@ -28,11 +31,17 @@ export const otherBranchDirtyRefusal = (dirtyPaths: number): string =>
 
 export const alreadyBasedNotice = (branch: string, targetName: string): string => `${branch} is already based on ${targetName}.`;
 
-export function branchRebaseConfirmation(plan: RebasePlan, branch: string): string {
+/** The checked-out branch's rebase stashes local changes first and puts them back after it. */
+export const autoStashLine = (dirtyPaths: number): string =>
+  `${counted(dirtyPaths, "uncommitted path")} will be stashed before the rebase and put back after it.`;
+
+/** `stashed` counts the local changes the rebase of the checked-out branch stashes first. */
+export function branchRebaseConfirmation(plan: RebasePlan, branch: string, stashed = 0): string {
   const replayed = plan.kind === "fastForward" || plan.commits.length === 0 ? "No local commits will be replayed." : `This will replay ${counted(plan.commits.length, "local commit")}.`;
   return paragraphs(
     plan.kind === "fastForward" ? `${branch} can fast-forward to ${plan.targetName}.` : `${branch} will be rebased onto ${plan.targetName}.`,
     replayed,
+    stashed > 0 ? autoStashLine(stashed) : null,
     `Current tip: ${id7(plan.head)}`,
     `Recovery: git reset --hard ${plan.head}`,
     "Continue?",

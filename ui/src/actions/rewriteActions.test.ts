@@ -52,6 +52,9 @@ describe("dropping a commit", () => {
       {
         kind: "confirm",
         text: "Drop “Add parser”?\n\nThis removes the commit instead of creating a revert and rewrites 2 commits on the current branch.\n\nOriginal tip: fffffff\n\nContinue?",
+        title: "Drop commit",
+        okLabel: "Drop commit",
+        destructive: true,
       },
     ]);
     expect(calls).toEqual([

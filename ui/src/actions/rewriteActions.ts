@@ -25,7 +25,7 @@ export function dropCommit(deps: RewriteActionDependencies, commit: string): Pro
   return runRepositoryAction(deps.host, async (path) => {
     const plan = await backend.planDropCommit({ path, commit });
     if (plan.dirtyPaths.length > 0) throw new Error(dropDirtyRefusal(plan.dirtyPaths.length));
-    if (!(await dialogs.confirm(dropConfirmation(plan.subject, plan.commits.length, plan.head)))) return null;
+    if (!(await dialogs.confirm(dropConfirmation(plan.subject, plan.commits.length, plan.head), { title: "Drop commit", okLabel: "Drop commit", destructive: true }))) return null;
     const result = await backend.executeDropCommit({ path, commit: plan.commit, expectedHead: plan.head, expectedBase: plan.base });
     return {
       repository: result.repository,
@@ -50,7 +50,7 @@ export async function squashSelected(deps: RewriteActionDependencies, selected: 
     return;
   }
   // The question comes before the action holds the workspace.
-  if (!(await dialogs.confirm(squashConfirmation(selected)))) return;
+  if (!(await dialogs.confirm(squashConfirmation(selected), { title: "Squash commits", okLabel: `Squash ${selected.length} commits` }))) return;
   await runRepositoryAction(host, async (path) => {
     const result = await backend.squashCommits({ path, commits: selected.map((commit) => commit.id), expectedHead: head });
     deps.clearComparison();

@@ -7,9 +7,9 @@ import type { OpenedRepositoryState } from "../repository/types";
 import { operationConsole, workingTree } from "../store/repositoryControllers";
 import { workspace } from "../store/workspace";
 import type { ActionHost } from "./actionFrame";
-import { DialogQueue } from "./dialogQueue";
+import { windowDialogs } from "../common/dialog/windowDialogs";
 
-export const actionDialogs = new DialogQueue();
+export const actionDialogs = windowDialogs;
 
 export const actionHost: ActionHost = {
   repository: () => workspace.getState().activeRepository,

@@ -5,7 +5,7 @@ import { Icon } from "../common/icons";
 import type { InteractiveRebaseTodoAction } from "../ipc";
 import { rebasePlan } from "./rebasePlanController";
 import type { PlanDialogState } from "./planDialogStore";
-import { ACTIONS, actionsAt, canStart, candidateLabel, itemErrors, moved, swapped, withAction, withMessage } from "./planItems";
+import { ACTIONS, actionsAt, canStart, candidateLabel, FIRST_FOLDS, itemErrors, moved, rowError, swapped, withAction, withMessage } from "./planItems";
 import "./rebasePlan.css";
 import { shownName } from "../common/shownNames";
 
@@ -89,10 +89,11 @@ export function RebasePlanDialog({ state }: { state: PlanDialogState }) {
         <ol className="rebase-plan-rows" ref={list}>
           {items.map((item, index) => {
             const line = drag && drag.over === index && drag.from !== index ? drag.placement : null;
+            const flagged = rowError(items, index);
             return (
               <li
                 key={item.commit}
-                className={`rebase-plan-row${drag?.from === index ? " is-dragging" : ""}${line ? ` insert-${line}` : ""}`}
+                className={`rebase-plan-row${drag?.from === index ? " is-dragging" : ""}${line ? ` insert-${line}` : ""}${flagged ? " has-error" : ""}`}
                 data-commit={item.commit}
               >
                 <button
@@ -112,6 +113,7 @@ export function RebasePlanDialog({ state }: { state: PlanDialogState }) {
                 <select
                   className="rebase-plan-action"
                   aria-label={`Action for ${item.subject}`}
+                  aria-invalid={flagged === FIRST_FOLDS ? true : undefined}
                   value={item.action}
                   disabled={running}
                   onChange={(event) => rebasePlan.setItems(withAction(items, index, event.target.value as InteractiveRebaseTodoAction))}
@@ -129,6 +131,7 @@ export function RebasePlanDialog({ state }: { state: PlanDialogState }) {
                     className="rebase-plan-message"
                     aria-label="New commit message"
                     placeholder="New commit message"
+                    aria-invalid={flagged !== null ? true : undefined}
                     value={item.message ?? ""}
                     disabled={running}
                     onChange={(event) => rebasePlan.setItems(withMessage(items, index, event.target.value))}
@@ -136,6 +139,7 @@ export function RebasePlanDialog({ state }: { state: PlanDialogState }) {
                 ) : (
                   <span className={`rebase-plan-subject${item.action === "drop" ? " is-dropped" : ""}`}>{item.subject}</span>
                 )}
+                {flagged && <span className="rebase-plan-row-error">{flagged}</span>}
               </li>
             );
           })}

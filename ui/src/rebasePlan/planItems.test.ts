@@ -8,6 +8,7 @@ import {
   itemErrors,
   moved,
   pickedItems,
+  rowError,
   swapped,
   todoItems,
   withAction,
@@ -82,6 +83,12 @@ describe("the plan's rows", () => {
   ])("errors and start: $name", ({ list, errors, running, start }) => {
     expect(itemErrors(list)).toEqual(errors);
     expect(canStart(list, running)).toBe(start);
+  });
+
+  it("flags the rows that keep the plan from starting", () => {
+    const list = withMessage(withAction(withAction(items, 0, "fixup"), 3, "reword"), 3, "");
+    expect(list.map((_, index) => rowError(list, index))).toEqual([FIRST_FOLDS, null, null, EMPTY_REWORD]);
+    expect(rowError(withAction(items, 2, "reword"), 2)).toBeNull();
   });
 
   it("sends the rows in their order, a message with rewords only", () => {

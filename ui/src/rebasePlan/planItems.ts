@@ -67,6 +67,15 @@ export function itemErrors(items: readonly PlanItem[]): string[] {
   return errors;
 }
 
+/** The error a row carries itself, shown on it: a fold on the first row, a reword without a message. */
+export function rowError(items: readonly PlanItem[], index: number): string | null {
+  const item = items[index];
+  if (!item) return null;
+  if (index === 0 && FOLDING.has(item.action)) return FIRST_FOLDS;
+  if (item.action === "reword" && (item.message ?? "").trim() === "") return EMPTY_REWORD;
+  return null;
+}
+
 export const canStart = (items: readonly PlanItem[], requestRunning: boolean): boolean =>
   !requestRunning && items.length > 0 && itemErrors(items).length === 0;
 

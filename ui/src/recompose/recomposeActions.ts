@@ -5,7 +5,7 @@
 import type { CommandArguments, ResetPlan } from "../ipc";
 import { errorMessage } from "../ipc";
 import type { HistoryActionResult, PlannedCommit, UndoRedoResult } from "../actions/actionRecords";
-import { runRepositoryAction, type ActionDialogs, type ActionDone, type ActionHost } from "../actions/actionFrame";
+import { checkedOutBranchName, runRepositoryAction, type ActionDialogs, type ActionDone, type ActionHost } from "../actions/actionFrame";
 import { dropCommit, squashSelected, type RewriteActionDependencies } from "../actions/rewriteActions";
 import type { CommitReorderPlan, CommitReorderSession, InteractiveRebaseActionPlan } from "../ipc";
 import type { ScopeCommit } from "../history/graph/recompositionScope";
@@ -45,10 +45,6 @@ export interface RecomposeDependencies {
   loadedCommits(): readonly ScopeCommit[];
 }
 
-const checkedOutBranch = (host: ActionHost): string | null => {
-  const head = host.repository()?.head;
-  return head?.kind === "branch" ? head.name : null;
-};
 
 const headOf = (result: { repository: { head: { kind: string; commit?: string | null } } }): string | null =>
   result.repository.head.kind === "unborn" ? null : (result.repository.head.commit ?? null);
@@ -103,8 +99,8 @@ export function moveCommit(deps: RecomposeDependencies, source: string, target: 
       const plan = await backend.planCommitReorder({ path, source, target, placement });
       if (plan.dirtyPaths.length > 0) throw new Error(REORDER_DIRTY);
       const planned = (id: string): PlannedCommit => plan.commits.find((commit) => commit.id === id) ?? { id, subject: "" };
-      const branch = checkedOutBranch(host) ?? THE_CURRENT_BRANCH;
-      if (!(await dialogs.confirm(reorderConfirmation(planned(plan.source), planned(plan.target), plan.commits.length, branch)))) return null;
+      const branch = checkedOutBranchName(host) ?? THE_CURRENT_BRANCH;
+      if (!(await dialogs.confirm(reorderConfirmation(planned(plan.source), planned(plan.target), plan.commits.length, branch), { title: "Reorder commits", okLabel: "Reorder" }))) return null;
       const result = await backend.executeCommitReorder({
         path,
         source: plan.source,
@@ -135,7 +131,8 @@ export function interactiveRebaseStep(deps: RecomposeDependencies, action: "fixu
       const plan = await backend.planInteractiveRebaseAction({ path, commits: [...commits], action });
       if (plan.dirtyPaths.length > 0) throw new Error(INTERACTIVE_DIRTY);
       const selected = plan.selected.map((id) => plan.commits.find((commit) => commit.id === id) ?? { id, subject: "" });
-      if (!(await dialogs.confirm(interactiveActionConfirmation(action, selected, plan.commits.length)))) return null;
+      const asked = action === "fixup" ? { title: "Fix up commits", okLabel: "Fix up" } : { title: "Edit commit", okLabel: "Pause to edit" };
+      if (!(await dialogs.confirm(interactiveActionConfirmation(action, selected, plan.commits.length), asked))) return null;
       const result = await backend.executeInteractiveRebaseAction({ path, commits: plan.selected, action, expectedHead: plan.head, expectedBase: plan.base });
       return stepDone(deps, result);
     });
@@ -171,7 +168,9 @@ export function restoreOriginal(deps: RecomposeDependencies): Promise<void> {
     runRepositoryAction(host, async (path) => {
       const plan = await backend.planReset({ path, target: session.startTip });
       if (plan.dirtyPaths.length > 0) throw new Error(RESTORE_DIRTY);
-      if (!(await dialogs.confirm(restoreConfirmation(checkedOutBranch(host) ?? THE_CURRENT_BRANCH, plan.target)))) return null;
+      const branch = checkedOutBranchName(host) ?? THE_CURRENT_BRANCH;
+      const asked = { title: "Restore original branch", okLabel: `Restore ${branch}`, destructive: true };
+      if (!(await dialogs.confirm(restoreConfirmation(branch, plan.target), asked))) return null;
       const result = await backend.executeReset({ path, target: plan.target, expectedHead: plan.head, mode: "hard", expectedWorktree: plan.worktreeFingerprint });
       await backend.finishCommitReorderSession({ path, safetyRef: session.safetyRef, expectedStartTip: session.startTip });
       sessions.end();

@@ -51,7 +51,9 @@ describe("a recovery action", () => {
   it("asks first, then applies the repository, drops the plan, closes the review and says what happened", async () => {
     const { deps, host, dialogs, state, cleared } = setUp(recoveryPlan(), false);
     await runRecoveryAction(deps, "abort");
-    expect(dialogs.asked).toEqual([{ kind: "confirm", text: "Abort the merge and restore its pre-operation state?\n\nThis will run git merge --abort." }]);
+    expect(dialogs.asked).toEqual([
+      { kind: "confirm", text: "Abort the merge and restore its pre-operation state?\n\nThis will run git merge --abort.", title: "Abort merge", okLabel: "Abort merge", destructive: true },
+    ]);
     expect(host.applied).toHaveLength(1);
     expect(state().plan).toBeNull();
     expect(cleared()).toBe(1);

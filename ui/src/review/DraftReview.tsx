@@ -16,7 +16,8 @@ import { FileViewSwitch } from "./FileViewSwitch";
 import { BrowserSwitch } from "./fileBrowser/BrowserSwitch";
 import { SHOW_IN_REPOSITORY_TREE_EVENT } from "./fileBrowser/fileBrowserController";
 import type { FileMenuAction, FileMenuTarget } from "./fileMenu";
-import type { DiscardFilesQuestion } from "./fileActions";
+import { DISCARD_FILES_DIALOG, discardFilesText } from "./fileActions";
+import { windowDialogs } from "../common/dialog/windowDialogs";
 import { fileActions, reviewDiff, useReviewDiff } from "./reviewController";
 import { FOCUS_REVIEW_PANEL_EVENT } from "./ReviewOverlay";
 import { neighbourFile } from "./sectionNavigation";
@@ -40,7 +41,6 @@ export function DraftReview({ repository, browserPossible }: { repository: Repos
   const [view, setView] = useState<"tree" | "list">("tree");
   const [layout, setLayout] = useState<DraftReviewLayout>(readLayout);
   const [menu, setMenu] = useState<OpenMenu | null>(null);
-  const [discardAsked, setDiscardAsked] = useState<DiscardFilesQuestion | null>(null);
   const paneRef = useRef<HTMLDivElement>(null);
   const pending = tree.mutationPending;
   const unstagedDiscardable = buckets.unstaged.filter((file) => !file.entry.conflicted).length;
@@ -57,10 +57,6 @@ export function DraftReview({ repository, browserPossible }: { repository: Repos
     window.addEventListener(FOCUS_REVIEW_PANEL_EVENT, back);
     return () => window.removeEventListener(FOCUS_REVIEW_PANEL_EVENT, back);
   }, []);
-  // The inline discard question goes when its section empties or an action runs.
-  useEffect(() => {
-    if (discardAsked && (unstagedDiscardable === 0 || pending)) setDiscardAsked(null);
-  }, [discardAsked, unstagedDiscardable, pending]);
 
   const changeLayout = (next: DraftReviewLayout) => setLayout(storeLayout(next));
 
@@ -175,35 +171,21 @@ export function DraftReview({ repository, browserPossible }: { repository: Repos
   const sectionsShare = layout.unstaged + layout.staged;
   const unstagedButtons = (
     <>
-      {discardAsked ? (
-        <span className="draft-discard-question" role="group" aria-label="Discard unstaged changes">
-          <span>{`Discard ${discardAsked.files.length}${discardAsked.kept > 0 ? `, keep ${discardAsked.kept} conflicted` : ""}?`}</span>
-          <button type="button" className="secondary small" onClick={() => setDiscardAsked(null)}>
-            Cancel
-          </button>
-          <button
-            type="button"
-            className="danger small"
-            onClick={() => {
-              setDiscardAsked(null);
-              void fileActions.discardFiles(discardAsked);
-            }}
-          >
-            Discard
-          </button>
-        </span>
-      ) : (
-        <button
-          type="button"
-          className="icon-button small"
-          aria-label="Discard all unstaged changes"
-          title="Discard all unstaged changes"
-          disabled={pending || unstagedDiscardable === 0}
-          onClick={() => setDiscardAsked(fileActions.askToDiscardFiles(buckets.unstaged))}
-        >
-          <Icon name="trash" />
-        </button>
-      )}
+      <button
+        type="button"
+        className="icon-button small"
+        aria-label="Discard all unstaged changes"
+        title="Discard all unstaged changes"
+        disabled={pending || unstagedDiscardable === 0}
+        onClick={() =>
+          void (async () => {
+            const asked = fileActions.askToDiscardFiles(buckets.unstaged);
+            if (asked && (await windowDialogs.confirm(discardFilesText(asked), DISCARD_FILES_DIALOG))) await fileActions.discardFiles(asked);
+          })()
+        }
+      >
+        <Icon name="trash" />
+      </button>
       <button type="button" className="secondary small" disabled={pending || buckets.unstaged.length === 0} onClick={() => void fileActions.stashUnstaged()}>
         Stash unstaged
       </button>

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { draftBuckets } from "./draftBuckets";
-import { createFileActions, DISCARD_ALL_QUESTION, discardQuestion, untrackQuestion, type FileActionBackend, type ShownFile } from "./fileActions";
+import { createFileActions, DISCARD_ALL_QUESTION, discardFilesText, discardQuestion, untrackQuestion, type FileActionBackend, type ShownFile } from "./fileActions";
 import { conflicted, entry, untracked } from "./reviewFixtures.testSupport";
 
 function setup(options: { confirm?: boolean; shown?: ShownFile | null; fail?: boolean; planFails?: boolean } = {}) {
@@ -128,6 +128,7 @@ describe("file actions", () => {
     const question = actions.askToDiscardFiles(draftBuckets([conflicted("clash"), entry("a"), untracked("b")]).unstaged);
     expect(question?.files.map((file) => file.path)).toEqual(["a", "b"]);
     expect(question?.kept).toBe(1);
+    expect(discardFilesText(question!)).toBe("Discard 2, keep 1 conflicted?\n\n- a\n- b\n\nThis cannot be undone.");
     await question?.shown;
     // What the side holds when the answer comes does not matter: the question's files go.
     await actions.discardFiles(question!);
@@ -143,6 +144,7 @@ describe("file actions", () => {
   it("fails the unstaged side's discard through the runner when what it showed could not be read", async () => {
     const { actions, log } = setup({ planFails: true });
     const question = actions.askToDiscardFiles(draftBuckets([entry("a")]).unstaged);
+    expect(discardFilesText(question!)).toBe("Discard 1?\n\n- a\n\nThis cannot be undone.");
     await actions.discardFiles(question!);
     expect(log).toEqual(['planDiscard {"path":"/w/r","filePath":"a"}', "run", "failed"]);
   });

@@ -1,5 +1,7 @@
 // The draft review's file actions. Each runs through the working-tree mutation runner (pending
 // state, its error, the status read again); the ones that cannot be undone ask first.
+import type { ConfirmOptions } from "../actions/actionFrame";
+import { paragraphs, pathPreview } from "../actions/previews";
 import type { WorkingTreeStatusEntry } from "../repository/types";
 import { isUnder, type DraftFile } from "./draftBuckets";
 
@@ -28,7 +30,7 @@ export interface FileActionHost {
   repositoryPath(): string | null;
   runMutation(action: () => Promise<unknown>, onSuccess?: () => void): Promise<Entries | null>;
   applyConfirmedStaging(paths: readonly string[] | null, staged: boolean): void;
-  confirm(text: string): boolean;
+  confirm(text: string, options: ConfirmOptions): boolean | Promise<boolean>;
   /** The file the review diff shows, or none. */
   shownFile(): ShownFile | null;
   closeReview(): void;
@@ -44,6 +46,20 @@ export const DISCARD_ALL_QUESTION = "Discard all staged, unstaged, and untracked
 export const untrackQuestion = (path: string, folder: boolean): string =>
   `Untrack ${folder ? "all tracked files in the folder" : "the file"} "${path}"? This stages their removal from the repository but keeps local files. Add an ignore rule separately to prevent tracking them again.`;
 
+const baseName = (path: string): string => path.split("/").filter(Boolean).pop() ?? path;
+
+export const discardFileDialog = (file: DraftFile): ConfirmOptions =>
+  file.entry.untracked
+    ? { title: "Delete untracked file", okLabel: `Delete ${baseName(file.path)}`, destructive: true }
+    : { title: "Discard changes", okLabel: `Discard ${baseName(file.path)}`, destructive: true };
+
+const DISCARD_ALL_DIALOG: ConfirmOptions = { title: "Discard all changes", okLabel: "Discard all changes", destructive: true };
+
+const untrackDialog = (path: string, folder: boolean): ConfirmOptions => ({
+  title: folder ? "Untrack folder" : "Untrack file",
+  okLabel: `Untrack ${baseName(path)}`,
+});
+
 /** A discard question's answer: what it stood for when agreed to, a failed read, or declined. */
 type DiscardAnswer = { shown: string } | { failure: unknown } | null;
 
@@ -56,6 +72,21 @@ export interface DiscardFilesQuestion {
   kept: number;
   shown: Promise<readonly string[]>;
 }
+
+/** The unstaged side's question: how many it discards and keeps, which files, and that it is final. */
+export function discardFilesText(question: DiscardFilesQuestion): string {
+  const kept = question.kept > 0 ? `, keep ${question.kept} conflicted` : "";
+  return paragraphs(`Discard ${question.files.length}${kept}?`, pathPreview(question.files.map((file) => file.path)), CANNOT_BE_UNDONE);
+}
+
+const CANNOT_BE_UNDONE = "This cannot be undone.";
+
+export const DISCARD_FILES_DIALOG: ConfirmOptions = {
+  title: "Discard all unstaged changes",
+  okLabel: "Discard",
+  destructive: true,
+  consequence: CANNOT_BE_UNDONE,
+};
 
 export interface StageOptions {
   /** Keeps the review diff open on a file under the paths (the section's keys). */
@@ -88,14 +119,14 @@ export function createFileActions(backend: FileActionBackend, host: FileActionHo
    * the question refuses the discard. A failed read is not asked about: it fails through the
    * runner like the discard would.
    */
-  async function askToDiscard(path: string, filePath: string | null, question: string): Promise<DiscardAnswer> {
+  async function askToDiscard(path: string, filePath: string | null, question: string, options: ConfirmOptions): Promise<DiscardAnswer> {
     let shown: string;
     try {
       shown = await backend.planDiscard({ path, filePath });
     } catch (failure) {
       return { failure };
     }
-    return host.confirm(question) ? { shown } : null;
+    return (await host.confirm(question, options)) ? { shown } : null;
   }
 
   return {
@@ -115,7 +146,7 @@ export function createFileActions(backend: FileActionBackend, host: FileActionHo
     async discardFile(file: DraftFile): Promise<Entries | null> {
       const path = host.repositoryPath();
       if (path === null) return null;
-      const asked = await askToDiscard(path, file.path, discardQuestion(file));
+      const asked = await askToDiscard(path, file.path, discardQuestion(file), discardFileDialog(file));
       if (asked === null) return null;
       if ("failure" in asked) return host.runMutation(() => Promise.reject(asked.failure));
       closeWhenShown((shown) => shown.path === file.path);
@@ -158,7 +189,7 @@ export function createFileActions(backend: FileActionBackend, host: FileActionHo
     async discardAll(): Promise<Entries | null> {
       const path = host.repositoryPath();
       if (path === null) return null;
-      const asked = await askToDiscard(path, null, DISCARD_ALL_QUESTION);
+      const asked = await askToDiscard(path, null, DISCARD_ALL_QUESTION, DISCARD_ALL_DIALOG);
       if (asked === null) return null;
       if ("failure" in asked) return host.runMutation(() => Promise.reject(asked.failure));
       closeWhenShown(() => true);
@@ -167,7 +198,7 @@ export function createFileActions(backend: FileActionBackend, host: FileActionHo
 
     async untrack(target: string, folder: boolean): Promise<Entries | null> {
       const path = host.repositoryPath();
-      if (path === null || !host.confirm(untrackQuestion(target, folder))) return null;
+      if (path === null || !(await host.confirm(untrackQuestion(target, folder), untrackDialog(target, folder)))) return null;
       closeWhenShown(underAny([target]));
       return host.runMutation(() => backend.untrack({ path, paths: [target] }));
     },

@@ -33,6 +33,7 @@ import {
   unstageWorkingTreePaths,
   untrackWorkingTreePaths,
 } from "../ipc";
+import { windowDialogs } from "../common/dialog/windowDialogs";
 import { isDirty } from "../refresh/workingTreeModel";
 import { operationConsole, workingTree } from "../store/repositoryControllers";
 import { workspace } from "../store/workspace";
@@ -122,7 +123,7 @@ export const fileActions = createFileActions(
     repositoryPath: () => workspace.getState().activeRepository?.path ?? null,
     runMutation: (action, onSuccess) => workingTree.runMutation(action, onSuccess),
     applyConfirmedStaging: (paths, staged) => workingTree.replaceEntriesOptimistically((entries) => confirmedStaging(entries, paths, staged)),
-    confirm: (text) => window.confirm(text),
+    confirm: (text, options) => windowDialogs.confirm(text, options),
     shownFile: () => reviewDiff.shownFile(),
     closeReview: () => reviewDiff.close(),
     replaceStashes,
@@ -144,7 +145,7 @@ export const diffActions = createDiffActions(
   {
     repositoryPath: () => workspace.getState().activeRepository?.path ?? null,
     runMutation: (action) => workingTree.runMutation(action),
-    confirm: (text) => window.confirm(text),
+    confirm: (text, options) => windowDialogs.confirm(text, options),
     reload: () => void reviewDiff.reload(),
     close: () => reviewDiff.close(),
   },

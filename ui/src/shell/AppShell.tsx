@@ -26,6 +26,8 @@ import { useAgentWorkspace } from "../agents/workspace/AgentWorkspaceProvider";
 import { AgentTitleBarButton } from "../agents/column/AgentTitleBarButton";
 import { WindowAgentColumn } from "../agents/column/WindowAgentColumn";
 import { AppAboutDialog } from "../about/AppAboutDialog";
+import { ActionDialog } from "../actions/ActionDialog";
+import { windowDialogs } from "../common/dialog/windowDialogs";
 import { useAppUpdaterContext } from "../updates/AppUpdaterProvider";
 import "./shell.css";
 
@@ -169,6 +171,8 @@ export function AppShell() {
         />
       )}
       {ui.aboutOpen && <AppAboutDialog installId={updater.installId} onClose={() => dispatch({ type: "close-about" })} />}
+      {/* Over every other layer: whatever asked waits on the answer. */}
+      <ActionDialog queue={windowDialogs} />
     </div>
   );
 }

@@ -84,7 +84,7 @@ describe("when the Open dialog shows", () => {
     ["setup open", { ...open, setupOpen: true }, false],
     ["start-up setup pending", { ...open, startupSetupPending: true }, false],
     ["settings open", { ...open, settingsOpen: true }, false],
-    ["about open", { ...open, aboutOpen: true }, true],
+    ["about open (the Open dialog comes back when it closes)", { ...open, aboutOpen: true }, false],
   ] as const)("%s", (_name, state, visible) => {
     expect(openDialogVisible(state)).toBe(visible);
   });

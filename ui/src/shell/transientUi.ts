@@ -91,8 +91,8 @@ export function transientUiReducer(state: TransientUiState, action: TransientUiA
   }
 }
 
-// The Open dialog shows while its flag is set and neither setup (or start-up setup) nor the
-// settings are open.
+// The Open dialog shows while its flag is set and neither setup (or start-up setup), the settings
+// nor the about dialog are open; it comes back when they close.
 export function openDialogVisible(state: TransientUiState): boolean {
-  return state.openDialogOpen && !state.setupOpen && !state.startupSetupPending && !state.settingsOpen;
+  return state.openDialogOpen && !state.setupOpen && !state.startupSetupPending && !state.settingsOpen && !state.aboutOpen;
 }

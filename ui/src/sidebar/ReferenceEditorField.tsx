@@ -1,8 +1,10 @@
-// The inline field of the open branch or tag editor, in the graph or in a sidebar leaf: Enter
-// submits, Escape and leaving the field cancel; an upstream no fetched remote branch has shows
-// "[new]"; a tag shorthand is resolved 250 ms after the last change.
+// The open branch or tag editor: in the graph a labelled pop-over that hangs from the commit's
+// row, in a sidebar leaf the field alone. Enter submits, Escape and leaving the field cancel (the
+// pop-over says so); an upstream no fetched remote branch has shows "[new]"; a tag shorthand is
+// resolved 250 ms after the last change.
 import { useEffect, useRef } from "react";
 import { errorMessage } from "../ipc";
+import { shownName } from "../common/shownNames";
 import { resolvedTagNote } from "./referenceTexts";
 import { hasTagShorthand, isUnknownUpstream, referenceUi, type ReferenceEditor } from "./referenceEditors";
 import { resolveShorthand, submitEditor } from "./referenceController";
@@ -14,6 +16,18 @@ const PLACEHOLDERS = {
 } as const;
 
 const SHORTHAND_DELAY_MS = 250;
+
+/** The pop-over's heading and what Enter does there. */
+function editorLabel(editor: ReferenceEditor): { heading: string; enter: string } {
+  if (editor.type === "tag") {
+    return editor.mode === "create"
+      ? { heading: `Create tag at ${editor.commitId.slice(0, 7)}`, enter: "create" }
+      : { heading: `Rename tag ${editor.tag}`, enter: "rename" };
+  }
+  if (editor.mode === "create") return { heading: `Create branch at ${editor.commitId.slice(0, 7)}`, enter: "create" };
+  if (editor.mode === "rename") return { heading: `Rename branch ${editor.branch}`, enter: "rename" };
+  return { heading: `Upstream of ${editor.branch}`, enter: "set" };
+}
 
 export function ReferenceEditorField({ editor, repositoryPath }: { editor: ReferenceEditor; repositoryPath: string }) {
   const field = useRef<HTMLInputElement>(null);
@@ -51,40 +65,71 @@ export function ReferenceEditorField({ editor, repositoryPath }: { editor: Refer
 
   const unknownUpstream = editor.type === "branch" && editor.mode === "upstream" && isUnknownUpstream(value, editor.remoteBranches ?? []);
   const note = editor.type === "tag" ? editor.note : undefined;
+  const graph = editor.placement === "graph";
+  const { heading, enter } = editorLabel(editor);
+  const input = (
+    <input
+      ref={field}
+      className="reference-editor-field"
+      aria-label={graph ? heading : placeholder}
+      placeholder={placeholder}
+      spellCheck={false}
+      value={value}
+      onChange={(event) => referenceUi.edit(event.currentTarget.value)}
+      onKeyDown={(event) => {
+        event.stopPropagation();
+        if (event.key === "Enter") {
+          event.preventDefault();
+          submitted.current = true;
+          void submitEditor(editor, value);
+        } else if (event.key === "Escape") {
+          event.preventDefault();
+          submitted.current = true;
+          referenceUi.close();
+        }
+      }}
+      onBlur={() => {
+        if (!submitted.current && referenceUi.getState().editor === editor) referenceUi.close();
+      }}
+      onClick={(event) => event.stopPropagation()}
+      onDoubleClick={(event) => event.stopPropagation()}
+    />
+  );
+  const newUpstream = unknownUpstream && (
+    <span className="reference-editor-new" title="Not present in fetched remote branches">
+      [new]
+    </span>
+  );
+  if (!graph) {
+    return (
+      <span className={`reference-editor reference-editor-${editor.placement}`} data-editor={`${editor.type}-${editor.mode}`} title={`Enter to ${enter}, Esc to cancel`}>
+        {input}
+        {newUpstream}
+        {note && <span className="reference-editor-note">{note}</span>}
+      </span>
+    );
+  }
   return (
-    <span className={`reference-editor reference-editor-${editor.placement}`} data-editor={`${editor.type}-${editor.mode}`}>
-      <input
-        ref={field}
-        className="reference-editor-field"
-        aria-label={placeholder}
-        placeholder={placeholder}
-        spellCheck={false}
-        value={value}
-        onChange={(event) => referenceUi.edit(event.currentTarget.value)}
-        onKeyDown={(event) => {
-          event.stopPropagation();
-          if (event.key === "Enter") {
-            event.preventDefault();
-            submitted.current = true;
-            void submitEditor(editor, value);
-          } else if (event.key === "Escape") {
-            event.preventDefault();
-            submitted.current = true;
-            referenceUi.close();
-          }
-        }}
-        onBlur={() => {
-          if (!submitted.current && referenceUi.getState().editor === editor) referenceUi.close();
-        }}
-        onClick={(event) => event.stopPropagation()}
-        onDoubleClick={(event) => event.stopPropagation()}
-      />
-      {unknownUpstream && (
-        <span className="reference-editor-new" title="Not present in fetched remote branches">
-          [new]
-        </span>
-      )}
+    // A press on the pop-over's own text keeps the field focused: leaving it would cancel.
+    <span
+      className="reference-editor reference-editor-graph reference-editor-popover"
+      data-editor={`${editor.type}-${editor.mode}`}
+      role="group"
+      aria-label={heading}
+      onMouseDown={(event) => {
+        if (event.target !== field.current) event.preventDefault();
+      }}
+      onClick={(event) => event.stopPropagation()}
+    >
+      <span className="reference-editor-heading">{shownName(heading)}</span>
+      <span className="reference-editor-row">
+        {input}
+        {newUpstream}
+      </span>
       {note && <span className="reference-editor-note">{note}</span>}
+      <span className="reference-editor-hints">
+        <kbd>Enter</kbd> {enter} <span aria-hidden="true">·</span> <kbd>Esc</kbd> cancel
+      </span>
     </span>
   );
 }

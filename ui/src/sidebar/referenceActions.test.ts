@@ -335,7 +335,8 @@ describe("deleting a local branch", () => {
     const dialogs = new ScriptedDialogs();
     const { deps, calls, host } = setup({ planBranchDeletion: async () => deletion }, dialogs);
     await deleteLocalBranch(deps, "topic");
-    expect(dialogs.asked).toEqual([{ kind: "confirm", ...question }]);
+    // The branch is named under the heading, and the button is drawn as the one that destroys.
+    expect(dialogs.asked).toEqual([{ kind: "confirm", ...question, subject: "topic", destructive: true }]);
     expect(calls.map(([name]) => name)).toEqual(["planBranchDeletion", "planBranchDeletion", "deleteBranch"]);
     expect(calls[2][1]).toEqual({ path: PATH, branch: "topic", expectedTarget: COMMIT, force });
     expect(host.message).toBe("Deleted local branch topic.");

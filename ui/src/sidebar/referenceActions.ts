@@ -101,7 +101,7 @@ export async function openCreateBranch(deps: ReferenceActionDependencies, commit
   // A lost commit has no row to draw the editor on: the name is asked for instead.
   if (deps.ui.getState().editor !== editor) return;
   deps.ui.close();
-  const name = await deps.dialogs.prompt(createBranchPrompt(commit), "");
+  const name = await deps.dialogs.prompt(createBranchPrompt(commit), "", { title: "Create branch", okLabel: "Create branch", fieldLabel: "Branch name" });
   if (name !== null) await submitBranchEditor(deps, editor, name);
 }
 
@@ -116,7 +116,7 @@ export async function openCreateTag(deps: ReferenceActionDependencies, commit: s
   if (await deps.places.jumpTo(commit)) return;
   if (deps.ui.getState().editor !== editor) return;
   deps.ui.close();
-  const name = await deps.dialogs.prompt(createTagPrompt(commit), "");
+  const name = await deps.dialogs.prompt(createTagPrompt(commit), "", { title: "Create tag", okLabel: "Create tag", fieldLabel: "Tag name" });
   if (name !== null) await submitTagEditor(deps, editor, name);
 }
 
@@ -159,6 +159,7 @@ export async function openUpstream(deps: ReferenceActionDependencies, branch: st
   const answer = await deps.dialogs.prompt(
     upstreamPrompt(branch, suggested, suggested !== null && isUnknownUpstream(suggested, query.remoteBranches)),
     suggested ?? "",
+    { title: "Change upstream", okLabel: "Set upstream", fieldLabel: "Upstream" },
   );
   if (answer !== null) await submitBranchEditor(deps, editor, answer);
 }
@@ -286,7 +287,7 @@ export async function submitTagEditor(deps: ReferenceActionDependencies, editor:
 
 export function deleteTag(deps: ReferenceActionDependencies, tag: string, target: string): Promise<void> {
   return run(deps, async (path) => {
-    if (!(await deps.dialogs.confirm(deleteTagQuestion(tag, target)))) return null;
+    if (!(await deps.dialogs.confirm(deleteTagQuestion(tag, target), { title: "Delete tag", okLabel: `Delete ${tag}`, destructive: true }))) return null;
     const held = deps.overlay.hold(path, { kind: "remove", refKind: "tag", name: tag });
     try {
       const repository = await deps.backend.deleteTag({ path, tag });
@@ -313,7 +314,7 @@ export function deleteLocalBranch(deps: ReferenceActionDependencies, branch: str
     if (plan.current && !plan.worktree) throw new Error(CHECKED_OUT_REFUSAL(branch));
     const seen = repositoryKey(host.repository());
     const dialog = deleteBranchDialog(plan, remotes);
-    const confirmed = plan.worktree ? await deps.ui.askInBanner(path, deleteWorktreeBannerText(plan, remotes)) : await deps.dialogs.confirm(dialog.text, dialog);
+    const confirmed = plan.worktree ? await deps.ui.askInBanner(path, deleteWorktreeBannerText(plan, remotes)) : await deps.dialogs.confirm(dialog.text, { ...dialog, subject: branch, destructive: true });
     if (!confirmed) return null;
     if (repositoryKey(host.repository()) !== seen) throw new Error(REPOSITORY_CHANGED);
     const again = await backend.planBranchDeletion({ path, branch });

@@ -26,19 +26,19 @@ describe("the branch menu", () => {
       {},
       [
         ["Go to branch head", true],
-        ["Pull", false],
-        ["Push topic", true, ["Push", "Force push (with lease)"]],
         ["Filter", true, ["Hide branch", "Isolate branch", "Isolate with ancestry"]],
         ["Copy branch name", true],
         ["Switch to topic", true],
         ["Pin topic", true],
+        ["Pull", false],
+        ["Push topic", true, ["Push", "Force push (with lease)"]],
         ["Rename local branch", true],
         ["Change upstream ref", true],
-        ["Reset to upstream", false],
+        ["Create worktree here", true],
         ["Merge selected branch into checked out", true, ["Merge (try fast-forward)", "Merge commit", "Rebase and merge", "Squash merge", "Into working tree", "Preview"]],
         ["Merge checked out branch into selected", true, ["Merge (try fast-forward)", "Merge commit", "Squash merge", "Preview"]],
         ["Rebase", true, ["Rebase current branch", "Rebase selected branch"]],
-        ["Create worktree here", true],
+        ["Reset to upstream", false],
         ["Delete branch", true, ["Local branch"]],
         ["Reset main to topic", true, ["Hard", "Mixed (unstage changes)", "Soft (keep changes)"]],
       ],
@@ -47,17 +47,17 @@ describe("the branch menu", () => {
       "the checked-out branch, pinned and selected, while a command runs",
       { entry: entry("branch", "main"), pinned: ["main"], selectedCommit: T, pending: true },
       [
-        ["Pull", false],
-        ["Push main", false, ["Push", "Force push (with lease)"]],
         ["Filter", true, ["Hide branch", "Isolate branch", "Isolate with ancestry"]],
         ["Copy branch name", true],
         ["Switch to main", false],
         ["Unpin main", true],
+        ["Pull", false],
+        ["Push main", false, ["Push", "Force push (with lease)"]],
         ["Rename local branch", false],
         ["Change upstream ref", false],
-        ["Reset to upstream", false],
-        ["Rebase", false, ["Interactive rebase…", "Recompose…"]],
         ["Create worktree here", false],
+        ["Rebase", false, ["Interactive rebase…", "Recompose…"]],
+        ["Reset to upstream", false],
         ["Delete branch", false, ["Local branch"]],
       ],
     ],
@@ -66,17 +66,30 @@ describe("the branch menu", () => {
       { entry: entry("remote", "origin/x"), headBranch: null },
       [
         ["Go to branch head", true],
-        ["Pull origin/x", true],
         ["Filter", true, ["Hide branch", "Isolate branch", "Isolate with ancestry"]],
         ["Copy branch name", true],
+        ["Pull origin/x", true],
+        ["Create worktree here", true],
         ["Merge selected branch into checked out", true, ["Merge (try fast-forward)", "Merge commit", "Squash merge", "Into working tree", "Preview"]],
         ["Rebase", true, ["Rebase current branch"]],
-        ["Create worktree here", true],
         ["No remote branch is known", false],
       ],
     ],
   ] as const)("%s", (_, over, expected) => {
     expect(shown(referenceMenuEntries(context(over)))).toEqual(expected);
+  });
+
+  it("sets its groups apart and ends with what deletes or resets, in red where it can run", () => {
+    const entries = referenceMenuEntries(context({}));
+    expect(entries.filter((item) => item.separatorBefore).map((item) => item.label)).toEqual([
+      "Pull",
+      "Rename local branch",
+      "Merge selected branch into checked out",
+      "Reset to upstream",
+    ]);
+    expect(entries.filter((item) => item.destructive).map((item) => item.label)).toEqual(["Delete branch", "Reset main to topic"]);
+    expect(entries.find((item) => item.label === "Merge selected branch into checked out")?.detail).toBe("topic into main");
+    expect(entries.find((item) => item.label === "Merge checked out branch into selected")?.detail).toBe("main into topic");
   });
 
   it("rebases the history's selected commits onto the branch", () => {
@@ -121,9 +134,9 @@ describe("the tag menu", () => {
     const entries = referenceMenuEntries(context({ entry: tag }));
     expect(shown(entries)).toEqual([
       ["Copy tag name", true],
+      ["Filter", true, ["Hide tag", "Isolate tag"]],
       ["Push tag…", true],
       ["Rename tag", true],
-      ["Filter", true, ["Hide tag", "Isolate tag"]],
       ["Remove local tag", true],
     ]);
     const action = (label: string) => entries.find((item) => item.label === label)!.action;
@@ -136,17 +149,17 @@ describe("the tag menu", () => {
     [
       "a local tag beside another on its commit, in a repository with remotes",
       { entry: entry("tag", "v1", { peeledTarget: T, remoteNames: ["origin"] }), remotes: ["origin", "fork"], tagsOnCommit: 2 },
-      ["Copy tag name", "Push tag…", "Push tags on commit…", "Rename tag", "Filter", "Remove local tag", "Remove remote tag…", "Remove tag everywhere"],
+      ["Copy tag name", "Filter", "Push tag…", "Push tags on commit…", "Rename tag", "Remove local tag", "Remove remote tag…", "Remove tag everywhere"],
     ],
     [
       "the only local tag on its commit",
       { entry: entry("tag", "v1"), remotes: ["origin"], tagsOnCommit: 1 },
-      ["Copy tag name", "Push tag…", "Rename tag", "Filter", "Remove local tag", "Remove remote tag…", "Remove tag everywhere"],
+      ["Copy tag name", "Filter", "Push tag…", "Rename tag", "Remove local tag", "Remove remote tag…", "Remove tag everywhere"],
     ],
     [
       "a tag only on a remote",
       { entry: entry("tag", "v9", { local: false, remoteNames: ["origin"] }), remotes: ["origin"], tagsOnCommit: 3 },
-      ["Filter", "Remove remote tag…", "Remove tag everywhere", "Remote tag"],
+      ["Filter", "Remote tag", "Remove remote tag…", "Remove tag everywhere"],
     ],
   ] as const)("%s", (_, over, labels) => {
     expect(referenceMenuEntries(context(over)).map((item) => item.label)).toEqual(labels);
@@ -163,7 +176,7 @@ describe("the tag menu", () => {
       run: { kind: "removeTagEverywhere", tag: "v1", localCommit: T, remotes: ["origin", "fork"] },
     });
     const remoteOnly = referenceMenuEntries(context({ entry: entry("tag", "v9", { local: false, remoteNames: ["origin"] }) }));
-    expect(remoteOnly.find((item) => item.label === "Remote tag")).toEqual({ label: "Remote tag", enabled: false, title: "Remote tags cannot be renamed locally" });
+    expect(remoteOnly.find((item) => item.label === "Remote tag")).toMatchObject({ label: "Remote tag", enabled: false, title: "Remote tags cannot be renamed locally" });
     expect(remoteOnly.find((item) => item.label === "Remove tag everywhere")!.action).toMatchObject({ run: { localCommit: null } });
   });
 });

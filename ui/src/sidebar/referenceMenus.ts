@@ -1,6 +1,6 @@
 // The branch and tag menus (graph badge or sidebar leaf): a table of named items, each giving
 // its entries for the reference or nothing, so later actions add their items in place.
-import { branchMergeEntries, type CommitMenuEntry } from "../actions/commitMenu";
+import { branchMergeEntries, grouped, type CommitMenuEntry } from "../actions/commitMenu";
 import type { ResetMode } from "../actions/actionRecords";
 import { branchRebaseSubmenu } from "../actions/rebaseMenu";
 import type { ReferenceEntry } from "../ipc/generated/commandResults";
@@ -220,6 +220,25 @@ export const TAG_MENU_ITEMS: [string, ReferenceMenuItem][] = [
   ["remoteNote", ({ entry }) => (entry.local ? null : { label: "Remote tag", enabled: false, title: "Remote tags cannot be renamed locally" })],
 ];
 
+// The menus' groups, by item: going and copying, synchronising, editing, integrating, and last
+// what deletes or resets. An item another action adds joins the group of the item before it.
+const MENU_GROUPS: Record<string, number> = {
+  goToHead: 0, filter: 0, copyName: 0, createPullRequest: 0, hosting: 0, switchTo: 0, pin: 0,
+  pull: 1, push: 1, pushTag: 1, pushTagsOnCommit: 1,
+  rename: 2, upstream: 2, worktree: 2, remoteNote: 2,
+  mergeSelected: 3, mergeCheckedOut: 3, rebase: 3,
+  resetToUpstream: 4, delete: 4, noRemote: 4, resetCurrent: 4, removeLocal: 4, removeRemote: 4, removeEverywhere: 4,
+};
+const DESTRUCTIVE_ITEMS = new Set(["resetToUpstream", "delete", "resetCurrent", "removeLocal", "removeRemote", "removeEverywhere"]);
+
 export function referenceMenuEntries(context: ReferenceMenuContext, items = context.entry.kind === "tag" ? TAG_MENU_ITEMS : BRANCH_MENU_ITEMS): CommitMenuEntry[] {
-  return items.map(([, item]) => item(context)).filter((entry): entry is CommitMenuEntry => entry !== null);
+  const groups: CommitMenuEntry[][] = [];
+  let group = 0;
+  for (const [key, item] of items) {
+    group = MENU_GROUPS[key] ?? group;
+    const entry = item(context);
+    if (entry === null) continue;
+    (groups[group] ??= []).push(DESTRUCTIVE_ITEMS.has(key) && entry.enabled ? { ...entry, destructive: true } : entry);
+  }
+  return grouped(...groups.filter(Boolean));
 }

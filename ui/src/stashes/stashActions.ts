@@ -80,13 +80,16 @@ const change = {
   delete: (backend: StashBackend) => backend.deleteStash,
 } satisfies Record<StashChange, (backend: StashBackend) => (args: StashArguments) => Promise<StashEntry[]>>;
 
+const STASH_VERB: Record<StashChange, string> = { apply: "Apply", pop: "Pop", delete: "Delete" };
+
 export function changeStash(deps: StashActionDependencies, kind: StashChange, stash: StashEntry): Promise<void> {
   // Read by the frame once the flow failed: the flow adds what stood in the way.
   const failure: FailureContext = { action: `${kind === "delete" ? "drop" : kind} ${stash.reference}` };
   return runRepositoryAction(
     deps.host,
     async (path) => {
-      if (!(await deps.dialogs.confirm(stashConfirmation(kind, stash)))) return null;
+      const verb = `${STASH_VERB[kind]} ${stash.reference}`;
+      if (!(await deps.dialogs.confirm(stashConfirmation(kind, stash), { title: verb, okLabel: verb, destructive: kind === "delete" }))) return null;
       let stashes: StashEntry[];
       try {
         stashes = await change[kind](deps.backend)({ path, reference: stash.reference, expectedCommit: stash.commit });
@@ -103,7 +106,8 @@ export function changeStash(deps: StashActionDependencies, kind: StashChange, st
 
 export function renameStash(deps: StashActionDependencies, stash: StashEntry): Promise<void> {
   return runRepositoryAction(deps.host, async (path) => {
-    const message = renameAnswer(await deps.dialogs.prompt(renamePrompt(stash.reference), stash.message), stash.message);
+    const asked = { title: "Rename stash", okLabel: "Rename stash", fieldLabel: "Stash message" };
+    const message = renameAnswer(await deps.dialogs.prompt(renamePrompt(stash.reference), stash.message, asked), stash.message);
     if (message === null) return null;
     const stashes = await deps.backend.renameStash({ path, reference: stash.reference, expectedCommit: stash.commit, message });
     deps.showStashes(path, stashes);

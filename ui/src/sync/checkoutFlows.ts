@@ -28,7 +28,8 @@ export function checkoutBranch(deps: SyncDependencies, branch: string, remote: s
       return null;
     }
     const decision = checkoutDecision(plan, remote);
-    if (decision.confirmation !== null && !(await deps.dialogs.confirm(`${decision.confirmation}\n\n${CHECKOUT_STASH_NOTE}`))) return null;
+    const asked = { title: "Switch branch", okLabel: `Switch to ${branch}`, consequence: CHECKOUT_STASH_NOTE };
+    if (decision.confirmation !== null && !(await deps.dialogs.confirm(`${decision.confirmation}\n\n${CHECKOUT_STASH_NOTE}`, asked))) return null;
     try {
       const result = await deps.backend.executeBranchCheckout({
         path,
@@ -54,7 +55,7 @@ export function checkoutBranch(deps: SyncDependencies, branch: string, remote: s
 /** "Checkout detached HEAD" on a commit. */
 export function checkoutCommit(deps: SyncDependencies, commit: string): Promise<void> {
   return runLocalAction(deps, async (path) => {
-    if (!(await deps.dialogs.confirm(checkoutCommitQuestion(commit)))) return null;
+    if (!(await deps.dialogs.confirm(checkoutCommitQuestion(commit), { title: "Checkout detached HEAD", okLabel: `Check out ${commit.slice(0, 7)}` }))) return null;
     const result = await deps.backend.executeCommitCheckout({ path, commit });
     return doneAtHead(result.repository, checkedOutCommitMessage(commit, result.stashed));
   });

@@ -162,7 +162,7 @@ export function pullCurrentBranch(deps: SyncDependencies, options: { automatic?:
 export function pullRemoteBranch(deps: SyncDependencies, remote: string, branch: string): Promise<void> {
   return runRemoteAction(deps, (path) =>
     busy(deps, { branch, operation: "pull" }, async () => {
-      if (!(await deps.dialogs.confirm(pullRemoteBranchQuestion(remote, branch)))) return null;
+      if (!(await deps.dialogs.confirm(pullRemoteBranchQuestion(remote, branch), { title: "Pull branch", okLabel: `Pull ${remote}/${branch}` }))) return null;
       try {
         const result = await deps.backend.pullBranch({ path, branch, remote });
         return { repository: result.repository, select: null, message: pulledRemoteBranchMessage(remote, branch) };
@@ -178,7 +178,7 @@ export function pullRemoteBranch(deps: SyncDependencies, remote: string, branch:
 export function pullLocalBranch(deps: SyncDependencies, branch: string, upstream: string): Promise<void> {
   return runRemoteAction(deps, (path) =>
     busy(deps, { branch, operation: "pull" }, async () => {
-      if (!(await deps.dialogs.confirm(pullLocalBranchQuestion(branch, upstream)))) return null;
+      if (!(await deps.dialogs.confirm(pullLocalBranchQuestion(branch, upstream), { title: "Pull branch", okLabel: `Pull ${branch}` }))) return null;
       try {
         const result = await deps.backend.pullLocalBranch({ path, branch, expectedUpstream: upstream });
         return { repository: result.repository, select: null, message: pulledLocalBranchMessage(branch, upstream) };
@@ -257,7 +257,7 @@ export function pushCurrentBranch(deps: SyncDependencies, options: { includeRece
           await deps.dialogs.notice(noCommitsToPushNotice(plan.branch));
           return null;
         }
-        if (!(await deps.dialogs.confirm(pushRecentTagsQuestion(plan.remote)))) return null;
+        if (!(await deps.dialogs.confirm(pushRecentTagsQuestion(plan.remote), { title: "Push tags", okLabel: `Push tags to ${plan.remote}` }))) return null;
         const result = await deps.backend.pushScopedTags({ path, mode: "recent", remote: plan.remote });
         return { repository: result.repository, select: null, message: recentTagsMessage(plan.remote, result.output) };
       }
@@ -271,7 +271,7 @@ export function pushCurrentBranch(deps: SyncDependencies, options: { includeRece
 }
 
 async function confirmAndPush(deps: SyncDependencies, path: string, plan: PushPlanView, withTags: boolean): Promise<ActionDone | null> {
-  if (!(await deps.dialogs.confirm(pushQuestion(plan, withTags)))) return null;
+  if (!(await deps.dialogs.confirm(pushQuestion(plan, withTags), { title: "Push", okLabel: `Push ${plan.branch}` }))) return null;
   let result;
   try {
     result = await deps.backend.executePush({
@@ -316,7 +316,7 @@ export function pushOtherBranch(deps: SyncDependencies, branch: string, remotes:
   return runRemoteAction(deps, (path) =>
     busy(deps, { branch, operation: "push" }, async () => {
       if (remotes.length === 0) throw new Error(NO_REMOTE_TO_PUSH);
-      if (!(await deps.dialogs.confirm(pushBranchQuestion(branch, remotes, all)))) return null;
+      if (!(await deps.dialogs.confirm(pushBranchQuestion(branch, remotes, all), { title: "Push branch", okLabel: `Push ${branch}` }))) return null;
       let repository: RepositorySnapshot | null = null;
       for (const remote of remotes) {
         try {
@@ -474,7 +474,7 @@ export function syncCurrentBranch(deps: SyncDependencies): Promise<void> {
     const push = await deps.backend.planPush({ path });
     if (pull && pull.remoteAhead > 0 && pull.localAhead === 0) {
       const question = syncFastForwardQuestion(pull.branch, pull.upstream, pull.remote, pull.remoteBranch, isDirty(pull));
-      if (!(await deps.dialogs.confirm(question))) return endShowing(deps, fetched.repository);
+      if (!(await deps.dialogs.confirm(question, { title: "Sync", okLabel: `Pull ${pull.branch}` }))) return endShowing(deps, fetched.repository);
       return busy(deps, { branch: pull.branch, operation: "pull" }, () => executePull(deps, path, pull));
     }
     if (push.remoteAhead > 0) {

@@ -41,7 +41,7 @@ export function saveRemote(deps: SyncDependencies, form: RemoteForm, saved: () =
 
 export function removeRemote(deps: SyncDependencies, name: string): Promise<void> {
   return runRemoteAction(deps, async (path) => {
-    if (!(await deps.dialogs.confirm(removeRemoteQuestion(name)))) return null;
+    if (!(await deps.dialogs.confirm(removeRemoteQuestion(name), { title: "Remove remote", okLabel: `Remove ${name}`, destructive: true }))) return null;
     const result = await deps.backend.removeRemote({ path, name });
     return { repository: result.repository, select: null, message: removedRemoteMessage(name) };
   });

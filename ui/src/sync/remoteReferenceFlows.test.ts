@@ -20,7 +20,8 @@ const twoRemotes = () =>
     ],
   });
 
-const asked = (harness: ReturnType<typeof syncHarness>) => harness.dialogs.asked.map(({ kind, text, defaultValue }) => [kind, text, ...(defaultValue === undefined ? [] : [defaultValue])]);
+const asked = (harness: ReturnType<typeof syncHarness>) =>
+  harness.dialogs.asked.map(({ kind, text, defaultValue, initial }) => [kind, text, ...[defaultValue ?? initial].filter((value) => value !== undefined)]);
 
 describe("pushing tags", () => {
   it.each([
@@ -36,13 +37,13 @@ describe("pushing tags", () => {
       twoRemotes(),
       "fork",
       [
-        ["prompt", "Push tag v1 to which remote?", "origin"],
+        ["choose", "Push tag v1 to which remote?", "origin"],
         ["confirm", "Push tag v1 to fork?\n\nThis will run git push fork refs/tags/v1:refs/tags/v1."],
       ],
       { remote: "fork", message: "Pushed tag v1 to fork." },
     ],
   ] as const)("%s", async (_name, repository, answer, questions, outcome) => {
-    const harness = syncHarness({}, { prompt: answer });
+    const harness = syncHarness({}, { choose: answer });
     harness.host.active = repository;
     await pushTag(harness.deps, "v1");
     expect(asked(harness)).toEqual(questions);
@@ -50,12 +51,12 @@ describe("pushing tags", () => {
     expect(harness.host.message).toBe(outcome.message);
   });
 
-  it("needs a remote, and a blank answer cancels", async () => {
+  it("needs a remote, and a cancelled choice cancels", async () => {
     const none = syncHarness();
     none.host.active = onMain({ remotes: [] });
     await pushTag(none.deps, "v1");
     expect(none.host.error).toBe("Add a remote before pushing tags.");
-    const blank = syncHarness({}, { prompt: "  " });
+    const blank = syncHarness({}, { choose: null });
     blank.host.active = twoRemotes();
     await pushTag(blank.deps, "v1");
     expect(commandNames(blank)).toEqual([]);
@@ -87,7 +88,7 @@ describe("pushing tags", () => {
     const harness = syncHarness({ pushTagsOnCommit: async () => Promise.reject(gitFailure(partial)) });
     harness.host.active = twoRemotes();
     await pushTagsOnCommit(harness.deps, HEAD);
-    expect(asked(harness)[0]).toEqual(["prompt", "Push tags on commit to which remote?", "origin"]);
+    expect(asked(harness)[0]).toEqual(["choose", "Push tags on commit to which remote?", "origin"]);
     expect(harness.host.error).toBe("Completed 1 of 3 tag pushes before the push for `v2` failed. Remaining tags were not attempted.");
     expect(harness.host.errorExtras?.details).toBe("remote: rejected");
     expect(harness.host.errorExtras?.waysOut.map((way) => way.label)).toEqual(["Retry"]);
@@ -114,7 +115,7 @@ describe("deleting tags on remotes", () => {
       "fork",
       {
         questions: [
-          ["prompt", "Delete remote tag v1 from which remote?", "origin"],
+          ["choose", "Delete remote tag v1 from which remote?", "origin"],
           ["confirm", "Delete remote tag v1 from fork?\n\nThis will run git push fork :refs/tags/v1. The local tag will not be deleted."],
         ],
         deleted: "fork",
@@ -123,7 +124,7 @@ describe("deleting tags on remotes", () => {
     ],
     ["a remote not known to hold it", ["fork", "origin"], "upstream", { error: "Remote tag v1 is not known on upstream." }],
   ] as const)("%s", async (_name, holders, answer, outcome) => {
-    const harness = syncHarness({}, { prompt: answer });
+    const harness = syncHarness({}, { choose: answer });
     await deleteRemoteTag(harness.deps, "v1", holders);
     if ("error" in outcome) {
       expect(harness.host.error).toBe(outcome.error);
@@ -182,19 +183,19 @@ describe("deleting branches on remotes", () => {
     [
       "one remote",
       ["origin"],
-      { title: "Delete remote branch", text: "origin/topic\n\nThis will run git push origin :refs/heads/topic.\n\nLocal branches are unaffected." },
+      { title: "Delete remote branch", okLabel: "Delete origin/topic", text: "origin/topic\n\nThis will run git push origin :refs/heads/topic.\n\nLocal branches are unaffected." },
       "Deleted remote branch origin/topic.",
     ],
     [
       "two remotes",
       ["origin", "fork"],
-      { title: "Delete remote branches", text: "topic on origin, fork\n\nThis will run 2 push-delete commands.\n\nLocal branches are unaffected." },
+      { title: "Delete remote branches", okLabel: "Delete 2 remote branches", text: "topic on origin, fork\n\nThis will run 2 push-delete commands.\n\nLocal branches are unaffected." },
       "Deleted 2 remote branches for topic.",
     ],
   ])("%s", async (_name, remotes, dialog, message) => {
     const harness = syncHarness();
     await deleteRemoteBranches(harness.deps, "topic", remotes);
-    expect(harness.dialogs.asked).toEqual([{ kind: "confirm", text: dialog.text, title: dialog.title, okLabel: "Delete" }]);
+    expect(harness.dialogs.asked).toEqual([{ kind: "confirm", text: dialog.text, title: dialog.title, okLabel: dialog.okLabel, destructive: true }]);
     expect(harness.calls).toEqual(remotes.map((remote) => ["deleteRemoteBranch", { path: PATH, branch: "topic", remote }]));
     expect(harness.host.message).toBe(message);
   });

@@ -29,12 +29,11 @@ import {
 
 const repositoryRemotes = (deps: SyncDependencies): string[] => deps.host.repository()?.remotes.map((remote) => remote.name) ?? [];
 
-/** The one remote, or the one the user names among several ("origin" offered first); null cancels. */
+/** The one remote, or the one the user picks among several ("origin" chosen first); null cancels. */
 async function chooseRemote(deps: SyncDependencies, remotes: readonly string[], question: string): Promise<string | null> {
   if (remotes.length === 1) return remotes[0];
-  const answer = await deps.dialogs.prompt(question, remotes.includes("origin") ? "origin" : remotes[0]);
-  const remote = answer?.trim() ?? "";
-  return remote === "" ? null : remote;
+  const choices = remotes.map((remote) => ({ value: remote, label: remote }));
+  return deps.dialogs.choose(question, { title: "Choose a remote", okLabel: "Choose", choices, initial: remotes.includes("origin") ? "origin" : remotes[0] });
 }
 
 /** "Push tag…". */
@@ -43,7 +42,7 @@ export function pushTag(deps: SyncDependencies, tag: string): Promise<void> {
     const remotes = repositoryRemotes(deps);
     if (remotes.length === 0) throw new Error(NO_REMOTE_FOR_TAGS);
     const remote = await chooseRemote(deps, remotes, pushTagPrompt(tag));
-    if (remote === null || !(await deps.dialogs.confirm(pushTagQuestion(tag, remote)))) return null;
+    if (remote === null || !(await deps.dialogs.confirm(pushTagQuestion(tag, remote), { title: "Push tag", okLabel: `Push ${tag}` }))) return null;
     const result = await deps.backend.pushTag({ path, tag, remote });
     return { repository: result.repository, select: null, message: pushedTagMessage(tag, remote) };
   });
@@ -57,7 +56,7 @@ export function pushTagsOnCommit(deps: SyncDependencies, commit: string): Promis
     const plan = await deps.backend.queryTagsOnCommit({ path, commit });
     const remote = await chooseRemote(deps, remotes, PUSH_TAGS_ON_COMMIT_PROMPT);
     const names = plan.tags.map((tag) => tag.name);
-    if (remote === null || !(await deps.dialogs.confirm(pushTagsOnCommitQuestion(commit, names, remote)))) return null;
+    if (remote === null || !(await deps.dialogs.confirm(pushTagsOnCommitQuestion(commit, names, remote), { title: "Push tags on commit", okLabel: `Push ${names.length} tags` }))) return null;
     const result = await deps.backend.pushTagsOnCommit({ path, expected: plan, remote });
     return { repository: result.repository, select: null, message: pushedTagsOnCommitMessage(commit, remote, result.pushedTags, result.skippedTags) };
   }, {
@@ -73,7 +72,7 @@ export function deleteRemoteTag(deps: SyncDependencies, tag: string, holders: re
     const remote = await chooseRemote(deps, holders, deleteRemoteTagPrompt(tag));
     if (remote === null) return null;
     if (!holders.includes(remote)) throw new Error(unknownRemoteTag(tag, remote));
-    if (!(await deps.dialogs.confirm(deleteRemoteTagQuestion(tag, remote)))) return null;
+    if (!(await deps.dialogs.confirm(deleteRemoteTagQuestion(tag, remote), { title: "Delete remote tag", okLabel: `Delete ${tag} from ${remote}`, destructive: true }))) return null;
     const result = await deps.backend.deleteRemoteTag({ path, tag, remote });
     return { repository: result.repository, select: null, message: deletedRemoteTagMessage(tag, remote) };
   });
@@ -83,7 +82,7 @@ export function deleteRemoteTag(deps: SyncDependencies, tag: string, holders: re
 export function removeTagEverywhere(deps: SyncDependencies, tag: string, localCommit: string | null, holders: readonly string[]): Promise<void> {
   return runRemoteAction(deps, async (path) => {
     if (localCommit === null && holders.length === 0) throw new Error(NO_TAG_COPY);
-    if (!(await deps.dialogs.confirm(removeEverywhereQuestion(tag, localCommit, holders)))) return null;
+    if (!(await deps.dialogs.confirm(removeEverywhereQuestion(tag, localCommit, holders), { title: "Remove tag everywhere", okLabel: `Remove ${tag}`, destructive: true }))) return null;
     let repository: RepositorySnapshot | null = null;
     for (const remote of [...holders].sort()) repository = (await deps.backend.deleteRemoteTag({ path, tag, remote })).repository;
     if (localCommit !== null) repository = await deps.backend.deleteTag({ path, tag });
@@ -97,7 +96,8 @@ export function deleteRemoteBranches(deps: SyncDependencies, branch: string, rem
     if (remotes.length === 0) throw new Error(NO_REMOTE_BRANCH_COPY);
     const seen = deps.host.repository();
     const dialog = deleteRemoteBranchDialog(branch, remotes);
-    if (!(await deps.dialogs.confirm(dialog.text, { title: dialog.title, okLabel: "Delete" }))) return null;
+    const okLabel = remotes.length === 1 ? `Delete ${remotes[0]}/${branch}` : `Delete ${remotes.length} remote branches`;
+    if (!(await deps.dialogs.confirm(dialog.text, { title: dialog.title, okLabel, destructive: true }))) return null;
     const now = deps.host.repository();
     if (!seen || !now || snapshotKey(now) !== snapshotKey(seen)) throw new Error(REMOTE_BRANCH_REPOSITORY_CHANGED);
     let repository: RepositorySnapshot | null = null;

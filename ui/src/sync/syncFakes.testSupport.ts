@@ -150,7 +150,7 @@ export interface SyncHarness {
 
 export function syncHarness(
   patch: Partial<SyncBackend> = {},
-  answers: { confirm?: boolean; prompt?: string | null } = {},
+  answers: ConstructorParameters<typeof ScriptedDialogs>[0] = {},
   changedTags: ChangedTagsQuery = async () => [],
 ): SyncHarness {
   const host = new FakeHost();

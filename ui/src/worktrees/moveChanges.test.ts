@@ -29,6 +29,7 @@ function harness(answer: boolean, failure: string | null = null) {
     },
     notice: async () => undefined,
     prompt: async () => null,
+    choose: async () => null,
   };
   const moveWorktreeChanges = async (args: { path: string; destination: string }) => {
     log.push(`moved ${args.path} -> ${args.destination}`);

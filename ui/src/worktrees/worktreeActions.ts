@@ -2,6 +2,7 @@
 // banner with the command it ends in (prune for a stale reference, remove otherwise), and the
 // merge back of a worktree's branch into its source. The window's wiring is worktreeController.ts.
 import type { CommandArguments } from "../ipc";
+import type { ConfirmOptions } from "../actions/actionFrame";
 import type { MergePlan, MergeResult } from "../actions/mergeRecords";
 import { mergeMessage } from "../actions/mergeTexts";
 import type { OpenedRepositoryState, RepositorySnapshot, WorktreeRecord } from "../repository/types";
@@ -36,7 +37,7 @@ export interface WorktreeWorkspace {
   invalidateAll(): void;
   closeTab(path: string): void;
   selectCommit(id: string): void;
-  confirm(text: string): Promise<boolean>;
+  confirm(text: string, options?: ConfirmOptions): Promise<boolean>;
   /** "Delete branch too…": the branch deletion together with its worktree. */
   deleteBranchWithWorktree(branch: string): void;
 }
@@ -169,7 +170,7 @@ export function createWorktreeActions(workspace: WorktreeWorkspace, backend: Wor
     async mergeBack(target: MergeBackTarget): Promise<void> {
       if (workspace.commandPending()) return;
       const { worktreeBranch, source, sourceWorktree } = target;
-      if (!(await workspace.confirm(mergeBackQuestion(worktreeBranch, source)))) return;
+      if (!(await workspace.confirm(mergeBackQuestion(worktreeBranch, source), { title: "Merge back", okLabel: `Merge into ${source}` }))) return;
       if (workspace.commandPending()) return;
       workspace.setCommandPending(true);
       workspace.clearFeedback();

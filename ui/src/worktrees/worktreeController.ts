@@ -54,7 +54,7 @@ export const worktreeActions = createWorktreeActions(
       if (tab) workspace.closeTab(tab.path);
     },
     selectCommit: (id) => workspace.select({ kind: "commitSelected", id }),
-    confirm: (text) => actionDialogs.confirm(text),
+    confirm: (text, options) => actionDialogs.confirm(text, options),
     deleteBranchWithWorktree: (branch) => void deleteLocalBranch(referenceDependencies, branch),
   },
   backend,

@@ -12,6 +12,7 @@ import {
   stageWorkingTreePaths,
 } from "../../ipc";
 import type { PatchLine } from "../../ipc/generated/commandResults";
+import { windowDialogs } from "../../common/dialog/windowDialogs";
 
 export interface ConversationBackend {
   openExternalUrl(url: string): Promise<unknown>;
@@ -26,7 +27,7 @@ export interface ConversationBackend {
   /** Frees a preview address given by `imagePreview`. */
   releaseImagePreview(url: string): void;
   copyText(text: string): Promise<unknown>;
-  confirm(text: string): boolean;
+  confirm(text: string): boolean | Promise<boolean>;
 }
 
 let patchGeneration = 0;
@@ -52,7 +53,7 @@ export const desktopBackend: ConversationBackend = {
   imagePreview: async (path) => imageAddress(await readAgentClipboardImage({ path })),
   releaseImagePreview: (url) => URL.revokeObjectURL(url),
   copyText: (text) => navigator.clipboard.writeText(text),
-  confirm: (text) => window.confirm(text),
+  confirm: (text) => windowDialogs.confirm(text, { title: "Revert agent change", okLabel: "Discard change", destructive: true }),
 };
 
 export const ConversationBackendContext = createContext<ConversationBackend>(desktopBackend);

@@ -20,7 +20,7 @@ export interface HunkActionDeps {
   readPatch(filePath: string): Promise<PatchLine[]>;
   applyHunk(args: { filePath: string; hunkIndex: number; action: "stage" | "discard"; expectedFingerprint: string }): Promise<unknown>;
   stagePaths(paths: string[]): Promise<unknown>;
-  confirm(text: string): boolean;
+  confirm(text: string): boolean | Promise<boolean>;
 }
 
 export type HunkActionOutcome =
@@ -49,7 +49,7 @@ export async function stageHunk(deps: HunkActionDeps, filePath: string, hunk: Co
 
 /** "Revert" (after the user confirms): discards the reviewed hunk, if it is still there unchanged. */
 export async function revertHunk(deps: HunkActionDeps, filePath: string, hunk: ConversationHunk): Promise<HunkActionOutcome> {
-  if (!deps.confirm(revertConfirmation(filePath))) return { kind: "cancelled" };
+  if (!(await deps.confirm(revertConfirmation(filePath)))) return { kind: "cancelled" };
   try {
     const found = await currentHunk(deps, filePath, hunk.fingerprint);
     if (!found) return { kind: "changed", text: HUNK_CHANGED_BEFORE_REVERT };

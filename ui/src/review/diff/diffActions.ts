@@ -1,6 +1,7 @@
 // Hunk, line and line-editing actions of the uncommitted changes, run through the working-tree
 // mutation runner. A hunk action first reads the backend's own 3-line patch and sends the hunks
 // holding the shown hunk's changes, each with its fingerprint, the last first.
+import type { ConfirmOptions } from "../../actions/actionFrame";
 import type { PatchLine } from "../../ipc/generated/commandResults";
 import type { WorkingTreeStatusEntry } from "../../repository/types";
 import type { EditableLine } from "./lineEditing";
@@ -36,7 +37,7 @@ export interface DiffActionBackend {
 export interface DiffActionHost {
   repositoryPath(): string | null;
   runMutation(action: () => Promise<unknown>): Promise<Entries | null>;
-  confirm(text: string): boolean;
+  confirm(text: string, options: ConfirmOptions): boolean | Promise<boolean>;
   /** The file still has changes on the shown side: read its patch again. */
   reload(): void;
   /** It has none left there: close the diff. */
@@ -45,6 +46,9 @@ export interface DiffActionHost {
 
 export const hunkDiscardQuestion = (path: string) => `Discard the selected hunk in "${path}"? This cannot be undone.`;
 export const lineDiscardQuestion = (path: string) => `Discard the selected line in "${path}"? This cannot be undone.`;
+
+const DISCARD_HUNK_DIALOG: ConfirmOptions = { title: "Discard hunk", okLabel: "Discard hunk", destructive: true };
+const DISCARD_LINE_DIALOG: ConfirmOptions = { title: "Discard line", okLabel: "Discard line", destructive: true };
 
 /** Whether the entries still hold changes of the file on the side shown. */
 export function stillChanged(entries: Entries, file: DiffFile, unstagedOnly = false): boolean {
@@ -70,10 +74,10 @@ export function createDiffActions(backend: DiffActionBackend, host: DiffActionHo
 
   return {
     /** The hunk at `position` of the shown lines. */
-    hunk(file: DiffFile, shown: readonly PatchLine[], position: number, action: HunkAction): Promise<boolean> {
+    async hunk(file: DiffFile, shown: readonly PatchLine[], position: number, action: HunkAction): Promise<boolean> {
       const hunk = hunkLines(shown, position);
-      if (hunk === null) return Promise.resolve(false);
-      if (action === "discard" && !host.confirm(hunkDiscardQuestion(file.path))) return Promise.resolve(false);
+      if (hunk === null) return false;
+      if (action === "discard" && !(await host.confirm(hunkDiscardQuestion(file.path), DISCARD_HUNK_DIALOG))) return false;
       return run(file, async (common) => {
         const reply = await backend.patch({ ...common, whitespace: "show", contextLines: 3, generation: 0 });
         const chosen = backendHunksFor(hunk, reply.patch.lines);
@@ -82,8 +86,8 @@ export function createDiffActions(backend: DiffActionBackend, host: DiffActionHo
       });
     },
 
-    line(file: DiffFile, line: PatchLine, action: HunkAction): Promise<boolean> {
-      if (action === "discard" && !host.confirm(lineDiscardQuestion(file.path))) return Promise.resolve(false);
+    async line(file: DiffFile, line: PatchLine, action: HunkAction): Promise<boolean> {
+      if (action === "discard" && !(await host.confirm(lineDiscardQuestion(file.path), DISCARD_LINE_DIALOG))) return false;
       return run(file, (common) => backend.applyLine({ ...common, line: selectionOf(line), action }));
     },
 

@@ -2,6 +2,7 @@
 // send it.
 import { useSyncExternalStore } from "react";
 import { createWorktreeDirectory, createWorktreeFile, deleteWorktreeEntry, errorMessage, queryRepositoryFileTree, renameWorktreeEntry } from "../../ipc";
+import { windowDialogs } from "../../common/dialog/windowDialogs";
 import { workingTree } from "../../store/repositoryControllers";
 import { FileBrowserStore, type FileBrowserState } from "./fileBrowserStore";
 import { ListModeStore, type ListModeState } from "./listMode";
@@ -18,7 +19,7 @@ export const fileBrowser = new FileBrowserStore({
   createFolder: (args) => createWorktreeDirectory(args),
   rename: (args) => renameWorktreeEntry(args),
   remove: (args) => deleteWorktreeEntry(args),
-  confirm: (question) => window.confirm(question),
+  confirm: (question, options) => windowDialogs.confirm(question, options),
   now: () => Date.now(),
   message: errorMessage,
   changed: () => void workingTree.refresh(true),

@@ -2,6 +2,7 @@
 // reply to the latest listing of the repository still shown is used; a change that fails keeps
 // the tree as it is and leaves its message in the pane.
 import type { FileTreeEntry } from "../../ipc/generated/commandResults";
+import type { ConfirmOptions } from "../../actions/actionFrame";
 import { pathIn, renamedPath } from "./entryNames";
 import { isUnder, type EntryKind } from "./fileTree";
 
@@ -11,7 +12,7 @@ export interface FileBrowserBackend {
   createFolder(args: { path: string; directoryPath: string }): Promise<unknown>;
   rename(args: { path: string; oldPath: string; newPath: string }): Promise<unknown>;
   remove(args: { path: string; entryPath: string; isDirectory: boolean }): Promise<unknown>;
-  confirm(question: string): boolean;
+  confirm(question: string, options: ConfirmOptions): boolean | Promise<boolean>;
   now(): number;
   message(failure: unknown): string;
   /** The working tree changed: the draft and its counts are read again. */
@@ -135,8 +136,12 @@ export class FileBrowserStore {
   }
 
   /** Asks first; a deleted entry and everything under it leave the tree at once. */
-  remove(entryPath: string, isDirectory: boolean): Promise<boolean> {
-    if (this.state.path === null || this.state.submitting || !this.backend.confirm(deleteQuestion(entryPath, isDirectory))) return Promise.resolve(false);
+  async remove(entryPath: string, isDirectory: boolean): Promise<boolean> {
+    if (this.state.path === null || this.state.submitting) return false;
+    const name = entryPath.split("/").pop() || entryPath;
+    const asked = { title: `Delete ${isDirectory ? "folder" : "file"}`, okLabel: `Delete ${name}`, destructive: true };
+    if (!(await this.backend.confirm(deleteQuestion(entryPath, isDirectory), asked))) return false;
+    if (this.state.path === null || this.state.submitting) return false;
     return this.change(
       (path) => this.backend.remove({ path, entryPath, isDirectory }),
       () =>

@@ -35,6 +35,7 @@ import {
   type WizardSshReport,
 } from "./githubSsh";
 import "./githubSsh.css";
+import { windowDialogs } from "../../common/dialog/windowDialogs";
 
 export interface GitHubSshSettingsProps {
   form: "standalone" | "wizard";
@@ -218,10 +219,14 @@ export function GitHubSshSettings({ form, onReport, onCheckAction }: GitHubSshSe
                       type="button"
                       className="secondary danger"
                       disabled={busy}
-                      onClick={() => {
-                        if (gate.running || !window.confirm(removeConfirmation(appKey))) return;
-                        void run("remove-key", async () => applySetup(await removeSetupSshKey()));
-                      }}
+                      onClick={() =>
+                        void (async () => {
+                          if (gate.running) return;
+                          const asked = { title: "Remove Vellumark key", okLabel: "Remove key", destructive: true };
+                          if (!(await windowDialogs.confirm(removeConfirmation(appKey), asked)) || gate.running) return;
+                          void run("remove-key", async () => applySetup(await removeSetupSshKey()));
+                        })()
+                      }
                     >
                       Remove Vellumark key
                     </button>
