@@ -8,7 +8,7 @@ import { readBlamePreview, readReviewMarkdownRendered, writeBlamePreview } from 
 import { useWorkingTree } from "../store/repositoryControllers";
 import { FOCUS_DIFF_FIND_EVENT } from "../shortcuts/shortcutEvents";
 import { workspace } from "../store/workspace";
-import { ConflictView } from "./conflict/ConflictView";
+import { ConflictView, PlannedResultView } from "./conflict/ConflictView";
 import { useBlameColumn } from "./diff/blameColumn";
 import { matchCountText } from "./diff/diffFind";
 import { DiffView, type DraftAbilities } from "./diff/DiffView";
@@ -96,6 +96,8 @@ export function ReviewOverlay() {
     if (view !== "source") setMarkdownLayout(view);
   };
   const conflicted = (file.conflicted ?? false) && !file.staged;
+  // The staged side of a resolution that is planned but not yet written.
+  const plannedResult = !file.source && file.staged && conflictView.sets.resolved.has(file.path) && !conflictView.sets.reopened.has(file.path);
   const repositoryPath = workspace.getState().activeRepository?.path ?? "";
   // Opening the file outside refreshes the working tree and the conflict afterwards.
   const outside = (open: () => Promise<unknown>) => async () => {
@@ -172,7 +174,7 @@ export function ReviewOverlay() {
               ))}
             </span>
           )}
-          {!conflicted && !rendered && (
+          {!conflicted && !plannedResult && !rendered && (
             <span className="diff-segment">
               <button type="button" aria-pressed={state.viewMode === "split"} onClick={() => reviewDiff.setViewMode("split")}>
                 Split
@@ -195,7 +197,7 @@ export function ReviewOverlay() {
           <button type="button" onClick={() => void reviewDiff.setWhitespace(state.whitespace === "show" ? "ignoreAll" : "show")}>
             {state.whitespace === "show" ? "Ignore whitespace changes" : "Show whitespace changes"}
           </button>
-          {!conflicted && !rendered && patch && !patch.binary && (
+          {!conflicted && !plannedResult && !rendered && patch && !patch.binary && (
             <button type="button" aria-pressed={blameOn} title={blame?.title ?? "Show the last committed edit for visible lines"} onClick={toggleBlame}>
               Blame
             </button>
@@ -206,7 +208,7 @@ export function ReviewOverlay() {
               className="diff-file-button"
               title="Accept the resolved file, including changes saved by an editor or agent"
               disabled={tree.mutationPending}
-              onClick={() => void conflicts.accept(file.path)}
+              onClick={() => conflicts.accept(file.path)}
             >
               Accept resolved file
             </button>
@@ -269,6 +271,8 @@ export function ReviewOverlay() {
       <div className="review-overlay-body">
         {conflicted ? (
           <ConflictView store={conflicts} view={conflictView} filePath={file.path} hunkMode={state.displayMode === "hunk"} openMergeTool={() => void openMerge()} openFile={() => void openFile()} />
+        ) : plannedResult ? (
+          <PlannedResultView store={conflicts} view={conflictView} filePath={file.path} hunkMode={state.displayMode === "hunk"} />
         ) : (
         <PatchBody
           state={state}
