@@ -82,6 +82,17 @@ export function ReviewOverlay() {
     window.addEventListener(FOCUS_DIFF_FIND_EVENT, onFind);
     return () => window.removeEventListener(FOCUS_DIFF_FIND_EVENT, onFind);
   }, []);
+  // The file last opened in an editor or the merge tool from the conflict view.
+  const outsideEdit = useRef<string | null>(null);
+  const shownConflict = file && !file.source && (file.conflicted ?? false) && !file.staged ? file.path : null;
+  useEffect(() => {
+    if (shownConflict === null) return;
+    const onFocus = () => {
+      if (outsideEdit.current === shownConflict) void conflicts.afterOutsideEdit(shownConflict);
+    };
+    window.addEventListener("focus", onFocus);
+    return () => window.removeEventListener("focus", onFocus);
+  }, [shownConflict]);
 
   if (!state.open || file === null) return null;
 
@@ -99,15 +110,17 @@ export function ReviewOverlay() {
   // The staged side of a resolution that is planned but not yet written.
   const plannedResult = !file.source && file.staged && conflictView.sets.resolved.has(file.path) && !conflictView.sets.reopened.has(file.path);
   const repositoryPath = workspace.getState().activeRepository?.path ?? "";
-  // Opening the file outside refreshes the working tree and the conflict afterwards.
+  // Opening the file outside refreshes the working tree and the conflict afterwards, and again
+  // when the window comes back into focus.
   const outside = (open: () => Promise<unknown>) => async () => {
     workspace.clearFeedback();
+    outsideEdit.current = file.path;
     try {
       await open();
     } catch (failure) {
       workspace.setError(errorMessage(failure));
     }
-    void conflicts.show(file.path);
+    void conflicts.afterOutsideEdit(file.path);
   };
   const openMerge = outside(() => openMergeTool({ path: repositoryPath, filePath: file.path }));
   const openFile = outside(() => openWorktreeFile({ path: repositoryPath, filePath: file.path, idePath: null }));

@@ -157,3 +157,32 @@ describe("conflict store", () => {
     expect(log).toEqual(["read", 'apply 0 "incoming"', "stage f.txt", "show staged f.txt"]);
   });
 });
+
+describe("conflict store after an outside edit", () => {
+  it("stages a file the editor left without markers at once", async () => {
+    const { store, log } = setup([state(MARKED), state("resolved\n", []), state("resolved\n", [])]);
+    await store.show("f.txt");
+    await store.afterOutsideEdit("f.txt");
+    expect(writes(log)).toEqual(["stage f.txt"]);
+    expect(log).toContain("refresh");
+  });
+
+  it("shows what the editor left and drops the blocks planned on the content before", async () => {
+    const edited = state("<<<<<<< main\nA\n=======\nb\n>>>>>>> topic\n");
+    const { store, log } = setup([state(MARKED), edited]);
+    await store.show("f.txt");
+    store.pickAll("f.txt", "incoming");
+    await store.afterOutsideEdit("f.txt");
+    expect(writes(log)).toEqual([]);
+    expect(store.getState().state).toEqual(edited);
+    expect(store.plannedFor("f.txt").size).toBe(0);
+  });
+
+  it("keeps the planned blocks when the editor changed nothing", async () => {
+    const { store } = setup([state(MARKED), state(MARKED)]);
+    await store.show("f.txt");
+    store.pickAll("f.txt", "incoming");
+    await store.afterOutsideEdit("f.txt");
+    expect(store.plannedFor("f.txt").get(0)?.content).toBe("b\n");
+  });
+});

@@ -262,6 +262,34 @@ export class ConflictStore {
     return this.stageConflicted(resolved, resolved);
   }
 
+  /**
+   * After the file was opened in an editor or the merge tool (and again when the window comes
+   * back into focus): the working tree is read again; a file without markers that is ready to
+   * stage is staged at once, any other file shows its latest state.
+   */
+  async afterOutsideEdit(filePath: string): Promise<void> {
+    const path = this.host.repositoryPath();
+    if (path === null) return;
+    this.host.refreshWorkingTree();
+    let latest: ConflictResolutionState;
+    try {
+      latest = await this.backend.read({ path, filePath });
+    } catch (failure) {
+      if (this.value.path === filePath) this.set({ error: errorMessage(failure), state: null, loading: false });
+      return;
+    }
+    const reviewed = this.last.get(filePath);
+    this.last.set(filePath, latest);
+    if (latest.resolutionState === "readyToStage" && latest.conflicts.length === 0) {
+      await this.stageConflicted([filePath], [filePath]);
+      return;
+    }
+    // Blocks planned on content the editor changed no longer apply.
+    const planned = new Map(this.value.planned);
+    if (reviewed?.worktree !== latest.worktree && planned.delete(filePath) && this.value.sets.resolved.has(filePath)) this.updateSets({ reopen: [filePath] });
+    this.set({ planned, ...(this.value.path === filePath ? { state: latest, loading: false, error: null } : {}) });
+  }
+
   /** A delete/modify choice, applied at once from the latest state, then staged. */
   async choose(filePath: string, choice: "current" | "incoming"): Promise<void> {
     const path = this.host.repositoryPath();
