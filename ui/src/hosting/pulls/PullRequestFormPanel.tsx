@@ -277,9 +277,13 @@ function usePullRequestGeneration(path: string): Generation {
   const [running, setRunning] = useState(false);
   const [outcome, setOutcome] = useState<GenerationOutcome | null>(null);
   const runningRef = useRef(false);
+  // The requests object is made again with every render of the agent workspace; only the form
+  // going away (or another repository) cancels.
+  const requestsRef = useRef(requests);
+  requestsRef.current = requests;
   const stop = useCallback(() => {
-    if (runningRef.current) requests?.messages.cancel(path);
-  }, [requests, path]);
+    if (runningRef.current) requestsRef.current?.messages.cancel(path);
+  }, [path]);
   useEffect(() => stop, [stop]);
   return {
     available: requests !== null && requestsPossible(requests.workspace.availableAgents, CONVERSATIONS_TAKE_REQUESTS),
