@@ -8,15 +8,18 @@
 
 #include <fmt/format.h>
 
+#include "app/launch_handoff.h"
 #include "app/setup.h"
 #include "app/window_events.h"
 #include "commands/command_dispatcher.h"
 #include "commands/command_modules.h"
 #include "git_command/operation_log.h"
+#include "platform/app_folders.h"
 #include "platform/child_groups.h"
 #include "platform/gtk/gtk_shell.h"
 #include "platform/gtk/main_thread.h"
 #include "platform/termination_signals.h"
+#include "records/json_writer.h"
 
 namespace vellumark {
 namespace {
@@ -44,8 +47,10 @@ struct RunningApplication {
   std::shared_ptr<AppState> state;
   std::unique_ptr<BlockingPool> pool;
   std::unique_ptr<CommandDispatcher> dispatcher;
+  std::unique_ptr<LaunchListener> launches;
 
   ~RunningApplication() {
+    launches.reset();
     dispatcher.reset();
     pool.reset();  // lets running commands finish before the state goes
   }
@@ -64,6 +69,21 @@ bool invoke_command_dispatch(RunningApplication& application, platform::gtk::She
     return true;
   }
   return application.dispatcher->dispatch({std::move(call.name), std::move(*payload), reply});
+}
+
+// A later launch's path goes to the page, which opens it as its Open does; the window comes to
+// the front either way.
+void take_later_launch(const std::string& path) {
+  platform::gtk::post_to_main([path] {
+    platform::AppHandle handle = global_app_handle();
+    if (!handle) return;
+    records::JsonWriter writer(records::JsonWriter::Style::Compact);
+    writer.path(path);
+    auto payload = std::move(writer).finish();
+    if (payload) (void)handle->emit_event(kLaterLaunchEvent, *payload);
+    (void)handle->show_window("main");
+    (void)handle->focus_window("main");
+  });
 }
 
 }  // namespace
@@ -98,6 +118,13 @@ int run_application(int argc, char** argv, StartupOptions options) {
   platform::end_children_with_program();
   RunningApplication application;
   application.launch.argv.assign(argv, argv + argc);
+  // A window already open on this data folder takes the launch: no second window.
+  std::optional<std::filesystem::path> launch_socket;
+  if (auto data_dir = platform::default_app_data_dir()) {
+    launch_socket = launch_socket_path(*data_dir);
+    std::string handed = handed_launch_text(launch_path_argument(application.launch.argv));
+    if (hand_launch_to_running_window(*launch_socket, handed)) return 0;
+  }
 
   using platform::gtk::ShellService;
   platform::gtk::ShellBuilder builder;
@@ -110,12 +137,14 @@ int run_application(int argc, char** argv, StartupOptions options) {
   builder.menu_event = [](platform::WindowShell& shell, std::string_view id) {
     handle_menu_event(shell, id);
   };
-  builder.setup = [&application,
-                   &options](const platform::AppHandle& app) -> std::expected<void, std::string> {
+  builder.setup = [&application, &options, &launch_socket](
+                      const platform::AppHandle& app) -> std::expected<void, std::string> {
     auto state = setup_app(app, application.launch);
     if (!state) return std::unexpected(state.error());
     arm_main_window_watchdog(app, options.main_window_watchdog, platform::gtk::post_to_main_after);
     application.state = *state;
+    if (launch_socket)
+      application.launches = listen_for_launches(*launch_socket, take_later_launch);
     application.pool = std::make_unique<BlockingPool>();
     application.dispatcher = std::make_unique<CommandDispatcher>(
         CommandContext{app, application.state}, all_command_handlers(), *application.pool);
@@ -133,6 +162,7 @@ int run_application(int argc, char** argv, StartupOptions options) {
   }
   auto status =
       platform::gtk::run_shell(std::move(builder), std::move(*context), std::move(options.hooks));
+  application.launches.reset();
   // The loop has ended: a command still waiting on a child (a fetch from a server that never
   // answers) must not hold the exit, and nothing new is started.
   platform::end_child_groups(platform::kProcessTreeKillGrace);

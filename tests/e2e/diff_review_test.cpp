@@ -430,7 +430,7 @@ void open_conflict_view(WindowSession& session, FakePointer& pointer, const fs::
   EXPECT_EQ((*shown)["result"], Json::array({"b main", "h main"}));
 }
 
-TEST(DiffReviewJourney, PickingAllIncomingAndAcceptingWritesTheIncomingFileAndStagesIt) {
+TEST(DiffReviewJourney, PickingAllIncomingAndStagingWritesTheIncomingFileAndStagesIt) {
   testing::TempDir place;
   fs::path repository = make_conflict(place.path() / "conflict");
   WindowSession session("diff-review-conflict");
@@ -449,7 +449,8 @@ TEST(DiffReviewJourney, PickingAllIncomingAndAcceptingWritesTheIncomingFileAndSt
   EXPECT_NE(read_fixture_file(repository / "f.txt").find("<<<<<<<"), std::string::npos);
   screenshot(session, "diff-review-conflict-picked");
 
-  click_found(session, pointer, "byText('.diff-toolbar button', 'Accept resolved file')");
+  click_found(session, pointer,
+              "byText(\".recovery-section[aria-label='Needs resolution'] button\", 'Stage')");
   ASSERT_TRUE(wait_until([&] { return git(repository, {"ls-files", "--unmerged"}).empty(); }, 15s));
   EXPECT_EQ(read_fixture_file(repository / "f.txt"), "a\nb topic\nc\nd\ne\nf\ng\nh topic\ni\nj\n");
   EXPECT_EQ(git(repository, {"show", ":0:f.txt"}), "a\nb topic\nc\nd\ne\nf\ng\nh topic\ni\nj");
@@ -462,7 +463,7 @@ TEST(DiffReviewJourney, PickingAllIncomingAndAcceptingWritesTheIncomingFileAndSt
   screenshot(session, "diff-review-conflict-accepted");
 }
 
-TEST(DiffReviewJourney, AnOutsideEditBeforeAcceptingIsRefusedWithAMessageAndWritesNothing) {
+TEST(DiffReviewJourney, AnOutsideEditBeforeStagingIsRefusedWithAMessageAndWritesNothing) {
   testing::TempDir place;
   fs::path repository = make_conflict(place.path() / "outside");
   WindowSession session("diff-review-conflict-outside");
@@ -474,7 +475,8 @@ TEST(DiffReviewJourney, AnOutsideEditBeforeAcceptingIsRefusedWithAMessageAndWrit
   // An editor changes the file after it was reviewed.
   std::string edited = "edited elsewhere\n" + read_fixture_file(repository / "f.txt");
   write_fixture_file(repository / "f.txt", edited);
-  click_found(session, pointer, "byText('.diff-toolbar button', 'Accept resolved file')");
+  click_found(session, pointer,
+              "byText(\".recovery-section[aria-label='Needs resolution'] button\", 'Stage')");
   auto refused = session.in_page(review_page(R"JS(
     await wait(() => el(".conflict-error"), 10000, "the refusal");
     return { message: el(".conflict-error").textContent, result: all(".conflict-result-input").map((node) => node.value) };

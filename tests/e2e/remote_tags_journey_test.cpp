@@ -1,8 +1,8 @@
 // Tags and stacks between the window and a bare file:// remote, tried as a new user would: the
 // other clone retags v1, the window's own fetch offers to reconcile it and Reconcile moves the
 // local tag; the tags on one commit are pushed into a remote whose hook refuses the second; a
-// tag is removed everywhere; a rebased stack of two branches is force pushed in one go and one
-// of its branches deleted on the remote.
+// tag is removed everywhere, and so is a tag only the remote has; a rebased stack of two branches
+// is force pushed in one go and one of its branches deleted on the remote.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -147,6 +147,55 @@ TEST_F(RemoteTagsJourney, AMovedTagIsReconciledTagsOnACommitStopAtARefusalAndATa
   EXPECT_FALSE(has_ref(clones.origin, "refs/tags/t1"));
   EXPECT_FALSE(has_ref(clones.app, "refs/tags/t1"));
   screenshot(session, "remote-tags-removed-everywhere");
+}
+
+TEST_F(RemoteTagsJourney, ATagOnlyTheRemoteHasIsListedAndRemovedEverywhere) {
+  // The other clone publishes "published"; the window's clone never fetches it, and has a tag
+  // of its own.
+  git(clones.other, {"tag", "published", clones.first});
+  git(clones.other, {"push", "--quiet", "origin", "refs/tags/published"});
+  git(clones.app, {"tag", "mine"});
+  ASSERT_FALSE(has_ref(clones.app, "refs/tags/published"));
+
+  without_automatic_fetch(session);
+  open();
+  Json listed = step(session, R"JS(
+    const leafOf = (name) => el(`.reference-tree [data-reference='refs/tags/${name}']`);
+    await wait(() => leafOf("published")?.querySelector(".reference-remote[title='origin']"), 60000,
+               "the remote-only tag with its mark for origin");
+    return { mine: Boolean(leafOf("mine")), marks: all(".reference-tree [data-reference='refs/tags/published'] .reference-remote").map((node) => node.title) };
+  )JS",
+                     70s);
+  EXPECT_EQ(listed["mine"], true);
+  EXPECT_EQ(listed["marks"], Json::array({"origin"}));
+  right_click(session, pointer, leaf("refs/tags/published"));
+  Json menu = step(session, R"JS(
+    await wait(() => menuItem("Remove tag everywhere"), 5000, "the tag menu");
+    return all(".commit-menu button").map((node) => [node.textContent.trim(), node.disabled, node.title]);
+  )JS",
+                   10s);
+  screenshot(session, "remote-only-tag-menu");
+  // The filter submenu's entries come with it.
+  EXPECT_EQ(menu,
+            Json::parse(R"([["Filter",false,""],["Hide tag",false,""],["Isolate tag",false,""],)"
+                        R"(["Remove remote tag…",false,""],["Remove tag everywhere",false,""],)"
+                        R"(["Remote tag",true,"Remote tags cannot be renamed locally"]])"))
+      << menu.dump();
+  step(session, R"JS(click(menuItem("Remove tag everywhere")); return true;)JS", 10s);
+  Json everywhere = step(session, R"JS(
+    const asked = await answer("the removal question");
+    const shown = await toastAfter("the removal");
+    await wait(() => !el(".reference-tree [data-reference='refs/tags/published']"), 60000, "the tag gone from the tree");
+    return { asked, shown };
+  )JS",
+                         70s);
+  EXPECT_EQ(everywhere["asked"],
+            "Remove tag published everywhere?\n\nThis removes 1 remote copy (origin). The commit "
+            "itself will not be deleted.\n\nCommands:\n- git push origin :refs/tags/published");
+  EXPECT_EQ(everywhere["shown"]["text"], "Removed tag published everywhere.");
+  EXPECT_FALSE(has_ref(clones.origin, "refs/tags/published"));
+  EXPECT_TRUE(has_ref(clones.app, "refs/tags/mine"));
+  screenshot(session, "remote-only-tag-removed");
 }
 
 TEST_F(RemoteTagsJourney, ARebasedStackIsForcePushedWithItsAncestorAndABranchDeletedOnTheRemote) {

@@ -25,6 +25,8 @@ import { historyLoadSettled, useOptimisticCommit } from "../review/reviewControl
 import { ReviewOverlay } from "../review/ReviewOverlay";
 import { useHostingViews } from "../hosting/hostingViews";
 import { HostingFormPanel } from "../hosting/HostingFormPanel";
+import { useCommitPullRequestMarks } from "../hosting/pulls/useCommitPullRequestMarks";
+import { useGithubCliAvailable } from "../setup/githubCliAvailability";
 import { useWorkingTree } from "../store/repositoryControllers";
 import { useWorkspace, workspace } from "../store/workspace";
 import { FilterBar } from "./filter/FilterBar";
@@ -188,6 +190,7 @@ export function HistoryPane({ repository }: { repository: RepositorySnapshot }) 
   const listedWorktrees = useListedWorktrees(path);
   const shownWorktree = repository.worktreePath ?? path;
   const worktreeMarks = useMemo(() => worktreeMarksOf(listedWorktrees, shownWorktree), [listedWorktrees, shownWorktree]);
+  const pullRequestMarks = useCommitPullRequestMarks(repository.remotes, useGithubCliAvailable());
   const showRows = commits.length > 0 || workingTree !== null || stashes.length > 0;
   return (
     <section className="history-pane" aria-label="History">
@@ -230,6 +233,7 @@ export function HistoryPane({ repository }: { repository: RepositorySnapshot }) 
                 onReferenceActivate={graphReferences.onReferenceActivate}
                 syncOperation={graphReferences.syncOperation}
                 worktreeMarks={worktreeMarks}
+                pullRequestMarks={pullRequestMarks}
                 rowOverlay={graphReferences.rowOverlay}
                 onScroll={(top) => rememberScroll(path, top)}
                 layout={layout}

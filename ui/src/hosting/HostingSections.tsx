@@ -13,6 +13,7 @@ import type { HostingWorkflow, WorkflowRun } from "./hostingRecords";
 import { knownManualDispatch } from "./hostingService";
 import { hostingViews } from "./hostingViews";
 import { pendingActions } from "./pendingActions";
+import { mergedPullRequests } from "./pulls/pullRequestService";
 import { pullRequestTables } from "./pulls/pullRequestTables";
 import type { HostingRepositoryState } from "./useHostingRepository";
 import { browserReachable, showFileInBrowser } from "../review/fileBrowser/showInBrowser";
@@ -43,11 +44,17 @@ export function RepositoryPullRequestsButton({ hosting, path }: { hosting: Hosti
   );
 }
 
+// The refresh button forces the hosting load and the merged pull requests' load with it.
+function refreshHosting(hosting: HostingRepositoryState): void {
+  hosting.load(true);
+  if (hosting.repository) void mergedPullRequests.load(hosting.repository, true);
+}
+
 export function HostingRefreshButton({ hosting }: { hosting: HostingRepositoryState }) {
   if (!hosting.repository) return null;
   const label = `Refresh hosting data for ${hosting.repository}`;
   return (
-    <button type="button" className="icon-button small" aria-label={label} title={label} disabled={hosting.loading} onClick={() => hosting.load(true)}>
+    <button type="button" className="icon-button small" aria-label={label} title={label} disabled={hosting.loading} onClick={() => refreshHosting(hosting)}>
       <Icon name="refresh" />
     </button>
   );

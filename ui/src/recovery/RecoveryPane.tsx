@@ -1,7 +1,8 @@
 // The recovery pane, in place of the review while a Git operation is in progress: the paths
-// still conflicted and those staged, the repository's rerere and merge-driver settings, and
-// the operation's continue, skip and abort.
-import { conflicts, fileActions, reviewDiff } from "../review/reviewController";
+// still conflicted, those ready to stage and those staged (planned resolutions among them),
+// the repository's rerere and merge-driver settings, and the operation's continue, skip and abort.
+import { paneLists, plannedStatistics } from "../review/conflict/conflictRecovery";
+import { conflicts, fileActions, reviewDiff, useConflicts } from "../review/reviewController";
 import type { RepositorySnapshot } from "../repository/types";
 import { useWorkingTree } from "../store/repositoryControllers";
 import { useWorkspace } from "../store/workspace";
@@ -25,8 +26,16 @@ export function RecoveryPane({ repository }: { repository: RepositorySnapshot })
   const { plan, loading, skipHooks } = useRecovery();
   const tree = useWorkingTree();
   const state = plan?.state ?? repository.repositoryState;
-  const conflicted = [...(plan?.conflictedPaths ?? [])].sort();
-  const staged = tree.path === repository.path ? tree.entries.filter((entry) => entry.staged && !entry.conflicted).map((entry) => entry.path).sort() : [];
+  const resolutions = useConflicts();
+  const stagedEntries = tree.path === repository.path ? tree.entries.filter((entry) => entry.staged && !entry.conflicted).map((entry) => entry.path) : [];
+  const lists = paneLists(resolutions.sets, plan?.conflictedPaths ?? [], stagedEntries, conflicts.lastStatus);
+  const openConflict = (path: string) => void reviewDiff.open({ path, staged: false, conflicted: true });
+  const plannedNote = (path: string) => {
+    const state = conflicts.lastState(path);
+    if (!lists.planned.has(path) || state === null) return null;
+    const { additions, deletions } = plannedStatistics(state, resolutions.planned.get(path) ?? new Map());
+    return `+${additions} −${deletions}`;
+  };
   const rerere = plan ? rerereLine(plan) : null;
   const interrupted = interruptedLine(plan);
   return (
@@ -35,15 +44,17 @@ export function RecoveryPane({ repository }: { repository: RepositorySnapshot })
       {interrupted && <p className="recovery-interrupted">{interrupted}</p>}
       <PathSection title={LOCKS_TITLE} paths={plan?.heldLockFiles ?? []} />
       <PathSection title={LEFTOVERS_TITLE} paths={plan?.leftoverPaths ?? []} />
+      <PathSection title="Needs resolution" paths={lists.needsResolution} action="Stage" disabled={pending} run={(path) => void fileActions.stagePaths([path])} open={openConflict} />
+      <PathSection title="Ready to stage" paths={lists.readyToStage} action="Stage" disabled={pending} run={(path) => void fileActions.stagePaths([path])} open={openConflict} />
       <PathSection
-        title="Needs resolution"
-        paths={conflicted}
-        action="Stage"
+        title="Staged"
+        paths={lists.staged}
+        action="Unstage"
         disabled={pending}
-        run={(path) => void conflicts.accept(path)}
-        open={(path) => void reviewDiff.open({ path, staged: false, conflicted: true })}
+        run={(path) => void fileActions.unstagePaths([path])}
+        open={(path) => void reviewDiff.open({ path, staged: true })}
+        note={plannedNote}
       />
-      <PathSection title="Staged" paths={staged} action="Unstage" disabled={pending} run={(path) => void fileActions.unstagePaths([path])} />
       {(rerere || (plan?.mergeDrivers.length ?? 0) > 0) && (
         <div className="recovery-settings">
           {rerere && <p>{rerere}</p>}
@@ -69,7 +80,7 @@ export function RecoveryPane({ repository }: { repository: RepositorySnapshot })
               </label>
             )}
             <div className="recovery-buttons">
-              {recoveryButtons(plan, pending, "pane").map((button) => (
+              {recoveryButtons(plan, pending, "pane", lists.needsResolution.length === 0 && lists.readyToStage.length === 0).map((button) => (
                 <button key={button.action} type="button" className={button.action === "continue" ? "primary" : "secondary"} disabled={!button.enabled} title={button.title} onClick={() => void runRecovery(button.action)}>
                   {button.label}
                 </button>
@@ -91,9 +102,11 @@ interface PathSectionProps {
   run?: (path: string) => void;
   /** Opens the path in the diff overlay (the conflict view for conflicted paths). */
   open?: (path: string) => void;
+  /** A short note after the path (a planned resolution's statistics). */
+  note?: (path: string) => string | null;
 }
 
-function PathSection({ title, paths, action, disabled, run, open }: PathSectionProps) {
+function PathSection({ title, paths, action, disabled, run, open, note }: PathSectionProps) {
   if (paths.length === 0) return null;
   return (
     <section className="recovery-section" aria-label={title}>
@@ -112,6 +125,7 @@ function PathSection({ title, paths, action, disabled, run, open }: PathSectionP
                 {path}
               </span>
             )}
+            {note?.(path) && <span className="recovery-note">{note(path)}</span>}
             {action && run && (
               <button type="button" className="secondary small" disabled={disabled} onClick={() => run(path)}>
                 {action}

@@ -10,6 +10,7 @@ import { workspace } from "../store/workspace";
 import { conflicts } from "../review/reviewController";
 import { runRecoveryAction, type RecoveryActionDependencies } from "./recoveryActions";
 import { RecoveryStore, type RecoveryState } from "./recoveryStore";
+import { inRecoverableState } from "./recoveryTexts";
 
 export const recovery = new RecoveryStore({
   plan: (path) => planOperationRecovery({ path }),
@@ -36,14 +37,25 @@ function follow(): void {
   recovery.check({ repository, version: `${history}:${files}`, workingTree: lines });
 }
 
+// The conflict resolutions belong to the operation the plan shows; leaving it forgets them.
+function followPlan(): void {
+  const repository = workspace.getState().activeRepository;
+  const { path, plan } = recovery.getState();
+  if (!repository || !inRecoverableState(repository.repositoryState)) conflicts.followOperation(null);
+  else if (plan && path === repository.path) conflicts.followOperation({ repositoryPath: path, state: plan.state, commits: plan.commits, conflictedPaths: plan.conflictedPaths });
+}
+
 /** Follows the workspace while the repository view is shown. */
 export function startRecoveryFollower(): () => void {
   const stopWorkspace = workspace.subscribe(follow);
   const stopTree = workingTree.subscribe(follow);
+  const stopPlan = recovery.subscribe(followPlan);
   follow();
+  followPlan();
   return () => {
     stopWorkspace();
     stopTree();
+    stopPlan();
   };
 }
 

@@ -183,6 +183,13 @@ describe("the recovery buttons", () => {
     expect(shown(recoveryButtons(plan, pending, "pane"))).toEqual(pane);
   });
 
+  it("lets the pane continue once every conflicted file has a planned resolution, which continuing writes", () => {
+    const plan = recoveryPlan({ conflictedPaths: ["f.txt"], canContinue: false });
+    expect(shown(recoveryButtons(plan, false, "pane", true))[0]).toEqual(["Continue", true, "git merge --continue"]);
+    expect(shown(recoveryButtons(plan, false, "pane", false))[0]).toEqual(["Continue", false, "Resolve and stage every conflicted file first"]);
+    expect(shown(recoveryButtons(plan, false, "banner", true))[0]).toEqual(["Continue", false, "Resolve and stage every conflicted file first"]);
+  });
+
   it("names the step git never recorded", () => {
     expect(interruptedLine(cherryPick())).toBeNull();
     expect(interruptedLine(cherryPick({ interruptedStep: step }))).toBe("Git stopped before recording 1a2b3c4 c5");

@@ -61,7 +61,11 @@ const LABELS: Record<OperationRecoveryAction, string> = { continue: "Continue", 
 
 /** The buttons the plan offers, in order. `pane` says which view asks: the pane also lets a
  * continue run once no conflicted path is left. */
-export function recoveryButtons(plan: OperationRecoveryPlan, pending: boolean, view: "banner" | "pane"): RecoveryButton[] {
+/**
+ * `everyConflictPlanned`: the pane's conflicted paths all have a planned resolution, which
+ * continuing writes and stages first.
+ */
+export function recoveryButtons(plan: OperationRecoveryPlan, pending: boolean, view: "banner" | "pane", everyConflictPlanned = false): RecoveryButton[] {
   const buttons: RecoveryButton[] = [];
   // What the backend refuses whatever is staged: a lock file in place, a step git never recorded,
   // the files that step left.
@@ -69,7 +73,7 @@ export function recoveryButtons(plan: OperationRecoveryPlan, pending: boolean, v
   const blocked = (title: string, reason: string | null): { allowed: boolean; title: string } =>
     locked ? { allowed: false, title: LOCKS_HELD } : reason ? { allowed: false, title: reason } : { allowed: true, title };
   if (plan.continueCommand !== null) {
-    const resolved = plan.canContinue || (view === "pane" && plan.conflictedPaths.length === 0);
+    const resolved = plan.canContinue || (view === "pane" && (plan.conflictedPaths.length === 0 || everyConflictPlanned));
     const { allowed, title } = blocked(resolved ? plan.continueCommand : RESOLVE_FIRST, plan.interruptedStep ? interruptedContinueTitle(plan.interruptedStep) : null);
     buttons.push({ action: "continue", label: LABELS.continue, enabled: allowed && resolved && !pending, title });
   }

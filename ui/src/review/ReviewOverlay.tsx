@@ -8,7 +8,7 @@ import { readBlamePreview, readReviewMarkdownRendered, writeBlamePreview } from 
 import { useWorkingTree } from "../store/repositoryControllers";
 import { FOCUS_DIFF_FIND_EVENT } from "../shortcuts/shortcutEvents";
 import { workspace } from "../store/workspace";
-import { ConflictView } from "./conflict/ConflictView";
+import { ConflictView, PlannedResultView } from "./conflict/ConflictView";
 import { useBlameColumn } from "./diff/blameColumn";
 import { detailsFindFiles, draftFindFiles, findFileKey, locateMatch, startPosition } from "./diff/commitFind";
 import { matchCountText } from "./diff/diffFind";
@@ -150,6 +150,17 @@ export function ReviewOverlay() {
     window.addEventListener(FOCUS_DIFF_FIND_EVENT, onFind);
     return () => window.removeEventListener(FOCUS_DIFF_FIND_EVENT, onFind);
   }, []);
+  // The file last opened in an editor or the merge tool from the conflict view.
+  const outsideEdit = useRef<string | null>(null);
+  const shownConflict = file && !file.source && (file.conflicted ?? false) && !file.staged ? file.path : null;
+  useEffect(() => {
+    if (shownConflict === null) return;
+    const onFocus = () => {
+      if (outsideEdit.current === shownConflict) void conflicts.afterOutsideEdit(shownConflict);
+    };
+    window.addEventListener("focus", onFocus);
+    return () => window.removeEventListener("focus", onFocus);
+  }, [shownConflict]);
 
   if (!state.open || file === null) return null;
 
@@ -164,15 +175,19 @@ export function ReviewOverlay() {
     if (view !== "source") setMarkdownLayout(view);
   };
   const conflicted = (file.conflicted ?? false) && !file.staged;
-  // Opening the file outside refreshes the working tree and the conflict afterwards.
+  // The staged side of a resolution that is planned but not yet written.
+  const plannedResult = !file.source && file.staged && conflictView.sets.resolved.has(file.path) && !conflictView.sets.reopened.has(file.path);
+  // Opening the file outside refreshes the working tree and the conflict afterwards, and again
+  // when the window comes back into focus.
   const outside = (open: () => Promise<unknown>) => async () => {
     workspace.clearFeedback();
+    outsideEdit.current = file.path;
     try {
       await open();
     } catch (failure) {
       showFailure(workspace, failure);
     }
-    void conflicts.show(file.path);
+    void conflicts.afterOutsideEdit(file.path);
   };
   const openMerge = outside(() => openMergeTool({ path: repositoryPath, filePath: file.path }));
   const openFile = outside(() => openWorktreeFile({ path: repositoryPath, filePath: file.path, idePath: null }));
@@ -254,7 +269,7 @@ export function ReviewOverlay() {
               ))}
             </span>
           )}
-          {!conflicted && !rendered && (
+          {!conflicted && !plannedResult && !rendered && (
             <span className="diff-segment">
               <button type="button" aria-pressed={state.viewMode === "split"} onClick={() => reviewDiff.setViewMode("split")}>
                 Split
@@ -277,7 +292,7 @@ export function ReviewOverlay() {
           <button type="button" onClick={() => void reviewDiff.setWhitespace(state.whitespace === "show" ? "ignoreAll" : "show")}>
             {state.whitespace === "show" ? "Ignore whitespace changes" : "Show whitespace changes"}
           </button>
-          {!conflicted && !rendered && patch && !patch.binary && (
+          {!conflicted && !plannedResult && !rendered && patch && !patch.binary && (
             <button type="button" aria-pressed={blameOn} title={blame?.title ?? "Show the last committed edit for visible lines"} onClick={toggleBlame}>
               Blame
             </button>
@@ -288,7 +303,7 @@ export function ReviewOverlay() {
               className="diff-file-button"
               title="Accept the resolved file, including changes saved by an editor or agent"
               disabled={tree.mutationPending}
-              onClick={() => void conflicts.accept(file.path)}
+              onClick={() => conflicts.accept(file.path)}
             >
               Accept resolved file
             </button>
@@ -354,6 +369,8 @@ export function ReviewOverlay() {
       <div className="review-overlay-body">
         {conflicted ? (
           <ConflictView store={conflicts} view={conflictView} filePath={file.path} hunkMode={state.displayMode === "hunk"} openMergeTool={() => void openMerge()} openFile={() => void openFile()} />
+        ) : plannedResult ? (
+          <PlannedResultView store={conflicts} view={conflictView} filePath={file.path} hunkMode={state.displayMode === "hunk"} />
         ) : (
         <PatchBody
           state={state}

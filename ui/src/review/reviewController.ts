@@ -106,7 +106,7 @@ export function useCommitReview(): CommitReviewState {
   return useSyncExternalStore(commitReview.subscribe, commitReview.getState, commitReview.getState);
 }
 
-export const fileActions = createFileActions(
+const plainFileActions = createFileActions(
   {
     stage: stageWorkingTreePaths,
     stageAll: stageAllWorkingTreeChanges,
@@ -130,6 +130,25 @@ export const fileActions = createFileActions(
     markChanged: () => workspace.invalidate("all"),
   },
 );
+
+/**
+ * The file actions with staging routed through the conflict resolutions while an operation is
+ * recovered: conflicted paths are written from their planned blocks before they are staged, and
+ * unstaging a planned resolution takes it back.
+ */
+export const fileActions: typeof plainFileActions = {
+  ...plainFileActions,
+  stagePaths: async (paths, options) => {
+    const conflicted = conflicts.conflictedAmong(paths);
+    if (conflicted.length === 0) return plainFileActions.stagePaths(paths, options);
+    await conflicts.stageConflicted(conflicted, paths);
+    return null;
+  },
+  unstagePaths: async (paths, options) => {
+    const rest = conflicts.takeBack(paths);
+    return rest.length === 0 ? null : plainFileActions.unstagePaths(rest, options);
+  },
+};
 
 export const diffActions = createDiffActions(
   {
@@ -177,6 +196,17 @@ export const conflicts = new ConflictStore(
     },
     refreshWorkingTree: () => void workingTree.refresh(false),
     reportError: (text) => workspace.setError(text),
+    stagedPaths: () => {
+      const tree = workingTree.getState();
+      return tree.path === workspace.getState().activeRepository?.path ? tree.entries.filter((entry) => entry.staged && !entry.conflicted).map((entry) => entry.path) : [];
+    },
+    openConflicted: () => {
+      const file = reviewDiff.getState().file;
+      return file && !file.source && (file.conflicted ?? false) ? file.path : null;
+    },
+    showUnstaged: (filePath) => {
+      if (reviewDiff.shownFile()?.path === filePath) void reviewDiff.open({ path: filePath, staged: false, conflicted: true });
+    },
   },
 );
 

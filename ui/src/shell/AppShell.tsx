@@ -12,6 +12,7 @@ import { AddRepositoryDialog } from "./AddRepositoryDialog";
 import { useAppSettingsContext } from "./AppSettingsProvider";
 import { useAppTransientUiContext } from "./AppTransientUiProvider";
 import { EmptyState } from "./EmptyState";
+import { listenForLaterLaunches } from "./laterLaunch";
 import { GIT_MISSING_PREFIX } from "./repositoryErrorText";
 import { scheduleStartupRelease } from "./startupRelease";
 import { createStartupScreenGate } from "./startupScreen";
@@ -48,6 +49,17 @@ export function AppShell() {
       showMainWindow().catch((failure) => setReleaseError(errorMessage(failure)));
     });
   }, []);
+
+  // A path handed over by a later launch opens as the Open dialog's choice would, and that
+  // dialog (the start screen's among them) gives way to it.
+  useEffect(
+    () =>
+      listenForLaterLaunches(async (path) => {
+        dispatch({ type: "close-open-dialog" });
+        await workspace.openRepositoryPath(path);
+      }),
+    [dispatch],
+  );
 
   const repositoryError = state.repositoryError ?? releaseError;
   const gate = useRef(createStartupScreenGate());

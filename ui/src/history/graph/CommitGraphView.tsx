@@ -28,6 +28,7 @@ import {
 import { useReorderDrag, type GraphRecomposition } from "./reorderDrag";
 import { wobbleShift } from "./recompositionScope";
 import { NO_WORKTREE_MARKS, type WorktreeMarks } from "./worktreeMarks";
+import { NO_COMMIT_PULL_REQUEST_MARKS, type CommitPullRequestMarks } from "../../hosting/pulls/mergedMarks";
 import "./commitGraph.css";
 import { shownName } from "../../common/shownNames";
 
@@ -111,6 +112,8 @@ export interface CommitGraphViewProps {
   syncOperation?: { branch: string; operation: "pull" | "push" } | null;
   /** Branches checked out in another worktree, and where: their badges carry a marker. */
   worktreeMarks?: WorktreeMarks;
+  /** The merged pull requests each commit stands for. */
+  pullRequestMarks?: CommitPullRequestMarks;
   /** Something drawn on one row, right of the graph column (an inline editor), at most 260 px wide. */
   rowOverlay?: { id: string; content: ReactNode } | null;
   /** Scroll offsets, persisted by the caller after a quiet period. */
@@ -500,6 +503,7 @@ export function CommitGraphView(props: CommitGraphViewProps) {
         onReferenceMenu={onReferenceContextMenu ? handleReferenceMenu : undefined}
         onReferenceActivate={onReferenceActivate ? handleReferenceActivate : undefined}
         worktreeMarks={worktreeMarks}
+        pullRequests={row.kind ? undefined : (props.pullRequestMarks ?? NO_COMMIT_PULL_REQUEST_MARKS).get(row.id.toLowerCase())}
         busyBranch={props.syncOperation?.branch ?? null}
         busyOperation={props.syncOperation?.operation ?? null}
         onHover={handleHover}

@@ -18,6 +18,8 @@ import {
 } from "./rowText";
 import { shownName } from "../../common/shownNames";
 import { worktreesOfReference, type WorktreeMark, type WorktreeMarks } from "./worktreeMarks";
+import type { CommitPullRequestMark } from "../../hosting/pulls/mergedMarks";
+import { PullRequestMarks } from "../../hosting/pulls/PullRequestMarks";
 
 export interface CommitRowState {
   selected: boolean;
@@ -58,6 +60,8 @@ export interface CommitRowProps {
   onReferenceActivate?(row: HistoryRow, reference: CommitReference): void;
   /** Branches checked out in another worktree. */
   worktreeMarks: WorktreeMarks;
+  /** The merged pull requests the commit stands for. */
+  pullRequests?: readonly CommitPullRequestMark[];
   /** The branch a pull or push runs for, and which. */
   busyBranch?: string | null;
   busyOperation?: "pull" | "push" | null;
@@ -313,6 +317,7 @@ export const CommitRow = memo(function CommitRow(props: CommitRowProps) {
           </span>
         )}
         {row.kind === "stash" && <span className="commit-detail">{row.shortId}</span>}
+        {props.pullRequests && <PullRequestMarks marks={props.pullRequests} />}
         {tags.length > 0 && <RowTags tags={tags} onMenu={onReferenceMenu} />}
         {props.compact && !row.kind && <CompactFacts row={row} />}
       </div>

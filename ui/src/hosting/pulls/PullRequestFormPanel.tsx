@@ -1,6 +1,10 @@
 // The create pull request form in the side panel: title, description, source and target
-// branches, pushing a source GitHub lacks, and a creation whose uncertain outcome locks the form.
-import { useCallback, useEffect, useState } from "react";
+// branches, pushing a source GitHub lacks, the title and description an agent may write, and a
+// creation whose uncertain outcome locks the form.
+import { useCallback, useEffect, useRef, useState } from "react";
+import { useAgentRequests } from "../../agents/requests/AgentRequestsProvider";
+import { CONVERSATIONS_TAKE_REQUESTS, requestsPossible } from "../../agents/requests/liveConversations";
+import type { AgentKind } from "../../agents/workspace/agentWorkspaceTypes";
 import { createHostingPullRequest, errorMessage, planWorkflowBranchPush, queryPullRequestCreationOptions } from "../../ipc";
 import { pushRemotesFor } from "../../ipc/hostingUrls";
 import { workspace } from "../../store/workspace";
@@ -21,6 +25,15 @@ import {
   type CreationOutcome,
 } from "./pullRequestForm";
 import type { PullRequestCreationOptions } from "./pullRequestDetailRecords";
+import {
+  CANCEL_PULL_REQUEST_LABEL,
+  CANCEL_PULL_REQUEST_TITLE,
+  GENERATE_PULL_REQUEST_LABEL,
+  GENERATE_PULL_REQUEST_TITLE,
+  generatePullRequestMessage,
+  SESSION_REQUIRED_PULL_REQUEST_TEXT,
+  type GenerationOutcome,
+} from "./pullRequestGeneration";
 import { repositoryAt } from "../repositoryAt";
 import { FormLoadFailure, SideFormPanel } from "../SideFormPanel";
 
@@ -48,6 +61,7 @@ function PullRequestForm({ request, pending, setPending }: { request: PullReques
   const [draft, setDraft] = useState(true);
   const [status, setStatus] = useState<string | null>(null);
   const [outcome, setOutcome] = useState<CreationOutcome | null>(null);
+  const generation = usePullRequestGeneration(path);
 
   const load = useCallback(() => {
     setOptions({ state: "loading" });
@@ -83,7 +97,7 @@ function PullRequestForm({ request, pending, setPending }: { request: PullReques
   const pushRemote = pushRemotesFor(repositoryAt(path)?.remotes ?? [], "github", repository)[0];
   const locked = isLocked(outcome);
   const sourceReady = !missing || (pushFirst && pushRemote !== undefined);
-  const enabled = canSubmit({ title, head, base, existing: existing !== null, pending, generating: false, uncertain: locked, sourceReady });
+  const enabled = canSubmit({ title, head, base, existing: existing !== null, pending, generating: generation.running, uncertain: locked, sourceReady });
   const editable = !pending && !locked;
 
   const submit = async () => {
@@ -122,6 +136,7 @@ function PullRequestForm({ request, pending, setPending }: { request: PullReques
         value={free[which] ? OTHER_BRANCH : value}
         disabled={!editable}
         onChange={(event) => {
+          generation.stop();
           const chosen = event.currentTarget.value;
           const other = chosen === OTHER_BRANCH;
           setFree((current) => ({ ...current, [which]: other }));
@@ -134,7 +149,15 @@ function PullRequestForm({ request, pending, setPending }: { request: PullReques
           </option>
         ))}
       </select>
-      {free[which] && <input type="text" aria-label={`${label} name`} value={value} disabled={!editable} spellCheck={false} onChange={(event) => set(event.currentTarget.value.trim())} />}
+      {free[which] && (
+        <input
+          type="text"
+          aria-label={`${label} name`} value={value} disabled={!editable} spellCheck={false} onChange={(event) => {
+            generation.stop();
+            set(event.currentTarget.value.trim());
+          }}
+        />
+      )}
     </label>
   );
 
@@ -148,12 +171,31 @@ function PullRequestForm({ request, pending, setPending }: { request: PullReques
     >
       <label>
         Title
-        <input type="text" value={title} required disabled={!editable} onChange={(event) => setTitle(limitedTitle(event.currentTarget.value))} />
+        <input type="text" value={title} required disabled={!editable} onChange={(event) => {
+            generation.stop();
+            setTitle(limitedTitle(event.currentTarget.value));
+          }} />
       </label>
       <label>
         Description
-        <textarea value={body} rows={6} disabled={!editable} onChange={(event) => setBody(event.currentTarget.value)} />
+        <textarea value={body} rows={6} disabled={!editable} onChange={(event) => {
+            generation.stop();
+            setBody(event.currentTarget.value);
+          }}
+        />
       </label>
+      {generation.available && (
+        <GenerationControls
+          generation={generation}
+          disabled={!editable || pending}
+          start={(agent) =>
+            generation.start({ repositoryPath: path, repository, sourceBranch: head, targetBranch: base, defaultSessionAgent: agent }, (message) => {
+              setTitle(limitedTitle(message.title));
+              setBody(message.description);
+            })
+          }
+        />
+      )}
       {branchSelect("head", "Source branch", head, setHead)}
       {branchSelect("base", "Merge into", base, setBase)}
       {head !== "" && head === base && <p className="hosting-form-note">Choose a target branch different from the source branch.</p>}
@@ -216,5 +258,89 @@ function PullRequestForm({ request, pending, setPending }: { request: PullReques
         </div>
       )}
     </form>
+  );
+}
+
+interface Generation {
+  available: boolean;
+  running: boolean;
+  outcome: GenerationOutcome | null;
+  start(input: Parameters<typeof generatePullRequestMessage>[1], fill: (message: { title: string; description: string }) => void): void;
+  /** Cancels a running generation (any edit of the form does). */
+  stop(): void;
+  dismiss(): void;
+}
+
+// The agent requests of the window write the message; the form keeps what came of the last try.
+function usePullRequestGeneration(path: string): Generation {
+  const requests = useAgentRequests();
+  const [running, setRunning] = useState(false);
+  const [outcome, setOutcome] = useState<GenerationOutcome | null>(null);
+  const runningRef = useRef(false);
+  // The requests object is made again with every render of the agent workspace; only the form
+  // going away (or another repository) cancels.
+  const requestsRef = useRef(requests);
+  requestsRef.current = requests;
+  const stop = useCallback(() => {
+    if (runningRef.current) requestsRef.current?.messages.cancel(path);
+  }, [path]);
+  useEffect(() => stop, [stop]);
+  return {
+    available: requests !== null && requestsPossible(requests.workspace.availableAgents, CONVERSATIONS_TAKE_REQUESTS),
+    running,
+    outcome,
+    stop,
+    dismiss: () => setOutcome(null),
+    start(input, fill) {
+      if (!requests || runningRef.current) return;
+      runningRef.current = true;
+      setRunning(true);
+      setOutcome(null);
+      void generatePullRequestMessage((asked) => requests.messages.generatePullRequestMessage(asked), input).then((next) => {
+        runningRef.current = false;
+        setRunning(false);
+        if (next.kind === "filled") fill(next);
+        setOutcome(next.kind === "filled" || next.kind === "cancelled" ? null : next);
+      });
+    },
+  };
+}
+
+function GenerationControls({ generation, disabled, start }: { generation: Generation; disabled: boolean; start(agent: AgentKind | null): void }) {
+  const { outcome } = generation;
+  return (
+    <>
+      <div className="hosting-form-actions">
+        {generation.running ? (
+          <button type="button" className="secondary" aria-label={CANCEL_PULL_REQUEST_LABEL} title={CANCEL_PULL_REQUEST_TITLE} onClick={generation.stop}>
+            <span className="spinner" aria-hidden="true" /> {CANCEL_PULL_REQUEST_LABEL}
+          </button>
+        ) : (
+          <button type="button" className="secondary" title={GENERATE_PULL_REQUEST_TITLE} disabled={disabled} onClick={() => start(null)}>
+            {GENERATE_PULL_REQUEST_LABEL}
+          </button>
+        )}
+      </div>
+      {outcome?.kind === "chooseAgent" && (
+        <div className="hosting-form-note" role="group" aria-label="Default agent session">
+          <p>{SESSION_REQUIRED_PULL_REQUEST_TEXT}</p>
+          <div className="hosting-form-actions">
+            {outcome.agents.map((choice) => (
+              <button key={choice.agent} type="button" className="primary small" onClick={() => start(choice.agent)}>
+                {choice.label}
+              </button>
+            ))}
+            <button type="button" className="secondary small" onClick={generation.dismiss}>
+              Cancel
+            </button>
+          </div>
+        </div>
+      )}
+      {outcome?.kind === "failed" && (
+        <p className="hosting-form-error" role="alert">
+          {outcome.message}
+        </p>
+      )}
+    </>
   );
 }

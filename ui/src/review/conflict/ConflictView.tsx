@@ -1,6 +1,7 @@
 // The conflict view of a conflicted file in the diff overlay: a block per conflict with its
 // source groups and an editable result, or the choice of a delete/modify conflict, or what to
-// do outside the app. Results stay planned until the file is accepted.
+// do outside the app; and the planned result of an accepted file. Results stay planned until
+// the file is staged or the operation continues.
 import { useEffect, useState, type DragEvent } from "react";
 import { lineHighlights, type Range } from "../diff/inlineHighlights";
 import {
@@ -21,6 +22,7 @@ import {
   type ConflictRegion,
   type ResultLine,
 } from "./conflictPlan";
+import { plannedResultRows } from "./conflictRecovery";
 import type { ConflictStore, ConflictViewState } from "./conflictStore";
 import "./conflictView.css";
 
@@ -246,5 +248,41 @@ function ConflictBlock({ region, firstLine, result, onChange }: { region: Confli
         </div>
       </div>
     </section>
+  );
+}
+
+/** The staged side of a file whose resolution is planned: what staging it will write. */
+export function PlannedResultView({ store, view, filePath, hunkMode }: { store: ConflictStore; view: ConflictViewState; filePath: string; hunkMode: boolean }) {
+  useEffect(() => {
+    void store.show(filePath);
+  }, [store, filePath]);
+  const state = view.path === filePath ? view.state : null;
+  if (view.error !== null) {
+    return (
+      <div className="review-state error">
+        <strong>Planned result could not be loaded</strong>
+        <p>{view.error}</p>
+      </div>
+    );
+  }
+  if (state === null) return <div className="review-state">Loading planned result</div>;
+  return (
+    <div className="conflict-view planned-result">
+      <div className="conflict-heading">
+        <strong>Planned result</strong>
+      </div>
+      <div className="conflict-rows">
+        {plannedResultRows(state, store.plannedFor(filePath), hunkMode).map((row, index) =>
+          row.kind === "gap" ? (
+            <div key={index} className="conflict-gap">⋯</div>
+          ) : (
+            <div key={index} className={row.kind === "planned" ? `conflict-context planned ${row.tone}` : "conflict-context"}>
+              <span className="patch-number">{row.line}</span>
+              <span className="patch-code">{row.text}</span>
+            </div>
+          ),
+        )}
+      </div>
+    </div>
   );
 }

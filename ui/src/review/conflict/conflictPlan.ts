@@ -1,6 +1,7 @@
 // Planned resolutions of a conflicted file: each conflict block's result lines, assembled from
 // the current side, the incoming side, both, single source lines or edited lines, and written
-// block by block once the user accepts the file, checked against the content reviewed.
+// block by block once the file is staged or the operation continues, checked against the
+// content reviewed.
 import { errorMessage } from "../../ipc";
 import type { ConflictRegion, ConflictResolutionState as ConflictStateRecord, ConflictResolutionStatus } from "../../ipc/generated/commandResults";
 
@@ -103,11 +104,12 @@ export async function writePlannedBlocks(backend: ConflictBackend, path: string,
   return { kind: "written", latest };
 }
 
-/** Writes each path's blocks in turn, then stages them all; the first failure stops it. */
+/** Writes each path's blocks in turn, then stages what is being staged; the first failure stops it. */
 export async function acceptResolutions(
   backend: ConflictBackend & { stage(args: { path: string; paths: string[] }): Promise<unknown> },
   path: string,
   files: readonly { filePath: string; reviewed: ConflictResolutionState | null; blocks: readonly PlannedBlock[] }[],
+  staging: readonly string[] = files.map((file) => file.filePath),
 ): Promise<{ ok: true; states: Map<string, ConflictResolutionState> } | { ok: false; message: string; states: Map<string, ConflictResolutionState>; reopened: string | null }> {
   const states = new Map<string, ConflictResolutionState>();
   for (const file of files) {
@@ -120,7 +122,7 @@ export async function acceptResolutions(
     }
   }
   try {
-    await backend.stage({ path, paths: files.map((file) => file.filePath) });
+    await backend.stage({ path, paths: [...staging] });
   } catch {
     return { ok: false, message: STAGING_FAILED_TEXT, states, reopened: null };
   }
