@@ -251,6 +251,17 @@ TEST(TerminalJourney, AddResizeEscapeCopyExitSplitPinAndRestoreByLabel) {
     run_in_terminal(session, keyboard, "left", "exit", "\\[process exited\\]");
     screenshot(session, "terminal-split-dark");
 
+    // Restart starts a fresh shell in the same tab.
+    auto restarted = session.in_page(terminal_page(R"JS(
+      click(await wait(() => sessionIn("left")?.querySelector(".terminal-exited button"), 5000, "the Restart button"));
+      await wait(() => !sessionIn("left")?.querySelector(".terminal-exited") && prompted(sessionIn("left")), 15000, "the restarted prompt");
+      return leftTabs().map((tab) => tab.label);
+    )JS"),
+                                     30s);
+    ASSERT_TRUE(restarted.has_value()) << restarted.error();
+    EXPECT_EQ(*restarted, Json::array({"Terminal 2"}));
+    screenshot(session, "terminal-split-restarted");
+
     // The pinned right terminal stays in view when another repository is opened.
     ASSERT_TRUE(session.in_page(terminal_page(R"JS(
       click(await wait(() => el(".console-right-bar .terminal-tab-pin")));
