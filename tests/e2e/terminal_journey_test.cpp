@@ -39,7 +39,7 @@ std::string terminal_page(const std::string& body) {
       .map((row) => row.textContent.replace(/\u00a0/g, " ").trimEnd());
     const screenText = (session) => screen(session).join("\n");
     const prompted = (session) => /[$#]$/.test(screen(session).filter(Boolean).pop() ?? "");
-    const leftTabs = () => all(".console-bar .terminal-tab").map((tab) => ({
+    const leftTabs = () => all(".console-tabs .terminal-tab").map((tab) => ({
       label: tab.dataset.terminalLabel,
       title: tab.querySelector(".terminal-tab-select").textContent.trim(),
       active: tab.classList.contains("active"),
@@ -233,7 +233,7 @@ TEST(TerminalJourney, AddResizeEscapeCopyExitSplitPinAndRestoreByLabel) {
     run_in_terminal(session, keyboard, "left", "echo after", "\\nafter\\n");
 
     // "Split right" moves the tab into a right pane and gives the left pane a new shell.
-    right_click(session, pointer, ".console-bar .terminal-tab[data-terminal-label='Terminal 1']");
+    right_click(session, pointer, ".console-tabs .terminal-tab[data-terminal-label='Terminal 1']");
     auto split = session.in_page(terminal_page(R"JS(
       click(await wait(() => byText(".terminal-tab-menu button", "Split right"), 5000, "the menu"));
       await wait(() => sessionIn("right") && sessionIn("left"), 10000, "both panes");
@@ -250,6 +250,17 @@ TEST(TerminalJourney, AddResizeEscapeCopyExitSplitPinAndRestoreByLabel) {
     // `exit` ends the left shell; its tab stays with the message.
     run_in_terminal(session, keyboard, "left", "exit", "\\[process exited\\]");
     screenshot(session, "terminal-split-dark");
+
+    // Restart starts a fresh shell in the same tab.
+    auto restarted = session.in_page(terminal_page(R"JS(
+      click(await wait(() => sessionIn("left")?.querySelector(".terminal-exited button"), 5000, "the Restart button"));
+      await wait(() => !sessionIn("left")?.querySelector(".terminal-exited") && prompted(sessionIn("left")), 15000, "the restarted prompt");
+      return leftTabs().map((tab) => tab.label);
+    )JS"),
+                                     30s);
+    ASSERT_TRUE(restarted.has_value()) << restarted.error();
+    EXPECT_EQ(*restarted, Json::array({"Terminal 2"}));
+    screenshot(session, "terminal-split-restarted");
 
     // The pinned right terminal stays in view when another repository is opened.
     ASSERT_TRUE(session.in_page(terminal_page(R"JS(
@@ -281,7 +292,7 @@ TEST(TerminalJourney, AddResizeEscapeCopyExitSplitPinAndRestoreByLabel) {
     click(byText(".repository-tab-label", "alpha"));
     await wait(() => leftTabs().length === 1, 10000, "alpha's terminals");
     const logsFirst = !sessionIn("left") && !!el(".logs-tab.active");
-    click(el(".console-bar .terminal-tab-select"));
+    click(el(".console-tabs .terminal-tab-select"));
     await wait(() => sessionIn("left"), 10000, "the left terminal");
     await wait(() => prompted(sessionIn("left")), 15000, "the left prompt");
     return { inBeta, logsFirst, inAlpha: { left: leftTabs(), right: rightTabs() },
@@ -335,7 +346,7 @@ TEST(TerminalJourney, AddResizeEscapeCopyExitSplitPinAndRestoreByLabel) {
   // Dragging the right pane's tab onto the left one puts it before it and ends the split.
   FakePointer pointer(again.display());
   ScreenPoint from = on_screen(again, ".console-right-bar .terminal-tab-select");
-  ScreenPoint to = on_screen(again, ".console-bar .terminal-tab-select");
+  ScreenPoint to = on_screen(again, ".console-tabs .terminal-tab-select");
   pointer.drag(from.x, from.y, to.x - 20, to.y);
   auto dropped = again.in_page(terminal_page(R"JS(
     await wait(() => rightTabs().length === 0, 5000, "the split to end");

@@ -124,7 +124,7 @@ export function RepositoryConsole({ hasRepository }: { hasRepository: boolean })
           onKeyDown={onSeparatorKey}
         />
       )}
-      <div className="console-bar">
+      <div className={`console-bar${split && state.open ? " split" : ""}`}>
         <div
           className="console-tabs"
           role="tablist"
@@ -150,6 +150,13 @@ export function RepositoryConsole({ hasRepository }: { hasRepository: boolean })
           </button>
           <TerminalTabStrip pane="left" />
         </div>
+        {/* Split, the right pane's tabs share the bar's row and start where the pane starts. */}
+        <div className="console-bar-end">
+        {split && state.open && (
+          <div className="console-right-bar" role="tablist" aria-label="Right terminal pane" data-terminal-pane="right">
+            <TerminalTabStrip pane="right" />
+          </div>
+        )}
         <div className="console-tools">
           {state.open && showLogs && (
             <>
@@ -184,13 +191,9 @@ export function RepositoryConsole({ hasRepository }: { hasRepository: boolean })
             <Icon name={state.open ? "chevronDown" : "chevronRight"} className={state.open ? "" : "rotate-up"} />
           </button>
         </div>
+        </div>
       </div>
       <div className={`console-body${split ? " split" : ""}`} hidden={!state.open}>
-        {split && (
-          <div className="console-right-bar" role="tablist" aria-label="Right terminal pane" data-terminal-pane="right">
-            <TerminalTabStrip pane="right" />
-          </div>
-        )}
         <TerminalArea consoleOpen={state.open} />
         {state.open && showLogs && (
           <div

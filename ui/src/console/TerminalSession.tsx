@@ -41,6 +41,16 @@ export function TerminalSession({ sessionId, repositoryPath, shellPath, textSize
   callbacks.current = { onExit, onFocus };
   const [error, setError] = useState<string | null>(null);
   const [exited, setExited] = useState(false);
+  // Restart ends the old process itself, then launches again under the same session id.
+  const [launch, setLaunch] = useState(0);
+  const stoppedForRestart = useRef(false);
+  const restart = async () => {
+    await stopTerminalSession({ sessionId }).catch(() => undefined);
+    stoppedForRestart.current = true;
+    setExited(false);
+    setError(null);
+    setLaunch((n) => n + 1);
+  };
 
   // The launch: emulator, subscription, start, and the teardown that ends the backend session.
   useEffect(() => {
@@ -48,6 +58,7 @@ export function TerminalSession({ sessionId, repositoryPath, shellPath, textSize
     if (!element) return;
     let live = true;
     let ready = false;
+    stoppedForRestart.current = false;
     const emulator = new Terminal({
       cursorBlink: true,
       cursorStyle: "bar",
@@ -163,7 +174,7 @@ export function TerminalSession({ sessionId, repositoryPath, shellPath, textSize
       resizeSubscription.dispose();
       stopListening();
       output.close();
-      if (ready) void stopTerminalSession({ sessionId }).catch(() => undefined);
+      if (ready && !stoppedForRestart.current) void stopTerminalSession({ sessionId }).catch(() => undefined);
       emulator.dispose();
       terminal.current = null;
       fit.current = null;
@@ -171,7 +182,7 @@ export function TerminalSession({ sessionId, repositoryPath, shellPath, textSize
     // The shell, the folder and the text size of the launch are read once; a later change of the
     // text size re-sizes the font below without restarting the shell.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [sessionId]);
+  }, [sessionId, launch]);
 
   useEffect(() => {
     const emulator = terminal.current;
@@ -216,6 +227,13 @@ export function TerminalSession({ sessionId, repositoryPath, shellPath, textSize
   return (
     <div className="terminal-session" data-session-id={sessionId} data-exited={exited || undefined} aria-label={error ? "Terminal error" : "Terminal"}>
       <div ref={box} className="terminal-viewport" />
+      {exited && (
+        <div className="terminal-exited">
+          <button type="button" className="secondary small" title="Start the shell again in this tab" onClick={() => void restart()}>
+            Restart
+          </button>
+        </div>
+      )}
       {error && (
         <p className="terminal-error" role="alert">
           {error}

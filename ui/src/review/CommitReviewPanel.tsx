@@ -5,7 +5,7 @@ import type { HistoryCommit, StashEntry } from "../history/types";
 import type { ChangedFile, CommitDetails } from "../ipc/generated/commandResults";
 import type { RepositorySelection } from "../store/selection";
 import { changedFileRows, firstReviewFile, statusLetter } from "./changedFiles";
-import { detailsMatch, failureText, loadingText, type DetailsRequest } from "./commitReviewStore";
+import { detailsMatch, failureText, loadingText, shownStashMessage, type DetailsRequest } from "./commitReviewStore";
 import { commitReview, reviewDiff, useCommitReview, useReviewDiff } from "./reviewController";
 import type { PatchSource } from "./reviewDiffStore";
 import { FileViewSwitch } from "./FileViewSwitch";
@@ -119,7 +119,7 @@ export function CommitReviewPanel({ path, selection, commits, stashes, deferred,
   const selected = review.file?.source ? review.file.path : null;
   return (
     <aside className="history-details commit-review" aria-label="Commit details" data-kind={shownFor.kind}>
-      <DetailsHeader details={details} kind={shownFor.kind} request={shownFor} />
+      <DetailsHeader details={details} kind={shownFor.kind} request={shownFor} stashMessage={shownStashMessage(shownFor, stashes)} />
       <div className="commit-files-head">
         <span>
           {details.files.length} {details.files.length === 1 ? "file" : "files"} changed
@@ -159,7 +159,17 @@ export function CommitReviewPanel({ path, selection, commits, stashes, deferred,
   );
 }
 
-function DetailsHeader({ details, kind, request }: { details: CommitDetails; kind: DetailsRequest["kind"]; request: DetailsRequest }) {
+function DetailsHeader({
+  details,
+  kind,
+  request,
+  stashMessage,
+}: {
+  details: CommitDetails;
+  kind: DetailsRequest["kind"];
+  request: DetailsRequest;
+  stashMessage: string | null;
+}) {
   const date = new Date(details.authoredAt * 1000);
   const body = details.body.trim() === details.subject.trim() ? "" : details.body.slice(details.body.indexOf(details.subject) === 0 ? details.subject.length : 0).trim();
   const editor = useRewordEditor();
@@ -176,7 +186,7 @@ function DetailsHeader({ details, kind, request }: { details: CommitDetails; kin
         </h3>
       ) : (
         <h3 className={reword ? "details-subject is-editable" : "details-subject"} title={reword ? "Edit commit message" : undefined} onClick={() => reword?.("title")}>
-          {details.subject}
+          {stashMessage ?? details.subject}
         </h3>
       )}
       <dl>

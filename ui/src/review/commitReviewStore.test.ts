@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import type { CommitDetails } from "../ipc/generated/commandResults";
 import { deferred, type Deferred } from "../ipc/testTransport";
 import { changedFileRows, firstReviewFile } from "./changedFiles";
-import { CommitReviewStore, KEYBOARD_REVIEW_DELAY_MS, loadingText, failureText } from "./commitReviewStore";
+import { CommitReviewStore, KEYBOARD_REVIEW_DELAY_MS, loadingText, failureText, shownStashMessage } from "./commitReviewStore";
 
 const details = (id: string, over: Partial<CommitDetails> = {}): CommitDetails => ({
   id,
@@ -110,5 +110,19 @@ describe("changed files", () => {
     expect(firstReviewFile(files)?.path).toBe("a.txt");
     expect(firstReviewFile(files.filter((entry) => entry.path.includes("/")))?.path).toBe("lib/z.c");
     expect(firstReviewFile([])).toBeNull();
+  });
+});
+
+describe("stash title", () => {
+  const stashes = [
+    { commit: "c1", message: "older work" },
+    { commit: "c2", message: "On main: newer" },
+  ];
+  it("follows the stash list, which a rename changes", () => {
+    expect(shownStashMessage({ kind: "stash", reference: "stash@{0}", expectedCommit: "c1" }, stashes)).toBe("older work");
+  });
+  it("leaves commits and stashes no longer listed to the commit's subject", () => {
+    expect(shownStashMessage({ kind: "stash", reference: "stash@{1}", expectedCommit: "gone" }, stashes)).toBeNull();
+    expect(shownStashMessage({ kind: "commit", commit: "c1", parent: null }, stashes)).toBeNull();
   });
 });

@@ -48,6 +48,12 @@ const sameRequest = (left: DetailsRequest | null, right: DetailsRequest | null) 
 export const loadingText = (request: DetailsRequest | null) => `Loading ${request?.kind === "stash" ? "stash" : "commit"} details...`;
 export const failureText = (request: DetailsRequest | null) => `${request?.kind === "stash" ? "Stash" : "Commit"} details could not be loaded`;
 
+/** A stash is titled by its message in the stash list, which a rename changes while its commit keeps the old one. */
+export function shownStashMessage(request: DetailsRequest, stashes: readonly { commit: string; message: string }[]): string | null {
+  if (request.kind !== "stash") return null;
+  return stashes.find((entry) => entry.commit === request.expectedCommit)?.message ?? null;
+}
+
 export class CommitReviewStore {
   private state: CommitReviewState = INITIAL;
   private readonly listeners = new Set<() => void>();

@@ -32,6 +32,7 @@ import {
   footerStatus,
   MIN_SECTION_HEIGHT,
   normaliseSectionLayout,
+  emptyListText,
   repositoryDisplayName,
   sectionTrackHeights,
   visibleSections,
@@ -262,6 +263,14 @@ export function RepositorySidebar({ repository }: { repository: RepositorySnapsh
       </TagsSection>
     ),
   };
+  // Counts beside the section titles: what each section lists, after its filter.
+  const counts: Partial<Record<SidebarSectionId, number>> = {
+    branches: countLeaves(branchTree),
+    remotes: repository.remotes.length,
+    stashes: stashes.items.length,
+    reflog: reflog.items.length,
+    tags: countLeaves(tagTree),
+  };
   const filterToggle = (id: "branches" | "tags", filter: Filter) => (
     <button
       type="button"
@@ -422,7 +431,7 @@ export function RepositorySidebar({ repository }: { repository: RepositorySnapsh
         {worktreeMenu}
       </div>
       {inOperation && <OperationBanner repository={repository} />}
-      <SectionGrid sections={sections} collapsed={collapsed} onToggle={toggle} content={content} actions={actions} repositoryPath={path} />
+      <SectionGrid sections={sections} collapsed={collapsed} onToggle={toggle} content={content} actions={actions} counts={counts} repositoryPath={path} />
       <footer className="sidebar-footer">
         {state.command.pending || tree.loading ? <span className="spinner" aria-hidden="true" /> : changeCount(tree.entries) === 0 ? <Icon name="check" /> : null}
         <span>{footerStatus(state.command.pending, tree.loading, changeCount(tree.entries))}</span>
@@ -466,6 +475,7 @@ function SectionGrid({
   onToggle,
   content,
   actions,
+  counts,
   repositoryPath,
 }: {
   sections: SidebarSectionId[];
@@ -473,6 +483,7 @@ function SectionGrid({
   onToggle(id: SidebarSectionId): void;
   content: Record<string, ReactNode>;
   actions: Record<string, ReactNode>;
+  counts: Partial<Record<SidebarSectionId, number>>;
   repositoryPath: string;
 }) {
   const area = useRef<HTMLDivElement>(null);
@@ -493,15 +504,15 @@ function SectionGrid({
       for (const section of element.querySelectorAll<HTMLElement>("[data-section-id]")) {
         const id = section.dataset.sectionId as SidebarSectionId;
         const header = section.querySelector<HTMLElement>(".sidebar-section-header")?.offsetHeight ?? 28;
-        const body = section.querySelector<HTMLElement>(".sidebar-section-body")?.scrollHeight ?? 0;
-        next[id] = { natural: header + body + 7, minimum: MIN_SECTION_HEIGHT };
+        next[id] = { natural: header + contentHeight(section) + 7, minimum: MIN_SECTION_HEIGHT };
+        markOverflow(section.querySelector<HTMLElement>(".sidebar-section-body"));
       }
       setMeasures((current) => (JSON.stringify(current) === JSON.stringify(next) ? current : next));
     };
     measure();
     const observer = new ResizeObserver(measure);
     observer.observe(element);
-    for (const body of element.querySelectorAll(".sidebar-section-body > *")) observer.observe(body);
+    for (const content of element.querySelectorAll(".sidebar-section-content")) observer.observe(content);
     return () => observer.disconnect();
   });
 
@@ -554,6 +565,7 @@ function SectionGrid({
           collapsed={collapsed.has(id)}
           onToggle={() => onToggle(id)}
           actions={actions[id]}
+          count={counts[id]}
           divider={
             index > 0 && (
               <div
@@ -575,11 +587,29 @@ function SectionGrid({
   );
 }
 
+// The height a section's content wants, with the body's padding: measured on the content itself,
+// because the body fills its track and would report at least the track's height.
+function contentHeight(section: HTMLElement): number {
+  const body = section.querySelector<HTMLElement>(".sidebar-section-body");
+  const content = body?.querySelector<HTMLElement>(".sidebar-section-content");
+  if (!body || !content) return 0;
+  const style = getComputedStyle(body);
+  return content.offsetHeight + (parseFloat(style.paddingTop) || 0) + (parseFloat(style.paddingBottom) || 0);
+}
+
+// A body whose rows go on below its track fades at the foot until it is scrolled to the end.
+function markOverflow(body: HTMLElement | null) {
+  if (!body) return;
+  body.classList.toggle("overflowing", body.scrollHeight > body.clientHeight + 1);
+  body.classList.toggle("at-end", body.scrollTop + body.clientHeight >= body.scrollHeight - 1);
+}
+
 function SectionFrame({
   id,
   collapsed,
   onToggle,
   actions,
+  count,
   divider,
   children,
 }: {
@@ -588,6 +618,7 @@ function SectionFrame({
   collapsed: boolean;
   onToggle(): void;
   actions?: ReactNode;
+  count?: number;
   divider: ReactNode;
   children: ReactNode;
 }) {
@@ -601,9 +632,18 @@ function SectionFrame({
             <Icon name={collapsed ? "chevronRight" : "chevronDown"} />
             {title}
           </button>
+          {count !== undefined && count > 0 && (
+            <span className="sidebar-section-count" data-count-of={id}>
+              {count}
+            </span>
+          )}
           {actions && <span className="sidebar-section-actions">{actions}</span>}
         </header>
-        {!collapsed && <div className="sidebar-section-body">{children}</div>}
+        {!collapsed && (
+          <div className="sidebar-section-body" onScroll={(event) => markOverflow(event.currentTarget)}>
+            <div className="sidebar-section-content">{children}</div>
+          </div>
+        )}
       </section>
     </>
   );
@@ -697,7 +737,7 @@ function BranchesSection({
         <span>{tagCount} tags</span>
       </div>
       {error && <p className="sidebar-note error">{error}</p>}
-      {count === 0 ? <p className="sidebar-note">{loading ? "Loading branches…" : "No branches match"}</p> : children}
+      {count === 0 ? <p className="sidebar-note">{loading ? "Loading branches…" : emptyListText("branches", filter.applied)}</p> : children}
     </div>
   );
 }
@@ -715,7 +755,7 @@ function TagsSection({ loading, empty, filter, children }: { loading: boolean; e
           }}
         />
       )}
-      {empty ? <p className="sidebar-note">{loading ? "Loading tags…" : "No tags match"}</p> : children}
+      {empty ? <p className="sidebar-note">{loading ? "Loading tags…" : emptyListText("tags", filter.applied)}</p> : children}
     </div>
   );
 }

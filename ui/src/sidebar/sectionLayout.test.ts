@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import {
   DEFAULT_SIDEBAR_SECTION_LAYOUT,
+  emptyListText,
   footerStatus,
   normaliseSectionLayout,
   repositoryDisplayName,
@@ -128,5 +129,17 @@ describe("section divider drag", async () => {
     expect(shares.branches).toBe(0.75);
     expect(shares.tags).toBe(0.25);
     expect(shares.remotes).toBe(DEFAULT_SIDEBAR_SECTION_LAYOUT.remotes);
+  });
+});
+
+describe("empty branch and tag lists", () => {
+  it.each([
+    ["branches", "", "No branches yet"],
+    ["branches", "  ", "No branches yet"],
+    ["branches", "feat", "No branches match"],
+    ["tags", "", "No tags yet"],
+    ["tags", "/^v2/", "No tags match"],
+  ] as const)("%s filtered by %j say %j", (kind, filter, text) => {
+    expect(emptyListText(kind, filter)).toBe(text);
   });
 });

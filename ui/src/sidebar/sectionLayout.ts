@@ -94,6 +94,12 @@ export function worktreeShortName(worktreeName: string, displayName: string): st
   return stripRepositoryPrefix(worktreeName, displayName) ?? "default";
 }
 
+// An empty branch or tag list says "match" only when a filter hid what there is.
+export function emptyListText(kind: "branches" | "tags", appliedFilter: string): string {
+  if (appliedFilter.trim() !== "") return kind === "branches" ? "No branches match" : "No tags match";
+  return kind === "branches" ? "No branches yet" : "No tags yet";
+}
+
 export function footerStatus(commandPending: boolean, workingTreeLoading: boolean, changes: number): string {
   if (commandPending) return "Running Git action";
   if (workingTreeLoading) return "Refreshing";
