@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "git_command/ssh/ssh_test_support.h"
+#include "journey_steps.h"
 #include "page_script.h"
 #include "support/temp_dir.h"
 #include "window_session.h"
