@@ -1,6 +1,5 @@
 #include "history/inspection/patch_work.h"
 
-#include "history/inspection/blame_lines.h"
 #include "history/inspection/commit_metadata.h"
 #include "history/inspection/commit_resolution.h"
 #include "history/inspection/file_contents.h"
@@ -16,8 +15,9 @@ struct PatchSides {
   std::optional<std::string> parent;
 };
 
-// The diff, its lines, the blame of what it removes and both contents, once the two sides are
-// known.
+// The diff, its lines and both contents, once the two sides are known. The removed lines'
+// blame is not waited for: on a large merge it costs many times the diff, and the interface
+// asks for the blame of the rows in view once its blame column is switched on.
 Result<FilePatch> build_file_patch(const std::filesystem::path& repository, PatchSides sides,
                                    const std::string& file_path,
                                    const std::optional<std::string>& old_path,
@@ -34,8 +34,6 @@ Result<FilePatch> build_file_patch(const std::filesystem::path& repository, Patc
   patch.path = file_path;
   patch.old_path = old_path;
   if (!read_patch_text(patch, diff.bytes, diff.over_cap)) return patch;
-  patch.line_blame =
-      blame_line_range(repository, patch.parent, old_path.value_or(file_path), patch.lines);
   FileBlobRequest contents_request{patch.parent, patch.commit, file_path, old_path};
   FileBlobPair contents =
       VM_TRY(read_patch_contents(repository, contents_request, library_allowed));
