@@ -70,6 +70,7 @@
 #include "working_tree/kept_line_counts.h"
 #include "working_tree/polled_status_read.h"
 #include "working_tree/status_library/libgit2_status.h"
+#include "working_tree/status_road_choice.h"
 #include "working_tree/working_tree_status_query.h"
 
 namespace {
@@ -115,6 +116,7 @@ void forget_kept_reads() {
   vellumark::clear_kept_line_counts();
   vellumark::clear_kept_status_refusals();
   vellumark::clear_polled_status_memory();
+  vellumark::clear_status_road_memory();
   vellumark::close_open_walks();
 }
 
@@ -302,9 +304,7 @@ void status_rows(const std::string& label, const fs::path& repo, std::vector<Row
   rows.push_back({label + " second poll", second, floor, "<= 1.2x status"});
 }
 
-// The repository the working-tree and merge rows read: a clone of VELLUMARK_JOURNEY_REPO when
-// that names one (its objects linked, not copied), else a generated tree of `files` text files
-// of 80 distinct lines each, committed once.
+// The repository VELLUMARK_JOURNEY_REPO names (a clone of git's own, say), or none.
 fs::path journey_repository() {
   const char* named = std::getenv("VELLUMARK_JOURNEY_REPO");
   return named != nullptr && *named != '\0' ? fs::absolute(named) : fs::path();
@@ -329,6 +329,9 @@ std::string source_line(int file, int line) {
          std::to_string(line * 7 + file) + ");\n";
 }
 
+// `files` text files of 80 distinct lines each, committed once and stored whole, as a repository
+// stores the newest version of its files (fast-import would store each as a delta of the one
+// before it).
 fs::path generated_text_tree(const fs::path& repo, int files) {
   fs::path stream = repo.string() + ".fast-import";
   {
@@ -347,7 +350,7 @@ fs::path generated_text_tree(const fs::path& repo, int files) {
   std::string git = quoted(git_program());
   if (!shell_ok(git + " init -q -b main " + at + " && " + git + " -C " + at +
                 " fast-import --quiet < " + quoted(stream.string()) + " && " + git + " -C " + at +
-                " reset -q --hard main"))
+                " repack -adfq --window=0 && " + git + " -C " + at + " reset -q --hard main"))
     std::exit(1);
   return repo;
 }
@@ -401,7 +404,8 @@ void working_tree_poll_rows(const std::string& label, const fs::path& repo,
   rows.push_back({label + " second poll", second, floor, "<= 1.2x status"});
 }
 
-// The status of a clean tree, then of 10,000 tracked files changed in place.
+// The status of a clean tree, then of 10,000 tracked files changed in place, in a clone of
+// VELLUMARK_JOURNEY_REPO (its objects linked, not copied) or a generated tree of 12,000 files.
 void modified_status_rows(const fs::path& scratch, std::vector<Row>& rows) {
   fs::path repo = scratch / "status-tree";
   fs::path journey = journey_repository();
