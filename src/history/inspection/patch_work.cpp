@@ -6,6 +6,7 @@
 #include "history/inspection/patch_diff.h"
 #include "libgit2/read_backend.h"
 #include "repository/inspect_repository.h"
+#include "repository/snapshot_cache.h"
 
 namespace vellumark {
 namespace {
@@ -54,7 +55,7 @@ Result<void> check_paths(const std::string& file_path, const std::optional<std::
 Result<FilePatchResult> query_commit_file_patch_work(const CommitFilePatchRequest& request) {
   VM_TRY(check_paths(request.file_path, request.old_path));
   bool library_allowed = libgit2_is_read_backend();
-  RepositorySnapshot snapshot = VM_TRY(inspect_repository_retrying(request.path));
+  RepositorySnapshot snapshot = VM_TRY(inspect_repository_cached(request.path));
   std::filesystem::path repository = snapshot.path;
   CommitWithParents commit = VM_TRY(read_commit_and_parents(repository, request.commit));
   std::optional<std::string> parent = VM_TRY(select_commit_parent(commit.parents, request.parent));
@@ -73,7 +74,7 @@ Result<FilePatchResult> build_stash_file_patch(const CommitFilePatchRequest& req
 Result<FilePatchResult> query_compare_file_patch_work(const CompareFilePatchRequest& request) {
   VM_TRY(check_paths(request.file_path, request.old_path));
   bool library_allowed = libgit2_is_read_backend();
-  RepositorySnapshot snapshot = VM_TRY(inspect_repository_retrying(request.path));
+  RepositorySnapshot snapshot = VM_TRY(inspect_repository_cached(request.path));
   std::filesystem::path repository = snapshot.path;
   CommitPair pair = VM_TRY(resolve_commit_pair(repository, request.base, request.target));
   FilePatchResult result;
