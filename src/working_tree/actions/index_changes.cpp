@@ -77,7 +77,7 @@ Result<std::vector<WorkingTreeSnapshot>> index_entries_before(
   if (!ids.empty()) {
     std::string input;
     for (std::string_view id : ids) input.append(id).push_back('\n');
-    fetched = VM_TRY(run_git_checked(batch_run(repository, input)));
+    fetched = VM_TRY(run_git_checked(blob_batch_run(repository, input)));
     auto blobs = parse_batch_blobs(fetched.stdout_bytes, ids);
     if (!blobs) return std::unexpected(unsupported());
     contents = std::move(*blobs);
