@@ -23,6 +23,13 @@
 //      --status-only                                  only the status rows, for a quick look
 //      --patch-and-status                             only the merge and modified-tree rows
 //      --keep                                         leave the generated repositories behind
+//      --totals-only                                  only the rows of line totals: a first page
+//                                                     of a new process with the cache folder of
+//                                                     a run before, 250 pages newly shown while
+//                                                     scrolling 0.3 s apart against a page shown
+//                                                     again, a partial clone's first page; on
+//                                                     VELLUMARK_JOURNEY_REPO where it names a
+//                                                     clone, else on the generated shape
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/kcmp.h>
@@ -63,6 +70,12 @@
 #include "history/history_totals_cache.h"
 #include "history/inspection/commit_details.h"
 #include "history/inspection/patch_work.h"
+// Built against a tree without them too, for figures from before they were there.
+#if __has_include("history/totals_ahead.h")
+#include "history/totals_ahead.h"
+#include "history/totals_store.h"
+#define VELLUMARK_BENCH_TOTALS_KEPT 1
+#endif
 #include "history_repository_generator.h"
 #include "platform/app_folders.h"
 #include "references/reference_listing.h"
@@ -112,6 +125,9 @@ void forget_kept_reads() {
   vellumark::clear_snapshot_cache();
   vellumark::clear_reference_listing_cache();
   vellumark::clear_history_roots_cache();
+#ifdef VELLUMARK_BENCH_TOTALS_KEPT
+  vellumark::stop_totals_ahead();
+#endif
   vellumark::clear_totals_cache();
   vellumark::clear_kept_line_counts();
   vellumark::clear_kept_status_refusals();
@@ -389,21 +405,6 @@ int modify_tracked_files(const fs::path& repo, int count) {
   return changed;
 }
 
-void working_tree_poll_rows(const std::string& label, const fs::path& repo,
-                            std::vector<Row>& rows) {
-  std::string git = quoted(git_program()) + " -C " + quoted(repo.string());
-  auto poll = [&] {
-    auto status = vellumark::query_working_tree_status_work(repo.string(), 1);
-    if (!status) std::fprintf(stderr, "status failed: %s\n", status.error().text().c_str());
-  };
-  Figure floor = shell_floor(git + " status --porcelain=v2 -z >/dev/null");
-  Figure first = median(poll, forget_kept_reads);
-  poll();
-  Figure second = median(poll);
-  rows.push_back({label + " first poll", first, floor, "<= 2x status"});
-  rows.push_back({label + " second poll", second, floor, "<= 1.2x status"});
-}
-
 // The status of a clean tree, then of 10,000 tracked files changed in place, in a clone of
 // VELLUMARK_JOURNEY_REPO (its objects linked, not copied) or a generated tree of 12,000 files.
 void modified_status_rows(const fs::path& scratch, std::vector<Row>& rows) {
@@ -419,10 +420,10 @@ void modified_status_rows(const fs::path& scratch, std::vector<Row>& rows) {
   // Past the racy-git window, so that git's own status need not compare contents.
   std::this_thread::sleep_for(std::chrono::seconds(2));
   shell_ok(quoted(git_program()) + " -C " + quoted(repo.string()) + " status -z >/dev/null");
-  working_tree_poll_rows("status clean (real tree)", repo, rows);
+  status_rows("status clean (real tree)", repo, rows);
   int changed = modify_tracked_files(repo, 10'000);
   std::printf("status: %d tracked files modified in place in %s\n", changed, repo.c_str());
-  working_tree_poll_rows("status " + std::to_string(changed) + " modified", repo, rows);
+  status_rows("status " + std::to_string(changed) + " modified", repo, rows);
 }
 
 struct MergeFile {
@@ -812,6 +813,159 @@ void search_rows(const std::string& label, const fs::path& repo, const fs::path&
   }
 }
 
+// The files of a repository's object store (packs, loose objects): a partial clone whose
+// first page fetched nothing holds the same ones afterwards.
+std::set<std::string> object_files(const fs::path& repo) {
+  std::set<std::string> files;
+  std::error_code error;
+  for (const auto& entry : fs::recursive_directory_iterator(repo / ".git" / "objects", error))
+    if (entry.is_regular_file()) files.insert(entry.path().string());
+  return files;
+}
+
+std::string walk_floor_command(const fs::path& repo, const std::vector<std::string>& roots,
+                               std::uint64_t depth) {
+  return quoted(git_program()) + " -C " + quoted(repo.string()) + " log --date-order -n " +
+         std::to_string(depth + 201) + " --format=%H%x00%P --end-of-options" + joined(roots) +
+         " -- >/dev/null";
+}
+
+std::string numstat_floor_command(const fs::path& repo,
+                                  const std::vector<vellumark::HistoryCommit>& commits) {
+  std::vector<std::string> ids;
+  ids.reserve(commits.size());
+  for (const vellumark::HistoryCommit& commit : commits) ids.push_back(commit.id);
+  return quoted(git_program()) + " -C " + quoted(repo.string()) +
+         " show --no-walk --first-parent --numstat --format=%H" + joined(ids) + " >/dev/null";
+}
+
+// One fresh vellumark-call asking the first page, its data and cache folders those of the
+// runs before it.
+TreePeak first_page_call(const fs::path& tool, const fs::path& repo, const fs::path& data) {
+  nlohmann::json arguments = {{"path", repo.string()},
+                              {"query", ""},
+                              {"generation", 1},
+                              {"pinnedBranches", nlohmann::json::array()}};
+  std::string reply;
+  TreePeak peak = measure_tree(
+      {tool.string(), "--data-dir", data.string(), "query_commit_history", arguments.dump()},
+      &reply);
+  if (!peak.succeeded) std::fprintf(stderr, "first page failed: %.300s\n", reply.c_str());
+  return peak;
+}
+
+// The rows of line totals kept and counted ahead: the first page of a new process whose cache
+// folder an earlier run filled, pages newly shown while scrolling from the top as a reader
+// does (0.3 s apart, never asked before in the process, the cache folder empty at the start)
+// against a page shown again, and the first page of a partial clone, which must fetch nothing.
+void totals_rows(const std::string& label, const fs::path& repo, const fs::path& tool,
+                 const fs::path& scratch, std::vector<Row>& rows) {
+  constexpr int kScrolledPages = 250;
+  constexpr auto kBetweenPages = std::chrono::milliseconds(300);
+  const fs::path data = scratch / (label + "-data");
+  const fs::path cache_home = scratch / (label + "-cache");
+  fs::create_directories(data);
+  ::setenv("XDG_CACHE_HOME", cache_home.c_str(), 1);
+  forget_kept_reads();
+  vellumark::CommitHistoryPage first = page_or_die(repo, std::nullopt);
+  std::vector<std::string> roots = page_roots(first.next_cursor);
+  Figure walk = shell_floor(walk_floor_command(repo, roots, 0));
+
+  // A new process after an earlier one: the first run fills the cache folder.
+  first_page_call(tool, repo, data);
+  std::vector<Figure> calls;
+  for (int i = 0; i < kRuns; ++i) {
+    TreePeak peak = first_page_call(tool, repo, data);
+    calls.push_back({peak.milliseconds, peak.gits});
+  }
+  rows.push_back({label + " first page, new process, cache from a run before", middle_of(calls),
+                  walk,
+                  "<= 1.3x walk + 50 ms (" +
+                      std::to_string(static_cast<int>(walk.milliseconds * 1.3 + 50)) + " ms)"});
+
+  // Scrolling from the top with an empty cache folder, as a reader does.
+#ifdef VELLUMARK_BENCH_TOTALS_KEPT
+  vellumark::set_totals_store_folder(scratch / (label + "-scroll-cache"));
+  vellumark::set_totals_ahead(true);
+#endif
+  forget_kept_reads();
+  std::optional<std::string> cursor = page_or_die(repo, std::nullopt).next_cursor;
+  std::vector<Figure> shown;
+  std::map<int, std::pair<std::optional<std::string>, vellumark::CommitHistoryPage>> kept_pages;
+  std::uint64_t depth = first.commits.size();
+  for (int page = 2; page <= kScrolledPages + 1 && cursor; ++page) {
+    std::this_thread::sleep_for(kBetweenPages);
+    vellumark::CommitHistoryPage read;
+    shown.push_back(timed([&] { read = page_or_die(repo, cursor); }));
+    if (page == 50 || page == kScrolledPages + 1) kept_pages[page] = {cursor, read};
+    depth += read.commits.size();
+    cursor = read.next_cursor;
+  }
+#ifdef VELLUMARK_BENCH_TOTALS_KEPT
+  vellumark::stop_totals_ahead();
+#endif
+  if (!shown.empty() && !kept_pages.empty()) {
+    auto& [again_cursor, again_page] = kept_pages.begin()->second;
+    Figure again = median([&] { page_or_die(repo, again_cursor); }, {}, kWarmPageRuns);
+    std::vector<Figure> sorted = shown;
+    Figure middle = middle_of(sorted);
+    rows.push_back({label + " newly shown page, median of " + std::to_string(shown.size()) +
+                        " scrolled 0.3 s apart",
+                    middle, again, "<= 1.3x a page shown again"});
+    rows.push_back({label + " newly shown page, slowest of them", sorted.back(), again,
+                    "(a page shown again)"});
+    for (auto& [page, kept] : kept_pages) {
+      Figure floor =
+          shell_floor(walk_floor_command(repo, roots, static_cast<std::uint64_t>(page - 1) * 200));
+      Figure numstat = shell_floor(numstat_floor_command(repo, kept.second.commits));
+      rows.push_back({label + " newly shown page " + std::to_string(page),
+                      shown[static_cast<std::size_t>(page - 2)],
+                      Figure{floor.milliseconds + numstat.milliseconds, 2},
+                      "never above walk to its depth + its numstat"});
+    }
+  }
+#ifdef VELLUMARK_BENCH_TOTALS_KEPT
+  vellumark::set_totals_ahead(false);
+  vellumark::set_totals_store_folder(std::nullopt);
+#endif
+
+  // A partial clone: the first page's totals of commits whose blobs stayed with the remote are
+  // unknown, and nothing is fetched for them.
+  const fs::path bare = scratch / (label + "-bare.git");
+  const fs::path partial = scratch / (label + "-partial");
+  std::string git = quoted(git_program());
+  std::string clone =
+      git + " clone -q --bare " + quoted(repo.string()) + " " + quoted(bare.string()) + " && " +
+      git + " -C " + quoted(bare.string()) + " config uploadpack.allowFilter true && " + git +
+      " clone -q --filter=blob:none file://" + bare.string() + " " + quoted(partial.string());
+  if (std::system(clone.c_str()) != 0) {
+    std::printf("%s: the partial clone could not be made\n", label.c_str());
+    return;
+  }
+  forget_kept_reads();
+  std::set<std::string> before = object_files(partial);
+  // The first read is the row: one that fetched would find the blobs there the next time.
+  vellumark::CommitHistoryPage partial_first;
+  Figure partial_page = timed([&] { partial_first = page_or_die(partial, std::nullopt); });
+  Figure partial_again = median([&] { page_or_die(partial, std::nullopt); }, forget_kept_reads);
+  std::set<std::string> after = object_files(partial);
+  std::vector<std::string> partial_roots = page_roots(partial_first.next_cursor);
+  Figure partial_walk = shell_floor(walk_floor_command(partial, partial_roots, 0));
+  std::size_t counted = 0;
+  for (const vellumark::HistoryCommit& commit : partial_first.commits)
+    counted += commit.additions + commit.deletions > 0 ? 1 : 0;
+  rows.push_back({label + " partial clone first page, first read", partial_page, partial_walk,
+                  "<= 1.3x walk, no fetch"});
+  rows.push_back({label + " partial clone first page, cold, after it", partial_again, partial_walk,
+                  "<= 1.3x walk, no fetch"});
+  std::printf(
+      "%s: partial clone first page: %zu of %zu commits with totals; object files %s "
+      "(%zu before, %zu after)\n",
+      label.c_str(), counted, partial_first.commits.size(),
+      before == after ? "unchanged: nothing fetched" : "CHANGED: something was fetched",
+      before.size(), after.size());
+}
+
 void print(const std::vector<Row>& rows) {
   std::printf("\n%-58s %10s %6s %10s %6s %8s  %s\n", "measure", "ms", "gits", "floor ms", "gits",
               "ratio", "goal");
@@ -836,6 +990,7 @@ int main(int argc, char** argv) try {
   bool status_only = false;
   bool keep = false;
   bool patch_and_status = false;
+  bool totals_only = false;
   for (int i = 1; i < argc; ++i) {
     std::string argument = argv[i];
     if (argument == "--repo" && i + 1 < argc) {
@@ -848,6 +1003,8 @@ int main(int argc, char** argv) try {
       keep = true;
     } else if (argument == "--patch-and-status") {
       patch_and_status = true;
+    } else if (argument == "--totals-only") {
+      totals_only = true;
     } else {
       std::fprintf(stderr, "unknown argument: %s\n", argument.c_str());
       return 2;
@@ -855,6 +1012,10 @@ int main(int argc, char** argv) try {
   }
   ::signal(SIGPIPE, SIG_IGN);
   fs::path tool = status_only || patch_and_status ? fs::path() : call_program();
+  // A clone of a real history (git's own, say) for the rows of line totals.
+  std::optional<fs::path> journey_repo;
+  if (const char* named = std::getenv("VELLUMARK_JOURNEY_REPO"); named && *named)
+    journey_repo = fs::absolute(named);
   vellumark::bench::BenchWorkspace workspace;  // private HOME, no GIT_* variables
   char pattern[] = "/tmp/vellumark-large-bench-XXXXXX";
   fs::path scratch = ::mkdtemp(pattern);
@@ -862,6 +1023,13 @@ int main(int argc, char** argv) try {
   if (patch_and_status) {
     merge_rows(scratch, rows);
     modified_status_rows(scratch, rows);
+    print(rows);
+    fs::remove_all(scratch);
+    return 0;
+  }
+
+  if (totals_only && journey_repo) {
+    totals_rows("journey repo", *journey_repo, tool, scratch, rows);
     print(rows);
     fs::remove_all(scratch);
     return 0;
@@ -888,6 +1056,13 @@ int main(int argc, char** argv) try {
                      quoted(graph.string()) + " pack-refs --all";
   if (std::system(copy.c_str()) != 0) return 1;
 
+  if (totals_only) {
+    totals_rows("realistic+graph", graph, tool, scratch, rows);
+    print(rows);
+    std::printf("\nMedians of %d runs on a machine shared with other work: read ratios.\n", kRuns);
+    if (!keep) fs::remove_all(scratch);
+    return 0;
+  }
   if (!status_only) history_rows("realistic", plain, rows);
   if (!status_only) history_rows("realistic+graph", graph, rows);
   if (!status_only) {
@@ -914,6 +1089,9 @@ int main(int argc, char** argv) try {
   if (own_repo && !status_only) history_rows("repo", *own_repo, rows);
   merge_rows(scratch, rows);
   modified_status_rows(scratch, rows);
+  if (!status_only)
+    totals_rows(journey_repo ? "journey repo" : "realistic+graph", journey_repo.value_or(graph),
+                tool, scratch, rows);
   status_rows("status clean", graph, rows);
   touch_changes(graph, 7'300);
   status_rows("status ~10,000 changes", graph, rows);

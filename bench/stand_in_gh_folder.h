@@ -18,7 +18,7 @@ namespace vellumark::bench {
 
 class StandInGhFolder {
  public:
-  // `stand_in` is the built stand-in program (the benchmark's STAND_IN_GH).
+  // `stand_in` is the built stand-in program (stand_in_gh_program() of built_programs.h).
   StandInGhFolder(const std::string& stand_in, const std::string& responses_json)
       : StandInGhFolder(stand_in, [&](std::ostream& out) { out << responses_json; }) {}
   // Responses too large to hold at once, written piece by piece, so the benchmark's peak

@@ -11,7 +11,9 @@
 #   every source on its own, as a check that each includes what it uses, and a smaller
 #   VELLUMARK_UNITY_BATCH_SIZE recompiles less after an edit.
 # - Debian's ccache keeps compiled objects outside the checkout, keyed by what the compiler read
-#   with the checkout's own path taken out, so a second clone elsewhere compiles nothing again.
+#   with the checkout's own path taken out, so a second clone elsewhere compiles nothing again
+#   (a path of the checkout is compiled into a test only in tests/support/build_paths.cpp and the
+#   like, each a source of its own).
 # - Debian's lld links: the programs that link the whole backend link in a second or two instead
 #   of ten to twenty, and it leaves out a library whose only users it dropped as unused code.
 option(VELLUMARK_UNITY_BUILD "Compile sources in batches" ON)
@@ -32,6 +34,10 @@ if(VELLUMARK_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
   # (~/.cache/ccache, or CCACHE_DIR).
   set(CMAKE_CXX_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env CCACHE_BASEDIR=${PROJECT_SOURCE_DIR}
       CCACHE_NOHASHDIR=1 ${VELLUMARK_CCACHE})
+  # A batch includes its sources by absolute path, so each __FILE__ in them (every test's, every
+  # assert's) would name the clone in the preprocessed text that ccache hashes: it names the file
+  # from the checkout's top instead. Debug information keeps its absolute paths.
+  add_compile_options(-fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=)
 endif()
 
 find_program(VELLUMARK_LLD ld.lld)

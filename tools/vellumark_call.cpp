@@ -24,6 +24,7 @@
 #include "app/setup.h"
 #include "commands/command_dispatcher.h"
 #include "commands/command_modules.h"
+#include "history/totals_ahead.h"
 #include "platform/app_folders.h"
 #include "platform/headless_shell.h"
 #include "platform/termination_signals.h"
@@ -159,6 +160,8 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  // One call is no scroll: the pages below a history page are not counted ahead for it.
+  if (!batch) vellumark::set_totals_ahead(false);
   int status = run_calls({shell, *state}, batch ? std::nullopt : std::optional(command), json);
   vellumark::end_app_background_work();
   return status;

@@ -7,6 +7,8 @@
 #include "git_command/bundled_git.h"
 #include "git_command/operation_log.h"
 #include "history/commit_index/commit_index_store.h"
+#include "history/totals_ahead.h"
+#include "history/totals_store.h"
 #include "lib/set_once.h"
 #include "platform/app_folders.h"
 #include "remote_actions/remote_tag_listing.h"
@@ -29,15 +31,21 @@ std::vector<const char*> c_arguments(const std::vector<std::string>& argv) {
 
 }  // namespace
 
-void end_app_background_work() { end_remote_tag_refreshes(); }
+void end_app_background_work() {
+  end_remote_tag_refreshes();
+  stop_totals_ahead();
+}
 
 std::optional<std::filesystem::path> launch_path_argument(const std::vector<std::string>& argv) {
+  std::optional<std::filesystem::path> missing;
   for (std::size_t i = 1; i < argv.size(); ++i) {
     if (argv[i] == "-v" || argv[i].empty()) continue;
     std::error_code error;
     if (std::filesystem::exists(argv[i], error)) return std::filesystem::path(argv[i]);
+    // A path that names nothing is still what the user asked to open: the open says so.
+    if (!missing && !argv[i].starts_with('-')) missing = std::filesystem::path(argv[i]);
   }
-  return std::nullopt;
+  return missing;
 }
 
 platform::AppHandle global_app_handle() {
@@ -64,9 +72,14 @@ std::expected<std::shared_ptr<AppState>, std::string> setup_app(const platform::
   auto resource_dir = app->resource_dir();
   if (!resource_dir) return std::unexpected(resource_dir.error());
   resolve_bundled_git(*resource_dir);
-  // Long history walks keep what they learn of a repository's commits in the cache folder.
-  if (auto cache = platform::default_app_cache_dir())
+  // Long history walks keep what they learn of a repository's commits in the cache folder, and
+  // so do the line totals of the commits its pages show, which the pages below the one shown
+  // count ahead of the scroll.
+  if (auto cache = platform::default_app_cache_dir()) {
     set_commit_index_folder(*cache / "commit-index");
+    set_totals_store_folder(*cache / "line-totals");
+  }
+  set_totals_ahead(true);
 
   global_app_handle_slot().set(app);
   // The reference listing serves remote tags from the cache; a refresh announces itself.

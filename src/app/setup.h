@@ -28,7 +28,8 @@ std::expected<std::shared_ptr<AppState>, std::string> setup_app(const platform::
 void end_app_background_work();
 
 // The first argument after the program path that names an existing file or folder, as
-// written ("-v" is the diagnostics flag, never a launch path).
+// written ("-v" is the diagnostics flag, never a launch path); without one, the first that is
+// no option, so that opening a path that does not exist fails where the user sees it.
 std::optional<std::filesystem::path> launch_path_argument(const std::vector<std::string>& argv);
 
 // The handle background threads emit events through; empty until setup has run.

@@ -6,27 +6,62 @@
 #include "text/utf8.h"
 
 namespace vellumark {
+namespace {
+
+constexpr char kEscape = '\x1b';
+
+// Where the terminal control sequence (ESC "[", parameters, one final byte) that starts at
+// `at` ends. One cut short by the end of what git has written so far ends there; an ESC that
+// starts no such sequence is no control and ends at itself.
+std::size_t control_sequence_end(std::string_view text, std::size_t at) {
+  std::size_t i = at + 1;
+  if (i == text.size()) return i;
+  if (text[i] != '[') return at;
+  for (++i; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte >= 0x40 && byte <= 0x7e) return i + 1;  // the final byte
+    if (byte < 0x20 || byte > 0x3f) return at;       // not a parameter or intermediate byte
+  }
+  return i;
+}
+
+}  // namespace
 
 std::string split_progress_lines(std::string_view bytes) {
-  std::string text = text::to_utf8_lossy(bytes);
-  std::vector<std::string_view> lines;
-  std::string_view view(text);
-  std::size_t line_start = 0;
-  auto keep = [&](std::size_t end) {
-    std::string_view line = view.substr(line_start, end - line_start);
-    line.remove_suffix(trailing_unicode_space(line));
-    if (!line.empty()) lines.push_back(line);
+  const std::string text = text::to_utf8_lossy(bytes);
+  std::vector<std::string> lines;
+  std::string line;
+  auto end_line = [&] {
+    std::string_view kept(line);
+    kept.remove_suffix(trailing_unicode_space(kept));
+    if (!kept.empty()) lines.emplace_back(kept);
+    line.clear();
   };
-  for (std::size_t i = 0; i < view.size(); ++i) {
-    if (view[i] == '\n') {
-      keep(i);
-      line_start = i + 1;
-    } else if (view[i] == '\r') {
-      // A redraw: what came since the last line feed is replaced by what follows.
-      line_start = i + 1;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\n') {
+      end_line();
+    } else if (c == '\r') {
+      // Carriage returns before a line feed only end the line, as "\r\n" does (ssh writes its
+      // own messages so); any other one redraws it: what follows replaces what came since
+      // the last line feed.
+      const std::size_t next = text.find_first_not_of('\r', i);
+      if (next != std::string::npos && text[next] == '\n') {
+        i = next;
+        end_line();
+      } else {
+        line.clear();
+        if (next == std::string::npos) break;
+        i = next - 1;
+      }
+    } else if (c == kEscape && control_sequence_end(text, i) != i) {
+      // Erasing to the end of the line, colours and the like mean nothing in a text.
+      i = control_sequence_end(text, i) - 1;
+    } else {
+      line += c;
     }
   }
-  keep(view.size());
+  end_line();
 
   std::string joined;
   for (std::size_t i = 0; i < lines.size(); ++i) {

@@ -28,7 +28,8 @@ struct GitOutput {
 };
 
 // The display text of one stream: decoded lossily, carriage-return redraws reduced to their
-// last state, trailing blanks and empty lines dropped, the whole trimmed.
+// last state (a carriage return before a line feed only ends the line), terminal control
+// sequences removed, trailing blanks and empty lines dropped, the whole trimmed.
 std::string split_progress_lines(std::string_view bytes);
 
 // The display text of a run: standard output's text, then standard error's, joined by a line

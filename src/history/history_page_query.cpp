@@ -12,6 +12,7 @@
 #include "history/history_roots.h"
 #include "history/history_totals.h"
 #include "history/library/history_read_candidate.h"
+#include "history/totals_ahead.h"
 #include "lib/run_beside.h"
 #include "references/reference_listing.h"
 #include "repository/inspect_repository.h"
@@ -52,8 +53,16 @@ Result<std::optional<CommitHistoryPage>> read_history_page(
   if (!call_decorations_hold(path, call_roots, page.commits)) return std::nullopt;
   bool more_follow = page.commits.size() > page_size;
   if (more_follow) page.commits.resize(page_size);
-  return VM_TRY(finish_history_page(path, query, roots, opening, std::move(page), more_follow,
-                                    state.lane_state, state.offset, generation));
+  const std::uint64_t next_offset = page.next_offset;
+  // Where the page is being counted ahead, that count is waited for rather than made twice.
+  if (filter.empty()) wait_for_totals_ahead(path, roots, state.offset);
+  CommitHistoryPage result =
+      VM_TRY(finish_history_page(path, query, roots, opening, std::move(page), more_follow,
+                                 state.lane_state, state.offset, generation));
+  // The pages below are counted while this one is read, so that scrolling finds them counted.
+  if (filter.empty() && more_follow)
+    count_totals_ahead(path, roots, next_offset, page_size, reader != nullptr);
+  return result;
 }
 
 }  // namespace

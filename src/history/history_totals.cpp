@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "git_command/git_runner.h"
+#include "git_command/local_objects_only.h"
 #include "git_command/verbs/git_log.h"
 #include "history/history_record_read.h"
 #include "history/history_totals_cache.h"
@@ -115,7 +116,8 @@ Result<std::optional<std::string>> run_totals(const std::filesystem::path& path,
   std::vector<std::string> ids;
   ids.reserve(commits.size());
   for (const HistoryCommit& commit : commits) ids.push_back(commit.id);
-  GitOutput output = VM_TRY(run_git(show_run(path, std::move(options), ids)));
+  // In a partial clone, what the repository lacks stays uncounted rather than fetched.
+  GitOutput output = VM_TRY(run_git(local_objects_only(show_run(path, std::move(options), ids))));
   if (!output.succeeded()) return std::optional<std::string>();
   return std::optional<std::string>(std::move(output.stdout_bytes));
 }
@@ -213,10 +215,19 @@ Result<void> fill_history_totals(const std::filesystem::path& path,
         });
     if (answer && answer->totals.size() == uncounted.size()) library = std::move(*answer);
   }
+  // Where libgit2 did not count, a partial clone's commits whose objects are missing are found
+  // first: git would fail on each of them, and the others would be counted in halves.
+  std::vector<bool> lacking =
+      library ? std::move(library->missing_objects) : missing_objects_of(path, uncounted);
   std::vector<CountedTotals> totals(uncounted.size());
+  std::vector<std::string> unknown;
   for (std::size_t k = 0; k < uncounted.size(); ++k) {
     if (library && library->totals[k]) {
       totals[k] = *library->totals[k];
+      continue;
+    }
+    if (k < lacking.size() && lacking[k]) {
+      unknown.push_back(uncounted[k].id);
       continue;
     }
     for_git.push_back(uncounted[k]);
@@ -224,10 +235,11 @@ Result<void> fill_history_totals(const std::filesystem::path& path,
   }
   if (library) folders = std::move(library->folders);
   // What libgit2 could not count goes to git in one run.
-  std::vector<std::string> unknown;
   if (!for_git.empty()) {
     std::optional<std::vector<std::string>> git_folders;
-    VM_TRY(cli_history_totals(path, for_git, &git_folders, &unknown));
+    std::vector<std::string> git_unknown;
+    VM_TRY(cli_history_totals(path, for_git, &git_folders, &git_unknown));
+    unknown.insert(unknown.end(), git_unknown.begin(), git_unknown.end());
     for (std::size_t g = 0; g < for_git.size(); ++g)
       totals[for_git_at[g]] = CountedTotals{for_git[g].additions, for_git[g].deletions};
     if (!git_folders) {

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "history/totals_by_commit.h"
+#include "history/totals_store.h"
 #include "lib/recent_entries.h"
 
 namespace vellumark {
@@ -25,6 +26,10 @@ struct TotalsCacheSession::Repository {
   RepositoryStamp rules;
   std::set<std::string> folders;
   TotalsByCommit totals;
+  // Whether the totals kept on disk were read in since the totals were last dropped, and the
+  // rules they were read under (nothing where none can be kept on disk).
+  bool read_from_store = false;
+  std::optional<TotalsRules> store_rules;
 };
 
 namespace {
@@ -61,6 +66,30 @@ RepositoryStamp rules_stamp(const RepositoryLocation& location,
   return stamp;
 }
 
+// Reads in the totals kept on disk under the rules as they are now. They hold, as checked
+// against the files they were counted under, as the rules stand now: they are kept under the
+// stamp of now, with what memory holds (which holds under it too).
+void read_store(const RepositoryLocation& location, TotalsCacheSession::Repository& repository) {
+  const auto read_started = std::chrono::system_clock::now();
+  repository.read_from_store = true;
+  repository.store_rules = totals_rules_of(location);
+  if (!repository.store_rules) return;
+  StoredTotals stored = read_stored_totals(location, *repository.store_rules);
+  if (stored.totals.empty()) return;
+  std::set<std::string> watched = repository.folders;
+  watched.insert(stored.folders.begin(), stored.folders.end());
+  if (watched.size() > kWatchedFolders) return;
+  RepositoryStamp stamp = rules_stamp(location, watched, read_started);
+  if (!stamp.settled) {
+    repository.read_from_store = false;  // read again once the files settle
+    return;
+  }
+  if (repository.totals.size() + stored.totals.size() > kKeptCommits) repository.totals.clear();
+  for (const auto& [id, totals] : stored.totals) repository.totals.put(id, totals);
+  repository.rules = std::move(stamp);
+  repository.folders = std::move(watched);
+}
+
 }  // namespace
 
 std::optional<TotalsCacheSession> TotalsCacheSession::open(const fs::path& path) {
@@ -79,7 +108,9 @@ std::optional<TotalsCacheSession> TotalsCacheSession::open(const fs::path& path)
     repository->totals.clear();
     repository->folders.clear();
     repository->rules = RepositoryStamp{};
+    repository->read_from_store = false;
   }
+  if (!repository->read_from_store && totals_store_in_use()) read_store(*location, *repository);
   return TotalsCacheSession(std::move(*location), std::move(repository));
 }
 
@@ -109,20 +140,30 @@ void TotalsCacheSession::keep(const std::vector<std::pair<std::string, CountedTo
   if (!stamp.settled) return;
   std::unordered_map<std::string_view, const FileStamp*> now;
   for (const FileStamp& file : stamp.files) now.emplace(file.path, &file);
-  std::lock_guard guard(repository_->lock);
-  // What is kept already was counted under the stored stamp: it stays only where every file
-  // of that stamp is as it is now.
-  for (const FileStamp& file : repository_->rules.files) {
-    auto found = now.find(file.path);
-    if (found == now.end() || !(*found->second == file)) {
-      repository_->totals.clear();
-      break;
+  std::optional<TotalsRules> store_rules;
+  {
+    std::lock_guard guard(repository_->lock);
+    // What is kept already was counted under the stored stamp: it stays only where every file
+    // of that stamp is as it is now.
+    bool rules_moved = false;
+    for (const FileStamp& file : repository_->rules.files) {
+      auto found = now.find(file.path);
+      if (found == now.end() || !(*found->second == file)) {
+        repository_->totals.clear();
+        rules_moved = true;
+        break;
+      }
     }
+    // The count ran under the rules of now, which the disk knows by another digest.
+    if (rules_moved && repository_->read_from_store)
+      repository_->store_rules = totals_rules_of(location_);
+    repository_->rules = std::move(stamp);
+    repository_->folders = std::move(watched);
+    if (repository_->totals.size() + counted.size() > kKeptCommits) repository_->totals.clear();
+    for (const auto& [id, totals] : counted) repository_->totals.put(id, totals);
+    if (repository_->read_from_store) store_rules = repository_->store_rules;
   }
-  repository_->rules = std::move(stamp);
-  repository_->folders = std::move(watched);
-  if (repository_->totals.size() + counted.size() > kKeptCommits) repository_->totals.clear();
-  for (const auto& [id, totals] : counted) repository_->totals.put(id, totals);
+  if (store_rules) store_totals(location_, *store_rules, counted, folders);
 }
 
 void clear_totals_cache() { registry().clear(); }

@@ -4,7 +4,10 @@
 // first parent change only with the rules git counts by: the diff configuration and the
 // attributes files (the ".gitattributes" of the folders the commits touched, the index's, the
 // repository's, the user's and the system's). A repository's totals are dropped whenever one
-// of those moves.
+// of those moves. Where a cache folder is set, what is kept here is also kept on disk
+// (totals_store.h) and read in when a process first opens the repository's totals, or opens
+// them again after they were dropped: the disk's totals are checked by content, so that a
+// commit or a staged file, which moves the index, costs a read of the disk and no count.
 
 #include <cstdint>
 #include <filesystem>

@@ -16,6 +16,7 @@
 #include "history_actions/previews.h"
 #include "history_actions/repository_write_lock.h"
 #include "history_actions/selection_reads.h"
+#include "history_actions/undo_recording.h"
 #include "repository/inspect_repository.h"
 #include "text/utf8.h"
 
@@ -131,7 +132,7 @@ Result<CherryPickSelectionPlan> plan_cherry_pick_selection_work(
 Result<HistoryActionResult> execute_cherry_pick_selection_work(
     const std::filesystem::path& path, const std::vector<std::string>& commits,
     const std::string& expected_head) {
-  RepositoryWriteLock write_lock(path);
+  RepositoryWriteLock write_lock = VM_TRY(RepositoryWriteLock::acquire(path));
   SelectionPlanning planning = VM_TRY(plan_selection(path, commits, false));
   const std::filesystem::path& repository = planning.repository;
   if (planning.plan.head != expected_head) {
@@ -150,8 +151,11 @@ Result<HistoryActionResult> execute_cherry_pick_selection_work(
   std::vector<std::string> ordered;
   ordered.reserve(planning.plan.commits.size());
   for (const CherryPickPlan& plan : planning.plan.commits) ordered.push_back(plan.commit);
-  std::string output =
-      VM_TRY(run_history_action_git(repository, cherry_pick_arguments(ordered, std::nullopt)));
+  Result<std::string> ran =
+      run_history_action_git(repository, cherry_pick_arguments(ordered, std::nullopt));
+  record_unrecorded_change(repository, "Cherry-pick",
+                           ran ? "made commits" : "changed the index and working tree");
+  std::string output = VM_TRY(std::move(ran));
   HistoryActionResult result;
   result.repository = VM_TRY(inspect_repository_retrying(repository));
   result.commit = VM_TRY(read_head_commit(repository));

@@ -41,6 +41,9 @@ struct ResetPlan {
   std::string recovery_command;
   std::uint64_t commit_count = 0;  // every commit the branch leaves behind
   std::uint64_t file_count = 0;    // every file that differs
+  // The local changes the plan saw, as worktree_fingerprint gives them: a hard reset runs only
+  // over these.
+  std::string worktree_fingerprint;
   bool operator==(const ResetPlan&) const = default;
 };
 
@@ -165,6 +168,14 @@ struct OperationRecoveryPlan {
   std::optional<std::string> abort_command;
   std::optional<std::string> safety_ref;
   std::optional<std::string> original_head;
+  // The step git had begun and never recorded when it was stopped from outside (killed, a
+  // crash): continue would leave its commit out, so it is refused.
+  std::optional<RecoveryCommit> interrupted_step;
+  // The working-tree files that step left, which abort cannot restore: abort is refused
+  // while any is there.
+  std::vector<std::string> leftover_paths;
+  // git's lock files in place: every action is refused while any is there.
+  std::vector<std::string> held_lock_files;
 };
 
 constexpr auto record_description(records::Tag<PlannedCommit>) {
@@ -182,7 +193,8 @@ constexpr auto record_description(records::Tag<ResetPlan>) {
       records::field("dirtyPaths", &P::dirty_paths),
       records::field("targetReachableFromHead", &P::target_reachable_from_head),
       records::field("recoveryCommand", &P::recovery_command),
-      records::field("commitCount", &P::commit_count), records::field("fileCount", &P::file_count));
+      records::field("commitCount", &P::commit_count), records::field("fileCount", &P::file_count),
+      records::field("worktreeFingerprint", &P::worktree_fingerprint));
 }
 
 template <PickAction Action>
@@ -288,7 +300,10 @@ constexpr auto record_description(records::Tag<OperationRecoveryPlan>) {
       records::field("skipCommand", &P::skip_command),
       records::field("abortCommand", &P::abort_command),
       records::field("safetyRef", &P::safety_ref),
-      records::field("originalHead", &P::original_head));
+      records::field("originalHead", &P::original_head),
+      records::field("interruptedStep", &P::interrupted_step),
+      records::field("leftoverPaths", &P::leftover_paths),
+      records::field("heldLockFiles", &P::held_lock_files));
 }
 
 }  // namespace vellumark

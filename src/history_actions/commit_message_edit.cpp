@@ -3,7 +3,6 @@
 #include <cctype>
 #include <map>
 
-#include "git_command/verbs/git_cat_file.h"
 #include "git_command/verbs/git_commit.h"
 #include "git_command/verbs/git_for_each_ref.h"
 #include "git_command/verbs/git_hash_object.h"
@@ -16,6 +15,7 @@
 #include "history/inspection/commit_resolution.h"
 #include "history_actions/commit_object_rewrite.h"
 #include "history_actions/history_action_git.h"
+#include "history_actions/raw_commit_reads.h"
 #include "history_actions/repository_write_lock.h"
 #include "repository/inspect_repository.h"
 #include "text/text_lines.h"
@@ -90,27 +90,6 @@ Result<std::vector<std::vector<std::string>>> commits_above(const std::filesyste
   return commits;
 }
 
-// Every object of the batch, keyed by id.
-Result<std::map<std::string, RawCommit>> read_raw_commits(const std::filesystem::path& repository,
-                                                          const std::vector<std::string>& ids) {
-  std::string input;
-  for (const std::string& id : ids) input += id + "\n";
-  GitOutput output = VM_TRY(run_git_checked(batch_run(repository, input)));
-  std::string_view rest = output.stdout_bytes;
-  std::map<std::string, RawCommit> commits;
-  for (const std::string& id : ids) {
-    std::optional<BatchObject> object = parse_first_batch_object(rest);
-    std::optional<RawCommit> raw;
-    if (object && object->id == id && object->type == "commit")
-      raw = parse_raw_commit(object->content);
-    if (!raw) return std::unexpected(refusal("could not read commit " + id));
-    commits.emplace(id, std::move(*raw));
-    rest.remove_prefix(static_cast<std::size_t>(object->content.data() - rest.data()) +
-                       object->content.size() + 1);
-  }
-  return commits;
-}
-
 Result<std::string> write_raw_commit(const std::filesystem::path& repository,
                                      const RawCommit& commit, std::string_view committer) {
   GitOutput output = VM_TRY(
@@ -173,7 +152,7 @@ Result<CommitMessageEditResult> edit_commit_message_work(const std::filesystem::
                                                          const std::string& expected_head,
                                                          const std::string& title,
                                                          const std::string& description) {
-  RepositoryWriteLock write_lock(path);
+  RepositoryWriteLock write_lock = VM_TRY(RepositoryWriteLock::acquire(path));
   RepositorySnapshot snapshot = VM_TRY(inspect_working_tree_repository(path));
   // The rewrite moves the branch under git's feet: not while git has a rebase or merge going.
   if (snapshot.repository_state != RepositoryState::Clean) {

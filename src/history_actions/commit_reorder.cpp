@@ -93,7 +93,7 @@ Result<HistoryActionResult> execute_commit_reorder_work(const std::filesystem::p
                                                         contract::CommitReorderPlacement placement,
                                                         const std::string& expected_head,
                                                         const std::string& expected_base) {
-  RepositoryWriteLock write_lock(path);
+  RepositoryWriteLock write_lock = VM_TRY(RepositoryWriteLock::acquire(path));
   CheckedReorder checked = VM_TRY(check_reorder(path, source, target, placement));
   const CommitReorderPlan& plan = checked.plan;
   if (plan.head != expected_head || plan.base != expected_base) {

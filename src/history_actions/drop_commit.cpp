@@ -64,7 +64,7 @@ Result<HistoryActionResult> execute_drop_commit_work(const std::filesystem::path
                                                      const std::string& commit,
                                                      const std::string& expected_head,
                                                      const std::string& expected_base) {
-  RepositoryWriteLock write_lock(path);
+  RepositoryWriteLock write_lock = VM_TRY(RepositoryWriteLock::acquire(path));
   CheckedDrop checked = VM_TRY(check_drop(path, commit));
   const DropCommitPlan& plan = checked.plan;
   if (plan.head != expected_head || plan.base != expected_base) {

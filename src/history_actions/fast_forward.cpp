@@ -45,7 +45,7 @@ Result<HistoryActionResult> execute_fast_forward_work(const std::filesystem::pat
                                                       const std::string& target,
                                                       const std::string& expected_head,
                                                       const std::string& expected_target) {
-  RepositoryWriteLock write_lock(path);
+  RepositoryWriteLock write_lock = VM_TRY(RepositoryWriteLock::acquire(path));
   RepositorySnapshot before = VM_TRY(ensure_history_actions_allowed(path));
   const std::filesystem::path repository = before.path;
   if (VM_TRY(read_head_commit(repository)) != expected_head) {

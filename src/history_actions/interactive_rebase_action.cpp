@@ -107,7 +107,7 @@ Result<HistoryActionResult> execute_interactive_rebase_action_work(
     const std::filesystem::path& path, const std::vector<std::string>& commits,
     InteractiveRebaseAction action, const std::string& expected_head,
     const std::string& expected_base) {
-  RepositoryWriteLock write_lock(path);
+  RepositoryWriteLock write_lock = VM_TRY(RepositoryWriteLock::acquire(path));
   CheckedAction checked = VM_TRY(check_action(path, commits, action));
   const InteractiveRebaseActionPlan& plan = checked.plan;
   if (plan.head != expected_head || plan.base != expected_base) {

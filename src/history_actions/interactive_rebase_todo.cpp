@@ -175,7 +175,7 @@ Result<void> check_interactive_rebase_items(const std::vector<PlannedCommit>& co
 Result<HistoryActionResult> execute_interactive_rebase_todo_work(
     const std::filesystem::path& path, const std::string& base, const std::string& expected_head,
     const std::vector<InteractiveRebaseTodoItem>& items) {
-  RepositoryWriteLock write_lock(path);
+  RepositoryWriteLock write_lock = VM_TRY(RepositoryWriteLock::acquire(path));
   CheckedTodo checked = VM_TRY(check_todo(path, base));
   const InteractiveRebaseTodoPlan& plan = checked.plan;
   if (plan.head != expected_head) {

@@ -91,7 +91,7 @@ Result<MergeResult> execute_merge_work(const std::filesystem::path& path, const 
                                        const std::string& expected_head,
                                        const std::string& expected_target,
                                        contract::MergeMode mode) {
-  RepositoryWriteLock write_lock(path);
+  RepositoryWriteLock write_lock = VM_TRY(RepositoryWriteLock::acquire(path));
   MergeContext merge;
   merge.before = VM_TRY(inspect_repository_retrying(path));
   merge.repository = merge.before.path;

@@ -24,7 +24,7 @@ Result<MergeResult> execute_merge_into_branch_work(const std::filesystem::path& 
     return std::unexpected(
         refusal("this merge strategy requires the destination to be checked out"));
   }
-  RepositoryWriteLock write_lock(path);
+  RepositoryWriteLock write_lock = VM_TRY(RepositoryWriteLock::acquire(path));
   RepositorySnapshot snapshot = VM_TRY(inspect_repository_retrying(path));
   const std::filesystem::path repository = snapshot.path;
   MergePlan plan = VM_TRY(plan_merge_into_branch_work(repository, destination, source));

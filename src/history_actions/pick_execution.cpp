@@ -9,6 +9,7 @@
 #include "history_actions/pick_plan.h"
 #include "history_actions/preflight.h"
 #include "history_actions/repository_write_lock.h"
+#include "history_actions/undo_recording.h"
 #include "repository/inspect_repository.h"
 
 namespace vellumark {
@@ -20,7 +21,7 @@ Result<HistoryActionResult> execute_pick_work(const std::filesystem::path& path,
                                               std::optional<std::uint64_t> mainline) {
   constexpr bool revert = Action == PickAction::Revert;
   const std::string_view word = pick_action_word(Action);
-  RepositoryWriteLock write_lock(path);
+  RepositoryWriteLock write_lock = VM_TRY(RepositoryWriteLock::acquire(path));
   RepositorySnapshot snapshot = VM_TRY(ensure_history_actions_allowed(path));
   const std::filesystem::path repository = snapshot.path;
   std::string head = VM_TRY(read_head_commit(repository));
@@ -47,7 +48,11 @@ Result<HistoryActionResult> execute_pick_work(const std::filesystem::path& path,
   }
   GitArguments arguments =
       revert ? revert_arguments(resolved, mainline) : cherry_pick_arguments({resolved}, mainline);
-  std::string output = VM_TRY(run_history_action_git(repository, arguments));
+  Result<std::string> ran = run_history_action_git(repository, arguments);
+  // A pick that stops on a conflict has changed the index and files all the same.
+  record_unrecorded_change(repository, revert ? "Revert" : "Cherry-pick",
+                           ran ? "made a commit" : "changed the index and working tree");
+  std::string output = VM_TRY(std::move(ran));
   HistoryActionResult result;
   result.repository = VM_TRY(inspect_repository_retrying(repository));
   result.commit = VM_TRY(read_head_commit(repository));

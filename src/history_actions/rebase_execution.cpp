@@ -45,7 +45,7 @@ Result<HistoryActionResult> execute_rebase_work(const std::filesystem::path& pat
                                                 const std::string& expected_head,
                                                 const std::string& expected_target) {
   VM_TRY(trimmed_rebase_name(target));
-  RepositoryWriteLock write_lock(path);
+  RepositoryWriteLock write_lock = VM_TRY(RepositoryWriteLock::acquire(path));
   RepositorySnapshot before = VM_TRY(ensure_history_actions_allowed(path));
   const std::filesystem::path repository = before.path;
   if (VM_TRY(read_head_commit(repository)) != expected_head) {
@@ -77,7 +77,7 @@ Result<HistoryActionResult> execute_rebase_branch_work(const std::filesystem::pa
                                                        const std::string& expected_target) {
   const std::string branch_name = VM_TRY(trimmed_rebase_name(branch));
   VM_TRY(trimmed_rebase_name(target));
-  RepositoryWriteLock write_lock(path);
+  RepositoryWriteLock write_lock = VM_TRY(RepositoryWriteLock::acquire(path));
   RepositorySnapshot before = VM_TRY(ensure_history_actions_allowed(path));
   const std::filesystem::path repository = before.path;
   VM_TRY(require_rebase_name(branch_name, kNoBranchRefusal));

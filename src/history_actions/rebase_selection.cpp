@@ -124,7 +124,7 @@ Result<HistoryActionResult> execute_rebase_selection_work(const std::filesystem:
                                                           const std::string& expected_head,
                                                           const std::string& expected_target,
                                                           const std::string& expected_branch) {
-  RepositoryWriteLock write_lock(path);
+  RepositoryWriteLock write_lock = VM_TRY(RepositoryWriteLock::acquire(path));
   RebasePlan plan = VM_TRY(plan_rebase_selection_work(path, commits, target));
   if (plan.head != expected_head || plan.target != expected_target) {
     return std::unexpected(refusal("repository history changed; review the selected rebase again"));

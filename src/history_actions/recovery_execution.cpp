@@ -6,9 +6,11 @@
 #include "history_actions/history_action_autostash.h"
 #include "history_actions/history_action_git.h"
 #include "history_actions/recovery_git.h"
+#include "history_actions/recovery_obstacles.h"
 #include "history_actions/recovery_plan.h"
 #include "history_actions/repository_write_lock.h"
 #include "history_actions/rewrite_bookkeeping.h"
+#include "history_actions/undo_recording.h"
 #include "platform/private_folder.h"
 #include "repository/inspect_repository.h"
 #include "tool_compatibility/capability_evidence.h"
@@ -28,32 +30,27 @@ std::string_view action_name(contract::OperationRecoveryAction action) {
   return "";
 }
 
-// An empty hooks folder for one command, removed with whatever is in it when it goes.
-class TemporaryHooksFolder {
- public:
-  static Result<TemporaryHooksFolder> make() {
-    auto folder = platform::make_private_folder("vellumark-no-hooks");
-    if (!folder) {
-      return std::unexpected(refusal(fmt::format("could not create temporary hooks directory: {}",
-                                                 std::strerror(folder.error()))));
-    }
-    return TemporaryHooksFolder(std::move(*folder));
+std::string_view action_label(contract::OperationRecoveryAction action) {
+  switch (action) {
+    case contract::OperationRecoveryAction::Continue:
+      return "Continue";
+    case contract::OperationRecoveryAction::Skip:
+      return "Skip in";
+    case contract::OperationRecoveryAction::Abort:
+      return "Abort";
   }
-  TemporaryHooksFolder(TemporaryHooksFolder&& other) noexcept : path_(std::move(other.path_)) {
-    other.path_.clear();
-  }
-  TemporaryHooksFolder(const TemporaryHooksFolder&) = delete;
-  TemporaryHooksFolder& operator=(const TemporaryHooksFolder&) = delete;
-  TemporaryHooksFolder& operator=(TemporaryHooksFolder&&) = delete;
-  ~TemporaryHooksFolder() {
-    if (!path_.empty()) platform::remove_private_folder(path_);
-  }
-  const std::filesystem::path& path() const { return path_; }
+  return "";
+}
 
- private:
-  explicit TemporaryHooksFolder(std::filesystem::path path) : path_(std::move(path)) {}
-  std::filesystem::path path_;
-};
+// An empty hooks folder for one command, removed with whatever is in it when it goes.
+Result<platform::ScopedPrivateFolder> temporary_hooks_folder() {
+  auto folder = platform::ScopedPrivateFolder::make("vellumark-no-hooks");
+  if (!folder) {
+    return std::unexpected(refusal(fmt::format("could not create temporary hooks directory: {}",
+                                               std::strerror(folder.error()))));
+  }
+  return std::move(*folder);
+}
 
 }  // namespace
 
@@ -61,7 +58,7 @@ Result<RepositoryActionResult> execute_operation_recovery_work(
     const std::filesystem::path& path, RepositoryState expected_state,
     contract::OperationRecoveryAction action, bool skip_hooks) {
   using enum contract::OperationRecoveryAction;
-  RepositoryWriteLock write_lock(path);
+  RepositoryWriteLock write_lock = VM_TRY(RepositoryWriteLock::acquire(path));
   RepositorySnapshot before = VM_TRY(inspect_repository_retrying(path));
   const std::filesystem::path repository = before.path;
   if (before.repository_state != expected_state) {
@@ -82,16 +79,26 @@ Result<RepositoryActionResult> execute_operation_recovery_work(
     return std::unexpected(refusal(
         fmt::format("{} is not available for the current Git operation", action_name(action))));
   }
-  std::optional<TemporaryHooksFolder> hooks;
+  RecoveryObstacles obstacles = VM_TRY(read_recovery_obstacles(before));
+  if (std::optional<AppError> blocked = obstacle_refusal(obstacles, action, expected_state)) {
+    return std::unexpected(std::move(*blocked));
+  }
+  std::optional<platform::ScopedPrivateFolder> hooks;
   GitArguments arguments;
   if (action == Continue && skip_hooks) {
-    hooks.emplace(VM_TRY(TemporaryHooksFolder::make()));
+    hooks.emplace(VM_TRY(temporary_hooks_folder()));
     arguments = {"-c", "core.hooksPath=" + hooks->path().string()};
   }
+  // A step git committed but was killed before it recorded: git's continue would commit it
+  // again ("nothing to commit") and its abort would keep the step's commit.
+  if (obstacles.step) VM_TRY(complete_step_records(before, *obstacles.step));
   if (action == Skip) discard_skipped_reword(repository);
   arguments.insert(arguments.end(), chosen->begin(), chosen->end());
   RepositoryActionResult result;
-  result.output = VM_TRY(run_operation_recovery_git(repository, expected_state, arguments));
+  Result<std::string> ran = run_operation_recovery_git(repository, expected_state, arguments);
+  record_unrecorded_change(repository, fmt::format("{} operation", action_label(action)),
+                           "changed HEAD and the index");
+  result.output = VM_TRY(std::move(ran));
   RepositorySnapshot after = VM_TRY(inspect_repository_retrying(repository));
   if (hooks) {
     record_git_capability(

@@ -17,6 +17,7 @@
 #include "git_command/verbs/git_rev_parse.h"
 #include "history_actions/history_action_git.h"
 #include "history_actions/recovery_git.h"
+#include "history_actions/recovery_obstacles.h"
 #include "history_actions/rewrite_bookkeeping.h"
 #include "repository/inspect_repository.h"
 #include "text/unicode_space.h"
@@ -40,14 +41,6 @@ std::vector<RecoveryCommit> parse_recovery_commits(std::string_view output) {
     if (auto commit = parse_recovery_commit_line(line)) commits.push_back(std::move(*commit));
   }
   return commits;
-}
-
-Result<std::vector<RecoveryCommit>> read_commit_summary(const std::filesystem::path& repository,
-                                                        const std::string& commit) {
-  const std::vector<std::string> revisions = {commit};
-  GitOutput output =
-      VM_TRY(run_git_read(show_run(repository, {"-s", std::string(kCommitFormat)}, revisions)));
-  return parse_recovery_commits(output.stdout_bytes);
 }
 
 // The commits HEAD lacks of each merged head, oldest first per head, each once; a head HEAD
@@ -98,6 +91,14 @@ std::optional<std::string> command_text(const std::optional<GitArguments>& argum
 }
 
 }  // namespace
+
+Result<std::vector<RecoveryCommit>> read_commit_summary(const std::filesystem::path& repository,
+                                                        const std::string& commit) {
+  const std::vector<std::string> revisions = {commit};
+  GitOutput output =
+      VM_TRY(run_git_read(show_run(repository, {"-s", std::string(kCommitFormat)}, revisions)));
+  return parse_recovery_commits(output.stdout_bytes);
+}
 
 std::optional<RecoveryCommit> parse_recovery_commit_line(std::string_view line) {
   std::vector<std::string_view> fields;
@@ -190,12 +191,21 @@ Result<OperationRecoveryPlan> plan_operation_recovery_work(const std::filesystem
       plan.original_head = std::move(refs->original_head);
     }
   }
+  RecoveryObstacles obstacles = VM_TRY(read_recovery_obstacles(snapshot));
+  auto unobstructed = [&](contract::OperationRecoveryAction action) {
+    return arguments.of(action).has_value() &&
+           !obstacle_refusal(obstacles, action, plan.state).has_value();
+  };
   plan.continue_command = command_text(arguments.continue_arguments);
   plan.skip_command = command_text(arguments.skip_arguments);
   plan.abort_command = command_text(arguments.abort_arguments);
-  plan.can_continue = arguments.continue_arguments.has_value() && plan.conflicted_paths.empty();
-  plan.can_skip = arguments.skip_arguments.has_value();
-  plan.can_abort = arguments.abort_arguments.has_value();
+  plan.can_continue =
+      unobstructed(contract::OperationRecoveryAction::Continue) && plan.conflicted_paths.empty();
+  plan.can_skip = unobstructed(contract::OperationRecoveryAction::Skip);
+  plan.can_abort = unobstructed(contract::OperationRecoveryAction::Abort);
+  plan.interrupted_step = std::move(obstacles.interrupted_step);
+  plan.leftover_paths = std::move(obstacles.leftover_paths);
+  plan.held_lock_files = std::move(obstacles.held_locks);
   return plan;
 }
 

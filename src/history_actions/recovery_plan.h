@@ -32,6 +32,10 @@ Result<std::vector<MergeDriver>> list_custom_merge_drivers(const std::filesystem
 Result<std::vector<std::string>> read_operation_marker_file(const RepositorySnapshot& snapshot,
                                                             std::string_view name);
 
+// The commit a revision names, as the plan lists commits; none when git lists none.
+Result<std::vector<RecoveryCommit>> read_commit_summary(const std::filesystem::path& repository,
+                                                        const std::string& commit);
+
 // A "%H NUL %h NUL %an NUL %ae NUL %at NUL %s" line; nothing when it is not one.
 std::optional<RecoveryCommit> parse_recovery_commit_line(std::string_view line);
 

@@ -179,7 +179,7 @@ Result<HistoryActionResult> squash_commit_range(const std::filesystem::path& pat
 Result<HistoryActionResult> squash_commits_work(const std::filesystem::path& path,
                                                 const std::vector<std::string>& commits,
                                                 const std::string& expected_head) {
-  RepositoryWriteLock write_lock(path);
+  RepositoryWriteLock write_lock = VM_TRY(RepositoryWriteLock::acquire(path));
   RepositorySnapshot snapshot = VM_TRY(ensure_history_actions_allowed(path));
   if (VM_TRY(read_head_commit(snapshot.path)) != expected_head) {
     return std::unexpected(refusal(std::string(kSquashHeadChanged)));

@@ -8,7 +8,7 @@
 namespace vellumark {
 
 Result<void> cleanup_stale_interactive_rebase_plan_state_work(const std::filesystem::path& path) {
-  RepositoryWriteLock write_lock(path);
+  RepositoryWriteLock write_lock = VM_TRY(RepositoryWriteLock::acquire(path));
   RepositorySnapshot snapshot = VM_TRY(inspect_repository_retrying(path));
   if (snapshot.repository_state != RepositoryState::Clean) return {};
   clear_interactive_rebase_state(snapshot.path);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
+
 #include "history_actions/working_tree_snapshot.h"
 
 namespace vellumark {
@@ -154,6 +156,11 @@ void record_irreversible_action(const std::filesystem::path& repository,
 void record_blocked_merge_action(const std::filesystem::path& repository,
                                  const std::string& message) {
   record_irreversible(repository, message);
+}
+
+void record_unrecorded_change(const std::filesystem::path& repository, std::string_view action,
+                              std::string_view effect) {
+  record_irreversible(repository, fmt::format("Cannot undo {}: it {}.", action, effect));
 }
 
 }  // namespace vellumark

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "errors/app_error.h"
@@ -88,5 +89,10 @@ void record_irreversible_action(const std::filesystem::path& repository,
                                 const std::string& message);
 void record_blocked_merge_action(const std::filesystem::path& repository,
                                  const std::string& message);
+// An action that changed HEAD, the index or tracked files and keeps no undo of its own: while
+// it is the newest entry nothing older can be undone, or undoing a staging step after a commit
+// would stage the commit's reversal. The message reads "Cannot undo {action}: it {effect}.".
+void record_unrecorded_change(const std::filesystem::path& repository, std::string_view action,
+                              std::string_view effect);
 
 }  // namespace vellumark

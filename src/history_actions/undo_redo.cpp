@@ -125,7 +125,7 @@ Result<UndoRedoResult> undo_redo_app_action(const std::filesystem::path& path,
                                             UndoDirection direction, UndoJournal& journal) {
   const bool redo = direction == UndoDirection::Redo;
   const std::string key = normalize_repository_key(path);
-  RepositoryWriteLock write_lock(path);
+  RepositoryWriteLock write_lock = VM_TRY(RepositoryWriteLock::acquire(path));
   std::optional<HeldEntry> held = journal.take(key, direction);
   if (!held)
     return std::unexpected(refusal(redo ? "there is nothing to redo" : "there is nothing to undo"));

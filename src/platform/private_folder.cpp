@@ -50,4 +50,19 @@ void remove_private_folder(const std::filesystem::path& folder) {
   std::filesystem::remove_all(folder, error);
 }
 
+std::expected<ScopedPrivateFolder, int> ScopedPrivateFolder::make(std::string_view prefix) {
+  auto folder = make_private_folder(prefix);
+  if (!folder) return std::unexpected(folder.error());
+  return ScopedPrivateFolder(std::move(*folder));
+}
+
+ScopedPrivateFolder::ScopedPrivateFolder(ScopedPrivateFolder&& other) noexcept
+    : path_(std::move(other.path_)) {
+  other.path_.clear();
+}
+
+ScopedPrivateFolder::~ScopedPrivateFolder() {
+  if (!path_.empty()) remove_private_folder(path_);
+}
+
 }  // namespace vellumark::platform

@@ -3,6 +3,7 @@
 #include <expected>
 #include <filesystem>
 #include <string_view>
+#include <utility>
 
 namespace vellumark::platform {
 
@@ -19,5 +20,23 @@ std::expected<std::filesystem::path, int> write_private_file(const std::filesyst
 
 // The folder and what it holds removed, errors ignored.
 void remove_private_folder(const std::filesystem::path& folder);
+
+// A private folder made for one task and removed with what it holds when it goes.
+class ScopedPrivateFolder {
+ public:
+  // A failure is the errno of mkdtemp.
+  static std::expected<ScopedPrivateFolder, int> make(std::string_view prefix);
+  ScopedPrivateFolder(ScopedPrivateFolder&& other) noexcept;
+  ScopedPrivateFolder(const ScopedPrivateFolder&) = delete;
+  ScopedPrivateFolder& operator=(const ScopedPrivateFolder&) = delete;
+  ScopedPrivateFolder& operator=(ScopedPrivateFolder&&) = delete;
+  ~ScopedPrivateFolder();
+
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  explicit ScopedPrivateFolder(std::filesystem::path path) : path_(std::move(path)) {}
+  std::filesystem::path path_;
+};
 
 }  // namespace vellumark::platform

@@ -10,8 +10,13 @@ RecordReader::RecordReader(JsonNode record, std::string_view name,
                            std::span<const std::string_view> members)
     : record_(record), name_(name), members_(members) {}
 
+bool RecordReader::in_array_form(std::string_view key) const {
+  return std::find(members_.begin(), members_.end(), key) != members_.end();
+}
+
 Decoded<std::optional<JsonNode>> RecordReader::find(std::string_view key) const {
   if (record_.value->is_array()) {
+    if (!in_array_form(key)) return std::optional<JsonNode>();
     auto position = static_cast<std::size_t>(std::find(members_.begin(), members_.end(), key) -
                                              members_.begin());
     if (position >= record_.value->size()) return std::optional<JsonNode>();

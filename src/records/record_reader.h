@@ -33,7 +33,8 @@ struct RecordDecoder {
 
 // Reads the members of one record, given as an object (by key) or an array (by declaration
 // position). Each member is required, optional (null or missing: absent) or has a default
-// (missing: the default; in the array form only trailing members may be left off).
+// (missing: the default; in the array form only trailing members may be left off). An optional
+// member that the decoder's member list leaves out is read only from the object form.
 class RecordReader {
   template <class Decode>
   using DecodedType = typename std::invoke_result_t<Decode, const JsonNode&>::value_type;
@@ -56,7 +57,7 @@ class RecordReader {
     auto found = find(key);
     if (!found) return std::unexpected(std::move(found.error()));
     if (!*found) {
-      if (record_.value->is_array()) return std::unexpected(missing(key));
+      if (record_.value->is_array() && in_array_form(key)) return std::unexpected(missing(key));
       return std::optional<Value>();
     }
     if ((*found)->value->is_null()) return std::optional<Value>();
@@ -126,6 +127,7 @@ class RecordReader {
   const JsonNode& node() const { return record_; }
 
  private:
+  bool in_array_form(std::string_view key) const;
   // The member's value; nullopt when it is missing; a failure for a key given twice.
   Decoded<std::optional<JsonNode>> find(std::string_view key) const;
   // "missing field `key`" for an object, "invalid length i, expected struct X with n elements"

@@ -143,7 +143,7 @@ Result<RemoteActionResult> pull_branch_into_worktree(const RepositorySnapshot& s
                                                      const std::string& remote,
                                                      const std::string& remote_branch) {
   const std::filesystem::path repository = snapshot.path;
-  RepositoryWriteLock write_lock(repository);
+  RepositoryWriteLock write_lock = VM_TRY(RepositoryWriteLock::acquire(repository));
   const std::string tracking = fmt::format("refs/remotes/{}/{}", remote, remote_branch);
   std::string output = VM_TRY(
       run_tracked_git_operation(repository, fetch_branch_arguments(remote, remote_branch), false));

@@ -66,7 +66,7 @@ Result<RemoteActionResult> execute_pull_work(const std::filesystem::path& path,
                                              const ExpectedPull& expected) {
   RepositorySnapshot snapshot = VM_TRY(ensure_remote_action_allowed(path));
   const std::filesystem::path repository = snapshot.path;
-  RepositoryWriteLock write_lock(repository);
+  RepositoryWriteLock write_lock = VM_TRY(RepositoryWriteLock::acquire(repository));
   PullPlan plan = VM_TRY(compute_pull_plan(repository));
   if (plan.head != expected.head || plan.upstream != expected.upstream ||
       plan.upstream_target != expected.upstream_target) {

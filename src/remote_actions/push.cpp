@@ -94,7 +94,7 @@ Result<RemoteActionResult> execute_push_work(const std::filesystem::path& path,
                                              const ExpectedPush& expected, PushMode mode) {
   RepositorySnapshot snapshot = VM_TRY(ensure_remote_action_allowed(path));
   const std::filesystem::path repository = snapshot.path;
-  RepositoryWriteLock write_lock(repository);
+  RepositoryWriteLock write_lock = VM_TRY(RepositoryWriteLock::acquire(repository));
   PushPlan plan = VM_TRY(compute_push_plan(repository));
   if (plan.head != expected.head || plan.upstream != expected.upstream ||
       plan.upstream_target != expected.upstream_target) {
@@ -117,7 +117,7 @@ Result<RemoteActionResult> execute_push_work(const std::filesystem::path& path,
 Result<RemoteActionResult> push_branch_work(const std::filesystem::path& path,
                                             const std::string& branch, const std::string& remote) {
   NamedBranch named = VM_TRY(check_named_branch(path, branch, remote));
-  RepositoryWriteLock write_lock(named.repository);
+  RepositoryWriteLock write_lock = VM_TRY(RepositoryWriteLock::acquire(named.repository));
   const std::string ref = "refs/heads/" + branch;
   return run_push(named.repository,
                   {"push", "--progress", "--end-of-options", named.remote, ref + ":" + ref});
@@ -127,7 +127,7 @@ Result<RemoteActionResult> force_push_branch_with_lease_work(const std::filesyst
                                                              const std::string& branch,
                                                              const std::string& remote) {
   NamedBranch named = VM_TRY(check_named_branch(path, branch, remote));
-  RepositoryWriteLock write_lock(named.repository);
+  RepositoryWriteLock write_lock = VM_TRY(RepositoryWriteLock::acquire(named.repository));
   auto tracked = VM_TRY(resolve_optional_revision(
       named.repository, fmt::format("refs/remotes/{}/{}", named.remote, branch)));
   if (!tracked) {

@@ -214,7 +214,7 @@ Result<RemoteActionResult> execute_stack_push_work(const std::filesystem::path& 
                                                    const contract::StackPushPlan& expected) {
   RepositorySnapshot snapshot = VM_TRY(ensure_remote_action_allowed(path));
   const std::filesystem::path repository = snapshot.path;
-  RepositoryWriteLock write_lock(repository);
+  RepositoryWriteLock write_lock = VM_TRY(RepositoryWriteLock::acquire(repository));
   StackPushPlan plan =
       VM_TRY(compute_stack_push_plan(repository, expected.branch, expected.remote));
   if (!stack_push_plan_matches(expected, plan)) {

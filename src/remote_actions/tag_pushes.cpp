@@ -47,7 +47,7 @@ Result<RemoteActionResult> delete_on_remote(
   const std::filesystem::path repository = snapshot.path;
   VM_TRY(check_name(repository));
   VM_TRY(branch_actions::ensure_remote_configured(snapshot, remote));
-  RepositoryWriteLock write_lock(repository);
+  RepositoryWriteLock write_lock = VM_TRY(RepositoryWriteLock::acquire(repository));
   return push_one(repository, remote, ":" + ref, ref.starts_with("refs/tags/"));
 }
 
@@ -96,7 +96,7 @@ Result<RemoteActionResult> push_tag_work(const std::filesystem::path& path, cons
                            ? *remote
                            : VM_TRY(sole_remote_for_push(snapshot));
   VM_TRY(branch_actions::ensure_remote_configured(snapshot, target));
-  RepositoryWriteLock write_lock(repository);
+  RepositoryWriteLock write_lock = VM_TRY(RepositoryWriteLock::acquire(repository));
   return push_one(repository, target, ref + ":" + ref, true);
 }
 
@@ -147,7 +147,7 @@ Result<TagsOnCommitPushResult> push_tags_on_commit_work(const std::filesystem::p
   TrimmedRemote target = VM_TRY(trimmed_configured_remote(path, remote_argument));
   const std::filesystem::path& repository = target.repository;
   const std::string& remote = target.remote;
-  RepositoryWriteLock write_lock(repository);
+  RepositoryWriteLock write_lock = VM_TRY(RepositoryWriteLock::acquire(repository));
   TagsOnCommitPlan plan = VM_TRY(query_tags_on_commit_work(repository, expected.commit));
   if (!same_tags(expected, plan) || plan.tags.size() < 2) {
     return std::unexpected(
@@ -172,7 +172,7 @@ Result<RemoteActionResult> push_scoped_tags_work(const std::filesystem::path& pa
   TrimmedRemote target = VM_TRY(trimmed_configured_remote(path, remote_argument));
   const std::filesystem::path& repository = target.repository;
   const std::string& remote = target.remote;
-  RepositoryWriteLock write_lock(repository);
+  RepositoryWriteLock write_lock = VM_TRY(RepositoryWriteLock::acquire(repository));
   std::set<std::string> on_remote = VM_TRY(list_remote_tag_names(repository, remote));
   std::vector<std::string> names;
   for (RecentTag& tag : VM_TRY(list_recent_local_tags(repository))) {

@@ -208,7 +208,7 @@ Result<RemoteActionResult> reconcile_upstream_tags_work(
     const std::filesystem::path& path, const contract::TagReconciliationPlan& plan) {
   RepositorySnapshot snapshot = VM_TRY(inspect_repository_retrying(path));
   const std::filesystem::path repository = snapshot.path;
-  RepositoryWriteLock write_lock(repository);
+  RepositoryWriteLock write_lock = VM_TRY(RepositoryWriteLock::acquire(repository));
   std::vector<std::string> names;
   names.reserve(plan.tags.size());
   for (const contract::ChangedTag& tag : plan.tags) names.push_back(tag.name);

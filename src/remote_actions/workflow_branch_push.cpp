@@ -77,7 +77,7 @@ Result<RemoteActionResult> push_workflow_branch_work(const std::filesystem::path
                                                      const std::string& expected_head) {
   RepositorySnapshot snapshot = VM_TRY(ensure_remote_action_allowed(path));
   const std::filesystem::path repository = snapshot.path;
-  RepositoryWriteLock write_lock(repository);
+  RepositoryWriteLock write_lock = VM_TRY(RepositoryWriteLock::acquire(repository));
   std::string head = VM_TRY(local_head(repository, branch, snapshot, remote));
   if (head.empty() || head != expected_head) {
     return std::unexpected(refused(

@@ -23,6 +23,7 @@
 #include "repository/library/libgit2_inspection.h"
 #include "repository/printed_values.h"
 #include "repository/repository_stamp.h"
+#include "repository/sequencer_state.h"
 #include "text/unicode_space.h"
 #include "text/url_redaction.h"
 #include "text/utf8.h"
@@ -184,17 +185,20 @@ std::future<Result<Part>> kept_or_read_beside(const std::optional<RepositoryStam
 template <typename ReadConflicts>
 Result<RepositoryState> read_repository_state(const std::filesystem::path& git_directory, bool bare,
                                               ReadConflicts&& read_conflicts) {
-  static const std::array<std::pair<std::string_view, RepositoryState>, 6> kMarkers = {{
+  static const std::array<std::pair<std::string_view, RepositoryState>, 5> kMarkers = {{
       {"MERGE_HEAD", RepositoryState::Merge},
       {"rebase-merge", RepositoryState::Rebase},
       {"rebase-apply", RepositoryState::Rebase},
       {"CHERRY_PICK_HEAD", RepositoryState::CherryPick},
       {"REVERT_HEAD", RepositoryState::Revert},
-      {"BISECT_LOG", RepositoryState::Bisect},
   }};
   for (const auto& [entry, state] : kMarkers) {
     if (entry_exists(git_directory / entry)) return state;
   }
+  // A cherry-pick or revert of several commits between two of its steps (or killed in one)
+  // has no marker of the step; git's sequencer still holds the steps to come.
+  if (std::optional<SequencerStep> step = read_sequencer_step(git_directory)) return step->state;
+  if (entry_exists(git_directory / "BISECT_LOG")) return RepositoryState::Bisect;
   // A failed probe is a failure, not a clean tree; a bare repository has no index to
   // hold conflicts, so it is not asked at all.
   if (bare) return RepositoryState::Clean;

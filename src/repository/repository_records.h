@@ -69,12 +69,19 @@ constexpr auto record_description(records::Tag<OpenedRepositoryState>) {
                               records::field("recentRepositories", &S::recent_repositories));
 }
 
+constexpr auto record_description(records::Tag<LaunchFailure>) {
+  using F = LaunchFailure;
+  return records::describe<F>("LaunchFailure", records::path_field("path", &F::path),
+                              records::field("message", &F::message));
+}
+
 constexpr auto record_description(records::Tag<RepositoryBootstrapState>) {
   using S = RepositoryBootstrapState;
   return records::describe<S>("RepositoryBootstrapState", records::constant("contractVersion", 1),
                               records::field("currentRepository", &S::current_repository),
                               records::field("openRepositories", &S::open_repositories),
-                              records::field("recentRepositories", &S::recent_repositories));
+                              records::field("recentRepositories", &S::recent_repositories),
+                              records::field("launchFailure", &S::launch_failure));
 }
 
 constexpr auto record_description(records::Tag<RepositoryActionResult>) {

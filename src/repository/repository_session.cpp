@@ -31,6 +31,20 @@ bool holds_path(const std::vector<std::string>& paths, const std::string& path) 
 
 constexpr int kRestoreAttempts = 3;
 
+// The command line's path against the working directory, without "." parts or a trailing
+// separator (".." stays: behind a link it means something else); as written when the working
+// directory cannot be read.
+std::string absolute_launch_path(const std::filesystem::path& launch) {
+  std::error_code error;
+  std::filesystem::path absolute = std::filesystem::absolute(launch, error);
+  if (error) return launch.native();
+  std::filesystem::path cleaned;
+  for (const std::filesystem::path& part : absolute) {
+    if (part != "." && !part.empty()) cleaned /= part;
+  }
+  return cleaned.native();
+}
+
 struct RestoredTabs {
   std::vector<RepositorySnapshot> open;
   std::optional<RepositorySnapshot> current;
@@ -168,8 +182,15 @@ std::vector<RecentRepository> build_recent_repository_entries(
 Result<RepositoryBootstrapState> restore_repository_session(RepositorySettingsStore& store) {
   RepositorySettings seen = VM_TRY(load_repository_settings(store));
   std::optional<RepositorySnapshot> launched;
+  std::optional<LaunchFailure> launch_failure;
   if (auto launch = std::exchange(store.launch_path, std::nullopt)) {
-    if (auto snapshot = inspect_repository_retrying(*launch)) launched = std::move(*snapshot);
+    // Absolute, so that the message and an initialisation it asks for mean one folder.
+    std::string target = absolute_launch_path(*launch);
+    if (auto snapshot = inspect_repository_retrying(target)) {
+      launched = std::move(*snapshot);
+    } else {
+      launch_failure = LaunchFailure{target, format_app_error(snapshot.error())};
+    }
   }
   // The tabs are inspected without the file's lock, which other processes may be waiting for;
   // when the file changed meanwhile, they are chosen again from what it holds now.
@@ -185,7 +206,8 @@ Result<RepositoryBootstrapState> restore_repository_session(RepositorySettingsSt
     RepositorySettings settings = remember_restored_tabs(std::move(now), tabs);
     VM_TRY(file.save(settings));
     return RepositoryBootstrapState{std::move(tabs.current), std::move(tabs.open),
-                                    build_recent_repository_entries(settings.recent_paths)};
+                                    build_recent_repository_entries(settings.recent_paths),
+                                    launch_failure};
   }
 }
 

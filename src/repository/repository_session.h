@@ -17,10 +17,18 @@ struct RecentRepository {
   std::optional<RepositorySnapshot> repository;
 };
 
+// The path named on the command line when it did not open, made absolute, and the open's
+// message, for the interface to show as it shows a failed open of its own.
+struct LaunchFailure {
+  std::string path;
+  std::string message;
+};
+
 struct RepositoryBootstrapState {
   std::optional<RepositorySnapshot> current_repository;
   std::vector<RepositorySnapshot> open_repositories;
   std::vector<RecentRepository> recent_repositories;
+  std::optional<LaunchFailure> launch_failure;
 };
 
 struct OpenedRepositoryState {
@@ -33,7 +41,8 @@ struct OpenedRepositoryState {
 std::vector<RecentRepository> build_recent_repository_entries(
     const std::vector<std::string>& paths, const RepositorySnapshot* just_inspected = nullptr);
 
-// Restores the tabs of the last session (and the launch path, once per process); saved.
+// Restores the tabs of the last session (and the launch path, once per process); saved. A
+// launch path that does not open is answered as the reply's launch failure.
 Result<RepositoryBootstrapState> restore_repository_session(RepositorySettingsStore& store);
 
 // The repository folder at or above the path (by its ".git" entry or a bare layout); none when

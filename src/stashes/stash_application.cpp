@@ -53,7 +53,7 @@ Result<std::vector<StashEntry>> apply_or_pop(const std::filesystem::path& path,
                                              const std::string& reference,
                                              const std::string& expected_commit, bool pop) {
   StashTarget target = target_of(VM_TRY(open_for_stash_change(path)));
-  RepositoryWriteLock write_lock(target.repository);
+  RepositoryWriteLock write_lock = VM_TRY(RepositoryWriteLock::acquire(target.repository));
   VM_TRY(verify_stash_reference(target.repository, reference, expected_commit));
   std::optional<StashEntryReference> consumed;
   if (pop) {
@@ -131,7 +131,7 @@ Result<std::vector<StashEntry>> delete_stash_work(const std::filesystem::path& p
                                                   const std::string& reference,
                                                   const std::string& expected_commit) {
   StashTarget target = target_of(VM_TRY(open_for_stash_change(path)));
-  RepositoryWriteLock write_lock(target.repository);
+  RepositoryWriteLock write_lock = VM_TRY(RepositoryWriteLock::acquire(target.repository));
   StashEntry entry =
       VM_TRY(find_expected_stash_entry(target.repository, reference, expected_commit));
   VM_TRY(run_logged_stash_git(target.repository, stash_drop_arguments(reference)));
@@ -145,7 +145,7 @@ Result<std::vector<StashEntry>> rename_stash_work(const std::filesystem::path& p
                                                   const std::string& expected_commit,
                                                   const std::string& message) {
   StashTarget target = target_of(VM_TRY(open_for_stash_change(path)));
-  RepositoryWriteLock write_lock(target.repository);
+  RepositoryWriteLock write_lock = VM_TRY(RepositoryWriteLock::acquire(target.repository));
   VM_TRY(verify_stash_reference(target.repository, reference, expected_commit));
   std::string trimmed(trim_unicode_space(message));
   if (trimmed.empty()) return std::unexpected(refused("stash message cannot be empty"));

@@ -63,7 +63,7 @@ Result<std::vector<StashEntry>> create_stash_work(const std::filesystem::path& p
   std::string trimmed(trim_unicode_space(message));
   if (trimmed.empty()) return std::unexpected(refused("stash message cannot be empty"));
   VM_TRY(require_visible_name(trimmed, "the stash message"));
-  RepositoryWriteLock write_lock(snapshot.path);
+  RepositoryWriteLock write_lock = VM_TRY(RepositoryWriteLock::acquire(snapshot.path));
   if (VM_TRY(working_tree_is_clean(snapshot.path)))
     return std::unexpected(refused("working tree has no changes to stash"));
   return push_and_list(snapshot, StashPushKind::Everything, trimmed);
@@ -75,7 +75,7 @@ Result<std::vector<StashEntry>> create_staged_stash_work(const std::filesystem::
   // The message the user typed; a default one names a branch git already has.
   VM_TRY(require_visible_name(message, "the stash message"));
   std::string stash_message = default_stash_message(snapshot.head, message);
-  RepositoryWriteLock write_lock(snapshot.path);
+  RepositoryWriteLock write_lock = VM_TRY(RepositoryWriteLock::acquire(snapshot.path));
   GitOutput staged = VM_TRY(run_git_checked(staged_paths_run(snapshot.path)));
   if (staged.stdout_bytes.empty())
     return std::unexpected(refused("there are no staged changes to stash"));
@@ -89,7 +89,7 @@ Result<std::vector<StashEntry>> create_unstaged_stash_work(const std::filesystem
   std::string stash_message = default_stash_message(snapshot.head, message);
   const std::filesystem::path repository = snapshot.path;
   const std::optional<std::filesystem::path> root = worktree_root(snapshot);
-  RepositoryWriteLock write_lock(repository);
+  RepositoryWriteLock write_lock = VM_TRY(RepositoryWriteLock::acquire(repository));
   std::vector<std::string> paths = VM_TRY(list_unstaged_paths(repository));
   if (paths.empty()) return std::unexpected(refused("there are no unstaged changes to stash"));
   std::vector<WorkingTreeSnapshot> before =

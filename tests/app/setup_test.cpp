@@ -9,7 +9,7 @@ namespace {
 
 using testing::TempDir;
 
-TEST(LaunchPath, TheFirstArgumentNamingSomethingWinsAsWritten) {
+TEST(LaunchPath, TheFirstArgumentNamingSomethingWinsAsWrittenElseTheFirstPathNamed) {
   TempDir dir;
   std::filesystem::create_directories(dir / "repo");
   testing::write_file(dir / "file.txt", "x");
@@ -26,6 +26,10 @@ TEST(LaunchPath, TheFirstArgumentNamingSomethingWinsAsWritten) {
       {{"vellumark", "-v", missing, repo}, repo},
       {{"vellumark", file, repo}, file},
       {{"vellumark", repo + "/../repo"}, repo + "/../repo"},
+      // Nothing named exists: the first path, so that its open can say it is missing; options
+      // (the diagnostics switch, a driver's own) are never one.
+      {{"vellumark", "-v", "--automation", missing, "other"}, missing},
+      {{"vellumark", "--automation"}, std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(launch_path_argument(c.argv), c.expected);
 }

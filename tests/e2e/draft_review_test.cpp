@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "action_journey_steps.h"
 #include "fake_keyboard.h"
 #include "fake_pointer.h"
 #include "journey_steps.h"
@@ -236,6 +237,58 @@ TEST(DraftReviewJourney, AFailingHookKeepsTheMessageAndATwoLineSubjectCommitsPas
   screenshot(session, "draft-review-committed");
 }
 
+// Stage, commit, Ctrl+Z: the staging step before the commit is not undone (that would stage the
+// commit's reversal); the index and HEAD stay, and the toast says why.
+TEST(DraftReviewJourney, CtrlZAfterACommitUndoesNothingAndSaysWhy) {
+  testing::TempDir place;
+  fs::path repository = make_draft_repository(place.path() / "undo");
+  WindowSession session("draft-review-undo-commit");
+  FakePointer pointer(session.display());
+  FakeKeyboard keyboard(session.display());
+  ASSERT_TRUE(pointer.ready() && keyboard.ready()) << "the XTest extension could not be loaded";
+  open_draft_repository(session, repository);
+
+  click_on(session, pointer, file_row("unstaged", "src/a.txt", ".draft-row-action"));
+  auto staged = session.in_page(draft_page(R"JS(
+    await wait(() => paths("staged").includes("src/a.txt") && !el(".draft-review .draft-row-action:disabled"), 10000, "the staged file");
+    return paths("staged");
+  )JS"));
+  ASSERT_TRUE(staged.has_value()) << staged.error();
+  EXPECT_EQ(*staged, Json::array({"src/a.txt"}));
+  focus_subject(session, pointer);
+  keyboard.type("work on a");
+  keyboard.chord({XK_Control_L, XK_Return});
+  auto committed = session.in_page(draft_page(R"JS(
+    await wait(() => paths("staged").length === 0, 20000, "the commit");
+    await wait(() => byText(".commit-graph-rows .commit-subject", "work on a"), 20000, "the new commit in the history");
+    return composerError();
+  )JS"),
+                                   30s);
+  ASSERT_TRUE(committed.has_value()) << committed.error();
+  ASSERT_EQ(*committed, nullptr);
+  const std::string head = fixture_git(repository, {"rev-parse", "HEAD"});
+  const std::string index = fixture_git(repository, {"ls-files", "-s"});
+  EXPECT_EQ(fixture_git(repository, {"log", "-1", "--format=%s"}), "work on a");
+
+  auto list_focused = session.in_page(draft_page("el('.history-list').focus(); return true;"));
+  ASSERT_TRUE(list_focused.has_value()) << list_focused.error();
+  keyboard.chord({XK_Control_L, XK_z});
+  auto refused = session.in_page(draft_page(R"JS(
+    const toast = () => el(".toast span")?.textContent ?? null;
+    await wait(() => toast(), 10000, "the undo's answer");
+    await sleep(500);
+    return { text: toast(), error: el(".toast")?.classList.contains("toast-error") ?? false,
+      staged: paths("staged"), unstaged: paths("unstaged") };
+  )JS"));
+  ASSERT_TRUE(refused.has_value()) << refused.error();
+  EXPECT_EQ((*refused)["text"], "Git failed: Cannot undo Commit: it made a commit.");
+  EXPECT_EQ((*refused)["staged"], Json::array());
+  EXPECT_EQ(fixture_git(repository, {"rev-parse", "HEAD"}), head);
+  EXPECT_EQ(fixture_git(repository, {"ls-files", "-s"}), index);
+  EXPECT_EQ(fixture_git(repository, {"diff", "--cached", "--name-only"}), "");
+  screenshot(session, "draft-review-undo-after-commit");
+}
+
 TEST(DraftReviewJourney, FoldersStageAndUnstageAndFilesAreIgnoredUntrackedAndDiscarded) {
   testing::TempDir place;
   fs::path repository = make_draft_repository(place.path() / "files");
@@ -352,6 +405,55 @@ TEST(DraftReviewJourney, FoldersStageAndUnstageAndFilesAreIgnoredUntrackedAndDis
   EXPECT_EQ(fixture_git(repository, {"status", "--porcelain", "--untracked-files=all"}),
             "A  .gitignore\nD  config.txt\nA  notes.txt");
   screenshot(session, "draft-review-discarded");
+}
+
+// The unstaged side's discard runs over what its question showed: a file saved again while the
+// question waits is refused and kept, and a file that came after it is not part of it.
+TEST(DraftReviewJourney, TheUnstagedSideDiscardsOnlyWhatItsQuestionShowed) {
+  testing::TempDir place;
+  fs::path repository = make_draft_repository(place.path() / "asked");
+  WindowSession session("draft-review-discard-asked");
+  FakePointer pointer(session.display());
+  FakeKeyboard keyboard(session.display());
+  ASSERT_TRUE(pointer.ready() && keyboard.ready()) << "the XTest extension could not be loaded";
+  open_draft_repository(session, repository);
+
+  click_on(session, pointer, "[aria-label='Discard all unstaged changes']");
+  auto asked = session.in_page(draft_page(R"JS(
+    await wait(() => el(".draft-discard-question"), 5000, "the discard question");
+    return { text: el(".draft-discard-question span").textContent, unstaged: paths("unstaged") };
+  )JS"));
+  ASSERT_TRUE(asked.has_value()) << asked.error();
+  EXPECT_EQ((*asked)["text"], "Discard 5?");
+  EXPECT_EQ((*asked)["unstaged"],
+            Json::array({"src/a.txt", "src/b.txt", "build.log", "config.txt", "notes.txt"}));
+  // What each file holds is read as the question shows, one file after another: once the read
+  // after src/b.txt's has started, src/b.txt's is done.
+  ASSERT_TRUE(wait_until(
+      [&] {
+        std::vector<Json> reads = calls_of(session, "plan_working_tree_discard");
+        for (std::size_t i = 0; i + 1 < reads.size(); ++i) {
+          if (reads[i]["filePath"] == "src/b.txt") return true;
+        }
+        return false;
+      },
+      10s));
+  // Saved while the question waits: an edit of a listed file, and a new file.
+  write_fixture_file(repository / "src/b.txt", "beta saved after the question\n");
+  write_fixture_file(repository / "later.txt", "later\n");
+  click_text(session, pointer, ".draft-discard-question button", "Discard");
+  auto refused = session.in_page(draft_page(R"JS(
+    await wait(() => draftError(), 15000, "the refusal");
+    await wait(() => !el(".draft-review .draft-row-action:disabled"), 10000, "the run to end");
+    return { error: draftError(), unstaged: paths("unstaged") };
+  )JS"));
+  ASSERT_TRUE(refused.has_value()) << refused.error();
+  EXPECT_EQ((*refused)["error"], "Git failed: selected file changed; review the discard again");
+  EXPECT_EQ(read_fixture_file(repository / "src/a.txt"), "alpha\n");
+  EXPECT_EQ(read_fixture_file(repository / "src/b.txt"), "beta saved after the question\n");
+  EXPECT_EQ(read_fixture_file(repository / "later.txt"), "later\n");
+  EXPECT_EQ(read_fixture_file(repository / "notes.txt"), "a note\n");
+  screenshot(session, "draft-review-discard-refused");
 }
 
 TEST(DraftReviewJourney, AClickOnAFileOpensItsPatchOfThatSideOverTheHistoryReadOnly) {

@@ -223,6 +223,45 @@ TEST_F(HostingJourney, TheSidebarShowsTheRepositorysPullRequestsAndWorkflowRuns)
             git(clone.app, {"rev-parse", "HEAD"}));
 }
 
+// The workflow menu's "Open workflow file" brings up the file browser at the workflow, even
+// from an older commit, which gives way to the head commit beside which the browser shows.
+TEST_F(HostingJourney, OpenWorkflowFileShowsTheWorkflowInTheFileBrowser) {
+  without_automatic_fetch(session);
+  write_fixture_file(clone.app / ".github" / "workflows" / "ci.yml", kWorkflowYaml);
+  git(clone.app, {"add", "--", ".github"});
+  git(clone.app, {"commit", "--quiet", "-m", "Add the CI workflow"});
+  const std::string tip = git(clone.app, {"rev-parse", "HEAD"});
+  open_repository(session, clone.app, tip);
+  Json shown = step(session,
+                    R"JS(
+    click(await wait(() => row()JS" +
+                        Json(clone.head).dump() + R"JS(), 10000, "the first commit"));
+    await wait(() => selectedRows()[0] === )JS" +
+                        Json(clone.head).dump() + R"JS(, 10000, "the first commit selected");
+    const workflow = await wait(() => el("[data-section-id='actions'] [data-workflow-id='101']"), 30000, "the CI workflow");
+    click(workflow.querySelector("button[aria-label='CI actions']"));
+    await wait(() => el(".hosting-menu"), 5000, "the workflow menu");
+    const entries = all(".hosting-menu button").map((node) => node.textContent);
+    const entry = byText(".hosting-menu button", "Open workflow file");
+    const shown = { entries, disabled: entry.disabled, title: entry.title };
+    click(entry);
+    const file = ".file-browser .file-browser-row[data-path='.github/workflows/ci.yml']";
+    await wait(() => el(file)?.getAttribute("aria-selected") === "true", 15000, "the workflow file in the browser");
+    return { ...shown, selected: selectedRows(), folders: all(".file-browser .file-browser-row[data-path]").map((node) => node.dataset.path) };
+  )JS",
+                    60s);
+  EXPECT_EQ(shown["entries"], Json::parse(R"(["Open latest run on GitHub","Copy latest run link",)"
+                                          R"("Run workflow…","Pin","Open workflow file",)"
+                                          R"("Open workflow on GitHub"])"));
+  EXPECT_EQ(shown["disabled"], false);
+  EXPECT_EQ(shown["title"], ".github/workflows/ci.yml");
+  EXPECT_EQ(shown["selected"], Json::array({tip}));
+  EXPECT_EQ(
+      shown["folders"],
+      Json::parse(R"([".github",".github/workflows",".github/workflows/ci.yml","README.md"])"));
+  screenshot(session, "hosting-workflow-file");
+}
+
 TEST_F(HostingJourney, AWorkflowRunsOnATagIsCancelledPushedFirstAndItsFailedJobsRunAgain) {
   answer_actions(true);
   without_automatic_fetch(session);

@@ -221,8 +221,8 @@ TEST_F(RemoteTagsJourney, ARebasedStackIsForcePushedWithItsAncestorAndABranchDel
                       60s);
   EXPECT_EQ(deleted["title"], "Delete remote branch");
   EXPECT_EQ(deleted["asked"],
-            "origin/base\n\nThis will run git push origin --delete base.\n\nLocal branches are "
-            "unaffected.");
+            "origin/base\n\nThis will run git push origin :refs/heads/base.\n\nLocal branches "
+            "are unaffected.");
   EXPECT_EQ(deleted["shown"]["text"], "Deleted remote branch origin/base.");
   EXPECT_FALSE(has_ref(clones.origin, "refs/heads/base"));
   EXPECT_EQ(git(clones.app, {"rev-parse", "refs/heads/base"}), base);

@@ -1,8 +1,9 @@
 // Checking out, pulling, pushing and the remote settings in the real window, tried as a new user
 // would, with two clones of one bare file:// remote: a branch checked out by a double click, a
 // remote added, edited and removed; a branch published, pushed again after the other clone
-// pushed, rejected, pulled and rebased, then force pushed with lease; a pull over staged and
-// untracked changes; and a push into a slow remote cancelled from the console.
+// pushed, rejected, pulled and rebased, then force pushed with lease; a pull whose fetch already
+// brought the branch along; a pull over staged and untracked changes; and a push into a slow
+// remote cancelled from the console.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -292,13 +293,25 @@ TEST_F(SyncJourney, PublishPushRejectedPullAndRebaseThenForcePushWithLease) {
 }
 
 TEST_F(SyncJourney, APullKeepsStagedAndUntrackedChangesAndACancelledPushLeavesTheRemoteAlone) {
-  commit_file(clones.other, "theirs.txt", "Their change", 2);
+  // With a clean tree the pull's own fetch brings main along: the pull says it fast-forwarded.
+  commit_file(clones.other, "first.txt", "Their first change", 2);
+  git(clones.other, {"push", "--quiet", "origin", "main"});
+  open_repository(session, clones.app, git(clones.app, {"rev-parse", "HEAD"}));
+  Json clean = step(session, R"JS(
+    click(titleButton("Fetch and pull from remote"));
+    return await toastAfter("the clean pull");
+  )JS",
+                    60s);
+  EXPECT_EQ(clean["text"], "Fast-forwarded main to origin/main.");
+  EXPECT_EQ(git(clones.app, {"rev-parse", "HEAD"}), clones.at_origin("main"));
+  screenshot(session, "sync-pulled-clean");
+  dismiss_toast(session);
+
+  commit_file(clones.other, "theirs.txt", "Their change", 3);
   git(clones.other, {"push", "--quiet", "origin", "main"});
   write_fixture_file(clones.app / "README.md", "First commit\nstaged line\n");
   git(clones.app, {"add", "--", "README.md"});
   write_fixture_file(clones.app / "notes.txt", "untracked\n");
-  open_repository(session, clones.app, git(clones.app, {"rev-parse", "HEAD"}),
-                  "draft:working-tree");
 
   Json pulled = step(session, R"JS(
     click(titleButton("Fetch and pull from remote"));

@@ -109,11 +109,12 @@ std::expected<Json, std::string> WebDriver::command(const std::string& method,
 }
 
 std::expected<void, std::string> WebDriver::new_session(const std::string& binary,
+                                                        const std::vector<std::string>& arguments,
                                                         std::chrono::seconds timeout) {
   Json capabilities = {
       {"capabilities",
        {{"alwaysMatch",
-         {{"webkitgtk:browserOptions", {{"binary", binary}, {"args", Json::array()}}},
+         {{"webkitgtk:browserOptions", {{"binary", binary}, {"args", arguments}}},
           {"timeouts", {{"script", 30000}, {"pageLoad", 3000}, {"implicit", 0}}}}}}}};
   auto value = command("POST", "/session", capabilities, timeout);
   if (!value) return std::unexpected(value.error());

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -23,9 +24,11 @@ class WebDriver {
   WebDriver(const WebDriver&) = delete;
   WebDriver& operator=(const WebDriver&) = delete;
 
-  // Starts the program under WebDriver control; the error is the service's answer.
+  // Starts the program under WebDriver control, with `arguments` on its command line; the
+  // error is the service's answer.
   std::expected<void, std::string> new_session(
-      const std::string& binary, std::chrono::seconds timeout = std::chrono::seconds(60));
+      const std::string& binary, const std::vector<std::string>& arguments = {},
+      std::chrono::seconds timeout = std::chrono::seconds(60));
   void delete_session();
 
   // The "value" of a successful answer; an error's message otherwise.

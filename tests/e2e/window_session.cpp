@@ -14,6 +14,12 @@ WindowSession::WindowSession(const std::string& name, const Environment& extra_e
   start(name, extra_environment);
 }
 
+WindowSession::WindowSession(const std::string& name, CommandLine,
+                             std::vector<std::string> arguments)
+    : arguments_(std::move(arguments)) {
+  start(name, Environment{});
+}
+
 WindowSession::WindowSession(const std::string& name, const Environment& extra_environment,
                              FirstRun)
     : first_run_(true) {
@@ -63,7 +69,7 @@ void WindowSession::start(const std::string& name, const Environment& extra_envi
   std::filesystem::path log = artifacts() / (name + "-app.log");
   std::filesystem::remove(log);
   driver_ = std::make_unique<WebDriver>(environment, log);
-  auto session = driver_->new_session(program_.string());
+  auto session = driver_->new_session(program_.string(), arguments_);
   if (!session) throw std::runtime_error("no WebDriver session: " + session.error());
 }
 

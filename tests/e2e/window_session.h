@@ -19,12 +19,16 @@ namespace vellumark::e2e {
 // Journeys start as a returning user (an "onboarding.json" is there, so setup does not open by
 // itself) unless they ask for a first run.
 struct FirstRun {};
+// With arguments on the program's command line, as typed after "vellumark" in a terminal.
+struct CommandLine {};
 
 class WindowSession {
  public:
   explicit WindowSession(const std::string& name);
   // As a new user: no state file at all, so the first-run setup opens.
   WindowSession(const std::string& name, const Environment& extra_environment, FirstRun);
+  // Started with arguments of its own.
+  WindowSession(const std::string& name, CommandLine, std::vector<std::string> arguments);
   // With more variables in the program's environment (the test build's switches).
   WindowSession(const std::string& name, const Environment& extra_environment);
   // On a home folder that outlives the session (the test owns it), so a second run of the
@@ -63,6 +67,7 @@ class WindowSession {
   std::filesystem::path home_path_ = home_.path();
   bool first_run_ = false;
   std::filesystem::path program_ = automation_program();
+  std::vector<std::string> arguments_;
   std::unique_ptr<XvfbServer> xvfb_;
   std::unique_ptr<XClient> x_;
   std::unique_ptr<WebDriver> driver_;

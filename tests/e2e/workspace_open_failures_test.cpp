@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "page_script.h"
 #include "support/temp_dir.h"
@@ -110,6 +111,74 @@ TEST(WorkspaceOpenFailures, EachFailedOpenShowsItsMessageAndTheStatusKeepsIt) {
     }
   }
   screenshot(session, "open-failure-dark");
+}
+
+// "vellumark PATH" from a terminal fails as the Open dialog does: a folder that is no
+// repository asks to initialise it, a path that names nothing says so, and the status keeps
+// the failure instead of "All good". No Open dialog covers the answer.
+TEST(WorkspaceOpenFailures, ACommandLinePathThatDoesNotOpenSaysWhy) {
+  testing::TempDir place;
+  const fs::path plain = place.path() / "plain";
+  fs::create_directories(plain);
+  const fs::path missing = place.path() / "missing";
+  const std::vector<OpenFailure> cases = {
+      {"a folder that is no repository", plain, "Initialize Git repository",
+       "path is not a Git repository: " + plain.string(), true},
+      {"a missing path", missing, "repository path does not exist: " + missing.string(),
+       "repository path does not exist: " + missing.string()},
+  };
+  for (const OpenFailure& failure : cases) {
+    SCOPED_TRACE(failure.name);
+    WindowSession session("open-command-line-" + std::string(failure.prompt ? "plain" : "missing"),
+                          CommandLine{}, {failure.path.string()});
+    wait_for_main_window(session);
+    auto shown = session.in_page(
+        page_script_helpers() + "const expected = " + Json(failure.status).dump() + ";" + R"JS(
+      const status = () => el(".titlebar-status");
+      try {
+        await wait(() => status()?.getAttribute("aria-label") === expected, 20000);
+      } catch {
+        return { status: status()?.getAttribute("aria-label") ?? null, dialogs: all("[role='dialog'] h2").map((node) => node.textContent) };
+      }
+      // What stays on the screen once start-up has settled.
+      await sleep(1500);
+      const prompt = el("[role='dialog'] h2");
+      return {
+        status: status().getAttribute("aria-label"),
+        kind: status().dataset.status,
+        dialogs: all("[role='dialog'] h2").map((node) => node.textContent),
+        promptText: prompt?.closest("[role='dialog']").textContent ?? null,
+        error: el(".empty-state [role='alert']")?.textContent ?? null,
+      };
+    )JS",
+        40s);
+    ASSERT_TRUE(shown.has_value()) << shown.error();
+    EXPECT_EQ((*shown)["status"], failure.status) << shown->dump();
+    EXPECT_EQ((*shown)["kind"], "failed");
+    screenshot(session, "open-command-line-" + std::string(failure.prompt ? "plain" : "missing"));
+    if (failure.prompt) {
+      EXPECT_EQ((*shown)["dialogs"], Json::array({failure.shown}));
+      EXPECT_NE((*shown)["promptText"].get<std::string>().find(failure.path.string()),
+                std::string::npos);
+    } else {
+      EXPECT_EQ((*shown)["dialogs"], Json::array());
+      EXPECT_EQ((*shown)["error"], failure.shown);
+    }
+  }
+  // The prompt's question is the Open dialog's: agreeing makes the folder a repository and
+  // opens it.
+  WindowSession session("open-command-line-initialized", CommandLine{}, {plain.string()});
+  wait_for_main_window(session);
+  auto initialized = session.in_page(page_script_helpers() + R"JS(
+    await wait(() => byText("[role='dialog'] h2", "Initialize Git repository"), 20000);
+    click(byText("[role='dialog'] button", "Initialize repository"));
+    await wait(() => !el("[role='dialog']") && el(".titlebar-status")?.dataset.status === "idle", 20000);
+    return el(".titlebar-status").getAttribute("aria-label");
+  )JS",
+                                     40s);
+  ASSERT_TRUE(initialized.has_value()) << initialized.error();
+  EXPECT_EQ(*initialized, "All good");
+  EXPECT_TRUE(fs::exists(plain / ".git"));
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // tab strip's menu lands as a new tab, the tabs switch, its branch merges back into the branch it
 // came from (refused first while that worktree is dirty), its removal is asked in a banner that
 // names the ignored files git deletes with it, and a reference whose folder was deleted outside
-// is pruned from the sidebar's menu.
+// is pruned from the sidebar's menu; a branch checked out in another worktree is marked on its
+// badge, and the uncommitted changes move there from the draft row's menu or are discarded.
 // GoogleTest and the harness come before X11, whose macros (None, Bool) would break them.
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include "fake_pointer.h"
 #include "journey_steps.h"
 #include "page_script.h"
+#include "pointer_steps.h"
 #include "support/temp_dir.h"
 #include "window_session.h"
 
@@ -458,6 +460,153 @@ TEST(WorktreeJourney, FromTheSidebarMenuCreatedAndThenDeletedWithItsBranchThroug
       git(fixture.path, {"rev-parse", "--verify", "--quiet", "refs/heads/worktree/feature_login"}),
       std::runtime_error);
   EXPECT_FALSE(called_any(session, "remove_worktree"));
+}
+
+// The worktree marker of the badge on `row`, hovered with the real pointer: its label and the
+// lines of its pop-over.
+Json hovered_worktree_marker(WindowSession& session, FakePointer& pointer, const std::string& row) {
+  const std::string marker = ".commit-graph-rows [data-row-id='" + row + "'] .graph-badge-worktree";
+  ScreenPoint point = on_screen(session, marker);
+  EXPECT_NE(point.x, 0) << "no worktree marker on " << row;
+  pointer.glide(point.x - 30, point.y, point.x, point.y, 4);
+  auto shown = session.in_page(worktree_page("const marker = el(" + Json(marker).dump() + R"JS();
+    const popover = await wait(() => el(".worktree-mark-popover"), 5000, "the marker's pop-over");
+    return { label: marker.getAttribute("aria-label"),
+             lines: [...popover.children].map((node) => node.textContent) };
+  )JS"));
+  EXPECT_TRUE(shown.has_value()) << shown.error();
+  return shown.value_or(Json());
+}
+
+TEST(WorktreeJourney, ChangesMoveFromTheDraftRowToTheWorktreeItsBadgeMarksOrAreDiscarded) {
+  testing::TempDir place;
+  WorktreeFixture fixture = make_worktree_fixture(place.path() / "My App");
+  const fs::path side = place.path() / "side";
+  git(fixture.path, {"worktree", "add", "--quiet", "-b", "side", side.string()});
+  const std::string side_tip = commit_file(side, "side.txt", "Side work", 2);
+  const fs::path gone = place.path() / "gone";
+  git(fixture.path, {"worktree", "add", "--quiet", "-b", "old-work", gone.string()});
+  const std::string old_tip = commit_file(gone, "old.txt", "Old work", 3);
+  fs::remove_all(gone);
+  // Staged, unstaged and untracked changes in the main worktree.
+  write_fixture_file(fixture.path / "notes.txt", "notes\n");
+  git(fixture.path, {"add", "--", "notes.txt"});
+  write_fixture_file(fixture.path / "README.md", "edited\n");
+  write_fixture_file(fixture.path / "todo.txt", "todo\n");
+  WindowSession session("worktree-move-journey");
+  FakePointer pointer(session.display());
+  ASSERT_TRUE(pointer.ready()) << "the XTest extension could not be loaded";
+  open_repository(session, fixture.path, fixture.head, "draft:working-tree");
+
+  // The badges of branches checked out elsewhere carry the marker, the checked-out one none.
+  auto marked = session.in_page(worktree_page(R"JS(
+    const marker = (id) => row(id)?.querySelector(".graph-badge-worktree") ?? null;
+    await wait(() => marker()JS" + Json(side_tip).dump() +
+                                              R"JS() && marker()JS" + Json(old_tip).dump() +
+                                              R"JS(), 20000, "the markers");
+    return Boolean(marker()JS" + Json(fixture.head).dump() +
+                                              R"JS());
+  )JS"),
+                                30s);
+  ASSERT_TRUE(marked.has_value()) << marked.error();
+  EXPECT_EQ(*marked, false);
+  EXPECT_EQ(hovered_worktree_marker(session, pointer, side_tip),
+            Json({{"label", "Checked out in worktree"},
+                  {"lines", Json::array({"Checked out in worktree", "side" + side.string()})}}));
+  screenshot(session, "worktree-badge-marker");
+  EXPECT_EQ(hovered_worktree_marker(session, pointer, old_tip),
+            Json({{"label", "Checked out in worktree"},
+                  {"lines",
+                   Json::array({"Checked out in worktree", "goneUnavailable" + gone.string()})}}));
+  screenshot(session, "worktree-badge-marker-unavailable");
+
+  // The draft row's menu and its move submenu: the stale worktree is listed but not offered.
+  right_click_row(session, pointer, "draft:working-tree");
+  auto offered = session.in_page(worktree_page(R"JS(
+    await wait(() => el(".commit-menu"), 5000, "the draft row's menu");
+    const entries = all(".commit-menu > div > button[role='menuitem']")
+      .map((node) => ({ label: node.textContent.trim(), disabled: node.disabled }));
+    click(menuItem("Move changes to worktree…"));
+    await wait(() => el(".commit-submenu"), 5000, "the submenu");
+    return { entries, destinations: all(".commit-submenu button").map((node) => ({
+      name: node.querySelector(".menu-entry-label").textContent,
+      detail: node.querySelector(".menu-entry-detail").textContent, disabled: node.disabled })) };
+  )JS"));
+  ASSERT_TRUE(offered.has_value()) << offered.error();
+  EXPECT_EQ((*offered)["entries"], Json::parse(R"([
+    {"label":"Create branch","disabled":false},
+    {"label":"Move changes to worktree…","disabled":false},
+    {"label":"Stash changes","disabled":false},
+    {"label":"Discard all changes","disabled":false}])"));
+  EXPECT_EQ((*offered)["destinations"],
+            Json::array({{{"name", "gone"}, {"detail", "Unavailable"}, {"disabled", true}},
+                         {{"name", "side"}, {"detail", side.string()}, {"disabled", false}}}));
+  screenshot(session, "worktree-move-changes-submenu");
+
+  auto asked = session.in_page(worktree_page(R"JS(
+    click(byText(".commit-submenu button", "side" + )JS" +
+                                             Json(side.string()).dump() + R"JS());
+    await wait(() => dialog()?.dataset.question === "confirm", 10000, "the question");
+    return dialogText();
+  )JS"));
+  ASSERT_TRUE(asked.has_value()) << asked.error();
+  EXPECT_EQ(*asked,
+            "Move all uncommitted changes to worktree side?\n\nStaged, unstaged and "
+            "untracked changes leave this worktree and arrive unstaged in " +
+                side.string() + ".");
+  screenshot(session, "worktree-move-changes-question");
+
+  auto moved = session.in_page(worktree_page(R"JS(
+    click(dialogButton("Move changes"));
+    await wait(() => toast(), 30000, "the move");
+    const message = { text: toast(), kind: toastKind() };
+    await wait(() => !row("draft:working-tree"), 20000, "the draft row gone");
+    return message;
+  )JS"),
+                               40s);
+  ASSERT_TRUE(moved.has_value()) << moved.error();
+  EXPECT_EQ(*moved, Json({{"text", "Moved uncommitted changes to side."}, {"kind", "message"}}));
+  EXPECT_EQ(Json(calls_of(session, "move_worktree_changes")),
+            Json::array({{{"path", fixture.path.string()}, {"destination", side.string()}}}));
+  EXPECT_EQ(git(fixture.path, {"status", "--porcelain", "--untracked-files=all"}), "");
+  EXPECT_EQ(git(side, {"diff", "--cached", "--name-only"}), "");
+  EXPECT_EQ(read_fixture_file(side / "README.md"), "edited\n");
+  EXPECT_EQ(read_fixture_file(side / "notes.txt"), "notes\n");
+  EXPECT_EQ(read_fixture_file(side / "todo.txt"), "todo\n");
+  screenshot(session, "worktree-changes-moved");
+
+  // New changes, then "Discard all changes" asks through the web view's prompt first.
+  write_fixture_file(fixture.path / "README.md", "again\n");
+  write_fixture_file(fixture.path / "scratch.txt", "scratch\n");
+  auto dirty = session.in_page(worktree_page(R"JS(
+    await dismissToast();
+    await wait(() => row("draft:working-tree"), 30000, "the draft row again");
+    return true;
+  )JS"),
+                               40s);
+  ASSERT_TRUE(dirty.has_value()) << dirty.error();
+  right_click_row(session, pointer, "draft:working-tree");
+  click_text(session, pointer, ".commit-menu button[role='menuitem']", "Discard all changes");
+  EXPECT_EQ(prompt_text(session),
+            "Discard all staged, unstaged, and untracked changes? Ignored "
+            "files are preserved. This cannot be undone.");
+  ASSERT_TRUE(session.driver().command("POST", "/alert/accept").has_value());
+  auto discarded = session.in_page(worktree_page(R"JS(
+    await wait(() => !row("draft:working-tree"), 20000, "the draft row gone");
+    return el(".workspace-banner.error")?.textContent ?? null;
+  )JS"),
+                                   30s);
+  ASSERT_TRUE(discarded.has_value()) << discarded.error();
+  EXPECT_TRUE(discarded->is_null()) << *discarded;
+  EXPECT_EQ(git(fixture.path, {"status", "--porcelain", "--untracked-files=all"}), "");
+  EXPECT_EQ(read_fixture_file(fixture.path / "README.md"), "First commit\n");
+  EXPECT_FALSE(fs::exists(fixture.path / "scratch.txt"));
+  // One discard, bound to the working tree the question showed.
+  Json discards = Json(calls_of(session, "discard_all_working_tree_changes"));
+  ASSERT_EQ(discards.size(), 1u) << discards;
+  EXPECT_EQ(discards[0].value("path", ""), fixture.path.string());
+  EXPECT_FALSE(discards[0].value("expectedWorktree", "").empty()) << discards;
+  screenshot(session, "worktree-changes-discarded");
 }
 
 }  // namespace

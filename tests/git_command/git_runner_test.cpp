@@ -196,7 +196,7 @@ TEST_F(GitRunner, ExitCodesAndTexts) {
   set_behaviour("printf '  keep\\r\\n \\377'");
   EXPECT_EQ(run_git_checked(repository_run(repo(), {"log"}))->stdout_bytes, "  keep\r\n \377")
       << "the bytes as git wrote them";
-  EXPECT_EQ(checked_text(run_git(repository_run(repo(), {"log"}))), "\xef\xbf\xbd");
+  EXPECT_EQ(checked_text(run_git(repository_run(repo(), {"log"}))), "keep\n \xef\xbf\xbd");
 
   set_behaviour("head -c 16777216 /dev/zero >&2");
   auto loud = run_git(repository_run(repo(), {"log"}));

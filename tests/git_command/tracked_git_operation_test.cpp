@@ -74,6 +74,27 @@ TEST_F(TrackedGitOperation, UserFetchFromALocalRemote) {
   EXPECT_EQ(entries[0].output, *result);
 }
 
+// ssh ends its own lines with "\r\n": they are lines, not redraws, in the reply and the log.
+TEST_F(TrackedGitOperation, SshsOwnErrorLinesReachTheTextAndTheLog) {
+  testing::make_repository(repo());
+  testing::write_script(fake_ / "ssh",
+                        "printf 'Warning: no such identity\\r\\n' >&2\n"
+                        "printf 'git@example.invalid: Permission denied (publickey).\\r\\n' >&2\n"
+                        "exit 255\n");
+  ScopedEnvironment users_ssh("GIT_SSH_COMMAND", (fake_ / "ssh").string());
+  auto result =
+      run_tracked_git_operation(repo(), {"fetch", "ssh://git@example.invalid/app.git"}, false);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().text(),
+            "Git failed: Warning: no such identity\n"
+            "git@example.invalid: Permission denied (publickey).\n"
+            "fatal: Could not read from remote repository.\n"
+            "Please make sure you have the correct access rights\n"
+            "and the repository exists.");
+  EXPECT_EQ(result.error().git_failure(), GitFailure::Authentication);
+  EXPECT_EQ(read_git_operation_log(repo()).back().output, result.error().text());
+}
+
 TEST_F(TrackedGitOperation, AutomaticRunsCannotPrompt) {
   ScopedEnvironment users_ssh("GIT_SSH_COMMAND", "ssh -o BatchMode=yes");
   use_fake_git("readlink /proc/$$/fd/0 > " + testing::quoted(fake_ / "stdin") + "\n");

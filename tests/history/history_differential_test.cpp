@@ -102,6 +102,9 @@ struct DifferentialShape {
   std::string name;
   std::function<fs::path(const fs::path& root)> build;
   std::function<void(const fs::path& repo)> between_pages = {};
+  // No blob is in the repository (a partial clone without a checkout): totals are unknown,
+  // and git's numstat, which would fetch them, is not asked.
+  bool blobs_with_remote = false;
 };
 
 const std::vector<DifferentialShape>& differential_shapes() {
@@ -208,7 +211,9 @@ const std::vector<DifferentialShape>& differential_shapes() {
              {"-c", "protocol.file.allow=always", "clone", "-q", "--no-local", "--filter=blob:none",
               "--no-checkout", "file://" + source.string(), repo.string()});
          return repo;
-       }},
+       },
+       {},
+       true},
       {"split_commit_graph_with_newer_commits",
        [](const fs::path& root) {
          const fs::path repo = root / "repo";
@@ -349,11 +354,18 @@ class HistoryDifferential : public ::testing::TestWithParam<DifferentialShape> {
     if (HasFailure()) return;
 
     // Line totals: git's numstat.
-    const std::map<std::string, LineTotals> totals = testing::git_numstat_totals(repo, ids);
-    for (const HistoryCommit& commit : commits) {
-      auto found = totals.find(commit.id);
-      ASSERT_NE(found, totals.end()) << commit.id;
-      EXPECT_EQ((LineTotals{commit.additions, commit.deletions}), found->second) << commit.subject;
+    if (shape.blobs_with_remote) {
+      for (const HistoryCommit& commit : commits)
+        EXPECT_EQ((LineTotals{commit.additions, commit.deletions}), (LineTotals{0, 0}))
+            << commit.subject;
+    } else {
+      const std::map<std::string, LineTotals> totals = testing::git_numstat_totals(repo, ids);
+      for (const HistoryCommit& commit : commits) {
+        auto found = totals.find(commit.id);
+        ASSERT_NE(found, totals.end()) << commit.id;
+        EXPECT_EQ((LineTotals{commit.additions, commit.deletions}), found->second)
+            << commit.subject;
+      }
     }
 
     // Anchored pages: the window of git's log around the target.

@@ -83,6 +83,17 @@ class HistoryActionsTest : public IsolatedGitLogTest {
     print += "\nHEAD " + read_file(repo() / ".git" / "HEAD");
     print += "\nindex " + read_file(repo() / ".git" / "index");
     print += "\nstash " + git_ok(repo(), {"stash", "list", "--format=%H"});
+    print += working_tree_files();
+    flush_git_operation_log();
+    print += "\nlog " + std::to_string(read_git_operation_log(canonical_repo()).size());
+    std::string key = normalize_repository_key(repo());
+    print += "\njournal " + std::to_string(UndoJournal::process().undo_count(key)) + " " +
+             std::to_string(UndoJournal::process().redo_count(key));
+    return print;
+  }
+  // Every file of the working tree with its content, one "\nfile {path}={content}" each, in
+  // path order.
+  std::string working_tree_files() const {
     std::vector<std::string> files;
     for (auto it = std::filesystem::recursive_directory_iterator(repo());
          it != std::filesystem::recursive_directory_iterator(); ++it) {
@@ -96,12 +107,8 @@ class HistoryActionsTest : public IsolatedGitLogTest {
       }
     }
     std::sort(files.begin(), files.end());
+    std::string print;
     for (const std::string& file : files) print += "\nfile " + file;
-    flush_git_operation_log();
-    print += "\nlog " + std::to_string(read_git_operation_log(canonical_repo()).size());
-    std::string key = normalize_repository_key(repo());
-    print += "\njournal " + std::to_string(UndoJournal::process().undo_count(key)) + " " +
-             std::to_string(UndoJournal::process().redo_count(key));
     return print;
   }
   template <class T>

@@ -147,7 +147,8 @@ TEST_F(PickActions, AConflictingRevertLeavesTheRevertInProgress) {
   auto snapshot = inspect_repository_retrying(repo());
   ASSERT_TRUE(snapshot);
   EXPECT_EQ(snapshot->repository_state, RepositoryState::Revert);
-  EXPECT_EQ(UndoJournal::process().undo_count(key), 0u);
+  // The stopped revert changed the index: nothing older may be undone past it.
+  EXPECT_EQ(UndoJournal::process().undo_count(key), 1u);
   flush_git_operation_log();
   auto entries = read_git_operation_log(canonical_repo());
   ASSERT_FALSE(entries.empty());

@@ -1,3 +1,5 @@
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,7 +67,8 @@ TEST_F(ResetAction, EachModeMovesWhatItSays) {
     auto plan = plan_reset_preview(repo(), "main~1");
     ASSERT_TRUE(plan);
     EXPECT_EQ(plan->dirty_paths, (std::vector<std::string>{"a.txt"}));
-    auto result = execute_reset_work(repo(), plan->target, head, row.mode);
+    auto result =
+        execute_reset_work(repo(), plan->target, head, row.mode, plan->worktree_fingerprint);
     ASSERT_TRUE(result) << result.error().text();
     EXPECT_EQ(result->commit, plan->target);
     EXPECT_EQ(id("HEAD"), plan->target);
@@ -79,6 +82,70 @@ TEST_F(ResetAction, EachModeMovesWhatItSays) {
                                                                        : "--hard") +
                   " " + plan->target + " --");
   }
+}
+
+// A hard reset runs over the local changes its plan showed and nothing saved since; the soft
+// and mixed modes keep every file and so never refuse for them.
+TEST_F(ResetAction, AHardResetRefusesLocalChangesItsPlanDidNotShow) {
+  struct Row {
+    const char* name;
+    std::function<void(ResetAction&)> before_plan;
+    std::function<void(ResetAction&)> after_plan;
+    bool pass_plan;  // the caller hands back what the plan showed
+  };
+  const std::vector<Row> rows = {
+      {"a clean file edited", [](ResetAction&) {},
+       [](ResetAction& t) { write_file(t.repo() / "a.txt", "edited later\n"); }, true},
+      {"a shown edit edited again",
+       [](ResetAction& t) { write_file(t.repo() / "a.txt", "shown\n"); },
+       [](ResetAction& t) { write_file(t.repo() / "a.txt", "shown and more\n"); }, true},
+      {"a new untracked file", [](ResetAction&) {},
+       [](ResetAction& t) { write_file(t.repo() / "new.txt", "new\n"); }, true},
+      {"a shown change staged", [](ResetAction& t) { write_file(t.repo() / "a.txt", "shown\n"); },
+       [](ResetAction& t) {
+         git_ok(t.repo(), {"add", "a.txt"});
+       },
+       true},
+      {"a dirty tree the caller did not show",
+       [](ResetAction& t) { write_file(t.repo() / "a.txt", "shown\n"); }, [](ResetAction&) {},
+       false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    rebuild();
+    row.before_plan(*this);
+    auto plan = plan_reset_preview(repo(), "main~1");
+    ASSERT_TRUE(plan) << plan.error().text();
+    row.after_plan(*this);
+    std::optional<std::string> shown;
+    if (row.pass_plan) shown = plan->worktree_fingerprint;
+    const std::string before = fingerprint();
+    auto hard =
+        execute_reset_work(repo(), plan->target, plan->head, contract::ResetMode::Hard, shown);
+    EXPECT_EQ(error_of(hard), "Git failed: working tree changed; review the reset action again");
+    EXPECT_EQ(fingerprint(), before);
+    auto mixed =
+        execute_reset_work(repo(), plan->target, plan->head, contract::ResetMode::Mixed, shown);
+    EXPECT_TRUE(mixed) << error_of(mixed);
+  }
+}
+
+TEST_F(ResetAction, AHardResetOverWhatItsPlanShowedRuns) {
+  write_file(repo() / "a.txt", "shown\n");
+  write_file(repo() / "untracked.txt", "shown too\n");
+  auto plan = plan_reset_preview(repo(), "main~1");
+  ASSERT_TRUE(plan);
+  auto hard = execute_reset_work(repo(), plan->target, plan->head, contract::ResetMode::Hard,
+                                 plan->worktree_fingerprint);
+  ASSERT_TRUE(hard) << error_of(hard);
+  EXPECT_EQ(id("HEAD"), plan->target);
+  EXPECT_EQ(read_file(repo() / "a.txt"), "one\ntwo\n");
+
+  // A plan of a clean tree needs nothing handed back.
+  std::filesystem::remove(repo() / "untracked.txt");
+  auto again = plan_reset_preview(repo(), "HEAD");
+  ASSERT_TRUE(again);
+  EXPECT_TRUE(execute_reset_work(repo(), again->target, again->head, contract::ResetMode::Hard));
 }
 
 }  // namespace

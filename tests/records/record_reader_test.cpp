@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "records/argument_reader.h"
+#include "records/argument_types.h"
 #include "records/read_outcome.h"
 
 namespace vellumark::records {
@@ -238,6 +239,57 @@ TEST(RecordArgumentTest, ReadsTheObjectAndArrayFormsOfARecord) {
     } else {
       EXPECT_EQ(failure_of(target), prefix + c.message) << c.payload;
     }
+  }
+}
+
+// The editable line: kind and position in both forms; the shown content, which lets the line
+// commands refuse a line that changed under the view, only by its key in the object form.
+struct EditableLineCase {
+  std::string line;
+  std::string outcome;  // "(accepted)" or the failure message
+  std::optional<std::uint64_t> new_line;
+  std::optional<std::string> content;
+};
+
+TEST(RecordArgumentTest, ReadsTheEditableLineAsAPairOrAnObjectWithItsContent) {
+  const std::string prefix = "invalid args `line` for command `edit_working_tree_line`: ";
+  const auto& decoder =
+      contract::argument_record_decoder<contract::WorkingTreeEditableLineSelection>();
+  for (const EditableLineCase& c : {
+           EditableLineCase{R"(["addition",3])", "(accepted)", 3, std::nullopt},
+           EditableLineCase{R"(["context",null])", "(accepted)", std::nullopt, std::nullopt},
+           EditableLineCase{R"({"kind":"addition","newLine":3})", "(accepted)", 3, std::nullopt},
+           EditableLineCase{R"({"kind":"addition","newLine":3,"content":"+x"})", "(accepted)", 3,
+                            "+x"},
+           EditableLineCase{R"({"kind":"context"})", "(accepted)", std::nullopt, std::nullopt},
+           EditableLineCase{R"(["addition"])",
+                            prefix + "invalid length 1, expected struct "
+                                     "WorkingTreeEditableLineSelection with 2 elements",
+                            std::nullopt, std::nullopt},
+           EditableLineCase{R"(["addition",3,"+x"])",
+                            prefix + "invalid length 3, expected fewer elements in array",
+                            std::nullopt, std::nullopt},
+           EditableLineCase{R"({"newLine":3})", prefix + "missing field `kind`", std::nullopt,
+                            std::nullopt},
+           EditableLineCase{R"({"kind":"addition","newLine":-1})",
+                            prefix + "invalid value: integer `-1`, expected u64", std::nullopt,
+                            std::nullopt},
+           EditableLineCase{R"({"kind":"addition","content":7})",
+                            prefix + "invalid type: integer `7`, expected a string", std::nullopt,
+                            std::nullopt},
+           EditableLineCase{R"(3)",
+                            prefix + "invalid type: integer `3`, expected struct "
+                                     "WorkingTreeEditableLineSelection",
+                            std::nullopt, std::nullopt},
+       }) {
+    auto request = CommandPayload::from_text(R"({"line":)" + c.line + "}");
+    ASSERT_TRUE(request.has_value()) << request.error();
+    ArgumentReader reader("edit_working_tree_line", *request);
+    auto line = reader.record("line", decoder);
+    ASSERT_EQ(failure_of(line), c.outcome) << c.line;
+    if (!line) continue;
+    EXPECT_EQ(line->new_line, c.new_line) << c.line;
+    EXPECT_EQ(line->content, c.content) << c.line;
   }
 }
 

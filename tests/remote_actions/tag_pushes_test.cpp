@@ -279,6 +279,10 @@ TEST_F(TagPushes, DeletionsNameTheFullRefAfterTheOptions) {
   std::size_t before = undo_entries();
   Result<RemoteActionResult> deleted = delete_remote_branch_work(repo(), "shared", "origin");
   ASSERT_TRUE(deleted) << deleted.error().text();
+  // What the deletion dialog says it runs.
+  flush_git_operation_log();
+  EXPECT_EQ(read_git_operation_log(fs::canonical(repo())).back().command,
+            "git push --progress -- origin :refs/heads/shared");
   EXPECT_NE(git_in(origin(), {"rev-parse", "--verify", "-q", "refs/heads/shared"}).exit_status, 0);
   EXPECT_EQ(remote_tag("shared"), commit_);
   EXPECT_EQ(undo_entries(), before + 1);

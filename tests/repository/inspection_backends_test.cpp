@@ -49,6 +49,12 @@ void expect_stopped(const fs::path& repo, const std::vector<std::string>& argume
   EXPECT_NE(git_in(repo, arguments).exit_status, 0) << "expected a stop in " << arguments[0];
 }
 
+// The step git stopped at, resolved and committed by hand: its marker goes with the commit.
+void commit_resolution(const fs::path& repo) {
+  write_file(repo / "file.txt", "resolved\n");
+  git_step(repo, {"commit", "-q", "-am", "resolved"});
+}
+
 struct Fixture {
   std::string name;
   std::function<fs::path(const fs::path&)> build;
@@ -160,6 +166,38 @@ std::vector<Fixture> fixtures() {
          return repo;
        },
        std::nullopt, R"("repositoryState":"revert")"},
+      // Between two steps of a sequence: the step git stopped at was committed by hand, so
+      // no CHERRY_PICK_HEAD or REVERT_HEAD is left, only git's sequencer.
+      {"cherry-pick between two steps",
+       [](const fs::path& root) {
+         fs::path repo = conflicting_repository(root);
+         git_step(repo, {"checkout", "-q", "other"});
+         write_file(repo / "added.txt", "added\n");
+         git_step(repo, {"add", "added.txt"});
+         git_step(repo, {"commit", "-q", "-m", "added"});
+         git_step(repo, {"checkout", "-q", "main"});
+         expect_stopped(repo, {"cherry-pick", "other~1", "other"});
+         commit_resolution(repo);
+         return repo;
+       },
+       std::nullopt, R"("repositoryState":"cherryPick")"},
+      {"revert between two steps",
+       [](const fs::path& root) {
+         fs::path repo = normal_repository(root);
+         write_file(repo / "file.txt", "three\n");
+         git_step(repo, {"commit", "-q", "-am", "third"});
+         expect_stopped(repo, {"revert", "--no-edit", "HEAD~1", "HEAD"});
+         commit_resolution(repo);
+         return repo;
+       },
+       std::nullopt, R"("repositoryState":"revert")"},
+      {"sequencer todo without a step",
+       [](const fs::path& root) {
+         fs::path repo = normal_repository(root);
+         write_file(repo / ".git" / "sequencer" / "todo", "exec make\n");
+         return repo;
+       },
+       std::nullopt, R"("repositoryState":"clean")"},
       {"bisect",
        [](const fs::path& root) {
          fs::path repo = normal_repository(root);

@@ -29,6 +29,7 @@ class SessionRestore : public ::testing::Test {
   RepositorySettings saved() { return load_repository_settings(store_).value(); }
   static std::vector<std::string> paths(const std::vector<RepositorySnapshot>& snapshots) {
     std::vector<std::string> result;
+    result.reserve(snapshots.size());
     for (const auto& snapshot : snapshots) result.push_back(snapshot.path);
     return result;
   }
@@ -98,11 +99,47 @@ TEST_F(SessionRestore, TheLaunchPathIsUsedOnce) {
   auto again = restore_repository_session(store_).value();
   EXPECT_EQ(again.current_repository->path, other);
 
-  // A launch path that cannot be inspected changes nothing.
-  store_.launch_path = root_.path() / "nothing";
-  auto ignored = restore_repository_session(store_).value();
-  EXPECT_EQ(paths(ignored.open_repositories), (std::vector<std::string>{a, b, other}));
-  EXPECT_EQ(ignored.current_repository->path, other);
+  EXPECT_FALSE(again.launch_failure);
+}
+
+// A launch path that does not open changes no tab and comes back as the failure of its open,
+// named absolutely, so that the window says what went wrong as its own Open would.
+TEST_F(SessionRestore, ALaunchPathThatDoesNotOpenIsAnsweredAsItsFailure) {
+  std::string a = repository("a");
+  fs::create_directories(root_.path() / "plain");
+  RepositorySettings settings;
+  settings.open_paths = {a};
+  save(settings);
+  const std::string plain = (root_.path() / "plain").string();
+  const std::string missing = (root_.path() / "nothing").string();
+  struct Row {
+    fs::path launch;
+    std::string path;
+    std::string message;
+  };
+  const std::vector<Row> rows = {
+      {root_.path() / "nothing", missing, "repository path does not exist: " + missing},
+      {root_.path() / "." / "plain" / "", plain, "path is not a Git repository: " + plain},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.launch.string());
+    store_.launch_path = row.launch;
+    auto state = restore_repository_session(store_).value();
+    EXPECT_EQ(paths(state.open_repositories), std::vector<std::string>{a});
+    EXPECT_EQ(state.current_repository->path, a);
+    ASSERT_TRUE(state.launch_failure);
+    EXPECT_EQ(state.launch_failure->path, row.path);
+    EXPECT_EQ(state.launch_failure->message, row.message);
+    EXPECT_EQ(saved().open_paths, std::vector<std::string>{a});
+  }
+  // Relative to the working directory, as typed in a terminal there.
+  const fs::path was = fs::current_path();
+  fs::current_path(root_.path());
+  store_.launch_path = "nothing";
+  auto relative = restore_repository_session(store_);
+  fs::current_path(was);
+  ASSERT_TRUE(relative && relative->launch_failure);
+  EXPECT_EQ(relative->launch_failure->message, "repository path does not exist: " + missing);
 }
 
 TEST(SamePath, ComparesComponents) {

@@ -130,5 +130,23 @@ TEST_F(StashCreation, APushThatMakesNothingRecordsNothing) {
   }
 }
 
+// git's stash says nothing when another git holds the index lock: the refusal names the file
+// instead of a bare "Git failed: ", and the change and the stash list stay as they were.
+TEST_F(StashCreation, AHeldIndexLockIsNamedAndNothingIsStashed) {
+  write_file(repo() / "a.txt", "changed\n");
+  testing::FaultGit git(work_ / "fault-lock");
+  testing::ScopedEnvironment configured("VELLUMARK_GIT", git.program().string());
+  git.hold_index_lock("stash", 1, 30);
+  const std::string lock = (std::filesystem::canonical(repo()) / ".git" / "index.lock").string();
+  auto refused = create_stash_work(repo(), "work");
+  EXPECT_EQ(error_text(refused), "Git failed: another Git program is changing this repository (" +
+                                     lock + " exists); try again when it has finished");
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().git_failure(), GitFailure::LockHeld);
+  std::filesystem::remove(lock);
+  EXPECT_EQ(read_file(repo() / "a.txt"), "changed\n");
+  EXPECT_EQ(git_ok(repo(), {"stash", "list"}), "");
+}
+
 }  // namespace
 }  // namespace vellumark

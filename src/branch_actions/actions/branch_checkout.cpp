@@ -145,7 +145,7 @@ Result<BranchCheckoutResult> execute_branch_checkout_work(const std::filesystem:
                                                           const ExpectedCheckoutTips& expected) {
   RepositorySnapshot snapshot = VM_TRY(branch_actions::ensure_branch_switch_allowed(path));
   const std::filesystem::path repository = snapshot.path;
-  RepositoryWriteLock write_lock(repository);
+  RepositoryWriteLock write_lock = VM_TRY(RepositoryWriteLock::acquire(repository));
   std::vector<std::string> outputs;
   if (mode == BranchCheckoutMode::TrackRemote) {
     if (!remote) return std::unexpected(refusal("tracking checkout requires a remote"));
@@ -195,7 +195,7 @@ Result<BranchCheckoutResult> execute_commit_checkout_work(const std::filesystem:
                                                           const std::string& commit) {
   RepositorySnapshot snapshot = VM_TRY(branch_actions::ensure_branch_switch_allowed(path));
   const std::filesystem::path repository = snapshot.path;
-  RepositoryWriteLock write_lock(repository);
+  RepositoryWriteLock write_lock = VM_TRY(RepositoryWriteLock::acquire(repository));
   std::string id = VM_TRY(branch_actions::resolve_commit_oid(repository, commit));
   bool stashed = VM_TRY(branch_actions::auto_stash_local_changes(
       repository, "Vellumark auto-stash before detached checkout " + id.substr(0, 7)));

@@ -37,7 +37,7 @@ Result<BranchCheckoutResult> create_branch_work(const std::filesystem::path& pat
                                                 const std::string& start_point) {
   RepositorySnapshot before = VM_TRY(branch_actions::ensure_branch_switch_allowed(path));
   const std::filesystem::path repository = before.path;
-  RepositoryWriteLock write_lock(repository);
+  RepositoryWriteLock write_lock = VM_TRY(RepositoryWriteLock::acquire(repository));
   VM_TRY(require_visible_name(branch, "the branch name"));
   VM_TRY(branch_actions::check_branch_name(repository, branch));
   VM_TRY(ensure_no_branch(repository, branch));
@@ -60,7 +60,7 @@ Result<RepositorySnapshot> reset_existing_branch_work(const std::filesystem::pat
                                                       const std::string& start_point) {
   RepositorySnapshot snapshot = VM_TRY(branch_actions::ensure_branch_switch_allowed(path));
   const std::filesystem::path repository = snapshot.path;
-  RepositoryWriteLock write_lock(repository);
+  RepositoryWriteLock write_lock = VM_TRY(RepositoryWriteLock::acquire(repository));
   VM_TRY(branch_actions::check_branch_name(repository, branch));
   std::string previous = VM_TRY(branch_actions::resolve_local_branch(repository, branch));
   std::string target = VM_TRY(branch_actions::resolve_commit_oid(repository, start_point));
@@ -76,7 +76,7 @@ Result<RepositorySnapshot> rename_branch_work(const std::filesystem::path& path,
                                               const std::string& expected_target) {
   RepositorySnapshot snapshot = VM_TRY(branch_actions::ensure_branch_switch_allowed(path));
   const std::filesystem::path repository = snapshot.path;
-  RepositoryWriteLock write_lock(repository);
+  RepositoryWriteLock write_lock = VM_TRY(RepositoryWriteLock::acquire(repository));
   VM_TRY(branch_actions::check_branch_name(repository, branch));
   VM_TRY(require_visible_name(new_branch, "the new branch name"));
   VM_TRY(branch_actions::check_branch_name(repository, new_branch));

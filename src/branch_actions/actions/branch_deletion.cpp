@@ -88,7 +88,7 @@ Result<BranchDeletionPlan> plan_branch_deletion_work(const std::filesystem::path
 Result<RepositorySnapshot> delete_branch_work(const std::filesystem::path& path,
                                               const std::string& branch,
                                               const std::string& expected_target, bool force) {
-  RepositoryWriteLock write_lock(path);
+  RepositoryWriteLock write_lock = VM_TRY(RepositoryWriteLock::acquire(path));
   return run_branch_deletion(path, branch, expected_target, force);
 }
 

@@ -182,7 +182,7 @@ Result<RepositorySnapshot> change_branch_upstream_work(const std::filesystem::pa
                                                        const std::string& expected_target) {
   RepositorySnapshot snapshot = VM_TRY(branch_actions::ensure_branch_switch_allowed(path));
   const std::filesystem::path repository = snapshot.path;
-  RepositoryWriteLock write_lock(repository);
+  RepositoryWriteLock write_lock = VM_TRY(RepositoryWriteLock::acquire(repository));
   VM_TRY(branch_actions::check_branch_name(repository, branch));
   std::string target = VM_TRY(branch_actions::resolve_local_branch(repository, branch));
   if (target != expected_target) {

@@ -58,7 +58,7 @@ Result<RepositorySnapshot> delete_branch_and_worktree_work(const std::filesystem
     return std::unexpected(refusal("branch or worktree changed; review the deletion again"));
   }
   const std::filesystem::path checkout = plan.deletion_path;
-  RepositoryWriteLock write_lock(checkout);
+  RepositoryWriteLock write_lock = VM_TRY(RepositoryWriteLock::acquire(checkout));
   VM_TRY(branch_actions::ensure_branch_switch_allowed(checkout));
   VM_TRY(branch_actions::ensure_branch_switch_allowed(worktree.path));
   if (!force && !plan.merged_into_head) {

@@ -45,7 +45,7 @@ Result<RepositorySnapshot> create_tag_work(const std::filesystem::path& path,
                                            const std::string& tag, const std::string& target) {
   RepositorySnapshot snapshot = VM_TRY(inspect_repository_retrying(path));
   const std::filesystem::path repository = snapshot.path;
-  RepositoryWriteLock write_lock(repository);
+  RepositoryWriteLock write_lock = VM_TRY(RepositoryWriteLock::acquire(repository));
   VM_TRY(require_visible_name(tag, "the tag name"));
   VM_TRY(check_tag_name(repository, tag));
   VM_TRY(ensure_no_tag(repository, tag));
@@ -60,7 +60,7 @@ Result<RepositorySnapshot> rename_tag_work(const std::filesystem::path& path,
                                            const std::optional<std::string>& expected_target) {
   RepositorySnapshot snapshot = VM_TRY(inspect_repository_retrying(path));
   const std::filesystem::path repository = snapshot.path;
-  RepositoryWriteLock write_lock(repository);
+  RepositoryWriteLock write_lock = VM_TRY(RepositoryWriteLock::acquire(repository));
   VM_TRY(check_tag_name(repository, tag));
   VM_TRY(require_visible_name(new_tag, "the new tag name"));
   VM_TRY(check_tag_name(repository, new_tag));
@@ -84,7 +84,7 @@ Result<RepositorySnapshot> delete_tag_work(const std::filesystem::path& path,
                                            const std::string& tag) {
   RepositorySnapshot snapshot = VM_TRY(inspect_repository_retrying(path));
   const std::filesystem::path repository = snapshot.path;
-  RepositoryWriteLock write_lock(repository);
+  RepositoryWriteLock write_lock = VM_TRY(RepositoryWriteLock::acquire(repository));
   VM_TRY(check_tag_name(repository, tag));
   std::string object = VM_TRY(existing_tag(repository, tag));
   VM_TRY(

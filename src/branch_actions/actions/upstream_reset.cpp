@@ -152,7 +152,7 @@ Result<BranchCheckoutResult> execute_branch_upstream_reset_work(
     const std::filesystem::path& path, const ReturnedUpstreamResetPlan& returned) {
   RepositorySnapshot snapshot = VM_TRY(branch_actions::ensure_branch_switch_allowed(path));
   const std::filesystem::path repository = snapshot.path;
-  RepositoryWriteLock write_lock(repository);
+  RepositoryWriteLock write_lock = VM_TRY(RepositoryWriteLock::acquire(repository));
   const BranchUpstreamResetPlanRecord& plan = returned.plan;
   VM_TRY(recompute(repository, returned));
   if (plan.head == plan.target) {

@@ -16,7 +16,8 @@ Result<ResetPlan> plan_reset(const CommandContext&, const contract::PlanResetArg
 
 Result<HistoryActionResult> execute_reset(const CommandContext&,
                                           const contract::ExecuteResetArguments& args) {
-  return execute_reset_work(args.path, args.target, args.expected_head, args.mode);
+  return execute_reset_work(args.path, args.target, args.expected_head, args.mode,
+                            args.expected_worktree);
 }
 
 Result<RevertPlan> plan_revert(const CommandContext&, const contract::PlanRevertArguments& args) {

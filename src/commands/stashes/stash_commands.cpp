@@ -2,6 +2,7 @@
 
 #include "history/inspection/inspection_records.h"
 #include "history/inspection/patch_records.h"
+#include "history_actions/undo_recording.h"
 #include "reflog/lost_commits.h"
 #include "reflog/reflog_records.h"
 #include "stashes/stash_application.h"
@@ -70,7 +71,12 @@ Result<std::vector<ReflogEntry>> list_reflog(const CommandContext&,
 // Every uncommitted change of one worktree into another, through a kept recovery stash.
 Result<void> move_worktree_changes(const CommandContext&,
                                    const contract::MoveWorktreeChangesArguments& args) {
-  return move_worktree_changes_work(args.path, args.destination);
+  VM_TRY(move_worktree_changes_work(args.path, args.destination));
+  // Both worktrees changed, and neither change is kept to be undone.
+  record_unrecorded_change(args.path, "Move changes", "moved every change to another worktree");
+  record_unrecorded_change(args.destination, "Move changes",
+                           "brought in the changes of another worktree");
+  return {};
 }
 
 }  // namespace

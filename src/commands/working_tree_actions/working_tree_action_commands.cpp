@@ -54,12 +54,18 @@ Result<void> unstage_working_tree_paths(const CommandContext&,
 
 Result<void> discard_working_tree_path(const CommandContext&,
                                        const contract::DiscardWorkingTreePathArguments& args) {
-  return discard_working_tree_path_work(args.path, args.file_path);
+  return discard_working_tree_path_work(args.path, args.file_path, args.expected_worktree);
+}
+
+// What a discard question stands for; the discard itself then takes it back.
+Result<std::string> plan_working_tree_discard(
+    const CommandContext&, const contract::PlanWorkingTreeDiscardArguments& args) {
+  return discard_confirmation_fingerprint(args.path, args.file_path);
 }
 
 Result<void> discard_all_working_tree_changes(
     const CommandContext&, const contract::DiscardAllWorkingTreeChangesArguments& args) {
-  return discard_all_working_tree_changes_work(args.path);
+  return discard_all_working_tree_changes_work(args.path, args.expected_worktree);
 }
 
 Result<void> untrack_working_tree_paths(const CommandContext&,
@@ -89,6 +95,7 @@ std::vector<CommandHandler> working_tree_action_commands() {
       command(stage_all_working_tree_changes),
       command(unstage_working_tree_paths),
       command(discard_working_tree_path),
+      command(plan_working_tree_discard),
       command(discard_all_working_tree_changes),
       command(untrack_working_tree_paths),
       command(add_working_tree_path_to_gitignore),

@@ -2,6 +2,7 @@
 
 #include "commands/patch_whitespace.h"
 #include "history/inspection/patch_records.h"
+#include "history_actions/undo_recording.h"
 #include "working_tree/commit/commit_records.h"
 #include "working_tree/commit/commit_working_tree.h"
 #include "working_tree/patch/working_tree_file_patch.h"
@@ -11,8 +12,14 @@ namespace {
 
 Result<CommitResult> commit_working_tree(const CommandContext&,
                                          const contract::CommitWorkingTreeArguments& args) {
-  return commit_working_tree_work(
-      {args.path, args.title, args.description, args.amend, args.sign, args.skip_hooks});
+  CommitResult result = VM_TRY(commit_working_tree_work(
+      {args.path, args.title, args.description, args.amend, args.sign, args.skip_hooks}));
+  if (args.amend) {
+    record_unrecorded_change(args.path, "Amend", "replaced the last commit");
+  } else {
+    record_unrecorded_change(args.path, "Commit", "made a commit");
+  }
+  return result;
 }
 
 Result<FilePatchResult> query_working_tree_file_patch(

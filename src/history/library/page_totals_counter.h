@@ -6,6 +6,7 @@
 // so is the whole page when the repository's diff configuration could move git's counting.
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
@@ -35,14 +36,25 @@ struct CountedTotals {
 };
 
 struct PageTotalsCount {
-  // Per page commit, in page order: the totals, or nothing when git must count the commit.
+  // Per page commit, in page order: the totals, or nothing when git must count the commit or
+  // when its totals are unknown.
   std::vector<std::optional<CountedTotals>> totals;
+  // Per page commit: whether an object its change needs is not in the repository (a partial
+  // clone's blobs, say). Its totals are unknown: git is not asked either, as it would fetch
+  // them from the remote.
+  std::vector<bool> missing_objects;
   // The folders of the changed paths ("" is the top): where a ".gitattributes" would change
   // the counts, for the caller's cache to watch.
   std::vector<std::string> folders;
   // Whether git was asked for the paths' attributes.
   bool asked_git_for_attributes = false;
 };
+
+// Per commit: whether an object its first-parent change needs is not in the repository, for
+// counts that git makes. Empty where the repository is no partial clone (only a partial clone
+// lacks objects it names), or where libgit2 cannot read it.
+std::vector<bool> missing_objects_of(const std::filesystem::path& path,
+                                     std::span<const HistoryCommit> commits);
 
 // The attributes are git's own ("git check-attr", one run for the page, and only when some
 // attributes file may exist): only the "diff" attribute changes what numstat counts.

@@ -241,7 +241,22 @@ std::expected<void, std::string> read_type_line(std::string_view line, const Lin
     types.enums.push_back(std::move(type));
     return {};
   }
-  RecordType record{name, VM_TRY(read_arguments(fields[2], fail))};
+  auto forms = split(fields[2], '|');
+  if (forms.size() > 2) return fail("record `" + name + "` has more than one |");
+  RecordType record{name, VM_TRY(read_arguments(forms[0], fail)), 0};
+  record.array_length = record.members.size();
+  if (forms.size() == 2) {
+    for (Argument& keyed : VM_TRY(read_arguments(forms[1], fail))) {
+      if (!is_optional(keyed.kind)) {
+        return fail("member `" + keyed.key + "` of `" + name + "` after | must be optional");
+      }
+      bool repeated =
+          std::any_of(record.members.begin(), record.members.end(),
+                      [&](const Argument& earlier) { return earlier.key == keyed.key; });
+      if (repeated) return fail("argument `" + keyed.key + "` is listed twice");
+      record.members.push_back(std::move(keyed));
+    }
+  }
   if (record.members.empty()) return fail("record `" + name + "` has no members");
   for (const Argument& member : record.members) {
     if (std::find(kMemberKinds.begin(), kMemberKinds.end(), member.kind) == kMemberKinds.end()) {

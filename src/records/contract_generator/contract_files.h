@@ -67,6 +67,9 @@ struct EnumType {
 struct RecordType {
   std::string name;
   std::vector<Argument> members;
+  // How many leading members the array form holds; those after it are read only by key from
+  // the object form (written after a "|" in the file).
+  std::size_t array_length = 0;
 };
 
 struct ArgumentTypes {

@@ -282,7 +282,7 @@ namespace vellumark::contract {
         << ">& argument_record_decoder() {\n"
         << "  static const records::RecordDecoder<" << record.name << "> decoder{\n"
         << "      \"" << record.name << "\",\n      {";
-    for (std::size_t i = 0; i < record.members.size(); ++i) {
+    for (std::size_t i = 0; i < record.array_length; ++i) {
       out << (i == 0 ? "" : ", ") << "\"" << record.members[i].key << "\"";
     }
     out << "},\n      [](records::RecordReader& reader) -> records::Decoded<" << record.name

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "git_command/verbs/git_rev_parse.h"
 #include "git_command/verbs/git_rm.h"
 #include "history_actions/repository_write_lock.h"
+#include "history_actions/undo_recording.h"
 #include "working_tree/actions/action_refusal.h"
 #include "working_tree/actions/confined_paths.h"
 #include "working_tree/actions/literal_path_runs.h"
@@ -20,6 +22,7 @@
 #include "working_tree/actions/raw_status_paths.h"
 #include "working_tree/line_counts.h"
 #include "working_tree/working_tree_repository.h"
+#include "working_tree/worktree_fingerprint.h"
 
 namespace vellumark {
 namespace {
@@ -51,7 +54,34 @@ Result<ConfinedParent> untracked_file_parent(const std::filesystem::path& worktr
   return std::move(opened.parent);
 }
 
+// What a discard threw away is gone; an older entry undone after it would work on files the
+// user no longer has.
+void record_discard(const RepositorySnapshot& snapshot) {
+  record_unrecorded_change(snapshot.path, "Discard", "threw local changes away");
+}
+
 Result<void> no_worktree() { return std::unexpected(refused("repository has no working tree")); }
+
+// The changes a discard of one file (or of everything, without one) would throw away.
+Result<std::string> discard_scope_fingerprint(const RepositorySnapshot& snapshot,
+                                              const std::optional<std::string>& file_path) {
+  if (!file_path) return worktree_fingerprint(snapshot);
+  std::vector<std::string> raw = VM_TRY(raw_status_paths(snapshot.path, {*file_path}));
+  return worktree_fingerprint(snapshot, [&](std::string_view changed) {
+    return changed == *file_path || std::find(raw.begin(), raw.end(), changed) != raw.end();
+  });
+}
+
+// What was confirmed must be what is thrown away: an edit saved after the question refuses.
+Result<void> check_confirmed(const RepositorySnapshot& snapshot,
+                             const std::optional<std::string>& file_path,
+                             const std::optional<std::string>& expected, const char* refusal) {
+  if (!expected) return {};
+  if (VM_TRY(discard_scope_fingerprint(snapshot, file_path)) != *expected) {
+    return std::unexpected(refused(refusal));
+  }
+  return {};
+}
 
 }  // namespace
 
@@ -70,9 +100,10 @@ Result<void> remove_untracked_file(const std::filesystem::path& worktree,
   return {};
 }
 
-Result<void> discard_working_tree_path_work(const std::string& path, const std::string& file_path) {
+Result<void> discard_working_tree_path_work(const std::string& path, const std::string& file_path,
+                                            const std::optional<std::string>& expected_worktree) {
   RepositorySnapshot snapshot = VM_TRY(inspect_working_tree_repository(path));
-  RepositoryWriteLock write_lock(snapshot.path);
+  RepositoryWriteLock write_lock = VM_TRY(RepositoryWriteLock::acquire(snapshot.path));
   std::vector<WorkingTreeStatusEntry> entries =
       VM_TRY(working_tree_status_with_counts(snapshot.path));
   const WorkingTreeStatusEntry* entry = nullptr;
@@ -87,6 +118,8 @@ Result<void> discard_working_tree_path_work(const std::string& path, const std::
   if (entry->conflicted || entry->ignored) return std::unexpected(refused(kCannot));
   if (!entry->untracked && !entry->unstaged) return std::unexpected(refused(kCannot));
   std::vector<std::string> paths = VM_TRY(raw_status_paths(snapshot.path, {file_path}));
+  VM_TRY(check_confirmed(snapshot, file_path, expected_worktree,
+                         "selected file changed; review the discard again"));
   if (entry->untracked) {
     if (!snapshot.worktree_path) return no_worktree();
     for (const std::string& raw : paths)
@@ -94,12 +127,21 @@ Result<void> discard_working_tree_path_work(const std::string& path, const std::
     return {};
   }
   std::string input;
-  return run_logged_path_command(restore_worktree_run(snapshot.path, paths, input));
+  VM_TRY(run_logged_path_command(restore_worktree_run(snapshot.path, paths, input)));
+  record_discard(snapshot);
+  return {};
 }
 
-Result<void> discard_all_working_tree_changes_work(const std::string& path) {
+Result<std::string> discard_confirmation_fingerprint(const std::string& path,
+                                                     const std::optional<std::string>& file_path) {
   RepositorySnapshot snapshot = VM_TRY(inspect_working_tree_repository(path));
-  RepositoryWriteLock write_lock(snapshot.path);
+  return discard_scope_fingerprint(snapshot, file_path);
+}
+
+Result<void> discard_all_working_tree_changes_work(
+    const std::string& path, const std::optional<std::string>& expected_worktree) {
+  RepositorySnapshot snapshot = VM_TRY(inspect_working_tree_repository(path));
+  RepositoryWriteLock write_lock = VM_TRY(RepositoryWriteLock::acquire(snapshot.path));
   std::vector<WorkingTreeStatusEntry> entries =
       VM_TRY(working_tree_status_with_counts(snapshot.path));
   if (!snapshot.worktree_path) return no_worktree();
@@ -117,16 +159,20 @@ Result<void> discard_all_working_tree_changes_work(const std::string& path) {
   deletions = VM_TRY(raw_status_paths(snapshot.path, std::move(deletions)));
   staged = VM_TRY(raw_status_paths(snapshot.path, std::move(staged)));
   for (const std::string& file : deletions) VM_TRY(check_untracked_file(worktree, file));
+  VM_TRY(check_confirmed(snapshot, std::nullopt, expected_worktree,
+                         "working tree changed; review the discard again"));
 
   if (has_head) {
     GitRun reset = repository_run(snapshot.path, reset_arguments("--hard", "HEAD"));
     reset.deadline = kGitChangeDeadline;
     reset.logging = GitLogging::Checked;
     VM_TRY(run_git_checked(reset));
+    record_discard(snapshot);
   } else if (!staged.empty()) {
     std::string input;
     VM_TRY(run_logged_path_command(
         rm_cached_run(snapshot.path, staged, {.recursive = false, .ignore_unmatch = true}, input)));
+    record_discard(snapshot);
   }
   for (const std::string& file : deletions) VM_TRY(remove_untracked_file(worktree, file));
   return {};

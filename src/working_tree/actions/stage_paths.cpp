@@ -60,7 +60,7 @@ template <class Run>
 Result<void> change_selected_paths(const std::string& path, const std::vector<std::string>& paths,
                                    const char* label, bool refuse_markers, Run run) {
   RepositorySnapshot snapshot = VM_TRY(inspect_working_tree_repository(path));
-  RepositoryWriteLock write_lock(snapshot.path);
+  RepositoryWriteLock write_lock = VM_TRY(RepositoryWriteLock::acquire(snapshot.path));
   std::vector<WorkingTreeStatusEntry> entries = VM_TRY(read_status_with_ignored(snapshot.path));
   std::vector<std::string> selection = VM_TRY(select_changed_paths(entries, paths, true));
   if (selection.empty()) return {};
@@ -83,7 +83,7 @@ Result<void> stage_working_tree_paths_work(const std::string& path,
 
 Result<void> stage_all_working_tree_changes_work(const std::string& path) {
   RepositorySnapshot snapshot = VM_TRY(inspect_working_tree_repository(path));
-  RepositoryWriteLock write_lock(snapshot.path);
+  RepositoryWriteLock write_lock = VM_TRY(RepositoryWriteLock::acquire(snapshot.path));
   if (!snapshot.worktree_path) {
     return std::unexpected(AppError::git_failed("repository has no working tree"));
   }

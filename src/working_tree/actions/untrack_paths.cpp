@@ -67,7 +67,7 @@ Result<std::vector<std::string>> tracked_files(const std::filesystem::path& repo
 Result<void> untrack_working_tree_paths_work(const std::string& path,
                                              const std::vector<std::string>& paths) {
   RepositorySnapshot snapshot = VM_TRY(inspect_working_tree_repository(path));
-  RepositoryWriteLock write_lock(snapshot.path);
+  RepositoryWriteLock write_lock = VM_TRY(RepositoryWriteLock::acquire(snapshot.path));
   std::vector<WorkingTreeStatusEntry> entries = VM_TRY(read_status_with_ignored(snapshot.path));
   std::vector<std::string> selection = VM_TRY(select_changed_paths(entries, paths, false));
   for (const WorkingTreeStatusEntry& entry : entries) {

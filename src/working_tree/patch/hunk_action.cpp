@@ -39,7 +39,7 @@ Result<ApplyTarget> apply_target(WorkingTreeHunkAction action, bool staged) {
 
 Result<void> apply_working_tree_hunk_work(const contract::ApplyWorkingTreeHunkArguments& args) {
   PatchActionTarget target = VM_TRY(read_patch_action_target(args.path, args.file_path));
-  RepositoryWriteLock write_lock(target.repository);
+  RepositoryWriteLock write_lock = VM_TRY(RepositoryWriteLock::acquire(target.repository));
   if (!target.entry) return std::unexpected(refused("selected file is no longer changed"));
   const WorkingTreeStatusEntry& entry = *target.entry;
   if (entry.conflicted || entry.untracked) {

@@ -76,7 +76,7 @@ Result<void> run_line_edit(const EditRequest& request) {
   }
   VM_TRY(check_confined_file_path(request.file_path));
   PatchActionTarget target = VM_TRY(read_patch_action_target(request.path, request.file_path));
-  RepositoryWriteLock write_lock(target.repository);
+  RepositoryWriteLock write_lock = VM_TRY(RepositoryWriteLock::acquire(target.repository));
   if (!target.root) return std::unexpected(refused("repository has no working tree"));
   if (target.entry && target.entry->conflicted) {
     return std::unexpected(

@@ -20,6 +20,12 @@ bool is_git_folder_name(const fs::path& name) {
   return text == ".git";
 }
 
+// Git names a worktree's files in the git directory after its folder; for a folder named "@"
+// it makes the new branch, then fails to set up those files and leaves the branch behind.
+bool is_unusable_folder_name(const fs::path& name) {
+  return is_git_folder_name(name) || name == "@";
+}
+
 AppError inside_git_directory(const fs::path& destination) {
   return AppError::git_failed(fmt::format("worktree destination is inside a Git directory: {}",
                                           text::to_utf8_lossy(destination.native())));
@@ -37,7 +43,7 @@ bool lies_within(const fs::path& path, const fs::path& folder) {
 Result<fs::path> resolve_worktree_destination(const std::string& parent,
                                               const std::string& directory_name) {
   fs::path destination = VM_TRY(resolve_clone_destination(parent, directory_name));
-  if (is_git_folder_name(destination.filename())) {
+  if (is_unusable_folder_name(destination.filename())) {
     return std::unexpected(
         AppError::git_failed(fmt::format("invalid destination folder name `{}`",
                                          text::to_utf8_lossy(destination.filename().native()))));

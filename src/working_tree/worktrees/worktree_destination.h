@@ -11,8 +11,9 @@
 namespace vellumark {
 
 // The canonical parent joined with the trimmed folder name. Refused: what the clone destination
-// refuses, a folder named ".git" in any letter case, a ".git" anywhere in the parent's canonical
-// path, and anything at the destination, a link that points nowhere included.
+// refuses, a folder named ".git" in any letter case or "@" (which git cannot make a worktree
+// of), a ".git" anywhere in the parent's canonical path, and anything at the destination, a
+// link that points nowhere included.
 Result<std::filesystem::path> resolve_worktree_destination(const std::string& parent,
                                                            const std::string& directory_name);
 

@@ -54,7 +54,7 @@ TEST_F(RepositorySessionCommands, FirstStartWritesTheDefaults) {
   auto result = call("bootstrap_repository_state");
   EXPECT_EQ(
       result.out,
-      R"({"contractVersion":1,"currentRepository":null,"openRepositories":[],"recentRepositories":[]})"
+      R"({"contractVersion":1,"currentRepository":null,"openRepositories":[],"recentRepositories":[],"launchFailure":null})"
       "\n");
   EXPECT_EQ(read_file(settings_file()),
             "{\n  \"version\": 2,\n  \"lastRepository\": null,\n  \"recentPaths\": [],\n"

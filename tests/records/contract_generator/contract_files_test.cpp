@@ -124,6 +124,10 @@ TEST(ContractFiles, RefusesMalformedTypes) {
        "argument `next` names the unknown record `Missing`"},
       {"text\tplain\t100\tno\tyes\t-\nenum\tMode\ta\nrecord\tMode\tb:string\n",
        "type `Mode` is listed twice"},
+      {"text\tplain\t100\tno\tyes\t-\nrecord\tLine\tkind:string|content:string\n",
+       "member `content` of `Line` after | must be optional"},
+      {"text\tplain\t100\tno\tyes\t-\nrecord\tLine\tkind:string|kind:string?\n",
+       "argument `kind` is listed twice"},
   };
   for (const auto& [text, message] : cases) {
     auto read = read_argument_types("argument_types.tsv", text);

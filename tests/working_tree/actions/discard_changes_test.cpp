@@ -1,5 +1,6 @@
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -104,7 +105,8 @@ TEST_F(DiscardChanges, OneFileGoesBackToTheIndexOrIsDeleted) {
   std::filesystem::create_symlink("a.txt", repo() / "link");
   EXPECT_EQ(discard("link"), "ok");
   EXPECT_EQ(read_file(repo() / "a.txt"), "staged\n");
-  EXPECT_EQ(undo_count(), 0u);
+  // Each restore of a tracked file stands in the journal as an entry that cannot be undone.
+  EXPECT_EQ(undo_count(), 2u);
 }
 
 TEST_F(DiscardChanges, DiscardAllReturnsToHeadAndKeepsIgnoredFiles) {
@@ -117,7 +119,7 @@ TEST_F(DiscardChanges, DiscardAllReturnsToHeadAndKeepsIgnoredFiles) {
   ASSERT_EQ(discard_all(), "ok");
   EXPECT_EQ(git_ok(repo(), {"status", "--porcelain", "--untracked-files=all"}), "");
   EXPECT_EQ(read_file(repo() / "noise.log"), "ignored\n");
-  EXPECT_EQ(undo_count(), 0u);
+  EXPECT_EQ(undo_count(), 1u);  // the discard's, which cannot be undone
 }
 
 TEST_F(DiscardChanges, DiscardAllBeforeTheFirstCommitEmptiesIndexAndListedFiles) {
@@ -161,6 +163,82 @@ TEST_F(DiscardChanges, AFailedResetDeletesNothing) {
   EXPECT_EQ(discard_all(), "ok");
   EXPECT_FALSE(std::filesystem::exists(repo() / "untracked.txt"));
   EXPECT_EQ(read_file(repo() / "a.txt"), "a\n");
+}
+
+// A discard throws away what the user was shown when asked, and nothing saved after that.
+TEST_F(DiscardChanges, AChangeMadeAfterTheQuestionRefusesTheDiscard) {
+  struct Row {
+    const char* name;
+    std::optional<std::string> file;  // the one file discarded; everything when none
+    std::function<void(DiscardChanges&)> after_question;
+    const char* message;
+  };
+  constexpr const char* kFileChanged =
+      "Git failed: selected file changed; review the discard again";
+  constexpr const char* kTreeChanged = "Git failed: working tree changed; review the discard again";
+  const std::vector<Row> rows = {
+      {"one file edited again", "a.txt", [](DiscardChanges& t) { t.write("a.txt", "later\n"); },
+       kFileChanged},
+      {"one file staged meanwhile", "a.txt",
+       [](DiscardChanges& t) {
+         git_ok(t.repo(), {"add", "a.txt"});
+       },
+       "Git failed: selected file cannot be discarded from its current state"},
+      {"one untracked file rewritten", "new.txt",
+       [](DiscardChanges& t) { t.write("new.txt", "rewritten\n"); }, kFileChanged},
+      {"everything, a file edited again", std::nullopt,
+       [](DiscardChanges& t) { t.write("a.txt", "later\n"); }, kTreeChanged},
+      {"everything, a clean file edited", std::nullopt,
+       [](DiscardChanges& t) { t.write("src/a.txt", "later\n"); }, kTreeChanged},
+      {"everything, a new untracked file", std::nullopt,
+       [](DiscardChanges& t) { t.write("newer.txt", "newer\n"); }, kTreeChanged},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    rebuild();
+    write("a.txt", "shown\n");
+    write("new.txt", "shown\n");
+    auto shown = discard_confirmation_fingerprint(repo().string(), row.file);
+    ASSERT_TRUE(shown) << shown.error().text();
+    row.after_question(*this);
+    const std::string before = fingerprint();
+    std::string answer =
+        row.file ? outcome(discard_working_tree_path_work(repo().string(), *row.file, *shown))
+                 : outcome(discard_all_working_tree_changes_work(repo().string(), *shown));
+    EXPECT_EQ(answer, row.message);
+    EXPECT_EQ(fingerprint(), before);
+  }
+}
+
+// A file that was deleted when the user was asked and is written again since is new work: the
+// index's content would replace it.
+TEST_F(DiscardChanges, AFileDeletedWhenAskedAndWrittenAgainRefuses) {
+  std::filesystem::remove(repo() / "src/a.txt");
+  auto shown = discard_confirmation_fingerprint(repo().string(), "src/a.txt");
+  ASSERT_TRUE(shown) << shown.error().text();
+  write("src/a.txt", "new work\n");
+  EXPECT_EQ(outcome(discard_working_tree_path_work(repo().string(), "src/a.txt", *shown)),
+            "Git failed: selected file changed; review the discard again");
+  EXPECT_EQ(read_file(repo() / "src/a.txt"), "new work\n");
+}
+
+TEST_F(DiscardChanges, WhatTheQuestionShowedIsDiscarded) {
+  write("a.txt", "shown\n");
+  write("new.txt", "shown\n");
+  auto one = discard_confirmation_fingerprint(repo().string(), "a.txt");
+  ASSERT_TRUE(one);
+  // A change to another file, or a new file beside it, is not part of this question.
+  write("src/a.txt", "elsewhere\n");
+  write("newer.txt", "newer\n");
+  EXPECT_EQ(outcome(discard_working_tree_path_work(repo().string(), "a.txt", *one)), "ok");
+  EXPECT_EQ(read_file(repo() / "a.txt"), "a\n");
+  EXPECT_EQ(read_file(repo() / "newer.txt"), "newer\n");
+
+  auto all = discard_confirmation_fingerprint(repo().string(), std::nullopt);
+  ASSERT_TRUE(all);
+  EXPECT_EQ(outcome(discard_all_working_tree_changes_work(repo().string(), *all)), "ok");
+  EXPECT_FALSE(std::filesystem::exists(repo() / "new.txt"));
+  EXPECT_EQ(read_file(repo() / "src/a.txt"), "src a\n");
 }
 
 }  // namespace

@@ -145,7 +145,7 @@ TEST_F(IgnoreAndUntrack, ConflictsRefuseUntrackingAndOpenTheMergeTool) {
   EXPECT_EQ(read_file(repo() / "a.txt"), "resolved\n");
   EXPECT_FALSE(fs::exists(work_ / "tool.sh.log"));
   EXPECT_EQ(git_ok(repo(), {"ls-files", "-u"}), "");
-  EXPECT_EQ(undo_count(), 0u);
+  EXPECT_EQ(undo_count(), 1u);  // the merge tool's, which cannot be undone
 
   write("src/a.txt", "changed\n");
   EXPECT_EQ(outcome(open_merge_tool_work(repo().string(), "src/a.txt")),

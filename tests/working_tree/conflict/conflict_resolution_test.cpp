@@ -80,7 +80,7 @@ TEST_F(ConflictResolution, RealMergesAreShownWithTheirSidesAndVerdicts) {
   EXPECT_EQ(query("f.txt").resolution_state, Status::ReadyToStage);
   EXPECT_EQ(outcome(stage_working_tree_paths_work(repo().string(), {"f.txt"})), "ok");
   EXPECT_EQ(git_in(repo(), {"show", ":0:f.txt"}).out, "top\ntheirs\nend\n");
-  EXPECT_EQ(undo_count(), 1u);  // the stage's entry alone
+  EXPECT_EQ(undo_count(), 2u);  // the resolution's, which cannot be undone, and the stage's
 }
 
 TEST_F(ConflictResolution, EachKindOfConflictGetsItsVerdict) {
@@ -218,7 +218,7 @@ TEST_F(ConflictResolution, ApplyWorksOnBytesAndRefusesWhatChangedOutside) {
             "Git failed: selected file is no longer conflicted");
   EXPECT_EQ(apply("../../x", 0, ConflictResolutionChoice::Current),
             "Git failed: selected file path is outside the repository worktree");
-  EXPECT_EQ(undo_count(), 0u);
+  EXPECT_EQ(undo_count(), 1u);  // the one resolution that ran
 }
 
 TEST(ConflictRegionRewrite, TheReplacementEndsItsLineOnlyBeforeMoreOfTheFile) {

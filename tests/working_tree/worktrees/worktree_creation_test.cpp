@@ -1,6 +1,7 @@
 #include <chrono>
 #include <filesystem>
 #include <future>
+#include <map>
 #include <optional>
 #include <string>
 #include <thread>
@@ -49,6 +50,22 @@ class WorktreeCreationTest : public testing::WorktreeTest {
     testing::ProgramResult run = testing::git_in(repo(), {"config", "--get", key});
     if (run.exit_status != 0) return std::nullopt;
     return run.out.substr(0, run.out.find('\n'));
+  }
+  // Every ref with its value, every reflog and the branch configuration, as git keeps them.
+  std::string refs() const {
+    std::string print =
+        testing::git_in(repo(), {"for-each-ref", "--format=%(refname) %(objectname)"}).out;
+    std::map<std::string, std::string> logs;
+    for (const auto& entry : fs::recursive_directory_iterator(repo() / ".git" / "logs")) {
+      if (entry.is_regular_file()) logs[entry.path().string()] = testing::read_file(entry.path());
+    }
+    for (const auto& [path, log] : logs) {
+      print += "\n";
+      print += path;
+      print += "\n";
+      print += log;
+    }
+    return print + testing::git_in(repo(), {"config", "--local", "--get-regexp", "^branch\\."}).out;
   }
   std::string upstream_of(const std::string& branch) const {
     testing::ProgramResult run =
@@ -135,6 +152,8 @@ TEST_F(WorktreeCreationTest, TheDestinationIsOnePlainNameOutsideEveryGitDirector
       {parent().string(), ".", "Git failed: invalid destination folder name `.`"},
       {parent().string(), "/abs", "Git failed: invalid destination folder name `/abs`"},
       {parent().string(), " .GiT ", "Git failed: invalid destination folder name `.GiT`"},
+      // Git would make the new branch and then fail on the folder, leaving the branch behind.
+      {parent().string(), " @ ", "Git failed: invalid destination folder name `@`"},
       {git_dir, "inside",
        "Git failed: worktree destination is inside a Git directory: " + git_dir + "/inside"},
       {(repo() / ".git" / "worktrees").string(), "inside",
@@ -158,12 +177,16 @@ TEST_F(WorktreeCreationTest, TheDestinationIsOnePlainNameOutsideEveryGitDirector
        "repository path does not exist: " + (work_ / "missing").string()},
   };
   const std::vector<std::string> before = listed();
+  const std::string refs_before = refs();
+  const auto administered = names_in(repo() / ".git" / "worktrees");
   for (const Row& row : rows) {
     auto created = create_linked_worktree(
         store_, {repo().string(), row.parent, row.name, "main", std::nullopt, "wt/new"});
     EXPECT_EQ(error_text(created), row.error) << row.parent << " " << row.name;
   }
   EXPECT_EQ(listed(), before);
+  EXPECT_EQ(refs(), refs_before);
+  EXPECT_EQ(names_in(repo() / ".git" / "worktrees"), administered) << "no worktree was begun";
   EXPECT_FALSE(fs::exists(repo() / ".git" / "inside"));
   EXPECT_FALSE(fs::exists(work_ / "nowhere")) << "the link was not followed";
 

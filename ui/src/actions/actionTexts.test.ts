@@ -47,6 +47,7 @@ const resetPlan = (over: Partial<ResetPlan> = {}): ResetPlan => ({
   recoveryCommand: `git reset --hard ${HEAD}`,
   commitCount: 2,
   fileCount: 1,
+  worktreeFingerprint: "shown-worktree",
   ...over,
 });
 

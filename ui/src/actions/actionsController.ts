@@ -20,6 +20,7 @@ import {
   executeReset,
   executeRevert,
   executeUndoAction,
+  moveWorktreeChanges,
   planCherryPick,
   planCherryPickSelection,
   planFastForward,
@@ -68,7 +69,9 @@ import { closePreview, fastForwardTo, mergeNow, mergePreviewed, previewMerge, ty
 import { MergePreviewStore } from "./mergePreviewStore";
 import { rebaseBranchOnto, rebaseSelectedOnto, type RebaseActionBackend, type RebaseActionDependencies } from "./rebaseActions";
 import { commitSource } from "../worktrees/creationSources";
-import { createWorktreeAt, createWorktreeForBranch, listedWorktreeBranches } from "../worktrees/worktreeController";
+import { createWorktreeAt, createWorktreeForBranch, listedWorktreeBranches, listedWorktrees } from "../worktrees/worktreeController";
+import { moveChangesToWorktree, moveDestinations, type MoveChangesDependencies } from "../worktrees/moveChanges";
+import { fileActions } from "../review/reviewController";
 import { beginRecompose, dropFromMenu, editDuringRebase, isRecomposing, squashFromMenu } from "../recompose/recomposeController";
 import { openRebasePlan } from "../rebasePlan/rebasePlanController";
 import { startReword } from "../recompose/rewordController";
@@ -152,6 +155,15 @@ const stashDependencies: StashActionDependencies = {
   showStashes: replaceShownStashes,
 };
 
+const moveChangesDependencies: MoveChangesDependencies = { host, dialogs: actionDialogs, moveWorktreeChanges };
+
+/** The other worktrees of the shown one, as the sidebar last listed them. */
+function draftMoveDestinations() {
+  const repository = workspace.getState().activeRepository;
+  if (!repository) return [];
+  return moveDestinations(listedWorktrees(repository.path), repository.worktreePath ?? repository.path);
+}
+
 /** What a menu is opened on: a commit of the graph, a lost commit, a stash or the draft row. */
 export type MenuTarget =
   | { kind: "commit"; commit: string }
@@ -223,7 +235,7 @@ export function menuEntriesFor(target: MenuTarget): CommitMenuEntry[] {
     case "stash":
       return stashMenuEntries(target.stash, pending);
     case "draft":
-      return draftMenuEntries(pending, headCommitOf(workspace.getState().activeRepository));
+      return draftMenuEntries(pending, headCommitOf(workspace.getState().activeRepository), draftMoveDestinations());
     case "reference":
       return referenceMenuFor(target.entry, target.placement);
   }
@@ -325,6 +337,12 @@ export function runCommitMenuAction(action: CommitMenuAction): void {
       return;
     case "stashChanges":
       void stashChanges(stashDependencies);
+      return;
+    case "discardAllChanges":
+      void fileActions.discardAll();
+      return;
+    case "moveChangesToWorktree":
+      void moveChangesToWorktree(moveChangesDependencies, action.destination);
       return;
     case "createWorktreeAtCommit":
       createWorktreeAt(commitSource(action.commit));

@@ -35,6 +35,7 @@ const resetPlan: ResetPlan = {
   recoveryCommand: `git reset --hard ${HEAD}`,
   commitCount: 1,
   fileCount: 0,
+  worktreeFingerprint: "shown-worktree",
 };
 
 const commitPlan = (commit: string, mainline: number | null, over: Partial<RevertPlan> = {}): RevertPlan => ({
@@ -93,7 +94,7 @@ describe("reset", () => {
     await resetToCommit(deps, "a1b2c3d", "hard");
     expect(calls).toEqual([
       ["planReset", { path: PATH, target: "a1b2c3d" }],
-      ["executeReset", { path: PATH, target: id("a"), expectedHead: HEAD, mode: "hard" }],
+      ["executeReset", { path: PATH, target: id("a"), expectedHead: HEAD, mode: "hard", expectedWorktree: "shown-worktree" }],
     ]);
     expect(dialogs.asked.map((question) => question.kind)).toEqual(["confirm"]);
     expect(dialogs.asked[0].text.startsWith("Reset current branch to this commit (aaaaaaa) using --hard?\n\nOlder\n\n")).toBe(true);

@@ -30,7 +30,7 @@ import { mainlineQuestion, readMainline, type CommitAction } from "./mainline";
 /** The backend commands the flows call, with the arguments their rows name. */
 export interface CommitActionBackend {
   planReset(args: { path: string; target: string }): Promise<ResetPlan>;
-  executeReset(args: { path: string; target: string; expectedHead: string; mode: ResetMode }): Promise<HistoryActionResult>;
+  executeReset(args: { path: string; target: string; expectedHead: string; mode: ResetMode; expectedWorktree: string | null }): Promise<HistoryActionResult>;
   planRevert(args: { path: string; commit: string; mainline: number | null }): Promise<RevertPlan>;
   executeRevert(args: { path: string; commit: string; expectedHead: string; mainline: number | null }): Promise<HistoryActionResult>;
   planCherryPick(args: { path: string; commit: string; mainline: number | null }): Promise<CherryPickPlan>;
@@ -55,7 +55,7 @@ export function resetToCommit(deps: CommitActionDependencies, target: string, mo
   return runRepositoryAction(deps.host, async (path) => {
     const plan = await backend.planReset({ path, target });
     if (!(await dialogs.confirm(resetConfirmation(plan, label, mode)))) return null;
-    const result = await backend.executeReset({ path, target: plan.target, expectedHead: plan.head, mode });
+    const result = await backend.executeReset({ path, target: plan.target, expectedHead: plan.head, mode, expectedWorktree: plan.worktreeFingerprint });
     return {
       repository: result.repository,
       select: mode === "hard" ? { kind: "commit", id: result.commit } : { kind: "draft" },

@@ -9,6 +9,8 @@ import type { MergeMode } from "./mergeRecords";
 import { CURRENT_BRANCH } from "./mergeTexts";
 import { rebaseOntoSourceEntry, type RebaseMenuAction } from "./rebaseMenu";
 import { checkoutCommitEntry } from "../sync/syncMenuItems";
+import { shownName } from "../common/shownNames";
+import { MOVE_CHANGES_LABEL, type MoveDestination } from "../worktrees/moveChanges";
 
 export type CommitMenuAction =
   | { kind: "compare"; target: string }
@@ -16,6 +18,8 @@ export type CommitMenuAction =
   | { kind: "changeStash"; change: "apply" | "pop" | "delete"; stash: StashEntry }
   | { kind: "renameStash"; stash: StashEntry }
   | { kind: "stashChanges" }
+  | { kind: "discardAllChanges" }
+  | { kind: "moveChangesToWorktree"; destination: MoveDestination }
   | { kind: "cherryPick"; commit: string }
   | { kind: "cherryPickSelection"; commits: string[] }
   | { kind: "revert"; commit: string }
@@ -174,10 +178,30 @@ export function stashMenuEntries(stash: StashEntry, pending: boolean): CommitMen
   ];
 }
 
-/** The draft row's menu: the entries whose actions exist so far. */
-export function draftMenuEntries(pending: boolean, head: string | null = null): CommitMenuEntry[] {
+/** The move submenu: one entry per other worktree, a stale one shown but not offered. */
+function moveChangesEntry(destinations: readonly MoveDestination[], pending: boolean): CommitMenuEntry {
+  if (destinations.length === 0) return { label: MOVE_CHANGES_LABEL, enabled: false, title: "This repository has no other worktree" };
+  return {
+    label: MOVE_CHANGES_LABEL,
+    enabled: !pending,
+    submenu: destinations.map((destination) => ({
+      label: shownName(destination.name),
+      detail: destination.unavailable ? "Unavailable" : shownName(destination.path),
+      enabled: !pending && !destination.unavailable,
+      action: { kind: "moveChangesToWorktree", destination },
+    })),
+  };
+}
+
+/** The draft row's menu (at HEAD): branch, move to another worktree, stash, discard. */
+export function draftMenuEntries(pending: boolean, head: string | null = null, destinations: readonly MoveDestination[] = []): CommitMenuEntry[] {
   const create: CommitMenuEntry[] = head ? [{ label: "Create branch", enabled: !pending, action: { kind: "createBranch", commit: head } }] : [];
-  return [...create, { label: "Stash changes", enabled: !pending, action: { kind: "stashChanges" } }];
+  return [
+    ...create,
+    moveChangesEntry(destinations, pending),
+    { label: "Stash changes", enabled: !pending, action: { kind: "stashChanges" } },
+    { label: "Discard all changes", enabled: !pending, action: { kind: "discardAllChanges" } },
+  ];
 }
 
 /**

@@ -125,6 +125,12 @@ const DRAWINGS = {
       strokeLinejoin="round"
     />,
   ),
+  worktreeMark: mark(
+    <>
+      <rect x="2" y="5" width="8" height="8" rx="1.5" fill="none" stroke="currentColor" strokeWidth="1.5" />
+      <path d="M6 2.5h6a1.5 1.5 0 0 1 1.5 1.5v6" fill="none" stroke="currentColor" strokeWidth="1.5" strokeLinecap="round" />
+    </>,
+  ),
   pinMark: mark(
     <path d="M6 2h4l-.5 4 2.5 2.5H4L6.5 6zM8 8.5V14" fill="none" stroke="currentColor" strokeWidth="1.5" strokeLinejoin="round" />,
   ),

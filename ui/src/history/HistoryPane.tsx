@@ -43,6 +43,8 @@ import { currentScope, dropFocused, moveInSession, useRecomposition } from "../r
 import { RebasePlanDialog } from "../rebasePlan/RebasePlanDialog";
 import { useRebasePlan } from "../rebasePlan/rebasePlanController";
 import type { GraphRecomposition } from "./graph/reorderDrag";
+import { worktreeMarksOf } from "./graph/worktreeMarks";
+import { useListedWorktrees } from "../worktrees/worktreeController";
 import "./historyPane.css";
 
 const isEditable = (target: EventTarget | null): boolean =>
@@ -182,6 +184,9 @@ export function HistoryPane({ repository }: { repository: RepositorySnapshot }) 
 
   const fileList = useFileListMode(repository, selection);
   const graphReferences = useGraphReferences(path, commits);
+  const listedWorktrees = useListedWorktrees(path);
+  const shownWorktree = repository.worktreePath ?? path;
+  const worktreeMarks = useMemo(() => worktreeMarksOf(listedWorktrees, shownWorktree), [listedWorktrees, shownWorktree]);
   const showRows = commits.length > 0 || workingTree !== null || stashes.length > 0;
   return (
     <section className="history-pane" aria-label="History">
@@ -222,6 +227,7 @@ export function HistoryPane({ repository }: { repository: RepositorySnapshot }) 
                 onReferenceContextMenu={graphReferences.onReferenceContextMenu}
                 onReferenceActivate={graphReferences.onReferenceActivate}
                 syncOperation={graphReferences.syncOperation}
+                worktreeMarks={worktreeMarks}
                 rowOverlay={graphReferences.rowOverlay}
                 onScroll={(top) => rememberScroll(path, top)}
                 layout={layout}

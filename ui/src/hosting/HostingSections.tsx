@@ -15,6 +15,7 @@ import { hostingViews } from "./hostingViews";
 import { pendingActions } from "./pendingActions";
 import { pullRequestTables } from "./pulls/pullRequestTables";
 import type { HostingRepositoryState } from "./useHostingRepository";
+import { browserReachable, showFileInBrowser } from "../review/fileBrowser/showInBrowser";
 import "./hosting.css";
 
 const shortDate = (text: string) => {
@@ -218,6 +219,7 @@ export function ActionsSection({ hosting, path, currentBranch }: { hosting: Host
     const address = latestRunAddress(workflow, hosting.pending, now);
     const supported = knownManualDispatch(repository, workflow);
     const isPinned = pinned.includes(workflow.id);
+    const browsable = browserReachable(workspace.getState().activeRepository);
     setMenu({
       x: event.clientX,
       y: event.clientY,
@@ -231,6 +233,12 @@ export function ActionsSection({ hosting, path, currentBranch }: { hosting: Host
           run: () => openForm(workflow),
         },
         { label: isPinned ? "Unpin" : "Pin", run: () => togglePin(repository, workflow.id) },
+        {
+          label: "Open workflow file",
+          disabled: !browsable,
+          title: browsable ? workflow.path : "Check out a branch to browse the repository's files",
+          run: () => showFileInBrowser(workflow.path),
+        },
         { label: "Open workflow on GitHub", run: () => openOnGitHub(workflow.url) },
       ],
     });

@@ -66,6 +66,7 @@ export const mergeWorkingTreeLineWithPrevious = plain("merge_working_tree_line_w
 export const moveWorkingTreeLine = plain("move_working_tree_line", "queued");
 export const moveWorktreeChanges = plain("move_worktree_changes", "raw");
 export const openMergeTool = plain("open_merge_tool", "queued");
+export const planWorkingTreeDiscard = plain("plan_working_tree_discard", "queued");
 export const planWorktreeRemoval = plain("plan_worktree_removal", "versioned");
 export const pruneStaleWorktree = plain("prune_stale_worktree", "queued");
 export const queryConflictResolution = plain("query_conflict_resolution", "versioned");

@@ -40,7 +40,7 @@ describe("outside the native shell", () => {
     ["open_repository_in_ide", () => commands.openRepositoryInIde({ path: "/r", idePath: "/usr/bin/code" }), undefined],
     ["configure_web_inspector", () => commands.configureWebInspector({ enabled: true }), undefined],
     ["bootstrap_repository_state", () => commands.bootstrapRepositoryState(),
-      { contractVersion: 1, currentRepository: null, openRepositories: [], recentRepositories: [] }],
+      { contractVersion: 1, currentRepository: null, openRepositories: [], recentRepositories: [], launchFailure: null }],
     ["query_git_operation_log", () => commands.queryGitOperationLog({ path: "/r" }), []],
     ["list_installed_ide_applications", () => commands.listInstalledIdeApplications({}), []],
     ["list_stashes", () => commands.listStashes({ path: "/r" }), []],

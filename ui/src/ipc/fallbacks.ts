@@ -64,6 +64,7 @@ export const FALLBACKS: Readonly<Record<string, Fallback>> = {
     currentRepository: null,
     openRepositories: [],
     recentRepositories: [],
+    launchFailure: null,
   }),
   query_git_operation_log: () => [],
   list_installed_ide_applications: () => [],

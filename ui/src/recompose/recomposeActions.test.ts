@@ -69,6 +69,7 @@ const resetPlan = (over: Partial<ResetPlan> = {}): ResetPlan => ({
   recoveryCommand: `git reset --hard ${HEAD}`,
   commitCount: 0,
   fileCount: 0,
+  worktreeFingerprint: "shown-worktree",
   ...over,
 });
 
@@ -90,7 +91,7 @@ function setUp(over: Partial<RecomposeBackend> = {}, confirm = true) {
   const sessions = new RecomposeStore();
   const dialogs = new ScriptedDialogs({ confirm });
   const rewrite = { host, dialogs, backend: {} as RewriteActionBackend, clearComparison: () => undefined };
-  const deps: RecomposeDependencies = { host, backend, dialogs, sessions, rewrite };
+  const deps: RecomposeDependencies = { host, backend, dialogs, sessions, rewrite, loadedCommits: () => [{ id: HEAD, parents: [id("b")], references: [] }] };
   return { deps, host, calls, sessions, dialogs };
 }
 
@@ -106,6 +107,15 @@ describe("a recomposition session", () => {
     expect(calls).toEqual([["beginCommitReorderSession", { path: PATH, branch: "topic", expectedTip: HEAD }]]);
     expect(sessions.getState().session).toEqual(SESSION);
     expect(host.selected).toEqual([{ kind: "commit", id: HEAD }]);
+  });
+
+  it("a branch whose tip is a merge starts no session: nothing of it could be moved", async () => {
+    const setup = setUp();
+    setup.deps.loadedCommits = () => [{ id: HEAD, parents: [id("b"), id("c")], references: [] }];
+    await beginRecomposition(setup.deps, "topic", HEAD);
+    expect(setup.calls).toEqual([]);
+    expect(setup.sessions.getState().session).toBeNull();
+    expect(setup.host.error).toBe(`Commit reordering does not support merge commits yet: the tip of topic (${HEAD.slice(0, 8)}) is a merge commit.`);
   });
 
   it("a refused begin starts no session and shows the text", async () => {
@@ -184,7 +194,7 @@ describe("a recomposition session", () => {
     );
     expect(setup.calls).toEqual([
       ["planReset", { path: PATH, target: SESSION.startTip }],
-      ["executeReset", { path: PATH, target: SESSION.startTip, expectedHead: HEAD, mode: "hard" }],
+      ["executeReset", { path: PATH, target: SESSION.startTip, expectedHead: HEAD, mode: "hard", expectedWorktree: "shown-worktree" }],
       ["finishCommitReorderSession", { path: PATH, safetyRef: SESSION.safetyRef, expectedStartTip: SESSION.startTip }],
     ]);
     expect(setup.sessions.getState().session).toBeNull();

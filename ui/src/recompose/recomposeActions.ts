@@ -8,10 +8,12 @@ import type { HistoryActionResult, PlannedCommit, UndoRedoResult } from "../acti
 import { runRepositoryAction, type ActionDialogs, type ActionDone, type ActionHost } from "../actions/actionFrame";
 import { dropCommit, squashSelected, type RewriteActionDependencies } from "../actions/rewriteActions";
 import type { CommitReorderPlan, CommitReorderSession, InteractiveRebaseActionPlan } from "../ipc";
+import type { ScopeCommit } from "../history/graph/recompositionScope";
 import type { RecomposeStore } from "./recomposeStore";
 import {
   interactiveActionConfirmation,
   INTERACTIVE_DIRTY,
+  mergeTipRefusal,
   OLDEST_FIXUP,
   REORDER_DIRTY,
   reorderConfirmation,
@@ -39,6 +41,8 @@ export interface RecomposeDependencies {
   sessions: RecomposeStore;
   /** The drop and squash flows the session shares with the commit menu. */
   rewrite: RewriteActionDependencies;
+  /** The commits the history has loaded, which the session's scope is drawn from. */
+  loadedCommits(): readonly ScopeCommit[];
 }
 
 const checkedOutBranch = (host: ActionHost): string | null => {
@@ -72,8 +76,14 @@ export async function beginRecomposition(deps: RecomposeDependencies, branch: st
   const repository = host.repository();
   if (!repository || host.pending()) return;
   const path = repository.path;
-  host.setPending(true);
   host.clearFeedback();
+  // A merge ends what a session can move; at the tip it leaves nothing to start with.
+  const tipCommit = deps.loadedCommits().find((commit) => commit.id === tip);
+  if (tipCommit && tipCommit.parents.length > 1) {
+    host.setError(mergeTipRefusal(branch, tip));
+    return;
+  }
+  host.setPending(true);
   try {
     const begun = await backend.beginCommitReorderSession({ path, branch, expectedTip: tip });
     if (host.repository()?.path !== path) return;
@@ -162,7 +172,7 @@ export function restoreOriginal(deps: RecomposeDependencies): Promise<void> {
       const plan = await backend.planReset({ path, target: session.startTip });
       if (plan.dirtyPaths.length > 0) throw new Error(RESTORE_DIRTY);
       if (!(await dialogs.confirm(restoreConfirmation(checkedOutBranch(host) ?? THE_CURRENT_BRANCH, plan.target)))) return null;
-      const result = await backend.executeReset({ path, target: plan.target, expectedHead: plan.head, mode: "hard" });
+      const result = await backend.executeReset({ path, target: plan.target, expectedHead: plan.head, mode: "hard", expectedWorktree: plan.worktreeFingerprint });
       await backend.finishCommitReorderSession({ path, safetyRef: session.safetyRef, expectedStartTip: session.startTip });
       sessions.end();
       return { repository: result.repository, select: { kind: "commit", id: result.commit }, message: null };

@@ -39,6 +39,7 @@ const dependencies: RecomposeDependencies = {
   dialogs: actionDialogs,
   sessions: recomposition,
   rewrite: rewriteDependencies,
+  loadedCommits: () => historyList.getState().commits,
   backend: {
     beginCommitReorderSession,
     finishCommitReorderSession,

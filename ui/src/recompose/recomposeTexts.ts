@@ -12,6 +12,9 @@ export const INTERACTIVE_DIRTY = "Interactive rebase requires a clean working tr
 export const RESTORE_DIRTY = "Canceling commit reordering requires a clean working tree. Commit or stash the current changes first.";
 export const OLDEST_FIXUP = "The oldest branch commit cannot be fixed up because its predecessor is outside this interactive rebase.";
 
+export const mergeTipRefusal = (branch: string, tip: string): string =>
+  `Commit reordering does not support merge commits yet: the tip of ${branch} (${id8(tip)}) is a merge commit.`;
+
 /** How the questions name the branch when none is checked out. */
 export const THE_CURRENT_BRANCH = "the current branch";
 

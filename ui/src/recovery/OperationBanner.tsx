@@ -3,18 +3,20 @@
 import type { RepositorySnapshot } from "../repository/types";
 import { useWorkspace } from "../store/workspace";
 import { focusRecoveryPane, runRecovery, useRecovery } from "./recoveryController";
-import { bannerProgress, operationInProgress, recoveryButtons, safetyLine } from "./recoveryTexts";
+import { bannerProgress, interruptedLine, operationInProgress, recoveryButtons, safetyLine } from "./recoveryTexts";
 import "./recovery.css";
 
 export function OperationBanner({ repository }: { repository: RepositorySnapshot }) {
   const pending = useWorkspace().command.pending;
   const { plan, loading } = useRecovery();
   const safety = safetyLine(plan);
+  const interrupted = interruptedLine(plan);
   return (
     <div className="sidebar-operation-banner" role="status">
       <strong>{operationInProgress(repository.repositoryState)}</strong>
       <span className="operation-banner-progress">{bannerProgress(plan, loading)}</span>
       {safety && <span className="operation-banner-safety">{safety}</span>}
+      {interrupted && <span className="recovery-interrupted">{interrupted}</span>}
       {plan && (
         <div className="operation-banner-buttons">
           {plan.conflictedPaths.length > 0 && (

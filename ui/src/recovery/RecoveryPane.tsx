@@ -8,6 +8,9 @@ import { useWorkspace } from "../store/workspace";
 import { recovery, RECOVERY_PANE_ID, runRecovery, useRecovery } from "./recoveryController";
 import {
   commitPosition,
+  interruptedLine,
+  LEFTOVERS_TITLE,
+  LOCKS_TITLE,
   operationInProgress,
   paneProgress,
   recoveryButtons,
@@ -25,9 +28,13 @@ export function RecoveryPane({ repository }: { repository: RepositorySnapshot })
   const conflicted = [...(plan?.conflictedPaths ?? [])].sort();
   const staged = tree.path === repository.path ? tree.entries.filter((entry) => entry.staged && !entry.conflicted).map((entry) => entry.path).sort() : [];
   const rerere = plan ? rerereLine(plan) : null;
+  const interrupted = interruptedLine(plan);
   return (
     <aside id={RECOVERY_PANE_ID} tabIndex={-1} className="history-details recovery-pane" aria-label="Operation recovery">
       <h3 className="recovery-title">{operationInProgress(state)}</h3>
+      {interrupted && <p className="recovery-interrupted">{interrupted}</p>}
+      <PathSection title={LOCKS_TITLE} paths={plan?.heldLockFiles ?? []} />
+      <PathSection title={LEFTOVERS_TITLE} paths={plan?.leftoverPaths ?? []} />
       <PathSection
         title="Needs resolution"
         paths={conflicted}
@@ -78,9 +85,10 @@ export function RecoveryPane({ repository }: { repository: RepositorySnapshot })
 interface PathSectionProps {
   title: string;
   paths: readonly string[];
-  action: string;
-  disabled: boolean;
-  run: (path: string) => void;
+  /** The button beside each path; none for a list that is only shown. */
+  action?: string;
+  disabled?: boolean;
+  run?: (path: string) => void;
   /** Opens the path in the diff overlay (the conflict view for conflicted paths). */
   open?: (path: string) => void;
 }
@@ -104,9 +112,11 @@ function PathSection({ title, paths, action, disabled, run, open }: PathSectionP
                 {path}
               </span>
             )}
-            <button type="button" className="secondary small" disabled={disabled} onClick={() => run(path)}>
-              {action}
-            </button>
+            {action && run && (
+              <button type="button" className="secondary small" disabled={disabled} onClick={() => run(path)}>
+                {action}
+              </button>
+            )}
           </li>
         ))}
       </ul>

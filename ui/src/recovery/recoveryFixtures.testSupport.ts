@@ -18,6 +18,9 @@ export const recoveryPlan = (over: Partial<OperationRecoveryPlan> = {}): Operati
   abortCommand: "git merge --abort",
   safetyRef: null,
   originalHead: null,
+  interruptedStep: null,
+  leftoverPaths: [],
+  heldLockFiles: [],
   ...over,
 });
 

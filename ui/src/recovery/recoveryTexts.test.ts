@@ -3,6 +3,7 @@ import { rebaseRecoveryPlan, recoveryPlan } from "./recoveryFixtures.testSupport
 import {
   bannerProgress,
   commitPosition,
+  interruptedLine,
   operationInProgress,
   paneProgress,
   recoveryButtons,
@@ -13,6 +14,19 @@ import {
 } from "./recoveryTexts";
 
 const rebase = rebaseRecoveryPlan();
+// A cherry-pick of several commits that git's sequencer holds between two steps: no stopped commit is listed.
+const cherryPick = (over: Parameters<typeof recoveryPlan>[0] = {}) =>
+  recoveryPlan({
+    state: "cherryPick",
+    conflictedPaths: [],
+    canContinue: true,
+    canSkip: true,
+    continueCommand: "git cherry-pick --continue",
+    skipCommand: "git cherry-pick --skip",
+    abortCommand: "git cherry-pick --abort",
+    ...over,
+  });
+const step = { id: "1a2b3c4d5e6f", shortId: "1a2b3c4", authorName: "A", authorEmail: "a@example.invalid", authoredAt: 0, subject: "c5" };
 
 describe("the operation's name", () => {
   it.each([
@@ -119,9 +133,59 @@ describe("the recovery buttons", () => {
         ["Abort", true, "git merge --abort"],
       ],
     },
+    {
+      name: "a cherry-pick of several commits between two steps",
+      plan: cherryPick(),
+      pending: false,
+      banner: [
+        ["Continue", true, "git cherry-pick --continue"],
+        ["Skip", true, "git cherry-pick --skip"],
+        ["Abort", true, "git cherry-pick --abort"],
+      ],
+      pane: [
+        ["Continue", true, "git cherry-pick --continue"],
+        ["Skip", true, "git cherry-pick --skip"],
+        ["Abort", true, "git cherry-pick --abort"],
+      ],
+    },
+    {
+      name: "a step git never recorded, with a file it left",
+      plan: cherryPick({ interruptedStep: step, leftoverPaths: ["c5.txt"], canContinue: false, canAbort: false }),
+      pending: false,
+      banner: [
+        ["Continue", false, "Continuing would leave out 1a2b3c4: Git stopped before recording it"],
+        ["Skip", true, "git cherry-pick --skip"],
+        ["Abort", false, "Discard the files the interrupted step left first"],
+      ],
+      pane: [
+        ["Continue", false, "Continuing would leave out 1a2b3c4: Git stopped before recording it"],
+        ["Skip", true, "git cherry-pick --skip"],
+        ["Abort", false, "Discard the files the interrupted step left first"],
+      ],
+    },
+    {
+      name: "a lock file a killed git left",
+      plan: cherryPick({ interruptedStep: step, heldLockFiles: ["/repo/.git/index.lock"], canContinue: false, canSkip: false, canAbort: false }),
+      pending: false,
+      banner: [
+        ["Continue", false, "Another Git process holds a lock file; remove it if none is running"],
+        ["Skip", false, "Another Git process holds a lock file; remove it if none is running"],
+        ["Abort", false, "Another Git process holds a lock file; remove it if none is running"],
+      ],
+      pane: [
+        ["Continue", false, "Another Git process holds a lock file; remove it if none is running"],
+        ["Skip", false, "Another Git process holds a lock file; remove it if none is running"],
+        ["Abort", false, "Another Git process holds a lock file; remove it if none is running"],
+      ],
+    },
   ])("for $name", ({ plan, pending, banner, pane }) => {
     expect(shown(recoveryButtons(plan, pending, "banner"))).toEqual(banner);
     expect(shown(recoveryButtons(plan, pending, "pane"))).toEqual(pane);
+  });
+
+  it("names the step git never recorded", () => {
+    expect(interruptedLine(cherryPick())).toBeNull();
+    expect(interruptedLine(cherryPick({ interruptedStep: step }))).toBe("Git stopped before recording 1a2b3c4 c5");
   });
 });
 

@@ -1,7 +1,7 @@
 // What the recovery of an interrupted Git operation says: the operation's name, the banner's
 // and the pane's progress lines, the buttons' tooltips, the confirmation and the result.
 import { counted } from "../actions/previews";
-import type { OperationRecoveryAction, OperationRecoveryPlan } from "../actions/mergeRecords";
+import type { OperationRecoveryAction, OperationRecoveryPlan, RecoveryCommit } from "../actions/mergeRecords";
 
 const OPERATION_NAMES: Record<string, string> = {
   conflict: "Conflict resolution",
@@ -25,6 +25,10 @@ export const READY = "Ready for recovery action";
 export const RESOLVE_FIRST = "Resolve and stage every conflicted file first";
 export const SKIP_HOOKS_LABEL = "Skip Git hooks";
 export const SKIP_HOOKS_TITLE = "Disable Git hooks for this continuation only";
+export const LOCKS_HELD = "Another Git process holds a lock file; remove it if none is running";
+export const LEFTOVERS_FIRST = "Discard the files the interrupted step left first";
+export const LEFTOVERS_TITLE = "Left by the interrupted step";
+export const LOCKS_TITLE = "Git lock files in place";
 
 /** The banner's line beneath the operation's name. */
 export function bannerProgress(plan: OperationRecoveryPlan | null, loading: boolean): string {
@@ -59,13 +63,33 @@ const LABELS: Record<OperationRecoveryAction, string> = { continue: "Continue", 
  * continue run once no conflicted path is left. */
 export function recoveryButtons(plan: OperationRecoveryPlan, pending: boolean, view: "banner" | "pane"): RecoveryButton[] {
   const buttons: RecoveryButton[] = [];
+  // What the backend refuses whatever is staged: a lock file in place, a step git never recorded,
+  // the files that step left.
+  const locked = plan.heldLockFiles.length > 0;
+  const blocked = (title: string, reason: string | null): { allowed: boolean; title: string } =>
+    locked ? { allowed: false, title: LOCKS_HELD } : reason ? { allowed: false, title: reason } : { allowed: true, title };
   if (plan.continueCommand !== null) {
-    const allowed = plan.canContinue || (view === "pane" && plan.conflictedPaths.length === 0);
-    buttons.push({ action: "continue", label: LABELS.continue, enabled: allowed && !pending, title: allowed ? plan.continueCommand : RESOLVE_FIRST });
+    const resolved = plan.canContinue || (view === "pane" && plan.conflictedPaths.length === 0);
+    const { allowed, title } = blocked(resolved ? plan.continueCommand : RESOLVE_FIRST, plan.interruptedStep ? interruptedContinueTitle(plan.interruptedStep) : null);
+    buttons.push({ action: "continue", label: LABELS.continue, enabled: allowed && resolved && !pending, title });
   }
-  if (plan.skipCommand !== null) buttons.push({ action: "skip", label: LABELS.skip, enabled: plan.canSkip && !pending, title: plan.skipCommand });
-  if (plan.abortCommand !== null) buttons.push({ action: "abort", label: LABELS.abort, enabled: plan.canAbort && !pending, title: plan.abortCommand });
+  if (plan.skipCommand !== null) {
+    const { allowed, title } = blocked(plan.skipCommand, null);
+    buttons.push({ action: "skip", label: LABELS.skip, enabled: allowed && plan.canSkip && !pending, title });
+  }
+  if (plan.abortCommand !== null) {
+    const { allowed, title } = blocked(plan.abortCommand, plan.leftoverPaths.length > 0 ? LEFTOVERS_FIRST : null);
+    buttons.push({ action: "abort", label: LABELS.abort, enabled: allowed && plan.canAbort && !pending, title });
+  }
   return buttons;
+}
+
+const interruptedContinueTitle = (step: RecoveryCommit): string => `Continuing would leave out ${step.shortId}: Git stopped before recording it`;
+
+/** The step git began and never recorded (it was killed), as the banner and the pane name it. */
+export function interruptedLine(plan: OperationRecoveryPlan | null): string | null {
+  const step = plan?.interruptedStep;
+  return step ? `Git stopped before recording ${step.shortId} ${step.subject}` : null;
 }
 
 export const commandOf = (plan: OperationRecoveryPlan, action: OperationRecoveryAction): string | null =>

@@ -186,6 +186,8 @@ export class WorkingTreeRefresher {
       return await this.refresh(false);
     } catch (failure) {
       this.set({ mutationError: errorMessage(failure) });
+      // An action of several steps may have done some before it failed: show what it left.
+      void this.refreshQuietly();
       return null;
     } finally {
       this.set({ mutationPending: false });

@@ -32,10 +32,17 @@ export interface RecentRepository {
   repository: RepositorySnapshot | null;
 }
 
+/** A path named on the command line that did not open, and the open's message. */
+export interface LaunchFailure {
+  path: string;
+  message: string;
+}
+
 export interface RepositoryBootstrapState {
   currentRepository: RepositorySnapshot | null;
   openRepositories: RepositorySnapshot[];
   recentRepositories: RecentRepository[];
+  launchFailure?: LaunchFailure | null;
 }
 
 export interface OpenedRepositoryState {

@@ -17,6 +17,7 @@ import { FileViewSwitch } from "./FileViewSwitch";
 import { BrowserSwitch } from "./fileBrowser/BrowserSwitch";
 import { SHOW_IN_REPOSITORY_TREE_EVENT } from "./fileBrowser/fileBrowserController";
 import type { FileMenuAction, FileMenuTarget } from "./fileMenu";
+import type { DiscardFilesQuestion } from "./fileActions";
 import { fileActions, reviewDiff, useReviewDiff } from "./reviewController";
 import { FOCUS_REVIEW_PANEL_EVENT } from "./ReviewOverlay";
 import { neighbourFile } from "./sectionNavigation";
@@ -40,11 +41,10 @@ export function DraftReview({ repository, browserPossible }: { repository: Repos
   const [view, setView] = useState<"tree" | "list">("tree");
   const [layout, setLayout] = useState<DraftReviewLayout>(readLayout);
   const [menu, setMenu] = useState<OpenMenu | null>(null);
-  const [discardAsked, setDiscardAsked] = useState(false);
+  const [discardAsked, setDiscardAsked] = useState<DiscardFilesQuestion | null>(null);
   const paneRef = useRef<HTMLDivElement>(null);
   const pending = tree.mutationPending;
   const unstagedDiscardable = buckets.unstaged.filter((file) => !file.entry.conflicted).length;
-  const unstagedConflicted = buckets.unstaged.length - unstagedDiscardable;
 
   // The overlay belongs to the draft; leaving the draft row closes it.
   useEffect(() => () => reviewDiff.close(), []);
@@ -60,7 +60,7 @@ export function DraftReview({ repository, browserPossible }: { repository: Repos
   }, []);
   // The inline discard question goes when its section empties or an action runs.
   useEffect(() => {
-    if (discardAsked && (unstagedDiscardable === 0 || pending)) setDiscardAsked(false);
+    if (discardAsked && (unstagedDiscardable === 0 || pending)) setDiscardAsked(null);
   }, [discardAsked, unstagedDiscardable, pending]);
 
   const changeLayout = (next: DraftReviewLayout) => setLayout(storeLayout(next));
@@ -178,16 +178,16 @@ export function DraftReview({ repository, browserPossible }: { repository: Repos
     <>
       {discardAsked ? (
         <span className="draft-discard-question" role="group" aria-label="Discard unstaged changes">
-          <span>{`Discard ${unstagedDiscardable}${unstagedConflicted > 0 ? `, keep ${unstagedConflicted} conflicted` : ""}?`}</span>
-          <button type="button" className="secondary small" onClick={() => setDiscardAsked(false)}>
+          <span>{`Discard ${discardAsked.files.length}${discardAsked.kept > 0 ? `, keep ${discardAsked.kept} conflicted` : ""}?`}</span>
+          <button type="button" className="secondary small" onClick={() => setDiscardAsked(null)}>
             Cancel
           </button>
           <button
             type="button"
             className="danger small"
             onClick={() => {
-              setDiscardAsked(false);
-              void fileActions.discardFiles(buckets.unstaged);
+              setDiscardAsked(null);
+              void fileActions.discardFiles(discardAsked);
             }}
           >
             Discard
@@ -200,7 +200,7 @@ export function DraftReview({ repository, browserPossible }: { repository: Repos
           aria-label="Discard all unstaged changes"
           title="Discard all unstaged changes"
           disabled={pending || unstagedDiscardable === 0}
-          onClick={() => setDiscardAsked(true)}
+          onClick={() => setDiscardAsked(fileActions.askToDiscardFiles(buckets.unstaged))}
         >
           <Icon name="trash" />
         </button>

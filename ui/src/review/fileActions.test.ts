@@ -3,7 +3,7 @@ import { draftBuckets } from "./draftBuckets";
 import { createFileActions, DISCARD_ALL_QUESTION, discardQuestion, untrackQuestion, type FileActionBackend, type ShownFile } from "./fileActions";
 import { conflicted, entry, untracked } from "./reviewFixtures.testSupport";
 
-function setup(options: { confirm?: boolean; shown?: ShownFile | null; fail?: boolean } = {}) {
+function setup(options: { confirm?: boolean; shown?: ShownFile | null; fail?: boolean; planFails?: boolean } = {}) {
   const log: string[] = [];
   const call = (name: string) => async (args: unknown) => {
     log.push(`${name} ${JSON.stringify(args)}`);
@@ -11,6 +11,11 @@ function setup(options: { confirm?: boolean; shown?: ShownFile | null; fail?: bo
     return name.startsWith("stash") ? [{ reference: "stash@{0}" }] : null;
   };
   const backend: FileActionBackend = {
+    planDiscard: async (args) => {
+      log.push(`planDiscard ${JSON.stringify(args)}`);
+      if (options.planFails) throw "Git failed: selected file has no working-tree changes";
+      return "shown-state";
+    },
     stage: call("stage"),
     stageAll: call("stageAll"),
     unstage: call("unstage"),
@@ -98,32 +103,66 @@ describe("file actions", () => {
     expect(log).toEqual(["close review", "run", 'stageAll {"path":"/w/r"}', "optimistic null true"]);
   });
 
-  it("discards a file only after the question, closing its review", async () => {
+  it("discards a file only after the question, handing back what the question stood for", async () => {
     const [file] = draftBuckets([entry("a.ts")]).unstaged;
+    const plan = 'planDiscard {"path":"/w/r","filePath":"a.ts"}';
     const declined = setup({ confirm: false, shown: { path: "a.ts", staged: false } });
     await declined.actions.discardFile(file);
-    expect(declined.log).toEqual([`confirm ${discardQuestion(file)}`]);
+    expect(declined.log).toEqual([plan, `confirm ${discardQuestion(file)}`]);
     const agreed = setup({ shown: { path: "a.ts", staged: false } });
     await agreed.actions.discardFile(file);
-    expect(agreed.log.slice(1)).toEqual(["close review", "run", 'discard {"path":"/w/r","filePath":"a.ts"}']);
+    expect(agreed.log.slice(2)).toEqual(["close review", "run", 'discard {"path":"/w/r","filePath":"a.ts","expectedWorktree":"shown-state"}']);
   });
 
-  it("discards the unstaged side one file after another in one run, leaving conflicts", async () => {
-    const { actions, log } = setup();
-    await actions.discardFiles(draftBuckets([conflicted("clash"), entry("a"), untracked("b")]).unstaged);
-    expect(log).toEqual(["run", 'discard {"path":"/w/r","filePath":"a"}', 'discard {"path":"/w/r","filePath":"b"}']);
+  it("asks nothing when the state behind a discard question cannot be read, and fails through the runner", async () => {
+    const [file] = draftBuckets([entry("a.ts")]).unstaged;
+    const { actions, log } = setup({ planFails: true, shown: { path: "a.ts", staged: false } });
+    await actions.discardFile(file);
+    await actions.discardAll();
+    const plan = (filePath: string | null) => `planDiscard ${JSON.stringify({ path: "/w/r", filePath })}`;
+    expect(log).toEqual([plan("a.ts"), "run", "failed", plan(null), "run", "failed"]);
   });
 
-  it("makes no call to discard a side that holds only conflicts", async () => {
+  it("asks about the unstaged side as shown and discards those files, each as it was when asked", async () => {
     const { actions, log } = setup();
-    expect(await actions.discardFiles(draftBuckets([conflicted("one"), conflicted("two")]).unstaged)).toBeNull();
+    const question = actions.askToDiscardFiles(draftBuckets([conflicted("clash"), entry("a"), untracked("b")]).unstaged);
+    expect(question?.files.map((file) => file.path)).toEqual(["a", "b"]);
+    expect(question?.kept).toBe(1);
+    await question?.shown;
+    // What the side holds when the answer comes does not matter: the question's files go.
+    await actions.discardFiles(question!);
+    expect(log).toEqual([
+      'planDiscard {"path":"/w/r","filePath":"a"}',
+      'planDiscard {"path":"/w/r","filePath":"b"}',
+      "run",
+      'discard {"path":"/w/r","filePath":"a","expectedWorktree":"shown-state"}',
+      'discard {"path":"/w/r","filePath":"b","expectedWorktree":"shown-state"}',
+    ]);
+  });
+
+  it("fails the unstaged side's discard through the runner when what it showed could not be read", async () => {
+    const { actions, log } = setup({ planFails: true });
+    const question = actions.askToDiscardFiles(draftBuckets([entry("a")]).unstaged);
+    await actions.discardFiles(question!);
+    expect(log).toEqual(['planDiscard {"path":"/w/r","filePath":"a"}', "run", "failed"]);
+  });
+
+  it("asks nothing and reads nothing for a side that holds only conflicts", () => {
+    const { actions, log } = setup();
+    expect(actions.askToDiscardFiles(draftBuckets([conflicted("one"), conflicted("two")]).unstaged)).toBeNull();
     expect(log).toEqual([]);
   });
 
   it("discards everything after its question", async () => {
     const { actions, log } = setup({ shown: { path: "s", staged: true } });
     await actions.discardAll();
-    expect(log).toEqual([`confirm ${DISCARD_ALL_QUESTION}`, "close review", "run", 'discardAll {"path":"/w/r"}']);
+    expect(log).toEqual([
+      'planDiscard {"path":"/w/r","filePath":null}',
+      `confirm ${DISCARD_ALL_QUESTION}`,
+      "close review",
+      "run",
+      'discardAll {"path":"/w/r","expectedWorktree":"shown-state"}',
+    ]);
   });
 
   it("untracks one folder after its question, closing the review of a file in it", async () => {

@@ -14,8 +14,10 @@ export interface FileActionBackend {
   stage(args: { path: string; paths: string[] }): Promise<unknown>;
   stageAll(args: { path: string }): Promise<unknown>;
   unstage(args: { path: string; paths: string[] }): Promise<unknown>;
-  discard(args: { path: string; filePath: string }): Promise<unknown>;
-  discardAll(args: { path: string }): Promise<unknown>;
+  /** What a discard question stands for, handed back with the discard it confirms. */
+  planDiscard(args: { path: string; filePath: string | null }): Promise<string>;
+  discard(args: { path: string; filePath: string; expectedWorktree: string | null }): Promise<unknown>;
+  discardAll(args: { path: string; expectedWorktree: string | null }): Promise<unknown>;
   untrack(args: { path: string; paths: string[] }): Promise<unknown>;
   ignore(args: { path: string; filePath: string }): Promise<unknown>;
   stashUnstaged(args: { path: string; message: string }): Promise<unknown>;
@@ -41,6 +43,19 @@ export const DISCARD_ALL_QUESTION = "Discard all staged, unstaged, and untracked
 
 export const untrackQuestion = (path: string, folder: boolean): string =>
   `Untrack ${folder ? "all tracked files in the folder" : "the file"} "${path}"? This stages their removal from the repository but keeps local files. Add an ignore rule separately to prevent tracking them again.`;
+
+/** A discard question's answer: what it stood for when agreed to, a failed read, or declined. */
+type DiscardAnswer = { shown: string } | { failure: unknown } | null;
+
+/**
+ * The unstaged side's inline question: the files it names (conflicts left out, kept counts them)
+ * and what each of them held when it was asked, read while the question shows.
+ */
+export interface DiscardFilesQuestion {
+  files: readonly DraftFile[];
+  kept: number;
+  shown: Promise<readonly string[]>;
+}
 
 export interface StageOptions {
   /** Keeps the review diff open on a file under the paths (the section's keys). */
@@ -68,6 +83,21 @@ export function createFileActions(backend: FileActionBackend, host: FileActionHo
     return entries;
   }
 
+  /**
+   * Reads the state a discard question is about before asking it, so that a change saved after
+   * the question refuses the discard. A failed read is not asked about: it fails through the
+   * runner like the discard would.
+   */
+  async function askToDiscard(path: string, filePath: string | null, question: string): Promise<DiscardAnswer> {
+    let shown: string;
+    try {
+      shown = await backend.planDiscard({ path, filePath });
+    } catch (failure) {
+      return { failure };
+    }
+    return host.confirm(question) ? { shown } : null;
+  }
+
   return {
     stagePaths: (paths: readonly string[], options: StageOptions = {}) => changeStaging(paths, true, options),
     unstagePaths: (paths: readonly string[], options: StageOptions = {}) => changeStaging(paths, false, options),
@@ -84,27 +114,55 @@ export function createFileActions(backend: FileActionBackend, host: FileActionHo
 
     async discardFile(file: DraftFile): Promise<Entries | null> {
       const path = host.repositoryPath();
-      if (path === null || !host.confirm(discardQuestion(file))) return null;
+      if (path === null) return null;
+      const asked = await askToDiscard(path, file.path, discardQuestion(file));
+      if (asked === null) return null;
+      if ("failure" in asked) return host.runMutation(() => Promise.reject(asked.failure));
       closeWhenShown((shown) => shown.path === file.path);
-      return host.runMutation(() => backend.discard({ path, filePath: file.path }));
+      return host.runMutation(() => backend.discard({ path, filePath: file.path, expectedWorktree: asked.shown }));
     },
 
-    /** The unstaged side, conflicts left alone, one file after another in one run. */
-    async discardFiles(files: readonly DraftFile[]): Promise<Entries | null> {
+    /**
+     * Asks about the unstaged side: the files shown now, conflicts left alone, each with what it
+     * holds at the question, so that a file changed after it refuses its discard. None when
+     * nothing there can be discarded.
+     */
+    askToDiscardFiles(files: readonly DraftFile[]): DiscardFilesQuestion | null {
       const path = host.repositoryPath();
       const targets = files.filter((file) => !file.entry.conflicted);
       if (path === null || targets.length === 0) return null;
+      const shown = (async () => {
+        const states: string[] = [];
+        for (const file of targets) states.push(await backend.planDiscard({ path, filePath: file.path }));
+        return states;
+      })();
+      // A read that fails is reported by the discard it was for; a declined question drops it.
+      shown.catch(() => undefined);
+      return { files: targets, kept: files.length - targets.length, shown };
+    },
+
+    /** The files of an agreed question, one after another in one run, each as it was shown. */
+    async discardFiles(question: DiscardFilesQuestion): Promise<Entries | null> {
+      const path = host.repositoryPath();
+      if (path === null) return null;
+      const targets = question.files;
       closeWhenShown((shown) => !shown.staged && targets.some((file) => file.path === shown.path));
       return host.runMutation(async () => {
-        for (const file of targets) await backend.discard({ path, filePath: file.path });
+        const states = await question.shown;
+        for (const [index, file] of targets.entries()) {
+          await backend.discard({ path, filePath: file.path, expectedWorktree: states[index] });
+        }
       });
     },
 
     async discardAll(): Promise<Entries | null> {
       const path = host.repositoryPath();
-      if (path === null || !host.confirm(DISCARD_ALL_QUESTION)) return null;
+      if (path === null) return null;
+      const asked = await askToDiscard(path, null, DISCARD_ALL_QUESTION);
+      if (asked === null) return null;
+      if ("failure" in asked) return host.runMutation(() => Promise.reject(asked.failure));
       closeWhenShown(() => true);
-      return host.runMutation(() => backend.discardAll({ path }));
+      return host.runMutation(() => backend.discardAll({ path, expectedWorktree: asked.shown }));
     },
 
     async untrack(target: string, folder: boolean): Promise<Entries | null> {

@@ -114,4 +114,28 @@ describe("optimistic staging in the working-tree refresh", () => {
     refresher.stop();
     setTransport(undefined);
   });
+
+  it("reads the status again after a failing action, which may have done part of its work", async () => {
+    installMemoryStorage();
+    resetMutationQueue();
+    installTestTransport((command, args) =>
+      command === "open_repository" ? { contractVersion: 1, currentRepository: repositorySnapshot(String(args.path)), recentRepositories: [] } : null,
+    );
+    const store = createWorkspaceStore();
+    await store.openRepositoryPath("/w/r");
+    let listed = [entry("a.ts"), entry("b.ts")];
+    const refresher = new WorkingTreeRefresher(store, { pageHidden: () => false, query: async () => ({ entries: listed }) });
+    refresher.setRepository(store.getState().activeRepository);
+    await settle();
+    const result = await refresher.runMutation(async () => {
+      listed = [entry("b.ts")];
+      throw "Git failed: selected file changed; review the discard again";
+    });
+    await settle();
+    expect(result).toBeNull();
+    const state = refresher.getState();
+    expect([state.mutationError, state.entries.map((e) => e.path)]).toEqual(["Git failed: selected file changed; review the discard again", ["b.ts"]]);
+    refresher.stop();
+    setTransport(undefined);
+  });
 });

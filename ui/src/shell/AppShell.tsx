@@ -56,10 +56,11 @@ export function AppShell() {
       settingsOpen: ui.settingsOpen,
       hasActiveRepository: state.activeRepository !== null,
       pullRequestTabActive: pullRequestTab.active,
-      repositoryError,
+      // A failed open of the command line's path shows its own message or question instead.
+      repositoryError: repositoryError ?? state.openFailure,
     });
     if (open) dispatch({ type: "open-open-dialog" });
-  }, [state.loading, state.activeRepository, pullRequestTab.active, ui.startupSetupPending, ui.setupOpen, ui.settingsOpen, repositoryError, dispatch]);
+  }, [state.loading, state.activeRepository, pullRequestTab.active, ui.startupSetupPending, ui.setupOpen, ui.settingsOpen, repositoryError, state.openFailure, dispatch]);
 
   const activity = activityLabel({
     ...NO_ACTIVITY,

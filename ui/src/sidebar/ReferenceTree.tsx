@@ -9,6 +9,7 @@ import { historyList } from "../history/list/historyController";
 import { readReferenceTreeState, writeReferenceTreeState } from "../preferences/preferences";
 import { useReferenceUi } from "./referenceEditors";
 import { referenceCommit } from "./referenceMenus";
+import { goToReference } from "./referenceController";
 import { ReferenceEditorField } from "./ReferenceEditorField";
 import type { PullRequestMark } from "./referenceHostingItems";
 import {
@@ -177,7 +178,7 @@ function LeafButton({
       data-reference={entry.fullName}
       tabIndex={tabbable ? 0 : -1}
       onFocus={onFocus}
-      onClick={() => void historyList.jumpTo(commit)}
+      onClick={() => void goToReference(entry)}
       onDoubleClick={() => {
         if (kind === "tag") void historyList.jumpTo(commit);
         else activateReference(entry);

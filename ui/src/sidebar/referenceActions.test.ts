@@ -5,6 +5,7 @@ import type { RepositorySnapshot } from "../repository/types";
 import {
   deleteLocalBranch,
   deleteTag,
+  goToReferenceHead,
   openCreateBranch,
   openCreateTag,
   openUpstream,
@@ -58,6 +59,7 @@ function setup(over: Partial<ReferenceBackend> = {}, dialogs = new ScriptedDialo
   const ui = createReferenceUi();
   const host = new FakeHost();
   const left: [string, string][] = [];
+  const unlisted: string[] = [];
   const heldNow = () => overlay.references(PATH, [entry("main")]).map((item) => item.displayName);
   const record =
     <A, R>(name: string, answer: (args: A) => Promise<R>) =>
@@ -92,11 +94,38 @@ function setup(over: Partial<ReferenceBackend> = {}, dialogs = new ScriptedDialo
     overlay,
     places: {
       jumpTo: async () => inHistory,
+      selectUnlisted: (commit) => unlisted.push(commit),
+      localBranches: () => ["main", "feature"],
       leaveRemovedWorktree: (removed, next) => left.push([removed, next.path]),
     },
   };
-  return { deps, calls, shownDuring, overlay, ui, host, dialogs, left };
+  return { deps, calls, shownDuring, overlay, ui, host, dialogs, left, unlisted };
 }
+
+describe("going to a reference's head", () => {
+  it.each([
+    {
+      name: "a remote branch the history leaves out for the local branch of its name",
+      reference: { name: "origin/feature", kind: "remote" },
+      message: "origin/feature (ccccccc) is not in the history, which shows the local branch feature in place of its remote copy. Filter by remote:origin/feature to show it.",
+    },
+    { name: "a remote branch without a local namesake", reference: { name: "origin/elsewhere", kind: "remote" }, message: "origin/elsewhere (ccccccc) is not in the history the current filter shows." },
+    { name: "a local branch the filter hides", reference: { name: "feature", kind: "branch" }, message: "feature (ccccccc) is not in the history the current filter shows." },
+  ])("$name is selected for its details, and the message says why it has no row", async ({ reference, message }) => {
+    const { deps, host, unlisted } = setup({}, new ScriptedDialogs(), false);
+    await goToReferenceHead(deps, reference, COMMIT);
+    expect(unlisted).toEqual([COMMIT]);
+    expect(host.message).toBe(message);
+    expect(host.error).toBeNull();
+  });
+
+  it("a commit in the history is just selected there", async () => {
+    const { deps, host, unlisted } = setup();
+    await goToReferenceHead(deps, { name: "origin/feature", kind: "remote" }, COMMIT);
+    expect(unlisted).toEqual([]);
+    expect(host.message).toBeNull();
+  });
+});
 
 const createEditor: BranchEditor = { type: "branch", mode: "create", placement: "graph", commitId: COMMIT, branch: "", value: "" };
 

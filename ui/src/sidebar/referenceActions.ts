@@ -20,6 +20,7 @@ import {
   deletedTagMessage,
   deleteTagQuestion,
   deleteWorktreeBannerText,
+  notInHistoryMessage,
   planKey,
   renamedBranchMessage,
   renamedTagMessage,
@@ -59,6 +60,10 @@ export interface ReferenceBackend {
 export interface ReferencePlaces {
   /** Reveals and selects a commit, loading history as needed; false when it is not in the history. */
   jumpTo(commit: string): Promise<boolean>;
+  /** Selects a commit the history list does not hold, so that its details show. */
+  selectUnlisted(commit: string): void;
+  /** The local branch names of the repository's latest reference listing. */
+  localBranches(): readonly string[];
   /** After a worktree went with its branch: its tab closes and the repository moves to `next`. */
   leaveRemovedWorktree(removedPath: string, next: RepositorySnapshot): void;
 }
@@ -74,6 +79,18 @@ export interface ReferenceActionDependencies {
 
 const run = (deps: ReferenceActionDependencies, flow: Parameters<typeof runRepositoryAction>[1]) =>
   runRepositoryAction(deps.host, flow, (failure) => gitErrorMessage(failure));
+
+/**
+ * "Go to branch head": the reference's commit selected in the history, loading pages as needed.
+ * A commit the history leaves out is selected all the same, so its details show, and the
+ * message says why the list has no row for it.
+ */
+export async function goToReferenceHead(deps: ReferenceActionDependencies, reference: { name: string; kind: string }, commit: string): Promise<void> {
+  if (await deps.places.jumpTo(commit)) return;
+  deps.places.selectUnlisted(commit);
+  deps.host.clearFeedback();
+  deps.host.setMessage(notInHistoryMessage(reference, commit, deps.places.localBranches()));
+}
 
 // ---- Opening editors -----------------------------------------------------------------------
 

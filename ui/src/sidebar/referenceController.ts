@@ -28,6 +28,7 @@ import { togglePinnedBranch } from "./pinnedBranches";
 import {
   deleteLocalBranch,
   deleteTag,
+  goToReferenceHead,
   openCreateBranch,
   openCreateTag,
   openRenameBranch,
@@ -40,7 +41,7 @@ import {
   type ReferenceBackend,
 } from "./referenceActions";
 import { referenceUi, type BranchEditor, type TagEditor } from "./referenceEditors";
-import type { ReferenceMenuAction } from "./referenceMenus";
+import { referenceCommit, type ReferenceMenuAction } from "./referenceMenus";
 import { referenceOverlay } from "./referenceOverlay";
 import { newReferenceEntry } from "./referenceTree";
 import { runSyncMenuAction } from "../sync/syncController";
@@ -70,6 +71,8 @@ export const referenceDependencies: ReferenceActionDependencies = {
   overlay: referenceOverlay,
   places: {
     jumpTo: (commit) => historyList.jumpTo(commit),
+    selectUnlisted: (commit) => historyList.goToReflogCommit(commit),
+    localBranches: () => listedLocalBranches(workspace.getState().activeRepository?.path ?? ""),
     leaveRemovedWorktree(removedPath, next) {
       const state = workspace.getState();
       const removedTab = state.tabs.find((tab) => samePath(tab.path, removedPath));
@@ -129,11 +132,15 @@ async function copyName(name: string, what: "branch" | "tag"): Promise<void> {
   }
 }
 
+/** A click on a sidebar leaf: its commit in the history, or why the history has none. */
+export const goToReference = (entry: ReferenceEntry): Promise<void> =>
+  goToReferenceHead(referenceDependencies, { name: entry.displayName, kind: entry.kind }, referenceCommit(entry));
+
 export function runReferenceMenuAction(action: ReferenceMenuAction): void {
   const deps = referenceDependencies;
   switch (action.kind) {
     case "goToCommit":
-      void historyList.jumpTo(action.commit);
+      void goToReferenceHead(deps, action.reference, action.commit);
       return;
     case "filterReference": {
       const path = workspace.getState().activeRepository?.path;

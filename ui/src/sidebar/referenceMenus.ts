@@ -20,7 +20,7 @@ import {
 } from "../sync/syncMenuItems";
 
 export type ReferenceMenuAction =
-  | { kind: "goToCommit"; commit: string }
+  | { kind: "goToCommit"; commit: string; reference: { name: string; kind: ReferenceEntry["kind"] } }
   | { kind: "filterReference"; term: string; replace: boolean }
   | { kind: "copyName"; name: string; what: "branch" | "tag" }
   | { kind: "togglePin"; branch: string }
@@ -121,7 +121,11 @@ export const BRANCH_MENU_ITEMS: [string, ReferenceMenuItem][] = [
   [
     "goToHead",
     ({ entry, selectedCommit }) =>
-      referenceCommit(entry) === selectedCommit ? null : { label: "Go to branch head", enabled: true, action: { kind: "goToCommit", commit: referenceCommit(entry) } },
+      referenceCommit(entry) === selectedCommit ? null : {
+            label: "Go to branch head",
+            enabled: true,
+            action: { kind: "goToCommit", commit: referenceCommit(entry), reference: { name: entry.displayName, kind: entry.kind } },
+          },
   ],
   ["pull", pullItem],
   ["push", pushItem],

@@ -71,3 +71,17 @@ export const deletedBranchMessage = (branch: string, worktreePath: string | null
 /** What the confirmation was shown and must still hold when the user confirms. */
 export const planKey = (plan: BranchDeletionPlan): string =>
   JSON.stringify([plan.target, plan.current, plan.worktree?.path ?? null, plan.deletionPath, plan.uniqueCommits, plan.mergedIntoHead]);
+
+/**
+ * Why "Go to branch head" found no row: the history's roots leave a remote branch out when a
+ * local branch has its name, unless the filter names remote branches.
+ */
+export function notInHistoryMessage(reference: { name: string; kind: string }, commit: string, localBranches: readonly string[]): string {
+  const at = `${reference.name} (${id7(commit)})`;
+  const cut = reference.kind === "remote" ? reference.name.indexOf("/") : -1;
+  const branch = cut > 0 ? reference.name.slice(cut + 1) : null;
+  if (branch !== null && localBranches.includes(branch)) {
+    return `${at} is not in the history, which shows the local branch ${branch} in place of its remote copy. Filter by remote:${reference.name} to show it.`;
+  }
+  return `${at} is not in the history the current filter shows.`;
+}

@@ -73,6 +73,26 @@ describe("opening and switching tabs", () => {
     expect(summary(model)).toEqual({ tabs: ["a", "b"], active: "b", selected: null, shownView: "/w/b" });
     const empty = bootstrapArrived(initialModel({}, []), { currentRepository: null, openRepositories: [], recentRepositories: [] }, clock);
     expect(summary(empty)).toEqual({ tabs: [], active: null, selected: null, shownView: null });
+    expect(empty.state).toMatchObject({ openFailure: null, repositoryError: null, initialisationPrompt: null });
+  });
+
+  it.each([
+    [
+      "a folder that is no repository asks to initialise it",
+      "path is not a Git repository: /w/plain",
+      { openFailure: "path is not a Git repository: /w/plain", repositoryError: null, initialisationPrompt: { kind: "initialize", path: "/w/plain" } },
+    ],
+    [
+      "a missing path shows its message",
+      "repository path does not exist: /w/plain",
+      { openFailure: "repository path does not exist: /w/plain", repositoryError: "repository path does not exist: /w/plain", initialisationPrompt: null },
+    ],
+  ])("the bootstrap of a command-line path that did not open: %s", (_name, message, expected) => {
+    const launchFailure = { path: "/w/plain", message };
+    const model = bootstrapArrived(initialModel({}, []), { currentRepository: B, openRepositories: [B], recentRepositories: [], launchFailure }, clock);
+    expect(model.state).toMatchObject(expected);
+    // The session's tabs come back all the same.
+    expect(summary(model)).toMatchObject({ tabs: ["b"], active: "b" });
   });
 });
 

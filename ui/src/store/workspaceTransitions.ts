@@ -1,7 +1,9 @@
 // The workspace's state and the pure steps that change it: each takes the model as it is and
 // what happened, and gives the next model. The store (workspaceStore.ts) runs the commands,
 // saves the session, writes the preferences and keeps the timers around them.
+import { isNotRepositoryError } from "../ipc/errors";
 import type {
+  LaunchFailure,
   OpenedRepositoryState,
   RecentRepository,
   RepositoryBootstrapState,
@@ -138,7 +140,21 @@ export function bootstrapArrived(model: WorkspaceModel, result: RepositoryBootst
     activeRepository: current,
     tabs: result.openRepositories ?? [],
     recentRepositories: result.recentRepositories ?? [],
+    ...launchFailed(result.launchFailure ?? null),
   });
+}
+
+/**
+ * A path named on the command line that did not open fails as an open from the Open dialog
+ * does: a folder that is no repository asks to initialise it, anything else shows its message,
+ * and the status keeps the failure.
+ */
+function launchFailed(failure: LaunchFailure | null): Partial<WorkspaceState> {
+  if (failure === null) return {};
+  if (isNotRepositoryError(failure.message)) {
+    return { openFailure: failure.message, initialisationPrompt: { kind: "initialize", path: failure.path } };
+  }
+  return { openFailure: failure.message, repositoryError: failure.message };
 }
 
 /** An opened repository becomes the active tab, with its kept view. */

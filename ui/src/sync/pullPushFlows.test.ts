@@ -59,6 +59,24 @@ describe("pulling the checked-out branch", () => {
     expect(harness.host.selected).toEqual([{ kind: "commit", id: NEW_HEAD }]);
   });
 
+  // The fetch before the plan moves a branch that was level with its upstream along; the plan
+  // then sees nothing to pull, though the pull has happened.
+  it.each([
+    ["the checked-out branch", "Fetching origin\nFast-forwarded local branches: topic, main\n", { message: "Fast-forwarded main to origin/main." }],
+    ["another branch only", "Fast-forwarded local branches: topic, main-2\n", { notice: "main is already up to date with origin/main." }],
+    ["nothing", "Fetching origin\n", { notice: "main is already up to date with origin/main." }],
+  ])("a fetch that fast-forwarded %s", async (_name, output, outcome: { message?: string; notice?: string }) => {
+    const harness = syncHarness({
+      fetchAllRemotes: async () => ({ repository: afterAction(), output }),
+      planPull: async () => pullPlan({ remoteAhead: 0, head: NEW_HEAD, upstreamTarget: NEW_HEAD }),
+    });
+    await pullCurrentBranch(harness.deps);
+    expect(harness.host.message).toBe(outcome.message ?? null);
+    expect(harness.dialogs.asked.map((asked) => asked.text)).toEqual(outcome.notice ? [outcome.notice] : []);
+    expect(harness.host.selected).toEqual(outcome.message ? [{ kind: "commit", id: NEW_HEAD }] : []);
+    expect(commandNames(harness)).toEqual(["fetchAllRemotes", "planPull"]);
+  });
+
   it("stops quietly when automatic and the tree is dirty", async () => {
     const harness = syncHarness({ planPull: async () => pullPlan({ dirtyPaths: ["x"] }) });
     await pullCurrentBranch(harness.deps, { automatic: true });
@@ -343,6 +361,18 @@ describe("syncing the checked-out branch", () => {
     expect(harness.host.error).toBeNull();
     expect(commandNames(harness).slice(0, 3)).toEqual(["fetchAllRemotes", "planPull", "planPush"]);
     expect(commandNames(harness).at(-1)).toBe(outcome.last);
+  });
+
+  it("says the fetch fast-forwarded the branch when that left nothing else to do", async () => {
+    const harness = syncHarness({
+      fetchAllRemotes: async () => ({ repository: afterAction(), output: "Fast-forwarded local branches: main\n" }),
+      planPull: async () => pullPlan({ remoteAhead: 0, head: NEW_HEAD, upstreamTarget: NEW_HEAD }),
+      planPush: async () => pushPlan({ localAhead: 0, head: NEW_HEAD, upstreamTarget: NEW_HEAD }),
+    });
+    await syncCurrentBranch(harness.deps);
+    expect(harness.host.message).toBe("Fast-forwarded main to origin/main.");
+    expect(harness.host.selected).toEqual([{ kind: "commit", id: NEW_HEAD }]);
+    expect(commandNames(harness)).toEqual(["fetchAllRemotes", "planPull", "planPush"]);
   });
 
   it("does nothing but say so without remotes", async () => {

@@ -61,25 +61,47 @@ async function busy<T>(deps: SyncDependencies, operation: SyncOperation | null, 
   }
 }
 
+interface Fetched {
+  repository: RepositorySnapshot;
+  /** The local branches the fetch brought along to their upstreams. */
+  movedBranches: readonly string[];
+}
+
+// The fetch's own line naming the branches it fast-forwarded (branch names hold no blanks).
+const MOVED_BRANCHES_LINE = "Fast-forwarded local branches: ";
+const branchesMovedBy = (output: string): string[] =>
+  output
+    .split("\n")
+    .filter((line) => line.startsWith(MOVED_BRANCHES_LINE))
+    .flatMap((line) => line.slice(MOVED_BRANCHES_LINE.length).split(", "));
+
 /** A fetch of every remote the user asked for (not automatic); the fetched repository is shown. */
-async function fetchRemotes(deps: SyncDependencies, path: string, tags = deps.fetchTags(), automatic = false): Promise<RepositorySnapshot> {
-  let repository: RepositorySnapshot;
+async function fetchRemotes(deps: SyncDependencies, path: string, tags = deps.fetchTags(), automatic = false): Promise<Fetched> {
+  let fetched: Fetched;
   try {
-    repository = (await deps.backend.fetchAllRemotes({ path, automatic, prune: true, tags })).repository;
+    const result = await deps.backend.fetchAllRemotes({ path, automatic, prune: true, tags });
+    fetched = { repository: result.repository, movedBranches: branchesMovedBy(result.output) };
   } catch (failure) {
     // Tags that moved upstream are offered for reconciliation; the rest of the fetch went through.
     const shown = deps.host.repository();
     const onlyTags = shown !== null && (await deps.tagPlans.offerFromFetchFailure(shown, errorMessage(failure), automatic).catch(() => false));
     if (!onlyTags) throw failure;
-    repository = await deps.host.reread(path);
+    const repository = await deps.host.reread(path);
     deps.host.applyRepository(repository);
-    return repository;
+    return { repository, movedBranches: [] };
   }
   deps.tagPlans.clear();
-  if (!automatic) deps.fetchSucceeded(repository);
-  deps.host.applyRepository(repository);
-  return repository;
+  if (!automatic) deps.fetchSucceeded(fetched.repository);
+  deps.host.applyRepository(fetched.repository);
+  return fetched;
 }
+
+/**
+ * The fetch itself fast-forwarded the checked-out branch to its upstream, which the plan made
+ * after it no longer sees as a pull: that was the pull.
+ */
+const fetchPulled = (fetched: Fetched, plan: PullPlanView): boolean =>
+  plan.remoteAhead === 0 && plan.localAhead === 0 && fetched.movedBranches.includes(plan.branch);
 
 /** A flow that ended on a notice or a prompt after the repository changed under it. */
 function endShowing(deps: SyncDependencies, repository: RepositorySnapshot | null): null {
@@ -108,12 +130,13 @@ export function pullCurrentBranch(deps: SyncDependencies, options: { automatic?:
     busy(deps, branch ? { branch, operation: "pull" } : null, async () => {
       const fetched = (deps.host.repository()?.remotes.length ?? 0) > 0 ? await fetchRemotes(deps, path, deps.fetchTags(), automatic) : null;
       const plan = await deps.backend.planPull({ path });
-      if (automatic && (plan.remoteAhead === 0 || plan.localAhead > 0 || isDirty(plan))) return endShowing(deps, fetched);
+      if (automatic && (plan.remoteAhead === 0 || plan.localAhead > 0 || isDirty(plan))) return endShowing(deps, fetched?.repository ?? null);
+      if (fetched && fetchPulled(fetched, plan)) return doneAtHead(fetched.repository, fastForwardedMessage(plan.branch, plan.upstream, false));
       if (plan.remoteAhead === 0) {
         await deps.dialogs.notice(
           plan.localAhead > 0 ? nothingToPullNotice(plan.branch, plan.localAhead, plan.upstream) : upToDateWithNotice(plan.branch, plan.upstream),
         );
-        return endShowing(deps, fetched);
+        return endShowing(deps, fetched?.repository ?? null);
       }
       if (plan.localAhead > 0) {
         deps.prompts.set({
@@ -128,7 +151,7 @@ export function pullCurrentBranch(deps: SyncDependencies, options: { automatic?:
             message: divergedPullMessage(plan.branch, plan.upstream, isDirty(plan)),
           },
         });
-        return endShowing(deps, fetched);
+        return endShowing(deps, fetched?.repository ?? null);
       }
       return executePull(deps, path, plan);
     }),
@@ -277,7 +300,7 @@ async function confirmAndPush(deps: SyncDependencies, path: string, plan: PushPl
 // to pull and rebase or to force the push.
 async function reviewRejectedPush(deps: SyncDependencies, path: string, plan: PushPlanView): Promise<null> {
   deps.prompts.set({ pushRejected: pushPlanPrompt(path, plan, pushRejectedMessage(plan.remote, plan.remoteBranch, plan.branch)) });
-  let fetched: RepositorySnapshot;
+  let fetched: Fetched;
   try {
     fetched = await fetchRemotes(deps, path, "normal");
   } catch {
@@ -285,7 +308,7 @@ async function reviewRejectedPush(deps: SyncDependencies, path: string, plan: Pu
   }
   const again = await deps.backend.planPush({ path });
   if (again.remoteAhead > 0) deps.prompts.set({ pushRejected: updateAndPushPrompt(path, again) });
-  return endShowing(deps, fetched);
+  return endShowing(deps, fetched.repository);
 }
 
 // ---- Push another branch --------------------------------------------------------------------
@@ -325,7 +348,7 @@ async function reviewRejectedBranchPush(deps: SyncDependencies, path: string, br
       message: branchPushRejectedMessage(remote, branch),
     },
   });
-  return endShowing(deps, fetched);
+  return endShowing(deps, fetched.repository);
 }
 
 /** "Force push (with lease)" of a branch menu: asks in the force-push prompt first. */
@@ -453,7 +476,7 @@ export function syncCurrentBranch(deps: SyncDependencies): Promise<void> {
     const push = await deps.backend.planPush({ path });
     if (pull && pull.remoteAhead > 0 && pull.localAhead === 0) {
       const question = syncFastForwardQuestion(pull.branch, pull.upstream, pull.remote, pull.remoteBranch, isDirty(pull));
-      if (!(await deps.dialogs.confirm(question))) return endShowing(deps, fetched);
+      if (!(await deps.dialogs.confirm(question))) return endShowing(deps, fetched.repository);
       return busy(deps, { branch: pull.branch, operation: "pull" }, () => executePull(deps, path, pull));
     }
     if (push.remoteAhead > 0) {
@@ -462,13 +485,14 @@ export function syncCurrentBranch(deps: SyncDependencies): Promise<void> {
       } else {
         deps.prompts.set({ pushRejected: updateAndPushPrompt(path, push) });
       }
-      return endShowing(deps, fetched);
+      return endShowing(deps, fetched.repository);
     }
     if (push.localAhead > 0 || push.willSetUpstream) {
       const done = await busy(deps, { branch: push.branch, operation: "push" }, () => confirmAndPush(deps, path, push, false));
-      return done ?? endShowing(deps, fetched);
+      return done ?? endShowing(deps, fetched.repository);
     }
+    if (pull && fetchPulled(fetched, pull)) return doneAtHead(fetched.repository, fastForwardedMessage(pull.branch, pull.upstream, false));
     deps.host.setMessage(alreadyUpToDateMessage(push.branch));
-    return endShowing(deps, fetched);
+    return endShowing(deps, fetched.repository);
   });
 }

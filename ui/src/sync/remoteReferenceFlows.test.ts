@@ -179,7 +179,7 @@ describe("deleting branches on remotes", () => {
     [
       "one remote",
       ["origin"],
-      { title: "Delete remote branch", text: "origin/topic\n\nThis will run git push origin --delete topic.\n\nLocal branches are unaffected." },
+      { title: "Delete remote branch", text: "origin/topic\n\nThis will run git push origin :refs/heads/topic.\n\nLocal branches are unaffected." },
       "Deleted remote branch origin/topic.",
     ],
     [

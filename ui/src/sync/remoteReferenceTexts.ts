@@ -15,10 +15,12 @@ export interface DeletionDialog {
   text: string;
 }
 
+// The command as delete_remote_branch runs it: the full ref, so that a remote tag of the same
+// name is never the one deleted.
 export function deleteRemoteBranchDialog(branch: string, remotes: readonly string[]): DeletionDialog {
   const one = remotes.length === 1;
   const what = one ? `${remotes[0]}/${branch}` : `${branch} on ${remotes.join(", ")}`;
-  const command = one ? `This will run git push ${remotes[0]} --delete ${branch}.` : `This will run ${remotes.length} push-delete commands.`;
+  const command = one ? `This will run git push ${remotes[0]} :refs/heads/${branch}.` : `This will run ${remotes.length} push-delete commands.`;
   return { title: one ? "Delete remote branch" : "Delete remote branches", text: `${what}\n\n${command}\n\nLocal branches are unaffected.` };
 }
 

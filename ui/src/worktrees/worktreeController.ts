@@ -81,14 +81,29 @@ export function createWorktreeAt(source: CreationSource): void {
 }
 
 let listed: { path: string | null; worktrees: readonly WorktreeRecord[] } = { path: null, worktrees: [] };
+const listedListeners = new Set<() => void>();
 
-/** The sidebar's latest worktree listing, so the branch menu knows which branches have one. */
+/** The sidebar's latest worktree listing, so the branch menu and the graph's badges know which branches have one. */
 export function rememberWorktrees(path: string, worktrees: readonly WorktreeRecord[]): void {
   listed = { path, worktrees };
+  for (const listener of listedListeners) listener();
 }
 
-export const listedWorktreeBranches = (path: string | null): string[] =>
-  listed.path === path && path !== null ? listed.worktrees.flatMap((worktree) => (worktree.branch ? [worktree.branch] : [])) : [];
+const NO_WORKTREES: readonly WorktreeRecord[] = [];
+const subscribeListed = (listener: () => void) => {
+  listedListeners.add(listener);
+  return () => void listedListeners.delete(listener);
+};
+
+/** The latest listing of `path`'s worktrees, empty until the sidebar has one. */
+export function useListedWorktrees(path: string | null): readonly WorktreeRecord[] {
+  const snapshot = () => listedWorktrees(path);
+  return useSyncExternalStore(subscribeListed, snapshot, snapshot);
+}
+
+export const listedWorktrees = (path: string | null): readonly WorktreeRecord[] => (listed.path === path && path !== null ? listed.worktrees : NO_WORKTREES);
+
+export const listedWorktreeBranches = (path: string | null): string[] => listedWorktrees(path).flatMap((worktree) => (worktree.branch ? [worktree.branch] : []));
 
 /** The branch menu's entry: a local branch, or a branch of a remote that has no local one yet. */
 export function createWorktreeForBranch(branch: string, remote: string | null): void {

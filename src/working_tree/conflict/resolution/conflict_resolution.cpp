@@ -8,6 +8,7 @@
 #include "git_command/verbs/git_rev_parse.h"
 #include "history/inspection/patch_diff.h"
 #include "history_actions/repository_write_lock.h"
+#include "history_actions/undo_recording.h"
 #include "text/unicode_space.h"
 #include "text/utf8.h"
 #include "working_tree/cli_status.h"
@@ -149,7 +150,7 @@ Result<ConflictResolutionState> apply_conflict_resolution_work(
     const contract::ApplyConflictResolutionArguments& args) {
   ConflictedFile file = VM_TRY(find_conflicted_file(args.path, args.file_path, true));
   std::filesystem::path repository(file.snapshot.path);
-  RepositoryWriteLock write_lock(repository);
+  RepositoryWriteLock write_lock = VM_TRY(RepositoryWriteLock::acquire(repository));
   std::string bytes =
       VM_TRY(read_working_tree_file_bytes(file.root, args.file_path)).value_or(std::string());
   if (args.expected_worktree && text::to_utf8_lossy(bytes) != *args.expected_worktree) {
@@ -170,6 +171,7 @@ Result<ConflictResolutionState> apply_conflict_resolution_work(
                                        read_conflict_marker_size(file.root, args.file_path)));
     VM_TRY(write_working_tree_file_bytes(file.root, args.file_path, resolved));
   }
+  record_unrecorded_change(repository, "Resolve conflict", "rewrote a conflicted file");
   return read_conflict_resolution_state(args.path, args.file_path);
 }
 

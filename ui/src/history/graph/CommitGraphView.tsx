@@ -28,6 +28,7 @@ import {
 } from "./virtualRange";
 import { useReorderDrag, type GraphRecomposition } from "./reorderDrag";
 import { wobbleShift } from "./recompositionScope";
+import { NO_WORKTREE_MARKS, type WorktreeMarks } from "./worktreeMarks";
 import "./commitGraph.css";
 import { shownName } from "../../common/shownNames";
 
@@ -109,6 +110,8 @@ export interface CommitGraphViewProps {
   onReferenceActivate?(id: string, reference: CommitReference): void;
   /** The branch a pull or push runs for: its badge shows a spinner. */
   syncOperation?: { branch: string; operation: "pull" | "push" } | null;
+  /** Branches checked out in another worktree, and where: their badges carry a marker. */
+  worktreeMarks?: WorktreeMarks;
   /** Something drawn on one row, right of the graph column (an inline editor), at most 260 px wide. */
   rowOverlay?: { id: string; content: ReactNode } | null;
   /** Scroll offsets, persisted by the caller after a quiet period. */
@@ -175,6 +178,7 @@ export function CommitGraphView(props: CommitGraphViewProps) {
   const { commits, headId } = props;
   // Rebuilding the rows walks every loaded commit: only real changes of these inputs may do it.
   const pinnedBranches = useStable(props.pinnedBranches, JSON.stringify(props.pinnedBranches));
+  const worktreeMarks = props.worktreeMarks ?? NO_WORKTREE_MARKS;
   const stashes = useStable(props.stashes, JSON.stringify(props.stashes));
   const workingTree = useStable(props.workingTree, JSON.stringify(props.workingTree));
   const optimisticCommit = useStable(props.optimisticCommit, JSON.stringify(props.optimisticCommit));
@@ -243,8 +247,8 @@ export function CommitGraphView(props: CommitGraphViewProps) {
     return row?.refs.find((r) => r.kind === "branch" && r.local)?.name ?? null;
   }, [headId, model, rows]);
   const badgeNeed = useMemo(
-    () => widestBadgeGroup(rows, (refs) => orderedBranchRefs(refs, headBranchName, pinnedBranches), pinnedBranches, measure, 11 + fontBump),
-    [rows, headBranchName, pinnedBranches, measure, fontBump],
+    () => widestBadgeGroup(rows, (refs) => orderedBranchRefs(refs, headBranchName, pinnedBranches), pinnedBranches, measure, 11 + fontBump, worktreeMarks),
+    [rows, headBranchName, pinnedBranches, measure, fontBump, worktreeMarks],
   );
   const dateNeed = useMemo(() => dateColumnNeed(formatCommitDate(WIDEST_DATE), measure, 12 + fontBump), [measure, fontBump]);
   const columns = useMemo(
@@ -495,6 +499,7 @@ export function CommitGraphView(props: CommitGraphViewProps) {
         onContextMenu={handleContextMenu}
         onReferenceMenu={onReferenceContextMenu ? handleReferenceMenu : undefined}
         onReferenceActivate={onReferenceActivate ? handleReferenceActivate : undefined}
+        worktreeMarks={worktreeMarks}
         busyBranch={props.syncOperation?.branch ?? null}
         busyOperation={props.syncOperation?.operation ?? null}
         onHover={handleHover}

@@ -17,6 +17,7 @@ import {
   sizeTitle,
 } from "./rowText";
 import { shownName } from "../../common/shownNames";
+import { worktreesOfReference, type WorktreeMark, type WorktreeMarks } from "./worktreeMarks";
 
 export interface CommitRowState {
   selected: boolean;
@@ -55,6 +56,8 @@ export interface CommitRowProps {
   onReferenceMenu?(row: HistoryRow, reference: CommitReference, event: MouseEvent): void;
   /** Double-click on a branch badge. */
   onReferenceActivate?(row: HistoryRow, reference: CommitReference): void;
+  /** Branches checked out in another worktree. */
+  worktreeMarks: WorktreeMarks;
   /** The branch a pull or push runs for, and which. */
   busyBranch?: string | null;
   busyOperation?: "pull" | "push" | null;
@@ -71,6 +74,7 @@ function BranchBadge({
   color,
   pinned,
   busy,
+  worktrees,
   onMenu,
   onActivate,
 }: {
@@ -78,6 +82,7 @@ function BranchBadge({
   color: string;
   pinned: readonly string[];
   busy: "pull" | "push" | null;
+  worktrees: readonly WorktreeMark[];
   onMenu?(reference: CommitReference, event: MouseEvent): void;
   onActivate?(reference: CommitReference): void;
 }) {
@@ -117,6 +122,7 @@ function BranchBadge({
           <Icon name="remoteMark" />
         </span>
       )}
+      {worktrees.length > 0 && <WorktreeMarker worktrees={worktrees} />}
       {divergence && (
         <span className="graph-badge-divergence" title={divergenceExplanation(reference) ?? undefined}>
           {divergence}
@@ -141,6 +147,36 @@ function RowPopover({ anchor, className = "", children }: { anchor: Anchor; clas
       {children}
     </div>,
     document.body,
+  );
+}
+
+/** The badge's mark for a branch checked out elsewhere: where, on hover. */
+function WorktreeMarker({ worktrees }: { worktrees: readonly WorktreeMark[] }) {
+  const [anchor, setAnchor] = useState<Anchor>(null);
+  return (
+    <span
+      className="graph-badge-mark graph-badge-worktree"
+      role="img"
+      aria-label="Checked out in worktree"
+      // The pop-over says it all; an empty title keeps the badge's own tooltip from covering it.
+      title=""
+      onMouseEnter={(event) => setAnchor(anchorOf(event))}
+      onMouseLeave={() => setAnchor(null)}
+    >
+      <Icon name="worktreeMark" />
+      <RowPopover anchor={anchor} className="worktree-mark-popover">
+        <span className="row-popover-heading">Checked out in worktree</span>
+        {worktrees.map((worktree) => (
+          <span key={worktree.path} className="worktree-mark-entry">
+            <span className="worktree-mark-name">
+              {shownName(worktree.name)}
+              {worktree.unavailable && <span className="worktree-mark-unavailable">Unavailable</span>}
+            </span>
+            <span className="worktree-mark-path">{shownName(worktree.path)}</span>
+          </span>
+        ))}
+      </RowPopover>
+    </span>
   );
 }
 
@@ -225,6 +261,7 @@ export const CommitRow = memo(function CommitRow(props: CommitRowProps) {
             color={badgeColor(first.name, label, color)}
             pinned={pinned}
             busy={first.kind === "branch" && first.name === props.busyBranch ? (props.busyOperation ?? null) : null}
+            worktrees={worktreesOfReference(props.worktreeMarks, first.kind, first.name, first.local)}
             onMenu={onReferenceMenu}
             onActivate={props.onReferenceActivate && ((reference) => props.onReferenceActivate?.(row, reference))}
           />

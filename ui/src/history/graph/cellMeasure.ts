@@ -3,6 +3,7 @@
 import type { CommitReference } from "../types";
 import type { HistoryRow } from "./historyRow";
 import { divergenceLabel } from "./rowText";
+import { NO_WORKTREE_MARKS, worktreesOfReference, type WorktreeMarks } from "./worktreeMarks";
 
 export type MeasureText = (text: string, size: number, weight?: number) => number;
 
@@ -17,12 +18,19 @@ const MORE_GAP = 4;
 const DATE_CHROME = 22;
 
 /** Width of one branch badge: its name and the marks it carries. */
-export function badgeWidth(reference: CommitReference, pinned: readonly string[], measure: MeasureText, fontSize: number): number {
+export function badgeWidth(
+  reference: CommitReference,
+  pinned: readonly string[],
+  measure: MeasureText,
+  fontSize: number,
+  worktrees: WorktreeMarks = NO_WORKTREE_MARKS,
+): number {
   let width = BADGE_CHROME + measure(reference.name, fontSize);
   const pin = reference.kind === "branch" ? pinned.indexOf(reference.name) : -1;
   if (pin >= 0) width += BADGE_GAP + MARK_WIDTH + (pinned.length > 1 ? measure(String(pin + 1), 9) : 0);
   if (reference.kind === "branch" && reference.local) width += BADGE_GAP + measure("L", 9, 700);
   if (reference.kind === "remote" || reference.remoteNames.length > 0) width += BADGE_GAP + MARK_WIDTH;
+  if (worktreesOfReference(worktrees, reference.kind, reference.name, reference.local).length > 0) width += BADGE_GAP + MARK_WIDTH;
   const divergence = divergenceLabel(reference);
   if (divergence) width += BADGE_GAP + measure(divergence, fontSize - 1);
   return width;
@@ -38,13 +46,14 @@ export function widestBadgeGroup(
   pinned: readonly string[],
   measure: MeasureText,
   fontSize: number,
+  worktrees: WorktreeMarks = NO_WORKTREE_MARKS,
 ): number {
   let widest = 0;
   for (const row of rows) {
     if (row.refs.length === 0) continue;
     const branches = order(row.refs);
     if (branches.length === 0) continue;
-    let width = badgeWidth(branches[0], pinned, measure, fontSize);
+    let width = badgeWidth(branches[0], pinned, measure, fontSize, worktrees);
     if (branches.length > 1) width += MORE_GAP + BADGE_CHROME + measure(`+${branches.length - 1}`, fontSize);
     widest = Math.max(widest, width);
   }

@@ -5,12 +5,22 @@ type Ref = ScopeCommit["references"][number];
 const branch = (name: string): Ref => ({ kind: "branch", name });
 const commit = (id: string, parents: string[], references: Ref[] = []): ScopeCommit => ({ id, parents, references });
 
-// topic: D C B on main's A, with a side branch joining C through a merge's second parent.
+// topic: D C B on main's A, with a side branch X on A beside it.
 const LINE = [
   commit("D", ["C"], [branch("topic")]),
-  commit("C", ["B", "X"]),
+  commit("C", ["B"]),
   commit("X", ["A"], [branch("side")]),
   commit("B", ["A"]),
+  commit("A", ["R"], [branch("main")]),
+  commit("R", []),
+];
+
+// topic: F on the merge E, which joined the side branch X into D, on main's A.
+const MERGED = [
+  commit("F", ["E"], [branch("topic")]),
+  commit("E", ["D", "X"]),
+  commit("D", ["A"]),
+  commit("X", ["A"], [branch("side")]),
   commit("A", ["R"], [branch("main")]),
   commit("R", []),
 ];
@@ -18,7 +28,7 @@ const LINE = [
 describe("the recomposition scope", () => {
   it.each([
     { name: "stops before the trunk's commit, which is the boundary", loaded: LINE, tip: "D", on: "topic", commits: ["D", "C", "B"], boundary: "A" },
-    { name: "follows first parents only", loaded: LINE, tip: "C", on: "topic", commits: ["C", "B"], boundary: "A" },
+    { name: "starts at the tip it is given", loaded: LINE, tip: "C", on: "topic", commits: ["C", "B"], boundary: "A" },
     {
       name: "the session's own branch is no boundary, even when it is called main",
       loaded: [commit("A2", ["A1"], [branch("main")]), commit("A1", ["R"]), commit("R", [])],
@@ -53,6 +63,9 @@ describe("the recomposition scope", () => {
     { name: "a commit not loaded ends the walk without a boundary", loaded: [commit("C", ["B"]), commit("B", ["A"])], tip: "C", on: "topic", commits: ["C", "B"], boundary: null },
     { name: "a tip not loaded has nothing to move", loaded: LINE, tip: "Z", on: "topic", commits: [], boundary: null },
     { name: "master stops it", loaded: [commit("B", ["A"]), commit("A", ["R"], [branch("master")]), commit("R", [])], tip: "B", on: "topic", commits: ["B"], boundary: "A" },
+    // No step of the session can rewrite across a merge: it is the boundary.
+    { name: "a merge on the line is the boundary", loaded: MERGED, tip: "F", on: "topic", commits: ["F"], boundary: "E" },
+    { name: "a merge at the tip leaves nothing to move", loaded: MERGED, tip: "E", on: "topic", commits: [], boundary: "E" },
   ])("$name", ({ loaded, tip, on, commits, boundary }) => {
     const scope = recompositionScope(loaded, tip, on);
     expect(scope.commits).toEqual(commits);

@@ -1,6 +1,6 @@
 // Which commits a recomposition session may move: the checked-out branch's own first-parent
-// line from its tip down to a trunk branch's commit or the root, and where a dragged commit
-// lands when it is let go over a row.
+// line from its tip down to a trunk branch's commit, a merge commit or the root, and where a
+// dragged commit lands when it is let go over a row.
 import type { CommitReference } from "../types";
 
 export type ReorderPlacement = "before" | "after";
@@ -16,7 +16,7 @@ export interface RecompositionScope {
   /** The commits that can be moved, newest (the tip) first. */
   commits: readonly string[];
   ids: ReadonlySet<string>;
-  /** The commit the walk stopped at (a trunk branch's commit or the root); null when it ran out of loaded commits. */
+  /** The commit the walk stopped at (a trunk branch's commit, a merge or the root); null when it ran out of loaded commits. */
   boundary: string | null;
 }
 
@@ -34,7 +34,9 @@ export function recompositionScope(loaded: readonly ScopeCommit[], tip: string, 
     seen.add(id);
     const commit = byId.get(id);
     if (!commit) break;
-    if ((id !== tip && carriesTrunk(commit, branch)) || commit.parents.length === 0) {
+    // Reordering, dropping and squashing rewrite a line of single-parent commits: a merge ends
+    // what can move, as the tip too.
+    if ((id !== tip && carriesTrunk(commit, branch)) || commit.parents.length !== 1) {
       boundary = id;
       break;
     }

@@ -15,9 +15,9 @@ import {
   creationOutcome,
   existingPullRequest,
   isLocked,
+  limitedTitle,
   OTHER_BRANCH,
   sourceMissingOnGitHub,
-  TITLE_LIMIT,
   type CreationOutcome,
 } from "./pullRequestForm";
 import type { PullRequestCreationOptions } from "./pullRequestDetailRecords";
@@ -148,7 +148,7 @@ function PullRequestForm({ request, pending, setPending }: { request: PullReques
     >
       <label>
         Title
-        <input type="text" value={title} required maxLength={TITLE_LIMIT} disabled={!editable} onChange={(event) => setTitle(event.currentTarget.value)} />
+        <input type="text" value={title} required disabled={!editable} onChange={(event) => setTitle(limitedTitle(event.currentTarget.value))} />
       </label>
       <label>
         Description

@@ -6,8 +6,11 @@ import {
   creationOutcome,
   existingPullRequest,
   isLocked,
+  limitedTitle,
   OTHER_BRANCH,
   sourceMissingOnGitHub,
+  TITLE_LIMIT,
+  titleLength,
   type CreationOutcome,
   type SubmitState,
 } from "./pullRequestForm";
@@ -71,6 +74,26 @@ describe("the create pull request form", () => {
   ];
   it.each(blocks)("submit with %s: %s", (_, change, enabled) => {
     expect(canSubmit({ ...ready, ...change })).toBe(enabled);
+  });
+
+  // Lengths in scalar values, as the backend and GitHub count them, not in UTF-16 units.
+  const flag = "\u{1F1F8}\u{1F1EA}"; // two regional indicators, four UTF-16 units
+  const lengths: [string, string, number, string][] = [
+    ["ASCII at the limit", "x".repeat(256), 256, "x".repeat(256)],
+    ["ASCII past the limit", "x".repeat(257), 257, "x".repeat(256)],
+    ["emoji at the limit", "🚀".repeat(256), 256, "🚀".repeat(256)],
+    ["emoji past the limit", "🚀".repeat(300), 300, "🚀".repeat(256)],
+    ["combining marks count apart", "e\u0301".repeat(128), 256, "e\u0301".repeat(128)],
+    ["a combining mark past the limit", "e\u0301".repeat(129), 258, "e\u0301".repeat(128)],
+    ["a surrogate pair as the last value", "x".repeat(255) + "🚀z", 257, "x".repeat(255) + "🚀"],
+    ["a surrogate pair just past the limit", "x".repeat(256) + "🚀", 257, "x".repeat(256)],
+    ["flags are two values", flag.repeat(129), 258, flag.repeat(128)],
+  ];
+  it.each(lengths)("title length with %s", (_, title, length, limited) => {
+    expect(titleLength(title)).toBe(length);
+    expect(limitedTitle(title)).toBe(limited);
+    expect(titleLength(limitedTitle(title))).toBeLessThanOrEqual(TITLE_LIMIT);
+    expect(canSubmit({ ...ready, title })).toBe(length <= TITLE_LIMIT);
   });
 
   const created = (overrides: Partial<CreatedPullRequest>): CreatedPullRequest => ({ number: 9, url: "https://github.com/o/r/pull/9", created: true, verified: true, ...overrides });

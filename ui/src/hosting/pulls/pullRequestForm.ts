@@ -3,10 +3,20 @@
 import type { HostingPullRequestSummary } from "../hostingRecords";
 import type { CreatedPullRequest, PullRequestCreationOptions } from "./pullRequestDetailRecords";
 
+/** The most Unicode scalar values a title holds, as GitHub and the backend count them. */
 export const TITLE_LIMIT = 256;
 const WEB_HOST = "https://github.com";
 
 export const pullRequestListAddress = (repository: string) => `${WEB_HOST}/${repository}/pulls`;
+
+/** A title's length in scalar values: an emoji is one, each combining mark one more. */
+export const titleLength = (title: string): number => [...title].length;
+
+/** The title as typed, cut after the limit's last scalar value (never inside a surrogate pair). */
+export function limitedTitle(title: string): string {
+  const characters = [...title];
+  return characters.length <= TITLE_LIMIT ? title : characters.slice(0, TITLE_LIMIT).join("");
+}
 
 /** The repository's branches with its default branch first when the listing missed it. */
 export function creationBranches(options: PullRequestCreationOptions, pushed: readonly string[] = []): string[] {
@@ -57,7 +67,7 @@ export function canSubmit(state: SubmitState): boolean {
   const title = state.title.trim();
   return (
     title !== "" &&
-    [...state.title].length <= TITLE_LIMIT &&
+    titleLength(title) <= TITLE_LIMIT &&
     state.head !== "" &&
     state.base !== "" &&
     state.head !== state.base &&

@@ -256,8 +256,8 @@ export interface CommandArguments {
   create_worktree_directory: { path: string; directoryPath: string };
   create_worktree_file: { path: string; filePath: string };
   delete_worktree_entry: { path: string; entryPath: string; isDirectory: boolean };
-  discard_all_working_tree_changes: { path: string };
-  discard_working_tree_path: { path: string; filePath: string };
+  discard_all_working_tree_changes: { path: string; expectedWorktree?: string | null };
+  discard_working_tree_path: { path: string; filePath: string; expectedWorktree?: string | null };
   edit_working_tree_line: {
     path: string;
     filePath: string;
@@ -291,6 +291,7 @@ export interface CommandArguments {
   };
   move_worktree_changes: { path: string; destination: string };
   open_merge_tool: { path: string; filePath: string };
+  plan_working_tree_discard: { path: string; filePath?: string | null };
   plan_worktree_removal: { path: string; worktreePath: string };
   prune_stale_worktree: { path: string; worktreePath: string };
   query_conflict_resolution: { path: string; filePath: string };
@@ -415,7 +416,13 @@ export interface CommandArguments {
     skipHooks?: boolean | null;
   };
   execute_redo_action: { path: string };
-  execute_reset: { path: string; target: string; expectedHead: string; mode: ResetMode };
+  execute_reset: {
+    path: string;
+    target: string;
+    expectedHead: string;
+    mode: ResetMode;
+    expectedWorktree?: string | null;
+  };
   execute_revert: { path: string; commit: string; expectedHead: string; mainline?: number | null };
   execute_undo_action: { path: string };
   plan_cherry_pick: { path: string; commit: string; mainline?: number | null };
@@ -761,6 +768,7 @@ export const COMMAND_NAMES: readonly CommandName[] = [
   "move_working_tree_line",
   "move_worktree_changes",
   "open_merge_tool",
+  "plan_working_tree_discard",
   "plan_worktree_removal",
   "prune_stale_worktree",
   "query_conflict_resolution",
@@ -960,6 +968,9 @@ export const OPTIONAL_ARGUMENTS: { readonly [C in CommandName]?: readonly string
   apply_conflict_resolution: ["customContent", "expectedWorktree"],
   apply_working_tree_hunk: ["expectedFingerprint"],
   create_worktree: ["remote", "newBranch"],
+  discard_all_working_tree_changes: ["expectedWorktree"],
+  discard_working_tree_path: ["expectedWorktree"],
+  plan_working_tree_discard: ["filePath"],
   query_working_tree_file_patch: ["contextLines"],
   query_stash_file_patch: ["oldPath", "contextLines"],
   change_branch_upstream: ["upstream"],
@@ -968,6 +979,7 @@ export const OPTIONAL_ARGUMENTS: { readonly [C in CommandName]?: readonly string
   rename_tag: ["expectedTarget"],
   execute_cherry_pick: ["mainline"],
   execute_operation_recovery: ["skipHooks"],
+  execute_reset: ["expectedWorktree"],
   execute_revert: ["mainline"],
   plan_cherry_pick: ["mainline"],
   plan_revert: ["mainline"],

@@ -41,6 +41,7 @@ export interface RepositoryBootstrapState {
   currentRepository: RepositorySnapshot | null;
   openRepositories: RepositorySnapshot[];
   recentRepositories: RecentRepository[];
+  launchFailure: LaunchFailure | null;
 }
 
 export interface RepositorySnapshot {
@@ -86,6 +87,11 @@ export interface RecentRepository {
   name: string;
   available: boolean;
   repository: RepositorySnapshot | null;
+}
+
+export interface LaunchFailure {
+  path: string;
+  message: string;
 }
 
 export interface RepositoryActionResult {
@@ -571,6 +577,9 @@ export interface OperationRecoveryPlan {
   abortCommand: string | null;
   safetyRef: string | null;
   originalHead: string | null;
+  interruptedStep: RecoveryCommit | null;
+  leftoverPaths: string[];
+  heldLockFiles: string[];
 }
 
 export interface MergeDriver {
@@ -601,6 +610,7 @@ export interface ResetPlan {
   recoveryCommand: string;
   commitCount: number;
   fileCount: number;
+  worktreeFingerprint: string;
 }
 
 export interface RevertPlan {
@@ -1253,6 +1263,7 @@ export interface CommandResults {
   move_working_tree_line: null;
   move_worktree_changes: null;
   open_merge_tool: null;
+  plan_working_tree_discard: string;
   plan_worktree_removal: WorktreeRemovalPlan;
   prune_stale_worktree: null;
   query_conflict_resolution: ConflictResolutionState;
