@@ -581,11 +581,12 @@ TEST(DraftReviewJourney, ALongListDrawsTheRowsNearItsViewAndTheKeyboardReachesEv
 
   // The wheel takes the view far below the focused row: the row stays focused, and the next
   // "j" brings the view back to the row after it.
-  ScreenPoint list = on_screen(session, ".draft-section[data-section='unstaged'] .draft-section-rows");
+  ScreenPoint list =
+      on_screen(session, ".draft-section[data-section='unstaged'] .draft-section-rows");
   for (int click = 0; click < 120; ++click) {
     if (click % 10 == 0) {
-      auto far = session.in_page(draft_page(kLongListHelpers +
-                                            "return rowsOf('unstaged').scrollTop > 60 * 34 + 2400;"));
+      auto far = session.in_page(
+          draft_page(kLongListHelpers + "return rowsOf('unstaged').scrollTop > 60 * 34 + 2400;"));
       ASSERT_TRUE(far.has_value()) << far.error();
       if (*far == true) break;
     }
