@@ -10,6 +10,10 @@
 // before; the deep page and a first page are asked in turn), with the git processes one call
 // started. The pages
 // are measured on both roads: libgit2 where it may serve, and git alone.
+// A merge's file patch and its commit details beside "git show" of the same, and the status of
+// 10,000 tracked files modified in place (first and second poll) and of the clean tree, read
+// from a clone of VELLUMARK_JOURNEY_REPO where that names a repository, else from a generated
+// merge and text tree.
 // Run: build-*/bench/large_repository_bench            the realistic 100,000-commit shape,
 //                                                     as imported, and as git gc leaves it
 //                                                     (a commit-graph, packed references),
@@ -17,6 +21,7 @@
 //      --repo PATH                                    also a repository of your own
 //      --million                                      also search a 1,000,000-commit history
 //      --status-only                                  only the status rows, for a quick look
+//      --patch-and-status                             only the merge and modified-tree rows
 //      --keep                                         leave the generated repositories behind
 //      --totals-only                                  only the rows of line totals: a first page
 //                                                     of a new process with the cache folder of
@@ -63,6 +68,8 @@
 #include "history/history_open_walk.h"
 #include "history/history_page_query.h"
 #include "history/history_totals_cache.h"
+#include "history/inspection/commit_details.h"
+#include "history/inspection/patch_work.h"
 // Built against a tree without them too, for figures from before they were there.
 #if __has_include("history/totals_ahead.h")
 #include "history/totals_ahead.h"
@@ -76,6 +83,7 @@
 #include "working_tree/kept_line_counts.h"
 #include "working_tree/polled_status_read.h"
 #include "working_tree/status_library/libgit2_status.h"
+#include "working_tree/status_road_choice.h"
 #include "working_tree/working_tree_status_query.h"
 
 namespace {
@@ -124,6 +132,7 @@ void forget_kept_reads() {
   vellumark::clear_kept_line_counts();
   vellumark::clear_kept_status_refusals();
   vellumark::clear_polled_status_memory();
+  vellumark::clear_status_road_memory();
   vellumark::close_open_walks();
 }
 
@@ -309,6 +318,214 @@ void status_rows(const std::string& label, const fs::path& repo, std::vector<Row
   Figure second = median(poll);
   rows.push_back({label + " first poll", first, floor, "<= 2x status"});
   rows.push_back({label + " second poll", second, floor, "<= 1.2x status"});
+}
+
+// The repository VELLUMARK_JOURNEY_REPO names (a clone of git's own, say), or none.
+fs::path journey_repository() {
+  const char* named = std::getenv("VELLUMARK_JOURNEY_REPO");
+  return named != nullptr && *named != '\0' ? fs::absolute(named) : fs::path();
+}
+
+bool shell_ok(const std::string& script) { return std::system(script.c_str()) == 0; }
+
+std::string git_printed(const fs::path& repo, const std::string& arguments) {
+  std::string command = quoted(git_program()) + " -C " + quoted(repo.string()) + " " + arguments;
+  std::string text;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[65536];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+      text.append(buffer, got);
+    ::pclose(pipe);
+  }
+  return text;
+}
+
+std::string source_line(int file, int line) {
+  return "    value_" + std::to_string(file) + "_" + std::to_string(line) + " = compute(" +
+         std::to_string(line * 7 + file) + ");\n";
+}
+
+// `files` text files of 80 distinct lines each, committed once and stored whole, as a repository
+// stores the newest version of its files (fast-import would store each as a delta of the one
+// before it).
+fs::path generated_text_tree(const fs::path& repo, int files) {
+  fs::path stream = repo.string() + ".fast-import";
+  {
+    std::ofstream out(stream, std::ios::binary);
+    out << "commit refs/heads/main\ncommitter Bench <bench@example.invalid> 1700000000 +0000\n"
+        << "data 7\ninitial\n";
+    for (int i = 0; i < files; ++i) {
+      std::string text;
+      for (int line = 0; line < 80; ++line) text += source_line(i, line);
+      out << "M 100644 inline src" << i % 200 << "/unit" << i << ".c\ndata " << text.size() << "\n"
+          << text << "\n";
+    }
+    out << "\n";
+  }
+  std::string at = quoted(repo.string());
+  std::string git = quoted(git_program());
+  if (!shell_ok(git + " init -q -b main " + at + " && " + git + " -C " + at +
+                " fast-import --quiet < " + quoted(stream.string()) + " && " + git + " -C " + at +
+                " repack -adfq --window=0 && " + git + " -C " + at + " reset -q --hard main"))
+    std::exit(1);
+  return repo;
+}
+
+// Up to `count` tracked text files changed as an edit changes them: two lines in the middle
+// rewritten and one added, so that no count is a plain insertion.
+int modify_tracked_files(const fs::path& repo, int count) {
+  std::string listed = git_printed(repo, "ls-files -z");
+  int changed = 0;
+  for (std::size_t at = 0; at < listed.size() && changed < count;) {
+    std::size_t end = listed.find('\0', at);
+    fs::path file = repo / listed.substr(at, end - at);
+    at = end == std::string::npos ? listed.size() : end + 1;
+    std::error_code error;
+    if (!fs::is_regular_file(fs::symlink_status(file, error)) ||
+        fs::file_size(file, error) > 1'000'000)
+      continue;
+    std::ifstream in(file, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (text.find('\0') != std::string::npos || std::ranges::count(text, '\n') < 4) continue;
+    std::vector<std::string> lines;
+    for (std::size_t from = 0; from < text.size();) {
+      std::size_t next = text.find('\n', from);
+      next = next == std::string::npos ? text.size() : next + 1;
+      lines.push_back(text.substr(from, next - from));
+      from = next;
+    }
+    const std::size_t middle = lines.size() / 2;
+    lines[middle / 2] = "changed " + lines[middle / 2];
+    lines[middle] = "rewritten\n";
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(middle), "added here\n");
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    for (const std::string& line : lines) out << line;
+    ++changed;
+  }
+  return changed;
+}
+
+// The status of a clean tree, then of 10,000 tracked files changed in place, in a clone of
+// VELLUMARK_JOURNEY_REPO (its objects linked, not copied) or a generated tree of 12,000 files.
+void modified_status_rows(const fs::path& scratch, std::vector<Row>& rows) {
+  fs::path repo = scratch / "status-tree";
+  fs::path journey = journey_repository();
+  if (!journey.empty()) {
+    if (!shell_ok(quoted(git_program()) + " clone -q --local " + quoted(journey.string()) + " " +
+                  quoted(repo.string())))
+      std::exit(1);
+  } else {
+    generated_text_tree(repo, 12'000);
+  }
+  // Past the racy-git window, so that git's own status need not compare contents.
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  shell_ok(quoted(git_program()) + " -C " + quoted(repo.string()) + " status -z >/dev/null");
+  status_rows("status clean (real tree)", repo, rows);
+  int changed = modify_tracked_files(repo, 10'000);
+  std::printf("status: %d tracked files modified in place in %s\n", changed, repo.c_str());
+  status_rows("status " + std::to_string(changed) + " modified", repo, rows);
+}
+
+struct MergeFile {
+  std::string merge;
+  std::string path;
+  std::uint64_t changed_lines = 0;
+};
+
+// A merge and the file its first-parent diff changes most (text only, at most 5,000 lines),
+// among the newest merges of a repository of one's own.
+std::optional<MergeFile> largest_merge_file(const fs::path& repo) {
+  std::string log = git_printed(
+      repo, "log --merges -n 400 --diff-merges=first-parent --no-renames --numstat --format=@%H");
+  MergeFile best;
+  std::string merge;
+  for (std::size_t at = 0; at < log.size();) {
+    std::size_t end = log.find('\n', at);
+    std::string line = log.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    at = end == std::string::npos ? log.size() : end + 1;
+    if (line.starts_with("@")) {
+      merge = line.substr(1);
+      continue;
+    }
+    std::size_t first = line.find('\t');
+    std::size_t second = first == std::string::npos ? first : line.find('\t', first + 1);
+    if (second == std::string::npos || line[0] == '-') continue;
+    std::uint64_t lines = std::strtoull(line.c_str(), nullptr, 10) +
+                          std::strtoull(line.c_str() + first + 1, nullptr, 10);
+    if (lines > best.changed_lines && lines <= 5'000)
+      best = {merge, line.substr(second + 1), lines};
+  }
+  if (best.merge.empty()) return std::nullopt;
+  return best;
+}
+
+// A file of 2,400 lines written by 120 commits, 20 lines each; a topic rewrites every other
+// line of its first 1,900 and is merged back beside a change on main.
+MergeFile generated_merge(const fs::path& repo) {
+  std::string at = quoted(repo.string());
+  std::string git = quoted(git_program()) + " -C " + at;
+  std::string identity = " -c user.name=Bench -c user.email=bench@example.invalid";
+  if (!shell_ok(quoted(git_program()) + " init -q -b main " + at)) std::exit(1);
+  std::vector<std::string> lines(2'400);
+  for (std::size_t i = 0; i < lines.size(); ++i) lines[i] = source_line(0, static_cast<int>(i));
+  auto write = [&] {
+    std::ofstream out(repo / "engine.c", std::ios::binary | std::ios::trunc);
+    for (const std::string& line : lines) out << line;
+  };
+  for (int round = 0; round < 120; ++round) {
+    for (int k = 0; k < 20; ++k)
+      lines[static_cast<std::size_t>(round * 20 + k)] = source_line(round + 1, round * 20 + k);
+    write();
+    if (!shell_ok(git + " add engine.c && " + git + identity + " commit -q -m 'round " +
+                  std::to_string(round) + "'"))
+      std::exit(1);
+  }
+  if (!shell_ok(git + " switch -q -c topic")) std::exit(1);
+  for (std::size_t i = 0; i < 1'900; i += 2)
+    lines[i] = "    rewritten(" + std::to_string(i) + ");\n";
+  write();
+  if (!shell_ok(git + " add engine.c && " + git + identity + " commit -q -m topic && " + git +
+                " switch -q main && echo main > " + quoted((repo / "notes.txt").string()) + " && " +
+                git + " add notes.txt && " + git + identity + " commit -q -m notes && " + git +
+                identity + " merge -q --no-ff -m 'Merge topic' topic"))
+    std::exit(1);
+  return {git_printed(repo, "rev-parse HEAD").substr(0, 40), "engine.c", 1'900};
+}
+
+// A merge's file patch as the diff review asks it, beside "git show" of the merge and file, and
+// the merge's details beside one "git show" of its first-parent counts.
+void merge_rows(const fs::path& scratch, std::vector<Row>& rows) {
+  fs::path journey = journey_repository();
+  fs::path repo = journey.empty() ? scratch / "merge-shape" : journey;
+  std::optional<MergeFile> found =
+      journey.empty() ? generated_merge(repo) : largest_merge_file(repo);
+  if (!found) {
+    std::printf("merge rows: no merge with a text file change in %s\n", repo.c_str());
+    return;
+  }
+  std::printf("merge rows: %s, %s (%llu lines changed against its first parent)\n",
+              found->merge.c_str(), found->path.c_str(),
+              static_cast<unsigned long long>(found->changed_lines));
+  std::string git = quoted(git_program()) + " -C " + quoted(repo.string());
+  vellumark::CommitFilePatchRequest request;
+  request.path = repo.string();
+  request.commit = found->merge;
+  request.file_path = found->path;
+  Figure patch_floor =
+      shell_floor(git + " show " + found->merge + " -- " + (quoted)(found->path) + " >/dev/null");
+  Figure patch = median([&] {
+    auto result = vellumark::query_commit_file_patch_work(request);
+    if (!result) std::fprintf(stderr, "patch failed: %s\n", result.error().text().c_str());
+  });
+  rows.push_back({"merge's file patch (" + std::to_string(found->changed_lines) + " lines)", patch,
+                  patch_floor, "<= 1.5x git show"});
+  Figure details_floor = shell_floor(git + " show --diff-merges=first-parent --numstat " +
+                                     found->merge + " >/dev/null");
+  Figure details = median([&] {
+    auto result = vellumark::load_commit_details(repo, found->merge, std::nullopt, 1);
+    if (!result) std::fprintf(stderr, "details failed: %s\n", result.error().text().c_str());
+  });
+  rows.push_back({"commit details of that merge", details, details_floor, "<= 1.5x git show"});
 }
 
 // One fresh process and everything it starts, watched from /proc while it runs: every few
@@ -772,6 +989,7 @@ int main(int argc, char** argv) try {
   bool million = false;
   bool status_only = false;
   bool keep = false;
+  bool patch_and_status = false;
   bool totals_only = false;
   for (int i = 1; i < argc; ++i) {
     std::string argument = argv[i];
@@ -783,6 +1001,8 @@ int main(int argc, char** argv) try {
       status_only = true;
     } else if (argument == "--keep") {
       keep = true;
+    } else if (argument == "--patch-and-status") {
+      patch_and_status = true;
     } else if (argument == "--totals-only") {
       totals_only = true;
     } else {
@@ -791,7 +1011,7 @@ int main(int argc, char** argv) try {
     }
   }
   ::signal(SIGPIPE, SIG_IGN);
-  fs::path tool = status_only ? fs::path() : call_program();
+  fs::path tool = status_only || patch_and_status ? fs::path() : call_program();
   // A clone of a real history (git's own, say) for the rows of line totals.
   std::optional<fs::path> journey_repo;
   if (const char* named = std::getenv("VELLUMARK_JOURNEY_REPO"); named && *named)
@@ -800,6 +1020,13 @@ int main(int argc, char** argv) try {
   char pattern[] = "/tmp/vellumark-large-bench-XXXXXX";
   fs::path scratch = ::mkdtemp(pattern);
   std::vector<Row> rows;
+  if (patch_and_status) {
+    merge_rows(scratch, rows);
+    modified_status_rows(scratch, rows);
+    print(rows);
+    fs::remove_all(scratch);
+    return 0;
+  }
 
   if (totals_only && journey_repo) {
     totals_rows("journey repo", *journey_repo, tool, scratch, rows);
@@ -860,6 +1087,8 @@ int main(int argc, char** argv) try {
     history_rows("realistic+graph, 50 commits newer than it", behind, rows);
   }
   if (own_repo && !status_only) history_rows("repo", *own_repo, rows);
+  merge_rows(scratch, rows);
+  modified_status_rows(scratch, rows);
   if (!status_only)
     totals_rows(journey_repo ? "journey repo" : "realistic+graph", journey_repo.value_or(graph),
                 tool, scratch, rows);

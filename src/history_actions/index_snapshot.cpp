@@ -67,7 +67,7 @@ Result<IndexSnapshot> capture_index_snapshot(const std::filesystem::path& reposi
   // One batch for every blob: the count of git runs never grows with the paths.
   std::string input;
   for (std::string_view id : fetch_ids) input.append(id).push_back('\n');
-  GitOutput fetched = VM_TRY(run_git_checked(batch_run(repository, input)));
+  GitOutput fetched = VM_TRY(run_git_checked(blob_batch_run(repository, input)));
   auto contents = parse_batch_blobs(fetched.stdout_bytes, fetch_ids);
   if (!contents) {
     record_batch_evidence(false);

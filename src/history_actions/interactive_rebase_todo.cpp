@@ -78,19 +78,25 @@ struct CheckedTodo {
   InteractiveRebaseTodoPlan plan;
 };
 
-Result<CheckedTodo> check_todo(const std::filesystem::path& path,
-                               const std::optional<std::string>& base) {
+Result<void> check_base_text(const std::optional<std::string>& base) {
   if (base && base->starts_with('-')) {
     return std::unexpected(refusal("revision must not begin with \"-\": " + *base));
   }
-  RepositorySnapshot snapshot = VM_TRY(ensure_history_actions_allowed(path));
+  return {};
+}
+
+// The plan against a snapshot the caller inspected (history actions allowed); HEAD is the
+// snapshot's.
+Result<CheckedTodo> check_todo_in(RepositorySnapshot snapshot,
+                                  const std::optional<std::string>& base) {
+  VM_TRY(check_base_text(base));
   const auto* branch = std::get_if<BranchHead>(&snapshot.head);
   if (branch == nullptr) {
     return std::unexpected(refusal("interactive rebase requires a checked out branch"));
   }
   const std::filesystem::path repository = snapshot.path;
   InteractiveRebaseTodoPlan plan;
-  plan.head = VM_TRY(read_head_commit(repository));
+  plan.head = VM_TRY(head_commit_of(snapshot));
   plan.base_candidates = VM_TRY(list_rebase_base_candidates(repository, branch->name, plan.head));
   if (base) {
     plan.base = VM_TRY(branch_actions::resolve_commit_oid(repository, *base));
@@ -114,6 +120,15 @@ Result<CheckedTodo> check_todo(const std::filesystem::path& path,
   return CheckedTodo{std::move(snapshot), std::move(plan)};
 }
 
+// The one inspection of a plan or an execute. Its settled parts are kept, so that the
+// inspection after the rebase reads again only what the rebase can have changed.
+Result<CheckedTodo> check_todo(const std::filesystem::path& path,
+                               const std::optional<std::string>& base) {
+  VM_TRY(check_base_text(base));
+  return check_todo_in(VM_TRY(ensure_history_actions_allowed(path, InspectionReuse::SettledParts)),
+                       base);
+}
+
 bool squashes(InteractiveRebaseTodoAction action) {
   return action == InteractiveRebaseTodoAction::Squash ||
          action == InteractiveRebaseTodoAction::Fixup;
@@ -124,6 +139,11 @@ bool squashes(InteractiveRebaseTodoAction action) {
 Result<InteractiveRebaseTodoPlan> plan_interactive_rebase_todo_checked(
     const std::filesystem::path& path, const std::optional<std::string>& base) {
   return VM_TRY(check_todo(path, base)).plan;
+}
+
+Result<InteractiveRebaseTodoPlan> plan_interactive_rebase_todo_checked(
+    const RepositorySnapshot& snapshot, const std::optional<std::string>& base) {
+  return VM_TRY(check_todo_in(snapshot, base)).plan;
 }
 
 Result<void> check_interactive_rebase_items(const std::vector<PlannedCommit>& commits,

@@ -14,12 +14,17 @@
 #include "history_actions/commit_action_records.h"
 #include "history_actions/interactive_rebase_records.h"
 #include "records/argument_types.h"
+#include "repository/repository_snapshot.h"
 
 namespace vellumark {
 
-// Also the plan the execute and the squash below HEAD check against.
+// Also the plan the execute checks against.
 Result<InteractiveRebaseTodoPlan> plan_interactive_rebase_todo_checked(
     const std::filesystem::path& path, const std::optional<std::string>& base);
+// The same in a repository the caller has inspected already (the squash below HEAD): HEAD as
+// that snapshot read it.
+Result<InteractiveRebaseTodoPlan> plan_interactive_rebase_todo_checked(
+    const RepositorySnapshot& snapshot, const std::optional<std::string>& base);
 
 Result<HistoryActionResult> execute_interactive_rebase_todo_work(
     const std::filesystem::path& path, const std::string& base, const std::string& expected_head,

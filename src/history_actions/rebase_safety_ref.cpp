@@ -10,8 +10,16 @@ namespace vellumark {
 Result<CommitReorderSession> save_rebase_safety_ref(const std::filesystem::path& repository,
                                                     const std::string& branch,
                                                     const std::string& tip) {
+  return save_rebase_safety_ref(
+      repository, branch, tip,
+      VM_TRY(resolve_revision(repository, std::string(kRebaseSafetyRefPrefix) + branch)));
+}
+
+Result<CommitReorderSession> save_rebase_safety_ref(const std::filesystem::path& repository,
+                                                    const std::string& branch,
+                                                    const std::string& tip,
+                                                    const std::optional<std::string>& existing) {
   CommitReorderSession session{branch, tip, std::string(kRebaseSafetyRefPrefix) + branch};
-  std::optional<std::string> existing = VM_TRY(resolve_revision(repository, session.safety_ref));
   const bool found = existing && !existing->empty();
   if (found) session.start_tip = *existing;
   // Guarded either way: a ref written meanwhile is never overwritten.

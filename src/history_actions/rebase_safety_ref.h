@@ -6,6 +6,7 @@
 // and kept); finished, it is deleted while it still holds the start tip.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,11 @@ inline constexpr std::string_view kRebaseSafetyRefPrefix = "refs/vellumark/rebas
 Result<CommitReorderSession> save_rebase_safety_ref(const std::filesystem::path& repository,
                                                     const std::string& branch,
                                                     const std::string& tip);
+// The same with the ref's value as the caller has just read it (none when there is no ref).
+Result<CommitReorderSession> save_rebase_safety_ref(const std::filesystem::path& repository,
+                                                    const std::string& branch,
+                                                    const std::string& tip,
+                                                    const std::optional<std::string>& existing);
 
 // Deletes the ref only while it holds `expected`; a name outside the safety refs is refused
 // before git runs.

@@ -5,12 +5,12 @@
 #include "git_command/verbs/git_rebase.h"
 #include "git_command/verbs/git_rev_parse.h"
 #include "git_command/verbs/git_update_ref.h"
+#include "history_actions/git_state_file_path.h"
 #include "history_actions/history_action_git.h"
 #include "history_actions/preflight.h"
 #include "history_actions/rebase_editor_command.h"
 #include "history_actions/rebase_lists_file.h"
 #include "history_actions/rebase_safety_ref.h"
-#include "history_actions/rewrite_bookkeeping.h"
 #include "history_actions/rewrite_state_files.h"
 #include "history_actions/undo_recording.h"
 #include "repository/inspect_repository.h"
@@ -31,33 +31,45 @@ std::vector<InteractiveRebaseReword> reword_list(const RebaseTodoScript& script)
   return rewords;
 }
 
-// The state file and the safety ref of a run with a todo; whether the ref was there before.
-Result<bool> write_rebase_state(const RepositorySnapshot& repository,
-                                const ScriptedRebase& rebase) {
-  if (!std::holds_alternative<BranchHead>(repository.head)) {
+// What a run with a todo wrote before git started: the state file, where git keeps it, and the
+// safety ref; whether that ref was there before (a recomposition session's).
+struct WrittenRebaseState {
+  std::filesystem::path file;
+  CommitReorderSession session;
+  bool earlier_ref = false;
+};
+
+// The caller has checked the snapshot (history actions allowed, HEAD at the expected commit)
+// under the repository's write lock: the safety ref is taken at that HEAD without a second
+// inspection.
+Result<WrittenRebaseState> write_rebase_state(const RepositorySnapshot& repository,
+                                              const ScriptedRebase& rebase) {
+  const auto* branch = std::get_if<BranchHead>(&repository.head);
+  if (branch == nullptr) {
     return std::unexpected(refusal("interactive rebase requires a checked out branch"));
   }
-  std::filesystem::path path = VM_TRY(rebase_reword_file_path(repository.path));
+  WrittenRebaseState written;
+  written.file = VM_TRY(rebase_reword_file_path(repository.path));
   std::error_code error;
-  std::filesystem::create_directories(path.parent_path(), error);
+  std::filesystem::create_directories(written.file.parent_path(), error);
   if (error) return std::unexpected(AppError::git_failed(error.message()));
-  const auto& branch = std::get<BranchHead>(repository.head).name;
-  const bool earlier =
-      VM_TRY(resolve_revision(repository.path, std::string(kRebaseSafetyRefPrefix) + branch))
-          .has_value();
-  CommitReorderSession session =
-      VM_TRY(begin_commit_reorder_session_work(repository.path, branch, rebase.expected_head));
+  const std::string safety_ref = std::string(kRebaseSafetyRefPrefix) + branch->name;
+  std::optional<std::string> existing = VM_TRY(resolve_revision(repository.path, safety_ref));
+  written.earlier_ref = existing.has_value();
+  written.session =
+      VM_TRY(save_rebase_safety_ref(repository.path, branch->name, rebase.expected_head, existing));
+  const CommitReorderSession& session = written.session;
   InteractiveRebaseState state{session.start_tip, session.safety_ref, reword_list(rebase.script)};
-  auto written = [&]() -> std::expected<void, std::string> {
+  auto stored = [&]() -> std::expected<void, std::string> {
     std::string bytes = VM_TRY(write_interactive_rebase_state(state));
-    auto lock = VM_TRY(StateFileLock::acquire(path));
-    return write_file_atomically(lock, sibling_temp_path(path), bytes);
+    auto lock = VM_TRY(StateFileLock::acquire(written.file));
+    return write_file_atomically(lock, sibling_temp_path(written.file), bytes);
   }();
-  if (!written) {
+  if (!stored) {
     (void)delete_rebase_safety_ref(repository.path, session.safety_ref, session.start_tip);
-    return std::unexpected(AppError::git_failed(written.error()));
+    return std::unexpected(AppError::git_failed(stored.error()));
   }
-  return earlier;
+  return written;
 }
 
 }  // namespace
@@ -96,17 +108,15 @@ Result<HistoryActionResult> run_scripted_interactive_rebase(const RepositorySnap
   // editor would stop the rebase (or fail without a terminal), ours keeps git's message.
   run.environment.emplace_back("GIT_EDITOR", rebase_editor_command(*program, kMessageEditorSwitch));
 
-  const bool with_state = !rebase.script.todo.empty();
-  bool keep_ref = false;
-  if (with_state)
-    keep_ref = VM_TRY(write_rebase_state(repository, rebase)) && rebase.keep_earlier_safety_ref;
+  std::optional<WrittenRebaseState> written;
+  if (!rebase.script.todo.empty()) written = VM_TRY(write_rebase_state(repository, rebase));
+  // By what was written: neither the file's place nor the ref's start tip is asked again.
   auto clear_state = [&] {
-    if (!with_state) return;
-    if (keep_ref) {
-      remove_interactive_rebase_state_file(path);
-    } else {
-      clear_interactive_rebase_state(path);
-    }
+    if (!written) return;
+    if (!(written->earlier_ref && rebase.keep_earlier_safety_ref))
+      (void)delete_rebase_safety_ref(path, written->session.safety_ref, written->session.start_tip);
+    std::error_code ignored;
+    std::filesystem::remove(written->file, ignored);
   };
   Result<GitOutput> rebased = run_history_action(std::move(run));
   if (!rebased) {

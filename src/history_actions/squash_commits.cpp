@@ -98,7 +98,7 @@ Result<HistoryActionResult> squash_below_head(const RepositorySnapshot& snapshot
                                               const std::set<std::string>& selected,
                                               const std::string& head, const std::string& message) {
   const std::filesystem::path repository = snapshot.path;
-  InteractiveRebaseTodoPlan plan = VM_TRY(plan_interactive_rebase_todo_checked(repository, base));
+  InteractiveRebaseTodoPlan plan = VM_TRY(plan_interactive_rebase_todo_checked(snapshot, base));
   if (plan.head != head) return std::unexpected(refusal(std::string(kSquashHeadChanged)));
   ScriptedRebase rebase;
   rebase.base = plan.base;
@@ -135,7 +135,7 @@ Result<HistoryActionResult> squash_commit_range(const std::filesystem::path& pat
                                                 const std::string& expected_head) {
   RepositorySnapshot snapshot = VM_TRY(ensure_history_actions_allowed(path));
   const std::filesystem::path repository = snapshot.path;
-  const std::string head = VM_TRY(read_head_commit(repository));
+  const std::string head = VM_TRY(head_commit_of(snapshot));
   if (head != expected_head) return std::unexpected(refusal(std::string(kSquashHeadChanged)));
   if (commits.size() < 2) return std::unexpected(refusal("select at least two commits to squash"));
   if (!VM_TRY(list_dirty_paths(repository)).empty()) {

@@ -253,6 +253,7 @@ namespace {
 struct RefreshThreads {
   std::mutex lock;
   std::condition_variable ended;
+  std::condition_variable closed;
   std::size_t running = 0;
   bool closing = false;
   CancellationFlag cancel = std::make_shared<std::atomic<bool>>(false);
@@ -263,13 +264,28 @@ RefreshThreads& refresh_threads() {
   return *threads;
 }
 
+// The refresh waits this long before it lists: the read whose lookup started it (a history
+// page, a filter page, the reference listing) never shares its time with the network, and a
+// process that ends sooner (one call of the developer tool) lists nothing at all.
+std::atomic<std::chrono::milliseconds::rep> listing_delay_ms{2'000};
+
+// False when the process began to end during the wait. A delay set meanwhile holds at once.
+bool wait_before_listing(RefreshThreads& threads) {
+  const auto started = std::chrono::steady_clock::now();
+  auto due = [&] { return started + std::chrono::milliseconds(listing_delay_ms.load()); };
+  std::unique_lock guard(threads.lock);
+  while (!threads.closing && std::chrono::steady_clock::now() < due())
+    threads.closed.wait_until(guard, due());
+  return !threads.closing;
+}
+
 bool start_refresh_thread(std::function<void(const CancellationFlag&)> work) {
   RefreshThreads& threads = refresh_threads();
   std::lock_guard guard(threads.lock);
   if (threads.closing) return false;
   try {
     std::thread([work = std::move(work), &threads] {
-      work(threads.cancel);
+      if (wait_before_listing(threads)) work(threads.cancel);
       std::lock_guard ending(threads.lock);
       --threads.running;
       threads.ended.notify_all();
@@ -308,7 +324,15 @@ void end_remote_tag_refreshes() {
   std::unique_lock guard(threads.lock);
   threads.closing = true;
   threads.cancel->store(true);
+  threads.closed.notify_all();
   threads.ended.wait(guard, [&] { return threads.running == 0; });
+}
+
+void set_remote_tag_listing_delay(std::chrono::milliseconds delay) {
+  RefreshThreads& threads = refresh_threads();
+  std::lock_guard guard(threads.lock);
+  listing_delay_ms = delay.count();
+  threads.closed.notify_all();
 }
 
 }  // namespace vellumark

@@ -54,15 +54,19 @@ struct RemoteTagListingTiming {
 std::optional<RemoteTagListing> list_remote_references(const std::filesystem::path& repository,
                                                        const RemoteTagListingTiming& timing = {});
 
-// Installs the process cache's refresh: each refresh lists on a detached thread of its own and,
-// once a new listing was stored, announces the repository through `announce` with the path as
-// the lookup received it. Also serves the cache to the reference listing.
+// Installs the process cache's refresh: each refresh lists on a detached thread of its own, a
+// couple of seconds after the lookup that started it, and, once a new listing was stored,
+// announces the repository through `announce` with the path as the lookup received it. Also
+// serves the cache to the reference listing.
 using RemoteTagsAnnouncer = std::function<void(const std::filesystem::path& repository)>;
 void install_remote_tag_refresh(RemoteTagsAnnouncer announce);
 
 // Before the process exits: ends the refreshes still listing and waits until every refresh
 // thread has returned, so none outlives what it uses; no refresh starts afterwards.
 void end_remote_tag_refreshes();
+
+// How long a refresh waits before it lists (tests).
+void set_remote_tag_listing_delay(std::chrono::milliseconds delay);
 
 // The payload of "repository-remote-tags-updated": the path as a JSON string, every
 // backslash a slash.

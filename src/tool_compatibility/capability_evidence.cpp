@@ -60,6 +60,10 @@ CapabilitySupport status_of(std::string_view status) {
 }
 
 std::optional<std::string> version_line(std::string_view executable) {
+  // The gate read git's version line before git's first run: that reading, not a second one.
+  std::optional<GitStartupCheck> gate = git_startup_check();
+  if (gate && gate->executable == executable)
+    remember_tool_version(gate->executable, gate->version_text);
   auto line = cached_tool_version(std::string(executable), kEvidenceVersionLimit);
   if (!line) return std::nullopt;
   return *line;

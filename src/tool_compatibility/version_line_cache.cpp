@@ -64,6 +64,14 @@ std::expected<std::string, std::string> cached_tool_version(const std::string& e
   return line;
 }
 
+void remember_tool_version(const std::string& executable, const std::string& line) {
+  std::optional<FileIdentity> identity = identity_of(executable);
+  if (!identity) return;
+  VersionLines& cache = version_lines();
+  std::lock_guard guard(cache.lock);
+  cache.lines.try_emplace(executable, Remembered{*identity, line});
+}
+
 void forget_cached_tool_versions() {
   VersionLines& cache = version_lines();
   std::lock_guard guard(cache.lock);

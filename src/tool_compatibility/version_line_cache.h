@@ -13,6 +13,10 @@ namespace vellumark {
 std::expected<std::string, std::string> cached_tool_version(const std::string& executable,
                                                             std::chrono::milliseconds limit);
 
+// Remembers a line read elsewhere (git's version gate reads git's before its first run), unless
+// one is remembered already: the next cached_tool_version of the file runs nothing.
+void remember_tool_version(const std::string& executable, const std::string& line);
+
 // Forgets every remembered line (tool detection reset).
 void forget_cached_tool_versions();
 

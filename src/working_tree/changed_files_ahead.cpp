@@ -94,8 +94,9 @@ std::shared_ptr<const ChangedCountsAhead> count_changed_files_ahead(
     asked.push_back(k);
   }
   if (requests.size() > kMostCounted) return ahead;
-  std::vector<std::optional<UnstagedCounts>> answers =
-      count_unstaged_in_process(repository, worktree_root, requests);
+  CountedUnstaged counted = count_unstaged_with_attributes(repository, worktree_root, requests);
+  ahead->attributes = std::move(counted.attributes);
+  const std::vector<std::optional<UnstagedCounts>>& answers = counted.counts;
   for (std::size_t a = 0; a < answers.size(); ++a)
     if (answers[a])
       ahead->counted.emplace(requests[a].path,

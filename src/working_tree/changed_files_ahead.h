@@ -26,6 +26,8 @@ struct ChangedCount {
 
 struct ChangedCountsAhead {
   std::unordered_map<std::string, ChangedCount> counted;  // by the path's bytes
+  // What git's attributes say of the files counted, for the files counted after the status.
+  std::shared_ptr<const AskedAttributes> attributes;
 };
 
 // Nothing counted where libgit2 may not read the repository, where the index holds a conflict,

@@ -85,10 +85,14 @@ struct KeptRepository {
   std::unordered_map<std::string, std::pair<StagedKey, Counts>> staged;
   std::unordered_map<std::string, std::pair<UnstagedKey, Counts>> unstaged;
   std::unordered_map<std::string, std::pair<FileStat, OptionalLineCount>> untracked;
+  // What git's attributes say of the paths counted in process, under the rules stamped; their
+  // folders are watched, so a new ".gitattributes" there drops it with the counts.
+  std::shared_ptr<const AskedAttributes> attributes;
   void clear() {
     staged.clear();
     unstaged.clear();
     untracked.clear();
+    attributes.reset();
     folders.clear();
     rules = {};
     listed_attributes.clear();
@@ -434,6 +438,7 @@ Result<void> apply_kept_line_counts(const fs::path& repository,
     for (std::size_t k = 0; k < unstated.size(); ++k) file_stamps[unstated[k]] = stats[k];
   }
   std::vector<std::optional<UnstagedCounts>> counted_here(unstaged_missing.size());
+  std::shared_ptr<const AskedAttributes> read_attributes = changed ? changed->attributes : nullptr;
   if (counted_in_process) {
     std::vector<UnstagedCountRequest> requests;
     std::vector<std::size_t> asked;
@@ -448,9 +453,17 @@ Result<void> apply_kept_line_counts(const fs::path& repository,
       requests.push_back({records[i].path, records[i].index_object});
       asked.push_back(k);
     }
-    std::vector<std::optional<UnstagedCounts>> answers =
-        count_unstaged_in_process(repository, *worktree_root, requests);
-    for (std::size_t a = 0; a < asked.size(); ++a) counted_here[asked[a]] = answers[a];
+    // The attributes read beside the status, else those of earlier polls: git is asked only
+    // about paths neither asked about.
+    std::shared_ptr<const AskedAttributes> known = changed ? changed->attributes : nullptr;
+    if (!known) {
+      std::lock_guard guard(kept->lock);
+      known = kept->attributes;
+    }
+    CountedUnstaged answers =
+        count_unstaged_with_attributes(repository, *worktree_root, requests, std::move(known));
+    for (std::size_t a = 0; a < asked.size(); ++a) counted_here[asked[a]] = answers.counts[a];
+    read_attributes = std::move(answers.attributes);
   }
   std::vector<std::string> unstaged_paths;
   unstaged_paths.reserve(unstaged_missing.size());
@@ -522,6 +535,11 @@ Result<void> apply_kept_line_counts(const fs::path& repository,
     entry.unstaged_deletions = 0;
     if (file_stamps[untracked_missing[k]].settled)
       kept->untracked[entry.path] = {file_stamps[untracked_missing[k]].stat, untracked_counts[k]};
+  }
+  if (read_attributes) {
+    for (const std::string& path : asked_attribute_paths(*read_attributes))
+      add_folders_of(text::to_utf8_lossy(path), folders);
+    kept->attributes = std::move(read_attributes);
   }
   // The rules are stamped as of the poll's start for every folder now watched; a file that
   // changed meanwhile leaves them unsettled, and then nothing is kept.

@@ -164,10 +164,11 @@ Result<void> apply_line_counts(const std::filesystem::path& repository,
   return {};
 }
 
-Result<std::vector<WorkingTreeStatusEntry>> read_cli_status_with_counts(
+Result<std::vector<WorkingTreeStatusEntry>> read_status_with_kept_counts(
     const std::filesystem::path& repository,
-    const std::optional<std::filesystem::path>& worktree_root) {
-  // The kept counts' files are stated while git lists the status, and new untracked files are
+    const std::optional<std::filesystem::path>& worktree_root,
+    const StatusRecordsRead& read_status) {
+  // The kept counts' files are stated while the status is read, and new untracked files are
   // read as soon as git has listed them.
   const auto read_started = std::chrono::system_clock::now();
   auto ahead = start_beside(look_ahead_of_status, std::cref(repository), std::cref(worktree_root));
@@ -180,12 +181,12 @@ Result<std::vector<WorkingTreeStatusEntry>> read_cli_status_with_counts(
           return count_untracked_ahead(repository, *worktree_root, paths, read_started);
         });
   };
-  // A first poll counts the files that differ from the index while git compares them.
+  // A first poll counts the files that differ from the index while the status compares them.
   std::future<std::shared_ptr<const ChangedCountsAhead>> changed_ahead;
   if (worktree_root && take_first_poll(repository))
     changed_ahead = start_beside(count_changed_files_ahead, std::cref(repository),
                                  std::cref(*worktree_root), read_started);
-  StatusRead read = VM_TRY(read_polled_status(repository, worktree_root, count_listed));
+  StatusRead read = VM_TRY(read_status(count_listed));
   std::shared_ptr<const KeptCountsAhead> looked = ahead.get();
   ReadBesideStatus beside;
   beside.stats = looked.get();
@@ -193,6 +194,15 @@ Result<std::vector<WorkingTreeStatusEntry>> read_cli_status_with_counts(
   beside.changed = answer_when_asked(changed_ahead);
   VM_TRY(apply_kept_line_counts(repository, worktree_root, read.entries, read.records, beside));
   return std::move(read.entries);
+}
+
+Result<std::vector<WorkingTreeStatusEntry>> read_cli_status_with_counts(
+    const std::filesystem::path& repository,
+    const std::optional<std::filesystem::path>& worktree_root) {
+  return read_status_with_kept_counts(
+      repository, worktree_root, [&](const UntrackedListed& listed) {
+        return read_polled_status(repository, worktree_root, listed);
+      });
 }
 
 Result<std::vector<WorkingTreeStatusEntry>> working_tree_status_with_counts(

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -11,6 +12,8 @@
 
 #include "errors/app_error.h"
 #include "repository/repository_stamp.h"
+#include "working_tree/cli_status.h"
+#include "working_tree/polled_status_read.h"
 #include "working_tree/working_tree_status_entry.h"
 
 namespace vellumark {
@@ -46,6 +49,18 @@ Result<void> apply_line_counts(const std::filesystem::path& repository,
                                const std::optional<std::filesystem::path>& worktree_root,
                                std::vector<WorkingTreeStatusEntry>& entries);
 
+// A status read handing over the entries with the v2 records they came from (none where it
+// fell back to v1), and the untracked files to `listed` as soon as it has them where it lists
+// them apart.
+using StatusRecordsRead = std::function<Result<StatusRead>(const UntrackedListed& listed)>;
+
+// The read's entries with their line counts kept per path (kept_line_counts.h): the files of
+// kept counts are stated, and on a first poll the changed files counted, while it reads.
+Result<std::vector<WorkingTreeStatusEntry>> read_status_with_kept_counts(
+    const std::filesystem::path& repository,
+    const std::optional<std::filesystem::path>& worktree_root, const StatusRecordsRead& read);
+
+// The same of git's status.
 Result<std::vector<WorkingTreeStatusEntry>> read_cli_status_with_counts(
     const std::filesystem::path& repository,
     const std::optional<std::filesystem::path>& worktree_root);

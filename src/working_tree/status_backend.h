@@ -9,8 +9,9 @@
 
 namespace vellumark {
 
-// The status the interface polls: through libgit2 when the read backend says so and the library
-// serves the repository, through git otherwise; one "status_read_backend" record per library try.
+// The status the interface polls: through libgit2 when the read backend says so, the library
+// serves the repository and it answers first (status_road_choice.h), through git otherwise;
+// one "status_read_backend" record per library try.
 Result<std::vector<WorkingTreeStatusEntry>> read_status_with_backend(
     const std::filesystem::path& repository,
     const std::optional<std::filesystem::path>& worktree_root);

@@ -24,6 +24,17 @@
 #include "libgit2/repository_checks.h"
 
 namespace vellumark {
+
+// How git will treat one file. Of the library's own linkage, as the attributes the header
+// declares hold it.
+struct FileRules {
+  enum class Kind { automatic, text, binary } kind = Kind::automatic;
+  // text, eol or crlf is specified: git converts line endings when it reads the file, which
+  // changes nothing only while the file holds no carriage return.
+  bool line_endings = false;
+  bool left_to_git = false;
+};
+
 namespace {
 
 using libgit2::refuse;
@@ -32,15 +43,6 @@ using libgit2::refuse;
 constexpr std::size_t kMostCountedBytes = 16u << 20;
 constexpr unsigned kMostCountWorkers = 8;
 constexpr std::size_t kLeastPerCountWorker = 16;
-
-// How git will treat one file.
-struct FileRules {
-  enum class Kind { automatic, text, binary } kind = Kind::automatic;
-  // text, eol or crlf is specified: git converts line endings when it reads the file, which
-  // changes nothing only while the file holds no carriage return.
-  bool line_endings = false;
-  bool left_to_git = false;
-};
 
 // Settings under which git could convert or count differently for every file, and the diff
 // drivers whose own "binary" or "textconv" setting decides binariness.
@@ -64,19 +66,40 @@ Result<CountingSettings> counting_settings(git_repository* repository) {
   return settings;
 }
 
-Result<std::unordered_map<std::string, FileRules>> attribute_rules(
+}  // namespace
+
+// The rules of the paths asked about; a path asked about that no attribute names is in `asked`
+// alone.
+struct AskedAttributes {
+  std::unordered_set<std::string> asked;
+  std::unordered_map<std::string, FileRules> rules;
+};
+
+namespace {
+
+// `known` with what git says of the requested paths it does not hold; git is asked only when
+// there are any.
+Result<std::shared_ptr<const AskedAttributes>> attribute_rules(
     const std::filesystem::path& repository, std::span<const UnstagedCountRequest> requests,
-    const CountingSettings& settings) {
+    const CountingSettings& settings, std::shared_ptr<const AskedAttributes> known) {
   std::string input;
+  std::vector<std::string_view> asked;
   for (const UnstagedCountRequest& request : requests) {
+    if (known && known->asked.contains(request.path)) continue;
     input += request.path;
     input += '\0';
+    asked.push_back(request.path);
   }
+  if (asked.empty() && known) return known;
+  auto read =
+      known ? std::make_shared<AskedAttributes>(*known) : std::make_shared<AskedAttributes>();
+  for (std::string_view path : asked) read->asked.emplace(path);
+  if (asked.empty()) return read;
   GitOutput output = VM_TRY(run_git_checked(check_all_attr_run(repository, input)));
   std::optional<std::vector<AttributeRecord>> records =
       parse_check_attr_records(output.stdout_bytes);
   if (!records) return refuse("unexpected attribute output");
-  std::unordered_map<std::string, FileRules> rules;
+  std::unordered_map<std::string, FileRules>& rules = read->rules;
   for (const AttributeRecord& record : *records) {
     FileRules& file = rules[record.path];
     const std::string& value = record.value;
@@ -93,7 +116,7 @@ Result<std::unordered_map<std::string, FileRules>> attribute_rules(
       if (value != "unset") file.left_to_git = true;
     }
   }
-  return rules;
+  return std::shared_ptr<const AskedAttributes>(std::move(read));
 }
 
 // The counts of an edit that only inserts or only removes whole lines (after the lines both
@@ -252,9 +275,10 @@ std::vector<std::string> folders_of(std::span<const UnstagedCountRequest> reques
   return {folders.begin(), folders.end()};
 }
 
-Result<std::vector<std::optional<UnstagedCounts>>> count_all(
-    const std::filesystem::path& repository, const std::filesystem::path& worktree_root,
-    std::span<const UnstagedCountRequest> requests) {
+Result<CountedUnstaged> count_all(const std::filesystem::path& repository,
+                                  const std::filesystem::path& worktree_root,
+                                  std::span<const UnstagedCountRequest> requests,
+                                  std::shared_ptr<const AskedAttributes> known) {
   libgit2::Repository opened = VM_TRY(libgit2::open_repository_for_read(repository));
   CountingSettings settings = VM_TRY(counting_settings(opened.get()));
   const bool attributes = libgit2::attributes_may_apply(opened.get(), settings.attributes_file_set,
@@ -269,9 +293,10 @@ Result<std::vector<std::optional<UnstagedCounts>>> count_all(
   }
   opened.reset();
   // git reads the attributes while the files are counted; they are needed only at the end.
-  std::future<Result<std::unordered_map<std::string, FileRules>>> rules_read;
+  std::future<Result<std::shared_ptr<const AskedAttributes>>> rules_read;
   if (attributes)
-    rules_read = start_beside([&] { return attribute_rules(repository, requests, settings); });
+    rules_read = start_beside(
+        [&] { return attribute_rules(repository, requests, settings, std::move(known)); });
 
   std::vector<std::optional<CountedFile>> counted(requests.size());
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
@@ -292,9 +317,13 @@ Result<std::vector<std::optional<UnstagedCounts>>> count_all(
     });
   }
   for (std::thread& thread : threads) thread.join();
-  std::unordered_map<std::string, FileRules> rules;
-  if (attributes) rules = VM_TRY(rules_read.get());
-  std::vector<std::optional<UnstagedCounts>> counts(requests.size());
+  CountedUnstaged result;
+  if (attributes) result.attributes = VM_TRY(rules_read.get());
+  static const std::unordered_map<std::string, FileRules> kNone;
+  const std::unordered_map<std::string, FileRules>& rules =
+      result.attributes ? result.attributes->rules : kNone;
+  std::vector<std::optional<UnstagedCounts>>& counts = result.counts;
+  counts.resize(requests.size());
   const FileRules unspecified;
   std::optional<Result<libgit2::Repository>> late;  // for the rare file recounted below
   for (std::size_t i = 0; i < requests.size(); ++i) {
@@ -312,19 +341,29 @@ Result<std::vector<std::optional<UnstagedCounts>>> count_all(
     }
     counts[i] = under_rules(counted[i], file_rules);
   }
-  return counts;
+  return result;
 }
 
 }  // namespace
 
+std::vector<std::string> asked_attribute_paths(const AskedAttributes& attributes) {
+  return {attributes.asked.begin(), attributes.asked.end()};
+}
+
+CountedUnstaged count_unstaged_with_attributes(const std::filesystem::path& repository,
+                                               const std::filesystem::path& worktree_root,
+                                               std::span<const UnstagedCountRequest> requests,
+                                               std::shared_ptr<const AskedAttributes> known) {
+  if (requests.empty()) return {{}, std::move(known)};
+  Result<CountedUnstaged> counted = count_all(repository, worktree_root, requests, known);
+  if (!counted) return {std::vector<std::optional<UnstagedCounts>>(requests.size()), known};
+  return std::move(*counted);
+}
+
 std::vector<std::optional<UnstagedCounts>> count_unstaged_in_process(
     const std::filesystem::path& repository, const std::filesystem::path& worktree_root,
     std::span<const UnstagedCountRequest> requests) {
-  if (requests.empty()) return {};
-  Result<std::vector<std::optional<UnstagedCounts>>> counted =
-      count_all(repository, worktree_root, requests);
-  if (!counted) return std::vector<std::optional<UnstagedCounts>>(requests.size());
-  return std::move(*counted);
+  return count_unstaged_with_attributes(repository, worktree_root, requests).counts;
 }
 
 }  // namespace vellumark

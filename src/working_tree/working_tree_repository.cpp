@@ -1,14 +1,26 @@
 #include "working_tree/working_tree_repository.h"
 
 #include "repository/inspect_repository.h"
+#include "repository/snapshot_cache.h"
 
 namespace vellumark {
 
-Result<RepositorySnapshot> inspect_working_tree_repository(const std::filesystem::path& path) {
-  RepositorySnapshot snapshot = VM_TRY(inspect_repository_retrying(path));
+namespace {
+
+Result<RepositorySnapshot> with_working_tree(RepositorySnapshot snapshot) {
   if (snapshot.is_bare)
     return std::unexpected(AppError::git_failed("bare repositories do not have a working tree"));
   return snapshot;
+}
+
+}  // namespace
+
+Result<RepositorySnapshot> inspect_working_tree_repository(const std::filesystem::path& path) {
+  return with_working_tree(VM_TRY(inspect_repository_retrying(path)));
+}
+
+Result<RepositorySnapshot> inspect_working_tree_repository_kept(const std::filesystem::path& path) {
+  return with_working_tree(VM_TRY(inspect_repository_cached(path)));
 }
 
 }  // namespace vellumark

@@ -5,6 +5,7 @@
 // GoogleTest and the harness come before X11, whose macros (None, Bool) would break them.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -519,6 +520,140 @@ TEST(DraftReviewJourney, AClickOnAFileOpensItsPatchOfThatSideOverTheHistoryReadO
   )JS"));
   ASSERT_TRUE(closed.has_value()) << closed.error();
   EXPECT_EQ(*closed, "src/a.txt");
+}
+
+// One commit, then 400 new files in one folder: more rows than the section draws at once.
+fs::path make_long_draft_repository(const fs::path& folder) {
+  fs::create_directories(folder);
+  fixture_git(folder, {"init", "--quiet", "--initial-branch=main"});
+  write_fixture_file(folder / "README.md", "readme\n");
+  fixture_git(folder, {"add", "--", "README.md"});
+  fixture_git(folder, {"commit", "--quiet", "-m", "First commit"});
+  for (int i = 0; i < 400; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "many/f%03d.txt", i);
+    write_fixture_file(folder / name, std::string("line of ") + name + "\n");
+  }
+  return folder;
+}
+
+const std::string kLongListHelpers = R"JS(
+  const focusedPath = () => document.activeElement?.classList.contains("draft-row") ? document.activeElement.dataset.path : null;
+  const focusedSide = () => document.activeElement?.closest(".draft-section")?.dataset.section ?? null;
+  // Whole inside its section's scrolled view.
+  const inView = (node) => {
+    const list = node.closest(".draft-section-rows").getBoundingClientRect();
+    const row = node.getBoundingClientRect();
+    return row.top >= list.top - 1 && row.bottom <= list.bottom + 1;
+  };
+  const rowsOf = (side) => el(`.draft-section[data-section='${side}'] .draft-section-rows`);
+  const focusState = () => ({ path: focusedPath(), side: focusedSide(), inView: document.activeElement ? inView(document.activeElement) : false });
+)JS";
+
+TEST(DraftReviewJourney, ALongListDrawsTheRowsNearItsViewAndTheKeyboardReachesEveryRow) {
+  testing::TempDir place;
+  fs::path repository = make_long_draft_repository(place.path() / "long");
+  WindowSession session("draft-review-long");
+  FakePointer pointer(session.display());
+  FakeKeyboard keyboard(session.display());
+  ASSERT_TRUE(pointer.ready() && keyboard.ready()) << "the XTest extension could not be loaded";
+  open_draft_repository(session, repository);
+
+  // Of 401 rows (the folder and its files) a few dozen are in the page; the list scrolls as
+  // though all were.
+  auto drawn = session.in_page(draft_page(kLongListHelpers + R"JS(
+    await wait(() => section("unstaged").querySelector(".draft-section-count").textContent === "400", 10000, "the 400 files");
+    return { drawn: paths("unstaged").length, height: rowsOf("unstaged").scrollHeight, first: paths("unstaged")[0] };
+  )JS"));
+  ASSERT_TRUE(drawn.has_value()) << drawn.error();
+  EXPECT_LT((*drawn)["drawn"].get<int>(), 150);
+  EXPECT_GE((*drawn)["height"].get<int>(), 26 + 400 * 34);
+  EXPECT_EQ((*drawn)["first"], "many/f000.txt");
+
+  // The first file opened and its diff closed: the focus comes back to its row; 59 presses of
+  // "j" walk down past the rows drawn at first, each row focused and scrolled into view.
+  click_on(session, pointer, file_row("unstaged", "many/f000.txt", ".draft-row-name"));
+  auto opened = session.in_page(draft_page(R"JS(
+    await wait(() => el(".review-overlay [aria-label='Close file diff']"), 10000, "the diff");
+    return true;
+  )JS"));
+  ASSERT_TRUE(opened.has_value()) << opened.error();
+  click_on(session, pointer, ".review-overlay [aria-label='Close file diff']");
+  auto back = session.in_page(draft_page(kLongListHelpers + R"JS(
+    await wait(() => !el(".review-overlay") && focusedPath() === "many/f000.txt", 5000, "the focus on the first row");
+    return focusState();
+  )JS"));
+  ASSERT_TRUE(back.has_value()) << back.error();
+  for (int i = 0; i < 59; ++i) keyboard.chord({XK_j});
+  auto walked = session.in_page(draft_page(kLongListHelpers + R"JS(
+    await wait(() => focusedPath() === "many/f059.txt", 10000, "the focus on the 60th file");
+    return { ...focusState(), selected: el(".draft-row.file.selected")?.dataset.path ?? null, drawn: paths("unstaged").length };
+  )JS"));
+  ASSERT_TRUE(walked.has_value()) << walked.error();
+  EXPECT_EQ((*walked)["side"], "unstaged");
+  EXPECT_EQ((*walked)["inView"], true);
+  EXPECT_EQ((*walked)["selected"], "many/f059.txt");
+  EXPECT_LT((*walked)["drawn"].get<int>(), 150);
+
+  // The wheel takes the view far below the focused row: the row stays focused, and the next
+  // "j" brings the view back to the row after it.
+  ScreenPoint list =
+      on_screen(session, ".draft-section[data-section='unstaged'] .draft-section-rows");
+  for (int click = 0; click < 120; ++click) {
+    if (click % 10 == 0) {
+      auto far = session.in_page(
+          draft_page(kLongListHelpers + "return rowsOf('unstaged').scrollTop > 60 * 34 + 2400;"));
+      ASSERT_TRUE(far.has_value()) << far.error();
+      if (*far == true) break;
+    }
+    pointer.click(list.x, list.y, 5);
+  }
+  auto scrolled = session.in_page(draft_page(kLongListHelpers + R"JS(
+    await wait(() => rowsOf("unstaged").scrollTop > 60 * 34 + 2400, 5000, "the wheel's scroll");
+    await new Promise((done) => requestAnimationFrame(() => setTimeout(done, 50)));
+    return { ...focusState(), drawn: paths("unstaged").length };
+  )JS"));
+  ASSERT_TRUE(scrolled.has_value()) << scrolled.error();
+  EXPECT_EQ((*scrolled)["path"], "many/f059.txt");
+  EXPECT_EQ((*scrolled)["inView"], false);
+  EXPECT_LT((*scrolled)["drawn"].get<int>(), 150);
+  screenshot(session, "draft-review-long-list-scrolled");
+  keyboard.chord({XK_j});
+  auto returned = session.in_page(draft_page(kLongListHelpers + R"JS(
+    await wait(() => focusedPath() === "many/f060.txt" && inView(document.activeElement), 5000, "the view back at the 61st file");
+    return focusState();
+  )JS"));
+  ASSERT_TRUE(returned.has_value()) << returned.error();
+
+  // "a" stages the focused file; the focus moves on to the next one once git is done.
+  keyboard.chord({XK_a});
+  auto staged = session.in_page(draft_page(kLongListHelpers + R"JS(
+    await wait(() => paths("staged").includes("many/f060.txt") && focusedPath() === "many/f061.txt" &&
+      !el(".draft-review .draft-row-action:disabled"), 10000, "the staged file and the focus on the next");
+    return { ...focusState(), staged: paths("staged") };
+  )JS"));
+  ASSERT_TRUE(staged.has_value()) << staged.error();
+  EXPECT_EQ((*staged)["staged"], Json::array({"many/f060.txt"}));
+  EXPECT_EQ((*staged)["inView"], true);
+  EXPECT_EQ(fixture_git(repository, {"diff", "--cached", "--name-only"}), "many/f060.txt");
+
+  // Tab goes to the staged side; Shift+Tab back to the unstaged one, whose first file is far
+  // above the view: it is scrolled to and focused.
+  keyboard.chord({XK_Tab});
+  auto over = session.in_page(draft_page(kLongListHelpers + R"JS(
+    await wait(() => focusedSide() === "staged", 5000, "the staged side");
+    return focusState();
+  )JS"));
+  ASSERT_TRUE(over.has_value()) << over.error();
+  EXPECT_EQ((*over)["path"], "many/f060.txt");
+  keyboard.chord({XK_Shift_L, XK_Tab});
+  auto top = session.in_page(draft_page(kLongListHelpers + R"JS(
+    await wait(() => focusedSide() === "unstaged", 5000, "the unstaged side");
+    await wait(() => focusedPath() === "many/f000.txt" && inView(document.activeElement), 5000, "the first file in view");
+    return focusState();
+  )JS"));
+  ASSERT_TRUE(top.has_value()) << top.error();
+  screenshot(session, "draft-review-long-list-top");
 }
 
 // A one-pixel red PNG.

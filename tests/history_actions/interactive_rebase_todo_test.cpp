@@ -1,12 +1,15 @@
 #include "history_actions/interactive_rebase_todo.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "git_command/git_test_support.h"
 #include "history_actions/undo_redo.h"
 #include "scripted_rebase_fixture.h"
+#include "support/fault_git.h"
 
 namespace vellumark::testing {
 namespace {
@@ -91,6 +94,32 @@ TEST_F(InteractiveRebaseTodoTest, OneTodoPutsEveryMessageOnItsCommit) {
   ASSERT_TRUE(undone) << undone.error().text();
   EXPECT_EQ(undone->message, "Undid Apply interactive rebase plan.");
   EXPECT_EQ(id("HEAD"), head);
+}
+
+// The plan inspects the repository once; the execute once before git rebases and once after,
+// the safety ref and the state file taken by what that first inspection read. On git's road an
+// inspection is the one run of "symbolic-ref".
+TEST_F(InteractiveRebaseTodoTest, EachPhaseInspectsOnce) {
+  FaultGit git(work_ / "fault-git");
+  ScopedEnvironment configured("VELLUMARK_GIT", git.program().string());
+  std::string base = id("main~4");
+  auto plan = plan_interactive_rebase_todo_checked(repo(), base);
+  ASSERT_TRUE(plan) << plan.error().text();
+  std::vector<std::string> planned = git.runs();
+  EXPECT_EQ(std::ranges::count(planned, "symbolic-ref"), 1) << ::testing::PrintToString(planned);
+  git.clear_faults();
+  auto items = picks();
+  std::swap(items[0], items[1]);
+  auto result = execute_interactive_rebase_todo_work(repo(), base, plan->head, items);
+  ASSERT_TRUE(result) << result.error().text();
+  EXPECT_EQ(result->repository.repository_state, RepositoryState::Clean) << result->output;
+  std::vector<std::string> executed = git.runs();
+  EXPECT_EQ(std::ranges::count(executed, "symbolic-ref"), 2) << ::testing::PrintToString(executed);
+  // What the first inspection read is carried on: HEAD, where git keeps the state file and the
+  // safety ref as read before it is written are each asked once.
+  EXPECT_LE(executed.size(), 21u) << ::testing::PrintToString(executed);
+  EXPECT_FALSE(fs::exists(state_file()));
+  EXPECT_EQ(safety_refs(), "");
 }
 
 TEST_F(InteractiveRebaseTodoTest, AnEditStopKeepsStateAndSafetyRefAndAppendsNoUndoEntry) {

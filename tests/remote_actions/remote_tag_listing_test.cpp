@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -13,10 +14,13 @@
 
 #include "git_command/git_runner.h"
 #include "git_command/git_test_support.h"
+#include "history/history_page_query.h"
+#include "references/reference_listing.h"
 #include "remote_actions/remote_tag_listing.h"
 #include "remote_fixture.h"
 #include "repository/repository_stamp.h"
 #include "repository/snapshot_cache.h"
+#include "support/fault_git.h"
 
 namespace vellumark {
 namespace {
@@ -274,6 +278,44 @@ TEST_F(RemoteTagListingTest, ARefreshStoresTheListingAndAnnouncesTheRepository) 
   std::lock_guard guard(lock);
   ASSERT_EQ(announced, (std::vector<fs::path>{repo()}));
   EXPECT_EQ(remote_tags_cache_lookup(repo()).count("light"), 1u);
+  invalidate_remote_tags_cache(repo());
+}
+
+// The reference listing, a history page and a filter page answer with what the cache holds and
+// never run the remotes' listing themselves; the refresh they start lists later, on its own,
+// and the pages after it show the remote tags.
+TEST_F(RemoteTagListingTest, NoPageRunsTheRemotesListingAndLaterPagesShowItsTags) {
+  tag_in(fixture_.origin(), {"light", "main"});
+  git_ok(repo(), {"fetch", "-q", "--tags", "origin"});
+  invalidate_remote_tags_cache(repo());
+  testing::FaultGit git(work_ / "fault-git");
+  testing::ScopedEnvironment configured("VELLUMARK_GIT", git.program().string());
+  set_remote_tag_listing_delay(std::chrono::hours(1));
+  std::atomic<int> announced = 0;
+  install_remote_tag_refresh([&](const fs::path&) { ++announced; });
+  auto remote_names_of_light = [&]() -> std::vector<std::string> {
+    auto references = read_repository_references(repo());
+    EXPECT_TRUE(references) << references.error().text();
+    for (const ReferenceEntry& entry : references.value_or(std::vector<ReferenceEntry>{}))
+      if (entry.full_name == "refs/tags/light") return entry.remote_names;
+    return {};
+  };
+  EXPECT_TRUE(remote_names_of_light().empty()) << "nothing listed yet";
+  for (const std::string& filter : {std::string(), std::string("tag:light")}) {
+    auto page = query_history_page(repo(), filter, std::nullopt, std::nullopt, 1, {});
+    ASSERT_TRUE(page) << page.error().text();
+  }
+  EXPECT_EQ(std::ranges::count(git.runs(), "ls-remote"), 0) << ::testing::PrintToString(git.runs());
+
+  set_remote_tag_listing_delay(std::chrono::milliseconds(0));
+  for (auto give_up = std::chrono::steady_clock::now() + 20s;
+       announced == 0 && std::chrono::steady_clock::now() < give_up;)
+    std::this_thread::sleep_for(20ms);
+  RemoteTagCache::process().set_refresh_starter({});
+  set_remote_tag_listing_delay(std::chrono::seconds(2));
+  ASSERT_EQ(announced, 1);
+  EXPECT_EQ(std::ranges::count(git.runs(), "ls-remote"), 2) << "origin and backup, in the refresh";
+  EXPECT_EQ(remote_names_of_light(), (std::vector<std::string>{"origin"}));
   invalidate_remote_tags_cache(repo());
 }
 

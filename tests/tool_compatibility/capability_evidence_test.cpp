@@ -146,6 +146,19 @@ TEST_F(CapabilityEvidenceStore, AnInspectedRepositoryIsRecordedForTheAcceptedGit
             "Repository paths, references, HEAD, state, and remotes passed inspection.");
 }
 
+// The gate reads git's version before git's first run; the evidence of that git is recorded at
+// the line the gate read, without a second "--version".
+TEST_F(CapabilityEvidenceStore, GitsEvidenceTakesTheVersionLineTheGateRead) {
+  fs::path git = versioned("git", "git version 2.39.5", "exec /usr/bin/git \"$@\"\n");
+  ASSERT_TRUE(resolve_checked_git_executable());
+  ASSERT_EQ(git_startup_check()->executable, git.string());
+  EXPECT_EQ(version_reads("git"), 1);
+  record_git_capability("git_repository_inspection", "supported", "seen");
+  EXPECT_EQ(held(git.string(), "git_repository_inspection")->version, "git version 2.39.5");
+  EXPECT_TRUE(tool_capability_usable("git", git.string(), "git_repository_inspection"));
+  EXPECT_EQ(version_reads("git"), 1);
+}
+
 TEST_F(CapabilityEvidenceStore, AFailureInsideTheLockLeavesTheStoreUnusable) {
   std::string codex = versioned("codex", "codex-cli 1.0.0").string();
   std::vector<int> outcome = testing::run_in_child_processes(1, [&](int) {

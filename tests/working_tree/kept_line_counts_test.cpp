@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -190,6 +191,42 @@ TEST_F(KeptLineCounts, ManyChangedFilesCountedByGitInSharesCountAsOneRun) {
   ASSERT_EQ(first.counts.size(), 2'501U);
   EXPECT_EQ(first.counts, counted_afresh(repo));
   EXPECT_EQ(first.counts.front(), "d0/f0.txt -/- 0/1");
+}
+
+// Git's attributes are read once for each changed path: a file edited again is counted in process
+// under what git said of it before, while the attributes files stay as they were.
+TEST_F(KeptLineCounts, AttributesAreAskedOnceForEachPath) {
+  fs::path repo = committed_repository(root_.path(), {{".gitattributes", "*.txt diff\n"},
+                                                      {"a.txt", "1\n2\n3\n"},
+                                                      {"dir/b.txt", "b\n"},
+                                                      {"dir/c.txt", "c\n"}});
+  poll(repo);  // the clean tree, so that the next polls read the status as one run
+  write_file(repo / "a.txt", "1\nX\n3\n4\n");
+  write_file(repo / "dir/b.txt", "b\nb2\n");
+  settle();
+  Poll first = poll(repo);
+  EXPECT_EQ(first.counts, counted_afresh(repo));
+  EXPECT_EQ(first.git_runs, 2U) << "git's status, and one check-attr for both files";
+
+  write_file(repo / "a.txt", "1\nY\n3\n4\n5\n");
+  settle();
+  Poll edited = poll(repo);
+  EXPECT_EQ(edited.counts, counted_afresh(repo));
+  EXPECT_EQ(edited.git_runs, 1U) << "a.txt's attributes are known";
+
+  write_file(repo / "dir/c.txt", "c\nc2\n");
+  settle();
+  Poll another = poll(repo);
+  EXPECT_EQ(another.counts, counted_afresh(repo));
+  EXPECT_EQ(another.git_runs, 2U) << "git is asked about dir/c.txt alone";
+
+  // New attributes in a folder of a counted file: what git said before no longer holds.
+  write_file(repo / "dir/.gitattributes", "*.txt binary\n");
+  write_file(repo / "dir/b.txt", "b\nb3\n");
+  settle();
+  Poll binary = poll(repo);
+  EXPECT_EQ(binary.counts, counted_afresh(repo));
+  EXPECT_NE(std::ranges::find(binary.counts, "dir/b.txt -/- -/-"), binary.counts.end());
 }
 
 TEST_F(KeptLineCounts, FilesChangedWithinTheSettleTimeAreCountedAgain) {

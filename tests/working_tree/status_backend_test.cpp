@@ -9,12 +9,15 @@
 #include <vector>
 
 #include "diagnostics/diagnostics_log.h"
+#include "git_command/git_runner.h"
 #include "repository/repository_stamp.h"
 #include "working_tree/differential_harness.h"
+#include "working_tree/kept_line_counts.h"
 #include "working_tree/line_counts.h"
 #include "working_tree/status_backend.h"
 #include "working_tree/status_fixtures.h"
 #include "working_tree/status_library/libgit2_status.h"
+#include "working_tree/status_road_choice.h"
 
 namespace vellumark {
 namespace {
@@ -35,6 +38,47 @@ class StatusBackend : public ::testing::Test {
   testing::IsolatedGitEnvironment environment_;
   testing::TempDir root_;
 };
+
+// A poll of an unchanged tree reads the status and nothing else on either road: git's status
+// for a large tree with few changes, the library's once a poll has found many changed files.
+TEST_F(StatusBackend, AnUnchangedTreeIsReadAgainByTheStatusAloneOnTheRoadThatAnswersFirst) {
+  testing::ShortSettleTime settle_time;
+  clear_status_road_memory();
+  set_status_road_thresholds(3, 2);
+  ScopedVariable backend("VELLUMARK_READ_BACKEND", "libgit2");
+  fs::path repo = testing::committed_repository(
+      root_.path(), {{"a.txt", "a\n"}, {"b.txt", "b\n"}, {"c.txt", "c\n"}, {"d.txt", "d\n"}});
+  testing::write_file(repo / "a.txt", "a\nA\n");
+  testing::settle();
+  struct Poll {
+    std::uint64_t git_runs = 0;
+    bool library = false;
+  };
+  auto poll = [&]() {
+    std::size_t before_records = records().size();
+    std::uint64_t before = git_runs_started();
+    auto entries = read_status_with_backend(repo, repo);
+    Poll polled{git_runs_started() - before, records().size() > before_records};
+    EXPECT_TRUE(entries) << entries.error().text();
+    if (entries) {
+      EXPECT_EQ(*entries, read_cli_status_with_counts(repo, repo).value());
+    }
+    return polled;
+  };
+  Poll first = poll();
+  EXPECT_FALSE(first.library) << "a large tree of unknown changes is read by git";
+  Poll again = poll();
+  EXPECT_FALSE(again.library);
+  EXPECT_EQ(again.git_runs, 1U) << "git's status alone";
+  testing::write_file(repo / "b.txt", "b\nB\n");
+  testing::settle();
+  EXPECT_FALSE(poll().library) << "the poll that finds two changed files";
+  Poll many = poll();
+  EXPECT_TRUE(many.library) << "many changed files: the library answers first";
+  EXPECT_EQ(many.git_runs, 0U) << "the library's status alone";
+  set_status_road_thresholds(5'000, 1'000);
+  clear_status_road_memory();
+}
 
 TEST_F(StatusBackend, OneRecordPerLibraryTryAndGitAfterARefusal) {
   fs::path repo = testing::committed_repository(root_.path(), {{"a.txt", "a\n"}, {"b.txt", "b\n"}});

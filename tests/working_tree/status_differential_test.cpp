@@ -20,7 +20,9 @@ using testing::DifferentialRow;
 using testing::git_ok_printed;
 using testing::write_file;
 
+// Counted afresh, not answered from what the git road kept.
 testing::RoadAnswer status_through_library(const fs::path& repository) {
+  clear_kept_line_counts();
   return as_answer(read_status_with_libgit2(repository, repository));
 }
 
@@ -134,7 +136,7 @@ std::vector<DifferentialRow> status_rows() {
          write_file(repo / "back\\slash.txt", "6\n");
          return repo;
        },
-       "Quoted numstat paths require CLI"},
+       std::nullopt},
       {"untracked non-ASCII name",
        [](const fs::path& root) {
          fs::path repo = committed_repository(root, kBase);
@@ -148,7 +150,7 @@ std::vector<DifferentialRow> status_rows() {
          write_file(repo / "caf\xc3\xa9.txt", "d\n");
          return repo;
        },
-       "Quoted numstat paths require CLI"},
+       std::nullopt},
       {"invalid UTF-8 name",
        [](const fs::path& root) {
          fs::path repo = committed_repository(root, kBase);

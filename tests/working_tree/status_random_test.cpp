@@ -111,7 +111,10 @@ TEST(StatusRoadsRandom, AgreeOnGeneratedChanges) {
         std::nullopt};
     testing::check_differential_row(
         row, root.path(),
-        [](const fs::path& repo) { return as_answer(read_status_with_libgit2(repo, repo)); },
+        [](const fs::path& repo) {
+          clear_kept_line_counts();  // counted afresh, not answered from the git road's counts
+          return as_answer(read_status_with_libgit2(repo, repo));
+        },
         [](const fs::path& repo) { return as_answer(read_cli_status_with_counts(repo, repo)); });
     if (::testing::Test::HasFailure()) break;
     fs::remove_all(root.path() / ("case-" + std::to_string(n)));

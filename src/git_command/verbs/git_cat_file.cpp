@@ -29,6 +29,13 @@ GitRun batch_run(const std::filesystem::path& repository, std::string_view input
   return cat_file(repository, "--batch", input);
 }
 
+GitRun blob_batch_run(const std::filesystem::path& repository, std::string_view input) {
+  GitRun run = cat_file(repository, "--batch", input);
+  run.arguments.emplace_back("--buffer");
+  run.gather_output = std::chrono::microseconds(500);
+  return run;
+}
+
 GitRun buffered_batch_run(const std::filesystem::path& repository, std::string_view input) {
   GitRun run = cat_file(repository, "--batch", input);
   run.arguments.emplace_back("--buffer");

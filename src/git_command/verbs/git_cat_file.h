@@ -24,6 +24,9 @@ GitRun batch_run(const std::filesystem::path& repository, std::string_view input
 // The same written in large blocks rather than flushed after each object, read in large pieces,
 // with the pack mapped a few megabytes at a time: for long lists of small objects.
 GitRun buffered_batch_run(const std::filesystem::path& repository, std::string_view input);
+// batch_run written in large blocks and read in large pieces: for the contents of many files
+// (thousands of blobs, each flushed alone, took ten times git's own reading).
+GitRun blob_batch_run(const std::filesystem::path& repository, std::string_view input);
 
 // The header and the bytes of the first object of batch output; none when the output does
 // not hold one whole object.

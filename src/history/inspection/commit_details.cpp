@@ -8,6 +8,7 @@
 #include "history/inspection/inspection_text.h"
 #include "libgit2/read_backend.h"
 #include "repository/inspect_repository.h"
+#include "repository/snapshot_cache.h"
 
 namespace vellumark {
 namespace {
@@ -78,7 +79,7 @@ Result<CommitDetailsResult> load_commit_details_at(const std::filesystem::path& 
                                                    std::string_view commit,
                                                    const std::optional<std::string>& parent,
                                                    std::uint64_t generation, bool libgit2_allowed) {
-  RepositorySnapshot snapshot = VM_TRY(inspect_repository_retrying(path));
+  RepositorySnapshot snapshot = VM_TRY(inspect_repository_cached(path));
   return details_in_repository(snapshot.path, commit, parent, generation, libgit2_allowed);
 }
 
@@ -101,7 +102,7 @@ Result<CommitDetailsResult> load_compare_diff_details(const std::filesystem::pat
                                                       std::string_view base,
                                                       std::string_view target,
                                                       std::uint64_t generation) {
-  RepositorySnapshot snapshot = VM_TRY(inspect_repository_retrying(path));
+  RepositorySnapshot snapshot = VM_TRY(inspect_repository_cached(path));
   std::filesystem::path repository = snapshot.path;
   CommitPair pair = VM_TRY(resolve_commit_pair(repository, base, target));
   std::string raw = VM_TRY(read_commit_metadata(repository, pair.second));

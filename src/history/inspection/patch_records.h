@@ -35,6 +35,8 @@ struct FilePatch {
   bool truncated = false;
   std::uint64_t byte_count = 0;
   std::vector<PatchLine> lines;
+  // The blame lines already known: the working tree's removed lines. A commit's patch sends
+  // none; the interface asks for the blame of the rows it shows.
   std::vector<BlameLine> line_blame;
   std::optional<std::string> old_content;
   std::optional<std::string> new_content;

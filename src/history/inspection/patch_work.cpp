@@ -1,12 +1,12 @@
 #include "history/inspection/patch_work.h"
 
-#include "history/inspection/blame_lines.h"
 #include "history/inspection/commit_metadata.h"
 #include "history/inspection/commit_resolution.h"
 #include "history/inspection/file_contents.h"
 #include "history/inspection/patch_diff.h"
 #include "libgit2/read_backend.h"
 #include "repository/inspect_repository.h"
+#include "repository/snapshot_cache.h"
 
 namespace vellumark {
 namespace {
@@ -16,8 +16,9 @@ struct PatchSides {
   std::optional<std::string> parent;
 };
 
-// The diff, its lines, the blame of what it removes and both contents, once the two sides are
-// known.
+// The diff, its lines and both contents, once the two sides are known. The removed lines'
+// blame is not waited for: on a large merge it costs many times the diff, and the interface
+// asks for the blame of the rows in view once its blame column is switched on.
 Result<FilePatch> build_file_patch(const std::filesystem::path& repository, PatchSides sides,
                                    const std::string& file_path,
                                    const std::optional<std::string>& old_path,
@@ -34,8 +35,6 @@ Result<FilePatch> build_file_patch(const std::filesystem::path& repository, Patc
   patch.path = file_path;
   patch.old_path = old_path;
   if (!read_patch_text(patch, diff.bytes, diff.over_cap)) return patch;
-  patch.line_blame =
-      blame_line_range(repository, patch.parent, old_path.value_or(file_path), patch.lines);
   FileBlobRequest contents_request{patch.parent, patch.commit, file_path, old_path};
   FileBlobPair contents =
       VM_TRY(read_patch_contents(repository, contents_request, library_allowed));
@@ -56,7 +55,7 @@ Result<void> check_paths(const std::string& file_path, const std::optional<std::
 Result<FilePatchResult> query_commit_file_patch_work(const CommitFilePatchRequest& request) {
   VM_TRY(check_paths(request.file_path, request.old_path));
   bool library_allowed = libgit2_is_read_backend();
-  RepositorySnapshot snapshot = VM_TRY(inspect_repository_retrying(request.path));
+  RepositorySnapshot snapshot = VM_TRY(inspect_repository_cached(request.path));
   std::filesystem::path repository = snapshot.path;
   CommitWithParents commit = VM_TRY(read_commit_and_parents(repository, request.commit));
   std::optional<std::string> parent = VM_TRY(select_commit_parent(commit.parents, request.parent));
@@ -75,7 +74,7 @@ Result<FilePatchResult> build_stash_file_patch(const CommitFilePatchRequest& req
 Result<FilePatchResult> query_compare_file_patch_work(const CompareFilePatchRequest& request) {
   VM_TRY(check_paths(request.file_path, request.old_path));
   bool library_allowed = libgit2_is_read_backend();
-  RepositorySnapshot snapshot = VM_TRY(inspect_repository_retrying(request.path));
+  RepositorySnapshot snapshot = VM_TRY(inspect_repository_cached(request.path));
   std::filesystem::path repository = snapshot.path;
   CommitPair pair = VM_TRY(resolve_commit_pair(repository, request.base, request.target));
   FilePatchResult result;

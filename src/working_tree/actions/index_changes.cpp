@@ -4,6 +4,8 @@
 
 #include "git_command/git_runner.h"
 #include "git_command/verbs/git_cat_file.h"
+#include "git_command/verbs/git_diff_names.h"
+#include "git_command/verbs/git_output_records.h"
 #include "history_actions/index_snapshot.h"
 
 namespace vellumark {
@@ -29,9 +31,16 @@ Result<IndexListing> list_index(const std::filesystem::path& repository) {
   return listing;
 }
 
+Result<std::unordered_set<std::string>> paths_unlike_head(const std::filesystem::path& repository) {
+  GitOutput listed = VM_TRY(run_git_checked(staged_paths_run(repository)));
+  std::unordered_set<std::string> paths;
+  for (std::string_view path : nul_records(listed.stdout_bytes)) paths.emplace(path);
+  return paths;
+}
+
 Result<std::vector<WorkingTreeSnapshot>> index_entries_before(
-    const std::filesystem::path& repository, const IndexListing& before,
-    const IndexListing& after) {
+    const std::filesystem::path& repository, const IndexListing& before, const IndexListing& after,
+    const std::unordered_set<std::string>* unlike_head) {
   // Both lists are sorted by path: one walk finds every path whose entry differs, with its
   // entry before (none for a path that is new).
   std::vector<std::pair<std::string_view, const IndexEntry*>> changed;
@@ -55,16 +64,20 @@ Result<std::vector<WorkingTreeSnapshot>> index_entries_before(
     }
   }
 
+  auto content_read = [&](std::string_view path, const IndexEntry* entry) {
+    return entry != nullptr && entry->mode != "160000" &&
+           (unlike_head == nullptr || unlike_head->contains(std::string(path)));
+  };
   std::vector<std::string_view> ids;
   for (const auto& [path, entry] : changed) {
-    if (entry != nullptr && entry->mode != "160000") ids.push_back(entry->object_id);
+    if (content_read(path, entry)) ids.push_back(entry->object_id);
   }
   std::vector<std::string_view> contents;
   GitOutput fetched;
   if (!ids.empty()) {
     std::string input;
     for (std::string_view id : ids) input.append(id).push_back('\n');
-    fetched = VM_TRY(run_git_checked(batch_run(repository, input)));
+    fetched = VM_TRY(run_git_checked(blob_batch_run(repository, input)));
     auto blobs = parse_batch_blobs(fetched.stdout_bytes, ids);
     if (!blobs) return std::unexpected(unsupported());
     contents = std::move(*blobs);
@@ -75,10 +88,14 @@ Result<std::vector<WorkingTreeSnapshot>> index_entries_before(
   std::size_t next = 0;
   for (const auto& [path, entry] : changed) {
     SideState state;
-    if (entry != nullptr) {
-      std::string content = entry->mode == "160000" ? std::string() : std::string(contents[next++]);
-      state = file_snapshot(std::move(content), std::string(entry->mode),
+    if (entry != nullptr && content_read(path, entry)) {
+      state = file_snapshot(std::string(contents[next++]), std::string(entry->mode),
                             std::string(entry->object_id));
+    } else if (entry != nullptr && entry->mode == "160000") {
+      state = file_snapshot(std::string(), std::string(entry->mode), std::string(entry->object_id));
+    } else if (entry != nullptr) {
+      // HEAD's object, which the history keeps: its id alone, as the entries after an action.
+      state = FileSnapshot{nullptr, std::string(entry->mode), std::string(entry->object_id)};
     }
     captured.push_back({std::string(path), std::nullopt, std::move(state)});
   }

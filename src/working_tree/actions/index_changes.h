@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "errors/app_error.h"
@@ -27,7 +28,13 @@ Result<IndexListing> list_index(const std::filesystem::path& repository);
 
 // The paths whose stage-0 entry differs between the listings, each with its entry before (its
 // content read now, while the objects are still there), as the journal takes a capture.
+// `unlike_head`, when given, holds the paths whose entry before differed from HEAD: the others'
+// objects are HEAD's, which the history keeps, and their contents are not read.
 Result<std::vector<WorkingTreeSnapshot>> index_entries_before(
-    const std::filesystem::path& repository, const IndexListing& before, const IndexListing& after);
+    const std::filesystem::path& repository, const IndexListing& before, const IndexListing& after,
+    const std::unordered_set<std::string>* unlike_head = nullptr);
+
+// The paths whose index entry differs from HEAD's (all of them before a first commit).
+Result<std::unordered_set<std::string>> paths_unlike_head(const std::filesystem::path& repository);
 
 }  // namespace vellumark

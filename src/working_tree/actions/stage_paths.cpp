@@ -1,6 +1,8 @@
 #include "working_tree/actions/stage_paths.h"
 
+#include <functional>
 #include <optional>
+#include <unordered_set>
 
 #include <fmt/format.h>
 
@@ -10,6 +12,7 @@
 #include "history_actions/repository_write_lock.h"
 #include "history_actions/undo_recording.h"
 #include "history_actions/working_tree_snapshot.h"
+#include "lib/run_beside.h"
 #include "working_tree/actions/index_changes.h"
 #include "working_tree/actions/literal_path_runs.h"
 #include "working_tree/actions/path_selection.h"
@@ -86,6 +89,8 @@ Result<void> stage_all_working_tree_changes_work(const std::string& path) {
   }
   // The index before and after "add ." tells what to journal, without a walk of the working
   // tree beside git's own; its unmerged entries are the conflicted files.
+  // Beside it, the paths whose entry is not HEAD's: only their contents before are read.
+  auto unlike_head = start_beside([&snapshot] { return paths_unlike_head(snapshot.path); });
   IndexListing before = VM_TRY(list_index(snapshot.path));
   for (const std::string& conflicted : before.conflicted) {
     if (VM_TRY(read_conflicted_file(*snapshot.worktree_path, conflicted))) {
@@ -97,7 +102,9 @@ Result<void> stage_all_working_tree_changes_work(const std::string& path) {
   run.logging = GitLogging::Checked;
   VM_TRY(run_git_checked(run));
   IndexListing after = VM_TRY(list_index(snapshot.path));
-  auto captured = VM_TRY(index_entries_before(snapshot.path, before, after));
+  Result<std::unordered_set<std::string>> not_head = unlike_head.get();
+  auto captured =
+      VM_TRY(index_entries_before(snapshot.path, before, after, not_head ? &*not_head : nullptr));
   return record(snapshot, "Stage all files", std::move(captured));
 }
 

@@ -11,7 +11,7 @@ namespace vellumark {
 Result<PatchActionTarget> read_patch_action_target(const std::string& path,
                                                    const std::string& file_path) {
   if (path_holds_nul(file_path)) return std::unexpected(path_with_nul_error());
-  RepositorySnapshot snapshot = VM_TRY(inspect_working_tree_repository(path));
+  RepositorySnapshot snapshot = VM_TRY(inspect_working_tree_repository_kept(path));
   PatchActionTarget target;
   target.repository = snapshot.path;
   if (snapshot.worktree_path) target.root = std::filesystem::path(*snapshot.worktree_path);

@@ -20,7 +20,8 @@ struct PatchActionTarget {
   std::optional<WorkingTreeStatusEntry> entry;
 };
 
-// The repository inspected (a bare one refused) and the entry of `file_path`, or none.
+// The repository inspected (a bare one refused; the snapshot the last poll kept while it holds)
+// and the entry of `file_path` as git's status reads it now, or none.
 Result<PatchActionTarget> read_patch_action_target(const std::string& path,
                                                    const std::string& file_path);
 

@@ -11,6 +11,7 @@
 
 #include "libgit2/attribute_files.h"
 #include "libgit2/handles.h"
+#include "libgit2/objects.h"
 #include "libgit2/repository_checks.h"
 #include "repository/configuration_stamp.h"
 #include "repository/repository_stamp.h"
@@ -79,7 +80,23 @@ char worktree_letter(unsigned int status) {
   return '.';
 }
 
-Result<std::vector<WorkingTreeStatusEntry>> read_status_list(git_repository* repository) {
+// The record git's v2 status prints for a tracked entry: its letters and the objects of the
+// path in HEAD and in the index, by which its line counts are kept.
+StatusRecord tracked_record(const git_status_entry* entry, std::string path, std::string_view xy) {
+  StatusRecord record;
+  record.xy = std::string(xy);
+  record.submodule = "N...";
+  record.path = std::move(path);
+  const git_diff_delta* staged = entry->head_to_index;
+  const git_diff_delta* unstaged = entry->index_to_workdir;
+  // Without a staged change the index holds what HEAD holds.
+  const git_oid& index_id = staged ? staged->new_file.id : unstaged->old_file.id;
+  record.head_object = libgit2::object_id_text(staged ? staged->old_file.id : index_id);
+  record.index_object = libgit2::object_id_text(index_id);
+  return record;
+}
+
+Result<StatusRead> read_status_list(git_repository* repository) {
   git_status_options options;
   git_status_options_init(&options, GIT_STATUS_OPTIONS_VERSION);
   options.flags = GIT_STATUS_OPT_INCLUDE_UNTRACKED | GIT_STATUS_OPT_RECURSE_UNTRACKED_DIRS |
@@ -87,8 +104,8 @@ Result<std::vector<WorkingTreeStatusEntry>> read_status_list(git_repository* rep
                   GIT_STATUS_OPT_NO_REFRESH | GIT_STATUS_OPT_INCLUDE_UNREADABLE;
   libgit2::StatusList list =
       VM_TRY(libgit2::acquire<libgit2::StatusList>(git_status_list_new, repository, &options));
-  std::vector<WorkingTreeStatusEntry> tracked;
-  std::vector<WorkingTreeStatusEntry> untracked;
+  StatusRead tracked;
+  StatusRead untracked;
   std::size_t count = git_status_list_entrycount(list.get());
   for (std::size_t i = 0; i < count; ++i) {
     const git_status_entry* entry = git_status_byindex(list.get(), i);
@@ -103,10 +120,11 @@ Result<std::vector<WorkingTreeStatusEntry>> read_status_list(git_repository* rep
       if (status != GIT_STATUS_WT_NEW)
         return refuse("Combined tracked/untracked status requires CLI");
       if (!text::is_valid_utf8(path)) return refuse("Non-UTF-8 status path");
+      untracked.records.push_back(untracked_status_record(path));
       WorkingTreeStatusEntry untracked_entry;
       untracked_entry.path = std::move(path);
       untracked_entry.untracked = true;
-      untracked.push_back(std::move(untracked_entry));
+      untracked.entries.push_back(std::move(untracked_entry));
       continue;
     }
     if (status & (GIT_STATUS_CONFLICTED | GIT_STATUS_WT_UNREADABLE | GIT_STATUS_WT_RENAMED |
@@ -115,10 +133,14 @@ Result<std::vector<WorkingTreeStatusEntry>> read_status_list(git_repository* rep
     char xy[2] = {index_letter(status), worktree_letter(status)};
     if (xy[0] == '.' && xy[1] == '.') return refuse("Unsupported status flags");
     if (!text::is_valid_utf8(path)) return refuse("Non-UTF-8 status path");
-    tracked.push_back(build_tracked_status_entry(std::move(path), std::nullopt,
-                                                 std::string_view(xy, 2), "N...", false));
+    tracked.records.push_back(tracked_record(entry, path, std::string_view(xy, 2)));
+    tracked.entries.push_back(build_tracked_status_entry(std::move(path), std::nullopt,
+                                                         std::string_view(xy, 2), "N...", false));
   }
-  for (WorkingTreeStatusEntry& entry : untracked) tracked.push_back(std::move(entry));
+  for (std::size_t i = 0; i < untracked.entries.size(); ++i) {
+    tracked.entries.push_back(std::move(untracked.entries[i]));
+    tracked.records.push_back(std::move(untracked.records[i]));
+  }
   return tracked;
 }
 
@@ -136,121 +158,6 @@ Result<void> check_changed_attributes(const std::vector<WorkingTreeStatusEntry>&
         }));
   }
   return {};
-}
-
-struct PathCounts {
-  OptionalLineCount additions;
-  OptionalLineCount deletions;
-  bool binary = false;
-};
-
-bool needs_numstat_quoting(std::string_view path) {
-  for (unsigned char byte : path) {
-    if (byte >= 0x80 || byte == '\t' || byte == '\n' || byte == '\r' || byte == '"' || byte == '\\')
-      return true;
-  }
-  return false;
-}
-
-Result<void> apply_diff_line_stats(git_diff* diff, std::vector<WorkingTreeStatusEntry>& entries,
-                                   bool staged_side) {
-  std::map<std::string, PathCounts> recorded;
-  std::size_t deltas = git_diff_num_deltas(diff);
-  for (std::size_t i = 0; i < deltas; ++i) {
-    const git_diff_delta* delta = git_diff_get_delta(diff, i);
-    if (delta->old_file.mode == GIT_FILEMODE_COMMIT || delta->new_file.mode == GIT_FILEMODE_COMMIT)
-      return refuse("Submodule diff requires CLI");
-    if (!delta->new_file.path) return refuse("Missing diff path");
-    std::string path = delta->new_file.path;
-    if (!text::is_valid_utf8(path)) return refuse("Non-UTF-8 diff path");
-    if (needs_numstat_quoting(path)) return refuse("Quoted numstat paths require CLI");
-    libgit2::Patch patch = VM_TRY(libgit2::acquire<libgit2::Patch>(git_patch_from_diff, diff, i));
-    PathCounts counts;
-    const git_diff_delta* patch_delta = patch ? git_patch_get_delta(patch.get()) : nullptr;
-    bool binary =
-        !patch || (patch_delta && ((patch_delta->new_file.flags | patch_delta->old_file.flags) &
-                                   GIT_DIFF_FLAG_BINARY));
-    if (binary) {
-      counts.binary = true;
-    } else {
-      std::size_t context = 0, additions = 0, deletions = 0;
-      if (git_patch_line_stats(&context, &additions, &deletions, patch.get()) != 0)
-        return refuse_with_library_error();
-      constexpr std::size_t kMax = std::numeric_limits<std::uint32_t>::max();
-      if (additions > kMax || deletions > kMax)
-        return refuse("number too large to fit in target type");
-      counts.additions = static_cast<std::uint32_t>(additions);
-      counts.deletions = static_cast<std::uint32_t>(deletions);
-    }
-    auto [found, inserted] = recorded.try_emplace(path, counts);
-    if (inserted) continue;
-    // A type change arrives as a deletion and an addition of the same path.
-    PathCounts& earlier = found->second;
-    if (earlier.binary || counts.binary) return refuse("Binary type changes require CLI");
-    std::uint64_t added = std::uint64_t{*earlier.additions} + *counts.additions;
-    std::uint64_t deleted = std::uint64_t{*earlier.deletions} + *counts.deletions;
-    if (added > std::numeric_limits<std::uint32_t>::max() ||
-        deleted > std::numeric_limits<std::uint32_t>::max())
-      return refuse("Line count overflow");
-    earlier.additions = static_cast<std::uint32_t>(added);
-    earlier.deletions = static_cast<std::uint32_t>(deleted);
-  }
-  for (WorkingTreeStatusEntry& entry : entries) {
-    auto found = recorded.find(entry.path);
-    if (found == recorded.end()) continue;
-    if (staged_side) {
-      entry.staged_additions = found->second.additions;
-      entry.staged_deletions = found->second.deletions;
-    } else {
-      entry.unstaged_additions = found->second.additions;
-      entry.unstaged_deletions = found->second.deletions;
-    }
-  }
-  return {};
-}
-
-// Diff options naming, as literal paths, only the entries of one side: those are all the counts
-// are read for, and without the list the unstaged diff would look at every file of the working
-// tree a second time. Every path such a diff can report for a changed file is one of them.
-class SidePathList {
- public:
-  SidePathList(const git_diff_options& base, std::vector<WorkingTreeStatusEntry>& entries,
-               bool staged_side)
-      : options_(base) {
-    for (WorkingTreeStatusEntry& entry : entries) {
-      if (staged_side ? entry.staged : entry.unstaged) paths_.push_back(entry.path.data());
-    }
-    options_.flags |= GIT_DIFF_DISABLE_PATHSPEC_MATCH;
-    options_.pathspec.strings = paths_.data();
-    options_.pathspec.count = paths_.size();
-  }
-  SidePathList(const SidePathList&) = delete;  // the options point into this object
-  SidePathList& operator=(const SidePathList&) = delete;
-  const git_diff_options* options() const { return &options_; }
-
- private:
-  std::vector<char*> paths_;
-  git_diff_options options_;
-};
-
-Result<void> apply_staged_counts(git_repository* repository, git_index* index,
-                                 const git_diff_options& base_options,
-                                 std::vector<WorkingTreeStatusEntry>& entries) {
-  SidePathList side(base_options, entries, true);
-  git_reference* raw_head = nullptr;
-  int code = git_repository_head(&raw_head, repository);
-  libgit2::Reference head(raw_head);
-  libgit2::Object tree;
-  if (code == 0) {
-    tree =
-        VM_TRY(libgit2::acquire<libgit2::Object>(git_reference_peel, head.get(), GIT_OBJECT_TREE));
-  } else if (code != GIT_EUNBORNBRANCH && code != GIT_ENOTFOUND) {
-    return refuse_with_library_error();
-  }
-  libgit2::Diff diff = VM_TRY(libgit2::acquire<libgit2::Diff>(
-      git_diff_tree_to_index, repository, reinterpret_cast<git_tree*>(tree.get()), index,
-      side.options()));
-  return apply_diff_line_stats(diff.get(), entries, true);
 }
 
 // A refusal by the repository's settings, attributes files or index is given again while none
@@ -300,36 +207,19 @@ Result<std::pair<libgit2::Repository, libgit2::Index>> open_with_index(
 
 }  // namespace
 
+Result<StatusRead> read_status_records_with_libgit2(const std::filesystem::path& repository_path) {
+  auto [repository, index] = VM_TRY(open_with_index(repository_path));
+  StatusRead read = VM_TRY(read_status_list(repository.get()));
+  VM_TRY(check_changed_attributes(read.entries, git_repository_workdir(repository.get())));
+  return read;
+}
+
 Result<std::vector<WorkingTreeStatusEntry>> read_status_with_libgit2(
     const std::filesystem::path& repository_path,
     const std::optional<std::filesystem::path>& worktree_root) {
-  auto [repository, index] = VM_TRY(open_with_index(repository_path));
-  std::vector<WorkingTreeStatusEntry> entries = VM_TRY(read_status_list(repository.get()));
-  VM_TRY(check_changed_attributes(entries, git_repository_workdir(repository.get())));
-
-  bool any_staged = false;
-  bool any_unstaged = false;
-  for (const WorkingTreeStatusEntry& entry : entries) {
-    any_staged |= entry.staged;
-    any_unstaged |= entry.unstaged;
-  }
-  git_diff_options options;
-  git_diff_init_options(&options, GIT_DIFF_OPTIONS_VERSION);
-  options.flags |= GIT_DIFF_INDENT_HEURISTIC;
-  if (any_staged) VM_TRY(apply_staged_counts(repository.get(), index.get(), options, entries));
-  if (any_unstaged) {
-    SidePathList side(options, entries, false);
-    libgit2::Diff diff = VM_TRY(libgit2::acquire<libgit2::Diff>(
-        git_diff_index_to_workdir, repository.get(), index.get(), side.options()));
-    VM_TRY(apply_diff_line_stats(diff.get(), entries, false));
-  }
-  for (WorkingTreeStatusEntry& entry : entries) {
-    if (!entry.untracked) continue;
-    entry.unstaged_additions =
-        worktree_root ? count_untracked_file_lines(*worktree_root / entry.path) : std::nullopt;
-    entry.unstaged_deletions = 0;
-  }
-  return entries;
+  return read_status_with_kept_counts(repository_path, worktree_root, [&](const UntrackedListed&) {
+    return read_status_records_with_libgit2(repository_path);
+  });
 }
 
 void clear_kept_status_refusals() { kept_refusals().clear(); }

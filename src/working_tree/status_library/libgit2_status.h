@@ -5,12 +5,17 @@
 #include <vector>
 
 #include "errors/app_error.h"
+#include "working_tree/cli_status.h"
 #include "working_tree/working_tree_status_entry.h"
 
 namespace vellumark {
 
-// The status of the git reader, line counts included, read in process; whatever could make
+// The status of the git reader read in process, each entry with the record git's v2 status
+// prints for it (the objects its line counts are kept by), no line counts; whatever could make
 // the library disagree with git is refused (GitFailed with the reason) so git can answer instead.
+Result<StatusRead> read_status_records_with_libgit2(const std::filesystem::path& repository);
+
+// The same with the line counts, counted and kept as the git road counts and keeps them.
 Result<std::vector<WorkingTreeStatusEntry>> read_status_with_libgit2(
     const std::filesystem::path& repository,
     const std::optional<std::filesystem::path>& worktree_root);

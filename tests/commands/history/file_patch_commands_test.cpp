@@ -66,8 +66,8 @@ TEST_F(FilePatchCommands, CommitPatchAnswersTheWholeRecord) {
     json reply = json::parse(result.out);
     EXPECT_EQ(reply["patch"]["oldContent"], "one\ntwo\n");
     EXPECT_EQ(reply["patch"]["newContent"], "one\n2\n");
-    EXPECT_EQ(reply["patch"]["lineBlame"].size(), 1u);
-    EXPECT_EQ(reply["patch"]["lineBlame"][0]["line"], 2);
+    // The removed line's blame is the blame column's to ask for.
+    EXPECT_EQ(reply["patch"]["lineBlame"], json::array());
     EXPECT_EQ(reply["patch"]["lines"].back()["content"], "+2");
     EXPECT_EQ(reply["patch"]["lines"].back()["newLine"], 2);
   }

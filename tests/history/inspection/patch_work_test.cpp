@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "git_command/git_test_support.h"
+#include "history/inspection/blame_lines.h"
 #include "history/inspection/patch_diff.h"
 #include "history/inspection/patch_fixtures.h"
 #include "history/inspection/patch_records.h"
 #include "history/inspection/patch_work.h"
+#include "support/fault_git.h"
 
 namespace vellumark {
 namespace {
@@ -90,7 +94,9 @@ class FilePatchWork : public testing::PatchRepositoryTest {
   }
 };
 
-TEST_F(FilePatchWork, ChangedFileHasNumberedLinesBlameAndBothContents) {
+// The patch goes out without the blame of what it removes (git blame is never run for it);
+// the removed lines' blame is read on request, at the parent, in the range the view asks.
+TEST_F(FilePatchWork, ChangedFileHasNumberedLinesAndBothContentsAndItsBlameWaitsToBeAsked) {
   write("f.txt", numbered_lines(1, 30));
   std::string first = commit("first");
   std::string edited = numbered_lines(1, 30);
@@ -99,8 +105,17 @@ TEST_F(FilePatchWork, ChangedFileHasNumberedLinesBlameAndBothContents) {
   write("f.txt", edited);
   std::string second = commit("second");
 
-  auto result = commit_patch(second, "f.txt");
+  testing::FaultGit git(root_.path() / "fault-git");
+  Result<FilePatchResult> result;
+  {
+    testing::ScopedEnvironment configured("VELLUMARK_GIT", git.program().string());
+    result = commit_patch(second, "f.txt");
+  }
   ASSERT_TRUE(result) << result.error().text();
+  std::vector<std::string> verbs = git.runs();
+  EXPECT_FALSE(verbs.empty());
+  EXPECT_EQ(std::ranges::count(verbs, "blame"), 0) << ::testing::PrintToString(verbs);
+  EXPECT_TRUE(result->patch.line_blame.empty());
   const FilePatch& patch = result->patch;
   EXPECT_EQ(result->generation, 11u);
   EXPECT_EQ(patch.commit, second);
@@ -110,18 +125,22 @@ TEST_F(FilePatchWork, ChangedFileHasNumberedLinesBlameAndBothContents) {
   EXPECT_EQ(contents_of_kind(patch.lines, PatchLineKind::Deletion),
             (std::vector<std::string>{"-line 10", "-line 20"}));
   EXPECT_EQ(contents_of_kind(patch.lines, PatchLineKind::Metadata)[2], "--- a/f.txt");
-  ASSERT_EQ(patch.line_blame.size(), 2u);
-  EXPECT_EQ(patch.line_blame[0].line, 10u);
-  EXPECT_EQ(patch.line_blame[1].line, 20u);
-  EXPECT_EQ(patch.line_blame[0].commit, first);
-  EXPECT_EQ(patch.line_blame[0].subject, "first");
-  EXPECT_EQ(patch.line_blame[0].author_name, "Fixture Author");
-  EXPECT_EQ(patch.line_blame[0].authored_at, 1704164645);
   EXPECT_EQ(patch.old_content, numbered_lines(1, 30));
   EXPECT_EQ(patch.new_content, edited);
   EXPECT_FALSE(patch.content_truncated);
   std::uint64_t bytes = git_ok_printed(repo_, {"diff", first, second, "--", "f.txt"}).size();
   EXPECT_EQ(patch.byte_count, bytes);
+
+  // The removed lines' page, asked as the blame column asks it: the parent, by old numbers.
+  auto removed = query_line_blame_work({repo_.string(), *patch.parent, "f.txt", 10, 20, 3});
+  ASSERT_TRUE(removed) << removed.error().text();
+  ASSERT_EQ(removed->lines.size(), 11u);
+  EXPECT_EQ(removed->lines.front().line, 10u);
+  EXPECT_EQ(removed->lines.front().commit, first);
+  EXPECT_EQ(removed->lines.front().subject, "first");
+  EXPECT_EQ(removed->lines.front().author_name, "Fixture Author");
+  EXPECT_EQ(removed->lines.front().authored_at, 1704164645);
+  EXPECT_EQ(removed->lines.back().line, 20u);
 }
 
 TEST_F(FilePatchWork, RootCommitHasNoOldSide) {
@@ -204,9 +223,11 @@ TEST_F(FilePatchWork, RenameReadsTheOldSideAtTheOldPath) {
   EXPECT_EQ(patch.old_path, "old name.txt");
   EXPECT_EQ(patch.old_content, numbered_lines(1, 20));
   EXPECT_EQ(patch.new_content, renamed);
-  ASSERT_EQ(patch.line_blame.size(), 1u);
-  EXPECT_EQ(patch.line_blame[0].line, 5u);
-  EXPECT_EQ(patch.line_blame[0].commit, one);
+  // The old side's blame is asked at the old path.
+  auto removed = query_line_blame_work({repo_.string(), *patch.parent, "old name.txt", 5, 5, 1});
+  ASSERT_TRUE(removed) << removed.error().text();
+  ASSERT_EQ(removed->lines.size(), 1u);
+  EXPECT_EQ(removed->lines[0].commit, one);
 }
 
 TEST_F(FilePatchWork, ModeChangeAndSubmoduleAreMetadataAndCommitLines) {
@@ -333,8 +354,6 @@ TEST_F(FilePatchWork, UserConfigurationDoesNotChangeThePatch) {
   EXPECT_EQ(configured->patch.old_content, plain->patch.old_content);
   EXPECT_EQ(configured->patch.new_content, plain->patch.new_content);
   EXPECT_EQ(configured->patch.byte_count, plain->patch.byte_count);
-  EXPECT_EQ(configured->patch.line_blame, plain->patch.line_blame);
-  EXPECT_EQ(plain->patch.line_blame.size(), 1u);
   std::vector<std::string> context = contents_of_kind(plain->patch.lines, PatchLineKind::Context);
   EXPECT_EQ(context, (std::vector<std::string>{" alpha", " ", " beta"}));
   EXPECT_EQ(contents_of_kind(plain->patch.lines, PatchLineKind::Metadata).back(),
@@ -407,8 +426,7 @@ TEST_F(FilePatchWork, ComparePatchTakesBaseAsTheOldSide) {
   EXPECT_EQ(result->patch.parent, base);
   EXPECT_EQ(contents_of_kind(result->patch.lines, PatchLineKind::Deletion),
             (std::vector<std::string>{"-two", "-three"}));
-  ASSERT_EQ(result->patch.line_blame.size(), 2u);
-  EXPECT_EQ(result->patch.line_blame[0].commit, base);
+  EXPECT_TRUE(result->patch.line_blame.empty());
   EXPECT_EQ(result->patch.old_content, "one\ntwo\nthree\n");
   EXPECT_EQ(result->patch.new_content, "one\n2\n3\n");
 

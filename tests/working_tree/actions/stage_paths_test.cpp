@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -106,6 +107,31 @@ TEST_F(StagePaths, UndoAndRedoGiveTheIndexBackByteForByte) {
     EXPECT_EQ(redo(), std::string("Redid ") + row.label + ".");
     EXPECT_EQ(index_listing(), after);
   }
+}
+
+// Staging all reads the contents before only of entries HEAD does not hold: the history keeps
+// HEAD's, and an undo after git has pruned a replaced staged version still writes it back.
+TEST_F(StagePaths, StageAllKeepsTheContentsOnlyOfWhatHeadDoesNotHold) {
+  testing::FaultGit git(work_ / "fault-git");
+  {
+    testing::ScopedEnvironment configured("VELLUMARK_GIT", git.program().string());
+    write("a.txt", "changed\n");
+    write("src/a.txt", "edited\n");
+    git.clear_faults();
+    ASSERT_EQ(outcome(stage_all_working_tree_changes_work(repo().string())), "ok");
+    EXPECT_EQ(std::ranges::count(git.runs(), "cat-file"), 0) << "both entries were HEAD's";
+  }
+  rebuild();
+  write("a.txt", "staged\n");
+  git_ok(repo(), {"add", "a.txt"});
+  write("a.txt", "changed again\n");
+  write("src/a.txt", "edited\n");
+  const std::string before = index_listing();
+  ASSERT_EQ(outcome(stage_all_working_tree_changes_work(repo().string())), "ok");
+  git_ok(repo(), {"gc", "-q", "--prune=now"});
+  EXPECT_EQ(undo(), "Undid Stage all files.");
+  EXPECT_EQ(index_listing(), before);
+  EXPECT_EQ(git_ok(repo(), {"show", ":a.txt"}), "staged");
 }
 
 TEST_F(StagePaths, NothingIsJournaledWhenTheIndexDidNotChange) {

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
+#include "repository/snapshot_cache.h"
 #include "support/fault_git.h"
 #include "working_tree/patch/patch_action_fixture.h"
+#include "working_tree/status_fixtures.h"
+#include "working_tree/working_tree_status_query.h"
 
 namespace vellumark {
 namespace {
@@ -185,6 +190,30 @@ TEST_F(HunkAction, AFailedApplyIsReportedWithNothingJournaled) {
   EXPECT_TRUE(result.starts_with("Git failed: ")) << result;
   EXPECT_EQ(state(), before);
   EXPECT_EQ(undo_count(), 0u);
+}
+
+// A hunk staged right after the status poll the window shows it from: the repository's place
+// is the poll's snapshot, so git runs only for what the action itself reads and writes.
+TEST_F(HunkAction, StagingAHunkAfterAPollReadsNothingThePollRead) {
+  testing::ShortSettleTime settle_time;
+  two_changes_ten_lines_apart();
+  testing::settle();
+  testing::FaultGit git(work_ / "fault-git");
+  testing::ScopedEnvironment configured("VELLUMARK_GIT", git.program().string());
+  clear_snapshot_cache();
+  ASSERT_TRUE(query_working_tree_status_work(repo().string(), 1));
+  git.clear_faults();
+  EXPECT_EQ(hunk("n.txt", false, 0, kStage), "ok");
+  // The status finds the file's entry, the diff its hunk; the index entry and its content are
+  // captured for undo before the apply, and the entry again after it.
+  EXPECT_EQ(git.runs(), (std::vector<std::string>{"status", "diff", "ls-files", "cat-file", "apply",
+                                                  "ls-files"}));
+  EXPECT_NE(cached_diff().find("+five\n"), std::string::npos);
+
+  // The index changed: the next action inspects afresh.
+  git.clear_faults();
+  EXPECT_EQ(hunk("n.txt", false, 0, kStage), "ok");
+  EXPECT_EQ(std::ranges::count(git.runs(), "symbolic-ref"), 1);
 }
 
 }  // namespace

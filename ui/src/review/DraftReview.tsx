@@ -10,6 +10,7 @@ import { workspace } from "../store/workspace";
 import { CommitComposer, FOCUS_COMPOSER_EVENT } from "./CommitComposer";
 import { changedFilesText, countText, draftBuckets, draftStats, type DraftFile, type DraftSide, type SectionRow } from "./draftBuckets";
 import { clampLayout, KEYBOARD_RESIZE_PX, movedBoundary, readLayout, storeLayout, type DraftReviewLayout } from "./draftLayout";
+import { focusDraftRow } from "./draftRowFocus";
 import { DraftSection, type SectionHandlers } from "./DraftSection";
 import { FileContextMenu } from "./FileContextMenu";
 import { FileViewSwitch } from "./FileViewSwitch";
@@ -80,7 +81,7 @@ export function DraftReview({ repository, browserPossible }: { repository: Repos
       return;
     }
     selectFile(chosen, side, false);
-    requestAnimationFrame(() => section.querySelector<HTMLElement>(`[data-path="${CSS.escape(chosen.path)}"]`)?.focus());
+    requestAnimationFrame(() => focusDraftRow(section, chosen.path));
   };
 
   const focusSectionRef = useRef(focusSection);
@@ -122,7 +123,7 @@ export function DraftReview({ repository, browserPossible }: { repository: Repos
       if (reviewDiff.getState().open) void reviewDiff.open({ path: nextPath, staged });
       else reviewDiff.select({ path: nextPath, staged });
       const list = nextSide === side ? sectionElement : paneRef.current?.querySelector<HTMLElement>(`[data-section="${nextSide}"] .draft-section-rows`);
-      requestAnimationFrame(() => list?.querySelector<HTMLElement>(`[data-path="${CSS.escape(nextPath)}"]`)?.focus());
+      requestAnimationFrame(() => focusDraftRow(list, nextPath));
     };
     const options = { keepReview: true, onDone: after };
     if (side === "unstaged") void fileActions.stagePaths([path], options);

@@ -1,6 +1,7 @@
 // One side of the draft review ("Unstaged" or "Staged"): its header with the side's buttons,
-// and its files as a tree or a list, each with its status letter, counts and stage button.
-import { useMemo, useState, type CSSProperties, type KeyboardEvent, type MouseEvent } from "react";
+// and its files as a tree or a list, each with its status letter, counts and stage button. A long
+// side draws only the rows near the view (draftRowWindow.ts).
+import { useEffect, useLayoutEffect, useMemo, useRef, useState, type CSSProperties, type KeyboardEvent, type MouseEvent } from "react";
 import { Icon } from "../common/icons";
 import {
   baseName,
@@ -16,6 +17,8 @@ import {
   type FolderNode,
   type SectionRow,
 } from "./draftBuckets";
+import { REVEAL_DRAFT_ROW_EVENT } from "./draftRowFocus";
+import { drawnPieces, drawnRows, rowTops, scrollShowing } from "./draftRowWindow";
 import type { FileMenuTarget } from "./fileMenu";
 import type { ReviewFile } from "./reviewDiffStore";
 import { rowKey, sectionKey } from "./sectionNavigation";
@@ -55,11 +58,54 @@ export function DraftSection({ side, files, view, pending, selected, style, head
   if (shownClosed !== closed) setClosed(shownClosed);
   const rows = useMemo(() => sectionRows(model, view, shownClosed), [model, view, shownClosed]);
   const staged = side === "staged";
+  const listRef = useRef<HTMLDivElement>(null);
+  const [viewport, setViewport] = useState({ top: 0, height: 0 });
+  const tops = useMemo(() => rowTops(rows), [rows]);
+  const { first, end } = drawnRows(tops, viewport.top, viewport.height);
+  const focusedIndex = focusedKey === null ? -1 : rows.findIndex((row) => rowKey(row) === focusedKey);
+  const pieces = drawnPieces(tops, first, end, [focusedIndex]);
+  // A row to scroll to and focus once it is among the rows (its folder may open first).
+  const [focusWanted, setFocusWanted] = useState<string | null>(null);
 
-  const focusRow = (key: string, list: HTMLElement) => {
-    setFocusedKey(key);
-    list.querySelector<HTMLElement>(`[data-row-key="${CSS.escape(key)}"]`)?.focus();
+  const measure = () => {
+    const list = listRef.current;
+    if (list) setViewport((shown) => (shown.top === list.scrollTop && shown.height === list.clientHeight ? shown : { top: list.scrollTop, height: list.clientHeight }));
   };
+  useEffect(() => {
+    const list = listRef.current;
+    if (!list || typeof ResizeObserver === "undefined") return;
+    const observer = new ResizeObserver(measure);
+    observer.observe(list);
+    return () => observer.disconnect();
+  }, [collapsed]);
+  useLayoutEffect(() => {
+    const list = listRef.current;
+    if (focusWanted === null || !list) return;
+    const index = rows.findIndex((row) => rowKey(row) === focusWanted);
+    if (index < 0) return;
+    const top = scrollShowing(tops, index, list.scrollTop, list.clientHeight);
+    if (top !== list.scrollTop) {
+      list.scrollTop = top;
+      measure();
+    }
+    const node = list.querySelector<HTMLElement>(`[data-row-key="${CSS.escape(focusWanted)}"]`);
+    if (!node) return;
+    node.focus({ preventScroll: true });
+    setFocusWanted(null);
+  }, [focusWanted, rows, tops, first, end]);
+
+  const focusRow = (key: string) => {
+    setFocusedKey(key);
+    setFocusWanted(key);
+  };
+  // Another part of the review asks for a file's row (the next file after staging one).
+  useEffect(() => {
+    const list = listRef.current;
+    if (!list) return;
+    const reveal = (event: Event) => focusRow(`file:${(event as CustomEvent<{ path: string }>).detail.path}`);
+    list.addEventListener(REVEAL_DRAFT_ROW_EVENT, reveal);
+    return () => list.removeEventListener(REVEAL_DRAFT_ROW_EVENT, reveal);
+  }, [collapsed]);
 
   const onKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
     if (event.defaultPrevented || event.ctrlKey || event.metaKey || event.altKey) return;
@@ -83,7 +129,7 @@ export function DraftSection({ side, files, view, pending, selected, style, head
       setClosed(next);
       return;
     }
-    focusRow(step.key, event.currentTarget);
+    focusRow(step.key);
     const row = rows.find((candidate) => rowKey(candidate) === step.key);
     if (row?.kind === "file") handlers.select(row.file, side, false);
   };
@@ -106,9 +152,11 @@ export function DraftSection({ side, files, view, pending, selected, style, head
         <span className="draft-section-buttons">{headerButtons}</span>
       </header>
       {!collapsed && (
-        <div className="draft-section-rows" role="tree" aria-label={`${LABELS[side]} files`} tabIndex={0} onKeyDown={onKeyDown}>
+        <div ref={listRef} className="draft-section-rows" role="tree" aria-label={`${LABELS[side]} files`} tabIndex={0} onKeyDown={onKeyDown} onScroll={measure}>
           {rows.length === 0 && <p className="draft-section-empty">{`No ${side} files.`}</p>}
-          {rows.map((row) => {
+          {pieces.map((piece) => {
+            if (piece.kind === "space") return <div key={`space:${piece.from}`} className="draft-rows-space" style={{ height: piece.height }} aria-hidden="true" />;
+            const row = rows[piece.index];
             const key = rowKey(row);
             const indent = { paddingLeft: 8 + row.depth * FOLDER_INDENT_PX };
             if (row.kind === "folder") {

@@ -26,6 +26,12 @@ describe("optimistic staging", () => {
     ]);
   });
 
+  it("marks 5,000 files named one by one, as unstaging a whole side does", () => {
+    const many = Array.from({ length: 5000 }, (_, i) => staged(`dir${i % 50}/file${i}.ts`));
+    const moved = confirmedStaging(many, many.map((e) => e.path), false);
+    expect(moved.every((e) => e.unstaged && !e.staged)).toBe(true);
+  });
+
   it("marks every entry but the ignored ones when no paths are given", () => {
     expect(confirmedStaging(entries, null, true).map((e) => e.staged)).toEqual([true, true, true, false, true]);
   });

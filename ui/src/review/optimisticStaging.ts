@@ -1,6 +1,15 @@
 // The entries as a confirmed stage or unstage leaves them, shown until the status is read again.
 import type { WorkingTreeStatusEntry } from "../repository/types";
-import { isUnder } from "./draftBuckets";
+
+/** Whether the path is one of `paths` or lies in a folder of them: its folders looked up, not every path. */
+export function coveredBy(paths: ReadonlySet<string>): (path: string) => boolean {
+  return (path) => {
+    for (let end = path.length; end > 0; end = path.lastIndexOf("/", end - 1)) {
+      if (paths.has(path.slice(0, end))) return true;
+    }
+    return false;
+  };
+}
 
 /** `paths` null means every path (stage all). Ignored entries stay as they are. */
 export function confirmedStaging(
@@ -8,7 +17,8 @@ export function confirmedStaging(
   paths: readonly string[] | null,
   staged: boolean,
 ): WorkingTreeStatusEntry[] {
-  const touched = (entry: WorkingTreeStatusEntry) => !entry.ignored && (paths === null || paths.some((path) => isUnder(entry.path, path)));
+  const covered = paths === null ? () => true : coveredBy(new Set(paths));
+  const touched = (entry: WorkingTreeStatusEntry) => !entry.ignored && covered(entry.path);
   return entries.map((entry) => {
     if (!touched(entry)) return entry;
     if (staged) {
