@@ -118,7 +118,8 @@ function forwardPass(rows: readonly HistoryRow[], state: BranchLabelState, from:
  * none (their own walks ran earlier and win). A walk that meets a row of the same label on the
  * same lane stops there: that row's own walk records the same labels above it.
  */
-function backwardPass(rows: readonly HistoryRow[], state: BranchLabelState, from: number, to: number, protectBefore: number) {
+/** Rows before `protectBefore` keep their maps; those it labels are listed in `touched`. */
+function backwardPass(rows: readonly HistoryRow[], state: BranchLabelState, from: number, to: number, protectBefore: number, touched?: Set<number>) {
   const { exact, rowLabels, laneLabels } = state;
   for (let r = to - 1; r >= from; r -= 1) {
     const label = rowLabels[r];
@@ -131,7 +132,10 @@ function backwardPass(rows: readonly HistoryRow[], state: BranchLabelState, from
       const map = laneLabels[i];
       const write = (l: number) => {
         if (i >= protectBefore) map.set(l, label);
-        else if (map.get(l) === undefined) laneLabels[i] = new Map(laneLabels[i]).set(l, label);
+        else if (map.get(l) === undefined) {
+          laneLabels[i] = new Map(laneLabels[i]).set(l, label);
+          touched?.add(i);
+        }
       };
       if (row.dottedPassingLanes?.includes(lane) && row.passingLanes.includes(lane + 1)) {
         lane += 1;
@@ -149,8 +153,8 @@ function backwardPass(rows: readonly HistoryRow[], state: BranchLabelState, from
 }
 
 /** A node without a label of its own takes what the backward pass left on its lane. */
-function fillRowLabels(rows: readonly HistoryRow[], state: BranchLabelState, changed?: number[]) {
-  for (let i = 0; i < rows.length; i += 1) {
+function fillRowLabels(rows: readonly HistoryRow[], state: BranchLabelState, candidates: Iterable<number>, changed?: number[]) {
+  for (const i of candidates) {
     if (state.rowLabels[i] !== undefined || rows[i].kind) continue;
     const label = state.laneLabels[i].get(rows[i].lane);
     if (label !== undefined) {
@@ -172,7 +176,7 @@ export function buildBranchLabels(rows: readonly HistoryRow[]): BranchLabelState
   };
   forwardPass(rows, state, 0, new Map());
   backwardPass(rows, state, 0, n, 0);
-  fillRowLabels(rows, state);
+  fillRowLabels(rows, state, rows.keys());
   return state;
 }
 
@@ -204,10 +208,13 @@ export function extendBranchLabels(
   state.laneLabels[last] = merged;
   const carried = carryOn(rows[last], state.exact[last], state.rowLabels[last], line);
   forwardPass(rows, state, previousCount, carried);
-  backwardPass(rows, state, previousCount, rows.length, previousCount);
+  // Only the old last row and the earlier rows the backward pass labelled can gain a label.
+  const touched = new Set<number>([last]);
+  backwardPass(rows, state, previousCount, rows.length, previousCount, touched);
   const changed: number[] = [];
-  fillRowLabels(rows, state, changed);
-  return { state, changed: changed.filter((i) => i < previousCount) };
+  fillRowLabels(rows, state, [...touched].sort((a, b) => a - b), changed);
+  fillRowLabels(rows, state, Array.from({ length: rows.length - previousCount }, (_, k) => previousCount + k));
+  return { state, changed };
 }
 
 export const labelKey = (row: number, lane: number): string => `${row}:${lane}`;

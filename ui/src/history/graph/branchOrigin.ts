@@ -2,6 +2,7 @@
 // its first parents in the drawn lanes, and how many commits that branch has gained since.
 import type { BranchLabels } from "./branchLabels";
 import type { HistoryRow } from "./historyRow";
+import type { RowLookup } from "./rowIndex";
 
 export interface BranchOrigin {
   branch: string;
@@ -21,7 +22,7 @@ export function hoverBranchName(row: HistoryRow): string | null {
 }
 
 /** Ids reachable from a row through loaded parents; null when a parent is not loaded or the walk is too long. */
-function reachable(rows: readonly HistoryRow[], indexById: ReadonlyMap<string, number>, from: number): Set<string> | null {
+function reachable(rows: readonly HistoryRow[], indexById: RowLookup, from: number): Set<string> | null {
   const seen = new Set<string>([rows[from].id]);
   const queue = [from];
   while (queue.length > 0) {
@@ -37,7 +38,7 @@ function reachable(rows: readonly HistoryRow[], indexById: ReadonlyMap<string, n
   return seen;
 }
 
-function distanceFrom(rows: readonly HistoryRow[], indexById: ReadonlyMap<string, number>, branch: string, point: number): number | null {
+function distanceFrom(rows: readonly HistoryRow[], indexById: RowLookup, branch: string, point: number): number | null {
   const local = rows.findIndex((row) => row.refs.some((r) => r.kind === "branch" && r.name === branch));
   const tip = local >= 0 ? local : rows.findIndex((row) => row.refs.some((r) => r.kind !== "tag" && r.name === branch));
   if (tip < 0) return null;
@@ -52,7 +53,7 @@ function distanceFrom(rows: readonly HistoryRow[], indexById: ReadonlyMap<string
 export function graphBranchOrigin(
   rows: readonly HistoryRow[],
   labels: BranchLabels,
-  indexById: ReadonlyMap<string, number>,
+  indexById: RowLookup,
   index: number,
   branch: string,
 ): BranchOrigin | null {

@@ -2,6 +2,7 @@
 // bridges that carry a line in its child's lane until it turns into a parent on another lane,
 // and the lines of parents that are not loaded yet.
 import type { HistoryRow } from "./historyRow";
+import type { RowLookup } from "./rowIndex";
 
 export interface ParentEdge {
   row: number;
@@ -81,7 +82,7 @@ function bucketPush(state: EdgeState, buckets: number[][], q: number, id: number
 function resolveEdge(
   state: EdgeState,
   rows: readonly HistoryRow[],
-  indexById: ReadonlyMap<string, number>,
+  indexById: RowLookup,
   rowLabels: ReadonlyArray<string | undefined>,
   i: number,
   k: number,
@@ -128,7 +129,7 @@ function finish(state: EdgeState): GraphEdges {
 export function buildGraphEdges(
   rows: readonly HistoryRow[],
   rowLabels: ReadonlyArray<string | undefined>,
-  indexById?: ReadonlyMap<string, number>,
+  indexById?: RowLookup,
 ): GraphEdges {
   const index = indexById ?? new Map(rows.map((row, i) => [row.id, i] as const));
   const state: EdgeState = {
@@ -155,7 +156,7 @@ export function extendGraphEdges(
   previous: GraphEdges,
   rows: readonly HistoryRow[],
   rowLabels: ReadonlyArray<string | undefined>,
-  indexById: ReadonlyMap<string, number>,
+  indexById: RowLookup,
   firstNew: number,
 ): GraphEdges {
   const state: EdgeState = {

@@ -51,6 +51,7 @@ const summary = (model: GraphModel) => ({
     .sort(),
   unloaded: model.edges.unloaded,
   maxLaneCount: model.maxLaneCount,
+  index: model.rows.map((r) => model.indexById.get(r.id)),
 });
 
 describe("nextGraphModel", () => {
@@ -83,5 +84,18 @@ describe("nextGraphModel", () => {
     const before = JSON.stringify(summary(first));
     nextGraphModel(first, { ...first.input, commits: all });
     expect(JSON.stringify(summary(first))).toBe(before);
+    expect(first.indexById.has(all[5].id)).toBe(false);
+  });
+
+  it("extends one model twice without either seeing the other's rows", () => {
+    const all = blocks(4);
+    const first = buildGraphModel(input(all.slice(0, 5)));
+    const longer = nextGraphModel(first, { ...first.input, commits: all });
+    const shorter = nextGraphModel(first, { ...first.input, commits: all.slice(0, 9) });
+    const further = nextGraphModel(shorter, { ...first.input, commits: all });
+    expect(shorter.indexById.get(all[9].id)).toBeUndefined();
+    expect(summary(longer)).toEqual(summary(buildGraphModel(input(all))));
+    expect(summary(further)).toEqual(summary(buildGraphModel(input(all))));
+    expect(summary(shorter)).toEqual(summary(buildGraphModel(input(all.slice(0, 9)))));
   });
 });

@@ -6,31 +6,28 @@ import { labelColor } from "./graphColors";
 import { buildGraphEdges, extendGraphEdges, type GraphEdges } from "./graphEdges";
 import type { HistoryRow } from "./historyRow";
 import { pinnedLaneBoundary } from "./laneProjection";
+import { RowIndex } from "./rowIndex";
 
 export interface GraphModel {
   rows: HistoryRow[];
   labels: BranchLabelState;
   edges: GraphEdges;
-  indexById: Map<string, number>;
+  indexById: RowIndex;
   boundary: number;
   maxLaneCount: number;
   /** What the model was built from, to recognise an appended page. */
   input: ComposeInput;
 }
 
-function finish(input: ComposeInput, rows: HistoryRow[], labels: BranchLabelState, edges: GraphEdges, indexById: Map<string, number>, maxLaneCount: number): GraphModel {
+function finish(input: ComposeInput, rows: HistoryRow[], labels: BranchLabelState, edges: GraphEdges, indexById: RowIndex, maxLaneCount: number): GraphModel {
   return { rows, labels, edges, indexById, boundary: pinnedLaneBoundary(rows, input.pinnedBranches.length), maxLaneCount, input };
 }
 
 export function buildGraphModel(input: ComposeInput): GraphModel {
   const rows = composeHistoryRows(input);
   const labels = buildBranchLabels(rows);
-  const indexById = new Map<string, number>();
-  let maxLaneCount = 1;
-  rows.forEach((row, i) => {
-    indexById.set(row.id, i);
-    maxLaneCount = Math.max(maxLaneCount, row.laneCount);
-  });
+  const indexById = RowIndex.of(rows);
+  const maxLaneCount = rows.reduce((most, row) => Math.max(most, row.laneCount), 1);
   const edges = buildGraphEdges(rows, labels.rowLabels, indexById);
   return finish(input, rows, labels, edges, indexById, maxLaneCount);
 }
@@ -75,14 +72,13 @@ export function nextGraphModel(previous: GraphModel | null, input: ComposeInput)
   if (previous === null || !appendsTo(previous, input)) return buildGraphModel(input);
   const first = previous.rows.length;
   const rows = previous.rows.slice();
-  const indexById = new Map(previous.indexById);
   let maxLaneCount = previous.maxLaneCount;
   for (let c = previous.input.commits.length; c < input.commits.length; c += 1) {
     const row = presentCommitCached(input.commits[c]);
-    indexById.set(row.id, rows.length);
     rows.push(row);
     maxLaneCount = Math.max(maxLaneCount, row.laneCount);
   }
+  const indexById = previous.indexById.extended(rows);
   const { state: labels, changed } = extendBranchLabels(previous.labels, first, rows);
   const recolour = (i: number) => {
     const color = labelColor(labels.rowLabels[i], rows[i].lane);

@@ -15,9 +15,21 @@ export function replaceFirstPage<T>(current: T[], page: T[]): T[] {
   return page;
 }
 
+// The ids of a merged list, handed on to the list the next page makes of it, so a page does not
+// collect the ids of every loaded commit again.
+const idsOfList = new WeakMap<readonly { id: string }[], Set<string>>();
+
 export function appendPage<T extends { id: string }>(current: readonly T[], page: readonly T[]): T[] {
-  const known = new Set(current.map((commit) => commit.id));
-  return [...current, ...page.filter((commit) => !known.has(commit.id))];
+  let known = idsOfList.get(current);
+  // A list is extended once: its set moves to the result, and a second append starts afresh.
+  if (known) idsOfList.delete(current);
+  else known = new Set(current.map((commit) => commit.id));
+  const seen = known;
+  const added = page.filter((commit) => !seen.has(commit.id));
+  for (const commit of added) seen.add(commit.id);
+  const merged = [...current, ...added];
+  idsOfList.set(merged, seen);
+  return merged;
 }
 
 /** Does a loaded commit have this id, or (for a prefix of 4+ characters) begin with it? */
