@@ -8,7 +8,7 @@ export { CURRENT_BRANCH } from "./mergeTexts";
 
 export function selectionRebaseConfirmation(plan: RebasePlan, branch: string): string {
   return paragraphs(
-    `Rebase ${plan.commits.length} selected commits on ${branch} onto ${plan.targetName}?`,
+    `Rebase ${counted(plan.commits.length, "selected commit")} on ${branch} onto ${plan.targetName}?`,
     `This rewrites ${branch}'s history. ${plan.targetName} stays unchanged. Published commits may need a force push with lease.`,
     plan.commits.map((commit) => `${id7(commit.id)} ${commit.subject}`),
     `Original tip: ${id7(plan.head)}`,
@@ -18,7 +18,7 @@ export function selectionRebaseConfirmation(plan: RebasePlan, branch: string): s
 export function selectionRebaseMessage(count: number, targetName: string, repositoryState: string): string {
   return repositoryState === "rebase"
     ? "Rebase paused; resolve conflicts to continue, or abort to restore the original branch."
-    : `Rebased ${count} selected commits onto ${targetName}.`;
+    : `Rebased ${counted(count, "selected commit")} onto ${targetName}.`;
 }
 
 export const NO_CHECKED_OUT_BRANCH = "Rebase requires a checked out branch.";

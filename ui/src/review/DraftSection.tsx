@@ -4,7 +4,6 @@ import { useMemo, useState, type CSSProperties, type KeyboardEvent, type MouseEv
 import { Icon } from "../common/icons";
 import {
   baseName,
-  countText,
   fileStats,
   filesUnder,
   letterOf,
@@ -17,6 +16,7 @@ import {
   type SectionRow,
 } from "./draftBuckets";
 import type { FileMenuTarget } from "./fileMenu";
+import { LineCounts } from "./LineCounts";
 import type { ReviewFile } from "./reviewDiffStore";
 import { rowKey, sectionKey } from "./sectionNavigation";
 
@@ -179,8 +179,7 @@ export function DraftSection({ side, files, view, pending, selected, style, head
                   <span className="draft-row-path">{file.path}</span>
                 </span>
                 <span className="draft-row-stats">
-                  <span className="additions">+{countText(stats.additions)}</span>
-                  <span className="deletions">-{countText(stats.deletions)}</span>
+                  <LineCounts {...stats} />
                 </span>
                 <button
                   type="button"

@@ -17,7 +17,7 @@ import { nextGraphModel, type GraphModel } from "./graphModel";
 import { DARK_GRAPH_THEME, LIGHT_GRAPH_THEME, drawableColor, readGraphTheme, type GraphTheme } from "./graphTheme";
 import type { HistoryRow } from "./historyRow";
 import { IDENTITY_PROJECTION, ProjectionThrottle, viewportLaneProjection, type LaneProjection } from "./laneProjection";
-import { draftSummary, formatCommitDate, orderedBranchRefs } from "./rowText";
+import { draftShortSummary, draftSummary, formatCommitDate, orderedBranchRefs } from "./rowText";
 import {
   clampScrollTop,
   isNearEnd,
@@ -393,6 +393,7 @@ export function CommitGraphView(props: CommitGraphViewProps) {
           ? "Loading commit…"
           : "Committing…"
         : undefined;
+  const draftShortDetail = workingTree && !optimisticCommit ? draftShortSummary(workingTree) : undefined;
 
   // During a recomposition session only the movable commits take clicks and menus.
   const takesInput = useCallback((row: HistoryRow) => !recomposition || recomposition.scope.ids.has(row.id), [recomposition]);
@@ -493,6 +494,7 @@ export function CommitGraphView(props: CommitGraphViewProps) {
         headBranch={headBranch}
         pinned={pinnedBranches}
         detail={row.kind === "draft" ? draftDetail : undefined}
+        shortDetail={row.kind === "draft" ? draftShortDetail : undefined}
         compact={columns.compact}
         onClick={handleClick}
         onDoubleClick={handleDoubleClick}

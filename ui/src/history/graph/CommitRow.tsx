@@ -47,6 +47,8 @@ export interface CommitRowProps {
   pinned: readonly string[];
   /** Second line of the draft row. */
   detail?: string;
+  // What the detail shortens to when the cell is narrow (the whole detail stays as a tooltip).
+  shortDetail?: string;
   /** The compact layout: author, date, SHA and size live in a pop-over. */
   compact: boolean;
   onClick(row: HistoryRow, event: MouseEvent): void;
@@ -289,7 +291,12 @@ export const CommitRow = memo(function CommitRow(props: CommitRowProps) {
       <div className="commit-cell commit-cell-graph" />
       <div className="commit-cell commit-cell-details">
         <span className="commit-subject">{row.subject}</span>
-        {props.detail && <span className="commit-detail">{props.detail}</span>}
+        {props.detail && (
+          <span className="commit-detail" title={props.detail}>
+            <span className="commit-detail-full">{props.detail}</span>
+            {props.shortDetail && <span className="commit-detail-short">{props.shortDetail}</span>}
+          </span>
+        )}
         {row.kind === "stash" && <span className="commit-detail">{row.shortId}</span>}
         {tags.length > 0 && <RowTags tags={tags} onMenu={onReferenceMenu} />}
         {props.compact && !row.kind && <CompactFacts row={row} />}
