@@ -301,7 +301,7 @@ TEST(RebaseJourney, TheSelectedCommitsMoveOntoABranchAndAnOutsideCommitRefusesAR
   )JS"));
   ASSERT_TRUE(submenu.has_value()) << submenu.error();
   EXPECT_EQ((*submenu)["entries"][0], Json::parse(R"({"label":"Rebase selected onto main",
-    "detail":"1 commits on feature","disabled":false})"));
+    "detail":"1 commit on feature","disabled":false})"));
   const std::string tip7 = ids["feature2"].substr(0, 7);
   EXPECT_EQ((*submenu)["question"],
             "Rebase 1 selected commit on feature onto main?\n\nThis rewrites feature's history. "
