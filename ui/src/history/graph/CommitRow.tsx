@@ -292,9 +292,8 @@ export const CommitRow = memo(function CommitRow(props: CommitRowProps) {
       <div className="commit-cell commit-cell-details">
         <span className="commit-subject">{row.subject}</span>
         {props.detail && (
-          <span className="commit-detail" title={props.detail}>
-            <span className="commit-detail-full">{props.detail}</span>
-            {props.shortDetail && <span className="commit-detail-short">{props.shortDetail}</span>}
+          <span className="commit-detail" title={props.detail} data-short={props.shortDetail}>
+            {props.detail}
           </span>
         )}
         {row.kind === "stash" && <span className="commit-detail">{row.shortId}</span>}
