@@ -116,7 +116,7 @@ TEST_F(DesktopJourney, AnIdeAndAShellArePickedInToolsAndTheSidebarOpensTheReposi
                   {"kind", "error"},
                   {"help", "Pick an installed app or enter a command."},
                   {"shown", ""},
-                  {"placeholder", "code, cursor, or /Applications/Visual Studio Code.app"}}));
+                  {"placeholder", "code, cursor, or /usr/bin/code"}}));
 
   // "code" typed and committed with Enter: stored as typed, and shown by the name of the
   // application the backend says it names.
