@@ -715,7 +715,7 @@ function TagsSection({ loading, empty, filter, children }: { loading: boolean; e
           }}
         />
       )}
-      {empty ? <p className="sidebar-note">{loading ? "Loading tags…" : "No tags match"}</p> : children}
+      {empty ? <p className="sidebar-note">{loading ? "Loading tags…" : filter.applied.trim() === "" ? "No tags yet" : "No tags match"}</p> : children}
     </div>
   );
 }
