@@ -244,8 +244,9 @@ Result<RemoteActionResult> reconcile_upstream_tags_work(
                         "Validated exact local and remote tag objects and reconciled local refs "
                         "in one guarded transaction.");
   invalidate_remote_tags_cache(repository);
-  return finish_remote_action(
-      repository, fmt::format("Reconciled {} local tags with {}.", plan.tags.size(), plan.remote));
+  return finish_remote_action(repository,
+                              fmt::format("Reconciled {} local {} with {}.", plan.tags.size(),
+                                          plan.tags.size() == 1 ? "tag" : "tags", plan.remote));
 }
 
 }  // namespace vellumark

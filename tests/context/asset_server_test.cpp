@@ -43,6 +43,18 @@ TEST(EmbeddedAssets, EveryBuiltFileIsInTheTableWithIdenticalBytes) {
   }
 }
 
+// The window journeys load an accessibility engine into the page; it is a development package
+// of the interface and never part of what ships.
+TEST(EmbeddedAssets, NoFileCarriesTheJourneysAccessibilityEngine) {
+  const AssetTable& table = embedded_assets();
+  for (const AssetEntry& entry : table.entries) {
+    auto plain = decompress_asset(entry);
+    ASSERT_TRUE(plain.has_value()) << entry.key;
+    EXPECT_EQ(plain->find("axe.run"), std::string::npos) << entry.key;
+    EXPECT_EQ(plain->find("Deque Systems"), std::string::npos) << entry.key;
+  }
+}
+
 TEST(EmbeddedAssets, TheThreePagesTheNoticesAndTheMascotAreBuilt) {
   const AssetTable& table = embedded_assets();
   for (const char* key : {"/index.html", "/splashscreen.html", "/pdf-export.html",

@@ -9,5 +9,8 @@ namespace vellumark::e2e {
 std::filesystem::path automation_program();
 std::filesystem::path automation_next_program();
 std::filesystem::path artifacts_folder();
+// The accessibility engine the journeys load into the page (a development package of the
+// interface; the shipped interface never contains it).
+std::filesystem::path accessibility_engine_script();
 
 }  // namespace vellumark::e2e

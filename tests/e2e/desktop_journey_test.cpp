@@ -111,12 +111,11 @@ TEST_F(DesktopJourney, AnIdeAndAShellArePickedInToolsAndTheSidebarOpensTheReposi
   )JS"),
                                30s);
   ASSERT_TRUE(unset.has_value()) << unset.error();
-  EXPECT_EQ(*unset,
-            Json({{"toast", "Configure an IDE command in Settings first."},
-                  {"kind", "error"},
-                  {"help", "Pick an installed app or enter a command."},
-                  {"shown", ""},
-                  {"placeholder", "code, cursor, or /Applications/Visual Studio Code.app"}}));
+  EXPECT_EQ(*unset, Json({{"toast", "Configure an IDE command in Settings first."},
+                          {"kind", "error"},
+                          {"help", "Pick an installed app or enter a command."},
+                          {"shown", ""},
+                          {"placeholder", "code, cursor, or /usr/bin/code"}}));
 
   // "code" typed and committed with Enter: stored as typed, and shown by the name of the
   // application the backend says it names.

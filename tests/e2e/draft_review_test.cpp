@@ -131,7 +131,7 @@ TEST(DraftReviewJourney, AmendLoadsTheHeadMessageAndCommitGivesBackTheDraftTyped
             Json::array({"src/b.txt", "build.log", "config.txt", "notes.txt"}));
   EXPECT_EQ((*shown)["staged"], Json::array({"src/a.txt"}));
   EXPECT_EQ((*shown)["count"], "5 changed files");
-  EXPECT_EQ((*shown)["submit"], "Commit 1 files");
+  EXPECT_EQ((*shown)["submit"], "Commit 1 file");
   EXPECT_EQ((*shown)["disabled"], true);
   EXPECT_EQ((*shown)["placeholders"], Json::array({"Commit subject", "Optional description"}));
 
@@ -156,7 +156,7 @@ TEST(DraftReviewJourney, AmendLoadsTheHeadMessageAndCommitGivesBackTheDraftTyped
   ASSERT_TRUE(amending.has_value()) << amending.error();
   EXPECT_EQ((*amending)["description"], "Head body line");
   EXPECT_EQ((*amending)["action"], "amend");
-  EXPECT_EQ((*amending)["submit"], "Amend with 1 files");
+  EXPECT_EQ((*amending)["submit"], "Amend with 1 file");
   EXPECT_EQ((*amending)["disabled"], false);
   screenshot(session, "draft-review-amend");
 
@@ -168,7 +168,7 @@ TEST(DraftReviewJourney, AmendLoadsTheHeadMessageAndCommitGivesBackTheDraftTyped
   ASSERT_TRUE(back.has_value()) << back.error();
   EXPECT_EQ((*back)["description"], "draft body");
   EXPECT_EQ((*back)["action"], "commit");
-  EXPECT_EQ((*back)["submit"], "Commit 1 files");
+  EXPECT_EQ((*back)["submit"], "Commit 1 file");
   // Nothing was committed on the way.
   EXPECT_EQ(fixture_git(repository, {"log", "-1", "--format=%s"}), "Head subject");
 }

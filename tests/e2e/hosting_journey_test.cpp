@@ -365,7 +365,7 @@ TEST_F(HostingJourney, AWorkflowRunsOnATagIsCancelledPushedFirstAndItsFailedJobs
     const view = await wait(() => el(".run-details"), 10000, "the run details");
     await wait(() => all(".run-jobs [data-job-id]").length === 2, 20000, "the jobs");
     await wait(() => el(".job-graph-view svg"), 5000, "the graph");
-    const dependencies = byText(".run-details h3 .hosting-state", "1 mapped dependencies") ? "1 mapped dependencies" : all(".run-details h3 .hosting-state").map((node) => node.textContent).join(" | ");
+    const dependencies = byText(".run-details h3 .hosting-state", "1 mapped dependency") ? "1 mapped dependency" : all(".run-details h3 .hosting-state").map((node) => node.textContent).join(" | ");
     const selected = el(".run-jobs li button[aria-current='true'] .hosting-workflow-name").textContent;
     click(byText(".run-job-detail button", "Load log"));
     const log = await wait(() => el(".run-job-log"), 20000, "the log");
@@ -384,7 +384,7 @@ TEST_F(HostingJourney, AWorkflowRunsOnATagIsCancelledPushedFirstAndItsFailedJobs
   EXPECT_EQ(details["title"], "CI");
   EXPECT_EQ(details["subtitle"], "octo/demo · feature · push · Run #7002");
   EXPECT_EQ(details["state"], "Failed");
-  EXPECT_EQ(details["dependencies"], "1 mapped dependencies");
+  EXPECT_EQ(details["dependencies"], "1 mapped dependency");
   EXPECT_EQ(details["selected"], "test");
   EXPECT_EQ(details["steps"], Json::parse(R"(["Set up job","Run test"])"));
   EXPECT_TRUE(details["truncated"].get<bool>());

@@ -225,7 +225,7 @@ TEST_F(PullRequestJourney, DetailsFilesTheDiffAtACommentAndTheWorktreeOfAPullReq
             Json::parse(R"(["Status: Open","Branches: topic → main","Reviews: Changes requested",)"
                         R"("Since review: No reviewed commit available","Latest review: —",)"
                         R"("Checks: Passing","Conflicts: Clear","Behind target: 0 commits",)"
-                        R"("Unresolved: 1 comments in 1 threads"])"));
+                        R"("Unresolved: 1 comment in 1 thread"])"));
   EXPECT_TRUE(details["local"].get<bool>());
   EXPECT_EQ(details["thread"], "src/parser.cpp:2");
   EXPECT_EQ(details["comment"], "<i>Why</i> this line?");

@@ -301,16 +301,16 @@ TEST(RebaseJourney, TheSelectedCommitsMoveOntoABranchAndAnOutsideCommitRefusesAR
   )JS"));
   ASSERT_TRUE(submenu.has_value()) << submenu.error();
   EXPECT_EQ((*submenu)["entries"][0], Json::parse(R"({"label":"Rebase selected onto main",
-    "detail":"1 commits on feature","disabled":false})"));
+    "detail":"1 commit on feature","disabled":false})"));
   const std::string tip7 = ids["feature2"].substr(0, 7);
   EXPECT_EQ((*submenu)["question"],
-            "Rebase 1 selected commits on feature onto main?\n\nThis rewrites feature's history. "
+            "Rebase 1 selected commit on feature onto main?\n\nThis rewrites feature's history. "
             "main stays unchanged. Published commits may need a force push with lease.\n\n" +
                 tip7 + " Feature two\n\nOriginal tip: " + tip7);
   screenshot(session, "rebase-selection-confirmation");
   accept(session);
-  Json moved = wait_for_toast(session, "Rebased 1 selected commits onto main.");
-  EXPECT_EQ(moved["text"], "Rebased 1 selected commits onto main.");
+  Json moved = wait_for_toast(session, "Rebased 1 selected commit onto main.");
+  EXPECT_EQ(moved["text"], "Rebased 1 selected commit onto main.");
   EXPECT_EQ(git(fixture.path, {"rev-parse", "feature^"}), ids["main"]);
   EXPECT_EQ(git(fixture.path, {"log", "--format=%s", "-1", "feature"}), "Feature two");
   auto executed = calls_of(session, "execute_rebase_selection");

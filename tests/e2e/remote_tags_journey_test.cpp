@@ -89,7 +89,7 @@ TEST_F(RemoteTagsJourney, AMovedTagIsReconciledTagsOnACommitStopAtARefusalAndATa
   )JS",
                          60s);
   EXPECT_EQ(reconciled["kind"], "message");
-  EXPECT_EQ(reconciled["text"], "Reconciled 1 local tags with origin.");
+  EXPECT_EQ(reconciled["text"], "Reconciled 1 local tag with origin.");
   EXPECT_EQ(git(clones.app, {"rev-parse", "refs/tags/v1"}), moved);
   screenshot(session, "remote-tags-reconciled");
   dismiss_toast(session);

@@ -18,6 +18,7 @@
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 #include "window_session.h"
+#include "window_steps.h"
 
 namespace vellumark::e2e {
 namespace {
@@ -175,6 +176,7 @@ TEST(ShellWindow, TheFrameInBothThemesWithTheOpenDialogAndTheSettings) {
   auto shot = [&](const std::string& name) {
     std::this_thread::sleep_for(400ms);
     EXPECT_TRUE(x.save_png(main->id, WindowSession::artifacts() / (name + ".png")));
+    check_accessibility_at(session, name);
   };
 
   // Nothing open, no error: the Open dialog greets the user once loading ends.
@@ -323,6 +325,7 @@ TEST(ShellWindow, ARepositoryChosenThroughTheOpenDialogTakesTheWindow) {
   ASSERT_TRUE(main.has_value());
   std::this_thread::sleep_for(800ms);
   EXPECT_TRUE(x.save_png(main->id, WindowSession::artifacts() / "shell-repository-dark.png"));
+  check_accessibility_at(session, "shell-repository-dark");
   auto light = session.in_page(R"JS(
     document.querySelector("[aria-label='Settings']").click();
     await new Promise((done) => setTimeout(done, 200));
@@ -335,6 +338,7 @@ TEST(ShellWindow, ARepositoryChosenThroughTheOpenDialogTakesTheWindow) {
   EXPECT_EQ(*light, "light");
   std::this_thread::sleep_for(500ms);
   EXPECT_TRUE(x.save_png(main->id, WindowSession::artifacts() / "shell-repository-light.png"));
+  check_accessibility_at(session, "shell-repository-light");
 }
 
 }  // namespace

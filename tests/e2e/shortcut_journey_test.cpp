@@ -163,8 +163,8 @@ TEST(ShortcutJourney, EnterEscapePullPushTerminalKeysTextSizeAndPopover) {
              tabs: popoverRow("Move between repository tabs") };
   )JS");
   EXPECT_EQ(listed["sections"], Json::parse(R"(["Global","Graph","Review"])"));
-  EXPECT_EQ(listed["close"], "Ctrl W");
-  EXPECT_EQ(listed["tabs"], "Ctrl ⇧[ / Ctrl ⇧]");
+  EXPECT_EQ(listed["close"], "Ctrl+W");
+  EXPECT_EQ(listed["tabs"], "Ctrl+Shift+[ / Ctrl+Shift+]");
   screenshot(session, "shortcuts-popover-dark");
   in_keys_window(session, R"JS(
     click(el("button[aria-label='Settings']"));

@@ -11,6 +11,7 @@
 #include "page_script.h"
 #include "support/temp_dir.h"
 #include "window_session.h"
+#include "window_steps.h"
 #include "x_clipboard.h"
 
 namespace vellumark::e2e {
@@ -26,6 +27,7 @@ std::string ssh_page(const std::string& body) {
     const idle = () => view() && view().getAttribute("aria-busy") === "false";
     const shown = () => ({
       error: view().querySelector("[role='alert']")?.textContent ?? null,
+      info: view().querySelector(".ssh-info")?.textContent ?? null,
       status: view().querySelector(".ssh-status")?.textContent ?? null,
       success: !!view().querySelector(".ssh-status.success"),
       publicKey: view().querySelector(".ssh-copy code")?.textContent ?? null,
@@ -49,6 +51,7 @@ class SshSettingsJourney : public ::testing::Test {
     auto main = session.x().window_with_role("main");
     ASSERT_TRUE(main.has_value());
     EXPECT_TRUE(session.x().save_png(main->id, WindowSession::artifacts() / (name + ".png")));
+    check_accessibility_at(session, name);
   }
 
   testing::TempDir place_;
@@ -77,7 +80,7 @@ TEST_F(SshSettingsJourney, AppOnlyKeyFromCreationToRemoval) {
                                 30s);
   ASSERT_TRUE(opened.has_value()) << opened.error();
   ASSERT_TRUE(opened->is_object()) << opened->dump();
-  EXPECT_EQ((*opened)["cards"], Json::array({"Create an Vellumark key", "Use existing key"}));
+  EXPECT_EQ((*opened)["cards"], Json::array({"Create a Vellumark key", "Use existing key"}));
   EXPECT_FALSE((*opened)["success"].get<bool>());
   screenshot(session, "ssh-settings-new-user-dark");
 
@@ -171,12 +174,14 @@ TEST_F(SshSettingsJourney, AppOnlyKeyFromCreationToRemoval) {
   testing::make_ssh_key(key, "ed25519", "", false, "Vellumark GitHub");
   auto again = session.in_page(ssh_page(R"JS(
     click(button("Generate app-only key"));
-    await wait(() => idle() && view().querySelector("[role='alert']"), 15000);
+    await wait(() => idle() && view().querySelector(".ssh-info"), 15000);
     return shown();
   )JS"));
   ASSERT_TRUE(again.has_value()) << again.error();
-  EXPECT_EQ((*again)["error"],
-            "An Vellumark key already exists. You can select it or remove it below.");
+  // Information in a neutral frame, not an error.
+  EXPECT_EQ((*again)["info"],
+            "A Vellumark key already exists. You can select it or remove it below.");
+  EXPECT_TRUE((*again)["error"].is_null());
   EXPECT_EQ((*again)["field"], key.string());
   screenshot(session, "ssh-settings-key-exists-light");
 
@@ -186,11 +191,11 @@ TEST_F(SshSettingsJourney, AppOnlyKeyFromCreationToRemoval) {
       ssh_page("type(view().querySelector(\"[aria-label='SSH private key path']\"), " +
                Json(pub).dump() + R"JS();
     click(button("Use this private key"));
-    await wait(() => idle() && byText("[role='alert']", "Choose an existing private key using its full path"), 15000);
+    await wait(() => idle() && byText("[role='alert']", "That's the public key; pick the file without .pub."), 15000);
     return shown();
   )JS"));
   ASSERT_TRUE(chose_pub.has_value()) << chose_pub.error();
-  EXPECT_EQ((*chose_pub)["error"], "Choose an existing private key using its full path");
+  EXPECT_EQ((*chose_pub)["error"], "That's the public key; pick the file without .pub.");
   EXPECT_EQ((*chose_pub)["field"], pub);
   screenshot(session, "ssh-settings-pub-refused-light");
 }

@@ -1,13 +1,14 @@
 #pragma once
 
 // Steps the journeys share on the real window: waiting for the main window, a screenshot into
-// the artifacts folder, and a new window size.
+// the artifacts folder with its accessibility check, and a new window size.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <string>
 #include <thread>
 
+#include "accessibility_check.h"
 #include "window_session.h"
 
 namespace vellumark::e2e {
@@ -21,11 +22,21 @@ inline void wait_for_main_window(WindowSession& session) {
       std::chrono::seconds(15)));
 }
 
+// Every screenshot is also an accessibility check of the page it shows (accessibility_check.h);
+// on the screens listed in accessibility_screens.h a violation fails the journey.
+inline void check_accessibility_at(WindowSession& session, const std::string& name) {
+  AccessibilityReport report = check_accessibility(session, name);
+  if (!report.enforced) return;
+  EXPECT_TRUE(report.checked || report.prompt_open) << name << ": " << describe(report);
+  EXPECT_TRUE(report.violations.empty()) << name << ": " << describe(report);
+}
+
 inline void screenshot(WindowSession& session, const std::string& name) {
   std::this_thread::sleep_for(std::chrono::milliseconds(400));
   auto main = session.x().window_with_role("main");
   ASSERT_TRUE(main.has_value());
   EXPECT_TRUE(session.x().save_png(main->id, WindowSession::artifacts() / (name + ".png")));
+  check_accessibility_at(session, name);
 }
 
 // Through the driver's window size; settles once the X server sees the new size.

@@ -7,6 +7,7 @@ import { applyTheme, effectiveTheme } from "./shell/appearance";
 import "@fontsource-variable/inter";
 import "@fontsource-variable/jetbrains-mono";
 import "./styles.css";
+import "./common/controls.css";
 import { loadInterfaceFonts } from "./shell/interfaceFonts";
 import { suppressWebViewContextMenu } from "./shell/webViewMenus";
 

@@ -93,7 +93,7 @@ std::expected<fs::path, std::string> create_app_ssh_key(const fs::path& key_fold
 
   fs::path private_key = key_folder / kKeyName;
   if (entry_exists(folder.get(), kKeyName) || entry_exists(folder.get(), kPublicKeyName)) {
-    return std::unexpected("An Vellumark key already exists at " +
+    return std::unexpected("A Vellumark key already exists at " +
                            text::to_utf8_lossy(private_key.native()) +
                            ". Select that private key instead; setup will not overwrite it.");
   }

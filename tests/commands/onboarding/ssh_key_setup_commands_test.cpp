@@ -60,7 +60,7 @@ TEST_F(SshKeySetupCommands, GenerateSelectsTheApplicationsKeyOnce) {
   EXPECT_EQ((*first)["githubPublicKey"], testing::public_key_of(app_key()));
 
   auto second = call("generate_setup_ssh_key");
-  EXPECT_EQ(second, std::unexpected("An Vellumark key already exists at " + app_key().string() +
+  EXPECT_EQ(second, std::unexpected("A Vellumark key already exists at " + app_key().string() +
                                     ". Select that private key instead; setup will not overwrite "
                                     "it."));
   EXPECT_EQ(selected(), app_key().string()) << "the first call's selection stays";

@@ -105,7 +105,7 @@ class AppSshKey : public ::testing::Test {
                               quoted(bin_ / "keygen-argv") + "\nexec /usr/bin/ssh-keygen \"$@\"\n");
   }
   std::string already_exists() const {
-    return "An Vellumark key already exists at " + key().string() +
+    return "A Vellumark key already exists at " + key().string() +
            ". Select that private key instead; setup will not overwrite it.";
   }
 

@@ -7,9 +7,9 @@ export const COMMIT_PREVIEW_LIMIT = 6;
 
 export const id7 = (id: string): string => id.slice(0, 7);
 
-/** "{n} {word}" with the word's plural for any count but 1. */
-export const counted = (count: number, singular: string, plural = `${singular}s`): string =>
-  `${count} ${count === 1 ? singular : plural}`;
+import { counted } from "../common/counts";
+
+export { counted };
 
 /** `total` counts every path where the plan lists only the first ones. */
 export function pathPreview(paths: readonly string[], limit = PATH_PREVIEW_LIMIT, total = paths.length): string[] {

@@ -89,7 +89,7 @@ describe("rebasing the selected commits onto a target", () => {
 
   it.each([
     { name: "a rebase that stops for a conflict", state: "rebase", message: "Rebase paused; resolve conflicts to continue, or abort to restore the original branch." },
-    { name: "a finished rebase", state: "clean", message: "Rebased 1 selected commits onto main." },
+    { name: "a finished rebase", state: "clean", message: "Rebased 1 selected commit onto main." },
   ])("says what $name left", async ({ state, message }) => {
     const { deps, host } = setUp({ executeRebaseSelection: async () => result(state) });
     await rebaseSelectedOnto(deps, [HEAD], "main");
@@ -100,7 +100,7 @@ describe("rebasing the selected commits onto a target", () => {
   it("names a detached HEAD the current branch, in the question and as the expected branch", async () => {
     const { deps, calls, dialogs } = setUp({}, {}, detached);
     await rebaseSelectedOnto(deps, [HEAD], "main");
-    expect(dialogs.asked[0].text.split("\n")[0]).toBe("Rebase 1 selected commits on current branch onto main?");
+    expect(dialogs.asked[0].text.split("\n")[0]).toBe("Rebase 1 selected commit on current branch onto main?");
     expect((calls[1][1] as { expectedBranch: string }).expectedBranch).toBe(CURRENT_BRANCH);
   });
 

@@ -60,7 +60,7 @@ describe("a branch menu's rebase submenu", () => {
       name: "a remote branch, which cannot itself be rebased",
       over: { target: { name: "origin/topic", local: false }, selectedCommits: ["c1"] },
       expected: [
-        ["Rebase selected onto origin/topic", "1 commits on main", { kind: "rebaseSelection", commits: ["c1"], target: "origin/topic" }],
+        ["Rebase selected onto origin/topic", "1 commit on main", { kind: "rebaseSelection", commits: ["c1"], target: "origin/topic" }],
         ["Rebase current branch", "main onto origin/topic", { kind: "rebaseBranch", branch: "main", target: "origin/topic" }],
       ],
     },

@@ -3,6 +3,7 @@
 // branch or the menu's own branch.
 import type { CommitMenuEntry, MergeSource } from "./commitMenu";
 import { CURRENT_BRANCH } from "./rebaseTexts";
+import { counted } from "../common/counts";
 
 export type RebaseMenuAction =
   /** `branch` is a local branch, or CURRENT_BRANCH for what HEAD stands on. */
@@ -42,7 +43,7 @@ export function branchRebaseSubmenu({ target, tip, checkedOutBranch, selectedCom
   if (selectedCommits.length > 0) {
     entries.push({
       label: `Rebase selected onto ${target.name}`,
-      detail: `${selectedCommits.length} commits on ${current}`,
+      detail: `${counted(selectedCommits.length, "commit")} on ${current}`,
       enabled: !pending,
       action: { kind: "rebaseSelection", commits: [...selectedCommits], target: target.name },
     });

@@ -11,7 +11,7 @@ export const selectionRewriteLine = (plan: RebasePlan, branch: string): string =
 
 export function selectionRebaseConfirmation(plan: RebasePlan, branch: string): string {
   return paragraphs(
-    `Rebase ${plan.commits.length} selected commits on ${branch} onto ${plan.targetName}?`,
+    `Rebase ${counted(plan.commits.length, "selected commit")} on ${branch} onto ${plan.targetName}?`,
     selectionRewriteLine(plan, branch),
     plan.commits.map((commit) => `${id7(commit.id)} ${commit.subject}`),
     `Original tip: ${id7(plan.head)}`,
@@ -21,7 +21,7 @@ export function selectionRebaseConfirmation(plan: RebasePlan, branch: string): s
 export function selectionRebaseMessage(count: number, targetName: string, repositoryState: string): string {
   return repositoryState === "rebase"
     ? "Rebase paused; resolve conflicts to continue, or abort to restore the original branch."
-    : `Rebased ${count} selected commits onto ${targetName}.`;
+    : `Rebased ${counted(count, "selected commit")} onto ${targetName}.`;
 }
 
 export const NO_CHECKED_OUT_BRANCH = "Rebase requires a checked out branch.";

@@ -17,12 +17,10 @@ import { mergedPullRequests } from "./pulls/pullRequestService";
 import { pullRequestTables } from "./pulls/pullRequestTables";
 import type { HostingRepositoryState } from "./useHostingRepository";
 import { browserReachable, showFileInBrowser } from "../review/fileBrowser/showInBrowser";
+import { dateText } from "../common/shownDates";
 import "./hosting.css";
 
-const shortDate = (text: string) => {
-  const date = new Date(text);
-  return Number.isNaN(date.getTime()) ? "" : date.toLocaleDateString(undefined, { dateStyle: "short" });
-};
+const shortDate = (text: string) => dateText(new Date(text));
 
 export function openOnGitHub(url: string | null | undefined) {
   if (!url) return;

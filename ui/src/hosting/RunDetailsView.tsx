@@ -12,6 +12,7 @@ import { cleanJobLog } from "./jobLog";
 import { isDelayed, pendingActions, reconcilePendingActions, type PendingRerun } from "./pendingActions";
 import { canRerun, defaultJob, hasFailedJob, jobsMessage, stateLabel } from "./runDetailsModel";
 import { elapsedBetween, isActiveRun, runDuration } from "./runHelpers";
+import { dateTimeText } from "../common/shownDates";
 
 const RELOAD_MS = 10_000;
 
@@ -23,7 +24,7 @@ function jobElapsed(item: Pick<WorkflowJob | WorkflowStep, "startedAt" | "comple
 function startedText(details: HostingRunDetails): string {
   const started = details.run.startedAt;
   const date = started ? new Date(started) : null;
-  return date && !Number.isNaN(date.getTime()) ? `Started: ${date.toLocaleString(undefined, { dateStyle: "medium", timeStyle: "short" })}` : "Started: Not started";
+  return date && !Number.isNaN(date.getTime()) ? `Started: ${dateTimeText(date)}` : "Started: Not started";
 }
 
 export function RunDetailsView({ request }: { request: RunDetailsRequest }) {

@@ -102,7 +102,7 @@ describe("the job graph's geometry", () => {
     expect(graph.edges[0].path).toBe("M 220 81 L 292 81");
     expect(graph.sourceStubs).toEqual(["M 204 81 h 16"]);
     expect(graph.targetStubs).toEqual(["M 292 81 h 24"]);
-    expect(dependencyText(graph)).toBe("1 mapped dependencies");
+    expect(dependencyText(graph)).toBe("1 mapped dependency");
   });
 
   it("lifts the top rail when an edge skips a rank and routes it over the rail", () => {

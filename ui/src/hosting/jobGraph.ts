@@ -2,6 +2,7 @@
 // file promises while the run is active, the dependency edges, and where everything is drawn.
 import type { WorkflowJob } from "./hostingRecords";
 import { jobDefinitions, nameMatches, terminalChildren, type JobDefinition } from "./jobDefinitions";
+import { counted } from "../common/counts";
 
 export const GRAPH_NODE_LIMIT = 80;
 export const NODE_WIDTH = 180;
@@ -62,7 +63,7 @@ export function matchDefinition(definitions: readonly JobDefinition[], runName: 
 export function dependencyText(graph: Pick<JobGraph, "mapped" | "dependencyCount">): string {
   if (graph.mapped === 0) return "Job dependencies unavailable";
   if (graph.dependencyCount === 0) return "No dependencies between these jobs";
-  return `${graph.dependencyCount} mapped dependencies`;
+  return counted(graph.dependencyCount, "mapped dependency", "mapped dependencies");
 }
 
 interface Point {

@@ -8,6 +8,7 @@ import type { PlanDialogState } from "./planDialogStore";
 import { ACTIONS, actionsAt, canStart, candidateLabel, FIRST_FOLDS, itemErrors, moved, rowError, swapped, withAction, withMessage } from "./planItems";
 import "./rebasePlan.css";
 import { shownName } from "../common/shownNames";
+import { counted } from "../common/counts";
 
 const id8 = (id: string) => id.slice(0, 8);
 
@@ -62,7 +63,7 @@ export function RebasePlanDialog({ state }: { state: PlanDialogState }) {
           <h2>Interactive rebase {shownName(state.branch)}</h2>
           {plan && (
             <p className="rebase-plan-range">
-              {items.length} commits from {id8(plan.base)} to {id8(plan.head)}
+              {counted(items.length, "commit")} from {id8(plan.base)} to {id8(plan.head)}
             </p>
           )}
         </div>

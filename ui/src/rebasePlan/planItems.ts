@@ -3,6 +3,7 @@
 // predecessor, and rows move by a swap with a neighbour or a drop before or after another row.
 import type { InteractiveRebaseTodoAction, InteractiveRebaseTodoItem, PlannedCommit } from "../ipc";
 import type { RebaseBaseCandidate } from "../ipc";
+import { counted } from "../common/counts";
 
 export interface PlanItem {
   commit: string;
@@ -84,4 +85,4 @@ export const todoItems = (items: readonly PlanItem[]): InteractiveRebaseTodoItem
   items.map((item) => (item.action === "reword" ? { commit: item.commit, action: item.action, message: item.message } : { commit: item.commit, action: item.action }));
 
 export const candidateLabel = (candidate: RebaseBaseCandidate): string =>
-  `${candidate.name} (${candidate.commit.slice(0, 8)}) — ${candidate.commitCount} commits`;
+  `${candidate.name} (${candidate.commit.slice(0, 8)}) — ${counted(candidate.commitCount, "commit")}`;

@@ -12,6 +12,7 @@ import { FileViewSwitch } from "./FileViewSwitch";
 import { BrowserSwitch } from "./fileBrowser/BrowserSwitch";
 import { RewordEditorForm } from "../recompose/RewordEditor";
 import { startReword, useRewordEditor } from "../recompose/rewordController";
+import { dateTimeText } from "../common/shownDates";
 import "./commitReview.css";
 
 /** What the selection reviews: the stash, else the comparison, else the focused commit, else the first loaded one. */
@@ -200,7 +201,7 @@ function DetailsHeader({
           {details.authorName} &lt;{details.authorEmail}&gt;
         </dd>
         <dt>Date</dt>
-        <dd>{Number.isNaN(date.getTime()) ? "" : date.toLocaleString()}</dd>
+        <dd>{dateTimeText(date)}</dd>
         {details.committerName !== details.authorName && (
           <>
             <dt>Committer</dt>

@@ -8,7 +8,7 @@ import type { RepositorySnapshot } from "../repository/types";
 import { useWorkingTree } from "../store/repositoryControllers";
 import { workspace } from "../store/workspace";
 import { CommitComposer, FOCUS_COMPOSER_EVENT } from "./CommitComposer";
-import { changedFilesText, countText, draftBuckets, draftStats, type DraftFile, type DraftSide, type SectionRow } from "./draftBuckets";
+import { changedFilesText, draftBuckets, draftStats, type DraftFile, type DraftSide, type SectionRow } from "./draftBuckets";
 import { clampLayout, KEYBOARD_RESIZE_PX, movedBoundary, readLayout, storeLayout, type DraftReviewLayout } from "./draftLayout";
 import { focusDraftRow } from "./draftRowFocus";
 import { DraftSection, type SectionHandlers } from "./DraftSection";
@@ -22,6 +22,7 @@ import { windowDialogs } from "../common/dialog/windowDialogs";
 import { fileActions, reviewDiff, useReviewDiff } from "./reviewController";
 import { FOCUS_REVIEW_PANEL_EVENT } from "./ReviewOverlay";
 import { neighbourFile } from "./sectionNavigation";
+import { LineCounts } from "./LineCounts";
 import "./review.css";
 
 interface OpenMenu {
@@ -211,7 +212,7 @@ export function DraftReview({ repository, browserPossible }: { repository: Repos
       <div className="draft-toolbar">
         <span className="draft-toolbar-count">{changedFilesText(buckets.changedFiles)}</span>
         <span className="draft-toolbar-stats">
-          <span className="additions">+{countText(stats.additions)}</span> <span className="deletions">-{countText(stats.deletions)}</span>
+          <LineCounts {...stats} />
         </span>
         <BrowserSwitch path={repository.path} possible={browserPossible} mode="commit" />
         <FileViewSwitch view={view} onChange={setView} />

@@ -5,7 +5,6 @@ import { useEffect, useLayoutEffect, useMemo, useRef, useState, type CSSProperti
 import { Icon } from "../common/icons";
 import {
   baseName,
-  countText,
   fileStats,
   filesUnder,
   letterOf,
@@ -20,6 +19,7 @@ import {
 import { REVEAL_DRAFT_ROW_EVENT } from "./draftRowFocus";
 import { drawnPieces, drawnRows, rowTops, scrollShowing } from "./draftRowWindow";
 import type { FileMenuTarget } from "./fileMenu";
+import { LineCounts } from "./LineCounts";
 import type { ReviewFile } from "./reviewDiffStore";
 import { rowKey, sectionKey } from "./sectionNavigation";
 
@@ -224,11 +224,11 @@ export function DraftSection({ side, files, view, pending, selected, style, head
                 <span className={`draft-row-letter letter-${letterOf(file) === "?" ? "untracked" : letterOf(file)}`}>{letterOf(file)}</span>
                 <span className="draft-row-text">
                   <span className="draft-row-name">{baseName(file.path)}</span>
-                  <span className="draft-row-path">{file.path}</span>
+                  {/* The path says where the file lies; a file at the top level has only its name. */}
+                  {file.path.includes("/") && <span className="draft-row-path">{file.path}</span>}
                 </span>
                 <span className="draft-row-stats">
-                  <span className="additions">+{countText(stats.additions)}</span>
-                  <span className="deletions">-{countText(stats.deletions)}</span>
+                  <LineCounts {...stats} />
                 </span>
                 <button
                   type="button"

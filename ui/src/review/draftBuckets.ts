@@ -142,5 +142,4 @@ export function draftStats(buckets: DraftBuckets): LineStats {
   return { additions: total(all.map((stats) => stats.additions)), deletions: total(all.map((stats) => stats.deletions)) };
 }
 
-export const countText = (value: number | null): string => (value === null ? "?" : String(value));
 export const changedFilesText = (count: number): string => `${count} changed ${count === 1 ? "file" : "files"}`;

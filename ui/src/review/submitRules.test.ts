@@ -14,9 +14,14 @@ const context = (over: Partial<SubmitContext> = {}): SubmitContext => ({
 describe("submit button", () => {
   it.each<[ComposerAction, number, string]>([
     ["commit", 3, "Commit 3 files"],
+    ["commit", 1, "Commit 1 file"],
+    ["commit", 0, "Stage files to commit"],
     ["amend", 2, "Amend with 2 files"],
+    ["amend", 1, "Amend with 1 file"],
     ["amend", 0, "Amend commit message"],
     ["stash", 4, "Stash 4 staged files"],
+    ["stash", 1, "Stash 1 staged file"],
+    ["stash", 0, "Stage files to stash"],
   ])("reads for %s with %d staged: %s", (action, staged, label) => {
     expect(submitLabel(action, staged)).toBe(label);
   });

@@ -1,3 +1,4 @@
+import { counted } from "../common/counts";
 // When the composer's button and its keys may create a commit, amend HEAD or stash.
 
 export type ComposerAction = "commit" | "amend" | "stash";
@@ -14,12 +15,13 @@ export interface SubmitContext {
 
 export function submitLabel(action: ComposerAction, stagedCount: number): string {
   switch (action) {
+    // With nothing staged the button is disabled: it says what would enable it.
     case "stash":
-      return `Stash ${stagedCount} staged files`;
+      return stagedCount === 0 ? "Stage files to stash" : `Stash ${counted(stagedCount, "staged file")}`;
     case "amend":
-      return stagedCount === 0 ? "Amend commit message" : `Amend with ${stagedCount} files`;
+      return stagedCount === 0 ? "Amend commit message" : `Amend with ${counted(stagedCount, "file")}`;
     case "commit":
-      return `Commit ${stagedCount} files`;
+      return stagedCount === 0 ? "Stage files to commit" : `Commit ${counted(stagedCount, "file")}`;
   }
 }
 

@@ -74,7 +74,7 @@ export function SettingsPopover({
 }) {
   const [repositoryState] = useState<RepositoryState>(() => (repositoryOpen ? "repository-open" : null));
   return (
-    <Modal title="Settings" closeLabel="Close settings" onClose={onClose} className="settings-popover" placement="below-titlebar">
+    <Modal title="Settings" closeLabel="Close settings" onClose={onClose} className="settings-popover">
       <div className="settings-body">
         <nav className="settings-sections" aria-label="Settings sections">
           {SECTIONS.map((entry) => (

@@ -2,7 +2,8 @@
 // applications it offers, and what a typed text stores.
 import type { IdeApplication } from "../ipc/generated/commandResults";
 
-export const IDE_FIELD_PLACEHOLDER = "code, cursor, or /Applications/Visual Studio Code.app";
+// A Linux example: the command on the PATH or the full path of the launcher.
+export const IDE_FIELD_PLACEHOLDER = "code, cursor, or /usr/bin/code";
 export const IDE_LIST_LIMIT = 8;
 
 // While a list loads again, the one before it still names the stored command.

@@ -3,12 +3,13 @@ import { chordOnPlatform, shownSections } from "./shortcutTable";
 
 describe("the shortcuts list", () => {
   it.each([
-    { chord: "⌘⇧[", mac: "⌘⇧[", other: "Ctrl ⇧[" },
-    { chord: "⌘W", mac: "⌘W", other: "Ctrl W" },
-    { chord: "Ctrl ⇧Enter", mac: "Ctrl ⇧Enter", other: "Ctrl ⇧Enter" },
+    { chord: "⌘⇧[", mac: "⌘⇧[", other: "Ctrl+Shift+[" },
+    { chord: "⌘W", mac: "⌘W", other: "Ctrl+W" },
+    { chord: "Ctrl ⇧Enter", mac: "Ctrl ⇧Enter", other: "Ctrl+Shift+Enter" },
     { chord: "⌘Ctrl Enter", mac: "⌘Ctrl Enter", other: null },
     { chord: "Esc", mac: "Esc", other: "Esc" },
-    { chord: "⇧Space", mac: "⇧Space", other: "⇧Space" },
+    { chord: "⇧Space", mac: "⇧Space", other: "Shift+Space" },
+    { chord: "⌘⇧+", mac: "⌘⇧+", other: "Ctrl+Shift+Plus" },
   ])("$chord reads $mac on macOS and $other elsewhere", ({ chord, mac, other }) => {
     expect(chordOnPlatform(chord, true)).toBe(mac);
     expect(chordOnPlatform(chord, false)).toBe(other);
@@ -20,10 +21,10 @@ describe("the shortcuts list", () => {
       .find((entry) => entry.label === label)?.chords;
 
   it.each([
-    { label: "Move between repository tabs", mac: "⌘⇧[ / ⌘⇧]", other: "Ctrl ⇧[ / Ctrl ⇧]" },
-    { label: "Refresh local branches, tags, and references", mac: "⌘R / Ctrl R", other: "Ctrl R" },
-    { label: "Stash from message field", mac: "⌘Ctrl Enter / Ctrl Alt Enter", other: "Ctrl Alt Enter" },
-    { label: "Amend from message field", mac: "⌘⇧Enter / Ctrl ⇧Enter", other: "Ctrl ⇧Enter" },
+    { label: "Move between repository tabs", mac: "⌘⇧[ / ⌘⇧]", other: "Ctrl+Shift+[ / Ctrl+Shift+]" },
+    { label: "Refresh local branches, tags, and references", mac: "⌘R / Ctrl R", other: "Ctrl+R" },
+    { label: "Stash from message field", mac: "⌘Ctrl Enter / Ctrl Alt Enter", other: "Ctrl+Alt+Enter" },
+    { label: "Amend from message field", mac: "⌘⇧Enter / Ctrl ⇧Enter", other: "Ctrl+Shift+Enter" },
     { label: "Move through files", mac: "↑ / ↓ / k / j", other: "↑ / ↓ / k / j" },
   ])("the row $label", ({ label, mac, other }) => {
     expect(row(true, false, label)).toBe(mac);

@@ -52,14 +52,36 @@ export const SHORTCUT_ROWS: readonly ShortcutRow[] = [
   row("Agent", "⌘⇧Enter / Ctrl ⇧Enter", "Interrupt and send the next queued message"),
 ];
 
+const MODIFIERS: readonly [string, string][] = [
+  ["⌘", "Ctrl"],
+  ["Ctrl ", "Ctrl"],
+  ["Alt ", "Alt"],
+  ["⇧", "Shift"],
+];
+const KEY_NAMES: Record<string, string> = { "+": "Plus", "-": "Minus" };
+
 /**
- * A chord as shown on this platform. Off macOS "⌘" reads "Ctrl"; a chord that needs both the
- * Command key and Ctrl has no Ctrl-only form there and is left out (null).
+ * A chord as shown on this platform. Off macOS "⌘" reads "Ctrl" and the modifiers are spelled
+ * out and joined with "+" ("Ctrl+Shift+P"); a chord that needs both the Command key and Ctrl
+ * has no Ctrl-only form there and is left out (null).
  */
 export function chordOnPlatform(chord: string, macOS: boolean): string | null {
-  if (macOS || !chord.includes("⌘")) return chord;
+  if (macOS) return chord;
   if (/⌘.*Ctrl|Ctrl.*⌘/.test(chord)) return null;
-  return chord.replace("⌘", "Ctrl ");
+  const parts: string[] = [];
+  let rest = chord;
+  for (let found = true; found; ) {
+    found = false;
+    for (const [mark, name] of MODIFIERS) {
+      if (rest.startsWith(mark) && rest.length > mark.length) {
+        parts.push(name);
+        rest = rest.slice(mark.length);
+        found = true;
+      }
+    }
+  }
+  if (parts.length === 0) return chord;
+  return [...parts, KEY_NAMES[rest] ?? rest].join("+");
 }
 
 /** The chords of a row on this platform, without the ones that became the same. */

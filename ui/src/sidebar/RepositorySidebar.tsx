@@ -65,6 +65,7 @@ import { rememberWorktrees, worktreeActions } from "../worktrees/worktreeControl
 import { mergeBackLabel } from "../worktrees/worktreeTexts";
 import { shownName, shownText } from "../common/shownNames";
 import { ideFailureContext } from "../shell/openSettingsRequest";
+import { counted } from "../common/counts";
 
 // Asks the shell to open its settings at a section.
 export const OPEN_SETTINGS_EVENT = "vellumark:open-settings";
@@ -733,8 +734,8 @@ function BranchesSection({
         </div>
       </div>
       <div className="reference-counts">
-        <span>{count} branches</span>
-        <span>{tagCount} tags</span>
+        <span>{counted(count, "branch", "branches")}</span>
+        <span>{counted(tagCount, "tag")}</span>
       </div>
       {error && <p className="sidebar-note error">{error}</p>}
       {count === 0 ? <p className="sidebar-note">{loading ? "Loading branches…" : emptyListText("branches", filter.applied)}</p> : children}

@@ -1,5 +1,6 @@
 // The sidebar's stack of sections: which exist, their stored shares and their track sizes.
 import { stripRepositoryPrefix } from "../tabs/tabRules";
+import { counted } from "../common/counts";
 
 export const SIDEBAR_RESIZABLE_SECTION_IDS = ["branches", "remotes", "pull-requests", "actions", "stashes", "reflog", "tags"] as const;
 export type SidebarSectionId = (typeof SIDEBAR_RESIZABLE_SECTION_IDS)[number];
@@ -103,7 +104,7 @@ export function emptyListText(kind: "branches" | "tags", appliedFilter: string):
 export function footerStatus(commandPending: boolean, workingTreeLoading: boolean, changes: number): string {
   if (commandPending) return "Running Git action";
   if (workingTreeLoading) return "Refreshing";
-  if (changes > 0) return `${changes} local changes`;
+  if (changes > 0) return counted(changes, "local change");
   return "Working tree clean";
 }
 

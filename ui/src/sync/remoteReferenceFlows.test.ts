@@ -65,7 +65,7 @@ describe("pushing tags", () => {
 
   it.each([
     ["all pushed", 2, 0, "Pushed 2 tags on commit aaaaaaa to origin."],
-    ["some already there", 1, 1, "Pushed 1 tags on commit aaaaaaa to origin. Skipped 1 already pushed tags."],
+    ["some already there", 1, 1, "Pushed 1 tag on commit aaaaaaa to origin. Skipped 1 already pushed tag."],
     ["none needed", 0, 2, "All 2 tags on commit aaaaaaa are already pushed to origin."],
   ])("tags on a commit, %s", async (_name, pushed, skipped, message) => {
     const harness = syncHarness({ pushTagsOnCommit: async () => ({ repository: onMain(), output: "", pushedTags: pushed, skippedTags: skipped }) });

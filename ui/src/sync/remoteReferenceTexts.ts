@@ -1,6 +1,7 @@
 // What pushing tags, deleting tags and branches on remotes, pushing a stack and reconciling
 // moved tags say to the user, byte for byte.
 import type { StackPushPlan, TagReconciliationPlan } from "../ipc/generated/commandArguments";
+import { counted } from "../common/counts";
 
 const id7 = (id: string) => id.slice(0, 7);
 const plural = (n: number, one: string, many: string) => (n === 1 ? one : many);
@@ -72,13 +73,13 @@ export const pushedTagMessage = (tag: string, remote: string): string => `Pushed
 
 export const PUSH_TAGS_ON_COMMIT_PROMPT = "Push tags on commit to which remote?";
 export const pushTagsOnCommitQuestion = (commit: string, tags: readonly string[], remote: string): string =>
-  `Push ${tags.length} tags on commit ${id7(commit)} to ${remote}?\n\n${tags.join("\n")}\n\n` +
+  `Push ${counted(tags.length, "tag")} on commit ${id7(commit)} to ${remote}?\n\n${tags.join("\n")}\n\n` +
   "Tags already matching the remote will be skipped. Remaining tags will be pushed one at a time so GitHub can trigger Actions. " +
   "Existing remote tags will not be overwritten. If a push fails, earlier successful pushes remain on the remote and later tags are not attempted.";
 
 export function pushedTagsOnCommitMessage(commit: string, remote: string, pushed: number, skipped: number): string {
-  if (pushed === 0) return `All ${skipped} tags on commit ${id7(commit)} are already pushed to ${remote}.`;
-  return `Pushed ${pushed} tags on commit ${id7(commit)} to ${remote}.${skipped > 0 ? ` Skipped ${skipped} already pushed tags.` : ""}`;
+  if (pushed === 0) return `${skipped === 1 ? "The tag" : `All ${skipped} tags`} on commit ${id7(commit)} ${skipped === 1 ? "is" : "are"} already pushed to ${remote}.`;
+  return `Pushed ${counted(pushed, "tag")} on commit ${id7(commit)} to ${remote}.${skipped > 0 ? ` Skipped ${counted(skipped, "already pushed tag")}.` : ""}`;
 }
 
 // ---- Stack push -----------------------------------------------------------------------------
@@ -94,7 +95,7 @@ export function stackPushText(plan: Pick<StackPushPlan, "remote" | "rootBranch" 
   );
 }
 
-export const stackPushedMessage = (n: number, remote: string): string => `Force pushed ${n} branches to ${remote} with lease.`;
+export const stackPushedMessage = (n: number, remote: string): string => `Force pushed ${counted(n, "branch", "branches")} to ${remote} with lease.`;
 
 // ---- Moved upstream tags --------------------------------------------------------------------
 

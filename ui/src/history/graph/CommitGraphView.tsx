@@ -16,7 +16,7 @@ import { nextGraphModel, type GraphModel } from "./graphModel";
 import { DARK_GRAPH_THEME, LIGHT_GRAPH_THEME, drawableColor, readGraphTheme, type GraphTheme } from "./graphTheme";
 import type { HistoryRow } from "./historyRow";
 import { IDENTITY_PROJECTION, lanesOutOfSight, ProjectionThrottle, viewportLaneProjection, type LaneProjection } from "./laneProjection";
-import { draftSummary, formatCommitDate } from "./rowText";
+import { draftShortSummary, draftSummary, formatCommitDate } from "./rowText";
 import {
   clampScrollTop,
   isNearEnd,
@@ -396,6 +396,7 @@ export function CommitGraphView(props: CommitGraphViewProps) {
           ? "Loading commit…"
           : "Committing…"
         : undefined;
+  const draftShortDetail = workingTree && !optimisticCommit ? draftShortSummary(workingTree) : undefined;
 
   // During a recomposition session only the movable commits take clicks and menus.
   const takesInput = useCallback((row: HistoryRow) => !recomposition || recomposition.scope.ids.has(row.id), [recomposition]);
@@ -496,6 +497,7 @@ export function CommitGraphView(props: CommitGraphViewProps) {
         headBranch={headBranch}
         pinned={pinnedBranches}
         detail={row.kind === "draft" ? draftDetail : undefined}
+        shortDetail={row.kind === "draft" ? draftShortDetail : undefined}
         compact={columns.compact}
         onClick={handleClick}
         onDoubleClick={handleDoubleClick}

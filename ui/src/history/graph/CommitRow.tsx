@@ -49,6 +49,8 @@ export interface CommitRowProps {
   pinned: readonly string[];
   /** Second line of the draft row. */
   detail?: string;
+  // What the detail shortens to when the cell is narrow (the whole detail stays as a tooltip).
+  shortDetail?: string;
   /** The compact layout: author, date, SHA and size live in a pop-over. */
   compact: boolean;
   onClick(row: HistoryRow, event: MouseEvent): void;
@@ -312,7 +314,7 @@ export const CommitRow = memo(function CommitRow(props: CommitRowProps) {
           {row.subject}
         </span>
         {props.detail && (
-          <span className="commit-detail" title={props.detail}>
+          <span className="commit-detail" title={props.detail} data-short={props.shortDetail}>
             {props.detail}
           </span>
         )}

@@ -8,8 +8,6 @@ import {
   COMPARE_BAND_END,
   COMPARE_BAND_MIDDLE,
   COMPARE_COLOR,
-  HEAD_RING_COLOR,
-  SELECTED_OUTLINE_COLOR,
 } from "./graphConstants";
 import {
   bridgeOwnerAt,
@@ -21,7 +19,7 @@ import {
   type ParentEdge,
   type SideOwner,
 } from "./graphEdges";
-import { drawableColor, type GraphTheme } from "./graphTheme";
+import { drawableColor, shadeForTheme, type GraphTheme } from "./graphTheme";
 import { laneX, type LaneProjection } from "./laneProjection";
 
 /** The part of CanvasRenderingContext2D the graph uses. */
@@ -113,7 +111,7 @@ export function drawGraphFrame(ctx: GraphContext, frame: GraphFrame): DrawnFrame
   }
 
   const rowColor = (i: number) => drawableColor(rows[i].color, rows[i].lane, theme);
-  const segmentColor = (i: number, lane: number) => labelColor(labels.laneLabels[i]?.get(lane), lane);
+  const segmentColor = (i: number, lane: number) => shadeForTheme(labelColor(labels.laneLabels[i]?.get(lane), lane), theme);
   const ownedColor = (i: number, lane: number) => {
     const owner = bridgeOwnerAt(bridges, sideOwners, i, lane);
     return owner === null ? segmentColor(i, lane) : segmentColor(owner, lane);
@@ -175,7 +173,7 @@ export function drawGraphFrame(ctx: GraphContext, frame: GraphFrame): DrawnFrame
 
     for (const lane of row.dottedPassingLanes ?? []) {
       const isDraftLane = draftRow !== undefined && lane === draftRow.lane;
-      const color = isDraftLane && headLabel !== undefined ? labelColor(headLabel, lane) : segmentColor(i, lane);
+      const color = isDraftLane && headLabel !== undefined ? shadeForTheme(labelColor(headLabel, lane), theme) : segmentColor(i, lane);
       line(lane, t, bottom, color, DOTTED);
     }
 
@@ -338,7 +336,7 @@ function drawNode(ctx: GraphContext, frame: GraphFrame, i: number, cx: number, c
   }
   if (!row.kind && row.id === frame.headId) {
     ctx.setLineDash(SOLID);
-    ctx.strokeStyle = HEAD_RING_COLOR;
+    ctx.strokeStyle = theme.ring;
     ctx.lineWidth = 2;
     ctx.beginPath();
     ctx.arc(cx, cy, radius + 4, 0, Math.PI * 2);
@@ -346,7 +344,7 @@ function drawNode(ctx: GraphContext, frame: GraphFrame, i: number, cx: number, c
   }
 
   const outlineWidth = selected || endpoint ? 3 : 2;
-  const emphasis = endpoint ? COMPARE_COLOR : selected ? SELECTED_OUTLINE_COLOR : null;
+  const emphasis = endpoint ? shadeForTheme(COMPARE_COLOR, theme) : selected ? theme.ring : null;
   if (row.kind) {
     const own = row.kind === "stash" ? theme.stash : color;
     if (row.kind === "stash") starPath(ctx, cx, cy, radius);

@@ -27,9 +27,7 @@ export const BRANCH_REFERENCE_COLORS = [
 export const STASH_ROW_COLOR = "var(--purple)";
 export const DRAFT_ROW_FALLBACK_COLOR = "var(--cyan)";
 
-/** Compare endpoints and selection outlines are fixed, whatever the theme. */
+/** Compare endpoints keep one colour (darkened on a light background, see graphTheme). */
 export const COMPARE_COLOR = "#f3a847";
-export const SELECTED_OUTLINE_COLOR = "#f6f0ff";
-export const HEAD_RING_COLOR = "#f6f0ff";
 export const COMPARE_BAND_END = "rgba(243, 168, 71, 0.16)";
 export const COMPARE_BAND_MIDDLE = "rgba(243, 168, 71, 0.08)";

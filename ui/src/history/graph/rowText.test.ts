@@ -11,7 +11,7 @@ describe("draftSummary", () => {
     ],
     [
       { stagedFiles: 0, unstagedFiles: 1, stagedAdditions: 0, stagedDeletions: 0, unstagedAdditions: null, unstagedDeletions: 2 },
-      "0 staged files (+0, -0 lines), 1 unstaged file (+?, -2 lines)",
+      "0 staged files (+0, -0 lines), 1 unstaged file (+—, -2 lines)",
     ],
   ])("%j reads %s", (counts, text) => {
     expect(draftSummary(counts)).toBe(text);

@@ -1,9 +1,11 @@
 // Texts shown in row cells.
 import type { CommitReference } from "../types";
 import { branchRefPriority, distinctBranchBadgeColor, stripRemotePrefix } from "./graphColors";
+import { counted, knownCount } from "../../common/counts";
+import { dateTimeText } from "../../common/shownDates";
 
 const plural = (n: number, one: string, many: string) => (n === 1 ? one : many);
-const count = (n: number | null) => (n === null ? "?" : String(n));
+const count = knownCount;
 
 export interface DraftCounts {
   stagedFiles: number;
@@ -21,11 +23,16 @@ export function draftSummary(c: DraftCounts): string {
   );
 }
 
+/** The same counts for a narrow row: file counts only. */
+export function draftShortSummary(c: DraftCounts): string {
+  return `${c.stagedFiles} staged · ${c.unstagedFiles} unstaged`;
+}
+
 export const moreBranchesTitle = (n: number): string =>
   n === 1 ? `${n} more branch on this commit` : `${n} more branches on this commit`;
 
 export const sizeTitle = (additions: number, deletions: number): string =>
-  `${additions} lines added, ${deletions} lines removed`;
+  `${counted(additions, "line")} added, ${counted(deletions, "line")} removed`;
 
 export const copyShaTitle = (id: string): string => `Copy full commit SHA: ${id}`;
 
@@ -58,15 +65,7 @@ export function pinMarkText(name: string, pinned: readonly string[]): string | n
   return pinned.length === 1 ? "pin" : String(i + 1);
 }
 
-const dateFormat = new Intl.DateTimeFormat(undefined, {
-  year: "numeric",
-  month: "2-digit",
-  day: "2-digit",
-  hour: "2-digit",
-  minute: "2-digit",
-});
-
-export const formatCommitDate = (seconds: number): string => dateFormat.format(new Date(seconds * 1000));
+export const formatCommitDate = (seconds: number): string => dateTimeText(new Date(seconds * 1000));
 
 const commits = (n: number) => (n === 1 ? "commit" : "commits");
 

@@ -35,6 +35,7 @@ import {
   type SortOrder,
 } from "./pullRequestTable";
 import { ReviewCell } from "./ReviewCell";
+import { dateText } from "../../common/shownDates";
 import "./pullRequestTable.css";
 
 const REFRESH_MS = 60_000;
@@ -396,7 +397,7 @@ function HostingMenu({ x, y, onClose, children }: { x: number; y: number; onClos
   );
 }
 
-const day = (time: string) => new Date(time).toLocaleDateString(undefined, { dateStyle: "medium" });
+const day = (time: string) => dateText(new Date(time));
 
 interface RowProps {
   item: PullRequestListItem;

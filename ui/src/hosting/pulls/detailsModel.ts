@@ -5,6 +5,8 @@ import type { PatchLine, WorktreeListEntry } from "../../ipc/generated/commandRe
 import type { RepositorySnapshot } from "../../repository/types";
 import type { PullRequestDetails, PullRequestFile, PullRequestFilesPage, ReviewThread } from "./pullRequestDetailRecords";
 import { verdictLabel } from "./reviewTexts";
+import { counted, countWord } from "../../common/counts";
+import { dateTimeText } from "../../common/shownDates";
 
 const WEB_HOST = "https://github.com";
 
@@ -41,14 +43,17 @@ export function readinessRows(details: PullRequestDetails): ReadinessRow[] {
       value: checks === "SUCCESS" ? "Passing" : checks === "FAILURE" || checks === "ERROR" ? "Failing" : checks === "PENDING" || checks === "EXPECTED" ? "In progress" : "Unknown",
     },
     { label: "Conflicts", value: details.mergeable === "MERGEABLE" ? "Clear" : details.mergeable === "CONFLICTING" ? "Has conflicts" : "Not yet known" },
-    { label: "Behind target", value: details.behindBy === null ? "Unknown" : `${details.behindBy} commits` },
-    { label: "Unresolved", value: `${plus(comments, commentsComplete)} comments in ${plus(details.threads.length, details.threadsComplete)} threads` },
+    { label: "Behind target", value: details.behindBy === null ? "Unknown" : counted(details.behindBy, "commit") },
+    {
+      label: "Unresolved",
+      value: `${plus(comments, commentsComplete)} ${countWord(commentsComplete ? comments : 2, "comment")} in ${plus(details.threads.length, details.threadsComplete)} ${countWord(details.threadsComplete ? details.threads.length : 2, "thread")}`,
+    },
   ];
 }
 
 export function shortDateTime(text: string): string {
   const date = new Date(text);
-  return Number.isNaN(date.getTime()) ? text : date.toLocaleString(undefined, { dateStyle: "medium", timeStyle: "short" });
+  return Number.isNaN(date.getTime()) ? text : dateTimeText(date);
 }
 
 /** The first open, non-bare repository with a remote whose fetch URL names the GitHub repository. */

@@ -3,7 +3,7 @@
 // Which revision and line number each line is blamed by is blameSides'.
 import { useMemo, useRef, useState } from "react";
 import { errorMessage, queryLineBlame } from "../../ipc";
-import type { FilePatch, PatchLine } from "../../ipc/generated/commandResults";
+import type { BlameLine, FilePatch, PatchLine } from "../../ipc/generated/commandResults";
 import { workspace } from "../../store/workspace";
 import { investigateBlame } from "../blame/investigationController";
 import type { ReviewFile } from "../reviewDiffStore";
@@ -63,6 +63,8 @@ export function useBlameColumn(on: boolean, patch: FilePatch | null, file: Revie
       // A click follows the line into the commit that last edited it.
       open(entry: BlameLine, line: PatchLine, scrollTop: number) {
         const shown = line.newLine ?? line.oldLine;
+        // A removed line was blamed at the parent, under the path it had there.
+        const target = blameKeyOf(sides, line).side === "removed" && sides.removed ? sides.removed : sides.main;
         if (shown !== null) investigateBlame(entry.commit, target.filePath, entry.originalLine, shown, scrollTop);
       },
     };

@@ -168,6 +168,11 @@ export function GitHubSshSettings({ form, onReport, onCheckAction }: GitHubSshSe
           {state.error}
         </p>
       )}
+      {state.info && (
+        <p className="ssh-info" role="status">
+          {state.info}
+        </p>
+      )}
       <p className="ssh-intro">
         Check access to {GITHUB_SSH_HOST} with your existing SSH setup, or choose a key for Vellumark. This applies
         to SSH remotes written as <code>{GITHUB_SSH_LOGIN}:owner/repo.git</code>. HTTPS remotes use your Git credential helper.
@@ -192,7 +197,7 @@ export function GitHubSshSettings({ form, onReport, onCheckAction }: GitHubSshSe
       {derived.keyOptionsShown && (
         <div className="ssh-key-options">
           <KeyCard
-            title={appKey ? "Reuse an Vellumark key" : "Create an Vellumark key"}
+            title={appKey ? "Reuse a Vellumark key" : "Create a Vellumark key"}
             open={state.openOption === "create"}
             onToggle={() => dispatch({ type: "option-toggled", option: "create" })}
           >

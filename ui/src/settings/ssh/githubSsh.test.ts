@@ -5,7 +5,8 @@ import {
   createActionGate,
   deriveSshView,
   INITIAL_SSH_VIEW,
-  KEY_EXISTS_ERROR,
+  KEY_EXISTS_NOTICE,
+  PUBLIC_KEY_CHOSEN,
   missingPublicKeyText,
   SELECTED_KEY_UNAVAILABLE,
   sourceLine,
@@ -76,11 +77,20 @@ describe("derived values", () => {
 
 describe("the view's events", () => {
   const existing =
-    "An Vellumark key already exists at /home/me/.ssh/vellumark/github_ed25519. Select that private key instead; setup will not overwrite it.";
+    "A Vellumark key already exists at /home/me/.ssh/vellumark/github_ed25519. Select that private key instead; setup will not overwrite it.";
 
   it("a generated key that already exists opens the existing-key card with its path", () => {
     const next = sshViewReducer(view({ keyPath: "typed" }), { type: "failed", action: "generate-key", message: existing });
-    expect(next).toMatchObject({ error: KEY_EXISTS_ERROR, keyPath: "/home/me/.ssh/vellumark/github_ed25519", openOption: "existing" });
+    expect(next).toMatchObject({ error: null, info: KEY_EXISTS_NOTICE, keyPath: "/home/me/.ssh/vellumark/github_ed25519", openOption: "existing" });
+  });
+
+  it.each([
+    ["a .pub file", "/home/me/.ssh/id_ed25519.pub", PUBLIC_KEY_CHOSEN],
+    ["a relative path", "id_ed25519", "Choose an existing private key using its full path"],
+  ])("a refused path: %s", (_title, keyPath, error) => {
+    const message = "Choose an existing private key using its full path";
+    const next = sshViewReducer(view({ keyPath }), { type: "failed", action: "select-key", message });
+    expect(next).toMatchObject({ error, keyPath });
   });
 
   it.each([

@@ -8,7 +8,10 @@ export const GITHUB_SSH_TEST_URL =
   "https://docs.github.com/en/authentication/connecting-to-github-with-ssh/testing-your-ssh-connection";
 export const GITHUB_SSH_LOGIN = `git@${GITHUB_SSH_HOST}`;
 
-export const KEY_EXISTS_ERROR = "An Vellumark key already exists. You can select it or remove it below.";
+// Information, not a failure: shown in a neutral frame.
+export const KEY_EXISTS_NOTICE = "A Vellumark key already exists. You can select it or remove it below.";
+export const PUBLIC_KEY_CHOSEN = "That's the public key; pick the file without .pub.";
+const PATH_REFUSED = "Choose an existing private key using its full path";
 export const COPY_NOTICE = "Public key copied.";
 export const COPY_FAILED = "Could not copy the public key. Try clicking the field again.";
 export const SYSTEM_KEY_UNKNOWN =
@@ -23,6 +26,8 @@ export interface SshViewState {
   os: string;
   action: SshAction | null;
   error: string | null;
+  // What the screen explains without anything having gone wrong (an existing key found).
+  info: string | null;
   notice: string | null;
   check: SshCheckResult | null;
   keyPath: string;
@@ -35,6 +40,7 @@ export const INITIAL_SSH_VIEW: SshViewState = {
   os: "",
   action: "load",
   error: null,
+  info: null,
   notice: null,
   check: null,
   keyPath: "",
@@ -76,7 +82,7 @@ export function missingPublicKeyText(state: SshViewState, derived: SshDerived): 
   return null;
 }
 
-const KEY_EXISTS = /^An Vellumark key already exists at (.*)\. Select that private key instead; setup will not overwrite it\.$/s;
+const KEY_EXISTS = /^An? Vellumark key already exists at (.*)\. Select that private key instead; setup will not overwrite it\.$/s;
 
 export type SshEvent =
   | { type: "loaded"; setup: OnboardingState; os: string }
@@ -96,13 +102,15 @@ export function sshViewReducer(state: SshViewState, event: SshEvent): SshViewSta
     case "loaded":
       return { ...state, setup: event.setup, os: event.os, keyPath: event.setup.githubSshKey ?? "" };
     case "started":
-      return { ...state, action: event.action, error: null, notice: null };
+      return { ...state, action: event.action, error: null, info: null, notice: null };
     case "finished":
       return { ...state, action: null };
     case "failed": {
       const existing = event.action === "generate-key" ? KEY_EXISTS.exec(event.message) : null;
-      if (existing) return { ...state, keyPath: existing[1], openOption: "existing", error: KEY_EXISTS_ERROR };
-      return { ...state, error: event.message };
+      if (existing) return { ...state, keyPath: existing[1], openOption: "existing", info: KEY_EXISTS_NOTICE };
+      // The refusal names no reason; a path ending in .pub is the usual one, so say so.
+      const publicKey = event.action === "select-key" && event.message === PATH_REFUSED && /\.pub\s*$/.test(state.keyPath);
+      return { ...state, error: publicKey ? PUBLIC_KEY_CHOSEN : event.message };
     }
     case "check-cleared":
       return { ...state, check: null };
