@@ -291,19 +291,14 @@ Result<ReferenceQueryResult> query_repository_references_work(const std::filesys
                                                               std::string_view query) {
   RepositorySnapshot snapshot = VM_TRY(inspect_repository_cached(path));
   std::vector<ReferenceEntry> references = VM_TRY(read_repository_references(snapshot.path));
-  // The reference tree alone lists the tags only a remote has, from the remote tags the listing
-  // already looked up (it does when the repository has a tag of its own); history and its
-  // filters never see them, and nothing here asks a remote.
-  bool has_tags = std::ranges::any_of(
-      references, [](const ReferenceEntry& entry) { return entry.kind == ReferenceKind::tag; });
-  if (has_tags) {
-    std::vector<ReferenceEntry> remote_only =
-        remote_only_tag_entries(references, lookup_remote_tags(snapshot.path));
-    if (!remote_only.empty()) {
-      references.insert(references.end(), std::make_move_iterator(remote_only.begin()),
-                        std::make_move_iterator(remote_only.end()));
-      sort_references_for_listing(references);
-    }
+  // The reference tree alone lists the tags only a remote has, from the remote-tag cache (whose
+  // refresh runs in the background, never on this read); history and its filters never see them.
+  std::vector<ReferenceEntry> remote_only =
+      remote_only_tag_entries(references, lookup_remote_tags(snapshot.path));
+  if (!remote_only.empty()) {
+    references.insert(references.end(), std::make_move_iterator(remote_only.begin()),
+                      std::make_move_iterator(remote_only.end()));
+    sort_references_for_listing(references);
   }
   return filter_reference_listing(std::move(references), query);
 }

@@ -189,7 +189,7 @@ TEST(ConflictJourney, APlannedResultIsReviewedAFileReadyToStageIsStagedAndContin
   Json asked = conflict_step(session, R"JS(
     await wait(() => dialog(), 15000, "the continue question");
     const text = dialogText();
-    click(dialogButton("OK"));
+    click(okButton());
     await wait(() => toast(), 20000, "the merge to continue");
     return { text, toast: toast() };
   )JS");

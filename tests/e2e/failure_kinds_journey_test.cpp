@@ -70,7 +70,7 @@ TEST(FailureKindsJourney, ARevertStoppedByAConflictOpensItsRecoveryInsteadOfAFai
             0u)
       << *asked;
   auto stopped = session.in_page(recovery_page(R"JS(
-    click(dialogButton("OK"));
+    click(okButton());
     await wait(() => bannerText()?.progress === "1 unresolved file", 20000, "the revert's banner");
     await wait(() => needsResolution().length === 1, 10000, "the recovery pane");
     await wait(() => toast(), 10000, "the result line");

@@ -150,11 +150,10 @@ TEST_F(RemoteTagsJourney, AMovedTagIsReconciledTagsOnACommitStopAtARefusalAndATa
 }
 
 TEST_F(RemoteTagsJourney, ATagOnlyTheRemoteHasIsListedAndRemovedEverywhere) {
-  // The other clone publishes "published"; the window's clone never fetches it, and has a tag
+  // The other clone publishes "published"; the window's clone never fetches it, and has no tag
   // of its own.
   git(clones.other, {"tag", "published", clones.first});
   git(clones.other, {"push", "--quiet", "origin", "refs/tags/published"});
-  git(clones.app, {"tag", "mine"});
   ASSERT_FALSE(has_ref(clones.app, "refs/tags/published"));
 
   without_automatic_fetch(session);
@@ -163,10 +162,9 @@ TEST_F(RemoteTagsJourney, ATagOnlyTheRemoteHasIsListedAndRemovedEverywhere) {
     const leafOf = (name) => el(`.reference-tree [data-reference='refs/tags/${name}']`);
     await wait(() => leafOf("published")?.querySelector(".reference-remote[title='origin']"), 60000,
                "the remote-only tag with its mark for origin");
-    return { mine: Boolean(leafOf("mine")), marks: all(".reference-tree [data-reference='refs/tags/published'] .reference-remote").map((node) => node.title) };
+    return { marks: all(".reference-tree [data-reference='refs/tags/published'] .reference-remote").map((node) => node.title) };
   )JS",
                      70s);
-  EXPECT_EQ(listed["mine"], true);
   EXPECT_EQ(listed["marks"], Json::array({"origin"}));
   right_click(session, pointer, leaf("refs/tags/published"));
   Json menu = step(session, R"JS(
@@ -178,8 +176,8 @@ TEST_F(RemoteTagsJourney, ATagOnlyTheRemoteHasIsListedAndRemovedEverywhere) {
   // The filter submenu's entries come with it.
   EXPECT_EQ(menu,
             Json::parse(R"([["Filter",false,""],["Hide tag",false,""],["Isolate tag",false,""],)"
-                        R"(["Remove remote tag…",false,""],["Remove tag everywhere",false,""],)"
-                        R"(["Remote tag",true,"Remote tags cannot be renamed locally"]])"))
+                        R"(["Remote tag",true,"Remote tags cannot be renamed locally"],)"
+                        R"(["Remove remote tag…",false,""],["Remove tag everywhere",false,""]])"))
       << menu.dump();
   step(session, R"JS(click(menuItem("Remove tag everywhere")); return true;)JS", 10s);
   Json everywhere = step(session, R"JS(
@@ -194,7 +192,7 @@ TEST_F(RemoteTagsJourney, ATagOnlyTheRemoteHasIsListedAndRemovedEverywhere) {
             "itself will not be deleted.\n\nCommands:\n- git push origin :refs/tags/published");
   EXPECT_EQ(everywhere["shown"]["text"], "Removed tag published everywhere.");
   EXPECT_FALSE(has_ref(clones.origin, "refs/tags/published"));
-  EXPECT_TRUE(has_ref(clones.app, "refs/tags/mine"));
+  EXPECT_EQ(git(clones.app, {"tag", "--list"}), "");
   screenshot(session, "remote-only-tag-removed");
 }
 
