@@ -45,7 +45,7 @@ interface Props {
 }
 
 export function ClaudeView({ controller, repositoryPath, originName, sessionName, visible, earlierConversations, onOpenFile, attachmentBackend = windowAttachmentBackend }: Props) {
-  const { snapshot, send, followRequest, focusComposer, onVisible, onChangesApplied, pendingIds, queueProps, composerProps, draft } = useAgentView(controller);
+  const { snapshot, send, comment, followRequest, focusComposer, onVisible, onChangesApplied, pendingIds, queueProps, composerProps, draft } = useAgentView(controller);
   const { conversation, readOnly, settings } = snapshot;
   const loadLocalCommands = useCallback(() => controller.loadLocalCommands(), [controller]);
   const allCommands = useMemo(() => claudeSlashItems(conversation.commands, snapshot.localCommands ?? []), [conversation.commands, snapshot.localCommands]);
@@ -105,6 +105,7 @@ export function ClaudeView({ controller, repositoryPath, originName, sessionName
         visible={visible}
         renderInteraction={renderInteraction}
         onHunkRevise={readOnly ? undefined : send}
+        onComment={readOnly ? undefined : comment}
         onOpenFile={onOpenFile}
         onChangesApplied={onChangesApplied}
         error={conversation.rateLimited || signIn ? null : conversation.error}

@@ -44,7 +44,7 @@ interface Props {
 }
 
 export function CodexView({ controller, repositoryPath, originName, sessionName, visible, earlierConversations, onOpenFile, attachmentBackend = windowAttachmentBackend }: Props) {
-  const { snapshot, send, followRequest, focusComposer, onVisible, onChangesApplied, pendingIds, queueProps, composerProps } = useAgentView(controller);
+  const { snapshot, send, comment, followRequest, focusComposer, onVisible, onChangesApplied, pendingIds, queueProps, composerProps } = useAgentView(controller);
   const { conversation, readOnly, settings } = snapshot;
   const setImages = useCallback((images: readonly ImageAttachment[]) => controller.setImages(images), [controller]);
   const loadLocalSkills = useCallback(() => void controller.loadLocalSkills(), [controller]);
@@ -121,6 +121,7 @@ export function CodexView({ controller, repositoryPath, originName, sessionName,
         renderInteraction={renderInteraction}
         renderAsyncQuestions={renderAsyncQuestions}
         onHunkRevise={readOnly ? undefined : send}
+        onComment={readOnly ? undefined : comment}
         onOpenFile={onOpenFile}
         onChangesApplied={onChangesApplied}
         error={conversation.rateLimited ? null : conversation.error}

@@ -27,6 +27,7 @@ export interface ConversationBackend {
   releaseImagePreview(url: string): void;
   copyText(text: string): Promise<unknown>;
   confirm(text: string): boolean;
+  alert(text: string): void;
 }
 
 let patchGeneration = 0;
@@ -53,6 +54,7 @@ export const desktopBackend: ConversationBackend = {
   releaseImagePreview: (url) => URL.revokeObjectURL(url),
   copyText: (text) => navigator.clipboard.writeText(text),
   confirm: (text) => window.confirm(text),
+  alert: (text) => window.alert(text),
 };
 
 export const ConversationBackendContext = createContext<ConversationBackend>(desktopBackend);

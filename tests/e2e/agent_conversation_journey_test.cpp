@@ -1,0 +1,276 @@
+// Reading an agent conversation tried as a new user would, in the real window with a scripted
+// stand-in Claude Code: Ctrl+F in a long conversation opens its find bar (not the history
+// search), marks every match and steps through them; text selected with the pointer stays inside
+// the conversation, a right-click offers "Comment to Claude", whose comment goes to Claude as a
+// reference to the selection, and "Copy", which puts the selection on the clipboard as
+// Markdown. In both themes.
+// GoogleTest and the harness come before X11, whose macros (None, Bool) would break them.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "agent_journey_steps.h"
+#include "pointer_steps.h"
+#include "support/stand_in_claude.h"
+#include "window_session.h"
+#include "x_clipboard.h"
+
+namespace vellumark::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+namespace steps = testing::claude_steps;
+using testing::ClaudeScenario;
+using testing::ScriptedClaude;
+
+const std::string kConversation = "9b1f3c52-04de-4a7e-8c3b-6d2e5f7a8b90";
+
+// The page helpers of the Claude tab and its conversation.
+std::string conversation_page(const std::string& body) {
+  return page(composer_helpers(".claude-view") + R"JS(
+    const replyNodes = () => all(".claude-view .conversation-message.is-assistant .conversation-markdown");
+    const idle = () => composer() && !stopButton();
+    const scroller = () => el(".claude-view .conversation-scroller");
+    const findInput = () => el(".claude-view .conversation-find-input");
+    const counter = () => el(".claude-view .conversation-find-count")?.textContent ?? null;
+    const marks = (name) => (CSS.highlights.get(name)?.size ?? 0);
+    // The active mark stands inside the conversation's visible part.
+    const activeInView = () => {
+      const range = [...(CSS.highlights.get("conversation-find-active") ?? [])][0];
+      if (!range) return false;
+      const box = range.getBoundingClientRect();
+      const view = scroller().getBoundingClientRect();
+      return box.top >= view.top && box.bottom <= view.bottom;
+    };
+    const activeText = () => {
+      const range = [...(CSS.highlights.get("conversation-find-active") ?? [])][0];
+      return range ? range.startContainer.textContent : null;
+    };
+  )JS" + body);
+}
+
+class AgentConversationJourney : public AgentTabJourney {
+ protected:
+  AgentConversationJourney() {
+    head_ = commit_file(repository_, "notes.txt", kNotes, "Add notes", 1);
+  }
+  ~AgentConversationJourney() override { close_window(); }
+
+  void open_claude_tab(const std::string& name) {
+    open_agent_tab(name, stand_ins_environment(claude_), "claude", "Claude",
+                   [&](const std::string& body) { return in_tab(body); });
+  }
+
+  Json in_tab(const std::string& body, std::chrono::milliseconds timeout = 60s) {
+    return in_page_of(conversation_page, body, timeout);
+  }
+
+  // The screen point of a point of the page that the body returns as {x, y}.
+  ScreenPoint screen_point(const std::string& body) {
+    Json point = in_tab(body);
+    auto main = session_->x().window_with_role("main");
+    if (!main || !point.contains("x")) return {};
+    return {main->x + static_cast<int>(point["x"].get<double>()),
+            main->y + static_cast<int>(point["y"].get<double>())};
+  }
+
+  ScriptedClaude claude_;
+};
+
+// Sixty paragraphs, the word to find in three of them, far apart.
+std::string long_reply() {
+  std::string text;
+  for (int paragraph = 1; paragraph <= 60; ++paragraph) {
+    text += "Paragraph " + std::to_string(paragraph) + " explains one more step of the plan";
+    if (paragraph == 3 || paragraph == 30 || paragraph == 58) text += " and hides the Needle";
+    text += ".\n\n";
+  }
+  return text;
+}
+
+TEST_F(AgentConversationJourney, FindInALongConversationStepsThroughItsMatches) {
+  claude_.script(ClaudeScenario().session_id(kConversation).turn({steps::reply(long_reply())}));
+  ASSERT_NO_FATAL_FAILURE(open_claude_tab("agent-find"));
+  in_tab(R"JS(
+    await say("write a long plan");
+    await wait(() => replyNodes().some((node) => node.textContent.includes("Paragraph 60")), 30000, "the long reply");
+    await wait(idle, 20000, "the end of the turn");
+    return true;
+  )JS");
+
+  // The keys go to the conversation: the pointer presses it first.
+  click_on(*session_, *pointer_, ".claude-view .conversation-scroller");
+  in_tab(
+      R"JS(await wait(() => document.activeElement === scroller(), 5000, "the conversation's focus"); return true;)JS");
+  keyboard_->chord({XK_Control_L, XK_f});
+  Json opened = in_tab(R"JS(
+    await wait(() => findInput() && document.activeElement === findInput(), 5000, "the focused find bar");
+    return { placeholder: findInput().placeholder, counter: counter(), historySearch: !!el(".history-search-input") };
+  )JS");
+  EXPECT_EQ(opened["placeholder"], "Find in conversation");
+  EXPECT_EQ(opened["counter"], "Find");
+  EXPECT_EQ(opened["historySearch"], false)
+      << "Ctrl+F in the conversation opened the history search";
+
+  keyboard_->type("needle");
+  Json first = in_tab(R"JS(
+    await wait(() => counter() === "1/3", 5000, "three matches");
+    await wait(activeInView, 5000, "the first match in view");
+    return { others: marks("conversation-find-match"), active: activeText() };
+  )JS");
+  EXPECT_EQ(first["others"], 2);
+  EXPECT_EQ(first["active"],
+            "Paragraph 3 explains one more step of the plan and hides the Needle.");
+
+  keyboard_->chord({XK_Return});
+  Json second = in_tab(R"JS(
+    await wait(() => counter() === "2/3", 5000, "the second match");
+    await wait(activeInView, 5000, "the second match in view");
+    return { active: activeText(), scrolled: scroller().scrollTop > 0 };
+  )JS");
+  EXPECT_EQ(second["active"],
+            "Paragraph 30 explains one more step of the plan and hides the Needle.");
+  EXPECT_EQ(second["scrolled"], true);
+  screenshots("agent-find");
+
+  // Backwards past the first wraps to the last.
+  keyboard_->chord({XK_Shift_L, XK_Return});
+  keyboard_->chord({XK_Shift_L, XK_Return});
+  Json wrapped = in_tab(R"JS(
+    await wait(() => counter() === "3/3", 5000, "the last match");
+    await wait(activeInView, 5000, "the last match in view");
+    return { active: activeText() };
+  )JS");
+  EXPECT_EQ(wrapped["active"],
+            "Paragraph 58 explains one more step of the plan and hides the Needle.");
+
+  keyboard_->type("x");
+  EXPECT_EQ(
+      in_tab(
+          R"JS(await wait(() => counter() === "No results", 5000, "no results"); return marks("conversation-find-match") + marks("conversation-find-active");)JS"),
+      0);
+  screenshots("agent-find-no-results");
+
+  keyboard_->chord({XK_Escape});
+  Json closed = in_tab(R"JS(
+    await wait(() => !findInput(), 5000, "the find bar to close");
+    return { marks: marks("conversation-find-match") + marks("conversation-find-active"), stillRunning: !!stopButton() };
+  )JS");
+  EXPECT_EQ(closed["marks"], 0);
+  EXPECT_EQ(closed["stillRunning"], false);
+}
+
+const std::string kFindings =
+    "## Findings\n\nThe parser **drops** the last line of `notes` files.\n\n- first cause\n- "
+    "second "
+    "cause\n\nSee [the guide](https://example.com/guide) for details.";
+
+TEST_F(AgentConversationJourney, SelectedReplyTextIsCommentedToClaudeAndCopiedAsMarkdown) {
+  claude_.script(ClaudeScenario()
+                     .session_id(kConversation)
+                     .turn({steps::reply(kFindings)})
+                     .turn({steps::reply("Because the loop stops early.")}));
+  ASSERT_NO_FATAL_FAILURE(open_claude_tab("agent-selection"));
+  in_tab(R"JS(
+    await say("what did you find?");
+    await wait(() => replyNodes().some((node) => node.textContent.includes("for details.")), 30000, "the reply");
+    await wait(idle, 20000, "the end of the turn");
+    return true;
+  )JS");
+
+  // A pointer selection from the heading dragged down past the conversation, onto the composer.
+  ScreenPoint from = screen_point(R"JS(
+    const heading = replyNodes().at(-1).querySelector("h2");
+    const box = heading.getBoundingClientRect();
+    return { x: box.left + 1, y: box.top + box.height / 2 };
+  )JS");
+  ScreenPoint to = on_screen(*session_, ".claude-view .claude-composer-text");
+  ASSERT_NE(from.x, 0);
+  pointer_->drag(from.x, from.y, to.x, to.y);
+  Json kept = in_tab(R"JS(
+    const selection = window.getSelection();
+    const list = el(".claude-view .conversation-list");
+    return {
+      text: selection.toString().trim().slice(0, 8),
+      inside: list.contains(selection.anchorNode) && list.contains(selection.focusNode),
+    };
+  )JS");
+  EXPECT_EQ(kept["text"], "Findings");
+  EXPECT_EQ(kept["inside"], true) << "the selection reached outside the conversation";
+
+  // A right-click on the selection: its menu.
+  ScreenPoint on_heading = screen_point(R"JS(
+    const box = replyNodes().at(-1).querySelector("h2").getBoundingClientRect();
+    return { x: box.left + box.width / 4, y: box.top + box.height / 2 };
+  )JS");
+  pointer_->click(on_heading.x, on_heading.y, 3);
+  Json menu = in_tab(R"JS(
+    const menu = await wait(() => el(".conversation-selection-menu"), 5000, "the selection menu");
+    return [...menu.querySelectorAll("button")].map((button) => button.textContent);
+  )JS");
+  EXPECT_EQ(menu, Json::array({"Comment to Claude", "Copy"}));
+  screenshots("agent-selection-menu");
+
+  click_text(*session_, *pointer_, ".conversation-selection-menu button", "Comment to Claude");
+  Json popover = in_tab(R"JS(
+    const box = await wait(() => el(".conversation-comment-popover"), 5000, "the comment popover");
+    const area = box.querySelector("textarea");
+    await wait(() => document.activeElement === area, 5000, "the comment's focus");
+    return {
+      title: box.querySelector(".conversation-comment-title").textContent,
+      placeholder: area.placeholder,
+      button: box.querySelector(".conversation-comment-buttons button").textContent,
+      menu: !!el(".conversation-selection-menu"),
+    };
+  )JS");
+  EXPECT_EQ(popover["title"], "Comment to Claude");
+  EXPECT_EQ(popover["placeholder"], "type your question here");
+  EXPECT_EQ(popover["button"], "Ask");
+  EXPECT_EQ(popover["menu"], false);
+  keyboard_->type("why");
+  screenshots("agent-comment-popover");
+  keyboard_->chord({XK_Return});
+
+  auto sent = claude_.wait_for_event("user_message", 30s, 2);
+  ASSERT_TRUE(sent.has_value()) << "the comment never reached Claude Code";
+  const std::string text = (*sent)["text"].get<std::string>();
+  EXPECT_TRUE(text.starts_with("Response excerpt:\n> ## Findings\n")) << text;
+  EXPECT_TRUE(text.ends_with("\n\nReply: why")) << text;
+  Json card = in_tab(R"JS(
+    await wait(() => all(".claude-view .conversation-message.is-user").length === 2, 10000, "the comment in the conversation");
+    await wait(() => replyNodes().some((node) => node.textContent.includes("Because the loop stops early.")), 30000, "the answer");
+    return { popover: !!el(".conversation-comment-popover"), shown: all(".claude-view .conversation-message.is-user").at(-1).textContent };
+  )JS");
+  EXPECT_EQ(card["popover"], false);
+  EXPECT_NE(card["shown"].get<std::string>().find("Response excerpt"), std::string::npos)
+      << card.dump();
+  screenshots("agent-comment-sent");
+
+  // The whole first reply selected, copied from the menu: Markdown on the clipboard.
+  in_tab(R"JS(
+    const range = document.createRange();
+    range.selectNodeContents(replyNodes()[0]);
+    window.getSelection().removeAllRanges();
+    window.getSelection().addRange(range);
+    return true;
+  )JS");
+  ScreenPoint on_reply = screen_point(R"JS(
+    const box = replyNodes()[0].querySelector("h2").getBoundingClientRect();
+    return { x: box.left + box.width / 4, y: box.top + box.height / 2 };
+  )JS");
+  pointer_->click(on_reply.x, on_reply.y, 3);
+  in_tab(
+      R"JS(await wait(() => el(".conversation-selection-menu"), 5000, "the selection menu"); return true;)JS");
+  click_text(*session_, *pointer_, ".conversation-selection-menu button", "Copy");
+  const std::string markdown =
+      "## Findings\n\nThe parser **drops** the last line of `notes` files.\n\n- first cause\n- "
+      "second cause\n\nSee [the guide](https://example.com/guide) for details.";
+  EXPECT_TRUE(wait_until([&] { return clipboard_text(session_->display()) == markdown; }, 5s))
+      << clipboard_text(session_->display()).value_or("(no clipboard)");
+}
+
+}  // namespace
+}  // namespace vellumark::e2e
