@@ -272,5 +272,56 @@ TEST_F(AgentConversationJourney, SelectedReplyTextIsCommentedToClaudeAndCopiedAs
       << clipboard_text(session_->display()).value_or("(no clipboard)");
 }
 
+// Without Claude Code or Codex on the search path the agent shortcut shows why nothing can run,
+// and the setup screen one click away.
+TEST_F(AgentConversationJourney, TheAgentShortcutWithoutAnyAgentShowsTheSetupState) {
+  session_ = std::make_unique<WindowSession>("agent-setup-state", home_.path(),
+                                             Environment{{"PATH", "/usr/bin:/bin"}});
+  pointer_ = std::make_unique<FakePointer>(session_->display());
+  keyboard_ = std::make_unique<FakeKeyboard>(session_->display());
+  ASSERT_TRUE(pointer_->ready() && keyboard_->ready()) << "the XTest extension could not be loaded";
+  resize_window(*session_, 1440, 900);
+  wait_for_main_window(*session_);
+  ASSERT_NO_FATAL_FAILURE(open_repository(*session_, repository_, head_, {}));
+  in_tab(R"JS(
+    await wait(() => !el(".agent-column") && !el(".title-bar [aria-label='Show agent panel']"), 10000, "a window without the agent panel");
+    return true;
+  )JS");
+
+  click_on(*session_, *pointer_, ".commit-row");
+  keyboard_->chord({XK_Control_L, XK_Shift_L, XK_a});
+  Json state = in_tab(R"JS(
+    const panel = await wait(() => el(".agent-column .agent-setup-state"), 10000, "the setup state");
+    return {
+      title: panel.querySelector("h2").textContent,
+      tools: all(".agent-setup-tools li").map((row) => row.querySelector(".agent-setup-tool-name").textContent + ": " + row.querySelector(".tool-tone").textContent),
+      button: panel.querySelector(".agent-setup-open").textContent,
+    };
+  )JS");
+  EXPECT_EQ(state["title"], "No coding agent is available");
+  EXPECT_EQ(state["tools"],
+            Json::array({"Claude Code · Optional: Not found", "Codex · Optional: Not found"}));
+  EXPECT_EQ(state["button"], "Open setup");
+  screenshots("agent-setup-state");
+
+  // The same shortcut hides it again; once more shows it.
+  keyboard_->chord({XK_Control_L, XK_Shift_L, XK_a});
+  in_tab(
+      R"JS(await wait(() => !el(".agent-setup-state"), 5000, "the setup state to hide"); return true;)JS");
+  keyboard_->chord({XK_Control_L, XK_Shift_L, XK_a});
+  in_tab(
+      R"JS(await wait(() => el(".agent-setup-state"), 5000, "the setup state again"); return true;)JS");
+
+  click_on(*session_, *pointer_, ".agent-setup-open");
+  Json setup = in_tab(R"JS(
+    await wait(() => el(".setup-dialog"), 10000, "the setup screen");
+    await wait(() => all(".setup-card-name").length >= 4, 10000, "its tools");
+    return all(".setup-card-name").map((name) => name.textContent);
+  )JS");
+  EXPECT_EQ(setup, Json::array({"Git · Required", "GitHub CLI · Optional", "Claude Code · Optional",
+                                "Codex · Optional"}));
+  screenshots("agent-setup-screen");
+}
+
 }  // namespace
 }  // namespace vellumark::e2e

@@ -6,6 +6,7 @@ import { onPreferenceChange, PREFERENCE_KEYS, readPanelLayout, writePanelLayout,
 import { resetPanel, resizePanel, resizePanelByKey } from "../../shell/panelResize";
 import type { AgentKind, AgentWorkspace, CombinedAgentTab } from "../workspace/agentWorkspaceTypes";
 import { AgentChoicePanel } from "./AgentChoicePanel";
+import { AgentSetupState } from "./AgentSetupState";
 import { AgentTabContent, conversationPath } from "./AgentTabContent";
 import { AgentTabHeader } from "./AgentTabHeader";
 import { OPEN_AGENT_COLUMN_EVENT, TOGGLE_AGENT_COLUMN_EVENT } from "../../shortcuts/shortcutEvents";
@@ -94,9 +95,14 @@ function AgentSplitter({ layout }: { layout: PanelLayout }) {
   );
 }
 
+/** No agent can run and none has a tab to show: the shortcut shows the setup state instead. */
+export const showsSetupState = (workspace: Pick<AgentWorkspace, "availableAgents" | "presentation" | "columnOpen">): boolean =>
+  workspace.availableAgents !== null && !workspace.presentation.available && !workspace.columnOpen;
+
 // The shortcuts' rotate and close requests while the column is open (a request handled is
-// cancelled so its sender knows), and their toggle and open of the column.
-function useTabShortcuts(workspace: AgentWorkspace): void {
+// cancelled so its sender knows), and their toggle and open of the column; without an agent
+// they toggle and open the setup state.
+function useTabShortcuts(workspace: AgentWorkspace, setSetupShown: (change: (shown: boolean) => boolean) => void): void {
   const latest = useRef(workspace);
   latest.current = workspace;
   useEffect(() => {
@@ -112,6 +118,7 @@ function useTabShortcuts(workspace: AgentWorkspace): void {
     // Toggling opens with the focus in the column; opening also focuses a column already open.
     const onToggle = () => {
       const current = latest.current;
+      if (showsSetupState(current)) setSetupShown((shown) => !shown);
       if (!current.presentation.available) return;
       const opening = !current.columnOpen;
       current.toggle();
@@ -119,6 +126,7 @@ function useTabShortcuts(workspace: AgentWorkspace): void {
     };
     const onOpen = () => {
       const current = latest.current;
+      if (showsSetupState(current)) setSetupShown(() => true);
       if (!current.presentation.available) return;
       if (!current.columnOpen) current.toggle();
       focusAgentColumnSoon();
@@ -133,7 +141,7 @@ function useTabShortcuts(workspace: AgentWorkspace): void {
       window.removeEventListener(TOGGLE_AGENT_COLUMN_EVENT, onToggle);
       window.removeEventListener(OPEN_AGENT_COLUMN_EVENT, onOpen);
     };
-  }, []);
+  }, [setSetupShown]);
 }
 
 function originNameOf(entry: CombinedAgentTab, slots: AgentColumnSlots): string {
@@ -165,8 +173,19 @@ function EmptyColumn({ workspace }: { workspace: AgentWorkspace }) {
 
 export function AgentColumn({ workspace, slots }: { workspace: AgentWorkspace; slots: AgentColumnSlots }) {
   const layout = useAgentWidth();
-  useTabShortcuts(workspace);
-  if (!workspace.columnOpen) return null;
+  const [setupShown, setSetupShown] = useState(false);
+  useTabShortcuts(workspace, setSetupShown);
+  if (!workspace.columnOpen) {
+    if (!setupShown || !showsSetupState(workspace)) return null;
+    return (
+      <div className="agent-column-slot" style={{ "--agent-width": `${layout.agentWidth}px` } as CSSProperties}>
+        <AgentSplitter layout={layout} />
+        <aside className="agent-column" aria-label="Agent panel">
+          <AgentSetupState onClose={() => setSetupShown(false)} />
+        </aside>
+      </div>
+    );
+  }
   const active = workspace.tabs.find((entry) => entry.tab.id === workspace.activeTabId) ?? null;
   const choosing = workspace.choicePath !== null;
   const agents = workspace.availableAgents;
