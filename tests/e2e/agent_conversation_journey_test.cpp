@@ -272,6 +272,73 @@ TEST_F(AgentConversationJourney, SelectedReplyTextIsCommentedToClaudeAndCopiedAs
       << clipboard_text(session_->display()).value_or("(no clipboard)");
 }
 
+// An "Agent" tool use of Claude Code and, when given, its result.
+std::vector<Json> delegated_task(const std::string& id, const std::string& description,
+                                 const std::string& prompt, const std::string& result) {
+  return {
+      steps::line(
+          {{"type", "assistant"},
+           {"message",
+            {{"id", "msg_" + id},
+             {"type", "message"},
+             {"role", "assistant"},
+             {"content",
+              Json::array({{{"type", "tool_use"},
+                            {"id", id},
+                            {"name", "Agent"},
+                            {"input", {{"description", description}, {"prompt", prompt}}}}})}}},
+           {"session_id", kConversation},
+           {"parent_tool_use_id", nullptr}}),
+      steps::line(
+          {{"type", "user"},
+           {"message",
+            {{"role", "user"},
+             {"content",
+              Json::array({{{"type", "tool_result"}, {"tool_use_id", id}, {"content", result}}})}}},
+           {"session_id", kConversation},
+           {"parent_tool_use_id", nullptr}})};
+}
+
+TEST_F(AgentConversationJourney, TheRosterListsTwoSubAgentsWithTheirStatusAndInstruction) {
+  std::vector<Json> turn =
+      delegated_task("toolu_explore", "Explore the parser", "Read src/parser and list its states.",
+                     "Async agent launched successfully.");
+  for (Json& step : delegated_task("toolu_tests", "Write the tests",
+                                   "Add cases for the last line of a file.", "Added four cases."))
+    turn.push_back(std::move(step));
+  turn.push_back(steps::reply("Two agents are on it."));
+  claude_.script(ClaudeScenario().session_id(kConversation).turn(turn));
+  ASSERT_NO_FATAL_FAILURE(open_claude_tab("agent-roster"));
+  Json roster = in_tab(R"JS(
+    await say("split the work");
+    await wait(() => replyNodes().some((node) => node.textContent.includes("Two agents are on it.")), 30000, "the reply");
+    await wait(idle, 20000, "the end of the turn");
+    const box = await wait(() => el(".claude-view .agent-roster"), 5000, "the roster");
+    return {
+      title: box.querySelector(".agent-roster-title").textContent,
+      pills: [...box.querySelectorAll(".subagent-pill")].map((pill) => pill.textContent + (pill.classList.contains("running") ? " (working)" : "")),
+    };
+  )JS");
+  EXPECT_EQ(roster["title"], "Agents in this session");
+  EXPECT_EQ(roster["pills"], Json::array({"Explore the parser (working)", "Write the tests"}));
+
+  click_text(*session_, *pointer_, ".agent-roster-pill", "Write the tests");
+  Json finished = in_tab(R"JS(
+    const detail = await wait(() => el(".agent-roster-detail"), 5000, "the chosen agent");
+    return { status: detail.querySelector(".agent-roster-status").textContent, instruction: detail.querySelector(".agent-roster-instruction").textContent };
+  )JS");
+  EXPECT_EQ(finished["status"], "Completed");
+  EXPECT_EQ(finished["instruction"], "Add cases for the last line of a file.");
+  screenshots("agent-roster");
+
+  click_text(*session_, *pointer_, ".agent-roster-pill", "Explore the parser");
+  Json working = in_tab(R"JS(
+    await wait(() => el(".agent-roster-status")?.textContent === "Working", 5000, "the working agent");
+    return el(".agent-roster-instruction").textContent;
+  )JS");
+  EXPECT_EQ(working, "Read src/parser and list its states.");
+}
+
 // Without Claude Code or Codex on the search path the agent shortcut shows why nothing can run,
 // and the setup screen one click away.
 TEST_F(AgentConversationJourney, TheAgentShortcutWithoutAnyAgentShowsTheSetupState) {

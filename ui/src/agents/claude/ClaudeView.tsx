@@ -11,6 +11,7 @@ import { ConversationLine } from "../session/ConversationLine";
 import { useAgentView } from "../session/useAgentView";
 import { AgentStartSurface } from "../transcript/AgentStartSurface";
 import { ClaudeComposer } from "./ClaudeComposer";
+import { storedDelegations } from "./delegationStore";
 import { ClaudeRequestCard } from "./ClaudeRequestCard";
 import { chosenCommandText, CLAUDE_SLASH_PREFIXES, claudeSlashItems, claudeSlashListing } from "./claudeSlashItems";
 import { McpServersCard } from "./McpServersCard";
@@ -70,6 +71,9 @@ export function ClaudeView({ controller, repositoryPath, originName, sessionName
     if (typingMcp) controller.mcp.wantList();
   }, [typingMcp, controller]);
   const signIn = needsSignIn(conversation.error) && !conversation.rateLimited;
+  // A delegation is stored when its task starts: the list is read again when the messages change.
+  const { conversationId, messages } = conversation;
+  const delegations = useMemo(() => (messages.length >= 0 ? storedDelegations(conversationId) : []), [conversationId, messages]);
 
   const renderInteraction = (message: ConversationMessage) => {
     const interaction = message.interaction;
@@ -114,6 +118,7 @@ export function ClaudeView({ controller, repositoryPath, originName, sessionName
         emptyState={<AgentStartSurface agent="claude" originName={originName} earlierConversations={earlierConversations} live />}
         followRequest={followRequest}
         modelLabel={modelLabel}
+        storedDelegations={delegations}
       />
       {empty && statusLine && <div className="conversation-status-line">{statusLine}</div>}
       {conversation.rateLimited && <RateLimitCard limits={snapshot.rateLimits} />}

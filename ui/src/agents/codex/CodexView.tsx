@@ -127,6 +127,7 @@ export function CodexView({ controller, repositoryPath, originName, sessionName,
         error={conversation.rateLimited ? null : conversation.error}
         statusLine={statusLine}
         working={conversation.sending}
+        threadDelegations={conversation.delegations}
         emptyState={<CodexStartSurface originName={originName} rateLimits={snapshot.rateLimits} earlierConversations={earlierConversations} />}
         followRequest={followRequest}
         modelLabel={codexModelLabel}

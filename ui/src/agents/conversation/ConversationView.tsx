@@ -6,6 +6,7 @@ import { useCallback, useContext, useEffect, useMemo, useRef, useState, type Rea
 import { errorMessage } from "../../ipc";
 import type { AgentKind } from "../workspace/agentWorkspaceTypes";
 import { AGENT_NAMES } from "./agentNames";
+import { AgentRoster } from "./AgentRoster";
 import { CommentPopover } from "./CommentPopover";
 import { ConversationFindBar, useConversationFind } from "./ConversationFindBar";
 import { ConversationActionsContext, type ConversationActions } from "./conversationActions";
@@ -20,6 +21,7 @@ import { linkTarget, unopenableLinkText } from "./linkTargets";
 import { messageStamps, stampMessages } from "./messageTimestamps";
 import { responseReferenceText } from "./recognisedMessages";
 import { copySelection, SelectionMenu, selectionMenuFor, useSelectionKept, type SelectionMenuState } from "./SelectionMenu";
+import { sessionRoster, type StoredDelegation, type ThreadDelegation } from "./sessionRoster";
 import { useScrollFollow } from "./useScrollFollow";
 import { atBottom } from "./scrollFollow";
 import "./conversation.css";
@@ -57,6 +59,9 @@ export interface ConversationViewProps {
   followRequest?: number;
   /** The shown name of a model id in the request settings of user messages. */
   modelLabel?: (model: string) => string;
+  /** For the roster of agents: the delegations stored for the conversation, and (Codex) what each receiving thread's sub-agent told. */
+  storedDelegations?: readonly StoredDelegation[];
+  threadDelegations?: Readonly<Record<string, ThreadDelegation>>;
 }
 
 interface Revision {
@@ -91,6 +96,8 @@ export function ConversationView(props: ConversationViewProps) {
   const [known] = useState(messageStamps);
   const stamped = useMemo(() => stampMessages(messages, known, () => new Date().toISOString()), [messages, known]);
   const rows = useMemo(() => keyedRows(conversationRows(stamped, working)), [stamped, working]);
+  const { storedDelegations, threadDelegations } = props;
+  const roster = useMemo(() => sessionRoster(messages, storedDelegations, threadDelegations), [messages, storedDelegations, threadDelegations]);
   const [notice, setNotice] = useState<string | null>(null);
   const [ownError, setOwnError] = useState<string | null>(null);
   const [revision, setRevision] = useState<Revision | null>(null);
@@ -188,6 +195,7 @@ export function ConversationView(props: ConversationViewProps) {
     <ConversationActionsContext.Provider value={actions}>
       <ConversationScrollContext.Provider value={scrollContext}>
         <div ref={root} className="agent-conversation">
+          <AgentRoster entries={roster} />
           <ConversationFindBar find={find} />
           <div
             ref={scroller}
