@@ -339,6 +339,51 @@ TEST_F(AgentConversationJourney, TheRosterListsTwoSubAgentsWithTheirStatusAndIns
   EXPECT_EQ(working, "Read src/parser and list its states.");
 }
 
+// A new tab starts its session again in the empty origin chosen on its start surface.
+TEST_F(AgentConversationJourney, ANewTabStartsInTheEmptyOriginChosenOnItsStartSurface) {
+  claude_.script(ClaudeScenario().session_id(kConversation).turn({steps::reply("Hello.")}));
+  ASSERT_NO_FATAL_FAILURE(open_claude_tab("agent-origin-picker"));
+  Json picker = in_tab(R"JS(
+    const button = await wait(() => el(".claude-view .origin-picker .origin-menu-button"), 10000, "the origin picker");
+    const name = button.textContent;
+    click(button);
+    const menu = await wait(() => el(".origin-picker .origin-menu-list"), 5000, "its menu");
+    return { name, items: [...menu.querySelectorAll("button, p")].map((node) => node.textContent) };
+  )JS");
+  EXPECT_EQ(picker["name"], "repo");
+  EXPECT_EQ(picker["items"], Json::array({"Empty origin", "No other open repositories"}));
+  screenshots("agent-origin-picker");
+
+  click_text(*session_, *pointer_, ".origin-picker .origin-menu-list button", "Empty origin");
+  Json moved = in_tab(R"JS(
+    await wait(() => el(".claude-view .origin-picker .origin-menu-button")?.textContent === "Empty origin", 15000, "the empty origin");
+    return { tab: el(".agent-tab.active")?.textContent ?? null };
+  )JS");
+  EXPECT_NE(moved["tab"].get<std::string>().find("new"), std::string::npos) << moved.dump();
+  // The session starts again in the empty origin's folder.
+  std::vector<testing::ClaudeRun> runs;
+  EXPECT_TRUE(wait_until(
+      [&] {
+        runs = claude_.conversation_runs();
+        return !runs.empty() && runs.back().cwd.filename() == "empty-agent-origin";
+      },
+      20s))
+      << [&] {
+           std::string all;
+           for (const auto& run : runs) all += run.cwd.string() + " ";
+           return all;
+         }();
+  in_tab(
+      R"JS(await say("hi there"); await wait(() => replyNodes().length === 1, 30000, "the reply"); return true;)JS");
+  Json header = in_tab(R"JS(
+    const line = await wait(() => el(".claude-view .agent-conversation-origin"), 10000, "the header line");
+    return { text: line.textContent, move: !!line.querySelector(".change-origin"), error: el(".claude-view .conversation-error")?.textContent ?? null };
+  )JS");
+  EXPECT_EQ(header["error"], nullptr) << "the empty origin was read as a repository";
+  EXPECT_EQ(header["text"], "Conversation origin: Empty origin⌄") << header.dump();
+  screenshots("agent-origin-empty");
+}
+
 // Without Claude Code or Codex on the search path the agent shortcut shows why nothing can run,
 // and the setup screen one click away.
 TEST_F(AgentConversationJourney, TheAgentShortcutWithoutAnyAgentShowsTheSetupState) {

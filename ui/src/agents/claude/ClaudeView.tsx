@@ -7,6 +7,7 @@ import type { SlashMenuSource } from "../composer/useSlashMenu";
 import { ConversationView } from "../conversation/ConversationView";
 import type { ConversationMessage } from "../conversation/conversationTypes";
 import type { FileOpenRequest } from "../conversation/linkActions";
+import { changeOriginBlocked } from "../conversation/conversationOrigin";
 import { ConversationLine } from "../session/ConversationLine";
 import { useAgentView } from "../session/useAgentView";
 import { AgentStartSurface } from "../transcript/AgentStartSurface";
@@ -100,7 +101,7 @@ export function ClaudeView({ controller, repositoryPath, originName, sessionName
   const empty = conversation.messages.length === 0;
   return (
     <div className="claude-view">
-      {conversation.conversationId && <ConversationLine originName={originName} conversationId={conversation.conversationId} />}
+      {conversation.conversationId && <ConversationLine originName={originName} conversationId={conversation.conversationId} originBlocked={changeOriginBlocked({ turn: conversation.sending, starting: snapshot.starting, request: conversation.pending.length > 0 })} />}
       {readOnly && <ReadOnlyNotice mode={readOnly} sessionName={sessionName} conversationId={conversation.conversationId} onRetry={() => controller.retryWrite()} />}
       <ConversationView
         agent="claude"

@@ -8,6 +8,7 @@ import type { SlashMenuSource } from "../composer/useSlashMenu";
 import { ConversationView } from "../conversation/ConversationView";
 import type { ConversationMessage, ImageAttachment } from "../conversation/conversationTypes";
 import type { FileOpenRequest } from "../conversation/linkActions";
+import { changeOriginBlocked } from "../conversation/conversationOrigin";
 import { ConversationLine } from "../session/ConversationLine";
 import { useAgentView } from "../session/useAgentView";
 import { PlanCard } from "../conversation/PlanCard";
@@ -111,7 +112,7 @@ export function CodexView({ controller, repositoryPath, originName, sessionName,
   const context = contextIndicator(conversation.contextUsed, conversation.contextWindow, model);
   return (
     <div className="claude-view codex-view">
-      {conversation.threadId && <ConversationLine originName={originName} conversationId={conversation.threadId} />}
+      {conversation.threadId && <ConversationLine originName={originName} conversationId={conversation.threadId} originBlocked={changeOriginBlocked({ turn: conversation.sending, starting: snapshot.starting, request: conversation.pending.length > 0 })} />}
       {readOnly && <ReadOnlyNotice mode={readOnly} sessionName={sessionName} conversationId={conversation.threadId} onRetry={() => controller.retryWrite()} />}
       <ConversationView
         agent="codex"

@@ -1,7 +1,9 @@
 // The agent column at the window's right: its splitter, the tab strip, the active tab's
 // conversation and, when asked for, the agent choice. It answers the keyboard's rotate and
 // close requests for its tabs and is not drawn while the workspace keeps it closed.
-import { useEffect, useRef, useState, type CSSProperties, type PointerEvent, type ReactNode } from "react";
+import { useEffect, useMemo, useRef, useState, type CSSProperties, type PointerEvent, type ReactNode } from "react";
+import { errorMessage } from "../../ipc";
+import { ConversationOriginContext, EMPTY_ORIGIN_NAME, originChoices, type ConversationOrigin, type OriginRepository } from "../conversation/conversationOrigin";
 import { onPreferenceChange, PREFERENCE_KEYS, readPanelLayout, writePanelLayout, type PanelLayout } from "../../preferences/preferences";
 import { resetPanel, resizePanel, resizePanelByKey } from "../../shell/panelResize";
 import type { AgentKind, AgentWorkspace, CombinedAgentTab } from "../workspace/agentWorkspaceTypes";
@@ -20,6 +22,10 @@ export interface AgentColumnSlots {
   repositoryName: (path: string) => string;
   earlierConversations: (entry: CombinedAgentTab) => ReactNode;
   openTabsMenu?: (close: () => void, anchor: HTMLElement | null) => ReactNode;
+  /** The open repositories a conversation may start in or move to. */
+  repositories?: readonly OriginRepository[];
+  /** Shows a repository's tab. */
+  showRepository?: (path: string) => void;
 }
 
 // The choice remembers the agent as the repository's preference and its access, then opens it.
@@ -149,6 +155,42 @@ function originNameOf(entry: CombinedAgentTab, slots: AgentColumnSlots): string 
   return slots.repositoryName(conversationPath(entry));
 }
 
+// The active tab's origin and what may be done with it, for its start surface and header line.
+function TabOrigin({ entry, workspace, slots, children }: { entry: CombinedAgentTab; workspace: AgentWorkspace; slots: AgentColumnSlots; children: ReactNode }) {
+  const [converting, setConverting] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+  const { tab } = entry;
+  const emptyOrigin = tab.emptyOrigin === true;
+  const path = emptyOrigin ? null : conversationPath(entry);
+  const hasConversation = Boolean(tab.agentSessionId);
+  const { convertTabOrigin, moveConversationOrigin } = workspace;
+  const name = emptyOrigin ? EMPTY_ORIGIN_NAME : slots.repositoryName(conversationPath(entry));
+  const value = useMemo<ConversationOrigin>(
+    () => ({
+      emptyOrigin,
+      path,
+      name,
+      choices: originChoices(slots.repositories ?? [], path, hasConversation),
+      converting,
+      error,
+      convert:
+        !hasConversation && convertTabOrigin
+          ? (destination) => {
+              setConverting(true);
+              setError(null);
+              void convertTabOrigin(tab.id, destination)
+                .catch((failure: unknown) => setError(errorMessage(failure)))
+                .finally(() => setConverting(false));
+            }
+          : undefined,
+      move: hasConversation && moveConversationOrigin ? (to) => moveConversationOrigin(tab.id, to) : undefined,
+      showRepository: slots.showRepository,
+    }),
+    [emptyOrigin, path, name, slots.repositories, slots.showRepository, hasConversation, converting, error, convertTabOrigin, moveConversationOrigin, tab.id],
+  );
+  return <ConversationOriginContext.Provider value={value}>{children}</ConversationOriginContext.Provider>;
+}
+
 function EmptyColumn({ workspace }: { workspace: AgentWorkspace }) {
   const agent = newSessionAgent(workspace);
   const agents = workspace.availableAgents;
@@ -196,13 +238,9 @@ export function AgentColumn({ workspace, slots }: { workspace: AgentWorkspace; s
         <AgentTabHeader workspace={workspace} openTabsMenu={slots.openTabsMenu} />
         <div className="agent-column-body">
           {active ? (
-            <AgentTabContent
-              key={active.tab.id}
-              entry={active}
-              availableAgents={agents}
-              originName={originNameOf(active, slots)}
-              earlierConversations={slots.earlierConversations(active)}
-            />
+            <TabOrigin key={active.tab.id} entry={active} workspace={workspace} slots={slots}>
+              <AgentTabContent entry={active} availableAgents={agents} originName={originNameOf(active, slots)} earlierConversations={slots.earlierConversations(active)} />
+            </TabOrigin>
           ) : (
             !choosing && <EmptyColumn workspace={workspace} />
           )}
