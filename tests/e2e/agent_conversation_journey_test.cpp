@@ -384,6 +384,48 @@ TEST_F(AgentConversationJourney, ANewTabStartsInTheEmptyOriginChosenOnItsStartSu
   screenshots("agent-origin-empty");
 }
 
+// A conversation moved to another open repository from the menu of its header line.
+TEST_F(AgentConversationJourney, AConversationMovesToAnotherOpenRepository) {
+  const auto other = place_.path() / "other";
+  init_fixture_repository(other);
+  const std::string other_head = commit_file(other, "readme.txt", "other\n", "Add readme", 1);
+  claude_.script(ClaudeScenario().session_id(kConversation).turn({steps::reply("Hello.")}));
+  ASSERT_NO_FATAL_FAILURE(open_claude_tab("agent-origin-move"));
+  in_tab(
+      R"JS(await say("hi there"); await wait(() => replyNodes().length === 1, 30000, "the reply"); await wait(idle, 20000, "the end of the turn"); return true;)JS");
+
+  ASSERT_NO_FATAL_FAILURE(open_repository(*session_, other, other_head, {}));
+  click_on(*session_, *pointer_, tab_selector(repository_));
+  Json menu = in_tab(R"JS(
+    const line = await wait(() => el(".claude-view .agent-conversation-origin .change-origin"), 20000, "the change-origin menu");
+    const button = line.querySelector(".origin-menu-button");
+    const title = button.title;
+    click(button);
+    const list = await wait(() => line.querySelector(".origin-menu-list"), 5000, "its list");
+    return { title, items: [...list.querySelectorAll("button")].map((item) => item.textContent + (item.getAttribute("aria-checked") === "true" ? " (current)" : "")) };
+  )JS");
+  EXPECT_EQ(menu["title"], "Change conversation origin");
+  EXPECT_EQ(menu["items"], Json::array({"repo (current)", "other"}));
+  screenshots("agent-origin-menu");
+
+  click_text(*session_, *pointer_, ".change-origin .origin-menu-list button", "other");
+  Json moved = in_tab(R"JS(
+    await wait(() => el(".claude-view .agent-origin-repository")?.textContent === "other", 10000, "the new origin");
+    return { stored: JSON.parse(localStorage.getItem("vellumark:agent-session-origins") ?? "{}"), tab: el(".agent-tab.active")?.textContent ?? null };
+  )JS");
+  EXPECT_NE(moved["stored"].dump().find(other.string()), std::string::npos) << moved.dump();
+  EXPECT_NE(moved["tab"].get<std::string>().find("other"), std::string::npos) << moved.dump();
+  screenshots("agent-origin-moved");
+
+  // The origin's button shows that repository.
+  click_on(*session_, *pointer_, ".claude-view .agent-origin-repository");
+  EXPECT_EQ(
+      in_tab(
+          "await wait(() => el(" + Json(tab_selector(other)).dump() +
+          R"JS()?.getAttribute("aria-selected") === "true", 10000, "the other repository's tab"); return true;)JS"),
+      true);
+}
+
 // Without Claude Code or Codex on the search path the agent shortcut shows why nothing can run,
 // and the setup screen one click away.
 TEST_F(AgentConversationJourney, TheAgentShortcutWithoutAnyAgentShowsTheSetupState) {
