@@ -426,6 +426,56 @@ TEST_F(AgentConversationJourney, AConversationMovesToAnotherOpenRepository) {
       true);
 }
 
+// "Steer agent" on text selected in the diff hands it, with a note, to the Claude tab.
+TEST_F(AgentConversationJourney, SteerAgentFromADiffSelectionSendsItToClaude) {
+  claude_.script(ClaudeScenario().session_id(kConversation).turn({steps::reply("Looks safe.")}));
+  ASSERT_NO_FATAL_FAILURE(open_claude_tab("agent-steer-diff"));
+  testing::write_file(repository_ / "notes.txt", "line one\nline 2 changed\nline three\n");
+  const std::string row =
+      ".draft-section[data-section='unstaged'] .draft-row.file[data-path='notes.txt']";
+  in_tab("await wait(() => el(" + Json(row).dump() + "), 30000, 'the changed file'); return true;");
+  click_on(*session_, *pointer_, row + " .draft-row-name");
+  in_tab(R"JS(
+    const code = await wait(() => el(".review-overlay .patch-line.addition .patch-code"), 20000, "the added line");
+    const range = document.createRange();
+    range.selectNodeContents(code);
+    window.getSelection().removeAllRanges();
+    window.getSelection().addRange(range);
+    return true;
+  )JS");
+  click_on(*session_, *pointer_, ".review-overlay .patch-line.addition .patch-code", 3);
+  in_tab(
+      R"JS(await wait(() => el(".conversation-selection-menu"), 5000, "the diff's menu"); return true;)JS");
+  screenshots("agent-steer-menu");
+  click_text(*session_, *pointer_, ".conversation-selection-menu button", "Steer agent");
+  in_tab(R"JS(
+    const box = await wait(() => el(".conversation-comment-popover"), 5000, "the note");
+    await wait(() => document.activeElement === box.querySelector("textarea"), 5000, "the note's focus");
+    return true;
+  )JS");
+  keyboard_->type("is this safe");
+  screenshots("agent-steer-note");
+  keyboard_->chord({XK_Return});
+
+  auto sent = claude_.wait_for_event("user_message", 30s, 1);
+  ASSERT_TRUE(sent.has_value()) << "the selection never reached Claude Code";
+  const std::string text = (*sent)["text"].get<std::string>();
+  EXPECT_TRUE(text.starts_with(
+      "Repository: " + repository_.string() +
+      "\nFile: notes.txt\n\nReview note: is this safe\nDiff line status: added line\n"))
+      << text;
+  EXPECT_NE(text.find("Line context: {\"lineNumber\":2,\"fullLine\":\"line 2 changed\"}"),
+            std::string::npos)
+      << text;
+  EXPECT_TRUE(text.ends_with("\n\nSelected diff:\n```diff\n+line 2 changed\n```")) << text;
+  Json card = in_tab(R"JS(
+    await wait(() => replyNodes().some((node) => node.textContent.includes("Looks safe.")), 30000, "the answer");
+    return el(".claude-view .conversation-message.is-user")?.textContent ?? null;
+  )JS");
+  EXPECT_NE(card.get<std::string>().find("Review context"), std::string::npos) << card.dump();
+  screenshots("agent-steer-sent");
+}
+
 // Without Claude Code or Codex on the search path the agent shortcut shows why nothing can run,
 // and the setup screen one click away.
 TEST_F(AgentConversationJourney, TheAgentShortcutWithoutAnyAgentShowsTheSetupState) {

@@ -11,6 +11,7 @@ import { workspace } from "../store/workspace";
 import { ConflictView } from "./conflict/ConflictView";
 import { useBlameColumn } from "./diff/blameColumn";
 import { matchCountText } from "./diff/diffFind";
+import { DiffAgentMenu } from "./diff/DiffAgentMenu";
 import { DiffView, type DraftAbilities } from "./diff/DiffView";
 import { HunkButtons, useHunkNavigation } from "./diff/HunkNavigation";
 import { isMarkdownPath } from "./markdown/markdownPaths";
@@ -279,6 +280,7 @@ export function ReviewOverlay() {
             rendered ? (
               <MarkdownReview key={`${file.path}:${file.staged}:${markdownLayout}`} patch={shown} layout={markdownLayout} draft={draft} find={find} onMatches={onMatches} />
             ) : (
+            <DiffAgentMenu repositoryPath={repositoryPath} file={file.path}>
             <DiffView
               patch={shown}
               viewMode={conflicted ? "unified" : state.viewMode}
@@ -292,6 +294,7 @@ export function ReviewOverlay() {
               onHunkCount={hunks.onHunkCount}
               hunkRequest={hunks.hunkRequest}
             />
+            </DiffAgentMenu>
             )
           }
         />

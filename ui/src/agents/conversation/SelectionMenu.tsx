@@ -3,7 +3,7 @@
 // linked file. A press outside or Escape closes it. Also the two selection habits of the
 // conversation: copying puts Markdown beside the text on the clipboard, and a selection started
 // inside the conversation stays inside it while the pointer goes further.
-import { useEffect, useRef, type ClipboardEvent, type RefObject } from "react";
+import { useEffect, useRef, type ClipboardEvent, type ReactNode, type RefObject } from "react";
 import { createPortal } from "react-dom";
 import { selectionMarkdown } from "./selectionMarkdown";
 
@@ -87,16 +87,8 @@ export function useSelectionKept(root: RefObject<HTMLElement | null>, active: bo
   }, [root, active]);
 }
 
-interface MenuProps {
-  menu: SelectionMenuState;
-  agentName: string;
-  onComment?: () => void;
-  onCopy: () => void;
-  onReveal: () => void;
-  onClose: () => void;
-}
-
-export function SelectionMenu({ menu, agentName, onComment, onCopy, onReveal, onClose }: MenuProps) {
+/** A menu at a pointer position, kept inside the window; a press outside or Escape closes it. */
+export function SelectionMenuBox({ at, onClose, children }: { at: { x: number; y: number }; onClose: () => void; children: ReactNode }) {
   const box = useRef<HTMLDivElement>(null);
   useEffect(() => {
     const onPress = (event: PointerEvent) => {
@@ -115,14 +107,32 @@ export function SelectionMenu({ menu, agentName, onComment, onCopy, onReveal, on
       window.removeEventListener("keydown", onKey, true);
     };
   }, [onClose]);
-  const left = Math.max(0, Math.min(menu.at.x, window.innerWidth - MENU_RESERVE.width));
-  const top = Math.max(0, Math.min(menu.at.y, window.innerHeight - MENU_RESERVE.height));
+  const left = Math.max(0, Math.min(at.x, window.innerWidth - MENU_RESERVE.width));
+  const top = Math.max(0, Math.min(at.y, window.innerHeight - MENU_RESERVE.height));
+  return createPortal(
+    <div ref={box} className="conversation-selection-menu" role="menu" aria-label="Selection" style={{ left, top }}>
+      {children}
+    </div>,
+    document.body,
+  );
+}
+
+interface MenuProps {
+  menu: SelectionMenuState;
+  agentName: string;
+  onComment?: () => void;
+  onCopy: () => void;
+  onReveal: () => void;
+  onClose: () => void;
+}
+
+export function SelectionMenu({ menu, agentName, onComment, onCopy, onReveal, onClose }: MenuProps) {
   const run = (action: () => void) => () => {
     onClose();
     action();
   };
-  return createPortal(
-    <div ref={box} className="conversation-selection-menu" role="menu" aria-label="Selection" style={{ left, top }}>
+  return (
+    <SelectionMenuBox at={menu.at} onClose={onClose}>
       {menu.markdown !== null && onComment && (
         <button type="button" role="menuitem" onClick={run(onComment)}>
           Comment to {agentName}
@@ -138,7 +148,6 @@ export function SelectionMenu({ menu, agentName, onComment, onCopy, onReveal, on
           {REVEAL_LINK_LABEL}
         </button>
       )}
-    </div>,
-    document.body,
+    </SelectionMenuBox>
   );
 }
