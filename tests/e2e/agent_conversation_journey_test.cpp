@@ -476,6 +476,30 @@ TEST_F(AgentConversationJourney, SteerAgentFromADiffSelectionSendsItToClaude) {
   screenshots("agent-steer-sent");
 }
 
+// A file chosen in the native chooser from the composer's attach button goes with the message.
+TEST_F(AgentConversationJourney, AFileChosenInThePickerIsAttachedToTheMessage) {
+  claude_.script(ClaudeScenario().session_id(kConversation).turn({steps::reply("Read it.")}));
+  ASSERT_NO_FATAL_FAILURE(open_claude_tab("agent-attach-picker"));
+  const auto chosen = place_.path() / "design notes.md";
+  testing::write_file(chosen, "# Design\n");
+  session_->queue_chooser_answers({chosen.string()});
+  click_on(*session_, *pointer_, ".claude-view .claude-composer-attach");
+  Json attached = in_tab(R"JS(
+    const chip = await wait(() => el(".claude-view .composer-attachment-file"), 15000, "the attached file");
+    return { name: chip.querySelector(".composer-attachment-name").textContent, label: el(".claude-view .claude-composer-attach").getAttribute("aria-label") };
+  )JS");
+  EXPECT_EQ(attached["name"], "design notes.md");
+  EXPECT_EQ(attached["label"], "Attach a file");
+  screenshots("agent-attach-picker");
+  in_tab(R"JS(await say("read the attached notes"); return true;)JS");
+  auto sent = claude_.wait_for_event("user_message", 30s, 1);
+  ASSERT_TRUE(sent.has_value()) << "the message never reached Claude Code";
+  const std::string text = (*sent)["text"].get<std::string>();
+  EXPECT_TRUE(text.starts_with("read the attached notes")) << text;
+  EXPECT_NE(text.find("[Attached file: "), std::string::npos) << text;
+  EXPECT_NE(text.find("-design_notes.md]"), std::string::npos) << text;
+}
+
 // Without Claude Code or Codex on the search path the agent shortcut shows why nothing can run,
 // and the setup screen one click away.
 TEST_F(AgentConversationJourney, TheAgentShortcutWithoutAnyAgentShowsTheSetupState) {
