@@ -343,6 +343,14 @@ TEST_F(AgentConversationJourney, TheRosterListsTwoSubAgentsWithTheirStatusAndIns
 TEST_F(AgentConversationJourney, ANewTabStartsInTheEmptyOriginChosenOnItsStartSurface) {
   claude_.script(ClaudeScenario().session_id(kConversation).turn({steps::reply("Hello.")}));
   ASSERT_NO_FATAL_FAILURE(open_claude_tab("agent-origin-picker"));
+  Json running = in_tab(R"JS(
+    const own = await wait(() => el(".claude-view .agent-active-sessions li"), 10000, "the running sessions");
+    return [...own.children].map((part) => part.textContent);
+  )JS");
+  ASSERT_EQ(running.size(), 4u) << running.dump();
+  EXPECT_EQ(running[0], "This session");
+  EXPECT_EQ(running[1], "repo");
+  EXPECT_TRUE(running[3].get<std::string>().starts_with("PID ")) << running.dump();
   Json picker = in_tab(R"JS(
     const button = await wait(() => el(".claude-view .origin-picker .origin-menu-button"), 10000, "the origin picker");
     const name = button.textContent;

@@ -185,8 +185,9 @@ function TabOrigin({ entry, workspace, slots, children }: { entry: CombinedAgent
           : undefined,
       move: hasConversation && moveConversationOrigin ? (to) => moveConversationOrigin(tab.id, to) : undefined,
       showRepository: slots.showRepository,
+      runtimeSessionId: `${tab.agent}-${tab.id}`,
     }),
-    [emptyOrigin, path, name, slots.repositories, slots.showRepository, hasConversation, converting, error, convertTabOrigin, moveConversationOrigin, tab.id],
+    [emptyOrigin, path, name, slots.repositories, slots.showRepository, hasConversation, converting, error, convertTabOrigin, moveConversationOrigin, tab.id, tab.agent],
   );
   return <ConversationOriginContext.Provider value={value}>{children}</ConversationOriginContext.Provider>;
 }

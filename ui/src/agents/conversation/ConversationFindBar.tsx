@@ -62,6 +62,7 @@ export function useConversationFind(root: RefObject<HTMLElement | null>, scrolle
   const [count, setCount] = useState(0);
   const [version, setVersion] = useState(0);
   const [scrollRequest, setScrollRequest] = useState(0);
+  const [focusRequest, setFocusRequest] = useState(0);
   const ranges = useRef<Range[]>([]);
   const input = useRef<HTMLInputElement>(null);
 
@@ -71,14 +72,18 @@ export function useConversationFind(root: RefObject<HTMLElement | null>, scrolle
       const element = root.current;
       if (!element || !(panel instanceof Node) || !(panel.contains(element) || element.contains(panel))) return;
       setOpen(true);
-      requestAnimationFrame(() => {
-        input.current?.focus();
-        input.current?.select();
-      });
+      setFocusRequest((count) => count + 1);
     };
     window.addEventListener(FOCUS_AGENT_FIND_EVENT, onFind);
     return () => window.removeEventListener(FOCUS_AGENT_FIND_EVENT, onFind);
   }, [root]);
+
+  // Each find shortcut focuses and selects the field, once the bar is drawn.
+  useLayoutEffect(() => {
+    if (focusRequest === 0) return;
+    input.current?.focus();
+    input.current?.select();
+  }, [focusRequest]);
 
   // The list's text changes under an open bar: the marks are found again on the next frame.
   useEffect(() => {

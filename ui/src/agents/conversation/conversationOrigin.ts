@@ -52,6 +52,8 @@ export interface ConversationOrigin {
   move?: (path: string) => void;
   /** Shows the origin's repository tab. */
   showRepository?: (path: string) => void;
+  /** The backend's id of the tab's session ("claude-" or "codex-" and the tab id). */
+  runtimeSessionId?: string;
 }
 
 export const ConversationOriginContext = createContext<ConversationOrigin | null>(null);

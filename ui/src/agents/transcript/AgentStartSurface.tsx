@@ -3,6 +3,7 @@
 // transcript says that this build does not start live conversations.
 import type { ReactNode } from "react";
 import { OriginPicker } from "../conversation/OriginMenus";
+import { ActiveSessions } from "./ActiveSessions";
 import type { AgentKind } from "../workspace/agentWorkspaceTypes";
 import { AGENT_NAMES } from "./transcriptRows";
 import "./transcript.css";
@@ -36,6 +37,7 @@ export function AgentStartSurface({ agent, originName, earlierConversations, liv
         </p>
       )}
       {children}
+      {live && <ActiveSessions agent={agent} />}
       <div className="agent-start-earlier">{earlierConversations}</div>
     </section>
   );
