@@ -208,7 +208,9 @@ std::string agents_page(const std::string& body) {
     const activeTab = () => el(".agent-tab.active");
     const transcriptTexts = () => all(".codex-view .conversation-user-text, .codex-view .conversation-message.is-assistant .conversation-markdown")
       .map((node) => node.textContent.trim());
-    const pills = () => all(".codex-view .subagent-pill").map((node) => node.dataset.subagentLabel);
+    // The sub-agents' pills in the conversation itself, and in the roster above it.
+    const pills = () => all(".codex-view .conversation-list .subagent-pill").map((node) => node.dataset.subagentLabel);
+    const rosterPills = () => all(".codex-view .agent-roster .subagent-pill").map((node) => node.dataset.subagentLabel);
     const toggle = () => el(".agent-toggle");
     const stored = (key) => JSON.parse(localStorage.getItem(key) ?? "null");
     // The earlier conversations of the start surface, by id.
@@ -329,12 +331,13 @@ TEST_F(AgentWorkspaceJourney, ChooseListFollowRenamePinSwitchAndRestore) {
         status: card.querySelector(".conversation-activity-status")?.textContent,
         output: card.querySelector(".conversation-activity-output")?.textContent,
       }));
-      return { texts: transcriptTexts(), pills: pills(), tabs: tabs(), cards };
+      return { texts: transcriptTexts(), pills: pills(), roster: rosterPills(), tabs: tabs(), cards };
     )JS");
     EXPECT_EQ(opened["texts"],
               Json::array({"Refactor the parser", "I will split the tokenizer out first.",
                            "The tokenizer split looks safe."}));
     EXPECT_EQ(opened["pills"], Json::array({"Codex · code review bot"}));
+    EXPECT_EQ(opened["roster"], Json::array({"Codex · code review bot"}));
     // The command and its output are one card.
     EXPECT_EQ(opened["cards"], Json::parse(R"([{"label":"Command","command":"make test",
       "status":"✓","output":"12 tests passed"}])"));

@@ -49,6 +49,13 @@ export const chooseCloneParent = (start?: string | null) =>
 export const chooseWorktreeParent = (start?: string | null) =>
   chooseFolder("Choose worktree parent folder", start, WORKTREE_NEEDS_NATIVE);
 
+// A file to attach to an agent message, chosen in the native chooser; null when cancelled or
+// outside the native shell (the web view offers no chooser of its own there).
+export async function chooseAttachmentFile(): Promise<string | null> {
+  if (!isNativeShell()) return null;
+  return openDialog({ title: "Attach a file", directory: false });
+}
+
 // The user's documents folder as the shell resolves it, or null.
 export async function defaultCloneFolder(): Promise<string | null> {
   if (!isNativeShell()) return null;

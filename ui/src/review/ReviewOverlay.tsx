@@ -12,6 +12,7 @@ import { ConflictView, PlannedResultView } from "./conflict/ConflictView";
 import { useBlameColumn } from "./diff/blameColumn";
 import { detailsFindFiles, draftFindFiles, findFileKey, locateMatch, startPosition } from "./diff/commitFind";
 import { matchCountText } from "./diff/diffFind";
+import { DiffAgentMenu } from "./diff/DiffAgentMenu";
 import { DiffView, type DraftAbilities } from "./diff/DiffView";
 import { HunkButtons, useHunkNavigation } from "./diff/HunkNavigation";
 import { useCommitFind } from "./diff/useCommitFind";
@@ -381,6 +382,7 @@ export function ReviewOverlay() {
             rendered ? (
               <MarkdownReview key={`${file.path}:${file.staged}:${markdownLayout}`} patch={shown} layout={markdownLayout} draft={draft} find={findInView && { ...findInView, active: findInView.active ?? 0 }} onMatches={onMatches} />
             ) : (
+            <DiffAgentMenu repositoryPath={repositoryPath} file={file.path}>
             <DiffView
               patch={shown}
               viewMode={conflicted ? "unified" : state.viewMode}
@@ -396,6 +398,7 @@ export function ReviewOverlay() {
               lineRequest={lineRequest?.patch === patchIdentity ? lineRequest : null}
               scrollRequest={scrollRequest?.patch === patchIdentity ? scrollRequest : null}
             />
+            </DiffAgentMenu>
             )
           }
         />

@@ -3,7 +3,7 @@ import { useEffect, useMemo, useReducer, useRef, type Dispatch, type ReactNode }
 import { querySetup } from "../ipc";
 import { useAppSettingsContext } from "./AppSettingsProvider";
 import { startFirstRunCheck } from "./firstRun";
-import { OPEN_SETTINGS_REQUEST, requestedSettingsSection } from "./openSettingsRequest";
+import { OPEN_SETTINGS_REQUEST, OPEN_SETUP_REQUEST, requestedSettingsSection } from "./openSettingsRequest";
 import { createRequiredContext } from "./requiredContext";
 import { INITIAL_TRANSIENT_UI, transientUiReducer, type TransientUiAction, type TransientUiState } from "./transientUi";
 
@@ -45,8 +45,13 @@ export function AppTransientUiProvider({ children }: { children: ReactNode }) {
   useEffect(() => {
     const onOpenSettings = (event: Event) =>
       dispatch({ type: "open-settings", section: requestedSettingsSection((event as CustomEvent).detail) });
+    const onOpenSetup = () => dispatch({ type: "open-setup" });
     window.addEventListener(OPEN_SETTINGS_REQUEST, onOpenSettings);
-    return () => window.removeEventListener(OPEN_SETTINGS_REQUEST, onOpenSettings);
+    window.addEventListener(OPEN_SETUP_REQUEST, onOpenSetup);
+    return () => {
+      window.removeEventListener(OPEN_SETTINGS_REQUEST, onOpenSettings);
+      window.removeEventListener(OPEN_SETUP_REQUEST, onOpenSetup);
+    };
   }, []);
 
   const value = useMemo(() => ({ ui, dispatch }), [ui]);

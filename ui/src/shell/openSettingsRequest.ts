@@ -3,6 +3,8 @@ import type { FailureContext } from "../ipc/failurePresentation";
 import type { SettingsSection } from "./transientUi";
 
 export const OPEN_SETTINGS_REQUEST = "vellumark:open-settings";
+// And its setup screen, with no detail.
+export const OPEN_SETUP_REQUEST = "vellumark:open-setup";
 
 const SECTIONS: readonly SettingsSection[] = ["general", "tools", "ssh", "review", "developer", "feedback"];
 

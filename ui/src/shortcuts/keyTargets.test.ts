@@ -12,6 +12,9 @@ const TERMINAL_INPUT = element("textarea", ".xterm", ".terminal-session", ".repo
 const CONSOLE_LOG = element(".repository-console");
 const AGENT_BUTTON = element(".agent-column");
 const HISTORY_ROW = element();
+// The composer of an agent tab: a field inside the tab's panel inside the column.
+const PANEL = { closest: (selector: string) => (selector === ".claude-view" ? PANEL : selector.split(",").some((part) => [".agent-column", "textarea"].includes(part.trim())) ? {} : null) };
+const REMEMBERED_PANEL = { panel: "pressed last" };
 
 describe("where a key lands", () => {
   it.each([
@@ -24,10 +27,13 @@ describe("where a key lands", () => {
     { name: "the body after a press in the agent column", target: BODY, focused: BODY, body: true, remembered: "agent", place: { editable: false, terminal: false, consoleFocused: false, agentFocused: true } },
     { name: "the body after a press elsewhere", target: BODY, focused: BODY, body: true, remembered: null, place: { editable: false, terminal: false, consoleFocused: false, agentFocused: false } },
     { name: "the window with the console focused", target: null, focused: CONSOLE_LOG, body: false, remembered: null, place: { editable: false, terminal: false, consoleFocused: true, agentFocused: false } },
-  ] as { name: string; target: KeyTarget | null; focused: KeyTarget; body: boolean; remembered: PointerSurface; place: object }[])(
+    { name: "an agent tab's composer belongs to its panel", target: PANEL, focused: PANEL, body: false, remembered: null, place: { editable: true, terminal: false, consoleFocused: false, agentFocused: true, agentPanel: PANEL } },
+    { name: "the body after a press in an agent tab goes by the panel pressed", target: BODY, focused: BODY, body: true, remembered: "agent", panel: REMEMBERED_PANEL, place: { editable: false, terminal: false, consoleFocused: false, agentFocused: true, agentPanel: REMEMBERED_PANEL } },
+    { name: "a key in a field elsewhere ignores the panel pressed last", target: INPUT, focused: INPUT, body: false, remembered: "agent", panel: REMEMBERED_PANEL, place: { editable: true, terminal: false, consoleFocused: false, agentFocused: false } },
+  ] as { name: string; target: KeyTarget | null; focused: KeyTarget; body: boolean; remembered: PointerSurface; panel?: unknown; place: object }[])(
     "$name",
-    ({ target, focused, body, remembered, place }) => {
-      expect(placeOfKey(target, focused, body, remembered)).toEqual(place);
+    ({ target, focused, body, remembered, panel, place }) => {
+      expect(placeOfKey(target, focused, body, remembered, panel ?? null)).toEqual({ agentPanel: null, ...place });
     },
   );
 

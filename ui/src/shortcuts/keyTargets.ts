@@ -8,6 +8,8 @@ import { isEditableTarget } from "../actions/undoShortcut";
 export const TERMINAL_SELECTOR = ".terminal-session, .xterm-viewport, .xterm";
 export const CONSOLE_SELECTOR = ".repository-console";
 export const AGENT_COLUMN_SELECTOR = ".agent-column";
+/** One agent tab's conversation with its composer (Claude and Codex tabs alike). */
+export const AGENT_PANEL_SELECTOR = ".claude-view";
 
 export type PointerSurface = "agent" | "terminal" | null;
 
@@ -37,18 +39,34 @@ export interface KeyPlace {
   terminal: boolean;
   consoleFocused: boolean;
   agentFocused: boolean;
+  /** The agent conversation panel the key belongs to, if any. */
+  agentPanel?: unknown;
+}
+
+/** The element matching `selector` around the target, if any. */
+export function closestOf(target: EventTarget | KeyTarget | null | undefined, selector: string): unknown {
+  const element = target as KeyTarget | null | undefined;
+  if (typeof element?.closest !== "function") return null;
+  return element.closest(selector) ?? null;
 }
 
 /**
  * The place of a key: the target decides, else the focused element; a key whose target is the body
  * goes by the remembered surface.
  */
-export function placeOfKey(target: EventTarget | KeyTarget | null | undefined, focused: KeyTarget | null | undefined, onBody: boolean, remembered: PointerSurface): KeyPlace {
+export function placeOfKey(
+  target: EventTarget | KeyTarget | null | undefined,
+  focused: KeyTarget | null | undefined,
+  onBody: boolean,
+  remembered: PointerSurface,
+  rememberedPanel: unknown = null,
+): KeyPlace {
   const inside = (selector: string, surface: PointerSurface) => within(target, selector) || within(focused, selector) || (onBody && remembered === surface);
   return {
     editable: isEditableTarget((target ?? null) as EventTarget | null),
     terminal: isTerminalTarget(target),
     consoleFocused: inside(CONSOLE_SELECTOR, "terminal"),
     agentFocused: inside(AGENT_COLUMN_SELECTOR, "agent"),
+    agentPanel: closestOf(target, AGENT_PANEL_SELECTOR) ?? closestOf(focused, AGENT_PANEL_SELECTOR) ?? (onBody ? rememberedPanel : null),
   };
 }

@@ -37,6 +37,9 @@ const FIELD: KeyPlace = { ...NOWHERE, editable: true };
 const TERMINAL: KeyPlace = { editable: true, terminal: true, consoleFocused: true, agentFocused: false };
 const CONSOLE: KeyPlace = { ...NOWHERE, consoleFocused: true };
 const AGENT: KeyPlace = { ...NOWHERE, agentFocused: true };
+const AGENT_PANEL = "the panel";
+const IN_CONVERSATION: KeyPlace = { ...AGENT, agentPanel: AGENT_PANEL };
+const IN_COMPOSER: KeyPlace = { ...IN_CONVERSATION, editable: true };
 
 interface HostOptions {
   ctrlStandsForMeta?: boolean;
@@ -182,6 +185,10 @@ const cases: Case[] = [
   { name: "Ctrl+F with a diff open opens its find bar", event: press("f", ctrl), host: { diffOpen: true }, calls: ["vellumark:focus-diff-find"], consumed: true },
   { name: "Ctrl+Shift+F focuses the history filter", event: press("F", ctrlShift), calls: ["focus history filter"], consumed: true },
   { name: "Ctrl+F in the commit message does nothing special", event: press("f", ctrl), place: FIELD, calls: [], consumed: false },
+  { name: "Ctrl+F in an agent conversation opens its find bar", event: press("f", ctrl), place: IN_CONVERSATION, host: { diffOpen: true }, calls: ['vellumark:focus-agent-find {"panel":"the panel"}'], consumed: true },
+  { name: "Meta+F in an agent's composer opens the conversation's find bar", event: press("f", meta), place: IN_COMPOSER, calls: ['vellumark:focus-agent-find {"panel":"the panel"}'], consumed: true },
+  { name: "Ctrl+F in the agent column outside a conversation opens the history search", event: press("f", ctrl), place: AGENT, calls: ["open history search"], consumed: true },
+  { name: "Ctrl+Shift+F in an agent conversation focuses the history filter", event: press("F", ctrlShift), place: IN_CONVERSATION, calls: ["focus history filter"], consumed: true },
 
   // Escape closes only the diff; otherwise it tidies up and goes on.
   { name: "Escape with the diff open closes only the diff", event: press("Escape"), host: { diffOpen: true }, calls: ["close review diff"], consumed: true },

@@ -8,6 +8,7 @@ import {
   CLOSE_AGENT_TAB_EVENT,
   CLOSE_TERMINAL_TAB_EVENT,
   FOCUS_CONSOLE_EVENT,
+  FOCUS_AGENT_FIND_EVENT,
   FOCUS_DIFF_FIND_EVENT,
   OPEN_TERMINAL_EVENT,
   ROTATE_AGENT_TAB_EVENT,
@@ -184,6 +185,13 @@ export function handleShortcutKey(event: ShortcutKeyEvent, place: KeyPlace, host
   const step = undoRedoOf(event, place.editable);
   if (step !== null) return repositoryStep(() => host.undoOrRedo(step));
   if (key === "s" && shift && commandKey(event) && !place.editable) return repositoryStep(() => host.pull());
+
+  // Find in the agent conversation under the key, its composer included.
+  if (key === "f" && commandKey(event) && !shift && !alt && place.agentPanel) {
+    consume(event);
+    host.send(FOCUS_AGENT_FIND_EVENT, { panel: place.agentPanel });
+    return true;
+  }
 
   if (key === "f" && commandKey(event) && !place.editable) {
     consume(event);

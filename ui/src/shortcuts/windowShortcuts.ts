@@ -10,7 +10,7 @@ import { operationConsole } from "../store/repositoryControllers";
 import { workspace } from "../store/workspace";
 import { pullCurrent, pushCurrent } from "../sync/syncController";
 import { visualOrder } from "../tabs/tabRules";
-import { CONSOLE_SELECTOR, placeOfKey, surfaceOf, type PointerSurface } from "./keyTargets";
+import { AGENT_PANEL_SELECTOR, closestOf, CONSOLE_SELECTOR, placeOfKey, surfaceOf, type PointerSurface } from "./keyTargets";
 import { handleShortcutKey, type ShortcutHost } from "./shortcutRules";
 import { neighbourTab } from "./tabRotation";
 
@@ -91,12 +91,15 @@ function windowHost(settings: WindowShortcutSettings): ShortcutHost {
 /** Installs the handler (capture phase, before any view) and the pointer memory; returns the removal. */
 export function installWindowShortcuts(settings: () => WindowShortcutSettings): () => void {
   let remembered: PointerSurface = null;
+  let rememberedPanel: unknown = null;
   const onPointer = (event: PointerEvent) => {
     remembered = surfaceOf(event.target);
+    rememberedPanel = closestOf(event.target, AGENT_PANEL_SELECTOR);
   };
   const onKey = (event: KeyboardEvent) => {
     const onBody = event.target === document.body;
-    const place = placeOfKey(event.target, document.activeElement, onBody, remembered);
+    const panel = rememberedPanel instanceof Node && rememberedPanel.isConnected ? rememberedPanel : null;
+    const place = placeOfKey(event.target, document.activeElement, onBody, remembered, panel);
     handleShortcutKey(event, place, windowHost(settings()));
   };
   window.addEventListener("pointerdown", onPointer, true);

@@ -7,10 +7,12 @@ import type { SlashMenuSource } from "../composer/useSlashMenu";
 import { ConversationView } from "../conversation/ConversationView";
 import type { ConversationMessage } from "../conversation/conversationTypes";
 import type { FileOpenRequest } from "../conversation/linkActions";
+import { changeOriginBlocked } from "../conversation/conversationOrigin";
 import { ConversationLine } from "../session/ConversationLine";
 import { useAgentView } from "../session/useAgentView";
 import { AgentStartSurface } from "../transcript/AgentStartSurface";
 import { ClaudeComposer } from "./ClaudeComposer";
+import { storedDelegations } from "./delegationStore";
 import { ClaudeRequestCard } from "./ClaudeRequestCard";
 import { chosenCommandText, CLAUDE_SLASH_PREFIXES, claudeSlashItems, claudeSlashListing } from "./claudeSlashItems";
 import { McpServersCard } from "./McpServersCard";
@@ -45,7 +47,7 @@ interface Props {
 }
 
 export function ClaudeView({ controller, repositoryPath, originName, sessionName, visible, earlierConversations, onOpenFile, attachmentBackend = windowAttachmentBackend }: Props) {
-  const { snapshot, send, followRequest, focusComposer, onVisible, onChangesApplied, pendingIds, queueProps, composerProps, draft } = useAgentView(controller);
+  const { snapshot, send, comment, followRequest, focusComposer, onVisible, onChangesApplied, pendingIds, queueProps, composerProps, draft } = useAgentView(controller);
   const { conversation, readOnly, settings } = snapshot;
   const loadLocalCommands = useCallback(() => controller.loadLocalCommands(), [controller]);
   const allCommands = useMemo(() => claudeSlashItems(conversation.commands, snapshot.localCommands ?? []), [conversation.commands, snapshot.localCommands]);
@@ -70,6 +72,9 @@ export function ClaudeView({ controller, repositoryPath, originName, sessionName
     if (typingMcp) controller.mcp.wantList();
   }, [typingMcp, controller]);
   const signIn = needsSignIn(conversation.error) && !conversation.rateLimited;
+  // A delegation is stored when its task starts: the list is read again when the messages change.
+  const { conversationId, messages } = conversation;
+  const delegations = useMemo(() => (messages.length >= 0 ? storedDelegations(conversationId) : []), [conversationId, messages]);
 
   const renderInteraction = (message: ConversationMessage) => {
     const interaction = message.interaction;
@@ -96,7 +101,7 @@ export function ClaudeView({ controller, repositoryPath, originName, sessionName
   const empty = conversation.messages.length === 0;
   return (
     <div className="claude-view">
-      {conversation.conversationId && <ConversationLine originName={originName} conversationId={conversation.conversationId} />}
+      {conversation.conversationId && <ConversationLine originName={originName} conversationId={conversation.conversationId} originBlocked={changeOriginBlocked({ turn: conversation.sending, starting: snapshot.starting, request: conversation.pending.length > 0 })} />}
       {readOnly && <ReadOnlyNotice mode={readOnly} sessionName={sessionName} conversationId={conversation.conversationId} onRetry={() => controller.retryWrite()} />}
       <ConversationView
         agent="claude"
@@ -105,6 +110,7 @@ export function ClaudeView({ controller, repositoryPath, originName, sessionName
         visible={visible}
         renderInteraction={renderInteraction}
         onHunkRevise={readOnly ? undefined : send}
+        onComment={readOnly ? undefined : comment}
         onOpenFile={onOpenFile}
         onChangesApplied={onChangesApplied}
         error={conversation.rateLimited || signIn ? null : conversation.error}
@@ -113,6 +119,7 @@ export function ClaudeView({ controller, repositoryPath, originName, sessionName
         emptyState={<AgentStartSurface agent="claude" originName={originName} earlierConversations={earlierConversations} live />}
         followRequest={followRequest}
         modelLabel={modelLabel}
+        storedDelegations={delegations}
       />
       {empty && statusLine && <div className="conversation-status-line">{statusLine}</div>}
       {conversation.rateLimited && <RateLimitCard limits={snapshot.rateLimits} />}

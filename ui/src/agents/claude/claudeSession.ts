@@ -81,6 +81,10 @@ export class ClaudeSessionController extends AgentSessionRuntime<ClaudeViewSnaps
     return this.snapshot.conversation.conversationId;
   }
 
+  protected forgetConversationId(): void {
+    this.setConversation({ ...this.snapshot.conversation, conversationId: null });
+  }
+
   protected mergeTranscript(messages: AgentMessage[]): void {
     this.setConversation({ ...this.snapshot.conversation, messages: mergeClaudeTranscript(this.snapshot.conversation.messages, messages) });
   }

@@ -22,3 +22,14 @@ export function storeDelegation(conversationId: string, label: string, instructi
     .slice(0, KEPT_CONVERSATIONS);
   storageSetJson(DELEGATIONS_KEY, Object.fromEntries(kept));
 }
+
+/** The delegations stored for a conversation, oldest first. */
+export function storedDelegations(conversationId: string | null): { label: string; instruction: string }[] {
+  if (conversationId === null) return [];
+  const own = objectOf(objectOf(storageGetJson(DELEGATIONS_KEY))?.[conversationId]) ?? {};
+  return Object.values(own)
+    .map((entry) => objectOf(entry))
+    .filter((entry): entry is Record<string, unknown> => entry !== null && typeof entry.label === "string")
+    .sort((left, right) => (numberOf(left.updatedAt) ?? 0) - (numberOf(right.updatedAt) ?? 0))
+    .map((entry) => ({ label: entry.label as string, instruction: typeof entry.instruction === "string" ? entry.instruction : "" }));
+}

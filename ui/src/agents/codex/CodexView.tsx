@@ -8,6 +8,7 @@ import type { SlashMenuSource } from "../composer/useSlashMenu";
 import { ConversationView } from "../conversation/ConversationView";
 import type { ConversationMessage, ImageAttachment } from "../conversation/conversationTypes";
 import type { FileOpenRequest } from "../conversation/linkActions";
+import { changeOriginBlocked } from "../conversation/conversationOrigin";
 import { ConversationLine } from "../session/ConversationLine";
 import { useAgentView } from "../session/useAgentView";
 import { PlanCard } from "../conversation/PlanCard";
@@ -44,7 +45,7 @@ interface Props {
 }
 
 export function CodexView({ controller, repositoryPath, originName, sessionName, visible, earlierConversations, onOpenFile, attachmentBackend = windowAttachmentBackend }: Props) {
-  const { snapshot, send, followRequest, focusComposer, onVisible, onChangesApplied, pendingIds, queueProps, composerProps } = useAgentView(controller);
+  const { snapshot, send, comment, followRequest, focusComposer, onVisible, onChangesApplied, pendingIds, queueProps, composerProps } = useAgentView(controller);
   const { conversation, readOnly, settings } = snapshot;
   const setImages = useCallback((images: readonly ImageAttachment[]) => controller.setImages(images), [controller]);
   const loadLocalSkills = useCallback(() => void controller.loadLocalSkills(), [controller]);
@@ -111,7 +112,7 @@ export function CodexView({ controller, repositoryPath, originName, sessionName,
   const context = contextIndicator(conversation.contextUsed, conversation.contextWindow, model);
   return (
     <div className="claude-view codex-view">
-      {conversation.threadId && <ConversationLine originName={originName} conversationId={conversation.threadId} />}
+      {conversation.threadId && <ConversationLine originName={originName} conversationId={conversation.threadId} originBlocked={changeOriginBlocked({ turn: conversation.sending, starting: snapshot.starting, request: conversation.pending.length > 0 })} />}
       {readOnly && <ReadOnlyNotice mode={readOnly} sessionName={sessionName} conversationId={conversation.threadId} onRetry={() => controller.retryWrite()} />}
       <ConversationView
         agent="codex"
@@ -121,11 +122,13 @@ export function CodexView({ controller, repositoryPath, originName, sessionName,
         renderInteraction={renderInteraction}
         renderAsyncQuestions={renderAsyncQuestions}
         onHunkRevise={readOnly ? undefined : send}
+        onComment={readOnly ? undefined : comment}
         onOpenFile={onOpenFile}
         onChangesApplied={onChangesApplied}
         error={conversation.rateLimited ? null : conversation.error}
         statusLine={statusLine}
         working={conversation.sending}
+        threadDelegations={conversation.delegations}
         emptyState={<CodexStartSurface originName={originName} rateLimits={snapshot.rateLimits} earlierConversations={earlierConversations} />}
         followRequest={followRequest}
         modelLabel={codexModelLabel}

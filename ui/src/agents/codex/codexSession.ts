@@ -74,6 +74,10 @@ export class CodexSessionController extends AgentSessionRuntime<CodexViewSnapsho
     return this.snapshot.conversation.threadId;
   }
 
+  protected forgetConversationId(): void {
+    this.setConversation({ ...this.snapshot.conversation, threadId: null });
+  }
+
   protected mergeTranscript(messages: AgentMessage[]): void {
     const conversation = this.snapshot.conversation;
     this.setConversation({ ...conversation, messages: mergeCodexTranscript(conversation.messages, messages, (text) => this.storedImages(text)) });

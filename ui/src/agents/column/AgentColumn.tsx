@@ -1,11 +1,14 @@
 // The agent column at the window's right: its splitter, the tab strip, the active tab's
 // conversation and, when asked for, the agent choice. It answers the keyboard's rotate and
 // close requests for its tabs and is not drawn while the workspace keeps it closed.
-import { useEffect, useRef, useState, type CSSProperties, type PointerEvent, type ReactNode } from "react";
+import { useEffect, useMemo, useRef, useState, type CSSProperties, type PointerEvent, type ReactNode } from "react";
+import { errorMessage } from "../../ipc";
+import { ConversationOriginContext, EMPTY_ORIGIN_NAME, originChoices, type ConversationOrigin, type OriginRepository } from "../conversation/conversationOrigin";
 import { onPreferenceChange, PREFERENCE_KEYS, readPanelLayout, writePanelLayout, type PanelLayout } from "../../preferences/preferences";
 import { resetPanel, resizePanel, resizePanelByKey } from "../../shell/panelResize";
 import type { AgentKind, AgentWorkspace, CombinedAgentTab } from "../workspace/agentWorkspaceTypes";
 import { AgentChoicePanel } from "./AgentChoicePanel";
+import { AgentSetupState } from "./AgentSetupState";
 import { AgentTabContent, conversationPath } from "./AgentTabContent";
 import { AgentTabHeader } from "./AgentTabHeader";
 import { OPEN_AGENT_COLUMN_EVENT, TOGGLE_AGENT_COLUMN_EVENT } from "../../shortcuts/shortcutEvents";
@@ -19,6 +22,10 @@ export interface AgentColumnSlots {
   repositoryName: (path: string) => string;
   earlierConversations: (entry: CombinedAgentTab) => ReactNode;
   openTabsMenu?: (close: () => void, anchor: HTMLElement | null) => ReactNode;
+  /** The open repositories a conversation may start in or move to. */
+  repositories?: readonly OriginRepository[];
+  /** Shows a repository's tab. */
+  showRepository?: (path: string) => void;
 }
 
 // The choice remembers the agent as the repository's preference and its access, then opens it.
@@ -94,9 +101,14 @@ function AgentSplitter({ layout }: { layout: PanelLayout }) {
   );
 }
 
+/** No agent can run and none has a tab to show: the shortcut shows the setup state instead. */
+export const showsSetupState = (workspace: Pick<AgentWorkspace, "availableAgents" | "presentation" | "columnOpen">): boolean =>
+  workspace.availableAgents !== null && !workspace.presentation.available && !workspace.columnOpen;
+
 // The shortcuts' rotate and close requests while the column is open (a request handled is
-// cancelled so its sender knows), and their toggle and open of the column.
-function useTabShortcuts(workspace: AgentWorkspace): void {
+// cancelled so its sender knows), and their toggle and open of the column; without an agent
+// they toggle and open the setup state.
+function useTabShortcuts(workspace: AgentWorkspace, setSetupShown: (change: (shown: boolean) => boolean) => void): void {
   const latest = useRef(workspace);
   latest.current = workspace;
   useEffect(() => {
@@ -112,6 +124,7 @@ function useTabShortcuts(workspace: AgentWorkspace): void {
     // Toggling opens with the focus in the column; opening also focuses a column already open.
     const onToggle = () => {
       const current = latest.current;
+      if (showsSetupState(current)) setSetupShown((shown) => !shown);
       if (!current.presentation.available) return;
       const opening = !current.columnOpen;
       current.toggle();
@@ -119,6 +132,7 @@ function useTabShortcuts(workspace: AgentWorkspace): void {
     };
     const onOpen = () => {
       const current = latest.current;
+      if (showsSetupState(current)) setSetupShown(() => true);
       if (!current.presentation.available) return;
       if (!current.columnOpen) current.toggle();
       focusAgentColumnSoon();
@@ -133,12 +147,49 @@ function useTabShortcuts(workspace: AgentWorkspace): void {
       window.removeEventListener(TOGGLE_AGENT_COLUMN_EVENT, onToggle);
       window.removeEventListener(OPEN_AGENT_COLUMN_EVENT, onOpen);
     };
-  }, []);
+  }, [setSetupShown]);
 }
 
 function originNameOf(entry: CombinedAgentTab, slots: AgentColumnSlots): string {
   if (entry.tab.emptyOrigin) return "Empty origin";
   return slots.repositoryName(conversationPath(entry));
+}
+
+// The active tab's origin and what may be done with it, for its start surface and header line.
+function TabOrigin({ entry, workspace, slots, children }: { entry: CombinedAgentTab; workspace: AgentWorkspace; slots: AgentColumnSlots; children: ReactNode }) {
+  const [converting, setConverting] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+  const { tab } = entry;
+  const emptyOrigin = tab.emptyOrigin === true;
+  const path = emptyOrigin ? null : conversationPath(entry);
+  const hasConversation = Boolean(tab.agentSessionId);
+  const { convertTabOrigin, moveConversationOrigin } = workspace;
+  const name = emptyOrigin ? EMPTY_ORIGIN_NAME : slots.repositoryName(conversationPath(entry));
+  const value = useMemo<ConversationOrigin>(
+    () => ({
+      emptyOrigin,
+      path,
+      name,
+      choices: originChoices(slots.repositories ?? [], path, hasConversation),
+      converting,
+      error,
+      convert:
+        !hasConversation && convertTabOrigin
+          ? (destination) => {
+              setConverting(true);
+              setError(null);
+              void convertTabOrigin(tab.id, destination)
+                .catch((failure: unknown) => setError(errorMessage(failure)))
+                .finally(() => setConverting(false));
+            }
+          : undefined,
+      move: hasConversation && moveConversationOrigin ? (to) => moveConversationOrigin(tab.id, to) : undefined,
+      showRepository: slots.showRepository,
+      runtimeSessionId: `${tab.agent}-${tab.id}`,
+    }),
+    [emptyOrigin, path, name, slots.repositories, slots.showRepository, hasConversation, converting, error, convertTabOrigin, moveConversationOrigin, tab.id, tab.agent],
+  );
+  return <ConversationOriginContext.Provider value={value}>{children}</ConversationOriginContext.Provider>;
 }
 
 function EmptyColumn({ workspace }: { workspace: AgentWorkspace }) {
@@ -165,8 +216,19 @@ function EmptyColumn({ workspace }: { workspace: AgentWorkspace }) {
 
 export function AgentColumn({ workspace, slots }: { workspace: AgentWorkspace; slots: AgentColumnSlots }) {
   const layout = useAgentWidth();
-  useTabShortcuts(workspace);
-  if (!workspace.columnOpen) return null;
+  const [setupShown, setSetupShown] = useState(false);
+  useTabShortcuts(workspace, setSetupShown);
+  if (!workspace.columnOpen) {
+    if (!setupShown || !showsSetupState(workspace)) return null;
+    return (
+      <div className="agent-column-slot" style={{ "--agent-width": `${layout.agentWidth}px` } as CSSProperties}>
+        <AgentSplitter layout={layout} />
+        <aside className="agent-column" aria-label="Agent panel">
+          <AgentSetupState onClose={() => setSetupShown(false)} />
+        </aside>
+      </div>
+    );
+  }
   const active = workspace.tabs.find((entry) => entry.tab.id === workspace.activeTabId) ?? null;
   const choosing = workspace.choicePath !== null;
   const agents = workspace.availableAgents;
@@ -177,13 +239,9 @@ export function AgentColumn({ workspace, slots }: { workspace: AgentWorkspace; s
         <AgentTabHeader workspace={workspace} openTabsMenu={slots.openTabsMenu} />
         <div className="agent-column-body">
           {active ? (
-            <AgentTabContent
-              key={active.tab.id}
-              entry={active}
-              availableAgents={agents}
-              originName={originNameOf(active, slots)}
-              earlierConversations={slots.earlierConversations(active)}
-            />
+            <TabOrigin key={active.tab.id} entry={active} workspace={workspace} slots={slots}>
+              <AgentTabContent entry={active} availableAgents={agents} originName={originNameOf(active, slots)} earlierConversations={slots.earlierConversations(active)} />
+            </TabOrigin>
           ) : (
             !choosing && <EmptyColumn workspace={workspace} />
           )}

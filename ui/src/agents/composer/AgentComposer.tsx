@@ -15,6 +15,8 @@ import { hasAttachments, messageWithAttachments } from "./composerAttachments";
 import { COMPOSER_HEIGHT, draggedHeight } from "./composerHeight";
 import { SlashMenu } from "./SlashMenu";
 import { useComposerAttachments } from "./useComposerAttachments";
+
+export const ATTACH_FILE_LABEL = "Attach a file";
 import { useSlashMenu, type SlashMenuSource } from "./useSlashMenu";
 
 export interface AgentComposerProps {
@@ -156,6 +158,9 @@ export function AgentComposer({
       />
       <div className="claude-composer-bar">
         <div className="claude-composer-tools">{children}</div>
+        <button type="button" className="icon-button claude-composer-attach" aria-label={ATTACH_FILE_LABEL} title={ATTACH_FILE_LABEL} onClick={() => void attachments.chooseFile()}>
+          <Icon name="plus" />
+        </button>
         {turnRunning && (
           <button type="button" className="icon-button claude-composer-stop" aria-label={`Stop ${name} turn`} title={`Stop ${name} turn`} onClick={onStop}>
             <Icon name="stop" />

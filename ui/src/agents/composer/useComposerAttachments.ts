@@ -2,6 +2,8 @@
 // Ctrl/Cmd+V asks the native clipboard, a paste or a drop saves its files, files dragged from the
 // desktop arrive as paths. Errors go where the provider shows them.
 import { useEffect, useMemo, useRef, useState, type ClipboardEvent, type DragEvent, type KeyboardEvent } from "react";
+import { errorMessage } from "../../ipc";
+import { chooseAttachmentFile } from "../../ipc/shell";
 import type { AttachmentBackend } from "./attachmentBackend";
 import { AttachmentIntake, type WebFile } from "./attachmentIntake";
 import { droppedFilePaths, NO_ATTACHMENTS, type DraftAttachments } from "./composerAttachments";
@@ -16,6 +18,8 @@ export interface ComposerAttachmentsState {
   onPaste(event: ClipboardEvent<HTMLTextAreaElement>): void;
   onDragOver(event: DragEvent<HTMLElement>): void;
   onDrop(event: DragEvent<HTMLElement>): void;
+  /** The native chooser: the chosen file is attached as a file dropped from the desktop would be. */
+  chooseFile(): Promise<void>;
 }
 
 export function useComposerAttachments(backend: AttachmentBackend, onError: (message: string) => void): ComposerAttachmentsState {
@@ -48,6 +52,14 @@ export function useComposerAttachments(backend: AttachmentBackend, onError: (mes
       event.preventDefault();
       if (files.length > 0) void intake.addFiles(files.map(webFile));
       else void intake.addDroppedPaths(paths);
+    },
+    chooseFile: async () => {
+      try {
+        const path = await chooseAttachmentFile();
+        if (path !== null) await intake.addDroppedPaths([path]);
+      } catch (error) {
+        reportError.current(errorMessage(error));
+      }
     },
   };
 }

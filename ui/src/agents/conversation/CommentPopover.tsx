@@ -15,6 +15,8 @@ export interface CommentPopoverProps {
   at: { x: number; y: number };
   onSubmit(text: string): void;
   onClose(): void;
+  /** The text may be left empty (the receiver has its own default). */
+  optional?: boolean;
 }
 
 /** A position that keeps the popover's reserve inside a window of the given size. */
@@ -25,7 +27,7 @@ export function popoverPosition(at: { x: number; y: number }, windowSize: { widt
   };
 }
 
-export function CommentPopover({ title, buttonLabel, placeholder, contextLine, at, onSubmit, onClose }: CommentPopoverProps) {
+export function CommentPopover({ title, buttonLabel, placeholder, contextLine, at, onSubmit, onClose, optional = false }: CommentPopoverProps) {
   const [text, setText] = useState("");
   const [position, setPosition] = useState(() => popoverPosition(at, { width: window.innerWidth, height: window.innerHeight }));
   const box = useRef<HTMLDivElement>(null);
@@ -49,7 +51,7 @@ export function CommentPopover({ title, buttonLabel, placeholder, contextLine, a
   }, [onClose]);
 
   const submit = () => {
-    if (text.trim() === "") return;
+    if (text.trim() === "" && !optional) return;
     onSubmit(text.trim());
     onClose();
   };
@@ -82,7 +84,7 @@ export function CommentPopover({ title, buttonLabel, placeholder, contextLine, a
         }}
       />
       <div className="conversation-comment-buttons">
-        <button type="button" disabled={text.trim() === ""} onClick={submit}>
+        <button type="button" disabled={text.trim() === "" && !optional} onClick={submit}>
           {buttonLabel}
         </button>
       </div>

@@ -6,7 +6,9 @@ import { useCallback, useContext, useEffect, useMemo, useRef, useState, type Rea
 import { errorMessage } from "../../ipc";
 import type { AgentKind } from "../workspace/agentWorkspaceTypes";
 import { AGENT_NAMES } from "./agentNames";
+import { AgentRoster } from "./AgentRoster";
 import { CommentPopover } from "./CommentPopover";
+import { ConversationFindBar, useConversationFind } from "./ConversationFindBar";
 import { ConversationActionsContext, type ConversationActions } from "./conversationActions";
 import { ConversationBackendContext } from "./conversationBackend";
 import { ConversationItem, type ItemRenderers } from "./ConversationItem";
@@ -15,9 +17,11 @@ import { ConversationScrollContext } from "./conversationScroll";
 import type { ConversationHunk, ConversationMessage } from "./conversationTypes";
 import { hunkRevision } from "./hunkActions";
 import { followLink, type FileOpenRequest } from "./linkActions";
-import { unopenableLinkText } from "./linkTargets";
+import { linkTarget, unopenableLinkText } from "./linkTargets";
 import { messageStamps, stampMessages } from "./messageTimestamps";
 import { responseReferenceText } from "./recognisedMessages";
+import { copySelection, SelectionMenu, selectionMenuFor, useSelectionKept, type SelectionMenuState } from "./SelectionMenu";
+import { sessionRoster, type StoredDelegation, type ThreadDelegation } from "./sessionRoster";
 import { useScrollFollow } from "./useScrollFollow";
 import { atBottom } from "./scrollFollow";
 import "./conversation.css";
@@ -37,6 +41,8 @@ export interface ConversationViewProps {
   renderAsyncQuestions?: (message: ConversationMessage) => ReactNode;
   /** Sends the comment on an agent change ("Revise"), written as a response reference, as the next message. */
   onHunkRevise?: (text: string) => void;
+  /** Sends a comment on selected text, written as a response reference, without scrolling; no selection menu without it. */
+  onComment?: (text: string) => void;
   error?: string | null;
   statusLine?: ReactNode;
   /** Opens a repository file in the review; false when it could not (a hunk index no longer there). */
@@ -53,11 +59,19 @@ export interface ConversationViewProps {
   followRequest?: number;
   /** The shown name of a model id in the request settings of user messages. */
   modelLabel?: (model: string) => string;
+  /** For the roster of agents: the delegations stored for the conversation, and (Codex) what each receiving thread's sub-agent told. */
+  storedDelegations?: readonly StoredDelegation[];
+  threadDelegations?: Readonly<Record<string, ThreadDelegation>>;
 }
 
 interface Revision {
   filePath: string;
   hunk: ConversationHunk;
+  at: { x: number; y: number };
+}
+
+interface Comment {
+  excerpt: string;
   at: { x: number; y: number };
 }
 
@@ -77,17 +91,27 @@ function lastInteractionId(messages: readonly ConversationMessage[]): string | n
 }
 
 export function ConversationView(props: ConversationViewProps) {
-  const { agent, repositoryPath, messages, visible, onOpenFile, onError, onChangesApplied, onHunkRevise, working = false } = props;
+  const { agent, repositoryPath, messages, visible, onOpenFile, onError, onChangesApplied, onHunkRevise, onComment, working = false } = props;
   const backend = useContext(ConversationBackendContext);
   const [known] = useState(messageStamps);
   const stamped = useMemo(() => stampMessages(messages, known, () => new Date().toISOString()), [messages, known]);
   const rows = useMemo(() => keyedRows(conversationRows(stamped, working)), [stamped, working]);
+  const { storedDelegations, threadDelegations } = props;
+  const roster = useMemo(() => sessionRoster(messages, storedDelegations, threadDelegations), [messages, storedDelegations, threadDelegations]);
   const [notice, setNotice] = useState<string | null>(null);
   const [ownError, setOwnError] = useState<string | null>(null);
   const [revision, setRevision] = useState<Revision | null>(null);
+  const [menu, setMenu] = useState<SelectionMenuState | null>(null);
+  const [comment, setComment] = useState<Comment | null>(null);
+  const closeMenu = useCallback(() => setMenu(null), []);
+  const closeComment = useCallback(() => setComment(null), []);
+  const closeRevision = useCallback(() => setRevision(null), []);
   const [requestResume, setRequestResume] = useState(0);
   const scroller = useRef<HTMLDivElement>(null);
   const list = useRef<HTMLDivElement>(null);
+  const root = useRef<HTMLDivElement>(null);
+  const find = useConversationFind(root, scroller, list, visible && messages.length > 0);
+  useSelectionKept(list, visible && messages.length > 0);
   const scroll = useScrollFollow(scroller, list, stamped, `${props.followRequest ?? ""}:${requestResume}`);
 
   const interaction = lastInteractionId(messages);
@@ -150,6 +174,18 @@ export function ConversationView(props: ConversationViewProps) {
   const { renderInteraction, renderAsyncQuestions, modelLabel } = props;
   const renderers = useMemo<ItemRenderers>(() => ({ renderInteraction, renderAsyncQuestions, modelLabel }), [renderInteraction, renderAsyncQuestions, modelLabel]);
 
+  const isFileLink = (href: string) => {
+    const kind = linkTarget(href, repositoryPath).kind;
+    return kind === "repositoryFile" || kind === "localFile";
+  };
+  const copyMenuSelection = (text: string) =>
+    void backend.copyText(text).catch((error: unknown) => backend.alert(`Could not copy selected text: ${errorMessage(error)}`));
+  const revealLink = (href: string) => {
+    const target = linkTarget(href, repositoryPath);
+    if (target.kind === "repositoryFile") void backend.revealWorktreeFile(repositoryPath, target.path).catch(reportError);
+    else if (target.kind === "localFile") void backend.revealLocalFile(target.path).catch(reportError);
+  };
+
   if (!visible) return null;
   const error = props.error || ownError;
   if (messages.length === 0 && !error && props.emptyState) return <>{props.emptyState}</>;
@@ -158,8 +194,25 @@ export function ConversationView(props: ConversationViewProps) {
   return (
     <ConversationActionsContext.Provider value={actions}>
       <ConversationScrollContext.Provider value={scrollContext}>
-        <div className="agent-conversation">
-          <div ref={scroller} className="conversation-scroller" role="log" aria-label={`${AGENT_NAMES[agent]} conversation`} tabIndex={0} {...scroll.handlers}>
+        <div ref={root} className="agent-conversation">
+          <AgentRoster entries={roster} />
+          <ConversationFindBar find={find} />
+          <div
+            ref={scroller}
+            className="conversation-scroller"
+            role="log"
+            aria-label={`${AGENT_NAMES[agent]} conversation`}
+            tabIndex={0}
+            {...scroll.handlers}
+            onCopy={(event) => copySelection(event, list.current)}
+            onContextMenu={(event) => {
+              if (!onComment) return;
+              const opened = selectionMenuFor(list.current, event.target, { x: event.clientX, y: event.clientY }, isFileLink);
+              if (!opened) return;
+              event.preventDefault();
+              setMenu(opened);
+            }}
+          >
             <div ref={list} className="conversation-list">
               {rows.map(({ key, row }) => (
                 <ConversationItem key={key} row={row} renderers={renderers} />
@@ -193,7 +246,27 @@ export function ConversationView(props: ConversationViewProps) {
               contextLine={revised.contextLine}
               at={revision.at}
               onSubmit={(note) => onHunkRevise?.(responseReferenceText(revised.excerpt, note))}
-              onClose={() => setRevision(null)}
+              onClose={closeRevision}
+            />
+          )}
+          {menu && (
+            <SelectionMenu
+              menu={menu}
+              agentName={AGENT_NAMES[agent]}
+              onComment={onComment && menu.markdown !== null ? () => setComment({ excerpt: menu.markdown ?? "", at: menu.at }) : undefined}
+              onCopy={() => copyMenuSelection(menu.markdown ?? menu.text ?? "")}
+              onReveal={() => menu.href !== null && revealLink(menu.href)}
+              onClose={closeMenu}
+            />
+          )}
+          {comment && onComment && (
+            <CommentPopover
+              title={`Comment to ${AGENT_NAMES[agent]}`}
+              buttonLabel="Ask"
+              placeholder="type your question here"
+              at={comment.at}
+              onSubmit={(note) => onComment(responseReferenceText(comment.excerpt, note))}
+              onClose={closeComment}
             />
           )}
         </div>

@@ -28,6 +28,7 @@ export interface ConversationBackend {
   releaseImagePreview(url: string): void;
   copyText(text: string): Promise<unknown>;
   confirm(text: string): boolean | Promise<boolean>;
+  alert(text: string): void;
 }
 
 let patchGeneration = 0;
@@ -54,6 +55,7 @@ export const desktopBackend: ConversationBackend = {
   releaseImagePreview: (url) => URL.revokeObjectURL(url),
   copyText: (text) => navigator.clipboard.writeText(text),
   confirm: (text) => windowDialogs.confirm(text, { title: "Revert agent change", okLabel: "Discard change", destructive: true }),
+  alert: (text) => void windowDialogs.notice(text),
 };
 
 export const ConversationBackendContext = createContext<ConversationBackend>(desktopBackend);

@@ -40,6 +40,7 @@ export function recordingBackend(): RecordingBackend {
       backend.calls.push(["confirm", text]);
       return backend.confirmAnswer;
     },
+    alert: (text) => void backend.calls.push(["alert", text]),
   };
   return backend;
 }

@@ -131,6 +131,8 @@ export abstract class AgentSessionRuntime<
 
   /** The conversation's id as the agent knows it. */
   protected abstract conversationId(): string | null;
+  /** The session's own conversation id is dropped: the next start begins a new conversation. */
+  protected abstract forgetConversationId(): void;
   /** The stored conversation laid over the shown one. */
   protected abstract mergeTranscript(messages: AgentMessage[]): void;
   /** Streamed text, applied once a frame. */
@@ -221,6 +223,12 @@ export abstract class AgentSessionRuntime<
     if (info.active !== previous.active) {
       this.publishPrompt();
       this.activeChanged();
+    }
+    // A new tab given another origin starts a new session in that folder (the id its first
+    // session announced belongs to the old folder); a conversation with an id keeps its session.
+    if (info.repositoryPath !== previous.repositoryPath && this.started && info.conversationId === null && this.snapshot.conversation.messages.length === 0) {
+      this.forgetConversationId();
+      void this.launch(true);
     }
   }
 
@@ -440,10 +448,10 @@ export abstract class AgentSessionRuntime<
 
   // ---- the turn's changes ----
 
-  /** The tracker of the files a turn changes, made for the tab's folder on the first turn. */
+  /** The tracker of the files a turn changes, made for the tab's folder on the first turn; none in the empty origin, which is no repository. */
   protected turnTracker(): TurnChangeTracker | null {
     const source = this.ports.snapshotSource;
-    if (!source) return null;
+    if (!source || this.info.emptyOrigin) return null;
     this.tracker ??= turnTracker(this.info.repositoryPath, source, this.ports.clock, {
       putActivity: (activity) => this.setConversation(putMessage(this.snapshot.conversation, { id: activity.id, role: "activity", text: "", activity })),
       removeMessage: (id) => this.setConversation({ ...this.snapshot.conversation, messages: this.snapshot.conversation.messages.filter((message) => message.id !== id) }),

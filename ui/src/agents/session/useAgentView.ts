@@ -34,6 +34,8 @@ export function useAgentView<Snapshot extends SessionSnapshot<SessionConversatio
     controller.submit(text);
     setFollow((count) => count + 1);
   };
+  // A comment on selected text goes out as the next message where the reader is: no scrolling.
+  const comment = useCallback((text: string) => void controller.submit(text), [controller]);
   const focusComposer = useCallback(() => composer.current?.focus(), []);
   const onVisible = useCallback((requestId: string, shown: boolean) => controller.setInlineVisible(requestId, shown), [controller]);
   const onChangesApplied = useCallback(() => void controller.refreshTurnChanges(), [controller]);
@@ -61,5 +63,5 @@ export function useAgentView<Snapshot extends SessionSnapshot<SessionConversatio
     onSteerFirst: () => void controller.steer(),
     onAttachmentError: reportError,
   };
-  return { snapshot, send, followRequest: follow + snapshot.scrollRequests, focusComposer, onVisible, onChangesApplied, pendingIds, queueProps, composerProps, draft };
+  return { snapshot, send, comment, followRequest: follow + snapshot.scrollRequests, focusComposer, onVisible, onChangesApplied, pendingIds, queueProps, composerProps, draft };
 }

@@ -2,6 +2,8 @@
 // live tab says to type a message (with what its provider adds); a tab that can only follow a
 // transcript says that this build does not start live conversations.
 import type { ReactNode } from "react";
+import { OriginPicker } from "../conversation/OriginMenus";
+import { ActiveSessions } from "./ActiveSessions";
 import type { AgentKind } from "../workspace/agentWorkspaceTypes";
 import { AGENT_NAMES } from "./transcriptRows";
 import "./transcript.css";
@@ -25,7 +27,7 @@ export function AgentStartSurface({ agent, originName, earlierConversations, liv
     <section className="agent-start-surface" aria-label={`Start a conversation with ${AGENT_NAMES[agent]}`}>
       <h2 className="agent-start-title">Start a conversation with {AGENT_NAMES[agent]}</h2>
       <div className="agent-start-origin">
-        <span className="agent-start-origin-label">Conversation origin:</span> <span className="agent-start-origin-name">{originName}</span>
+        <span className="agent-start-origin-label">Conversation origin:</span> <OriginPicker fallbackName={originName} />
       </div>
       {live ? (
         <p className="agent-start-note">{START_NOTE}</p>
@@ -35,6 +37,7 @@ export function AgentStartSurface({ agent, originName, earlierConversations, liv
         </p>
       )}
       {children}
+      {live && <ActiveSessions agent={agent} />}
       <div className="agent-start-earlier">{earlierConversations}</div>
     </section>
   );
