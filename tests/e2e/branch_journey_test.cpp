@@ -389,7 +389,9 @@ TEST_F(BranchJourney, ANameWithAHiddenCharacterIsShownWithTheCharacterWrittenOut
   auto shown = session.in_page(branch_page(
       "const badge = " +
       Json(badge_selector(commit, "branch:" + hidden) + " .graph-badge-name").dump() + R"JS(;
-    await wait(() => treeNames("Branches").includes("fix<U+202E>txt.exe"), 15000, "the escaped leaf");
+    // The hidden branch can show from an earlier reload than the one that brings "plain".
+    await wait(() => ["fix<U+202E>txt.exe", "plain"].every((name) => treeNames("Branches").includes(name)),
+               15000, "the escaped leaf and the new branch");
     const node = await wait(() => el(badge), 10000, "the escaped badge");
     return { branches: treeNames("Branches"), badge: node.textContent, title: node.parentElement.title };
   )JS"));
