@@ -508,6 +508,43 @@ TEST_F(AgentConversationJourney, AFileChosenInThePickerIsAttachedToTheMessage) {
   EXPECT_NE(text.find("-design_notes.md]"), std::string::npos) << text;
 }
 
+// A file dragged in from the desktop and dropped on the window reaches the composer it lands on;
+// one dropped elsewhere on the window is not taken, and the view never opens it. The drop is the
+// event the window's drop target hands the page (an X drag cannot be started under Xvfb).
+TEST_F(AgentConversationJourney, AFileDroppedOnTheWindowIsAttachedWhereItLands) {
+  claude_.script(ClaudeScenario().session_id(kConversation).turn({steps::reply("Got the plan.")}));
+  ASSERT_NO_FATAL_FAILURE(open_claude_tab("agent-attach-drop"));
+  const auto dropped = place_.path() / "release plan.txt";
+  testing::write_file(dropped, "1. ship\n");
+  Json outcome = in_tab(R"JS(
+    const path = )JS" + Json(dropped.string()).dump() +
+                        R"JS(;
+    const ratio = window.devicePixelRatio || 1;
+    const drop = (x, y) => ipc.invoke("plugin:event|emit", { event: "vellumark://file-drop", payload: { paths: [path], position: { x: x * ratio, y: y * ratio } } });
+    const where = location.href;
+    // Over the conversation, away from the composer: not taken.
+    const above = (scroller() ?? el(".claude-view")).getBoundingClientRect();
+    await drop(above.left + 20, above.top + 20);
+    await new Promise((resolve) => setTimeout(resolve, 600));
+    const takenOutside = document.querySelectorAll(".claude-view .composer-attachment-file").length;
+    // On the composer: attached.
+    const box = el(".claude-view .claude-composer").getBoundingClientRect();
+    await drop(box.left + box.width / 2, box.top + box.height / 2);
+    const chip = await wait(() => el(".claude-view .composer-attachment-file"), 15000, "the dropped file");
+    return { takenOutside, name: chip.querySelector(".composer-attachment-name").textContent, stayed: location.href === where };
+  )JS");
+  EXPECT_EQ(outcome["takenOutside"], 0);
+  EXPECT_EQ(outcome["name"], "release plan.txt");
+  EXPECT_EQ(outcome["stayed"], true);
+  screenshots("agent-attach-drop");
+  in_tab(R"JS(await say("follow the dropped plan"); return true;)JS");
+  auto sent = claude_.wait_for_event("user_message", 30s, 1);
+  ASSERT_TRUE(sent.has_value()) << "the message never reached Claude Code";
+  const std::string text = (*sent)["text"].get<std::string>();
+  EXPECT_TRUE(text.starts_with("follow the dropped plan")) << text;
+  EXPECT_NE(text.find("-release_plan.txt]"), std::string::npos) << text;
+}
+
 // Without Claude Code or Codex on the search path the agent shortcut shows why nothing can run,
 // and the setup screen one click away.
 TEST_F(AgentConversationJourney, TheAgentShortcutWithoutAnyAgentShowsTheSetupState) {
