@@ -59,9 +59,11 @@ class AgentConversationJourney : public AgentTabJourney {
   }
   ~AgentConversationJourney() override { close_window(); }
 
-  void open_claude_tab(const std::string& name) {
-    open_agent_tab(name, stand_ins_environment(claude_), "claude", "Claude",
-                   [&](const std::string& body) { return in_tab(body); });
+  // `selected`: the history row selected when the repository opens, when not its head commit.
+  void open_claude_tab(const std::string& name, const std::string& selected = {}) {
+    open_agent_tab(
+        name, stand_ins_environment(claude_), "claude", "Claude",
+        [&](const std::string& body) { return in_tab(body); }, selected);
   }
 
   Json in_tab(const std::string& body, std::chrono::milliseconds timeout = 60s) {
@@ -543,6 +545,38 @@ TEST_F(AgentConversationJourney, AFileDroppedOnTheWindowIsAttachedWhereItLands) 
   const std::string text = (*sent)["text"].get<std::string>();
   EXPECT_TRUE(text.starts_with("follow the dropped plan")) << text;
   EXPECT_NE(text.find("-release_plan.txt]"), std::string::npos) << text;
+}
+
+// A file named with a line in a reply ("long.txt:250") opens in the review scrolled to that line,
+// far below the change near its top, the line marked for a moment.
+TEST_F(AgentConversationJourney, AFileLinkWithALineOpensTheReviewAtThatLine) {
+  std::string text;
+  for (int line = 1; line <= 300; ++line) text += "row " + std::to_string(line) + "\n";
+  head_ = commit_file(repository_, "long.txt", text, "Add long file", 2);
+  std::string edited = text;
+  edited.replace(edited.find("row 5\n"), 6, "row 5, edited\n");
+  testing::write_file(repository_ / "long.txt", edited);
+  claude_.script(ClaudeScenario()
+                     .session_id(kConversation)
+                     .turn({steps::reply("The loop ends at `long.txt:250`.")}));
+  ASSERT_NO_FATAL_FAILURE(open_claude_tab("agent-file-line", "draft:working-tree"));
+  in_tab(R"JS(
+    await say("where does the loop end?");
+    await wait(() => el(".claude-view .conversation-file-link"), 30000, "the file link");
+    return true;
+  )JS");
+  click_on(*session_, *pointer_, ".claude-view .conversation-file-link");
+  Json shown = in_tab(R"JS(
+    const line = await wait(() => el(".review-overlay .patch-line[data-new-line='250']"), 20000, "line 250 in the review");
+    await wait(() => line.classList.contains("comment-target"), 5000, "the line marked");
+    const box = line.getBoundingClientRect();
+    const scroll = el(".review-overlay .diff-scroll").getBoundingClientRect();
+    return { path: el(".review-overlay-path").textContent, inView: box.top >= scroll.top && box.bottom <= scroll.bottom, text: line.textContent };
+  )JS");
+  EXPECT_EQ(shown["path"], "long.txt");
+  EXPECT_EQ(shown["inView"], true) << shown.dump();
+  EXPECT_NE(shown["text"].get<std::string>().find("row 250"), std::string::npos) << shown.dump();
+  screenshots("agent-file-line");
 }
 
 // Without Claude Code or Codex on the search path the agent shortcut shows why nothing can run,

@@ -20,7 +20,7 @@ import { nextMarkdownView, type MarkdownView } from "./markdown/markdownViews";
 import type { MarkdownLayout } from "./markdown/renderedModel";
 import { isImagePath, sizeText } from "./patchPresentation";
 import { conflicts, diffActions, fileActions, reviewDiff, useConflicts, useReviewDiff } from "./reviewController";
-import type { ImageState, ReviewDiffState } from "./reviewDiffStore";
+import { lineIndexNear, type ImageState, type ReviewDiffState } from "./reviewDiffStore";
 import "./diff/diffView.css";
 
 export const FOCUS_REVIEW_PANEL_EVENT = "vellumark:focus-draft-review";
@@ -54,6 +54,14 @@ export function ReviewOverlay() {
   const [markdownLayout, setMarkdownLayout] = useState<MarkdownLayout>("split");
   const markdown = file !== null && isMarkdownPath(file.path) && !(file.conflicted ?? false);
   const rendered = markdown && (markdownChoice?.path === file.path ? markdownChoice.rendered : readReviewMarkdownRendered());
+  // A line asked for (from an agent's conversation) is brought into view once the patch shows it, once per ask.
+  const [lineRequest, setLineRequest] = useState<{ index: number; serial: number } | null>(null);
+  useEffect(() => {
+    const focus = state.focus;
+    if (!focus || !state.patch || state.loading || lineRequest?.serial === focus.serial) return;
+    const index = lineIndexNear(state.patch.lines, focus.line);
+    if (index !== null) setLineRequest({ index, serial: focus.serial });
+  }, [state.focus, state.patch, state.loading, lineRequest]);
   // The rendered review shows whole documents.
   useEffect(() => {
     if (state.open && rendered && state.displayMode === "hunk") void reviewDiff.setDisplayMode("full");
@@ -293,6 +301,7 @@ export function ReviewOverlay() {
               draft={draft}
               onHunkCount={hunks.onHunkCount}
               hunkRequest={hunks.hunkRequest}
+              lineRequest={lineRequest}
             />
             </DiffAgentMenu>
             )
