@@ -59,9 +59,11 @@ class AgentConversationJourney : public AgentTabJourney {
   }
   ~AgentConversationJourney() override { close_window(); }
 
-  void open_claude_tab(const std::string& name) {
-    open_agent_tab(name, stand_ins_environment(claude_), "claude", "Claude",
-                   [&](const std::string& body) { return in_tab(body); });
+  // `selected`: the history row selected when the repository opens, when not its head commit.
+  void open_claude_tab(const std::string& name, const std::string& selected = {}) {
+    open_agent_tab(
+        name, stand_ins_environment(claude_), "claude", "Claude",
+        [&](const std::string& body) { return in_tab(body); }, selected);
   }
 
   Json in_tab(const std::string& body, std::chrono::milliseconds timeout = 60s) {
@@ -506,6 +508,75 @@ TEST_F(AgentConversationJourney, AFileChosenInThePickerIsAttachedToTheMessage) {
   EXPECT_TRUE(text.starts_with("read the attached notes")) << text;
   EXPECT_NE(text.find("[Attached file: "), std::string::npos) << text;
   EXPECT_NE(text.find("-design_notes.md]"), std::string::npos) << text;
+}
+
+// A file dragged in from the desktop and dropped on the window reaches the composer it lands on;
+// one dropped elsewhere on the window is not taken, and the view never opens it. The drop is the
+// event the window's drop target hands the page (an X drag cannot be started under Xvfb).
+TEST_F(AgentConversationJourney, AFileDroppedOnTheWindowIsAttachedWhereItLands) {
+  claude_.script(ClaudeScenario().session_id(kConversation).turn({steps::reply("Got the plan.")}));
+  ASSERT_NO_FATAL_FAILURE(open_claude_tab("agent-attach-drop"));
+  const auto dropped = place_.path() / "release plan.txt";
+  testing::write_file(dropped, "1. ship\n");
+  Json outcome = in_tab(R"JS(
+    const path = )JS" + Json(dropped.string()).dump() +
+                        R"JS(;
+    const ratio = window.devicePixelRatio || 1;
+    const drop = (x, y) => ipc.invoke("plugin:event|emit", { event: "vellumark://file-drop", payload: { paths: [path], position: { x: x * ratio, y: y * ratio } } });
+    const where = location.href;
+    // Over the conversation, away from the composer: not taken.
+    const above = (scroller() ?? el(".claude-view")).getBoundingClientRect();
+    await drop(above.left + 20, above.top + 20);
+    await new Promise((resolve) => setTimeout(resolve, 600));
+    const takenOutside = document.querySelectorAll(".claude-view .composer-attachment-file").length;
+    // On the composer: attached.
+    const box = el(".claude-view .claude-composer").getBoundingClientRect();
+    await drop(box.left + box.width / 2, box.top + box.height / 2);
+    const chip = await wait(() => el(".claude-view .composer-attachment-file"), 15000, "the dropped file");
+    return { takenOutside, name: chip.querySelector(".composer-attachment-name").textContent, stayed: location.href === where };
+  )JS");
+  EXPECT_EQ(outcome["takenOutside"], 0);
+  EXPECT_EQ(outcome["name"], "release plan.txt");
+  EXPECT_EQ(outcome["stayed"], true);
+  screenshots("agent-attach-drop");
+  in_tab(R"JS(await say("follow the dropped plan"); return true;)JS");
+  auto sent = claude_.wait_for_event("user_message", 30s, 1);
+  ASSERT_TRUE(sent.has_value()) << "the message never reached Claude Code";
+  const std::string text = (*sent)["text"].get<std::string>();
+  EXPECT_TRUE(text.starts_with("follow the dropped plan")) << text;
+  EXPECT_NE(text.find("-release_plan.txt]"), std::string::npos) << text;
+}
+
+// A file named with a line in a reply ("long.txt:250") opens in the review scrolled to that line,
+// far below the change near its top, the line marked for a moment.
+TEST_F(AgentConversationJourney, AFileLinkWithALineOpensTheReviewAtThatLine) {
+  std::string text;
+  for (int line = 1; line <= 300; ++line) text += "row " + std::to_string(line) + "\n";
+  head_ = commit_file(repository_, "long.txt", text, "Add long file", 2);
+  std::string edited = text;
+  edited.replace(edited.find("row 5\n"), 6, "row 5, edited\n");
+  testing::write_file(repository_ / "long.txt", edited);
+  claude_.script(ClaudeScenario()
+                     .session_id(kConversation)
+                     .turn({steps::reply("The loop ends at `long.txt:250`.")}));
+  ASSERT_NO_FATAL_FAILURE(open_claude_tab("agent-file-line", "draft:working-tree"));
+  in_tab(R"JS(
+    await say("where does the loop end?");
+    await wait(() => el(".claude-view .conversation-file-link"), 30000, "the file link");
+    return true;
+  )JS");
+  click_on(*session_, *pointer_, ".claude-view .conversation-file-link");
+  Json shown = in_tab(R"JS(
+    const line = await wait(() => el(".review-overlay .patch-line[data-new-line='250']"), 20000, "line 250 in the review");
+    await wait(() => line.classList.contains("comment-target"), 5000, "the line marked");
+    const box = line.getBoundingClientRect();
+    const scroll = el(".review-overlay .diff-scroll").getBoundingClientRect();
+    return { path: el(".review-overlay-path").textContent, inView: box.top >= scroll.top && box.bottom <= scroll.bottom, text: line.textContent };
+  )JS");
+  EXPECT_EQ(shown["path"], "long.txt");
+  EXPECT_EQ(shown["inView"], true) << shown.dump();
+  EXPECT_NE(shown["text"].get<std::string>().find("row 250"), std::string::npos) << shown.dump();
+  screenshots("agent-file-line");
 }
 
 // Without Claude Code or Codex on the search path the agent shortcut shows why nothing can run,

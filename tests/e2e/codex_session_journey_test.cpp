@@ -521,5 +521,43 @@ TEST_F(CodexSessionJourney, QuestionsAskedInAReplyAreAnsweredAsTheNextTurn) {
   EXPECT_TRUE(requests_of(runs[0], "turn/steer").empty());
 }
 
+// Text a sub-agent's thread writes before the sub-agent has told its name shows as "Codex ·
+// Agent"; once its activity item names it, that text carries the name too.
+TEST_F(CodexSessionJourney, ASubAgentsEarlyTextTakesItsNameOnceKnown) {
+  const std::string sub = "thr_sub_runner";
+  std::vector<Json> turn = {
+      turn_started(),
+      codex_steps::notify("item/agentMessage/delta", {{"threadId", sub},
+                                                      {"turnId", "{turnId}"},
+                                                      {"itemId", "sub-msg-1"},
+                                                      {"delta", "Looking at the test folder."}}),
+      codex_steps::sleep(2500),
+      item_step("item/started", {{"type", "subAgentActivity"},
+                                 {"id", "sub-activity-1"},
+                                 {"threadId", sub},
+                                 {"agentPath", "root/workers/test_runner"},
+                                 {"instruction", "Run the unit tests"},
+                                 {"status", "inProgress"}})};
+  for (Json& step : agent_message("msg-root", {"The runner is on it."})) turn.push_back(step);
+  turn.push_back(turn_completed());
+  codex_.script(CodexScenario().thread_id(kThread).turn(turn));
+  ASSERT_NO_FATAL_FAILURE(open_codex_tab("codex-subagent-named"));
+  Json unnamed = in_codex(R"JS(
+    await say("run the tests through a helper");
+    const pill = await wait(() => all(".codex-view .conversation-list .subagent-pill")[0], 30000, "the sub-agent's text");
+    return pill.dataset.subagentLabel;
+  )JS");
+  EXPECT_EQ(unnamed, "Codex · Agent");
+  Json named = in_codex(R"JS(
+    await wait(() => replies().some((text) => text.includes("The runner is on it.")), 30000, "the root reply");
+    const labels = () => all(".codex-view .conversation-list .subagent-pill").map((node) => node.dataset.subagentLabel);
+    await wait(() => labels().length > 0 && labels().every((label) => label === "Codex · test runner"), 10000, "the named text");
+    return { labels: labels(), roster: all(".codex-view .agent-roster .subagent-pill").map((node) => node.dataset.subagentLabel) };
+  )JS");
+  EXPECT_EQ(named["labels"], Json::array({"Codex · test runner"}));
+  EXPECT_EQ(named["roster"], Json::array({"Codex · test runner"}));
+  screenshots("codex-subagent-named");
+}
+
 }  // namespace
 }  // namespace vellumark::e2e

@@ -1,9 +1,11 @@
 // The desktop shell's rules that need no display: which pages are ours, which refused
-// addresses go to the desktop, where a press starts a resize, and the texts sent to the page.
+// addresses go to the desktop, where a press starts a resize, which dropped addresses are local
+// files, and the texts sent to the page.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
+#include "platform/gtk/file_drop.h"
 #include "platform/gtk/ipc_bridge.h"
 #include "platform/gtk/navigation_policy.h"
 #include "platform/gtk/script_reply.h"
@@ -88,6 +90,31 @@ TEST(GtkShellRules, RejectionsReachThePageAsOneJsonString) {
   // A message that is not UTF-8 still becomes a string the page can read.
   auto parsed = nlohmann::json::parse(json_string("bad \xff byte"));
   EXPECT_TRUE(parsed.is_string());
+}
+
+TEST(GtkShellRules, OnlyLocalFilesOfADropReachThePage) {
+  const std::vector<std::string> uris = {
+      "file:///home/ana/notes.md",
+      "file:///home/ana/design%20notes%20%C3%A9.md",  // escapes decoded
+      "file://localhost/tmp/a.png",
+      "file://fileserver/share/b.txt",  // another machine's file
+      "https://example.com/c.txt",
+      "file:relative/d.txt",
+      "not a uri",
+      "",
+  };
+  EXPECT_EQ(local_paths_of(uris),
+            (std::vector<std::string>{"/home/ana/notes.md", "/home/ana/design notes \xc3\xa9.md",
+                                      "/tmp/a.png"}));
+}
+
+TEST(GtkShellRules, ADropReachesThePageWithItsPathsAndPosition) {
+  auto payload =
+      nlohmann::json::parse(file_drop_payload({"/tmp/a b.md", "/tmp/\xff.txt"}, 12, 340.5));
+  EXPECT_EQ(payload["paths"][0], "/tmp/a b.md");
+  EXPECT_TRUE(payload["paths"][1].is_string());  // a name that is not UTF-8 still arrives
+  EXPECT_EQ(payload["position"]["x"], 12);
+  EXPECT_EQ(payload["position"]["y"], 340.5);
 }
 
 }  // namespace

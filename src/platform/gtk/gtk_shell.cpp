@@ -14,6 +14,7 @@
 #include "platform/child_process.h"
 #include "platform/desktop_launcher.h"
 #include "platform/gtk/asset_scheme.h"
+#include "platform/gtk/file_drop.h"
 #include "platform/gtk/ipc_bridge.h"
 #include "platform/gtk/main_thread.h"
 #include "platform/gtk/navigation_policy.h"
@@ -206,6 +207,11 @@ void GtkShell::create_window(const context::WindowConfig& config) {
   gtk_container_add(GTK_CONTAINER(window.window), GTK_WIDGET(window.view));
   gtk_widget_show(GTK_WIDGET(window.view));
   attach_window_edges(gtk, window.view, config.resizable, &window.last_press);
+  // Files dragged in from the desktop are the window's, not the page's: the page hears of them
+  // as an event and can take them as attachments; the view never opens them.
+  attach_file_drop(window.view, [this, label = config.label](const std::string& payload) {
+    (void)emit_to(label, kFileDropEvent, payload);
+  });
 
   g_signal_connect(window.view, "load-changed",
                    G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {

@@ -3,6 +3,8 @@ import { transport } from "./transport";
 
 export const REMOTE_TAGS_UPDATED_EVENT = "repository-remote-tags-updated";
 export const MARKDOWN_PDF_EXPORT_PROGRESS_EVENT = "markdown-pdf-export-progress";
+/** Files from the desktop dropped on the window: {paths, position} in device pixels. */
+export const FILE_DROP_EVENT = "vellumark://file-drop";
 export const MENU_EVENTS = [
   "show-about",
   "focus-reference-filter",

@@ -23,7 +23,7 @@ import { nextMarkdownView, type MarkdownView } from "./markdown/markdownViews";
 import type { MarkdownLayout } from "./markdown/renderedModel";
 import { isImagePath, sizeText } from "./patchPresentation";
 import { conflicts, diffActions, fileActions, reviewDiff, useCommitReview, useConflicts, useReviewDiff } from "./reviewController";
-import type { DiffDisplayMode, ImageState, ReviewDiffState, ReviewFile } from "./reviewDiffStore";
+import { lineIndexNear, type DiffDisplayMode, type ImageState, type ReviewDiffState, type ReviewFile } from "./reviewDiffStore";
 import "./diff/diffView.css";
 
 export const FOCUS_REVIEW_PANEL_EVENT = "vellumark:focus-draft-review";
@@ -132,8 +132,9 @@ export function ReviewOverlay() {
   useEffect(() => {
     if (focus === null || focusPatch === null || focusPatch.path !== focus.path || state.loading) return;
     if ("newLine" in focus) {
-      const index = focusPatch.lines.findIndex((line) => line.newLine === focus.newLine && line.kind !== "deletion");
-      if (index >= 0) setLineRequest({ index, serial: focus.serial, patch: patchIdentity });
+      // The line itself, or the nearest one shown when the patch leaves it out.
+      const index = lineIndexNear(focusPatch.lines, focus.newLine);
+      if (index !== null) setLineRequest({ index, serial: focus.serial, patch: patchIdentity });
     } else setScrollRequest({ top: focus.scrollTop, serial: focus.serial, patch: patchIdentity });
     reviewDiff.clearFocus(focus.serial);
   }, [focus, focusPatch, state.loading, patchIdentity]);

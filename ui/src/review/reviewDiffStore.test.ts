@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { deferred, type Deferred } from "../ipc/testTransport";
 import type { FilePatch } from "../ipc/generated/commandResults";
-import { ReviewDiffStore, type PatchArgs } from "./reviewDiffStore";
+import { lineIndexNear, ReviewDiffStore, type PatchArgs } from "./reviewDiffStore";
 
 const patch = (path: string, over: Partial<FilePatch> = {}): FilePatch => ({
   commit: "working-tree",
@@ -115,5 +115,41 @@ describe("review overlay", () => {
     answers[0].resolve({ generation: asked[0].generation, patch: patch("a.ts") });
     await opened;
     expect(store.getState()).toMatchObject({ open: false, file: null, patch: null });
+  });
+});
+
+describe("a line asked for when a file opens", () => {
+  it("shows the whole file and remembers the line, each ask anew; a later open without a line forgets it", () => {
+    const { store, asked } = setup();
+    void store.open({ path: "a.ts", staged: false }, 40);
+    expect(store.getState()).toMatchObject({ displayMode: "full", focus: { path: "a.ts", newLine: 40, serial: 1 } });
+    expect(asked[0].contextLines).toBe(100000);
+    void store.open({ path: "a.ts", staged: false }, 40);
+    expect(store.getState().focus).toEqual({ path: "a.ts", newLine: 40, serial: 2 });
+    void store.open({ path: "b.ts", staged: false });
+    expect(store.getState().focus).toBeNull();
+    void store.open({ path: "b.ts", staged: false }, 0);
+    expect(store.getState().focus).toBeNull();
+  });
+
+  const lines = [
+    { newLine: null },
+    { newLine: 10 },
+    { newLine: null },
+    { newLine: 11 },
+    { newLine: 30 },
+  ];
+  it.each([
+    ["the line itself", 11, 3],
+    ["the nearest numbered line before a gap", 20, 3],
+    ["the nearest after", 25, 4],
+    ["past the end", 99, 4],
+    ["before the start", 1, 1],
+  ])("finds %s", (_name, wanted, index) => {
+    expect(lineIndexNear(lines, wanted)).toBe(index);
+  });
+
+  it("finds nothing in a patch without numbered lines", () => {
+    expect(lineIndexNear([{ newLine: null }], 3)).toBeNull();
   });
 });

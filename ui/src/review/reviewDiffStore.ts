@@ -131,11 +131,20 @@ export class ReviewDiffStore {
   /** The file shown in the overlay, or none while it is closed. */
   shownFile = (): ReviewFile | null => (this.state.open ? this.state.file : null);
 
-  open(file: ReviewFile): Promise<void> {
+  /** Shows the file; given a line, the whole file around its changes, that line brought into view. */
+  open(file: ReviewFile, line: number | null = null): Promise<void> {
     const keep = sameFile(this.state.file, file);
     // Another file starts with no extra context; the same path of the draft keeps its patch shown.
     const samePath = this.state.file?.path === file.path;
-    this.set({ open: true, file, ...(keep ? {} : { patch: null, error: null }), ...(samePath ? {} : { extraContext: new Map() }) });
+    const focus: FocusRequest | null =
+      line !== null && Number.isInteger(line) && line > 0 ? { path: file.path, serial: ++this.focusSerial, newLine: line } : null;
+    this.set({
+      open: true,
+      file,
+      ...(keep ? {} : { patch: null, error: null }),
+      ...(samePath ? {} : { extraContext: new Map() }),
+      ...(focus ? { focus, displayMode: "full" as const } : { focus: null }),
+    });
     if (!keep) this.dropImage();
     return this.reload();
   }
@@ -236,4 +245,14 @@ export class ReviewDiffStore {
     this.imageFor = null;
     if (image.status !== "none") this.set({ image: { status: "none" } });
   }
+}
+
+/** The patch line that shows the file's line `wanted` (its new line number), else the nearest one that has a number. */
+export function lineIndexNear(lines: readonly { newLine: number | null }[], wanted: number): number | null {
+  let best: number | null = null;
+  for (const [index, line] of lines.entries()) {
+    if (line.newLine === null) continue;
+    if (best === null || Math.abs(line.newLine - wanted) < Math.abs((lines[best].newLine ?? 0) - wanted)) best = index;
+  }
+  return best;
 }

@@ -1,5 +1,5 @@
-// One small meter per usage window: what remains, coloured by how much, with the label and the
-// reset in its tooltip. The clock behind the reset texts ticks every minute and on focus.
+// One small meter per usage window, named by its window: what remains, coloured by how much, with
+// the label and the reset in its tooltip. The clock behind the reset texts ticks every minute and on focus.
 import { remainingCritical, remainingPercent, remainingTone, shownWindows, windowTooltip, type RateLimits } from "./rateLimits";
 import { useNow } from "./useNow";
 
@@ -17,6 +17,7 @@ export function RateLimitMeters({ limits }: { limits: RateLimits | null }) {
         const critical = remaining !== null && remainingCritical(remaining);
         return (
           <span key={window.label} className={`claude-rate-limit tone-${tone}${critical ? " is-critical" : ""}`} title={windowTooltip(window, now)}>
+            <span className="claude-rate-limit-label">{window.label}</span>
             <meter min={0} max={100} value={remaining ?? 0} aria-label={`${window.label} limit`} />
             {remaining === null ? "—" : `${Math.round(remaining)}%`}
           </span>

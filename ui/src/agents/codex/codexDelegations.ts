@@ -1,7 +1,7 @@
 // The threads Codex delegated work to: each receiving thread remembers the task that reached it
 // and what its sub-agent activity items told about it (the agent's name, its status, its
 // instruction), so that the task's card and the text of that thread carry the sub-agent's name.
-import type { Activity, ActivityStatus, ConversationAgent } from "../conversation/conversationTypes";
+import type { Activity, ActivityStatus, ConversationAgent, ConversationMessage } from "../conversation/conversationTypes";
 import { arrayOf, filledText, type JsonObject } from "../claude/json";
 import { agentName, itemStatus } from "./codexItems";
 
@@ -90,3 +90,19 @@ export const reportedTask = (activity: Activity, report: SubAgentReport): Activi
   agent: report.label ? { provider: "codex", label: report.label } : activity.agent,
   status: report.status,
 });
+
+/**
+ * What a thread wrote before its sub-agent told its name (shown as "Codex · Agent") takes the name
+ * once a report gives it; text that named its own author keeps that name.
+ */
+export function namedThreadText(messages: readonly ConversationMessage[], report: SubAgentReport): ConversationMessage[] {
+  const label = report.label;
+  if (label === null) return [...messages];
+  const named = (agent: ConversationAgent | undefined) => (agent?.label === UNNAMED_AGENT_LABEL ? { ...agent, label } : agent);
+  return messages.map((message) => {
+    if (message.observedAgentId === undefined || !report.threadIds.includes(message.observedAgentId)) return message;
+    const agent = named(message.agent);
+    const activity = message.activity && { ...message.activity, agent: named(message.activity.agent) };
+    return agent === message.agent && activity?.agent === message.activity?.agent ? message : { ...message, agent, activity };
+  });
+}

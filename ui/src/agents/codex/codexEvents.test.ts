@@ -360,7 +360,7 @@ describe("delegated tasks and their sub-agents", () => {
   const labels = (state: CodexConversation) => state.messages.map((message) => [message.id, message.activity?.agent?.label ?? message.agent?.label ?? null, message.activity?.status ?? null]);
   const RUNNER = "Codex · test runner";
 
-  it("names the task, the thread's text and its commands after the sub-agent, live", () => {
+  it("names the task, the thread's text and its commands after the sub-agent, live, the text written before its name too", () => {
     const { state, effects } = run([
       threadStarted(),
       turnStarted("t1"),
@@ -376,7 +376,7 @@ describe("delegated tasks and their sub-agents", () => {
       delta("t1", "r1", "Done.", THREAD),
     ]);
     expect(labels(state)).toEqual([
-      ["early", "Codex · Agent", null],
+      ["early", RUNNER, null],
       ["d1", RUNNER, "completed"],
       ["m1", RUNNER, null],
       ["c1", RUNNER, "completed"],
@@ -390,6 +390,36 @@ describe("delegated tasks and their sub-agents", () => {
       { kind: "delegation", label: RUNNER, instruction: "Run the unit tests and report failures" },
       { kind: "delegation", label: RUNNER, instruction: "Run the unit tests and report failures" },
     ]);
+  });
+
+  it("renames a thread's unnamed text and commands once, when its sub-agent tells its name, and no other thread's", () => {
+    const before = run([
+      threadStarted(),
+      turnStarted("t1"),
+      itemStarted("t1", delegatedTask("d1", "inProgress")),
+      delta("t1", "early", "Looking around.", SUB_THREAD),
+      itemCompleted("t1", { type: "commandExecution", id: "c0", command: "ls", status: "completed" }, SUB_THREAD),
+      itemCompleted("t1", { type: "agentMessage", id: "m2", text: "Other agent.", author: "root/workers/linter-bot" }, SUB_THREAD),
+      delta("t1", "o1", "Who am I?", "thr_unknown"),
+    ]).state;
+    expect(labels(before).map(([id, label]) => [id, label])).toEqual([
+      ["d1", "Codex · Agent"],
+      ["early", "Codex · Agent"],
+      ["c0", "Codex · Agent"],
+      ["m2", "Codex · linter bot"],
+      ["o1", "Codex · Agent"],
+    ]);
+    const named = run([itemStarted("t1", subAgentActivity("s1", "inProgress"))], before).state;
+    expect(labels(named).map(([id, label]) => [id, label])).toEqual([
+      ["d1", RUNNER],
+      ["early", RUNNER],
+      ["c0", RUNNER],
+      ["m2", "Codex · linter bot"],
+      ["o1", "Codex · Agent"],
+    ]);
+    // A later report under another name renames nothing already named.
+    const renamedAgain = run([itemCompleted("t1", subAgentActivity("s1", "completed", { agentPath: "root/workers/other" }))], named).state;
+    expect(renamedAgain.messages.find((message) => message.id === "early")?.agent?.label).toBe(RUNNER);
   });
 
   it("takes the sub-agent's status over the task's until the task reports again", () => {

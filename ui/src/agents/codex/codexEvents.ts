@@ -7,7 +7,7 @@ import { changeMessage, findMessage, freshId, putActivity, putMessage, stopWaiti
 import { isRateLimitText, shownErrorText } from "../claude/errorText";
 import { arrayOf, filledText, numberOf, objectOf, textOf, type JsonObject } from "../claude/json";
 import { asyncQuestionsOf } from "./codexAsyncQuestions";
-import { isSubAgentActivity, namedTask, reportedTask, reportedTasks, subAgentReport, subAgentReported, taskDelegated, threadAgent } from "./codexDelegations";
+import { isSubAgentActivity, namedTask, namedThreadText, reportedTask, reportedTasks, subAgentReport, subAgentReported, taskDelegated, threadAgent } from "./codexDelegations";
 import { agentMessageText, codexAgent, compactionActivity, isDelegatedTask, itemActivity } from "./codexItems";
 import { codexRequest } from "./codexRequests";
 import { mergedSkills, modelsOf, skillsOf } from "./codexSettings";
@@ -177,6 +177,7 @@ const agentMessageDelta: Handler = (state, { event }) => {
       turnId: event.turnId ?? undefined,
       postStop: postStop || undefined,
       agent: root ? undefined : threadAgent(next.delegations, event.threadId),
+      observedAgentId: root ? undefined : (event.threadId ?? undefined),
     });
     next = { ...next, streams: { ...next.streams, [key]: id } };
   }
@@ -213,14 +214,15 @@ function agentMessageCompleted(state: CodexConversation, item: JsonObject, id: s
   if (existing) return putMessage(state, { ...existing, text: text.length >= existing.text.length ? text : existing.text, agent, asyncQuestions: asyncQuestions ?? existing.asyncQuestions });
   const postStop = event.turnId !== null && event.turnId === state.stoppedTurnId ? true : undefined;
   const messageId = unusedId(state, id, event.turnId);
-  const next = putMessage(state, { id: messageId, role: "assistant", text, agent, turnId: event.turnId ?? undefined, postStop, asyncQuestions });
+  const observedAgentId = isRoot(state, event) ? undefined : (event.threadId ?? undefined);
+  const next = putMessage(state, { id: messageId, role: "assistant", text, agent, observedAgentId, turnId: event.turnId ?? undefined, postStop, asyncQuestions });
   return { ...next, nextId: messageId.startsWith("reply-") ? next.nextId + 1 : next.nextId, streams: { ...next.streams, [id]: messageId } };
 }
 
 /** A sub-agent told its name, status or instruction: the tasks that reached its threads show it, and the delegation is kept. */
 function subAgentActivity(state: CodexConversation, item: JsonObject, effects: CodexEffect[]): CodexConversation {
   const report = subAgentReport(item);
-  let next: CodexConversation = { ...state, delegations: subAgentReported(state.delegations, report) };
+  let next: CodexConversation = { ...state, delegations: subAgentReported(state.delegations, report), messages: namedThreadText(state.messages, report) };
   for (const taskId of reportedTasks(next.delegations, report)) next = changeMessage(next, taskId, (message) => (message.activity ? { ...message, activity: reportedTask(message.activity, report) } : message));
   const delegation = report.threadIds.map((thread) => next.delegations[thread]).find((known) => known?.label);
   if (delegation?.label) effects.push({ kind: "delegation", label: delegation.label, instruction: delegation.instruction ?? "" });
@@ -250,7 +252,9 @@ const itemChanged: Handler = (state, { event, effects }) => {
     const task = namedTask(activity, next.delegations);
     return findMessage(next, id) ? putActivity(next, task) : putMessage(next, { id, role: "activity", text: "", activity: task, turnId: event.turnId ?? undefined });
   }
-  return putActivity(state, activity);
+  const next = putActivity(state, activity);
+  // The thread's card is renamed with its text once the sub-agent tells its name.
+  return isRoot(state, event) ? next : changeMessage(next, id, (message) => ({ ...message, observedAgentId: event.threadId ?? undefined }));
 };
 
 const commandOutput: Handler = (state, { event }) => {

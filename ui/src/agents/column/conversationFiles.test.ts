@@ -50,7 +50,7 @@ function fakeHost(setup: HostSetup = {}) {
       calls.push("refresh");
       return setup.entries ?? [];
     },
-    openInReview: (target) => void calls.push(`open ${target.path} ${target.staged ? "staged" : "unstaged"}${target.conflicted ? " conflicted" : ""}`),
+    openInReview: (target) => void calls.push(`open ${target.path} ${target.staged ? "staged" : "unstaged"}${target.conflicted ? " conflicted" : ""}${target.line ? ` at line ${target.line}` : ""}`),
   };
   return { host, calls };
 }
@@ -63,7 +63,7 @@ describe("opening a conversation's file in the review", () => {
     ["a file changed only in the index on its staged side", { path: "src/a.ts" }, { entries: [statusEntry("src/a.ts", { staged: true, unstaged: false })] }, ["show /repo", "refresh", "open src/a.ts staged"]],
     ["a file changed in both on its working-tree side", { path: "src/a.ts" }, { entries: [statusEntry("src/a.ts", { staged: true })] }, ["show /repo", "refresh", "open src/a.ts unstaged"]],
     ["a conflicted file in the conflict view", { path: "src/a.ts" }, { entries: [statusEntry("src/a.ts", { conflicted: true })] }, ["show /repo", "refresh", "open src/a.ts unstaged conflicted"]],
-    ["a file at a line as it is on disk", { path: "src/a.ts", line: 12 }, {}, ["show /repo", "open src/a.ts unstaged"]],
+    ["a file at a line as it is on disk", { path: "src/a.ts", line: 12 }, {}, ["show /repo", "open src/a.ts unstaged at line 12"]],
     ["the file of an absolute path inside the repository", { path: "/repo/src/a.ts" }, {}, ["show /repo", "refresh", "open src/a.ts unstaged"]],
     ["a hunk still in the unstaged patch", { path: "src/a.ts", hunkIndex: 1 }, { unstagedHunks: 2 }, ["hunks /repo src/a.ts unstaged", "show /repo", "refresh", "open src/a.ts unstaged"]],
     ["a hunk that moved to the staged patch", { path: "src/a.ts", hunkIndex: 0 }, { stagedHunks: 1 }, ["hunks /repo src/a.ts unstaged", "hunks /repo src/a.ts staged", "show /repo", "refresh", "open src/a.ts unstaged"]],

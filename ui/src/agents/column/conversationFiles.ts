@@ -13,6 +13,8 @@ export interface ReviewTarget {
   path: string;
   staged: boolean;
   conflicted?: boolean;
+  /** The line to bring into view (as numbered in the working tree). */
+  line?: number;
 }
 
 export interface ConversationFileHost {
@@ -81,7 +83,7 @@ export async function openConversationFile(request: FileOpenRequest, origin: Con
   if (hunkIndex !== null && !(await hunkStillThere(host, origin.repositoryPath, path, hunkIndex))) return false;
   if (!(await host.showRepository(origin.repositoryPath))) return false;
   if (request.line !== undefined && request.line !== null) {
-    host.openInReview({ path, staged: false });
+    host.openInReview({ path, staged: false, line: request.line });
     return true;
   }
   const entries = await host.refreshWorkingTree();

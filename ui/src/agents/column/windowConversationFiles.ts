@@ -31,8 +31,8 @@ export const windowConversationFiles: ConversationFileHost = {
   },
   refreshWorkingTree: () => workingTree.refresh(false),
   // The draft's file: the draft is selected so the review panel and the overlay agree.
-  openInReview: (target) => {
+  openInReview: ({ line, ...target }) => {
     if (!workspace.getState().selection.draftSelected) workspace.select({ kind: "draftSelected" });
-    void reviewDiff.open(target);
+    void reviewDiff.open(target, line ?? null);
   },
 };

@@ -15,9 +15,9 @@ import { hasAttachments, messageWithAttachments } from "./composerAttachments";
 import { COMPOSER_HEIGHT, draggedHeight } from "./composerHeight";
 import { SlashMenu } from "./SlashMenu";
 import { useComposerAttachments } from "./useComposerAttachments";
+import { useSlashMenu, type SlashMenuSource } from "./useSlashMenu";
 
 export const ATTACH_FILE_LABEL = "Attach a file";
-import { useSlashMenu, type SlashMenuSource } from "./useSlashMenu";
 
 export interface AgentComposerProps {
   agent: AgentKind;
@@ -73,7 +73,8 @@ export function AgentComposer({
   const [height, setHeight] = useState(COMPOSER_HEIGHT);
   const drag = useRef<{ y: number; height: number } | null>(null);
   const cursorAfterChoice = useRef<number | null>(null);
-  const attachments = useComposerAttachments(attachmentBackend, onAttachmentError);
+  const box = useRef<HTMLDivElement>(null);
+  const attachments = useComposerAttachments(attachmentBackend, onAttachmentError, box);
   const menu = useSlashMenu(draft, slash, (text, cursor) => {
     cursorAfterChoice.current = cursor;
     onDraft(text);
@@ -128,7 +129,7 @@ export function AgentComposer({
     if (drag.current) setHeight(draggedHeight(drag.current.height, drag.current.y, event.clientY));
   };
   return (
-    <div className="claude-composer" style={{ height }} onDragOver={attachments.onDragOver} onDrop={attachments.onDrop}>
+    <div ref={box} className="claude-composer" style={{ height }} onDragOver={attachments.onDragOver} onDrop={attachments.onDrop}>
       <div
         className="claude-composer-edge"
         role="separator"

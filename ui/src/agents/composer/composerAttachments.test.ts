@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { AttachmentBackend } from "./attachmentBackend";
 import { AttachmentIntake, type WebFile } from "./attachmentIntake";
-import { droppedFilePaths, imagePathsOf, isAttachableImage, messageWithAttachments, storedAttachmentsOf, type DraftAttachments } from "./composerAttachments";
+import { dropLandsIn, droppedFilePaths, imagePathsOf, isAttachableImage, messageWithAttachments, storedAttachmentsOf, windowFileDropOf, type DraftAttachments } from "./composerAttachments";
 
 const draft: DraftAttachments = { images: [{ path: "/cache/agent-attachments/shot.png", previewUrl: "blob:1" }], files: [{ name: "notes.txt", path: "/cache/agent-attachments/agent-file-1-2-notes.txt" }] };
 
@@ -193,5 +193,35 @@ describe("taking attachments in", () => {
     expect(taken.draft).toEqual({ images: [], files: [] });
     expect(store.released).toEqual(["blob:1:image/png:1"]);
     expect(store.saved.map((entry) => entry.kind)).toEqual(["image", "file"]);
+  });
+});
+
+describe("files dropped on the window", () => {
+  it.each([
+    ["a drop with paths", { paths: ["/home/ana/a.md", "/tmp/b.png"], position: { x: 10, y: 20.5 } }, { paths: ["/home/ana/a.md", "/tmp/b.png"], x: 10, y: 20.5 }],
+    ["blank and non-text paths left out", { paths: ["", 7, "/a"], position: { x: 0, y: 0 } }, { paths: ["/a"], x: 0, y: 0 }],
+    ["no paths", { paths: [], position: { x: 1, y: 1 } }, null],
+    ["no position", { paths: ["/a"] }, null],
+    ["a position that is not a number", { paths: ["/a"], position: { x: "1", y: 2 } }, null],
+    ["nothing", null, null],
+  ])("reads %s", (_name, payload, expected) => {
+    expect(windowFileDropOf(payload)).toEqual(expected);
+  });
+
+  const composer = { left: 900, top: 600, right: 1300, bottom: 800 };
+  it.each([
+    ["inside at ratio 1", 1000, 700, 1, true],
+    ["inside at ratio 2 (device pixels halved)", 2000, 1400, 2, true],
+    ["outside at ratio 2 though inside in device pixels", 1000, 700, 2, false],
+    ["on the left edge", 900, 600, 1, true],
+    ["on the right edge", 1300, 700, 1, false],
+    ["above it", 1000, 599, 1, false],
+    ["an unusable ratio counts as 1", 1000, 700, 0, true],
+  ])("lands %s", (_name, x, y, ratio, inside) => {
+    expect(dropLandsIn({ paths: ["/a"], x, y }, composer, ratio)).toBe(inside);
+  });
+
+  it("never lands in a composer without a box (a hidden tab)", () => {
+    expect(dropLandsIn({ paths: ["/a"], x: 0, y: 0 }, { left: 0, top: 0, right: 0, bottom: 0 }, 1)).toBe(false);
   });
 });

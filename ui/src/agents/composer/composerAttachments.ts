@@ -131,3 +131,37 @@ export function droppedFilePaths(uriList: string): string[] {
       }
     });
 }
+
+/** Files from the desktop dropped on the window, as the shell reports them. */
+export interface WindowFileDrop {
+  paths: string[];
+  /** Device pixels from the window's top left corner. */
+  x: number;
+  y: number;
+}
+
+/** The shell's drop payload ({paths, position: {x, y}}), or null for a malformed one. */
+export function windowFileDropOf(payload: unknown): WindowFileDrop | null {
+  const drop = payload as { paths?: unknown; position?: { x?: unknown; y?: unknown } } | null;
+  if (typeof drop !== "object" || drop === null || !Array.isArray(drop.paths)) return null;
+  const paths = (drop.paths as unknown[]).filter((path): path is string => typeof path === "string" && path !== "");
+  const x = drop.position?.x;
+  const y = drop.position?.y;
+  if (paths.length === 0 || typeof x !== "number" || typeof y !== "number" || !Number.isFinite(x) || !Number.isFinite(y)) return null;
+  return { paths, x, y };
+}
+
+interface Box {
+  left: number;
+  top: number;
+  right: number;
+  bottom: number;
+}
+
+/** Whether a window drop lands inside a box of the page (its position divided by the pixel ratio). */
+export function dropLandsIn(drop: WindowFileDrop, box: Box, pixelRatio: number): boolean {
+  const ratio = Number.isFinite(pixelRatio) && pixelRatio > 0 ? pixelRatio : 1;
+  const x = drop.x / ratio;
+  const y = drop.y / ratio;
+  return box.right > box.left && box.bottom > box.top && x >= box.left && x < box.right && y >= box.top && y < box.bottom;
+}

@@ -1,12 +1,13 @@
 // A composer's attachments as React state, with the handlers its text area and drop area take:
 // Ctrl/Cmd+V asks the native clipboard, a paste or a drop saves its files, files dragged from the
 // desktop arrive as paths. Errors go where the provider shows them.
-import { useEffect, useMemo, useRef, useState, type ClipboardEvent, type DragEvent, type KeyboardEvent } from "react";
+import { useEffect, useMemo, useRef, useState, type ClipboardEvent, type DragEvent, type KeyboardEvent, type RefObject } from "react";
 import { errorMessage } from "../../ipc";
+import { FILE_DROP_EVENT, listenNative } from "../../ipc/events";
 import { chooseAttachmentFile } from "../../ipc/shell";
 import type { AttachmentBackend } from "./attachmentBackend";
 import { AttachmentIntake, type WebFile } from "./attachmentIntake";
-import { droppedFilePaths, NO_ATTACHMENTS, type DraftAttachments } from "./composerAttachments";
+import { dropLandsIn, droppedFilePaths, NO_ATTACHMENTS, windowFileDropOf, type DraftAttachments } from "./composerAttachments";
 
 const webFile = (file: File): WebFile => ({ name: file.name, type: file.type, bytes: () => file.arrayBuffer() });
 
@@ -22,13 +23,27 @@ export interface ComposerAttachmentsState {
   chooseFile(): Promise<void>;
 }
 
-export function useComposerAttachments(backend: AttachmentBackend, onError: (message: string) => void): ComposerAttachmentsState {
+/**
+ * `box` is the composer: files from the desktop dropped on the window are taken when the drop
+ * lands inside it (a hidden composer has no box and takes none).
+ */
+export function useComposerAttachments(backend: AttachmentBackend, onError: (message: string) => void, box: RefObject<HTMLElement | null>): ComposerAttachmentsState {
   const [attachments, setAttachments] = useState<DraftAttachments>(NO_ATTACHMENTS);
   const reportError = useRef(onError);
   useEffect(() => {
     reportError.current = onError;
   });
   const intake = useMemo(() => new AttachmentIntake(backend, setAttachments, (message) => reportError.current(message)), [backend]);
+  useEffect(
+    () =>
+      listenNative<unknown>(FILE_DROP_EVENT, (payload) => {
+        const drop = windowFileDropOf(payload);
+        const element = box.current;
+        if (drop === null || element === null) return;
+        if (dropLandsIn(drop, element.getBoundingClientRect(), window.devicePixelRatio)) void intake.addDroppedPaths(drop.paths);
+      }),
+    [intake, box],
+  );
   return {
     attachments,
     intake,
