@@ -143,7 +143,8 @@ export class ReviewDiffStore {
       file,
       ...(keep ? {} : { patch: null, error: null }),
       ...(samePath ? {} : { extraContext: new Map() }),
-      ...(focus ? { focus, displayMode: "full" as const } : { focus: null }),
+      // Without a line, a request for this file made just before (a blamed line) still holds.
+      ...(focus ? { focus, displayMode: "full" as const } : this.state.focus?.path === file.path ? {} : { focus: null }),
     });
     if (!keep) this.dropImage();
     return this.reload();
