@@ -3,7 +3,6 @@
 #include <fstream>
 #include <iterator>
 
-#include "accessibility_screens.h"
 #include "built_programs.h"
 
 namespace vellumark::e2e {
@@ -67,7 +66,6 @@ void save_report(const std::string& screen, const Json& report) {
 
 AccessibilityReport check_accessibility(WindowSession& session, const std::string& screen) {
   AccessibilityReport report;
-  report.enforced = accessibility_enforced(screen);
   // The driver would dismiss a native prompt to run a script: leave the page alone then.
   if (session.driver().command("GET", "/alert/text").has_value()) {
     report.prompt_open = true;
@@ -103,7 +101,7 @@ AccessibilityReport check_accessibility(WindowSession& session, const std::strin
       }
     }
   }
-  save_report(screen, {{"screen", screen}, {"enforced", report.enforced}, {"themes", *result}});
+  save_report(screen, {{"screen", screen}, {"themes", *result}});
   return report;
 }
 

@@ -18,8 +18,6 @@ struct AccessibilityReport {
   std::string problem;
   // One line per offending element: theme, rule, element and what is wrong.
   std::vector<std::string> violations;
-  // Whether a violation on this screen fails the journey (see accessibility_screens.h).
-  bool enforced = false;
 };
 
 AccessibilityReport check_accessibility(WindowSession& session, const std::string& screen);

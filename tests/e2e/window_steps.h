@@ -22,11 +22,11 @@ inline void wait_for_main_window(WindowSession& session) {
       std::chrono::seconds(15)));
 }
 
-// Every screenshot is also an accessibility check of the page it shows (accessibility_check.h);
-// on the screens listed in accessibility_screens.h a violation fails the journey.
+// Every screenshot is also an accessibility check of the page it shows (accessibility_check.h),
+// and a violation on any screen fails the journey. Only an open native prompt leaves a screen
+// unchecked.
 inline void check_accessibility_at(WindowSession& session, const std::string& name) {
   AccessibilityReport report = check_accessibility(session, name);
-  if (!report.enforced) return;
   EXPECT_TRUE(report.checked || report.prompt_open) << name << ": " << describe(report);
   EXPECT_TRUE(report.violations.empty()) << name << ": " << describe(report);
 }

@@ -46,7 +46,7 @@ export function AgentChoicePanel({
       <p className="agent-choice-disclosure">{CHOICE_DISCLOSURE}</p>
       <div className="agent-choice-buttons">
         {CHOICES.filter((choice) => available[choice.agent]).map((choice) => (
-          <button key={choice.agent} type="button" className="agent-choice-button" data-agent={choice.agent} onClick={() => onChoose(choice.agent)}>
+          <button key={choice.agent} type="button" className="agent-choice-button secondary" data-agent={choice.agent} onClick={() => onChoose(choice.agent)}>
             <AgentMark agent={choice.agent} />
             {choice.label}
           </button>
