@@ -162,7 +162,8 @@ TEST(MarkdownReviewJourney, AChangedDocumentRendersWithADiagramMarksAndStagesALi
     const toggle = all(".diff-toolbar [aria-label='Markdown view'] button").map((node) => [node.textContent, node.getAttribute("aria-pressed")]);
     const layouts = all(".diff-toolbar [aria-label='Rendered layout'] button").map((node) => [node.textContent, node.getAttribute("aria-pressed")]);
     return { toggle, layouts, added: marks("new", "add"), removed: marks("old", "del"),
-      heading: el(".md-review .md-block[data-side='new'] h1")?.textContent ?? null };
+      heading: el(".md-review .md-block[data-side='new'] h1")?.textContent ?? null,
+      zoom: el(".md-zoom-value")?.textContent ?? null };
   )JS"),
                                   30s);
   ASSERT_TRUE(rendered.has_value()) << rendered.error();
@@ -170,6 +171,9 @@ TEST(MarkdownReviewJourney, AChangedDocumentRendersWithADiagramMarksAndStagesALi
   EXPECT_EQ((*rendered)["layouts"],
             Json::parse(R"([["Split","true"],["Unified","false"],["Result","false"]])"));
   EXPECT_EQ((*rendered)["heading"], "Guide");
+  // The two pages narrow to the review's width before the zoom gives way.
+  ASSERT_TRUE((*rendered)["zoom"].is_string());
+  EXPECT_GE(std::stoi((*rendered)["zoom"].get<std::string>()), 80) << (*rendered)["zoom"];
   const Json& added = (*rendered)["added"];
   EXPECT_NE(std::find(added.begin(), added.end(), "red"), added.end()) << added.dump();
   EXPECT_NE(std::find(added.begin(), added.end(), "third item added"), added.end()) << added.dump();
@@ -214,24 +218,36 @@ TEST(MarkdownReviewJourney, AChangedDocumentRendersWithADiagramMarksAndStagesALi
     const versions = () => all(".md-diagram-dialog .md-diagram-version");
     await wait(() => versions().length === 2 && versions().every((node) => node.querySelector("svg")), 30000, "both versions");
     const labels = (node) => [...node.querySelectorAll("svg text")].map((text) => text.textContent.trim()).filter(Boolean);
-    for (let i = 0; i < 3; ++i) el(".md-diagram-dialog-bar button[aria-label='Zoom in']").click();
     await sleep(300);
     const body = el(".md-diagram-dialog-body");
+    const scrim = el(".md-diagram-scrim");
     return { captions: versions().map((node) => node.querySelector("figcaption").textContent),
       before: labels(versions()[0]), after: labels(versions()[1]),
       pressed: el(".md-diagram-dialog-bar button[aria-pressed]").getAttribute("aria-pressed"),
-      overflows: body.scrollWidth > body.clientWidth, left: body.scrollLeft, marked: mark(body) };
+      fitted: body.scrollWidth <= body.clientWidth + 1 && body.scrollHeight <= body.clientHeight + 1,
+      dimmed: scrim ? getComputedStyle(scrim).backgroundColor : null };
   )JS"),
                                   45s);
   ASSERT_TRUE(compared.has_value()) << compared.error();
+  // Both versions open fitted inside the dialog, over a dimmed review.
+  EXPECT_EQ((*compared)["fitted"], true);
+  ASSERT_TRUE((*compared)["dimmed"].is_string());
+  EXPECT_NE((*compared)["dimmed"], "rgba(0, 0, 0, 0)");
   EXPECT_EQ((*compared)["captions"], Json::parse(R"(["Before","After"])"));
   EXPECT_EQ((*compared)["pressed"], "true");
   std::string before_labels = (*compared)["before"].dump();
   std::string after_labels = (*compared)["after"].dump();
   EXPECT_EQ(before_labels.find("Middle"), std::string::npos) << before_labels;
   EXPECT_NE(after_labels.find("Middle"), std::string::npos) << after_labels;
-  ASSERT_EQ((*compared)["overflows"], true);
   screenshot(session, "markdown-review-diagram-compared-dark");
+  auto zoomed = session.in_page(markdown_page(R"JS(
+    for (let i = 0; i < 3; ++i) el(".md-diagram-dialog-bar button[aria-label='Zoom in']").click();
+    await sleep(300);
+    const body = el(".md-diagram-dialog-body");
+    return { overflows: body.scrollWidth > body.clientWidth, left: body.scrollLeft, marked: mark(body) };
+  )JS"));
+  ASSERT_TRUE(zoomed.has_value()) << zoomed.error();
+  ASSERT_EQ((*zoomed)["overflows"], true);
   ScreenPoint picture = on_screen(session, "[data-journey-target]");
   pointer.drag(picture.x, picture.y, picture.x - 200, picture.y);
   auto panned = session.in_page(markdown_page(R"JS(
@@ -239,7 +255,7 @@ TEST(MarkdownReviewJourney, AChangedDocumentRendersWithADiagramMarksAndStagesALi
     return el(".md-diagram-dialog-body").scrollLeft;
   )JS"));
   ASSERT_TRUE(panned.has_value()) << panned.error();
-  EXPECT_GT(panned->get<double>(), (*compared)["left"].get<double>() + 100);
+  EXPECT_GT(panned->get<double>(), (*zoomed)["left"].get<double>() + 100);
   FakeKeyboard keyboard(session.display());
   ASSERT_TRUE(keyboard.ready());
   keyboard.chord({XK_Escape});

@@ -142,7 +142,11 @@ TEST(WorkspaceJourney, OpensInitialisesAndClonesRepositoriesThroughTheirDialogs)
     const proposed = field("Folder name").value;
     click(byText(".clone-dialog button", "Clone"));
     await wait(() => tabPaths().length === 4 && !el(".clone-dialog"), 20000);
-    return { initialParent, chosen, remembered, proposed, active: activeTab() };
+    // Two tabs read "alpha": each names its parent folder beside the label.
+    const hints = Object.fromEntries([...document.querySelectorAll(".tab-strip [data-tab-path]")]
+      .filter((tab) => tab.querySelector(".repository-tab-hint"))
+      .map((tab) => [tab.dataset.tabPath, tab.querySelector(".repository-tab-hint").textContent]));
+    return { initialParent, chosen, remembered, proposed, active: activeTab(), hints };
   )JS";
   auto cloned = session.in_page(workspace_page(clone_steps));
   ASSERT_TRUE(cloned.has_value()) << cloned.error();
@@ -153,6 +157,8 @@ TEST(WorkspaceJourney, OpensInitialisesAndClonesRepositoriesThroughTheirDialogs)
   EXPECT_EQ((*cloned)["remembered"], clones.string());
   EXPECT_EQ((*cloned)["active"], (clones / "alpha").string());
   EXPECT_TRUE(fs::exists(clones / "alpha" / "README.md"));
+  EXPECT_EQ((*cloned)["hints"], Json({{alpha.string(), place.path().filename().string()},
+                                      {(clones / "alpha").string(), "clones"}}));
 
   auto console = session.in_page(workspace_page(R"JS(
     click(await wait(() => el("[aria-label='Open console']")));
@@ -188,11 +194,16 @@ TEST(WorkspaceJourney, OpensInitialisesAndClonesRepositoriesThroughTheirDialogs)
     click(byText(".clone-dialog button", "Clone"));
     await wait(() => byText(".clone-dialog footer button", "Cancel clone"));
     await sleep(1000);
-    return { disabled: field("URL").disabled, close: el(".clone-dialog .modal-header button").getAttribute("aria-label") };
+    return { disabled: field("URL").disabled, close: el(".clone-dialog .modal-header button").getAttribute("aria-label"),
+             choose: byText(".clone-dialog button", "Choose").disabled,
+             progress: el(".clone-progress")?.getAttribute("aria-label") ?? null };
   )JS"));
   ASSERT_TRUE(stalled.has_value()) << stalled.error();
   EXPECT_EQ((*stalled)["disabled"], true);
   EXPECT_EQ((*stalled)["close"], "Cancel clone");
+  EXPECT_EQ((*stalled)["choose"], true);
+  // The remote never answers, so git has given no figure yet.
+  EXPECT_EQ((*stalled)["progress"], "Cloning stall: Connecting…");
   screenshot(session, "workspace-clone-running-dark");
   auto cancelled =
       session.in_page(workspace_page(R"JS(

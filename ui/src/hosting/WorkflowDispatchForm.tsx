@@ -265,10 +265,14 @@ function WorkflowDispatchForm({ request, running, setRunning }: { request: Workf
           </button>
         </div>
       )}
-      {inputs.state === "loaded" &&
-        inputs.fields.map((field) => (
-          <InputControl key={field.input.name} field={field} value={values[field.input.name] ?? ""} disabled={running} onChange={(value) => setValues((current) => ({ ...current, [field.input.name]: value }))} />
-        ))}
+      {inputs.state === "loaded" && inputs.fields.length > 0 && (
+        <fieldset className="hosting-form-inputs">
+          <legend className="hosting-form-group-title">Inputs</legend>
+          {inputs.fields.map((field) => (
+            <InputControl key={field.input.name} field={field} value={values[field.input.name] ?? ""} disabled={running} onChange={(value) => setValues((current) => ({ ...current, [field.input.name]: value }))} />
+          ))}
+        </fieldset>
+      )}
       {warning && (
         <div className="hosting-form-warning" role="alert">
           <p>{warning.text}</p>
@@ -330,7 +334,14 @@ function InputControl({ field, value, disabled, onChange }: { field: InputField;
   }
   return (
     <div className="hosting-form-input">
-      <label htmlFor={id}>{`${input.name}${input.required ? " *" : ""}`}</label>
+      <label htmlFor={id}>
+        {input.name}
+        {input.required && (
+          <span className="hosting-form-required" title="Required">
+            {" *"}
+          </span>
+        )}
+      </label>
       {input.description && <p className="hosting-form-note">{input.description}</p>}
       {note && <p className="hosting-form-note">{note}</p>}
       {control}

@@ -19,6 +19,7 @@ import {
   renamedTabName,
   TAB_NAME_MAX_LENGTH,
   tabLabel,
+  tabLabelHints,
   worktreePopupPosition,
 } from "./tabRules";
 import "./tabs.css";
@@ -75,6 +76,9 @@ export function RepositoryTabStrip({ onOpenDialog }: { onOpenDialog: () => void 
 
   if (state.tabs.length === 0) return null;
   const groups = groupTabs(state.tabs);
+  const labelHints = tabLabelHints(
+    groups.flatMap((group) => group.tabs.map((tab) => ({ path: tab.path, label: tabLabel(tab, group.tabs, state.tabNames) }))),
+  );
 
   const onPointerDown = (event: PointerEvent<HTMLElement>, path: string) => {
     if (event.button !== 0) return;
@@ -148,6 +152,7 @@ export function RepositoryTabStrip({ onOpenDialog }: { onOpenDialog: () => void 
                 key={tab.path}
                 tab={tab}
                 label={tabLabel(tab, group.tabs, state.tabNames)}
+                hint={labelHints.get(tab.path) ?? null}
                 defaultLabel={defaultTabLabel(tab, group.tabs)}
                 active={tab.path === activePath}
                 dirty={state.dirtyPaths.has(tab.path)}
@@ -227,6 +232,7 @@ export function RepositoryTabStrip({ onOpenDialog }: { onOpenDialog: () => void 
 interface TabItemProps {
   tab: RepositorySnapshot;
   label: string;
+  hint: string | null;
   defaultLabel: string;
   active: boolean;
   dirty: boolean;
@@ -268,6 +274,7 @@ function RepositoryTabItem(props: TabItemProps) {
       ) : (
         <span className="repository-tab-label">{label}</span>
       )}
+      {!renaming && props.hint && <span className="repository-tab-hint">{props.hint}</span>}
       {dirty && <span className="repository-tab-dirty" aria-label="Uncommitted changes" title="Uncommitted changes" />}
       {locked ? (
         <span className="repository-tab-lock" aria-label="Tab locked; right-click to unlock" title="Tab locked; right-click to unlock">

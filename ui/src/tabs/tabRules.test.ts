@@ -10,6 +10,7 @@ import {
   renamedTabName,
   reorderTabs,
   tabLabel,
+  tabLabelHints,
   upsertTab,
   visualOrder,
   WORKTREE_TAB_COLORS,
@@ -152,5 +153,17 @@ describe("tab pointer rules", () => {
     { x: 50, y: 50, pr: false, w: 100, h: 100, at: { left: 0, top: 0 } },
   ])("places the context menu for ($x, $y)", ({ x, y, pr, w, h, at }) => {
     expect(contextMenuPosition(x, y, w ?? 1000, h ?? 800, pr)).toEqual(at);
+  });
+});
+
+describe("tab label hints", () => {
+  it.each([
+    ["two repositories named alike get their parent folders", [["/home/u/work/alpha", "alpha"], ["/tmp/clones/alpha", "alpha"]], { "/home/u/work/alpha": "work", "/tmp/clones/alpha": "clones" }],
+    ["equal parent names climb until they differ", [["/a/src/alpha", "alpha"], ["/b/src/alpha", "alpha"]], { "/a/src/alpha": "a/src", "/b/src/alpha": "b/src" }],
+    ["labels that differ only in case still clash", [["/x/Alpha", "Alpha"], ["/y/alpha", "alpha"]], { "/x/Alpha": "x", "/y/alpha": "y" }],
+    ["distinct labels get none", [["/x/alpha", "alpha"], ["/x/beta", "beta"]], {}],
+  ])("%s", (_name, entries, expected) => {
+    const hints = tabLabelHints(entries.map(([path, label]) => ({ path, label })));
+    expect(Object.fromEntries(hints)).toEqual(expected);
   });
 });

@@ -206,3 +206,31 @@ export function groupHasWorktreeButton(
   if (group.some((tab) => !isDefaultWorktree(tab) && Boolean(tab.gitCommonDirectory))) return true;
   return activeWorktreeCount > 1 && group.some((tab) => tab.path === activeRepositoryPath);
 }
+
+// Where two tabs read the same, a muted hint beside each tells them apart: the nearest parent
+// folders that differ ("work" for /home/u/work/alpha against "clones" for /tmp/clones/alpha).
+// The label itself stays as it is.
+export function tabLabelHints(entries: readonly { path: string; label: string }[]): Map<string, string> {
+  const hints = new Map<string, string>();
+  const byLabel = new Map<string, { path: string; label: string }[]>();
+  for (const entry of entries) {
+    const key = entry.label.toLowerCase();
+    byLabel.set(key, [...(byLabel.get(key) ?? []), entry]);
+  }
+  for (const same of byLabel.values()) {
+    if (same.length < 2) continue;
+    const parents = same.map((entry) => trimSeparators(entry.path).split(/[\\/]/).filter(Boolean).slice(0, -1));
+    const depth = Math.max(...parents.map((parts) => parts.length));
+    let taken = 1;
+    while (taken < depth) {
+      const shown = parents.map((parts) => parts.slice(-taken).join("/"));
+      if (new Set(shown).size === shown.length) break;
+      taken += 1;
+    }
+    same.forEach((entry, index) => {
+      const hint = parents[index].slice(-taken).join("/");
+      if (hint) hints.set(entry.path, hint);
+    });
+  }
+  return hints;
+}

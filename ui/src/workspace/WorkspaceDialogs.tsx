@@ -1,9 +1,13 @@
 // The clone dialog and the open-empty / initialise prompt.
-import { useEffect, useState } from "react";
+import { useEffect, useState, type CSSProperties } from "react";
 import { Modal } from "../common/Modal";
+import { queryGitOperationLog } from "../ipc";
 import { cloneFolderName } from "../store/cloneNames";
 import { useWorkspace, workspace } from "../store/workspace";
+import { cloneDestination, cloneProgress, cloneProgressText, type CloneProgress } from "./cloneProgress";
 import "./dialogs.css";
+
+const CLONE_PROGRESS_POLL_MS = 750;
 
 export const CLONE_URL_PLACEHOLDER = "git@github.com:owner/repository.git";
 
@@ -101,8 +105,8 @@ export function CloneRepositoryDialog() {
             {state.repositoryError}
           </p>
         )}
+        {cloning && state.activeCloneTarget && <CloneProgressLine {...state.activeCloneTarget} />}
         <footer className="dialog-actions">
-          {cloning && <span className="spinner" aria-hidden="true" />}
           <button type="button" className="secondary" onClick={close}>
             {cloning ? "Cancel clone" : "Cancel"}
           </button>
@@ -112,6 +116,44 @@ export function CloneRepositoryDialog() {
         </footer>
       </form>
     </Modal>
+  );
+}
+
+// The running clone's phase and percentage, read from its log entry while it runs.
+function CloneProgressLine({ parent, directoryName }: { parent: string; directoryName: string }) {
+  const [progress, setProgress] = useState<CloneProgress>(() => cloneProgress(""));
+  useEffect(() => {
+    let live = true;
+    const path = cloneDestination(parent, directoryName);
+    const read = async () => {
+      try {
+        const entries = await queryGitOperationLog({ path });
+        const running = [...entries].reverse().find((entry) => !entry.completed);
+        if (live && running) setProgress(cloneProgress(running.output));
+      } catch {
+        // The figure is a courtesy; the clone itself reports its outcome.
+      }
+    };
+    void read();
+    const timer = window.setInterval(() => void read(), CLONE_PROGRESS_POLL_MS);
+    return () => {
+      live = false;
+      window.clearInterval(timer);
+    };
+  }, [parent, directoryName]);
+  const text = cloneProgressText(progress);
+  return (
+    <div className="clone-progress" role="status" aria-label={`Cloning ${directoryName}: ${text}`}>
+      <span className="clone-progress-text">
+        <span className="spinner" aria-hidden="true" />
+        {text}
+      </span>
+      <span
+        className={`clone-progress-bar${progress.percent === null ? " indeterminate" : ""}`}
+        aria-hidden="true"
+        style={{ "--clone-progress": `${progress.percent ?? 0}%` } as CSSProperties}
+      />
+    </div>
   );
 }
 

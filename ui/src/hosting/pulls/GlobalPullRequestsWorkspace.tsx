@@ -214,9 +214,13 @@ export function GlobalPullRequestsWorkspace({ owner, repository, onClose }: Pull
   const countCell = (item: PullRequestListItem, pick: "behindBy" | "unresolvedCommentCount") => countText(comparisonCache.state(compareRequest(item)), (comparison) => comparison[pick]);
 
   const sortButton = (column: SortColumn, label: string) => (
-    <button type="button" className={`pr-sort${sort.column === column ? " active" : ""}`} aria-pressed={sort.column === column} onClick={() => sortBy(column)}>
-      {label}
-      {sort.column === column && <span aria-hidden="true">{sort.ascending ? " ▲" : " ▼"}</span>}
+    <button type="button" className={`pr-sort${sort.column === column ? " active" : ""}`} aria-pressed={sort.column === column} title={label} onClick={() => sortBy(column)}>
+      <span className="pr-sort-label">{label}</span>
+      {sort.column === column && (
+        <span className="pr-sort-arrow" aria-hidden="true">
+          {sort.ascending ? "▲" : "▼"}
+        </span>
+      )}
     </button>
   );
 
@@ -399,6 +403,20 @@ function HostingMenu({ x, y, onClose, children }: { x: number; y: number; onClos
 
 const day = (time: string) => dateText(new Date(time));
 
+type Tone = "good" | "bad" | "waiting" | "unknown";
+const CHECKS_TONE: Readonly<Record<ReturnType<typeof checksLabel>, Tone>> = { Passing: "good", Failing: "bad", "In progress": "waiting", Unknown: "unknown" };
+const MERGE_TONE: Readonly<Record<ReturnType<typeof mergeLabel>, Tone>> = { Clear: "good", Conflicts: "bad", Checking: "waiting" };
+
+// A state cell: a coloured mark for the eye scanning the column, the words for everyone.
+function StateMark({ tone, text }: { tone: Tone; text: string }) {
+  return (
+    <span className={`pr-state tone-${tone}`} title={text}>
+      <span className="pr-state-mark" aria-hidden="true" />
+      <span className="pr-state-text">{text}</span>
+    </span>
+  );
+}
+
 interface RowProps {
   item: PullRequestListItem;
   showRepository: boolean;
@@ -445,9 +463,10 @@ const PullRequestRow = memo(function PullRequestRow({ item, showRepository, now,
           <span>{`→ ${item.baseRefName}`}</span>
           <span>{item.author}</span>
           <span>{day(item.createdAt)}</span>
+          {(item.linkedIssueCount ?? 0) > 0 && <LinkedIssues item={item} />}
         </div>
         {(item.assignees.length > 0 || item.labels.length > 0) && (
-          <div className="pr-meta">
+          <div className="pr-meta pr-meta-labels">
             {item.assignees.length > 0 && <span>{`Assigned: ${item.assignees.join(", ")}`}</span>}
             {item.labels.map((label) => (
               <span key={label.name} className="pr-label" style={{ borderColor: /^[0-9a-f]{6}$/i.test(label.color) ? `#${label.color}` : undefined }}>
@@ -456,7 +475,6 @@ const PullRequestRow = memo(function PullRequestRow({ item, showRepository, now,
             ))}
           </div>
         )}
-        {(item.linkedIssueCount ?? 0) > 0 && <LinkedIssues item={item} />}
       </td>
       <td>
         <ReviewCell item={item} />
@@ -464,8 +482,12 @@ const PullRequestRow = memo(function PullRequestRow({ item, showRepository, now,
       <td className="pr-count-cell" title="Unresolved comments">
         {unresolved}
       </td>
-      <td>{`Checks: ${checksLabel(item.checks)}`}</td>
-      <td>{`Merge: ${mergeLabel(item.mergeable)}`}</td>
+      <td>
+        <StateMark tone={CHECKS_TONE[checksLabel(item.checks)]} text={`Checks: ${checksLabel(item.checks)}`} />
+      </td>
+      <td>
+        <StateMark tone={MERGE_TONE[mergeLabel(item.mergeable)]} text={`Merge: ${mergeLabel(item.mergeable)}`} />
+      </td>
       <td className="pr-count-cell" title="Commits behind the merge target">
         {behind}
       </td>

@@ -5,6 +5,7 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import { useAgentRequests } from "../../agents/requests/AgentRequestsProvider";
 import { CONVERSATIONS_TAKE_REQUESTS, requestsPossible } from "../../agents/requests/liveConversations";
 import type { AgentKind } from "../../agents/workspace/agentWorkspaceTypes";
+import { Icon } from "../../common/icons";
 import { createHostingPullRequest, errorMessage, planWorkflowBranchPush, queryPullRequestCreationOptions } from "../../ipc";
 import { pushRemotesFor } from "../../ipc/hostingUrls";
 import { workspace } from "../../store/workspace";
@@ -229,7 +230,10 @@ function PullRequestForm({ request, pending, setPending }: { request: PullReques
       )}
       {outcome?.phase === "done" ? (
         <div className="hosting-form-result" role="status">
-          <p>{outcome.result.text}</p>
+          <p>
+            <Icon name="check" />
+            {outcome.result.text}
+          </p>
           <div className="hosting-form-actions">
             <button type="button" className="secondary" onClick={() => openOnGitHub(outcome.result.url)}>
               {outcome.result.openLabel}
@@ -242,22 +246,86 @@ function PullRequestForm({ request, pending, setPending }: { request: PullReques
       ) : (
         <div className="hosting-form-actions">
           {pending && <span className="spinner" aria-hidden="true" />}
-          <select aria-label="Pull request mode" value={draft ? "draft" : "ready"} disabled={!editable} onChange={(event) => setDraft(event.currentTarget.value === "draft")}>
-            <option value="draft">Create draft pull request</option>
-            <option value="ready">Create pull request</option>
-          </select>
           {existing ? (
             <button type="button" className="primary" onClick={() => openOnGitHub(existing.url)}>
               {`Open #${existing.number} on GitHub`}
             </button>
           ) : (
-            <button type="submit" className="primary" disabled={!enabled}>
-              {draft ? "Create draft pull request" : "Create pull request"}
-            </button>
+            <CreateModeSplitButton draft={draft} enabled={enabled} editable={editable} onDraftChange={setDraft} />
           )}
         </div>
       )}
     </form>
+  );
+}
+
+const CREATE_MODES = [
+  { draft: true, label: "Create draft pull request" },
+  { draft: false, label: "Create pull request" },
+] as const;
+
+// The submit button names the chosen mode; its arrow opens the other one.
+function CreateModeSplitButton({ draft, enabled, editable, onDraftChange }: { draft: boolean; enabled: boolean; editable: boolean; onDraftChange(draft: boolean): void }) {
+  const [open, setOpen] = useState(false);
+  const group = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    if (!open) return;
+    const away = (event: PointerEvent) => {
+      if (!group.current?.contains(event.target as Node)) setOpen(false);
+    };
+    const escape = (event: KeyboardEvent) => {
+      if (event.key !== "Escape") return;
+      event.stopPropagation();
+      setOpen(false);
+      group.current?.querySelector<HTMLButtonElement>(".split-button-arrow")?.focus();
+    };
+    document.addEventListener("pointerdown", away, true);
+    document.addEventListener("keydown", escape, true);
+    return () => {
+      document.removeEventListener("pointerdown", away, true);
+      document.removeEventListener("keydown", escape, true);
+    };
+  }, [open]);
+  return (
+    <div className="split-button" ref={group}>
+      <button type="submit" className="primary" disabled={!enabled}>
+        {draft ? CREATE_MODES[0].label : CREATE_MODES[1].label}
+      </button>
+      <button
+        type="button"
+        className="primary split-button-arrow"
+        aria-label="Pull request mode"
+        aria-haspopup="menu"
+        aria-expanded={open}
+        title="Pull request mode"
+        disabled={!editable}
+        onClick={() => setOpen((current) => !current)}
+      >
+        <Icon name="chevronDown" />
+      </button>
+      {open && (
+        <div className="split-button-menu" role="menu" aria-label="Pull request mode">
+          {CREATE_MODES.map((mode) => (
+            <button
+              key={mode.label}
+              type="button"
+              role="menuitemradio"
+              aria-checked={mode.draft === draft}
+              autoFocus={mode.draft === draft}
+              onClick={() => {
+                onDraftChange(mode.draft);
+                setOpen(false);
+              }}
+            >
+              <span className="split-button-mark" aria-hidden="true">
+                {mode.draft === draft && <Icon name="check" />}
+              </span>
+              {mode.label}
+            </button>
+          ))}
+        </div>
+      )}
+    </div>
   );
 }
 

@@ -18,12 +18,10 @@ import { useDocumentTheme } from "./useDocumentTheme";
 import { useDrawnRows } from "./useDrawnRows";
 import { sourceLineOf, useLineDrag } from "./useLineDrag";
 import { usePdfExport } from "./usePdfExport";
-import { clampZoom, fittedZoom, scrollAround, wheelPixels, wheelZoom } from "./zoom";
+import { clampZoom, documentWidthFor, fittedZoom, scrollAround, SIDE_ROOM_PX, wheelPixels, wheelZoom } from "./zoom";
 import "./markdownReview.css";
 
 /** Width of one rendered page, and the room on each side of the document. */
-const PAGE_PX = 720;
-const SIDE_ROOM_PX = 48;
 
 interface Props {
   patch: FilePatch;
@@ -48,7 +46,8 @@ export function MarkdownReview({ patch, layout, draft, find, onMatches }: Props)
   const scrollRef = useRef<HTMLDivElement>(null);
   const pageRef = useRef<HTMLDivElement>(null);
   const [pageHeight, setPageHeight] = useState(0);
-  const documentWidth = (layout === "split" ? 2 * PAGE_PX + 24 : PAGE_PX) + 2 * SIDE_ROOM_PX;
+  const [viewportWidth, setViewportWidth] = useState(0);
+  const documentWidth = documentWidthFor(layout, viewportWidth);
   const [zoom, setZoom] = useState(1);
   const zoomRef = useRef(zoom);
   zoomRef.current = zoom;
@@ -100,14 +99,16 @@ export function MarkdownReview({ patch, layout, draft, find, onMatches }: Props)
     const element = scrollRef.current;
     if (!element || layout !== "split") return;
     const fit = () => {
-      const fitted = fittedZoom(element.clientWidth, documentWidth);
+      const width = element.clientWidth;
+      setViewportWidth(width);
+      const fitted = fittedZoom(width, documentWidthFor(layout, width));
       if (!manual.current) setZoom((current) => (Math.abs(current - fitted) < 0.005 ? current : fitted));
     };
     fit();
     const observer = new ResizeObserver(fit);
     observer.observe(element);
     return () => observer.disconnect();
-  }, [layout, documentWidth]);
+  }, [layout]);
 
   // The page is scaled by a transform, so its box is sized by hand to keep the scroll range right.
   useLayoutEffect(() => {

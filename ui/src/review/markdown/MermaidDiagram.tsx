@@ -1,9 +1,10 @@
 // One diagram of the document: "Rendering diagram…" while it draws, the image when done, the
 // renderer's message when it cannot be drawn. A click opens it enlarged.
-import { useEffect, useRef, useState, type PointerEvent as ReactPointerEvent } from "react";
+import { useEffect, useLayoutEffect, useRef, useState, type PointerEvent as ReactPointerEvent } from "react";
 import { errorMessage } from "../../ipc";
 import { panWhileDragging } from "../diff/pointerDrags";
 import type { DiagramCounterpart } from "./diagramCounterpart";
+import { diagramSize, fitDiagramZoom } from "./diagramFit";
 import { renderDiagram, type DiagramTheme } from "./mermaidRenderer";
 
 type DiagramState = { status: "rendering" } | { status: "ready"; image: SVGSVGElement | null } | { status: "failed"; message: string };
@@ -66,7 +67,15 @@ export interface OpenedDiagram {
 function DialogImage({ image, zoom, label }: { image: SVGSVGElement; zoom: number; label: string | null }) {
   const holder = useRef<HTMLDivElement>(null);
   useEffect(() => {
-    holder.current?.replaceChildren(image.cloneNode(true));
+    // Drawn at its own size, so the dialog's zoom (and its fit) scale it exactly.
+    const copy = image.cloneNode(true) as SVGSVGElement;
+    const size = diagramSize(image);
+    if (size.width > 0 && size.height > 0) {
+      copy.style.width = `${size.width}px`;
+      copy.style.height = `${size.height}px`;
+      copy.style.maxWidth = "none";
+    }
+    holder.current?.replaceChildren(copy);
   }, [image]);
   return (
     <figure className="md-diagram-version" aria-label={label ?? undefined}>
@@ -110,9 +119,26 @@ export function DiagramDialog({ opened, onClose }: { opened: OpenedDiagram; onCl
 
   const ownLabel = counterpart ? (counterpart.label === "Before" ? "After" : "Before") : null;
   const shownOther = comparing && counterpart ? other : null;
+  const otherImage = shownOther?.status === "ready" ? shownOther.image : null;
+  // Opened, and whenever the comparison changes, the diagrams are fitted to the dialog; the
+  // zoom buttons and the wheel take over from there.
+  useLayoutEffect(() => {
+    const element = body.current;
+    if (!element) return;
+    const sizes = [diagramSize(image), ...(otherImage ? [diagramSize(otherImage)] : [])];
+    setZoom(fitDiagramZoom(sizes, { width: element.clientWidth, height: element.clientHeight }, shownOther !== null));
+  }, [image, otherImage, shownOther !== null]); // eslint-disable-line react-hooks/exhaustive-deps
+
   return (
     <div
+      className="md-diagram-scrim"
+      onPointerDown={(event) => {
+        if (event.target === event.currentTarget) onClose();
+      }}
+    >
+    <div
       className="md-diagram-dialog"
+      aria-modal="true"
       role="dialog"
       aria-label="Diagram"
       tabIndex={-1}
@@ -150,6 +176,7 @@ export function DiagramDialog({ opened, onClose }: { opened: OpenedDiagram; onCl
         <DialogImage image={image} zoom={zoom} label={shownOther ? ownLabel : null} />
         {shownOther && counterpart?.label === "After" && <CounterpartImage state={shownOther} zoom={zoom} label="After" />}
       </div>
+    </div>
     </div>
   );
 }

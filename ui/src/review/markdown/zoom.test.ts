@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { nextMarkdownView } from "./markdownViews";
-import { fittedZoom, scrollAround, wheelPixels, wheelZoom } from "./zoom";
+import { documentWidthFor, fittedZoom, scrollAround, wheelPixels, wheelZoom } from "./zoom";
 
 describe("zoom", () => {
   it.each([
@@ -41,4 +41,23 @@ describe("Markdown views", () => {
     ["source", true, "result"],
     ["unified", true, "split"],
   ] as const)("after %s (backwards: %s) comes %s", (current, backwards, next) => expect(nextMarkdownView(current, backwards)).toBe(next));
+});
+
+describe("split document width", () => {
+  it.each([
+    // A wide viewport keeps two full pages at full size.
+    [2000, 1560, 1],
+    // A middling one narrows both pages to fit and still shows them at full size.
+    [1300, 1268, 1],
+    // Narrower than two 420 px pages: the pages stop narrowing and the zoom fits the rest.
+    [830, 960, 798 / 960],
+  ])("at %i px the document is %i px wide, shown at %f", (viewport, width, zoom) => {
+    expect(documentWidthFor("split", viewport)).toBe(width);
+    expect(fittedZoom(viewport, width)).toBeCloseTo(zoom, 5);
+  });
+
+  it("keeps one full page for the other layouts", () => {
+    expect(documentWidthFor("unified", 500)).toBe(720 + 96);
+    expect(documentWidthFor("result", 3000)).toBe(720 + 96);
+  });
 });

@@ -10,6 +10,23 @@ export const clampZoom = (zoom: number) => Math.min(MAX_ZOOM, Math.max(MIN_ZOOM,
 /** The zoom that fits the document to the viewport's width, never above 1. */
 export const fittedZoom = (viewportWidth: number, documentWidth: number) => clampZoom(Math.min(1, (viewportWidth - 32) / documentWidth));
 
+export const PAGE_PX = 720;
+export const SIDE_ROOM_PX = 48;
+const SPLIT_GAP_PX = 24;
+const MIN_SPLIT_PAGE_PX = 420;
+
+/**
+ * The document's width for a layout and viewport. Split pages give up width before the zoom
+ * does: each side narrows from a full page down to 420 px to fit the viewport, and only a
+ * viewport too narrow for that is fitted by zooming out.
+ */
+export function documentWidthFor(layout: "split" | "unified" | "result", viewportWidth: number): number {
+  if (layout !== "split") return PAGE_PX + 2 * SIDE_ROOM_PX;
+  const room = viewportWidth - 32 - 2 * SIDE_ROOM_PX - SPLIT_GAP_PX;
+  const page = Math.max(MIN_SPLIT_PAGE_PX, Math.min(PAGE_PX, Math.floor(room / 2)));
+  return 2 * page + SPLIT_GAP_PX + 2 * SIDE_ROOM_PX;
+}
+
 /** The wheel's delta in pixels: lines count 16 px, pages a window height. */
 export function wheelPixels(delta: number, deltaMode: number, pageHeight: number): number {
   if (deltaMode === 1) return delta * LINE_PX;
