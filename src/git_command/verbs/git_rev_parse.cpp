@@ -41,6 +41,10 @@ GitRun repository_paths_run(const std::filesystem::path& repository, bool top_le
   return run;
 }
 
+GitRun upstream_name_run(const std::filesystem::path& repository) {
+  return repository_run(repository, "rev-parse", {"--symbolic-full-name", "@{upstream}"});
+}
+
 GitRun top_level_run(const std::filesystem::path& repository) {
   GitRun run = repository_run(repository, "rev-parse", {"--show-toplevel"});
   run.environment = {{"LC_ALL", "C"}};

@@ -29,6 +29,9 @@ GitRun short_id_run(const std::filesystem::path& repository, const std::string& 
 // "--is-bare-repository", "--absolute-git-dir", "--git-common-dir" and, with `top_level`,
 // "--show-toplevel", one per line; untranslated, since a failure's text is matched.
 GitRun repository_paths_run(const std::filesystem::path& repository, bool top_level);
+// The full name of the current branch's upstream ("--symbolic-full-name @{upstream}"); git
+// fails when there is none.
+GitRun upstream_name_run(const std::filesystem::path& repository);
 // "--show-toplevel" alone.
 GitRun top_level_run(const std::filesystem::path& repository);
 // "--is-inside-work-tree": "false" in a git directory itself, even of a repository that has a
