@@ -45,6 +45,10 @@ GitRun upstream_name_run(const std::filesystem::path& repository) {
   return repository_run(repository, "rev-parse", {"--symbolic-full-name", "@{upstream}"});
 }
 
+GitRun common_dir_run(const std::filesystem::path& repository) {
+  return repository_run(repository, "rev-parse", {"--git-common-dir"});
+}
+
 GitRun top_level_run(const std::filesystem::path& repository) {
   GitRun run = repository_run(repository, "rev-parse", {"--show-toplevel"});
   run.environment = {{"LC_ALL", "C"}};

@@ -32,6 +32,8 @@ GitRun repository_paths_run(const std::filesystem::path& repository, bool top_le
 // The full name of the current branch's upstream ("--symbolic-full-name @{upstream}"); git
 // fails when there is none.
 GitRun upstream_name_run(const std::filesystem::path& repository);
+// "--git-common-dir" alone: relative to the repository unless git prints it absolute.
+GitRun common_dir_run(const std::filesystem::path& repository);
 // "--show-toplevel" alone.
 GitRun top_level_run(const std::filesystem::path& repository);
 // "--is-inside-work-tree": "false" in a git directory itself, even of a repository that has a

@@ -24,6 +24,11 @@ GitArguments delete_ref_arguments(const std::string& reference, const std::strin
 
 GitArguments ref_transaction_arguments() { return {"update-ref", "--stdin"}; }
 
+GitArguments ref_transaction_arguments(std::string_view reflog_message) {
+  return {"update-ref", "--no-deref", "--create-reflog", "-m", std::string(reflog_message),
+          "--stdin"};
+}
+
 std::string ref_move_session_input(const std::vector<RefUpdate>& moves) {
   std::string input;
   for (const RefUpdate& move : moves) {

@@ -26,6 +26,9 @@ GitArguments delete_ref_arguments(const std::string& reference, const std::strin
 // "--stdin": a transaction of "start", create, update and delete lines, "prepare" and "commit",
 // written to standard input; git applies all of it or nothing.
 GitArguments ref_transaction_arguments();
+// The same moving the refs named themselves, never what a symbolic one points at, each with a
+// reflog (made when missing) and the message in it.
+GitArguments ref_transaction_arguments(std::string_view reflog_message);
 
 // One reference moved from `expected` to `target`.
 struct RefUpdate {
