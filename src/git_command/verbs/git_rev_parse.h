@@ -16,6 +16,9 @@ namespace vellumark {
 // revision comes after "--end-of-options", so "--all" is a revision git cannot resolve.
 GitRun verify_revision_run(const std::filesystem::path& repository, const std::string& revision,
                            bool quiet);
+// The same for a revision this program names itself ("refs/stash"), without
+// "--end-of-options", as arguments.
+GitArguments verify_own_revision_arguments(std::string_view revision, bool quiet);
 // The id the revision names, trimmed; none when git cannot resolve it.
 Result<std::optional<std::string>> resolve_revision(const std::filesystem::path& repository,
                                                     const std::string& revision);

@@ -71,6 +71,10 @@ GitRun tracked_changes_run(const std::filesystem::path& repository) {
   return run;
 }
 
+GitArguments changes_listing_arguments() {
+  return {"status", "--porcelain", "--untracked-files=all"};
+}
+
 StatusRecord untracked_status_record(std::string_view path) { return path_record(true, path); }
 
 GitRun short_status_run(const std::filesystem::path& repository) {
