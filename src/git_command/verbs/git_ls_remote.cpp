@@ -25,9 +25,13 @@ GitRun remote_tags_run(const std::filesystem::path& repository, const std::strin
   return repository_run(repository, "ls-remote", std::move(options));
 }
 
+GitArguments remote_branch_head_arguments(const std::string& remote, const std::string& branch) {
+  return {"ls-remote", "--heads", "--", remote, "refs/heads/" + branch};
+}
+
 GitRun remote_branch_head_run(const std::filesystem::path& repository, const std::string& remote,
                               const std::string& branch) {
-  return repository_run(repository, "ls-remote", {"--heads", "--", remote, "refs/heads/" + branch});
+  return repository_run(repository, remote_branch_head_arguments(remote, branch));
 }
 
 }  // namespace vellumark

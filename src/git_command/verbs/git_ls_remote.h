@@ -19,7 +19,9 @@ GitRun remote_tag_refs_run(const std::filesystem::path& repository, const std::s
 // Every tag, with the peeled "^{}" lines.
 GitRun remote_tags_run(const std::filesystem::path& repository, const std::string& remote,
                        bool pinned_upload_pack);
-// The remote's head of the branch (a short name).
+// The remote's head of the branch (a short name), for a run of the caller's own.
+GitArguments remote_branch_head_arguments(const std::string& remote, const std::string& branch);
+// The same as a run.
 GitRun remote_branch_head_run(const std::filesystem::path& repository, const std::string& remote,
                               const std::string& branch);
 

@@ -12,6 +12,11 @@ GitArguments move_ref_arguments(const std::string& reference, const std::string&
   return {"update-ref", "--end-of-options", reference, target, expected};
 }
 
+GitArguments move_own_ref_arguments(const std::string& reference, const std::string& target,
+                                    const std::string& expected) {
+  return {"update-ref", reference, target, expected};
+}
+
 GitArguments move_ref_arguments(const std::string& reference, const std::string& target,
                                 const std::string& expected, std::string_view reflog_message) {
   return {"update-ref", "-m",    std::string(reflog_message), "--end-of-options", reference,

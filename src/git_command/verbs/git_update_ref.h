@@ -17,6 +17,10 @@ GitArguments create_ref_arguments(const std::string& reference, const std::strin
 // Moves `reference` to `target` only if it still holds `expected`.
 GitArguments move_ref_arguments(const std::string& reference, const std::string& target,
                                 const std::string& expected);
+// The same for a reference this program names itself ("refs/heads/<branch>" of a checked
+// name), written without "--end-of-options".
+GitArguments move_own_ref_arguments(const std::string& reference, const std::string& target,
+                                    const std::string& expected);
 // The same with the message for the reflog.
 GitArguments move_ref_arguments(const std::string& reference, const std::string& target,
                                 const std::string& expected, std::string_view reflog_message);
