@@ -12,6 +12,7 @@
 #include "git_command/verbs/git_merge_base.h"
 #include "git_command/verbs/git_output_records.h"
 #include "git_command/verbs/git_rev_list.h"
+#include "git_command/verbs/git_rev_parse.h"
 #include "history_actions/first_parent_line.h"
 #include "history_actions/history_action_git.h"
 
@@ -36,8 +37,7 @@ std::string first_line(std::string_view text) {
 }
 
 std::optional<std::string> read_upstream(const std::filesystem::path& repository) {
-  auto output =
-      run_git(repository_run(repository, "rev-parse", {"--symbolic-full-name", "@{upstream}"}));
+  auto output = run_git(upstream_name_run(repository));
   if (!output || !output->succeeded()) return std::nullopt;
   std::string name = first_line(output->stdout_bytes);
   if (name.empty()) return std::nullopt;

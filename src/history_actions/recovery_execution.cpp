@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "git_command/git_runner.h"
+#include "git_command/verbs/git_operation_steps.h"
 #include "history_actions/history_action_autostash.h"
 #include "history_actions/history_action_git.h"
 #include "history_actions/recovery_git.h"
@@ -87,7 +88,7 @@ Result<RepositoryActionResult> execute_operation_recovery_work(
   GitArguments arguments;
   if (action == Continue && skip_hooks) {
     hooks.emplace(VM_TRY(temporary_hooks_folder()));
-    arguments = {"-c", "core.hooksPath=" + hooks->path().string()};
+    arguments = hooks_folder_pins(hooks->path());
   }
   // A step git committed but was killed before it recorded: git's continue would commit it
   // again ("nothing to commit") and its abort would keep the step's commit.

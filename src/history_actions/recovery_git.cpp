@@ -1,5 +1,6 @@
 #include "history_actions/recovery_git.h"
 
+#include "git_command/verbs/git_operation_steps.h"
 #include "git_command/verbs/git_rebase.h"
 #include "history_actions/history_action_git.h"
 #include "history_actions/rebase_editor_command.h"
@@ -11,14 +12,11 @@ namespace {
 // Runs through sh, where "true" is a built-in: no program is looked up.
 constexpr std::string_view kNoEditor = "true";
 
-RecoveryArguments offered(std::string_view verb, bool skip) {
-  auto step = [&](std::string_view option) {
-    return GitArguments{std::string(verb), std::string(option)};
-  };
+RecoveryArguments offered(StoppedOperation operation, bool skip) {
   RecoveryArguments arguments;
-  arguments.continue_arguments = step("--continue");
-  if (skip) arguments.skip_arguments = step("--skip");
-  arguments.abort_arguments = step("--abort");
+  arguments.continue_arguments = operation_step_arguments(operation, OperationStep::Continue);
+  if (skip) arguments.skip_arguments = operation_step_arguments(operation, OperationStep::Skip);
+  arguments.abort_arguments = operation_step_arguments(operation, OperationStep::Abort);
   return arguments;
 }
 
@@ -42,13 +40,13 @@ Result<RecoveryArguments> recovery_git_arguments(RepositoryState state) {
     case RepositoryState::Conflict:
       return RecoveryArguments{};
     case RepositoryState::Merge:
-      return offered("merge", false);
+      return offered(StoppedOperation::Merge, false);
     case RepositoryState::Rebase:
-      return offered("rebase", true);
+      return offered(StoppedOperation::Rebase, true);
     case RepositoryState::CherryPick:
-      return offered("cherry-pick", true);
+      return offered(StoppedOperation::CherryPick, true);
     case RepositoryState::Revert:
-      return offered("revert", true);
+      return offered(StoppedOperation::Revert, true);
     case RepositoryState::Clean:
     case RepositoryState::Bisect:
       break;

@@ -11,6 +11,7 @@
 #include "git_command/verbs/git_output_records.h"
 #include "git_command/verbs/git_rev_parse.h"
 #include "git_command/verbs/git_stash.h"
+#include "git_command/verbs/git_status.h"
 #include "git_command/verbs/git_switch.h"
 #include "history_actions/history_action_git.h"
 #include "history_actions/undo_recording.h"
@@ -71,9 +72,7 @@ Result<void> verify_ref_unchanged(const std::filesystem::path& repository,
 }
 
 Result<void> ensure_no_tracked_changes(const std::filesystem::path& repository) {
-  GitRun run = repository_run(repository, "status", {"--porcelain", "-z", "--untracked-files=no"});
-  run.optional_locks = false;
-  GitOutput output = VM_TRY(run_git_checked(run));
+  GitOutput output = VM_TRY(run_git_checked(tracked_changes_run(repository)));
   if (!output.stdout_bytes.empty()) {
     return std::unexpected(refusal("cannot undo history action with tracked working-tree changes"));
   }

@@ -1,12 +1,10 @@
 #include "hosting/fetch_url_match.h"
 
-#include <memory>
 #include <optional>
 #include <string>
 
-#include <glib.h>
-
 #include "hosting/github_host.h"
+#include "platform/uri_parts.h"
 #include "text/ascii_case.h"
 
 namespace vellumark::hosting {
@@ -29,23 +27,21 @@ bool written_path_has_percent(std::string_view url) {
 // The path of an https or ssh URL on the GitHub host, without its leading "/" characters.
 std::optional<std::string> url_path_on_github(const std::string& url) {
   if (written_path_has_percent(url)) return std::nullopt;
-  std::unique_ptr<GUri, void (*)(GUri*)> uri(g_uri_parse(url.c_str(), G_URI_FLAGS_ENCODED, nullptr),
-                                             g_uri_unref);
-  if (!uri) return std::nullopt;
-  const std::string_view scheme = g_uri_get_scheme(uri.get());
-  const char* host = g_uri_get_host(uri.get());
-  const int port = g_uri_get_port(uri.get());
-  if (host == nullptr) return std::nullopt;
+  std::optional<platform::UriParts> uri = platform::parse_encoded_uri(url);
+  if (!uri || !uri->host) return std::nullopt;
+  const std::string& scheme = uri->scheme;
+  const std::string& host = *uri->host;
+  const int port = uri->port;
   if (scheme == "https") {
     // An https host is case-insensitive, and its default port counts as no port.
     if (!text::equals_ignoring_ascii_case(host, kGithubHost)) return std::nullopt;
     if (port != -1 && port != kHttpsDefaultPort) return std::nullopt;
   } else if (scheme == "ssh") {
-    if (std::string_view(host) != kGithubHost || port != -1) return std::nullopt;
+    if (host != kGithubHost || port != -1) return std::nullopt;
   } else {
     return std::nullopt;
   }
-  std::string_view path = g_uri_get_path(uri.get());
+  std::string_view path = uri->path;
   while (path.starts_with('/')) path.remove_prefix(1);
   return std::string(path);
 }

@@ -1,5 +1,4 @@
-#include <glib.h>
-
+#include "platform/unicode_case.h"
 #include "reference_filter/reference_filter.h"
 #include "text/utf8.h"
 
@@ -20,12 +19,7 @@ std::string lowercase_reference_text(std::string_view text) {
     }
     return lowered;
   }
-  std::string valid = text::to_utf8_lossy(text);
-  // GLib's full mappings, with the contextual final sigma.
-  gchar* lowered = g_utf8_strdown(valid.data(), static_cast<gssize>(valid.size()));
-  std::string result(lowered);
-  g_free(lowered);
-  return result;
+  return platform::utf8_lowercase(text::to_utf8_lossy(text));
 }
 
 }  // namespace vellumark

@@ -8,9 +8,11 @@
 #include "branch_actions/branch_helpers.h"
 #include "errors/try.h"
 #include "git_command/tracked_git_operation.h"
+#include "git_command/verbs/git_branch.h"
 #include "git_command/verbs/git_fetch.h"
 #include "git_command/verbs/git_for_each_ref.h"
 #include "git_command/verbs/git_merge.h"
+#include "git_command/verbs/git_update_ref.h"
 #include "history_actions/repository_write_lock.h"
 #include "remote_actions/remote_action_basics.h"
 #include "remote_actions/remote_names.h"
@@ -91,9 +93,8 @@ Result<std::string> follow_fetched(const std::filesystem::path& repository,
   const std::string ref = "refs/heads/" + branch;
   auto local = VM_TRY(resolve_optional_revision(repository, ref));
   if (!local) {
-    return run_tracked_git_operation(
-        repository, {"branch", "--track", "--end-of-options", branch, remote + "/" + branch},
-        false);
+    return run_tracked_git_operation(repository,
+                                     branch_track_arguments(branch, remote + "/" + branch), false);
   }
   if (*local == fetched) return std::string();
   if (!VM_TRY(merge_base_is_ancestor(repository, *local, fetched))) {
@@ -113,7 +114,8 @@ Result<std::string> follow_fetched(const std::filesystem::path& repository,
   }
   if (holder == nullptr) {
     // With the old value: git refuses when the branch moved after it was read.
-    return run_tracked_git_operation(repository, {"update-ref", ref, fetched, *local}, false);
+    return run_tracked_git_operation(repository, move_own_ref_arguments(ref, fetched, *local),
+                                     false);
   }
   if (holder->prunable || holder->stale) {
     return std::unexpected(refused(fmt::format(

@@ -5,6 +5,8 @@
 #include "branch_actions/branch_helpers.h"
 #include "errors/try.h"
 #include "git_command/tracked_git_operation.h"
+#include "git_command/verbs/git_ls_remote.h"
+#include "git_command/verbs/git_pull.h"
 #include "history_actions/repository_write_lock.h"
 #include "history_actions/undo_recording.h"
 #include "remote_actions/output_lines.h"
@@ -25,7 +27,7 @@ Result<std::optional<std::string>> remote_branch_target(const std::filesystem::p
                                                         const std::string& branch) {
   const std::string ref = "refs/heads/" + branch;
   std::string listed = VM_TRY(
-      run_tracked_git_operation(repository, {"ls-remote", "--heads", "--", remote, ref}, false));
+      run_tracked_git_operation(repository, remote_branch_head_arguments(remote, branch), false));
   std::optional<std::string> target;
   for_each_output_line(listed, [&](std::string_view line) {
     if (auto sides = split_at_tab(line); sides && sides->second == ref) {
@@ -88,11 +90,8 @@ Result<RemoteActionResult> execute_pull_work(const std::filesystem::path& path,
 
   std::optional<std::string> stash =
       VM_TRY(auto_stash_before_fast_forward(repository, plan.branch));
-  Result<std::string> pulled =
-      run_tracked_git_operation(repository,
-                                {"pull", "--progress", "--ff-only", "--no-rebase",
-                                 "--end-of-options", plan.remote, plan.remote_branch},
-                                false);
+  Result<std::string> pulled = run_tracked_git_operation(
+      repository, pull_fast_forward_arguments(plan.remote, plan.remote_branch), false);
   if (!pulled) {
     if (!stash) return std::unexpected(pulled.error());
     if (auto restored = restore_sync_auto_stash(repository, *stash); !restored) {

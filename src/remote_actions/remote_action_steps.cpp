@@ -3,6 +3,7 @@
 #include "errors/try.h"
 #include "git_command/git_runner.h"
 #include "git_command/verbs/git_merge_base.h"
+#include "git_command/verbs/git_remote.h"
 #include "git_command/verbs/git_rev_parse.h"
 #include "git_command/verbs/git_status.h"
 #include "history_actions/undo_recording.h"
@@ -78,8 +79,7 @@ void record_remote_change(const std::filesystem::path& repository) {
 
 Result<std::vector<std::string>> list_push_urls(const std::filesystem::path& repository,
                                                 const std::string& remote) {
-  GitOutput listed = VM_TRY(run_git_read(
-      repository_run(repository, "remote", {"get-url", "--push", "--all", "--", remote})));
+  GitOutput listed = VM_TRY(run_git_read(push_urls_run(repository, remote)));
   std::vector<std::string> urls;
   for_each_output_line(listed.stdout_bytes,
                        [&](std::string_view line) { urls.emplace_back(line); });

@@ -14,6 +14,7 @@
 #include "git_command/git_runner.h"
 #include "git_command/verbs/git_cat_file.h"
 #include "git_command/verbs/git_config.h"
+#include "git_command/verbs/git_ls_remote.h"
 #include "git_command/verbs/git_rev_parse.h"
 #include "libgit2/handles.h"
 #include "libgit2/objects.h"
@@ -43,8 +44,7 @@ std::optional<std::string> text_unless_empty(std::string_view text) {
 std::optional<AdvertisedTags> advertised_tags(const std::filesystem::path& repository,
                                               const std::string& remote,
                                               const RemoteTagListingTiming& timing) {
-  GitRun run = repository_run(repository, "ls-remote",
-                              {"--upload-pack=git-upload-pack", "--tags", "--", remote});
+  GitRun run = remote_tags_run(repository, remote, true);
   run.automatic = true;
   run.deadline = GitRunDeadline{timing.per_remote, "Remote tag listing timed out."};
   run.poll_interval = timing.poll_interval;

@@ -11,6 +11,7 @@
 #include "git_command/tracked_git_operation.h"
 #include "git_command/verbs/git_for_each_ref.h"
 #include "git_command/verbs/git_merge_base.h"
+#include "git_command/verbs/git_rev_list.h"
 #include "history_actions/repository_write_lock.h"
 #include "remote_actions/output_lines.h"
 #include "remote_actions/remote_action_basics.h"
@@ -120,10 +121,8 @@ Result<StackPushPlan> compute_stack_push_plan(const std::filesystem::path& path,
   }
   for (auto& [head, names] : at_commit) std::sort(names.begin(), names.end());
 
-  std::string walked = VM_TRY(git_stdout(
-      repository_run(repository, "rev-list",
-                     {"--first-parent", "--max-count=" + std::to_string(kWalkedCommits + 1),
-                      local->second, "--"})));
+  std::string walked =
+      VM_TRY(git_stdout(first_parent_ids_run(repository, local->second, kWalkedCommits + 1)));
   std::vector<StackPushBranch> stack = {{branch, local->second, tracked->second}};
   std::optional<std::string> root;
   std::size_t count = 0;

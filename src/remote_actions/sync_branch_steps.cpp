@@ -9,6 +9,7 @@
 #include "git_command/git_runner.h"
 #include "git_command/verbs/git_check_ref_format.h"
 #include "git_command/verbs/git_for_each_ref.h"
+#include "git_command/verbs/git_symbolic_ref.h"
 #include "remote_actions/remote_action_basics.h"
 #include "text/utf8.h"
 
@@ -50,8 +51,7 @@ Result<std::optional<std::string>> parse_current_upstream(std::string_view print
 }
 
 Result<std::optional<std::string>> read_current_upstream(const std::filesystem::path& repository) {
-  GitOutput head =
-      VM_TRY(run_git_read(repository_run(repository, {"symbolic-ref", "--quiet", "HEAD"})));
+  GitOutput head = VM_TRY(run_git_read(head_reference_run(repository)));
   GitOutput upstream = VM_TRY(
       run_git_read(for_each_ref_run(repository, "--format=%(upstream)", {stdout_line(head)})));
   return parse_current_upstream(stdout_line(upstream));

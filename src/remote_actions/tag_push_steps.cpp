@@ -11,6 +11,8 @@
 #include "git_command/tracked_git_operation.h"
 #include "git_command/verbs/git_check_ref_format.h"
 #include "git_command/verbs/git_for_each_ref.h"
+#include "git_command/verbs/git_ls_remote.h"
+#include "git_command/verbs/git_rev_parse.h"
 #include "remote_actions/output_lines.h"
 #include "remote_actions/remote_action_basics.h"
 #include "remote_actions/remote_action_steps.h"
@@ -51,13 +53,13 @@ using remote_actions::git_stdout;
 Result<std::map<std::string, std::string>> remote_tag_objects(
     const std::filesystem::path& repository, const std::string& url,
     const std::vector<TagPushTarget>& targets) {
-  GitArguments arguments = {"--refs", "--tags", "--", url};
+  std::vector<std::string> references;
   std::set<std::string_view> asked;
   for (const TagPushTarget& target : targets) {
-    arguments.push_back(std::string(kTagsPrefix) + target.name);
+    references.push_back(std::string(kTagsPrefix) + target.name);
     asked.insert(target.name);
   }
-  std::string listed = VM_TRY(git_stdout(repository_run(repository, "ls-remote", arguments)));
+  std::string listed = VM_TRY(git_stdout(remote_tag_refs_run(repository, url, references, false)));
   std::map<std::string, std::string> objects;
   std::optional<AppError> failure;
   for_each_output_line(listed, [&](std::string_view line) {
@@ -111,8 +113,7 @@ std::set<std::string> collect_remote_tag_names(std::string_view ls_remote_output
 
 Result<std::set<std::string>> list_remote_tag_names(const std::filesystem::path& repository,
                                                     const std::string& remote) {
-  std::string listed =
-      VM_TRY(git_stdout(repository_run(repository, "ls-remote", {"--tags", "--", remote})));
+  std::string listed = VM_TRY(git_stdout(remote_tags_run(repository, remote, false)));
   return collect_remote_tag_names(listed);
 }
 
@@ -174,8 +175,7 @@ Result<TagPushOutcome> push_tags_individually(const std::filesystem::path& repos
 
 Result<std::vector<RecentTag>> list_recent_local_tags(const std::filesystem::path& repository,
                                                       const SystemClock& now) {
-  std::string common =
-      VM_TRY(git_stdout(repository_run(repository, "rev-parse", {"--git-common-dir"})));
+  std::string common = VM_TRY(git_stdout(common_dir_run(repository)));
   std::filesystem::path common_dir(std::string(trim_unicode_space(common)));
   if (common_dir.is_relative()) common_dir = repository / common_dir;
   std::string listed = VM_TRY(git_stdout(for_each_ref_run(

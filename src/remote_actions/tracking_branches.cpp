@@ -7,6 +7,7 @@
 #include "git_command/git_runner.h"
 #include "git_command/tracked_git_operation.h"
 #include "git_command/verbs/git_for_each_ref.h"
+#include "git_command/verbs/git_merge.h"
 #include "remote_actions/fast_forward_reads.h"
 #include "remote_actions/output_lines.h"
 #include "remote_actions/ref_move_session.h"
@@ -176,7 +177,8 @@ Result<std::vector<std::string>> fast_forward_tracking_branches(
       if (!clean) clean = VM_TRY(working_tree_is_clean(snapshot));
       if (!*clean) continue;
       VM_TRY(apply_pending());
-      VM_TRY(run_tracked_git_operation(repository, {"merge", "--ff-only", upstream}, automatic));
+      VM_TRY(run_tracked_git_operation(
+          repository, merge_fast_forward_to_upstream_arguments(upstream), automatic));
       moved.push_back(branch);
     } else {
       if (worktree_branches.contains(branch)) continue;

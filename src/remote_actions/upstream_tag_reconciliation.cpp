@@ -8,7 +8,11 @@
 
 #include "errors/try.h"
 #include "git_command/git_runner.h"
+#include "git_command/verbs/git_cat_file.h"
+#include "git_command/verbs/git_fetch.h"
 #include "git_command/verbs/git_for_each_ref.h"
+#include "git_command/verbs/git_ls_remote.h"
+#include "git_command/verbs/git_update_ref.h"
 #include "history_actions/repository_write_lock.h"
 #include "remote_actions/output_lines.h"
 #include "remote_actions/remote_action_basics.h"
@@ -67,15 +71,11 @@ Result<std::vector<ChangedTag>> changed_on_remote(const std::filesystem::path& r
                                                   const LocalTags& local, TagCheckRun who) {
   std::vector<ChangedTag> changed;
   for (const std::vector<std::string>& batch : batches) {
-    GitArguments arguments = {"--refs", "--tags", "--", remote};
     // The check the program makes on its own asks git's own upload-pack, whatever the remote
     // names, without prompts and without the repository's SSH command.
-    if (who == TagCheckRun::Automatic) {
-      arguments.insert(arguments.begin(), "--upload-pack=git-upload-pack");
-    }
-    arguments.insert(arguments.end(), batch.begin(), batch.end());
-    GitRun run = repository_run(repository, "ls-remote", arguments);
-    run.automatic = who == TagCheckRun::Automatic;
+    const bool automatic = who == TagCheckRun::Automatic;
+    GitRun run = remote_tag_refs_run(repository, remote, batch, automatic);
+    run.automatic = automatic;
     GitOutput listed = VM_TRY(run_git_read(run));
     std::set<std::string_view> pending(batch.begin(), batch.end());
     std::optional<AppError> failure;
@@ -134,11 +134,7 @@ Result<void> fetch_objects(const std::filesystem::path& repository, const std::s
                            const ArgumentBatches& batches) {
   for (const std::vector<std::string>& batch : batches) {
     // No refmap and no tags: the objects arrive and no ref moves.
-    GitArguments arguments = {
-        "fetch",     "--no-tags", "--no-prune", "--no-prune-tags", "--no-recurse-submodules",
-        "--refmap=", "--",        remote};
-    arguments.insert(arguments.end(), batch.begin(), batch.end());
-    GitRun run = logged_run(repository, std::move(arguments));
+    GitRun run = logged_run(repository, fetch_objects_arguments(remote, batch));
     // A fetch waits for the network; it may take as long as a change.
     run.deadline = kGitChangeDeadline;
     VM_TRY(run_git_checked(run));
@@ -150,8 +146,8 @@ Result<void> verify_objects(const std::filesystem::path& repository,
                             const std::vector<std::string>& targets) {
   std::string input;
   for (const std::string& target : targets) input += target + "\n";
-  GitRun run = logged_run(repository, {"cat-file", "--batch-check=%(objectname) %(objecttype)"});
-  run.input = input;
+  GitRun run = batch_type_run(repository, input);
+  run.logging = GitLogging::Checked;
   GitOutput checked = VM_TRY(run_git_checked(run));
   std::vector<std::string_view> lines;
   for_each_output_line(checked.stdout_bytes, [&](std::string_view line) { lines.push_back(line); });
@@ -236,8 +232,7 @@ Result<RemoteActionResult> reconcile_upstream_tags_work(
     input +=
         fmt::format("update refs/tags/{} {} {}\n", tag.name, tag.remote_target, tag.local_target);
   }
-  GitRun transaction = logged_run(repository, {"update-ref", "--no-deref", "--create-reflog", "-m",
-                                               std::string(kReconcileReflogMessage), "--stdin"});
+  GitRun transaction = logged_run(repository, ref_transaction_arguments(kReconcileReflogMessage));
   transaction.input = input;
   VM_TRY(run_git_checked(transaction));
   record_git_capability("git_tag_reconciliation", "supported",

@@ -7,6 +7,7 @@
 #include "branch_actions/branch_helpers.h"
 #include "errors/try.h"
 #include "git_command/tracked_git_operation.h"
+#include "git_command/verbs/git_ls_remote.h"
 #include "history_actions/repository_write_lock.h"
 #include "remote_actions/output_lines.h"
 #include "remote_actions/remote_action_basics.h"
@@ -50,8 +51,7 @@ Result<std::optional<WorkflowBranchPushPlan>> plan_workflow_branch_push_work(
   std::string head = VM_TRY(local_head(repository, branch, snapshot, remote));
   if (head.empty()) return std::optional<WorkflowBranchPushPlan>();
 
-  GitRun asked =
-      repository_run(repository, "ls-remote", {"--heads", "--", remote, "refs/heads/" + branch});
+  GitRun asked = remote_branch_head_run(repository, remote, branch);
   asked.automatic = true;
   asked.deadline = kRemoteBranchDeadline;
   GitOutput answer = VM_TRY(run_git_checked(asked));

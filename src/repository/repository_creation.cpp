@@ -8,6 +8,8 @@
 #include "git_command/git_output.h"
 #include "git_command/logged_git_runs.h"
 #include "git_command/tracked_git_operation.h"
+#include "git_command/verbs/git_clone.h"
+#include "git_command/verbs/git_init.h"
 #include "repository/inspect_repository.h"
 #include "text/unicode_space.h"
 #include "text/utf8.h"
@@ -77,9 +79,8 @@ Result<RepositoryActionResult> clone_repository_from_url(const std::string& url,
     return std::unexpected(AppError::git_failed(
         fmt::format("clone destination already exists: {}", shown(destination))));
   }
-  // The URL comes after the end of options: one that begins with "-" is a location.
-  std::string output = VM_TRY(run_tracked_git_clone(
-      destination, {"clone", "--progress", "--end-of-options", checked_url}, destination, false));
+  std::string output =
+      VM_TRY(run_tracked_git_clone(destination, clone_arguments(checked_url), destination, false));
   RepositorySnapshot snapshot = VM_TRY(inspect_repository_retrying(destination));
   return RepositoryActionResult{std::move(snapshot), std::move(output)};
 }
@@ -99,7 +100,7 @@ Result<OpenedRepositoryState> initialize_repository_at(RepositorySettingsStore& 
     return std::unexpected(
         AppError::git_failed(fmt::format("repository path is not a directory: {}", shown(path))));
   }
-  const GitArguments arguments = {"init"};
+  const GitArguments arguments = init_arguments();
   GitRun init = repository_run(path, arguments);
   init.deadline = kGitChangeDeadline;
   auto run = run_git(init);

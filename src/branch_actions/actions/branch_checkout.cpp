@@ -183,7 +183,7 @@ Result<BranchCheckoutResult> execute_branch_checkout_work(const std::filesystem:
     outputs.push_back(std::move(*output));
   }
   if (stashed) {
-    auto popped = branch_actions::run_logged_git_text(repository, {"stash", "pop", "--index"});
+    auto popped = branch_actions::run_logged_git_text(repository, stash_pop_newest_arguments());
     if (!popped) return std::unexpected(kept_in_auto_stash(popped.error(), stash));
     outputs.push_back(std::move(*popped));
   }

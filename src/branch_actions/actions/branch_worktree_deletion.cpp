@@ -6,6 +6,7 @@
 #include "branch_actions/branch_helpers.h"
 #include "git_command/git_runner.h"
 #include "git_command/verbs/git_status.h"
+#include "git_command/verbs/git_symbolic_ref.h"
 #include "history_actions/repository_write_lock.h"
 #include "text/unicode_space.h"
 #include "text/utf8.h"
@@ -30,8 +31,7 @@ Result<void> ensure_worktree_unchanged(const std::filesystem::path& worktree,
         fmt::format("worktree {} has local changes; commit or stash them before deleting it",
                     worktree.string())));
   }
-  GitOutput symbolic =
-      VM_TRY(run_git_checked(repository_run(worktree, {"symbolic-ref", "--quiet", "HEAD"})));
+  GitOutput symbolic = VM_TRY(run_git_checked(head_reference_run(worktree)));
   if (trim_unicode_space(text::to_utf8_lossy(symbolic.stdout_bytes)) != "refs/heads/" + branch) {
     return std::unexpected(refusal(std::string(kCheckoutChanged)));
   }

@@ -27,4 +27,8 @@ GitArguments branch_set_upstream_arguments(const std::string& branch, const std:
   return {"branch", "--set-upstream-to", upstream, "--end-of-options", branch};
 }
 
+GitArguments branch_track_arguments(const std::string& branch, const std::string& upstream) {
+  return {"branch", "--track", "--end-of-options", branch, upstream};
+}
+
 }  // namespace vellumark

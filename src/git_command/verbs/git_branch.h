@@ -17,5 +17,7 @@ GitArguments branch_rename_arguments(const std::string& branch, const std::strin
 GitArguments branch_delete_arguments(const std::string& branch);
 GitArguments branch_unset_upstream_arguments(const std::string& branch);
 GitArguments branch_set_upstream_arguments(const std::string& branch, const std::string& upstream);
+// A new branch at the upstream (a remote-tracking name), tracking it.
+GitArguments branch_track_arguments(const std::string& branch, const std::string& upstream);
 
 }  // namespace vellumark

@@ -22,6 +22,8 @@ GitRun staged_paths_run(const std::filesystem::path& repository) {
   return names_run(repository, {"--cached", "--"});
 }
 
+GitArguments staged_names_arguments() { return {"diff", "--cached", "--name-only"}; }
+
 GitRun unmerged_paths_run(const std::filesystem::path& repository) {
   return names_run(repository, {"--diff-filter=U", "--"});
 }

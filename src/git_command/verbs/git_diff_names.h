@@ -13,6 +13,9 @@ namespace vellumark {
 GitRun unstaged_paths_run(const std::filesystem::path& repository);
 // Paths whose index entry differs from HEAD.
 GitRun staged_paths_run(const std::filesystem::path& repository);
+// Paths whose index entry differs from HEAD, one a line as the user's configuration prints
+// them: nothing printed when the index matches HEAD.
+GitArguments staged_names_arguments();
 // Paths left unmerged in the index, each once.
 GitRun unmerged_paths_run(const std::filesystem::path& repository);
 // Paths that differ between two commits (full ids or names git resolves).

@@ -34,6 +34,22 @@ std::vector<std::string> fetch_branch_arguments(const std::string& remote,
           "+refs/heads/" + branch + ":refs/remotes/" + remote + "/" + branch};
 }
 
+std::vector<std::string> fetch_branch_progress_arguments(const std::string& remote,
+                                                         const std::string& branch) {
+  std::vector<std::string> arguments = fetch_branch_arguments(remote, branch);
+  arguments.insert(arguments.begin() + 1, "--progress");
+  return arguments;
+}
+
+std::vector<std::string> fetch_objects_arguments(const std::string& remote,
+                                                 const std::vector<std::string>& objects) {
+  std::vector<std::string> arguments = {
+      "fetch",     "--no-tags", "--no-prune", "--no-prune-tags", "--no-recurse-submodules",
+      "--refmap=", "--",        remote};
+  arguments.insert(arguments.end(), objects.begin(), objects.end());
+  return arguments;
+}
+
 std::vector<std::string> fetch_pull_request_head_arguments(const std::string& remote,
                                                            std::uint64_t number) {
   return {"fetch",

@@ -27,7 +27,14 @@ std::vector<std::string> fetch_remote_arguments(const std::string& remote, bool 
 // Exactly one branch of the remote brought up to date (forced) in its remote-tracking ref.
 std::vector<std::string> fetch_branch_arguments(const std::string& remote,
                                                 const std::string& branch);
+// The same with progress.
+std::vector<std::string> fetch_branch_progress_arguments(const std::string& remote,
+                                                         const std::string& branch);
 
+// The objects of the named objects or refs, with no ref moved: no tags, no pruning, no
+// submodules and an empty refmap.
+std::vector<std::string> fetch_objects_arguments(const std::string& remote,
+                                                 const std::vector<std::string>& objects);
 // A pull request's head from the remote into FETCH_HEAD alone: no tags, no destination ref, the
 // far side's own upload-pack (the fetch is automatic).
 std::vector<std::string> fetch_pull_request_head_arguments(const std::string& remote,

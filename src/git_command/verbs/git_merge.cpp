@@ -6,6 +6,10 @@ GitArguments merge_fast_forward_arguments(const std::string& commit) {
   return {"merge", "--ff-only", "--end-of-options", commit};
 }
 
+GitArguments merge_fast_forward_to_upstream_arguments(const std::string& upstream) {
+  return {"merge", "--ff-only", upstream};
+}
+
 GitArguments merge_commit_arguments(const std::string& message, const std::string& commit) {
   return {"merge", "--no-edit", "--no-ff", "-m", message, "--end-of-options", commit};
 }

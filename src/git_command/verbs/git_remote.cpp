@@ -16,6 +16,10 @@ GitRun remote_change_run(const std::filesystem::path& repository,
   return run;
 }
 
+GitRun push_urls_run(const std::filesystem::path& repository, const std::string& remote) {
+  return repository_run(repository, "remote", {"get-url", "--push", "--all", "--", remote});
+}
+
 Result<bool> remote_name_is_well_formed(const std::filesystem::path& repository,
                                         const std::string& name) {
   GitOutput checked = VM_TRY(

@@ -6,4 +6,10 @@ GitRun count_commits_run(const std::filesystem::path& repository, const std::str
   return repository_run(repository, "rev-list", {"--count", "--end-of-options", range});
 }
 
+GitRun first_parent_ids_run(const std::filesystem::path& repository, const std::string& tip,
+                            std::size_t max_count) {
+  return repository_run(repository, "rev-list",
+                        {"--first-parent", "--max-count=" + std::to_string(max_count), tip, "--"});
+}
+
 }  // namespace vellumark

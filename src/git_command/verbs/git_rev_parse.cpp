@@ -13,6 +13,13 @@ GitRun verify_revision_run(const std::filesystem::path& repository, const std::s
   return repository_run(repository, "rev-parse", std::move(arguments));
 }
 
+GitArguments verify_own_revision_arguments(std::string_view revision, bool quiet) {
+  GitArguments arguments = {"rev-parse", "--verify"};
+  if (quiet) arguments.emplace_back("--quiet");
+  arguments.emplace_back(revision);
+  return arguments;
+}
+
 Result<std::optional<std::string>> resolve_revision(const std::filesystem::path& repository,
                                                     const std::string& revision) {
   GitOutput output = VM_TRY(run_git(verify_revision_run(repository, revision, true)));
@@ -39,6 +46,14 @@ GitRun repository_paths_run(const std::filesystem::path& repository, bool top_le
   GitRun run = repository_run(repository, "rev-parse", std::move(arguments));
   run.environment = {{"LC_ALL", "C"}};
   return run;
+}
+
+GitRun upstream_name_run(const std::filesystem::path& repository) {
+  return repository_run(repository, "rev-parse", {"--symbolic-full-name", "@{upstream}"});
+}
+
+GitRun common_dir_run(const std::filesystem::path& repository) {
+  return repository_run(repository, "rev-parse", {"--git-common-dir"});
 }
 
 GitRun top_level_run(const std::filesystem::path& repository) {

@@ -16,6 +16,9 @@ namespace vellumark {
 // revision comes after "--end-of-options", so "--all" is a revision git cannot resolve.
 GitRun verify_revision_run(const std::filesystem::path& repository, const std::string& revision,
                            bool quiet);
+// The same for a revision this program names itself ("refs/stash"), without
+// "--end-of-options", as arguments.
+GitArguments verify_own_revision_arguments(std::string_view revision, bool quiet);
 // The id the revision names, trimmed; none when git cannot resolve it.
 Result<std::optional<std::string>> resolve_revision(const std::filesystem::path& repository,
                                                     const std::string& revision);
@@ -29,6 +32,11 @@ GitRun short_id_run(const std::filesystem::path& repository, const std::string& 
 // "--is-bare-repository", "--absolute-git-dir", "--git-common-dir" and, with `top_level`,
 // "--show-toplevel", one per line; untranslated, since a failure's text is matched.
 GitRun repository_paths_run(const std::filesystem::path& repository, bool top_level);
+// The full name of the current branch's upstream ("--symbolic-full-name @{upstream}"); git
+// fails when there is none.
+GitRun upstream_name_run(const std::filesystem::path& repository);
+// "--git-common-dir" alone: relative to the repository unless git prints it absolute.
+GitRun common_dir_run(const std::filesystem::path& repository);
 // "--show-toplevel" alone.
 GitRun top_level_run(const std::filesystem::path& repository);
 // "--is-inside-work-tree": "false" in a git directory itself, even of a repository that has a

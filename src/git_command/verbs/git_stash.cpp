@@ -56,6 +56,8 @@ GitArguments stash_apply_arguments(bool pop, bool with_index, const std::string&
   return arguments;
 }
 
+GitArguments stash_pop_newest_arguments() { return {"stash", "pop", "--index"}; }
+
 GitRun stash_paths_run(const std::filesystem::path& repository, const std::string& reference) {
   return repository_run(repository, "stash",
                         {"show", "--name-only", "-z", "--no-renames", "--include-untracked",

@@ -35,6 +35,9 @@ GitArguments stash_push_arguments(StashPushKind kind, const std::string& message
 // "apply" or "pop" of a listed stash, with its staged state or without.
 GitArguments stash_apply_arguments(bool pop, bool with_index, const std::string& reference);
 
+// "pop" of the newest entry with its staged state.
+GitArguments stash_pop_newest_arguments();
+
 // The paths the stash changes against its base, and its untracked files, NUL-ended; renames
 // are shown as their two paths.
 GitRun stash_paths_run(const std::filesystem::path& repository, const std::string& reference);

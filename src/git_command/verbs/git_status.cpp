@@ -65,6 +65,16 @@ GitRun tracked_status_run(const std::filesystem::path& repository) {
   return porcelain_status_run(repository, StatusFormat::V2, "--untracked-files=no");
 }
 
+GitRun tracked_changes_run(const std::filesystem::path& repository) {
+  GitRun run = repository_run(repository, "status", {"--porcelain", "-z", "--untracked-files=no"});
+  run.optional_locks = false;
+  return run;
+}
+
+GitArguments changes_listing_arguments() {
+  return {"status", "--porcelain", "--untracked-files=all"};
+}
+
 StatusRecord untracked_status_record(std::string_view path) { return path_record(true, path); }
 
 GitRun short_status_run(const std::filesystem::path& repository) {

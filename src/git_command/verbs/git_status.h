@@ -37,6 +37,11 @@ GitRun status_run(const std::filesystem::path& repository, StatusFormat format);
 // what a submodule holds untracked too, so this answers as status_run only where the index
 // has no gitlink.
 GitRun tracked_status_run(const std::filesystem::path& repository);
+// The v1 records of tracked paths that differ from HEAD or the index: empty output when the
+// tracked files are clean.
+GitRun tracked_changes_run(const std::filesystem::path& repository);
+// Every changed and untracked path as short status lines; nothing printed when there is none.
+GitArguments changes_listing_arguments();
 // The record status_run gives an untracked file.
 StatusRecord untracked_status_record(std::string_view path);
 

@@ -6,4 +6,8 @@ GitRun head_branch_run(const std::filesystem::path& repository) {
   return repository_run(repository, {"symbolic-ref", "--quiet", "--short", "HEAD"});
 }
 
+GitRun head_reference_run(const std::filesystem::path& repository) {
+  return repository_run(repository, {"symbolic-ref", "--quiet", "HEAD"});
+}
+
 }  // namespace vellumark

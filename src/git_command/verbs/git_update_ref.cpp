@@ -12,6 +12,11 @@ GitArguments move_ref_arguments(const std::string& reference, const std::string&
   return {"update-ref", "--end-of-options", reference, target, expected};
 }
 
+GitArguments move_own_ref_arguments(const std::string& reference, const std::string& target,
+                                    const std::string& expected) {
+  return {"update-ref", reference, target, expected};
+}
+
 GitArguments move_ref_arguments(const std::string& reference, const std::string& target,
                                 const std::string& expected, std::string_view reflog_message) {
   return {"update-ref", "-m",    std::string(reflog_message), "--end-of-options", reference,
@@ -23,6 +28,11 @@ GitArguments delete_ref_arguments(const std::string& reference, const std::strin
 }
 
 GitArguments ref_transaction_arguments() { return {"update-ref", "--stdin"}; }
+
+GitArguments ref_transaction_arguments(std::string_view reflog_message) {
+  return {"update-ref", "--no-deref", "--create-reflog", "-m", std::string(reflog_message),
+          "--stdin"};
+}
 
 std::string ref_move_session_input(const std::vector<RefUpdate>& moves) {
   std::string input;

@@ -17,6 +17,10 @@ GitArguments create_ref_arguments(const std::string& reference, const std::strin
 // Moves `reference` to `target` only if it still holds `expected`.
 GitArguments move_ref_arguments(const std::string& reference, const std::string& target,
                                 const std::string& expected);
+// The same for a reference this program names itself ("refs/heads/<branch>" of a checked
+// name), written without "--end-of-options".
+GitArguments move_own_ref_arguments(const std::string& reference, const std::string& target,
+                                    const std::string& expected);
 // The same with the message for the reflog.
 GitArguments move_ref_arguments(const std::string& reference, const std::string& target,
                                 const std::string& expected, std::string_view reflog_message);
@@ -26,6 +30,9 @@ GitArguments delete_ref_arguments(const std::string& reference, const std::strin
 // "--stdin": a transaction of "start", create, update and delete lines, "prepare" and "commit",
 // written to standard input; git applies all of it or nothing.
 GitArguments ref_transaction_arguments();
+// The same moving the refs named themselves, never what a symbolic one points at, each with a
+// reflog (made when missing) and the message in it.
+GitArguments ref_transaction_arguments(std::string_view reflog_message);
 
 // One reference moved from `expected` to `target`.
 struct RefUpdate {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "git_command/git_runner.h"
-#include "git_command/verbs/git_diff_working_tree.h"
+#include "git_command/verbs/git_commit_diff.h"
 #include "history/inspection/diff_parser.h"
 #include "text/unicode_space.h"
 #include "text/utf8.h"
@@ -11,31 +11,20 @@
 namespace vellumark {
 namespace {
 
-std::string context_argument(const std::optional<std::uint32_t>& context_lines) {
-  std::uint32_t lines = std::min(context_lines.value_or(kDefaultContextLines), kMaxContextLines);
-  return "--unified=" + std::to_string(lines);
+std::uint32_t capped_context_lines(const std::optional<std::uint32_t>& context_lines) {
+  return std::min(context_lines.value_or(kDefaultContextLines), kMaxContextLines);
 }
 
 }  // namespace
 
 std::vector<std::string> file_diff_arguments(const FileDiffRequest& request) {
-  std::vector<std::string> arguments = {"-c", "diff.suppressBlankEmpty=false"};
-  if (request.parent) {
-    arguments.insert(arguments.end(), {"diff", "--no-ext-diff", "--no-color", "-M", "-C"});
-  } else {
-    arguments.insert(arguments.end(), {"diff-tree", "--root", "--no-commit-id", "-r", "-p",
-                                       "--no-ext-diff", "--no-color", "-M", "-C"});
-  }
-  arguments.push_back(context_argument(request.context_lines));
-  GitArguments pins = patch_form_pins();
-  arguments.insert(arguments.end(), pins.begin(), pins.end());
-  // Both revisions are full ids that git itself resolved, never the interface's own text.
-  if (request.parent) arguments.push_back(*request.parent);
-  arguments.push_back(request.commit);
   // The two enums list the same modes in the same order.
-  append_whitespace_and_pathspecs(arguments, static_cast<DiffWhitespace>(request.whitespace),
-                                  request.file_path, request.old_path);
-  return arguments;
+  return commit_patch_arguments({.commit = request.commit,
+                                 .parent = request.parent,
+                                 .path = request.file_path,
+                                 .old_path = request.old_path,
+                                 .whitespace = static_cast<DiffWhitespace>(request.whitespace),
+                                 .context_lines = capped_context_lines(request.context_lines)});
 }
 
 Result<FileDiffOutput> run_file_diff(const std::filesystem::path& repository,

@@ -5,8 +5,12 @@
 
 #include <fmt/format.h>
 
+#include "git_command/verbs/git_diff_names.h"
 #include "git_command/verbs/git_reset.h"
+#include "git_command/verbs/git_rev_parse.h"
 #include "git_command/verbs/git_stash.h"
+#include "git_command/verbs/git_status.h"
+#include "git_command/verbs/git_submodule.h"
 #include "repository/inspect_repository.h"
 #include "repository/repository_settings.h"
 #include "text/unicode_space.h"
@@ -41,8 +45,7 @@ Result<std::string> logged_change(const std::string& worktree, GitArguments argu
 }
 
 Result<bool> has_changes(const std::string& worktree) {
-  std::string printed =
-      VM_TRY(output_of(worktree, {"status", "--porcelain", "--untracked-files=all"}));
+  std::string printed = VM_TRY(output_of(worktree, changes_listing_arguments()));
   return !printed.empty();
 }
 
@@ -65,8 +68,8 @@ Result<void> apply_recovery_stash_in_destination(const std::string& source,
     return std::unexpected(refusal("A worktree changed while preparing the move."));
   }
   VM_TRY(logged_change(destination, stash_apply_arguments(false, false, stash)));
-  VM_TRY(logged_change(destination, {"reset", "--mixed", "HEAD", "--"}));
-  if (!VM_TRY(output_of(destination, {"diff", "--cached", "--name-only"})).empty()) {
+  VM_TRY(logged_change(destination, reset_arguments("--mixed", "HEAD")));
+  if (!VM_TRY(output_of(destination, staged_names_arguments())).empty()) {
     return std::unexpected(
         AppError::git_failed("Could not verify that all moved changes are unstaged."));
   }
@@ -100,9 +103,7 @@ Result<void> move_worktree_changes_work(const std::string& source_path,
   if (!VM_TRY(has_changes(source.path))) {
     return std::unexpected(refusal("There are no uncommitted changes to move."));
   }
-  std::string submodules =
-      VM_TRY(output_of(source.path, {"submodule", "foreach", "--quiet", "--recursive",
-                                     "git status --porcelain --untracked-files=all"}));
+  std::string submodules = VM_TRY(output_of(source.path, submodule_changes_arguments()));
   if (!submodules.empty()) {
     return std::unexpected(
         refusal("Commit or stash changes inside submodules before moving changes."));
@@ -110,13 +111,13 @@ Result<void> move_worktree_changes_work(const std::string& source_path,
 
   // Any failure here means there is no stash yet.
   std::optional<std::string> previous;
-  if (auto top = printed_id(source.path, {"rev-parse", "--verify", "--quiet", "refs/stash"})) {
+  if (auto top = printed_id(source.path, verify_own_revision_arguments("refs/stash", true))) {
     previous = *top;
   }
   VM_TRY(logged_change(source.path, stash_push_arguments(StashPushKind::Everything,
                                                          std::string(kMoveRecoveryStashMessage))));
   std::string stash =
-      VM_TRY(printed_id(source.path, {"rev-parse", "--verify", "refs/stash^{commit}"}));
+      VM_TRY(printed_id(source.path, verify_own_revision_arguments("refs/stash^{commit}", false)));
   if ((previous && *previous == stash) || !is_object_id(stash)) {
     return std::unexpected(AppError::git_failed(
         "Git returned an unfamiliar recovery stash ID; no changes were applied to the "

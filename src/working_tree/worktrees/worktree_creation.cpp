@@ -62,9 +62,8 @@ Result<OpenedRepositoryState> create_linked_worktree(RepositorySettingsStore& st
     VM_TRY(branch_actions::ensure_remote_configured(snapshot, *remote));
     // The remote's branch becomes part of a refspec.
     VM_TRY(branch_actions::check_branch_name(repository, branch));
-    GitArguments fetch = fetch_branch_arguments(*remote, branch);
-    fetch.insert(fetch.begin() + 1, "--progress");
-    VM_TRY(run_tracked_git_operation(repository, fetch, false, timing));
+    VM_TRY(run_tracked_git_operation(repository, fetch_branch_progress_arguments(*remote, branch),
+                                     false, timing));
   }
   const bool local_exists = VM_TRY(local_branch_exists(repository, branch));
 
