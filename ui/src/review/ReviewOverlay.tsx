@@ -143,15 +143,21 @@ export function ReviewOverlay() {
     setScrollRequest((request) => (request && request.patch !== patchIdentity ? null : request));
   }, [patchIdentity]);
 
-  // The window's Ctrl/Cmd+F asks for the find bar while a diff is open.
+  // The window's Ctrl/Cmd+F asks for the find bar while a diff is open. Its field takes the focus
+  // once it is drawn, however late that is after the key.
+  const [findFocusAsked, setFindFocusAsked] = useState(0);
   useEffect(() => {
     const onFind = () => {
       setFind((current) => current ?? NO_FIND);
-      requestAnimationFrame(() => findRef.current?.focus());
+      setFindFocusAsked((asked) => asked + 1);
     };
     window.addEventListener(FOCUS_DIFF_FIND_EVENT, onFind);
     return () => window.removeEventListener(FOCUS_DIFF_FIND_EVENT, onFind);
   }, []);
+  const findShown = find !== null;
+  useEffect(() => {
+    if (findFocusAsked > 0 && findShown) findRef.current?.focus();
+  }, [findFocusAsked, findShown]);
   // The file last opened in an editor or the merge tool from the conflict view.
   const outsideEdit = useRef<string | null>(null);
   const shownConflict = file && !file.source && (file.conflicted ?? false) && !file.staged ? file.path : null;
