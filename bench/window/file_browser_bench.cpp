@@ -22,6 +22,7 @@
 #include "support/fast_import.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
+#include "window/main_window.h"
 #include "window/scroll_frames.h"
 #include "window_session.h"
 // X11 last: its macros (None, Bool) would break the headers above.
@@ -114,17 +115,7 @@ int main() try {
     std::fprintf(stderr, "the XTest extension could not be loaded\n");
     return 1;
   }
-  // The main window first: a script sent to the splash page dies with it.
-  const bool shown = vellumark::e2e::wait_until(
-      [&] {
-        auto main = session.x().window_with_role("main");
-        return main && main->viewable;
-      },
-      std::chrono::seconds(60));
-  if (!shown) {
-    std::fprintf(stderr, "the main window did not show\n");
-    return 1;
-  }
+  if (!vellumark::bench::main_window_shown(session)) return 1;
   session.queue_chooser_answers({repo.string()});
   auto opened = session.in_page(
       vellumark::e2e::page_script_helpers() + vellumark::e2e::open_from_file_system_steps() + R"JS(

@@ -21,6 +21,7 @@
 #include "support/fast_import.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
+#include "window/main_window.h"
 #include "window/scroll_frames.h"
 #include "window_session.h"
 
@@ -122,16 +123,7 @@ int main() try {
   const fs::path repo = make_repository(place.path(), "ours");
   const fs::path floor_repo = make_repository(place.path(), "floor");
   WindowSession session("stage-all-bench");
-  const bool shown = vellumark::e2e::wait_until(
-      [&] {
-        auto main = session.x().window_with_role("main");
-        return main && main->viewable;
-      },
-      std::chrono::seconds(60));
-  if (!shown) {
-    std::fprintf(stderr, "the main window did not show\n");
-    return 1;
-  }
+  if (!vellumark::bench::main_window_shown(session)) return 1;
   session.queue_chooser_answers({repo.string()});
   auto opened = session.in_page(vellumark::e2e::page_script_helpers() +
                                     vellumark::e2e::open_from_file_system_steps() +
