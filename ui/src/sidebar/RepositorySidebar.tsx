@@ -65,11 +65,8 @@ import { rememberWorktrees, worktreeActions } from "../worktrees/worktreeControl
 import { mergeBackLabel } from "../worktrees/worktreeTexts";
 import { shownName, shownText } from "../common/shownNames";
 import { ideFailureContext } from "../shell/openSettingsRequest";
+import { askForIdeCommand } from "../settings/ideCommandRequest";
 import { counted } from "../common/counts";
-
-// Asks the shell to open its settings at a section.
-export const OPEN_SETTINGS_EVENT = "vellumark:open-settings";
-
 
 const SECTION_TITLES: Record<SidebarSectionId, string> = {
   branches: "Branches",
@@ -459,8 +456,7 @@ async function openInIde(path: string) {
   workspace.clearFeedback();
   const idePath = readExternalIdePath();
   if (!idePath) {
-    workspace.setError("Configure an IDE command in Settings first.");
-    window.dispatchEvent(new CustomEvent(OPEN_SETTINGS_EVENT, { detail: { section: "tools" } }));
+    askForIdeCommand();
     return;
   }
   try {

@@ -5,7 +5,6 @@ import { FloatingMenu } from "../../common/FloatingMenu";
 import { openRepositoryInIde, openWorktreeFile, showFailure } from "../../ipc";
 import { readExternalIdePath } from "../../preferences/preferences";
 import type { RepositorySnapshot } from "../../repository/types";
-import { OPEN_SETTINGS_EVENT } from "../../sidebar/RepositorySidebar";
 import { useWorkingTree } from "../../store/repositoryControllers";
 import { workspace } from "../../store/workspace";
 import { draftBuckets, letterOf } from "../draftBuckets";
@@ -31,6 +30,7 @@ import { browserFiles, buildTree, fileTitle, isUnder, moreText, nameOf, PAGE_SIZ
 import { prepareFiltering, shownFiles } from "./shownFiles";
 import { treeLayout } from "./treeLayout";
 import { ideFailureContext } from "../../shell/openSettingsRequest";
+import { askForIdeCommand } from "../../settings/ideCommandRequest";
 import "./fileBrowser.css";
 
 export const FILTER_PLACEHOLDER = "Filter files (text or /regex/)";
@@ -463,8 +463,7 @@ async function openInIde(path: string, entryPath: string): Promise<void> {
   workspace.clearFeedback();
   const idePath = readExternalIdePath();
   if (!idePath) {
-    workspace.setError("Configure an IDE command in Settings first.");
-    window.dispatchEvent(new CustomEvent(OPEN_SETTINGS_EVENT, { detail: { section: "tools" } }));
+    askForIdeCommand();
     return;
   }
   try {
