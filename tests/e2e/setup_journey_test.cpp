@@ -77,14 +77,23 @@ TEST_F(SetupJourney, ANewUserIsGuidedThroughSetupOnlyOnTheFirstStart) {
       press("Tab", { shiftKey: true });
       const back = document.activeElement === focusable[focusable.length - 1];
       const statuses = tones();
+      // A window of its own in the middle, no taller than its step needs.
+      const box = dialog().getBoundingClientRect();
+      const step = el(".setup-step");
+      const centred = Math.abs(box.left + box.width / 2 - innerWidth / 2) <= 1 && step.scrollHeight <= step.clientHeight + 1;
       click(card("Git").querySelector(".setup-card-heading"));
       const field = await wait(() => el("[aria-label='Git executable path']"));
       type(field, "/nowhere/git");
       click(byText(".setup-dialog button", "Save path"));
       const alert = await wait(() => el(".setup-dialog [role='alert']"), 10000);
       await wait(idle);
-      return { title, wrapped, back, statuses, alert: alert.textContent,
-               kept: el("[aria-label='Git executable path']").value,
+      // The refusal sits under the field it is about, which names it, and the card no longer
+      // reads "Detected" beside a path that is not in use.
+      const kept = el("[aria-label='Git executable path']");
+      return { title, wrapped, back, statuses, centred, alert: alert.textContent,
+               alertUnderField: alert.closest(".setup-path-form") === kept.closest(".setup-path-form"),
+               describedBy: kept.getAttribute("aria-describedby") === alert.id,
+               gitStatus: tones()[0], kept: kept.value,
                openDialog: !!el("[aria-label='Close Open dialog']") };
     )JS"),
                                  60s);
@@ -93,7 +102,11 @@ TEST_F(SetupJourney, ANewUserIsGuidedThroughSetupOnlyOnTheFirstStart) {
     EXPECT_EQ((*tools)["wrapped"], true) << "Tab on the last goes to the first";
     EXPECT_EQ((*tools)["back"], true) << "Shift+Tab on the first goes to the last";
     EXPECT_EQ((*tools)["statuses"], Json::array({"Detected", "Not found", "Detected", "Detected"}));
+    EXPECT_EQ((*tools)["centred"], true) << "the setup is a centred window sized to its step";
     EXPECT_EQ((*tools)["alert"], "Choose an existing executable using its full path");
+    EXPECT_EQ((*tools)["alertUnderField"], true);
+    EXPECT_EQ((*tools)["describedBy"], true);
+    EXPECT_EQ((*tools)["gitStatus"], "Needs attention");
     EXPECT_EQ((*tools)["kept"], "/nowhere/git");
     EXPECT_EQ((*tools)["openDialog"], false);
     screenshot(session, "setup-tools-dark");
