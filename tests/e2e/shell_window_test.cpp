@@ -217,6 +217,19 @@ TEST(ShellWindow, TheFrameInBothThemesWithTheOpenDialogAndTheSettings) {
   EXPECT_EQ(*empty, (Json{{"dialogs", 0}, {"button", "Add repository"}}));
   shot("shell-empty-dark");
 
+  // Its "From remote" is the clone dialog at once.
+  auto clone = session.in_page(R"JS(
+    const choice = [...document.querySelectorAll(".empty-state-choices button")].find((b) => b.textContent === "From remote");
+    choice.click();
+    await new Promise((done) => setTimeout(done, 300));
+    const title = document.querySelector("[role='dialog'] h2")?.textContent ?? null;
+    [...document.querySelectorAll("[role='dialog'] button")].find((b) => b.textContent === "Cancel").click();
+    await new Promise((done) => setTimeout(done, 300));
+    return { title, dialogs: document.querySelectorAll("[role='dialog']").length };
+  )JS");
+  ASSERT_TRUE(clone.has_value()) << clone.error();
+  EXPECT_EQ(*clone, (Json{{"title", "Clone repository"}, {"dialogs", 0}}));
+
   auto settings = session.in_page(R"JS(
     document.querySelector("[aria-label='Settings']").click();
     await new Promise((done) => setTimeout(done, 300));
