@@ -158,6 +158,29 @@ TEST_F(SetupJourney, ANewUserIsGuidedThroughSetupOnlyOnTheFirstStart) {
     screenshot(session, "settings-tools-dark");
     ASSERT_TRUE(session.in_page(theme("light")));
     screenshot(session, "settings-tools-light");
+
+    // A path the Tools section refuses: the reason under its field, and the row no longer
+    // reads as fine beside it.
+    auto refused = session.in_page(setup_page(R"JS(
+      const gitCard = () => all(".tool-card").find((c) => c.querySelector("strong")?.textContent === "Git");
+      const git = gitCard();
+      if (git.querySelector(".setup-card-heading").getAttribute("aria-expanded") !== "true") click(git.querySelector(".setup-card-heading"));
+      const field = await wait(() => { const f = gitCard().querySelector("[aria-label='Git executable path']"); return f?.matches(":enabled") && f; }, 10000, "the path field");
+      type(field, "/nowhere/git");
+      click(byText(".tool-card button", "Save path"));
+      const alert = await wait(() => gitCard().querySelector(".tool-path-setting [role='alert']"), 10000, "the refusal");
+      gitCard().scrollIntoView({ block: "start" });
+      return { alert: alert.textContent, describedBy: field.getAttribute("aria-describedby") === alert.id,
+               status: gitCard().querySelector(".setup-card-heading .tool-tone").textContent };
+    )JS"),
+                                   30s);
+    ASSERT_TRUE(refused.has_value()) << refused.error();
+    EXPECT_EQ(*refused, Json({{"alert", "Choose an existing executable using its full path"},
+                              {"describedBy", true},
+                              {"status", "Needs attention"}}));
+    screenshot(session, "settings-tools-path-refused-light");
+    ASSERT_TRUE(session.in_page(theme("dark")));
+    screenshot(session, "settings-tools-path-refused-dark");
   }
 
   WindowSession again("setup-second-start", home, environment());

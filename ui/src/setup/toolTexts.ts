@@ -103,6 +103,9 @@ export function capabilityLabel(id: string, status: CapabilitySupport): string {
 }
 
 // The status of a setup card's heading.
+// A row of the settings' tools whose typed path was refused, whatever its report says.
+export const REFUSED_PATH_SUMMARY: Summary = { text: "Needs attention", tone: "unsupported" };
+
 // A path the user typed and the setup refused outranks the report: the card must not read
 // "Detected" beside a field whose path is not in use.
 export function setupCardStatus(report: ToolCompatibility | undefined, pathRefused = false): Summary {
