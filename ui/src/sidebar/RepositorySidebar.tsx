@@ -66,6 +66,7 @@ import { mergeBackLabel } from "../worktrees/worktreeTexts";
 import { shownName, shownText } from "../common/shownNames";
 import { ideFailureContext } from "../shell/openSettingsRequest";
 import { counted } from "../common/counts";
+import { id7 } from "../common/shownIds";
 
 // Asks the shell to open its settings at a section.
 export const OPEN_SETTINGS_EVENT = "vellumark:open-settings";
@@ -365,7 +366,7 @@ export function RepositorySidebar({ repository }: { repository: RepositorySnapsh
   const inOperation = inRecoverableState(repository.repositoryState);
 
   if (railed) {
-    const badge = branchName ?? (head.kind === "detached" ? head.commit.slice(0, 7) : "");
+    const badge = branchName ?? (head.kind === "detached" ? id7(head.commit) : "");
     const shortName = activeWorktree ? worktreeShortName(activeWorktree.name, displayName) : null;
     return (
       <aside className="repository-sidebar rail" aria-label="Repository sidebar">
