@@ -586,7 +586,7 @@ export function CommitGraphView(props: CommitGraphViewProps) {
           {drag?.line && (
             <div
               className="reorder-insertion-line"
-              style={{ top: drag.line.top - 1, left: columns.branches }}
+              style={{ top: drag.line.top - 1, left: 0 }}
               data-target={drag.line.target}
               data-placement={drag.line.placement}
               aria-hidden="true"
