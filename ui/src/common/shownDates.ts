@@ -19,7 +19,6 @@ const dateTime = once(
 const dateOnly = once(() => new Intl.DateTimeFormat(undefined, { year: "numeric", month: "2-digit", day: "2-digit" }));
 const timeOfDay = once(() => new Intl.DateTimeFormat(undefined, { hour: "2-digit", minute: "2-digit", second: "2-digit" }));
 const mediumDateTime = once(() => new Intl.DateTimeFormat(undefined, { dateStyle: "medium", timeStyle: "medium" }));
-const mediumDateShortTime = once(() => new Intl.DateTimeFormat(undefined, { dateStyle: "medium", timeStyle: "short" }));
 const fullDateTime = once(() => new Intl.DateTimeFormat(undefined, { dateStyle: "full", timeStyle: "medium" }));
 const monthDayTime = once(() => new Intl.DateTimeFormat(undefined, { month: "short", day: "numeric", hour: "numeric", minute: "2-digit" }));
 const yearMonthDayTime = once(
@@ -44,8 +43,32 @@ export const timeOfDayText = (date: Date): string => formatted(timeOfDay(), date
 /** The medium date with the time to the second ("Dec 16, 2026, 9:00:00 AM"). */
 export const mediumDateTimeText = (date: Date): string => formatted(mediumDateTime(), date);
 
-/** The medium date with the time to the minute ("Dec 16, 2026, 9:00 AM"): the branch tree's tooltips. */
-export const mediumDateShortTimeText = (date: Date): string => formatted(mediumDateShortTime(), date);
+/** Locale and time zone of a date; the window's own when not given (tests pin both). */
+export interface DateSettings {
+  locale?: string;
+  timeZone?: string;
+}
+
+// The styles a caller may ask in another locale or zone: one formatter kept for the window's own.
+function styled(options: Intl.DateTimeFormatOptions): (date: Date, settings?: DateSettings) => string {
+  const own = once(() => new Intl.DateTimeFormat(undefined, options));
+  return (date, settings = {}) =>
+    formatted(
+      settings.locale === undefined && settings.timeZone === undefined
+        ? own()
+        : new Intl.DateTimeFormat(settings.locale, { ...options, timeZone: settings.timeZone }),
+      date,
+    );
+}
+
+/** The locale's short date ("1/2/24"): a stash's date in the sidebar. */
+export const shortDateText = styled({ dateStyle: "short" });
+
+/** The locale's medium date ("Jan 2, 2024"): an agent conversation a week old or more. */
+export const mediumDateText = styled({ dateStyle: "medium" });
+
+/** The medium date with the time to the minute ("Dec 16, 2026, 9:00 AM"): the sidebar's tooltips. */
+export const mediumDateShortTimeText = styled({ dateStyle: "medium", timeStyle: "short" });
 
 /** The whole date, weekday included, with the time to the second: a tooltip's form. */
 export const fullDateTimeText = (date: Date): string => formatted(fullDateTime(), date);
