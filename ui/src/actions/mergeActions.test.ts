@@ -143,7 +143,7 @@ describe("the merge preview", () => {
     const { deps, calls, host, preview, reviewsCleared } = setUp({ planMerge: async () => mergePlan("fastForward") });
     await previewMerge(deps, { source: "topic", destination: null });
     expect(calls.map(([name]) => name)).toEqual(["planMerge"]);
-    expect(preview.current()).toEqual({ path: PATH, branch: "topic", destination: null, plan: mergePlan("fastForward") });
+    expect(preview.current()).toEqual({ path: PATH, branch: "topic", destination: null, checkedOut: "main", plan: mergePlan("fastForward") });
     expect(reviewsCleared()).toBe(1);
     expect(host.message).toBeNull();
   });

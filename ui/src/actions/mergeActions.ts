@@ -2,7 +2,7 @@
 // in the pane or run at once from a menu entry (which is its confirmation), into the
 // checked-out branch or into another local branch. Each runs in the frame of actionFrame.ts.
 import type { CommandArguments } from "../ipc";
-import { runRepositoryAction, type ActionDialogs, type ActionDone, type ActionHost } from "./actionFrame";
+import { checkedOutBranchName, runRepositoryAction, type ActionDialogs, type ActionDone, type ActionHost } from "./actionFrame";
 import type { FastForwardPlan, MergeMode, MergePlan, MergeResult } from "./mergeRecords";
 import {
   fastForwardConfirmation,
@@ -69,7 +69,7 @@ export function previewMerge(deps: MergeActionDependencies, request: MergeReques
   return runRepositoryAction(deps.host, async (path) => {
     const plan = await planFor(deps.backend, path, request);
     deps.clearReview();
-    deps.preview.open({ path, branch: request.source, destination: request.destination, plan });
+    deps.preview.open({ path, branch: request.source, destination: request.destination, checkedOut: checkedOutBranchName(deps.host), plan });
     return null;
   });
 }

@@ -25,6 +25,7 @@ import { isImagePath, sizeText } from "./patchPresentation";
 import { conflicts, diffActions, fileActions, reviewDiff, useCommitReview, useConflicts, useReviewDiff } from "./reviewController";
 import { lineIndexNear, type DiffDisplayMode, type ImageState, type ReviewDiffState, type ReviewFile } from "./reviewDiffStore";
 import "./diff/diffView.css";
+import { id7 } from "../common/shownIds";
 
 export const FOCUS_REVIEW_PANEL_EVENT = "vellumark:focus-draft-review";
 
@@ -420,9 +421,9 @@ function sideText(state: ReviewDiffState): string {
   if (!source) return state.file?.staged ? "Staged" : "Unstaged";
   switch (source.kind) {
     case "commit":
-      return source.commit.slice(0, 7);
+      return id7(source.commit);
     case "compare":
-      return `${source.base.slice(0, 7)}..${source.target.slice(0, 7)}`;
+      return `${id7(source.base)}..${id7(source.target)}`;
     case "stash":
       return source.reference;
   }

@@ -67,6 +67,7 @@ import { shownName, shownText } from "../common/shownNames";
 import { ideFailureContext } from "../shell/openSettingsRequest";
 import { askForIdeCommand } from "../settings/ideCommandRequest";
 import { counted } from "../common/counts";
+import { id7 } from "../common/shownIds";
 
 const SECTION_TITLES: Record<SidebarSectionId, string> = {
   branches: "Branches",
@@ -362,7 +363,7 @@ export function RepositorySidebar({ repository }: { repository: RepositorySnapsh
   const inOperation = inRecoverableState(repository.repositoryState);
 
   if (railed) {
-    const badge = branchName ?? (head.kind === "detached" ? head.commit.slice(0, 7) : "");
+    const badge = branchName ?? (head.kind === "detached" ? id7(head.commit) : "");
     const shortName = activeWorktree ? worktreeShortName(activeWorktree.name, displayName) : null;
     return (
       <aside className="repository-sidebar rail" aria-label="Repository sidebar">

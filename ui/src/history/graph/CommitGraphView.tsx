@@ -31,6 +31,8 @@ import { NO_WORKTREE_MARKS, type WorktreeMarks } from "./worktreeMarks";
 import { NO_COMMIT_PULL_REQUEST_MARKS, type CommitPullRequestMarks } from "../../hosting/pulls/mergedMarks";
 import "./commitGraph.css";
 import { shownName } from "../../common/shownNames";
+import { id7 } from "../../common/shownIds";
+import { DROP_LINE_TAG } from "../../recompose/recomposeTexts";
 
 export interface GraphSelectModifiers {
   shift: boolean;
@@ -584,11 +586,13 @@ export function CommitGraphView(props: CommitGraphViewProps) {
           {drag?.line && (
             <div
               className="reorder-insertion-line"
-              style={{ top: drag.line.top - 1, left: columns.branches }}
+              style={{ top: drag.line.top - 1, left: 0 }}
               data-target={drag.line.target}
               data-placement={drag.line.placement}
               aria-hidden="true"
-            />
+            >
+              <span className="recompose-line-tag">{DROP_LINE_TAG}</span>
+            </div>
           )}
           {overlayIndex >= 0 && props.rowOverlay && (
             <div
@@ -647,7 +651,7 @@ function HoverCard({ row, index, x, y, isHead, model }: { row: HistoryRow; index
             {origin.distance === null && " (distance unavailable)"}
             {origin.distance !== null && origin.distance > 0 && <span className="commit-hover-distance">-{origin.distance}</span>}
           </span>
-          <span>Branch point {origin.point.slice(0, 7)}</span>
+          <span>Branch point {id7(origin.point)}</span>
           <span className="commit-hover-note">{ORIGIN_NOTE}</span>
         </span>
       )}

@@ -15,6 +15,7 @@ import { dropPlacement, editableLines, joinTexts, savedText, type EditableLine }
 import { DiffMinimap } from "./DiffMinimap";
 import { fileBarOf, modeName, shownHunkHeader } from "./patchHeader";
 import { followLineDrag } from "./pointerDrags";
+import { relativeTimeText, secondsDateTimeText } from "../../common/shownDates";
 
 export const ROW_PX = 22;
 const OVERSCAN_ROWS = 20;
@@ -77,17 +78,6 @@ function Marked({ text, ranges, className }: { text: string; ranges: readonly Ra
   }
   if (at < text.length) parts.push(text.slice(at));
   return parts;
-}
-
-function relativeTime(seconds: number, now: number): string {
-  const minutes = Math.max(0, Math.round((now / 1000 - seconds) / 60));
-  if (minutes < 60) return `${minutes} min ago`;
-  const hours = Math.round(minutes / 60);
-  if (hours < 48) return `${hours} h ago`;
-  const days = Math.round(hours / 24);
-  if (days < 60) return `${days} days ago`;
-  const months = Math.round(days / 30);
-  return months < 24 ? `${months} months ago` : `${Math.round(months / 12)} years ago`;
 }
 
 export function DiffView(props: Props) {
@@ -466,15 +456,14 @@ export function DiffView(props: Props) {
       );
     }
     if (!entry) return <span className="diff-blame" />;
-    const when = new Date(entry.authoredAt * 1000);
     return (
       <button
         type="button"
         className="diff-blame"
-        title={`${entry.authorName} · ${when.toLocaleString()} · ${entry.subject} · Click to open commit`}
+        title={`${entry.authorName} · ${secondsDateTimeText(entry.authoredAt)} · ${entry.subject} · Click to open commit`}
         onClick={() => line && blame.open(entry, line, scrollRef.current?.scrollTop ?? 0)}
       >
-        {relativeTime(entry.authoredAt, Date.now())} · {entry.authorName}
+        {relativeTimeText(entry.authoredAt, Date.now() / 1000)} · {entry.authorName}
       </button>
     );
   };
