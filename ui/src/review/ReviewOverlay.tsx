@@ -255,7 +255,9 @@ export function ReviewOverlay() {
   return (
     <div className="review-overlay" role="region" aria-label={`Patch of ${file.path}`} tabIndex={-1} ref={ref} onKeyDown={onKeyDown}>
       <header className="review-overlay-header">
-        <span className="review-overlay-path">{file.path}</span>
+        <span className="review-overlay-path" title={file.path}>
+          {file.path}
+        </span>
         <span className="review-overlay-side">{sideText(state)}</span>
         <span className="diff-toolbar" role="toolbar" aria-label="Diff view">
           {!rendered && <HunkButtons navigation={hunks} />}
