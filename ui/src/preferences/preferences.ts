@@ -3,6 +3,7 @@
 // trusted; writers normalise before storing. Storage failures are swallowed by ./storage.
 import { normaliseCommitTableLayout, type CommitTableLayout } from "../history/graph/columnLayout";
 import { storageGet, storageGetJson, storageKeys, storageRemove, storageSet, storageSetJson } from "./storage";
+import type { FetchTagMode } from "../ipc/generated/commandArguments";
 
 export { onPreferenceChange, storageGet, storageGetJson, storageRemove, storageSet, storageSetJson } from "./storage";
 
@@ -127,8 +128,8 @@ export function writeAutoFetchIntervalMinutes(value: string | number): number {
   return readAutoFetchIntervalMinutes();
 }
 
-export const FETCH_TAG_MODES = ["normal", "all", "none"] as const;
-export type FetchTagMode = (typeof FETCH_TAG_MODES)[number];
+export type { FetchTagMode };
+export const FETCH_TAG_MODES = ["normal", "all", "none"] as const satisfies readonly FetchTagMode[];
 export interface SyncFetchOptions {
   tags: FetchTagMode;
 }

@@ -11,6 +11,7 @@ export const entry = (path: string, over: Partial<WorkingTreeStatusEntry> = {}):
   untracked: false,
   ignored: false,
   conflicted: false,
+  submodule: false,
   stagedAdditions: null,
   stagedDeletions: null,
   unstagedAdditions: 1,
