@@ -4,6 +4,7 @@
 import { normaliseCommitTableLayout, type CommitTableLayout } from "../history/graph/columnLayout";
 import { storageGet, storageGetJson, storageKeys, storageRemove, storageSet, storageSetJson } from "./storage";
 import type { FetchTagMode } from "../ipc/generated/commandArguments";
+import { PINNED_HOSTING_WORKFLOWS_EVENT } from "../shell/windowEvents";
 
 export { onPreferenceChange, storageGet, storageGetJson, storageRemove, storageSet, storageSetJson } from "./storage";
 
@@ -456,7 +457,6 @@ export const writePinnedBranches = (value: Record<string, string[]>) =>
   storageSetJson(K.pinnedBranches, normalisePinnedBranches(value));
 
 // Pinned workflows by "github:" and the repository, in pin order.
-export const PINNED_HOSTING_WORKFLOWS_EVENT = "pinned-hosting-workflows-changed";
 export function normalisePinnedHostingWorkflows(value: unknown): Record<string, number[]> {
   const pinned: Record<string, number[]> = {};
   if (!isRecord(value)) return pinned;

@@ -66,9 +66,9 @@ import { mergeBackLabel } from "../worktrees/worktreeTexts";
 import { shownName, shownText } from "../common/shownNames";
 import { ideFailureContext } from "../shell/openSettingsRequest";
 import { counted } from "../common/counts";
+import { OPEN_SETTINGS_EVENT } from "../shell/windowEvents";
 
 // Asks the shell to open its settings at a section.
-export const OPEN_SETTINGS_EVENT = "vellumark:open-settings";
 
 
 const SECTION_TITLES: Record<SidebarSectionId, string> = {

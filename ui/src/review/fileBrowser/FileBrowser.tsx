@@ -5,7 +5,6 @@ import { FloatingMenu } from "../../common/FloatingMenu";
 import { openRepositoryInIde, openWorktreeFile, showFailure } from "../../ipc";
 import { readExternalIdePath } from "../../preferences/preferences";
 import type { RepositorySnapshot } from "../../repository/types";
-import { OPEN_SETTINGS_EVENT } from "../../sidebar/RepositorySidebar";
 import { useWorkingTree } from "../../store/repositoryControllers";
 import { workspace } from "../../store/workspace";
 import { draftBuckets, letterOf } from "../draftBuckets";
@@ -15,16 +14,7 @@ import { browserMenuEntries, type BrowserMenuAction, type BrowserMenuTarget } fr
 import { BrowserSwitch } from "./BrowserSwitch";
 import { EntryNameRow } from "./EntryNameRow";
 import { LOAD_FAILED_TEXT } from "./fileBrowserStore";
-import {
-  BEGIN_CREATE_FILE_EVENT,
-  BEGIN_CREATE_FOLDER_EVENT,
-  BEGIN_RENAME_ENTRY_EVENT,
-  DELETE_ENTRY_EVENT,
-  fileBrowser,
-  listModes,
-  useFileBrowser,
-  useListModes,
-} from "./fileBrowserController";
+import { fileBrowser, listModes, useFileBrowser, useListModes } from "./fileBrowserController";
 import { parseFileFilter, type FileFilter } from "./fileFilter";
 import { ROW_HEIGHT_PX, useRowWindow } from "./rowWindow";
 import { browserFiles, buildTree, fileTitle, isUnder, moreText, nameOf, PAGE_SIZE, stateLabel, type BrowserRow, type EntryKind } from "./fileTree";
@@ -32,6 +22,13 @@ import { prepareFiltering, shownFiles } from "./shownFiles";
 import { treeLayout } from "./treeLayout";
 import { ideFailureContext } from "../../shell/openSettingsRequest";
 import "./fileBrowser.css";
+import {
+  BEGIN_CREATE_FILE_EVENT,
+  BEGIN_CREATE_FOLDER_EVENT,
+  BEGIN_RENAME_ENTRY_EVENT,
+  DELETE_ENTRY_EVENT,
+  OPEN_SETTINGS_EVENT,
+} from "../../shell/windowEvents";
 
 export const FILTER_PLACEHOLDER = "Filter files (text or /regex/)";
 const INDENT_PX = 14;
