@@ -68,9 +68,9 @@ function fakeBackend(over: Partial<CommitActionBackend> = {}): { backend: Commit
   const base: CommitActionBackend = {
     planReset: async () => resetPlan,
     executeReset: async (args) => after(args.target),
-    planRevert: async (args) => commitPlan(args.commit, args.mainline),
+    planRevert: async (args) => commitPlan(args.commit, args.mainline ?? null),
     executeRevert: async () => after(id("d")),
-    planCherryPick: async (args) => pickPlan(args.commit, args.mainline),
+    planCherryPick: async (args) => pickPlan(args.commit, args.mainline ?? null),
     executeCherryPick: async () => after(id("d")),
     planCherryPickSelection: async (args) => ({ contractVersion: 1, head: HEAD, commits: [...args.commits].reverse().map((commit) => pickPlan(commit, null)) }),
     executeCherryPickSelection: async () => after(id("d")),
