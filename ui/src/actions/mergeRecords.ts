@@ -12,6 +12,7 @@ export type {
   RecoveryCommit,
   RepositoryState,
 } from "../ipc";
+
 // What execute_merge, execute_merge_into_branch and execute_fast_forward answer is MergeResult;
 // execute_operation_recovery answers the repository as any repository action does.
 export type { RepositoryActionResult as RecoveryResult } from "../ipc";

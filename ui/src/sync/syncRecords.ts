@@ -2,6 +2,7 @@
 import type { RebasePlan } from "../ipc/generated/commandResults";
 
 export type { PullPlan as PullPlanView, PushPlan as PushPlanView } from "../ipc/generated/commandResults";
+
 /** The answer of every command that talks to a remote; pushing the tags on one commit also counts them. */
 export type { RepositoryActionResult as RemoteActionResult, TagsOnCommitPushResult } from "../ipc/generated/commandResults";
 
