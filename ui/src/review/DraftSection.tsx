@@ -16,12 +16,12 @@ import {
   type FolderNode,
   type SectionRow,
 } from "./draftBuckets";
-import { REVEAL_DRAFT_ROW_EVENT } from "./draftRowFocus";
 import { drawnPieces, drawnRows, rowTops, scrollShowing } from "./draftRowWindow";
 import type { FileMenuTarget } from "./fileMenu";
 import { LineCounts } from "./LineCounts";
 import type { ReviewFile } from "./reviewDiffStore";
 import { rowKey, sectionKey } from "./sectionNavigation";
+import { REVEAL_DRAFT_ROW_EVENT } from "../shell/windowEvents";
 
 export const FOLDER_INDENT_PX = 14;
 

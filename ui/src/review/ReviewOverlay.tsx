@@ -6,7 +6,6 @@ import { openMergeTool, openWorktreeFile, revealWorktreeFile, showFailure } from
 import type { FilePatch } from "../ipc/generated/commandResults";
 import { readBlamePreview, readReviewMarkdownRendered, writeBlamePreview } from "../preferences/preferences";
 import { useWorkingTree } from "../store/repositoryControllers";
-import { FOCUS_DIFF_FIND_EVENT } from "../shortcuts/shortcutEvents";
 import { workspace } from "../store/workspace";
 import { ConflictView, PlannedResultView } from "./conflict/ConflictView";
 import { useBlameColumn } from "./diff/blameColumn";
@@ -26,14 +25,14 @@ import { conflicts, diffActions, fileActions, reviewDiff, useCommitReview, useCo
 import { lineIndexNear, type DiffDisplayMode, type ImageState, type ReviewDiffState, type ReviewFile } from "./reviewDiffStore";
 import "./diff/diffView.css";
 import { id7 } from "../common/shownIds";
+import { FOCUS_DIFF_FIND_EVENT, FOCUS_HISTORY_EVENT, FOCUS_REVIEW_PANEL_EVENT } from "../shell/windowEvents";
 
-export const FOCUS_REVIEW_PANEL_EVENT = "vellumark:focus-draft-review";
 
 /** Closes the diff and hands the focus back to the history or the draft review it came from. */
 export function closeReviewDiff(): void {
   const file = reviewDiff.getState().file;
   reviewDiff.close();
-  if (file?.source) window.dispatchEvent(new Event("vellumark:focus-history"));
+  if (file?.source) window.dispatchEvent(new Event(FOCUS_HISTORY_EVENT));
   else window.dispatchEvent(new Event(FOCUS_REVIEW_PANEL_EVENT));
 }
 

@@ -14,16 +14,7 @@ import { browserMenuEntries, type BrowserMenuAction, type BrowserMenuTarget } fr
 import { BrowserSwitch } from "./BrowserSwitch";
 import { EntryNameRow } from "./EntryNameRow";
 import { LOAD_FAILED_TEXT } from "./fileBrowserStore";
-import {
-  BEGIN_CREATE_FILE_EVENT,
-  BEGIN_CREATE_FOLDER_EVENT,
-  BEGIN_RENAME_ENTRY_EVENT,
-  DELETE_ENTRY_EVENT,
-  fileBrowser,
-  listModes,
-  useFileBrowser,
-  useListModes,
-} from "./fileBrowserController";
+import { fileBrowser, listModes, useFileBrowser, useListModes } from "./fileBrowserController";
 import { parseFileFilter, type FileFilter } from "./fileFilter";
 import { ROW_HEIGHT_PX, useRowWindow } from "./rowWindow";
 import { browserFiles, buildTree, fileTitle, isUnder, moreText, nameOf, PAGE_SIZE, stateLabel, type BrowserRow, type EntryKind } from "./fileTree";
@@ -32,6 +23,12 @@ import { treeLayout } from "./treeLayout";
 import { ideFailureContext } from "../../shell/openSettingsRequest";
 import { askForIdeCommand } from "../../settings/ideCommandRequest";
 import "./fileBrowser.css";
+import {
+  BEGIN_CREATE_FILE_EVENT,
+  BEGIN_CREATE_FOLDER_EVENT,
+  BEGIN_RENAME_ENTRY_EVENT,
+  DELETE_ENTRY_EVENT,
+} from "../../shell/windowEvents";
 
 export const FILTER_PLACEHOLDER = "Filter files (text or /regex/)";
 const INDENT_PX = 14;
