@@ -499,6 +499,9 @@ void merge_rows(const fs::path& scratch, std::vector<Row>& rows) {
   fs::path repo = journey.empty() ? scratch / "merge-shape" : journey;
   std::optional<MergeFile> found =
       journey.empty() ? generated_merge(repo) : largest_merge_file(repo);
+  // Past the window in which a repository just written is inspected again on every call, as a
+  // clone that has sat a while is: the window's details and patch find the snapshot kept.
+  if (journey.empty()) std::this_thread::sleep_for(std::chrono::seconds(2));
   if (!found) {
     std::printf("merge rows: no merge with a text file change in %s\n", repo.c_str());
     return;
