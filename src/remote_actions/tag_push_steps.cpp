@@ -12,6 +12,7 @@
 #include "git_command/verbs/git_check_ref_format.h"
 #include "git_command/verbs/git_for_each_ref.h"
 #include "git_command/verbs/git_ls_remote.h"
+#include "git_command/verbs/git_push.h"
 #include "git_command/verbs/git_rev_parse.h"
 #include "remote_actions/output_lines.h"
 #include "remote_actions/remote_action_basics.h"
@@ -146,8 +147,10 @@ Result<TagPushOutcome> push_tags_individually(const std::filesystem::path& repos
     // pushed where the user saw it.
     Result<std::string> pushed = run_tracked_git_operation(
         repository,
-        {"push", "--progress", "--no-follow-tags", "--no-mirror", "--recurse-submodules=no", "--",
-         remote, fmt::format("{}:{}{}", target.object, kTagsPrefix, target.name)},
+        push_arguments(
+            {.remote = remote,
+             .refspecs = {fmt::format("{}:{}{}", target.object, kTagsPrefix, target.name)},
+             .exact_refs_only = true}),
         false);
     invalidate_remote_tags_cache(repository);
     if (!pushed) {
