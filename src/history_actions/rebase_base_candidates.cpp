@@ -48,7 +48,7 @@ Result<std::vector<BranchTip>> read_branch_tips(const std::filesystem::path& rep
                                                 const std::string& branch,
                                                 const std::string& head) {
   GitOutput listed = VM_TRY(run_git_checked(for_each_ref_run(
-      repository, "--format=%(refname)%00%(objectname)", {"refs/heads", "refs/remotes"})));
+      repository, {{"refname", "objectname"}, "%00"}, {"refs/heads", "refs/remotes"})));
   const std::string current = "refs/heads/" + branch;
   std::vector<BranchTip> tips;
   for (std::string_view line : output_lines(listed.stdout_bytes)) {

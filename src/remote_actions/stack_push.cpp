@@ -50,8 +50,8 @@ struct BranchTables {
 
 Result<BranchTables> read_branch_tables(const std::filesystem::path& repository,
                                         const std::string& tracking_prefix) {
-  GitRun run = for_each_ref_run(repository, "--format=%(refname)%09%(objectname)",
-                                {kHeadsPrefix, tracking_prefix});
+  GitRun run =
+      for_each_ref_run(repository, {{"refname", "objectname"}}, {kHeadsPrefix, tracking_prefix});
   std::string listed = VM_TRY(git_stdout(run));
   BranchTables tables;
   std::optional<AppError> failure;

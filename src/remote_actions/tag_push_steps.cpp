@@ -182,8 +182,7 @@ Result<std::vector<RecentTag>> list_recent_local_tags(const std::filesystem::pat
   std::filesystem::path common_dir(std::string(trim_unicode_space(common)));
   if (common_dir.is_relative()) common_dir = repository / common_dir;
   std::string listed = VM_TRY(git_stdout(for_each_ref_run(
-      repository, "--format=%(refname:strip=2)%09%(objectname)%09%(creatordate:unix)",
-      {"refs/tags"})));
+      repository, {{"refname:strip=2", "objectname", "creatordate:unix"}}, {"refs/tags"})));
   std::int64_t seconds =
       std::chrono::duration_cast<std::chrono::seconds>(now().time_since_epoch()).count();
   std::int64_t cutoff = seconds < kRecentSeconds ? 0 : seconds - kRecentSeconds;

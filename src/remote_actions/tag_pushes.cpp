@@ -113,8 +113,8 @@ Result<TagsOnCommitPlan> query_tags_on_commit_work(const std::filesystem::path& 
   if (trim_unicode_space(verified.stdout_bytes) != commit) {
     return std::unexpected(refused("selected object is not a commit"));
   }
-  GitOutput listed = VM_TRY(run_git_read(
-      tags_pointing_at_run(repository, commit, "--format=%(refname:strip=2)%09%(objectname)")));
+  GitOutput listed = VM_TRY(
+      run_git_read(tags_pointing_at_run(repository, commit, {{"refname:strip=2", "objectname"}})));
   TagsOnCommitPlan plan;
   plan.commit = commit;
   std::optional<AppError> failure;
