@@ -18,6 +18,7 @@
 #include "history_fixture.h"
 #include "repository/repository_stamp.h"
 #include "repository/repository_test_support.h"
+#include "support/case_names.h"
 #include "support/temp_dir.h"
 #include "working_tree/differential_harness.h"
 
@@ -171,12 +172,7 @@ TEST_P(TotalsRulesTest, BothRoadsCountWhatGitCounts) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TotalsRulesTest, ::testing::ValuesIn(rules_cases()),
-                         [](const auto& info) {
-                           std::string name;
-                           for (char c : info.param.name)
-                             name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                           return name;
-                         });
+                         [](const auto& info) { return testing::case_name(info.param.name); });
 
 // Kept totals answer without counting, until the rules git counts by change.
 class KeptTotalsTest : public ::testing::Test {
