@@ -11,35 +11,12 @@
 #include <gtest/gtest.h>
 
 #include "support/run_program.h"
+#include "support/scoped_variable.h"
 #include "support/temp_dir.h"
 
 extern char** environ;
 
 namespace vellumark::testing {
-
-// Sets (or removes) one variable of this process for the life of the object.
-class ScopedVariable {
- public:
-  ScopedVariable(std::string name, const std::optional<std::string>& value)
-      : name_(std::move(name)) {
-    if (const char* old = std::getenv(name_.c_str())) old_ = old;
-    apply(value);
-  }
-  ~ScopedVariable() { apply(old_); }
-  ScopedVariable(const ScopedVariable&) = delete;
-  ScopedVariable& operator=(const ScopedVariable&) = delete;
-
- private:
-  void apply(const std::optional<std::string>& value) {
-    if (value) {
-      setenv(name_.c_str(), value->c_str(), 1);
-    } else {
-      unsetenv(name_.c_str());
-    }
-  }
-  std::string name_;
-  std::optional<std::string> old_;
-};
 
 // Takes every GIT_* variable the machine set out of this process for the object's life: any of
 // them would rightly switch the library reads off.
