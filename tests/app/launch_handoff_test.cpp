@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/scoped_variable.h"
 #include "support/temp_dir.h"
 
 namespace vellumark {
@@ -77,18 +78,14 @@ TEST(LaunchHandoff, ASocketNoWindowAnswersOnAnyMoreIsTakenOver) {
 }
 
 TEST(LaunchHandoff, EachDataFolderAndDisplayHasASocketOfItsOwn) {
-  const char* saved = std::getenv("DISPLAY");
-  std::string before = saved ? saved : "";
-  setenv("DISPLAY", ":91", 1);
-  const std::filesystem::path one = launch_socket_path("/data/one");
-  EXPECT_EQ(one, launch_socket_path("/data/one/"));
-  EXPECT_NE(one, launch_socket_path("/data/two"));
-  setenv("DISPLAY", ":92", 1);
-  EXPECT_NE(one, launch_socket_path("/data/one"));
-  if (saved)
-    setenv("DISPLAY", before.c_str(), 1);
-  else
-    unsetenv("DISPLAY");
+  {
+    testing::ScopedVariable display("DISPLAY", ":91");
+    const std::filesystem::path one = launch_socket_path("/data/one");
+    EXPECT_EQ(one, launch_socket_path("/data/one/"));
+    EXPECT_NE(one, launch_socket_path("/data/two"));
+    display.set(":92");
+    EXPECT_NE(one, launch_socket_path("/data/one"));
+  }
   // The launch path goes over absolute, as the window's own working folder may differ.
   EXPECT_EQ(handed_launch_text(std::nullopt), "");
   EXPECT_EQ(handed_launch_text(std::filesystem::path("/a/./b/")), "/a/b/");

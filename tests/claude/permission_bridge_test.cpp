@@ -22,6 +22,7 @@
 #include "platform/unique_fd.h"
 #include "support/deep_json.h"
 #include "support/eventually.h"
+#include "support/scoped_variable.h"
 #include "support/temp_dir.h"
 
 namespace vellumark::claude {
@@ -37,25 +38,12 @@ constexpr auto kShortLimit = 300ms;
 // XDG_RUNTIME_DIR pointed at a fresh folder for the test, and back afterwards.
 class RuntimeFolder {
  public:
-  RuntimeFolder() {
-    const char* old = std::getenv("XDG_RUNTIME_DIR");
-    if (old != nullptr) previous_ = old;
-    ::setenv("XDG_RUNTIME_DIR", folder_.path().c_str(), 1);
-  }
-  ~RuntimeFolder() {
-    if (previous_) {
-      ::setenv("XDG_RUNTIME_DIR", previous_->c_str(), 1);
-    } else {
-      ::unsetenv("XDG_RUNTIME_DIR");
-    }
-  }
-  RuntimeFolder(const RuntimeFolder&) = delete;
-  RuntimeFolder& operator=(const RuntimeFolder&) = delete;
+  RuntimeFolder() : variable_("XDG_RUNTIME_DIR", folder_.path().string()) {}
   const std::filesystem::path& path() const { return folder_.path(); }
 
  private:
   testing::TempDir folder_;
-  std::optional<std::string> previous_;
+  testing::ScopedVariable variable_;
 };
 
 UniqueFd connect_to(std::uint16_t port) {

@@ -28,6 +28,7 @@
 #include "support/deep_json.h"
 #include "support/eventually.h"
 #include "support/run_program.h"
+#include "support/scoped_variable.h"
 #include "support/temp_dir.h"
 
 extern char** environ;
@@ -567,8 +568,7 @@ TEST(PermissionServerStart, ReportsABridgeThatDoesNotListen) {
 class PermissionRoundTrip : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (const char* old = std::getenv("XDG_RUNTIME_DIR")) previous_runtime_ = old;
-    ::setenv("XDG_RUNTIME_DIR", runtime_.path().c_str(), 1);
+    runtime_variable_.emplace("XDG_RUNTIME_DIR", runtime_.path().string());
     set_permission_server_program_for_tests(testing::built_program("src/app/vellumark"));
     auto bridge = start_claude_permission_bridge("s1");
     ASSERT_TRUE(bridge.has_value()) << bridge.error();
@@ -582,11 +582,7 @@ class PermissionRoundTrip : public ::testing::Test {
     if (thread_) thread_->stop();
     remove_permission_bridge_files(bridge_.folder);
     set_permission_server_program_for_tests({});
-    if (previous_runtime_) {
-      ::setenv("XDG_RUNTIME_DIR", previous_runtime_->c_str(), 1);
-    } else {
-      ::unsetenv("XDG_RUNTIME_DIR");
-    }
+    runtime_variable_.reset();
   }
 
   // The server exactly as the configuration file tells Claude Code to start it.
@@ -605,7 +601,7 @@ class PermissionRoundTrip : public ::testing::Test {
   }
 
   testing::TempDir runtime_;
-  std::optional<std::string> previous_runtime_;
+  std::optional<testing::ScopedVariable> runtime_variable_;
   std::shared_ptr<platform::HeadlessShell> shell_ =
       std::make_shared<platform::HeadlessShell>("", "");
   SharedBridgeConnection connection_ = std::make_shared<BridgeConnection>();

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "codex/codex_rules_file.h"
+#include "support/scoped_variable.h"
 #include "support/temp_dir.h"
 
 namespace vellumark {
@@ -82,36 +83,10 @@ TEST(CodexRulesFile, TheMatchingAllowRuleLinesAreRemoved) {
   }
 }
 
-// Sets HOME (and USERPROFILE) for the test, restoring them after.
-class HomeVariables {
- public:
-  HomeVariables() {
-    for (const char* name : {"HOME", "USERPROFILE"}) {
-      const char* value = std::getenv(name);
-      saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
-    }
-  }
-  ~HomeVariables() {
-    for (const auto& [name, value] : saved_) {
-      if (value) {
-        ::setenv(name, value->c_str(), 1);
-      } else {
-        ::unsetenv(name);
-      }
-    }
-  }
-  HomeVariables(const HomeVariables&) = delete;
-  HomeVariables& operator=(const HomeVariables&) = delete;
-
- private:
-  std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
-};
-
 TEST(CodexRulesFile, TheCommandFindsTheFileUnderTheHomeFolderAndSaysWhatWentWrong) {
-  HomeVariables restore;
   testing::TempDir home;
-  ::setenv("HOME", home.path().c_str(), 1);
-  ::unsetenv("USERPROFILE");
+  testing::ScopedVariable home_variable("HOME", home.path().string());
+  testing::ScopedVariable profile_variable("USERPROFILE", std::nullopt);
   const std::vector<std::string> git_status = {"git", "status"};
 
   EXPECT_EQ(said(codex::remove_codex_exec_policy_rule_work({})),
@@ -139,10 +114,10 @@ TEST(CodexRulesFile, TheCommandFindsTheFileUnderTheHomeFolderAndSaysWhatWentWron
              "invalid UTF-8 byte at index 0: 0xFF"));
 
   // Without HOME, USERPROFILE names the home folder; without either there is none.
-  ::unsetenv("HOME");
-  ::setenv("USERPROFILE", home.path().c_str(), 1);
+  home_variable.set(std::nullopt);
+  profile_variable.set(home.path().string());
   EXPECT_EQ(said(codex::remove_codex_exec_policy_rule_work(git_status)), "done");
-  ::unsetenv("USERPROFILE");
+  profile_variable.set(std::nullopt);
   EXPECT_EQ(said(codex::remove_codex_exec_policy_rule_work(git_status)),
             ("Could not locate the Codex rules directory."));
 }

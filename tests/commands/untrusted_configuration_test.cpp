@@ -16,6 +16,7 @@
 #include "repository/repository_test_support.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
+#include "support/test_repository.h"
 
 namespace vellumark {
 namespace {
@@ -90,9 +91,7 @@ class UntrustedConfiguration : public ::testing::Test {
   }
 
   std::string git(const fs::path& folder, const std::vector<std::string>& arguments) {
-    testing::ProgramResult result = testing::git_in(folder, arguments);
-    EXPECT_EQ(result.exit_status, 0) << result.err;
-    return result.out;
+    return testing::git_ok_raw(folder, arguments);
   }
 
   void build_origin() {

@@ -19,6 +19,7 @@
 #include "support/https_test_server.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
+#include "support/test_repository.h"
 
 namespace vellumark {
 namespace {
@@ -58,8 +59,7 @@ class UntrustedRemoteRuns : public ::testing::Test {
   fs::path origin(const std::string& remote) const { return root() / ("origin-" + remote); }
 
   void git(const fs::path& folder, const std::vector<std::string>& arguments) {
-    testing::ProgramResult result = testing::git_in(folder, arguments);
-    ASSERT_EQ(result.exit_status, 0) << arguments.front() << ": " << result.err;
+    testing::git_step(folder, arguments);
   }
   std::string git_out(const fs::path& folder, const std::vector<std::string>& arguments) {
     return testing::git_in(folder, arguments).out;

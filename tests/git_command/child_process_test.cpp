@@ -12,6 +12,7 @@
 #include "git_command/stop_child_process.h"
 #include "git_test_support.h"
 #include "platform/child_run.h"
+#include "support/scoped_variable.h"
 
 namespace vellumark {
 namespace {
@@ -100,8 +101,8 @@ TEST(ChildProcess, ExitCodesSignalsAndStartFailures) {
 
 TEST(ChildProcess, EnvironmentChangesAndWorkingFolder) {
   TempDir folder;
-  ::setenv("VELLUMARK_TEST_INHERITED", "kept", 1);
-  ::setenv("VELLUMARK_TEST_REMOVED", "gone", 1);
+  testing::ScopedVariable inherited("VELLUMARK_TEST_INHERITED", "kept");
+  testing::ScopedVariable removed("VELLUMARK_TEST_REMOVED", "gone");
   ChildCommand command =
       sh("pwd; echo \"$VELLUMARK_TEST_INHERITED|${VELLUMARK_TEST_REMOVED-unset}|"
          "$VELLUMARK_TEST_SET\"");
@@ -112,8 +113,8 @@ TEST(ChildProcess, EnvironmentChangesAndWorkingFolder) {
   EXPECT_EQ(command.environment_value("VELLUMARK_TEST_REMOVED"), std::nullopt);
   EXPECT_EQ(command.environment_value("VELLUMARK_TEST_INHERITED"), "kept");
   auto run = run_child(command);
-  ::unsetenv("VELLUMARK_TEST_INHERITED");
-  ::unsetenv("VELLUMARK_TEST_REMOVED");
+  inherited.restore();
+  removed.restore();
   ASSERT_TRUE(run);
   EXPECT_EQ(run->stdout_bytes,
             std::filesystem::canonical(folder.path()).string() + "\nkept|unset|second\n");

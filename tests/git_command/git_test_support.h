@@ -16,6 +16,7 @@
 #include "git_command/version_gate.h"
 #include "platform/child_command.h"
 #include "support/processes.h"
+#include "support/scoped_variable.h"
 #include "support/temp_dir.h"
 
 namespace vellumark::testing {
@@ -25,25 +26,22 @@ namespace vellumark::testing {
 class ScopedEnvironment {
  public:
   ScopedEnvironment(std::string name, const std::optional<std::string>& value)
-      : name_(std::move(name)), before_(platform::process_environment_value(name_)) {
-    apply(value);
+      : variable_(std::move(name), value) {
+    start_afresh();
   }
-  ~ScopedEnvironment() { apply(before_); }
+  ~ScopedEnvironment() {
+    variable_.restore();
+    start_afresh();
+  }
   ScopedEnvironment(const ScopedEnvironment&) = delete;
   ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
 
  private:
-  void apply(const std::optional<std::string>& value) {
-    if (value) {
-      ::setenv(name_.c_str(), value->c_str(), 1);
-    } else {
-      ::unsetenv(name_.c_str());
-    }
+  static void start_afresh() {
     advance_tool_configuration_generation();
     forget_git_startup_check();
   }
-  std::string name_;
-  std::optional<std::string> before_;
+  ScopedVariable variable_;
 };
 
 inline void write_script(const std::filesystem::path& path, const std::string& body) {

@@ -13,6 +13,7 @@
 #include "history_fixture.h"
 #include "references/reference_listing.h"
 #include "repository/inspect_repository.h"
+#include "support/test_repository.h"
 #include "working_tree/differential_harness.h"
 
 namespace vellumark {
@@ -20,6 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::git_in;
+using testing::git_step;
 using testing::git_text;
 
 class GitDirectoryOpened : public ::testing::TestWithParam<const char*> {
@@ -27,10 +29,7 @@ class GitDirectoryOpened : public ::testing::TestWithParam<const char*> {
   GitDirectoryOpened() : backend_("VELLUMARK_READ_BACKEND", GetParam()) {}
   void SetUp() override { close_open_walks(); }
   void TearDown() override { close_open_walks(); }
-  void git(const std::vector<std::string>& arguments) {
-    testing::ProgramResult run = git_in(work_.path(), arguments);
-    ASSERT_EQ(run.exit_status, 0) << arguments.front() << ": " << run.err;
-  }
+  void git(const std::vector<std::string>& arguments) { git_step(work_.path(), arguments); }
 
   testing::IsolatedGitEnvironment environment_;
   testing::ScopedVariable backend_;

@@ -29,6 +29,7 @@
 #include "history/history_totals_cache.h"
 #include "history_fixture.h"
 #include "references/reference_listing.h"
+#include "support/test_repository.h"
 #include "working_tree/differential_harness.h"
 
 namespace vellumark {
@@ -40,7 +41,7 @@ using testing::git_text;
 using testing::HistoryGraph;
 using testing::lines_of;
 
-using testing::git;
+using testing::git_step;
 using testing::kBase;
 using testing::LineTotals;
 
@@ -65,9 +66,9 @@ HistoryGraph differential_two_lines(std::int64_t start = kBase) {
 }
 
 void track_differential_origin(const fs::path& repo) {
-  git(repo, {"remote", "add", "origin", "/nonexistent/origin.git"});
-  git(repo, {"config", "branch.main.remote", "origin"});
-  git(repo, {"config", "branch.main.merge", "refs/heads/main"});
+  git_step(repo, {"remote", "add", "origin", "/nonexistent/origin.git"});
+  git_step(repo, {"config", "branch.main.remote", "origin"});
+  git_step(repo, {"config", "branch.main.merge", "refs/heads/main"});
 }
 
 void write_differential_two_lines(const fs::path& repo) {
@@ -79,9 +80,9 @@ void write_differential_two_lines(const fs::path& repo) {
 // `count` empty commits on the topic branch, the checkout left on main.
 void differential_commits_on_topic(const fs::path& repo, const std::string& message,
                                    int count = 3) {
-  git(repo, {"checkout", "-q", "topic"});
-  for (int i = 0; i < count; ++i) git(repo, {"commit", "-q", "--allow-empty", "-m", message});
-  git(repo, {"checkout", "-q", "main"});
+  git_step(repo, {"checkout", "-q", "topic"});
+  for (int i = 0; i < count; ++i) git_step(repo, {"commit", "-q", "--allow-empty", "-m", message});
+  git_step(repo, {"checkout", "-q", "main"});
 }
 
 // A commit made as it stands on `parent`, its author and committer lines given.
@@ -114,7 +115,7 @@ const std::vector<DifferentialShape>& differential_shapes() {
          const fs::path repo = root / "repo";
          write_differential_two_lines(repo);
          differential_commits_on_topic(repo, "loose");
-         git(repo, {"repack", "-q", "-d"});
+         git_step(repo, {"repack", "-q", "-d"});
          for (const auto& entry : fs::directory_iterator(repo / ".git" / "objects" / "pack"))
            if (entry.path().extension() == ".pack") {
              fs::path keep = entry.path();
@@ -128,24 +129,25 @@ const std::vector<DifferentialShape>& differential_shapes() {
          const fs::path repo = root / "repo";
          write_differential_two_lines(repo);
          differential_commits_on_topic(repo, "packed");
-         git(repo, {"repack", "-q", "-d"});
-         git(repo, {"multi-pack-index", "write"});
+         git_step(repo, {"repack", "-q", "-d"});
+         git_step(repo, {"multi-pack-index", "write"});
          return repo;
        }},
       {"alternates",
        [](const fs::path& root) {
          write_differential_two_lines(root / "source");
          const fs::path repo = root / "repo";
-         git(root, {"clone", "-q", "--shared", (root / "source").string(), repo.string()});
-         git(repo, {"commit", "-q", "--allow-empty", "-m", "own commit"});
+         git_step(root, {"clone", "-q", "--shared", (root / "source").string(), repo.string()});
+         git_step(repo, {"commit", "-q", "--allow-empty", "-m", "own commit"});
          return repo;
        }},
       {"shallow_clone",
        [](const fs::path& root) {
          write_differential_two_lines(root / "source");
          const fs::path repo = root / "repo";
-         git(root, {"-c", "protocol.file.allow=always", "clone", "-q", "--no-local", "--depth", "6",
-                    "--no-single-branch", "file://" + (root / "source").string(), repo.string()});
+         git_step(root,
+                  {"-c", "protocol.file.allow=always", "clone", "-q", "--no-local", "--depth", "6",
+                   "--no-single-branch", "file://" + (root / "source").string(), repo.string()});
          return repo;
        }},
       {"grafts",
@@ -163,14 +165,14 @@ const std::vector<DifferentialShape>& differential_shapes() {
        [](const fs::path& root) {
          const fs::path repo = root / "repo";
          write_differential_two_lines(repo);
-         git(repo, {"replace", "main~3", "topic~1"});
+         git_step(repo, {"replace", "main~3", "topic~1"});
          return repo;
        }},
       {"sha256",
        [](const fs::path& root) {
          const fs::path repo = root / "repo";
          fs::create_directories(repo);
-         git(repo, {"init", "-q", "--object-format=sha256"});
+         git_step(repo, {"init", "-q", "--object-format=sha256"});
          differential_two_lines().write(repo);
          track_differential_origin(repo);
          return repo;
@@ -195,21 +197,21 @@ const std::vector<DifferentialShape>& differential_shapes() {
            const std::string id =
                differential_raw_commit(repo, i % 2 == 0 ? "main" : parent, people[i].first,
                                        people[i].second, "odd " + std::to_string(i));
-           git(repo, {"update-ref", "refs/heads/odd-" + std::to_string(i), id});
+           git_step(repo, {"update-ref", "refs/heads/odd-" + std::to_string(i), id});
            parent = id;
          }
-         git(repo, {"repack", "-q", "-a", "-d"});
+         git_step(repo, {"repack", "-q", "-a", "-d"});
          return repo;
        }},
       {"partial_clone_from_a_local_remote",
        [](const fs::path& root) {
          const fs::path source = root / "source";
          write_differential_two_lines(source);
-         git(source, {"config", "uploadpack.allowFilter", "true"});
+         git_step(source, {"config", "uploadpack.allowFilter", "true"});
          const fs::path repo = root / "repo";
-         git(root,
-             {"-c", "protocol.file.allow=always", "clone", "-q", "--no-local", "--filter=blob:none",
-              "--no-checkout", "file://" + source.string(), repo.string()});
+         git_step(root, {"-c", "protocol.file.allow=always", "clone", "-q", "--no-local",
+                         "--filter=blob:none", "--no-checkout", "file://" + source.string(),
+                         repo.string()});
          return repo;
        },
        {},
@@ -218,9 +220,9 @@ const std::vector<DifferentialShape>& differential_shapes() {
        [](const fs::path& root) {
          const fs::path repo = root / "repo";
          write_differential_two_lines(repo);
-         git(repo, {"commit-graph", "write", "--reachable", "--split"});
+         git_step(repo, {"commit-graph", "write", "--reachable", "--split"});
          differential_commits_on_topic(repo, "in the second layer", 1);
-         git(repo, {"commit-graph", "write", "--reachable", "--split=no-merge"});
+         git_step(repo, {"commit-graph", "write", "--reachable", "--split=no-merge"});
          differential_commits_on_topic(repo, "newer");
          return repo;
        }},
@@ -231,7 +233,7 @@ const std::vector<DifferentialShape>& differential_shapes() {
          return repo;
        },
        [](const fs::path& repo) {
-         git(repo, {"gc", "-q"});
+         git_step(repo, {"gc", "-q"});
        }},
   };
   return table;

@@ -23,6 +23,7 @@
 #include "support/fast_import.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
+#include "support/test_repository.h"
 
 namespace vellumark::testing {
 
@@ -129,17 +130,10 @@ inline std::vector<HistoryCommit> commits_with_parents(const std::filesystem::pa
   return commits;
 }
 
-// A fixture git run that must succeed; a failure names the git command and gives git's words.
-inline void git(const std::filesystem::path& repository,
-                const std::vector<std::string>& arguments) {
-  ProgramResult result = git_in(repository, arguments);
-  ASSERT_EQ(result.exit_status, 0) << arguments.front() << ": " << result.err;
-}
-
 // Stages everything and commits it, an empty commit when nothing changed.
 inline void commit_all(const std::filesystem::path& repository, const std::string& message) {
-  git(repository, {"add", "-A"});
-  git(repository, {"commit", "-q", "--allow-empty", "-m", message});
+  git_step(repository, {"add", "-A"});
+  git_step(repository, {"commit", "-q", "--allow-empty", "-m", message});
 }
 
 // The ids of the commits, in their order.

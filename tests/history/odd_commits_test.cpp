@@ -23,6 +23,7 @@
 #include "history/history_page_query.h"
 #include "history/inspection/commit_details.h"
 #include "history_fixture.h"
+#include "support/test_repository.h"
 #include "working_tree/differential_harness.h"
 
 namespace vellumark {
@@ -30,6 +31,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::git_in;
+using testing::git_step;
 using testing::git_text;
 using testing::lines_of;
 
@@ -111,10 +113,7 @@ class OddCommits : public ::testing::TestWithParam<const char*> {
     set_objects_of_a_long_walk(kObjectsOfALongWalk);
   }
 
-  void git(const std::vector<std::string>& arguments) {
-    testing::ProgramResult run = git_in(repo(), arguments);
-    ASSERT_EQ(run.exit_status, 0) << arguments.front() << ": " << run.err;
-  }
+  void git(const std::vector<std::string>& arguments) { git_step(repo(), arguments); }
   fs::path repo() const { return work_.path(); }
 
   // The branches in the order the history sorts its roots: names without "/", byte order.

@@ -21,19 +21,20 @@
 #include "repository/repository_stamp.h"
 #include "repository/snapshot_cache.h"
 #include "support/temp_dir.h"
+#include "support/test_repository.h"
 #include "working_tree/differential_harness.h"
 
 namespace vellumark {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::git;
 using testing::git_in;
+using testing::git_step;
 
 void commit_file(const fs::path& folder, const std::string& file, const std::string& text) {
   testing::write_file(folder / file, text);
-  git(folder, {"add", "-A"});
-  git(folder, {"commit", "-q", "-m", file});
+  git_step(folder, {"add", "-A"});
+  git_step(folder, {"commit", "-q", "-m", file});
 }
 
 void clear_read_caches() {
@@ -53,12 +54,12 @@ class ReadCacheTest : public ::testing::Test {
     clear_read_caches();
     init_app_diagnostics(data_.path(), true);
     fs::create_directories(origin_);
-    git(origin_, {"init", "-q", "-b", "main"});
+    git_step(origin_, {"init", "-q", "-b", "main"});
     commit_file(origin_, "a.txt", "one\n");
-    git(root_.path(), {"clone", "-q", origin_.string(), repository_.string()});
+    git_step(root_.path(), {"clone", "-q", origin_.string(), repository_.string()});
     commit_file(repository_, "b.txt", "two\nthree\n");
-    git(repository_, {"tag", "-a", "-m", "release", "v1"});
-    git(repository_, {"branch", "topic"});
+    git_step(repository_, {"tag", "-a", "-m", "release", "v1"});
+    git_step(repository_, {"branch", "topic"});
   }
   void TearDown() override {
     set_stamp_settle_time(std::chrono::milliseconds(100));
@@ -108,64 +109,64 @@ TEST_F(ReadCacheTest, EveryOutsideChangeIsSeenByTheNextCall) {
       {"a commit", [&] { commit_file(repository_, "c.txt", "four\n"); }},
       {"a branch created",
        [&] {
-         git(repository_, {"branch", "feature", "HEAD~1"});
+         git_step(repository_, {"branch", "feature", "HEAD~1"});
        }},
       {"a branch deleted",
        [&] {
-         git(repository_, {"branch", "-D", "topic"});
+         git_step(repository_, {"branch", "-D", "topic"});
        }},
       {"branches in folders of their own, one after another",
        [&] {
          // The folders are new to the tree listed before: a second branch in them must still be
          // seen once the tree has been read and stamped with them.
-         git(repository_, {"branch", "nested/deep/one", "HEAD~1"});
+         git_step(repository_, {"branch", "nested/deep/one", "HEAD~1"});
          let_files_settle();
          answer();
          let_files_settle();
-         git(repository_, {"branch", "nested/deep/two", "HEAD~2"});
+         git_step(repository_, {"branch", "nested/deep/two", "HEAD~2"});
        }},
       {"the branches and their folders deleted",
        [&] {
-         git(repository_, {"branch", "-D", "nested/deep/one", "nested/deep/two"});
+         git_step(repository_, {"branch", "-D", "nested/deep/one", "nested/deep/two"});
        }},
       {"a tag moved",
        [&] {
-         git(repository_, {"tag", "-f", "-a", "-m", "again", "v1", "HEAD~1"});
+         git_step(repository_, {"tag", "-f", "-a", "-m", "again", "v1", "HEAD~1"});
        }},
       {"packed-refs rewritten",
        [&] {
-         git(repository_, {"pack-refs", "--all"});
+         git_step(repository_, {"pack-refs", "--all"});
        }},
       {"a tag moved while packed",
        [&] {
-         git(repository_, {"tag", "-f", "v1", "HEAD"});
+         git_step(repository_, {"tag", "-f", "v1", "HEAD"});
        }},
       {"git gc",
        [&] {
-         git(repository_, {"branch", "-D", "feature"});
-         git(repository_, {"gc", "-q"});
+         git_step(repository_, {"branch", "-D", "feature"});
+         git_step(repository_, {"gc", "-q"});
        }},
       {"a fetch",
        [&] {
          commit_file(origin_, "d.txt", "five\n");
-         git(repository_, {"fetch", "-q", "origin"});
+         git_step(repository_, {"fetch", "-q", "origin"});
        }},
       {"a worktree added",
        [&] {
-         git(repository_, {"worktree", "add", "-q", linked.string(), "-b", "side"});
+         git_step(repository_, {"worktree", "add", "-q", linked.string(), "-b", "side"});
        }},
       {"a checkout in the linked worktree",
        [&] {
-         git(linked, {"checkout", "-q", "-b", "other"});
+         git_step(linked, {"checkout", "-q", "-b", "other"});
        }},
       {"a commit in the linked worktree", [&] { commit_file(linked, "e.txt", "six\n"); }},
       {"HEAD detached",
        [&] {
-         git(repository_, {"checkout", "-q", "--detach", "HEAD~1"});
+         git_step(repository_, {"checkout", "-q", "--detach", "HEAD~1"});
        }},
       {"a remote added",
        [&] {
-         git(repository_, {"remote", "add", "mirror", origin_.string()});
+         git_step(repository_, {"remote", "add", "mirror", origin_.string()});
        }},
   };
   for (const Change& change : changes) {

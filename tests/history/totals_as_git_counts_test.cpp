@@ -18,6 +18,7 @@
 #include "history/history_page_query.h"
 #include "history/history_totals_cache.h"
 #include "history_fixture.h"
+#include "support/test_repository.h"
 #include "working_tree/differential_harness.h"
 
 namespace vellumark {
@@ -25,6 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::git_in;
+using testing::git_step;
 using testing::git_text;
 using testing::lines_of;
 using testing::write_file;
@@ -40,10 +42,7 @@ class TotalsAsGitCounts : public ::testing::TestWithParam<const char*> {
   }
   void TearDown() override { close_open_walks(); }
 
-  void git(const std::vector<std::string>& arguments) {
-    testing::ProgramResult run = git_in(repo(), arguments);
-    ASSERT_EQ(run.exit_status, 0) << arguments.front() << ": " << run.err;
-  }
+  void git(const std::vector<std::string>& arguments) { git_step(repo(), arguments); }
   void commit(const std::string& message) {
     git({"add", "-A"});
     git({"commit", "-q", "--allow-empty", "-m", message});

@@ -18,7 +18,9 @@
 #include "history_fixture.h"
 #include "repository/repository_stamp.h"
 #include "repository/repository_test_support.h"
+#include "support/case_names.h"
 #include "support/temp_dir.h"
+#include "support/test_repository.h"
 #include "working_tree/differential_harness.h"
 
 namespace vellumark {
@@ -26,8 +28,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::commit_all;
-using testing::git;
 using testing::git_in;
+using testing::git_step;
 using testing::lines_text;
 using Totals = std::pair<std::uint64_t, std::uint64_t>;
 
@@ -46,7 +48,7 @@ struct RulesCase {
 fs::path fresh_repository(const fs::path& root) {
   fs::path repository = root / "repo";
   fs::create_directories(repository);
-  git(repository, {"init", "-q"});
+  git_step(repository, {"init", "-q"});
   write_checked_file(repository / "readme.txt", "hello\n");
   commit_all(repository, "root");
   return repository;
@@ -58,15 +60,15 @@ std::vector<RulesCase> rules_cases() {
   return {
       {"a merge that brings in many files",
        [](const fs::path& repository) {
-         git(repository, {"checkout", "-q", "-b", "side"});
+         git_step(repository, {"checkout", "-q", "-b", "side"});
          for (int i = 0; i < 40; ++i)
            write_checked_file(repository / ("side/f" + std::to_string(i) + ".txt"),
                               lines_text(i + 1));
          commit_all(repository, "side");
-         git(repository, {"checkout", "-q", "main"});
+         git_step(repository, {"checkout", "-q", "main"});
          write_checked_file(repository / "readme.txt", "hello\nworld\n");
          commit_all(repository, "main");
-         git(repository, {"merge", "-q", "--no-ff", "-m", "merge", "side"});
+         git_step(repository, {"merge", "-q", "--no-ff", "-m", "merge", "side"});
        }},
       {"renames, binaries and a file emptied",
        [](const fs::path& repository) {
@@ -82,15 +84,16 @@ std::vector<RulesCase> rules_cases() {
       {"a submodule added and moved",
        [](const fs::path& repository) {
          std::string head = testing::git_text(repository, {"rev-parse", "HEAD"});
-         git(repository, {"update-index", "--add", "--cacheinfo", "160000," + head + ",module"});
-         git(repository, {"commit", "-q", "-m", "module"});
+         git_step(repository,
+                  {"update-index", "--add", "--cacheinfo", "160000," + head + ",module"});
+         git_step(repository, {"commit", "-q", "-m", "module"});
          write_checked_file(repository / "readme.txt", "changed\n");
-         git(repository, {"add", "readme.txt"});
-         git(repository, {"commit", "-q", "-m", "change"});
-         git(repository,
-             {"update-index", "--add", "--cacheinfo",
-              "160000," + testing::git_text(repository, {"rev-parse", "HEAD"}) + ",module"});
-         git(repository, {"commit", "-q", "-m", "module moved"});
+         git_step(repository, {"add", "readme.txt"});
+         git_step(repository, {"commit", "-q", "-m", "change"});
+         git_step(repository,
+                  {"update-index", "--add", "--cacheinfo",
+                   "160000," + testing::git_text(repository, {"rev-parse", "HEAD"}) + ",module"});
+         git_step(repository, {"commit", "-q", "-m", "module moved"});
        }},
       {"text and eol rules",
        [](const fs::path& repository) {
@@ -127,7 +130,7 @@ std::vector<RulesCase> rules_cases() {
        }},
       {"a textconv driver and a driver without settings",
        [](const fs::path& repository) {
-         git(repository, {"config", "diff.upper.textconv", "tr a-z A-Z <"});
+         git_step(repository, {"config", "diff.upper.textconv", "tr a-z A-Z <"});
          write_checked_file(repository / ".gitattributes", "*.up diff=upper\n*.c diff=cpp\n");
          write_checked_file(repository / "shout.up", lines_text(3));
          write_checked_file(repository / "code.c", "int main() {}\n");
@@ -171,12 +174,7 @@ TEST_P(TotalsRulesTest, BothRoadsCountWhatGitCounts) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TotalsRulesTest, ::testing::ValuesIn(rules_cases()),
-                         [](const auto& info) {
-                           std::string name;
-                           for (char c : info.param.name)
-                             name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                           return name;
-                         });
+                         [](const auto& info) { return testing::case_name(info.param.name); });
 
 // Kept totals answer without counting, until the rules git counts by change.
 class KeptTotalsTest : public ::testing::Test {
@@ -243,12 +241,12 @@ TEST_F(KeptTotalsTest, ASecondPageCountsNothingAndRuleChangesCountAgain) {
        [&] {
          fs::remove(repository_ / ".git/info/attributes");
          write_checked_file(repository_ / "src/.gitattributes", "*.dat diff=shout\n");
-         git(repository_, {"config", "diff.shout.binary", "true"});
+         git_step(repository_, {"config", "diff.shout.binary", "true"});
        },
        {0, 0}},
       {"the driver's setting removed",
        [&] {
-         git(repository_, {"config", "--unset", "diff.shout.binary"});
+         git_step(repository_, {"config", "--unset", "diff.shout.binary"});
        },
        {4, 0}},
   };

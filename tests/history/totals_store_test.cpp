@@ -27,6 +27,7 @@
 #include "repository/snapshot_cache.h"
 #include "support/eventually.h"
 #include "support/temp_dir.h"
+#include "support/test_repository.h"
 #include "working_tree/differential_harness.h"
 
 namespace vellumark {
@@ -34,6 +35,8 @@ namespace stored_totals_test {
 
 namespace fs = std::filesystem;
 using testing::git_in;
+using testing::git_ok_raw;
+using testing::git_step;
 using testing::TempDir;
 
 // The file with its folders.
@@ -44,20 +47,9 @@ void write_file(const fs::path& file, const std::string& bytes) {
 
 using Totals = std::pair<std::uint64_t, std::uint64_t>;
 
-void git_ok(const fs::path& repository, const std::vector<std::string>& arguments) {
-  testing::ProgramResult result = git_in(repository, arguments);
-  ASSERT_EQ(result.exit_status, 0) << result.err;
-}
-
-std::string git_text(const fs::path& repository, const std::vector<std::string>& arguments) {
-  testing::ProgramResult result = git_in(repository, arguments);
-  EXPECT_EQ(result.exit_status, 0) << result.err;
-  return result.out;
-}
-
 void commit_all(const fs::path& repository, const std::string& message) {
-  git_ok(repository, {"add", "-A"});
-  git_ok(repository, {"commit", "-q", "--allow-empty", "-m", message});
+  git_step(repository, {"add", "-A"});
+  git_step(repository, {"commit", "-q", "--allow-empty", "-m", message});
 }
 
 std::string lines_of(const std::string& word, int count) {
@@ -74,14 +66,14 @@ Totals git_totals(const fs::path& repository, const std::string& id) {
 // An empty repository whose branch is main.
 fs::path new_repository(const fs::path& folder) {
   fs::create_directories(folder);
-  git_ok(folder, {"init", "-q", "-b", "main"});
+  git_step(folder, {"init", "-q", "-b", "main"});
   return folder;
 }
 
 // The ids of main in git's date order, newest first.
 std::vector<std::string> main_ids(const fs::path& repository) {
   std::vector<std::string> ids;
-  std::istringstream lines(git_text(repository, {"rev-list", "--date-order", "main"}));
+  std::istringstream lines(git_ok_raw(repository, {"rev-list", "--date-order", "main"}));
   for (std::string line; std::getline(lines, line);) ids.push_back(line);
   return ids;
 }
@@ -174,8 +166,8 @@ TEST_F(StoredTotalsTest, ANewProcessFindsTheTotalsOfAnEarlierOneOnDisk) {
   EXPECT_EQ(kept, counted);
   // A commit moves the index, which drops what memory holds; the disk still holds.
   write_file(repository_ / "unrelated.txt", "x\n");
-  git_ok(repository_, {"add", "unrelated.txt"});
-  git_ok(repository_, {"config", "user.name", "Someone Else"});
+  git_step(repository_, {"add", "unrelated.txt"});
+  git_step(repository_, {"config", "user.name", "Someone Else"});
   as_a_new_process();
   EXPECT_EQ(page_totals().second, 0u);
 }
@@ -220,7 +212,7 @@ TEST_F(StoredTotalsTest, TotalsAreCountedAgainWhenWhatTheyDependOnChanges) {
   const std::vector<std::pair<std::string, std::function<void()>>> changes = {
       {"a diff setting",
        [&] {
-         git_ok(repository_, {"config", "diff.algorithm", "patience"});
+         git_step(repository_, {"config", "diff.algorithm", "patience"});
        }},
       {"the repository's attributes file",
        [&] { write_file(repository_ / ".git/info/attributes", "*.txt -diff\n"); }},
@@ -231,7 +223,7 @@ TEST_F(StoredTotalsTest, TotalsAreCountedAgainWhenWhatTheyDependOnChanges) {
       {"an indexed .gitattributes missing from the working tree",
        [&] {
          write_file(repository_ / "doc/.gitattributes", "*.md -diff\n");
-         git_ok(repository_, {"add", "doc/.gitattributes"});
+         git_step(repository_, {"add", "doc/.gitattributes"});
          fs::remove(repository_ / "doc/.gitattributes");
        }},
   };
@@ -285,9 +277,9 @@ TEST(TotalsCountedAhead, ThePagesBelowAShownPageAreCountedInTheBackground) {
   fs::path repository = new_repository(root.path() / "repo");
   for (int i = 0; i < 20; ++i) {
     write_file(repository / ("f" + std::to_string(i % 3) + ".txt"), lines_of("l", i + 1));
-    git_ok(repository, {"add", "-A"});
-    git_ok(repository, {"-c", "user.name=A", "commit", "-q", "-m", "c" + std::to_string(i),
-                        "--date", std::to_string(1'700'000'000 + i) + " +0000"});
+    git_step(repository, {"add", "-A"});
+    git_step(repository, {"-c", "user.name=A", "commit", "-q", "-m", "c" + std::to_string(i),
+                          "--date", std::to_string(1'700'000'000 + i) + " +0000"});
   }
   set_stamp_settle_time(std::chrono::nanoseconds(0));
   clear_totals_cache();
@@ -339,12 +331,12 @@ TEST(PartialCloneTotals, CommitsWhoseBlobsAreMissingHaveUnknownTotalsAndNothingI
   write_file(origin / "c.txt", lines_of("c", 3));
   commit_all(origin, "add c");
   fs::path bare = root.path() / "bare.git";
-  git_ok(root.path(), {"clone", "-q", "--bare", origin.string(), bare.string()});
-  git_ok(bare, {"config", "uploadpack.allowFilter", "true"});
+  git_step(root.path(), {"clone", "-q", "--bare", origin.string(), bare.string()});
+  git_step(bare, {"config", "uploadpack.allowFilter", "true"});
   fs::path partial = root.path() / "partial";
   // The checkout fetches the blobs of the newest tree: "add c" has all of its own.
-  git_ok(root.path(),
-         {"clone", "-q", "--filter=blob:none", "file://" + bare.string(), partial.string()});
+  git_step(root.path(),
+           {"clone", "-q", "--filter=blob:none", "file://" + bare.string(), partial.string()});
   const std::set<fs::path> objects = files_under(partial / ".git/objects");
   set_stamp_settle_time(std::chrono::nanoseconds(0));
   const std::vector<std::string> ids = main_ids(partial);

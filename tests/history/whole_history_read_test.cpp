@@ -23,6 +23,7 @@
 #include "history_fixture.h"
 #include "support/fault_git.h"
 #include "support/temp_dir.h"
+#include "support/test_repository.h"
 #include "working_tree/differential_harness.h"
 
 namespace vellumark {
@@ -31,6 +32,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::git_date_order_walk;
 using testing::git_in;
+using testing::git_step;
 using testing::git_text;
 using testing::HistoryGraph;
 using testing::kBase;
@@ -79,10 +81,7 @@ class WholeHistoryRead : public ::testing::Test {
     set_objects_of_a_long_walk(kObjectsOfALongWalk);
     set_commits_per_reader(kCommitsPerReader);
   }
-  void git(const std::vector<std::string>& arguments) {
-    auto run = git_in(repository_, arguments);
-    ASSERT_EQ(run.exit_status, 0) << arguments.front() << ": " << run.err;
-  }
+  void git(const std::vector<std::string>& arguments) { git_step(repository_, arguments); }
   // `count` commits on `branch` whose long messages differ in one line, so that a pack stores
   // all but one as deltas.
   void delta_chain(const std::string& branch, int count) {

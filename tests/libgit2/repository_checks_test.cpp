@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "libgit2/handles.h"
+#include "support/case_names.h"
 #include "working_tree/differential_harness.h"
 #include "working_tree/status_fixtures.h"
 
@@ -163,11 +164,7 @@ TEST_P(RepositoryChecks, RefuseExactlyWhatTheirReadCannotServe) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RepositoryChecks, ::testing::ValuesIn(check_cases()),
-                         [](const auto& info) {
-                           std::string name;
-                           for (char c : info.param.name) name += std::isalnum(c) ? c : '_';
-                           return name;
-                         });
+                         [](const auto& info) { return testing::case_name(info.param.name); });
 
 TEST(PlainDiffSetting, OnlyKeysOfTheDiffSectionItself) {
   EXPECT_TRUE(libgit2::is_plain_diff_setting("diff.renames"));

@@ -17,6 +17,7 @@
 
 #include "platform/desktop_launcher.h"
 #include "support/run_program.h"
+#include "support/scoped_variable.h"
 #include "support/temp_dir.h"
 
 namespace vellumark::platform {
@@ -25,25 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// A variable of this process set for the length of a test.
-class ScopedVariable {
- public:
-  ScopedVariable(std::string name, const std::string& value) : name_(std::move(name)) {
-    if (const char* before = ::getenv(name_.c_str())) before_ = before;
-    ::setenv(name_.c_str(), value.c_str(), 1);
-  }
-  ~ScopedVariable() {
-    if (before_) {
-      ::setenv(name_.c_str(), before_->c_str(), 1);
-    } else {
-      ::unsetenv(name_.c_str());
-    }
-  }
-
- private:
-  std::string name_;
-  std::optional<std::string> before_;
-};
+using testing::ScopedVariable;
 
 void write_script(const fs::path& path, const std::string& body) {
   testing::write_file(path, "#!/bin/sh\n" + body);

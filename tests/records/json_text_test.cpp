@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/case_names.h"
+
 namespace vellumark::records {
 namespace {
 
@@ -91,7 +93,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedText{"1ex", "invalid number at line 1 column 3"},
         RefusedText{"1e400", "number out of range at line 1 column 5"},
         RefusedText{"[-2.5e308]", "number out of range at line 1 column 9"},
-        RefusedText{"1e99999999999", "number out of range at line 1 column 12"}));
+        RefusedText{"1e99999999999", "number out of range at line 1 column 12"}),
+    testing::NumberedBy<&RefusedText::text>{});
 
 struct AcceptedNumber {
   std::string text;
@@ -127,7 +130,8 @@ INSTANTIATE_TEST_SUITE_P(
         AcceptedNumber{"1e-400", 0.0, Json::value_t::number_float},
         AcceptedNumber{"0e99999999999", 0.0, Json::value_t::number_float},
         AcceptedNumber{"-1e-99999999999", -0.0, Json::value_t::number_float},
-        AcceptedNumber{"4.9e-324", 4.9e-324, Json::value_t::number_float}));
+        AcceptedNumber{"4.9e-324", 4.9e-324, Json::value_t::number_float}),
+    testing::NumberedBy<&AcceptedNumber::text>{});
 
 TEST(JsonTextTest, MinusZeroKeepsItsSign) {
   auto parsed = parse_json_text("-0", DuplicateKeys::Refuse);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "reference_filter/reference_filter.h"
+#include "support/case_names.h"
 
 namespace vellumark {
 namespace {
@@ -155,7 +156,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "r:origin/feature", "r:upstream/feature", "r:upstream/lonely",
                      "r:Fork/feature/x", "t:v1.0", "t:v0.9", "t:main"}},
         ListingCase{"feature at:upstream", {"b:feature", "r:origin/feature", "r:upstream/feature"}},
-        ListingCase{"~at:upstream", {}, true}));
+        ListingCase{"~at:upstream", {}, true}),
+    testing::NumberedBy<&ListingCase::query>{});
 
 struct FocusCase {
   std::string query;
@@ -176,7 +178,8 @@ INSTANTIATE_TEST_SUITE_P(Queries, ReferenceFilterFocus,
                                            FocusCase{"~at:upstream",
                                                      {"b:feature", "r:origin/feature",
                                                       "r:upstream/feature", "r:upstream/lonely"}},
-                                           FocusCase{"~at:local topic", {"b:topic"}}));
+                                           FocusCase{"~at:local topic", {"b:topic"}}),
+                         testing::NumberedBy<&FocusCase::query>{});
 
 TEST(ReferenceFilterLocation, OnlyUnfocusedLocationTermsDecide) {
   ReferenceLocationFacts remote_only;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "reference_filter/reference_filter.h"
+#include "support/case_names.h"
 
 namespace vellumark {
 namespace {
@@ -80,7 +81,8 @@ INSTANTIATE_TEST_SUITE_P(
         TermCase{"-tag:/^v0\\./ ~branch:main",
                  {"-tag:/^v0\\./|n|tag|-|^v0\\.|regex", "~branch:main|f|branch|-|main|substring"},
                  true},
-        TermCase{"branch:a:b", {"branch:a:b||branch|-|a:b|substring"}, true}));
+        TermCase{"branch:a:b", {"branch:a:b||branch|-|a:b|substring"}, true}),
+    testing::NumberedBy<&TermCase::query>{});
 
 struct DiagnosticCase {
   std::string query;
@@ -138,7 +140,8 @@ INSTANTIATE_TEST_SUITE_P(
         DiagnosticCase{"/a{1000}{1000}/",
                        {"/a{1000}{1000}/|invalid regular expression in `/a{1000}{1000}/`: bad "
                         "repetition operator: {1000}{1000}"},
-                       true}));
+                       true}),
+    testing::NumberedBy<&DiagnosticCase::query>{});
 
 TEST(ReferenceFilterParse, KeepsParsingAroundUnusableWords) {
   ParsedReferenceFilter filter = parse_reference_filter("alpha foo:x // beta -~gamma delta");

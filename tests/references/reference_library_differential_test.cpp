@@ -17,6 +17,7 @@
 #include "references/reference_records.h"
 #include "repository/repository_test_support.h"
 #include "support/temp_dir.h"
+#include "support/test_repository.h"
 #include "working_tree/differential_harness.h"
 
 namespace vellumark {
@@ -26,10 +27,7 @@ namespace fs = std::filesystem;
 using testing::DifferentialRow;
 using testing::RoadAnswer;
 
-void git(const fs::path& repo, const std::vector<std::string>& arguments) {
-  testing::ProgramResult result = testing::git_in(repo, arguments);
-  ASSERT_EQ(result.exit_status, 0) << result.err;
-}
+using testing::git_step;
 
 std::string rev(const fs::path& repo, const std::string& revision) {
   std::string out = testing::git_in(repo, {"rev-parse", revision}).out;
@@ -39,13 +37,13 @@ std::string rev(const fs::path& repo, const std::string& revision) {
 
 void commits(const fs::path& repo, const std::string& prefix, int count) {
   for (int i = 0; i < count; ++i)
-    git(repo, {"commit", "-q", "--allow-empty", "-m", prefix + std::to_string(i)});
+    git_step(repo, {"commit", "-q", "--allow-empty", "-m", prefix + std::to_string(i)});
 }
 
 void track(const fs::path& repo, const std::string& branch, const std::string& upstream,
            const std::string& remote = "origin") {
-  git(repo, {"config", "branch." + branch + ".remote", remote});
-  git(repo, {"config", "branch." + branch + ".merge", "refs/heads/" + upstream});
+  git_step(repo, {"config", "branch." + branch + ".remote", remote});
+  git_step(repo, {"config", "branch." + branch + ".merge", "refs/heads/" + upstream});
 }
 
 // Branches level with, ahead of, behind and diverged from their upstreams, one through a merge,
@@ -54,32 +52,32 @@ void track(const fs::path& repo, const std::string& branch, const std::string& u
 fs::path rich_repository(const fs::path& root, const std::string& object_format = "sha1") {
   fs::path repo = root / "repo";
   fs::create_directories(repo);
-  git(repo, {"init", "-q", "--object-format=" + object_format});
+  git_step(repo, {"init", "-q", "--object-format=" + object_format});
   commits(repo, "base ", 3);
-  git(repo, {"remote", "add", "origin", "/nonexistent/origin.git"});
-  git(repo, {"update-ref", "refs/remotes/origin/main", "HEAD"});
-  git(repo, {"symbolic-ref", "refs/remotes/origin/HEAD", "refs/remotes/origin/main"});
+  git_step(repo, {"remote", "add", "origin", "/nonexistent/origin.git"});
+  git_step(repo, {"update-ref", "refs/remotes/origin/main", "HEAD"});
+  git_step(repo, {"symbolic-ref", "refs/remotes/origin/HEAD", "refs/remotes/origin/main"});
   track(repo, "main", "main");
-  git(repo, {"switch", "-q", "-c", "ahead"});
+  git_step(repo, {"switch", "-q", "-c", "ahead"});
   commits(repo, "ahead ", 2);
   track(repo, "ahead", "main");
-  git(repo, {"switch", "-q", "-c", "diverged", "main~1"});
+  git_step(repo, {"switch", "-q", "-c", "diverged", "main~1"});
   commits(repo, "mine ", 3);
-  git(repo, {"switch", "-q", "-c", "upstream-side", "main~2"});
+  git_step(repo, {"switch", "-q", "-c", "upstream-side", "main~2"});
   commits(repo, "theirs ", 2);
-  git(repo, {"merge", "-q", "--no-ff", "-m", "merge", "main"});
-  git(repo, {"update-ref", "refs/remotes/origin/theirs", "HEAD"});
-  git(repo, {"switch", "-q", "diverged"});
-  git(repo, {"branch", "-q", "-D", "upstream-side"});
+  git_step(repo, {"merge", "-q", "--no-ff", "-m", "merge", "main"});
+  git_step(repo, {"update-ref", "refs/remotes/origin/theirs", "HEAD"});
+  git_step(repo, {"switch", "-q", "diverged"});
+  git_step(repo, {"branch", "-q", "-D", "upstream-side"});
   track(repo, "diverged", "theirs");
-  git(repo, {"branch", "-q", "behind", "main~2"});
+  git_step(repo, {"branch", "-q", "behind", "main~2"});
   track(repo, "behind", "main");
-  git(repo, {"branch", "-q", "fönß/ünïcode", "main"});
-  git(repo, {"tag", "light", "main~1"});
-  git(repo, {"tag", "-a", "-m", "annotated", "v2", "main"});
-  git(repo, {"switch", "-q", "main"});
+  git_step(repo, {"branch", "-q", "fönß/ünïcode", "main"});
+  git_step(repo, {"tag", "light", "main~1"});
+  git_step(repo, {"tag", "-a", "-m", "annotated", "v2", "main"});
+  git_step(repo, {"switch", "-q", "main"});
   testing::write_file(repo / "stashed.txt", "x\n");
-  git(repo, {"stash", "push", "-q", "--include-untracked"});
+  git_step(repo, {"stash", "push", "-q", "--include-untracked"});
   return repo;
 }
 
@@ -116,7 +114,7 @@ const std::vector<DifferentialRow>& rows() {
       {"no_references",
        [](const fs::path& root) {
          fs::create_directories(root / "repo");
-         git(root / "repo", {"init", "-q"});
+         git_step(root / "repo", {"init", "-q"});
          return root / "repo";
        },
        std::nullopt},
@@ -136,7 +134,7 @@ const std::vector<DifferentialRow>& rows() {
       row(
           "replace_ref",
           [](const fs::path& repo) {
-            git(repo, {"replace", "main~1", "ahead"});
+            git_step(repo, {"replace", "main~1", "ahead"});
           },
           "Replacement objects require CLI traversal"),
       // This libgit2 cannot open such a repository at all; its own text is the refusal.
@@ -144,28 +142,29 @@ const std::vector<DifferentialRow>& rows() {
       row(
           "branch_and_tag_both_v1",
           [](const fs::path& repo) {
-            git(repo, {"branch", "-q", "v1", "main"});
-            git(repo, {"tag", "v1", "main~1"});
+            git_step(repo, {"branch", "-q", "v1", "main"});
+            git_step(repo, {"tag", "v1", "main~1"});
           },
           "Ambiguous short reference names require CLI"),
       row(
           "branch_named_tags_x",
           [](const fs::path& repo) {
-            git(repo, {"branch", "-q", "tags/x"});
+            git_step(repo, {"branch", "-q", "tags/x"});
           },
           "Ambiguous short reference names require CLI"),
       row(
           "carriage_return_in_an_author",
           [](const fs::path& repo) {
-            git(repo, {"switch", "-q", "-c", "odd"});
-            git(repo, {"-c", "user.name=Odd\rName", "commit", "-q", "--allow-empty", "-m", "odd"});
-            git(repo, {"switch", "-q", "main"});
+            git_step(repo, {"switch", "-q", "-c", "odd"});
+            git_step(repo,
+                     {"-c", "user.name=Odd\rName", "commit", "-q", "--allow-empty", "-m", "odd"});
+            git_step(repo, {"switch", "-q", "main"});
           },
           "Unsupported reference metadata encoding"),
       row(
           "nested_tag",
           [](const fs::path& repo) {
-            git(repo, {"tag", "-a", "-m", "outer", "outer", "v2"});
+            git_step(repo, {"tag", "-a", "-m", "outer", "outer", "v2"});
           },
           "Nested tag peeling requires CLI semantics"),
       row(
@@ -175,9 +174,10 @@ const std::vector<DifferentialRow>& rows() {
       row(
           "fetch_refspec_into_another_namespace",
           [](const fs::path& repo) {
-            git(repo, {"remote", "add", "mirror", "/nonexistent/mirror.git"});
-            git(repo, {"config", "remote.mirror.fetch", "+refs/heads/*:refs/remotes/elsewhere/*"});
-            git(repo, {"update-ref", "refs/remotes/elsewhere/trunk", "main~1"});
+            git_step(repo, {"remote", "add", "mirror", "/nonexistent/mirror.git"});
+            git_step(repo,
+                     {"config", "remote.mirror.fetch", "+refs/heads/*:refs/remotes/elsewhere/*"});
+            git_step(repo, {"update-ref", "refs/remotes/elsewhere/trunk", "main~1"});
             track(repo, "ahead", "trunk", "mirror");
             track(repo, "behind", "trunk", "mirror");
           },
@@ -192,7 +192,7 @@ const std::vector<DifferentialRow>& rows() {
       row(
           "remote_without_merge",
           [](const fs::path& repo) {
-            git(repo, {"config", "branch.fönß/ünïcode.remote", "origin"});
+            git_step(repo, {"config", "branch.fönß/ünïcode.remote", "origin"});
           },
           std::nullopt),
       // The failed lookup of a remote is kept for the next branch naming it.
@@ -230,7 +230,7 @@ const std::vector<DifferentialRow>& rows() {
       row(
           "no_fetch_refspec_maps_the_merge",
           [](const fs::path& repo) {
-            git(repo, {"config", "branch.behind.merge", "refs/tags/v2"});
+            git_step(repo, {"config", "branch.behind.merge", "refs/tags/v2"});
           },
           kAnyRefusal),
   };
@@ -294,15 +294,15 @@ INSTANTIATE_TEST_SUITE_P(Rows, ReferenceRoads, ::testing::ValuesIn(rows()),
 // peeled lines) and loose, lightweight and annotated, of commits, a tree and a blob.
 fs::path tagged_repository(const fs::path& root) {
   fs::path repo = rich_repository(root);
-  git(repo, {"tag", "light-packed", "main~2"});
-  git(repo, {"tag", "-a", "-m", "packed", "annotated-packed", "main~1"});
-  git(repo, {"pack-refs", "--all"});
-  git(repo, {"tag", "light-loose", "ahead"});
-  git(repo, {"tag", "-a", "-m", "loose", "annotated-loose", "diverged"});
-  git(repo, {"tag", "-a", "-m", "of a tree", "tree-tag", "main^{tree}"});
+  git_step(repo, {"tag", "light-packed", "main~2"});
+  git_step(repo, {"tag", "-a", "-m", "packed", "annotated-packed", "main~1"});
+  git_step(repo, {"pack-refs", "--all"});
+  git_step(repo, {"tag", "light-loose", "ahead"});
+  git_step(repo, {"tag", "-a", "-m", "loose", "annotated-loose", "diverged"});
+  git_step(repo, {"tag", "-a", "-m", "of a tree", "tree-tag", "main^{tree}"});
   testing::write_file(repo / "blob.txt", "a blob\n");
-  git(repo, {"tag", "light-blob",
-             testing::git_in(repo, {"hash-object", "-w", "blob.txt"}).out.substr(0, 40)});
+  git_step(repo, {"tag", "light-blob",
+                  testing::git_in(repo, {"hash-object", "-w", "blob.txt"}).out.substr(0, 40)});
   return repo;
 }
 
@@ -328,7 +328,7 @@ const std::vector<DifferentialRow>& decoration_rows() {
       {"loose_tag_of_a_tag",
        [](const fs::path& root) {
          fs::path repo = tagged_repository(root);
-         git(repo, {"tag", "-a", "-m", "outer", "outer", "annotated-loose"});
+         git_step(repo, {"tag", "-a", "-m", "outer", "outer", "annotated-loose"});
          return repo;
        },
        "Nested tag peeling requires CLI semantics"},

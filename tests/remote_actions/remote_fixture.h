@@ -19,19 +19,9 @@
 #include "remote_actions/remote_tag_cache.h"
 #include "repository/repository_test_support.h"
 #include "support/temp_dir.h"
+#include "support/test_repository.h"
 
 namespace vellumark::testing {
-
-// Runs git for a fixture; a failure fails the test. Standard output, trimmed of its line feed.
-inline std::string git_ok(const std::filesystem::path& folder,
-                          const std::vector<std::string>& arguments) {
-  ProgramResult run = git_in(folder, arguments);
-  std::string shown;
-  for (const std::string& argument : arguments) shown += " " + argument;
-  EXPECT_EQ(run.exit_status, 0) << "git" << shown << "\n" << run.out << run.err;
-  while (!run.out.empty() && run.out.back() == '\n') run.out.pop_back();
-  return run.out;
-}
 
 class RemoteFixture {
  public:

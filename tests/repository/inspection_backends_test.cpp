@@ -8,6 +8,7 @@
 #include "repository/inspect_repository.h"
 #include "repository/repository_records.h"
 #include "repository_test_support.h"
+#include "support/case_names.h"
 
 namespace vellumark {
 namespace {
@@ -281,11 +282,7 @@ TEST_P(InspectionBackends, GiveTheSameSnapshotOrNameTheFallback) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, InspectionBackends, ::testing::ValuesIn(fixtures()),
-                         [](const auto& info) {
-                           std::string name;
-                           for (char c : info.param.name) name += std::isalnum(c) ? c : '_';
-                           return name;
-                         });
+                         [](const auto& info) { return testing::case_name(info.param.name); });
 
 }  // namespace
 }  // namespace vellumark

@@ -11,35 +11,13 @@
 #include <gtest/gtest.h>
 
 #include "support/run_program.h"
+#include "support/scoped_variable.h"
 #include "support/temp_dir.h"
+#include "support/test_repository.h"
 
 extern char** environ;
 
 namespace vellumark::testing {
-
-// Sets (or removes) one variable of this process for the life of the object.
-class ScopedVariable {
- public:
-  ScopedVariable(std::string name, const std::optional<std::string>& value)
-      : name_(std::move(name)) {
-    if (const char* old = std::getenv(name_.c_str())) old_ = old;
-    apply(value);
-  }
-  ~ScopedVariable() { apply(old_); }
-  ScopedVariable(const ScopedVariable&) = delete;
-  ScopedVariable& operator=(const ScopedVariable&) = delete;
-
- private:
-  void apply(const std::optional<std::string>& value) {
-    if (value) {
-      setenv(name_.c_str(), value->c_str(), 1);
-    } else {
-      unsetenv(name_.c_str());
-    }
-  }
-  std::string name_;
-  std::optional<std::string> old_;
-};
 
 // Takes every GIT_* variable the machine set out of this process for the object's life: any of
 // them would rightly switch the library reads off.
@@ -58,35 +36,6 @@ class WithoutGitVariables {
  private:
   std::vector<std::unique_ptr<ScopedVariable>> removed_;
 };
-
-// Runs real git in a folder to build a fixture. The identity comes through "-c"; the fixed
-// dates are handed to that one git child only, so this process keeps no GIT_* variable.
-inline ProgramResult git_in(const std::filesystem::path& folder,
-                            const std::vector<std::string>& arguments) {
-  std::vector<std::string> argv = {"/usr/bin/git",
-                                   "-C",
-                                   folder.string(),
-                                   "-c",
-                                   "user.name=Fixture Author",
-                                   "-c",
-                                   "user.email=fixture@example.invalid",
-                                   "-c",
-                                   "init.defaultBranch=main",
-                                   "-c",
-                                   "advice.detachedHead=false"};
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
-  ProgramOptions options;
-  options.environment["GIT_AUTHOR_DATE"] = "2024-01-02T03:04:05Z";
-  options.environment["GIT_COMMITTER_DATE"] = "2024-01-02T03:04:05Z";
-  return run_program(argv, options);
-}
-
-// The same, for a fixture step that must succeed.
-inline void git_step(const std::filesystem::path& folder,
-                     const std::vector<std::string>& arguments) {
-  auto result = git_in(folder, arguments);
-  ASSERT_EQ(result.exit_status, 0) << arguments.front() << ": " << result.err;
-}
 
 // The lines of the diagnostics log that carry the kind, in order.
 inline std::vector<std::string> diagnostics_records(const std::filesystem::path& log,

@@ -11,41 +11,17 @@ namespace vellumark::testing {
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
 
-namespace {
-
-std::optional<std::string> set_variable(const std::string& name, const std::string& value) {
-  std::optional<std::string> before;
-  if (const char* old = std::getenv(name.c_str())) before = old;
-  ::setenv(name.c_str(), value.c_str(), 1);
-  return before;
-}
-
-void restore_variable(const std::string& name, const std::optional<std::string>& before) {
-  if (before) {
-    ::setenv(name.c_str(), before->c_str(), 1);
-  } else {
-    ::unsetenv(name.c_str());
-  }
-}
-
-}  // namespace
-
 StandInFolder::StandInFolder(std::string program_name, const std::string& built_name,
                              std::string log_variable, std::string script_variable)
     : program_name_(std::move(program_name)),
       log_variable_(std::move(log_variable)),
-      script_variable_(std::move(script_variable)) {
+      script_variable_(std::move(script_variable)),
+      log_(log_variable_, log_folder().string()),
+      scenario_(script_variable_, scenario_file().string()) {
   fs::create_directories(bin());
   fs::create_directories(log_folder());
   fs::create_symlink(build_folder() / "tests" / built_name, program());
   script(Json::object());
-  previous_log_ = set_variable(log_variable_, log_folder().string());
-  previous_script_ = set_variable(script_variable_, scenario_file().string());
-}
-
-StandInFolder::~StandInFolder() {
-  restore_variable(log_variable_, previous_log_);
-  restore_variable(script_variable_, previous_script_);
 }
 
 std::vector<std::pair<std::string, std::string>> StandInFolder::environment() const {

@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/scoped_variable.h"
 #include "support/temp_dir.h"
 
 namespace vellumark::testing {
@@ -22,7 +23,6 @@ class StandInFolder {
   // file in the build's tests folder.
   StandInFolder(std::string program_name, const std::string& built_name, std::string log_variable,
                 std::string script_variable);
-  ~StandInFolder();
   StandInFolder(const StandInFolder&) = delete;
   StandInFolder& operator=(const StandInFolder&) = delete;
 
@@ -46,8 +46,8 @@ class StandInFolder {
   std::string program_name_;
   std::string log_variable_;
   std::string script_variable_;
-  std::optional<std::string> previous_log_;
-  std::optional<std::string> previous_script_;
+  ScopedVariable log_;
+  ScopedVariable scenario_;
 };
 
 // JSON lines of a log file; a line still being written (no line feed yet) or one that is not

@@ -31,20 +31,10 @@ std::optional<std::string> optional_text(const Json& line, const char* key) {
 
 }  // namespace
 
-StandInGh::StandInGh() {
-  if (const char* before = std::getenv(kFolderVariable)) previous_ = before;
-  ::setenv(kFolderVariable, folder_.path().c_str(), 1);
+StandInGh::StandInGh() : folder_variable_(kFolderVariable, folder_.path().string()) {
   fs::create_directories(bin());
   fs::create_symlink(build_folder() / "tests" / "stand-in-gh", program());
   clear_responses();
-}
-
-StandInGh::~StandInGh() {
-  if (previous_) {
-    ::setenv(kFolderVariable, previous_->c_str(), 1);
-  } else {
-    ::unsetenv(kFolderVariable);
-  }
 }
 
 void StandInGh::add(const char* match_key, const std::vector<std::string>& argv,

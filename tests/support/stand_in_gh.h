@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/scoped_variable.h"
 #include "support/temp_dir.h"
 
 namespace vellumark::testing {
@@ -61,7 +62,6 @@ class StandInGh {
  public:
   // Sets VELLUMARK_STAND_IN_GH for this process (its children inherit it) until destroyed.
   StandInGh();
-  ~StandInGh();
   StandInGh(const StandInGh&) = delete;
   StandInGh& operator=(const StandInGh&) = delete;
 
@@ -90,7 +90,7 @@ class StandInGh {
  private:
   void add(const char* match_key, const std::vector<std::string>& argv, const GhResponse& response);
   TempDir folder_;
-  std::optional<std::string> previous_;
+  ScopedVariable folder_variable_;
 };
 
 }  // namespace vellumark::testing

@@ -18,19 +18,9 @@ constexpr const char* kLogVariable = "STAND_IN_TERMINAL_LOG";
 
 }  // namespace
 
-RecordingTerminal::RecordingTerminal() {
+RecordingTerminal::RecordingTerminal() : log_variable_(kLogVariable, log_file().string()) {
   fs::create_directories(bin());
   fs::create_symlink(build_folder() / "tests" / "stand-in-terminal", program());
-  if (const char* old = std::getenv(kLogVariable)) previous_log_ = old;
-  ::setenv(kLogVariable, log_file().c_str(), 1);
-}
-
-RecordingTerminal::~RecordingTerminal() {
-  if (previous_log_) {
-    ::setenv(kLogVariable, previous_log_->c_str(), 1);
-  } else {
-    ::unsetenv(kLogVariable);
-  }
 }
 
 std::vector<std::pair<std::string, std::string>> RecordingTerminal::environment() const {

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/scoped_variable.h"
 #include "support/temp_dir.h"
 
 namespace vellumark::testing {
@@ -26,7 +27,6 @@ struct TerminalCall {
 class RecordingTerminal {
  public:
   RecordingTerminal();
-  ~RecordingTerminal();
   RecordingTerminal(const RecordingTerminal&) = delete;
   RecordingTerminal& operator=(const RecordingTerminal&) = delete;
 
@@ -45,7 +45,7 @@ class RecordingTerminal {
 
  private:
   TempDir folder_;
-  std::optional<std::string> previous_log_;
+  ScopedVariable log_variable_;
 };
 
 }  // namespace vellumark::testing

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "support/case_names.h"
 #include "working_tree/differential_harness.h"
 #include "working_tree/line_counts.h"
 #include "working_tree/status_fixtures.h"
@@ -312,12 +313,7 @@ TEST_P(StatusRoads, AgreeOrNameTheRefusal) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, StatusRoads, ::testing::ValuesIn(status_rows()),
-                         [](const auto& info) {
-                           std::string name;
-                           for (char c : info.param.name)
-                             name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                           return name;
-                         });
+                         [](const auto& info) { return testing::case_name(info.param.name); });
 
 }  // namespace
 }  // namespace vellumark

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/case_names.h"
 #include "working_tree/cli_status.h"
 #include "working_tree/differential_harness.h"
 #include "working_tree/line_counts.h"
@@ -192,12 +193,7 @@ TEST(UnstagedLibraryCountsIndex, CountWhereTheIndexRecordedNoFileSize) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, UnstagedLibraryCounts, ::testing::ValuesIn(cases()),
-                         [](const auto& info) {
-                           std::string name = info.param.name;
-                           for (char& c : name)
-                             if (c == ' ') c = '_';
-                           return name;
-                         });
+                         [](const auto& info) { return testing::case_name(info.param.name); });
 
 }  // namespace
 }  // namespace vellumark

@@ -9,6 +9,7 @@
 #include "commands/command_modules.h"
 #include "commands/dispatch_support.h"
 #include "support/processes.h"
+#include "support/scoped_variable.h"
 #include "support/stand_in_codex.h"
 #include "support/temp_dir.h"
 #include "tool_compatibility/capability_evidence.h"
@@ -124,9 +125,7 @@ TEST(CodexSessionCommands, AHandshakeThatNeverEndsFailsInTimeAndEndsTheAppServer
 
 TEST(CodexSessionCommands, ASavedCommandRuleIsRemovedFromTheHomeRulesFile) {
   testing::TempDir home;
-  const char* saved = std::getenv("HOME");
-  std::string previous = saved ? saved : "";
-  ::setenv("HOME", home.path().c_str(), 1);
+  testing::ScopedVariable home_variable("HOME", home.path().string());
   std::filesystem::path rules = home / ".codex" / "rules" / "default.rules";
   std::filesystem::create_directories(rules.parent_path());
   testing::write_file(rules,
@@ -137,11 +136,6 @@ TEST(CodexSessionCommands, ASavedCommandRuleIsRemovedFromTheHomeRulesFile) {
   EXPECT_EQ(testing::read_file(rules), "keep\n");
   EXPECT_EQ(calls.call("remove_codex_exec_policy_rule", {{"commandPrefix", {"npm", "test"}}}),
             command_failure("That saved command rule no longer exists."));
-  if (saved) {
-    ::setenv("HOME", previous.c_str(), 1);
-  } else {
-    ::unsetenv("HOME");
-  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "repository/repository_test_support.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
+#include "support/test_repository.h"
 
 namespace vellumark {
 namespace {
@@ -28,9 +29,7 @@ class CommitInspectionCommands : public ::testing::Test {
     root_.pop_back();
   }
   std::string git(const std::vector<std::string>& arguments) {
-    testing::ProgramResult result = testing::git_in(work_.path(), arguments);
-    EXPECT_EQ(result.exit_status, 0) << result.err;
-    return result.out;
+    return testing::git_ok_raw(work_.path(), arguments);
   }
   testing::ProgramResult call(const std::string& command, const json& arguments,
                               const std::string& backend = "cli") {

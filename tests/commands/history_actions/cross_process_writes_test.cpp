@@ -22,6 +22,7 @@
 #include "support/fault_git.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
+#include "support/test_repository.h"
 
 namespace vellumark {
 namespace {
@@ -44,9 +45,7 @@ class CrossProcessWrites : public ::testing::Test {
     commit("b.txt", "two");
   }
   std::string git(const std::vector<std::string>& arguments) {
-    testing::ProgramResult run = testing::git_in(repo(), arguments);
-    EXPECT_EQ(run.exit_status, 0) << run.err;
-    return run.out.substr(0, run.out.find_last_not_of('\n') + 1);
+    return testing::git_ok(repo(), arguments);
   }
   void commit(const std::string& file, const std::string& message) {
     testing::write_file(repo() / file, message + "\n");

@@ -19,6 +19,7 @@
 #include "support/processes.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
+#include "support/test_repository.h"
 
 namespace vellumark {
 namespace {
@@ -38,9 +39,7 @@ class InteractiveRebaseKill : public ::testing::Test {
     }
   }
   std::string git(const std::vector<std::string>& arguments) {
-    testing::ProgramResult run = testing::git_in(repo(), arguments);
-    EXPECT_EQ(run.exit_status, 0) << run.err;
-    return run.out.substr(0, run.out.find_last_not_of('\n') + 1);
+    return testing::git_ok(repo(), arguments);
   }
   std::string id(const std::string& revision) { return git({"rev-parse", revision}); }
   void commit(const std::string& file, const std::string& message) {

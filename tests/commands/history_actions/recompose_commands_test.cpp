@@ -9,6 +9,7 @@
 #include "repository/repository_test_support.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
+#include "support/test_repository.h"
 
 namespace vellumark {
 namespace {
@@ -30,9 +31,7 @@ class RecomposeCommands : public ::testing::Test {
     }
   }
   std::string git(const std::vector<std::string>& arguments) {
-    testing::ProgramResult run = testing::git_in(repo(), arguments);
-    EXPECT_EQ(run.exit_status, 0) << run.err;
-    return run.out.substr(0, run.out.find_last_not_of('\n') + 1);
+    return testing::git_ok(repo(), arguments);
   }
   testing::ProgramResult call(const std::string& command, const json& arguments) {
     return testing::run_vellumark_call(data_.path(), home_.path(), command, arguments.dump());

@@ -9,18 +9,14 @@
 #include "git_command/verbs/git_merge_tree.h"
 #include "git_command/verbs/git_output_records.h"
 #include "repository/repository_test_support.h"
+#include "support/test_repository.h"
 
 namespace vellumark {
 namespace {
 
 using testing::write_file;
 
-std::string git_ok(const std::filesystem::path& folder, const std::vector<std::string>& arguments) {
-  testing::ProgramResult run = testing::git_in(folder, arguments);
-  EXPECT_EQ(run.exit_status, 0) << run.err;
-  while (!run.out.empty() && run.out.back() == '\n') run.out.pop_back();
-  return run.out;
-}
+using testing::git_ok;
 
 // A main line and a branch that change the same file, plus a file only the branch adds.
 class MergeVerbs : public ::testing::Test {

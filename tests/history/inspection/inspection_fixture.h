@@ -8,6 +8,7 @@
 
 #include "repository/repository_test_support.h"
 #include "support/temp_dir.h"
+#include "support/test_repository.h"
 #include "working_tree/differential_harness.h"
 
 namespace vellumark::testing {
@@ -18,9 +19,7 @@ class InspectionFixture : public ::testing::Test {
   void SetUp() override { git({"init", "-q"}); }
 
   std::string git(const std::vector<std::string>& arguments) {
-    ProgramResult result = git_in(repo(), arguments);
-    EXPECT_EQ(result.exit_status, 0) << result.err;
-    return result.out;
+    return git_ok_raw(repo(), arguments);
   }
   // Writes the files, stages everything and commits; the new commit's full id.
   std::string commit(const std::string& message,

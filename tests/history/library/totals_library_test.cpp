@@ -13,6 +13,7 @@
 #include "history/history_totals.h"
 #include "history/library/history_read_candidate.h"
 #include "repository/repository_test_support.h"
+#include "support/case_names.h"
 #include "support/temp_dir.h"
 #include "working_tree/differential_harness.h"
 
@@ -269,12 +270,7 @@ TEST_P(HistoryTotalsRoads, LibraryAgreesWithGitOrSaysWhy) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, HistoryTotalsRoads, ::testing::ValuesIn(totals_rows()),
-                         [](const auto& info) {
-                           std::string name;
-                           for (char c : info.param.name)
-                             name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                           return name;
-                         });
+                         [](const auto& info) { return testing::case_name(info.param.name); });
 
 TEST(HistoryTotalsLibrary, OnlyMergesRunNoDiffAndAnEmptyPageIsEmpty) {
   testing::IsolatedGitEnvironment environment;

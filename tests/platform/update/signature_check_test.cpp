@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/update/release_claim.h"
+#include "support/case_names.h"
 #include "support/release_signing.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
@@ -229,7 +230,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Claim{"version:1.1.4 version:1.1.5 target:linux-x86_64", nullptr, nullptr},
                       Claim{"version: target:linux-x86_64", nullptr, nullptr},
                       Claim{"timestamp:1 file:vellumark", nullptr, nullptr},
-                      Claim{"version 1.1.4 target linux-x86_64", nullptr, nullptr}));
+                      Claim{"version 1.1.4 target linux-x86_64", nullptr, nullptr}),
+    testing::NumberedBy<&Claim::comment>{});
 
 }  // namespace
 }  // namespace vellumark::platform::update
