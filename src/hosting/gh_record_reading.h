@@ -126,7 +126,8 @@ GhResult<void> read_gh_members(const Json& object, Record& record) {
   GhResult<void> read;
   std::apply(
       [&](const auto&... fields) {
-        ((read = read_gh_field(object, description.name, record, fields), read.has_value()) && ...);
+        (void)((read = read_gh_field(object, description.name, record, fields), read.has_value()) &&
+               ...);
       },
       description.fields);
   return read;
