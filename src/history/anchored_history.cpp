@@ -104,8 +104,8 @@ Result<bool> target_passes_filter(const std::filesystem::path& path, const std::
   };
   HistoryCommit commit;
   commit.id = target_id;
-  commit.author_name = lossy_text_trim_leading_newlines(bytes.substr(0, first));
-  commit.author_email = trailing_trimmed(
+  commit.author.name = lossy_text_trim_leading_newlines(bytes.substr(0, first));
+  commit.author.email = trailing_trimmed(
       lossy_text_trim_leading_newlines(bytes.substr(first + 1, second - first - 1)));
   commit.body = trailing_trimmed(lossy_text_trim_leading_newlines(body));
   return history_filter_matches(filter, commit);

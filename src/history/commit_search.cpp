@@ -38,7 +38,7 @@ bool commit_matches_search(const PreparedCommitSearch& search, const HistoryComm
   if (search.id_mode) return lowercase_reference_text(commit.id).starts_with(search.id_prefix);
   std::string joined = commit.id;
   for (const std::string* part :
-       {&commit.short_id, &commit.subject, &commit.author_name, &commit.author_email}) {
+       {&commit.short_id, &commit.subject, &commit.author.name, &commit.author.email}) {
     joined += '\n';
     joined += *part;
   }

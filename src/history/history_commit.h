@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "history/commit_person.h"
 #include "references/reference_entry.h"
 
 namespace vellumark {
@@ -27,9 +28,7 @@ struct HistoryCommit {
   std::string short_id;
   std::string subject;
   std::string body;
-  std::string author_name;
-  std::string author_email;
-  std::int64_t authored_at = 0;
+  CommitPerson author;
   std::vector<std::string> parents;
   std::vector<CommitReference> references;
   std::uint64_t lane = 0;

@@ -171,7 +171,7 @@ bool term_pattern_matches(const TermPattern& pattern, std::string_view text) {
 
 bool history_filter_matches(const HistoryFilter& filter, const HistoryCommit& commit) {
   if (filter.empty()) return true;
-  const std::string author = commit.author_name + " <" + commit.author_email + ">";
+  const std::string author = commit.author.name + " <" + commit.author.email + ">";
   auto negated_match = [](const std::vector<HistoryFilterTerm>& terms, auto&& matches) {
     return std::ranges::any_of(terms,
                                [&](const auto& term) { return term.negated && matches(term); });

@@ -91,9 +91,7 @@ Result<HistoryCommit> build_history_commit_record(const HistoryRecordFields& fie
   // Ids are ASCII, so seven bytes are seven characters.
   commit.short_id = commit.id.substr(0, 7);
   commit.parents = unicode_space_segments(text[1]);
-  commit.author_name = std::move(text[2]);
-  commit.author_email = std::move(text[3]);
-  commit.authored_at = *authored_at;
+  commit.author = {std::move(text[2]), std::move(text[3]), *authored_at};
   commit.subject = without_trailing_newlines(std::move(text[5]));
   commit.body = without_trailing_newlines(std::move(text[6]));
   if (auto found = decorations.find(commit.id); found != decorations.end())

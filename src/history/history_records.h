@@ -48,9 +48,7 @@ constexpr auto record_description(records::Tag<HistoryCommit>) {
   return records::describe<C>(
       "HistoryCommit", records::field("id", &C::id), records::field("shortId", &C::short_id),
       records::field("subject", &C::subject), records::field("body", &C::body),
-      records::field("authorName", &C::author_name),
-      records::field("authorEmail", &C::author_email),
-      records::field("authoredAt", &C::authored_at), records::field("parents", &C::parents),
+      author_fields(&C::author), records::field("parents", &C::parents),
       records::field("references", &C::references), records::field("lane", &C::lane),
       records::field("parentLanes", &C::parent_lanes),
       records::field("passingLanes", &C::passing_lanes),

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "history/commit_person.h"
 #include "history/inspection/changed_file.h"
 #include "history/inspection/inspection_records.h"
 #include "records/record_fields.h"
@@ -147,9 +148,7 @@ struct MergeDriver {
 struct RecoveryCommit {
   std::string id;
   std::string short_id;
-  std::string author_name;
-  std::string author_email;
-  std::int64_t authored_at = 0;
+  CommitPerson author;
   std::string subject;
 };
 
@@ -279,11 +278,9 @@ constexpr auto record_description(records::Tag<MergeDriver>) {
 
 constexpr auto record_description(records::Tag<RecoveryCommit>) {
   using C = RecoveryCommit;
-  return records::describe<C>(
-      "RecoveryCommit", records::field("id", &C::id), records::field("shortId", &C::short_id),
-      records::field("authorName", &C::author_name),
-      records::field("authorEmail", &C::author_email),
-      records::field("authoredAt", &C::authored_at), records::field("subject", &C::subject));
+  return records::describe<C>("RecoveryCommit", records::field("id", &C::id),
+                              records::field("shortId", &C::short_id), author_fields(&C::author),
+                              records::field("subject", &C::subject));
 }
 
 constexpr auto record_description(records::Tag<OperationRecoveryPlan>) {

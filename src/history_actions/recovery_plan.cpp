@@ -116,11 +116,8 @@ std::optional<RecoveryCommit> parse_recovery_commit_line(std::string_view line) 
   if (time.empty() || error != std::errc() || end != time.data() + time.size()) {
     return std::nullopt;
   }
-  return RecoveryCommit{std::string(fields[0]),
-                        std::string(fields[1]),
-                        std::string(fields[2]),
-                        std::string(fields[3]),
-                        authored_at,
+  return RecoveryCommit{std::string(fields[0]), std::string(fields[1]),
+                        CommitPerson{std::string(fields[2]), std::string(fields[3]), authored_at},
                         std::string(fields[5])};
 }
 

@@ -7,6 +7,7 @@
 #include "errors/try.h"
 #include "hosting/gh_evidence.h"
 #include "hosting/gh_json_fields.h"
+#include "hosting/gh_record_reading.h"
 #include "hosting/github_host.h"
 #include "tool_compatibility/executable_lookup.h"
 
@@ -69,14 +70,15 @@ GhResult<HostingRepositoryView> fetch_repository_view(const std::string& gh,
 
 }  // namespace
 
+constexpr auto gh_reading(records::Tag<HostingWorkflow>) {
+  using W = HostingWorkflow;
+  return records::describe<W>("workflow", gh_required("id", &W::id), gh_required("name", &W::name),
+                              gh_required("path", &W::path), gh_required("state", &W::state),
+                              gh_required("html_url", &W::url));
+}
+
 std::expected<HostingWorkflow, std::string> read_workflow(const nlohmann::json& element) {
-  HostingWorkflow workflow;
-  workflow.id = VM_TRY(require_u64_field(element, "id", "workflow"));
-  workflow.name = VM_TRY(require_string_field(element, "name", "workflow"));
-  workflow.path = VM_TRY(require_string_field(element, "path", "workflow"));
-  workflow.state = VM_TRY(require_string_field(element, "state", "workflow"));
-  workflow.url = VM_TRY(require_string_field(element, "html_url", "workflow"));
-  return workflow;
+  return read_gh_record<HostingWorkflow>(element);
 }
 
 void attach_runs_to_workflows(std::vector<HostingWorkflow>& workflows,

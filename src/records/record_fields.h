@@ -21,8 +21,9 @@
 // Members are written by their C++ type: text, booleans, unsigned and signed numbers,
 // std::optional (null when absent), std::vector (a list), std::variant (its alternative),
 // nlohmann::ordered_json (as it is), TextMap (an object of texts), described enums (their text),
-// described records (an object) and produced lists (a list of items made as it is written). A
-// variant's alternatives name themselves with a constant "kind" first.
+// described records (an object, or with inline_fields their fields in the enclosing object) and
+// produced lists (a list of items made as it is written). A variant's alternatives name
+// themselves with a constant "kind" first.
 
 #include <array>
 #include <cstdint>
@@ -75,6 +76,15 @@ struct OmittedWhenAbsentField {
   std::optional<Member> Record::*member;
 };
 
+// A member record whose own fields are written into the enclosing object, under the keys its
+// description gives them: the same few fields shared by several records (a commit's author and
+// committer), each record keeping its flat JSON form.
+template <class Record, class Member, class Description>
+struct InlineField {
+  Member Record::*member;
+  Description description;
+};
+
 // A key with a fixed value.
 struct ConstantTextField {
   std::string_view key;
@@ -108,6 +118,11 @@ template <class Record, class Member>
 constexpr OmittedWhenAbsentField<Record, Member> omitted_when_absent(
     std::string_view key, std::optional<Member> Record::*member) {
   return {key, member};
+}
+template <class Record, class Member, class Description>
+constexpr InlineField<Record, Member, Description> inline_fields(Member Record::*member,
+                                                                 Description description) {
+  return {member, description};
 }
 constexpr ConstantTextField constant(std::string_view key, std::string_view value) {
   return {key, value};
@@ -203,6 +218,13 @@ void write_field(JsonWriter& writer, const Record& record,
   if (!value) return;
   writer.key(f.key);
   write_value(writer, *value);
+}
+template <class Record, class Member, class Description>
+void write_field(JsonWriter& writer, const Record& record,
+                 const InlineField<Record, Member, Description>& f) {
+  const Member& inner = record.*f.member;
+  std::apply([&](const auto&... fields) { (write_field(writer, inner, fields), ...); },
+             f.description.fields);
 }
 template <class Record>
 void write_field(JsonWriter& writer, const Record&, const ConstantTextField& f) {

@@ -43,6 +43,17 @@ class TypeScriptTypes {
   std::string field_text(const OmittedWhenAbsentField<Record, Member>& f) {
     return std::string(f.key) + "?: " + type_of<Member>();
   }
+  // The inline record's keys, one line each, in the enclosing interface.
+  template <class Record, class Member, class Description>
+  std::string field_text(const InlineField<Record, Member, Description>& f) {
+    std::string text;
+    std::apply(
+        [&](const auto&... fields) {
+          ((text += (text.empty() ? "" : ";\n  ") + field_text(fields)), ...);
+        },
+        f.description.fields);
+    return text;
+  }
   std::string field_text(const ConstantTextField& f) {
     return std::string(f.key) + ": \"" + std::string(f.value) + "\"";
   }

@@ -28,8 +28,8 @@ HistoryCommit authored_commit(std::string id, std::string body, std::string name
   HistoryCommit record;
   record.id = std::move(id);
   record.body = std::move(body);
-  record.author_name = std::move(name);
-  record.author_email = std::move(email);
+  record.author.name = std::move(name);
+  record.author.email = std::move(email);
   return record;
 }
 

@@ -347,9 +347,9 @@ class HistoryDifferential : public ::testing::TestWithParam<DifferentialShape> {
       for (const std::string& parent : commit.parents)
         parents += (parents.empty() ? "" : " ") + parent;
       EXPECT_EQ(parents, log[i].parents);
-      EXPECT_EQ(commit.author_name, log[i].author_name);
-      EXPECT_EQ(commit.author_email, log[i].author_email);
-      EXPECT_EQ(commit.authored_at, log[i].authored_at);
+      EXPECT_EQ(commit.author.name, log[i].author_name);
+      EXPECT_EQ(commit.author.email, log[i].author_email);
+      EXPECT_EQ(commit.author.time, log[i].authored_at);
       EXPECT_EQ(commit.subject, log[i].subject);
       EXPECT_EQ(commit.body, log[i].body);
     }

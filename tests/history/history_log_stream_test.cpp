@@ -26,8 +26,8 @@ constexpr std::size_t kRecordBatch = 4'096;
 
 // Everything a record carries out of the walk, as one text.
 std::string shown_streamed(const HistoryCommit& c) {
-  std::string text = c.id + " " + c.short_id + " <" + c.author_name + " " + c.author_email + "> " +
-                     std::to_string(c.authored_at) + " [" + c.subject + "] [" + c.body +
+  std::string text = c.id + " " + c.short_id + " <" + c.author.name + " " + c.author.email + "> " +
+                     std::to_string(c.author.time) + " [" + c.subject + "] [" + c.body +
                      "] parents";
   for (const std::string& parent : c.parents) text += " " + parent;
   for (const CommitReference& reference : c.references) text += " ref " + reference.name;

@@ -32,9 +32,9 @@ TEST(HistoryRecordParsing, ReadsTheSevenFieldsOfEachCommit) {
   EXPECT_EQ(first.id, kIdA);
   EXPECT_EQ(first.short_id, "aaaaaaa");
   EXPECT_EQ(first.parents, (std::vector<std::string>{kIdB, std::string(40, 'c')}));
-  EXPECT_EQ(first.author_name, "Ann");
-  EXPECT_EQ(first.author_email, "ann@x");
-  EXPECT_EQ(first.authored_at, 1700000000);
+  EXPECT_EQ(first.author.name, "Ann");
+  EXPECT_EQ(first.author.email, "ann@x");
+  EXPECT_EQ(first.author.time, 1700000000);
   EXPECT_EQ(first.subject, "Add things");
   EXPECT_EQ(first.body, "Add things\n\nMore words");
   EXPECT_EQ(first.lane, 0u);
@@ -46,7 +46,7 @@ TEST(HistoryRecordParsing, ReadsTheSevenFieldsOfEachCommit) {
   const HistoryCommit& root = (*commits)[1];
   EXPECT_EQ(root.id, kIdB);
   EXPECT_TRUE(root.parents.empty());
-  EXPECT_EQ(root.authored_at, -5);
+  EXPECT_EQ(root.author.time, -5);
   EXPECT_EQ(root.subject, "");
   EXPECT_EQ(root.body, "");
 }
@@ -110,7 +110,7 @@ TEST(HistoryRecordParsing, TimestampsAreSignedDecimalSecondsOnly) {
     auto commits = parse_commit_history_records(record(kIdA, "", c.text, "s", "b"), {});
     if (c.seconds) {
       ASSERT_TRUE(commits) << commits.error().text();
-      EXPECT_EQ(commits->front().authored_at, *c.seconds);
+      EXPECT_EQ(commits->front().author.time, *c.seconds);
     } else {
       ASSERT_FALSE(commits);
       EXPECT_EQ(commits.error().payload(), "invalid commit timestamp");
@@ -126,11 +126,11 @@ TEST(HistoryRecordParsing, FieldsAreDecodedLossilyAndLoseLeadingLineFeeds) {
   auto commits = parse_commit_history_records(output, {});
   ASSERT_TRUE(commits) << commits.error().text();
   const HistoryCommit& commit = commits->front();
-  EXPECT_EQ(commit.author_name,
+  EXPECT_EQ(commit.author.name,
             "B\xEF\xBF\xBD"
             "b");
-  EXPECT_EQ(commit.author_email, "b@x");
-  EXPECT_EQ(commit.authored_at, 7);
+  EXPECT_EQ(commit.author.email, "b@x");
+  EXPECT_EQ(commit.author.time, 7);
   EXPECT_EQ(commit.subject, "subject");
   EXPECT_EQ(commit.body, "body");
 }

@@ -27,8 +27,8 @@ ListedIds listed(const std::vector<std::string>& ids) {
 }
 
 std::string shown_record(const HistoryCommit& c) {
-  std::string text = c.id + " " + c.short_id + " <" + c.author_name + "|" + c.author_email + "> " +
-                     std::to_string(c.authored_at) + " [" + c.subject + "] [" + c.body + "]";
+  std::string text = c.id + " " + c.short_id + " <" + c.author.name + "|" + c.author.email + "> " +
+                     std::to_string(c.author.time) + " [" + c.subject + "] [" + c.body + "]";
   for (const std::string& parent : c.parents) text += " " + parent;
   for (const CommitReference& reference : c.references) text += " ref " + reference.name;
   return text;

@@ -157,9 +157,9 @@ class OddCommits : public ::testing::TestWithParam<const char*> {
     ASSERT_EQ(commits.size(), log.size()) << when;
     for (std::size_t i = 0; i < log.size(); ++i) {
       EXPECT_EQ(commits[i].id, log[i][0]) << when << " at " << i;
-      EXPECT_EQ(commits[i].author_name, log[i][1]) << when << " " << log[i][4];
-      EXPECT_EQ(commits[i].author_email, log[i][2]) << when << " " << log[i][4];
-      EXPECT_EQ(commits[i].authored_at,
+      EXPECT_EQ(commits[i].author.name, log[i][1]) << when << " " << log[i][4];
+      EXPECT_EQ(commits[i].author.email, log[i][2]) << when << " " << log[i][4];
+      EXPECT_EQ(commits[i].author.time,
                 testing::git_shown_seconds(log[i].size() > 3 ? log[i][3] : ""))
           << when << " " << log[i][4];
       EXPECT_EQ(commits[i].subject, log[i].size() > 4 ? log[i][4] : "") << when;
@@ -241,10 +241,10 @@ TEST_P(OddCommits, DetailsCarryTheTimesGitShows) {
     const std::vector<std::string> shown = odd_commit_fields(
         git_text(repo(), {"show", "-s", "--format=%at%x1f%ct%x1f%an%x1f%cn", id}), '\x1f');
     ASSERT_EQ(shown.size(), 4u) << branch;
-    EXPECT_EQ(details->commit.authored_at, testing::git_shown_seconds(shown[0])) << branch;
-    EXPECT_EQ(details->commit.committed_at, testing::git_shown_seconds(shown[1])) << branch;
-    EXPECT_EQ(details->commit.author_name, shown[2]) << branch;
-    EXPECT_EQ(details->commit.committer_name, shown[3]) << branch;
+    EXPECT_EQ(details->commit.author.time, testing::git_shown_seconds(shown[0])) << branch;
+    EXPECT_EQ(details->commit.committer.time, testing::git_shown_seconds(shown[1])) << branch;
+    EXPECT_EQ(details->commit.author.name, shown[2]) << branch;
+    EXPECT_EQ(details->commit.committer.name, shown[3]) << branch;
   }
 }
 

@@ -271,7 +271,7 @@ TEST_F(OperationRecovery, MarkerLinesThatAreNoFullIdsNeverReachGit) {
   OperationRecoveryPlan recovery = plan();
   ASSERT_EQ(recovery.commits.size(), 1u);
   EXPECT_EQ(recovery.commits.front().id, id("clash"));
-  EXPECT_EQ(recovery.commits.front().author_name, "Fixture Author");
+  EXPECT_EQ(recovery.commits.front().author.name, "Fixture Author");
   EXPECT_FALSE(std::filesystem::exists(leak));
 }
 

@@ -21,12 +21,12 @@ TEST_F(RecoveryParsers, ACommitLineOfGitsShowParsesAndAnythingElseFallsAway) {
   EXPECT_EQ(commit->id, id("main"));
   EXPECT_TRUE(commit->id.starts_with(commit->short_id));
   EXPECT_EQ(commit->subject, "third");
-  EXPECT_EQ(std::to_string(commit->authored_at),
+  EXPECT_EQ(std::to_string(commit->author.time),
             testing::git_ok(repo(), {"show", "-s", "--format=%at", "main"}));
 
   EXPECT_EQ(parse_recovery_commit_line("warning: refname is ambiguous"), std::nullopt);
   EXPECT_EQ(parse_recovery_commit_line("a\0b\0c\0d\0soon\0subject"s), std::nullopt);
-  EXPECT_EQ(parse_recovery_commit_line("a\0b\0c\0d\0-12\0sub\0ject"s)->authored_at, -12);
+  EXPECT_EQ(parse_recovery_commit_line("a\0b\0c\0d\0-12\0sub\0ject"s)->author.time, -12);
   EXPECT_EQ(parse_recovery_commit_line("a\0b\0c\0d\0-12\0sub\0ject"s)->subject, "sub");
   EXPECT_EQ(parse_recovery_commit_line("a\0b\0c\0d\099999999999999999999\0s"s), std::nullopt);
 }

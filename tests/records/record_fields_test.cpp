@@ -177,6 +177,43 @@ TEST(RecordFields, AProducedListIsWrittenAndTypedAsTheListItMakes) {
             "}\n");
 }
 
+// One struct written inline twice, under the keys each place gives it.
+struct Mark {
+  std::string who;
+  std::int64_t when = 0;
+};
+constexpr auto mark_description(std::string_view who_key, std::string_view when_key) {
+  return describe<Mark>("Mark", field(who_key, &Mark::who), field(when_key, &Mark::when));
+}
+struct Entry {
+  std::string id;
+  Mark made;
+  Mark checked;
+  bool kept = false;
+};
+constexpr auto record_description(Tag<Entry>) {
+  return describe<Entry>("Entry", field("id", &Entry::id),
+                         inline_fields(&Entry::made, mark_description("maker", "madeAt")),
+                         inline_fields(&Entry::checked, mark_description("checker", "checkedAt")),
+                         field("kept", &Entry::kept));
+}
+
+TEST(RecordFields, AnInlineRecordIsWrittenAndTypedAsMembersOfTheEnclosingOne) {
+  EXPECT_EQ(encode(Entry{"e", {"Ann", -3}, {"Bo", 7}, true}).value(),
+            R"({"id":"e","maker":"Ann","madeAt":-3,"checker":"Bo","checkedAt":7,"kept":true})");
+  TypeScriptTypes types;
+  EXPECT_EQ(types.type_of<Entry>(), "Entry");
+  EXPECT_EQ(types.declarations(),
+            "export interface Entry {\n"
+            "  id: string;\n"
+            "  maker: string;\n"
+            "  madeAt: number;\n"
+            "  checker: string;\n"
+            "  checkedAt: number;\n"
+            "  kept: boolean;\n"
+            "}\n");
+}
+
 struct OtherLeaf {
   int size = 0;
 };

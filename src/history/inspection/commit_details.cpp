@@ -32,12 +32,8 @@ std::string first_seven_characters(std::string_view id) {
 }
 
 void take_people_and_times(CommitDetails& details, CommitMetadata& metadata) {
-  details.author_name = std::move(metadata.author_name);
-  details.author_email = std::move(metadata.author_email);
-  details.authored_at = metadata.authored_at;
-  details.committer_name = std::move(metadata.committer_name);
-  details.committer_email = std::move(metadata.committer_email);
-  details.committed_at = metadata.committed_at;
+  details.author = std::move(metadata.author);
+  details.committer = std::move(metadata.committer);
 }
 
 Result<CommitDetailsResult> details_in_repository(const std::filesystem::path& repository,

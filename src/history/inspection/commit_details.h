@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "errors/app_error.h"
+#include "history/commit_person.h"
 #include "history/inspection/changed_file.h"
 
 namespace vellumark {
@@ -25,12 +26,8 @@ struct CommitDetails {
   std::string short_id;
   std::vector<std::string> parents;
   std::optional<std::string> compared_parent;
-  std::string author_name;
-  std::string author_email;
-  std::int64_t authored_at = 0;
-  std::string committer_name;
-  std::string committer_email;
-  std::int64_t committed_at = 0;
+  CommitPerson author;
+  CommitPerson committer;
   std::string subject;
   std::string body;
   std::optional<std::string> notes;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "errors/app_error.h"
+#include "history/commit_person.h"
 
 namespace vellumark {
 
@@ -52,12 +53,8 @@ struct CommitMetadata {
   std::string id;
   std::string short_id;
   std::vector<std::string> parents;
-  std::string author_name;
-  std::string author_email;
-  std::int64_t authored_at = 0;
-  std::string committer_name;
-  std::string committer_email;
-  std::int64_t committed_at = 0;
+  CommitPerson author;
+  CommitPerson committer;
   std::string subject;
   std::string signature_status;
   std::optional<std::string> signer;

@@ -33,15 +33,11 @@ constexpr auto record_description(records::Tag<CommitDetails>) {
   return records::describe<D>(
       "CommitDetails", records::field("id", &D::id), records::field("shortId", &D::short_id),
       records::field("parents", &D::parents), records::field("comparedParent", &D::compared_parent),
-      records::field("authorName", &D::author_name),
-      records::field("authorEmail", &D::author_email),
-      records::field("authoredAt", &D::authored_at),
-      records::field("committerName", &D::committer_name),
-      records::field("committerEmail", &D::committer_email),
-      records::field("committedAt", &D::committed_at), records::field("subject", &D::subject),
-      records::field("body", &D::body), records::field("notes", &D::notes),
-      records::field("signature", &D::signature), records::field("files", &D::files),
-      records::field("additions", &D::additions), records::field("deletions", &D::deletions));
+      author_fields(&D::author), committer_fields(&D::committer),
+      records::field("subject", &D::subject), records::field("body", &D::body),
+      records::field("notes", &D::notes), records::field("signature", &D::signature),
+      records::field("files", &D::files), records::field("additions", &D::additions),
+      records::field("deletions", &D::deletions));
 }
 
 constexpr auto record_description(records::Tag<CommitDetailsResult>) {

@@ -8,6 +8,7 @@
 #include "errors/try.h"
 #include "hosting/gh_evidence.h"
 #include "hosting/gh_json_fields.h"
+#include "hosting/gh_record_reading.h"
 #include "hosting/github_host.h"
 #include "hosting/graphql_fields.h"
 #include "hosting/graphql_text.h"
@@ -17,6 +18,15 @@
 #include "tool_compatibility/executable_lookup.h"
 
 namespace vellumark::hosting {
+
+// The texts; the rest of the details is checked against the request and read by hand.
+constexpr auto gh_reading(records::Tag<PullRequestDetails>) {
+  using D = PullRequestDetails;
+  return records::describe<D>(
+      "pull request", gh_required("title", &D::title), gh_required("bodyText", &D::body),
+      gh_required("headRefName", &D::headBranch), gh_required("baseRefName", &D::baseBranch));
+}
+
 namespace {
 
 using Failure = std::unexpected<std::string>;
@@ -164,10 +174,7 @@ GhResult<void> read_summary(const nlohmann::json& pull_request, PullRequestDetai
 }
 
 GhResult<void> read_texts(const nlohmann::json& pull_request, PullRequestDetails& details) {
-  details.title = VM_TRY(require_string_field(pull_request, "title", "pull request"));
-  details.body = VM_TRY(require_string_field(pull_request, "bodyText", "pull request"));
-  details.headBranch = VM_TRY(require_string_field(pull_request, "headRefName", "pull request"));
-  details.baseBranch = VM_TRY(require_string_field(pull_request, "baseRefName", "pull request"));
+  VM_TRY(read_gh_members(pull_request, details));
   details.draft = VM_TRY(require_bool_field(pull_request, "isDraft"));
   const nlohmann::json* rollup = find_member(pull_request, "statusCheckRollup");
   if (rollup != nullptr && !rollup->is_null()) {

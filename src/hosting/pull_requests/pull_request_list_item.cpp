@@ -6,10 +6,24 @@
 
 #include "errors/try.h"
 #include "hosting/gh_json_fields.h"
+#include "hosting/gh_record_reading.h"
 #include "hosting/pull_requests/reviewer_verdicts.h"
 #include "text/ascii_case.h"
 
 namespace vellumark::hosting {
+
+// The plain members, read after the repository, reviews, labels, assignees, state and head,
+// which are checked by hand.
+constexpr auto gh_reading(records::Tag<PullRequestListItem>) {
+  using I = PullRequestListItem;
+  return records::describe<I>(
+      "pull request", gh_required("number", &I::number), gh_required("title", &I::title),
+      gh_required("bodyText", &I::bodyText), gh_required("url", &I::url),
+      gh_required("isDraft", &I::draft), gh_required("createdAt", &I::createdAt),
+      gh_required("updatedAt", &I::updatedAt), gh_required("additions", &I::additions),
+      gh_required("deletions", &I::deletions), gh_required("baseRefName", &I::baseRefName));
+}
+
 namespace {
 
 using Failure = std::unexpected<std::string>;
@@ -257,20 +271,7 @@ GhResult<std::optional<PullRequestListItem>> read_pull_request_list_item(
   item.lastReviewVerdict = std::move(last.verdict);
   item.updatedSinceReview = last.updated_since;
 
-  item.number = VM_TRY(require_u64_field(node, "number", "pull request"));
-  item.title = VM_TRY(require_string_field(node, "title", "pull request"));
-  item.bodyText = VM_TRY(require_string_field(node, "bodyText", "pull request"));
-  item.url = VM_TRY(require_string_field(node, "url", "pull request"));
-  const Json* draft = find_member(node, "isDraft");
-  if (draft == nullptr || !draft->is_boolean()) {
-    return Failure("GitHub pull request was missing isDraft.");
-  }
-  item.draft = draft->get<bool>();
-  item.createdAt = VM_TRY(require_string_field(node, "createdAt", "pull request"));
-  item.updatedAt = VM_TRY(require_string_field(node, "updatedAt", "pull request"));
-  item.additions = VM_TRY(require_u64_field(node, "additions", "pull request"));
-  item.deletions = VM_TRY(require_u64_field(node, "deletions", "pull request"));
-  item.baseRefName = VM_TRY(require_string_field(node, "baseRefName", "pull request"));
+  VM_TRY(read_gh_members(node, item));
   item.linkedIssueCount = VM_TRY(read_linked_issue_count(node));
 
   if (role == "review") item.reviewRequestedFromViewer = true;

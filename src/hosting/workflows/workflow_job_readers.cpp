@@ -7,40 +7,35 @@
 
 #include "errors/try.h"
 #include "hosting/gh_json_fields.h"
+#include "hosting/gh_record_reading.h"
 
 namespace vellumark::hosting {
-namespace {
 
-constexpr std::string_view kJob = "workflow job";
-constexpr std::string_view kStep = "workflow step";
-
-// A job's or step's optional text: absent or null is null, another type fails the record.
-GhResult<std::optional<std::string>> nullable_text(const Json& object, std::string_view label,
-                                                   std::string_view key) {
-  const Json* value = find_member(object, key);
-  if (value == nullptr || value->is_null()) return std::nullopt;
-  if (!value->is_string()) {
-    return std::unexpected(fmt::format("GitHub returned an unexpected {} {}.", label, key));
-  }
-  return value->get<std::string>();
+constexpr auto gh_reading(records::Tag<WorkflowStep>) {
+  using S = WorkflowStep;
+  return records::describe<S>(
+      "workflow step", gh_required("name", &S::name), gh_required("number", &S::number),
+      gh_required("status", &S::status), gh_nullable("conclusion", &S::conclusion),
+      gh_nullable("started_at", &S::startedAt), gh_nullable("completed_at", &S::completedAt));
 }
 
-}  // namespace
+// The members after the run id and the steps, which are read by hand.
+constexpr auto gh_reading(records::Tag<WorkflowJob>) {
+  using J = WorkflowJob;
+  return records::describe<J>(
+      "workflow job", gh_required("id", &J::id), gh_required("name", &J::name),
+      gh_required("status", &J::status), gh_nullable("conclusion", &J::conclusion),
+      gh_nullable("started_at", &J::startedAt), gh_nullable("completed_at", &J::completedAt),
+      gh_nullable("html_url", &J::url));
+}
 
 GhResult<WorkflowStep> read_workflow_step(const Json& step) {
-  WorkflowStep out;
-  out.name = VM_TRY(require_string_field(step, "name", kStep));
-  out.number = VM_TRY(require_u64_field(step, "number", kStep));
-  out.status = VM_TRY(require_string_field(step, "status", kStep));
-  out.conclusion = VM_TRY(nullable_text(step, kStep, "conclusion"));
-  out.startedAt = VM_TRY(nullable_text(step, kStep, "started_at"));
-  out.completedAt = VM_TRY(nullable_text(step, kStep, "completed_at"));
-  return out;
+  return read_gh_record<WorkflowStep>(step);
 }
 
 GhResult<WorkflowJob> read_workflow_job(const Json& job, std::uint64_t run_id) {
   WorkflowJob out;
-  if (VM_TRY(require_u64_field(job, "run_id", kJob)) != run_id) {
+  if (VM_TRY(require_u64_field(job, "run_id", "workflow job")) != run_id) {
     return std::unexpected(std::string("GitHub returned an unexpected workflow job run ID."));
   }
   if (const Json* steps = find_member(job, "steps"); steps != nullptr && !steps->is_null()) {
@@ -49,13 +44,7 @@ GhResult<WorkflowJob> read_workflow_job(const Json& job, std::uint64_t run_id) {
     }
     for (const Json& step : *steps) out.steps.push_back(VM_TRY(read_workflow_step(step)));
   }
-  out.id = VM_TRY(require_u64_field(job, "id", kJob));
-  out.name = VM_TRY(require_string_field(job, "name", kJob));
-  out.status = VM_TRY(require_string_field(job, "status", kJob));
-  out.conclusion = VM_TRY(nullable_text(job, kJob, "conclusion"));
-  out.startedAt = VM_TRY(nullable_text(job, kJob, "started_at"));
-  out.completedAt = VM_TRY(nullable_text(job, kJob, "completed_at"));
-  out.url = VM_TRY(nullable_text(job, kJob, "html_url"));
+  VM_TRY(read_gh_members(job, out));
   return out;
 }
 

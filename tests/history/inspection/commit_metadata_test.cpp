@@ -44,8 +44,8 @@ TEST(CommitMetadataRecord, TextFieldsLoseOnlyLeadingLineFeedsAndBodiesTrailingSp
       "\n\n  body line\n\nsecond\n\n \u00a0\n"s;
   auto decoded = decode_commit_metadata(split_commit_metadata(record).value());
   ASSERT_TRUE(decoded) << decoded.error().text();
-  EXPECT_EQ(decoded->author_name, "An\r");
-  EXPECT_EQ(decoded->author_email, "a@x");
+  EXPECT_EQ(decoded->author.name, "An\r");
+  EXPECT_EQ(decoded->author.email, "a@x");
   EXPECT_EQ(decoded->subject, " \tSubject");
   EXPECT_EQ(decoded->body, "  body line\n\nsecond");
   EXPECT_TRUE(decoded->parents.empty());
@@ -55,7 +55,7 @@ TEST(CommitMetadataRecord, InvalidUtf8BecomesReplacementCharacters) {
   std::string record = "id\0short\0\0Na\xffme\0a@x\0005\0Cn\0c@x\0006\0Sub\xc3\0N\0\0\0b\xfe"s;
   auto decoded = decode_commit_metadata(split_commit_metadata(record).value());
   ASSERT_TRUE(decoded);
-  EXPECT_EQ(decoded->author_name, "Na\uFFFDme");
+  EXPECT_EQ(decoded->author.name, "Na\uFFFDme");
   EXPECT_EQ(decoded->subject, "Sub\uFFFD");
   EXPECT_EQ(decoded->body, "b\uFFFD");
 }

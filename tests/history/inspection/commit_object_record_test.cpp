@@ -40,15 +40,15 @@ TEST(CommitObjectRecord, SplitsTheObjectTheWayGitPrintsIt) {
     EXPECT_EQ(metadata->parents, c.parents) << c.object;
     EXPECT_EQ(metadata->subject, c.subject) << c.object;
     EXPECT_EQ((*fields)[13], c.body) << c.object;
-    EXPECT_EQ(metadata->authored_at, 10);
-    EXPECT_EQ(metadata->committed_at, 20);
-    EXPECT_EQ(metadata->committer_email, "c@x");
+    EXPECT_EQ(metadata->author.time, 10);
+    EXPECT_EQ(metadata->committer.time, 20);
+    EXPECT_EQ(metadata->committer.email, "c@x");
     EXPECT_EQ(metadata->signature_status, "");
     EXPECT_FALSE(metadata->signer);
   }
   std::string named = commit_object_metadata_record(
       "id", "sh", "tree t\nauthor A B <a@x> 10 +0100\ncommitter C <c@x> 20 +0000\n\nx\n");
-  EXPECT_EQ(decode_commit_metadata(split_commit_metadata(named).value())->author_name, "A B");
+  EXPECT_EQ(decode_commit_metadata(split_commit_metadata(named).value())->author.name, "A B");
 }
 
 }  // namespace

@@ -98,7 +98,7 @@ std::string dump(const std::vector<HistoryCommit>& records) {
   std::ostringstream out;
   for (const HistoryCommit& record : records) {
     out << record.id << '|' << record.short_id << '|' << record.subject << '|' << record.body << '|'
-        << record.author_name << '|' << record.author_email << '|' << record.authored_at
+        << record.author.name << '|' << record.author.email << '|' << record.author.time
         << "|parents";
     for (const auto& parent : record.parents) out << ' ' << parent;
     out << "|references";

@@ -1,4 +1,4 @@
-#include "commands/desktop/terminal_shells.h"
+#include "desktop/terminal_shells.h"
 
 #include <algorithm>
 #include <array>

@@ -6,8 +6,8 @@
 #include <memory>
 #include <thread>
 
-#include "commands/desktop/desktop_opening.h"
-#include "commands/desktop/ide_applications.h"
+#include "desktop/desktop_opening.h"
+#include "desktop/ide_applications.h"
 #include "git_command/git_test_support.h"
 #include "git_command/tool_search_path.h"
 #include "platform/headless_shell.h"

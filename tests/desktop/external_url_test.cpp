@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "commands/desktop/external_url.h"
+#include "desktop/external_url.h"
 
 namespace vellumark {
 namespace {

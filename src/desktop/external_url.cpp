@@ -1,4 +1,4 @@
-#include "commands/desktop/external_url.h"
+#include "desktop/external_url.h"
 
 #include "platform/uri_parts.h"
 #include "text/ascii_case.h"

@@ -1,12 +1,12 @@
-#include "commands/desktop/desktop_opening.h"
+#include "desktop/desktop_opening.h"
 
 #include <chrono>
 #include <fstream>
 #include <system_error>
 #include <thread>
 
-#include "commands/desktop/desktop_failure.h"
-#include "commands/desktop/worktree_paths.h"
+#include "desktop/desktop_failure.h"
+#include "desktop/worktree_paths.h"
 #include "diagnostics/diagnostics_log.h"
 #include "errors/try.h"
 #include "git_command/tool_search_path.h"
@@ -73,6 +73,14 @@ Result<fs::path> resolve_local_file_path(std::string_view text) {
     return std::unexpected(failed("the linked local path is not a file"));
   }
   return canonical;
+}
+
+Result<void> open_local_file(const platform::AppHandle& app, std::string_view text) {
+  return open_with_default_program(app, VM_TRY(resolve_local_file_path(text)));
+}
+
+Result<void> reveal_local_file(const platform::AppHandle& app, std::string_view text) {
+  return reveal_in_file_manager(app, VM_TRY(resolve_local_file_path(text)));
 }
 
 Result<void> reveal_worktree_file(const platform::AppHandle& app, const std::string& repository,

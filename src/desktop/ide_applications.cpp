@@ -1,4 +1,4 @@
-#include "commands/desktop/ide_applications.h"
+#include "desktop/ide_applications.h"
 
 #include <algorithm>
 #include <array>
@@ -8,9 +8,9 @@
 #include <system_error>
 #include <utility>
 
-#include "commands/desktop/desktop_failure.h"
-#include "commands/desktop/desktop_opening.h"
-#include "commands/desktop/worktree_paths.h"
+#include "desktop/desktop_failure.h"
+#include "desktop/desktop_opening.h"
+#include "desktop/worktree_paths.h"
 #include "errors/try.h"
 #include "git_command/tool_search_path.h"
 #include "platform/child_process.h"

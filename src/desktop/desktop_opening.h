@@ -23,6 +23,10 @@ Result<void> open_with_default_program(const platform::AppHandle& app,
 // An absolute path, or one beginning with "~/" under HOME, of an existing file, canonical.
 Result<std::filesystem::path> resolve_local_file_path(std::string_view text);
 
+// The file a local path names (as resolve_local_file_path reads it), opened or revealed.
+Result<void> open_local_file(const platform::AppHandle& app, std::string_view text);
+Result<void> reveal_local_file(const platform::AppHandle& app, std::string_view text);
+
 // A file of the repository's working tree in the file manager; a deleted one shows the
 // nearest folder above it that still exists inside the tree.
 Result<void> reveal_worktree_file(const platform::AppHandle& app, const std::string& repository,

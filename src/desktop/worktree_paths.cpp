@@ -1,4 +1,4 @@
-#include "commands/desktop/worktree_paths.h"
+#include "desktop/worktree_paths.h"
 
 #include <algorithm>
 #include <system_error>
