@@ -2,12 +2,9 @@
 // with its state, a filter, and rows to create, rename and delete entries in place.
 import { useEffect, useMemo, useRef, useState, type KeyboardEvent, type MouseEvent } from "react";
 import { FloatingMenu } from "../../common/FloatingMenu";
-import { openRepositoryInIde, openWorktreeFile, showFailure } from "../../ipc";
-import { readExternalIdePath } from "../../preferences/preferences";
+import { openInIde } from "../../common/openInIde";
 import type { RepositorySnapshot } from "../../repository/types";
-import { OPEN_SETTINGS_EVENT } from "../../sidebar/RepositorySidebar";
 import { useWorkingTree } from "../../store/repositoryControllers";
-import { workspace } from "../../store/workspace";
 import { draftBuckets, letterOf } from "../draftBuckets";
 import { menuPosition } from "../fileMenu";
 import { reviewDiff, useReviewDiff } from "../reviewController";
@@ -30,7 +27,6 @@ import { ROW_HEIGHT_PX, useRowWindow } from "./rowWindow";
 import { browserFiles, buildTree, fileTitle, isUnder, moreText, nameOf, PAGE_SIZE, stateLabel, type BrowserRow, type EntryKind } from "./fileTree";
 import { prepareFiltering, shownFiles } from "./shownFiles";
 import { treeLayout } from "./treeLayout";
-import { ideFailureContext } from "../../shell/openSettingsRequest";
 import "./fileBrowser.css";
 
 export const FILTER_PLACEHOLDER = "Filter files (text or /regex/)";
@@ -456,21 +452,4 @@ function BrowserMenu({ menu, onAction, onDismiss }: { menu: OpenMenu; onAction(a
       ))}
     </FloatingMenu>
   );
-}
-
-// The repository opened in the configured IDE at the entry (the top level: the repository).
-async function openInIde(path: string, entryPath: string): Promise<void> {
-  workspace.clearFeedback();
-  const idePath = readExternalIdePath();
-  if (!idePath) {
-    workspace.setError("Configure an IDE command in Settings first.");
-    window.dispatchEvent(new CustomEvent(OPEN_SETTINGS_EVENT, { detail: { section: "tools" } }));
-    return;
-  }
-  try {
-    if (entryPath === "") await openRepositoryInIde({ path, idePath });
-    else await openWorktreeFile({ path, filePath: entryPath, idePath });
-  } catch (failure) {
-    showFailure(workspace, failure, ideFailureContext);
-  }
 }
