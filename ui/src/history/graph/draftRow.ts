@@ -1,18 +1,11 @@
 // The uncommitted-changes row: what the working tree gives it, and the figures and text it shows.
 import type { WorkingTreeCounts } from "./composeRows";
-import { draftShortSummary, draftSummary } from "./rowText";
+import { draftShortSummary, draftSummary, type DraftCounts } from "./rowText";
 
-/** Working-tree input of the uncommitted-changes row. */
-export interface GraphWorkingTree {
+/** Working-tree input of the uncommitted-changes row; the line counts are null where any entry's is unknown. */
+export interface GraphWorkingTree extends DraftCounts {
   /** Number of changed entries; 0 means clean (no draft row unless an optimistic commit exists). */
   changeCount: number;
-  stagedFiles: number;
-  unstagedFiles: number;
-  /** Summed line counts; null when any entry's count is unknown. */
-  stagedAdditions: number | null;
-  stagedDeletions: number | null;
-  unstagedAdditions: number | null;
-  unstagedDeletions: number | null;
 }
 
 /** A commit being created: shown as the draft row until the history contains it. */

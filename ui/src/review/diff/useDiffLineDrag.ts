@@ -4,10 +4,12 @@ import { dropPlacement, type EditableLine } from "./lineEditing";
 import { followLineDrag } from "./pointerDrags";
 import { keepScroll } from "./useDiffScrolling";
 
+/** A line being dragged by its handle, and where it would land. */
 export interface LineDrag {
   from: EditableLine;
   x: number;
   y: number;
+  /** The new version's line under the pointer, when it is another line. */
   target: number | null;
   placement: "before" | "after";
 }
