@@ -3,7 +3,7 @@
 import { useMemo, useRef, useState, useSyncExternalStore, type ReactNode } from "react";
 import { goToStash, openMenuAt } from "../actions/actionsController";
 import { Icon } from "../common/icons";
-import { shownName, shownText } from "../common/shownNames";
+import { shownName } from "../common/shownNames";
 import { useRepositoryList } from "../common/useRepositoryList";
 import { WorktreeMenu } from "../common/WorktreeMenu";
 import { ActionsSection, HostingRefreshButton, PullRequestsSection, RepositoryPullRequestsButton } from "../hosting/HostingSections";
@@ -14,7 +14,6 @@ import type { StashEntry } from "../history/types";
 import { listReflog } from "../ipc";
 import { readBranchReferenceMode, readPinnedBranches, writeBranchReferenceMode } from "../preferences/preferences";
 import { OperationBanner } from "../recovery/OperationBanner";
-import { focusRecoveryPane } from "../recovery/recoveryController";
 import { inRecoverableState } from "../recovery/recoveryTexts";
 import { changeCount } from "../refresh/workingTreeModel";
 import type { RepositorySnapshot } from "../repository/types";
@@ -25,8 +24,6 @@ import { useWorkingTree } from "../store/repositoryControllers";
 import { useWorkspace, workspace } from "../store/workspace";
 import { AddRemoteButton, RemotesSection } from "../sync/RemotesSection";
 import { mergeBackTarget } from "../worktrees/mergeBack";
-import { worktreeActions } from "../worktrees/worktreeController";
-import { mergeBackLabel } from "../worktrees/worktreeTexts";
 import { pullRequestMark } from "./referenceHostingItems";
 import { referenceOverlay } from "./referenceOverlay";
 import { BranchesSection, TagsSection, useFilter, type Filter } from "./ReferenceSections";
@@ -34,6 +31,7 @@ import { ReferenceTree, useCollapsedGroups } from "./ReferenceTree";
 import { allGroupIds, buildBranchTree, buildTagTree, countLeaves, filterTree, referenceMatcher, sidebarBranches, treeId, type BranchMode, type ReferenceEntry } from "./referenceTree";
 import { menuPosition, RepositoryButtons, useRepositoryMenuEvents } from "./RepositoryButtons";
 import { SectionGrid } from "./SectionGrid";
+import { MergeBackButton, SidebarHead, SidebarRail } from "./SidebarHeads";
 import { footerStatus, repositoryDisplayName, visibleSections, worktreeShortName, type SidebarSectionId } from "./sectionLayout";
 import { SimpleList } from "./SimpleList";
 import { useSidebarReferences, useSidebarWorktrees } from "./useSidebarLists";
@@ -246,26 +244,11 @@ export function RepositorySidebar({ repository }: { repository: RepositorySnapsh
   const inOperation = inRecoverableState(repository.repositoryState);
 
   if (railed) {
-    const badge = branchName ?? (head.kind === "detached" ? head.commit.slice(0, 7) : "");
-    const shortName = activeWorktree ? worktreeShortName(activeWorktree.name, displayName) : null;
     return (
-      <aside className="repository-sidebar rail" aria-label="Repository sidebar">
-        <span className="rail-branch" title={shownName(badge)} style={{ height: Math.min(240, Math.max(96, badge.length * 7 + 28)) }}>
-          {shownName(badge)}
-        </span>
-        {shortName && activeWorktree && activeWorktree.name !== displayName && <span className="rail-worktree">{shownName(shortName)}</span>}
-        <button type="button" className="rail-name" aria-label={`Expand ${displayName}`} title={`Expand ${displayName}`} onClick={() => setCollapsedSidebar(false)}>
-          {displayName.slice(0, 2)}
-        </button>
-        {inOperation && (
-          <button type="button" className="icon-button small rail-alert" aria-label="Merge resolution in progress" title="Merge resolution in progress" onClick={focusRecoveryPane}>
-            !
-          </button>
-        )}
-        <span className="rail-spacer" />
+      <SidebarRail head={head} branchName={branchName} activeWorktree={activeWorktree} displayName={displayName} inOperation={inOperation} onExpand={() => setCollapsedSidebar(false)}>
         {repositoryButtons}
         {worktreeMenu}
-      </aside>
+      </SidebarRail>
     );
   }
 
@@ -279,37 +262,15 @@ export function RepositorySidebar({ repository }: { repository: RepositorySnapsh
           {repositoryButtons}
         </div>
         {branchName && (
-          <div className="sidebar-head">
-            {worktrees.items.length > 1 && activeWorktree && (
-              <button type="button" className="sidebar-worktree-name" onClick={() => setMenuOpen(true)}>
-                {shownName(worktreeShortName(activeWorktree.name, displayName))}
-              </button>
-            )}
-            <button
-              type="button"
-              className="sidebar-branch-badge"
-              title={shownName(head.kind === "unborn" ? `${branchName} (no commits yet)` : branchName)}
-              onClick={() => {
-                if (state.command.pending || head.kind !== "branch" || !head.commit) return;
-                workspace.select({ kind: "commitSelected", id: head.commit });
-              }}
-            >
-              <Icon name="branch" />
-              {shownName(branchName)}
-            </button>
-          </div>
+          <SidebarHead
+            head={head}
+            branchName={branchName}
+            worktreeName={worktrees.items.length > 1 && activeWorktree ? worktreeShortName(activeWorktree.name, displayName) : null}
+            pending={state.command.pending}
+            onWorktrees={() => setMenuOpen(true)}
+          />
         )}
-        {mergeBack && (
-          <button
-            type="button"
-            className="secondary small sidebar-merge-back"
-            disabled={state.command.pending}
-            title={shownText(`Merge ${mergeBack.worktreeBranch} into ${mergeBack.source} in ${mergeBack.sourceWorktree.path}`)}
-            onClick={() => void worktreeActions.mergeBack(mergeBack)}
-          >
-            {mergeBackLabel(mergeBack.source)}
-          </button>
-        )}
+        {mergeBack && <MergeBackButton mergeBack={mergeBack} pending={state.command.pending} />}
         {worktreeMenu}
       </div>
       {inOperation && <OperationBanner repository={repository} />}
