@@ -2,7 +2,7 @@
 // It draws exactly the lanes the backend computed; the only lane work done here is moving
 // pinned branches to the left, opening room for the uncommitted-changes row and stash rows,
 // and narrowing wide graphs while scrolling.
-import { useCallback, useEffect, useMemo, useRef, useState, type MouseEvent, type ReactNode, type WheelEvent } from "react";
+import { useEffect, useMemo, useRef, useState, type MouseEvent, type ReactNode, type WheelEvent } from "react";
 import { NO_COMMIT_PULL_REQUEST_MARKS, type CommitPullRequestMarks } from "../../hosting/pulls/mergedMarks";
 import type { CommitReference, HistoryCommit, StashEntry } from "../types";
 import { SAMPLE_SHORT_ID, SAMPLE_SIZE } from "./cellMeasure";
@@ -17,7 +17,6 @@ import { COMMIT_ROW_HEIGHT, NODE_HOVER_RADIUS } from "./graphConstants";
 import { headBranchOf, nextGraphModel, type GraphModel } from "./graphModel";
 import { commitRowState } from "./graphRowState";
 import { drawableColor } from "./graphTheme";
-import type { HistoryRow } from "./historyRow";
 import { lanesOutOfSight } from "./laneProjection";
 import { wobbleShift } from "./recompositionScope";
 import { useReorderDrag, type GraphRecomposition } from "./reorderDrag";
@@ -27,6 +26,7 @@ import { useGraphFrame } from "./useGraphFrame";
 import { readTheme, useThemeVersion } from "./useGraphTheme";
 import { useClampedScroll, useScrollerSize, useScrollRequest } from "./useGraphScroller";
 import { useLaneProjection } from "./useLaneProjection";
+import { useGraphRowHandlers } from "./useGraphRowHandlers";
 import { useStable } from "./useStable";
 import { useWobbleClock } from "./useWobbleClock";
 import { isNearEnd, listContentHeight, renderedRange, rowAtPointer, scrollOffsetForRow } from "./virtualRange";
@@ -128,7 +128,6 @@ export function CommitGraphView(props: CommitGraphViewProps) {
   const canvasRef = useRef<HTMLCanvasElement>(null);
   const [scrollTop, setScrollTop] = useState(props.initialScrollTop ?? 0);
   const size = useScrollerSize(scrollerRef, props.initialScrollTop);
-  const [hoveredId, setHoveredId] = useState<string | null>(null);
   const [hoverCard, setHoverCard] = useState<{ index: number; x: number; y: number } | null>(null);
   const themeVersion = useThemeVersion();
   const frameRequest = useRef<number | null>(null);
@@ -226,41 +225,11 @@ export function CommitGraphView(props: CommitGraphViewProps) {
 
   const { detail: draftDetail, shortDetail: draftShortDetail } = draftRowDetails(workingTree, optimisticCommit);
 
-  // During a recomposition session only the movable commits take clicks and menus.
-  const takesInput = useCallback((row: HistoryRow) => !recomposition || recomposition.scope.ids.has(row.id), [recomposition]);
-  const handleClick = useCallback(
-    (row: HistoryRow, event: MouseEvent) => {
-      if (takeDragClick() || !takesInput(row)) return;
-      if (row.kind === "draft" && optimisticCommit) return;
-      props.onSelect(row.id, { shift: event.shiftKey, toggle: event.ctrlKey || event.metaKey });
-    },
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-    [props.onSelect, optimisticCommit, takeDragClick, takesInput],
-  );
-  const { onOpen } = props;
-  const handleDoubleClick = useCallback((row: HistoryRow) => onOpen(row.id), [onOpen]);
-  const { onRowContextMenu, onHover } = props;
-  const handleContextMenu = useCallback(
-    (row: HistoryRow, event: MouseEvent) => {
-      if (!onRowContextMenu) return;
-      event.preventDefault();
-      if (takesInput(row)) onRowContextMenu(row.id, event.clientX, event.clientY);
-    },
-    [onRowContextMenu, takesInput],
-  );
-  const onReferenceContextMenu = props.onReferenceContextMenu;
-  const handleReferenceMenu = useCallback(
-    (row: HistoryRow, reference: CommitReference, event: MouseEvent) => onReferenceContextMenu?.(row.id, reference, event.clientX, event.clientY),
-    [onReferenceContextMenu],
-  );
-  const onReferenceActivate = props.onReferenceActivate;
-  const handleReferenceActivate = useCallback((row: HistoryRow, reference: CommitReference) => onReferenceActivate?.(row.id, reference), [onReferenceActivate]);
-  const handleHover = useCallback(
-    (row: HistoryRow | null) => {
-      setHoveredId(row?.id ?? null);
-      onHover?.(row?.id ?? null);
-    },
-    [onHover],
+  const { hoveredId, handleClick, handleDoubleClick, handleContextMenu, handleReferenceMenu, handleReferenceActivate, handleHover } = useGraphRowHandlers(
+    props,
+    recomposition,
+    optimisticCommit !== null,
+    takeDragClick,
   );
 
   const onGraphPointerMove = (event: MouseEvent<HTMLCanvasElement>) => {
@@ -322,8 +291,8 @@ export function CommitGraphView(props: CommitGraphViewProps) {
         onClick={handleClick}
         onDoubleClick={handleDoubleClick}
         onContextMenu={handleContextMenu}
-        onReferenceMenu={onReferenceContextMenu ? handleReferenceMenu : undefined}
-        onReferenceActivate={onReferenceActivate ? handleReferenceActivate : undefined}
+        onReferenceMenu={handleReferenceMenu}
+        onReferenceActivate={handleReferenceActivate}
         worktreeMarks={worktreeMarks}
         pullRequests={row.kind ? undefined : (props.pullRequestMarks ?? NO_COMMIT_PULL_REQUEST_MARKS).get(row.id.toLowerCase())}
         busyBranch={props.syncOperation?.branch ?? null}
