@@ -1,5 +1,6 @@
 // What the history list asks of the backend and of the workspace around it, and the one form of
 // a page request.
+import type { CommandArguments } from "../../ipc";
 import type { RepositorySnapshot } from "../../repository/types";
 import type { RepositorySelection, SelectionTransition } from "../../store/selection";
 import type { CommitHistoryPage, CommitSearchResult } from "../types";
@@ -13,14 +14,7 @@ export interface HistoryQueryArgs {
   generation: number;
   pinnedBranches: string[];
 }
-export interface SearchQueryArgs {
-  path: string;
-  query: string;
-  searchQuery: string;
-  includeBody: boolean;
-  generation: number;
-  pinnedBranches: string[];
-}
+export type SearchQueryArgs = CommandArguments["query_commit_search"];
 
 export interface HistoryBackend {
   history(args: HistoryQueryArgs): Promise<CommitHistoryPage>;
