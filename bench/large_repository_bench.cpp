@@ -10,10 +10,11 @@
 // before; the deep page and a first page are asked in turn), with the git processes one call
 // started. The pages
 // are measured on both roads: libgit2 where it may serve, and git alone.
-// A merge's file patch and its commit details beside "git show" of the same, and the status of
-// 10,000 tracked files modified in place (first and second poll) and of the clean tree, read
-// from a clone of VELLUMARK_JOURNEY_REPO where that names a repository, else from a generated
-// merge and text tree.
+// A merge's file patch and its commit details beside "git show" of the same (the patch also
+// beside git's first-parent diff of the file, the same work), and the status of 10,000 tracked
+// files modified in place (first and second poll) and of the clean tree, each run in turn with
+// its floor, read from a clone of VELLUMARK_JOURNEY_REPO where that names a repository, else
+// from a generated merge and text tree.
 // Run: build-*/bench/large_repository_bench            the realistic 100,000-commit shape,
 //                                                     as imported, and as git gc leaves it
 //                                                     (a commit-graph, packed references),
@@ -163,24 +164,29 @@ Figure median(const std::function<void()>& call, const std::function<void()>& be
 }
 
 // The medians of `count` runs each of two calls taken in turn, so that a machine whose speed
-// drifts moves both alike.
+// drifts moves both alike; `before_first` runs ahead of each run of the first, untimed.
 std::pair<Figure, Figure> paired_medians(const std::function<void()>& first,
-                                         const std::function<void()>& second, int count) {
+                                         const std::function<void()>& second, int count,
+                                         const std::function<void()>& before_first = {}) {
   std::vector<Figure> firsts;
   std::vector<Figure> seconds;
   for (int i = 0; i < count; ++i) {
+    if (before_first) before_first();
     firsts.push_back(timed(first));
     seconds.push_back(timed(second));
   }
   return {middle_of(firsts), middle_of(seconds)};
 }
 
-Figure shell_floor(const std::string& command) {
-  return median([&] {
+// One run of a floor's shell command.
+std::function<void()> shell_call(const std::string& command) {
+  return [command] {
     if (std::system(command.c_str()) != 0)
       std::fprintf(stderr, "floor failed: %s\n", command.c_str());
-  });
+  };
 }
+
+Figure shell_floor(const std::string& command) { return median(shell_call(command)); }
 
 std::vector<std::string> page_roots(const std::optional<std::string>& cursor_text) {
   std::vector<std::string> roots;
@@ -312,10 +318,14 @@ void status_rows(const std::string& label, const fs::path& repo, std::vector<Row
     auto status = vellumark::query_working_tree_status_work(repo.string(), 1);
     if (!status) std::fprintf(stderr, "status failed: %s\n", status.error().text().c_str());
   };
-  Figure floor = shell_floor(git + " status --porcelain=v2 -z >/dev/null");
-  Figure first = median(poll, forget_kept_reads);
+  // Each poll in turn with git's own, so that a machine whose speed drifts moves both alike.
+  // Without optional locks, as the polls run it: git's status would otherwise write the index
+  // it refreshed, and the poll after it would find the repository changed.
+  std::function<void()> floor_run =
+      shell_call("GIT_OPTIONAL_LOCKS=0 " + git + " status --porcelain=v2 -z >/dev/null");
+  auto [first, floor] = paired_medians(poll, floor_run, kRuns, forget_kept_reads);
   poll();
-  Figure second = median(poll);
+  Figure second = paired_medians(poll, floor_run, kRuns).first;
   rows.push_back({label + " first poll", first, floor, "<= 2x status"});
   rows.push_back({label + " second poll", second, floor, "<= 1.2x status"});
 }
@@ -499,6 +509,9 @@ void merge_rows(const fs::path& scratch, std::vector<Row>& rows) {
   fs::path repo = journey.empty() ? scratch / "merge-shape" : journey;
   std::optional<MergeFile> found =
       journey.empty() ? generated_merge(repo) : largest_merge_file(repo);
+  // Past the window in which a repository just written is inspected again on every call, as a
+  // clone that has sat a while is: the window's details and patch find the snapshot kept.
+  if (journey.empty()) std::this_thread::sleep_for(std::chrono::seconds(2));
   if (!found) {
     std::printf("merge rows: no merge with a text file change in %s\n", repo.c_str());
     return;
@@ -511,20 +524,33 @@ void merge_rows(const fs::path& scratch, std::vector<Row>& rows) {
   request.path = repo.string();
   request.commit = found->merge;
   request.file_path = found->path;
-  Figure patch_floor =
-      shell_floor(git + " show " + found->merge + " -- " + (quoted)(found->path) + " >/dev/null");
-  Figure patch = median([&] {
-    auto result = vellumark::query_commit_file_patch_work(request);
-    if (!result) std::fprintf(stderr, "patch failed: %s\n", result.error().text().c_str());
-  });
+  // Each in turn with its floor, so that a machine whose speed drifts moves both alike.
+  auto [patch, patch_floor] = paired_medians(
+      [&] {
+        auto result = vellumark::query_commit_file_patch_work(request);
+        if (!result) std::fprintf(stderr, "patch failed: %s\n", result.error().text().c_str());
+      },
+      shell_call(git + " show " + found->merge + " -- " + (quoted)(found->path) + " >/dev/null"),
+      kRuns);
   rows.push_back({"merge's file patch (" + std::to_string(found->changed_lines) + " lines)", patch,
                   patch_floor, "<= 1.5x git show"});
-  Figure details_floor = shell_floor(git + " show --diff-merges=first-parent --numstat " +
-                                     found->merge + " >/dev/null");
-  Figure details = median([&] {
-    auto result = vellumark::load_commit_details(repo, found->merge, std::nullopt, 1);
-    if (!result) std::fprintf(stderr, "details failed: %s\n", result.error().text().c_str());
-  });
+  // git's combined diff of a merge leaves out a file that matches one parent; its first-parent
+  // diff is the same work as the patch's.
+  auto [beside_patch, first_parent_floor] =
+      paired_medians([&] { (void)vellumark::query_commit_file_patch_work(request); },
+                     shell_call(git + " show --diff-merges=first-parent " + found->merge + " -- " +
+                                (quoted)(found->path) + " >/dev/null"),
+                     kRuns);
+  rows.push_back(
+      {"merge's file patch, beside its first-parent diff", beside_patch, first_parent_floor, ""});
+  auto [details, details_floor] = paired_medians(
+      [&] {
+        auto result = vellumark::load_commit_details(repo, found->merge, std::nullopt, 1);
+        if (!result) std::fprintf(stderr, "details failed: %s\n", result.error().text().c_str());
+      },
+      shell_call(git + " show --diff-merges=first-parent --numstat " + found->merge +
+                 " >/dev/null"),
+      kRuns);
   rows.push_back({"commit details of that merge", details, details_floor, "<= 1.5x git show"});
 }
 

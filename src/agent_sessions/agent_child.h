@@ -23,6 +23,10 @@ using SharedAgentChild = std::shared_ptr<AgentChild>;
 // Ends the process tree unless it was already reaped, and gives how it ended.
 platform::ExitStatus end_agent_process(AgentChild& child);
 
+// After the agent's output ended: up to the kill grace for it to exit, then what is left of its
+// tree ended, so the reader that waits always ends. Gives how it ended.
+platform::ExitStatus wait_for_agent_exit(AgentChild& child);
+
 // The process id, read under the child's lock.
 std::uint32_t agent_process_id(AgentChild& child);
 

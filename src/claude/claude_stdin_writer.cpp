@@ -1,7 +1,6 @@
 #include "claude/claude_stdin_writer.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -9,6 +8,7 @@
 #include <system_error>
 
 #include "errors/os_error.h"
+#include "platform/descriptor_wait.h"
 #include "platform/sigpipe_block.h"
 
 namespace vellumark::claude {
@@ -102,22 +102,9 @@ void ClaudeStdinWriter::write_queued() {
 }
 
 int ClaudeStdinWriter::write_whole(const std::string& line) {
-  std::size_t written = 0;
-  while (written < line.size()) {
-    ssize_t n = ::write(pipe_.get(), line.data() + written, line.size() - written);
-    if (n > 0) {
-      written += static_cast<std::size_t>(n);
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    // A write that takes no byte is a failure too.
-    if (n == 0) return EIO;
-    if (errno != EAGAIN) return errno;
-    pollfd watched[2] = {{pipe_.get(), POLLOUT, 0}, {wake_.get(), POLLIN, 0}};
-    if (::poll(watched, 2, -1) < 0 && errno != EINTR) return errno;
-    if (watched[1].revents != 0) return 0;  // closed: the rest is dropped
-  }
-  return 0;
+  // Woken: closed, and the rest is dropped.
+  auto written = platform::write_all(pipe_.get(), line, {.wake = wake_.get()});
+  return written ? 0 : written.error();
 }
 
 }  // namespace vellumark::claude

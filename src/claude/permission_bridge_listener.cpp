@@ -1,7 +1,6 @@
 #include "claude/permission_bridge_listener.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/socket.h>
 
 #include <cerrno>
@@ -11,6 +10,7 @@
 
 #include "claude/claude_event.h"
 #include "claude/permission_bridge_wire.h"
+#include "platform/descriptor_wait.h"
 
 namespace vellumark::claude {
 namespace {
@@ -85,36 +85,33 @@ class BridgeListener {
   }
 
  private:
-  // One poll and what it found; false when the thread must end.
+  // One wait and what it found; false when the thread must end.
   bool wait_round() {
     bool accepting = !served_ && waiting_.size() < kMostWaitingConnections;
-    std::vector<pollfd> watched = {{wake_, POLLIN, 0},
-                                   {accepting ? listener_.get() : -1, POLLIN, 0}};
-    watched.push_back({served_ ? served_->socket.get() : -1, POLLIN, 0});
-    for (const WaitingConnection& waiting : waiting_) {
-      watched.push_back({waiting.socket.get(), POLLIN, 0});
-    }
-    int ready = ::poll(watched.data(), watched.size(), poll_timeout());
-    if (ready < 0) return errno == EINTR;
-    if (watched[0].revents != 0) return false;
-    if (watched[2].revents != 0) serve_readable();
+    std::vector<platform::WatchedDescriptor> watched = {{wake_},
+                                                        {accepting ? listener_.get() : -1}};
+    watched.push_back({served_ ? served_->socket.get() : -1});
+    for (const WaitingConnection& waiting : waiting_) watched.push_back({waiting.socket.get()});
+    if (!platform::wait_for_descriptors(watched, nearest_deadline())) return false;
+    if (watched[0].ready) return false;
+    if (watched[2].ready) serve_readable();
     Clock::time_point now = Clock::now();
-    // Backwards, so that removing one leaves the poll entries of the others in place.
+    // Backwards, so that removing one leaves the watched entries of the others in place.
     for (std::size_t i = waiting_.size(); i-- > 0;) {
-      bool done = watched[3 + i].revents != 0 ? authenticate_readable(i) : false;
+      bool done = watched[3 + i].ready ? authenticate_readable(i) : false;
       if (!done && waiting_[i].deadline <= now) done = true;
       if (done) waiting_.erase(waiting_.begin() + static_cast<std::ptrdiff_t>(i));
     }
-    if (watched[1].revents != 0) return accept_waiting(now);
+    if (watched[1].ready) return accept_waiting(now);
     return true;
   }
 
-  int poll_timeout() const {
-    if (waiting_.empty()) return -1;
+  // When the first waiting connection runs out of time to authenticate; none while none waits.
+  std::optional<Clock::time_point> nearest_deadline() const {
+    if (waiting_.empty()) return std::nullopt;
     Clock::time_point nearest = waiting_.front().deadline;
     for (const WaitingConnection& waiting : waiting_) nearest = std::min(nearest, waiting.deadline);
-    auto left = std::chrono::ceil<std::chrono::milliseconds>(nearest - Clock::now());
-    return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+    return nearest;
   }
 
   // Takes every pending connection there is room for; false when accepting failed for good.

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/pipe_line_reader.h"
 #include "platform/unique_fd.h"
 
 namespace vellumark::codex {
@@ -31,7 +32,8 @@ class CodexLineReader {
  public:
   using Clock = std::chrono::steady_clock;
 
-  explicit CodexLineReader(platform::UniqueFd fd) : fd_(std::move(fd)) {}
+  explicit CodexLineReader(platform::UniqueFd fd)
+      : fd_(std::move(fd)), lines_(fd_.get(), kCodexReadSize, kLongestCodexLine) {}
 
   // The next line without its line feed (at the end of the stream, what is left without one);
   // none once the stream has ended. A line that is not UTF-8 is a failure, and so is the deadline
@@ -40,18 +42,14 @@ class CodexLineReader {
       std::optional<Clock::time_point> deadline = std::nullopt);
 
   // Closes our end of the stream.
-  void close() { fd_.reset(); }
+  void close() {
+    fd_.reset();
+    lines_.forget_descriptor();
+  }
 
  private:
-  // Reads once more into the buffer: false at the end of the stream.
-  std::expected<bool, CodexReadFailure> fill(std::optional<Clock::time_point> deadline);
-
   platform::UniqueFd fd_;
-  std::string buffer_;
-  // Where the unread bytes begin, and how far a line feed has been looked for.
-  std::size_t start_ = 0;
-  std::size_t scanned_ = 0;
-  bool ended_ = false;
+  platform::LineReader lines_;
 };
 
 }  // namespace vellumark::codex

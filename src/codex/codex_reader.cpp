@@ -1,9 +1,6 @@
 #include "codex/codex_reader.h"
 
-#include <poll.h>
-
 #include <algorithm>
-#include <cerrno>
 
 #include "text/json_nesting.h"
 #include "text/unicode_space.h"
@@ -62,23 +59,6 @@ bool lists_skills(const Json& result) {
          std::ranges::any_of(*data, [](const Json& entry) { return member(entry, "skills"); });
 }
 
-// The exit of the app-server after its output ended; one that lingers is ended with its tree.
-platform::ExitStatus wait_for_codex_exit(CodexChild& child) {
-  int exit_fd = -1;
-  {
-    std::lock_guard guard(child.lock);
-    if (child.process.reaped()) return *child.process.status();
-    exit_fd = child.process.exit_fd();
-  }
-  if (exit_fd >= 0) {
-    pollfd ended{exit_fd, POLLIN, 0};
-    auto grace = static_cast<int>(platform::kProcessTreeKillGrace.count());
-    while (::poll(&ended, 1, grace) < 0 && errno == EINTR) {
-    }
-  }
-  return agent_sessions::end_agent_process(child);
-}
-
 }  // namespace
 
 std::optional<CodexEvent> codex_event_from_line(std::string_view line,
@@ -121,11 +101,11 @@ void run_codex_reader_thread(CodexSessionRegistry& registry, CodexReaderStart st
   std::optional<CodexSession> session = registry.take_if_child(start.session_id, start.child.get());
   if (!session) {
     // Stopped by a command: the stop ends the process; what is left is reaped here.
-    (void)wait_for_codex_exit(*start.child);
+    (void)agent_sessions::wait_for_agent_exit(*start.child);
     return;
   }
   if (session->writer) session->writer->close();
-  platform::ExitStatus status = wait_for_codex_exit(*start.child);
+  platform::ExitStatus status = agent_sessions::wait_for_agent_exit(*start.child);
   Json data = {{"exitCode", status.signal == 0 ? Json(status.code) : Json()},
                {"signal", status.signal != 0 ? Json(status.signal) : Json()}};
   emit(answer_event("session/exited", start.session_id, start.thread_id, std::move(data)));

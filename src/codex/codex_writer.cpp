@@ -1,13 +1,12 @@
 #include "codex/codex_writer.h"
 
 #include <fcntl.h>
-#include <poll.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <string_view>
 
 #include "errors/os_error.h"
+#include "platform/descriptor_wait.h"
 #include "platform/sigpipe_block.h"
 
 namespace vellumark::codex {
@@ -21,23 +20,10 @@ constexpr std::uint64_t kFirstRequestId = 10;
 // left no room in time.
 int write_before(int fd, std::string_view bytes, Clock::time_point deadline) {
   platform::SigpipeBlock sigpipe;
-  while (!bytes.empty()) {
-    ssize_t put = ::write(fd, bytes.data(), bytes.size());
-    if (put >= 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(put));
-      continue;
-    }
-    if (errno == EINTR) continue;
-    if (errno != EAGAIN && errno != EWOULDBLOCK) {
-      if (errno == EPIPE) sigpipe.note_raised();
-      return errno;
-    }
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    if (left.count() <= 0) return ETIMEDOUT;
-    pollfd room{fd, POLLOUT, 0};
-    if (::poll(&room, 1, static_cast<int>(left.count())) < 0 && errno != EINTR) return errno;
-  }
-  return 0;
+  auto written = platform::write_all(fd, bytes, {.deadline = deadline});
+  if (written) return 0;
+  if (written.error() == EPIPE) sigpipe.note_raised();
+  return written.error();
 }
 
 }  // namespace

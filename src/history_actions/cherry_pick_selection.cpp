@@ -40,8 +40,7 @@ Result<std::vector<std::string>> new_commits_in_order(const std::filesystem::pat
                                                       const std::string& head) {
   std::vector<std::string> revisions = selected;
   revisions.push_back("^" + head);
-  GitOutput output =
-      VM_TRY(run_git_checked(rev_list_run(repository, {"--topo-order", "--reverse"}, revisions)));
+  GitOutput output = VM_TRY(run_git_checked(commit_ids_oldest_first_run(repository, revisions)));
   std::vector<std::string> ids;
   for (std::string_view line : output_lines(output.stdout_bytes)) ids.emplace_back(line);
   return ids;

@@ -42,8 +42,7 @@ Result<std::string> resolve_edit_commit(const std::filesystem::path& repository,
 Result<void> read_subject_and_body(const std::filesystem::path& repository,
                                    CommitMessageEditPlan& plan) {
   const std::vector<std::string> commit = {plan.commit};
-  GitOutput output =
-      VM_TRY(run_git_checked(show_run(repository, {"-s", "--format=%s%x00%b"}, commit)));
+  GitOutput output = VM_TRY(run_git_checked(commit_subject_and_body_run(repository, commit)));
   std::string text = text::to_utf8_lossy(output.stdout_bytes);
   std::size_t nul = text.find('\0');
   plan.subject = text.substr(0, nul);
@@ -75,8 +74,7 @@ Result<std::vector<std::vector<std::string>>> commits_above(const std::filesyste
                                                             const std::string& commit,
                                                             const std::string& head) {
   const std::vector<std::string> range = {"^" + commit, head};
-  GitOutput output = VM_TRY(run_git_checked(rev_list_run(
-      repository, {"--topo-order", "--reverse", "--ancestry-path", "--parents"}, range)));
+  GitOutput output = VM_TRY(run_git_checked(ancestry_path_with_parents_run(repository, range)));
   std::vector<std::vector<std::string>> commits;
   for (std::string_view line : text::text_lines(output.stdout_bytes, true)) {
     std::vector<std::string> ids;

@@ -106,7 +106,7 @@ Result<CommitListPreview> list_reset_commits(const std::filesystem::path& reposi
   if (tip == base) return preview;
   const std::vector<std::string> range = {base + ".." + tip};
   // The count walks without formatting a record; only what is shown is formatted.
-  GitOutput counted = VM_TRY(run_git_checked(rev_list_run(repository, {"--count"}, range)));
+  GitOutput counted = VM_TRY(run_git_checked(commit_count_run(repository, range)));
   std::string count_text = text::to_utf8_lossy(counted.stdout_bytes);
   std::string_view digits = trim_unicode_space(count_text);
   auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), preview.count);
@@ -135,8 +135,7 @@ Result<std::vector<PlannedCommit>> list_range_commits(const std::filesystem::pat
 Result<std::string> read_commit_subject(const std::filesystem::path& repository,
                                         const std::string& commit) {
   const std::vector<std::string> revisions = {commit};
-  GitOutput output =
-      VM_TRY(run_git_checked(show_run(repository, {"--no-patch", "--format=%s"}, revisions)));
+  GitOutput output = VM_TRY(run_git_checked(commit_subjects_run(repository, revisions)));
   std::string subject = text::to_utf8_lossy(output.stdout_bytes);
   while (!subject.empty() && (subject.back() == '\n' || subject.back() == '\r')) {
     subject.pop_back();

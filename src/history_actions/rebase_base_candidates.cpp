@@ -48,7 +48,7 @@ Result<std::vector<BranchTip>> read_branch_tips(const std::filesystem::path& rep
                                                 const std::string& branch,
                                                 const std::string& head) {
   GitOutput listed = VM_TRY(run_git_checked(for_each_ref_run(
-      repository, "--format=%(refname)%00%(objectname)", {"refs/heads", "refs/remotes"})));
+      repository, {{"refname", "objectname"}, "%00"}, {"refs/heads", "refs/remotes"})));
   const std::string current = "refs/heads/" + branch;
   std::vector<BranchTip> tips;
   for (std::string_view line : output_lines(listed.stdout_bytes)) {
@@ -87,9 +87,7 @@ std::optional<std::unordered_map<std::string, std::vector<std::string>>> read_br
   std::string input;
   for (const std::string& tip : tips) input += tip + "\n";
   input += "^" + head + "\n";
-  GitRun run = rev_list_run(repository, {"--parents", "--stdin"}, {});
-  run.input = input;
-  auto output = run_git(run);
+  auto output = run_git(listed_commits_with_parents_run(repository, input));
   if (!output || !output->succeeded()) return std::nullopt;
   std::unordered_map<std::string, std::vector<std::string>> commits;
   for (std::string_view line : output_lines(output->stdout_bytes)) {

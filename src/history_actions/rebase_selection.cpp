@@ -45,8 +45,7 @@ Result<std::vector<std::string>> resolve_selection(const std::filesystem::path& 
 Result<std::vector<std::string>> first_parent_chain(const std::filesystem::path& repository,
                                                     const std::string& head, std::size_t count) {
   const std::string revisions[] = {head};
-  GitOutput output = VM_TRY(run_git_read(rev_list_run(
-      repository, {"--first-parent", "--max-count=" + std::to_string(count)}, revisions)));
+  GitOutput output = VM_TRY(run_git_read(first_parent_ids_run(repository, revisions, count)));
   std::vector<std::string> chain;
   for (std::string_view line : output_lines(output.stdout_bytes)) {
     if (!line.empty()) chain.emplace_back(line);

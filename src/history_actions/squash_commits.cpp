@@ -58,8 +58,7 @@ Result<LineToBase> read_line_to_base(const std::filesystem::path& repository,
 Result<std::string> compose_squash_message(const std::filesystem::path& repository,
                                            const std::vector<LineCommit>& range) {
   const std::vector<std::string> newest = {range.front().id};
-  GitOutput output =
-      VM_TRY(run_git_checked(log_run(repository, {"-n", "1", "--format=%B"}, newest)));
+  GitOutput output = VM_TRY(run_git_checked(newest_commit_message_run(repository, newest)));
   std::string message = text::to_utf8_lossy(output.stdout_bytes);
   while (!message.empty() && std::isspace(static_cast<unsigned char>(message.back()))) {
     message.pop_back();

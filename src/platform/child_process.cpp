@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/descriptor_wait.h"
+
 namespace vellumark::platform {
 namespace {
 
@@ -301,6 +303,35 @@ ExitStatus Child::end_tree(std::chrono::milliseconds grace) {
     return *status_;
   }
   return *status;
+}
+
+ExitStatus Child::wait_for_exit(std::chrono::milliseconds grace, std::mutex* guard) {
+  auto hold = [guard] {
+    return guard != nullptr ? std::unique_lock(*guard) : std::unique_lock<std::mutex>();
+  };
+  int exit_fd = -1;
+  {
+    auto held = hold();
+    if (status_) return *status_;
+    exit_fd = exit_fd_.get();
+  }
+  if (exit_fd >= 0) {
+    // The descriptor lives as long as this child; waiting on it needs no lock.
+    (void)wait_for_input(exit_fd, grace);
+  } else {
+    auto give_up = std::chrono::steady_clock::now() + grace;
+    while (std::chrono::steady_clock::now() < give_up) {
+      {
+        auto held = hold();
+        auto ended = has_ended();
+        if (!ended || *ended) break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+  auto held = hold();
+  if (status_) return *status_;
+  return end_tree();
 }
 
 }  // namespace vellumark::platform

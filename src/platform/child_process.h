@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <expected>
+#include <mutex>
 #include <optional>
 
 #include "platform/child_command.h"
@@ -64,6 +65,10 @@ class Child {
   // SIGTERM to the group; up to `grace` for the child to end; SIGKILL to the group (what is
   // left of the tree); reap. An already reaped child is left alone.
   ExitStatus end_tree(std::chrono::milliseconds grace = kProcessTreeKillGrace);
+  // Up to `grace` for the child to end by itself, then end_tree for what is left of its tree;
+  // reaps. With `guard` (the lock that guards this child where several threads share it), each
+  // look at the child is made under it, but not the waiting: a stop may end the child meanwhile.
+  ExitStatus wait_for_exit(std::chrono::milliseconds grace, std::mutex* guard = nullptr);
 
  private:
   Child(pid_t pid, UniqueFd exit_fd, ChildGroupEntry group)

@@ -52,8 +52,8 @@ Result<std::vector<ReferenceEntry>> read_remote_references(
     const std::filesystem::path& repository) {
   std::string output = VM_TRY(run_git_trimmed_stdout(for_each_ref_run(
       repository,
-      format_argument({"%(refname)", "%(refname:short)", "%(objectname)", "%(authordate:unix)",
-                       "%(authorname)", "%(authoremail)", "%(symref)"}),
+      reference_line_format({"refname", "refname:short", "objectname", "authordate:unix",
+                             "authorname", "authoremail", "symref"}),
       {"refs/remotes"})));
   return parse_remote_reference_records(output);
 }
@@ -63,8 +63,8 @@ Result<std::vector<ReferenceEntry>> read_local_branches(
     std::unordered_map<std::string, std::string>& upstream_targets) {
   std::string output = VM_TRY(run_git_trimmed_stdout(for_each_ref_run(
       repository,
-      format_argument({"%(refname)", "%(refname:short)", "%(objectname)", "%(upstream:short)",
-                       "%(authordate:unix)", "%(authorname)", "%(authoremail)"}),
+      reference_line_format({"refname", "refname:short", "objectname", "upstream:short",
+                             "authordate:unix", "authorname", "authoremail"}),
       {"refs/heads"})));
   std::vector<ReferenceEntry> entries =
       VM_TRY(parse_local_branch_records(output, upstream_targets));
@@ -86,7 +86,7 @@ Result<std::vector<ReferenceEntry>> read_local_branches(
 RemoteTagsMap remote_tags_if_any_tag(const std::filesystem::path& repository,
                                      const RemoteTagLookup& remote_tags) {
   auto any_tag =
-      run_git_trimmed_stdout(for_each_ref_run(repository, "--format=%(refname)", {"refs/tags"}, 1));
+      run_git_trimmed_stdout(for_each_ref_run(repository, {{"refname"}}, {"refs/tags"}, 1));
   if (!any_tag || any_tag->empty()) return {};
   return remote_tags ? remote_tags(repository) : lookup_remote_tags(repository);
 }
@@ -116,15 +116,9 @@ bool set_remote_tag_lookup(RemoteTagLookup lookup) {
 }
 
 // The separator itself goes between the atoms, so no escape depends on git's parsing.
-std::string format_argument(std::initializer_list<std::string_view> atoms) {
-  std::string argument = "--format=";
-  bool first = true;
-  for (std::string_view atom : atoms) {
-    if (!first) argument += kFieldSeparator;
-    argument += atom;
-    first = false;
-  }
-  return argument;
+RefLineFormat reference_line_format(std::initializer_list<std::string_view> atoms) {
+  static constexpr char kSeparatorText[] = {kFieldSeparator, '\0'};
+  return {std::vector<std::string_view>(atoms), kSeparatorText};
 }
 
 std::optional<std::vector<std::vector<std::string_view>>> split_reference_records(
@@ -327,9 +321,9 @@ Result<std::vector<ReferenceEntry>> read_references_with_git(
   RemoteTagsMap tags_at_remotes = remote_tags_if_any_tag(repository, remote_tags);
   std::string tag_output = VM_TRY(run_git_trimmed_stdout(for_each_ref_run(
       repository,
-      format_argument({"%(refname)", "%(refname:short)", "%(objectname)", "%(*objectname)",
-                       "%(objecttype)", "%(taggerdate:unix)", "%(taggername)", "%(taggeremail)",
-                       "%(committerdate:unix)", "%(committername)", "%(committeremail)"}),
+      reference_line_format({"refname", "refname:short", "objectname", "*objectname", "objecttype",
+                             "taggerdate:unix", "taggername", "taggeremail", "committerdate:unix",
+                             "committername", "committeremail"}),
       {"refs/tags"})));
   std::vector<ReferenceEntry> tags =
       VM_TRY(parse_tag_reference_records(tag_output, tags_at_remotes));
@@ -372,7 +366,7 @@ Result<DecorationReferences> read_decoration_references_with_git(
   // the repository before, it runs only once the tags turn out to have moved since.
   auto tags_read = start_beside([&repository] {
     return run_git_trimmed_stdout(for_each_ref_run(
-        repository, format_argument({"%(refname)", "%(objectname)"}), {"refs/tags"}));
+        repository, reference_line_format({"refname", "objectname"}), {"refs/tags"}));
   });
   std::optional<std::future<Result<PeeledTags>>> peeled_read;
   if (!keeps_tag_peels(repository))
@@ -431,7 +425,7 @@ Result<bool> tag_peels_hold_by_git(const std::filesystem::path& repository,
     names.push_back(tag.name);
   }
   std::string output = VM_TRY(run_git_trimmed_stdout(
-      named_refs_run(repository, format_argument({"%(refname)", "%(*objectname)"}), names)));
+      named_refs_run(repository, reference_line_format({"refname", "*objectname"}), names)));
   auto records = split_reference_records(output, 2);
   if (!records) return std::unexpected(AppError::git_failed("unexpected tag reference output"));
   std::size_t confirmed = 0;

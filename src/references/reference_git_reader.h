@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "errors/app_error.h"
+#include "git_command/verbs/git_for_each_ref.h"
 #include "references/reference_entry.h"
 
 namespace vellumark {
@@ -93,9 +94,9 @@ std::optional<std::int64_t> parse_i64(std::string_view text);
 void map_reference_names(const std::vector<ReferenceEntry>& entries,
                          std::unordered_map<std::string, std::string>& names);
 
-// for-each-ref's "--format=" argument of these atoms, each record's fields apart by the
-// separator `split_reference_records` splits at.
-std::string format_argument(std::initializer_list<std::string_view> atoms);
+// A for-each-ref line of these atoms, each record's fields apart by the separator
+// `split_reference_records` splits at.
+RefLineFormat reference_line_format(std::initializer_list<std::string_view> atoms);
 
 // Splits for-each-ref output into records of exactly `fields` fields; none when a line has
 // another number of fields. Lines end at "\n" (a "\r" before it dropped); empty lines skipped.

@@ -48,7 +48,7 @@ bool ShortNameCollisions::may_collide(std::string_view full_name, std::string_vi
 
 Result<ShortNameCollisions> read_short_name_collisions(const std::filesystem::path& repository) {
   std::string listed = VM_TRY(
-      run_git_trimmed_stdout(for_each_ref_run(repository, format_argument({"%(refname)"}), {})));
+      run_git_trimmed_stdout(for_each_ref_run(repository, reference_line_format({"refname"}), {})));
   auto records = split_reference_records(listed, 1);
   if (!records) return std::unexpected(AppError::git_failed("unexpected reference output"));
   std::unordered_set<std::string> references;
@@ -75,7 +75,7 @@ Result<std::vector<std::string>> short_reference_names(const std::filesystem::pa
   }
   if (asked.empty()) return names;
   std::string output = VM_TRY(run_git_trimmed_stdout(
-      named_refs_run(repository, format_argument({"%(refname)", "%(refname:short)"}), asked)));
+      named_refs_run(repository, reference_line_format({"refname", "refname:short"}), asked)));
   auto records = split_reference_records(output, 2);
   if (!records) return std::unexpected(AppError::git_failed("unexpected reference output"));
   std::unordered_map<std::string_view, std::string_view> told;

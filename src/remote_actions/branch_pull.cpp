@@ -177,8 +177,8 @@ Result<RemoteActionResult> pull_local_branch_work(const std::filesystem::path& p
   if (!VM_TRY(resolve_optional_revision(repository, "refs/heads/" + branch))) {
     return std::unexpected(refused(fmt::format("local branch `{}` does not exist", branch)));
   }
-  GitOutput listed = VM_TRY(run_git_read(for_each_ref_run(
-      repository, "--format=%(upstream)%09%(upstream:short)", {"refs/heads/" + branch})));
+  GitOutput listed = VM_TRY(run_git_read(
+      for_each_ref_run(repository, {{"upstream", "upstream:short"}}, {"refs/heads/" + branch})));
   std::string line = text::to_utf8_lossy(listed.stdout_bytes);
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
   std::size_t tab = line.find('\t');

@@ -5,6 +5,7 @@
 #include "branch_actions/branch_helpers.h"
 #include "errors/try.h"
 #include "git_command/tracked_git_operation.h"
+#include "git_command/verbs/git_push.h"
 #include "history_actions/repository_write_lock.h"
 #include "remote_actions/remote_action_basics.h"
 #include "remote_actions/remote_names.h"
@@ -15,8 +16,15 @@ namespace {
 
 using remote_actions::refused;
 
-std::string lease(const std::string& remote_branch, const std::string& target) {
-  return fmt::format("--force-with-lease=refs/heads/{}:{}", remote_branch, target);
+PushLease lease(const std::string& remote_branch, const std::string& target) {
+  return {"refs/heads/" + remote_branch, target};
+}
+
+// A branch pushed to the branch of the same name on the remote.
+PushDescription same_name_push(const std::string& remote, const std::string& branch) {
+  const std::string ref = "refs/heads/" + branch;
+  return {
+      .remote = remote, .refspecs = {ref + ":" + ref}, .options_end = PushOptionsEnd::EndOfOptions};
 }
 
 Result<RemoteActionResult> run_push(const std::filesystem::path& repository,
@@ -80,14 +88,14 @@ Result<PushPlan> compute_push_plan(const std::filesystem::path& path) {
 }
 
 GitArguments push_plan_arguments(const PushPlan& plan, PushMode mode) {
-  GitArguments arguments = {"push", "--progress"};
+  PushDescription push{.remote = plan.remote,
+                       .refspecs = {"HEAD:" + plan.remote_branch},
+                       .set_upstream = plan.will_set_upstream,
+                       .options_end = PushOptionsEnd::EndOfOptions};
   if (mode == PushMode::ForceWithLease && plan.upstream_target) {
-    arguments.push_back(lease(plan.remote_branch, *plan.upstream_target));
+    push.leases.push_back(lease(plan.remote_branch, *plan.upstream_target));
   }
-  if (plan.will_set_upstream) arguments.emplace_back("-u");
-  arguments.insert(arguments.end(),
-                   {"--end-of-options", plan.remote, "HEAD:" + plan.remote_branch});
-  return arguments;
+  return push_arguments(push);
 }
 
 Result<RemoteActionResult> execute_push_work(const std::filesystem::path& path,
@@ -118,9 +126,7 @@ Result<RemoteActionResult> push_branch_work(const std::filesystem::path& path,
                                             const std::string& branch, const std::string& remote) {
   NamedBranch named = VM_TRY(check_named_branch(path, branch, remote));
   RepositoryWriteLock write_lock = VM_TRY(RepositoryWriteLock::acquire(named.repository));
-  const std::string ref = "refs/heads/" + branch;
-  return run_push(named.repository,
-                  {"push", "--progress", "--end-of-options", named.remote, ref + ":" + ref});
+  return run_push(named.repository, push_arguments(same_name_push(named.remote, branch)));
 }
 
 Result<RemoteActionResult> force_push_branch_with_lease_work(const std::filesystem::path& path,
@@ -135,9 +141,9 @@ Result<RemoteActionResult> force_push_branch_with_lease_work(const std::filesyst
         refused(fmt::format("cannot force push `{}` with lease because {}/{} has not been fetched",
                             branch, named.remote, branch)));
   }
-  const std::string ref = "refs/heads/" + branch;
-  return run_push(named.repository, {"push", "--progress", lease(branch, *tracked),
-                                     "--end-of-options", named.remote, ref + ":" + ref});
+  PushDescription push = same_name_push(named.remote, branch);
+  push.leases.push_back(lease(branch, *tracked));
+  return run_push(named.repository, push_arguments(push));
 }
 
 }  // namespace vellumark

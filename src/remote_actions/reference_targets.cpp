@@ -64,8 +64,8 @@ Result<ReferenceTargets> read_with_libgit2(const std::filesystem::path& reposito
 }
 
 Result<ReferenceTargets> read_with_git(const std::filesystem::path& repository) {
-  GitOutput listed = VM_TRY(run_git_checked(for_each_ref_run(
-      repository, "--format=%(refname)%09%(objectname)", {"refs/heads", "refs/remotes"})));
+  GitOutput listed = VM_TRY(run_git_checked(
+      for_each_ref_run(repository, {{"refname", "objectname"}}, {"refs/heads", "refs/remotes"})));
   return parse_reference_targets(text::to_utf8_lossy(listed.stdout_bytes));
 }
 

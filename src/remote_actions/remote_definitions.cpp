@@ -32,10 +32,8 @@ Result<void> require_new(const RepositorySnapshot& snapshot, const std::string& 
   return std::unexpected(AppError::git_failed(fmt::format("remote `{}` already exists", name)));
 }
 
-Result<std::string> run_remote_change(const std::filesystem::path& repository,
-                                      std::initializer_list<std::string_view> options,
-                                      std::initializer_list<std::string_view> operands) {
-  GitOutput output = VM_TRY(run_git_checked(remote_change_run(repository, options, operands)));
+Result<std::string> run_remote_change(const GitRun& change) {
+  GitOutput output = VM_TRY(run_git_checked(change));
   return combine_git_output(output);
 }
 
@@ -79,13 +77,13 @@ Result<std::string> apply_push_url_setting(const std::filesystem::path& reposito
                                            const std::optional<std::string>& push_url,
                                            const std::string& fetch_url) {
   if (push_url && *push_url != fetch_url) {
-    return run_remote_change(repository, {"set-url", "--push"}, {remote, *push_url});
+    return run_remote_change(remote_set_push_url_run(repository, remote, *push_url));
   }
   std::string output;
   for (const std::string& url : configured_push_urls(repository, remote)) {
     // git reads the URL to delete as a pattern; escaped, it removes this URL alone.
-    output += VM_TRY(run_remote_change(repository, {"set-url", "--delete", "--push"},
-                                       {remote, exact_url_pattern(url)}));
+    output += VM_TRY(
+        run_remote_change(remote_delete_push_urls_run(repository, remote, exact_url_pattern(url))));
   }
   return output;
 }
@@ -100,7 +98,7 @@ Result<RemoteActionResult> add_remote_work(const std::filesystem::path& reposito
   std::string fetch = VM_TRY(require_url(fetch_url, "fetch URL"));
   std::optional<std::string> push = VM_TRY(require_optional_url(push_url, "push URL"));
   VM_TRY(require_new(snapshot, remote));
-  std::string output = VM_TRY(run_remote_change(path, {"add"}, {remote, fetch}));
+  std::string output = VM_TRY(run_remote_change(remote_add_run(path, remote, fetch)));
   output += VM_TRY(apply_push_url_setting(path, remote, push, fetch));
   return finish_remote_action(path, output);
 }
@@ -127,9 +125,9 @@ Result<RemoteActionResult> update_remote_work(const std::filesystem::path& repos
   std::string output;
   if (remote != current) {
     VM_TRY(require_new(snapshot, remote));
-    output += VM_TRY(run_remote_change(path, {"rename"}, {current, remote}));
+    output += VM_TRY(run_remote_change(remote_rename_run(path, current, remote)));
   }
-  if (!keep_fetch) output += VM_TRY(run_remote_change(path, {"set-url"}, {remote, fetch}));
+  if (!keep_fetch) output += VM_TRY(run_remote_change(remote_set_url_run(path, remote, fetch)));
   if (!keep_push) {
     output +=
         VM_TRY(apply_push_url_setting(path, remote, push, keep_fetch ? *stored.fetch_url : fetch));
@@ -143,7 +141,7 @@ Result<RemoteActionResult> remove_remote_work(const std::filesystem::path& repos
   const std::filesystem::path path = snapshot.path;
   std::string remote = VM_TRY(check_remote_name(path, name));
   VM_TRY(require_configured(snapshot, remote));
-  std::string output = VM_TRY(run_remote_change(path, {"remove"}, {remote}));
+  std::string output = VM_TRY(run_remote_change(remote_remove_run(path, remote)));
   invalidate_remote_tags_cache(path);
   return finish_remote_action(path, output);
 }

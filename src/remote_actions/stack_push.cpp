@@ -11,6 +11,7 @@
 #include "git_command/tracked_git_operation.h"
 #include "git_command/verbs/git_for_each_ref.h"
 #include "git_command/verbs/git_merge_base.h"
+#include "git_command/verbs/git_push.h"
 #include "git_command/verbs/git_rev_list.h"
 #include "history_actions/repository_write_lock.h"
 #include "remote_actions/output_lines.h"
@@ -49,8 +50,8 @@ struct BranchTables {
 
 Result<BranchTables> read_branch_tables(const std::filesystem::path& repository,
                                         const std::string& tracking_prefix) {
-  GitRun run = for_each_ref_run(repository, "--format=%(refname)%09%(objectname)",
-                                {kHeadsPrefix, tracking_prefix});
+  GitRun run =
+      for_each_ref_run(repository, {{"refname", "objectname"}}, {kHeadsPrefix, tracking_prefix});
   std::string listed = VM_TRY(git_stdout(run));
   BranchTables tables;
   std::optional<AppError> failure;
@@ -178,19 +179,12 @@ Result<StackPushPlan> compute_stack_push_plan(const std::filesystem::path& path,
 }
 
 GitArguments stack_push_arguments(const StackPushPlan& plan) {
-  GitArguments arguments = {"push",        "--progress",
-                            "--atomic",    "--no-follow-tags",
-                            "--no-mirror", "--recurse-submodules=no"};
+  PushDescription push{.remote = plan.remote, .atomic = true, .exact_refs_only = true};
   for (const StackPushBranch& branch : plan.branches) {
-    arguments.push_back(
-        fmt::format("--force-with-lease=refs/heads/{}:{}", branch.branch, branch.remote_target));
+    push.leases.push_back({"refs/heads/" + branch.branch, branch.remote_target});
+    push.refspecs.push_back(fmt::format("{}:refs/heads/{}", branch.head, branch.branch));
   }
-  arguments.push_back("--");
-  arguments.push_back(plan.remote);
-  for (const StackPushBranch& branch : plan.branches) {
-    arguments.push_back(fmt::format("{}:refs/heads/{}", branch.head, branch.branch));
-  }
-  return arguments;
+  return push_arguments(push);
 }
 
 bool stack_push_plan_matches(const contract::StackPushPlan& expected, const StackPushPlan& fresh) {

@@ -52,8 +52,8 @@ Result<std::optional<std::string>> parse_current_upstream(std::string_view print
 
 Result<std::optional<std::string>> read_current_upstream(const std::filesystem::path& repository) {
   GitOutput head = VM_TRY(run_git_read(head_reference_run(repository)));
-  GitOutput upstream = VM_TRY(
-      run_git_read(for_each_ref_run(repository, "--format=%(upstream)", {stdout_line(head)})));
+  GitOutput upstream =
+      VM_TRY(run_git_read(for_each_ref_run(repository, {{"upstream"}}, {stdout_line(head)})));
   return parse_current_upstream(stdout_line(upstream));
 }
 

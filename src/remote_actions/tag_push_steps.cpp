@@ -12,6 +12,7 @@
 #include "git_command/verbs/git_check_ref_format.h"
 #include "git_command/verbs/git_for_each_ref.h"
 #include "git_command/verbs/git_ls_remote.h"
+#include "git_command/verbs/git_push.h"
 #include "git_command/verbs/git_rev_parse.h"
 #include "remote_actions/output_lines.h"
 #include "remote_actions/remote_action_basics.h"
@@ -146,8 +147,10 @@ Result<TagPushOutcome> push_tags_individually(const std::filesystem::path& repos
     // pushed where the user saw it.
     Result<std::string> pushed = run_tracked_git_operation(
         repository,
-        {"push", "--progress", "--no-follow-tags", "--no-mirror", "--recurse-submodules=no", "--",
-         remote, fmt::format("{}:{}{}", target.object, kTagsPrefix, target.name)},
+        push_arguments(
+            {.remote = remote,
+             .refspecs = {fmt::format("{}:{}{}", target.object, kTagsPrefix, target.name)},
+             .exact_refs_only = true}),
         false);
     invalidate_remote_tags_cache(repository);
     if (!pushed) {
@@ -179,8 +182,7 @@ Result<std::vector<RecentTag>> list_recent_local_tags(const std::filesystem::pat
   std::filesystem::path common_dir(std::string(trim_unicode_space(common)));
   if (common_dir.is_relative()) common_dir = repository / common_dir;
   std::string listed = VM_TRY(git_stdout(for_each_ref_run(
-      repository, "--format=%(refname:strip=2)%09%(objectname)%09%(creatordate:unix)",
-      {"refs/tags"})));
+      repository, {{"refname:strip=2", "objectname", "creatordate:unix"}}, {"refs/tags"})));
   std::int64_t seconds =
       std::chrono::duration_cast<std::chrono::seconds>(now().time_since_epoch()).count();
   std::int64_t cutoff = seconds < kRecentSeconds ? 0 : seconds - kRecentSeconds;

@@ -9,6 +9,7 @@
 #include "errors/try.h"
 #include "git_command/tracked_git_operation.h"
 #include "git_command/verbs/git_for_each_ref.h"
+#include "git_command/verbs/git_push.h"
 #include "git_command/verbs/git_rev_parse.h"
 #include "history_actions/repository_write_lock.h"
 #include "remote_actions/output_lines.h"
@@ -30,9 +31,8 @@ using remote_actions::refused;
 Result<RemoteActionResult> push_one(const std::filesystem::path& repository,
                                     const std::string& remote, std::string refspec,
                                     bool tags_changed) {
-  // "--" keeps a remote or refspec that begins with "-" from reading as an option.
   Result<std::string> output = run_tracked_git_operation(
-      repository, {"push", "--progress", "--", remote, std::move(refspec)}, false);
+      repository, push_arguments({.remote = remote, .refspecs = {std::move(refspec)}}), false);
   if (!output) return std::unexpected(std::move(output.error()));
   if (tags_changed) invalidate_remote_tags_cache(repository);
   record_remote_change(repository);
@@ -113,8 +113,8 @@ Result<TagsOnCommitPlan> query_tags_on_commit_work(const std::filesystem::path& 
   if (trim_unicode_space(verified.stdout_bytes) != commit) {
     return std::unexpected(refused("selected object is not a commit"));
   }
-  GitOutput listed = VM_TRY(run_git_read(
-      tags_pointing_at_run(repository, commit, "--format=%(refname:strip=2)%09%(objectname)")));
+  GitOutput listed = VM_TRY(
+      run_git_read(tags_pointing_at_run(repository, commit, {{"refname:strip=2", "objectname"}})));
   TagsOnCommitPlan plan;
   plan.commit = commit;
   std::optional<AppError> failure;

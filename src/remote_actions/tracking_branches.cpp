@@ -77,8 +77,8 @@ BranchUpstreams parse_branch_upstreams(std::string_view output) {
 Result<BranchUpstreams> list_branch_upstreams(const std::filesystem::path& repository) {
   // Full names, cut here: git's short name of a branch that shares its name with a tag is
   // "heads/{name}", which names no branch.
-  GitOutput output = VM_TRY(run_git_checked(
-      for_each_ref_run(repository, "--format=%(refname)%09%(upstream)", {"refs/heads"})));
+  GitOutput output = VM_TRY(
+      run_git_checked(for_each_ref_run(repository, {{"refname", "upstream"}}, {"refs/heads"})));
   return parse_branch_upstreams(text::to_utf8_lossy(output.stdout_bytes));
 }
 

@@ -39,7 +39,7 @@ using LocalTags = std::map<std::string, std::string, std::less<>>;
 Result<LocalTags> read_local_tags(const std::filesystem::path& repository,
                                   const std::vector<std::string>& wanted) {
   GitOutput listed = VM_TRY(run_git_read(
-      for_each_ref_run(repository, "--format=%(refname)%00%(objectname)", {"refs/tags/"})));
+      for_each_ref_run(repository, {{"refname", "objectname"}, "%00"}, {"refs/tags/"})));
   std::set<std::string_view> asked(wanted.begin(), wanted.end());
   LocalTags tags;
   std::optional<AppError> failure;

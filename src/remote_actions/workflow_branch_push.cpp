@@ -8,6 +8,7 @@
 #include "errors/try.h"
 #include "git_command/tracked_git_operation.h"
 #include "git_command/verbs/git_ls_remote.h"
+#include "git_command/verbs/git_push.h"
 #include "history_actions/repository_write_lock.h"
 #include "remote_actions/output_lines.h"
 #include "remote_actions/remote_action_basics.h"
@@ -87,7 +88,8 @@ Result<RemoteActionResult> push_workflow_branch_work(const std::filesystem::path
   // The reviewed commit itself, so a commit made since is never pushed by accident.
   std::string output = VM_TRY(run_tracked_git_operation(
       repository,
-      {"push", "--progress", "--", remote, fmt::format("{}:refs/heads/{}", expected_head, branch)},
+      push_arguments(
+          {.remote = remote, .refspecs = {fmt::format("{}:refs/heads/{}", expected_head, branch)}}),
       false));
   record_remote_change(repository);
   return finish_remote_action(repository, output);

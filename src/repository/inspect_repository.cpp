@@ -226,8 +226,8 @@ Result<std::pair<std::uint64_t, std::uint64_t>> count_references(
   if (library) {
     for (const LibraryReferenceEntry& entry : library->references) names.push_back(entry.name);
   } else {
-    std::string listing = VM_TRY(run_git_trimmed_stdout(
-        for_each_ref_run(repo, "--format=%(refname)", {"refs/heads", "refs/tags"})));
+    std::string listing = VM_TRY(
+        run_git_trimmed_stdout(for_each_ref_run(repo, {{"refname"}}, {"refs/heads", "refs/tags"})));
     names = output_lines(listing);
   }
   std::uint64_t branches = 0;

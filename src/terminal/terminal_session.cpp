@@ -1,6 +1,5 @@
 #include "terminal/terminal_session.h"
 
-#include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -10,6 +9,7 @@
 #include <cstring>
 
 #include "diagnostics/diagnostics_log.h"
+#include "platform/descriptor_wait.h"
 #include "records/record_fields.h"
 #include "terminal/terminal_records.h"
 #include "terminal/terminal_text_decoder.h"
@@ -116,15 +116,16 @@ void TerminalSession::read_output() {
   bool stopping = false;
   bool closed = false;
   while (!closed && !leader_ended && !stopping) {
-    pollfd watched[3] = {
-        {controlling_fd_, POLLIN, 0}, {wake_.get(), POLLIN, 0}, {exit_fd, POLLIN, 0}};
-    nfds_t count = exit_fd >= 0 ? 3 : 2;
-    int ready = ::poll(watched, count, exit_fd >= 0 ? -1 : 200);
-    if (ready < 0 && errno != EINTR) break;
-    if (ready < 0) continue;
-    stopping = watched[1].revents != 0;
+    platform::WatchedDescriptor watched[3] = {{controlling_fd_}, {wake_.get()}, {exit_fd}};
+    // Without a descriptor for the shell's end, it is looked for five times a second.
+    auto ready = platform::wait_for_descriptors(
+        watched, exit_fd >= 0
+                     ? std::nullopt
+                     : std::optional(platform::WaitClock::now() + std::chrono::milliseconds(200)));
+    if (!ready) break;
+    stopping = watched[1].ready;
     if (exit_fd >= 0) {
-      leader_ended = watched[2].revents != 0;
+      leader_ended = watched[2].ready;
     } else {
       std::lock_guard guard(child_lock_);
       leader_ended = child_.try_wait().has_value();
@@ -179,19 +180,9 @@ void TerminalSession::send_output() {
 
 void TerminalSession::write_input() {
   while (auto piece = input_.pop()) {
-    std::size_t written = 0;
-    while (written < piece->size()) {
-      ssize_t n = ::write(controlling_fd_, piece->data() + written, piece->size() - written);
-      if (n > 0) {
-        written += static_cast<std::size_t>(n);
-        continue;
-      }
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0 && errno != EAGAIN) return;
-      pollfd watched[2] = {{controlling_fd_, POLLOUT, 0}, {wake_.get(), POLLIN, 0}};
-      if (::poll(watched, 2, -1) < 0 && errno != EINTR) return;
-      if (watched[1].revents != 0) return;
-    }
+    // Woken: the session stops, and what is left is dropped.
+    auto written = platform::write_all(controlling_fd_, *piece, {.wake = wake_.get()});
+    if (!written || *written == platform::WriteEnd::Woken) return;
   }
 }
 

@@ -1,16 +1,10 @@
-#include <poll.h>
-#include <unistd.h>
-
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
-
-#include <algorithm>
-#include <array>
-#include <cerrno>
 
 #include "errors/os_error.h"
 #include "platform/child_process.h"
 #include "platform/descriptor_io.h"
+#include "platform/pipe_line_reader.h"
 #include "platform/private_folder.h"
 #include "platform/sigpipe_block.h"
 #include "text/json_nesting.h"
@@ -56,41 +50,24 @@ std::optional<Answer> read_message(std::string_view line) {
 // Reads lines until the answer to the request, the end of output or the deadline, in this
 // thread: nothing is left running behind the probe.
 Answer await_answer(int fd, Clock::time_point deadline) {
-  std::string pending;
-  std::array<char, 8192> chunk;
+  platform::LineReader lines(fd, 8192);
   for (;;) {
-    for (std::size_t end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
-      std::string line = pending.substr(0, end);
-      pending.erase(0, end + 1);
-      if (!text::is_valid_utf8(line)) {
-        return std::unexpected("Could not read Codex response: stream did not contain valid UTF-8");
-      }
-      if (auto answer = read_message(line)) return *answer;
+    auto line = lines.next_line(deadline);
+    if (!line && line.error().kind == platform::LineReadFailure::Kind::TimedOut) {
+      return std::unexpected("Codex app-server check timed out.");
     }
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    if (left.count() <= 0) return std::unexpected("Codex app-server check timed out.");
-    pollfd watch{fd, POLLIN, 0};
-    int ready = ::poll(&watch, 1, static_cast<int>(left.count()));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready < 0) {
+    if (!line) {
       return std::unexpected(
-          fmt::format("Could not read Codex response: {}", os_error_text(errno)));
+          fmt::format("Could not read Codex response: {}", os_error_text(line.error().error)));
     }
-    if (ready == 0) continue;
-    ssize_t got = ::read(fd, chunk.data(), chunk.size());
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      return std::unexpected(
-          fmt::format("Could not read Codex response: {}", os_error_text(errno)));
+    if (!*line) return std::unexpected("Codex app-server exited before responding.");
+    bool valid = text::is_valid_utf8(**line);
+    // A last line without its line feed still counts, when it can be read.
+    if (!valid && lines.ended()) continue;
+    if (!valid) {
+      return std::unexpected("Could not read Codex response: stream did not contain valid UTF-8");
     }
-    if (got == 0) {
-      // A last line without its line feed still counts.
-      if (!pending.empty() && text::is_valid_utf8(pending)) {
-        if (auto answer = read_message(pending)) return *answer;
-      }
-      return std::unexpected("Codex app-server exited before responding.");
-    }
-    pending.append(chunk.data(), static_cast<std::size_t>(got));
+    if (auto answer = read_message(**line)) return *answer;
   }
 }
 
@@ -118,20 +95,6 @@ Answer exchange(platform::Child& child) {
         fmt::format("Could not complete Codex initialization: {}", os_error_text(sent.error())));
   }
   return {};
-}
-
-// Closing its input lets the app-server read what it was sent and finish on its own for a
-// moment before its group is ended.
-void let_it_finish(platform::Child& child, std::chrono::milliseconds bound) {
-  Clock::time_point until = Clock::now() + bound;
-  while (Clock::now() < until) {
-    auto gone = child.has_ended();
-    if (!gone || *gone) return;
-    if (child.exit_fd() < 0) return;
-    pollfd watch{child.exit_fd(), POLLIN, 0};
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
-    ::poll(&watch, 1, static_cast<int>(std::max<std::int64_t>(left.count(), 0)) + 1);
-  }
 }
 
 }  // namespace
@@ -165,8 +128,9 @@ std::expected<void, std::string> probe_codex_app_server(const std::string& execu
   }
   Answer answer = exchange(*child);
   child->stdin_pipe().reset();
-  let_it_finish(*child, std::chrono::milliseconds(200));
-  child->end_tree();
+  // Closing its input lets the app-server read what it was sent and finish on its own for a
+  // moment before its group is ended.
+  child->wait_for_exit(std::chrono::milliseconds(200));
   platform::remove_private_folder(*folder);
   return answer;
 }

@@ -43,6 +43,9 @@ using libgit2::refuse;
 constexpr std::size_t kMostCountedBytes = 16u << 20;
 constexpr unsigned kMostCountWorkers = 8;
 constexpr std::size_t kLeastPerCountWorker = 16;
+// A blob recorded smaller than this is read at once rather than proven part of the file by
+// hashing: the two hashes fail for any edit inside the file, and then cost more than reading it.
+constexpr std::size_t kLeastBytesProvenByHash = 64u << 10;
 
 // Settings under which git could convert or count differently for every file, and the diff
 // drivers whose own "binary" or "textconv" setting decides binariness.
@@ -232,7 +235,10 @@ std::optional<CountedFile> count_file(git_repository* repository, git_odb* odb,
   if (!id) return std::nullopt;
   std::string_view old_bytes;
   Result<libgit2::Blob> blob = libgit2::Blob();
-  if (std::optional<std::string_view> within = blob_within_file(odb, *id, recorded_size, *file)) {
+  const bool worth_proving = !recorded_size || *recorded_size >= kLeastBytesProvenByHash;
+  std::optional<std::string_view> within;
+  if (worth_proving) within = blob_within_file(odb, *id, recorded_size, *file);
+  if (within) {
     old_bytes = *within;
   } else {
     blob = libgit2::acquire<libgit2::Blob>(git_blob_lookup, repository, &*id);

@@ -173,18 +173,30 @@ TEST(AboutJourney, AboutDialogFromSettingsAndLicenceNoticesInBothThemes) {
   )JS");
   click_when_settled(session, pointer, ".component-notices summary");
   Json opened = in_about_window(session, R"JS(
-    await wait(() => el(".component-notices[open] pre"), 5000, "the notice text");
+    await wait(() => el(".component-notices[open] .component-notice-text"), 5000, "the notice text");
     return {
       summary: summaries()[0],
       source: !!byText(".component-notices[open] button", "Source code"),
       file: el(".component-notice-file").textContent,
-      text: el(".component-notices[open] pre").textContent.slice(0, 400),
+      text: el(".component-notices[open] .component-notice-text").textContent.slice(0, 400),
+      // Reflowed: a paragraph's hard-wrapped lines are one line that the column wraps once,
+      // and the text scrolls with the settings, not in a box of its own.
+      licensor: all(".component-notices[open] .component-notice-text p").map((p) => p.textContent).find((t) => t.startsWith('"Licensor"')) ?? null,
+      ownScroller: (() => { const box = el(".component-notices[open] .component-notice-text"); return box.scrollHeight > box.clientHeight + 1; })(),
     };
   )JS");
   EXPECT_NE(opened["summary"].get<std::string>().find(" · "), std::string::npos);
   EXPECT_EQ(opened["source"], true);
   EXPECT_FALSE(opened["file"].get<std::string>().empty());
   EXPECT_NE(opened["text"].get<std::string>().find("Apache"), std::string::npos) << opened.dump();
+  EXPECT_EQ(
+      opened["licensor"],
+      "\"Licensor\" shall mean the copyright owner or entity authorized by the copyright owner "
+      "that is granting the License.");
+  EXPECT_EQ(opened["ownScroller"], false);
+  in_about_window(session, R"JS(
+    el(".component-notices[open] .component-notice-text p:nth-child(4)").scrollIntoView({ block: "start" });
+  )JS");
   screenshot(session, "licences-dark");
 
   // The same in the light theme.
@@ -198,7 +210,7 @@ TEST(AboutJourney, AboutDialogFromSettingsAndLicenceNoticesInBothThemes) {
     type(el(".notices-list input"), "mermaid");
     await wait(() => summaries().some((text) => text.startsWith("mermaid ")), 5000, "mermaid");
     el(".component-notices summary").click();
-    await wait(() => el(".component-notices[open] pre"), 5000, "the notice text");
+    await wait(() => el(".component-notices[open] .component-notice-text"), 5000, "the notice text");
     el(".notices-list input").scrollIntoView({ block: "start" });
   )JS");
   screenshot(session, "licences-light");

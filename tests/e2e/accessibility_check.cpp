@@ -19,12 +19,33 @@ const std::string& engine_source() {
 // Runs the engine in the theme the screen shows, then in the other one, applied as the
 // interface applies it, and puts the page back as it was. Transitions are held still while it
 // measures, so no colour is read halfway through a fade.
+//
+// A journey often saves one screen in both themes, one right after the other; the engine has
+// then already checked that page in both. A page whose markup (less the theme), window size and
+// scroll offsets are those of the page checked last gets that check's results again, marked
+// with the screen they came from. The engine is asked for violations only: the passing and
+// undecided rules are listed by name, without the selectors of every element they looked at,
+// which cost most of a check's time on a long page.
 constexpr const char* check_script = R"JS(
   const rules = ["color-contrast", "label", "button-name", "select-name", "input-button-name",
     "aria-input-field-name", "aria-toggle-field-name", "aria-command-name", "link-name"];
   const root = document.documentElement;
   const before = { theme: root.getAttribute("data-theme"), scheme: root.style.colorScheme };
   const shown = before.theme === "light" ? "light" : "dark";
+  const signature = (() => {
+    const copy = root.cloneNode(true);
+    copy.removeAttribute("data-theme");
+    copy.style.colorScheme = "";
+    const scrolled = [];
+    document.querySelectorAll("*").forEach((element, index) => {
+      if (element.scrollTop || element.scrollLeft) scrolled.push([index, element.scrollTop, element.scrollLeft]);
+    });
+    return JSON.stringify([copy.outerHTML, innerWidth, innerHeight, scrollX, scrollY, scrolled]);
+  })();
+  const last = window.__vellumarkLastAccessibilityCheck;
+  if (last && last.signature === signature) {
+    return last.report.map((theme) => ({ ...theme, sameAs: last.screen }));
+  }
   const frames = () => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
   const still = document.createElement("style");
   still.textContent = "*, *::before, *::after { transition: none !important; }";
@@ -36,12 +57,12 @@ constexpr const char* check_script = R"JS(
       root.style.colorScheme = theme;
       await frames();
       const result = await window.axe.run(document, {
-        runOnly: { type: "rule", values: rules } });
+        runOnly: { type: "rule", values: rules }, resultTypes: ["violations"] });
       // What the engine could not decide (text over an image or a gradient, say) is listed
       // for a reader of the report; only violations count.
       report.push({ theme,
-        passed: Object.fromEntries(result.passes.map((rule) => [rule.id, rule.nodes.length])),
-        undecided: Object.fromEntries(result.incomplete.map((rule) => [rule.id, rule.nodes.length])),
+        passed: result.passes.map((rule) => rule.id),
+        undecided: result.incomplete.map((rule) => rule.id),
         violations: result.violations.map((rule) => ({
         rule: rule.id, impact: rule.impact, help: rule.help,
         nodes: rule.nodes.map((node) => ({
@@ -55,6 +76,7 @@ constexpr const char* check_script = R"JS(
     still.remove();
     await frames();
   }
+  window.__vellumarkLastAccessibilityCheck = { signature, screen, report };
   return report;
 )JS";
 
@@ -85,7 +107,8 @@ AccessibilityReport check_accessibility(WindowSession& session, const std::strin
     report.problem = "the engine could not be loaded: " + loaded.error();
     return report;
   }
-  auto result = session.in_page(check_script, std::chrono::seconds(60));
+  const std::string script = "const screen = " + Json(screen).dump() + ";\n" + check_script;
+  auto result = session.in_page(script, std::chrono::seconds(60));
   if (!result) {
     report.problem = "the check did not run: " + result.error();
     save_report(screen, {{"skipped", report.problem}});

@@ -576,6 +576,18 @@ TEST_F(AgentConversationJourney, AFileLinkWithALineOpensTheReviewAtThatLine) {
   EXPECT_EQ(shown["path"], "long.txt");
   EXPECT_EQ(shown["inView"], true) << shown.dump();
   EXPECT_NE(shown["text"].get<std::string>().find("row 250"), std::string::npos) << shown.dump();
+  // Beside the agent column the review is narrow: its header stays inside the pane, clear of
+  // the draft's header, and every toolbar button keeps its label on one line.
+  Json header = in_tab(R"JS(
+    const pane = el(".review-overlay").getBoundingClientRect();
+    const parts = all(".review-overlay-header > *, .review-overlay .diff-toolbar button");
+    const outside = parts.filter((node) => { const box = node.getBoundingClientRect(); return box.left < pane.left || box.right > pane.right + 0.5; });
+    const lineHeight = (node) => parseFloat(getComputedStyle(node).lineHeight) || parseFloat(getComputedStyle(node).fontSize) * 1.3;
+    const wrapped = all(".review-overlay .diff-toolbar button").filter((node) => node.getBoundingClientRect().height > 1.6 * lineHeight(node) + 4);
+    return { outside: outside.map((node) => node.textContent), wrapped: wrapped.map((node) => node.textContent) };
+  )JS");
+  EXPECT_EQ(header["outside"], Json::array()) << header.dump();
+  EXPECT_EQ(header["wrapped"], Json::array()) << header.dump();
   screenshots("agent-file-line");
 }
 

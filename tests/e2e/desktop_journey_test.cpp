@@ -128,6 +128,8 @@ TEST_F(DesktopJourney, AnIdeAndAShellArePickedInToolsAndTheSidebarOpensTheReposi
     await wait(() => stored("vellumark.external-ide-path") === "code", 5000, "the stored command");
     field.blur();
     await wait(() => field.value === "Visual Studio Code", 10000, "the application's name");
+    // The request the toast made is answered: it no longer asks for a command the field shows.
+    await wait(() => toast() === null, 5000, "the toast asking for a command gone");
     return { offered, stored: stored("vellumark.external-ide-path") };
   )JS"));
   ASSERT_TRUE(ide.has_value()) << ide.error();

@@ -282,6 +282,9 @@ TEST(DiffReviewJourney, TheSecondOfThreeHunksIsStagedAloneThenALineIsStagedAndOn
   ASSERT_TRUE(discarded.has_value()) << discarded.error();
   EXPECT_EQ(read_fixture_file(repository / "f.txt"), numbered_lines(100, {40, 75}));
   screenshot(session, "diff-review-line-discarded");
+  auto main = session.x().window_with_role("main");
+  ASSERT_TRUE(main.has_value());
+  EXPECT_EQ(session.x().pop_ups_over(*main), 0);
 }
 
 // Where the caret stands once the line editor has the focus and holds `text`; -1 when it never
@@ -377,6 +380,8 @@ TEST(DiffReviewJourney, LinesAreEditedSplitJoinedAndDraggedInPlaceWithTheBytesOn
                main->y + static_cast<int>((*placed)["toY"].get<double>()));
   wait_for_file("epsilon\nalpha\nbeta two\nomega\ndelta\n");
   screenshot(session, "diff-review-line-moved");
+  // The pointer rests where the line was dropped; no tooltip pops up there over the moved lines.
+  EXPECT_EQ(session.x().pop_ups_over(*main), 0);
   EXPECT_EQ(git(repository, {"diff", "--cached", "--name-only"}), "");
 }
 

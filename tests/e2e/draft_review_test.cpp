@@ -300,6 +300,21 @@ TEST(DraftReviewJourney, FoldersStageAndUnstageAndFilesAreIgnoredUntrackedAndDis
   ASSERT_TRUE(pointer.ready() && keyboard.ready()) << "the XTest extension could not be loaded";
   open_draft_repository(session, repository);
 
+  // In the tree a file at the top level starts where the top-level folder does, the folder's
+  // files sit one step in, and no row repeats the path its folder row already gives.
+  auto tree = session.in_page(draft_page(R"JS(
+    await wait(() => fileRow("unstaged", "src/a.txt"), 10000, "the unstaged tree");
+    const start = (node) => node.firstElementChild.getBoundingClientRect().left;
+    const folder = start(folderRow("unstaged", "src"));
+    return { root: start(fileRow("unstaged", "build.log")) - folder,
+             inFolder: start(fileRow("unstaged", "src/a.txt")) - folder > 8,
+             paths: all(".draft-section .draft-row-path").length };
+  )JS"));
+  ASSERT_TRUE(tree.has_value()) << tree.error();
+  EXPECT_EQ((*tree)["root"], 0);
+  EXPECT_EQ((*tree)["inFolder"], true);
+  EXPECT_EQ((*tree)["paths"], 0);
+
   // The folder's stage button takes both of its files; git's index agrees.
   click_on(session, pointer,
            ".draft-section[data-section='unstaged'] .draft-row.folder[data-path='src'] "

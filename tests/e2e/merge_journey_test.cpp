@@ -171,11 +171,11 @@ TEST(MergeJourney, PreviewFastForwardMergeUndoAndAConflictContinuedAndAnotherAbo
   for (const Previewed& expected : previews) {
     choose_merge(session, pointer, ids[expected.branch == "old" ? "first" : expected.branch],
                  "Preview");
-    auto shown = session.in_page(merge_page("await wait(() => paneText()?.heading === " +
-                                            Json(expected.branch + " into current branch").dump() +
-                                            " && el('.titlebar-status').getAttribute('aria-label') "
-                                            "!== 'Running Git action', 10000, 'the preview');"
-                                            " return paneText();"));
+    auto shown = session.in_page(merge_page(
+        "await wait(() => paneText()?.heading === " + Json(expected.branch + " into main").dump() +
+        " && el('.titlebar-status').getAttribute('aria-label') "
+        "!== 'Running Git action', 10000, 'the preview');"
+        " return paneText();"));
     ASSERT_TRUE(shown.has_value()) << shown.error();
     EXPECT_EQ((*shown)["description"], expected.description);
     EXPECT_EQ((*shown)["button"], expected.button);

@@ -165,6 +165,19 @@ TEST_F(PullRequestTableJourney, TheTabOverTwoOrganizationsFiltersSortsAndLoadsMo
   EXPECT_EQ(filtered["row"], "acme/tools#5");
   EXPECT_EQ(filtered["summary"], "1 of 1 match the current filter");
   EXPECT_EQ(filtered["chips"], Json::parse(R"(["org:acme"])"));
+  // Across the whole window every heading shows its word with the sort arrow beside it, each
+  // state reads on one line and a row takes two lines of text.
+  Json laid_out = step(session, R"JS(
+    const cut = all(".pr-sort").filter((node) => node.scrollWidth > node.clientWidth + 1 ||
+      node.querySelector(".pr-sort-label").scrollWidth > node.querySelector(".pr-sort-label").clientWidth + 1);
+    const wrapped = all(".pr-state-text").filter((node) => node.getBoundingClientRect().height > 20);
+    const heights = all(".pr-row").map((row) => Math.round(row.getBoundingClientRect().height));
+    return { cut: cut.map((node) => node.textContent), wrapped: wrapped.length, tallest: Math.max(...heights) };
+  )JS",
+                       10s);
+  EXPECT_EQ(laid_out["cut"], Json::array()) << laid_out.dump();
+  EXPECT_EQ(laid_out["wrapped"], 0) << laid_out.dump();
+  EXPECT_LE(laid_out["tallest"].get<int>(), 40) << laid_out.dump();
   screenshot(session, "pull-requests-filtered");
 
   // The number column sorts ascending, then "Load more" continues octo alone from its cursor.

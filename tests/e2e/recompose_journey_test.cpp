@@ -177,13 +177,16 @@ TEST(RecomposeJourney, DragUndoDeleteFixupSquashAndRestoreInOneSession) {
     const line = await wait(() => el(".reorder-insertion-line"), 5000, "the insertion line");
     const b = row(ids.B).getBoundingClientRect();
     return { target: line.dataset.target, placement: line.dataset.placement,
-             atTopOfB: Math.abs(line.getBoundingClientRect().top + 1 - b.top) <= 2 };
+             atTopOfB: Math.abs(line.getBoundingClientRect().top + 1 - b.top) <= 2,
+             tags: [line.textContent, el(".commit-row.is-recompose-boundary .recompose-line-tag")?.textContent ?? null] };
   )JS",
                                              Json(ids)));
   ASSERT_TRUE(line.has_value()) << line.error();
   EXPECT_EQ((*line)["target"], ids["B"]);
   EXPECT_EQ((*line)["placement"], "before");
   EXPECT_EQ((*line)["atTopOfB"], true);
+  // The two lines name themselves; their colours are not all that tells them apart.
+  EXPECT_EQ((*line)["tags"], Json::parse(R"(["Drop here","Base"])"));
   screenshot(session, "recompose-drag-dark");
   set_recompose_theme(session, "light");
   screenshot(session, "recompose-drag-light");

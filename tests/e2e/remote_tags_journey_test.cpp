@@ -255,6 +255,15 @@ TEST_F(RemoteTagsJourney, ARebasedStackIsForcePushedWithItsAncestorAndABranchDel
   EXPECT_EQ(deleted["shown"]["text"], "Deleted remote branch origin/base.");
   EXPECT_FALSE(has_ref(clones.origin, "refs/heads/base"));
   EXPECT_EQ(git(clones.app, {"rev-parse", "refs/heads/base"}), base);
+  // Its upstream is still configured, but origin no longer holds a copy: the cloud goes, top
+  // keeps its own.
+  Json marks = step(session, R"JS(
+    const clouds = (name) => all(`.reference-tree [data-reference='refs/heads/${name}'] .reference-remote`).length;
+    await wait(() => clouds("base") === 0, 15000, "base without its remote mark");
+    return { base: clouds("base"), top: clouds("top") };
+  )JS",
+                    30s);
+  EXPECT_EQ(marks, Json::parse(R"({"base":0,"top":1})"));
   screenshot(session, "remote-branch-deleted");
 }
 

@@ -77,14 +77,23 @@ TEST_F(SetupJourney, ANewUserIsGuidedThroughSetupOnlyOnTheFirstStart) {
       press("Tab", { shiftKey: true });
       const back = document.activeElement === focusable[focusable.length - 1];
       const statuses = tones();
+      // A window of its own in the middle, no taller than its step needs.
+      const box = dialog().getBoundingClientRect();
+      const step = el(".setup-step");
+      const centred = Math.abs(box.left + box.width / 2 - innerWidth / 2) <= 1 && step.scrollHeight <= step.clientHeight + 1;
       click(card("Git").querySelector(".setup-card-heading"));
       const field = await wait(() => el("[aria-label='Git executable path']"));
       type(field, "/nowhere/git");
       click(byText(".setup-dialog button", "Save path"));
       const alert = await wait(() => el(".setup-dialog [role='alert']"), 10000);
       await wait(idle);
-      return { title, wrapped, back, statuses, alert: alert.textContent,
-               kept: el("[aria-label='Git executable path']").value,
+      // The refusal sits under the field it is about, which names it, and the card no longer
+      // reads "Detected" beside a path that is not in use.
+      const kept = el("[aria-label='Git executable path']");
+      return { title, wrapped, back, statuses, centred, alert: alert.textContent,
+               alertUnderField: alert.closest(".setup-path-form") === kept.closest(".setup-path-form"),
+               describedBy: kept.getAttribute("aria-describedby") === alert.id,
+               gitStatus: tones()[0], kept: kept.value,
                openDialog: !!el("[aria-label='Close Open dialog']") };
     )JS"),
                                  60s);
@@ -93,7 +102,11 @@ TEST_F(SetupJourney, ANewUserIsGuidedThroughSetupOnlyOnTheFirstStart) {
     EXPECT_EQ((*tools)["wrapped"], true) << "Tab on the last goes to the first";
     EXPECT_EQ((*tools)["back"], true) << "Shift+Tab on the first goes to the last";
     EXPECT_EQ((*tools)["statuses"], Json::array({"Detected", "Not found", "Detected", "Detected"}));
+    EXPECT_EQ((*tools)["centred"], true) << "the setup is a centred window sized to its step";
     EXPECT_EQ((*tools)["alert"], "Choose an existing executable using its full path");
+    EXPECT_EQ((*tools)["alertUnderField"], true);
+    EXPECT_EQ((*tools)["describedBy"], true);
+    EXPECT_EQ((*tools)["gitStatus"], "Needs attention");
     EXPECT_EQ((*tools)["kept"], "/nowhere/git");
     EXPECT_EQ((*tools)["openDialog"], false);
     screenshot(session, "setup-tools-dark");
@@ -145,6 +158,29 @@ TEST_F(SetupJourney, ANewUserIsGuidedThroughSetupOnlyOnTheFirstStart) {
     screenshot(session, "settings-tools-dark");
     ASSERT_TRUE(session.in_page(theme("light")));
     screenshot(session, "settings-tools-light");
+
+    // A path the Tools section refuses: the reason under its field, and the row no longer
+    // reads as fine beside it.
+    auto refused = session.in_page(setup_page(R"JS(
+      const gitCard = () => all(".tool-card").find((c) => c.querySelector("strong")?.textContent === "Git");
+      const git = gitCard();
+      if (git.querySelector(".setup-card-heading").getAttribute("aria-expanded") !== "true") click(git.querySelector(".setup-card-heading"));
+      const field = await wait(() => { const f = gitCard().querySelector("[aria-label='Git executable path']"); return f?.matches(":enabled") && f; }, 10000, "the path field");
+      type(field, "/nowhere/git");
+      click(byText(".tool-card button", "Save path"));
+      const alert = await wait(() => gitCard().querySelector(".tool-path-setting [role='alert']"), 10000, "the refusal");
+      gitCard().scrollIntoView({ block: "start" });
+      return { alert: alert.textContent, describedBy: field.getAttribute("aria-describedby") === alert.id,
+               status: gitCard().querySelector(".setup-card-heading .tool-tone").textContent };
+    )JS"),
+                                   30s);
+    ASSERT_TRUE(refused.has_value()) << refused.error();
+    EXPECT_EQ(*refused, Json({{"alert", "Choose an existing executable using its full path"},
+                              {"describedBy", true},
+                              {"status", "Needs attention"}}));
+    screenshot(session, "settings-tools-path-refused-light");
+    ASSERT_TRUE(session.in_page(theme("dark")));
+    screenshot(session, "settings-tools-path-refused-dark");
   }
 
   WindowSession again("setup-second-start", home, environment());

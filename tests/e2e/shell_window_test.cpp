@@ -217,6 +217,19 @@ TEST(ShellWindow, TheFrameInBothThemesWithTheOpenDialogAndTheSettings) {
   EXPECT_EQ(*empty, (Json{{"dialogs", 0}, {"button", "Add repository"}}));
   shot("shell-empty-dark");
 
+  // Its "From remote" is the clone dialog at once.
+  auto clone = session.in_page(R"JS(
+    const choice = [...document.querySelectorAll(".empty-state-choices button")].find((b) => b.textContent === "From remote");
+    choice.click();
+    await new Promise((done) => setTimeout(done, 300));
+    const title = document.querySelector("[role='dialog'] h2")?.textContent ?? null;
+    [...document.querySelectorAll("[role='dialog'] button")].find((b) => b.textContent === "Cancel").click();
+    await new Promise((done) => setTimeout(done, 300));
+    return { title, dialogs: document.querySelectorAll("[role='dialog']").length };
+  )JS");
+  ASSERT_TRUE(clone.has_value()) << clone.error();
+  EXPECT_EQ(*clone, (Json{{"title", "Clone repository"}, {"dialogs", 0}}));
+
   auto settings = session.in_page(R"JS(
     document.querySelector("[aria-label='Settings']").click();
     await new Promise((done) => setTimeout(done, 300));
@@ -339,6 +352,47 @@ TEST(ShellWindow, ARepositoryChosenThroughTheOpenDialogTakesTheWindow) {
   std::this_thread::sleep_for(500ms);
   EXPECT_TRUE(x.save_png(main->id, WindowSession::artifacts() / "shell-repository-light.png"));
   check_accessibility_at(session, "shell-repository-light");
+
+  // With the tab closed the empty window offers the ways in, the repository among the recent
+  // ones, and one click on it opens it again.
+  auto empty = session.in_page(R"JS(
+    const wait = async (find) => {
+      for (let i = 0; i < 200 && !find(); i++) await new Promise((done) => setTimeout(done, 50));
+      return find();
+    };
+    document.querySelector("[aria-label='Close sample-project']").click();
+    const card = await wait(() => document.querySelector(".empty-state-card"));
+    await wait(() => card.querySelector(".open-dialog-recent li"));
+    return {
+      mark: card.querySelector("img.empty-state-mark").getAttribute("src").includes("vellumark-large"),
+      buttons: [...card.querySelectorAll(":scope > button, .empty-state-choices button")].map((b) => b.textContent),
+      recent: [...card.querySelectorAll(".open-dialog-recent .open-dialog-name")].map((n) => n.textContent),
+    };
+  )JS");
+  ASSERT_TRUE(empty.has_value()) << empty.error();
+  EXPECT_EQ((*empty)["mark"], true) << "the splash screen's picture";
+  EXPECT_EQ((*empty)["buttons"],
+            Json::array({"Add repository", "From file system", "From remote"}));
+  EXPECT_EQ((*empty)["recent"], Json::array({"sample-project"}));
+  std::this_thread::sleep_for(300ms);
+  EXPECT_TRUE(x.save_png(main->id, WindowSession::artifacts() / "shell-empty-recent-light.png"));
+  check_accessibility_at(session, "shell-empty-recent-light");
+  auto dark = session.in_page(R"JS(
+    document.documentElement.setAttribute("data-theme", "dark");
+    document.documentElement.style.colorScheme = "dark";
+  )JS");
+  ASSERT_TRUE(dark.has_value()) << dark.error();
+  std::this_thread::sleep_for(300ms);
+  EXPECT_TRUE(x.save_png(main->id, WindowSession::artifacts() / "shell-empty-recent-dark.png"));
+  check_accessibility_at(session, "shell-empty-recent-dark");
+  auto reopened = session.in_page(R"JS(
+    document.querySelector(".empty-state-card .open-dialog-recent li button").click();
+    for (let i = 0; i < 200 && !document.querySelector(".app-repository"); i++)
+      await new Promise((done) => setTimeout(done, 50));
+    return document.querySelectorAll(".titlebar-tabs [role='tab']").length;
+  )JS");
+  ASSERT_TRUE(reopened.has_value()) << reopened.error();
+  EXPECT_EQ(*reopened, 1);
 }
 
 }  // namespace

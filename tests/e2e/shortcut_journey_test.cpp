@@ -142,7 +142,6 @@ TEST(ShortcutJourney, EnterEscapePullPushTerminalKeysTextSizeAndPopover) {
     return terminal().contains(document.activeElement);
   )JS");
   EXPECT_EQ(folded, true);
-  keyboard.chord({XK_Control_L, XK_c});
   keyboard.chord({XK_Control_L, XK_Shift_L, XK_d});
   in_keys_window(session, "await wait(() => !sidebarFolded(), 5000, 'the sidebar back');");
 
@@ -154,17 +153,42 @@ TEST(ShortcutJourney, EnterEscapePullPushTerminalKeysTextSizeAndPopover) {
   )JS");
   EXPECT_EQ(larger, "m");
 
+  // The keys the window took never reached the shell: cat still reads (no end of input from
+  // Ctrl+Shift+D) and what it printed since ^W is only the line typed now.
+  keyboard.type("still-here");
+  keyboard.chord({XK_Return});
+  Json after_window_keys = in_keys_window(session, R"JS(
+    await wait(() => /\nstill-here\nstill-here\n/.test(screenText() + "\n"), 10000, "cat echoing the line");
+    const lines = screenText().split("\n").filter(Boolean);
+    return lines.slice(lines.lastIndexOf("^W") + 1);
+  )JS");
+  EXPECT_EQ(after_window_keys, Json::parse(R"(["still-here","still-here"])"));
+  // Ctrl+C and Ctrl+L are the terminal's: cat ends and the shell clears the screen.
+  keyboard.chord({XK_Control_L, XK_c});
+  in_keys_window(session, "await wait(() => prompted(), 5000, 'the prompt after Ctrl+C');");
+  keyboard.chord({XK_Control_L, XK_l});
+  in_keys_window(session, R"JS(
+    await wait(() => prompted() && screenText().split("\n").filter(Boolean).length === 1, 5000, "the cleared screen");
+  )JS");
+
   // The popover lists the chords with Ctrl for the Command key, in both themes.
   Json listed = in_keys_window(session, R"JS(
     click(el("button[aria-label='Keyboard shortcuts']"));
     await wait(() => el(".hotkeys-popover"), 5000, "the shortcuts popover");
     return { sections: all(".hotkeys-section h3").map((node) => node.textContent),
              close: popoverRow("Close the focused agent, terminal, or repository tab"),
-             tabs: popoverRow("Move between repository tabs") };
+             tabs: popoverRow("Move between repository tabs"),
+             refresh: popoverRow("Refresh local branches, tags, and references"),
+             ctrlR: all(".hotkeys-row kbd").filter((node) => node.textContent.split(" / ").includes("Ctrl+R")).length,
+             macGlyphs: all(".hotkeys-row kbd").filter((node) => /[⌘⇧⌥]/.test(node.textContent)).length };
   )JS");
   EXPECT_EQ(listed["sections"], Json::parse(R"(["Global","Graph","Review"])"));
   EXPECT_EQ(listed["close"], "Ctrl+W");
   EXPECT_EQ(listed["tabs"], "Ctrl+Shift+[ / Ctrl+Shift+]");
+  // Without a recomposition running Ctrl+R only refreshes, and it is listed once.
+  EXPECT_EQ(listed["refresh"], "Ctrl+R");
+  EXPECT_EQ(listed["ctrlR"], 1);
+  EXPECT_EQ(listed["macGlyphs"], 0);
   screenshot(session, "shortcuts-popover-dark");
   in_keys_window(session, R"JS(
     click(el("button[aria-label='Settings']"));

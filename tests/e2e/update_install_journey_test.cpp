@@ -92,13 +92,29 @@ TEST(UpdateInstallJourney, AnOfferedUpdateIsInstalledRestartedIntoAndItsNotesOpe
     // The start-up check finds the release; the title bar offers it.
     Json offered = in_update_window(session, R"JS(
       const button = await wait(() => el(".app-update-button"), 20000, "the update button");
-      return { name: button.getAttribute("aria-label"), text: button.textContent,
+      return { name: button.getAttribute("aria-label"),
+               label: button.querySelector(".app-update-label").textContent,
+               offers: button.querySelector(".app-update-version").textContent,
                version: await ipc.invoke("plugin:app|version", {}) };
     )JS");
     EXPECT_EQ(offered["name"], "Install Vellumark 1.1.4");
-    EXPECT_EQ(offered["text"], "Install update");
+    EXPECT_EQ(offered["label"], "Install update");
+    EXPECT_EQ(offered["offers"], "1.1.4");
     EXPECT_EQ(offered["version"], "1.1.3");
     screenshot(session, "update-offered-dark");
+    // The offer in the light theme too, then back to dark for the installation.
+    const auto choose_theme = [&](const std::string& choice, const std::string& theme) {
+      in_update_window(session, "const choice = '" + choice + "', theme = '" + theme + "';" + R"JS(
+        click(el("button[aria-label='Settings']"));
+        click(await wait(() => byText(".settings-popover button", choice), 5000, "the " + choice + " choice"));
+        await wait(() => document.documentElement.dataset.theme === theme, 5000, "the theme");
+        click(el("button[aria-label='Settings']"));
+        await wait(() => !el(".settings-popover"), 5000, "the settings to close");
+      )JS");
+    };
+    choose_theme("Light", "light");
+    screenshot(session, "update-offered-light");
+    choose_theme("Dark", "dark");
     // The new version starts in the light theme, for the other screenshots.
     in_update_window(session, R"JS(localStorage.setItem("vellumark.appearance", "light");)JS");
 
@@ -106,9 +122,10 @@ TEST(UpdateInstallJourney, AnOfferedUpdateIsInstalledRestartedIntoAndItsNotesOpe
     pointer.click(button.x, button.y);
     Json installing = in_update_window(session, R"JS(
       const button = await wait(() => el("[aria-label='Installing update']"), 10000, "installing");
-      return button.disabled;
+      return { disabled: button.disabled, label: button.querySelector(".app-update-label").textContent };
     )JS");
-    EXPECT_EQ(installing, true);
+    EXPECT_EQ(installing["disabled"], true);
+    EXPECT_EQ(installing["label"], "Installing update");
     screenshot(session, "update-installing-dark");
 
     // The same process now runs the new file at the same path, and the old one is gone once the

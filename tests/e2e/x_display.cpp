@@ -146,6 +146,24 @@ std::optional<TopLevelWindow> XClient::window_with_role(const std::string& role)
   return std::nullopt;
 }
 
+int XClient::pop_ups_over(const TopLevelWindow& window) {
+  Window root = DefaultRootWindow(display_), parent = 0, *children = nullptr;
+  unsigned count = 0;
+  XSync(display_, False);
+  if (!XQueryTree(display_, root, &root, &parent, &children, &count)) return 0;
+  int found = 0;
+  for (unsigned i = 0; i < count; ++i) {
+    if (!text_property(display_, children[i], "WM_WINDOW_ROLE").empty()) continue;
+    XWindowAttributes box;
+    if (!XGetWindowAttributes(display_, children[i], &box) || box.map_state != IsViewable) continue;
+    bool overlaps = box.x < window.x + window.width && window.x < box.x + box.width &&
+                    box.y < window.y + window.height && window.y < box.y + box.height;
+    if (overlaps) ++found;
+  }
+  if (children) XFree(children);
+  return found;
+}
+
 bool XClient::has_focus(Window window) {
   Window focus = 0;
   int revert = 0;

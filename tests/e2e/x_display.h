@@ -53,6 +53,9 @@ class XClient {
   int screen_height() const;
   std::vector<TopLevelWindow> top_levels();
   std::optional<TopLevelWindow> window_with_role(const std::string& role);
+  // How many mapped windows without a role of their own (tooltips, pop-up menus) lie over part
+  // of `window`: a capture of the window shows each of them as a black patch.
+  int pop_ups_over(const TopLevelWindow& window);
   // Whether the keyboard focus is on the window or inside it.
   bool has_focus(Window window);
   // Writes what the window shows as a PNG file.

@@ -31,8 +31,38 @@ struct CountCase {
 
 void PrintTo(const CountCase& row, std::ostream* out) { *out << row.name; }
 
+// Past the size from which the index blob is proven part of the file by its hash rather than
+// read: about 100 KiB of numbered lines.
+std::string large_text() {
+  std::string text;
+  for (int line = 1; line <= 8'000; ++line) text += "line number " + std::to_string(line) + "\n";
+  return text;
+}
+
+std::string edited_inside(std::string text) {
+  text.replace(text.find("line number 4000\n"), 17, "line 4000 edited\nand one more\n");
+  return text;
+}
+
 const std::vector<CountCase>& cases() {
+  static const std::string large = large_text();
+  static const std::string large_open = large.substr(0, large.size() - 1);
   static const std::vector<CountCase> table = {
+      {"a large file with lines appended", large, large + "x\ny\n", "", {}, true},
+      {"a large file with lines added at the start", large, "x\ny\n" + large, "", {}, true},
+      {"a large file with a line edited inside", large, edited_inside(large), "", {}, true},
+      {"a large file without a last line feed appended to",
+       large_open,
+       large_open + "z\n",
+       "",
+       {},
+       true},
+      {"a large file with its last line removed",
+       large,
+       large.substr(0, large.rfind('\n', large.size() - 2) + 1),
+       "",
+       {},
+       true},
       {"lines changed added and removed", "a\nb\nc\nd\n", "a\nB\nc\ne\nf\n", "", {}, true},
       {"no final line feed on either side", "a\nb", "a\nb\nc", "", {}, true},
       {"from empty", "", "x\ny\n", "", {}, true},

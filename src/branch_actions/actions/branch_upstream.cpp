@@ -133,8 +133,8 @@ Result<BranchUpstreamQuery> query_branch_upstream_work(const std::filesystem::pa
   const std::filesystem::path repository = snapshot.path;
   VM_TRY(branch_actions::check_branch_name(repository, branch));
   const std::string reference = std::string(kHeadsPrefix) + branch;
-  GitOutput listed = VM_TRY(run_git_read(for_each_ref_run(
-      repository, "--format=%(refname)%00%(objectname)%00%(upstream)", {reference})));
+  GitOutput listed = VM_TRY(run_git_read(
+      for_each_ref_run(repository, {{"refname", "objectname", "upstream"}, "%00"}, {reference})));
   std::string_view text = listed.stdout_bytes;
   while (text.ends_with('\n')) text.remove_suffix(1);
   std::vector<std::string_view> fields;
@@ -165,7 +165,7 @@ Result<BranchUpstreamQuery> query_branch_upstream_work(const std::filesystem::pa
     VM_TRY(branch_actions::check_branch_name(repository, *query.upstream));
   }
   GitOutput remote_refs =
-      VM_TRY(run_git_read(for_each_ref_run(repository, "--format=%(refname)", {kRemotesPrefix})));
+      VM_TRY(run_git_read(for_each_ref_run(repository, {{"refname"}}, {kRemotesPrefix})));
   for (std::string_view line : output_lines(remote_refs.stdout_bytes)) {
     if (!line.starts_with(kRemotesPrefix) || line.size() == kRemotesPrefix.size()) {
       return std::unexpected(AppError::git_failed("remote branch references could not be read"));

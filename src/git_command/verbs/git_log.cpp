@@ -183,6 +183,48 @@ GitRun rev_list_of_listed_run(const std::filesystem::path& repository, GitArgume
   return run;
 }
 
+GitRun commit_count_run(const std::filesystem::path& repository,
+                        std::span<const std::string> revisions) {
+  return rev_list_run(repository, {"--count"}, revisions);
+}
+
+GitRun commit_ids_oldest_first_run(const std::filesystem::path& repository,
+                                   std::span<const std::string> revisions) {
+  return rev_list_run(repository, {"--topo-order", "--reverse"}, revisions);
+}
+
+GitRun first_parent_ids_run(const std::filesystem::path& repository,
+                            std::span<const std::string> revisions, std::size_t count) {
+  return rev_list_run(repository, {"--first-parent", "--max-count=" + std::to_string(count)},
+                      revisions);
+}
+
+GitRun ancestry_path_with_parents_run(const std::filesystem::path& repository,
+                                      std::span<const std::string> revisions) {
+  return rev_list_run(repository, {"--topo-order", "--reverse", "--ancestry-path", "--parents"},
+                      revisions);
+}
+
+GitRun listed_commits_with_parents_run(const std::filesystem::path& repository,
+                                       std::string_view listed) {
+  return rev_list_of_listed_run(repository, {"--parents"}, listed);
+}
+
+GitRun newest_commit_message_run(const std::filesystem::path& repository,
+                                 std::span<const std::string> revisions) {
+  return log_run(repository, {"-n", "1", "--format=%B"}, revisions);
+}
+
+GitRun commit_subjects_run(const std::filesystem::path& repository,
+                           std::span<const std::string> revisions) {
+  return show_run(repository, {"--no-patch", "--format=%s"}, revisions);
+}
+
+GitRun commit_subject_and_body_run(const std::filesystem::path& repository,
+                                   std::span<const std::string> revisions) {
+  return show_run(repository, {"-s", "--format=%s%x00%b"}, revisions);
+}
+
 std::optional<std::string> listed_walk_revisions(std::span<const std::string> included,
                                                  std::span<const std::string> excluded) {
   std::string listed;

@@ -58,6 +58,34 @@ GitRun rev_list_of_listed_run(const std::filesystem::path& repository, GitArgume
 std::optional<std::string> listed_walk_revisions(std::span<const std::string> included,
                                                  std::span<const std::string> excluded);
 
+// Walks named for what they read: the options are the verb's, the caller gives the revisions.
+// How many commits the revisions reach: one number on a line.
+GitRun commit_count_run(const std::filesystem::path& repository,
+                        std::span<const std::string> revisions);
+// The ids the revisions reach, oldest first in topological order, one a line.
+GitRun commit_ids_oldest_first_run(const std::filesystem::path& repository,
+                                   std::span<const std::string> revisions);
+// The newest `count` ids of the first-parent chain, newest first, one a line.
+GitRun first_parent_ids_run(const std::filesystem::path& repository,
+                            std::span<const std::string> revisions, std::size_t count);
+// The commits of the ancestry path, oldest first in topological order, each on a line as its
+// id and its parents' ids, blank-separated.
+GitRun ancestry_path_with_parents_run(const std::filesystem::path& repository,
+                                      std::span<const std::string> revisions);
+// The commits listed on standard input (see `listed_walk_revisions`), each on a line as its id
+// and its parents' ids; `listed` must outlive the run.
+GitRun listed_commits_with_parents_run(const std::filesystem::path& repository,
+                                       std::string_view listed);
+// The whole message of the newest commit the revisions reach.
+GitRun newest_commit_message_run(const std::filesystem::path& repository,
+                                 std::span<const std::string> revisions);
+// The subject of each given commit, one a line.
+GitRun commit_subjects_run(const std::filesystem::path& repository,
+                           std::span<const std::string> revisions);
+// The subject, a NUL and the body of the given commit.
+GitRun commit_subject_and_body_run(const std::filesystem::path& repository,
+                                   std::span<const std::string> revisions);
+
 // The given commits in the order given (each once), with "%H", "%P" and "%s" and, with
 // `with_changes`, each one's changes against its first parent (a root commit's against the
 // empty tree; a merge lists none) as raw and numstat records, renames and copies found, in

@@ -1,6 +1,7 @@
 #include "git_command/verbs/git_remote.h"
 
 namespace vellumark {
+namespace {
 
 GitRun remote_change_run(const std::filesystem::path& repository,
                          std::initializer_list<std::string_view> subcommand_and_options,
@@ -14,6 +15,37 @@ GitRun remote_change_run(const std::filesystem::path& repository,
   run.arguments.emplace_back("--");
   for (std::string_view operand : operands) run.arguments.emplace_back(operand);
   return run;
+}
+
+}  // namespace
+
+GitRun remote_add_run(const std::filesystem::path& repository, std::string_view name,
+                      std::string_view fetch_url) {
+  return remote_change_run(repository, {"add"}, {name, fetch_url});
+}
+
+GitRun remote_rename_run(const std::filesystem::path& repository, std::string_view from,
+                         std::string_view to) {
+  return remote_change_run(repository, {"rename"}, {from, to});
+}
+
+GitRun remote_set_url_run(const std::filesystem::path& repository, std::string_view name,
+                          std::string_view fetch_url) {
+  return remote_change_run(repository, {"set-url"}, {name, fetch_url});
+}
+
+GitRun remote_set_push_url_run(const std::filesystem::path& repository, std::string_view name,
+                               std::string_view push_url) {
+  return remote_change_run(repository, {"set-url", "--push"}, {name, push_url});
+}
+
+GitRun remote_delete_push_urls_run(const std::filesystem::path& repository, std::string_view name,
+                                   std::string_view pattern) {
+  return remote_change_run(repository, {"set-url", "--delete", "--push"}, {name, pattern});
+}
+
+GitRun remote_remove_run(const std::filesystem::path& repository, std::string_view name) {
+  return remote_change_run(repository, {"remove"}, {name});
 }
 
 GitRun push_urls_run(const std::filesystem::path& repository, const std::string& remote) {

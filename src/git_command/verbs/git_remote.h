@@ -12,11 +12,20 @@
 
 namespace vellumark {
 
-// A recorded "remote" change: the subcommand and its options, then "--" and the names and
-// URLs, which come from the interface and must never read as options.
-GitRun remote_change_run(const std::filesystem::path& repository,
-                         std::initializer_list<std::string_view> subcommand_and_options,
-                         std::initializer_list<std::string_view> operands);
+// Recorded "remote" changes. The names and URLs come from the interface and follow "--", so
+// none can read as an option.
+GitRun remote_add_run(const std::filesystem::path& repository, std::string_view name,
+                      std::string_view fetch_url);
+GitRun remote_rename_run(const std::filesystem::path& repository, std::string_view from,
+                         std::string_view to);
+GitRun remote_set_url_run(const std::filesystem::path& repository, std::string_view name,
+                          std::string_view fetch_url);
+GitRun remote_set_push_url_run(const std::filesystem::path& repository, std::string_view name,
+                               std::string_view push_url);
+// Removes the push URLs that git's regular expression `pattern` matches.
+GitRun remote_delete_push_urls_run(const std::filesystem::path& repository, std::string_view name,
+                                   std::string_view pattern);
+GitRun remote_remove_run(const std::filesystem::path& repository, std::string_view name);
 
 // Every push URL of the remote, one a line.
 GitRun push_urls_run(const std::filesystem::path& repository, const std::string& remote);

@@ -7,6 +7,7 @@
 #include "history/inspection/commit_resolution.h"
 #include "history/inspection/inspection_text.h"
 #include "libgit2/read_backend.h"
+#include "libgit2/shared_repository.h"
 #include "repository/inspect_repository.h"
 #include "repository/snapshot_cache.h"
 
@@ -43,7 +44,7 @@ Result<CommitDetailsResult> details_in_repository(const std::filesystem::path& r
                                                   std::string_view commit,
                                                   const std::optional<std::string>& parent,
                                                   std::uint64_t generation, bool libgit2_allowed) {
-  std::string raw = VM_TRY(read_commit_metadata(repository, commit));
+  std::string raw = VM_TRY(read_commit_metadata(repository, commit, libgit2_allowed));
   CommitMetadataFields fields = VM_TRY(split_commit_metadata(raw));
   std::vector<std::string> parents =
       unicode_space_segments(lossy_text_trim_leading_newlines(fields[2]));
@@ -80,6 +81,8 @@ Result<CommitDetailsResult> load_commit_details_at(const std::filesystem::path& 
                                                    const std::optional<std::string>& parent,
                                                    std::uint64_t generation, bool libgit2_allowed) {
   RepositorySnapshot snapshot = VM_TRY(inspect_repository_cached(path));
+  // The signature header, the files and the note come from one opened repository.
+  libgit2::SharedRepositoryScope shared(snapshot.path);
   return details_in_repository(snapshot.path, commit, parent, generation, libgit2_allowed);
 }
 
@@ -105,9 +108,9 @@ Result<CommitDetailsResult> load_compare_diff_details(const std::filesystem::pat
   RepositorySnapshot snapshot = VM_TRY(inspect_repository_cached(path));
   std::filesystem::path repository = snapshot.path;
   CommitPair pair = VM_TRY(resolve_commit_pair(repository, base, target));
-  std::string raw = VM_TRY(read_commit_metadata(repository, pair.second));
-  CommitMetadataFields fields = VM_TRY(split_commit_metadata(raw));
   bool libgit2_allowed = libgit2_is_read_backend();
+  std::string raw = VM_TRY(read_commit_metadata(repository, pair.second, libgit2_allowed));
+  CommitMetadataFields fields = VM_TRY(split_commit_metadata(raw));
   CommitFilesAndNote files = VM_TRY(read_commit_files_and_notes(
       repository, pair.second, pair.second, pair.first, false, libgit2_allowed));
 

@@ -30,14 +30,25 @@ bool rejects_gpg_format(const AppError& error) {
   return error.git_failure() == GitFailure::InvalidConfiguration;
 }
 
+// False only where the library reads the commit and finds no signature header in it.
+bool may_start_signature_program(const std::filesystem::path& repository, std::string_view commit,
+                                 bool library_allowed) {
+  if (!library_allowed) return true;
+  Result<bool> names_signature = commit_header_names_signature_library(repository, commit);
+  return !names_signature || *names_signature;
+}
+
 // Standard error is matched, so the run speaks English whatever the user's locale.
-Result<std::string> show_metadata(const std::filesystem::path& repository,
-                                  std::string_view commit) {
+Result<std::string> show_metadata(const std::filesystem::path& repository, std::string_view commit,
+                                  bool library_allowed) {
   GitRun run =
       show_run(repository, {"--no-patch", std::string(kFullFormat)}, {{std::string(commit)}});
-  // The signature fields run the signature programs: the user's, never the repository's.
-  GitArguments pins = VM_TRY(signature_program_pins(repository));
-  run.arguments.insert(run.arguments.begin(), pins.begin(), pins.end());
+  // The signature fields run the signature programs: the user's, never the repository's. git
+  // starts none for a commit without a signature header, so its pins are then not read.
+  if (may_start_signature_program(repository, commit, library_allowed)) {
+    GitArguments pins = VM_TRY(signature_program_pins(repository));
+    run.arguments.insert(run.arguments.begin(), pins.begin(), pins.end());
+  }
   run.environment = {{"LC_ALL", "C"}};
   GitOutput output = VM_TRY(run_git_read(run));
   return std::move(output.stdout_bytes);
@@ -80,9 +91,9 @@ Result<std::string> metadata_from_commit_object(const std::filesystem::path& rep
 }  // namespace
 
 Result<std::string> read_commit_metadata(const std::filesystem::path& repository,
-                                         std::string_view commit) {
+                                         std::string_view commit, bool library_allowed) {
   if (commit.starts_with('-')) return std::unexpected(revision_looks_like_option(commit));
-  auto shown = show_metadata(repository, commit);
+  auto shown = show_metadata(repository, commit, library_allowed);
   if (shown || !rejects_gpg_format(shown.error())) return shown;
   return metadata_from_commit_object(repository, commit);
 }

@@ -22,8 +22,15 @@ using CommitMetadataFields = std::array<std::string_view, kCommitMetadataFieldCo
 // git's metadata record of one commit: fourteen NUL-separated fields, the body last.
 // Under a gpg.format git rejects, git refuses every log command, so the record is then
 // built from the commit object with the three signature fields empty.
+// Where the library may read and finds the commit without a signature header, git runs
+// without the signature program pins: no program is started for an unsigned commit.
 Result<std::string> read_commit_metadata(const std::filesystem::path& repository,
-                                         std::string_view commit);
+                                         std::string_view commit, bool library_allowed = false);
+
+// Whether the commit a full id names carries a signature header, as the library reads it; a
+// refusal for anything the library cannot answer as git would.
+Result<bool> commit_header_names_signature_library(const std::filesystem::path& repository,
+                                                   std::string_view commit);
 
 // The first thirteen NULs separate; later NULs stay in the body.
 Result<CommitMetadataFields> split_commit_metadata(std::string_view raw);

@@ -79,11 +79,14 @@ Result<CommitPair> resolve_commit_pair(const std::filesystem::path& repository,
 }
 
 Result<CommitWithParents> read_commit_and_parents(const std::filesystem::path& repository,
-                                                  std::string_view revision) {
+                                                  std::string_view revision, bool library_allowed) {
   if (revision.starts_with('-')) return std::unexpected(revision_looks_like_option(revision));
   // An argument holding a NUL would reach git cut short and name another commit.
   if (revision.find('\0') != std::string_view::npos) {
     return std::unexpected(AppError::git_failed(std::string(kUnresolved)));
+  }
+  if (library_allowed) {
+    if (auto stored = read_commit_and_parents_library(repository, revision)) return stored;
   }
   std::string peeled = std::string(revision) + "^{commit}";
   GitOutput output =

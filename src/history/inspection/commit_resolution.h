@@ -40,9 +40,16 @@ Result<CommitPair> resolve_commit_pair(const std::filesystem::path& repository,
 Result<std::string> commit_id_from_batch_check_line(std::optional<std::string_view> line);
 
 // The commit a revision names, with its parents. A revision that begins with "-" is refused
-// before git runs.
+// before git runs. Where the library may read, a full commit id is looked up there; git
+// answers every other revision and every refusal.
 Result<CommitWithParents> read_commit_and_parents(const std::filesystem::path& repository,
-                                                  std::string_view revision);
+                                                  std::string_view revision,
+                                                  bool library_allowed = false);
+
+// The library's answer for a full commit id in a repository whose commits git reads as they are
+// stored; a refusal for anything else.
+Result<CommitWithParents> read_commit_and_parents_library(const std::filesystem::path& repository,
+                                                          std::string_view revision);
 
 // The first `limit` lines of git's answer, each without its line feed and one carriage return.
 std::vector<std::string_view> answer_lines(std::string_view text, std::size_t limit);

@@ -5,6 +5,7 @@
 #include "history/inspection/file_contents.h"
 #include "history/inspection/patch_diff.h"
 #include "libgit2/read_backend.h"
+#include "libgit2/shared_repository.h"
 #include "repository/inspect_repository.h"
 #include "repository/snapshot_cache.h"
 
@@ -57,7 +58,10 @@ Result<FilePatchResult> query_commit_file_patch_work(const CommitFilePatchReques
   bool library_allowed = libgit2_is_read_backend();
   RepositorySnapshot snapshot = VM_TRY(inspect_repository_cached(request.path));
   std::filesystem::path repository = snapshot.path;
-  CommitWithParents commit = VM_TRY(read_commit_and_parents(repository, request.commit));
+  // The commit's parents and both contents come from one opened repository.
+  libgit2::SharedRepositoryScope shared(repository);
+  CommitWithParents commit =
+      VM_TRY(read_commit_and_parents(repository, request.commit, library_allowed));
   std::optional<std::string> parent = VM_TRY(select_commit_parent(commit.parents, request.parent));
   FilePatchResult result;
   result.generation = request.generation;

@@ -172,6 +172,14 @@ std::expected<void, std::string> check_named_types(const std::vector<Argument>& 
   return {};
 }
 
+// The interface's queue keys a call by its `path` argument; a queued row without one would
+// never wait its turn.
+bool reads_path_string(const std::vector<Argument>& arguments) {
+  return std::any_of(arguments.begin(), arguments.end(), [](const Argument& argument) {
+    return argument.key == "path" && argument.kind == Kind::String;
+  });
+}
+
 std::expected<std::uint64_t, std::string> read_count(std::string_view text, const LineError& fail) {
   std::uint64_t value = 0;
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -360,8 +368,8 @@ std::expected<std::vector<CommandRow>, std::string> read_command_table(std::stri
       text, [&](std::string_view line, std::size_t number) -> std::expected<void, std::string> {
         LineError fail(file_name, number);
         auto fields = split(line, '\t');
-        if (fields.size() != 4)
-          return fail("a row has four fields: name, subsystem, mode, arguments");
+        if (fields.size() != 5)
+          return fail("a row has five fields: name, subsystem, mode, queue, arguments");
         CommandRow row;
         row.name = std::string(fields[0]);
         if (!all_of(row.name, "abcdefghijklmnopqrstuvwxyz0123456789_")) {
@@ -374,8 +382,15 @@ std::expected<std::vector<CommandRow>, std::string> read_command_table(std::stri
         row.subsystem = static_cast<int>(VM_TRY(read_count(fields[1], fail)));
         if (fields[2] != "sync" && fields[2] != "async") return fail("the mode is sync or async");
         row.synchronous = fields[2] == "sync";
-        row.arguments = VM_TRY(read_arguments(fields[3], fail));
+        if (fields[3] != "repository" && fields[3] != "-") {
+          return fail("the queue is repository or -");
+        }
+        row.queued_per_repository = fields[3] == "repository";
+        row.arguments = VM_TRY(read_arguments(fields[4], fail));
         VM_TRY(check_named_types(row.arguments, types, fail));
+        if (row.queued_per_repository && !reads_path_string(row.arguments)) {
+          return fail("a command queued per repository reads `path` as a string");
+        }
         rows.push_back(std::move(row));
         return {};
       });

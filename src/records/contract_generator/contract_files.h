@@ -87,6 +87,8 @@ struct CommandRow {
   std::string name;
   int subsystem = 0;
   bool synchronous = false;
+  // Changes a repository: the interface runs such calls one after another per `path`.
+  bool queued_per_repository = false;
   std::vector<Argument> arguments;  // in the order the command reads them
 };
 

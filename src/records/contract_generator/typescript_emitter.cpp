@@ -112,7 +112,14 @@ std::string command_arguments_typescript(const std::vector<CommandRow>& rows,
     }
     if (!keys.empty()) out << "  " << row.name << ": [" << keys << "],\n";
   }
-  out << "};\n";
+  out << "};\n\n"
+         "// The commands that change a repository: the interface runs them one after another per\n"
+         "// repository path.\n"
+         "export const QUEUED_PER_REPOSITORY: ReadonlySet<CommandName> = new Set<CommandName>([\n";
+  for (const CommandRow& row : rows) {
+    if (row.queued_per_repository) out << "  \"" << row.name << "\",\n";
+  }
+  out << "]);\n";
   return out.str();
 }
 

@@ -199,6 +199,8 @@ TEST_F(CommitDetailsRead, SshSignatureAndARejectedGpgFormat) {
   EXPECT_EQ(signed_commit["signature"]["signer"], "signer@example.invalid");
   EXPECT_TRUE(signed_commit["signature"]["key"].get<std::string>().starts_with("SHA256:"))
       << signed_commit["signature"];
+  // By its full id, as the window asks, the signature is checked on either road.
+  EXPECT_EQ(details(rev_parse("HEAD")), signed_commit);
 
   configure("gpg.format", "no-such-format");
   ordered_json broken = details("HEAD");

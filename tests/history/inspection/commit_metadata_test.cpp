@@ -122,6 +122,41 @@ TEST_F(CommitMetadataRead, RefusesOptionsAndReportsGitsError) {
   EXPECT_FALSE(unknown.error().payload().ends_with("\n"));
 }
 
+// git starts no signature program for an unsigned commit, so its record needs no pins read;
+// a commit with a signature header gets them on either road.
+TEST_F(CommitMetadataRead, BothRoadsGiveOneRecordAndOnlyASignedCommitReadsThePins) {
+  std::string plain = commit("plain\n\nbody\n", {{"a.txt", "a\n"}});
+  std::string object = "tree " + rev_parse("HEAD^{tree}") + "\nparent " + plain +
+                       "\nauthor A <a@example.invalid> 1704164645 +0000"
+                       "\ncommitter A <a@example.invalid> 1704164645 +0000"
+                       "\ngpgsig -----BEGIN PGP SIGNATURE-----\n \n iQEzBAABCAAdFiEE\n "
+                       "-----END PGP SIGNATURE-----\n\nsigned\n";
+  testing::write_file(repo() / ".git" / "signed-object", object);
+  std::string signed_id =
+      git({"hash-object", "-t", "commit", "-w", (repo() / ".git" / "signed-object").string()});
+  signed_id.pop_back();
+
+  struct Case {
+    std::string revision;
+    bool reads_pins;
+  };
+  for (const Case& read : {Case{plain, false}, Case{signed_id, true}, Case{"HEAD", true}}) {
+    std::uint64_t before = git_runs_started();
+    auto by_git = read_commit_metadata(repo(), read.revision, false);
+    std::uint64_t git_road_runs = git_runs_started() - before;
+    before = git_runs_started();
+    auto either = read_commit_metadata(repo(), read.revision, true);
+    std::uint64_t either_road_runs = git_runs_started() - before;
+    ASSERT_TRUE(by_git) << by_git.error().text();
+    ASSERT_TRUE(either) << either.error().text();
+    EXPECT_EQ(*either, *by_git) << read.revision;
+    if (read.reads_pins)
+      EXPECT_EQ(either_road_runs, git_road_runs) << read.revision;
+    else
+      EXPECT_EQ(either_road_runs, 1u) << read.revision;
+  }
+}
+
 TEST_F(CommitMetadataRead, ARejectedGpgFormatStillGivesTheRecordWithoutSignature) {
   std::string id =
       commit("subject line\nstill subject\n\nbody one\n\nbody two\n\n", {{"a.txt", "a\n"}});

@@ -1,5 +1,7 @@
 #include "history/inspection/commit_resolution.h"
 
+#include <cctype>
+
 #include "history/inspection/inspection_fixture.h"
 
 namespace vellumark {
@@ -70,6 +72,47 @@ TEST_F(CommitResolution, CommitAndParentsOfRootAndMerge) {
   auto of_merge = read_commit_and_parents(repo(), "HEAD");
   ASSERT_TRUE(of_merge) << of_merge.error().text();
   EXPECT_EQ(*of_merge, (CommitWithParents{merge, {main_tip, side}}));
+}
+
+// The same answer, or the same failure, whichever road reads it.
+void expect_roads_agree(const std::filesystem::path& repository, const std::string& revision) {
+  auto by_git = read_commit_and_parents(repository, revision, false);
+  auto either = read_commit_and_parents(repository, revision, true);
+  ASSERT_EQ(either.has_value(), by_git.has_value()) << revision;
+  if (by_git)
+    EXPECT_EQ(*either, *by_git) << revision;
+  else
+    EXPECT_EQ(either.error().text(), by_git.error().text()) << revision;
+}
+
+TEST_F(CommitResolution, CommitAndParentsAgreeOnBothRoadsAndAFullIdStartsNoGit) {
+  std::string root = commit("root", {{"a.txt", "a\n"}});
+  git({"checkout", "-q", "-b", "side"});
+  std::string side = commit("side", {{"b.txt", "b\n"}});
+  git({"checkout", "-q", "main"});
+  std::string main_tip = commit("main", {{"c.txt", "c\n"}});
+  git({"merge", "-q", "--no-ff", "-m", "merge", "side"});
+  std::string merge = head();
+  git({"tag", "-a", "-m", "annotated", "v1", merge});
+  std::string tag = rev_parse("v1");
+  std::string upper = merge;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (const std::string& revision :
+       {root, merge, tag, upper, merge.substr(0, 12), std::string("HEAD"), std::string("side"),
+        std::string(40, '0'), rev_parse("HEAD^{tree}"), std::string("no-such-revision")})
+    expect_roads_agree(repo(), revision);
+
+  std::uint64_t before = git_runs_started();
+  auto stored = read_commit_and_parents(repo(), merge, true);
+  ASSERT_TRUE(stored) << stored.error().text();
+  EXPECT_EQ(*stored, (CommitWithParents{merge, {main_tip, side}}));
+  EXPECT_EQ(git_runs_started(), before);
+
+  // A replaced commit keeps its id and shows its replacement's parents, as git reads it.
+  git({"replace", "--graft", side, main_tip});
+  expect_roads_agree(repo(), side);
+  EXPECT_EQ(read_commit_and_parents(repo(), side, true).value().parents,
+            (std::vector<std::string>{main_tip}));
 }
 
 TEST_F(CommitResolution, CommitAndParentsIgnoreSignatureDisplayAndRefuseOptions) {

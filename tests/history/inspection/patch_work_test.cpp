@@ -188,6 +188,55 @@ TEST_F(FilePatchWork, MergeComparesWithTheChosenParent) {
   }
 }
 
+// The reply is one, byte for byte, whichever road reads the commit: by full id and by name,
+// against either parent of a merge, at a rename, at the root, and at a commit git reads
+// through a replacement.
+TEST_F(FilePatchWork, EitherReadRoadGivesTheSameReply) {
+  write("f.txt", numbered_lines(1, 40));
+  std::string root = commit("root");
+  git_ok_printed(repo_, {"checkout", "-q", "-b", "side"});
+  std::string edited = numbered_lines(1, 40);
+  edited.replace(edited.find("7\n"), 2, "seven\n");
+  write("f.txt", edited);
+  std::string side = commit("side");
+  git_ok_printed(repo_, {"checkout", "-q", "-"});
+  write("g.txt", "main\n");
+  std::string main_tip = commit("main");
+  git_ok_printed(repo_, {"merge", "-q", "--no-edit", "side"});
+  std::string merge = rev("HEAD");
+  git_ok_printed(repo_, {"mv", "f.txt", "moved.txt"});
+  std::string renamed = commit("rename");
+
+  struct Case {
+    std::string commit;
+    std::string file;
+    std::optional<std::string> parent;
+    std::optional<std::string> old_path;
+  };
+  const std::vector<Case> cases = {
+      {merge, "f.txt", std::nullopt, std::nullopt}, {merge, "f.txt", side, std::nullopt},
+      {merge, "f.txt", main_tip, std::nullopt},     {"HEAD~1", "f.txt", std::nullopt, std::nullopt},
+      {root, "f.txt", std::nullopt, std::nullopt},  {renamed, "moved.txt", std::nullopt, "f.txt"},
+      {side, "f.txt", std::nullopt, std::nullopt}};
+  auto replies = [&] {
+    std::vector<std::string> texts;
+    for (const Case& read : cases) {
+      auto result = commit_patch(read.commit, read.file, read.parent, read.old_path);
+      EXPECT_TRUE(result) << read.commit << ": " << result.error().text();
+      texts.push_back(result ? encode_file_patch_result(*result).value() : std::string());
+    }
+    return texts;
+  };
+  auto on_road = [&](const char* road) {
+    testing::ScopedEnvironment chosen("VELLUMARK_READ_BACKEND", road);
+    return replies();
+  };
+  EXPECT_EQ(on_road("libgit2"), on_road("cli"));
+  // The side commit's parent is grafted onto the main tip.
+  git_ok_printed(repo_, {"replace", "--graft", side, main_tip});
+  EXPECT_EQ(on_road("libgit2"), on_road("cli"));
+}
+
 TEST_F(FilePatchWork, BinaryFileKeepsOnlyItsMetadataLines) {
   write("blob.bin", std::string("\0\1\2old", 6));
   commit("one");

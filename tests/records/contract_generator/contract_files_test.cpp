@@ -23,7 +23,7 @@ ArgumentTypes types() {
 }
 
 std::string row_failure(std::string_view arguments) {
-  std::string text = "open_repository\t4\tasync\t" + std::string(arguments) + "\n";
+  std::string text = "open_repository\t4\tasync\t-\t" + std::string(arguments) + "\n";
   auto rows = read_command_table("command_table.tsv", text, types());
   return rows ? "(read)" : rows.error();
 }
@@ -31,8 +31,8 @@ std::string row_failure(std::string_view arguments) {
 TEST(ContractFiles, ReadsEveryKindInOrder) {
   auto rows = read_command_table(
       "command_table.tsv",
-      "show_main_window\t1\tsync\t-\n"
-      "open_repository\t4\tasync\tpath:string,cursor:string?,amend:bool,staged:bool?,"
+      "show_main_window\t1\tsync\t-\t-\n"
+      "open_repository\t4\tasync\trepository\tpath:string,cursor:string?,amend:bool,staged:bool?,"
       "generation:u64,limit:u64?,count:u32,context:u32?,hunkIndex:usize,limit2:usize?,cols:u16,"
       "activePath:path?,names:strings,paths:paths,bytes:bytes,payload:json,extra:json?,"
       "inputs:map,whitespace:enum:PatchWhitespace,tags:enum?:FetchTagMode,plan:record:Plan,"
@@ -42,6 +42,8 @@ TEST(ContractFiles, ReadsEveryKindInOrder) {
   ASSERT_EQ(rows->size(), 2u);
   EXPECT_TRUE((*rows)[0].synchronous);
   EXPECT_TRUE((*rows)[0].arguments.empty());
+  EXPECT_FALSE((*rows)[0].queued_per_repository);
+  EXPECT_TRUE((*rows)[1].queued_per_repository);
   const auto& arguments = (*rows)[1].arguments;
   const Kind expected[] = {Kind::String,       Kind::OptionalString,
                            Kind::Boolean,      Kind::OptionalBoolean,
@@ -77,13 +79,20 @@ TEST(ContractFiles, RefusesMalformedSignaturesNamingTheLine) {
 
 TEST(ContractFiles, RefusesRowsTheDispatcherCouldNotServe) {
   const std::pair<std::string_view, std::string_view> cases[] = {
-      {"Show_main_window\t1\tsync\t-\n", "`Show_main_window` is not a snake_case name"},
-      {"show\t1\tsync\t-\n", "`show` is not 8 to 43 bytes long"},
-      {"show_main_window\t1\tsometimes\t-\n", "the mode is sync or async"},
-      {"show_main_window\t1\tsync\t-\nshow_main_window\t1\tsync\t-\n",
+      {"Show_main_window\t1\tsync\t-\t-\n", "`Show_main_window` is not a snake_case name"},
+      {"show\t1\tsync\t-\t-\n", "`show` is not 8 to 43 bytes long"},
+      {"show_main_window\t1\tsometimes\t-\t-\n", "the mode is sync or async"},
+      {"show_main_window\t1\tsync\t-\t-\nshow_main_window\t1\tsync\t-\t-\n",
        "`show_main_window` is listed twice"},
-      {"show_main_window\tone\tsync\t-\n", "`one` is not a positive number"},
-      {"show_main_window\t1\tsync\n", "a row has four fields: name, subsystem, mode, arguments"},
+      {"show_main_window\tone\tsync\t-\t-\n", "`one` is not a positive number"},
+      {"show_main_window\t1\tsync\t-\n",
+       "a row has five fields: name, subsystem, mode, queue, arguments"},
+      {"show_main_window\t1\tsync\tsoon\t-\n", "the queue is repository or -"},
+      // The interface queues a call by its `path`: a queued row must read one, as a string.
+      {"show_main_window\t1\tsync\trepository\t-\n",
+       "a command queued per repository reads `path` as a string"},
+      {"create_tag_here\t9\tasync\trepository\tpath:string?,name:string\n",
+       "a command queued per repository reads `path` as a string"},
   };
   for (const auto& [table, message] : cases) {
     auto rows = read_command_table("command_table.tsv", table, types());
@@ -103,7 +112,7 @@ TEST(ContractFiles, GivesEachKeyItsTextRule) {
 
   // A rule for one command's key must name a key that command has.
   auto rows =
-      read_command_table("command_table.tsv", "open_repository\t4\tasync\tpath:string\n", read);
+      read_command_table("command_table.tsv", "open_repository\t4\tasync\t-\tpath:string\n", read);
   ASSERT_FALSE(rows.has_value());
   EXPECT_EQ(rows.error(),
             "command_table.tsv: the text rule `path` names `open_repository.target`, which no "

@@ -2,6 +2,7 @@
 import { useState } from "react";
 import { openExternalUrl } from "../ipc";
 import { componentSummary, hasWebSource, type NoticePackage } from "./notices";
+import { noticeParagraphs } from "./noticeText";
 
 export function ComponentNotices({ item, texts }: { item: NoticePackage; texts: Record<string, string> }) {
   const [failure, setFailure] = useState<string | null>(null);
@@ -31,10 +32,28 @@ export function ComponentNotices({ item, texts }: { item: NoticePackage; texts: 
         {item.notices.map((notice) => (
           <div key={`${notice.file}:${notice.sha256}`} className="component-notice">
             <small className="component-notice-file">{notice.file}</small>
-            <pre>{texts[notice.sha256]}</pre>
+            <NoticeText text={texts[notice.sha256] ?? ""} />
           </div>
         ))}
       </div>
     </details>
+  );
+}
+
+// Reflowed so that the column wraps each paragraph once; it scrolls with the settings around it.
+function NoticeText({ text }: { text: string }) {
+  return (
+    <div className="component-notice-text">
+      {noticeParagraphs(text).map((lines, index) => (
+        <p key={index}>
+          {lines.map((line, at) => (
+            <span key={at}>
+              {at > 0 && <br />}
+              {line}
+            </span>
+          ))}
+        </p>
+      ))}
+    </div>
   );
 }

@@ -18,8 +18,10 @@ const HEAD = id("f");
 const MERGE = id("e");
 
 const after = (commit: string): HistoryActionResult => ({
+  contractVersion: 1,
   repository: repositorySnapshot(PATH, { head: { kind: "branch", name: "main", commit } }),
   commit,
+  output: "",
 });
 
 const resetPlan: ResetPlan = {
@@ -66,14 +68,14 @@ function fakeBackend(over: Partial<CommitActionBackend> = {}): { backend: Commit
   const base: CommitActionBackend = {
     planReset: async () => resetPlan,
     executeReset: async (args) => after(args.target),
-    planRevert: async (args) => commitPlan(args.commit, args.mainline),
+    planRevert: async (args) => commitPlan(args.commit, args.mainline ?? null),
     executeRevert: async () => after(id("d")),
-    planCherryPick: async (args) => pickPlan(args.commit, args.mainline),
+    planCherryPick: async (args) => pickPlan(args.commit, args.mainline ?? null),
     executeCherryPick: async () => after(id("d")),
     planCherryPickSelection: async (args) => ({ contractVersion: 1, head: HEAD, commits: [...args.commits].reverse().map((commit) => pickPlan(commit, null)) }),
     executeCherryPickSelection: async () => after(id("d")),
-    undo: async () => ({ repository: repositorySnapshot(PATH), message: "Undid Stage all changes." }),
-    redo: async () => ({ repository: repositorySnapshot(PATH), message: "Redid Stage all changes." }),
+    undo: async () => ({ contractVersion: 1, repository: repositorySnapshot(PATH), message: "Undid Stage all changes." }),
+    redo: async () => ({ contractVersion: 1, repository: repositorySnapshot(PATH), message: "Redid Stage all changes." }),
     ...over,
   };
   return recordingBackend(base);
@@ -378,7 +380,7 @@ describe("undo and redo", () => {
       backend: {
         undo: () =>
           new Promise((resolve) => {
-            finish = () => resolve({ repository: repositorySnapshot(PATH), message: "Undid Commit." });
+            finish = () => resolve({ contractVersion: 1, repository: repositorySnapshot(PATH), message: "Undid Commit." });
           }),
       },
     });

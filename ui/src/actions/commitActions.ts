@@ -3,12 +3,9 @@
 // execute is never retried, the user starts the action again and it plans afresh.
 import type {
   CherryPickPlan,
-  CherryPickSelectionPlan,
   HistoryActionResult,
   ResetMode,
-  ResetPlan,
   RevertPlan,
-  UndoRedoResult,
 } from "./actionRecords";
 import { checkedOutBranchName, runRepositoryAction, type ActionDialogs, type ActionDone, type ActionHost, type ConfirmOptions } from "./actionFrame";
 import {
@@ -30,20 +27,20 @@ import {
 } from "./actionTexts";
 import { mainlineDialog, mainlineQuestion, type CommitAction, type CommitLookup } from "./mainline";
 import { id7 } from "./previews";
+import type { CommandWrappers } from "../ipc/commandWrappers";
 
 /** The backend commands the flows call, with the arguments their rows name. */
-export interface CommitActionBackend {
-  planReset(args: { path: string; target: string }): Promise<ResetPlan>;
-  executeReset(args: { path: string; target: string; expectedHead: string; mode: ResetMode; expectedWorktree: string | null }): Promise<HistoryActionResult>;
-  planRevert(args: { path: string; commit: string; mainline: number | null }): Promise<RevertPlan>;
-  executeRevert(args: { path: string; commit: string; expectedHead: string; mainline: number | null }): Promise<HistoryActionResult>;
-  planCherryPick(args: { path: string; commit: string; mainline: number | null }): Promise<CherryPickPlan>;
-  executeCherryPick(args: { path: string; commit: string; expectedHead: string; mainline: number | null }): Promise<HistoryActionResult>;
-  planCherryPickSelection(args: { path: string; commits: string[] }): Promise<CherryPickSelectionPlan>;
-  executeCherryPickSelection(args: { path: string; commits: string[]; expectedHead: string }): Promise<HistoryActionResult>;
-  undo(args: { path: string }): Promise<UndoRedoResult>;
-  redo(args: { path: string }): Promise<UndoRedoResult>;
-}
+export type CommitActionBackend = Pick<
+  CommandWrappers,
+  | "planReset"
+  | "executeReset"
+  | "planRevert"
+  | "executeRevert"
+  | "planCherryPick"
+  | "executeCherryPick"
+  | "planCherryPickSelection"
+  | "executeCherryPickSelection"
+> & { undo: CommandWrappers["executeUndoAction"]; redo: CommandWrappers["executeRedoAction"] };
 
 export interface CommitActionDependencies {
   host: ActionHost;

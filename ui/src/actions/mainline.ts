@@ -72,5 +72,5 @@ export function mainlineDialog(
 export function mainlineLabel(mainline: number | null, parents: readonly string[]): string {
   if (mainline === null) return "";
   const parent = parents[mainline - 1] ?? "";
-  return ` using parent ${mainline} (${parent.slice(0, 7)})`;
+  return ` using parent ${mainline} (${id7(parent)})`;
 }

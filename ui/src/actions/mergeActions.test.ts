@@ -5,6 +5,7 @@ import { closePreview, fastForwardTo, mergeNow, mergePreviewed, previewMerge, ty
 import { MergePreviewStore } from "./mergePreviewStore";
 import { HEAD, mergePlan, TOPIC } from "./mergeFixtures.testSupport";
 import type { FastForwardPlan, MergeResult } from "./mergeRecords";
+import type { RepositoryState } from "../ipc";
 
 const id = (digit: string) => digit.repeat(40);
 const RESULT = id("d");
@@ -26,9 +27,11 @@ const fastForwardPlan = (over: Partial<FastForwardPlan> = {}): FastForwardPlan =
   ...over,
 });
 
-const result = (repositoryState = "clean"): MergeResult => ({
+const result = (repositoryState: RepositoryState = "clean"): MergeResult => ({
+  contractVersion: 1,
   repository: repositorySnapshot(PATH, { repositoryState, head: { kind: "branch", name: "main", commit: RESULT } }),
   commit: RESULT,
+  output: "",
 });
 
 function setUp(over: Partial<MergeActionBackend> = {}, answers: { confirm?: boolean } = {}) {
@@ -100,7 +103,7 @@ describe("a merge from a submenu", () => {
   ])("into the checked-out branch runs at once and says what it left ($state)", async ({ state, message }) => {
     const { deps, calls, host, dialogs, preview } = setUp({
       planMerge: async () => mergePlan("conflict", { targetName: "topic" }),
-      executeMerge: async () => result(state),
+      executeMerge: async () => result(state as RepositoryState),
     });
     preview.open({ path: PATH, branch: "other", destination: null, plan: mergePlan("mergeCommit") });
     await mergeNow(deps, { source: "topic", destination: null }, "noFastForward");
@@ -143,7 +146,7 @@ describe("the merge preview", () => {
     const { deps, calls, host, preview, reviewsCleared } = setUp({ planMerge: async () => mergePlan("fastForward") });
     await previewMerge(deps, { source: "topic", destination: null });
     expect(calls.map(([name]) => name)).toEqual(["planMerge"]);
-    expect(preview.current()).toEqual({ path: PATH, branch: "topic", destination: null, plan: mergePlan("fastForward") });
+    expect(preview.current()).toEqual({ path: PATH, branch: "topic", destination: null, checkedOut: "main", plan: mergePlan("fastForward") });
     expect(reviewsCleared()).toBe(1);
     expect(host.message).toBeNull();
   });

@@ -1,9 +1,9 @@
 // The flows of fast-forward and merge: a fast-forward planned and confirmed, a merge previewed
 // in the pane or run at once from a menu entry (which is its confirmation), into the
 // checked-out branch or into another local branch. Each runs in the frame of actionFrame.ts.
-import type { CommandArguments } from "../ipc";
-import { runRepositoryAction, type ActionDialogs, type ActionDone, type ActionHost } from "./actionFrame";
-import type { FastForwardPlan, MergeMode, MergePlan, MergeResult } from "./mergeRecords";
+import type { CommandWrappers } from "../ipc/commandWrappers";
+import { checkedOutBranchName, runRepositoryAction, type ActionDialogs, type ActionDone, type ActionHost } from "./actionFrame";
+import type { MergeMode, MergePlan } from "./mergeRecords";
 import {
   fastForwardConfirmation,
   fastForwardDirtyNotice,
@@ -16,14 +16,10 @@ import {
 } from "./mergeTexts";
 
 /** The backend commands the flows call, with the arguments their rows name. */
-export interface MergeActionBackend {
-  planFastForward(args: CommandArguments["plan_fast_forward"]): Promise<FastForwardPlan>;
-  executeFastForward(args: CommandArguments["execute_fast_forward"]): Promise<MergeResult>;
-  planMerge(args: CommandArguments["plan_merge"]): Promise<MergePlan>;
-  executeMerge(args: CommandArguments["execute_merge"]): Promise<MergeResult>;
-  planMergeIntoBranch(args: CommandArguments["plan_merge_into_branch"]): Promise<MergePlan>;
-  executeMergeIntoBranch(args: CommandArguments["execute_merge_into_branch"]): Promise<MergeResult>;
-}
+export type MergeActionBackend = Pick<
+  CommandWrappers,
+  "planFastForward" | "executeFastForward" | "planMerge" | "executeMerge" | "planMergeIntoBranch" | "executeMergeIntoBranch"
+>;
 
 /** The open merge preview, held beside the workspace. */
 export interface MergePreviewControl {
@@ -69,7 +65,7 @@ export function previewMerge(deps: MergeActionDependencies, request: MergeReques
   return runRepositoryAction(deps.host, async (path) => {
     const plan = await planFor(deps.backend, path, request);
     deps.clearReview();
-    deps.preview.open({ path, branch: request.source, destination: request.destination, plan });
+    deps.preview.open({ path, branch: request.source, destination: request.destination, checkedOut: checkedOutBranchName(deps.host), plan });
     return null;
   });
 }

@@ -67,10 +67,11 @@ describe("the merge preview pane", () => {
   });
 
   it.each([
-    { destination: null, heading: "topic into current branch" },
-    { destination: "release", heading: "topic into release" },
-  ])("is headed $heading", ({ destination, heading }) => {
-    expect(previewHeading(preview("mergeCommit", destination))).toBe(heading);
+    { destination: null, checkedOut: "main", heading: "topic into main" },
+    { destination: null, checkedOut: null, heading: "topic into current branch" },
+    { destination: "release", checkedOut: "main", heading: "topic into release" },
+  ])("is headed $heading", ({ destination, checkedOut, heading }) => {
+    expect(previewHeading({ ...preview("mergeCommit", destination), checkedOut })).toBe(heading);
   });
 
   it.each([

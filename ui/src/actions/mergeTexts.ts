@@ -38,17 +38,23 @@ export const mergeIntoBranchMessage = (source: string, destination: string): str
 /** The label a missing destination (the checked-out branch) is shown with. */
 export const CURRENT_BRANCH = "current branch";
 
-/** What the pane shows: the source's label, the destination when merging into another branch. */
+/**
+ * What the pane shows: the source's label, the destination when merging into another branch, and
+ * the name of the branch checked out when the plan was made (null when HEAD is detached).
+ */
 export interface MergePreview {
   path: string;
   branch: string;
   destination: string | null;
+  checkedOut?: string | null;
   plan: MergePlan;
 }
 
 export const PREVIEW_TITLE = "Preview merge";
 
-export const previewHeading = (preview: MergePreview): string => `${preview.branch} into ${preview.destination ?? CURRENT_BRANCH}`;
+// A merge into the checked-out branch names that branch; "current branch" is left for a detached HEAD.
+export const previewHeading = (preview: MergePreview): string =>
+  `${preview.branch} into ${preview.destination ?? preview.checkedOut ?? CURRENT_BRANCH}`;
 
 export function previewDescription(preview: MergePreview): string {
   const { branch, destination } = preview;

@@ -5,7 +5,9 @@ import type { PlannedCommit } from "./actionRecords";
 export const PATH_PREVIEW_LIMIT = 8;
 export const COMMIT_PREVIEW_LIMIT = 6;
 
-export const id7 = (id: string): string => id.slice(0, 7);
+import { id7 } from "../common/shownIds";
+
+export { id7 };
 
 import { counted } from "../common/counts";
 

@@ -5,6 +5,7 @@ import { FakeHost, PATH, recordingBackend, ScriptedDialogs } from "./actionFakes
 import { rebaseBranchOnto, rebaseSelectedOnto, type RebaseActionBackend, type RebaseActionDependencies } from "./rebaseActions";
 import type { RebasePlan, RebasePlanKind, RebaseResult } from "./rebaseRecords";
 import { CURRENT_BRANCH } from "./rebaseTexts";
+import type { RepositoryState } from "../ipc";
 
 const id = (digit: string) => digit.repeat(40);
 const HEAD = id("a");
@@ -27,9 +28,11 @@ const plan = (kind: RebasePlanKind = "rebase", over: Partial<RebasePlan> = {}): 
   ...over,
 });
 
-const result = (repositoryState = "clean"): RebaseResult => ({
+const result = (repositoryState: RepositoryState = "clean"): RebaseResult => ({
+  contractVersion: 1,
   repository: repositorySnapshot(PATH, { repositoryState, head: { kind: "branch", name: "feature", commit: RESULT } }),
   commit: RESULT,
+  output: "",
 });
 
 const onFeature: RepositoryHead = { kind: "branch", name: "feature", commit: HEAD };
@@ -91,7 +94,7 @@ describe("rebasing the selected commits onto a target", () => {
     { name: "a rebase that stops for a conflict", state: "rebase", message: "Rebase paused; resolve conflicts to continue, or abort to restore the original branch." },
     { name: "a finished rebase", state: "clean", message: "Rebased 1 selected commit onto main." },
   ])("says what $name left", async ({ state, message }) => {
-    const { deps, host } = setUp({ executeRebaseSelection: async () => result(state) });
+    const { deps, host } = setUp({ executeRebaseSelection: async () => result(state as RepositoryState) });
     await rebaseSelectedOnto(deps, [HEAD], "main");
     expect(host.message).toBe(message);
     expect(host.error).toBeNull();

@@ -1,9 +1,8 @@
 // The rebase flows: the selected commits moved onto a target, and a branch (the checked-out
 // one or another local one) rebased onto a target. Each plans, asks, and executes with what
 // the plan saw, in the frame of actionFrame.ts; a refused execute is never retried.
-import type { CommandArguments } from "../ipc";
+import type { CommandWrappers } from "../ipc/commandWrappers";
 import { checkedOutBranchName, runRepositoryAction, type ActionDialogs, type ActionHost } from "./actionFrame";
-import type { RebasePlan, RebaseResult } from "./rebaseRecords";
 import {
   alreadyBasedNotice,
   autoStashLine,
@@ -18,14 +17,10 @@ import {
 } from "./rebaseTexts";
 
 /** The backend commands the flows call, with the arguments their rows name. */
-export interface RebaseActionBackend {
-  planRebase(args: CommandArguments["plan_rebase"]): Promise<RebasePlan>;
-  executeRebase(args: CommandArguments["execute_rebase"]): Promise<RebaseResult>;
-  planRebaseBranch(args: CommandArguments["plan_rebase_branch"]): Promise<RebasePlan>;
-  executeRebaseBranch(args: CommandArguments["execute_rebase_branch"]): Promise<RebaseResult>;
-  planRebaseSelection(args: CommandArguments["plan_rebase_selection"]): Promise<RebasePlan>;
-  executeRebaseSelection(args: CommandArguments["execute_rebase_selection"]): Promise<RebaseResult>;
-}
+export type RebaseActionBackend = Pick<
+  CommandWrappers,
+  "planRebase" | "executeRebase" | "planRebaseBranch" | "executeRebaseBranch" | "planRebaseSelection" | "executeRebaseSelection"
+>;
 
 export interface RebaseActionDependencies {
   host: ActionHost;

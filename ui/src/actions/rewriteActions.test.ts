@@ -4,13 +4,16 @@ import { repositorySnapshot } from "../repository/snapshotFixture.testSupport";
 import type { HistoryActionResult } from "./actionRecords";
 import { FakeHost, PATH, recordingBackend, ScriptedDialogs } from "./actionFakes.testSupport";
 import { dropCommit, squashSelected, type RewriteActionBackend } from "./rewriteActions";
+import type { RepositoryState } from "../ipc";
 
 const id = (digit: string) => digit.repeat(40);
 const HEAD = id("f");
 
-const after = (commit: string, repositoryState = "clean"): HistoryActionResult => ({
+const after = (commit: string, repositoryState: RepositoryState = "clean"): HistoryActionResult => ({
+  contractVersion: 1,
   repository: repositorySnapshot(PATH, { head: { kind: "branch", name: "main", commit }, repositoryState }),
   commit,
+  output: "",
 });
 
 const dropPlan = (over: Partial<DropCommitPlan> = {}): DropCommitPlan => ({
@@ -69,7 +72,7 @@ describe("dropping a commit", () => {
     { name: "a stop for conflicts says how to go on", state: "rebase", message: "Drop started; resolve conflicts to continue. Original tip: fffffff." },
     { name: "a clean end names the commit", state: "clean", message: "Dropped Add parser. Original tip: fffffff." },
   ])("$name", async ({ state, message }) => {
-    const { deps, host } = setUp({ result: after(id("c"), state) });
+    const { deps, host } = setUp({ result: after(id("c"), state as RepositoryState) });
     await dropCommit(deps, "b123");
     expect(host.message).toBe(message);
   });
@@ -126,7 +129,7 @@ describe("squashing the selection", () => {
     { name: "a stop says how to go on", state: "rebase", message: "Squash paused. Resolve conflicts, then continue or abort the rebase." },
     { name: "a clean end counts the commits", state: "clean", message: "Squashed 2 commits." },
   ])("$name", async ({ state, message }) => {
-    const { deps, host } = setUp({ result: after(id("d"), state) });
+    const { deps, host } = setUp({ result: after(id("d"), state as RepositoryState) });
     await squashSelected(deps, selected);
     expect(host.message).toBe(message);
   });

@@ -1,16 +1,12 @@
 // The drop and squash flows of the commit menu (and of a recomposition session): drop plans,
 // asks and executes with what the plan saw; squash has no plan, it asks over the selection and
 // sends the HEAD the window shows, which the backend checks.
-import type { CommandArguments, DropCommitPlan } from "../ipc";
-import type { HistoryActionResult, PlannedCommit } from "./actionRecords";
+import type { CommandWrappers } from "../ipc/commandWrappers";
+import type { PlannedCommit } from "./actionRecords";
 import { runRepositoryAction, type ActionDialogs, type ActionHost } from "./actionFrame";
 import { dropConfirmation, dropDirtyRefusal, dropMessage, SQUASH_WITHOUT_HEAD, squashConfirmation, squashMessage } from "./rewriteTexts";
 
-export interface RewriteActionBackend {
-  planDropCommit(args: CommandArguments["plan_drop_commit"]): Promise<DropCommitPlan>;
-  executeDropCommit(args: CommandArguments["execute_drop_commit"]): Promise<HistoryActionResult>;
-  squashCommits(args: CommandArguments["squash_commits"]): Promise<HistoryActionResult>;
-}
+export type RewriteActionBackend = Pick<CommandWrappers, "planDropCommit" | "executeDropCommit" | "squashCommits">;
 
 export interface RewriteActionDependencies {
   host: ActionHost;

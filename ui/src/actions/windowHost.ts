@@ -3,7 +3,6 @@
 import { historyList } from "../history/list/historyController";
 import { DRAFT_ROW_ID } from "../history/list/historyRows";
 import { openRepository } from "../ipc";
-import type { OpenedRepositoryState } from "../repository/types";
 import { operationConsole, workingTree } from "../store/repositoryControllers";
 import { workspace } from "../store/workspace";
 import type { ActionHost } from "./actionFrame";
@@ -24,6 +23,6 @@ export const actionHost: ActionHost = {
     historyList.selectRow(selection.kind === "draft" ? DRAFT_ROW_ID : selection.id, { shift: false, toggle: false }),
   refreshWorkingTree: () => void workingTree.refreshQuietly(),
   refreshOperationLog: (path) => operationConsole.refreshOperationLog(path),
-  reread: async (path) => ((await openRepository({ path })) as OpenedRepositoryState).currentRepository,
+  reread: async (path) => (await openRepository({ path })).currentRepository,
 };
 

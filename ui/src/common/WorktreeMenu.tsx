@@ -8,10 +8,9 @@ import { FloatingMenu } from "./FloatingMenu";
 import { Icon } from "./icons";
 import "./worktreeMenu.css";
 import { shownText } from "./shownNames";
+import { CREATE_WORKTREE_EVENT, REMOVE_WORKTREE_EVENT } from "../shell/windowEvents";
 
 // Asked of the worktree actions, which listen for these window events.
-export const CREATE_WORKTREE_EVENT = "vellumark:create-worktree";
-export const REMOVE_WORKTREE_EVENT = "vellumark:remove-worktree";
 
 /** What a row shows inside its button, in order. */
 export type WorktreeRowPart =

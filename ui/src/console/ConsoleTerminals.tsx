@@ -10,11 +10,13 @@ import { useWorkspace } from "../store/workspace";
 import { TerminalSession } from "./TerminalSession";
 import { useTerminals } from "./terminalStore";
 import { backendSessionId, isPinned, isSplit, paneOf, terminalTabTitle, visibleTabs, type Pane, type TabRef, type VisibleTab } from "./terminalTabs";
+import {
+  ADD_TERMINAL_TAB_EVENT,
+  CLOSE_TERMINAL_TAB_EVENT,
+  OPEN_TERMINAL_EVENT,
+  ROTATE_TERMINAL_TAB_EVENT,
+} from "../shell/windowEvents";
 
-export const OPEN_TERMINAL_EVENT = "vellumark:open-terminal";
-export const ADD_TERMINAL_EVENT = "vellumark:add-visible-terminal-tab";
-export const CLOSE_TERMINAL_EVENT = "vellumark:close-visible-terminal-tab";
-export const ROTATE_TERMINAL_EVENT = "vellumark:rotate-visible-terminal-tab";
 
 const store = consoleTerminals;
 
@@ -64,14 +66,14 @@ export function useTerminalRequests(): void {
       store.rotate(direction);
     };
     window.addEventListener(OPEN_TERMINAL_EVENT, onOpen);
-    window.addEventListener(ADD_TERMINAL_EVENT, onAdd);
-    window.addEventListener(CLOSE_TERMINAL_EVENT, onClose);
-    window.addEventListener(ROTATE_TERMINAL_EVENT, onRotate);
+    window.addEventListener(ADD_TERMINAL_TAB_EVENT, onAdd);
+    window.addEventListener(CLOSE_TERMINAL_TAB_EVENT, onClose);
+    window.addEventListener(ROTATE_TERMINAL_TAB_EVENT, onRotate);
     return () => {
       window.removeEventListener(OPEN_TERMINAL_EVENT, onOpen);
-      window.removeEventListener(ADD_TERMINAL_EVENT, onAdd);
-      window.removeEventListener(CLOSE_TERMINAL_EVENT, onClose);
-      window.removeEventListener(ROTATE_TERMINAL_EVENT, onRotate);
+      window.removeEventListener(ADD_TERMINAL_TAB_EVENT, onAdd);
+      window.removeEventListener(CLOSE_TERMINAL_TAB_EVENT, onClose);
+      window.removeEventListener(ROTATE_TERMINAL_TAB_EVENT, onRotate);
     };
   }, []);
 }

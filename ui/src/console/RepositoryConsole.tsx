@@ -10,8 +10,8 @@ import { isSplit } from "./terminalTabs";
 import { clampConsoleHeight, CONSOLE_KEY_STEP, entryState, isNearBottom, shownOutput, visibleEntries } from "./consoleModel";
 import { formatTimeOfDay } from "./timeOfDay";
 import "./console.css";
+import { FOCUS_CONSOLE_EVENT } from "../shell/windowEvents";
 
-export const FOCUS_CONSOLE_EVENT = "vellumark:focus-repository-console";
 
 export function RepositoryConsole({ hasRepository }: { hasRepository: boolean }) {
   const state = useOperationConsole();

@@ -49,6 +49,7 @@ import type { GraphRecomposition } from "./graph/reorderDrag";
 import { worktreeMarksOf } from "./graph/worktreeMarks";
 import { useListedWorktrees } from "../worktrees/worktreeController";
 import "./historyPane.css";
+import { id7 } from "../common/shownIds";
 
 const isEditable = (target: EventTarget | null): boolean =>
   target instanceof HTMLElement && (target.isContentEditable || ["INPUT", "TEXTAREA", "SELECT"].includes(target.tagName));
@@ -282,7 +283,7 @@ function ComparisonBar({ commits, base, target }: { commits: readonly HistoryCom
     const commit = commits.find((item) => item.id === id);
     return (
       <span className="compare-end">
-        <code>{commit?.shortId ?? id.slice(0, 7)}</code> {commit?.subject ?? ""}
+        <code>{commit?.shortId ?? id7(id)}</code> {commit?.subject ?? ""}
       </span>
     );
   };

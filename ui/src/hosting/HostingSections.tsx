@@ -5,7 +5,7 @@ import { cancelHostingWorkflowRun, errorMessage, openHostingUrl } from "../ipc";
 import { Icon } from "../common/icons";
 import { FloatingMenu } from "../common/FloatingMenu";
 import { Modal } from "../common/Modal";
-import { PINNED_HOSTING_WORKFLOWS_EVENT, readPinnedHostingWorkflows, writePinnedHostingWorkflows } from "../preferences/preferences";
+import { readPinnedHostingWorkflows, writePinnedHostingWorkflows } from "../preferences/preferences";
 import { workspace } from "../store/workspace";
 import { emptySectionText, expandedRows, latestRunAddress, orderedWorkflows, runTone, workflowControl, workflowStateText } from "./actionsModel";
 import { hostingKey } from "./hostingCache";
@@ -19,6 +19,7 @@ import type { HostingRepositoryState } from "./useHostingRepository";
 import { browserReachable, showFileInBrowser } from "../review/fileBrowser/showInBrowser";
 import { dateText } from "../common/shownDates";
 import "./hosting.css";
+import { PINNED_HOSTING_WORKFLOWS_EVENT } from "../shell/windowEvents";
 
 const shortDate = (text: string) => dateText(new Date(text));
 

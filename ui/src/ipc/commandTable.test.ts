@@ -14,8 +14,8 @@ const table = readFileSync(new URL("../../../src/commands/command_table.tsv", im
   .split("\n")
   .filter((line) => line.length > 0 && !line.startsWith("#"))
   .map((line) => {
-    const [name, , , args] = line.split("\t");
-    return { name, args: args === "-" ? [] : args.split(",") };
+    const [name, , , queue, args] = line.split("\t");
+    return { name, queued: queue === "repository", args: args === "-" ? [] : args.split(",") };
   });
 
 const NEVER_CALLED: readonly string[] = ["query_anchored_commit_history", "remove_recent_repository"];
@@ -28,8 +28,9 @@ afterEach(() => {
 });
 
 describe("the wrapper list", () => {
-  it("speaks the backend's table: the same commands, the same optional keys", () => {
+  it("speaks the backend's table: the same commands, the same optional keys, the same queue", () => {
     expect(COMMAND_NAMES).toEqual(table.map((row) => row.name));
+    expect([...MUTATING_COMMANDS]).toEqual(table.filter((row) => row.queued).map((row) => row.name));
     for (const row of table) {
       const optional = row.args
         .filter((argument) => argument.split(":")[1].includes("?"))

@@ -22,7 +22,7 @@ import { notifyToolDiscoveryRefreshed } from "./toolDiscovery";
 import { isNativeShell } from "./transport";
 import { callCommand, send, special } from "./wrapperRegistry";
 import type { AgentDetectionSettings, FetchTagMode, PushMode, StackPushPlan } from "./generated/commandArguments";
-import type { WorkingTreeStatus } from "./generated/commandResults";
+import type { WorkflowBranchPushPlan, WorkingTreeStatus } from "./generated/commandResults";
 
 // Repositories
 
@@ -83,22 +83,14 @@ export const queryBranchUpstream = special(
 
 // Remotes
 
-export interface WorkflowBranchPushPlan {
-  contractVersion: number;
-  branch: string;
-  remote: string;
-  needsPush: boolean;
-  head: string;
-  unpushedCommits: number | null;
-  [key: string]: unknown;
-}
+export type { WorkflowBranchPushPlan };
 
 export const planWorkflowBranchPush = special(
   "plan_workflow_branch_push",
   "queued",
   async (args: { path: string; branch: string; remote: string }): Promise<WorkflowBranchPushPlan | null> => {
-    // Not built yet: its reply is checked here before anyone uses it.
-    const plan = (await send("queued", "plan_workflow_branch_push", args)) as WorkflowBranchPushPlan | null;
+    // Its reply is checked here before anyone uses it.
+    const plan = await send("queued", "plan_workflow_branch_push", args);
     if (plan === null) return null;
     assertContract(plan);
     return checkWorkflowBranchPushPlan(plan, args.branch, args.remote);

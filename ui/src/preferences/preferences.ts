@@ -3,6 +3,8 @@
 // trusted; writers normalise before storing. Storage failures are swallowed by ./storage.
 import { normaliseCommitTableLayout, type CommitTableLayout } from "../history/graph/columnLayout";
 import { storageGet, storageGetJson, storageKeys, storageRemove, storageSet, storageSetJson } from "./storage";
+import type { FetchTagMode } from "../ipc/generated/commandArguments";
+import { PINNED_HOSTING_WORKFLOWS_EVENT } from "../shell/windowEvents";
 
 export { onPreferenceChange, storageGet, storageGetJson, storageRemove, storageSet, storageSetJson } from "./storage";
 
@@ -127,8 +129,8 @@ export function writeAutoFetchIntervalMinutes(value: string | number): number {
   return readAutoFetchIntervalMinutes();
 }
 
-export const FETCH_TAG_MODES = ["normal", "all", "none"] as const;
-export type FetchTagMode = (typeof FETCH_TAG_MODES)[number];
+export type { FetchTagMode };
+export const FETCH_TAG_MODES = ["normal", "all", "none"] as const satisfies readonly FetchTagMode[];
 export interface SyncFetchOptions {
   tags: FetchTagMode;
 }
@@ -455,7 +457,6 @@ export const writePinnedBranches = (value: Record<string, string[]>) =>
   storageSetJson(K.pinnedBranches, normalisePinnedBranches(value));
 
 // Pinned workflows by "github:" and the repository, in pin order.
-export const PINNED_HOSTING_WORKFLOWS_EVENT = "pinned-hosting-workflows-changed";
 export function normalisePinnedHostingWorkflows(value: unknown): Record<string, number[]> {
   const pinned: Record<string, number[]> = {};
   if (!isRecord(value)) return pinned;

@@ -9,8 +9,8 @@ import { ACTIONS, actionsAt, canStart, candidateLabel, FIRST_FOLDS, itemErrors, 
 import "./rebasePlan.css";
 import { shownName } from "../common/shownNames";
 import { counted } from "../common/counts";
+import { id8 } from "../common/shownIds";
 
-const id8 = (id: string) => id.slice(0, 8);
 
 interface Drag {
   from: number;

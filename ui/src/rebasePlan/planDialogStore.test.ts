@@ -18,7 +18,7 @@ const plan = (base: string, ids: string[]): InteractiveRebaseTodoPlan => ({
   dirtyPaths: [],
 });
 
-const done: HistoryActionResult = { repository: repositorySnapshot(PATH), commit: "n".repeat(40) };
+const done: HistoryActionResult = { contractVersion: 1, repository: repositorySnapshot(PATH), commit: "n".repeat(40), output: "" };
 
 function setUp(over: Partial<{ [K in keyof PlanDialogBackend]: PlanDialogBackend[K] }> = {}) {
   const { backend, calls } = recordingBackend<PlanDialogBackend>({

@@ -2,9 +2,8 @@
 // a pick), editing the rows, and starting the rebase with them. Its requests' failures stay in
 // the dialog; only a failed first load goes to the repository's error line.
 import { errorMessage } from "../ipc";
-import type { CommandArguments } from "../ipc";
+import type { CommandWrappers } from "../ipc/commandWrappers";
 import type { ActionHost } from "../actions/actionFrame";
-import type { HistoryActionResult } from "../actions/actionRecords";
 import type { InteractiveRebaseTodoPlan } from "../ipc";
 import { canStart, pickedItems, todoItems, type PlanItem } from "./planItems";
 
@@ -18,10 +17,7 @@ export interface PlanDialogState {
   error: string | null;
 }
 
-export interface PlanDialogBackend {
-  planInteractiveRebaseTodo(args: CommandArguments["plan_interactive_rebase_todo"]): Promise<InteractiveRebaseTodoPlan>;
-  executeInteractiveRebaseTodo(args: CommandArguments["execute_interactive_rebase_todo"]): Promise<HistoryActionResult>;
-}
+export type PlanDialogBackend = Pick<CommandWrappers, "planInteractiveRebaseTodo" | "executeInteractiveRebaseTodo">;
 
 export class PlanDialogStore {
   private state: PlanDialogState | null = null;

@@ -4,6 +4,7 @@
 import type { InteractiveRebaseTodoAction, InteractiveRebaseTodoItem, PlannedCommit } from "../ipc";
 import type { RebaseBaseCandidate } from "../ipc";
 import { counted } from "../common/counts";
+import { id8 } from "../common/shownIds";
 
 export interface PlanItem {
   commit: string;
@@ -85,4 +86,4 @@ export const todoItems = (items: readonly PlanItem[]): InteractiveRebaseTodoItem
   items.map((item) => (item.action === "reword" ? { commit: item.commit, action: item.action, message: item.message } : { commit: item.commit, action: item.action }));
 
 export const candidateLabel = (candidate: RebaseBaseCandidate): string =>
-  `${candidate.name} (${candidate.commit.slice(0, 8)}) — ${counted(candidate.commitCount, "commit")}`;
+  `${candidate.name} (${id8(candidate.commit)}) — ${counted(candidate.commitCount, "commit")}`;

@@ -5,8 +5,8 @@ import { actionHost } from "../actions/windowHost";
 import { executeInteractiveRebaseTodo, planInteractiveRebaseTodo } from "../ipc";
 import { workspace } from "../store/workspace";
 import { PlanDialogStore, type PlanDialogState } from "./planDialogStore";
+import { EDIT_REBASE_PLAN_EVENT } from "../shell/windowEvents";
 
-export const EDIT_REBASE_PLAN_EVENT = "vellumark:edit-rebase-plan";
 
 export const rebasePlan = new PlanDialogStore(actionHost, { planInteractiveRebaseTodo, executeInteractiveRebaseTodo });
 

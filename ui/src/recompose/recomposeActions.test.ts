@@ -15,14 +15,17 @@ import {
   type RecomposeDependencies,
 } from "./recomposeActions";
 import { RecomposeStore } from "./recomposeStore";
+import type { RepositoryState } from "../ipc";
 
 const id = (digit: string) => digit.repeat(40);
 const HEAD = id("d");
 const SESSION = { path: PATH, branch: "topic", startTip: id("9"), safetyRef: "refs/vellumark/rebase-backups/topic" };
 
-const after = (commit: string, repositoryState = "clean"): HistoryActionResult => ({
+const after = (commit: string, repositoryState: RepositoryState = "clean"): HistoryActionResult => ({
+  contractVersion: 1,
   repository: repositorySnapshot(PATH, { head: { kind: "branch", name: "topic", commit }, repositoryState }),
   commit,
+  output: "",
 });
 
 const reorderPlan = (over: Partial<CommitReorderPlan> = {}): CommitReorderPlan => ({
@@ -81,7 +84,7 @@ function setUp(over: Partial<RecomposeBackend> = {}, confirm = true) {
     executeCommitReorder: async () => after(id("e")),
     planInteractiveRebaseAction: async ({ action }) => actionPlan(action),
     executeInteractiveRebaseAction: async () => after(id("f")),
-    undo: async () => ({ repository: after(id("7")).repository, message: "Undid Reorder commits." }),
+    undo: async () => ({ contractVersion: 1, repository: after(id("7")).repository, message: "Undid Reorder commits." }),
     planReset: async () => resetPlan(),
     executeReset: async () => after(SESSION.startTip),
     ...over,
@@ -172,7 +175,7 @@ describe("a recomposition session", () => {
       session: false,
     },
   ])("$action asks over the selected commits; a rebase left stopped ends the session: $session", async ({ action, text, state, session }) => {
-    const setup = started(setUp({ executeInteractiveRebaseAction: async () => after(id("f"), state) }));
+    const setup = started(setUp({ executeInteractiveRebaseAction: async () => after(id("f"), state as RepositoryState) }));
     await interactiveRebaseStep(setup.deps, action, [id("c")], id("b"));
     expect(setup.dialogs.asked[0].text).toBe(text);
     expect(setup.calls[1]).toEqual(["executeInteractiveRebaseAction", { path: PATH, commits: [id("c")], action, expectedHead: HEAD, expectedBase: id("a") }]);

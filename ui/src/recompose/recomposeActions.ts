@@ -2,12 +2,11 @@
 // squash, undo the last step, restore the original tip and finish. Each step plans and executes
 // at once in the frame of actionFrame.ts; one step runs at a time, and a step that leaves a
 // rebase stopped ends the session, the recovery pane taking over.
-import type { CommandArguments, ResetPlan } from "../ipc";
 import { errorMessage } from "../ipc";
-import type { HistoryActionResult, PlannedCommit, UndoRedoResult } from "../actions/actionRecords";
+import type { CommandWrappers } from "../ipc/commandWrappers";
+import type { HistoryActionResult, PlannedCommit } from "../actions/actionRecords";
 import { checkedOutBranchName, runRepositoryAction, type ActionDialogs, type ActionDone, type ActionHost } from "../actions/actionFrame";
 import { dropCommit, squashSelected, type RewriteActionDependencies } from "../actions/rewriteActions";
-import type { CommitReorderPlan, CommitReorderSession, InteractiveRebaseActionPlan } from "../ipc";
 import type { ScopeCommit } from "../history/graph/recompositionScope";
 import type { RecomposeStore } from "./recomposeStore";
 import {
@@ -22,17 +21,17 @@ import {
   THE_CURRENT_BRANCH,
 } from "./recomposeTexts";
 
-export interface RecomposeBackend {
-  beginCommitReorderSession(args: CommandArguments["begin_commit_reorder_session"]): Promise<CommitReorderSession>;
-  finishCommitReorderSession(args: CommandArguments["finish_commit_reorder_session"]): Promise<unknown>;
-  planCommitReorder(args: CommandArguments["plan_commit_reorder"]): Promise<CommitReorderPlan>;
-  executeCommitReorder(args: CommandArguments["execute_commit_reorder"]): Promise<HistoryActionResult>;
-  planInteractiveRebaseAction(args: CommandArguments["plan_interactive_rebase_action"]): Promise<InteractiveRebaseActionPlan>;
-  executeInteractiveRebaseAction(args: CommandArguments["execute_interactive_rebase_action"]): Promise<HistoryActionResult>;
-  undo(args: CommandArguments["execute_undo_action"]): Promise<UndoRedoResult>;
-  planReset(args: CommandArguments["plan_reset"]): Promise<ResetPlan>;
-  executeReset(args: CommandArguments["execute_reset"]): Promise<HistoryActionResult>;
-}
+export type RecomposeBackend = Pick<
+  CommandWrappers,
+  | "beginCommitReorderSession"
+  | "finishCommitReorderSession"
+  | "planCommitReorder"
+  | "executeCommitReorder"
+  | "planInteractiveRebaseAction"
+  | "executeInteractiveRebaseAction"
+  | "planReset"
+  | "executeReset"
+> & { undo: CommandWrappers["executeUndoAction"] };
 
 export interface RecomposeDependencies {
   host: ActionHost;

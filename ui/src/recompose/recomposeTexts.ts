@@ -2,7 +2,9 @@
 import type { PlannedCommit } from "../ipc";
 import { counted, paragraphs } from "../actions/previews";
 
-export const id8 = (id: string): string => id.slice(0, 8);
+import { id8 } from "../common/shownIds";
+
+export { id8 };
 
 export const bannerText = (branch: string, startTip: string): string =>
   `Reordering commits on ${branch}. Drag to an insertion line; Delete removes a commit. Original ${id8(startTip)}.`;
@@ -36,3 +38,8 @@ export function interactiveActionConfirmation(action: "fixup" | "edit", selected
 
 export const restoreConfirmation = (branch: string, target: string): string =>
   paragraphs(`Restore ${branch} to its original tip ${id8(target)}?`, "This discards every reorder, drop, squash, and fixup made during this session.");
+
+// The two lines drawn in the graph while reordering: where a dragged commit would land, and the
+// branch's base below its commits.
+export const DROP_LINE_TAG = "Drop here";
+export const BOUNDARY_TAG = "Base";

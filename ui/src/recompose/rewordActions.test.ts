@@ -21,7 +21,7 @@ describe("the commit message editor", () => {
       planCommitMessageEdit: async () => ({ contractVersion: 1, commit: "c".repeat(40), head: "h".repeat(40), subject: "Old", body: "Old body", remoteRefs: ["origin/topic"] }),
       editCommitMessage: async () => {
         if (fail) throw new Error("Git failed: HEAD changed; review the commit message edit again");
-        return { repository: repositorySnapshot(PATH), commit: "n".repeat(40) };
+        return { contractVersion: 1, repository: repositorySnapshot(PATH), commit: "n".repeat(40), output: "" };
       },
     });
     const host = new FakeHost();

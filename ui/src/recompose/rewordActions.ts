@@ -1,12 +1,10 @@
 // Rewording a commit: the plan opens the inline editor with the commit's message, saving sends
 // the normalised title and description with the HEAD the plan saw. A failed save keeps the
 // editor open over the repository as it is now.
-import type { CommandArguments } from "../ipc";
 import { errorMessage } from "../ipc";
+import type { CommandWrappers } from "../ipc/commandWrappers";
 import { runRepositoryAction, type ActionHost } from "../actions/actionFrame";
-import type { HistoryActionResult } from "../actions/actionRecords";
 import { id7 } from "../actions/previews";
-import type { CommitMessageEditPlan } from "../ipc";
 
 export type RewordFocus = "title" | "description";
 
@@ -20,10 +18,7 @@ export interface RewordEditor {
   remoteRefs: string[];
 }
 
-export interface RewordBackend {
-  planCommitMessageEdit(args: CommandArguments["plan_commit_message_edit"]): Promise<CommitMessageEditPlan>;
-  editCommitMessage(args: CommandArguments["edit_commit_message"]): Promise<HistoryActionResult>;
-}
+export type RewordBackend = Pick<CommandWrappers, "planCommitMessageEdit" | "editCommitMessage">;
 
 export interface RewordDependencies {
   host: ActionHost;

@@ -18,7 +18,7 @@ function setUp(plan: OperationRecoveryPlan | null, skipHooks: boolean, answers: 
     backend: {
       executeOperationRecovery: async (args) => {
         calls.push(args);
-        return { repository: repositorySnapshot(PATH) };
+        return { contractVersion: 1, repository: repositorySnapshot(PATH), output: "" };
       },
     },
     recovery: {

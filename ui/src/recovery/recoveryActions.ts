@@ -1,14 +1,12 @@
 // Running a recovery action of the plan: asked first, then executed against the state the plan
 // saw; "Skip Git hooks" reaches the backend only with a continue.
 import { runRepositoryAction, type ActionDialogs, type ActionHost, type ConfirmOptions } from "../actions/actionFrame";
-import type { OperationRecoveryAction, RecoveryResult } from "../actions/mergeRecords";
-import type { CommandArguments } from "../ipc";
+import type { OperationRecoveryAction } from "../actions/mergeRecords";
+import type { CommandWrappers } from "../ipc/commandWrappers";
 import { operationName, commandOf, recoveryConfirmation, recoveryMessage } from "./recoveryTexts";
 import type { RecoveryState } from "./recoveryStore";
 
-export interface RecoveryActionBackend {
-  executeOperationRecovery(args: CommandArguments["execute_operation_recovery"]): Promise<RecoveryResult>;
-}
+export type RecoveryActionBackend = Pick<CommandWrappers, "executeOperationRecovery">;
 
 export interface RecoveryActionDependencies {
   host: ActionHost;

@@ -3,6 +3,7 @@ import type { OperationRecoveryPlan } from "../actions/mergeRecords";
 import { repositorySnapshot } from "../repository/snapshotFixture.testSupport";
 import { recoveryPlan } from "./recoveryFixtures.testSupport";
 import { RecoveryStore } from "./recoveryStore";
+import type { RepositoryState } from "../ipc";
 
 const PATH = "/repos/app";
 
@@ -20,7 +21,7 @@ function setUp() {
     },
     reportError: (text) => errors.push(text),
   });
-  const check = (repositoryState: string, version = "0", workingTree: string[] = [], over = {}) =>
+  const check = (repositoryState: RepositoryState, version = "0", workingTree: string[] = [], over = {}) =>
     store.check({ repository: repositorySnapshot(PATH, { repositoryState, ...over }), version, workingTree });
   const settle = () => new Promise((done) => setTimeout(done, 0));
   return { store, replies, cleanups, errors, check, settle, failCleanup: (text: string) => (cleanupAnswer = async () => Promise.reject(new Error(text))) };
@@ -82,7 +83,7 @@ describe("the recovery plan", () => {
     check("merge", "0");
     replies[0].resolve(recoveryPlan());
     await settle();
-    check(state, "1");
+    check(state as RepositoryState, "1");
     expect(store.getState()).toMatchObject({ plan: null, loading: false });
     expect(replies).toHaveLength(1);
   });

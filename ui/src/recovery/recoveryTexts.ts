@@ -2,6 +2,7 @@
 // and the pane's progress lines, the buttons' tooltips, the confirmation and the result.
 import { counted } from "../actions/previews";
 import type { OperationRecoveryAction, OperationRecoveryPlan, RecoveryCommit } from "../actions/mergeRecords";
+import { id8 } from "../common/shownIds";
 
 const OPERATION_NAMES: Record<string, string> = {
   conflict: "Conflict resolution",
@@ -127,5 +128,5 @@ export function rerereLine(plan: OperationRecoveryPlan): string | null {
 /** "Original {head8} at {ref}" while an operation records its starting point. */
 export function safetyLine(plan: OperationRecoveryPlan | null): string | null {
   if (!plan?.safetyRef || !plan.originalHead) return null;
-  return `Original ${plan.originalHead.slice(0, 8)} at ${plan.safetyRef}`;
+  return `Original ${id8(plan.originalHead)} at ${plan.safetyRef}`;
 }

@@ -4,8 +4,8 @@ import { useRef, useState, useSyncExternalStore } from "react";
 import { useDismiss } from "../common/useDismiss";
 import { autoFetch } from "../store/repositoryControllers";
 import { useWorkspace } from "../store/workspace";
-import { FOCUS_CONSOLE_EVENT } from "../shortcuts/shortcutEvents";
 import "./backgroundFailure.css";
+import { FOCUS_CONSOLE_EVENT } from "../shell/windowEvents";
 
 export function BackgroundFailureBadge() {
   const failure = useSyncExternalStore(autoFetch.failures.subscribe, autoFetch.failures.getState, autoFetch.failures.getState);

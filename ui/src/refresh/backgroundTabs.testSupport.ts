@@ -5,10 +5,11 @@ import { repositorySnapshot } from "../repository/snapshotFixture.testSupport";
 import { INITIAL_VIEW, type RepositoryViewSnapshot } from "../store/viewCache";
 import type { BackgroundTabsHost } from "./backgroundTabs";
 import type { KeptHistory } from "./warmUpRules";
+import { statusEntry } from "../repository/statusEntryFixture.testSupport";
 
 export const HEAD = "1".repeat(40);
 
-export const change = (path: string): WorkingTreeStatusEntry => ({ path, staged: false, unstaged: true, untracked: false, ignored: false, conflicted: false });
+export const change = (path: string): WorkingTreeStatusEntry => statusEntry(path);
 
 export class FakeWindow implements BackgroundTabsHost {
   tabList: RepositorySnapshot[];

@@ -14,7 +14,7 @@ import { AUTH_PAUSE_NOTE } from "./fetchFailure";
 import { WorkingTreeRefresher } from "./workingTreeRefresh";
 
 const repo = (path: string, over: Partial<RepositorySnapshot> = {}): RepositorySnapshot =>
-  repositorySnapshot(path, { name: "r", remotes: [{ name: "origin", fetchUrl: "https://host.invalid/r.git" }], ...over });
+  repositorySnapshot(path, { name: "r", remotes: [{ name: "origin", fetchUrl: "https://host.invalid/r.git", pushUrl: null }], ...over });
 const entry = (path: string) => ({ path, staged: false, unstaged: true, untracked: false, ignored: false, conflicted: false });
 
 let clock = 0;

@@ -7,6 +7,7 @@ import { detectGuidancePlatform, sshGuidance } from "../ipc/errors";
 import { AUTH_PAUSE_NOTE, classifyFetchFailure, clobberedTags, hasOtherFailure, type FetchFailureOutcome } from "./fetchFailure";
 import { mayStartBackgroundRefresh, pauseAfterRefresh } from "./refreshTiming";
 import { changeCount, isDirty, sameEntries } from "./workingTreeModel";
+import { statusEntry } from "../repository/statusEntryFixture.testSupport";
 
 const MIN = 60_000;
 
@@ -86,9 +87,9 @@ describe("automatic fetch back-off", () => {
   });
 
   it("keys on the common directory and the remote list", () => {
-    const base = { path: "/r", gitDirectory: "/r/.git", gitCommonDirectory: "/r/.git", remotes: [{ name: "origin", fetchUrl: "u" }] } as RepositorySnapshot;
+    const base = { path: "/r", gitDirectory: "/r/.git", gitCommonDirectory: "/r/.git", remotes: [{ name: "origin", fetchUrl: "u", pushUrl: null }] } as RepositorySnapshot;
     expect(fetchKey(base)).toBe(fetchKey({ ...base, path: "/r-wt", gitDirectory: "/r/.git/worktrees/x" }));
-    expect(fetchKey(base)).not.toBe(fetchKey({ ...base, remotes: [{ name: "origin", fetchUrl: "v" }] }));
+    expect(fetchKey(base)).not.toBe(fetchKey({ ...base, remotes: [{ name: "origin", fetchUrl: "v", pushUrl: null }] }));
   });
 
 });
@@ -161,15 +162,7 @@ describe("automatic fetch failures", () => {
 });
 
 describe("working-tree model", () => {
-  const e = (path: string, over: Partial<WorkingTreeStatusEntry> = {}): WorkingTreeStatusEntry => ({
-    path,
-    staged: false,
-    unstaged: true,
-    untracked: false,
-    ignored: false,
-    conflicted: false,
-    ...over,
-  });
+  const e = (path: string, over: Partial<WorkingTreeStatusEntry> = {}): WorkingTreeStatusEntry => statusEntry(path, over);
   it("counts distinct paths that are not ignored", () => {
     const entries = [e("a"), e("a", { staged: true }), e("b", { untracked: true }), e("c", { ignored: true })];
     expect(changeCount(entries)).toBe(2);
@@ -179,20 +172,12 @@ describe("working-tree model", () => {
   it("compares entries field by field", () => {
     expect(sameEntries([e("a")], [e("a")])).toBe(true);
     expect(sameEntries([e("a")], [e("a", { staged: true })])).toBe(false);
-    expect(sameEntries([e("a")], [{ ...e("a"), plannedConflict: true }])).toBe(false);
+    expect(sameEntries([e("a")], [{ ...e("a"), plannedConflict: true } as WorkingTreeStatusEntry])).toBe(false);
   });
 });
 
 describe("change groups", () => {
-  const e = (path: string, over: Partial<WorkingTreeStatusEntry>): WorkingTreeStatusEntry => ({
-    path,
-    staged: false,
-    unstaged: false,
-    untracked: false,
-    ignored: false,
-    conflicted: false,
-    ...over,
-  });
+  const e = (path: string, over: Partial<WorkingTreeStatusEntry>): WorkingTreeStatusEntry => statusEntry(path, { unstaged: false, ...over });
   const entries = [
     e("both", { staged: true, unstaged: true, indexStatus: "A", worktreeStatus: "M" }),
     e("clash", { conflicted: true, staged: true, unstaged: true }),

@@ -10,7 +10,7 @@ const plan = (name: string, remote = "origin", remoteTarget = "b".repeat(40)): T
   tags: [{ name, localTarget: "a".repeat(40), remoteTarget }],
 });
 
-const repository = (path: string, common: string | null = `${path}/.git`) => ({ path, gitCommonDirectory: common, gitDirectory: `${path}/.git` });
+const repository = (path: string, common = `${path}/.git`) => ({ path, gitCommonDirectory: common, gitDirectory: `${path}/.git` });
 const CLOBBER = " ! [rejected]        v1         -> v1  (would clobber existing tag)";
 
 describe("reading the tags a fetch would clobber", () => {

@@ -14,8 +14,10 @@ export function sameEntries(left: readonly WorkingTreeStatusEntry[], right: read
   if (left.length !== right.length) return false;
   return left.every((entry, index) => {
     const other = right[index];
-    const keys = new Set([...Object.keys(entry), ...Object.keys(other)]);
-    return [...keys].every((key) => entry[key] === other[key]);
+    const fields = entry as unknown as Record<string, unknown>;
+    const otherFields = other as unknown as Record<string, unknown>;
+    const keys = new Set([...Object.keys(fields), ...Object.keys(otherFields)]);
+    return [...keys].every((key) => fields[key] === otherFields[key]);
   });
 }
 

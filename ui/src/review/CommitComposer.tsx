@@ -10,9 +10,9 @@ import { headCommitOf } from "../history/list/historyController";
 import { pastedMessage, wholeMessageKey } from "./messageEditing";
 import { composer, useComposer } from "./reviewController";
 import { keyboardSubmitAllowed, submitDisabled, submitKeyOf, submitLabel, type ComposerAction, type SubmitContext } from "./submitRules";
+import { FOCUS_COMPOSER_EVENT } from "../shell/windowEvents";
 
 export const HAND_OVER_MS = 400;
-export const FOCUS_COMPOSER_EVENT = "vellumark:focus-commit-subject";
 
 interface Props {
   repository: RepositorySnapshot;

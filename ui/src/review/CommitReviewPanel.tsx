@@ -14,6 +14,7 @@ import { RewordEditorForm } from "../recompose/RewordEditor";
 import { startReword, useRewordEditor } from "../recompose/rewordController";
 import { dateTimeText } from "../common/shownDates";
 import "./commitReview.css";
+import { id7 } from "../common/shownIds";
 
 /** What the selection reviews: the stash, else the comparison, else the focused commit, else the first loaded one. */
 export function detailsRequestOf(selection: RepositorySelection, commits: readonly HistoryCommit[], stashes: readonly StashEntry[]): DetailsRequest | null {
@@ -183,7 +184,7 @@ function DetailsHeader({
         <RewordEditorForm editor={editing} />
       ) : kind === "compare" && request.kind === "compare" ? (
         <h3 className="details-subject">
-          Comparing <code>{request.base.slice(0, 7)}</code> to <code>{request.target.slice(0, 7)}</code>
+          Comparing <code>{id7(request.base)}</code> to <code>{id7(request.target)}</code>
         </h3>
       ) : (
         <h3 className={reword ? "details-subject is-editable" : "details-subject"} title={reword ? "Edit commit message" : undefined} onClick={() => reword?.("title")}>
@@ -214,7 +215,7 @@ function DetailsHeader({
             ? "none"
             : details.parents.map((parent) => (
                 <code key={parent} className={parent === details.comparedParent ? "compared" : ""}>
-                  {parent.slice(0, 7)}{" "}
+                  {id7(parent)}{" "}
                 </code>
               ))}
         </dd>

@@ -7,7 +7,7 @@ import { readExternalIdePath } from "../preferences/preferences";
 import type { RepositorySnapshot } from "../repository/types";
 import { useWorkingTree } from "../store/repositoryControllers";
 import { workspace } from "../store/workspace";
-import { CommitComposer, FOCUS_COMPOSER_EVENT } from "./CommitComposer";
+import { CommitComposer } from "./CommitComposer";
 import { changedFilesText, draftBuckets, draftStats, type DraftFile, type DraftSide, type SectionRow } from "./draftBuckets";
 import { clampLayout, KEYBOARD_RESIZE_PX, movedBoundary, readLayout, storeLayout, type DraftReviewLayout } from "./draftLayout";
 import { focusDraftRow } from "./draftRowFocus";
@@ -15,15 +15,14 @@ import { DraftSection, type SectionHandlers } from "./DraftSection";
 import { FileContextMenu } from "./FileContextMenu";
 import { FileViewSwitch } from "./FileViewSwitch";
 import { BrowserSwitch } from "./fileBrowser/BrowserSwitch";
-import { SHOW_IN_REPOSITORY_TREE_EVENT } from "./fileBrowser/fileBrowserController";
 import type { FileMenuAction, FileMenuTarget } from "./fileMenu";
 import { DISCARD_FILES_DIALOG, discardFilesText } from "./fileActions";
 import { windowDialogs } from "../common/dialog/windowDialogs";
 import { fileActions, reviewDiff, useReviewDiff } from "./reviewController";
-import { FOCUS_REVIEW_PANEL_EVENT } from "./ReviewOverlay";
 import { neighbourFile } from "./sectionNavigation";
 import { LineCounts } from "./LineCounts";
 import "./review.css";
+import { FOCUS_COMPOSER_EVENT, FOCUS_REVIEW_PANEL_EVENT, SHOW_IN_REPOSITORY_TREE_EVENT } from "../shell/windowEvents";
 
 interface OpenMenu {
   target: FileMenuTarget;

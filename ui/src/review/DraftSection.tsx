@@ -16,12 +16,12 @@ import {
   type FolderNode,
   type SectionRow,
 } from "./draftBuckets";
-import { REVEAL_DRAFT_ROW_EVENT } from "./draftRowFocus";
 import { drawnPieces, drawnRows, rowTops, scrollShowing } from "./draftRowWindow";
 import type { FileMenuTarget } from "./fileMenu";
 import { LineCounts } from "./LineCounts";
 import type { ReviewFile } from "./reviewDiffStore";
 import { rowKey, sectionKey } from "./sectionNavigation";
+import { REVEAL_DRAFT_ROW_EVENT } from "../shell/windowEvents";
 
 export const FOLDER_INDENT_PX = 14;
 
@@ -224,8 +224,9 @@ export function DraftSection({ side, files, view, pending, selected, style, head
                 <span className={`draft-row-letter letter-${letterOf(file) === "?" ? "untracked" : letterOf(file)}`}>{letterOf(file)}</span>
                 <span className="draft-row-text">
                   <span className="draft-row-name">{baseName(file.path)}</span>
-                  {/* The path says where the file lies; a file at the top level has only its name. */}
-                  {file.path.includes("/") && <span className="draft-row-path">{file.path}</span>}
+                  {/* In the list the path says where the file lies; in the tree its folder rows say it, and
+                      a file at the top level has only its name either way. */}
+                  {view === "list" && file.path.includes("/") && <span className="draft-row-path">{file.path}</span>}
                 </span>
                 <span className="draft-row-stats">
                   <LineCounts {...stats} />

@@ -6,7 +6,6 @@ import { openMergeTool, openWorktreeFile, revealWorktreeFile, showFailure } from
 import type { FilePatch } from "../ipc/generated/commandResults";
 import { readBlamePreview, readReviewMarkdownRendered, writeBlamePreview } from "../preferences/preferences";
 import { useWorkingTree } from "../store/repositoryControllers";
-import { FOCUS_DIFF_FIND_EVENT } from "../shortcuts/shortcutEvents";
 import { workspace } from "../store/workspace";
 import { ConflictView, PlannedResultView } from "./conflict/ConflictView";
 import { useBlameColumn } from "./diff/blameColumn";
@@ -25,14 +24,15 @@ import { isImagePath, sizeText } from "./patchPresentation";
 import { conflicts, diffActions, fileActions, reviewDiff, useCommitReview, useConflicts, useReviewDiff } from "./reviewController";
 import { lineIndexNear, type DiffDisplayMode, type ImageState, type ReviewDiffState, type ReviewFile } from "./reviewDiffStore";
 import "./diff/diffView.css";
+import { id7 } from "../common/shownIds";
+import { FOCUS_DIFF_FIND_EVENT, FOCUS_HISTORY_EVENT, FOCUS_REVIEW_PANEL_EVENT } from "../shell/windowEvents";
 
-export const FOCUS_REVIEW_PANEL_EVENT = "vellumark:focus-draft-review";
 
 /** Closes the diff and hands the focus back to the history or the draft review it came from. */
 export function closeReviewDiff(): void {
   const file = reviewDiff.getState().file;
   reviewDiff.close();
-  if (file?.source) window.dispatchEvent(new Event("vellumark:focus-history"));
+  if (file?.source) window.dispatchEvent(new Event(FOCUS_HISTORY_EVENT));
   else window.dispatchEvent(new Event(FOCUS_REVIEW_PANEL_EVENT));
 }
 
@@ -254,7 +254,9 @@ export function ReviewOverlay() {
   return (
     <div className="review-overlay" role="region" aria-label={`Patch of ${file.path}`} tabIndex={-1} ref={ref} onKeyDown={onKeyDown}>
       <header className="review-overlay-header">
-        <span className="review-overlay-path">{file.path}</span>
+        <span className="review-overlay-path" title={file.path}>
+          {file.path}
+        </span>
         <span className="review-overlay-side">{sideText(state)}</span>
         <span className="diff-toolbar" role="toolbar" aria-label="Diff view">
           {!rendered && <HunkButtons navigation={hunks} />}
@@ -420,9 +422,9 @@ function sideText(state: ReviewDiffState): string {
   if (!source) return state.file?.staged ? "Staged" : "Unstaged";
   switch (source.kind) {
     case "commit":
-      return source.commit.slice(0, 7);
+      return id7(source.commit);
     case "compare":
-      return `${source.base.slice(0, 7)}..${source.target.slice(0, 7)}`;
+      return `${id7(source.base)}..${id7(source.target)}`;
     case "stash":
       return source.reference;
   }

@@ -1,22 +1,9 @@
 // Working-tree entries for the review's tests: an unstaged change unless told otherwise.
 import type { WorkingTreeStatusEntry } from "../repository/types";
+import { statusEntry } from "../repository/statusEntryFixture.testSupport";
 
-export const entry = (path: string, over: Partial<WorkingTreeStatusEntry> = {}): WorkingTreeStatusEntry => ({
-  path,
-  oldPath: null,
-  indexStatus: null,
-  worktreeStatus: "M",
-  staged: false,
-  unstaged: true,
-  untracked: false,
-  ignored: false,
-  conflicted: false,
-  stagedAdditions: null,
-  stagedDeletions: null,
-  unstagedAdditions: 1,
-  unstagedDeletions: 0,
-  ...over,
-});
+export const entry = (path: string, over: Partial<WorkingTreeStatusEntry> = {}): WorkingTreeStatusEntry =>
+  statusEntry(path, { worktreeStatus: "M", unstagedAdditions: 1, unstagedDeletions: 0, ...over });
 
 export const staged = (path: string, over: Partial<WorkingTreeStatusEntry> = {}) =>
   entry(path, { indexStatus: "M", worktreeStatus: null, staged: true, unstaged: false, stagedAdditions: 2, stagedDeletions: 1, unstagedAdditions: null, unstagedDeletions: null, ...over });

@@ -13,6 +13,7 @@ import { GitHubSshSettings } from "./ssh/GitHubSshSettings";
 import { useAppSettingsContext } from "../shell/AppSettingsProvider";
 import { ToolCompatibilitySettings } from "./ToolCompatibilitySettings";
 import { IdeCommandField } from "./IdeCommandField";
+import { ideCommandStored } from "./ideCommandRequest";
 import { TerminalShellField } from "./TerminalShellField";
 import "./settings.css";
 
@@ -30,7 +31,13 @@ function ToolsSection() {
   return (
     <ToolCompatibilitySettings aiSettings={aiSettings} setAiSettings={setAiSettings}>
       <div className="local-tool-settings">
-        <IdeCommandField stored={externalIdePath} onStore={setExternalIdePath} />
+        <IdeCommandField
+          stored={externalIdePath}
+          onStore={(value) => {
+            setExternalIdePath(value);
+            ideCommandStored(value);
+          }}
+        />
         <TerminalShellField stored={terminalShellPath} onStore={setTerminalShellPath} />
       </div>
       <ThirdPartyNotices />

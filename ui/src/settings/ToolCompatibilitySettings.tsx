@@ -5,7 +5,7 @@ import type { ToolCompatibility } from "../ipc/generated/commandResults";
 import { errorMessage, openExternalUrl, probeClaudeCompatibility, probeCodexCompatibility, probeGhCompatibility, queryToolCompatibility } from "../ipc";
 import type { AgentName, AiSettings } from "../preferences/preferences";
 import { setGithubCliAvailability } from "../setup/githubCliAvailability";
-import { capabilityLabel, createRequestCounter, ghAvailableIn, installUrls, settingsToolNames, summaryStatus, type ToolId } from "../setup/toolTexts";
+import { capabilityLabel, createRequestCounter, ghAvailableIn, installUrls, REFUSED_PATH_SUMMARY, settingsToolNames, summaryStatus, type ToolId } from "../setup/toolTexts";
 import { Toggle } from "./SettingsRow";
 import { ToolExecutablePathSetting } from "./ToolExecutablePathSetting";
 import "../setup/setup.css";
@@ -25,6 +25,17 @@ export function ToolCompatibilitySettings({
   const [error, setError] = useState<string | null>(null);
   const [refreshes, setRefreshes] = useState(0);
   const [checking, setChecking] = useState<Check | null>(null);
+  // The tools whose typed path was refused: their rows must not read as fine beside it.
+  const [refusedPaths, setRefusedPaths] = useState<ReadonlySet<ToolId>>(new Set());
+  const pathRefused = useCallback((tool: ToolId, refused: boolean) => {
+    setRefusedPaths((before) => {
+      if (before.has(tool) === refused) return before;
+      const after = new Set(before);
+      if (refused) after.add(tool);
+      else after.delete(tool);
+      return after;
+    });
+  }, []);
   const queries = useMemo(createRequestCounter, []);
   const settingsNow = useRef(aiSettings);
   settingsNow.current = aiSettings;
@@ -88,7 +99,12 @@ export function ToolCompatibilitySettings({
       checking={checking}
       onCheck={check}
       onError={setError}
-      pathSetting={tool === "git" || tool === "gh" ? <ToolExecutablePathSetting tool={tool} refreshKey={refreshes} onSaved={refresh} /> : null}
+      pathRefused={refusedPaths.has(tool)}
+      pathSetting={
+        tool === "git" || tool === "gh" ? (
+          <ToolExecutablePathSetting tool={tool} refreshKey={refreshes} onSaved={refresh} onRefused={(refused) => pathRefused(tool, refused)} />
+        ) : null
+      }
     />
   );
 
@@ -127,6 +143,7 @@ function ToolCard({
   checking,
   onCheck,
   onError,
+  pathRefused,
   pathSetting,
 }: {
   tool: ToolId;
@@ -137,13 +154,14 @@ function ToolCard({
   checking: Check | null;
   onCheck: (which: Check) => void;
   onError: (message: string) => void;
+  pathRefused: boolean;
   pathSetting: ReactNode;
 }) {
   const [open, setOpen] = useState(false);
   const [aboutOpen, setAboutOpen] = useState(false);
   const agent = tool === "claude" || tool === "codex" ? (tool) : null;
   const enabled = agent ? aiSettings[agent].enabled : true;
-  const summary = summaryStatus(tool, report, enabled, error);
+  const summary = pathRefused ? REFUSED_PATH_SUMMARY : summaryStatus(tool, report, enabled, error);
   const name = settingsToolNames[tool];
   const detected = report?.status === "detected";
   return (

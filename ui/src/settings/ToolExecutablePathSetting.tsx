@@ -1,20 +1,38 @@
 // The git or gh location of the "Tools" section, saved in the backend's tool settings.
-import { useEffect, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import type { OnboardingState } from "../ipc/generated/commandResults";
 import { errorMessage, querySetup, setSetupToolPath } from "../ipc";
 
-export function ToolExecutablePathSetting({ tool, refreshKey, onSaved }: { tool: "git" | "gh"; refreshKey: number; onSaved: () => void }) {
+export function ToolExecutablePathSetting({
+  tool,
+  refreshKey,
+  onSaved,
+  onRefused,
+}: {
+  tool: "git" | "gh";
+  refreshKey: number;
+  onSaved: () => void;
+  /** Whether the path typed last was refused; false again once the field is read anew or left. */
+  onRefused: (refused: boolean) => void;
+}) {
   const [text, setText] = useState("");
   const [loading, setLoading] = useState(true);
   const [saving, setSaving] = useState(false);
   const [error, setError] = useState<string | null>(null);
+  const [refused, setRefused] = useState(false);
   const [saved, setSaved] = useState(false);
+  const errorId = `tool-path-${tool}-error`;
+  const reportRefused = useRef(onRefused);
+  reportRefused.current = onRefused;
+  useEffect(() => reportRefused.current(refused), [refused]);
+  useEffect(() => () => reportRefused.current(false), []);
   const name = tool === "git" ? "Git" : "GitHub CLI";
   const pathOf = (state: OnboardingState) => (tool === "git" ? state.gitPath : state.ghPath) ?? "";
 
   useEffect(() => {
     let alive = true;
     setError(null);
+    setRefused(false);
     setLoading(true);
     querySetup().then(
       (state) => {
@@ -39,6 +57,7 @@ export function ToolExecutablePathSetting({ tool, refreshKey, onSaved }: { tool:
         event.preventDefault();
         if (loading || saving) return;
         setError(null);
+        setRefused(false);
         setSaved(false);
         setSaving(true);
         setSetupToolPath({ tool, path: text.trim() })
@@ -47,7 +66,10 @@ export function ToolExecutablePathSetting({ tool, refreshKey, onSaved }: { tool:
             setSaved(true);
             onSaved();
           })
-          .catch((failure) => setError(errorMessage(failure)))
+          .catch((failure) => {
+            setError(errorMessage(failure));
+            setRefused(true);
+          })
           .finally(() => setSaving(false));
       }}
     >
@@ -61,6 +83,8 @@ export function ToolExecutablePathSetting({ tool, refreshKey, onSaved }: { tool:
             placeholder="Automatic detection"
             spellCheck={false}
             value={text}
+            aria-invalid={error !== null}
+            aria-describedby={error !== null ? errorId : undefined}
             onChange={(event) => {
               setText(event.target.value);
               setSaved(false);
@@ -73,7 +97,7 @@ export function ToolExecutablePathSetting({ tool, refreshKey, onSaved }: { tool:
       </fieldset>
       {saved && <p className="tool-path-saved">Executable path saved.</p>}
       {error && (
-        <p className="setup-error" role="alert">
+        <p id={errorId} className="setup-error" role="alert">
           {error}
         </p>
       )}

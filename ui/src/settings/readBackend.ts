@@ -1,12 +1,8 @@
 // The answer of query_git_read_backend, checked before anything is shown from it.
 
-export interface ReadBackendStatus {
-  libraryAvailable: boolean;
-  forceGitCli: boolean;
-  environmentOverride: boolean;
-  customGitOverride: boolean;
-  backend: "cli" | "libgit2";
-}
+import type { ReadBackendStatus } from "../ipc/generated/commandResults";
+
+export type { ReadBackendStatus };
 
 export const INVALID_BACKEND_RESPONSE = "Invalid backend response";
 export const READ_BACKEND_READ_FAILED = "Could not read the Git backend setting.";

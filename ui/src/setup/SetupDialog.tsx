@@ -46,7 +46,7 @@ export function SetupDialog({ onGitDetected }: { onGitDetected: () => void }) {
   }, []);
 
   return (
-    <div className="modal-backdrop modal-below-titlebar setup-backdrop">
+    <div className="modal-backdrop setup-backdrop">
       <div
         ref={panel}
         className="modal-panel settings-popover setup-dialog"

@@ -10,6 +10,8 @@ export interface SetupToolCardProps {
   tool: ToolId;
   report: ToolCompatibility | undefined;
   savedPath: string;
+  /** Why the path typed last was refused. */
+  pathError?: string;
   os: string | null;
   pending: boolean;
   agentEnabled?: boolean;
@@ -21,7 +23,7 @@ export interface SetupToolCardProps {
 export function SetupToolCard(props: SetupToolCardProps) {
   const { tool, report, savedPath, os, pending } = props;
   const [open, setOpen] = useState(false);
-  const status = setupCardStatus(report);
+  const status = setupCardStatus(report, props.pathError !== undefined);
   const name = toolNames[tool];
   const agent = tool === "claude" || tool === "codex";
   return (
@@ -42,7 +44,16 @@ export function SetupToolCard(props: SetupToolCardProps) {
             </p>
           )}
           {report?.status === "version_unavailable" && <p className="setup-card-message">{report.message}</p>}
-          <PathForm key={savedPath} tool={tool} name={name} savedPath={savedPath} placeholder={report?.path ?? tool} pending={pending} onSave={props.onSavePath} />
+          <PathForm
+            key={savedPath}
+            tool={tool}
+            name={name}
+            savedPath={savedPath}
+            placeholder={report?.path ?? tool}
+            pending={pending}
+            error={props.pathError}
+            onSave={props.onSavePath}
+          />
           {agent && (
             <div className="setup-agent-toggle">
               <div>
@@ -74,6 +85,7 @@ function PathForm({
   savedPath,
   placeholder,
   pending,
+  error,
   onSave,
 }: {
   tool: ToolId;
@@ -81,9 +93,11 @@ function PathForm({
   savedPath: string;
   placeholder: string;
   pending: boolean;
+  error: string | undefined;
   onSave: (path: string) => void;
 }) {
   const [text, setText] = useState(savedPath);
+  const errorId = `setup-path-${tool}-error`;
   return (
     <form
       className="setup-path-form"
@@ -103,12 +117,19 @@ function PathForm({
             value={text}
             placeholder={placeholder}
             spellCheck={false}
+            aria-invalid={error !== undefined}
+            aria-describedby={error !== undefined ? errorId : undefined}
             onChange={(event) => setText(event.target.value)}
           />
           <button type="submit" className="secondary">
             Save path
           </button>
         </div>
+        {error !== undefined && (
+          <p id={errorId} className="setup-field-error" role="alert">
+            {error}
+          </p>
+        )}
       </fieldset>
     </form>
   );

@@ -23,6 +23,8 @@ export function SetupWizard({ onGitDetected, onClose }: { onGitDetected: () => v
   const [os, setOs] = useState<string | null>(null);
   const [pending, setPending] = useState<Pending>("detect");
   const [error, setError] = useState<string | null>(null);
+  // A refused path is shown under its own field, not at the top of the wizard.
+  const [pathErrors, setPathErrors] = useState<Partial<Record<ToolId, string>>>({});
   const [ssh, setSsh] = useState<WizardSshReport>(NOT_CHECKED);
   const sshCheck = useRef<(() => void) | null>(null);
   const requests = useMemo(createRequestCounter, []);
@@ -63,7 +65,7 @@ export function SetupWizard({ onGitDetected, onClose }: { onGitDetected: () => v
   useEffect(() => () => requests.invalidate(), [requests]);
 
   const act = useCallback(
-    async (name: Exclude<Pending, null>, work: () => Promise<void>) => {
+    async (name: Exclude<Pending, null>, work: () => Promise<void>, onFailure: (message: string) => void = setError) => {
       if (acting.current) return;
       acting.current = true;
       const request = requests.next();
@@ -72,7 +74,7 @@ export function SetupWizard({ onGitDetected, onClose }: { onGitDetected: () => v
       try {
         await work();
       } catch (failure) {
-        if (requests.isNewest(request)) setError(errorMessage(failure));
+        if (requests.isNewest(request)) onFailure(errorMessage(failure));
       } finally {
         acting.current = false;
         if (requests.isNewest(request)) setPending(null);
@@ -92,10 +94,16 @@ export function SetupWizard({ onGitDetected, onClose }: { onGitDetected: () => v
       setAiSettings({ ...aiSettings, [tool]: { ...aiSettings[tool], executablePath: path } });
       return;
     }
-    void act(tool, async () => {
-      setSetup((await setSetupToolPath({ tool, path })));
-      await refresh();
-    });
+    if (acting.current) return;
+    setPathErrors((before) => ({ ...before, [tool]: undefined }));
+    void act(
+      tool,
+      async () => {
+        setSetup(await setSetupToolPath({ tool, path }));
+        await refresh();
+      },
+      (message) => setPathErrors((before) => ({ ...before, [tool]: message })),
+    );
   };
 
   const busy = pending !== null || (step === "ssh" && ssh.busy);
@@ -153,6 +161,7 @@ export function SetupWizard({ onGitDetected, onClose }: { onGitDetected: () => v
                   tool={tool}
                   report={reports.find((report) => report.tool === tool)}
                   savedPath={saved}
+                  pathError={pathErrors[tool]}
                   os={os}
                   pending={pending !== null}
                   agentEnabled={agent ? aiSettings[tool].enabled : undefined}

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { CapabilitySupport, ToolCompatibility, ToolStatus } from "../ipc/generated/commandResults";
-import { capabilityLabel, createRequestCounter, ghAvailableIn, installInstructions, summaryStatus, type ToolId } from "./toolTexts";
+import { capabilityLabel, createRequestCounter, ghAvailableIn, installInstructions, setupCardStatus, summaryStatus, type ToolId } from "./toolTexts";
 
 function report(tool: ToolId, status: ToolStatus, capabilities: [string, CapabilitySupport][] = []): ToolCompatibility {
   return {
@@ -30,6 +30,18 @@ describe("summaryStatus", () => {
     ["everything supported", "codex", report("codex", "detected", [["codex_handshake", "supported"]]), true, null, "Available", "supported"],
   ] as const)("%s", (_name, tool, value, enabled, error, text, tone) => {
     expect(summaryStatus(tool, value, enabled, error)).toEqual({ text, tone });
+  });
+});
+
+describe("setupCardStatus", () => {
+  it.each([
+    ["detected", report("git", "detected"), false, "Detected", "supported"],
+    ["a refused path beside a detected git", report("git", "detected"), true, "Needs attention", "unverified"],
+    ["disabled", report("codex", "disabled"), false, "Off", "unverified"],
+    ["no version", report("gh", "version_unavailable"), false, "Needs attention", "unverified"],
+    ["no report", undefined, false, "Not found", "unverified"],
+  ] as const)("%s", (_name, value, refused, text, tone) => {
+    expect(setupCardStatus(value, refused)).toEqual({ text, tone });
   });
 });
 

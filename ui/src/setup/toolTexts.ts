@@ -103,7 +103,13 @@ export function capabilityLabel(id: string, status: CapabilitySupport): string {
 }
 
 // The status of a setup card's heading.
-export function setupCardStatus(report: ToolCompatibility | undefined): Summary {
+// A row of the settings' tools whose typed path was refused, whatever its report says.
+export const REFUSED_PATH_SUMMARY: Summary = { text: "Needs attention", tone: "unsupported" };
+
+// A path the user typed and the setup refused outranks the report: the card must not read
+// "Detected" beside a field whose path is not in use.
+export function setupCardStatus(report: ToolCompatibility | undefined, pathRefused = false): Summary {
+  if (pathRefused) return { text: "Needs attention", tone: "unverified" };
   if (report?.status === "detected") return { text: "Detected", tone: "supported" };
   if (report?.status === "disabled") return { text: "Off", tone: "unverified" };
   if (report?.status === "version_unavailable") return { text: "Needs attention", tone: "unverified" };

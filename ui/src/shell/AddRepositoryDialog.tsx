@@ -28,28 +28,10 @@ export function AddRepositoryDialog({
   onFromRemote: () => void;
   onPullRequests: () => void;
 }) {
-  const shown = shownRecentRepositories(recent);
   return (
     <Modal title="Open" closeLabel="Close Open dialog" onClose={onClose} closeDisabled={loading} className="open-dialog">
       <p className="modal-text">Choose a repository or open your pull requests.</p>
-      <section className="open-dialog-recent">
-        <h3>Recent</h3>
-        {shown.length === 0 ? (
-          <p className="open-dialog-none">No recent repositories</p>
-        ) : (
-          <ul>
-            {shown.map((entry) => (
-              <li key={entry.path}>
-                <button type="button" disabled={loading} onClick={() => onOpenRecent(entry.path)} title={entry.path}>
-                  <Icon name="repository" />
-                  <span className="open-dialog-name">{entry.name}</span>
-                  <span className="open-dialog-path">{entry.path}</span>
-                </button>
-              </li>
-            ))}
-          </ul>
-        )}
-      </section>
+      <RecentRepositoryList recent={recent} loading={loading} onOpenRecent={onOpenRecent} />
       <div className="open-dialog-choices">
         <button type="button" disabled={loading} onClick={onFromFileSystem}>
           <Icon name="openFolder" />
@@ -65,5 +47,38 @@ export function AddRepositoryDialog({
         </button>
       </div>
     </Modal>
+  );
+}
+
+// "Recent": the Open dialog's list, and the empty window's.
+export function RecentRepositoryList({
+  recent,
+  loading,
+  onOpenRecent,
+}: {
+  recent: readonly RecentRepository[];
+  loading: boolean;
+  onOpenRecent: (path: string) => void;
+}) {
+  const shown = shownRecentRepositories(recent);
+  return (
+    <section className="open-dialog-recent">
+      <h3>Recent</h3>
+      {shown.length === 0 ? (
+        <p className="open-dialog-none">No recent repositories</p>
+      ) : (
+        <ul>
+          {shown.map((entry) => (
+            <li key={entry.path}>
+              <button type="button" disabled={loading} onClick={() => onOpenRecent(entry.path)} title={entry.path}>
+                <Icon name="repository" />
+                <span className="open-dialog-name">{entry.name}</span>
+                <span className="open-dialog-path">{entry.path}</span>
+              </button>
+            </li>
+          ))}
+        </ul>
+      )}
+    </section>
   );
 }

@@ -125,7 +125,11 @@ export function AppShell() {
             error={repositoryError}
             cause={state.repositoryErrorCause}
             loading={state.loading}
+            recent={state.recentRepositories}
             onAddRepository={openDialog}
+            onFromFileSystem={() => void workspace.chooseRepository()}
+            onFromRemote={() => workspace.addFromRemote()}
+            onOpenRecent={(path) => void workspace.openRecentRepository(path)}
             onLocate={() => void workspace.chooseRepository()}
           />}
       </div>

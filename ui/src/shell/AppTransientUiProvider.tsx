@@ -3,9 +3,10 @@ import { useEffect, useMemo, useReducer, useRef, type Dispatch, type ReactNode }
 import { querySetup } from "../ipc";
 import { useAppSettingsContext } from "./AppSettingsProvider";
 import { startFirstRunCheck } from "./firstRun";
-import { OPEN_SETTINGS_REQUEST, OPEN_SETUP_REQUEST, requestedSettingsSection } from "./openSettingsRequest";
+import { requestedSettingsSection } from "./openSettingsRequest";
 import { createRequiredContext } from "./requiredContext";
 import { INITIAL_TRANSIENT_UI, transientUiReducer, type TransientUiAction, type TransientUiState } from "./transientUi";
+import { OPEN_SETTINGS_EVENT, OPEN_SETUP_EVENT } from "./windowEvents";
 
 export interface AppTransientUi {
   ui: TransientUiState;
@@ -46,11 +47,11 @@ export function AppTransientUiProvider({ children }: { children: ReactNode }) {
     const onOpenSettings = (event: Event) =>
       dispatch({ type: "open-settings", section: requestedSettingsSection((event as CustomEvent).detail) });
     const onOpenSetup = () => dispatch({ type: "open-setup" });
-    window.addEventListener(OPEN_SETTINGS_REQUEST, onOpenSettings);
-    window.addEventListener(OPEN_SETUP_REQUEST, onOpenSetup);
+    window.addEventListener(OPEN_SETTINGS_EVENT, onOpenSettings);
+    window.addEventListener(OPEN_SETUP_EVENT, onOpenSetup);
     return () => {
-      window.removeEventListener(OPEN_SETTINGS_REQUEST, onOpenSettings);
-      window.removeEventListener(OPEN_SETUP_REQUEST, onOpenSetup);
+      window.removeEventListener(OPEN_SETTINGS_EVENT, onOpenSettings);
+      window.removeEventListener(OPEN_SETUP_EVENT, onOpenSetup);
     };
   }, []);
 

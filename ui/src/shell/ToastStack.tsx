@@ -5,9 +5,9 @@
 import { useLayoutEffect, useState } from "react";
 import { Icon } from "../common/icons";
 import type { FailureWayOut } from "../ipc/failurePresentation";
-import { FOCUS_CONSOLE_EVENT } from "../shortcuts/shortcutEvents";
 import "./toasts.css";
 import { shownText } from "../common/shownNames";
+import { FOCUS_CONSOLE_EVENT } from "./windowEvents";
 
 const EDGE = 14;
 const ABOVE_CONSOLE = 8;

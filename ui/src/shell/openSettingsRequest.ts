@@ -1,10 +1,8 @@
-// Other views ask the shell to open its settings with a window event naming the section.
+// Other views ask the shell to open its settings with a window event naming the section
+// (OPEN_SETTINGS_EVENT), or its setup screen (OPEN_SETUP_EVENT).
 import type { FailureContext } from "../ipc/failurePresentation";
 import type { SettingsSection } from "./transientUi";
-
-export const OPEN_SETTINGS_REQUEST = "vellumark:open-settings";
-// And its setup screen, with no detail.
-export const OPEN_SETUP_REQUEST = "vellumark:open-setup";
+import { OPEN_SETTINGS_EVENT } from "./windowEvents";
 
 const SECTIONS: readonly SettingsSection[] = ["general", "tools", "ssh", "review", "developer", "feedback"];
 
@@ -18,6 +16,6 @@ export function requestedSettingsSection(detail: unknown): SettingsSection {
 export const ideFailureContext: FailureContext = {
   waysOut: (failure) =>
     failure === "notStarted"
-      ? [{ label: "Open Settings", run: () => void window.dispatchEvent(new CustomEvent(OPEN_SETTINGS_REQUEST, { detail: { section: "tools" } })) }]
+      ? [{ label: "Open Settings", run: () => void window.dispatchEvent(new CustomEvent(OPEN_SETTINGS_EVENT, { detail: { section: "tools" } })) }]
       : [],
 };

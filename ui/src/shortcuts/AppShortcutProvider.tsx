@@ -1,12 +1,12 @@
 // The holder of the window-wide shortcut handler and the native menu's listeners. Both live as
 // long as the page and always read the current settings through a ref.
 import { useEffect, useRef, type ReactNode } from "react";
-import { FOCUS_HISTORY_FILTER_EVENT } from "../history/filter/FilterBar";
 import { listenMenuEvent } from "../ipc/events";
 import { useAppSettingsContext } from "../shell/AppSettingsProvider";
 import { useAppTransientUiContext } from "../shell/AppTransientUiProvider";
 import { installMenuListeners } from "./menuEvents";
 import { installWindowShortcuts, type WindowShortcutSettings } from "./windowShortcuts";
+import { FOCUS_HISTORY_FILTER_EVENT } from "../shell/windowEvents";
 
 export const isMacOS = (os: string | null): boolean => os === "macos";
 

@@ -1,8 +1,8 @@
 // Enter (also ArrowRight, ArrowLeft, "h" and "l") on the history list opens the selection's first
 // file in the review: the review panel has already picked it as the selected file.
-import { FOCUS_REVIEW_PANEL_EVENT } from "../review/ReviewOverlay";
 import { reviewDiff } from "../review/reviewController";
 import { workspace } from "../store/workspace";
+import { FOCUS_REVIEW_PANEL_EVENT } from "../shell/windowEvents";
 
 const FIRST_FILE_KEYS = new Set(["Enter", "ArrowRight", "ArrowLeft", "h", "l"]);
 

@@ -3,21 +3,23 @@
 // that does not match lets checking go on, and a key no rule takes reaches the views unchanged.
 import { undoRedoOf } from "../actions/undoShortcut";
 import type { UiSize } from "../preferences/preferences";
+import type { KeyPlace } from "./keyTargets";
 import {
   ADD_TERMINAL_TAB_EVENT,
   CLOSE_AGENT_TAB_EVENT,
   CLOSE_TERMINAL_TAB_EVENT,
-  FOCUS_CONSOLE_EVENT,
   FOCUS_AGENT_FIND_EVENT,
+  FOCUS_CONSOLE_EVENT,
   FOCUS_DIFF_FIND_EVENT,
+  OPEN_AGENT_COLUMN_EVENT,
   OPEN_TERMINAL_EVENT,
   ROTATE_AGENT_TAB_EVENT,
   ROTATE_TERMINAL_TAB_EVENT,
-  TOGGLE_SIDEBAR_EVENT,
   TOGGLE_AGENT_COLUMN_EVENT,
-  OPEN_AGENT_COLUMN_EVENT,
-} from "./shortcutEvents";
-import type { KeyPlace } from "./keyTargets";
+  TOGGLE_SIDEBAR_EVENT,
+  type WindowEventDetails,
+  type WindowEventName,
+} from "../shell/windowEvents";
 
 const TEXT_SIZES: readonly UiSize[] = ["s", "m", "l", "xl"];
 
@@ -40,7 +42,7 @@ export interface ShortcutHost {
    */
   ctrlStandsForMeta: boolean;
   /** Sends an in-page window event; true when a listener cancelled it (it handled the request). */
-  send(name: string, detail?: unknown, cancelable?: boolean): boolean;
+  send<N extends WindowEventName>(name: N, detail?: WindowEventDetails[N], cancelable?: boolean): boolean;
   closeRepositoryTab(): void;
   /** Activates the neighbouring repository tab in the visual order, wrapping around. */
   rotateRepositoryTabs(direction: -1 | 1): void;

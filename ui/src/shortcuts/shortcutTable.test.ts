@@ -31,6 +31,14 @@ describe("the shortcuts list", () => {
     expect(row(false, false, label)).toBe(other);
   });
 
+  it.each([false, true])("lists each graph key once, with its meaning while recomposing: %s", (recomposing) => {
+    const graph = shownSections(false, false, recomposing).find((section) => section.title === "Graph")?.rows ?? [];
+    const chords = graph.flatMap((entry) => entry.chords.split(" / "));
+    const ctrlR = graph.filter((entry) => entry.chords.split(" / ").includes("Ctrl+R")).map((entry) => entry.label);
+    expect(ctrlR).toEqual([recomposing ? "Undo the latest interactive rebase action" : "Refresh local branches, tags, and references"]);
+    expect(chords.filter((chord, index) => chords.indexOf(chord) !== index)).toEqual([]);
+  });
+
   it.each([
     { agent: false, titles: ["Global", "Graph", "Review"] },
     { agent: true, titles: ["Global", "Graph", "Review", "Agent"] },

@@ -8,9 +8,16 @@ export interface ShortcutRow {
   section: ShortcutSection;
   chords: readonly string[];
   label: string;
+  /** A row listed only while a commit recomposition runs (true) or only while none does (false). */
+  whileRecomposing?: boolean;
 }
 
-const row = (section: ShortcutSection, chords: string, label: string): ShortcutRow => ({ section, chords: chords.split(" / "), label });
+const row = (section: ShortcutSection, chords: string, label: string, whileRecomposing?: boolean): ShortcutRow => ({
+  section,
+  chords: chords.split(" / "),
+  label,
+  whileRecomposing,
+});
 
 export const SHORTCUT_ROWS: readonly ShortcutRow[] = [
   row("Global", "⌘⇧[ / ⌘⇧]", "Move between repository tabs"),
@@ -27,12 +34,13 @@ export const SHORTCUT_ROWS: readonly ShortcutRow[] = [
   row("Global", "⌘⇧S", "Pull from remote"),
   row("Global", "⌘⇧P", "Push current branch"),
   row("Global", "Esc / q", "Cancel, close, or go back"),
-  row("Graph", "⌘R / Ctrl R", "Refresh local branches, tags, and references"),
+  // One key, one meaning at a time: Ctrl+R undoes a recomposition step while one runs, else refreshes.
+  row("Graph", "⌘R / Ctrl R", "Refresh local branches, tags, and references", false),
   row("Graph", "j / k", "Move through commits"),
   row("Graph", "Enter", "Open first file diff"),
   row("Graph", "⌘F", "Search commits"),
   row("Graph", "⌘⇧F", "Focus filters"),
-  row("Graph", "⌘R", "Undo the latest interactive rebase action"),
+  row("Graph", "⌘R", "Undo the latest interactive rebase action", true),
   row("Review", "⌘H", "Toggle hunk and full view"),
   row("Review", '⌘"', "Toggle split and unified view"),
   row("Review", "⌘M / ⌘⇧M", "Cycle Markdown code, rendered, and result views forward or backward"),
@@ -99,11 +107,15 @@ export interface ShownSection {
   rows: { label: string; chords: string }[];
 }
 
-/** The popover's sections in order; "Agent" only while an agent is available. */
-export function shownSections(macOS: boolean, agentAvailable: boolean): ShownSection[] {
+/**
+ * The popover's sections in order; "Agent" only while an agent is available. A key listed twice
+ * for two situations shows only the meaning it has now.
+ */
+export function shownSections(macOS: boolean, agentAvailable: boolean, recomposing = false): ShownSection[] {
   const titles: ShortcutSection[] = agentAvailable ? ["Global", "Graph", "Review", "Agent"] : ["Global", "Graph", "Review"];
+  const applies = (entry: ShortcutRow) => entry.whileRecomposing === undefined || entry.whileRecomposing === recomposing;
   return titles.map((title) => ({
     title,
-    rows: SHORTCUT_ROWS.filter((entry) => entry.section === title).map((entry) => ({ label: entry.label, chords: rowChords(entry, macOS).join(" / ") })),
+    rows: SHORTCUT_ROWS.filter((entry) => entry.section === title && applies(entry)).map((entry) => ({ label: entry.label, chords: rowChords(entry, macOS).join(" / ") })),
   }));
 }

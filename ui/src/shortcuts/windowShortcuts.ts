@@ -1,7 +1,6 @@
 // The shortcut rules bound to the window: its stores, its in-page events and the pointer memory
 // that stands in for the focus when a key arrives on the page body.
 import { undoOrRedoLocalAction } from "../actions/actionsController";
-import { FOCUS_HISTORY_FILTER_EVENT } from "../history/filter/FilterBar";
 import { historyList } from "../history/list/historyController";
 import type { UiSize } from "../preferences/preferences";
 import { closeReviewDiff } from "../review/ReviewOverlay";
@@ -13,6 +12,7 @@ import { visualOrder } from "../tabs/tabRules";
 import { AGENT_PANEL_SELECTOR, closestOf, CONSOLE_SELECTOR, placeOfKey, surfaceOf, type PointerSurface } from "./keyTargets";
 import { handleShortcutKey, type ShortcutHost } from "./shortcutRules";
 import { neighbourTab } from "./tabRotation";
+import { FOCUS_HISTORY_FILTER_EVENT, type WindowEventDetails, type WindowEventName } from "../shell/windowEvents";
 
 export interface WindowShortcutSettings {
   macOS: boolean;
@@ -21,7 +21,7 @@ export interface WindowShortcutSettings {
   closeShortcuts(): void;
 }
 
-function send(name: string, detail?: unknown, cancelable = false): boolean {
+function send<N extends WindowEventName>(name: N, detail?: WindowEventDetails[N], cancelable = false): boolean {
   const event = detail === undefined ? new Event(name, { cancelable }) : new CustomEvent(name, { detail, cancelable });
   return !window.dispatchEvent(event);
 }

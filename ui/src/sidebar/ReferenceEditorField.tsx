@@ -8,6 +8,7 @@ import { shownName } from "../common/shownNames";
 import { resolvedTagNote } from "./referenceTexts";
 import { hasTagShorthand, isUnknownUpstream, referenceUi, type ReferenceEditor } from "./referenceEditors";
 import { resolveShorthand, submitEditor } from "./referenceController";
+import { id7 } from "../common/shownIds";
 
 const PLACEHOLDERS = {
   create: "Branch name",
@@ -21,10 +22,10 @@ const SHORTHAND_DELAY_MS = 250;
 function editorLabel(editor: ReferenceEditor): { heading: string; enter: string } {
   if (editor.type === "tag") {
     return editor.mode === "create"
-      ? { heading: `Create tag at ${editor.commitId.slice(0, 7)}`, enter: "create" }
+      ? { heading: `Create tag at ${id7(editor.commitId)}`, enter: "create" }
       : { heading: `Rename tag ${editor.tag}`, enter: "rename" };
   }
-  if (editor.mode === "create") return { heading: `Create branch at ${editor.commitId.slice(0, 7)}`, enter: "create" };
+  if (editor.mode === "create") return { heading: `Create branch at ${id7(editor.commitId)}`, enter: "create" };
   if (editor.mode === "rename") return { heading: `Rename branch ${editor.branch}`, enter: "rename" };
   return { heading: `Upstream of ${editor.branch}`, enter: "set" };
 }

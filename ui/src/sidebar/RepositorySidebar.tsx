@@ -40,8 +40,6 @@ import { sidebarMenuRow, sidebarWorktreeRows } from "./worktreeRows";
 import "./sidebar.css";
 import "./references.css";
 
-export { OPEN_SETTINGS_EVENT } from "../common/openInIde";
-
 export function RepositorySidebar({ repository }: { repository: RepositorySnapshot }) {
   const state = useWorkspace();
   const tree = useWorkingTree();

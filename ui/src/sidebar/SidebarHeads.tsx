@@ -3,6 +3,7 @@
 // and the merge-back button of a worktree's branch.
 import type { ReactNode } from "react";
 import { Icon } from "../common/icons";
+import { id7 } from "../common/shownIds";
 import { shownName, shownText } from "../common/shownNames";
 import { focusRecoveryPane } from "../recovery/recoveryController";
 import type { RepositoryHead, WorktreeRecord } from "../repository/types";
@@ -30,7 +31,7 @@ export function SidebarRail({
   /** The repository buttons and the worktree menu. */
   children: ReactNode;
 }) {
-  const badge = branchName ?? (head.kind === "detached" ? head.commit.slice(0, 7) : "");
+  const badge = branchName ?? (head.kind === "detached" ? id7(head.commit) : "");
   const shortName = activeWorktree ? worktreeShortName(activeWorktree.name, displayName) : null;
   return (
     <aside className="repository-sidebar rail" aria-label="Repository sidebar">

@@ -75,7 +75,7 @@ function setup(over: Partial<ReferenceBackend> = {}, dialogs = new ScriptedDialo
     queryBranchUpstream: async (args) => ({ contractVersion: 1, branch: args.branch, target: args.expectedTarget, upstream: null, suggestedUpstream: "origin/topic", remoteBranches: ["origin/main"] }),
     changeBranchUpstream: async () => snapshot(),
     planBranchDeletion: async () => plan(),
-    deleteRemoteBranch: async () => ({ repository: snapshot() }),
+    deleteRemoteBranch: async () => ({ contractVersion: 1, repository: snapshot(), output: "" }),
     deleteBranch: async () => snapshot(),
     deleteBranchAndWorktree: async () => snapshot(),
     resolveTagShorthand: async (args) => ({ contractVersion: 1, input: args.input, resolved: args.input, changed: false }),

@@ -1,11 +1,12 @@
 // The flows of the branch and tag editors and deletions: each runs in the common action frame,
 // shows its change at once and takes it back when the backend refuses, and reopens the editor
 // with what the user typed.
+import type { CommandWrappers } from "../ipc/commandWrappers";
 import { runRepositoryAction, type ActionDialogs, type ActionHost } from "../actions/actionFrame";
 import { errorMessage, gitErrorMessage } from "../ipc/errors";
 import type { RepositorySnapshot } from "../repository/types";
 import type { ReferenceOverlay } from "./referenceOverlay";
-import type { BranchCheckoutResult, BranchDeletionPlan, BranchUpstreamQuery, TagShorthandResolution } from "./referenceRecords";
+import type { BranchCheckoutResult, BranchUpstreamQuery, TagShorthandResolution } from "./referenceRecords";
 import type { BranchEditor, EditorPlacement, ReferenceUi, TagEditor } from "./referenceEditors";
 import {
   alreadyExistsEnding,
@@ -34,27 +35,22 @@ import { isUnknownUpstream } from "./referenceEditors";
 import { remoteDeletionFailedAfterLocal } from "../sync/remoteReferenceTexts";
 
 /** The backend commands the flows call, with the arguments their rows name. */
-export interface ReferenceBackend {
-  createBranch(args: { path: string; branch: string; startPoint: string }): Promise<BranchCheckoutResult>;
-  resetExistingBranch(args: { path: string; branch: string; startPoint: string }): Promise<RepositorySnapshot>;
-  renameBranch(args: { path: string; branch: string; newBranch: string; expectedTarget: string }): Promise<RepositorySnapshot>;
-  queryBranchUpstream(args: { path: string; branch: string; expectedTarget: string }): Promise<BranchUpstreamQuery>;
-  changeBranchUpstream(args: { path: string; branch: string; upstream: string | null; expectedTarget: string }): Promise<RepositorySnapshot>;
-  planBranchDeletion(args: { path: string; branch: string }): Promise<BranchDeletionPlan>;
-  deleteBranch(args: { path: string; branch: string; expectedTarget: string; force: boolean }): Promise<RepositorySnapshot>;
-  deleteBranchAndWorktree(args: {
-    path: string;
-    branch: string;
-    expectedTarget: string;
-    expectedWorktree: string;
-    force: boolean;
-  }): Promise<RepositorySnapshot>;
-  resolveTagShorthand(args: { path: string; input: string; target: string }): Promise<TagShorthandResolution>;
-  createTag(args: { path: string; tag: string; target: string }): Promise<RepositorySnapshot>;
-  renameTag(args: { path: string; tag: string; newTag: string; expectedTarget: string | null }): Promise<RepositorySnapshot>;
-  deleteTag(args: { path: string; tag: string }): Promise<RepositorySnapshot>;
-  deleteRemoteBranch(args: { path: string; branch: string; remote: string }): Promise<{ repository: RepositorySnapshot }>;
-}
+export type ReferenceBackend = Pick<
+  CommandWrappers,
+  | "createBranch"
+  | "resetExistingBranch"
+  | "renameBranch"
+  | "queryBranchUpstream"
+  | "changeBranchUpstream"
+  | "planBranchDeletion"
+  | "deleteBranch"
+  | "deleteBranchAndWorktree"
+  | "resolveTagShorthand"
+  | "createTag"
+  | "renameTag"
+  | "deleteTag"
+  | "deleteRemoteBranch"
+>;
 
 /** What the flows need of the window beyond the action frame. */
 export interface ReferencePlaces {

@@ -1,8 +1,8 @@
 // The texts of the branch and tag actions: results, questions and refusals.
 import type { BranchDeletionPlan } from "./referenceRecords";
 import { alsoDeletesRemotes, remoteCopiesDeleted, remoteCopiesNote } from "../sync/remoteReferenceTexts";
+import { id7 } from "../common/shownIds";
 
-const id7 = (id: string) => id.slice(0, 7);
 const commits = (n: number) => (n === 1 ? "commit" : "commits");
 
 export const createdBranchMessage = (branch: string, commit: string, checkedOut: boolean): string =>

@@ -34,6 +34,8 @@ describe("display modes", () => {
   const references = [
     entry("branch", "main", { upstream: "origin/main" }),
     entry("branch", "topic", { remoteNames: ["zeta"] }),
+    // Its branch on origin was deleted: the upstream stays configured, the remote copy is gone.
+    entry("branch", "gone", { upstream: "origin/gone" }),
     entry("remote", "origin/HEAD"),
     entry("remote", "origin/main"),
     entry("remote", "fork/main"),
@@ -44,12 +46,12 @@ describe("display modes", () => {
     entry("tag", "v1.0.0"),
   ];
   it.each([
-    ["local", [["main", []], ["topic", ["zeta"]]]],
+    ["local", [["gone", []], ["main", []], ["topic", ["zeta"]]]],
     [
       "remote",
       [["/odd", []], ["fork/main", ["fork"]], ["fork/only-fork", ["fork"]], ["origin/main", ["origin"]], ["origin/shared", ["origin"]], ["upstream/shared", ["upstream"]]],
     ],
-    ["combined", [["main", ["origin", "fork"]], ["only-fork", ["fork"]], ["shared", ["origin", "upstream"]], ["topic", ["zeta"]]]],
+    ["combined", [["gone", []], ["main", ["origin", "fork"]], ["only-fork", ["fork"]], ["shared", ["origin", "upstream"]], ["topic", ["zeta"]]]],
   ] as const)("%s lists its entries with their remotes", (mode, expected) => {
     expect(sidebarBranches(references, mode).map((item) => [item.displayName, item.remoteNames])).toEqual(expected);
   });

@@ -4,6 +4,7 @@ import { contrastTextColor, stableHash } from "../history/graph/graphColors";
 import { divergenceExplanation, divergenceLabel } from "../history/graph/rowText";
 import type { CommitReference } from "../history/types";
 import type { ReferenceEntry } from "../ipc/generated/commandResults";
+import { mediumDateShortTimeText } from "../common/shownDates";
 
 export type { ReferenceEntry };
 export type BranchMode = "local" | "remote" | "combined";
@@ -82,8 +83,11 @@ export function sidebarBranches(references: readonly ReferenceEntry[], mode: Bra
     list.push({ remote: split.remote, entry });
     remotesByBranch.set(split.branch, list);
   }
+  // An upstream whose remote branch is gone (deleted there, pruned by a fetch) puts no remote mark
+  // on its branch: the mark says the remote holds a copy.
+  const remoteBranches = new Set(remote.map((entry) => entry.displayName));
   const combined: ReferenceEntry[] = local.map((entry) => {
-    const upstreamRemote = entry.upstream ? splitRemoteName(entry.upstream)?.remote : undefined;
+    const upstreamRemote = entry.upstream && remoteBranches.has(entry.upstream) ? splitRemoteName(entry.upstream)?.remote : undefined;
     const sameBranch = (remotesByBranch.get(entry.displayName) ?? []).map((item) => item.remote);
     const names = [...(upstreamRemote ? [upstreamRemote] : []), ...sameBranch, ...entry.remoteNames];
     return { ...entry, remoteNames: orderRemoteNames(names) };
@@ -455,8 +459,6 @@ const asCommitReference = (entry: ReferenceEntry): CommitReference => ({
 export const branchDivergence = (entry: ReferenceEntry): string | null => divergenceLabel(asCommitReference(entry));
 export const branchDivergenceExplanation = (entry: ReferenceEntry): string | null => divergenceExplanation(asCommitReference(entry));
 
-const leafDate = new Intl.DateTimeFormat(undefined, { dateStyle: "medium", timeStyle: "short" });
-
 function person(name: string | null, email: string | null): string {
   if (name && email) return `${name} <${email}>`;
   if (name) return name;
@@ -464,7 +466,7 @@ function person(name: string | null, email: string | null): string {
 }
 
 /** The leaf's tooltip: its name, who made it and when, and its remotes. */
-export function leafTitle(entry: ReferenceEntry, formatDate: (seconds: number) => string = (s) => leafDate.format(new Date(s * 1000))): string {
+export function leafTitle(entry: ReferenceEntry, formatDate: (seconds: number) => string = (s) => mediumDateShortTimeText(new Date(s * 1000))): string {
   const lines = [entry.displayName];
   const tag = entry.kind === "tag";
   const at = tag ? entry.tagCreatedAt : entry.headAuthoredAt;

@@ -4,6 +4,7 @@
 // are read again either way.
 import { runRepositoryAction, type ActionDialogs, type ActionHost } from "../actions/actionFrame";
 import { gitFailureOf } from "../ipc/errors";
+import type { CommandWrappers } from "../ipc/commandWrappers";
 import type { FailureContext } from "../ipc/failurePresentation";
 import type { WorkingTreeStatusEntry } from "../repository/types";
 import type { StashEntry } from "../history/types";
@@ -25,13 +26,7 @@ interface StashArguments {
 }
 
 /** The backend's stash commands; each answers the stash list as git now has it. */
-export interface StashBackend {
-  applyStash(args: StashArguments): Promise<StashEntry[]>;
-  popStash(args: StashArguments): Promise<StashEntry[]>;
-  deleteStash(args: StashArguments): Promise<StashEntry[]>;
-  renameStash(args: StashArguments & { message: string }): Promise<StashEntry[]>;
-  createStash(args: { path: string; message: string }): Promise<StashEntry[]>;
-}
+export type StashBackend = Pick<CommandWrappers, "applyStash" | "popStash" | "deleteStash" | "renameStash" | "createStash">;
 
 export interface StashActionDependencies {
   host: ActionHost;

@@ -3,22 +3,17 @@
 import type { ReflogEntry } from "../ipc";
 import type { StashEntry } from "../history/types";
 import { shownName } from "../common/shownNames";
+import { mediumDateShortTimeText, shortDateText, type DateSettings } from "../common/shownDates";
 
 export type { ReflogEntry };
 
-/** Locale and time zone of the dates; the window's own when not given. */
-export interface DateSettings {
-  locale?: string;
-  timeZone?: string;
-}
+export type { DateSettings };
 
 const dateOf = (seconds: number) => new Date(seconds * 1000);
 
-export const shortDate = (seconds: number, settings: DateSettings = {}): string =>
-  new Intl.DateTimeFormat(settings.locale, { dateStyle: "short", timeZone: settings.timeZone }).format(dateOf(seconds));
+export const shortDate = (seconds: number, settings: DateSettings = {}): string => shortDateText(dateOf(seconds), settings);
 
-const dateAndTime = (seconds: number, settings: DateSettings): string =>
-  new Intl.DateTimeFormat(settings.locale, { dateStyle: "medium", timeStyle: "short", timeZone: settings.timeZone }).format(dateOf(seconds));
+const dateAndTime = (seconds: number, settings: DateSettings): string => mediumDateShortTimeText(dateOf(seconds), settings);
 
 export const stashTooltip = (stash: StashEntry, settings: DateSettings = {}): string =>
   `${stash.reference}: ${shownName(stash.message)}\nStashed ${dateAndTime(stash.createdAt, settings)}`;

@@ -6,6 +6,7 @@ import type { RepositorySnapshot } from "../repository/types";
 import { repositorySnapshot } from "../repository/snapshotFixture.testSupport";
 import { installMemoryStorage } from "../preferences/memoryStorage";
 import { createWorkspaceStore } from "./workspaceStore";
+import { statusEntry } from "../repository/statusEntryFixture.testSupport";
 
 const repo = repositorySnapshot;
 const opened = (repository: RepositorySnapshot) => ({ contractVersion: 1, currentRepository: repository, recentRepositories: [] });
@@ -214,7 +215,7 @@ describe("tabs and session", () => {
   it("a tab brought back shows the working-tree entries it had", async () => {
     const { store } = setup();
     await store.openRepositoryPath("/w/a");
-    const entries = [{ path: "f", staged: false, unstaged: true, untracked: false, ignored: false, conflicted: false }];
+    const entries = [statusEntry("f")];
     store.recordWorkingTreeSnapshot("/w/a", entries);
     await store.openRepositoryPath("/w/b");
     expect(store.getState().view.workingTree.entries).toEqual([]);
@@ -241,7 +242,7 @@ describe("snapshots and feedback", () => {
     const versions = store.getState().invalidation;
     store.applyRepositorySnapshot(repo("/w/other"), true);
     expect(store.getState().activeRepository?.path).toBe("/w/a");
-    store.applyRepositorySnapshot(repo("/w/a", { remotes: [{ name: "origin", fetchUrl: "x" }] }), true);
+    store.applyRepositorySnapshot(repo("/w/a", { remotes: [{ name: "origin", fetchUrl: "x", pushUrl: null }] }), true);
     expect(store.getState().activeRepository?.remotes).toHaveLength(1);
     expect(store.getState().invalidation).toEqual(versions);
     store.applyRepositorySnapshot(repo("/w/a", { head: { kind: "branch", name: "main", commit: "2".repeat(40) } }), true);
@@ -252,7 +253,7 @@ describe("snapshots and feedback", () => {
     vi.useFakeTimers();
     const { store } = setup();
     await store.openRepositoryPath("/w/a");
-    store.recordWorkingTreeSnapshot("/w/a", [{ path: "f", staged: false, unstaged: true, untracked: false, ignored: false, conflicted: false }]);
+    store.recordWorkingTreeSnapshot("/w/a", [statusEntry("f")]);
     expect(store.getState().dirtyPaths.has("/w/a")).toBe(true);
     store.setMessage("one");
     vi.advanceTimersByTime(9_000);

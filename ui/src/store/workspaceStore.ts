@@ -27,7 +27,6 @@ import {
 import {
   samePath,
   type OpenedRepositoryState,
-  type RepositoryActionResult,
   type RepositoryBootstrapState,
   type RepositorySnapshot,
   type WorkingTreeStatusEntry,
@@ -157,7 +156,7 @@ export function createWorkspaceStore(options: WorkspaceStoreOptions = {}) {
       set({ openFailure: null });
       return withLoading(async () => {
         try {
-          const result = (await openRepository({ path })) as OpenedRepositoryState;
+          const result = await openRepository({ path });
           if (isEmptyRepository(result.currentRepository)) set({ initialisationPrompt: { kind: "openEmpty", path, result } });
           else applyOpened(result);
         } catch (failure) {
@@ -227,8 +226,8 @@ export function createWorkspaceStore(options: WorkspaceStoreOptions = {}) {
       const target = { parent: parent.trim(), directoryName: directoryName.trim() };
       set({ activeCloneTarget: target, loading: true, repositoryError: null });
       try {
-        const cloned = (await cloneRepository({ url: url.trim(), ...target })) as RepositoryActionResult;
-        const opened = (await openRepository({ path: cloned.repository.path })) as OpenedRepositoryState;
+        const cloned = await cloneRepository({ url: url.trim(), ...target });
+        const opened = await openRepository({ path: cloned.repository.path });
         applyOpened(opened);
         writeLastCloneParent(target.parent);
         set({ cloneDialogOpen: false });

@@ -21,6 +21,7 @@ import {
   type CommandState,
   type WorkspaceModel,
 } from "./workspaceTransitions";
+import { statusEntry } from "../repository/statusEntryFixture.testSupport";
 
 const repo = repositorySnapshot;
 const clock = { now: 1000, filter: "" };
@@ -32,7 +33,7 @@ const C = repo("/w/c");
 function opened(...repositories: RepositorySnapshot[]): WorkspaceModel {
   let model = patched(initialModel({}, []), { loading: false });
   for (const repository of repositories) {
-    model = repositoryOpened(model, { currentRepository: repository, recentRepositories: [] }, clock);
+    model = repositoryOpened(model, { contractVersion: 1, currentRepository: repository, recentRepositories: [] }, clock);
     model = patched(model, { selection: transitionSelection(model.state.selection, { kind: "commitSelected", id: `head-of-${repository.name}` }) });
   }
   return model;
@@ -53,7 +54,7 @@ describe("opening and switching tabs", () => {
 
   it("opening a repository again replaces its tab in place", () => {
     const renamed = repo("/w/a", { branches: 5 });
-    const model = repositoryOpened(opened(A, B), { currentRepository: renamed, recentRepositories: [] }, clock);
+    const model = repositoryOpened(opened(A, B), { contractVersion: 1, currentRepository: renamed, recentRepositories: [] }, clock);
     expect(summary(model)).toMatchObject({ tabs: ["a", "b"], active: "a", selected: "head-of-a" });
     expect(model.state.tabs[0]).toBe(renamed);
   });
@@ -69,9 +70,9 @@ describe("opening and switching tabs", () => {
   });
 
   it("the bootstrap shows the session's tabs and the current repository's view", () => {
-    const model = bootstrapArrived(initialModel({}, []), { currentRepository: B, openRepositories: [A, B], recentRepositories: [] }, clock);
+    const model = bootstrapArrived(initialModel({}, []), { contractVersion: 1, currentRepository: B, openRepositories: [A, B], recentRepositories: [], launchFailure: null }, clock);
     expect(summary(model)).toEqual({ tabs: ["a", "b"], active: "b", selected: null, shownView: "/w/b" });
-    const empty = bootstrapArrived(initialModel({}, []), { currentRepository: null, openRepositories: [], recentRepositories: [] }, clock);
+    const empty = bootstrapArrived(initialModel({}, []), { contractVersion: 1, currentRepository: null, openRepositories: [], recentRepositories: [], launchFailure: null }, clock);
     expect(summary(empty)).toEqual({ tabs: [], active: null, selected: null, shownView: null });
     expect(empty.state).toMatchObject({ openFailure: null, repositoryError: null, initialisationPrompt: null });
   });
@@ -89,7 +90,7 @@ describe("opening and switching tabs", () => {
     ],
   ])("the bootstrap of a command-line path that did not open: %s", (_name, message, expected) => {
     const launchFailure = { path: "/w/plain", message };
-    const model = bootstrapArrived(initialModel({}, []), { currentRepository: B, openRepositories: [B], recentRepositories: [], launchFailure }, clock);
+    const model = bootstrapArrived(initialModel({}, []), { contractVersion: 1, currentRepository: B, openRepositories: [B], recentRepositories: [], launchFailure }, clock);
     expect(model.state).toMatchObject(expected);
     // The session's tabs come back all the same.
     expect(summary(model)).toMatchObject({ tabs: ["b"], active: "b" });
@@ -150,14 +151,7 @@ describe("snapshots brought back by reads and actions", () => {
 });
 
 describe("working-tree status of the tabs", () => {
-  const entry = (path: string, ignored = false): WorkingTreeStatusEntry => ({
-    path,
-    staged: false,
-    unstaged: !ignored,
-    untracked: false,
-    ignored,
-    conflicted: false,
-  });
+  const entry = (path: string, ignored = false): WorkingTreeStatusEntry => statusEntry(path, { unstaged: !ignored, ignored });
   it.each([
     ["a change marks the tab dirty", [], "/w/a", [entry("x")], ["/w/a"]],
     ["only ignored files leave it clean", [], "/w/a", [entry("x", true)], []],

@@ -35,7 +35,7 @@ describe("checking out a branch", () => {
 
   it("checks out a local branch at once and says when changes came back", async () => {
     const harness = syncHarness({
-      executeBranchCheckout: async () => ({ contractVersion: 1, repository: afterAction() as never, stashed: true, output: "" }),
+      executeBranchCheckout: async () => ({ contractVersion: 1, repository: afterAction(), stashed: true, output: "" }),
     });
     await checkoutBranch(harness.deps, "feature", null);
     expect(harness.dialogs.asked).toEqual([]);
@@ -94,7 +94,7 @@ describe("resetting a branch to an upstream", () => {
     const plan = resetPlan();
     const harness = syncHarness({
       planBranchUpstreamReset: async () => plan,
-      executeBranchUpstreamReset: async () => ({ contractVersion: 1, repository: afterAction() as never, stashed: true, output: "" }),
+      executeBranchUpstreamReset: async () => ({ contractVersion: 1, repository: afterAction(), stashed: true, output: "" }),
     });
     await planUpstreamReset(harness.deps, "main", "origin/main");
     expect(harness.prompts.getState().upstreamReset?.message).toMatch(/^Reset main to origin\/main \(bbbbbbbb\)\? 2 local commits will be removed/);
@@ -156,7 +156,7 @@ describe("the remote dialog", () => {
 describe("checking out a commit", () => {
   it("asks first and says when the changes were kept as a stash", async () => {
     const harness = syncHarness({
-      executeCommitCheckout: async () => ({ contractVersion: 1, repository: afterAction() as never, stashed: true, output: "" }),
+      executeCommitCheckout: async () => ({ contractVersion: 1, repository: afterAction(), stashed: true, output: "" }),
     });
     await checkoutCommit(harness.deps, UPSTREAM_TARGET);
     expect(harness.dialogs.asked.map((asked) => asked.text)).toEqual([

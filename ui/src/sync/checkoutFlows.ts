@@ -14,6 +14,7 @@ import {
   upstreamResetMessage,
   upstreamResetQuestion,
 } from "./syncTexts";
+import { id7 } from "../common/shownIds";
 
 const unusable = (worktree: WorktreeListEntry) => worktree.stale || worktree.prunable;
 
@@ -55,7 +56,7 @@ export function checkoutBranch(deps: SyncDependencies, branch: string, remote: s
 /** "Checkout detached HEAD" on a commit. */
 export function checkoutCommit(deps: SyncDependencies, commit: string): Promise<void> {
   return runLocalAction(deps, async (path) => {
-    if (!(await deps.dialogs.confirm(checkoutCommitQuestion(commit), { title: "Checkout detached HEAD", okLabel: `Check out ${commit.slice(0, 7)}` }))) return null;
+    if (!(await deps.dialogs.confirm(checkoutCommitQuestion(commit), { title: "Checkout detached HEAD", okLabel: `Check out ${id7(commit)}` }))) return null;
     const result = await deps.backend.executeCommitCheckout({ path, commit });
     return doneAtHead(result.repository, checkedOutCommitMessage(commit, result.stashed));
   });

@@ -67,7 +67,7 @@ describe("pulling the checked-out branch", () => {
     ["nothing", "Fetching origin\n", { notice: "main is already up to date with origin/main." }],
   ])("a fetch that fast-forwarded %s", async (_name, output, outcome: { message?: string; notice?: string }) => {
     const harness = syncHarness({
-      fetchAllRemotes: async () => ({ repository: afterAction(), output }),
+      fetchAllRemotes: async () => ({ contractVersion: 1, repository: afterAction(), output }),
       planPull: async () => pullPlan({ remoteAhead: 0, head: NEW_HEAD, upstreamTarget: NEW_HEAD }),
     });
     await pullCurrentBranch(harness.deps);
@@ -207,7 +207,7 @@ describe("the push-rejected and force-push prompts", () => {
     const harness = syncHarness({
       planPush: async () => (plans++ === 0 ? pushPlan() : planAfter),
       // Only the first push is rejected; a forced one goes through.
-      executePush: async () => (pushes++ === 0 ? Promise.reject(gitFailure(REJECTED, "nonFastForward")) : { repository: afterAction(), output: "" }),
+      executePush: async () => (pushes++ === 0 ? Promise.reject(gitFailure(REJECTED, "nonFastForward")) : { contractVersion: 1, repository: afterAction(), output: "" }),
     });
     await pushCurrentBranch(harness.deps, { includeRecentTags: false });
     harness.calls.length = 0;
@@ -371,7 +371,7 @@ describe("syncing the checked-out branch", () => {
 
   it("says the fetch fast-forwarded the branch when that left nothing else to do", async () => {
     const harness = syncHarness({
-      fetchAllRemotes: async () => ({ repository: afterAction(), output: "Fast-forwarded local branches: main\n" }),
+      fetchAllRemotes: async () => ({ contractVersion: 1, repository: afterAction(), output: "Fast-forwarded local branches: main\n" }),
       planPull: async () => pullPlan({ remoteAhead: 0, head: NEW_HEAD, upstreamTarget: NEW_HEAD }),
       planPush: async () => pushPlan({ localAhead: 0, head: NEW_HEAD, upstreamTarget: NEW_HEAD }),
     });
@@ -392,7 +392,7 @@ describe("syncing the checked-out branch", () => {
   it("applies the fetched repository even when it ends on a notice", async () => {
     const fetched = afterAction();
     const harness = syncHarness({
-      fetchAllRemotes: async () => ({ repository: fetched, output: "" }),
+      fetchAllRemotes: async () => ({ contractVersion: 1, repository: fetched, output: "" }),
       planPull: async () => pullPlan({ remoteAhead: 0 }),
       planPush: async () => pushPlan({ localAhead: 0 }),
     });

@@ -68,7 +68,7 @@ describe("pushing tags", () => {
     ["some already there", 1, 1, "Pushed 1 tag on commit aaaaaaa to origin. Skipped 1 already pushed tag."],
     ["none needed", 0, 2, "All 2 tags on commit aaaaaaa are already pushed to origin."],
   ])("tags on a commit, %s", async (_name, pushed, skipped, message) => {
-    const harness = syncHarness({ pushTagsOnCommit: async () => ({ repository: onMain(), output: "", pushedTags: pushed, skippedTags: skipped }) });
+    const harness = syncHarness({ pushTagsOnCommit: async () => ({ contractVersion: 1, repository: onMain(), output: "", pushedTags: pushed, skippedTags: skipped }) });
     await pushTagsOnCommit(harness.deps, HEAD);
     expect(asked(harness)).toEqual([
       [

@@ -2,8 +2,8 @@
 // moved tags say to the user, byte for byte.
 import type { StackPushPlan, TagReconciliationPlan } from "../ipc/generated/commandArguments";
 import { counted } from "../common/counts";
+import { id7 } from "../common/shownIds";
 
-const id7 = (id: string) => id.slice(0, 7);
 const plural = (n: number, one: string, many: string) => (n === 1 ? one : many);
 
 // ---- Remote branches ------------------------------------------------------------------------

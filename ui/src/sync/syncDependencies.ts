@@ -2,65 +2,46 @@
 // frame they run in: the common action frame, with the operation log read before the remote
 // call.
 import { runRepositoryAction, type ActionDialogs, type ActionDone, type ActionHost } from "../actions/actionFrame";
+import type { CommandWrappers } from "../ipc/commandWrappers";
 import type { FailureContext } from "../ipc/failurePresentation";
-import type { BranchCheckoutResult, BranchCheckoutPlan, BranchUpstreamResetPlanResult } from "../ipc/generated/commandResults";
-import type {
-  BranchCheckoutMode,
-  FetchTagMode,
-  PushMode,
-  StackPushPlan,
-  TagReconciliationPlan,
-  TagsOnCommitPlan,
-} from "../ipc/generated/commandArguments";
+import type { FetchTagMode } from "../ipc/generated/commandArguments";
 import type { TagPlans } from "../refresh/tagPlans";
 import type { RepositorySnapshot } from "../repository/types";
-import type { PullPlanView, PushPlanView, RebasePlanView, RemoteActionResult, SyncOperation, TagsOnCommitPushResult } from "./syncRecords";
+import type { SyncOperation } from "./syncRecords";
 import type { SyncPrompts } from "./syncPrompts";
 
-export interface SyncBackend {
-  fetchAllRemotes(args: { path: string; automatic: boolean; prune: boolean; tags: FetchTagMode }): Promise<RemoteActionResult>;
-  planPull(args: { path: string }): Promise<PullPlanView>;
-  executePull(args: { path: string; expectedHead: string; expectedUpstream: string; expectedUpstreamTarget: string | null }): Promise<RemoteActionResult>;
-  pullBranch(args: { path: string; branch: string; remote: string }): Promise<RemoteActionResult>;
-  pullLocalBranch(args: { path: string; branch: string; expectedUpstream: string }): Promise<RemoteActionResult>;
-  planPush(args: { path: string }): Promise<PushPlanView>;
-  executePush(args: {
-    path: string;
-    expectedHead: string;
-    expectedUpstream: string | null;
-    expectedUpstreamTarget: string | null;
-    mode: PushMode;
-  }): Promise<RemoteActionResult>;
-  pushScopedTags(args: { path: string; mode: "recent"; remote: string }): Promise<RemoteActionResult>;
-  pushBranch(args: { path: string; branch: string; remote: string }): Promise<RemoteActionResult>;
-  forcePushBranchWithLease(args: { path: string; branch: string; remote: string }): Promise<RemoteActionResult>;
-  planRebase(args: { path: string; target: string }): Promise<RebasePlanView>;
-  executeRebase(args: { path: string; target: string; expectedHead: string; expectedTarget: string }): Promise<{ repository: RepositorySnapshot }>;
-  planBranchCheckout(args: { path: string; branch: string; remote: string | null }): Promise<BranchCheckoutPlan>;
-  executeBranchCheckout(args: {
-    path: string;
-    branch: string;
-    remote: string | null;
-    mode: BranchCheckoutMode;
-    expectedLocalTarget: string | null;
-    expectedRemoteTarget: string | null;
-  }): Promise<BranchCheckoutResult>;
-  executeCommitCheckout(args: { path: string; commit: string }): Promise<BranchCheckoutResult>;
-  planBranchUpstreamReset(args: { path: string; branch: string; upstream: string }): Promise<BranchUpstreamResetPlanResult>;
-  executeBranchUpstreamReset(args: { path: string; plan: BranchUpstreamResetPlanResult }): Promise<BranchCheckoutResult>;
-  addRemote(args: { path: string; name: string; fetchUrl: string; pushUrl: string | null }): Promise<RemoteActionResult>;
-  updateRemote(args: { path: string; currentName: string; name: string; fetchUrl: string; pushUrl: string | null }): Promise<RemoteActionResult>;
-  removeRemote(args: { path: string; name: string }): Promise<RemoteActionResult>;
-  planStackPush(args: { path: string; branch: string; remote: string }): Promise<StackPushPlan>;
-  executeStackPush(args: { path: string; expected: StackPushPlan }): Promise<RemoteActionResult>;
-  pushTag(args: { path: string; tag: string; remote: string | null }): Promise<RemoteActionResult>;
-  queryTagsOnCommit(args: { path: string; commit: string }): Promise<TagsOnCommitPlan>;
-  pushTagsOnCommit(args: { path: string; expected: TagsOnCommitPlan; remote: string }): Promise<TagsOnCommitPushResult>;
-  deleteRemoteTag(args: { path: string; tag: string; remote: string }): Promise<RemoteActionResult>;
-  deleteRemoteBranch(args: { path: string; branch: string; remote: string }): Promise<RemoteActionResult>;
-  deleteTag(args: { path: string; tag: string }): Promise<RepositorySnapshot>;
-  reconcileUpstreamTags(args: { path: string; plan: TagReconciliationPlan }): Promise<RemoteActionResult>;
-}
+export type SyncBackend = Pick<
+  CommandWrappers,
+  | "fetchAllRemotes"
+  | "planPull"
+  | "executePull"
+  | "pullBranch"
+  | "pullLocalBranch"
+  | "planPush"
+  | "executePush"
+  | "pushScopedTags"
+  | "pushBranch"
+  | "forcePushBranchWithLease"
+  | "planRebase"
+  | "executeRebase"
+  | "planBranchCheckout"
+  | "executeBranchCheckout"
+  | "executeCommitCheckout"
+  | "planBranchUpstreamReset"
+  | "executeBranchUpstreamReset"
+  | "addRemote"
+  | "updateRemote"
+  | "removeRemote"
+  | "planStackPush"
+  | "executeStackPush"
+  | "pushTag"
+  | "queryTagsOnCommit"
+  | "pushTagsOnCommit"
+  | "deleteRemoteTag"
+  | "deleteRemoteBranch"
+  | "deleteTag"
+  | "reconcileUpstreamTags"
+>;
 
 export interface SyncDependencies {
   host: ActionHost;

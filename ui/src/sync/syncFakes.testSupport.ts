@@ -95,12 +95,12 @@ export const tagPlan = (names: string[], remote = "origin"): TagReconciliationPl
   tags: names.map((name) => ({ name, localTarget: HEAD, remoteTarget: NEW_HEAD })),
 });
 
-const remoteResult = async () => ({ repository: afterAction(), output: "" });
+const remoteResult = async () => ({ contractVersion: 1, repository: afterAction(), output: "" });
 
 /** Every command answering as on a quiet repository; tests replace what they are about. */
 export function syncBackend(patch: Partial<SyncBackend> = {}): SyncBackend {
   return {
-    fetchAllRemotes: async () => ({ repository: onMain(), output: "" }),
+    fetchAllRemotes: async () => ({ contractVersion: 1, repository: onMain(), output: "" }),
     planPull: async () => pullPlan(),
     executePull: remoteResult,
     pullBranch: remoteResult,
@@ -110,18 +110,31 @@ export function syncBackend(patch: Partial<SyncBackend> = {}): SyncBackend {
     pushScopedTags: remoteResult,
     pushBranch: remoteResult,
     forcePushBranchWithLease: remoteResult,
-    planRebase: async () => ({ head: HEAD, target: UPSTREAM_TARGET, kind: "rebase" }),
-    executeRebase: async () => ({ repository: afterAction() }),
+    planRebase: async () => ({
+      contractVersion: 1,
+      target: UPSTREAM_TARGET,
+      targetName: "origin/main",
+      head: HEAD,
+      mergeBase: HEAD,
+      subject: "",
+      kind: "rebase",
+      commits: [],
+      files: [],
+      additions: 0,
+      deletions: 0,
+      dirtyPaths: [],
+    }),
+    executeRebase: async () => ({ contractVersion: 1, repository: afterAction(), commit: UPSTREAM_TARGET, output: "" }),
     planBranchCheckout: async () => checkoutPlan(),
-    executeBranchCheckout: async () => ({ contractVersion: 1, repository: afterAction() as never, stashed: false, output: "" }),
+    executeBranchCheckout: async () => ({ contractVersion: 1, repository: afterAction(), stashed: false, output: "" }),
     executeCommitCheckout: async () => ({
       contractVersion: 1,
-      repository: onMain({ head: { kind: "detached", commit: NEW_HEAD } }) as never,
+      repository: onMain({ head: { kind: "detached", commit: NEW_HEAD } }),
       stashed: false,
       output: "",
     }),
     planBranchUpstreamReset: async () => resetPlan(),
-    executeBranchUpstreamReset: async () => ({ contractVersion: 1, repository: afterAction() as never, stashed: false, output: "" }),
+    executeBranchUpstreamReset: async () => ({ contractVersion: 1, repository: afterAction(), stashed: false, output: "" }),
     addRemote: remoteResult,
     updateRemote: remoteResult,
     removeRemote: remoteResult,
@@ -129,11 +142,11 @@ export function syncBackend(patch: Partial<SyncBackend> = {}): SyncBackend {
     executeStackPush: remoteResult,
     pushTag: remoteResult,
     queryTagsOnCommit: async (args) => tagsOnCommit(args.commit, ["v1", "v1.0"]),
-    pushTagsOnCommit: async (args) => ({ repository: afterAction(), output: "", pushedTags: args.expected.tags.length, skippedTags: 0 }),
+    pushTagsOnCommit: async (args) => ({ contractVersion: 1, repository: afterAction(), output: "", pushedTags: args.expected.tags.length, skippedTags: 0 }),
     deleteRemoteTag: remoteResult,
     deleteRemoteBranch: remoteResult,
     deleteTag: async () => afterAction(),
-    reconcileUpstreamTags: async () => ({ repository: afterAction(), output: "Reconciled 1 local tag with origin." }),
+    reconcileUpstreamTags: async () => ({ contractVersion: 1, repository: afterAction(), output: "Reconciled 1 local tag with origin." }),
     ...patch,
   };
 }

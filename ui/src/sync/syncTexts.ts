@@ -3,6 +3,7 @@
 import type { BranchCheckoutPlan, BranchCheckoutRelationship, BranchUpstreamResetPlanResult } from "../ipc/generated/commandResults";
 import type { BranchCheckoutMode } from "../ipc/generated/commandArguments";
 import type { PushPlanView } from "./syncRecords";
+import { id7, id8 } from "../common/shownIds";
 
 export const commits = (n: number): string => `${n} commit${n === 1 ? "" : "s"}`;
 
@@ -55,10 +56,10 @@ export const checkedOutMessage = (branch: string, stashed: boolean): string =>
   stashed ? `Checked out ${branch}; local changes were reapplied.` : `Checked out ${branch}.`;
 
 export const checkoutCommitQuestion = (commit: string): string =>
-  `Checkout detached HEAD at ${commit.slice(0, 7)}?\n\nUncommitted changes will be stashed on the current branch before switching and will not be reapplied automatically.`;
+  `Checkout detached HEAD at ${id7(commit)}?\n\nUncommitted changes will be stashed on the current branch before switching and will not be reapplied automatically.`;
 
 export const checkedOutCommitMessage = (commit: string, stashed: boolean): string =>
-  stashed ? `Checked out detached HEAD at ${commit.slice(0, 7)}; local changes were saved as a stash.` : `Checked out detached HEAD at ${commit.slice(0, 7)}.`;
+  stashed ? `Checked out detached HEAD at ${id7(commit)}; local changes were saved as a stash.` : `Checked out detached HEAD at ${id7(commit)}.`;
 
 export const unavailableWorktreeError = (branch: string, path: string): string =>
   `Branch ${branch} is checked out in unavailable worktree ${path}. Review it in the worktree menu.`;
@@ -90,7 +91,7 @@ export function upstreamResetQuestion(plan: BranchUpstreamResetPlanResult): stri
     ? " Uncommitted changes will be stashed and reapplied; conflicts retain the stash."
     : " The current checkout is not switched.";
   const removed = `${plan.localAhead} local ${plan.localAhead === 1 ? "commit" : "commits"}`;
-  return `Reset ${plan.branch} to ${plan.upstream} (${plan.target.slice(0, 8)})? ${removed} will be removed from the branch.${after} Recovery: git branch recovered-reset ${plan.head}`;
+  return `Reset ${plan.branch} to ${plan.upstream} (${id8(plan.target)})? ${removed} will be removed from the branch.${after} Recovery: git branch recovered-reset ${plan.head}`;
 }
 
 export const upstreamResetMessage = (branch: string, upstream: string, stashed: boolean): string =>

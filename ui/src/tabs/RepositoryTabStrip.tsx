@@ -23,8 +23,8 @@ import {
   worktreePopupPosition,
 } from "./tabRules";
 import "./tabs.css";
+import { TAB_NAMES_CHANGED_EVENT } from "../shell/windowEvents";
 
-export const TAB_NAMES_CHANGED_EVENT = "vellumark:repository-tab-names-changed";
 
 interface DragState {
   path: string;

@@ -12,24 +12,25 @@ export function AppUpdateControl() {
   const notes = updater.installedUpdateNotes;
   if (!offered && !installing && !notes) return null;
   const name = installing ? "Installing update" : `Install ${updater.updateLabel ?? ""}`;
+  // The version the button installs, beside its label; its name and tooltip already say it.
+  const version = updater.update?.version ? updater.update.version : null;
   return (
     <div className="app-update-control">
       {(offered || installing) && (
         <button
           type="button"
-          className="titlebar-button app-update-button"
+          className={`titlebar-button app-update-button${installing ? " installing" : ""}`}
           aria-label={name}
           title={name}
           disabled={installing}
           onClick={() => void installUpdate()}
         >
-          {installing ? (
-            <span className="spinner" aria-hidden="true" />
-          ) : (
-            <>
-              <DownloadIcon />
-              <span>Install update</span>
-            </>
+          {installing ? <span className="spinner" aria-hidden="true" /> : <DownloadIcon />}
+          <span className="app-update-label">{installing ? "Installing update" : "Install update"}</span>
+          {version && (
+            <span className="app-update-version" aria-hidden="true">
+              {version}
+            </span>
           )}
         </button>
       )}

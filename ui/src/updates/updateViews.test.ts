@@ -41,19 +41,28 @@ describe("the title bar's update control", () => {
     expect(render(() => createElement(AppUpdateControl), state)).toBe(markup);
   });
 
-  it("offers the found update by name", () => {
+  it("offers the found update by name, its version beside the label", () => {
     const markup = render(() => createElement(AppUpdateControl), { status: "available", update: found, updateLabel: "Vellumark 1.2.0" });
     expect(markup).toContain('aria-label="Install Vellumark 1.2.0"');
     expect(markup).toContain('title="Install Vellumark 1.2.0"');
-    expect(markup).toContain("Install update");
+    expect(markup).toContain(">Install update<");
+    expect(markup).toContain('<span class="app-update-version" aria-hidden="true">1.2.0</span>');
     expect(markup).not.toContain("disabled");
   });
 
-  it("reads \"Installing update\" with only a spinner while installing", () => {
+  it("names no version when the release has none", () => {
+    const markup = render(() => createElement(AppUpdateControl), { status: "available", update: { ...found, version: "" }, updateLabel: "A new version" });
+    expect(markup).toContain('aria-label="Install A new version"');
+    expect(markup).not.toContain("app-update-version");
+  });
+
+  it("reads \"Installing update\" beside a spinner while installing", () => {
     const markup = render(() => createElement(AppUpdateControl), { status: "installing", update: found, updateLabel: "Vellumark 1.2.0" });
     expect(markup).toContain('aria-label="Installing update"');
     expect(markup).toContain("disabled");
     expect(markup).toContain("spinner");
+    expect(markup).toContain(">Installing update<");
+    expect(markup).toContain(">1.2.0<");
     expect(markup).not.toContain(">Install update<");
   });
 

@@ -28,6 +28,7 @@ import { useGithubCliAvailable } from "../setup/githubCliAvailability";
 import { RepositoryPullRequestsView } from "../hosting/pulls/RepositoryPullRequestsView";
 import { usePullRequestTables } from "../hosting/pulls/pullRequestTables";
 import "./workspace.css";
+import { TOGGLE_SIDEBAR_EVENT } from "../shell/windowEvents";
 
 export function Workspace() {
   const state = useWorkspace();
@@ -95,7 +96,6 @@ export function Workspace() {
   );
 }
 
-export const TOGGLE_SIDEBAR_EVENT = "vellumark:toggle-sidebar";
 
 function SidebarSplitter({ layout }: { layout: PanelLayout }) {
   const drag = useRef<{ startX: number; startWidth: number; start: PanelLayout } | null>(null);

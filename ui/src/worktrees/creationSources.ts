@@ -1,6 +1,7 @@
 // What a new worktree starts from: the current reference of a repository, a branch (local or
 // only on a remote) or a commit, and whether the worktree must get a branch of its own.
 import type { RepositorySnapshot, WorktreeRecord } from "../repository/types";
+import { id7 } from "../common/shownIds";
 
 export interface CreationSource {
   /** A branch name, or for a commit source (and a detached HEAD) a commit id. */
@@ -32,7 +33,7 @@ export function headSource(repository: RepositorySnapshot): CreationSource | str
       requiresIsolatedBranch: false,
       sourceIsCommit: false,
       detached: true,
-      sourceLabel: `detached ${head.commit.slice(0, 7)}`,
+      sourceLabel: `detached ${id7(head.commit)}`,
     };
   }
   return { branch: head.name, remote: null, createBranchFromSource: true, requiresIsolatedBranch: true, sourceIsCommit: false, sourceLabel: head.name };
@@ -61,7 +62,7 @@ export function commitSource(commit: string): CreationSource {
     createBranchFromSource: false,
     requiresIsolatedBranch: false,
     sourceIsCommit: true,
-    sourceLabel: `Commit ${commit.slice(0, 7)}`,
+    sourceLabel: `Commit ${id7(commit)}`,
   };
 }
 

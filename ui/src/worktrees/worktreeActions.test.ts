@@ -45,8 +45,8 @@ function fakes(over: Partial<WorktreeBackend> = {}, confirmAnswer = true) {
       return answer(args as never);
     };
   const backend: WorktreeBackend = {
-    createWorktree: record("create_worktree", (): OpenedRepositoryState => ({ currentRepository: repositorySnapshot("/p/app_topic"), recentRepositories: [] })),
-    createPullRequestWorktree: record("create_hosting_pr_worktree", (): OpenedRepositoryState => ({ currentRepository: repositorySnapshot("/p/app_topic"), recentRepositories: [] })),
+    createWorktree: record("create_worktree", (): OpenedRepositoryState => ({ contractVersion: 1, currentRepository: repositorySnapshot("/p/app_topic"), recentRepositories: [] })),
+    createPullRequestWorktree: record("create_hosting_pr_worktree", (): OpenedRepositoryState => ({ contractVersion: 1, currentRepository: repositorySnapshot("/p/app_topic"), recentRepositories: [] })),
     removeWorktree: record("remove_worktree", () => null),
     pruneStaleWorktree: record("prune_stale_worktree", () => null),
     planRemoval: record("plan_worktree_removal", ({ worktreePath }: { worktreePath: string }) => ({
@@ -56,7 +56,7 @@ function fakes(over: Partial<WorktreeBackend> = {}, confirmAnswer = true) {
       otherPrunableWorktrees: [],
     })),
     planMerge: record("plan_merge", (): MergePlan => mergePlan()),
-    executeMerge: record("execute_merge", () => ({ repository: MAIN, commit: id("d") })),
+    executeMerge: record("execute_merge", () => ({ contractVersion: 1, repository: MAIN, commit: id("d"), output: "" })),
     ...over,
   };
   const actions = createWorktreeActions(workspace, backend);
@@ -194,7 +194,7 @@ describe("merging back", () => {
   });
 
   it("says a merge stopped by conflicts has only started", async () => {
-    const { actions, log } = fakes({ executeMerge: async () => ({ repository: { ...MAIN, repositoryState: "merge" }, commit: id("d") }) });
+    const { actions, log } = fakes({ executeMerge: async () => ({ contractVersion: 1, repository: { ...MAIN, repositoryState: "merge" }, commit: id("d"), output: "" }) });
     await actions.mergeBack(target);
     expect(log).toContain("message Merge started for worktree/topic; resolve conflicts to continue.");
   });

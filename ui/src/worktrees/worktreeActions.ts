@@ -2,24 +2,19 @@
 // banner with the command it ends in (prune for a stale reference, remove otherwise), and the
 // merge back of a worktree's branch into its source. The window's wiring is worktreeController.ts.
 import type { CommandArguments } from "../ipc";
+import type { CommandWrappers } from "../ipc/commandWrappers";
 import type { ConfirmOptions } from "../actions/actionFrame";
-import type { MergePlan, MergeResult } from "../actions/mergeRecords";
 import { mergeMessage } from "../actions/mergeTexts";
 import type { OpenedRepositoryState, RepositorySnapshot, WorktreeRecord } from "../repository/types";
 import type { CreationSource } from "./creationSources";
 import type { MergeBackTarget } from "./mergeBack";
 import { mergeBackDirtyRefusal, mergeBackQuestion, mergedBackMessage, NOTHING_TO_PREVIEW, type RemovalPreview } from "./worktreeTexts";
 
-export interface WorktreeBackend {
-  createWorktree(args: CommandArguments["create_worktree"]): Promise<OpenedRepositoryState>;
-  createPullRequestWorktree(args: CommandArguments["create_hosting_pr_worktree"]): Promise<OpenedRepositoryState>;
-  removeWorktree(args: CommandArguments["remove_worktree"]): Promise<unknown>;
-  pruneStaleWorktree(args: CommandArguments["prune_stale_worktree"]): Promise<unknown>;
+export type WorktreeBackend = Pick<CommandWrappers, "createWorktree" | "removeWorktree" | "pruneStaleWorktree" | "planMerge" | "executeMerge"> & {
+  createPullRequestWorktree: CommandWrappers["createHostingPrWorktree"];
   /** What a removal or a prune would take with it. */
   planRemoval(args: CommandArguments["plan_worktree_removal"]): Promise<RemovalPreview>;
-  planMerge(args: CommandArguments["plan_merge"]): Promise<MergePlan>;
-  executeMerge(args: CommandArguments["execute_merge"]): Promise<MergeResult>;
-}
+};
 
 /** What the actions need of the workspace around them. */
 export interface WorktreeWorkspace {

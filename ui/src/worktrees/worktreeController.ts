@@ -3,7 +3,6 @@
 // over to.
 import { useSyncExternalStore } from "react";
 import { actionDialogs } from "../actions/windowHost";
-import { CREATE_WORKTREE_EVENT, REMOVE_WORKTREE_EVENT } from "../common/WorktreeMenu";
 import {
   createHostingPrWorktree,
   createWorktree,
@@ -20,6 +19,7 @@ import { deleteLocalBranch } from "../sidebar/referenceActions";
 import { workspace } from "../store/workspace";
 import { branchSource, headSource, type CreationSource } from "./creationSources";
 import { createWorktreeActions, type WorktreeBackend, type WorktreeState } from "./worktreeActions";
+import { CREATE_WORKTREE_EVENT, REMOVE_WORKTREE_EVENT } from "../shell/windowEvents";
 
 const backend: WorktreeBackend = {
   createWorktree,

@@ -1,6 +1,7 @@
 // The folder and branch names the create-worktree dialog proposes, built from plain name parts
 // so they are safe as one path component and as a branch name.
 import type { CreationSource } from "./creationSources";
+import { id7 } from "../common/shownIds";
 
 /** The text trimmed and lower-cased, every run of other characters than a–z and 0–9 one "_". */
 export function namePart(text: string, fallback: string): string {
@@ -15,7 +16,7 @@ export function namePart(text: string, fallback: string): string {
 const repositoryPart = (repositoryName: string) => namePart(repositoryName, "repo");
 
 /** A commit (or a detached HEAD) is named by its first seven characters. */
-const sourceText = (source: CreationSource) => (source.sourceIsCommit || source.detached ? source.branch.slice(0, 7) : source.branch);
+const sourceText = (source: CreationSource) => (source.sourceIsCommit || source.detached ? id7(source.branch) : source.branch);
 
 export function proposedFolderName(repositoryName: string, source: CreationSource): string {
   return `${repositoryPart(repositoryName)}_${namePart(sourceText(source), "worktree")}`;

@@ -1,12 +1,17 @@
 import { describe, expect, it } from "vitest";
 import type { PatchLine } from "../../ipc/generated/commandResults";
 import { statusEntry } from "../conversation/turnChanges.testSupport";
-import { AGENT_REQUEST_ACCEPTED_EVENT, AGENT_REQUEST_COMPLETED_EVENT, CANCEL_AGENT_REQUEST_EVENT, SEND_TO_TERMINAL_EVENT } from "../requests/agentEvents";
 import { isInteraction } from "../requests/promptRequests";
 import { claudeApprovalChoices } from "./claudeAnswers";
 import { assistant, claudeEvent, CONVERSATION, delta, history, messageStart, permissionRequest, result, sessionInit, turnStarted } from "./claudeFixtures.testSupport";
 import { FakeClaudeWorld, settle, startedRuntime } from "./fakeClaudeRuntime.testSupport";
 import { DISABLED_TEXT } from "./readOnlyMode";
+import {
+  AGENT_REQUEST_ACCEPTED_EVENT,
+  AGENT_REQUEST_COMPLETED_EVENT,
+  CANCEL_AGENT_REQUEST_EVENT,
+  SEND_TO_TERMINAL_EVENT,
+} from "../../shell/windowEvents";
 
 const commitRequest = (requestId: string) => ({
   repositoryPath: "/repo",

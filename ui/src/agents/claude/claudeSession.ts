@@ -6,7 +6,6 @@ import type { AgentMessage } from "../../ipc/generated/commandResults";
 import { errorMessage } from "../../ipc/errors";
 import { claudeEventName } from "../../ipc/events";
 import type { Interaction } from "../conversation/conversationTypes";
-import { AGENT_REQUEST_COMPLETED_EVENT } from "../requests/agentEvents";
 import type { AgentTabInfo } from "../session/agentTabInfo";
 import { AgentSessionRuntime, initialSessionSnapshot, type RequestExtras, type SessionSnapshot } from "../session/agentSessionRuntime";
 import { CANCEL_QUESTIONS_RESULT, claudeSessionId, REJECT_RESULT, respondArguments } from "./claudeAnswers";
@@ -36,6 +35,7 @@ import type { LocalAgentCommand } from "../composer/slashItems";
 import { parseMcpCommand } from "./mcpServers";
 import { closedMcpPanel, McpPanel, type McpPanelState } from "./mcpPanel";
 import { parsePluginCommand, PLUGIN_HELP_TEXT, PLUGIN_RUNNING_TEXT, type PluginCommand } from "./pluginCommand";
+import { AGENT_REQUEST_COMPLETED_EVENT } from "../../shell/windowEvents";
 
 
 export type ClaudeTabInfo = AgentTabInfo;

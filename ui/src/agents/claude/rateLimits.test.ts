@@ -2,6 +2,7 @@ import { describe, expect, it } from "vitest";
 import { claudeRateLimits } from "./claudeRateLimits";
 import { isRateLimitText, RATE_LIMIT_ERROR_TEXT, shownErrorText } from "./errorText";
 import {
+  localResetTime,
   mergeRateLimits,
   nextBlockingReset,
   normaliseRateLimits,
@@ -11,6 +12,7 @@ import {
   remainingPercent,
   remainingTone,
   resetDistance,
+  resetText,
   windowExhausted,
   windowLabel,
   windowTooltip,
@@ -116,6 +118,12 @@ describe("rate-limit labels and meters", () => {
   it("writes the meter's tooltip", () => {
     expect(windowTooltip({ label: "5-hour", usedPercent: 62.4, resetsAt: at(3600) }, NOW, format)).toBe("5-hour limit\n38% remaining\nResets T+3600 (in 1h)");
     expect(windowTooltip({ label: "Weekly", usedPercent: 10, resetsAt: null }, NOW, format)).toBe("Weekly limit\n90% remaining\nUnknown reset time");
+  });
+
+  it("counts down a week's reset but gives only the date of one years away", () => {
+    expect(resetText(at(7 * 86400), NOW, format)).toBe("T+604800 (in 7d)");
+    expect(resetText(at(1100 * 86400), NOW, format)).toBe("T+95040000");
+    expect(localResetTime(Date.UTC(2040, 0, 2) / 1000)).toMatch(/2040/);
   });
 });
 

@@ -1,6 +1,7 @@
 // An agent's usage limits as the interface keeps them: windows with the share used and the reset
 // time (in seconds), their labels and tones, and the sentence of the rate-limit card.
 import { numberOf, objectOf, textOf } from "./json";
+import { monthDayTimeText } from "../../common/shownDates";
 
 export interface RateLimitWindow {
   id: string;
@@ -123,11 +124,16 @@ export function resetDistance(resetsAt: number, nowMs: number): string {
 
 export type ResetTimeFormat = (resetsAt: number) => string;
 
-/** Month, day, hour and minute in the reader's locale. */
-export const localResetTime: ResetTimeFormat = (resetsAt) =>
-  new Date(resetsAt * 1000).toLocaleString(undefined, { month: "short", day: "numeric", hour: "numeric", minute: "2-digit" });
+/** Month, day, hour and minute in the reader's locale, with the year when it is not this one. */
+export const localResetTime: ResetTimeFormat = (resetsAt) => monthDayTimeText(new Date(resetsAt * 1000));
 
-export const resetText = (resetsAt: number, nowMs: number, format: ResetTimeFormat): string => `${format(resetsAt)} (${resetDistance(resetsAt, nowMs)})`;
+// The longest window an agent reports is a week. A reset further out than that is not a
+// countdown anyone waits on (a clock or a report gone wrong); its date says it all.
+const COUNTDOWN_LIMIT_MS = 8 * 86_400_000;
+
+/** The reset time, then how far off it is in parentheses while that is at most a few days. */
+export const resetText = (resetsAt: number, nowMs: number, format: ResetTimeFormat): string =>
+  resetsAt * 1000 - nowMs > COUNTDOWN_LIMIT_MS ? format(resetsAt) : `${format(resetsAt)} (${resetDistance(resetsAt, nowMs)})`;
 
 /** The meter's tooltip: the label, what remains and when it resets. */
 export function windowTooltip(window: ShownWindow, nowMs: number, format: ResetTimeFormat = localResetTime): string {

@@ -1,6 +1,6 @@
 // Codex's usage limits as its tab reads them: the "Rate limits remaining" line of the start
 // surface, and whether a report says a limit is used up (the turn cannot go on until its reset).
-import { localResetTime, remainingPercent, resetDistance, shownWindows, windowExhausted, type RateLimits, type ResetTimeFormat } from "../claude/rateLimits";
+import { localResetTime, remainingPercent, resetText, shownWindows, windowExhausted, type RateLimits, type ResetTimeFormat } from "../claude/rateLimits";
 
 export const RATE_LIMITS_HEADING = "Rate limits remaining";
 export const RATE_LIMITS_UNAVAILABLE = "Unavailable";
@@ -14,7 +14,7 @@ export function remainingLimitsText(limits: RateLimits | null, nowMs: number, fo
     .map((window) => {
       const remaining = remainingPercent(window.usedPercent);
       const share = remaining === null ? "—" : `${Math.round(remaining)}%`;
-      const reset = window.resetsAt === null ? "unknown reset" : `${format(window.resetsAt)} (${resetDistance(window.resetsAt, nowMs)})`;
+      const reset = window.resetsAt === null ? "unknown reset" : resetText(window.resetsAt, nowMs, format);
       return `${window.label}: ${share} · resets at ${reset}`;
     })
     .join(" · ");

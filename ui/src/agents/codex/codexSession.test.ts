@@ -1,10 +1,14 @@
 import { describe, expect, it } from "vitest";
-import { AGENT_REQUEST_ACCEPTED_EVENT, AGENT_REQUEST_COMPLETED_EVENT, SEND_TO_TERMINAL_EVENT } from "../requests/agentEvents";
 import { codexApprovalChoices, PATTERN_LABEL } from "./codexAnswers";
 import type { AsyncQuestionNotificationRequest, PromptNotificationRequest } from "../requests/promptRequests";
 import { askingReply, commandApproval, codexEvent, delegatedTask, delta, itemCompleted, itemStarted, subAgentActivity, THREAD, threadStarted, turnCompleted, turnStarted } from "./codexFixtures.testSupport";
 import { CodexSessionController } from "./codexSession";
 import { CODEX_TAB, FakeCodexWorld, settle, startedCodex } from "./fakeCodexRuntime.testSupport";
+import {
+  AGENT_REQUEST_ACCEPTED_EVENT,
+  AGENT_REQUEST_COMPLETED_EVENT,
+  SEND_TO_TERMINAL_EVENT,
+} from "../../shell/windowEvents";
 
 async function inTurn(world: FakeCodexWorld, turnId = "t1"): Promise<CodexSessionController> {
   const controller = await startedCodex(world);

@@ -11,7 +11,6 @@ import { codexEventName } from "../../ipc/events";
 import type { AgentTabInfo } from "../session/agentTabInfo";
 import { AgentSessionRuntime, initialSessionSnapshot, type SessionSnapshot } from "../session/agentSessionRuntime";
 import type { ImageAttachment, Interaction } from "../conversation/conversationTypes";
-import { AGENT_REQUEST_COMPLETED_EVENT } from "../requests/agentEvents";
 import type { RequestSetting } from "../claude/claudeHistory";
 import { queuedId, withoutMessage, type QueuedMessage } from "../claude/claudeQueue";
 import { isRateLimitText, shownErrorText } from "../claude/errorText";
@@ -26,6 +25,7 @@ import type { CodexRuntimePorts } from "./codexRuntimePorts";
 import { codexTurnOptions, initialCodexSettings, localSkillsOf, mergedSkills, withModel, type CodexSettings } from "./codexSettings";
 import { initialCodexConversation, type CodexConversation, type CodexEffect } from "./codexState";
 import { interactionAnswered, messageSent, messageSteered, messageWithdrawn, ruleTakenBack, sendFailed, stopAsked } from "./codexTurn";
+import { AGENT_REQUEST_COMPLETED_EVENT } from "../../shell/windowEvents";
 
 export const RATE_LIMIT_REFRESH_MS = 60_000;
 export const RATE_LIMIT_THROTTLE_MS = 1_000;

@@ -11,11 +11,15 @@ import { AgentChoicePanel } from "./AgentChoicePanel";
 import { AgentSetupState } from "./AgentSetupState";
 import { AgentTabContent, conversationPath } from "./AgentTabContent";
 import { AgentTabHeader } from "./AgentTabHeader";
-import { OPEN_AGENT_COLUMN_EVENT, TOGGLE_AGENT_COLUMN_EVENT } from "../../shortcuts/shortcutEvents";
 import { focusAgentColumnSoon } from "./agentColumnFocus";
-import { CLOSE_AGENT_TAB_EVENT, ROTATE_AGENT_TAB_EVENT } from "./agentTabMoves";
 import { newSessionAgent } from "./newSessionAction";
 import "./column.css";
+import {
+  CLOSE_AGENT_TAB_EVENT,
+  OPEN_AGENT_COLUMN_EVENT,
+  ROTATE_AGENT_TAB_EVENT,
+  TOGGLE_AGENT_COLUMN_EVENT,
+} from "../../shell/windowEvents";
 
 /** What the column needs beyond the workspace: names of repositories and the list slots. */
 export interface AgentColumnSlots {

@@ -2,9 +2,9 @@
 // with its setup status ("Not found", or "Off" when turned off in the settings) and the setup
 // screen one click away, so the shortcut never does nothing without saying why.
 import { readAiSettings } from "../../preferences/preferences";
-import { OPEN_SETUP_REQUEST } from "../../shell/openSettingsRequest";
 import { toolNames } from "../../setup/toolTexts";
 import type { AgentKind } from "../workspace/agentWorkspaceTypes";
+import { OPEN_SETUP_EVENT } from "../../shell/windowEvents";
 
 export const SETUP_STATE_TITLE = "No coding agent is available";
 export const SETUP_STATE_TEXT = "Install Claude Code or Codex, or set where to find it, to work with an agent here.";
@@ -34,7 +34,7 @@ export function AgentSetupState({ onClose }: { onClose: () => void }) {
           </li>
         ))}
       </ul>
-      <button type="button" className="primary agent-setup-open" onClick={() => window.dispatchEvent(new Event(OPEN_SETUP_REQUEST))}>
+      <button type="button" className="primary agent-setup-open" onClick={() => window.dispatchEvent(new Event(OPEN_SETUP_EVENT))}>
         {OPEN_SETUP_LABEL}
       </button>
     </div>

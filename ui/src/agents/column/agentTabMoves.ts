@@ -2,8 +2,6 @@
 // close button, and the order after a drag. The shortcuts' events are answered by the column.
 import type { CombinedAgentTab } from "../workspace/agentWorkspaceTypes";
 
-export const ROTATE_AGENT_TAB_EVENT = "vellumark:rotate-visible-agent-tab";
-export const CLOSE_AGENT_TAB_EVENT = "vellumark:close-visible-agent-tab";
 
 /** Pinned tabs stay unless they are empty-origin ones. */
 export const closable = (entry: CombinedAgentTab): boolean => !entry.pinned || entry.tab.emptyOrigin === true;

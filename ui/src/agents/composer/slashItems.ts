@@ -2,6 +2,8 @@
 // slash and a query), which items it lists (name, a blank and description containing the query,
 // at most 12), how the keys move through them, and how local commands and skills join the ones
 // the session reported.
+import type { LocalAgentCommand } from "../../ipc/generated/commandResults";
+
 export type SlashGroup = "Commands" | "Skills";
 
 export interface SlashItem {
@@ -16,12 +18,7 @@ export interface SlashItem {
 }
 
 /** A row of `list_local_agent_commands`. */
-export interface LocalAgentCommand {
-  name: string;
-  path: string;
-  description: string;
-  kind: string;
-}
+export type { LocalAgentCommand };
 
 /** What the menu shows for a query: its items, whether they still load, its text while it lists nothing. */
 export interface SlashListing {
@@ -96,7 +93,7 @@ export function localCommandsOf(answer: unknown): LocalAgentCommand[] {
 /** A local command as a menu item: skills in "Skills", the rest in "Commands". */
 export function localCommandItem(command: LocalAgentCommand): SlashItem {
   const group: SlashGroup = isSkill(command) ? "Skills" : "Commands";
-  return { id: `${group === "Skills" ? "skill" : "command"}:${command.path || command.name}`, name: command.name, group, description: command.description, path: command.path || undefined };
+  return { id: `${group === "Skills" ? "skill" : "command"}:${command.path || command.name}`, name: command.name, group, description: command.description ?? "", path: command.path || undefined };
 }
 
 /**

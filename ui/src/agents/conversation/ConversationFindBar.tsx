@@ -4,8 +4,8 @@
 // steps through them with Enter, Shift+Enter or its arrows. Escape or the close button closes it
 // and clears the marks.
 import { useCallback, useEffect, useLayoutEffect, useRef, useState, type RefObject } from "react";
-import { FOCUS_AGENT_FIND_EVENT } from "../../shortcuts/shortcutEvents";
 import { findCounterText, findInTexts, findScrollTop, stepMatch } from "./conversationFind";
+import { FOCUS_AGENT_FIND_EVENT } from "../../shell/windowEvents";
 
 const MATCHES = "conversation-find-match";
 const ACTIVE = "conversation-find-active";

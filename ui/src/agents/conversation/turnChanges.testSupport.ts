@@ -1,22 +1,6 @@
-// Working-tree status entries for the turn-change tests.
+// Working-tree status entries for the turn-change tests: an unstaged one-line change.
 import type { WorkingTreeStatusEntry } from "../../ipc/generated/commandResults";
+import { statusEntry as anyStatusEntry } from "../../repository/statusEntryFixture.testSupport";
 
-export function statusEntry(path: string, fields: Partial<WorkingTreeStatusEntry> = {}): WorkingTreeStatusEntry {
-  return {
-    path,
-    oldPath: null,
-    indexStatus: null,
-    worktreeStatus: "M",
-    staged: false,
-    unstaged: true,
-    untracked: false,
-    conflicted: false,
-    ignored: false,
-    submodule: false,
-    stagedAdditions: null,
-    stagedDeletions: null,
-    unstagedAdditions: 1,
-    unstagedDeletions: 1,
-    ...fields,
-  };
-}
+export const statusEntry = (path: string, fields: Partial<WorkingTreeStatusEntry> = {}): WorkingTreeStatusEntry =>
+  anyStatusEntry(path, { worktreeStatus: "M", unstagedAdditions: 1, unstagedDeletions: 1, ...fields });

@@ -1,7 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { FailingStorage, installMemoryStorage, type MemoryStorage } from "../../preferences/memoryStorage";
 import {
-  AGENT_SESSION_ACTIVITY_EVENT,
   AGENT_SESSION_ACTIVITY_KEY,
   collapsedStart,
   readAgentSessionActivity,
@@ -9,6 +8,7 @@ import {
   writeAgentSessionActivity,
   type AgentSessionActivityInput,
 } from "./activityRecords";
+import { AGENT_SESSION_ACTIVITY_EVENT } from "../../shell/windowEvents";
 
 const NOW = 1_800_000_000_000;
 

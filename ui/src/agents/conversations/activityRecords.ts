@@ -3,9 +3,9 @@
 // when a turn starts or completes and while text streams; reads check every entry again.
 import type { AgentKind, AgentSessionActivity } from "../workspace/agentWorkspaceTypes";
 import { storageGet, storageSet } from "../../preferences/storage";
+import { AGENT_SESSION_ACTIVITY_EVENT } from "../../shell/windowEvents";
 
 export const AGENT_SESSION_ACTIVITY_KEY = "vellumark:agent-session-activity";
-export const AGENT_SESSION_ACTIVITY_EVENT = "vellumark:agent-session-activity-changed";
 
 export const MAX_ACTIVITY_RECORDS = 500;
 const MAX_TITLE_LENGTH = 240;

@@ -1,10 +1,9 @@
 // How long ago a conversation was last active, in the short form of the agent lists.
 
+import { mediumDateText, type DateSettings } from "../../common/shownDates";
+
 /** Locale and time zone of the date shown for ages of a week or more; the window's own when not given. */
-export interface AgeSettings {
-  locale?: string;
-  timeZone?: string;
-}
+export type AgeSettings = DateSettings;
 
 const MINUTE = 60_000;
 const HOUR = 60 * MINUTE;
@@ -19,5 +18,5 @@ export function agentAge(updatedAt: number, now = Date.now(), settings: AgeSetti
   if (elapsed < HOUR) return `${Math.floor(elapsed / MINUTE)}m ago`;
   if (elapsed < DAY) return `${Math.floor(elapsed / HOUR)}h ago`;
   if (elapsed < WEEK) return `${Math.floor(elapsed / DAY)}d ago`;
-  return new Intl.DateTimeFormat(settings.locale, { dateStyle: "medium", timeZone: settings.timeZone }).format(new Date(updatedAt));
+  return mediumDateText(new Date(updatedAt), settings);
 }

@@ -2,11 +2,11 @@
 // it, and every minute so that ages and orders follow records written by other windows.
 import { useEffect, useState } from "react";
 import {
-  AGENT_SESSION_ACTIVITY_EVENT,
   AGENT_SESSION_ACTIVITY_KEY,
   readAgentSessionActivity,
   type AgentSessionActivityRecord,
 } from "./activityRecords";
+import { AGENT_SESSION_ACTIVITY_EVENT } from "../../shell/windowEvents";
 
 export const ACTIVITY_REREAD_INTERVAL_MS = 60_000;
 

@@ -1,11 +1,14 @@
 // The window events through which the column hands text to a conversation view and hears back
 // from it. Senders and listeners go through a small bus so tests can play the view.
+import type {
+  AGENT_REQUEST_ACCEPTED_EVENT,
+  AGENT_REQUEST_COMPLETED_EVENT,
+  CANCEL_AGENT_REQUEST_EVENT,
+  SEND_TO_TERMINAL_EVENT,
+  WindowEventDetails,
+} from "../../shell/windowEvents";
 import type { AgentKind } from "../workspace/agentWorkspaceTypes";
 
-export const SEND_TO_TERMINAL_EVENT = "vellumark:send-to-terminal";
-export const AGENT_REQUEST_ACCEPTED_EVENT = "vellumark:agent-request-accepted";
-export const AGENT_REQUEST_COMPLETED_EVENT = "vellumark:agent-request-completed";
-export const CANCEL_AGENT_REQUEST_EVENT = "vellumark:cancel-agent-request";
 
 export interface AgentRequestOptions {
   effort: "low";
@@ -41,10 +44,17 @@ export interface CancelAgentRequestDetail {
   requestId: string;
 }
 
+/** The events of the bus; each carries its detail as windowEvents.ts gives it. */
+export type AgentEventName =
+  | typeof SEND_TO_TERMINAL_EVENT
+  | typeof AGENT_REQUEST_ACCEPTED_EVENT
+  | typeof AGENT_REQUEST_COMPLETED_EVENT
+  | typeof CANCEL_AGENT_REQUEST_EVENT;
+
 export interface AgentEventBus {
-  send(name: string, detail: unknown): void;
-  /** Returns the function that stops listening. */
-  listen(name: string, handler: (detail: unknown) => void): () => void;
+  send<N extends AgentEventName>(name: N, detail: WindowEventDetails[N]): void;
+  /** Returns the function that stops listening; what arrives is read as untrusted. */
+  listen(name: AgentEventName, handler: (detail: unknown) => void): () => void;
 }
 
 /** The window itself; a bus that does nothing where there is no window. */

@@ -1,6 +1,7 @@
 // A stand-in for the conversation views: it records what the column sends and answers the way a
 // view would.
-import { AGENT_REQUEST_ACCEPTED_EVENT, AGENT_REQUEST_COMPLETED_EVENT, type AgentEventBus } from "./agentEvents";
+import type { AgentEventBus } from "./agentEvents";
+import { AGENT_REQUEST_ACCEPTED_EVENT, AGENT_REQUEST_COMPLETED_EVENT } from "../../shell/windowEvents";
 
 export interface SentEvent {
   name: string;

@@ -5,12 +5,13 @@ import { ClaudeSessionController } from "../claude/claudeSession";
 import { result, turnStarted } from "../claude/claudeFixtures.testSupport";
 import { FakeClaudeWorld, settle, TAB } from "../claude/fakeClaudeRuntime.testSupport";
 import type { AgentKind, AvailableAgents, CombinedAgentTab } from "../workspace/agentWorkspaceTypes";
-import { AGENT_REQUEST_ACCEPTED_EVENT, type AgentEventBus } from "./agentEvents";
+import type { AgentEventBus } from "./agentEvents";
 import { combinedTab } from "./agentTabs.testSupport";
 import { FakeAgentView } from "./fakeAgentView.testSupport";
 import { CONVERSATIONS_TAKE_REQUESTS, liveMessageHost, requestsPossible } from "./liveConversations";
 import { MessageRequests, type MessageRequestDeps, type MessageRequestHost, type MessageRequestTimers } from "./messageRequests";
 import { AgentSessionRequiredError } from "./messageTarget";
+import { AGENT_REQUEST_ACCEPTED_EVENT } from "../../shell/windowEvents";
 
 const both: AvailableAgents = { claude: true, claudePath: "/c", codex: true, codexPath: "/x" };
 

@@ -2,10 +2,6 @@
 // conversation until its view takes it, answered when the agent's reply comes back.
 import type { AgentKind, AvailableAgents, CombinedAgentTab } from "../workspace/agentWorkspaceTypes";
 import {
-  AGENT_REQUEST_ACCEPTED_EVENT,
-  AGENT_REQUEST_COMPLETED_EVENT,
-  CANCEL_AGENT_REQUEST_EVENT,
-  SEND_TO_TERMINAL_EVENT,
   requestIdOf,
   windowEventBus,
   type AgentEventBus,
@@ -24,6 +20,12 @@ import {
   type PullRequestMessageInput,
 } from "./messageRequestTexts";
 import { installedAgents, messageRoute, messageTargetTab } from "./messageTarget";
+import {
+  AGENT_REQUEST_ACCEPTED_EVENT,
+  AGENT_REQUEST_COMPLETED_EVENT,
+  CANCEL_AGENT_REQUEST_EVENT,
+  SEND_TO_TERMINAL_EVENT,
+} from "../../shell/windowEvents";
 
 export const RESEND_MS = 250;
 export const REQUEST_TIMEOUT_MS = 300_000;

@@ -1,8 +1,9 @@
 // Handing a diff selection to an agent as a review question: the message the conversation view
 // recognises, the tab it goes to, and the send itself.
 import type { AgentKind, AvailableAgents, CombinedAgentTab } from "../workspace/agentWorkspaceTypes";
-import { SEND_TO_TERMINAL_EVENT, type AgentEventBus, type SendToTerminalDetail } from "./agentEvents";
+import type { AgentEventBus, SendToTerminalDetail } from "./agentEvents";
 import { questionHistoryKey, storeQuestion } from "./questionHistory";
+import { SEND_TO_TERMINAL_EVENT } from "../../shell/windowEvents";
 
 export const REVIEW_SEND_DELAY_MS = 400;
 export const DEFAULT_REVIEW_NOTE = "Please explain this selection and identify any risks.";

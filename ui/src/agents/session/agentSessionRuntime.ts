@@ -9,7 +9,6 @@ import type { AgentMessage } from "../../ipc/generated/commandResults";
 import { errorMessage } from "../../ipc/errors";
 import type { Interaction } from "../conversation/conversationTypes";
 import type { TurnChangeTracker } from "../conversation/turnChangeTracker";
-import { AGENT_REQUEST_ACCEPTED_EVENT, AGENT_REQUEST_COMPLETED_EVENT, CANCEL_AGENT_REQUEST_EVENT, SEND_TO_TERMINAL_EVENT } from "../requests/agentEvents";
 import { ActivityWriter } from "../claude/activityWriter";
 import { cancelledForTab, sentToTab, type TakenRequest } from "../claude/agentRequestEvents";
 import type { RequestSetting } from "../claude/claudeHistory";
@@ -26,6 +25,12 @@ import type { AgentKind } from "../workspace/agentWorkspaceTypes";
 import type { AgentTabInfo } from "./agentTabInfo";
 import type { SessionCommands, SessionPorts } from "./sessionPorts";
 import type { SessionConversation, SessionEffect } from "./sessionState";
+import {
+  AGENT_REQUEST_ACCEPTED_EVENT,
+  AGENT_REQUEST_COMPLETED_EVENT,
+  CANCEL_AGENT_REQUEST_EVENT,
+  SEND_TO_TERMINAL_EVENT,
+} from "../../shell/windowEvents";
 
 const RATE_LIMIT_CHECK_MS = 30_000;
 

@@ -1,8 +1,8 @@
 // The agent column's shapes, shared by its state holder, its model functions and its views.
+import type { AgentKind } from "../../ipc/generated/commandArguments";
 import type { AgentSessionSummary, AvailableAgents } from "../../ipc/generated/commandResults";
 
-export type AgentKind = "claude" | "codex";
-export type { AgentSessionSummary, AvailableAgents };
+export type { AgentKind, AgentSessionSummary, AvailableAgents };
 
 /** A terminal tab of the console's tab model that holds a conversation with an agent. */
 export interface AgentTab {

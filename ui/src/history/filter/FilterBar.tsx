@@ -8,8 +8,8 @@ import { FilterHelp } from "./FilterHelp";
 import { chipTone } from "./filterTerms";
 import { useTransientMessage } from "./useTransientMessage";
 import "./filterBar.css";
+import { FOCUS_HISTORY_FILTER_EVENT } from "../../shell/windowEvents";
 
-export const FOCUS_HISTORY_FILTER_EVENT = "vellumark:focus-history-filter";
 export const FILTER_MESSAGE_MS = 4_500;
 
 interface FilterBarProps {

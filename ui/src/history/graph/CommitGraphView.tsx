@@ -4,6 +4,7 @@
 // and narrowing wide graphs while scrolling.
 import { useEffect, useMemo, useRef, useState, type MouseEvent, type ReactNode, type WheelEvent } from "react";
 import { NO_COMMIT_PULL_REQUEST_MARKS, type CommitPullRequestMarks } from "../../hosting/pulls/mergedMarks";
+import { DROP_LINE_TAG } from "../../recompose/recomposeTexts";
 import type { CommitReference, HistoryCommit, StashEntry } from "../types";
 import { SAMPLE_SHORT_ID, SAMPLE_SIZE } from "./cellMeasure";
 import { CommitHoverCard } from "./CommitHoverCard";
@@ -373,11 +374,13 @@ export function CommitGraphView(props: CommitGraphViewProps) {
           {drag?.line && (
             <div
               className="reorder-insertion-line"
-              style={{ top: drag.line.top - 1, left: columns.branches }}
+              style={{ top: drag.line.top - 1, left: 0 }}
               data-target={drag.line.target}
               data-placement={drag.line.placement}
               aria-hidden="true"
-            />
+            >
+              <span className="recompose-line-tag">{DROP_LINE_TAG}</span>
+            </div>
           )}
           {overlayIndex >= 0 && props.rowOverlay && (
             <div

@@ -1,6 +1,7 @@
 // The card a pointer over a commit's node shows: HEAD, the branch, where it branched off and the
 // author.
 import { useMemo } from "react";
+import { id7 } from "../../common/shownIds";
 import { shownName } from "../../common/shownNames";
 import { graphBranchOrigin, hoverBranchName } from "./branchOrigin";
 import type { GraphModel } from "./graphModel";
@@ -26,7 +27,7 @@ export function CommitHoverCard({ row, index, x, y, isHead, model }: { row: Hist
             {origin.distance === null && " (distance unavailable)"}
             {origin.distance !== null && origin.distance > 0 && <span className="commit-hover-distance">-{origin.distance}</span>}
           </span>
-          <span>Branch point {origin.point.slice(0, 7)}</span>
+          <span>Branch point {id7(origin.point)}</span>
           <span className="commit-hover-note">{ORIGIN_NOTE}</span>
         </span>
       )}

@@ -20,6 +20,7 @@ import { shownName } from "../../common/shownNames";
 import { worktreesOfReference, type WorktreeMark, type WorktreeMarks } from "./worktreeMarks";
 import type { CommitPullRequestMark } from "../../hosting/pulls/mergedMarks";
 import { PullRequestMarks } from "../../hosting/pulls/PullRequestMarks";
+import { BOUNDARY_TAG } from "../../recompose/recomposeTexts";
 
 export interface CommitRowState {
   selected: boolean;
@@ -276,6 +277,11 @@ export const CommitRow = memo(function CommitRow(props: CommitRowProps) {
       }
       aria-disabled={state.recompose === "disabled" || undefined}
     >
+      {state.recompose === "boundary" && (
+        <span className="recompose-line-tag is-boundary" aria-hidden="true">
+          {BOUNDARY_TAG}
+        </span>
+      )}
       <div className="commit-cell commit-cell-branches">
         {first && (
           <BranchBadge

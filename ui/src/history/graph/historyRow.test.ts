@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { ref } from "./graphFixtures.testSupport";
-import { authorInitials, presentCommitReferences, relativeTime } from "./historyRow";
+import { authorInitials, presentCommitReferences } from "./historyRow";
 
 describe("presentCommitReferences", () => {
   it("folds tracking branches into the local branch on the same commit", () => {
@@ -44,23 +44,5 @@ describe("authorInitials", () => {
     ["Łukasz Żak", "ŁŻ"],
   ])("%j gives %s", (name, initials) => {
     expect(authorInitials(name)).toBe(initials);
-  });
-});
-
-describe("relativeTime", () => {
-  const formatter = new Intl.RelativeTimeFormat("en", { numeric: "auto" });
-  const now = 1_000_000_000;
-  it.each([
-    [0, "now"],
-    [-59, "59 seconds ago"],
-    [-100, "2 minutes ago"],
-    [-3_600, "1 hour ago"],
-    [-86_400, "yesterday"],
-    [-29 * 86_400, "29 days ago"],
-    [-60 * 86_400, "2 months ago"],
-    [-400 * 86_400, "last year"],
-    [120, "in 2 minutes"],
-  ])("%d s from now reads %s", (delta, text) => {
-    expect(relativeTime(now + delta, now + 0.7, formatter)).toBe(text);
   });
 });

@@ -99,20 +99,4 @@ export function authorInitials(name: string): string {
   return `${first}${last}`.toUpperCase();
 }
 
-const MINUTE = 60;
-const HOUR = 3_600;
-const DAY = 86_400;
-
-/** Localised relative time of `authoredAt` against `nowSeconds`. */
-export function relativeTime(authoredAt: number, nowSeconds: number, formatter: Intl.RelativeTimeFormat): string {
-  const s = authoredAt - Math.floor(nowSeconds);
-  const a = Math.abs(s);
-  if (a < MINUTE) return formatter.format(s, "second");
-  if (a < HOUR) return formatter.format(Math.round(s / MINUTE), "minute");
-  if (a < DAY) return formatter.format(Math.round(s / HOUR), "hour");
-  if (a < 30 * DAY) return formatter.format(Math.round(s / DAY), "day");
-  if (a < 365 * DAY) return formatter.format(Math.round(s / (30 * DAY)), "month");
-  return formatter.format(Math.round(s / (365 * DAY)), "year");
-}
-
 export const isSyntheticRow = (row: HistoryRow): boolean => row.kind !== undefined;

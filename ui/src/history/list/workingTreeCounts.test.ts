@@ -1,16 +1,9 @@
 import { describe, expect, it } from "vitest";
 import type { WorkingTreeStatusEntry } from "../../repository/types";
 import { graphWorkingTree } from "./workingTreeCounts";
+import { statusEntry } from "../../repository/statusEntryFixture.testSupport";
 
-const entry = (patch: Partial<WorkingTreeStatusEntry>): WorkingTreeStatusEntry => ({
-  path: "f",
-  staged: false,
-  unstaged: false,
-  untracked: false,
-  ignored: false,
-  conflicted: false,
-  ...patch,
-});
+const entry = (patch: Partial<WorkingTreeStatusEntry>): WorkingTreeStatusEntry => statusEntry("f", { unstaged: false, ...patch });
 
 describe("the uncommitted-changes row figures", () => {
   it.each([

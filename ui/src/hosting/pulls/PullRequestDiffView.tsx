@@ -13,6 +13,7 @@ import { pullRequestViews, type PullRequestDiffState } from "./pullRequestViews"
 import "../../review/diff/diffView.css";
 import "../../review/review.css";
 import "./pullRequests.css";
+import { id7 } from "../../common/shownIds";
 
 const NO_CONTEXT = new Map<number, number>();
 
@@ -52,8 +53,10 @@ export function PullRequestDiffView({ diff }: { diff: PullRequestDiffState }) {
   return (
     <section className="pull-request-diff review-overlay" aria-label={`Pull request diff of ${file.path}`}>
       <header className="review-overlay-header">
-        <span className="review-overlay-path">{file.path}</span>
-        <span className="review-overlay-side">{`${repository}#${number} · ${file.status} · ${page.headSha.slice(0, 7)}`}</span>
+        <span className="review-overlay-path" title={file.path}>
+          {file.path}
+        </span>
+        <span className="review-overlay-side">{`${repository}#${number} · ${file.status} · ${id7(page.headSha)}`}</span>
         <span className="diff-toolbar" role="toolbar" aria-label="Pull request diff">
           <button type="button" aria-label="Previous changed file" title="Previous changed file" disabled={diff.file === 0} onClick={() => pullRequestViews.showFile(diff.file - 1)}>
             ‹

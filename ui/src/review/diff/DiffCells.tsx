@@ -1,6 +1,7 @@
 // The cells of a diff row besides its code: the line and hunk actions, the drag handle, the
 // blame, the marks in the code and the line editor.
 import { useEffect, useRef, type KeyboardEvent, type PointerEvent as ReactPointerEvent, type ReactNode } from "react";
+import { relativeTimeText, secondsDateTimeText } from "../../common/shownDates";
 import type { PatchLine } from "../../ipc/generated/commandResults";
 import type { DiffDisplayMode } from "../reviewDiffStore";
 import type { HunkAction } from "./diffActions";
@@ -24,17 +25,6 @@ export function Marked({ text, ranges, className }: { text: string; ranges: read
   }
   if (at < text.length) parts.push(text.slice(at));
   return parts;
-}
-
-function relativeTime(seconds: number, now: number): string {
-  const minutes = Math.max(0, Math.round((now / 1000 - seconds) / 60));
-  if (minutes < 60) return `${minutes} min ago`;
-  const hours = Math.round(minutes / 60);
-  if (hours < 48) return `${hours} h ago`;
-  const days = Math.round(hours / 24);
-  if (days < 60) return `${days} days ago`;
-  const months = Math.round(days / 30);
-  return months < 24 ? `${months} months ago` : `${Math.round(months / 12)} years ago`;
 }
 
 /** Stage and discard (or unstage) of one added or deleted line. */
@@ -79,15 +69,14 @@ export function BlameCell({ blame, line, scrollTop }: { blame: BlameColumn; line
     );
   }
   if (!entry) return <span className="diff-blame" />;
-  const when = new Date(entry.authoredAt * 1000);
   return (
     <button
       type="button"
       className="diff-blame"
-      title={`${entry.authorName} · ${when.toLocaleString()} · ${entry.subject} · Click to open commit`}
+      title={`${entry.authorName} · ${secondsDateTimeText(entry.authoredAt)} · ${entry.subject} · Click to open commit`}
       onClick={() => line && blame.open(entry, line, scrollTop())}
     >
-      {relativeTime(entry.authoredAt, Date.now())} · {entry.authorName}
+      {relativeTimeText(entry.authoredAt, Date.now() / 1000)} · {entry.authorName}
     </button>
   );
 }

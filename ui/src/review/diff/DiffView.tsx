@@ -213,10 +213,11 @@ export function DiffView(props: Props) {
       ) : (
         <Marked text={shownText} ranges={highlightsOf(index).map((range) => ({ start: range.start + prefix, end: range.end + prefix }))} className="word-change" />
       );
+    // No edit hint while a line is dragged: its tooltip would pop up over the dropped line.
     return (
       <span
         className={`patch-code ${line.kind}-side`}
-        title={target ? "Double-click to edit line" : undefined}
+        title={target && !drag ? "Double-click to edit line" : undefined}
         onDoubleClick={target ? (event) => startEdit(target, caretFromPointer(event, target.text)) : undefined}
       >
         {content}

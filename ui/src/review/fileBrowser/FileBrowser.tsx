@@ -217,7 +217,9 @@ export function FileBrowser({ repository }: { repository: RepositorySnapshot }) 
             }
           }}
         />
-        <label className="file-browser-ignored">
+        {/* The switch narrows a filter's results; without a filter every file is listed, the
+            ignored ones marked, and the tooltip says so. */}
+        <label className="file-browser-ignored" title="Applies to filter results. Without a filter every file is listed and ignored files are marked.">
           <input type="checkbox" checked={includeIgnored} onChange={(event) => setIncludeIgnored(event.target.checked)} />
           Include ignored files
         </label>

@@ -7,11 +7,6 @@ import { workingTree } from "../../store/repositoryControllers";
 import { FileBrowserStore, type FileBrowserState } from "./fileBrowserStore";
 import { ListModeStore, type ListModeState } from "./listMode";
 
-export const BEGIN_CREATE_FILE_EVENT = "vellumark:begin-create-file";
-export const BEGIN_CREATE_FOLDER_EVENT = "vellumark:begin-create-folder";
-export const BEGIN_RENAME_ENTRY_EVENT = "vellumark:begin-rename-entry";
-export const DELETE_ENTRY_EVENT = "vellumark:delete-entry";
-export const SHOW_IN_REPOSITORY_TREE_EVENT = "vellumark:show-in-repository-tree";
 
 export const fileBrowser = new FileBrowserStore({
   list: (args) => queryRepositoryFileTree(args),

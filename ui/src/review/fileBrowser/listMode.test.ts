@@ -10,6 +10,9 @@ const HEAD = "1".repeat(40);
 const repository = (head: RepositoryHead, isBare = false): RepositorySnapshot => ({
   name: "repo",
   path: "/repo",
+  worktreePath: null,
+  gitDirectory: "/repo/.git",
+  gitCommonDirectory: "/repo/.git",
   head,
   branches: 1,
   tags: 0,

@@ -1,6 +1,6 @@
 // Create, rename and delete requests that other views send the file browser as window events.
 import { useEffect, useRef } from "react";
-import { BEGIN_CREATE_FILE_EVENT, BEGIN_CREATE_FOLDER_EVENT, BEGIN_RENAME_ENTRY_EVENT, DELETE_ENTRY_EVENT } from "./fileBrowserController";
+import { BEGIN_CREATE_FILE_EVENT, BEGIN_CREATE_FOLDER_EVENT, BEGIN_RENAME_ENTRY_EVENT, DELETE_ENTRY_EVENT } from "../../shell/windowEvents";
 import type { EntryKind } from "./fileTree";
 
 export interface EntryRequests {

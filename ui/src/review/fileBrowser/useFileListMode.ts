@@ -4,8 +4,9 @@ import { useEffect } from "react";
 import type { RepositorySnapshot } from "../../repository/types";
 import type { RepositorySelection } from "../../store/selection";
 import type { FileListMode } from "./browserStorage";
-import { listModes, SHOW_IN_REPOSITORY_TREE_EVENT, useListModes } from "./fileBrowserController";
+import { listModes, useListModes } from "./fileBrowserController";
 import { repositoryModePossible } from "./listMode";
+import { SHOW_IN_REPOSITORY_TREE_EVENT } from "../../shell/windowEvents";
 
 export function useFileListMode(repository: RepositorySnapshot, selection: RepositorySelection): { mode: FileListMode; possible: boolean } {
   useListModes();

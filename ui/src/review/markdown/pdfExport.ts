@@ -3,6 +3,7 @@
 // footer, and the page's own markup without its scripts, handed to the backend.
 import type { Block } from "./blocks";
 import { parseBlock } from "./marking";
+import { id7 } from "../../common/shownIds";
 
 export const EXPORT_TITLE = "Export Markdown as PDF";
 export const CREDIT = "Made with Vellumark · https://vellumark.app";
@@ -81,7 +82,7 @@ export function exportMarkup(blocks: readonly Block[], diagrams: ReadonlyMap<str
     });
   }
   if (keep !== null) parts.push(keep);
-  const where = footer.commit ? `Commit ${footer.commit.slice(0, 12)}` : "Working tree";
+  const where = footer.commit ? `Commit ${id7(footer.commit)}` : "Working tree";
   const meta = [footer.fileName, footer.time, where, footer.uncommitted ? "Uncommitted changes" : "No uncommitted changes"].map(escapeHtml).join(" · ");
   return `<main class="md-pdf-document md-theme-light">${parts.join("")}</main><footer class="md-pdf-footer"><span>${meta}</span>${footer.credit ? `<span>${escapeHtml(CREDIT)}</span>` : ""}<span class="md-pdf-page-number"></span></footer>`;
 }

@@ -7,6 +7,7 @@ import { readHideMarkdownPdfWatermark } from "../../preferences/preferences";
 import type { Block } from "./blocks";
 import { renderDiagram } from "./mermaidRenderer";
 import { EXPORT_TITLE, exportError, exportFileName, exportMarkup, exportPage, type ExportFooter } from "./pdfExport";
+import { dateTimeText } from "../../common/shownDates";
 
 const DIAGRAM_DEADLINE_MS = 15_000;
 
@@ -69,7 +70,7 @@ export function usePdfExport(path: string, blocks: readonly Block[], footer: Omi
       progress("Diagrams prepared");
       progress("Serializing PDF document");
       const fileName = path.split("/").pop() ?? path;
-      const markup = exportMarkup(blocks, diagrams, { ...footer, fileName, time: new Date().toLocaleString(), credit: !readHideMarkdownPdfWatermark() });
+      const markup = exportMarkup(blocks, diagrams, { ...footer, fileName, time: dateTimeText(new Date()), credit: !readHideMarkdownPdfWatermark() });
       stopListening = listenNative<{ message?: string; stage?: string } | string>(MARKDOWN_PDF_EXPORT_PROGRESS_EVENT, (payload) => {
         const text = typeof payload === "string" ? payload : (payload.message ?? payload.stage ?? null);
         if (text) progress(text);
