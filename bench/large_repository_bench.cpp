@@ -21,6 +21,9 @@
 //                                                     then with commits newer than its graph
 //      --repo PATH                                    also a repository of your own
 //      --million                                      also search a 1,000,000-commit history
+//      --million-only                                 only the search rows of that history
+//      --million-repo PATH                            generate that history at PATH once and
+//                                                     leave it there for the runs after
 //      --status-only                                  only the status rows, for a quick look
 //      --patch-and-status                             only the merge and modified-tree rows
 //      --keep                                         leave the generated repositories behind
@@ -1008,11 +1011,37 @@ void print(const std::vector<Row>& rows) {
   }
 }
 
+// The rows of a 1,000,000-commit merge-heavy history, generated in the scratch folder, or at
+// `kept` when given and left there (generated once, when nothing is there yet).
+void million_rows(const fs::path& scratch, const std::optional<fs::path>& kept,
+                  const fs::path& tool, bool search_only, std::vector<Row>& rows) {
+  vellumark::bench::HistoryRepositoryPlan big;
+  big.shape = vellumark::bench::HistoryShape::MergeHeavy;
+  big.commits = 1'000'000;
+  fs::path repo = kept.value_or(scratch / "merge-heavy-1m");
+  if (!fs::exists(repo)) {
+    auto generation = Clock::now();
+    if (!vellumark::bench::generate_history_repository(git_program(), repo, big)) {
+      std::fprintf(stderr, "generating the 1,000,000-commit repository failed\n");
+      std::exit(1);
+    }
+    std::printf("generated %s in %.0f s\n", repo.c_str(),
+                std::chrono::duration<double>(Clock::now() - generation).count());
+  }
+  if (!search_only) {
+    history_rows("merge-heavy-1m", repo, rows);
+    indexed_history_rows("merge-heavy-1m", repo, scratch / "commit-index", rows);
+  }
+  search_rows("merge-heavy-1m", repo, tool, rows);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) try {
   std::optional<fs::path> own_repo;
   bool million = false;
+  bool million_only = false;
+  std::optional<fs::path> million_repo;
   bool status_only = false;
   bool keep = false;
   bool patch_and_status = false;
@@ -1023,6 +1052,10 @@ int main(int argc, char** argv) try {
       own_repo = fs::absolute(argv[++i]);
     } else if (argument == "--million") {
       million = true;
+    } else if (argument == "--million-only") {
+      million = million_only = true;
+    } else if (argument == "--million-repo" && i + 1 < argc) {
+      million_repo = fs::absolute(argv[++i]);
     } else if (argument == "--status-only") {
       status_only = true;
     } else if (argument == "--keep") {
@@ -1046,6 +1079,12 @@ int main(int argc, char** argv) try {
   char pattern[] = "/tmp/vellumark-large-bench-XXXXXX";
   fs::path scratch = ::mkdtemp(pattern);
   std::vector<Row> rows;
+  if (million_only) {
+    million_rows(scratch, million_repo, tool, true, rows);
+    print(rows);
+    fs::remove_all(scratch);
+    return 0;
+  }
   if (patch_and_status) {
     merge_rows(scratch, rows);
     modified_status_rows(scratch, rows);
@@ -1122,16 +1161,7 @@ int main(int argc, char** argv) try {
   touch_changes(graph, 7'300);
   status_rows("status ~10,000 changes", graph, rows);
   if (!status_only) search_rows("realistic-100k", plain, tool, rows);
-  if (million && !status_only) {
-    vellumark::bench::HistoryRepositoryPlan big;
-    big.shape = vellumark::bench::HistoryShape::MergeHeavy;
-    big.commits = 1'000'000;
-    fs::path repo = scratch / "merge-heavy-1m";
-    if (!vellumark::bench::generate_history_repository(git_program(), repo, big)) return 1;
-    history_rows("merge-heavy-1m", repo, rows);
-    indexed_history_rows("merge-heavy-1m", repo, scratch / "commit-index", rows);
-    search_rows("merge-heavy-1m", repo, tool, rows);
-  }
+  if (million && !status_only) million_rows(scratch, million_repo, tool, false, rows);
   print(rows);
   std::printf(
       "\nMedians of %d runs (%d for warm pages) on a machine shared with other work: read "

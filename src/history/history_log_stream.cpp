@@ -19,6 +19,9 @@ namespace {
 // rev-list, and its records from the commit objects read by id, a few batches at a time.
 std::atomic<std::uint64_t> longest_log_walk{20'000};
 std::atomic<std::size_t> record_batch{8'192};
+// Ranges of ids a reader each: the readers running at once map half the pack index between
+// them (see RangeReads).
+constexpr std::size_t kRecordRangesPerReader = 2;
 
 void add_max_count(GitArguments& options, std::optional<std::uint64_t> max_count) {
   // git reads the count as a C int; a larger one is the whole walk anyway.
@@ -60,9 +63,13 @@ Result<void> stream_git_history_walk(const std::filesystem::path& repository,
 }
 
 // Readers side by side: each is a git process of its own, so more than the cores would only
-// wait, and each adds its own few megabytes.
+// wait, and each adds its own few megabytes. On a history of a million commits a reader of
+// one range of eight maps some twelve megabytes of the index, of one of sixteen six. More
+// ranges would map less still, but each batch would span more of the walk and its reader page
+// through more of the pack, which costs more time than it saves memory.
 RangeReadShape record_reads() {
-  return {std::clamp<std::size_t>(std::thread::hardware_concurrency(), 3, 8), record_batch.load()};
+  const std::size_t readers = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 3, 8);
+  return {readers * kRecordRangesPerReader, record_batch.load(), readers};
 }
 
 // The walk's records read by id (see RangeReads), handed on in walk order.

@@ -5,9 +5,10 @@
 // A git that looks ids up maps every page of the pack index they fall in: for a history of a
 // few million objects that is a hundred megabytes and more in each reader, whatever the
 // number of ids. A reader given the ids of one range of first bytes maps only that range's
-// slice of the index, so the readers together map it about once. Each range has at most one
-// read running; its next batch starts as soon as its last one ends, and what the reads answer
-// is handed on in walk order.
+// slice of the index. With more ranges than readers at once, the readers running together map
+// only a share of it: a few megabytes each rather than the whole index between them. Each
+// range has at most one read running; its next batch starts as soon as its last one ends and
+// a reader is free, and what the reads answer is handed on in walk order.
 
 #include <algorithm>
 #include <chrono>
@@ -42,8 +43,9 @@ inline std::size_t id_range(std::string_view id, std::size_t ranges) {
 }
 
 struct RangeReadShape {
-  std::size_t ranges;  // readers at most at once
-  std::size_t batch;   // ids a read takes
+  std::size_t ranges;       // ranges of first bytes, a read at most running in each
+  std::size_t batch;        // ids a read takes
+  std::size_t readers = 0;  // reads at most at once; 0 for one a range
 };
 
 // `walk` hands each id of the walk, in order, to the function it is given. `read` answers
@@ -60,7 +62,8 @@ class RangeReads {
   using HandOn = std::function<Result<void>(Item&&)>;
 
   RangeReads(RangeReadShape shape, Read read, IdOf id_of, HandOn hand_on)
-      : shape_{std::max<std::size_t>(shape.ranges, 1), std::max<std::size_t>(shape.batch, 1)},
+      : shape_{std::max<std::size_t>(shape.ranges, 1), std::max<std::size_t>(shape.batch, 1),
+               shape.readers == 0 ? std::max<std::size_t>(shape.ranges, 1) : shape.readers},
         read_(std::move(read)),
         id_of_(std::move(id_of)),
         hand_on_(std::move(hand_on)),
@@ -88,11 +91,11 @@ class RangeReads {
 
  private:
   struct Range {
-    ListedIds pending;        // walked, not yet given to a read
-    std::size_t sent = 0;     // ids of the range given to reads so far
-    std::size_t read = 0;     // of them, those whose reads have ended
-    std::size_t settled = 0;  // of them, those handed on or answered nothing
-    bool busy = false;
+    ListedIds pending;                               // walked, not yet given to a read
+    std::size_t sent = 0;                            // ids of the range given to reads so far
+    std::size_t read = 0;                            // of them, those whose reads have ended
+    std::size_t settled = 0;                         // of them, those handed on or answered nothing
+    bool busy = false;                               // a read running, or waiting for a reader
     std::deque<std::pair<std::size_t, Item>> ready;  // by place among the range's ids
   };
   struct Answer {
@@ -116,9 +119,31 @@ class RangeReads {
     return placed;
   }
 
+  // Marks the range busy and starts its read, or queues it while every reader is taken.
   void start(std::size_t range) {
+    ranges_[range].busy = true;
+    if (running_ >= shape_.readers) {
+      waiting_.push_back(range);
+      return;
+    }
+    launch(range);
+  }
+
+  // Starts queued reads while readers are free, the range the oldest walked id waits for first.
+  void launch_waiting() {
+    while (running_ < shape_.readers && !waiting_.empty()) {
+      const std::size_t oldest = walked_.empty() ? 0 : walked_.front();
+      auto next = std::find(waiting_.begin(), waiting_.end(), oldest);
+      if (next == waiting_.end()) next = waiting_.begin();
+      const std::size_t range = *next;
+      waiting_.erase(next);
+      launch(range);
+    }
+  }
+
+  void launch(std::size_t range) {
     Range& its = ranges_[range];
-    its.busy = true;
+    ++running_;
     ListedIds ids = std::exchange(its.pending, {});
     const std::size_t first = std::exchange(its.sent, its.sent + ids.size());
     std::future<void> read = start_beside([this, range, first, ids = std::move(ids)] {
@@ -145,6 +170,7 @@ class RangeReads {
       answered_.wait(lock, [&] { return !answers_.empty(); });
       answers.swap(answers_);
     }
+    running_ -= answers.size();
     for (Answer& answer : answers) {
       Range& its = ranges_[answer.range];
       if (!answer.items) return std::unexpected(std::move(answer.items).error());
@@ -154,6 +180,7 @@ class RangeReads {
       if (!its.pending.empty() && (walk_ended_ || its.pending.size() >= shape_.batch))
         start(answer.range);
     }
+    launch_waiting();
     std::erase_if(reads_, [](std::future<void>& read) {
       return read.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
     });
@@ -184,6 +211,8 @@ class RangeReads {
   HandOn hand_on_;
   std::vector<Range> ranges_;
   std::deque<std::uint16_t> walked_;  // the range of each id walked and not yet settled
+  std::deque<std::size_t> waiting_;   // busy ranges whose reads wait for a reader, in turn
+  std::size_t running_ = 0;           // reads started and not yet answered
   bool walk_ended_ = false;
   std::mutex mutex_;
   std::condition_variable answered_;

@@ -1,11 +1,13 @@
 // Reads spread over ranges of ids still hand their items on in walk order, whatever the
-// number of ranges, the batch size and which ids the reads answer; a failed read or hand-on
-// ends the whole.
+// number of ranges, readers, the batch size and which ids the reads answer; no more reads run
+// at once than the readers allowed; a failed read or hand-on ends the whole.
 #include "history/range_reads.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -36,6 +38,7 @@ struct ReadsRun {
   std::vector<std::string> handed;
   Result<void> result;
   std::size_t largest_read = 0;
+  std::size_t most_at_once = 0;
 };
 
 ReadsRun run_reads(const std::vector<std::string>& ids, RangeReadShape shape,
@@ -43,9 +46,16 @@ ReadsRun run_reads(const std::vector<std::string>& ids, RangeReadShape shape,
                    const std::function<bool(const std::vector<std::string>&)>& fails = {}) {
   ReadsRun run;
   std::atomic<std::size_t> largest{0};
+  std::atomic<std::size_t> running{0};
+  std::atomic<std::size_t> most{0};
   RangeReads<std::string> reads(
       shape,
       [&](const ListedIds& listed) -> Result<std::vector<std::string>> {
+        const std::size_t now = ++running;
+        for (std::size_t seen = most.load(); now > seen;) most.compare_exchange_weak(seen, now);
+        // Long enough for the other ranges' reads to start beside this one where they may.
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        --running;
         std::vector<std::string> batch;
         for (std::string_view id : listed.ids()) batch.emplace_back(id);
         for (std::size_t seen = largest.load(); batch.size() > seen;)
@@ -63,6 +73,7 @@ ReadsRun run_reads(const std::vector<std::string>& ids, RangeReadShape shape,
       });
   run.result = walk(reads, ids);
   run.largest_read = largest.load();
+  run.most_at_once = most.load();
   return run;
 }
 
@@ -73,14 +84,25 @@ TEST(RangeReads, ItemsComeInWalkOrderForEveryShape) {
     int keep_every;  // 0 keeps none
   };
   const Case cases[] = {
-      {0, {4, 8}, 1},     {1, {4, 8}, 1},      {1000, {1, 1000}, 1},
-      {1000, {3, 7}, 1},  {1000, {8, 1}, 1},   {1000, {8, 64}, 3},
-      {1000, {5, 16}, 0}, {2048, {256, 4}, 2}, {999, {7, 5000}, 1},
+      {0, {4, 8}, 1},
+      {1, {4, 8}, 1},
+      {1000, {1, 1000}, 1},
+      {1000, {3, 7}, 1},
+      {1000, {8, 1}, 1},
+      {1000, {8, 64}, 3},
+      {1000, {5, 16}, 0},
+      {2048, {256, 4}, 2},
+      {999, {7, 5000}, 1},
+      // More ranges than reads at once.
+      {1000, {8, 16, 2}, 1},
+      {3000, {32, 8, 3}, 2},
+      {500, {16, 4, 1}, 1},
+      {2048, {256, 4, 5}, 3},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.ids) + " ids, " + std::to_string(c.shape.ranges) +
-                 " ranges, batches of " + std::to_string(c.shape.batch) + ", keep every " +
-                 std::to_string(c.keep_every));
+    SCOPED_TRACE(std::to_string(c.ids) + " ids, " + std::to_string(c.shape.ranges) + " ranges, " +
+                 std::to_string(c.shape.readers) + " readers, batches of " +
+                 std::to_string(c.shape.batch) + ", keep every " + std::to_string(c.keep_every));
     std::vector<std::string> ids = walk_ids(c.ids);
     std::vector<std::string> expected;
     for (std::size_t i = 0; i < ids.size(); ++i)
@@ -92,6 +114,7 @@ TEST(RangeReads, ItemsComeInWalkOrderForEveryShape) {
     ASSERT_TRUE(run.result) << run.result.error().text();
     EXPECT_EQ(run.handed, expected);
     EXPECT_LE(run.largest_read, std::max<std::size_t>(c.shape.batch, 1) * 2 * c.shape.ranges);
+    EXPECT_LE(run.most_at_once, c.shape.readers == 0 ? c.shape.ranges : c.shape.readers);
   }
 }
 

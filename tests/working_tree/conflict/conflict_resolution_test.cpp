@@ -54,6 +54,26 @@ class ConflictResolution : public testing::WorkingTreeActionsTest {
   }
 };
 
+// A side merged by its commit id is named in its marker by that id: the branch whose tip it is
+// names it instead.
+TEST_F(ConflictResolution, ASideMergedByItsIdIsNamedByTheBranchAtThatCommit) {
+  commit_file("f.txt", "base\n");
+  git_ok(repo(), {"branch", "side"});
+  commit_file("f.txt", "ours\n");
+  git_ok(repo(), {"switch", "-q", "side"});
+  commit_file("f.txt", "theirs\n");
+  std::string side = git_in(repo(), {"rev-parse", "HEAD"}).out;
+  side.erase(side.find_last_not_of('\n') + 1);
+  git_ok(repo(), {"switch", "-q", "main"});
+  EXPECT_NE(git_in(repo(), {"merge", "-q", "--no-edit", side}).exit_status, 0);
+  ASSERT_NE(read_file(repo() / "f.txt").find(">>>>>>> " + side), std::string::npos);
+
+  ConflictResolutionState state = query("f.txt");
+  ASSERT_EQ(state.conflicts.size(), 1u);
+  EXPECT_EQ(state.conflicts[0].current_label, "main");
+  EXPECT_EQ(state.conflicts[0].incoming_label, "side");
+}
+
 TEST_F(ConflictResolution, RealMergesAreShownWithTheirSidesAndVerdicts) {
   conflict("f.txt", "top\nbase\nend\n", "top\nours\nend\n", "top\ntheirs\nend\n");
   ConflictResolutionState state = query("f.txt");

@@ -55,7 +55,7 @@ std::string head_label(const RepositoryHead& head) {
 Result<ConflictLabelTable> read_conflict_label_sources(const std::filesystem::path& repository) {
   ConflictLabelTable labels;
   GitOutput refs = VM_TRY(run_git(for_each_ref_run(
-      repository, {}, {"%(objectname) %(refname:short)", "refs/heads", "refs/remotes"})));
+      repository, {{"objectname", "refname:short"}, " "}, {"refs/heads", "refs/remotes"})));
   if (refs.succeeded()) {
     std::string_view output = refs.stdout_bytes;
     while (!output.empty()) {
