@@ -251,6 +251,101 @@ Result<RepositoryHead> read_head(const std::filesystem::path& repo,
   return read_head_with_git(repo);
 }
 
+// The reads that need nothing of the core paths, under way while those are read. (A future
+// that is not asked waits when it goes, before what it refers to.)
+struct InspectionReads {
+  std::future<Result<std::pair<std::uint64_t, std::uint64_t>>> counts;
+  std::future<Result<RepositoryHead>> head;
+  std::future<Result<IndexConflicts>> conflicts;
+  std::future<Result<std::vector<RepositoryRemote>>> remotes;
+};
+
+// Without libgit2 the references and HEAD are git runs of their own that need nothing of the
+// rest: they start now, beside the reads that follow. libgit2 has read both already, and they
+// are taken from it when asked.
+void start_reference_reads(InspectionReads& reads, const std::filesystem::path& path,
+                           const std::optional<LibraryRepositoryInspection>& library) {
+  auto read_counts = [&] { return count_references(path, library); };
+  auto read_head_now = [&] { return read_head(path, library); };
+  reads.counts =
+      library ? std::async(std::launch::deferred, read_counts) : start_beside(read_counts);
+  reads.head =
+      library ? std::async(std::launch::deferred, read_head_now) : start_beside(read_head_now);
+}
+
+// The index's conflicts and the remotes need only the path: their git runs start as soon as
+// it is known whether the repository is bare. A kept part starts nothing.
+void start_part_reads(InspectionReads& reads, const PartStamps& stamps,
+                      const std::filesystem::path& path, bool bare) {
+  if (!bare)
+    reads.conflicts = kept_or_read_beside<IndexConflicts>(
+        stamps.index, path, [&] { return read_index_conflicts(path); });
+  reads.remotes = kept_or_read_beside<std::vector<RepositoryRemote>>(
+      stamps.configuration, path, [&] { return read_remotes(path); });
+}
+
+// The git directories and the work tree of the repository at the path; a path that is none
+// says so.
+Result<CorePaths> read_core_stages(const std::filesystem::path& path, const PartStamps& stamps) {
+  VM_TRY(logged_stage("path", path, [&]() -> Result<void> {
+    if (!entry_exists(path)) return std::unexpected(AppError::repository_not_found(path.native()));
+    return {};
+  }));
+  auto core = logged_stage("core_paths", path, [&] {
+    return kept_or_read<CorePaths>(stamps.place, path, [&] { return read_core_paths(path); });
+  });
+  if (!core) {
+    const AppError& error = core.error();
+    if (error.git_failure() == GitFailure::NotARepository) {
+      return std::unexpected(AppError::not_a_repository(path.native()));
+    }
+    return std::unexpected(error);
+  }
+  return core;
+}
+
+// Where the snapshot's repository lives: its git directories, its work tree if it has one (the
+// snapshot's path then), bare or not.
+Result<void> place_snapshot(RepositorySnapshot& snapshot, const std::filesystem::path& path,
+                            const CorePaths& core) {
+  std::optional<std::filesystem::path> worktree_root = VM_TRY(
+      logged_stage("worktree_root", path, [&]() -> Result<std::optional<std::filesystem::path>> {
+        if (!core.top_level) return std::nullopt;
+        return against(path, *core.top_level);
+      }));
+  snapshot.git_directory = against(path, core.git_directory).native();
+  snapshot.git_common_directory = against(path, core.common_directory).native();
+  snapshot.path = (worktree_root ? *worktree_root : path).native();
+  if (worktree_root) snapshot.worktree_path = worktree_root->native();
+  snapshot.is_bare = core.bare;
+  return {};
+}
+
+// A repository is named by the last component of its path, which must be text.
+Result<void> name_snapshot(RepositorySnapshot& snapshot) {
+  std::filesystem::path repo_path(snapshot.path);
+  std::string last = repo_path.filename().native();
+  if (last.empty() || !text::is_valid_utf8(last)) {
+    return std::unexpected(AppError::invalid_repository_path(repo_path.native()));
+  }
+  snapshot.name = last;
+  return {};
+}
+
+Result<RepositoryState> read_state_stage(const std::filesystem::path& path,
+                                         const RepositorySnapshot& snapshot,
+                                         const PartStamps& stamps, InspectionReads& reads) {
+  return logged_stage("status", path, [&] {
+    return read_repository_state(snapshot.git_directory, snapshot.is_bare, [&] {
+      // Not started where libgit2 took a working tree for bare.
+      return reads.conflicts.valid() ? reads.conflicts.get()
+                                     : kept_or_read<IndexConflicts>(stamps.index, path, [&] {
+                                         return read_index_conflicts(path);
+                                       });
+    });
+  });
+}
+
 }  // namespace
 
 Result<std::string> run_git_trimmed_stdout(const GitRun& run) {
@@ -274,85 +369,23 @@ Result<RepositorySnapshot> inspect_repository(const std::filesystem::path& path,
                                               InspectionReuse reuse) {
   const PartStamps stamps = stamp_parts(path, reuse);
   std::optional<LibraryRepositoryInspection> library = try_libgit2_repository_inspection(path);
-  // Without libgit2 the references and HEAD are git runs of their own that need nothing of the
-  // rest: they start now, beside the reads below. libgit2 has read both already, and they are
-  // taken from it when asked. (A future that is not asked waits when it goes, before what it
-  // refers to.)
-  auto read_counts = [&] { return count_references(path, library); };
-  auto read_head_now = [&] { return read_head(path, library); };
-  auto counts_read =
-      library ? std::async(std::launch::deferred, read_counts) : start_beside(read_counts);
-  auto head_read =
-      library ? std::async(std::launch::deferred, read_head_now) : start_beside(read_head_now);
-
-  // The index's conflicts and the remotes need only the path. Where libgit2 has found a
-  // repository their git runs start now, beside the core paths; otherwise once those are read.
-  // A kept part starts nothing.
-  std::future<Result<IndexConflicts>> conflicts_read;
-  std::future<Result<std::vector<RepositoryRemote>>> remotes_read;
-  auto start_part_reads = [&](bool bare) {
-    if (!bare)
-      conflicts_read = kept_or_read_beside<IndexConflicts>(
-          stamps.index, path, [&] { return read_index_conflicts(path); });
-    remotes_read = kept_or_read_beside<std::vector<RepositoryRemote>>(
-        stamps.configuration, path, [&] { return read_remotes(path); });
-  };
-  if (library) start_part_reads(library->bare);
-
-  VM_TRY(logged_stage("path", path, [&]() -> Result<void> {
-    if (!entry_exists(path)) return std::unexpected(AppError::repository_not_found(path.native()));
-    return {};
-  }));
-
-  auto core = logged_stage("core_paths", path, [&] {
-    return kept_or_read<CorePaths>(stamps.place, path, [&] { return read_core_paths(path); });
-  });
-  if (!core) {
-    const AppError& error = core.error();
-    if (error.git_failure() == GitFailure::NotARepository) {
-      return std::unexpected(AppError::not_a_repository(path.native()));
-    }
-    return std::unexpected(error);
-  }
-
-  if (!remotes_read.valid()) start_part_reads(core->bare);
-
-  std::optional<std::filesystem::path> worktree_root = VM_TRY(
-      logged_stage("worktree_root", path, [&]() -> Result<std::optional<std::filesystem::path>> {
-        if (!core->top_level) return std::nullopt;
-        return against(path, *core->top_level);
-      }));
+  InspectionReads reads;
+  start_reference_reads(reads, path, library);
+  // Where libgit2 has found a repository the part reads start now, beside the core paths;
+  // otherwise once those are read.
+  if (library) start_part_reads(reads, stamps, path, library->bare);
+  CorePaths core = VM_TRY(read_core_stages(path, stamps));
+  if (!reads.remotes.valid()) start_part_reads(reads, stamps, path, core.bare);
 
   RepositorySnapshot snapshot;
-  std::filesystem::path git_directory = against(path, core->git_directory);
-  snapshot.git_directory = git_directory.native();
-  snapshot.git_common_directory = against(path, core->common_directory).native();
-  std::filesystem::path repo_path = worktree_root ? *worktree_root : path;
-  snapshot.path = repo_path.native();
-  if (worktree_root) snapshot.worktree_path = worktree_root->native();
-  snapshot.is_bare = core->bare;
-
-  auto counts = VM_TRY(logged_stage("references", path, [&] { return counts_read.get(); }));
+  VM_TRY(place_snapshot(snapshot, path, core));
+  auto counts = VM_TRY(logged_stage("references", path, [&] { return reads.counts.get(); }));
   snapshot.branches = counts.first;
   snapshot.tags = counts.second;
-
-  std::string last = repo_path.filename().native();
-  if (last.empty() || !text::is_valid_utf8(last)) {
-    return std::unexpected(AppError::invalid_repository_path(repo_path.native()));
-  }
-  snapshot.name = last;
-
-  snapshot.head = VM_TRY(logged_stage("head", path, [&] { return head_read.get(); }));
-  snapshot.repository_state = VM_TRY(logged_stage("status", path, [&] {
-    return read_repository_state(git_directory, core->bare, [&] {
-      // Not started where libgit2 took a working tree for bare.
-      return conflicts_read.valid() ? conflicts_read.get()
-                                    : kept_or_read<IndexConflicts>(stamps.index, path, [&] {
-                                        return read_index_conflicts(path);
-                                      });
-    });
-  }));
-  snapshot.remotes = VM_TRY(logged_stage("remotes", path, [&] { return remotes_read.get(); }));
+  VM_TRY(name_snapshot(snapshot));
+  snapshot.head = VM_TRY(logged_stage("head", path, [&] { return reads.head.get(); }));
+  snapshot.repository_state = VM_TRY(read_state_stage(path, snapshot, stamps, reads));
+  snapshot.remotes = VM_TRY(logged_stage("remotes", path, [&] { return reads.remotes.get(); }));
   record_repository_inspection_capability();
   return snapshot;
 }

@@ -267,22 +267,62 @@ std::shared_ptr<const UntrackedCountsAhead> count_untracked_ahead(
   return counts;
 }
 
-Result<void> apply_kept_line_counts(const fs::path& repository,
-                                    const std::optional<fs::path>& worktree_root,
-                                    std::vector<WorkingTreeStatusEntry>& entries,
-                                    std::span<const StatusRecord> records,
-                                    const ReadBesideStatus& beside) {
-  const KeptCountsAhead* ahead = beside.stats;
-  std::optional<RepositoryLocation> location = locate_repository(repository);
-  // Conflicted paths may show in either numstat whatever their flags: counted as always.
-  bool conflicted = std::ranges::any_of(
-      entries, [](const WorkingTreeStatusEntry& entry) { return entry.conflicted; });
-  if (!location || records.size() != entries.size() || conflicted)
-    return apply_line_counts(repository, worktree_root, entries);
-  auto read_started = ahead ? ahead->taken : std::chrono::system_clock::now();
-  std::shared_ptr<KeptRepository> kept = kept_repository(repository.native());
-  std::string attributes = listed_attributes(records);
-  {
+namespace {
+
+// What a poll still has to count once the kept counts have answered: indices into its entries.
+struct MissingCounts {
+  bool staged = false;
+  // A path git may pair with another makes git count the whole working-tree side.
+  bool whole_tree_unstaged = false;
+  std::vector<std::size_t> unstaged;
+  std::vector<std::size_t> untracked;
+  bool none() const { return !staged && unstaged.empty() && untracked.empty(); }
+};
+
+// One poll of one repository, step by step: the kept counts are dropped if the rules moved,
+// answer what they still can, and the rest is counted (untracked files, the staged side and
+// the unstaged side beside each other) and kept again under the rules as of the poll's start.
+class KeptCountsPoll {
+ public:
+  KeptCountsPoll(const fs::path& repository, const std::optional<fs::path>& worktree_root,
+                 std::vector<WorkingTreeStatusEntry>& entries,
+                 std::span<const StatusRecord> records, const ReadBesideStatus& beside,
+                 const RepositoryLocation& location)
+      : repository_(repository),
+        worktree_root_(worktree_root),
+        entries_(entries),
+        records_(records),
+        beside_(beside),
+        location_(location),
+        read_started_(beside.stats ? beside.stats->taken : std::chrono::system_clock::now()),
+        kept_(kept_repository(repository.native())),
+        attributes_(listed_attributes(records)),
+        files_root_(worktree_root ? *worktree_root : repository),
+        file_stamps_(entries.size()) {}
+
+  Result<void> run() {
+    drop_kept_if_rules_moved();
+    stamp_kept_files();
+    answer_from_kept();
+    // Everything kept answered: the rules stamped above still hold what is kept.
+    if (missing_.none()) return {};
+    start_untracked_counts();
+    // The staged side reads no working-tree file: one run for the whole tree, as before.
+    if (missing_.staged) staged_run_ = start_beside(read_numstat_counts, repository_, true);
+    take_counted_ahead();
+    stamp_files_to_count();
+    if (counted_in_process_) count_unstaged_in_process();
+    start_unstaged_run();
+    VM_TRY(wait_for_counts());
+    keep_counts();
+    return {};
+  }
+
+ private:
+  // Every kept count goes when the rules git counts by, the watched folders or the
+  // ".gitattributes" entries of the status differ from those they were kept under.
+  void drop_kept_if_rules_moved() {
+    const KeptCountsAhead* ahead = beside_.stats;
     std::set<std::string> folders;
     RulesStamp now;
     if (ahead) {
@@ -290,268 +330,326 @@ Result<void> apply_kept_line_counts(const fs::path& repository,
       now = ahead->rules;
     } else {
       {
-        std::lock_guard guard(kept->lock);
-        folders = kept->folders;
+        std::lock_guard guard(kept_->lock);
+        folders = kept_->folders;
       }
-      now = rules_stamp(*location, folders, read_started);
+      now = rules_stamp(location_, folders, read_started_);
     }
-    std::lock_guard guard(kept->lock);
-    if (!(now == kept->rules) || attributes != kept->listed_attributes || folders != kept->folders)
-      kept->clear();
+    std::lock_guard guard(kept_->lock);
+    if (!(now == kept_->rules) || attributes_ != kept_->listed_attributes ||
+        folders != kept_->folders)
+      kept_->clear();
   }
 
-  // What is kept answers; the rest is counted below.
-  bool staged_missing = false;
-  bool whole_tree_unstaged = false;
-  std::vector<std::size_t> unstaged_missing;
-  std::vector<std::size_t> untracked_missing;
   // A stat for each working-tree file of the status that a count is kept for, taken ahead of
-  // the status where it could be. Any other is stated below, just before it is read.
-  const fs::path& files_root = worktree_root ? *worktree_root : repository;
-  std::vector<const std::string*> stated(entries.size());
-  std::vector<StatOfFile> file_stamps(entries.size());
-  bool any_stated = false;
-  {
-    std::lock_guard guard(kept->lock);
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-      const WorkingTreeStatusEntry& entry = entries[i];
-      if (!entry.unstaged && !(entry.untracked && worktree_root)) continue;
-      if (ahead)
-        if (auto found = ahead->stats.find(entry.path); found != ahead->stats.end()) {
-          file_stamps[i] = found->second;
+  // the status where it could be. Any other is stated later, just before it is read.
+  void stamp_kept_files() {
+    const KeptCountsAhead* ahead = beside_.stats;
+    std::vector<const std::string*> stated(entries_.size());
+    bool any_stated = false;
+    {
+      std::lock_guard guard(kept_->lock);
+      for (std::size_t i = 0; i < entries_.size(); ++i) {
+        const WorkingTreeStatusEntry& entry = entries_[i];
+        if (!entry.unstaged && !(entry.untracked && worktree_root_)) continue;
+        if (ahead)
+          if (auto found = ahead->stats.find(entry.path); found != ahead->stats.end()) {
+            file_stamps_[i] = found->second;
+            continue;
+          }
+        if (entry.unstaged ? !kept_->unstaged.contains(entry.path)
+                           : !kept_->untracked.contains(entry.path))
           continue;
-        }
-      if (entry.unstaged ? !kept->unstaged.contains(entry.path)
-                         : !kept->untracked.contains(entry.path))
-        continue;
-      stated[i] = &entry.path;
-      any_stated = true;
+        stated[i] = &entry.path;
+        any_stated = true;
+      }
     }
+    if (!any_stated) return;
+    std::vector<StatOfFile> now = stat_worktree_files(files_root_, stated, read_started_);
+    for (std::size_t i = 0; i < entries_.size(); ++i)
+      if (stated[i]) file_stamps_[i] = now[i];
   }
-  if (any_stated) {
-    std::vector<StatOfFile> now = stat_worktree_files(files_root, stated, read_started);
-    for (std::size_t i = 0; i < entries.size(); ++i)
-      if (stated[i]) file_stamps[i] = now[i];
-  }
-  {
-    std::lock_guard guard(kept->lock);
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-      WorkingTreeStatusEntry& entry = entries[i];
-      const StatusRecord& record = records[i];
+
+  // What is kept answers; the rest is noted as missing.
+  void answer_from_kept() {
+    std::lock_guard guard(kept_->lock);
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+      WorkingTreeStatusEntry& entry = entries_[i];
+      const StatusRecord& record = records_[i];
       bool known_objects = !record.index_object.empty();
       if (entry.staged) {
-        auto found = kept->staged.find(entry.path);
-        if (known_objects && found != kept->staged.end() &&
+        auto found = kept_->staged.find(entry.path);
+        if (known_objects && found != kept_->staged.end() &&
             found->second.first == StagedKey{record.head_object, record.index_object}) {
           entry.staged_additions = found->second.second.first;
           entry.staged_deletions = found->second.second.second;
         } else {
-          staged_missing = true;
+          missing_.staged = true;
         }
       }
       if (entry.unstaged) {
         // A path git may pair with another (an intent-to-add, a rename) is counted whole.
         if (!known_objects || record.kind == StatusRecord::Kind::Renamed ||
             entry.worktree_status == "A" || !text::is_valid_utf8(record.path))
-          whole_tree_unstaged = true;
+          missing_.whole_tree_unstaged = true;
         // A submodule's counts follow its own checkout, which no stamp here sees.
-        auto found = kept->unstaged.find(entry.path);
-        if (known_objects && !entry.submodule && found != kept->unstaged.end() &&
-            found->second.first == UnstagedKey{record.index_object, file_stamps[i].stat}) {
+        auto found = kept_->unstaged.find(entry.path);
+        if (known_objects && !entry.submodule && found != kept_->unstaged.end() &&
+            found->second.first == UnstagedKey{record.index_object, file_stamps_[i].stat}) {
           entry.unstaged_additions = found->second.second.first;
           entry.unstaged_deletions = found->second.second.second;
         } else {
-          unstaged_missing.push_back(i);
+          missing_.unstaged.push_back(i);
         }
-      } else if (entry.untracked && worktree_root) {
-        auto found = kept->untracked.find(entry.path);
-        if (found != kept->untracked.end() && found->second.first == file_stamps[i].stat) {
+      } else if (entry.untracked && worktree_root_) {
+        auto found = kept_->untracked.find(entry.path);
+        if (found != kept_->untracked.end() && found->second.first == file_stamps_[i].stat) {
           entry.unstaged_additions = found->second.second;
           entry.unstaged_deletions = 0;
         } else {
-          untracked_missing.push_back(i);
+          missing_.untracked.push_back(i);
         }
       } else if (entry.untracked) {
         entry.unstaged_deletions = 0;
       }
     }
+    counted_in_process_ = !missing_.whole_tree_unstaged && worktree_root_;
   }
 
-  // Everything kept answered: the rules stamped above still hold what is kept.
-  if (!staged_missing && unstaged_missing.empty() && untracked_missing.empty()) return {};
-
-  // New untracked files are read beside everything below: they need nothing of it. Those read
+  // New untracked files are read beside everything after: they need nothing of it. Those read
   // while the status was listed are taken as read then.
-  std::vector<OptionalLineCount> untracked_counts(untracked_missing.size());
-  std::future<void> untracked_count;
-  if (worktree_root && !untracked_missing.empty()) {
-    untracked_count = start_beside([&] {
+  void start_untracked_counts() {
+    untracked_counts_.resize(missing_.untracked.size());
+    if (!worktree_root_ || missing_.untracked.empty()) return;
+    untracked_count_ = start_beside([this] {
       std::shared_ptr<const UntrackedCountsAhead> counted =
-          beside.untracked ? beside.untracked() : nullptr;
+          beside_.untracked ? beside_.untracked() : nullptr;
       std::vector<std::size_t> unread;
       std::vector<std::size_t> unread_at;
-      for (std::size_t k = 0; k < untracked_missing.size(); ++k) {
-        const std::size_t i = untracked_missing[k];
+      for (std::size_t k = 0; k < missing_.untracked.size(); ++k) {
+        const std::size_t i = missing_.untracked[k];
         if (counted)
-          if (auto found = counted->counted.find(entries[i].path);
+          if (auto found = counted->counted.find(entries_[i].path);
               found != counted->counted.end()) {
-            file_stamps[i] = found->second.first;
-            untracked_counts[k] = found->second.second;
+            file_stamps_[i] = found->second.first;
+            untracked_counts_[k] = found->second.second;
             continue;
           }
         unread.push_back(i);
         unread_at.push_back(k);
       }
       each_in_parallel(unread.size(), [&](std::size_t u) {
-        untracked_counts[unread_at[u]] = count_untracked_stamped(
-            *worktree_root / entries[unread[u]].path, file_stamps[unread[u]], read_started);
+        untracked_counts_[unread_at[u]] = count_untracked_stamped(
+            *worktree_root_ / entries_[unread[u]].path, file_stamps_[unread[u]], read_started_);
       });
     });
   }
 
-  // The staged side reads no working-tree file: one run for the whole tree, as before.
-  std::future<Result<NumstatCounts>> staged_run;
-  if (staged_missing) staged_run = start_beside(read_numstat_counts, repository, true);
-  // Changed files are counted here where git would count them the same; git counts the rest.
-  const bool counted_in_process = !whole_tree_unstaged && worktree_root;
-  std::shared_ptr<const ChangedCountsAhead> changed =
-      counted_in_process && beside.changed ? beside.changed() : nullptr;
-  // Counted beside the status: kept by the stat taken before that read.
-  std::vector<const ChangedCount*> counted_ahead(unstaged_missing.size(), nullptr);
-  for (std::size_t k = 0; changed && k < unstaged_missing.size(); ++k) {
-    const std::size_t i = unstaged_missing[k];
-    if (entries[i].worktree_status != "M" || entries[i].submodule) continue;
-    auto found = changed->counted.find(records[i].path);
-    if (found != changed->counted.end() && found->second.index_object == records[i].index_object)
-      counted_ahead[k] = &found->second;
+  // Changed files are counted in process where git would count them the same; those counted
+  // beside the status are kept by the stat taken before that read.
+  void take_counted_ahead() {
+    counted_ahead_.assign(missing_.unstaged.size(), nullptr);
+    changed_ = counted_in_process_ && beside_.changed ? beside_.changed() : nullptr;
+    for (std::size_t k = 0; changed_ && k < missing_.unstaged.size(); ++k) {
+      const std::size_t i = missing_.unstaged[k];
+      if (entries_[i].worktree_status != "M" || entries_[i].submodule) continue;
+      auto found = changed_->counted.find(records_[i].path);
+      if (found != changed_->counted.end() &&
+          found->second.index_object == records_[i].index_object)
+        counted_ahead_[k] = &found->second;
+    }
+    counted_here_.resize(missing_.unstaged.size());
+    read_attributes_ = changed_ ? changed_->attributes : nullptr;
   }
-  // The other files counted below are stated first: a change while one is read then shows at
+
+  // The other files still to count are stated first: a change while one is read then shows at
   // the next poll.
-  {
+  void stamp_files_to_count() {
     std::vector<std::size_t> unstated;
-    for (std::size_t k = 0; k < unstaged_missing.size(); ++k)
-      if (!counted_ahead[k]) unstated.push_back(unstaged_missing[k]);
+    for (std::size_t k = 0; k < missing_.unstaged.size(); ++k)
+      if (!counted_ahead_[k]) unstated.push_back(missing_.unstaged[k]);
     std::vector<const std::string*> paths;
     paths.reserve(unstated.size());
-    for (std::size_t i : unstated) paths.push_back(&entries[i].path);
-    std::vector<StatOfFile> stats = stat_worktree_files(files_root, paths, read_started);
-    for (std::size_t k = 0; k < unstated.size(); ++k) file_stamps[unstated[k]] = stats[k];
+    for (std::size_t i : unstated) paths.push_back(&entries_[i].path);
+    std::vector<StatOfFile> stats = stat_worktree_files(files_root_, paths, read_started_);
+    for (std::size_t k = 0; k < unstated.size(); ++k) file_stamps_[unstated[k]] = stats[k];
   }
-  std::vector<std::optional<UnstagedCounts>> counted_here(unstaged_missing.size());
-  std::shared_ptr<const AskedAttributes> read_attributes = changed ? changed->attributes : nullptr;
-  if (counted_in_process) {
+
+  void count_unstaged_in_process() {
     std::vector<UnstagedCountRequest> requests;
     std::vector<std::size_t> asked;
-    for (std::size_t k = 0; k < unstaged_missing.size(); ++k) {
-      const std::size_t i = unstaged_missing[k];
-      if (entries[i].worktree_status != "M" || entries[i].submodule) continue;
-      if (const ChangedCount* ahead_count = counted_ahead[k]) {
-        counted_here[k] = ahead_count->counts;
-        file_stamps[i] = ahead_count->file;
+    for (std::size_t k = 0; k < missing_.unstaged.size(); ++k) {
+      const std::size_t i = missing_.unstaged[k];
+      if (entries_[i].worktree_status != "M" || entries_[i].submodule) continue;
+      if (const ChangedCount* ahead_count = counted_ahead_[k]) {
+        counted_here_[k] = ahead_count->counts;
+        file_stamps_[i] = ahead_count->file;
         continue;
       }
-      requests.push_back({records[i].path, records[i].index_object});
+      requests.push_back({records_[i].path, records_[i].index_object});
       asked.push_back(k);
     }
     // The attributes read beside the status, else those of earlier polls: git is asked only
     // about paths neither asked about.
-    std::shared_ptr<const AskedAttributes> known = changed ? changed->attributes : nullptr;
+    std::shared_ptr<const AskedAttributes> known = changed_ ? changed_->attributes : nullptr;
     if (!known) {
-      std::lock_guard guard(kept->lock);
-      known = kept->attributes;
+      std::lock_guard guard(kept_->lock);
+      known = kept_->attributes;
     }
     CountedUnstaged answers =
-        count_unstaged_with_attributes(repository, *worktree_root, requests, std::move(known));
-    for (std::size_t a = 0; a < asked.size(); ++a) counted_here[asked[a]] = answers.counts[a];
-    read_attributes = std::move(answers.attributes);
+        count_unstaged_with_attributes(repository_, *worktree_root_, requests, std::move(known));
+    for (std::size_t a = 0; a < asked.size(); ++a) counted_here_[asked[a]] = answers.counts[a];
+    read_attributes_ = std::move(answers.attributes);
   }
-  std::vector<std::string> unstaged_paths;
-  unstaged_paths.reserve(unstaged_missing.size());
-  for (std::size_t k = 0; k < unstaged_missing.size(); ++k)
-    if (!counted_here[k]) unstaged_paths.push_back(records[unstaged_missing[k]].path);
-  std::future<Result<NumstatCounts>> unstaged_run;
-  const bool unstaged_by_git =
-      whole_tree_unstaged ? !unstaged_missing.empty() : !unstaged_paths.empty();
-  if (unstaged_by_git) {
-    unstaged_run = whole_tree_unstaged ? start_beside(read_numstat_counts, repository, false)
-                                       : start_beside(numstat_for, std::cref(repository),
-                                                      std::span<const std::string>(unstaged_paths));
+
+  // Git counts the unstaged side of what was not counted in process.
+  void start_unstaged_run() {
+    unstaged_paths_.reserve(missing_.unstaged.size());
+    for (std::size_t k = 0; k < missing_.unstaged.size(); ++k)
+      if (!counted_here_[k]) unstaged_paths_.push_back(records_[missing_.unstaged[k]].path);
+    unstaged_by_git_ =
+        missing_.whole_tree_unstaged ? !missing_.unstaged.empty() : !unstaged_paths_.empty();
+    if (!unstaged_by_git_) return;
+    unstaged_run_ = missing_.whole_tree_unstaged
+                        ? start_beside(read_numstat_counts, repository_, false)
+                        : start_beside(numstat_for, std::cref(repository_),
+                                       std::span<const std::string>(unstaged_paths_));
   }
-  NumstatCounts staged;
-  if (staged_missing) {
-    Result<NumstatCounts> read = staged_run.get();
-    if (!read) {
-      // The staged failure is the one reported; the other run is waited for all the same.
-      if (unstaged_by_git) unstaged_run.wait();
-      return std::unexpected(read.error());
+
+  Result<void> wait_for_counts() {
+    if (missing_.staged) {
+      Result<NumstatCounts> read = staged_run_.get();
+      if (!read) {
+        // The staged failure is the one reported; the other run is waited for all the same.
+        if (unstaged_by_git_) unstaged_run_.wait();
+        return std::unexpected(read.error());
+      }
+      staged_ = std::move(*read);
     }
-    staged = std::move(*read);
+    if (untracked_count_.valid()) untracked_count_.wait();
+    if (unstaged_by_git_) unstaged_ = VM_TRY(unstaged_run_.get());
+    return {};
   }
-  if (untracked_count.valid()) untracked_count.wait();
-  NumstatCounts unstaged;
-  if (unstaged_by_git) unstaged = VM_TRY(unstaged_run.get());
 
   // Filled as apply_line_counts fills them: an unstaged count wins over an untracked one.
-  std::lock_guard guard(kept->lock);
-  std::set<std::string> folders = kept->folders;
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    WorkingTreeStatusEntry& entry = entries[i];
-    if (entry.staged && staged_missing) {
-      if (auto found = staged.find(entry.path); found != staged.end()) {
+  void keep_counts() {
+    std::lock_guard guard(kept_->lock);
+    std::set<std::string> folders = kept_->folders;
+    fill_staged(folders);
+    fill_unstaged(folders);
+    fill_untracked();
+    if (read_attributes_) {
+      for (const std::string& path : asked_attribute_paths(*read_attributes_))
+        add_folders_of(text::to_utf8_lossy(path), folders);
+      kept_->attributes = std::move(read_attributes_);
+    }
+    // The rules are stamped as of the poll's start for every folder now watched; a file that
+    // changed meanwhile leaves them unsettled, and then nothing is kept.
+    RulesStamp rules = rules_stamp(location_, folders, read_started_);
+    if (!rules.settled || kept_->size() > kKeptPaths) {
+      kept_->clear();
+      return;
+    }
+    kept_->rules = std::move(rules);
+    kept_->folders = std::move(folders);
+    kept_->listed_attributes = std::move(attributes_);
+  }
+
+  void fill_staged(std::set<std::string>& folders) {
+    if (!missing_.staged) return;
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+      WorkingTreeStatusEntry& entry = entries_[i];
+      if (!entry.staged) continue;
+      if (auto found = staged_.find(entry.path); found != staged_.end()) {
         entry.staged_additions = found->second.first;
         entry.staged_deletions = found->second.second;
       } else {
         entry.staged_additions.reset();
         entry.staged_deletions.reset();
       }
-      if (!records[i].index_object.empty()) {
-        kept->staged[entry.path] = {StagedKey{records[i].head_object, records[i].index_object},
-                                    {entry.staged_additions, entry.staged_deletions}};
+      if (!records_[i].index_object.empty()) {
+        kept_->staged[entry.path] = {StagedKey{records_[i].head_object, records_[i].index_object},
+                                     {entry.staged_additions, entry.staged_deletions}};
         add_folders_of(entry.path, folders);
       }
     }
   }
-  kept->unstaged.reserve(kept->unstaged.size() + unstaged_missing.size());
-  kept->untracked.reserve(kept->untracked.size() + untracked_missing.size());
-  for (std::size_t k = 0; k < unstaged_missing.size(); ++k) {
-    const std::size_t i = unstaged_missing[k];
-    WorkingTreeStatusEntry& entry = entries[i];
-    if (counted_here[k]) {
-      entry.unstaged_additions = counted_here[k]->first;
-      entry.unstaged_deletions = counted_here[k]->second;
-    } else if (auto found = unstaged.find(entry.path); found != unstaged.end()) {
-      entry.unstaged_additions = found->second.first;
-      entry.unstaged_deletions = found->second.second;
+
+  void fill_unstaged(std::set<std::string>& folders) {
+    kept_->unstaged.reserve(kept_->unstaged.size() + missing_.unstaged.size());
+    for (std::size_t k = 0; k < missing_.unstaged.size(); ++k) {
+      const std::size_t i = missing_.unstaged[k];
+      WorkingTreeStatusEntry& entry = entries_[i];
+      if (counted_here_[k]) {
+        entry.unstaged_additions = counted_here_[k]->first;
+        entry.unstaged_deletions = counted_here_[k]->second;
+      } else if (auto found = unstaged_.find(entry.path); found != unstaged_.end()) {
+        entry.unstaged_additions = found->second.first;
+        entry.unstaged_deletions = found->second.second;
+      }
+      if (file_stamps_[i].settled && !records_[i].index_object.empty() && !entry.submodule) {
+        kept_->unstaged[entry.path] = {UnstagedKey{records_[i].index_object, file_stamps_[i].stat},
+                                       {entry.unstaged_additions, entry.unstaged_deletions}};
+        add_folders_of(entry.path, folders);
+      }
     }
-    if (file_stamps[i].settled && !records[i].index_object.empty() && !entry.submodule) {
-      kept->unstaged[entry.path] = {UnstagedKey{records[i].index_object, file_stamps[i].stat},
-                                    {entry.unstaged_additions, entry.unstaged_deletions}};
-      add_folders_of(entry.path, folders);
+  }
+
+  void fill_untracked() {
+    kept_->untracked.reserve(kept_->untracked.size() + missing_.untracked.size());
+    for (std::size_t k = 0; k < missing_.untracked.size(); ++k) {
+      const std::size_t i = missing_.untracked[k];
+      WorkingTreeStatusEntry& entry = entries_[i];
+      entry.unstaged_additions = untracked_counts_[k];
+      entry.unstaged_deletions = 0;
+      if (file_stamps_[i].settled)
+        kept_->untracked[entry.path] = {file_stamps_[i].stat, untracked_counts_[k]};
     }
   }
-  for (std::size_t k = 0; k < untracked_missing.size(); ++k) {
-    WorkingTreeStatusEntry& entry = entries[untracked_missing[k]];
-    entry.unstaged_additions = untracked_counts[k];
-    entry.unstaged_deletions = 0;
-    if (file_stamps[untracked_missing[k]].settled)
-      kept->untracked[entry.path] = {file_stamps[untracked_missing[k]].stat, untracked_counts[k]};
-  }
-  if (read_attributes) {
-    for (const std::string& path : asked_attribute_paths(*read_attributes))
-      add_folders_of(text::to_utf8_lossy(path), folders);
-    kept->attributes = std::move(read_attributes);
-  }
-  // The rules are stamped as of the poll's start for every folder now watched; a file that
-  // changed meanwhile leaves them unsettled, and then nothing is kept.
-  RulesStamp rules = rules_stamp(*location, folders, read_started);
-  if (!rules.settled || kept->size() > kKeptPaths) {
-    kept->clear();
-    return {};
-  }
-  kept->rules = std::move(rules);
-  kept->folders = std::move(folders);
-  kept->listed_attributes = std::move(attributes);
-  return {};
+
+  const fs::path& repository_;
+  const std::optional<fs::path>& worktree_root_;
+  std::vector<WorkingTreeStatusEntry>& entries_;
+  std::span<const StatusRecord> records_;
+  const ReadBesideStatus& beside_;
+  const RepositoryLocation& location_;
+  const std::chrono::system_clock::time_point read_started_;
+  const std::shared_ptr<KeptRepository> kept_;
+  std::string attributes_;  // the ".gitattributes" entries of the status, as text
+  const fs::path& files_root_;
+  // The stat each working-tree file's count is kept by, by entry.
+  std::vector<StatOfFile> file_stamps_;
+  MissingCounts missing_;
+  bool counted_in_process_ = false;
+  std::shared_ptr<const ChangedCountsAhead> changed_;
+  std::vector<const ChangedCount*> counted_ahead_;
+  std::vector<std::optional<UnstagedCounts>> counted_here_;
+  std::shared_ptr<const AskedAttributes> read_attributes_;
+  std::vector<OptionalLineCount> untracked_counts_;
+  std::vector<std::string> unstaged_paths_;
+  bool unstaged_by_git_ = false;
+  NumstatCounts staged_;
+  NumstatCounts unstaged_;
+  // Last, so that a run still under way is waited for before what it reads and writes goes.
+  std::future<void> untracked_count_;
+  std::future<Result<NumstatCounts>> staged_run_;
+  std::future<Result<NumstatCounts>> unstaged_run_;
+};
+
+}  // namespace
+
+Result<void> apply_kept_line_counts(const fs::path& repository,
+                                    const std::optional<fs::path>& worktree_root,
+                                    std::vector<WorkingTreeStatusEntry>& entries,
+                                    std::span<const StatusRecord> records,
+                                    const ReadBesideStatus& beside) {
+  std::optional<RepositoryLocation> location = locate_repository(repository);
+  // Conflicted paths may show in either numstat whatever their flags: counted as always.
+  bool conflicted = std::ranges::any_of(
+      entries, [](const WorkingTreeStatusEntry& entry) { return entry.conflicted; });
+  if (!location || records.size() != entries.size() || conflicted)
+    return apply_line_counts(repository, worktree_root, entries);
+  return KeptCountsPoll(repository, worktree_root, entries, records, beside, *location).run();
 }
 
 void clear_kept_line_counts() { registry().clear(); }

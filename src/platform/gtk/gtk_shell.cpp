@@ -21,6 +21,7 @@
 #include "platform/gtk/script_reply.h"
 #include "platform/gtk/shell_commands.h"
 #include "platform/gtk/window_edges.h"
+#include "platform/gtk/window_frame.h"
 #include "platform/termination_signals.h"
 #include "platform/update/installed_program.h"
 #include "platform/update/launch_record.h"
@@ -48,14 +49,6 @@ namespace {
 constexpr std::chrono::milliseconds kEventBatchInterval{8};
 
 constexpr const char* kWindowNotFound = "window not found";
-
-GdkRGBA to_gdk(const context::Rgba& color) {
-  return GdkRGBA{color.red / 255.0, color.green / 255.0, color.blue / 255.0, color.alpha / 255.0};
-}
-
-std::string css_color(const context::Rgba& color) {
-  return fmt::format("rgba({},{},{},{})", color.red, color.green, color.blue, color.alpha / 255.0);
-}
 
 bool valid_event_name(std::string_view name) {
   if (name.empty()) return false;
@@ -139,6 +132,23 @@ void GtkShell::create_window(const context::WindowConfig& config) {
   window.label = config.label;
   windows_.push_back(std::move(record));
 
+  create_view(window, config);
+  window.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  GtkWindow* gtk = GTK_WINDOW(window.window);
+  configure_toplevel(gtk, window.view, config);
+  gtk_container_add(GTK_CONTAINER(window.window), GTK_WIDGET(window.view));
+  gtk_widget_show(GTK_WIDGET(window.view));
+  attach_window_edges(gtk, window.view, config.resizable, &window.last_press);
+  // Files dragged in from the desktop are the window's, not the page's: the page hears of them
+  // as an event and can take them as attachments; the view never opens them.
+  attach_file_drop(window.view, [this, label = config.label](const std::string& payload) {
+    (void)emit_to(label, kFileDropEvent, payload);
+  });
+  connect_window_signals(window);
+}
+
+// The window's web view, with the IPC channel to its page and the shell's navigation rules.
+void GtkShell::create_view(Window& window, const context::WindowConfig& config) {
   window.content = webkit_user_content_manager_new();
   add_ipc_bridge_script(window.content);
   g_signal_connect(window.content, "script-message-with-reply-received::vellumark",
@@ -156,63 +166,14 @@ void GtkShell::create_window(const context::WindowConfig& config) {
                    window.content, "settings", settings, "is-controlled-by-automation",
                    hooks_.views_controlled_by_automation ? TRUE : FALSE, nullptr));
   g_object_unref(settings);
-  GdkRGBA background = to_gdk(config.background_color);
-  webkit_web_view_set_background_color(window.view, &background);
+  paint_view_background(window.view, config);
   attach_navigation_policy(window.view,
                            [this](std::string_view uri) { (void)open_with_default_app(uri); });
+}
 
-  window.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  GtkWindow* gtk = GTK_WINDOW(window.window);
-  gtk_widget_set_name(window.window, config.label.c_str());
-  gtk_window_set_title(gtk, config.title.c_str());
-  gtk_window_set_role(gtk, config.label.c_str());
-  gtk_window_set_default_size(gtk, static_cast<int>(config.width), static_cast<int>(config.height));
-  if (!config.resizable) {
-    // A window that cannot be resized takes its child's requested size.
-    gtk_widget_set_size_request(GTK_WIDGET(window.view), static_cast<int>(config.width),
-                                static_cast<int>(config.height));
-  }
-  gtk_window_set_resizable(gtk, config.resizable);
-  if (config.min_width || config.min_height || config.max_width || config.max_height) {
-    GdkGeometry geometry{};
-    int hints = 0;
-    if (config.min_width || config.min_height) {
-      geometry.min_width = static_cast<int>(config.min_width.value_or(0));
-      geometry.min_height = static_cast<int>(config.min_height.value_or(0));
-      hints |= GDK_HINT_MIN_SIZE;
-    }
-    if (config.max_width || config.max_height) {
-      geometry.max_width = static_cast<int>(config.max_width.value_or(G_MAXINT16));
-      geometry.max_height = static_cast<int>(config.max_height.value_or(G_MAXINT16));
-      hints |= GDK_HINT_MAX_SIZE;
-    }
-    gtk_window_set_geometry_hints(gtk, nullptr, &geometry, static_cast<GdkWindowHints>(hints));
-  }
-  if (config.center) gtk_window_set_position(gtk, GTK_WIN_POS_CENTER);
-  gtk_window_set_decorated(gtk, config.decorations);
-  gtk_window_set_keep_above(gtk, config.always_on_top);
-  gtk_window_set_skip_taskbar_hint(gtk, config.skip_taskbar);
-  gtk_window_set_skip_pager_hint(gtk, config.skip_taskbar);
-  gtk_window_set_accept_focus(gtk, config.focus);
-  gtk_window_set_deletable(gtk, config.closable);
-
-  GtkCssProvider* css = gtk_css_provider_new();
-  std::string rule = fmt::format("#{} {{ background-color: {}; }}", config.label,
-                                 css_color(config.background_color));
-  gtk_css_provider_load_from_data(css, rule.c_str(), -1, nullptr);
-  gtk_style_context_add_provider(gtk_widget_get_style_context(window.window),
-                                 GTK_STYLE_PROVIDER(css), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-  g_object_unref(css);
-
-  gtk_container_add(GTK_CONTAINER(window.window), GTK_WIDGET(window.view));
-  gtk_widget_show(GTK_WIDGET(window.view));
-  attach_window_edges(gtk, window.view, config.resizable, &window.last_press);
-  // Files dragged in from the desktop are the window's, not the page's: the page hears of them
-  // as an event and can take them as attachments; the view never opens them.
-  attach_file_drop(window.view, [this, label = config.label](const std::string& payload) {
-    (void)emit_to(label, kFileDropEvent, payload);
-  });
-
+// The page's load and window requests, and the window's close, destroy, focus, size and move,
+// heard for the window record.
+void GtkShell::connect_window_signals(Window& window) {
   g_signal_connect(window.view, "load-changed",
                    G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
                      // A new document has none of the old one's listeners.

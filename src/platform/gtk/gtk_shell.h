@@ -77,6 +77,8 @@ class GtkShell : public WindowShell, public std::enable_shared_from_this<GtkShel
   Window* find(std::string_view label) const;
   void create_web_context();
   void create_window(const context::WindowConfig& config);
+  void create_view(Window& window, const context::WindowConfig& config);
+  static void connect_window_signals(Window& window);
   void on_script_message(Window& window, JSCValue* message, WebKitScriptMessageReply* reply);
   void on_window_destroyed(Window& window);
   ShellResult queue_event(QueuedEvent event);

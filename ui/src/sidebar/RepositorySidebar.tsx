@@ -1,134 +1,55 @@
 // The left column of the repository view: the worktree switcher, the reference and stash
 // sections and the status footer.
-import { useEffect, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore, type PointerEvent, type ReactNode } from "react";
-import { listenRemoteTagsUpdated, listReflog, listWorktrees, openRepositoryInIde, queryRepositoryReferences, revealWorktreeFile, showFailure } from "../ipc";
-import {
-  PREFERENCE_KEYS,
-  readExternalIdePath,
-  readPanelLayout,
-  onPreferenceChange,
-  writePanelLayout,
-  readSidebarSections,
-  storageGetJson,
-  storageSetJson,
-  writeSidebarSections,
-} from "../preferences/preferences";
-import { keepReferences, keptReferences } from "../refresh/keptLists";
-import { changeCount } from "../refresh/workingTreeModel";
-import type { RepositorySnapshot, WorktreeRecord } from "../repository/types";
-import { Icon } from "../common/icons";
-import { WorktreeMenu } from "../common/WorktreeMenu";
-import { useWorkingTree } from "../store/repositoryControllers";
-import { useWorkspace, workspace } from "../store/workspace";
-import { prunePinnedBranches } from "./pinnedBranches";
-import { rememberReferences } from "./referenceController";
-import { referenceOverlay } from "./referenceOverlay";
-import { allGroupIds, buildBranchTree, buildTagTree, countLeaves, filterTree, referenceMatcher, sidebarBranches, treeId, type BranchMode, type ReferenceEntry } from "./referenceTree";
-import { ReferenceTree, useCollapsedGroups } from "./ReferenceTree";
-import { readBranchReferenceMode, readPinnedBranches, writeBranchReferenceMode } from "../preferences/preferences";
-import {
-  dividerPair,
-  dragSectionHeights,
-  footerStatus,
-  MIN_SECTION_HEIGHT,
-  normaliseSectionLayout,
-  emptyListText,
-  repositoryDisplayName,
-  sectionTrackHeights,
-  visibleSections,
-  worktreeShortName,
-  sharesFromHeights,
-  type SectionMeasure,
-  type SectionSizes,
-  type SidebarSectionId,
-} from "./sectionLayout";
-import { useRepositoryList } from "../common/useRepositoryList";
-import { sidebarMenuRow, sidebarWorktreeRows } from "./worktreeRows";
+import { useMemo, useRef, useState, useSyncExternalStore, type ReactNode } from "react";
 import { goToStash, openMenuAt } from "../actions/actionsController";
-import type { StashEntry } from "../history/types";
-import { useShownStashes } from "../stashes/shownStashes";
-import { reflogDetail, reflogTooltip, shortDate, stashTooltip, type ReflogEntry } from "../stashes/stashTexts";
-import { OperationBanner } from "../recovery/OperationBanner";
-import { focusRecoveryPane } from "../recovery/recoveryController";
-import { inRecoverableState } from "../recovery/recoveryTexts";
-import "./sidebar.css";
-import "./references.css";
-import { useGithubCliAvailable } from "../setup/githubCliAvailability";
+import { Icon } from "../common/icons";
+import { shownName } from "../common/shownNames";
+import { useRepositoryList } from "../common/useRepositoryList";
+import { WorktreeMenu } from "../common/WorktreeMenu";
 import { ActionsSection, HostingRefreshButton, PullRequestsSection, RepositoryPullRequestsButton } from "../hosting/HostingSections";
-import { useHostingRepository } from "../hosting/useHostingRepository";
 import { MergedPullRequestNote, useMergedPullRequests } from "../hosting/pulls/MergedPullRequestNote";
 import { pullRequestsForBranch } from "../hosting/referenceLinks";
-import { pullRequestMark } from "./referenceHostingItems";
+import { useHostingRepository } from "../hosting/useHostingRepository";
+import type { StashEntry } from "../history/types";
+import { listReflog } from "../ipc";
+import { readBranchReferenceMode, readPinnedBranches, writeBranchReferenceMode } from "../preferences/preferences";
+import { OperationBanner } from "../recovery/OperationBanner";
+import { inRecoverableState } from "../recovery/recoveryTexts";
+import { changeCount } from "../refresh/workingTreeModel";
+import type { RepositorySnapshot } from "../repository/types";
+import { useGithubCliAvailable } from "../setup/githubCliAvailability";
+import { useShownStashes } from "../stashes/shownStashes";
+import { reflogDetail, reflogTooltip, shortDate, stashTooltip, type ReflogEntry } from "../stashes/stashTexts";
+import { useWorkingTree } from "../store/repositoryControllers";
+import { useWorkspace, workspace } from "../store/workspace";
 import { AddRemoteButton, RemotesSection } from "../sync/RemotesSection";
 import { mergeBackTarget } from "../worktrees/mergeBack";
-import { rememberWorktrees, worktreeActions } from "../worktrees/worktreeController";
-import { mergeBackLabel } from "../worktrees/worktreeTexts";
-import { shownName, shownText } from "../common/shownNames";
-import { ideFailureContext } from "../shell/openSettingsRequest";
-import { askForIdeCommand } from "../settings/ideCommandRequest";
-import { counted } from "../common/counts";
-import { id7 } from "../common/shownIds";
-
-const SECTION_TITLES: Record<SidebarSectionId, string> = {
-  branches: "Branches",
-  remotes: "Remotes",
-  "pull-requests": "Pull requests",
-  actions: "Actions",
-  stashes: "Stashes",
-  reflog: "Reflog",
-  tags: "Tags",
-};
-
-const pickReferences = (answer: unknown): ReferenceEntry[] => {
-  const references = (answer as { references?: unknown } | null)?.references;
-  return Array.isArray(references) ? (references as ReferenceEntry[]) : [];
-};
+import { pullRequestMark } from "./referenceHostingItems";
+import { referenceOverlay } from "./referenceOverlay";
+import { BranchesSection, TagsSection, useFilter, type Filter } from "./ReferenceSections";
+import { ReferenceTree, useCollapsedGroups } from "./ReferenceTree";
+import { allGroupIds, buildBranchTree, buildTagTree, countLeaves, filterTree, referenceMatcher, sidebarBranches, treeId, type BranchMode, type ReferenceEntry } from "./referenceTree";
+import { menuPosition, RepositoryButtons, useRepositoryMenuEvents } from "./RepositoryButtons";
+import { SectionGrid } from "./SectionGrid";
+import { MergeBackButton, SidebarHead, SidebarRail } from "./SidebarHeads";
+import { footerStatus, repositoryDisplayName, visibleSections, worktreeShortName, type SidebarSectionId } from "./sectionLayout";
+import { SimpleList } from "./SimpleList";
+import { useSidebarReferences, useSidebarWorktrees } from "./useSidebarLists";
+import { useCollapsedSections, useSidebarRail } from "./useSidebarPanels";
+import { sidebarMenuRow, sidebarWorktreeRows } from "./worktreeRows";
+import "./sidebar.css";
+import "./references.css";
 
 export function RepositorySidebar({ repository }: { repository: RepositorySnapshot }) {
   const state = useWorkspace();
   const tree = useWorkingTree();
   const path = repository.path;
-  const [tagsUpdated, setTagsUpdated] = useState(0);
-  // The references are asked for once the remote-tag subscription stands, so an update between
-  // the two is never missed; the kept answer shows meanwhile.
-  const tagsSubscription = useRef<{ path: string; standing: Promise<void> } | null>(null);
-  useEffect(() => {
-    let stand: () => void = () => undefined;
-    tagsSubscription.current = { path, standing: new Promise<void>((resolve) => (stand = resolve)) };
-    return listenRemoteTagsUpdated(() => path, () => setTagsUpdated((n) => n + 1), () => stand());
-  }, [path]);
-  const references = useRepositoryList<ReferenceEntry>(
-    path,
-    state.invalidation.references + tagsUpdated,
-    async (p) => {
-      if (tagsSubscription.current?.path === p) await tagsSubscription.current.standing;
-      const answer = await queryRepositoryReferences({ path: p, query: "" });
-      prunePinnedBranches(p, answer);
-      rememberReferences(p, pickReferences(answer));
-      keepReferences(p, answer);
-      return answer;
-    },
-    pickReferences,
-    keptReferences,
-  );
+  const references = useSidebarReferences(path, state.invalidation.references);
   const stashes = useShownStashes(repository.isBare ? null : path, state.invalidation.stashes);
   const reflog = useRepositoryList<ReflogEntry>(path, state.invalidation.history, (p) => listReflog({ path: p }));
-  const worktrees = useRepositoryList<WorktreeRecord>(path, state.invalidation.worktrees, async (p) => {
-    const answer = await listWorktrees({ path: p });
-    const listed: WorktreeRecord[] = answer.map((entry) => ({ ...entry }));
-    rememberWorktrees(p, listed);
-    return listed;
-  });
-  const [collapsed, setCollapsed] = useState<ReadonlySet<string>>(() => new Set(readSidebarSections()));
-  const [railed, setRailed] = useState(() => readPanelLayout().sidebarCollapsed);
-  useEffect(
-    () =>
-      onPreferenceChange((key) => {
-        if (key === PREFERENCE_KEYS.panelLayout) setRailed(readPanelLayout().sidebarCollapsed);
-      }),
-    [],
-  );
-  const setCollapsedSidebar = (value: boolean) => writePanelLayout({ ...readPanelLayout(), sidebarCollapsed: value });
+  const worktrees = useSidebarWorktrees(path, state.invalidation.worktrees);
+  const { collapsed, toggle, expand } = useCollapsedSections();
+  const { railed, setRail: setCollapsedSidebar } = useSidebarRail();
   const branchFilter = useFilter(path);
   const tagFilter = useFilter(path);
   useSyncExternalStore(referenceOverlay.subscribe, referenceOverlay.version, referenceOverlay.version);
@@ -160,31 +81,8 @@ export function RepositorySidebar({ repository }: { repository: RepositorySnapsh
     [openPulls, merged],
   );
 
-  useEffect(() => {
-    const onFolder = () => void revealFolder(path);
-    const onIde = () => void openInIde(path);
-    const onWorktrees = () => setMenuOpen(true);
-    window.addEventListener("open-repository-folder", onFolder);
-    window.addEventListener("open-repository-in-ide", onIde);
-    window.addEventListener("open-worktrees", onWorktrees);
-    return () => {
-      window.removeEventListener("open-repository-folder", onFolder);
-      window.removeEventListener("open-repository-in-ide", onIde);
-      window.removeEventListener("open-worktrees", onWorktrees);
-    };
-  }, [path]);
+  useRepositoryMenuEvents(path, () => setMenuOpen(true));
 
-  const toggle = (id: SidebarSectionId) => {
-    const next = new Set(collapsed);
-    if (next.has(id)) next.delete(id);
-    else next.add(id);
-    writeSidebarSections([...next]);
-    setCollapsed(next);
-  };
-  const expand = (id: SidebarSectionId) => {
-    if (!collapsed.has(id)) return;
-    toggle(id);
-  };
 
   const content: Record<string, ReactNode> = {
     "pull-requests": <PullRequestsSection hosting={hosting} />,
@@ -320,27 +218,8 @@ export function RepositorySidebar({ repository }: { repository: RepositorySnapsh
     ),
   };
 
-  // Open folder, Open in IDE and the worktree menu, in the rail and in the expanded header alike.
   const repositoryButtons = (
-    <>
-      <button type="button" className="icon-button small" aria-label="Open folder" title="Open folder" onClick={() => void revealFolder(path)}>
-        <Icon name="folder" />
-      </button>
-      <button type="button" className="icon-button small" aria-label="Open in IDE" title="Open in IDE" onClick={() => void openInIde(path)}>
-        <Icon name="code" />
-      </button>
-      <button
-        ref={worktreeButton}
-        type="button"
-        className="icon-button small"
-        aria-label="Worktrees"
-        title="Worktrees"
-        disabled={worktrees.loading}
-        onClick={() => setMenuOpen((open) => !open)}
-      >
-        <Icon name="worktrees" />
-      </button>
-    </>
+    <RepositoryButtons path={path} worktreeButton={worktreeButton} worktreesLoading={worktrees.loading} onToggleWorktrees={() => setMenuOpen((open) => !open)} />
   );
 
   const worktreeMenu = menuOpen && (
@@ -363,26 +242,11 @@ export function RepositorySidebar({ repository }: { repository: RepositorySnapsh
   const inOperation = inRecoverableState(repository.repositoryState);
 
   if (railed) {
-    const badge = branchName ?? (head.kind === "detached" ? id7(head.commit) : "");
-    const shortName = activeWorktree ? worktreeShortName(activeWorktree.name, displayName) : null;
     return (
-      <aside className="repository-sidebar rail" aria-label="Repository sidebar">
-        <span className="rail-branch" title={shownName(badge)} style={{ height: Math.min(240, Math.max(96, badge.length * 7 + 28)) }}>
-          {shownName(badge)}
-        </span>
-        {shortName && activeWorktree && activeWorktree.name !== displayName && <span className="rail-worktree">{shownName(shortName)}</span>}
-        <button type="button" className="rail-name" aria-label={`Expand ${displayName}`} title={`Expand ${displayName}`} onClick={() => setCollapsedSidebar(false)}>
-          {displayName.slice(0, 2)}
-        </button>
-        {inOperation && (
-          <button type="button" className="icon-button small rail-alert" aria-label="Merge resolution in progress" title="Merge resolution in progress" onClick={focusRecoveryPane}>
-            !
-          </button>
-        )}
-        <span className="rail-spacer" />
+      <SidebarRail head={head} branchName={branchName} activeWorktree={activeWorktree} displayName={displayName} inOperation={inOperation} onExpand={() => setCollapsedSidebar(false)}>
         {repositoryButtons}
         {worktreeMenu}
-      </aside>
+      </SidebarRail>
     );
   }
 
@@ -396,37 +260,15 @@ export function RepositorySidebar({ repository }: { repository: RepositorySnapsh
           {repositoryButtons}
         </div>
         {branchName && (
-          <div className="sidebar-head">
-            {worktrees.items.length > 1 && activeWorktree && (
-              <button type="button" className="sidebar-worktree-name" onClick={() => setMenuOpen(true)}>
-                {shownName(worktreeShortName(activeWorktree.name, displayName))}
-              </button>
-            )}
-            <button
-              type="button"
-              className="sidebar-branch-badge"
-              title={shownName(head.kind === "unborn" ? `${branchName} (no commits yet)` : branchName)}
-              onClick={() => {
-                if (state.command.pending || head.kind !== "branch" || !head.commit) return;
-                workspace.select({ kind: "commitSelected", id: head.commit });
-              }}
-            >
-              <Icon name="branch" />
-              {shownName(branchName)}
-            </button>
-          </div>
+          <SidebarHead
+            head={head}
+            branchName={branchName}
+            worktreeName={worktrees.items.length > 1 && activeWorktree ? worktreeShortName(activeWorktree.name, displayName) : null}
+            pending={state.command.pending}
+            onWorktrees={() => setMenuOpen(true)}
+          />
         )}
-        {mergeBack && (
-          <button
-            type="button"
-            className="secondary small sidebar-merge-back"
-            disabled={state.command.pending}
-            title={shownText(`Merge ${mergeBack.worktreeBranch} into ${mergeBack.source} in ${mergeBack.sourceWorktree.path}`)}
-            onClick={() => void worktreeActions.mergeBack(mergeBack)}
-          >
-            {mergeBackLabel(mergeBack.source)}
-          </button>
-        )}
+        {mergeBack && <MergeBackButton mergeBack={mergeBack} pending={state.command.pending} />}
         {worktreeMenu}
       </div>
       {inOperation && <OperationBanner repository={repository} />}
@@ -436,362 +278,5 @@ export function RepositorySidebar({ repository }: { repository: RepositorySnapsh
         <span>{footerStatus(state.command.pending, tree.loading, changeCount(tree.entries))}</span>
       </footer>
     </aside>
-  );
-}
-
-function menuPosition(button: HTMLElement | null) {
-  const box = button?.getBoundingClientRect();
-  return box ? { left: Math.max(4, box.left - 140), top: box.bottom + 4 } : undefined;
-}
-
-async function revealFolder(path: string) {
-  workspace.clearFeedback();
-  try {
-    await revealWorktreeFile({ path, filePath: "" });
-  } catch (failure) {
-    showFailure(workspace, failure);
-  }
-}
-
-async function openInIde(path: string) {
-  workspace.clearFeedback();
-  const idePath = readExternalIdePath();
-  if (!idePath) {
-    askForIdeCommand();
-    return;
-  }
-  try {
-    await openRepositoryInIde({ path, idePath });
-  } catch (failure) {
-    showFailure(workspace, failure, ideFailureContext);
-  }
-}
-
-function SectionGrid({
-  sections,
-  collapsed,
-  onToggle,
-  content,
-  actions,
-  counts,
-  repositoryPath,
-}: {
-  sections: SidebarSectionId[];
-  collapsed: ReadonlySet<string>;
-  onToggle(id: SidebarSectionId): void;
-  content: Record<string, ReactNode>;
-  actions: Record<string, ReactNode>;
-  counts: Partial<Record<SidebarSectionId, number>>;
-  repositoryPath: string;
-}) {
-  const area = useRef<HTMLDivElement>(null);
-  const [areaHeight, setAreaHeight] = useState<number | null>(null);
-  const [measures, setMeasures] = useState<Partial<Record<SidebarSectionId, SectionMeasure>>>({});
-  const [manual, setManual] = useState<Partial<Record<SidebarSectionId, number>> | null>(null);
-  const [layout, setLayout] = useState(() => normaliseSectionLayout(storageGetJson(PREFERENCE_KEYS.sidebarSectionLayout)));
-  const drag = useRef<{ upper: SidebarSectionId; lower: SidebarSectionId; startY: number; start: Partial<Record<SidebarSectionId, SectionSizes>> } | null>(null);
-
-  useEffect(() => setManual(null), [collapsed, repositoryPath]);
-
-  useLayoutEffect(() => {
-    const element = area.current;
-    if (!element) return;
-    const measure = () => {
-      setAreaHeight(element.clientHeight);
-      const next: Partial<Record<SidebarSectionId, SectionMeasure>> = {};
-      for (const section of element.querySelectorAll<HTMLElement>("[data-section-id]")) {
-        const id = section.dataset.sectionId as SidebarSectionId;
-        const header = section.querySelector<HTMLElement>(".sidebar-section-header")?.offsetHeight ?? 28;
-        next[id] = { natural: header + contentHeight(section) + 7, minimum: MIN_SECTION_HEIGHT };
-        markOverflow(section.querySelector<HTMLElement>(".sidebar-section-body"));
-      }
-      setMeasures((current) => (JSON.stringify(current) === JSON.stringify(next) ? current : next));
-    };
-    measure();
-    const observer = new ResizeObserver(measure);
-    observer.observe(element);
-    for (const content of element.querySelectorAll(".sidebar-section-content")) observer.observe(content);
-    return () => observer.disconnect();
-  });
-
-  const heights = areaHeight === null ? null : sectionTrackHeights(sections, collapsed, layout, areaHeight, measures);
-  const tracks = sections.map((id) => {
-    if (collapsed.has(id)) return heights ? `${Math.round(heights[id])}px` : "31px";
-    if (manual?.[id] !== undefined) return `${Math.round(manual[id])}px`;
-    return heights ? `${Math.round(heights[id])}px` : "minmax(72px, 1fr)";
-  });
-
-  const beginDrag = (event: PointerEvent<HTMLDivElement>, index: number) => {
-    const pair = dividerPair(sections, collapsed, index);
-    if (!pair || event.button !== 0 || collapsed.has(sections[index - 1])) return;
-    const start: Partial<Record<SidebarSectionId, SectionSizes>> = {};
-    for (const element of area.current?.querySelectorAll<HTMLElement>("[data-section-id]") ?? []) {
-      const id = element.dataset.sectionId as SidebarSectionId;
-      if (!collapsed.has(id)) start[id] = { height: element.offsetHeight, minimum: measures[id]?.minimum ?? MIN_SECTION_HEIGHT };
-    }
-    try {
-      event.currentTarget.setPointerCapture(event.pointerId);
-    } catch {
-      // Without capture the drag still follows moves over the divider.
-    }
-    drag.current = { ...pair, startY: event.clientY, start };
-  };
-  const moveDrag = (event: PointerEvent<HTMLDivElement>) => {
-    const current = drag.current;
-    if (!current) return;
-    const next = dragSectionHeights(current.start, current.upper, current.lower, event.clientY - current.startY);
-    setManual(next);
-    const shares = sharesFromHeights(layout, next);
-    setLayout(shares);
-    storageSetJson(PREFERENCE_KEYS.sidebarSectionLayout, shares);
-  };
-  const endDrag = () => {
-    drag.current = null;
-  };
-  useEffect(() => {
-    window.addEventListener("blur", endDrag);
-    return () => window.removeEventListener("blur", endDrag);
-  }, []);
-
-  return (
-    <div ref={area} className="sidebar-sections" style={{ gridTemplateRows: tracks.join(" 3px ") }}>
-      {sections.map((id, index) => (
-        <SectionFrame
-          key={id}
-          id={id}
-          index={index}
-          collapsed={collapsed.has(id)}
-          onToggle={() => onToggle(id)}
-          actions={actions[id]}
-          count={counts[id]}
-          divider={
-            index > 0 && (
-              <div
-                className={`sidebar-divider${dividerPair(sections, collapsed, index) ? "" : " disabled"}`}
-                role="separator"
-                aria-orientation="horizontal"
-                onPointerDown={(event) => beginDrag(event, index)}
-                onPointerMove={moveDrag}
-                onPointerUp={endDrag}
-                onPointerCancel={endDrag}
-              />
-            )
-          }
-        >
-          {content[id]}
-        </SectionFrame>
-      ))}
-    </div>
-  );
-}
-
-// The height a section's content wants, with the body's padding: measured on the content itself,
-// because the body fills its track and would report at least the track's height.
-function contentHeight(section: HTMLElement): number {
-  const body = section.querySelector<HTMLElement>(".sidebar-section-body");
-  const content = body?.querySelector<HTMLElement>(".sidebar-section-content");
-  if (!body || !content) return 0;
-  const style = getComputedStyle(body);
-  return content.offsetHeight + (parseFloat(style.paddingTop) || 0) + (parseFloat(style.paddingBottom) || 0);
-}
-
-// A body whose rows go on below its track fades at the foot until it is scrolled to the end.
-function markOverflow(body: HTMLElement | null) {
-  if (!body) return;
-  body.classList.toggle("overflowing", body.scrollHeight > body.clientHeight + 1);
-  body.classList.toggle("at-end", body.scrollTop + body.clientHeight >= body.scrollHeight - 1);
-}
-
-function SectionFrame({
-  id,
-  collapsed,
-  onToggle,
-  actions,
-  count,
-  divider,
-  children,
-}: {
-  id: SidebarSectionId;
-  index: number;
-  collapsed: boolean;
-  onToggle(): void;
-  actions?: ReactNode;
-  count?: number;
-  divider: ReactNode;
-  children: ReactNode;
-}) {
-  const title = SECTION_TITLES[id];
-  return (
-    <>
-      {divider}
-      <section className={`sidebar-section${collapsed ? " collapsed" : ""}`} data-section-id={id} aria-label={title}>
-        <header className="sidebar-section-header">
-          <button type="button" className="sidebar-section-toggle" aria-expanded={!collapsed} onClick={onToggle}>
-            <Icon name={collapsed ? "chevronRight" : "chevronDown"} />
-            {title}
-          </button>
-          {count !== undefined && count > 0 && (
-            <span className="sidebar-section-count" data-count-of={id}>
-              {count}
-            </span>
-          )}
-          {actions && <span className="sidebar-section-actions">{actions}</span>}
-        </header>
-        {!collapsed && (
-          <div className="sidebar-section-body" onScroll={(event) => markOverflow(event.currentTarget)}>
-            <div className="sidebar-section-content">{children}</div>
-          </div>
-        )}
-      </section>
-    </>
-  );
-}
-
-function FilterField({ label, onApply, onClose }: { label: string; onApply(text: string): void; onClose(): void }) {
-  const [draft, setDraft] = useState("");
-  return (
-    <input
-      className="sidebar-filter"
-      autoFocus
-      value={draft}
-      placeholder={`Filter ${label} (text or /regex/)`}
-      onChange={(event) => setDraft(event.currentTarget.value)}
-      onKeyDown={(event) => {
-        if (event.key === "Enter") onApply(draft);
-        if (event.key === "Escape") {
-          event.stopPropagation();
-          onClose();
-        }
-      }}
-    />
-  );
-}
-
-interface Filter {
-  open: boolean;
-  setOpen(open: boolean): void;
-  applied: string;
-  setApplied(text: string): void;
-}
-
-function useFilter(path: string): Filter {
-  const [open, setOpen] = useState(false);
-  const [applied, setApplied] = useState("");
-  useEffect(() => {
-    setOpen(false);
-    setApplied("");
-  }, [path]);
-  return { open, setOpen, applied, setApplied };
-}
-
-function BranchesSection({
-  loading,
-  error,
-  count,
-  tagCount,
-  filter,
-  mode,
-  onMode,
-  children,
-}: {
-  loading: boolean;
-  error: string | null;
-  count: number;
-  tagCount: number;
-  filter: Filter;
-  mode: BranchMode;
-  onMode(mode: BranchMode): void;
-  children: ReactNode;
-}) {
-  return (
-    <div className="reference-section">
-      {filter.open && (
-        <FilterField
-          label="branches"
-          onApply={filter.setApplied}
-          onClose={() => {
-            filter.setOpen(false);
-            filter.setApplied("");
-          }}
-        />
-      )}
-      <div className="reference-tools">
-        <div className="segmented" role="group" aria-label="Branch display">
-          {(
-            [
-              ["local", "Local", "Show local branches only"],
-              ["remote", "Remote", "Show each remote-tracking branch separately"],
-              ["combined", "Combined", "Merge local and remote branches into one row"],
-            ] as const
-          ).map(([value, label, title]) => (
-            <button key={value} type="button" title={title} aria-pressed={mode === value} onClick={() => onMode(value)}>
-              {label}
-            </button>
-          ))}
-        </div>
-      </div>
-      <div className="reference-counts">
-        <span>{counted(count, "branch", "branches")}</span>
-        <span>{counted(tagCount, "tag")}</span>
-      </div>
-      {error && <p className="sidebar-note error">{error}</p>}
-      {count === 0 ? <p className="sidebar-note">{loading ? "Loading branches…" : emptyListText("branches", filter.applied)}</p> : children}
-    </div>
-  );
-}
-
-function TagsSection({ loading, empty, filter, children }: { loading: boolean; empty: boolean; filter: Filter; children: ReactNode }) {
-  return (
-    <div className="reference-section">
-      {filter.open && (
-        <FilterField
-          label="tags"
-          onApply={filter.setApplied}
-          onClose={() => {
-            filter.setOpen(false);
-            filter.setApplied("");
-          }}
-        />
-      )}
-      {empty ? <p className="sidebar-note">{loading ? "Loading tags…" : emptyListText("tags", filter.applied)}</p> : children}
-    </div>
-  );
-}
-
-interface ListRow {
-  key: string;
-  title: string;
-  detail: string;
-  tooltip: string;
-  marked: boolean;
-  open(): void;
-  menu(x: number, y: number): void;
-}
-
-// Rows of the stash and reflog sections: a click or a double click opens the row, a right
-// click opens its menu at the pointer.
-function SimpleList({ loading, empty, loadingText, label, items }: { loading: boolean; empty: string; loadingText: string; label: string; items: ListRow[] }) {
-  if (items.length === 0) return <p className="sidebar-note">{loading ? loadingText : empty}</p>;
-  return (
-    <ul className="reference-list two-line" aria-label={label}>
-      {items.map((item) => (
-        <li key={item.key} title={item.tooltip} className={item.marked ? "selected" : undefined}>
-          <button
-            type="button"
-            className="reference-row-button"
-            aria-current={item.marked || undefined}
-            onClick={item.open}
-            onDoubleClick={item.open}
-            onContextMenu={(event) => {
-              event.preventDefault();
-              item.menu(event.clientX, event.clientY);
-            }}
-          >
-            <span className="reference-name">{item.title}</span>
-            <span className="reference-detail">{item.detail}</span>
-          </button>
-        </li>
-      ))}
-    </ul>
   );
 }

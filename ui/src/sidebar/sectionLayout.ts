@@ -174,3 +174,17 @@ export function sharesFromHeights(layout: SectionLayout, heights: Partial<Record
   for (const [id, height] of entries) next[id] = height / total;
   return next;
 }
+
+/** The grid rows of the sections: a closed one at its header, a dragged one at its dragged height, the others as measured. */
+export function sectionTracks(
+  sections: readonly SidebarSectionId[],
+  collapsed: ReadonlySet<string>,
+  heights: Record<SidebarSectionId, number> | null,
+  manual: Partial<Record<SidebarSectionId, number>> | null,
+): string[] {
+  return sections.map((id) => {
+    if (collapsed.has(id)) return heights ? `${Math.round(heights[id])}px` : "31px";
+    if (manual?.[id] !== undefined) return `${Math.round(manual[id])}px`;
+    return heights ? `${Math.round(heights[id])}px` : "minmax(72px, 1fr)";
+  });
+}

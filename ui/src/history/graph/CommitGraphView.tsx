@@ -2,37 +2,37 @@
 // It draws exactly the lanes the backend computed; the only lane work done here is moving
 // pinned branches to the left, opening room for the uncommitted-changes row and stash rows,
 // and narrowing wide graphs while scrolling.
-import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type MouseEvent, type ReactNode, type WheelEvent } from "react";
+import { useEffect, useMemo, useRef, useState, type MouseEvent, type ReactNode, type WheelEvent } from "react";
+import { NO_COMMIT_PULL_REQUEST_MARKS, type CommitPullRequestMarks } from "../../hosting/pulls/mergedMarks";
+import { DROP_LINE_TAG } from "../../recompose/recomposeTexts";
 import type { CommitReference, HistoryCommit, StashEntry } from "../types";
-import { graphBranchOrigin, hoverBranchName } from "./branchOrigin";
-import { measureCells, SAMPLE_SHORT_ID, SAMPLE_SIZE, sameMeasure, UNMEASURED, type MeasuredCells } from "./cellMeasure";
+import { SAMPLE_SHORT_ID, SAMPLE_SIZE } from "./cellMeasure";
+import { CommitHoverCard } from "./CommitHoverCard";
 import { CommitRow } from "./CommitRow";
 import { CommitTableHeader } from "./CommitTableHeader";
-import { lanesWidth, maxGraphScroll, renderColumns, shownColumns, type CommitTableLayout, type RenderedColumns } from "./columnLayout";
-import type { WorkingTreeCounts } from "./composeRows";
-import { drawGraphFrame, nodeUnderPointer } from "./drawGraph";
+import { gridColumns, lanesWidth, maxGraphScroll, renderColumns, type CommitTableLayout } from "./columnLayout";
+import { comparisonMarks } from "./comparisonMarks";
+import { draftRowCounts, draftRowDetails, type GraphOptimisticCommit, type GraphWorkingTree } from "./draftRow";
+import { nodeUnderPointer } from "./drawGraph";
 import { COMMIT_ROW_HEIGHT, NODE_HOVER_RADIUS } from "./graphConstants";
-import { nextGraphModel, type GraphModel } from "./graphModel";
-import { DARK_GRAPH_THEME, LIGHT_GRAPH_THEME, drawableColor, readGraphTheme, type GraphTheme } from "./graphTheme";
-import type { HistoryRow } from "./historyRow";
-import { IDENTITY_PROJECTION, lanesOutOfSight, ProjectionThrottle, viewportLaneProjection, type LaneProjection } from "./laneProjection";
-import { draftShortSummary, draftSummary, formatCommitDate } from "./rowText";
-import {
-  clampScrollTop,
-  isNearEnd,
-  listContentHeight,
-  renderedRange,
-  rowAtPointer,
-  scrollOffsetForRow,
-} from "./virtualRange";
-import { useReorderDrag, type GraphRecomposition } from "./reorderDrag";
+import { headBranchOf, nextGraphModel, type GraphModel } from "./graphModel";
+import { commitRowState } from "./graphRowState";
+import { drawableColor } from "./graphTheme";
+import { lanesOutOfSight } from "./laneProjection";
 import { wobbleShift } from "./recompositionScope";
+import { useReorderDrag, type GraphRecomposition } from "./reorderDrag";
+import { formatCommitDate } from "./rowText";
+import { useCellMeasure } from "./useCellMeasure";
+import { useGraphFrame } from "./useGraphFrame";
+import { readTheme, useThemeVersion } from "./useGraphTheme";
+import { useClampedScroll, useScrollerSize, useScrollRequest } from "./useGraphScroller";
+import { useLaneProjection } from "./useLaneProjection";
+import { useGraphRowHandlers } from "./useGraphRowHandlers";
+import { useStable } from "./useStable";
+import { useWobbleClock } from "./useWobbleClock";
+import { isNearEnd, listContentHeight, renderedRange, rowAtPointer, scrollOffsetForRow } from "./virtualRange";
 import { NO_WORKTREE_MARKS, type WorktreeMarks } from "./worktreeMarks";
-import { NO_COMMIT_PULL_REQUEST_MARKS, type CommitPullRequestMarks } from "../../hosting/pulls/mergedMarks";
 import "./commitGraph.css";
-import { shownName } from "../../common/shownNames";
-import { id7 } from "../../common/shownIds";
-import { DROP_LINE_TAG } from "../../recompose/recomposeTexts";
 
 export interface GraphSelectModifiers {
   shift: boolean;
@@ -47,25 +47,7 @@ export interface GraphVisibleRange {
   rowCount: number;
 }
 
-/** Working-tree input of the uncommitted-changes row. */
-export interface GraphWorkingTree {
-  /** Number of changed entries; 0 means clean (no draft row unless an optimistic commit exists). */
-  changeCount: number;
-  stagedFiles: number;
-  unstagedFiles: number;
-  /** Summed line counts; null when any entry's count is unknown. */
-  stagedAdditions: number | null;
-  stagedDeletions: number | null;
-  unstagedAdditions: number | null;
-  unstagedDeletions: number | null;
-}
-
-/** A commit being created: shown as the draft row until the history contains it. */
-export interface GraphOptimisticCommit {
-  subject: string;
-  parentId: string | null;
-  commitId: string | null;
-}
+export type { GraphOptimisticCommit, GraphWorkingTree } from "./draftRow";
 
 /** Ask the view to scroll a row into view; a new `token` repeats the request for the same id. */
 export interface GraphScrollRequest {
@@ -129,48 +111,11 @@ export interface CommitGraphViewProps {
   recomposition?: GraphRecomposition | null;
 }
 
-const FIRST_PAINT_MARK = "vellumark:history-first-paint";
 /** A date with the most digits the format can show, for the date column's width. */
 const WIDEST_DATE = Date.UTC(2000, 11, 28, 23, 58) / 1000;
 
-/** Grid columns of the header (the graph as one column) and of a row (badges, then drawing). */
-function gridColumns(columns: RenderedColumns): { header: string; row: string } {
-  const rest = shownColumns(columns.compact)
-    .slice(1)
-    .map((column) => (column === "details" ? `minmax(${columns.widths.details}px, 1fr)` : `${columns.widths[column]}px`))
-    .join(" ");
-  return { header: `${columns.widths.graph}px ${rest}`, row: `${columns.branches}px ${columns.graph}px ${rest}` };
-}
-
-function readTheme(element: Element | null): GraphTheme {
-  const light = document.documentElement.getAttribute("data-theme") === "light";
-  if (!element) return light ? LIGHT_GRAPH_THEME : DARK_GRAPH_THEME;
-  const style = getComputedStyle(element);
-  return readGraphTheme((property) => style.getPropertyValue(property), light);
-}
-
-function useThemeVersion(): number {
-  const [version, setVersion] = useState(0);
-  useEffect(() => {
-    // Redraw two frames after the theme or the text size changes, once the new custom
-    // properties apply.
-    const observer = new MutationObserver(() =>
-      requestAnimationFrame(() => requestAnimationFrame(() => setVersion((v) => v + 1))),
-    );
-    observer.observe(document.documentElement, { attributes: true, attributeFilter: ["data-theme", "class"] });
-    return () => observer.disconnect();
-  }, []);
-  return version;
-}
 
 const NO_IDS: ReadonlySet<string> = new Set();
-
-/** Keeps the previous object while its key is unchanged, so callers may pass fresh copies. */
-function useStable<T>(value: T, key: string): T {
-  const kept = useRef<{ key: string; value: T } | null>(null);
-  if (kept.current === null || kept.current.key !== key) kept.current = { key, value };
-  return kept.current.value;
-}
 
 export function CommitGraphView(props: CommitGraphViewProps) {
   const { commits, headId } = props;
@@ -183,28 +128,12 @@ export function CommitGraphView(props: CommitGraphViewProps) {
   const scrollerRef = useRef<HTMLDivElement>(null);
   const canvasRef = useRef<HTMLCanvasElement>(null);
   const [scrollTop, setScrollTop] = useState(props.initialScrollTop ?? 0);
-  const [size, setSize] = useState({ width: 0, height: 0 });
-  const [hoveredId, setHoveredId] = useState<string | null>(null);
+  const size = useScrollerSize(scrollerRef, props.initialScrollTop);
   const [hoverCard, setHoverCard] = useState<{ index: number; x: number; y: number } | null>(null);
-  const [projection, setProjection] = useState<LaneProjection>(IDENTITY_PROJECTION);
   const themeVersion = useThemeVersion();
   const frameRequest = useRef<number | null>(null);
-  /** Rows whose node the last frame left out: they take no hover card. */
-  const hiddenNodes = useRef<ReadonlySet<number>>(new Set());
-  const painted = useRef(false);
 
-  const counts: WorkingTreeCounts | null = useMemo(() => {
-    if (!workingTree) return null;
-    const add =
-      workingTree.stagedAdditions === null || workingTree.unstagedAdditions === null
-        ? null
-        : workingTree.stagedAdditions + workingTree.unstagedAdditions;
-    const del =
-      workingTree.stagedDeletions === null || workingTree.unstagedDeletions === null
-        ? null
-        : workingTree.stagedDeletions + workingTree.unstagedDeletions;
-    return { changeCount: workingTree.changeCount, additions: add, deletions: del };
-  }, [workingTree]);
+  const counts = useMemo(() => draftRowCounts(workingTree), [workingTree]);
 
   const previousModel = useRef<GraphModel | null>(null);
   const model: GraphModel = useMemo(() => {
@@ -235,54 +164,19 @@ export function CommitGraphView(props: CommitGraphViewProps) {
   const range = useMemo(() => renderedRange(scrollTop, size.height, rows.length), [scrollTop, size.height, rows.length]);
 
   // Column widths: the graph column at its stored width, the date, SHA and size columns wide
-  // enough for their text at the current size, read from hidden samples of that text. They are
-  // read again when the root's class or theme changes (text size) and once the faces load.
-  const measurer = useRef<HTMLDivElement>(null);
-  const [textNeeds, setTextNeeds] = useState<MeasuredCells>(UNMEASURED);
-  useLayoutEffect(() => {
-    const read = () => {
-      if (!measurer.current) return;
-      const next = measureCells(measurer.current);
-      setTextNeeds((current) => (sameMeasure(current, next) ? current : next));
-    };
-    read();
-    document.fonts?.addEventListener?.("loadingdone", read);
-    return () => document.fonts?.removeEventListener?.("loadingdone", read);
-  }, [themeVersion]);
+  // enough for their text at the current size.
+  const { measurer, textNeeds } = useCellMeasure(themeVersion);
   const factsWidth = textNeeds.facts;
-  const headBranchName = useMemo(() => {
-    const index = headId ? model.indexById.get(headId) : undefined;
-    const row = index !== undefined ? rows[index] : undefined;
-    return row?.refs.find((r) => r.kind === "branch" && r.local)?.name ?? null;
-  }, [headId, model, rows]);
+  const headBranch = useMemo(() => headBranchOf(model, headId), [headId, model]);
   const columns = useMemo(() => renderColumns(props.layout, size.width, textNeeds), [props.layout, size.width, textNeeds]);
   const canvasWidth = columns.graph;
+  const projection = useLaneProjection(model, range.start, range.end);
   // The sideways scroll reaches every lane the rows near the viewport use.
   const graphContentWidth = Math.max(canvasWidth, lanesWidth(projection.lanes));
   const [graphScroll, setGraphScroll] = useState(0);
   const graphScrollLeft = Math.min(graphScroll, maxGraphScroll(graphContentWidth, canvasWidth));
   const outOfSight = lanesOutOfSight(projection.lanes, canvasWidth, graphScrollLeft);
   const grid = gridColumns(columns);
-
-  // Projection: throttled, and recomputed from the latest viewport when it fires.
-  const throttle = useRef<ProjectionThrottle | null>(null);
-  throttle.current ??= new ProjectionThrottle(setProjection);
-  useEffect(() => () => throttle.current?.dispose(), []);
-  useEffect(() => {
-    throttle.current!.request(() => viewportLaneProjection(model.rows, model.edges, model.boundary, range.start, range.end));
-  }, [model, range.start, range.end]);
-
-  useEffect(() => {
-    const scroller = scrollerRef.current;
-    if (!scroller) return;
-    const observer = new ResizeObserver(() => setSize({ width: scroller.clientWidth, height: scroller.clientHeight }));
-    observer.observe(scroller);
-    setSize({ width: scroller.clientWidth, height: scroller.clientHeight });
-    if (props.initialScrollTop) scroller.scrollTop = props.initialScrollTop;
-    return () => observer.disconnect();
-    // The initial offset applies once, when the list mounts.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, []);
 
   const { onVisibleRangeChange, onNearEnd } = props;
   useEffect(() => {
@@ -293,27 +187,8 @@ export function CommitGraphView(props: CommitGraphViewProps) {
     if (size.height > 0 && rows.length > 0 && isNearEnd(scrollTop, size.height, contentHeight)) onNearEnd();
   }, [scrollTop, size.height, contentHeight, rows.length, onNearEnd]);
 
-  // Rows can shrink under the current offset: clamp on the next frame.
-  useEffect(() => {
-    const scroller = scrollerRef.current;
-    if (!scroller || size.height === 0) return;
-    const clamped = clampScrollTop(scroller.scrollTop, contentHeight, size.height);
-    if (clamped !== scroller.scrollTop) scroller.scrollTop = clamped;
-  }, [contentHeight, size.height]);
-
-  const request = props.scrollRequest;
-  useEffect(() => {
-    const scroller = scrollerRef.current;
-    if (!request || !scroller) return;
-    const index = model.indexById.get(request.id);
-    if (index === undefined) return;
-    const frame = requestAnimationFrame(() => {
-      scroller.scrollTop = scrollOffsetForRow(index, scroller.scrollTop, scroller.clientHeight, rows.length);
-    });
-    return () => cancelAnimationFrame(frame);
-    // Only a new request (id, token) scrolls; rows arriving later do not re-scroll.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [request?.id, request?.token, model.indexById.has(request?.id ?? "")]);
+  useClampedScroll(scrollerRef, contentHeight, size.height);
+  useScrollRequest(scrollerRef, props.scrollRequest, model.indexById, rows.length);
 
   const onScroll = () => {
     if (frameRequest.current !== null) return;
@@ -331,110 +206,31 @@ export function CommitGraphView(props: CommitGraphViewProps) {
   }, []);
 
   const selectedIds = props.selectedIds ?? NO_IDS;
-  const compareSets = useMemo(() => {
-    const highlighted = new Set<string>();
-    const endpoints = new Set<string>();
-    if (props.compare) {
-      const a = model.indexById.get(props.compare.base);
-      const b = model.indexById.get(props.compare.target);
-      endpoints.add(props.compare.base).add(props.compare.target);
-      if (a !== undefined && b !== undefined) {
-        for (let i = Math.min(a, b); i <= Math.max(a, b); i += 1) highlighted.add(rows[i].id);
-      } else {
-        highlighted.add(props.compare.base).add(props.compare.target);
-      }
-    }
-    return { highlighted, endpoints };
-  }, [props.compare, model, rows]);
+  const compareSets = useMemo(() => comparisonMarks(props.compare, model.indexById, rows), [props.compare, model, rows]);
 
-  useLayoutEffect(() => {
-    const canvas = canvasRef.current;
-    if (!canvas || size.height === 0 || canvasWidth === 0) return;
-    const dpr = window.devicePixelRatio || 1;
-    const pixelWidth = Math.round(canvasWidth * dpr);
-    const pixelHeight = Math.round(size.height * dpr);
-    if (canvas.width !== pixelWidth) canvas.width = pixelWidth;
-    if (canvas.height !== pixelHeight) canvas.height = pixelHeight;
-    const ctx = canvas.getContext("2d");
-    if (!ctx) return;
-    const drawn = drawGraphFrame(ctx, {
-      rows,
-      labels: model.labels,
-      edges: model.edges,
-      start: range.start,
-      end: range.end,
-      scrollTop,
-      viewportHeight: size.height,
-      width: canvasWidth,
-      devicePixelRatio: dpr,
-      selectedId: props.selectedId,
-      selectedIds,
-      headId,
-      compareHighlighted: compareSets.highlighted,
-      compareEndpoints: compareSets.endpoints,
-      projection,
-      graphScrollLeft,
-      theme,
-      nodeShift,
-    });
-    canvas.dataset.drawnStart = String(range.start);
-    canvas.dataset.graphScrollLeft = String(graphScrollLeft);
-    canvas.dataset.drawnEnd = String(range.end);
-    canvas.dataset.hiddenNodes = drawn.hiddenNodes.join(",");
-    hiddenNodes.current = new Set(drawn.hiddenNodes);
-    if (!painted.current && rows.length > 0) {
-      painted.current = true;
-      performance.mark(FIRST_PAINT_MARK);
-    }
-  }, [model, rows, range, scrollTop, size.height, canvasWidth, graphScrollLeft, props.selectedId, selectedIds, headId, compareSets, projection, theme, nodeShift]);
+  const hiddenNodes = useGraphFrame(canvasRef, {
+    model,
+    range,
+    scrollTop,
+    viewportHeight: size.height,
+    width: canvasWidth,
+    graphScrollLeft,
+    selectedId: props.selectedId,
+    selectedIds,
+    headId,
+    comparison: compareSets,
+    projection,
+    theme,
+    nodeShift,
+  });
 
-  const headBranch = headBranchName;
+  const { detail: draftDetail, shortDetail: draftShortDetail } = draftRowDetails(workingTree, optimisticCommit);
 
-  const draftDetail =
-    workingTree && !optimisticCommit
-      ? draftSummary(workingTree)
-      : optimisticCommit
-        ? optimisticCommit.commitId
-          ? "Loading commit…"
-          : "Committing…"
-        : undefined;
-  const draftShortDetail = workingTree && !optimisticCommit ? draftShortSummary(workingTree) : undefined;
-
-  // During a recomposition session only the movable commits take clicks and menus.
-  const takesInput = useCallback((row: HistoryRow) => !recomposition || recomposition.scope.ids.has(row.id), [recomposition]);
-  const handleClick = useCallback(
-    (row: HistoryRow, event: MouseEvent) => {
-      if (takeDragClick() || !takesInput(row)) return;
-      if (row.kind === "draft" && optimisticCommit) return;
-      props.onSelect(row.id, { shift: event.shiftKey, toggle: event.ctrlKey || event.metaKey });
-    },
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-    [props.onSelect, optimisticCommit, takeDragClick, takesInput],
-  );
-  const { onOpen } = props;
-  const handleDoubleClick = useCallback((row: HistoryRow) => onOpen(row.id), [onOpen]);
-  const { onRowContextMenu, onHover } = props;
-  const handleContextMenu = useCallback(
-    (row: HistoryRow, event: MouseEvent) => {
-      if (!onRowContextMenu) return;
-      event.preventDefault();
-      if (takesInput(row)) onRowContextMenu(row.id, event.clientX, event.clientY);
-    },
-    [onRowContextMenu, takesInput],
-  );
-  const onReferenceContextMenu = props.onReferenceContextMenu;
-  const handleReferenceMenu = useCallback(
-    (row: HistoryRow, reference: CommitReference, event: MouseEvent) => onReferenceContextMenu?.(row.id, reference, event.clientX, event.clientY),
-    [onReferenceContextMenu],
-  );
-  const onReferenceActivate = props.onReferenceActivate;
-  const handleReferenceActivate = useCallback((row: HistoryRow, reference: CommitReference) => onReferenceActivate?.(row.id, reference), [onReferenceActivate]);
-  const handleHover = useCallback(
-    (row: HistoryRow | null) => {
-      setHoveredId(row?.id ?? null);
-      onHover?.(row?.id ?? null);
-    },
-    [onHover],
+  const { hoveredId, handleClick, handleDoubleClick, handleContextMenu, handleReferenceMenu, handleReferenceActivate, handleHover } = useGraphRowHandlers(
+    props,
+    recomposition,
+    optimisticCommit !== null,
+    takeDragClick,
   );
 
   const onGraphPointerMove = (event: MouseEvent<HTMLCanvasElement>) => {
@@ -469,24 +265,16 @@ export function CommitGraphView(props: CommitGraphViewProps) {
   const rendered = [];
   for (let i = range.start; i < range.end; i += 1) {
     const row = rows[i];
-    const state = {
-      selected: row.id === props.selectedId,
-      inSelection: selectedIds.has(row.id),
-      multiSelected: selectedIds.size > 1 && selectedIds.has(row.id),
-      compareHighlight: compareSets.highlighted.has(row.id),
-      compareEndpoint: compareSets.endpoints.has(row.id),
-      searchMatch: props.searchMatches?.has(row.id) ?? false,
-      activeSearchMatch: props.activeSearchMatch === row.id,
-      pending: row.kind === "draft" && optimisticCommit !== null,
-      recompose: recomposition
-        ? recomposition.scope.ids.has(row.id)
-          ? ("movable" as const)
-          : row.id === recomposition.scope.boundary
-            ? ("boundary" as const)
-            : ("disabled" as const)
-        : null,
-      dragging: drag?.source === row.id,
-    };
+    const state = commitRowState(row, {
+      selectedId: props.selectedId,
+      selectedIds,
+      comparison: compareSets,
+      searchMatches: props.searchMatches,
+      activeSearchMatch: props.activeSearchMatch,
+      committing: optimisticCommit !== null,
+      recomposition,
+      draggedId: drag?.source,
+    });
     rendered.push(
       <CommitRow
         key={row.id}
@@ -504,8 +292,8 @@ export function CommitGraphView(props: CommitGraphViewProps) {
         onClick={handleClick}
         onDoubleClick={handleDoubleClick}
         onContextMenu={handleContextMenu}
-        onReferenceMenu={onReferenceContextMenu ? handleReferenceMenu : undefined}
-        onReferenceActivate={onReferenceActivate ? handleReferenceActivate : undefined}
+        onReferenceMenu={handleReferenceMenu}
+        onReferenceActivate={handleReferenceActivate}
         worktreeMarks={worktreeMarks}
         pullRequests={row.kind ? undefined : (props.pullRequestMarks ?? NO_COMMIT_PULL_REQUEST_MARKS).get(row.id.toLowerCase())}
         busyBranch={props.syncOperation?.branch ?? null}
@@ -609,53 +397,7 @@ export function CommitGraphView(props: CommitGraphViewProps) {
           </div>
         )}
       </div>
-      {cardRow && hoverCard && <HoverCard row={cardRow} index={hoverCard.index} x={hoverCard.x} y={hoverCard.y} isHead={cardRow.id === headId} model={model} />}
-    </div>
-  );
-}
-
-const REDUCED_MOTION = "(prefers-reduced-motion: reduce)";
-const WOBBLE_INTERVAL_MS = 35;
-
-/** The time the wobble is drawn at, ticking while `on` unless the user asked for less motion. */
-function useWobbleClock(on: boolean): number | null {
-  const [time, setTime] = useState<number | null>(null);
-  useEffect(() => {
-    if (!on || window.matchMedia?.(REDUCED_MOTION).matches) {
-      setTime(null);
-      return;
-    }
-    const timer = window.setInterval(() => setTime(performance.now()), WOBBLE_INTERVAL_MS);
-    return () => window.clearInterval(timer);
-  }, [on]);
-  return time;
-}
-
-const ORIGIN_NOTE = "Inferred from the current graph's first-parent ancestry; merges and rebases can change the apparent branching point.";
-
-function HoverCard({ row, index, x, y, isHead, model }: { row: HistoryRow; index: number; x: number; y: number; isHead: boolean; model: GraphModel }) {
-  const branch = hoverBranchName(row);
-  const origin = useMemo(
-    () => (branch === null || row.kind ? null : graphBranchOrigin(model.rows, model.labels, model.indexById, index, branch)),
-    [branch, row.kind, model, index],
-  );
-  const below = y < (origin ? 120 : 50);
-  return (
-    <div className="commit-hover-card" style={{ left: Math.min(x + 12, window.innerWidth - 300), top: below ? y + 16 : y - 12 }} data-below={below ? "true" : undefined}>
-      {isHead && <span className="commit-hover-head">HEAD</span>}
-      {branch && <span className="commit-hover-branch">{shownName(branch)}</span>}
-      {origin && (
-        <span className="commit-hover-origin">
-          <span>
-            Branched off of {shownName(origin.branch)}
-            {origin.distance === null && " (distance unavailable)"}
-            {origin.distance !== null && origin.distance > 0 && <span className="commit-hover-distance">-{origin.distance}</span>}
-          </span>
-          <span>Branch point {id7(origin.point)}</span>
-          <span className="commit-hover-note">{ORIGIN_NOTE}</span>
-        </span>
-      )}
-      <span className="commit-hover-author">{row.authorEmail ? `${row.author} <${row.authorEmail}>` : `${row.author} email unavailable`}</span>
+      {cardRow && hoverCard && <CommitHoverCard row={cardRow} index={hoverCard.index} x={hoverCard.x} y={hoverCard.y} isHead={cardRow.id === headId} model={model} />}
     </div>
   );
 }

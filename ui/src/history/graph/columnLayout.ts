@@ -188,3 +188,12 @@ export const lanesWidth = (lanes: number): number => 2 * GRAPH_PADDING + LANE_SP
 
 /** The furthest the graph scrolls sideways: its content past the shown drawing. */
 export const maxGraphScroll = (contentWidth: number, shownWidth: number): number => Math.max(0, contentWidth - shownWidth);
+
+/** Grid columns of the header (the graph as one column) and of a row (badges, then drawing). */
+export function gridColumns(columns: RenderedColumns): { header: string; row: string } {
+  const rest = shownColumns(columns.compact)
+    .slice(1)
+    .map((column) => (column === "details" ? `minmax(${columns.widths.details}px, 1fr)` : `${columns.widths[column]}px`))
+    .join(" ");
+  return { header: `${columns.widths.graph}px ${rest}`, row: `${columns.branches}px ${columns.graph}px ${rest}` };
+}

@@ -89,3 +89,10 @@ export function nextGraphModel(previous: GraphModel | null, input: ComposeInput)
   const edges = extendGraphEdges(previous.edges, rows, labels.rowLabels, indexById, first);
   return finish(input, rows, labels, edges, indexById, maxLaneCount);
 }
+
+/** The local branch HEAD's row carries, if any. */
+export function headBranchOf(model: GraphModel, headId: string | null): string | null {
+  const index = headId ? model.indexById.get(headId) : undefined;
+  const row = index !== undefined ? model.rows[index] : undefined;
+  return row?.refs.find((r) => r.kind === "branch" && r.local)?.name ?? null;
+}

@@ -1,69 +1,30 @@
-// The history list: pages, cursor, loading, search and the selection moves made from it. The
-// state changes are pure (historyTransitions.ts); this store runs the backend calls around them.
-// Every load runs under a generation; a reply for an older one is dropped.
-import type { RepositorySnapshot } from "../../repository/types";
-import type { RepositorySelection, SelectionTransition } from "../../store/selection";
-import type { CommitHistoryPage, CommitSearchResult, HistoryCommit } from "../types";
-import { findLoaded, HISTORY_PAGE_LIMIT, historyLoadKey } from "./historyPages";
+// The history list: pages, cursor, loading and the selection moves made from it; its search
+// runs beside (historySearchRun.ts). The state changes are pure (historyTransitions.ts); this
+// store runs the backend calls around them. Every load runs under a generation; a reply for an
+// older one is dropped.
+import { errorMessage } from "../../ipc/errors";
+import type { HistoryCommit } from "../types";
+import { pageQuery, type HistoryBackend, type HistoryHost } from "./historyBackend";
+import { findLoaded, historyLoadKey } from "./historyPages";
 import { checkComparison, isSyntheticRow, STASH_ROW_PREFIX } from "./historyRows";
-import { hashPrefixOf, localSearchMatches, normaliseSearch, searchFilterQuery } from "./historySearch";
+import { createHistorySearch } from "./historySearchRun";
 import {
   firstPageArrived,
   focusAfterFirstPage,
   INITIAL_HISTORY,
-  INITIAL_SEARCH,
   keyPressed,
   loadFailed,
   loadStarted,
   pageAppended,
   rowPressed,
-  searchAnswered,
-  searchedLocally,
-  searchStepped,
   syntheticSelection,
   type HistoryListState,
-  type HistorySearchState,
 } from "./historyTransitions";
 
+export type { HistoryBackend, HistoryHost, HistoryQueryArgs, SearchQueryArgs } from "./historyBackend";
 export type { HistoryListState, HistorySearchState } from "./historyTransitions";
 export { INITIAL_HISTORY } from "./historyTransitions";
-
-export const SEARCH_DEBOUNCE_MS = 150;
-
-export interface HistoryQueryArgs {
-  path: string;
-  query: string;
-  cursor: string | null;
-  limit: number;
-  generation: number;
-  pinnedBranches: string[];
-}
-export interface SearchQueryArgs {
-  path: string;
-  query: string;
-  searchQuery: string;
-  includeBody: boolean;
-  generation: number;
-  pinnedBranches: string[];
-}
-
-export interface HistoryBackend {
-  history(args: HistoryQueryArgs): Promise<CommitHistoryPage>;
-  search(args: SearchQueryArgs): Promise<CommitSearchResult>;
-}
-
-/** What the list needs from the workspace around it. */
-export interface HistoryHost {
-  applySnapshot(snapshot: RepositorySnapshot): void;
-  invalidateHistory(): void;
-  selection(): RepositorySelection;
-  select(transition: SelectionTransition): void;
-  headId(): string | null;
-  /** The rows in display order (draft, stash and commit ids), as the graph lays them out. */
-  rowIds(): readonly string[];
-  addContextFilter(term: string): void;
-  message(text: string): void;
-}
+export { SEARCH_DEBOUNCE_MS } from "./historySearchRun";
 
 export interface LoadRequest {
   path: string | null;
@@ -78,8 +39,6 @@ export interface HistoryStoreOptions {
   clearTimer?: (handle: unknown) => void;
 }
 
-const messageOf = (error: unknown): string => (error instanceof Error ? error.message : typeof error === "string" ? error : String(error));
-
 export type HistoryStore = ReturnType<typeof createHistoryStore>;
 
 export function createHistoryStore(backend: HistoryBackend, host: HistoryHost, options: HistoryStoreOptions = {}) {
@@ -91,8 +50,6 @@ export function createHistoryStore(backend: HistoryBackend, host: HistoryHost, o
   let pinned: string[] = [];
   let pendingCheckout: string | null = null;
   let scrollToken = 0;
-  let searchGeneration = 0;
-  let searchTimer: unknown = null;
   const listeners = new Set<() => void>();
 
   function replace(next: HistoryListState): void {
@@ -100,9 +57,6 @@ export function createHistoryStore(backend: HistoryBackend, host: HistoryHost, o
     for (const listener of listeners) listener();
   }
   const set = (patch: Partial<HistoryListState>) => replace({ ...state, ...patch });
-  function setSearch(patch: Partial<HistorySearchState>): void {
-    set({ search: { ...state.search, ...patch } });
-  }
 
   function requestScroll(id: string): void {
     scrollToken += 1;
@@ -128,7 +82,7 @@ export function createHistoryStore(backend: HistoryBackend, host: HistoryHost, o
 
   function failed(forGeneration: number, error: unknown): void {
     if (forGeneration !== generation) return;
-    const outcome = loadFailed(state, messageOf(error));
+    const outcome = loadFailed(state, errorMessage(error));
     if (outcome.rewritten) generation += 1;
     replace(outcome.state);
     if (outcome.rewritten) host.invalidateHistory();
@@ -138,20 +92,26 @@ export function createHistoryStore(backend: HistoryBackend, host: HistoryHost, o
   async function walkTo(id: string, forGeneration: number): Promise<"found" | "missing" | "stale"> {
     while (!findLoaded(state.commits, id)) {
       if (state.cursor === null) return "missing";
-      const page = await backend.history({
-        path: state.path ?? "",
-        query: state.filter,
-        cursor: state.cursor,
-        limit: HISTORY_PAGE_LIMIT,
-        generation: forGeneration,
-        pinnedBranches: pinned,
-      });
+      const page = await backend.history(pageQuery(state.path ?? "", state.filter, state.cursor, forGeneration, pinned));
       if (forGeneration !== generation || page.generation !== forGeneration) return "stale";
       host.applySnapshot(page.repository);
       replace(pageAppended(state, page));
     }
     return "found";
   }
+
+  const search = createHistorySearch(
+    backend,
+    host,
+    {
+      state: () => state,
+      set,
+      pinned: () => pinned,
+      selectCommit: (id) => selectCommit(id, true, false),
+      jumpTo: (idOrPrefix) => store.jumpTo(idOrPrefix),
+    },
+    { setTimer, clearTimer },
+  );
 
   const store = {
     getState: () => state,
@@ -181,14 +141,7 @@ export function createHistoryStore(backend: HistoryBackend, host: HistoryHost, o
       pinned = [...request.pinnedBranches];
       replace(loadStarted(state, { path: request.path, filter: request.filter, keepRows, restored: request.restored ?? null }));
       try {
-        const page = await backend.history({
-          path: request.path,
-          query: request.filter,
-          cursor: null,
-          limit: HISTORY_PAGE_LIMIT,
-          generation: current,
-          pinnedBranches: pinned,
-        });
+        const page = await backend.history(pageQuery(request.path, request.filter, null, current, pinned));
         if (current !== generation || page.generation !== current) return;
         host.applySnapshot(page.repository);
         replace({ ...firstPageArrived(state, page), loading: false });
@@ -219,14 +172,7 @@ export function createHistoryStore(backend: HistoryBackend, host: HistoryHost, o
       const current = generation;
       set({ loadingMore: true });
       try {
-        const page = await backend.history({
-          path: state.path,
-          query: state.filter,
-          cursor: state.cursor,
-          limit: HISTORY_PAGE_LIMIT,
-          generation: current,
-          pinnedBranches: pinned,
-        });
+        const page = await backend.history(pageQuery(state.path, state.filter, state.cursor, current, pinned));
         if (current !== generation || page.generation !== current) return;
         host.applySnapshot(page.repository);
         replace({ ...pageAppended(state, page), loadingMore: false });
@@ -242,14 +188,7 @@ export function createHistoryStore(backend: HistoryBackend, host: HistoryHost, o
       const path = state.path;
       set({ loadingMore: true });
       try {
-        const page = await backend.history({
-          path,
-          query: state.filter,
-          cursor: null,
-          limit: HISTORY_PAGE_LIMIT,
-          generation: current,
-          pinnedBranches: pinned,
-        });
+        const page = await backend.history(pageQuery(path, state.filter, null, current, pinned));
         if (current !== generation || page.generation !== current || state.path !== path) return "stale";
         host.applySnapshot(page.repository);
         replace(firstPageArrived(state, page));
@@ -334,92 +273,7 @@ export function createHistoryStore(backend: HistoryBackend, host: HistoryHost, o
       host.select({ kind: "reviewContextCleared" });
     },
 
-    openSearch: () => setSearch({ open: true }),
-    closeSearch(): void {
-      if (searchTimer !== null) clearTimer(searchTimer);
-      searchTimer = null;
-      searchGeneration += 1;
-      set({ search: INITIAL_SEARCH });
-    },
-    setSearchText(text: string): void {
-      const changed = normaliseSearch(text) !== normaliseSearch(state.search.text);
-      setSearch({ text });
-      store.refreshSearch(changed);
-    },
-    setIncludeBody(includeBody: boolean): void {
-      setSearch({ includeBody });
-      store.refreshSearch(false);
-    },
-    /** Local results now; the backend's after a quiet period. */
-    refreshSearch(textChanged: boolean): void {
-      const { text, includeBody } = state.search;
-      set({ search: searchedLocally(state.search, state.commits, textChanged) });
-      const hasText = normaliseSearch(text) !== "";
-      if (searchTimer !== null) clearTimer(searchTimer);
-      searchTimer = null;
-      searchGeneration += 1;
-      if (!hasText || state.path === null) return;
-      const current = searchGeneration;
-      const path = state.path;
-      const filter = state.filter;
-      searchTimer = setTimer(() => {
-        searchTimer = null;
-        backend
-          .search({
-            path,
-            query: searchFilterQuery(text, filter),
-            searchQuery: text.trim(),
-            includeBody,
-            generation: current,
-            pinnedBranches: pinned,
-          })
-          .then(
-            (result) => {
-              if (current !== searchGeneration || result.generation !== current) return;
-              host.applySnapshot(result.repository);
-              if (state.path !== path || state.filter !== filter || state.search.text !== text || state.search.includeBody !== includeBody) return;
-              set({ search: searchAnswered(state.search, result.matches) });
-            },
-            (error) => {
-              if (current !== searchGeneration) return;
-              setSearch({ results: localSearchMatches(state.commits, text, includeBody), fromBackend: false });
-              host.message(messageOf(error));
-            },
-          );
-      }, SEARCH_DEBOUNCE_MS);
-    },
-    async step(delta: 1 | -1): Promise<void> {
-      set({ search: searchStepped(state.search, delta) });
-      const index = state.search.index;
-      if (index >= 0) await store.revealResult(state.search.results[index]);
-    },
-    async revealResult(id: string): Promise<void> {
-      const loaded = state.commits.find((commit) => commit.id === id);
-      if (loaded) {
-        selectCommit(id, true, false);
-        return;
-      }
-      if (hashPrefixOf(state.search.text) !== null) {
-        host.addContextFilter(`sha:${id}`);
-        return;
-      }
-      await store.jumpTo(id);
-    },
-    async enter(): Promise<void> {
-      const { results, index, text } = state.search;
-      if (results.length === 0) {
-        const prefix = hashPrefixOf(text);
-        if (prefix !== null) host.addContextFilter(`sha:${prefix}`);
-        return;
-      }
-      const active = index >= 0 ? index : 0;
-      if (results[active] === host.selection().selectedCommitId) {
-        await store.step(1);
-        return;
-      }
-      setSearch({ index: active });
-      await store.revealResult(results[active]);
-    },
+    ...search,
   };
   return store;
 }

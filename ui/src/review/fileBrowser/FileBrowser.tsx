@@ -1,58 +1,27 @@
 // The review pane's "repository" list: every file of the checked-out working tree as a tree
 // with its state, a filter, and rows to create, rename and delete entries in place.
 import { useEffect, useMemo, useRef, useState, type KeyboardEvent, type MouseEvent } from "react";
-import { FloatingMenu } from "../../common/FloatingMenu";
-import { openRepositoryInIde, openWorktreeFile, showFailure } from "../../ipc";
-import { readExternalIdePath } from "../../preferences/preferences";
+import { openInIde } from "../../common/openInIde";
 import type { RepositorySnapshot } from "../../repository/types";
 import { useWorkingTree } from "../../store/repositoryControllers";
-import { workspace } from "../../store/workspace";
-import { draftBuckets, letterOf } from "../draftBuckets";
-import { menuPosition } from "../fileMenu";
 import { reviewDiff, useReviewDiff } from "../reviewController";
-import { browserMenuEntries, type BrowserMenuAction, type BrowserMenuTarget } from "./browserMenu";
+import { BrowserMenu, type OpenMenu } from "./BrowserMenu";
+import type { BrowserMenuAction, BrowserMenuTarget } from "./browserMenu";
+import { rowKey, rowKeyAction } from "./browserRows";
+import { BrowserRowView, type Editing } from "./BrowserRowView";
 import { BrowserSwitch } from "./BrowserSwitch";
-import { EntryNameRow } from "./EntryNameRow";
+import { draftMarks } from "./draftMarks";
 import { LOAD_FAILED_TEXT } from "./fileBrowserStore";
 import { fileBrowser, listModes, useFileBrowser, useListModes } from "./fileBrowserController";
-import { parseFileFilter, type FileFilter } from "./fileFilter";
+import { parseFileFilter } from "./fileFilter";
 import { ROW_HEIGHT_PX, useRowWindow } from "./rowWindow";
-import { browserFiles, buildTree, fileTitle, isUnder, moreText, nameOf, PAGE_SIZE, stateLabel, type BrowserRow, type EntryKind } from "./fileTree";
+import { browserFiles, buildTree, isUnder, nameOf, PAGE_SIZE, type EntryKind } from "./fileTree";
 import { prepareFiltering, shownFiles } from "./shownFiles";
 import { treeLayout } from "./treeLayout";
-import { ideFailureContext } from "../../shell/openSettingsRequest";
-import { askForIdeCommand } from "../../settings/ideCommandRequest";
+import { useEntryRequests } from "./useEntryRequests";
 import "./fileBrowser.css";
-import {
-  BEGIN_CREATE_FILE_EVENT,
-  BEGIN_CREATE_FOLDER_EVENT,
-  BEGIN_RENAME_ENTRY_EVENT,
-  DELETE_ENTRY_EVENT,
-} from "../../shell/windowEvents";
 
 export const FILTER_PLACEHOLDER = "Filter files (text or /regex/)";
-const INDENT_PX = 14;
-
-type Editing = { kind: "create"; folder: string; entry: EntryKind } | { kind: "rename"; path: string; entry: EntryKind };
-
-interface OpenMenu {
-  target: BrowserMenuTarget;
-  x: number;
-  y: number;
-}
-
-const rowKey = (row: BrowserRow): string => {
-  switch (row.kind) {
-    case "folder":
-      return `d:${row.folder.path}`;
-    case "file":
-      return `f:${row.file.path}`;
-    case "create":
-      return `c:${row.folder}`;
-    case "more":
-      return `m:${row.folder}`;
-  }
-};
 
 export function FileBrowser({ repository }: { repository: RepositorySnapshot }) {
   const path = repository.path;
@@ -85,12 +54,7 @@ export function FileBrowser({ repository }: { repository: RepositorySnapshot }) 
   }, [path]);
 
   // The draft's statuses win over the listing's states.
-  const draft = useMemo(() => {
-    const letters = new Map<string, string[]>();
-    const buckets = draftBuckets(tree.path === path ? tree.entries : []);
-    for (const file of [...buckets.staged, ...buckets.unstaged]) letters.set(file.path, [...(letters.get(file.path) ?? []), letterOf(file)]);
-    return { letters, unstaged: new Set(buckets.unstaged.map((file) => file.path)), staged: new Set(buckets.staged.map((file) => file.path)) };
-  }, [tree.path, tree.entries, path]);
+  const draft = useMemo(() => draftMarks(tree.path === path ? tree.entries : []), [tree.path, tree.entries, path]);
   const letters = draft.letters;
   const files = useMemo(() => browserFiles(current ? state.entries : [], letters), [current, state.entries, letters]);
   const whole = useMemo(() => buildTree(files, state.createdFolders), [files, state.createdFolders]);
@@ -147,33 +111,7 @@ export function FileBrowser({ repository }: { repository: RepositorySnapshot }) 
     }
   };
 
-  // The same requests, sent by other views as window events.
-  const handlersRef = useRef({ beginCreate, beginRename, remove });
-  handlersRef.current = { beginCreate, beginRename, remove };
-  useEffect(() => {
-    const detail = (event: Event) => ((event as CustomEvent).detail ?? {}) as { directory?: unknown; path?: unknown; isDirectory?: unknown };
-    const folderOf = (event: Event) => (typeof detail(event).directory === "string" ? (detail(event).directory as string) : "");
-    const onCreateFile = (event: Event) => handlersRef.current.beginCreate(folderOf(event), "file");
-    const onCreateFolder = (event: Event) => handlersRef.current.beginCreate(folderOf(event), "folder");
-    const onRename = (event: Event) => {
-      const { path: entryPath, isDirectory } = detail(event);
-      if (typeof entryPath === "string" && entryPath !== "") handlersRef.current.beginRename(entryPath, isDirectory === true ? "folder" : "file");
-    };
-    const onDelete = (event: Event) => {
-      const { path: entryPath, isDirectory } = detail(event);
-      if (typeof entryPath === "string" && entryPath !== "") void handlersRef.current.remove(entryPath, isDirectory === true);
-    };
-    const listeners: [string, (event: Event) => void][] = [
-      [BEGIN_CREATE_FILE_EVENT, onCreateFile],
-      [BEGIN_CREATE_FOLDER_EVENT, onCreateFolder],
-      [BEGIN_RENAME_ENTRY_EVENT, onRename],
-      [DELETE_ENTRY_EVENT, onDelete],
-    ];
-    for (const [name, listener] of listeners) window.addEventListener(name, listener);
-    return () => {
-      for (const [name, listener] of listeners) window.removeEventListener(name, listener);
-    };
-  }, []);
+  useEntryRequests({ beginCreate, beginRename, remove });
 
   // Only the drawn window of rows is ever made; the layout knows where every row would be.
   const layout = useMemo(
@@ -251,18 +189,11 @@ export function FileBrowser({ repository }: { repository: RepositorySnapshot }) 
     const key = target.dataset.rowKey;
     const at = drawn.findIndex((row) => rowKey(row) === key);
     const index = at >= 0 ? firstDrawn + at : -1;
-    const row = at >= 0 ? drawn[at] : undefined;
-    if ((event.key === "ArrowLeft" || event.key === "h") && row?.kind === "folder" && row.open && filter === null) {
-      event.preventDefault();
-      toggle(row.folder.path, false);
-    } else if ((event.key === "ArrowRight" || event.key === "l") && row?.kind === "folder" && !row.open) {
-      event.preventDefault();
-      toggle(row.folder.path, true);
-    } else if (event.key === "ArrowDown" || event.key === "j" || event.key === "ArrowUp" || event.key === "k") {
-      event.preventDefault();
-      const step = event.key === "ArrowDown" || event.key === "j" ? 1 : -1;
-      focusRow(Math.max(0, Math.min(layout.length - 1, index + step)));
-    }
+    const action = rowKeyAction(event.key, at >= 0 ? drawn[at] : undefined, filter !== null);
+    if (action === null) return;
+    event.preventDefault();
+    if (action.kind === "toggle") toggle(action.folder, action.open);
+    else focusRow(Math.max(0, Math.min(layout.length - 1, index + action.by)));
   };
 
   const loading = !state.loaded || !current;
@@ -318,157 +249,26 @@ export function FileBrowser({ repository }: { repository: RepositorySnapshot }) 
         >
           {layout.length === 0 && <p className="file-browser-state">{filter === null ? "No files." : "No files match the filter."}</p>}
           <div style={{ height: firstDrawn * ROW_HEIGHT_PX }} aria-hidden="true" />
-          {drawn.map((row) => {
-            const key = rowKey(row);
-            const indent = { paddingLeft: 8 + row.depth * INDENT_PX };
-            switch (row.kind) {
-              case "create":
-                return (
-                  <div key={key} className="file-browser-row editing" style={indent}>
-                    <EntryNameRow
-                      placeholder={row.entry === "file" ? "File name" : "Folder name"}
-                      initial=""
-                      submitting={state.submitting}
-                      onSubmit={submit}
-                      onCancel={() => setEditing(null)}
-                    />
-                  </div>
-                );
-              case "more":
-                return (
-                  <div key={key} className="file-browser-row more" style={indent}>
-                    <button
-                      type="button"
-                      className="file-browser-more"
-                      data-row-key={key}
-                      onClick={() => setLimits(new Map(limits).set(row.folder, (limits.get(row.folder) ?? PAGE_SIZE) + PAGE_SIZE))}
-                    >
-                      {moreText(row.remaining)}
-                    </button>
-                  </div>
-                );
-              case "folder": {
-                const folder = row.folder;
-                if (editing?.kind === "rename" && editing.path === folder.path) {
-                  return (
-                    <div key={key} className="file-browser-row editing" style={indent}>
-                      <EntryNameRow placeholder="Folder name" initial={folder.name} submitting={state.submitting} onSubmit={submit} onCancel={() => setEditing(null)} />
-                    </div>
-                  );
-                }
-                return (
-                  <div
-                    key={key}
-                    className={`file-browser-row folder${folder.tone ? ` tone-${folder.tone}` : ""}`}
-                    role="treeitem"
-                    aria-expanded={row.open}
-                    data-row-key={key}
-                    data-path={folder.path}
-                    tabIndex={-1}
-                    style={indent}
-                    onClick={() => toggle(folder.path, !row.open)}
-                    onKeyDown={(event) => {
-                      if (event.key === "Enter" || event.key === " ") {
-                        event.preventDefault();
-                        toggle(folder.path, !row.open);
-                      }
-                    }}
-                    onContextMenu={openMenu({ kind: "folder", path: folder.path })}
-                  >
-                    <span className="file-browser-chevron" aria-hidden="true">
-                      {row.open ? "▾" : "▸"}
-                    </span>
-                    <span className="file-browser-name">
-                      <Highlighted name={folder.name} filter={filter} />
-                    </span>
-                    {folder.empty && <span className="file-browser-empty">empty</span>}
-                  </div>
-                );
-              }
-              case "file": {
-                const file = row.file;
-                if (editing?.kind === "rename" && editing.path === file.path) {
-                  return (
-                    <div key={key} className="file-browser-row editing" style={indent}>
-                      <EntryNameRow placeholder="File name" initial={file.name} submitting={state.submitting} onSubmit={submit} onCancel={() => setEditing(null)} />
-                    </div>
-                  );
-                }
-                const isSelected = selected === file.path;
-                return (
-                  <div
-                    key={key}
-                    className={`file-browser-row file state-${file.state}${isSelected ? " selected" : ""}`}
-                    role="treeitem"
-                    aria-selected={isSelected}
-                    data-row-key={key}
-                    data-path={file.path}
-                    tabIndex={-1}
-                    style={indent}
-                    title={fileTitle(file)}
-                    onClick={() => openFile(file.path)}
-                    onKeyDown={(event) => {
-                      if (event.key === "Enter") {
-                        event.preventDefault();
-                        openFile(file.path);
-                      }
-                    }}
-                    onContextMenu={openMenu({ kind: "file", path: file.path })}
-                  >
-                    <span className="file-browser-name">
-                      <Highlighted name={file.name} filter={filter} />
-                    </span>
-                    {file.state !== "clean" && <span className={`file-browser-state-label state-${file.state}`}>{stateLabel(file.state)}</span>}
-                  </div>
-                );
-              }
-            }
-          })}
+          {drawn.map((row) => (
+            <BrowserRowView
+              key={rowKey(row)}
+              row={row}
+              editing={editing}
+              submitting={state.submitting}
+              filter={filter}
+              selected={selected}
+              onSubmit={submit}
+              onCancel={() => setEditing(null)}
+              onMore={(folder) => setLimits(new Map(limits).set(folder, (limits.get(folder) ?? PAGE_SIZE) + PAGE_SIZE))}
+              onToggle={toggle}
+              onOpenFile={openFile}
+              openMenu={openMenu}
+            />
+          ))}
           <div style={{ height: (layout.length - endDrawn) * ROW_HEIGHT_PX }} aria-hidden="true" />
         </div>
       )}
       {menu && <BrowserMenu menu={menu} onAction={(action) => void runMenu(menu.target, action)} onDismiss={() => setMenu(null)} />}
     </aside>
   );
-}
-
-function Highlighted({ name, filter }: { name: string; filter: FileFilter | null }) {
-  const match = filter?.firstMatch(name) ?? null;
-  if (match === null) return <>{name}</>;
-  return (
-    <>
-      {name.slice(0, match.start)}
-      <mark>{name.slice(match.start, match.end)}</mark>
-      {name.slice(match.end)}
-    </>
-  );
-}
-
-function BrowserMenu({ menu, onAction, onDismiss }: { menu: OpenMenu; onAction(action: BrowserMenuAction): void; onDismiss(): void }) {
-  const position = menuPosition({ x: menu.x, y: menu.y }, { width: window.innerWidth, height: window.innerHeight });
-  return (
-    <FloatingMenu className="draft-file-menu" style={{ position: "fixed", ...position }} label={menu.target.path || "Repository files"} onDismiss={onDismiss} focus="first">
-      {browserMenuEntries(menu.target).map((entry) => (
-        <button key={entry.action} type="button" role="menuitem" onClick={() => onAction(entry.action)}>
-          {entry.label}
-        </button>
-      ))}
-    </FloatingMenu>
-  );
-}
-
-// The repository opened in the configured IDE at the entry (the top level: the repository).
-async function openInIde(path: string, entryPath: string): Promise<void> {
-  workspace.clearFeedback();
-  const idePath = readExternalIdePath();
-  if (!idePath) {
-    askForIdeCommand();
-    return;
-  }
-  try {
-    if (entryPath === "") await openRepositoryInIde({ path, idePath });
-    else await openWorktreeFile({ path, filePath: entryPath, idePath });
-  } catch (failure) {
-    showFailure(workspace, failure, ideFailureContext);
-  }
 }

@@ -4,14 +4,9 @@
 import { useRef, useState, type PointerEvent as ReactPointerEvent, type RefObject } from "react";
 import { dropPlacement, type EditableLine } from "../diff/lineEditing";
 import { followLineDrag } from "../diff/pointerDrags";
+import type { LineDrag as DiffLineDrag } from "../diff/useDiffLineDrag";
 
-export interface LineDrag {
-  from: EditableLine;
-  x: number;
-  y: number;
-  /** The new version's line under the pointer, when it is another line. */
-  target: number | null;
-  placement: "before" | "after";
+export interface LineDrag extends DiffLineDrag {
   /** Where the line would land: the top or bottom edge of the target's element. */
   mark: { top: number; left: number; width: number } | null;
 }

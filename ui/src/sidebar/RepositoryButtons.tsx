@@ -1,0 +1,74 @@
+// Open folder, Open in IDE and the worktree menu's button, in the rail and in the expanded
+// header alike; and the window's menu events that do the same.
+import { useEffect, type RefObject } from "react";
+import { Icon } from "../common/icons";
+import { openInIde } from "../common/openInIde";
+import { revealWorktreeFile, showFailure } from "../ipc";
+import { workspace } from "../store/workspace";
+
+export async function revealFolder(path: string) {
+  workspace.clearFeedback();
+  try {
+    await revealWorktreeFile({ path, filePath: "" });
+  } catch (failure) {
+    showFailure(workspace, failure);
+  }
+}
+
+export function menuPosition(button: HTMLElement | null) {
+  const box = button?.getBoundingClientRect();
+  return box ? { left: Math.max(4, box.left - 140), top: box.bottom + 4 } : undefined;
+}
+
+export function RepositoryButtons({
+  path,
+  worktreeButton,
+  worktreesLoading,
+  onToggleWorktrees,
+}: {
+  path: string;
+  worktreeButton: RefObject<HTMLButtonElement | null>;
+  worktreesLoading: boolean;
+  onToggleWorktrees(): void;
+}) {
+  return (
+    <>
+      <button type="button" className="icon-button small" aria-label="Open folder" title="Open folder" onClick={() => void revealFolder(path)}>
+        <Icon name="folder" />
+      </button>
+      <button type="button" className="icon-button small" aria-label="Open in IDE" title="Open in IDE" onClick={() => void openInIde(path)}>
+        <Icon name="code" />
+      </button>
+      <button
+        ref={worktreeButton}
+        type="button"
+        className="icon-button small"
+        aria-label="Worktrees"
+        title="Worktrees"
+        disabled={worktreesLoading}
+        onClick={onToggleWorktrees}
+      >
+        <Icon name="worktrees" />
+      </button>
+    </>
+  );
+}
+
+/** The menu choices "open-repository-folder", "open-repository-in-ide" and "open-worktrees" for this repository. */
+export function useRepositoryMenuEvents(path: string, openWorktrees: () => void): void {
+  useEffect(() => {
+    const onFolder = () => void revealFolder(path);
+    const onIde = () => void openInIde(path);
+    const onWorktrees = () => openWorktrees();
+    window.addEventListener("open-repository-folder", onFolder);
+    window.addEventListener("open-repository-in-ide", onIde);
+    window.addEventListener("open-worktrees", onWorktrees);
+    return () => {
+      window.removeEventListener("open-repository-folder", onFolder);
+      window.removeEventListener("open-repository-in-ide", onIde);
+      window.removeEventListener("open-worktrees", onWorktrees);
+    };
+    // Bound per repository, as the menu choices are.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [path]);
+}
