@@ -83,10 +83,10 @@ export interface WindowEventDetails {
   [AGENT_REQUEST_COMPLETED_EVENT]: AgentRequestCompletedDetail;
   [CANCEL_AGENT_REQUEST_EVENT]: CancelAgentRequestDetail;
   [AGENT_SESSION_ACTIVITY_EVENT]: undefined;
-  [BEGIN_CREATE_FILE_EVENT]: undefined;
-  [BEGIN_CREATE_FOLDER_EVENT]: undefined;
-  [BEGIN_RENAME_ENTRY_EVENT]: undefined;
-  [DELETE_ENTRY_EVENT]: undefined;
+  [BEGIN_CREATE_FILE_EVENT]: { directory?: string } | undefined;
+  [BEGIN_CREATE_FOLDER_EVENT]: { directory?: string } | undefined;
+  [BEGIN_RENAME_ENTRY_EVENT]: { path: string; isDirectory?: boolean };
+  [DELETE_ENTRY_EVENT]: { path: string; isDirectory?: boolean };
   [SHOW_IN_REPOSITORY_TREE_EVENT]: { path: string; isDirectory: boolean };
   [FOCUS_COMPOSER_EVENT]: Element | null;
   [REVEAL_DRAFT_ROW_EVENT]: { path: string };
