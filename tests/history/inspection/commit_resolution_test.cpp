@@ -9,7 +9,24 @@ namespace {
 
 using testing::InspectionFixture;
 
-class CommitResolution : public InspectionFixture {};
+class CommitResolution : public InspectionFixture {
+ public:
+  // A root, then "side" and "main" each one commit on from it, and side merged into main.
+  struct MergeHistory {
+    std::string root, side, main_tip, merge;
+  };
+  MergeHistory merge_history() {
+    MergeHistory made;
+    made.root = commit("root", {{"a.txt", "a\n"}});
+    git({"checkout", "-q", "-b", "side"});
+    made.side = commit("side", {{"b.txt", "b\n"}});
+    git({"checkout", "-q", "main"});
+    made.main_tip = commit("main", {{"c.txt", "c\n"}});
+    git({"merge", "-q", "--no-ff", "-m", "merge", "side"});
+    made.merge = head();
+    return made;
+  }
+};
 
 TEST_F(CommitResolution, PairPeelsTagsAndBranchesToCommits) {
   std::string root = commit("root", {{"a.txt", "a\n"}});
@@ -58,13 +75,7 @@ TEST(BatchCheckAnswer, LinesLoseTheirLineFeedAndOneCarriageReturn) {
 }
 
 TEST_F(CommitResolution, CommitAndParentsOfRootAndMerge) {
-  std::string root = commit("root", {{"a.txt", "a\n"}});
-  git({"checkout", "-q", "-b", "side"});
-  std::string side = commit("side", {{"b.txt", "b\n"}});
-  git({"checkout", "-q", "main"});
-  std::string main_tip = commit("main", {{"c.txt", "c\n"}});
-  git({"merge", "-q", "--no-ff", "-m", "merge", "side"});
-  std::string merge = head();
+  auto [root, side, main_tip, merge] = merge_history();
 
   auto of_root = read_commit_and_parents(repo(), root);
   ASSERT_TRUE(of_root) << of_root.error().text();
@@ -86,13 +97,7 @@ void expect_roads_agree(const std::filesystem::path& repository, const std::stri
 }
 
 TEST_F(CommitResolution, CommitAndParentsAgreeOnBothRoadsAndAFullIdStartsNoGit) {
-  std::string root = commit("root", {{"a.txt", "a\n"}});
-  git({"checkout", "-q", "-b", "side"});
-  std::string side = commit("side", {{"b.txt", "b\n"}});
-  git({"checkout", "-q", "main"});
-  std::string main_tip = commit("main", {{"c.txt", "c\n"}});
-  git({"merge", "-q", "--no-ff", "-m", "merge", "side"});
-  std::string merge = head();
+  auto [root, side, main_tip, merge] = merge_history();
   git({"tag", "-a", "-m", "annotated", "v1", merge});
   std::string tag = rev_parse("v1");
   std::string upper = merge;
