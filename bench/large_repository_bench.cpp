@@ -486,12 +486,15 @@ MergeFile generated_merge(const fs::path& repo) {
     for (const std::string& line : lines) out << line;
   };
   for (int round = 0; round < 120; ++round) {
-    for (int k = 0; k < 20; ++k)
-      lines[static_cast<std::size_t>(round * 20 + k)] = source_line(round + 1, round * 20 + k);
+    for (int k = 0; k < 20; ++k) {
+      int line = round * 20 + k;
+      lines[static_cast<std::size_t>(line)] = source_line(round + 1, line);
+    }
     write();
-    if (!shell_ok(git + " add engine.c && " + git + identity + " commit -q -m 'round " +
-                  std::to_string(round) + "'"))
-      std::exit(1);
+    std::string commit_round = git;
+    commit_round.append(" add engine.c && ").append(git).append(identity);
+    commit_round.append(" commit -q -m 'round ").append(std::to_string(round)).append("'");
+    if (!shell_ok(commit_round)) std::exit(1);
   }
   if (!shell_ok(git + " switch -q -c topic")) std::exit(1);
   for (std::size_t i = 0; i < 1'900; i += 2)
