@@ -21,6 +21,7 @@ std::string describe(const ReferenceFilterTerm& term) {
 
 std::vector<std::string> describe_terms(const ParsedReferenceFilter& filter) {
   std::vector<std::string> lines;
+  lines.reserve(filter.terms.size());
   for (const ReferenceFilterTerm& term : filter.terms) lines.push_back(describe(term));
   return lines;
 }

@@ -135,7 +135,7 @@ TEST_F(CommitDetailsRead, UsersDisplayConfigurationChangesNothing) {
   commit("root", {{"a.txt", "a\n"}, {"dir/b.txt", "b\n"}});
   std::string id = commit("edit", {{"a.txt", "a\nmore\n"}, {"dir/b.txt", "c\n"}, {"ü.txt", "u\n"}});
   ordered_json plain = details(id);
-  for (auto [name, value] :
+  for (const auto& [name, value] :
        std::vector<std::pair<std::string, std::string>>{{"log.showSignature", "true"},
                                                         {"color.ui", "always"},
                                                         {"diff.noprefix", "true"},
@@ -260,7 +260,7 @@ TEST_F(CompareDetailsRead, SyntheticCommitFromBaseToTarget) {
 
 TEST_F(CompareDetailsRead, UnresolvableRevisionsFailBeforeAnyRead) {
   commit("root", {{"a.txt", "a\n"}});
-  for (auto [base, target] : std::vector<std::pair<std::string, std::string>>{
+  for (const auto& [base, target] : std::vector<std::pair<std::string, std::string>>{
            {"nothing", "HEAD"}, {"HEAD", "nothing"}, {"--output=x", "HEAD"}, {"HEAD", "-p"}}) {
     auto loaded = load_compare_diff_details(repo(), base, target, 0);
     ASSERT_FALSE(loaded) << base << " " << target;

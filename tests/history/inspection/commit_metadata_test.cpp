@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "git_command/git_runner.h"
 #include "history/inspection/inspection_fixture.h"
 
 namespace vellumark {
