@@ -10,12 +10,6 @@
 namespace vellumark {
 namespace {
 
-Result<HistoryActionResult> execute_reset(const CommandContext&,
-                                          const contract::ExecuteResetArguments& args) {
-  return execute_reset_work(args.path, args.target, args.expected_head, args.mode,
-                            args.expected_worktree);
-}
-
 Result<HistoryActionResult> execute_revert(const CommandContext&,
                                            const contract::ExecuteRevertArguments& args) {
   return execute_pick_work<PickAction::Revert>(args.path, args.commit, args.expected_head,
@@ -44,7 +38,9 @@ std::vector<CommandHandler> history_action_commands() {
   using namespace contract;
   return {
       command(plan_reset_preview, &PlanResetArguments::path, &PlanResetArguments::target),
-      command(execute_reset),
+      command(execute_reset_work, &ExecuteResetArguments::path, &ExecuteResetArguments::target,
+              &ExecuteResetArguments::expected_head, &ExecuteResetArguments::mode,
+              &ExecuteResetArguments::expected_worktree),
       command(plan_revert_preview, &PlanRevertArguments::path, &PlanRevertArguments::commit,
               &PlanRevertArguments::mainline),
       command(plan_cherry_pick_preview, &PlanCherryPickArguments::path,

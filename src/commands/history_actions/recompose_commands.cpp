@@ -8,14 +8,6 @@
 #include "history_actions/squash_commits.h"
 
 namespace vellumark {
-namespace {
-
-Result<HistoryActionResult> squash_commits(const CommandContext&,
-                                           const contract::SquashCommitsArguments& args) {
-  return squash_commits_work(args.path, args.commits, args.expected_head);
-}
-
-}  // namespace
 
 std::vector<CommandHandler> recompose_commands() {
   using namespace contract;
@@ -34,7 +26,8 @@ std::vector<CommandHandler> recompose_commands() {
               &ExecuteCommitReorderArguments::placement,
               &ExecuteCommitReorderArguments::expected_head,
               &ExecuteCommitReorderArguments::expected_base),
-      command(squash_commits),
+      command(squash_commits_work, &SquashCommitsArguments::path, &SquashCommitsArguments::commits,
+              &SquashCommitsArguments::expected_head),
       command(plan_commit_message_edit_work, &PlanCommitMessageEditArguments::path,
               &PlanCommitMessageEditArguments::commit),
       command(edit_commit_message_work, &EditCommitMessageArguments::path,

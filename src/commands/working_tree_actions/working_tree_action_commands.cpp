@@ -10,19 +10,6 @@
 #include "working_tree/actions/worktree_entries.h"
 
 namespace vellumark {
-namespace {
-
-Result<void> discard_working_tree_path(const CommandContext&,
-                                       const contract::DiscardWorkingTreePathArguments& args) {
-  return discard_working_tree_path_work(args.path, args.file_path, args.expected_worktree);
-}
-
-Result<void> discard_all_working_tree_changes(
-    const CommandContext&, const contract::DiscardAllWorkingTreeChangesArguments& args) {
-  return discard_all_working_tree_changes_work(args.path, args.expected_worktree);
-}
-
-}  // namespace
 
 std::vector<CommandHandler> working_tree_action_commands() {
   using namespace contract;
@@ -43,11 +30,14 @@ std::vector<CommandHandler> working_tree_action_commands() {
       command(stage_all_working_tree_changes_work, &StageAllWorkingTreeChangesArguments::path),
       command(unstage_working_tree_paths_work, &UnstageWorkingTreePathsArguments::path,
               &UnstageWorkingTreePathsArguments::paths),
-      command(discard_working_tree_path),
+      command(discard_working_tree_path_work, &DiscardWorkingTreePathArguments::path,
+              &DiscardWorkingTreePathArguments::file_path,
+              &DiscardWorkingTreePathArguments::expected_worktree),
       // What a discard question stands for; the discard itself then takes it back.
       command(discard_confirmation_fingerprint, &PlanWorkingTreeDiscardArguments::path,
               &PlanWorkingTreeDiscardArguments::file_path),
-      command(discard_all_working_tree_changes),
+      command(discard_all_working_tree_changes_work, &DiscardAllWorkingTreeChangesArguments::path,
+              &DiscardAllWorkingTreeChangesArguments::expected_worktree),
       command(untrack_working_tree_paths_work, &UntrackWorkingTreePathsArguments::path,
               &UntrackWorkingTreePathsArguments::paths),
       command(add_working_tree_path_to_gitignore_work,
