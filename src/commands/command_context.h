@@ -101,4 +101,25 @@ CommandHandler command(Reply (*work)(const CommandContext&, const Arguments&),
       work, pool_failure_prefix);
 }
 
+// The same for a work function of the arguments alone.
+template <class Arguments, class Reply>
+requires requires { contract::CommandContract<Arguments>::name; }
+CommandHandler command(Reply (*work)(const Arguments&)) {
+  return command<Arguments>(
+      [work](const CommandContext&, const Arguments& arguments) { return work(arguments); });
+}
+
+// The same for a work function that needs no context: it is called with the named fields of
+// the arguments, in the order given, so a command module names the fields instead of writing
+// a function that only unpacks them, e.g.
+//   command(plan_rebase_work, &PlanRebaseArguments::path, &PlanRebaseArguments::target).
+template <class Work, class Arguments, class Field, class... Fields>
+requires std::is_invocable_v<Work&, const Field&, const Fields&...> CommandHandler
+command(Work work, Field Arguments::*field, Fields Arguments::*... fields) {
+  return command<Arguments>(
+      [work, field, fields...](const CommandContext&, const Arguments& arguments) {
+        return work(arguments.*field, arguments.*fields...);
+      });
+}
+
 }  // namespace vellumark

@@ -18,23 +18,6 @@ namespace {
 using agent_sessions::AgentSessionSummary;
 using agent_sessions::AvailableAgents;
 
-AvailableAgents query_available_agents(const CommandContext&,
-                                       const contract::QueryAvailableAgentsArguments& args) {
-  return agent_sessions::detect_available_agents(args.settings);
-}
-
-// On the blocking pool: it may read 128 session files of up to 8 MiB each.
-std::optional<std::string> query_latest_agent_session(
-    const CommandContext&, const contract::QueryLatestAgentSessionArguments& args) {
-  return agent_sessions::find_latest_agent_session(args.agent, args.cwd, args.started_after);
-}
-
-// The folder does not narrow the search: a session recorded elsewhere is still there.
-bool query_agent_session_exists(const CommandContext&,
-                                const contract::QueryAgentSessionExistsArguments& args) {
-  return agent_sessions::agent_session_exists(args.agent, args.session_id);
-}
-
 std::vector<AgentSessionSummary> query_recent_agent_sessions(
     const CommandContext&, const contract::QueryRecentAgentSessionsArguments& args) {
   auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -47,8 +30,17 @@ std::vector<AgentSessionSummary> query_recent_agent_sessions(
 }  // namespace
 
 std::vector<CommandHandler> agent_session_store_commands() {
-  return {command(query_available_agents), command(query_latest_agent_session),
-          command(query_agent_session_exists), command(query_recent_agent_sessions)};
+  using namespace contract;
+  return {
+      command(agent_sessions::detect_available_agents, &QueryAvailableAgentsArguments::settings),
+      // On the blocking pool: it may read 128 session files of up to 8 MiB each.
+      command(agent_sessions::find_latest_agent_session, &QueryLatestAgentSessionArguments::agent,
+              &QueryLatestAgentSessionArguments::cwd,
+              &QueryLatestAgentSessionArguments::started_after),
+      // The folder does not narrow the search: a session recorded elsewhere is still there.
+      command(agent_sessions::agent_session_exists, &QueryAgentSessionExistsArguments::agent,
+              &QueryAgentSessionExistsArguments::session_id),
+      command(query_recent_agent_sessions)};
 }
 
 }  // namespace vellumark

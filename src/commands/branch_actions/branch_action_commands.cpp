@@ -13,67 +13,11 @@
 namespace vellumark {
 namespace {
 
-using Snapshot = Result<RepositorySnapshot>;
-
-Result<BranchCheckoutPlan> plan_branch_checkout(const CommandContext&,
-                                                const contract::PlanBranchCheckoutArguments& args) {
-  return plan_branch_checkout_work(args.path, args.branch, args.remote);
-}
-
 Result<BranchCheckoutResult> execute_branch_checkout(
     const CommandContext&, const contract::ExecuteBranchCheckoutArguments& args) {
   return execute_branch_checkout_work(args.path, args.branch, args.remote,
                                       static_cast<BranchCheckoutMode>(args.mode),
                                       {args.expected_local_target, args.expected_remote_target});
-}
-
-Result<BranchCheckoutResult> execute_commit_checkout(
-    const CommandContext&, const contract::ExecuteCommitCheckoutArguments& args) {
-  return execute_commit_checkout_work(args.path, args.commit);
-}
-
-Result<BranchCheckoutResult> create_branch(const CommandContext&,
-                                           const contract::CreateBranchArguments& args) {
-  return create_branch_work(args.path, args.branch, args.start_point);
-}
-
-Snapshot reset_existing_branch(const CommandContext&,
-                               const contract::ResetExistingBranchArguments& args) {
-  return reset_existing_branch_work(args.path, args.branch, args.start_point);
-}
-
-Snapshot rename_branch(const CommandContext&, const contract::RenameBranchArguments& args) {
-  return rename_branch_work(args.path, args.branch, args.new_branch, args.expected_target);
-}
-
-Result<BranchDeletionPlan> plan_branch_deletion(const CommandContext&,
-                                                const contract::PlanBranchDeletionArguments& args) {
-  return plan_branch_deletion_work(args.path, args.branch);
-}
-
-Snapshot delete_branch(const CommandContext&, const contract::DeleteBranchArguments& args) {
-  return delete_branch_work(args.path, args.branch, args.expected_target, args.force);
-}
-
-Snapshot delete_branch_and_worktree(const CommandContext&,
-                                    const contract::DeleteBranchAndWorktreeArguments& args) {
-  return delete_branch_and_worktree_work(args.path, args.branch, args.expected_target,
-                                         args.expected_worktree, args.force);
-}
-
-Result<BranchUpstreamQuery> query_branch_upstream(
-    const CommandContext&, const contract::QueryBranchUpstreamArguments& args) {
-  return query_branch_upstream_work(args.path, args.branch, args.expected_target);
-}
-
-Snapshot change_branch_upstream(const CommandContext&,
-                                const contract::ChangeBranchUpstreamArguments& args) {
-  return change_branch_upstream_work(args.path, args.branch, args.upstream, args.expected_target);
-}
-
-Result<BranchUpstreamResetPlanRecord> plan_branch_upstream_reset(
-    const CommandContext&, const contract::PlanBranchUpstreamResetArguments& args) {
-  return plan_branch_upstream_reset_work(args.path, args.branch, args.upstream);
 }
 
 Result<BranchCheckoutResult> execute_branch_upstream_reset(
@@ -85,43 +29,47 @@ Result<BranchCheckoutResult> execute_branch_upstream_reset(
                    plan.local_ahead, plan.remote_ahead}});
 }
 
-Result<TagShorthandResolution> resolve_tag_shorthand(
-    const CommandContext&, const contract::ResolveTagShorthandArguments& args) {
-  return resolve_tag_shorthand_work(args.path, args.input, args.target);
-}
-
-Snapshot create_tag(const CommandContext&, const contract::CreateTagArguments& args) {
-  return create_tag_work(args.path, args.tag, args.target);
-}
-
-Snapshot rename_tag(const CommandContext&, const contract::RenameTagArguments& args) {
-  return rename_tag_work(args.path, args.tag, args.new_tag, args.expected_target);
-}
-
-Snapshot delete_tag(const CommandContext&, const contract::DeleteTagArguments& args) {
-  return delete_tag_work(args.path, args.tag);
-}
-
 }  // namespace
 
 std::vector<CommandHandler> branch_action_commands() {
+  using namespace contract;
   return {
-      command(plan_branch_checkout),
+      command(plan_branch_checkout_work, &PlanBranchCheckoutArguments::path,
+              &PlanBranchCheckoutArguments::branch, &PlanBranchCheckoutArguments::remote),
       command(execute_branch_checkout),
-      command(execute_commit_checkout),
-      command(create_branch),
-      command(reset_existing_branch),
-      command(rename_branch),
-      command(plan_branch_deletion),
-      command(delete_branch),
-      command(query_branch_upstream),
-      command(change_branch_upstream),
-      command(create_tag),
-      command(rename_tag),
-      command(delete_tag),
-      command(resolve_tag_shorthand),
-      command(delete_branch_and_worktree),
-      command(plan_branch_upstream_reset),
+      command(execute_commit_checkout_work, &ExecuteCommitCheckoutArguments::path,
+              &ExecuteCommitCheckoutArguments::commit),
+      command(create_branch_work, &CreateBranchArguments::path, &CreateBranchArguments::branch,
+              &CreateBranchArguments::start_point),
+      command(reset_existing_branch_work, &ResetExistingBranchArguments::path,
+              &ResetExistingBranchArguments::branch, &ResetExistingBranchArguments::start_point),
+      command(rename_branch_work, &RenameBranchArguments::path, &RenameBranchArguments::branch,
+              &RenameBranchArguments::new_branch, &RenameBranchArguments::expected_target),
+      command(plan_branch_deletion_work, &PlanBranchDeletionArguments::path,
+              &PlanBranchDeletionArguments::branch),
+      command(delete_branch_work, &DeleteBranchArguments::path, &DeleteBranchArguments::branch,
+              &DeleteBranchArguments::expected_target, &DeleteBranchArguments::force),
+      command(query_branch_upstream_work, &QueryBranchUpstreamArguments::path,
+              &QueryBranchUpstreamArguments::branch,
+              &QueryBranchUpstreamArguments::expected_target),
+      command(change_branch_upstream_work, &ChangeBranchUpstreamArguments::path,
+              &ChangeBranchUpstreamArguments::branch, &ChangeBranchUpstreamArguments::upstream,
+              &ChangeBranchUpstreamArguments::expected_target),
+      command(create_tag_work, &CreateTagArguments::path, &CreateTagArguments::tag,
+              &CreateTagArguments::target),
+      command(rename_tag_work, &RenameTagArguments::path, &RenameTagArguments::tag,
+              &RenameTagArguments::new_tag, &RenameTagArguments::expected_target),
+      command(delete_tag_work, &DeleteTagArguments::path, &DeleteTagArguments::tag),
+      command(resolve_tag_shorthand_work, &ResolveTagShorthandArguments::path,
+              &ResolveTagShorthandArguments::input, &ResolveTagShorthandArguments::target),
+      command(delete_branch_and_worktree_work, &DeleteBranchAndWorktreeArguments::path,
+              &DeleteBranchAndWorktreeArguments::branch,
+              &DeleteBranchAndWorktreeArguments::expected_target,
+              &DeleteBranchAndWorktreeArguments::expected_worktree,
+              &DeleteBranchAndWorktreeArguments::force),
+      command(plan_branch_upstream_reset_work, &PlanBranchUpstreamResetArguments::path,
+              &PlanBranchUpstreamResetArguments::branch,
+              &PlanBranchUpstreamResetArguments::upstream),
       command(execute_branch_upstream_reset),
   };
 }

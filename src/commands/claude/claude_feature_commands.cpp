@@ -8,11 +8,6 @@
 namespace vellumark {
 namespace {
 
-std::expected<void, std::string> start_claude_login(
-    const CommandContext&, const contract::StartClaudeLoginArguments& args) {
-  return claude::open_claude_login_terminal(args.executable_path);
-}
-
 // On the blocking pool: Claude Code runs twice at most, each run bounded.
 std::vector<std::string> query_claude_models(const CommandContext&,
                                              const contract::QueryClaudeModelsArguments& args) {
@@ -41,9 +36,10 @@ std::expected<std::string, std::string> run_claude_plugin_command(
 }  // namespace
 
 std::vector<CommandHandler> claude_feature_commands() {
-  return {command(start_claude_login), command(query_claude_models),
-          command(query_claude_mcp_servers), command(manage_claude_mcp_server),
-          command(run_claude_plugin_command)};
+  using namespace contract;
+  return {command(claude::open_claude_login_terminal, &StartClaudeLoginArguments::executable_path),
+          command(query_claude_models), command(query_claude_mcp_servers),
+          command(manage_claude_mcp_server), command(run_claude_plugin_command)};
 }
 
 }  // namespace vellumark

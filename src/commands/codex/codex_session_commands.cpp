@@ -72,14 +72,10 @@ std::expected<void, std::string> refresh_codex_rate_limits(
   return codex::request_codex_rate_limits(*context.state->codex_sessions, args.session_id);
 }
 
-std::expected<void, std::string> remove_codex_exec_policy_rule(
-    const CommandContext&, const contract::RemoveCodexExecPolicyRuleArguments& args) {
-  return codex::remove_codex_exec_policy_rule_work(args.command_prefix);
-}
-
 }  // namespace
 
 std::vector<CommandHandler> codex_session_commands() {
+  using namespace contract;
   return {command(start_codex_session),
           command(stop_codex_session),
           command(send_codex_turn),
@@ -88,7 +84,8 @@ std::vector<CommandHandler> codex_session_commands() {
           command(respond_codex_request),
           command(refresh_codex_skills),
           command(refresh_codex_rate_limits),
-          command(remove_codex_exec_policy_rule)};
+          command(codex::remove_codex_exec_policy_rule_work,
+                  &RemoveCodexExecPolicyRuleArguments::command_prefix)};
 }
 
 }  // namespace vellumark

@@ -77,11 +77,6 @@ TerminalShellList list_installed_terminal_shells(
   return vellumark::list_installed_terminal_shells();
 }
 
-Result<void> open_repository_in_ide(const CommandContext&,
-                                    const contract::OpenRepositoryInIdeArguments& args) {
-  return vellumark::open_repository_in_ide(args.path, args.ide_path);
-}
-
 Result<void> open_worktree_file(const CommandContext& context,
                                 const contract::OpenWorktreeFileArguments& args) {
   return open_worktree_file_in_ide(context.app, args.path, args.file_path, args.line_number,
@@ -104,7 +99,8 @@ std::vector<CommandHandler> desktop_commands() {
           command(reveal_worktree_file),
           command(list_installed_ide_applications),
           command(list_installed_terminal_shells),
-          command(open_repository_in_ide),
+          command(open_repository_in_ide, &contract::OpenRepositoryInIdeArguments::path,
+                  &contract::OpenRepositoryInIdeArguments::ide_path),
           command(open_worktree_file)};
 }
 

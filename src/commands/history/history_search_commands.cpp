@@ -14,18 +14,16 @@ Result<CommitHistoryPage> query_anchored_commit_history(
                                 args.pinned_branches);
 }
 
-Result<CommitSearchResult> query_commit_search(const CommandContext&,
-                                               const contract::QueryCommitSearchArguments& args) {
-  return search_commits(args.path, args.query, args.search_query, args.include_body,
-                        args.generation, args.pinned_branches);
-}
-
 }  // namespace
 
 std::vector<CommandHandler> history_search_commands() {
+  using namespace contract;
   return {
       command(query_anchored_commit_history),
-      command(query_commit_search),
+      command(search_commits, &QueryCommitSearchArguments::path, &QueryCommitSearchArguments::query,
+              &QueryCommitSearchArguments::search_query, &QueryCommitSearchArguments::include_body,
+              &QueryCommitSearchArguments::generation,
+              &QueryCommitSearchArguments::pinned_branches),
   };
 }
 

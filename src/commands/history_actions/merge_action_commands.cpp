@@ -7,47 +7,27 @@
 #include "history_actions/merge_plan.h"
 
 namespace vellumark {
-namespace {
-
-Result<FastForwardPlan> plan_fast_forward(const CommandContext&,
-                                          const contract::PlanFastForwardArguments& args) {
-  return plan_fast_forward_work(args.path, args.target);
-}
-
-Result<HistoryActionResult> execute_fast_forward(
-    const CommandContext&, const contract::ExecuteFastForwardArguments& args) {
-  return execute_fast_forward_work(args.path, args.target, args.expected_head,
-                                   args.expected_target);
-}
-
-Result<MergePlan> plan_merge(const CommandContext&, const contract::PlanMergeArguments& args) {
-  return plan_merge_work(args.path, args.target);
-}
-
-Result<MergePlan> plan_merge_into_branch(const CommandContext&,
-                                         const contract::PlanMergeIntoBranchArguments& args) {
-  return plan_merge_into_branch_work(args.path, args.destination, args.source);
-}
-
-Result<MergeResult> execute_merge(const CommandContext&,
-                                  const contract::ExecuteMergeArguments& args) {
-  return execute_merge_work(args.path, args.target, args.source_name, args.expected_head,
-                            args.expected_target, args.mode);
-}
-
-Result<MergeResult> execute_merge_into_branch(
-    const CommandContext&, const contract::ExecuteMergeIntoBranchArguments& args) {
-  return execute_merge_into_branch_work(args.path, args.destination, args.source,
-                                        args.expected_head, args.expected_target, args.mode);
-}
-
-}  // namespace
 
 std::vector<CommandHandler> merge_action_commands() {
+  using namespace contract;
   return {
-      command(plan_fast_forward), command(execute_fast_forward),
-      command(plan_merge),        command(plan_merge_into_branch),
-      command(execute_merge),     command(execute_merge_into_branch),
+      command(plan_fast_forward_work, &PlanFastForwardArguments::path,
+              &PlanFastForwardArguments::target),
+      command(execute_fast_forward_work, &ExecuteFastForwardArguments::path,
+              &ExecuteFastForwardArguments::target, &ExecuteFastForwardArguments::expected_head,
+              &ExecuteFastForwardArguments::expected_target),
+      command(plan_merge_work, &PlanMergeArguments::path, &PlanMergeArguments::target),
+      command(plan_merge_into_branch_work, &PlanMergeIntoBranchArguments::path,
+              &PlanMergeIntoBranchArguments::destination, &PlanMergeIntoBranchArguments::source),
+      command(execute_merge_work, &ExecuteMergeArguments::path, &ExecuteMergeArguments::target,
+              &ExecuteMergeArguments::source_name, &ExecuteMergeArguments::expected_head,
+              &ExecuteMergeArguments::expected_target, &ExecuteMergeArguments::mode),
+      command(execute_merge_into_branch_work, &ExecuteMergeIntoBranchArguments::path,
+              &ExecuteMergeIntoBranchArguments::destination,
+              &ExecuteMergeIntoBranchArguments::source,
+              &ExecuteMergeIntoBranchArguments::expected_head,
+              &ExecuteMergeIntoBranchArguments::expected_target,
+              &ExecuteMergeIntoBranchArguments::mode),
   };
 }
 

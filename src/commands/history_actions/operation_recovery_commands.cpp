@@ -28,11 +28,6 @@ RepositoryState snapshot_state(contract::RepositoryState state) {
   return RepositoryState::Clean;
 }
 
-Result<OperationRecoveryPlan> plan_operation_recovery(
-    const CommandContext&, const contract::PlanOperationRecoveryArguments& args) {
-  return plan_operation_recovery_work(args.path);
-}
-
 Result<RepositoryActionResult> execute_operation_recovery(
     const CommandContext&, const contract::ExecuteOperationRecoveryArguments& args) {
   return execute_operation_recovery_work(args.path, snapshot_state(args.expected_state),
@@ -42,7 +37,9 @@ Result<RepositoryActionResult> execute_operation_recovery(
 }  // namespace
 
 std::vector<CommandHandler> operation_recovery_commands() {
-  return {command(plan_operation_recovery), command(execute_operation_recovery)};
+  using namespace contract;
+  return {command(plan_operation_recovery_work, &PlanOperationRecoveryArguments::path),
+          command(execute_operation_recovery)};
 }
 
 }  // namespace vellumark

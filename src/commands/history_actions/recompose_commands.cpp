@@ -8,56 +8,31 @@
 #include "history_actions/squash_commits.h"
 
 namespace vellumark {
-namespace {
-
-Result<CommitReorderSession> begin_commit_reorder_session(
-    const CommandContext&, const contract::BeginCommitReorderSessionArguments& args) {
-  return begin_commit_reorder_session_work(args.path, args.branch, args.expected_tip);
-}
-
-Result<void> finish_commit_reorder_session(
-    const CommandContext&, const contract::FinishCommitReorderSessionArguments& args) {
-  return finish_commit_reorder_session_work(args.path, args.safety_ref, args.expected_start_tip);
-}
-
-Result<CommitReorderPlan> plan_commit_reorder(const CommandContext&,
-                                              const contract::PlanCommitReorderArguments& args) {
-  return plan_commit_reorder_work(args.path, args.source, args.target, args.placement);
-}
-
-Result<HistoryActionResult> execute_commit_reorder(
-    const CommandContext&, const contract::ExecuteCommitReorderArguments& args) {
-  return execute_commit_reorder_work(args.path, args.source, args.target, args.placement,
-                                     args.expected_head, args.expected_base);
-}
-
-Result<HistoryActionResult> squash_commits(const CommandContext&,
-                                           const contract::SquashCommitsArguments& args) {
-  return squash_commits_work(args.path, args.commits, args.expected_head);
-}
-
-Result<CommitMessageEditPlan> plan_commit_message_edit(
-    const CommandContext&, const contract::PlanCommitMessageEditArguments& args) {
-  return plan_commit_message_edit_work(args.path, args.commit);
-}
-
-Result<CommitMessageEditResult> edit_commit_message(
-    const CommandContext&, const contract::EditCommitMessageArguments& args) {
-  return edit_commit_message_work(args.path, args.commit, args.expected_head, args.title,
-                                  args.description);
-}
-
-}  // namespace
 
 std::vector<CommandHandler> recompose_commands() {
+  using namespace contract;
   return {
-      command(begin_commit_reorder_session),
-      command(finish_commit_reorder_session),
-      command(plan_commit_reorder),
-      command(execute_commit_reorder),
-      command(squash_commits),
-      command(plan_commit_message_edit),
-      command(edit_commit_message),
+      command(begin_commit_reorder_session_work, &BeginCommitReorderSessionArguments::path,
+              &BeginCommitReorderSessionArguments::branch,
+              &BeginCommitReorderSessionArguments::expected_tip),
+      command(finish_commit_reorder_session_work, &FinishCommitReorderSessionArguments::path,
+              &FinishCommitReorderSessionArguments::safety_ref,
+              &FinishCommitReorderSessionArguments::expected_start_tip),
+      command(plan_commit_reorder_work, &PlanCommitReorderArguments::path,
+              &PlanCommitReorderArguments::source, &PlanCommitReorderArguments::target,
+              &PlanCommitReorderArguments::placement),
+      command(execute_commit_reorder_work, &ExecuteCommitReorderArguments::path,
+              &ExecuteCommitReorderArguments::source, &ExecuteCommitReorderArguments::target,
+              &ExecuteCommitReorderArguments::placement,
+              &ExecuteCommitReorderArguments::expected_head,
+              &ExecuteCommitReorderArguments::expected_base),
+      command(squash_commits_work, &SquashCommitsArguments::path, &SquashCommitsArguments::commits,
+              &SquashCommitsArguments::expected_head),
+      command(plan_commit_message_edit_work, &PlanCommitMessageEditArguments::path,
+              &PlanCommitMessageEditArguments::commit),
+      command(edit_commit_message_work, &EditCommitMessageArguments::path,
+              &EditCommitMessageArguments::commit, &EditCommitMessageArguments::expected_head,
+              &EditCommitMessageArguments::title, &EditCommitMessageArguments::description),
   };
 }
 

@@ -4,18 +4,12 @@
 #include "references/reference_records.h"
 
 namespace vellumark {
-namespace {
-
-Result<ReferenceQueryResult> query_repository_references(
-    const CommandContext&, const contract::QueryRepositoryReferencesArguments& args) {
-  return query_repository_references_work(args.path, args.query);
-}
-
-}  // namespace
 
 std::vector<CommandHandler> reference_commands() {
+  using namespace contract;
   return {
-      command(query_repository_references),
+      command(query_repository_references_work, &QueryRepositoryReferencesArguments::path,
+              &QueryRepositoryReferencesArguments::query),
   };
 }
 

@@ -21,43 +21,10 @@ Result<RemoteActionResult> fetch_all_remotes(const CommandContext&,
   return fetch_all_remotes_work(args.path, request);
 }
 
-Result<RemoteActionResult> add_remote(const CommandContext&,
-                                      const contract::AddRemoteArguments& args) {
-  return add_remote_work(args.path, args.name, args.fetch_url, args.push_url);
-}
-
-Result<RemoteActionResult> update_remote(const CommandContext&,
-                                         const contract::UpdateRemoteArguments& args) {
-  return update_remote_work(args.path, args.current_name, args.name, args.fetch_url, args.push_url);
-}
-
-Result<RemoteActionResult> remove_remote(const CommandContext&,
-                                         const contract::RemoveRemoteArguments& args) {
-  return remove_remote_work(args.path, args.name);
-}
-
-Result<PullPlan> plan_pull(const CommandContext&, const contract::PlanPullArguments& args) {
-  return compute_pull_plan(args.path);
-}
-
 Result<RemoteActionResult> execute_pull(const CommandContext&,
                                         const contract::ExecutePullArguments& args) {
   return execute_pull_work(
       args.path, {args.expected_head, args.expected_upstream, args.expected_upstream_target});
-}
-
-Result<RemoteActionResult> pull_branch(const CommandContext&,
-                                       const contract::PullBranchArguments& args) {
-  return pull_branch_work(args.path, args.branch, args.remote);
-}
-
-Result<RemoteActionResult> pull_local_branch(const CommandContext&,
-                                             const contract::PullLocalBranchArguments& args) {
-  return pull_local_branch_work(args.path, args.branch, args.expected_upstream);
-}
-
-Result<PushPlan> plan_push(const CommandContext&, const contract::PlanPushArguments& args) {
-  return compute_push_plan(args.path);
 }
 
 Result<RemoteActionResult> execute_push(const CommandContext&,
@@ -68,24 +35,31 @@ Result<RemoteActionResult> execute_push(const CommandContext&,
       static_cast<PushMode>(args.mode));
 }
 
-Result<RemoteActionResult> push_branch(const CommandContext&,
-                                       const contract::PushBranchArguments& args) {
-  return push_branch_work(args.path, args.branch, args.remote);
-}
-
-Result<RemoteActionResult> force_push_branch_with_lease(
-    const CommandContext&, const contract::ForcePushBranchWithLeaseArguments& args) {
-  return force_push_branch_with_lease_work(args.path, args.branch, args.remote);
-}
-
 }  // namespace
 
 std::vector<CommandHandler> remote_commands() {
+  using namespace contract;
   return {
-      command(add_remote),        command(update_remote),     command(remove_remote),
-      command(fetch_all_remotes), command(plan_pull),         command(execute_pull),
-      command(pull_branch),       command(pull_local_branch), command(plan_push),
-      command(execute_push),      command(push_branch),       command(force_push_branch_with_lease),
+      command(add_remote_work, &AddRemoteArguments::path, &AddRemoteArguments::name,
+              &AddRemoteArguments::fetch_url, &AddRemoteArguments::push_url),
+      command(update_remote_work, &UpdateRemoteArguments::path,
+              &UpdateRemoteArguments::current_name, &UpdateRemoteArguments::name,
+              &UpdateRemoteArguments::fetch_url, &UpdateRemoteArguments::push_url),
+      command(remove_remote_work, &RemoveRemoteArguments::path, &RemoveRemoteArguments::name),
+      command(fetch_all_remotes),
+      command(compute_pull_plan, &PlanPullArguments::path),
+      command(execute_pull),
+      command(pull_branch_work, &PullBranchArguments::path, &PullBranchArguments::branch,
+              &PullBranchArguments::remote),
+      command(pull_local_branch_work, &PullLocalBranchArguments::path,
+              &PullLocalBranchArguments::branch, &PullLocalBranchArguments::expected_upstream),
+      command(compute_push_plan, &PlanPushArguments::path),
+      command(execute_push),
+      command(push_branch_work, &PushBranchArguments::path, &PushBranchArguments::branch,
+              &PushBranchArguments::remote),
+      command(force_push_branch_with_lease_work, &ForcePushBranchWithLeaseArguments::path,
+              &ForcePushBranchWithLeaseArguments::branch,
+              &ForcePushBranchWithLeaseArguments::remote),
   };
 }
 

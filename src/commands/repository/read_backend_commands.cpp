@@ -11,17 +11,13 @@ ReadBackendStatus query_git_read_backend(const CommandContext&,
   return resolve_read_backend();
 }
 
-std::expected<ReadBackendStatus, std::string> configure_git_read_backend(
-    const CommandContext&, const contract::ConfigureGitReadBackendArguments& args) {
-  return set_force_git_cli_reads(args.force_git_cli);
-}
-
 }  // namespace
 
 std::vector<CommandHandler> read_backend_commands() {
+  using namespace contract;
   return {
       command(query_git_read_backend),
-      command(configure_git_read_backend),
+      command(set_force_git_cli_reads, &ConfigureGitReadBackendArguments::force_git_cli),
   };
 }
 

@@ -29,16 +29,6 @@ Encoded<OpenedRepositoryState> initialize_repository(
   });
 }
 
-Result<RepositoryActionResult> clone_repository(const CommandContext&,
-                                                const contract::CloneRepositoryArguments& args) {
-  return clone_repository_from_url(args.url, args.parent, args.directory_name);
-}
-
-Result<bool> cancel_clone_repository(const CommandContext&,
-                                     const contract::CancelCloneRepositoryArguments& args) {
-  return cancel_clone_repository_operations(args.parent, args.directory_name);
-}
-
 Encoded<void> save_repository_session(const CommandContext& context,
                                       const contract::SaveRepositorySessionArguments& args) {
   return lifecycle_reply("save_session", *context.state, [&](RepositorySettingsStore& store) {
@@ -56,10 +46,16 @@ Encoded<std::vector<RecentRepository>> remove_recent_repository(
 }  // namespace
 
 std::vector<CommandHandler> repository_access_commands() {
+  using namespace contract;
   return {
-      command(open_repository),          command(bootstrap_repository_state),
-      command(initialize_repository),    command(clone_repository),
-      command(cancel_clone_repository),  command(save_repository_session),
+      command(open_repository),
+      command(bootstrap_repository_state),
+      command(initialize_repository),
+      command(clone_repository_from_url, &CloneRepositoryArguments::url,
+              &CloneRepositoryArguments::parent, &CloneRepositoryArguments::directory_name),
+      command(cancel_clone_repository_operations, &CancelCloneRepositoryArguments::parent,
+              &CancelCloneRepositoryArguments::directory_name),
+      command(save_repository_session),
       command(remove_recent_repository),
   };
 }

@@ -15,57 +15,11 @@
 namespace vellumark {
 namespace {
 
-using StashList = Result<std::vector<StashEntry>>;
-
-StashList list_stashes(const CommandContext&, const contract::ListStashesArguments& args) {
-  return read_stash_list(args.path);
-}
-
-StashList create_stash(const CommandContext&, const contract::CreateStashArguments& args) {
-  return create_stash_work(args.path, args.message);
-}
-
-StashList create_staged_stash(const CommandContext&,
-                              const contract::CreateStagedStashArguments& args) {
-  return create_staged_stash_work(args.path, args.message);
-}
-
-StashList create_unstaged_stash(const CommandContext&,
-                                const contract::CreateUnstagedStashArguments& args) {
-  return create_unstaged_stash_work(args.path, args.message);
-}
-
-StashList apply_stash(const CommandContext&, const contract::ApplyStashArguments& args) {
-  return apply_stash_work(args.path, args.reference, args.expected_commit);
-}
-
-StashList pop_stash(const CommandContext&, const contract::PopStashArguments& args) {
-  return pop_stash_work(args.path, args.reference, args.expected_commit);
-}
-
-StashList delete_stash(const CommandContext&, const contract::DeleteStashArguments& args) {
-  return delete_stash_work(args.path, args.reference, args.expected_commit);
-}
-
-StashList rename_stash(const CommandContext&, const contract::RenameStashArguments& args) {
-  return rename_stash_work(args.path, args.reference, args.expected_commit, args.message);
-}
-
-Result<CommitDetailsResult> query_stash_details(const CommandContext&,
-                                                const contract::QueryStashDetailsArguments& args) {
-  return query_stash_details_work(args.path, args.reference, args.expected_commit, args.generation);
-}
-
 Result<FilePatchResult> query_stash_file_patch(const CommandContext&,
                                                const contract::QueryStashFilePatchArguments& args) {
   return query_stash_file_patch_work(
       {args.path, args.reference, args.expected_commit, args.file_path, args.old_path,
        static_cast<PatchWhitespace>(args.whitespace), args.context_lines, args.generation});
-}
-
-Result<std::vector<ReflogEntry>> list_reflog(const CommandContext&,
-                                             const contract::ListReflogArguments& args) {
-  return list_reflog_work(args.path);
 }
 
 // Every uncommitted change of one worktree into another, through a kept recovery stash.
@@ -82,11 +36,28 @@ Result<void> move_worktree_changes(const CommandContext&,
 }  // namespace
 
 std::vector<CommandHandler> stash_commands() {
+  using namespace contract;
   return {
-      command(list_stashes),           command(create_stash), command(create_staged_stash),
-      command(create_unstaged_stash),  command(apply_stash),  command(pop_stash),
-      command(delete_stash),           command(rename_stash), command(query_stash_details),
-      command(query_stash_file_patch), command(list_reflog),  command(move_worktree_changes),
+      command(read_stash_list, &ListStashesArguments::path),
+      command(create_stash_work, &CreateStashArguments::path, &CreateStashArguments::message),
+      command(create_staged_stash_work, &CreateStagedStashArguments::path,
+              &CreateStagedStashArguments::message),
+      command(create_unstaged_stash_work, &CreateUnstagedStashArguments::path,
+              &CreateUnstagedStashArguments::message),
+      command(apply_stash_work, &ApplyStashArguments::path, &ApplyStashArguments::reference,
+              &ApplyStashArguments::expected_commit),
+      command(pop_stash_work, &PopStashArguments::path, &PopStashArguments::reference,
+              &PopStashArguments::expected_commit),
+      command(delete_stash_work, &DeleteStashArguments::path, &DeleteStashArguments::reference,
+              &DeleteStashArguments::expected_commit),
+      command(rename_stash_work, &RenameStashArguments::path, &RenameStashArguments::reference,
+              &RenameStashArguments::expected_commit, &RenameStashArguments::message),
+      command(query_stash_details_work, &QueryStashDetailsArguments::path,
+              &QueryStashDetailsArguments::reference, &QueryStashDetailsArguments::expected_commit,
+              &QueryStashDetailsArguments::generation),
+      command(query_stash_file_patch),
+      command(list_reflog_work, &ListReflogArguments::path),
+      command(move_worktree_changes),
   };
 }
 

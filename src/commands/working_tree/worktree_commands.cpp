@@ -23,27 +23,21 @@ Encoded<OpenedRepositoryState> create_worktree(const CommandContext& context,
   });
 }
 
-Result<WorktreeRemovalPlan> plan_worktree_removal(
-    const CommandContext&, const contract::PlanWorktreeRemovalArguments& args) {
-  return plan_worktree_removal_work(args.path, args.worktree_path);
-}
-
-// On the blocking pool: git may take long to delete a large folder, and the window stays usable.
-Result<void> remove_worktree(const CommandContext&, const contract::RemoveWorktreeArguments& args) {
-  return remove_linked_worktree_at(args.path, args.worktree_path);
-}
-
-Result<void> prune_stale_worktree(const CommandContext&,
-                                  const contract::PruneStaleWorktreeArguments& args) {
-  return prune_worktree_reference(args.path, args.worktree_path);
-}
-
 }  // namespace
 
 std::vector<CommandHandler> worktree_commands() {
+  using namespace contract;
   return {
-      command(list_worktrees),  command(create_worktree),      command(plan_worktree_removal),
-      command(remove_worktree), command(prune_stale_worktree),
+      command(list_worktrees),
+      command(create_worktree),
+      command(plan_worktree_removal_work, &PlanWorktreeRemovalArguments::path,
+              &PlanWorktreeRemovalArguments::worktree_path),
+      // On the blocking pool: git may take long to delete a large folder, and the window stays
+      // usable.
+      command(remove_linked_worktree_at, &RemoveWorktreeArguments::path,
+              &RemoveWorktreeArguments::worktree_path),
+      command(prune_worktree_reference, &PruneStaleWorktreeArguments::path,
+              &PruneStaleWorktreeArguments::worktree_path),
   };
 }
 

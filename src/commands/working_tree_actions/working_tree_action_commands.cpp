@@ -10,96 +10,41 @@
 #include "working_tree/actions/worktree_entries.h"
 
 namespace vellumark {
-namespace {
-
-Result<void> create_worktree_file(const CommandContext&,
-                                  const contract::CreateWorktreeFileArguments& args) {
-  return create_worktree_file_work(args.path, args.file_path);
-}
-
-Result<void> create_worktree_directory(const CommandContext&,
-                                       const contract::CreateWorktreeDirectoryArguments& args) {
-  return create_worktree_directory_work(args.path, args.directory_path);
-}
-
-Result<void> rename_worktree_entry(const CommandContext&,
-                                   const contract::RenameWorktreeEntryArguments& args) {
-  return rename_worktree_entry_work(args.path, args.old_path, args.new_path);
-}
-
-Result<void> delete_worktree_entry(const CommandContext&,
-                                   const contract::DeleteWorktreeEntryArguments& args) {
-  return delete_worktree_entry_work(args.path, args.entry_path, args.is_directory);
-}
-
-Result<ImagePreview> load_worktree_image_preview(
-    const CommandContext&, const contract::LoadWorktreeImagePreviewArguments& args) {
-  return read_worktree_image_preview(args.path, args.file_path);
-}
-
-Result<void> stage_working_tree_paths(const CommandContext&,
-                                      const contract::StageWorkingTreePathsArguments& args) {
-  return stage_working_tree_paths_work(args.path, args.paths);
-}
-
-Result<void> stage_all_working_tree_changes(
-    const CommandContext&, const contract::StageAllWorkingTreeChangesArguments& args) {
-  return stage_all_working_tree_changes_work(args.path);
-}
-
-Result<void> unstage_working_tree_paths(const CommandContext&,
-                                        const contract::UnstageWorkingTreePathsArguments& args) {
-  return unstage_working_tree_paths_work(args.path, args.paths);
-}
-
-Result<void> discard_working_tree_path(const CommandContext&,
-                                       const contract::DiscardWorkingTreePathArguments& args) {
-  return discard_working_tree_path_work(args.path, args.file_path, args.expected_worktree);
-}
-
-// What a discard question stands for; the discard itself then takes it back.
-Result<std::string> plan_working_tree_discard(
-    const CommandContext&, const contract::PlanWorkingTreeDiscardArguments& args) {
-  return discard_confirmation_fingerprint(args.path, args.file_path);
-}
-
-Result<void> discard_all_working_tree_changes(
-    const CommandContext&, const contract::DiscardAllWorkingTreeChangesArguments& args) {
-  return discard_all_working_tree_changes_work(args.path, args.expected_worktree);
-}
-
-Result<void> untrack_working_tree_paths(const CommandContext&,
-                                        const contract::UntrackWorkingTreePathsArguments& args) {
-  return untrack_working_tree_paths_work(args.path, args.paths);
-}
-
-Result<void> add_working_tree_path_to_gitignore(
-    const CommandContext&, const contract::AddWorkingTreePathToGitignoreArguments& args) {
-  return add_working_tree_path_to_gitignore_work(args.path, args.file_path);
-}
-
-Result<void> open_merge_tool(const CommandContext&, const contract::OpenMergeToolArguments& args) {
-  return open_merge_tool_work(args.path, args.file_path);
-}
-
-}  // namespace
 
 std::vector<CommandHandler> working_tree_action_commands() {
+  using namespace contract;
   return {
-      command(create_worktree_file),
-      command(create_worktree_directory),
-      command(rename_worktree_entry),
-      command(delete_worktree_entry),
-      command(load_worktree_image_preview),
-      command(stage_working_tree_paths),
-      command(stage_all_working_tree_changes),
-      command(unstage_working_tree_paths),
-      command(discard_working_tree_path),
-      command(plan_working_tree_discard),
-      command(discard_all_working_tree_changes),
-      command(untrack_working_tree_paths),
-      command(add_working_tree_path_to_gitignore),
-      command(open_merge_tool),
+      command(create_worktree_file_work, &CreateWorktreeFileArguments::path,
+              &CreateWorktreeFileArguments::file_path),
+      command(create_worktree_directory_work, &CreateWorktreeDirectoryArguments::path,
+              &CreateWorktreeDirectoryArguments::directory_path),
+      command(rename_worktree_entry_work, &RenameWorktreeEntryArguments::path,
+              &RenameWorktreeEntryArguments::old_path, &RenameWorktreeEntryArguments::new_path),
+      command(delete_worktree_entry_work, &DeleteWorktreeEntryArguments::path,
+              &DeleteWorktreeEntryArguments::entry_path,
+              &DeleteWorktreeEntryArguments::is_directory),
+      command(read_worktree_image_preview, &LoadWorktreeImagePreviewArguments::path,
+              &LoadWorktreeImagePreviewArguments::file_path),
+      command(stage_working_tree_paths_work, &StageWorkingTreePathsArguments::path,
+              &StageWorkingTreePathsArguments::paths),
+      command(stage_all_working_tree_changes_work, &StageAllWorkingTreeChangesArguments::path),
+      command(unstage_working_tree_paths_work, &UnstageWorkingTreePathsArguments::path,
+              &UnstageWorkingTreePathsArguments::paths),
+      command(discard_working_tree_path_work, &DiscardWorkingTreePathArguments::path,
+              &DiscardWorkingTreePathArguments::file_path,
+              &DiscardWorkingTreePathArguments::expected_worktree),
+      // What a discard question stands for; the discard itself then takes it back.
+      command(discard_confirmation_fingerprint, &PlanWorkingTreeDiscardArguments::path,
+              &PlanWorkingTreeDiscardArguments::file_path),
+      command(discard_all_working_tree_changes_work, &DiscardAllWorkingTreeChangesArguments::path,
+              &DiscardAllWorkingTreeChangesArguments::expected_worktree),
+      command(untrack_working_tree_paths_work, &UntrackWorkingTreePathsArguments::path,
+              &UntrackWorkingTreePathsArguments::paths),
+      command(add_working_tree_path_to_gitignore_work,
+              &AddWorkingTreePathToGitignoreArguments::path,
+              &AddWorkingTreePathToGitignoreArguments::file_path),
+      command(open_merge_tool_work, &OpenMergeToolArguments::path,
+              &OpenMergeToolArguments::file_path),
   };
 }
 
