@@ -25,8 +25,9 @@ constexpr std::size_t kRecordRangesPerReader = 2;
 
 WalkWindow walk_window(std::optional<std::uint64_t> max_count) {
   // git reads the count as a C int; a larger one is the whole walk anyway.
-  if (max_count && *max_count < 2'147'483'647u) return WalkWindow{.max_count = max_count};
-  return WalkWindow{};
+  WalkWindow window;
+  if (max_count && *max_count < 2'147'483'647u) window.max_count = max_count;
+  return window;
 }
 
 // The walk as git's rev-list prints it.

@@ -64,7 +64,7 @@ bool scope_rule_active(const TagShorthandTemplate& shorthand) {
   return shorthand.prefix.size() > 1 && shorthand.prefix.ends_with('/');
 }
 
-// Messages of "log --format=%B%x1e" as they stream in, the running maximum kept; declines more
+// Messages of `commit_messages_run` as they stream in, the running maximum kept; declines more
 // once a major bump is found, since nothing can rank above it.
 class BumpScanner {
  public:
