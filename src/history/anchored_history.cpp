@@ -88,8 +88,7 @@ Result<std::uint64_t> walk_to_target(const std::filesystem::path& path,
 // Whether the target itself passes the filter's terms, from its author and message.
 Result<bool> target_passes_filter(const std::filesystem::path& path, const std::string& target_id,
                                   const HistoryFilter& filter) {
-  GitOutput output =
-      VM_TRY(run_git(show_run(path, {"-s", "--format=%an%x00%ae%x00%B%x00"}, {{target_id}})));
+  GitOutput output = VM_TRY(run_git(commit_author_and_message_run(path, {{target_id}})));
   VM_TRY(ensure_git_success(output));
   std::string_view bytes = output.stdout_bytes;
   std::size_t first = bytes.find('\0');

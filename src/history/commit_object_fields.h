@@ -10,7 +10,7 @@
 
 namespace vellumark {
 
-// The seven NUL-ended fields of `kHistoryRecordFormat` for the commit object's bytes (as
+// The seven NUL-ended fields of `history_records_run` for the commit object's bytes (as
 // "git cat-file" prints them), or why git must print them.
 std::expected<std::string, std::string_view> history_fields_of_commit_object(
     std::string_view id, std::string_view object);

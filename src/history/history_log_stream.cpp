@@ -23,10 +23,11 @@ std::atomic<std::size_t> record_batch{8'192};
 // them (see RangeReads).
 constexpr std::size_t kRecordRangesPerReader = 2;
 
-void add_max_count(GitArguments& options, std::optional<std::uint64_t> max_count) {
+WalkWindow walk_window(std::optional<std::uint64_t> max_count) {
   // git reads the count as a C int; a larger one is the whole walk anyway.
-  if (max_count && *max_count < 2'147'483'647u)
-    options.push_back("--max-count=" + std::to_string(*max_count));
+  WalkWindow window;
+  if (max_count && *max_count < 2'147'483'647u) window.max_count = max_count;
+  return window;
 }
 
 // The walk as git's rev-list prints it.
@@ -53,11 +54,9 @@ Result<void> stream_git_history_walk(const std::filesystem::path& repository,
     if (entry.id.empty()) return {};
     return consume(std::move(entry));
   });
-  GitArguments options{"--date-order", "--parents"};
-  add_max_count(options, max_count);
-  GitOutput output =
-      VM_TRY(stream_git_stdout(rev_list_run(repository, std::move(options), root_arguments(roots)),
-                               [&](std::string_view bytes) { return lines.take(bytes); }));
+  GitOutput output = VM_TRY(stream_git_stdout(
+      date_order_ids_with_parents_run(repository, root_arguments(roots), walk_window(max_count)),
+      [&](std::string_view bytes) { return lines.take(bytes); }));
   VM_TRY(ensure_git_success(output));
   return lines.finish();
 }
@@ -142,11 +141,9 @@ Result<void> stream_history_records(const std::filesystem::path& repository,
         std::copy_n(fields.begin(), kHistoryRecordFieldCount, group.begin());
         return consume(VM_TRY(build_history_commit_record(group, decorations)));
       });
-  GitArguments options{"--date-order", std::string(kHistoryRecordFormat)};
-  add_max_count(options, max_count);
-  GitOutput output =
-      VM_TRY(stream_git_stdout(log_run(repository, std::move(options), root_arguments(roots)),
-                               [&](std::string_view bytes) { return records.take(bytes); }));
+  GitOutput output = VM_TRY(stream_git_stdout(
+      history_records_run(repository, root_arguments(roots), walk_window(max_count)),
+      [&](std::string_view bytes) { return records.take(bytes); }));
   VM_TRY(ensure_git_success(output));
   if (!records.ended_cleanly())
     return std::unexpected(AppError::git_failed("unexpected commit history output"));

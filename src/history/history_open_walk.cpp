@@ -169,9 +169,9 @@ class OpenWalk {
 
   void run(const std::filesystem::path& path, const std::vector<std::string>& targets,
            std::uint64_t start) {
-    GitArguments options = {"--date-order"};
-    if (start > 0) options.push_back("--skip=" + std::to_string(start));
-    GitRun run = rev_list_run(path, std::move(options), targets);
+    WalkWindow window;
+    if (start > 0) window.skip = start;
+    GitRun run = date_order_ids_run(path, targets, window);
     run.deadline = kOpenWalkDeadline;
     run.cancel = cancel_;
     std::string pending;

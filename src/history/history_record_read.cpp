@@ -145,11 +145,8 @@ Result<std::vector<HistoryCommit>> read_cli_history_records(const std::filesyste
   // The format is pinned against the user's configuration: no colour, no signature check
   // output, UTF-8 messages; roots come after --end-of-options and "--" closes the revisions,
   // so a root can never be read as an option or a file named like it as a path.
-  GitOutput output = VM_TRY(
-      run_git(log_run(path,
-                      {"--date-order", std::string(kHistoryRecordFormat),
-                       "--skip=" + std::to_string(offset), "--max-count=" + std::to_string(count)},
-                      root_arguments(roots))));
+  GitOutput output = VM_TRY(run_git(history_records_run(
+      path, root_arguments(roots), WalkWindow{.skip = offset, .max_count = count})));
   VM_TRY(ensure_git_success(output));
   return parse_commit_history_records(output.stdout_bytes, decorations);
 }
@@ -160,10 +157,9 @@ Result<std::vector<HistoryCommit>> read_cli_history_records_by_id(
   if (ids.empty()) return std::vector<HistoryCommit>{};
   // Each id once, in the order given: no walk of their ancestors. Ids of a walk are listed to
   // git on its standard input; anything else goes on the command line, after its guards.
-  const std::string format(kHistoryRecordFormat);
   std::optional<std::string> listed = listed_object_ids(ids);
-  GitOutput output = VM_TRY(run_git(listed ? log_of_listed_commits_run(path, {format}, *listed)
-                                           : log_run(path, {"--no-walk=unsorted", format}, ids)));
+  GitOutput output = VM_TRY(run_git(listed ? listed_history_records_run(path, *listed)
+                                           : history_records_of_run(path, ids)));
   VM_TRY(ensure_git_success(output));
   return parse_commit_history_records(output.stdout_bytes, decorations);
 }

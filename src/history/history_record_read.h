@@ -30,10 +30,6 @@ using CommitDecorations = std::unordered_map<std::string, std::vector<CommitRefe
 inline constexpr std::size_t kHistoryRecordFieldCount = 7;
 using HistoryRecordFields = std::array<std::string_view, kHistoryRecordFieldCount>;
 
-// The git log format that prints those seven fields, each ended by a NUL byte.
-inline constexpr std::string_view kHistoryRecordFormat =
-    "--format=%H%x00%P%x00%an%x00%ae%x00%at%x00%s%x00%B%x00";
-
 // One group of seven raw fields as a history commit record: each field decoded lossily with its
 // leading line feeds removed, subject and body without trailing line feeds, references from the
 // decorations, lane fields and totals at their starting values. A bad time is

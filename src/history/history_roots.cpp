@@ -46,8 +46,7 @@ Result<std::vector<TermPattern>> compile_focused_author_words(
 // Every commit of every reference with its parents and whether an author word matches it.
 Result<CommitGraph> read_author_commit_graph(const std::filesystem::path& path,
                                              const std::vector<TermPattern>& patterns) {
-  GitOutput output =
-      VM_TRY(run_git(log_run(path, {"--all", "-z", "--format=%H%x1f%P%x1f%an%x1f%ae"}, {})));
+  GitOutput output = VM_TRY(run_git(all_commit_authors_run(path)));
   VM_TRY(ensure_git_success(output));
   CommitGraph graph;
   std::string_view rest = output.stdout_bytes;

@@ -109,15 +109,11 @@ namespace {
 // One git run for the commits: its output, or nothing where git finished with an error.
 Result<std::optional<std::string>> run_totals(const std::filesystem::path& path,
                                               std::span<const HistoryCommit> commits) {
-  // The first-parent change of each given commit and no other, in a format no setting moves.
-  GitArguments options = {"--no-walk", "--first-parent", "--numstat", "--format=%H",
-                          "--no-renames"};
-  options.insert(options.end(), kPinnedDiffFlags.begin(), kPinnedDiffFlags.end());
   std::vector<std::string> ids;
   ids.reserve(commits.size());
   for (const HistoryCommit& commit : commits) ids.push_back(commit.id);
   // In a partial clone, what the repository lacks stays uncounted rather than fetched.
-  GitOutput output = VM_TRY(run_git(local_objects_only(show_run(path, std::move(options), ids))));
+  GitOutput output = VM_TRY(run_git(local_objects_only(first_parent_totals_run(path, ids))));
   if (!output.succeeded()) return std::optional<std::string>();
   return std::optional<std::string>(std::move(output.stdout_bytes));
 }
@@ -164,8 +160,7 @@ Result<void> cli_history_totals(const std::filesystem::path& path, std::span<His
   // Not one commit counted: where git cannot even show the first commit without its changes,
   // git itself fails (a setting it refuses, say), not the commits' objects.
   if (not_counted.size() == commits.size()) {
-    GitOutput shown =
-        VM_TRY(run_git(show_run(path, {"--no-walk", "--format=%H"}, {{commits.front().id}})));
+    GitOutput shown = VM_TRY(run_git(shown_commit_ids_run(path, {{commits.front().id}})));
     VM_TRY(ensure_git_success(shown));
   }
   if (folders) *folders = numstat_output_folders(outputs);

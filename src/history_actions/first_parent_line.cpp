@@ -58,8 +58,7 @@ Result<std::vector<LineCommit>> read_first_parent_line(const std::filesystem::pa
   // "^<commit>^@" leaves out every parent of the commit (none of a root). The commits above it
   // on the line descend from it, so no parent's history can hide one of them.
   const std::vector<std::string> revisions = {head, "^" + below + "^@"};
-  GitOutput output = VM_TRY(run_git_checked(
-      log_run(repository, {"-z", "--first-parent", "--format=%H%x1f%P%x1f%s"}, revisions)));
+  GitOutput output = VM_TRY(run_git_checked(first_parent_commits_run(repository, revisions)));
   return parse_line(output.stdout_bytes);
 }
 
@@ -84,7 +83,7 @@ Result<std::vector<LineCommit>> first_parent_line_until(
     const std::filesystem::path& repository, const std::string& head,
     const std::function<bool(const LineCommit&)>& enough) {
   const std::vector<std::string> revisions = {head};
-  GitRun run = log_run(repository, {"--first-parent", "--format=%H%x1f%P%x1f%s%x00"}, revisions);
+  GitRun run = first_parent_commits_ended_run(repository, revisions);
   std::vector<LineCommit> line;
   bool done = false;
   bool malformed = false;

@@ -51,8 +51,7 @@ Result<std::vector<PlannedCommit>> read_plan_commits(const std::filesystem::path
                                                      const std::string& base,
                                                      const std::string& head) {
   const std::vector<std::string> range = {base + ".." + head};
-  GitOutput listed = VM_TRY(
-      run_git_read(log_run(repository, {"-z", "--reverse", "--format=%H%x1f%P%x1f%s"}, range)));
+  GitOutput listed = VM_TRY(run_git_read(commits_with_parents_oldest_first_run(repository, range)));
   std::vector<PlannedCommit> commits;
   for (std::string_view record : log_records(listed.stdout_bytes)) {
     std::size_t first = record.find('\x1f');

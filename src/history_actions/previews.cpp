@@ -114,9 +114,10 @@ Result<CommitListPreview> list_reset_commits(const std::filesystem::path& reposi
     return std::unexpected(AppError::git_failed("unexpected Git reset preview output"));
   }
   if (preview.count == 0 || limit == 0) return preview;
-  GitArguments options = {"-z", "--format=%H%x1f%s"};
-  if (limit != SIZE_MAX) options.push_back("--max-count=" + std::to_string(limit));
-  GitOutput listed = VM_TRY(run_git_checked(log_run(repository, std::move(options), range)));
+  std::optional<std::size_t> max_count;
+  if (limit != SIZE_MAX) max_count = limit;
+  GitOutput listed =
+      VM_TRY(run_git_checked(commits_with_subjects_run(repository, range, max_count)));
   preview.commits =
       VM_TRY(parse_commit_records(listed.stdout_bytes, "unexpected Git reset preview output"));
   return preview;
@@ -128,7 +129,7 @@ Result<std::vector<PlannedCommit>> list_range_commits(const std::filesystem::pat
   if (from == to) return std::vector<PlannedCommit>();
   const std::vector<std::string> range = {from + ".." + to};
   GitOutput listed =
-      VM_TRY(run_git_checked(log_run(repository, {"-z", "--reverse", "--format=%H%x1f%s"}, range)));
+      VM_TRY(run_git_checked(commits_with_subjects_oldest_first_run(repository, range)));
   return parse_commit_records(listed.stdout_bytes, "unexpected Git rebase commit preview output");
 }
 

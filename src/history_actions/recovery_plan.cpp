@@ -26,8 +26,6 @@
 namespace vellumark {
 namespace {
 
-constexpr std::string_view kCommitFormat = "--format=%H%x00%h%x00%an%x00%ae%x00%at%x00%s";
-
 // The config value read as a boolean; unset is false.
 Result<bool> read_bool_config(const std::filesystem::path& repository, const std::string& key) {
   GitOutput output = VM_TRY(run_git(config_bool_run(repository, key)));
@@ -51,9 +49,8 @@ Result<std::vector<RecoveryCommit>> read_merged_commits(const RepositorySnapshot
   std::set<std::string> seen;
   for (const std::string& head : VM_TRY(read_operation_marker_file(snapshot, "MERGE_HEAD"))) {
     const std::vector<std::string> range = {"HEAD.." + head};
-    GitOutput output = VM_TRY(run_git_read(log_run(
-        repository, {std::string(kCommitFormat), "--max-count=" + std::to_string(kPlanCommitLimit)},
-        range)));
+    GitOutput output =
+        VM_TRY(run_git_read(commit_summaries_run(repository, range, kPlanCommitLimit)));
     std::vector<RecoveryCommit> listed = parse_recovery_commits(output.stdout_bytes);
     if (listed.empty()) listed = VM_TRY(read_commit_summary(repository, head));
     for (auto it = listed.rbegin(); it != listed.rend(); ++it) {
@@ -95,8 +92,7 @@ std::optional<std::string> command_text(const std::optional<GitArguments>& argum
 Result<std::vector<RecoveryCommit>> read_commit_summary(const std::filesystem::path& repository,
                                                         const std::string& commit) {
   const std::vector<std::string> revisions = {commit};
-  GitOutput output =
-      VM_TRY(run_git_read(show_run(repository, {"-s", std::string(kCommitFormat)}, revisions)));
+  GitOutput output = VM_TRY(run_git_read(shown_commit_summaries_run(repository, revisions)));
   return parse_recovery_commits(output.stdout_bytes);
 }
 

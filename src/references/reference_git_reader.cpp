@@ -219,14 +219,12 @@ Result<std::uint32_t> parse_reference_count(std::string_view text) {
 Result<std::uint32_t> count_revisions(const std::filesystem::path& repository,
                                       std::string_view range) {
   constexpr std::string_view kFirstParent = "--first-parent ";
-  GitArguments options;
-  if (range.starts_with(kFirstParent)) {
-    options.emplace_back("--first-parent");
-    range.remove_prefix(kFirstParent.size());
-  }
-  options.emplace_back("--count");
+  const bool first_parent = range.starts_with(kFirstParent);
+  if (first_parent) range.remove_prefix(kFirstParent.size());
+  const std::vector<std::string> revisions = {std::string(range)};
   std::string output = VM_TRY(
-      run_git_trimmed_stdout(rev_list_run(repository, std::move(options), {{std::string(range)}})));
+      run_git_trimmed_stdout(first_parent ? first_parent_commit_count_run(repository, revisions)
+                                          : commit_count_run(repository, revisions)));
   return parse_reference_count(output);
 }
 

@@ -43,8 +43,7 @@ Result<std::vector<ReflogEntry>> list_reflog_work(const std::filesystem::path& p
   // "--all" reaches the newest stash alone: an older one, kept by the stash's reflog only, is
   // as lost as any commit a reflog alone still names, and is listed as one.
   // Standard output alone is read: a warning git prints on standard error names no commit.
-  GitOutput unreachable =
-      VM_TRY(run_git_checked(rev_list_run(snapshot.path, {"--reflog", "--not", "--all"}, {})));
+  GitOutput unreachable = VM_TRY(run_git_checked(reflog_only_commits_run(snapshot.path)));
   std::unordered_set<std::string> lost;
   for (std::string_view line : output_lines(unreachable.stdout_bytes)) {
     if (!line.empty()) lost.emplace(line);

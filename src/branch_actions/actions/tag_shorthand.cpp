@@ -64,7 +64,7 @@ bool scope_rule_active(const TagShorthandTemplate& shorthand) {
   return shorthand.prefix.size() > 1 && shorthand.prefix.ends_with('/');
 }
 
-// Messages of "log --format=%B%x1e" as they stream in, the running maximum kept; declines more
+// Messages of `commit_messages_run` as they stream in, the running maximum kept; declines more
 // once a major bump is found, since nothing can rank above it.
 class BumpScanner {
  public:
@@ -113,7 +113,7 @@ Result<VersionBump> determine_version_bump(const std::filesystem::path& reposito
                                            const std::string& commit,
                                            const TagShorthandTemplate& shorthand) {
   std::vector<std::string> range = {last ? "refs/tags/" + last->name + ".." + commit : commit};
-  GitRun run = log_run(repository, {"--format=%B%x1e"}, range);
+  GitRun run = commit_messages_run(repository, range);
   BumpScanner scanner(shorthand);
   GitStdoutSink sink;
   sink.take = [&](std::string_view bytes) { return scanner.take(bytes); };

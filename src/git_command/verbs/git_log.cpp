@@ -225,6 +225,145 @@ GitRun commit_subject_and_body_run(const std::filesystem::path& repository,
   return show_run(repository, {"-s", "--format=%s%x00%b"}, revisions);
 }
 
+GitRun commits_with_subjects_run(const std::filesystem::path& repository,
+                                 std::span<const std::string> revisions,
+                                 std::optional<std::size_t> max_count) {
+  GitArguments options = {"-z", "--format=%H%x1f%s"};
+  if (max_count) options.push_back("--max-count=" + std::to_string(*max_count));
+  return log_run(repository, std::move(options), revisions);
+}
+
+GitRun commits_with_subjects_oldest_first_run(const std::filesystem::path& repository,
+                                              std::span<const std::string> revisions) {
+  return log_run(repository, {"-z", "--reverse", "--format=%H%x1f%s"}, revisions);
+}
+
+GitRun commits_with_parents_oldest_first_run(const std::filesystem::path& repository,
+                                             std::span<const std::string> revisions) {
+  return log_run(repository, {"-z", "--reverse", "--format=%H%x1f%P%x1f%s"}, revisions);
+}
+
+GitRun first_parent_commits_run(const std::filesystem::path& repository,
+                                std::span<const std::string> revisions) {
+  return log_run(repository, {"-z", "--first-parent", "--format=%H%x1f%P%x1f%s"}, revisions);
+}
+
+GitRun first_parent_commits_ended_run(const std::filesystem::path& repository,
+                                      std::span<const std::string> revisions) {
+  return log_run(repository, {"--first-parent", "--format=%H%x1f%P%x1f%s%x00"}, revisions);
+}
+
+constexpr std::string_view kCommitSummaryFormat = "--format=%H%x00%h%x00%an%x00%ae%x00%at%x00%s";
+
+GitRun commit_summaries_run(const std::filesystem::path& repository,
+                            std::span<const std::string> revisions, std::size_t max_count) {
+  return log_run(repository,
+                 {std::string(kCommitSummaryFormat), "--max-count=" + std::to_string(max_count)},
+                 revisions);
+}
+
+GitRun shown_commit_summaries_run(const std::filesystem::path& repository,
+                                  std::span<const std::string> revisions) {
+  return show_run(repository, {"-s", std::string(kCommitSummaryFormat)}, revisions);
+}
+
+GitRun commit_messages_run(const std::filesystem::path& repository,
+                           std::span<const std::string> revisions) {
+  return log_run(repository, {"--format=%B%x1e"}, revisions);
+}
+
+GitRun shown_file_run(const std::filesystem::path& repository, std::string object_name) {
+  return show_run(repository, {"--no-ext-diff", "--no-textconv"}, {{std::move(object_name)}});
+}
+
+GitRun reflog_only_commits_run(const std::filesystem::path& repository) {
+  return rev_list_run(repository, {"--reflog", "--not", "--all"}, {});
+}
+
+GitRun first_parent_commit_count_run(const std::filesystem::path& repository,
+                                     std::span<const std::string> revisions) {
+  return rev_list_run(repository, {"--first-parent", "--count"}, revisions);
+}
+
+namespace {
+
+void add_window(GitArguments& options, WalkWindow window) {
+  if (window.skip) options.push_back("--skip=" + std::to_string(*window.skip));
+  if (window.max_count) options.push_back("--max-count=" + std::to_string(*window.max_count));
+}
+
+constexpr std::string_view kHistoryRecordFormat =
+    "--format=%H%x00%P%x00%an%x00%ae%x00%at%x00%s%x00%B%x00";
+
+}  // namespace
+
+GitRun date_order_ids_run(const std::filesystem::path& repository,
+                          std::span<const std::string> revisions, WalkWindow window) {
+  GitArguments options = {"--date-order"};
+  add_window(options, window);
+  return rev_list_run(repository, std::move(options), revisions);
+}
+
+GitRun date_order_ids_with_parents_run(const std::filesystem::path& repository,
+                                       std::span<const std::string> revisions, WalkWindow window) {
+  GitArguments options = {"--date-order", "--parents"};
+  add_window(options, window);
+  return rev_list_run(repository, std::move(options), revisions);
+}
+
+GitRun history_records_run(const std::filesystem::path& repository,
+                           std::span<const std::string> revisions, WalkWindow window) {
+  GitArguments options = {"--date-order", std::string(kHistoryRecordFormat)};
+  add_window(options, window);
+  return log_run(repository, std::move(options), revisions);
+}
+
+GitRun history_records_of_run(const std::filesystem::path& repository,
+                              std::span<const std::string> commits) {
+  return log_run(repository, {"--no-walk=unsorted", std::string(kHistoryRecordFormat)}, commits);
+}
+
+GitRun listed_history_records_run(const std::filesystem::path& repository,
+                                  std::string_view listed_ids) {
+  return log_of_listed_commits_run(repository, {std::string(kHistoryRecordFormat)}, listed_ids);
+}
+
+GitRun all_commit_authors_run(const std::filesystem::path& repository) {
+  return log_run(repository, {"--all", "-z", "--format=%H%x1f%P%x1f%an%x1f%ae"}, {});
+}
+
+GitRun first_parent_totals_run(const std::filesystem::path& repository,
+                               std::span<const std::string> commits) {
+  GitArguments options = {"--no-walk", "--first-parent", "--numstat", "--format=%H",
+                          "--no-renames"};
+  options.insert(options.end(), kPinnedDiffFlags.begin(), kPinnedDiffFlags.end());
+  return show_run(repository, std::move(options), commits);
+}
+
+GitRun shown_commit_ids_run(const std::filesystem::path& repository,
+                            std::span<const std::string> commits) {
+  return show_run(repository, {"--no-walk", "--format=%H"}, commits);
+}
+
+GitRun commit_author_and_message_run(const std::filesystem::path& repository,
+                                     std::span<const std::string> revisions) {
+  return show_run(repository, {"-s", "--format=%an%x00%ae%x00%B%x00"}, revisions);
+}
+
+GitRun commit_and_parents_run(const std::filesystem::path& repository,
+                              std::span<const std::string> revisions) {
+  return show_run(repository, {"--no-patch", "--format=%H%x00%P"}, revisions);
+}
+
+GitRun commit_details_run(const std::filesystem::path& repository,
+                          std::span<const std::string> revisions) {
+  return show_run(repository,
+                  {"--no-patch",
+                   "--format=%H%x00%h%x00%P%x00%an%x00%ae%x00%at%x00%cn%x00%ce%x00%ct%x00%s%x00%"
+                   "G?%x00%GS%x00%GK%x00%b"},
+                  revisions);
+}
+
 std::optional<std::string> listed_walk_revisions(std::span<const std::string> included,
                                                  std::span<const std::string> excluded) {
   std::string listed;

@@ -3,6 +3,7 @@
 // "git log", "git show" and "git rev-list": commit walks and commit records.
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -85,6 +86,87 @@ GitRun commit_subjects_run(const std::filesystem::path& repository,
 // The subject, a NUL and the body of the given commit.
 GitRun commit_subject_and_body_run(const std::filesystem::path& repository,
                                    std::span<const std::string> revisions);
+// Each commit the revisions reach, newest first, as its id, a 0x1f and its subject, the
+// records NUL-separated; the newest `max_count` at most when given.
+GitRun commits_with_subjects_run(const std::filesystem::path& repository,
+                                 std::span<const std::string> revisions,
+                                 std::optional<std::size_t> max_count);
+// The same records oldest first.
+GitRun commits_with_subjects_oldest_first_run(const std::filesystem::path& repository,
+                                              std::span<const std::string> revisions);
+// Each commit oldest first as its id, its parents' ids (blank-separated) and its subject,
+// 0x1f between the fields, the records NUL-separated.
+GitRun commits_with_parents_oldest_first_run(const std::filesystem::path& repository,
+                                             std::span<const std::string> revisions);
+// The first-parent chain newest first, records as `commits_with_parents_oldest_first_run`.
+GitRun first_parent_commits_run(const std::filesystem::path& repository,
+                                std::span<const std::string> revisions);
+// The same chain with every record ended by a NUL (the next record starts with a line feed),
+// for a reader that stops part way.
+GitRun first_parent_commits_ended_run(const std::filesystem::path& repository,
+                                      std::span<const std::string> revisions);
+// Each commit newest first as its id, short id, author name, author email, author time and
+// subject, NUL-separated, a record a line; the newest `max_count` at most.
+GitRun commit_summaries_run(const std::filesystem::path& repository,
+                            std::span<const std::string> revisions, std::size_t max_count);
+// The record of `commit_summaries_run` for each given commit.
+GitRun shown_commit_summaries_run(const std::filesystem::path& repository,
+                                  std::span<const std::string> revisions);
+// The whole message of each commit the revisions reach, newest first, each ended by a 0x1e.
+GitRun commit_messages_run(const std::filesystem::path& repository,
+                           std::span<const std::string> revisions);
+// The bytes of a file as a revision or the index holds it ("<revision>:<path>",
+// ":<stage>:<path>"), with no diff or text conversion driver run.
+GitRun shown_file_run(const std::filesystem::path& repository, std::string object_name);
+// The ids of the commits only reflogs still reach, one a line.
+GitRun reflog_only_commits_run(const std::filesystem::path& repository);
+// How many commits the first-parent chains of the revisions reach: one number on a line.
+GitRun first_parent_commit_count_run(const std::filesystem::path& repository,
+                                     std::span<const std::string> revisions);
+
+// The part of a walk a run reads: the commits skipped from its top, then at most a count.
+struct WalkWindow {
+  std::optional<std::uint64_t> skip;
+  std::optional<std::uint64_t> max_count;
+};
+// The ids the revisions reach in date order, one a line.
+GitRun date_order_ids_run(const std::filesystem::path& repository,
+                          std::span<const std::string> revisions, WalkWindow window);
+// The same walk, each line the id and its parents' ids, blank-separated.
+GitRun date_order_ids_with_parents_run(const std::filesystem::path& repository,
+                                       std::span<const std::string> revisions, WalkWindow window);
+// History records in date order: of each commit its id, parents' ids, author name, author
+// e-mail, author time, subject and whole message, each field ended by a NUL.
+GitRun history_records_run(const std::filesystem::path& repository,
+                           std::span<const std::string> revisions, WalkWindow window);
+// The history record of each given commit, in the order given and each once.
+GitRun history_records_of_run(const std::filesystem::path& repository,
+                              std::span<const std::string> commits);
+// The same for ids listed on standard input (see `listed_object_ids`); `listed_ids` must
+// outlive the run.
+GitRun listed_history_records_run(const std::filesystem::path& repository,
+                                  std::string_view listed_ids);
+// Every commit of every reference as its id, its parents' ids (blank-separated), its author
+// name and author e-mail, 0x1f between the fields, the records NUL-separated.
+GitRun all_commit_authors_run(const std::filesystem::path& repository);
+// The given commits each once, each as its id on a line and the numstat records of its change
+// against its first parent, renames not looked for.
+GitRun first_parent_totals_run(const std::filesystem::path& repository,
+                               std::span<const std::string> commits);
+// The id of each given commit, one a line, and nothing of its changes.
+GitRun shown_commit_ids_run(const std::filesystem::path& repository,
+                            std::span<const std::string> commits);
+// The author name, author e-mail and whole message of the given commit, each ended by a NUL.
+GitRun commit_author_and_message_run(const std::filesystem::path& repository,
+                                     std::span<const std::string> revisions);
+// The id and the parents' ids (blank-separated) of the given commit, a NUL between them.
+GitRun commit_and_parents_run(const std::filesystem::path& repository,
+                              std::span<const std::string> revisions);
+// Everything the commit details show of the given commit, NUL-separated: id, short id,
+// parents' ids, author name, e-mail and time, committer name, e-mail and time, subject,
+// signature status, signer, signing key and body.
+GitRun commit_details_run(const std::filesystem::path& repository,
+                          std::span<const std::string> revisions);
 
 // The given commits in the order given (each once), with "%H", "%P" and "%s" and, with
 // `with_changes`, each one's changes against its first parent (a root commit's against the

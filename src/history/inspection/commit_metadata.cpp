@@ -19,10 +19,6 @@
 namespace vellumark {
 namespace {
 
-constexpr std::string_view kFullFormat =
-    "--format=%H%x00%h%x00%P%x00%an%x00%ae%x00%at%x00%cn%x00%ce%x00%ct%x00%s%x00%G?%x00%GS%x00%"
-    "GK%x00%b";
-
 // A bad signing format makes the log family refuse every commit while the object reader,
 // which never reads the signing settings, still answers; a bad setting that the object reader
 // reads too fails there again with its own message.
@@ -41,8 +37,7 @@ bool may_start_signature_program(const std::filesystem::path& repository, std::s
 // Standard error is matched, so the run speaks English whatever the user's locale.
 Result<std::string> show_metadata(const std::filesystem::path& repository, std::string_view commit,
                                   bool library_allowed) {
-  GitRun run =
-      show_run(repository, {"--no-patch", std::string(kFullFormat)}, {{std::string(commit)}});
+  GitRun run = commit_details_run(repository, {{std::string(commit)}});
   // The signature fields run the signature programs: the user's, never the repository's. git
   // starts none for a commit without a signature header, so its pins are then not read.
   if (may_start_signature_program(repository, commit, library_allowed)) {

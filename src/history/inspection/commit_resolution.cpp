@@ -89,8 +89,7 @@ Result<CommitWithParents> read_commit_and_parents(const std::filesystem::path& r
     if (auto stored = read_commit_and_parents_library(repository, revision)) return stored;
   }
   std::string peeled = std::string(revision) + "^{commit}";
-  GitOutput output =
-      VM_TRY(run_git_read(show_run(repository, {"--no-patch", "--format=%H%x00%P"}, {{peeled}})));
+  GitOutput output = VM_TRY(run_git_read(commit_and_parents_run(repository, {{peeled}})));
   std::string decoded = text::to_utf8_lossy(output.stdout_bytes);
   std::string_view text = trim_unicode_space(decoded);
   CommitWithParents commit;

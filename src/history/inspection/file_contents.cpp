@@ -13,7 +13,7 @@ Result<std::optional<RevisionFileText>> read_revision_file_cli(
   // stands, as the library reader does.
   std::string object_name;
   object_name.append(revision).append(":").append(path);
-  GitRun run = show_run(repository, {"--no-ext-diff", "--no-textconv"}, {{object_name}});
+  GitRun run = shown_file_run(repository, std::move(object_name));
   run.stdout_limit = kBlobTextCapBytes;
   GitOutput output = VM_TRY(run_git(run));
   if (!output.stdout_over_limit && output.exit_code != 0) return std::optional<RevisionFileText>();

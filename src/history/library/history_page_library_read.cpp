@@ -68,11 +68,8 @@ Result<std::optional<std::vector<git_oid>>> linear_page(git_repository* reposito
 Result<std::vector<git_oid>> date_order_page(const HistoryReadCandidate& candidate,
                                              std::span<const HistoryRoot> roots, std::uint64_t skip,
                                              std::uint64_t max_count) {
-  const GitOutput output =
-      VM_TRY(run_git(rev_list_run(candidate.path,
-                                  {"--date-order", "--skip=" + std::to_string(skip),
-                                   "--max-count=" + std::to_string(max_count)},
-                                  root_arguments(roots))));
+  const GitOutput output = VM_TRY(run_git(date_order_ids_run(
+      candidate.path, root_arguments(roots), WalkWindow{.skip = skip, .max_count = max_count})));
   VM_TRY(ensure_git_success(output));
   if (!text::is_valid_utf8(output.stdout_bytes))
     return refuse("rev-list output is not valid UTF-8");

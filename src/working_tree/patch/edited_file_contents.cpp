@@ -181,9 +181,7 @@ Result<std::optional<IndexFileLines>> read_index_file_lines(const std::filesyste
     found = IndexFileLines{std::string(entry.mode), {}};
   }
   if (!found) return found;
-  std::vector<std::string> object = {":0:" + file_path};
-  GitOutput blob =
-      VM_TRY(run_git_checked(show_run(repository, {"--no-ext-diff", "--no-textconv"}, object)));
+  GitOutput blob = VM_TRY(run_git_checked(shown_file_run(repository, ":0:" + file_path)));
   found->lines = VM_TRY(split_file_lines(blob.stdout_bytes));
   return found;
 }

@@ -35,9 +35,7 @@ std::vector<BlameLine> blame_removed(const std::filesystem::path& repository,
                                      const std::vector<PatchLine>& lines) {
   std::string old_path = old_side_path(entry, staged);
   if (staged || !entry.staged) return blame_line_range(repository, "HEAD", old_path, lines);
-  std::string object = ":" + old_path;
-  Result<GitOutput> index_version =
-      run_git_read(show_run(repository, {"--no-ext-diff", "--no-textconv"}, {{object}}));
+  Result<GitOutput> index_version = run_git_read(shown_file_run(repository, ":" + old_path));
   if (!index_version) return {};
   return blame_line_range_in_contents(repository, index_version->stdout_bytes, old_path, lines);
 }

@@ -80,9 +80,8 @@ Result<ConflictLabelTable> read_conflict_label_sources(const std::filesystem::pa
 // Stage 1, 2 or 3 of the file as bytes; none when the index has no such stage.
 Result<std::optional<std::string>> read_conflict_stage(const std::filesystem::path& repository,
                                                        int stage, const std::string& file_path) {
-  std::vector<std::string> object = {":" + std::to_string(stage) + ":" + file_path};
   GitOutput shown =
-      VM_TRY(run_git(show_run(repository, {"--no-ext-diff", "--no-textconv"}, object)));
+      VM_TRY(run_git(shown_file_run(repository, ":" + std::to_string(stage) + ":" + file_path)));
   if (!shown.succeeded()) return std::optional<std::string>();
   return std::optional<std::string>(std::move(shown.stdout_bytes));
 }
