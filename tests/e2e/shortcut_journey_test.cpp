@@ -61,7 +61,8 @@ TEST(ShortcutJourney, EnterEscapePullPushTerminalKeysTextSizeAndPopover) {
   without_automatic_fetch(session);
   open_repository(session, clones.app, pushed);
 
-  // Enter on the focused history row opens its first file; Escape closes only that diff.
+  // Enter on the focused history row opens its first file; Escape closes only that diff and
+  // gives the keys back to the history.
   ScreenPoint head = on_screen(session, row_selector(pushed));
   pointer.click(head.x, head.y);
   in_keys_window(session, R"JS(
@@ -77,10 +78,13 @@ TEST(ShortcutJourney, EnterEscapePullPushTerminalKeysTextSizeAndPopover) {
   keyboard.chord({XK_Escape});
   Json closed = in_keys_window(session, R"JS(
     await wait(() => !overlay(), 5000, "the diff to close");
-    return { review: !!el(".commit-review"), selected: selectedRows() };
+    return { review: !!el(".commit-review"), selected: selectedRows(),
+      keysInHistory: document.activeElement === el(".history-list") };
   )JS");
   EXPECT_EQ(closed["review"], true);
   EXPECT_EQ(closed["selected"], Json::array({pushed}));
+  EXPECT_EQ(closed["keysInHistory"], true)
+      << "the closed diff keeps the keys away from the history";
 
   // Ctrl+Shift+P pushes the current branch; Ctrl+Shift+S pulls what the other clone pushed.
   // The push asks first, with its button focused.

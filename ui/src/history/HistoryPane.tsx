@@ -1,6 +1,7 @@
 // The repository's history: the filter bar, the commit graph fed page by page, and the details
 // of the focused commit beside it.
 import { useEffect, useMemo, useRef, useState, type KeyboardEvent } from "react";
+import { FOCUS_HISTORY_EVENT } from "../shell/windowEvents";
 import { mergePreview, openRowMenu, setMenuStashes } from "../actions/actionsController";
 import { MergePreviewPane } from "../actions/MergePreviewPane";
 import { useMergePreview } from "../actions/mergePreviewStore";
@@ -107,6 +108,13 @@ export function HistoryPane({ repository }: { repository: RepositorySnapshot }) 
     const reviewing = current.comparison !== null || current.selectedStash !== null || (current.selectedCommitId !== null && current.selectedCommitId !== head);
     if (!current.draftSelected && !reviewing) workspace.select({ kind: "draftSelected" });
   }, [workingTree]);
+
+  // A diff opened from the history gives the keys back to the list when it closes.
+  useEffect(() => {
+    const back = () => listRef.current?.focus();
+    window.addEventListener(FOCUS_HISTORY_EVENT, back);
+    return () => window.removeEventListener(FOCUS_HISTORY_EVENT, back);
+  }, []);
 
   const historyVersion = state.invalidation.history;
   useEffect(() => {
