@@ -1,12 +1,13 @@
-# Read by CTest after the discovered journeys. Two journeys run with nothing beside them: the
+# Read by CTest after the discovered journeys. Two journeys take the room of four: the
 # 100,000-commit scroll, whose bounded stretches fall short of the root on a busy machine, and
 # the two hundred opens at once, whose thousands of git runs make every window beside them slower
-# than the deadlines of its steps. One call a name, since a call naming a test that is not there
-# sets nothing at all.
+# than the deadlines of its steps. Where four journeys run at once (two cores) each runs alone, as
+# it must; on a larger machine the others go on beside it instead of waiting for it. One call a
+# name, since a call naming a test that is not there sets nothing at all.
 foreach(name
     "HistoryGraphJourney.PaintsTheFirstPageAndScrollsAHundredThousandCommits"
     "SharedDataFolderBesideAWindow.TwoHundredOpensAtOnceAreAllRemembered")
-  set_tests_properties("${name}" PROPERTIES RUN_SERIAL ON)
+  set_tests_properties("${name}" PROPERTIES PROCESSORS 4)
 endforeach()
 
 # What the longest journeys take, in seconds on two cores with four journeys at once, so that a
