@@ -65,12 +65,13 @@ Result<fs::path> resolve_local_file_path(std::string_view text) {
     if (!home || home->empty()) return std::unexpected(failed("home directory is unavailable"));
     path = fs::path(*home) / text.substr(2);
   }
-  if (!path.is_absolute()) return std::unexpected(failed("local file paths must be absolute"));
+  if (!path.is_absolute())
+    return std::unexpected(AppError::refused("local file paths must be absolute"));
   std::error_code error;
   fs::path canonical = fs::canonical(path, error);
-  if (error) return std::unexpected(failed("the linked local file does not exist"));
+  if (error) return std::unexpected(AppError::refused("the linked local file does not exist"));
   if (!fs::is_regular_file(canonical, error)) {
-    return std::unexpected(failed("the linked local path is not a file"));
+    return std::unexpected(AppError::refused("the linked local path is not a file"));
   }
   return canonical;
 }
@@ -87,7 +88,7 @@ Result<void> reveal_worktree_file(const platform::AppHandle& app, const std::str
                                   std::string_view relative) {
   RepositorySnapshot snapshot = VM_TRY(inspect_repository_retrying(repository));
   if (!snapshot.worktree_path) {
-    return std::unexpected(failed("files cannot be opened from a bare repository"));
+    return std::unexpected(AppError::refused("files cannot be opened from a bare repository"));
   }
   fs::path worktree(*snapshot.worktree_path);
   fs::path resolved = VM_TRY(resolve_path_inside_worktree(worktree, relative));
@@ -99,11 +100,12 @@ Result<void> reveal_worktree_file(const platform::AppHandle& app, const std::str
        above = above.parent_path()) {
     if (!fs::exists(above, error)) continue;
     fs::path found = fs::canonical(above, error);
-    if (error) return std::unexpected(failed("selected working-tree folder does not exist"));
+    if (error)
+      return std::unexpected(AppError::refused("selected working-tree folder does not exist"));
     if (!lies_inside_folder(found, root) || !fs::is_directory(found, error)) break;
     return reveal_in_file_manager(app, found);
   }
-  return std::unexpected(failed(std::string(kOutsideWorktree)));
+  return std::unexpected(AppError::refused(std::string(kOutsideWorktree)));
 }
 
 }  // namespace vellumark

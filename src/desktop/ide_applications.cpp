@@ -175,7 +175,7 @@ Result<void> open_worktree_file_in_ide(const platform::AppHandle& app,
                                        const std::optional<std::string>& ide) {
   RepositorySnapshot snapshot = VM_TRY(inspect_repository_retrying(repository));
   if (!snapshot.worktree_path) {
-    return std::unexpected(failed("files cannot be opened from a bare repository"));
+    return std::unexpected(AppError::refused("files cannot be opened from a bare repository"));
   }
   fs::path file = VM_TRY(require_checkout_file(*snapshot.worktree_path, relative));
   std::string_view trimmed = ide ? trim_unicode_space(*ide) : std::string_view();

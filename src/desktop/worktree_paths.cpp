@@ -22,14 +22,13 @@ bool lies_inside_folder(const fs::path& path, const fs::path& root) {
 
 Result<fs::path> resolve_path_inside_worktree(const fs::path& worktree, std::string_view relative) {
   fs::path asked(relative);
-  if (asked.is_absolute())
-    return std::unexpected(AppError::git_failed(std::string(kOutsideWorktree)));
+  if (asked.is_absolute()) return std::unexpected(AppError::refused(std::string(kOutsideWorktree)));
   bool first = true;
   fs::path kept;
   for (const fs::path& part : asked) {
-    if (part == "..") return std::unexpected(AppError::git_failed(std::string(kOutsideWorktree)));
+    if (part == "..") return std::unexpected(AppError::refused(std::string(kOutsideWorktree)));
     if (part == ".") {
-      if (first) return std::unexpected(AppError::git_failed(std::string(kOutsideWorktree)));
+      if (first) return std::unexpected(AppError::refused(std::string(kOutsideWorktree)));
       continue;
     }
     first = false;
@@ -42,7 +41,7 @@ Result<fs::path> resolve_path_inside_worktree(const fs::path& worktree, std::str
   fs::path resolved = kept.empty() ? root : fs::weakly_canonical(root / kept, error);
   if (error) resolved = root / kept;
   if (!lies_inside_folder(resolved, root) || names_git_folder(resolved.lexically_relative(root))) {
-    return std::unexpected(AppError::git_failed(std::string(kOutsideWorktree)));
+    return std::unexpected(AppError::refused(std::string(kOutsideWorktree)));
   }
   return resolved;
 }
@@ -52,12 +51,12 @@ Result<fs::path> require_checkout_file(const fs::path& worktree, std::string_vie
   std::error_code error;
   fs::file_status status = fs::status(resolved, error);
   if (error || !fs::exists(status)) {
-    return std::unexpected(AppError::git_failed(
+    return std::unexpected(AppError::refused(
         "this file no longer exists in the current checkout: " + std::string(relative)));
   }
   if (!fs::is_regular_file(status)) {
     return std::unexpected(
-        AppError::git_failed("the current checkout path is not a file: " + std::string(relative)));
+        AppError::refused("the current checkout path is not a file: " + std::string(relative)));
   }
   return resolved;
 }

@@ -24,12 +24,12 @@ bool has_remote(const RepositorySnapshot& snapshot, const std::string& name) {
 
 Result<void> require_configured(const RepositorySnapshot& snapshot, const std::string& name) {
   if (has_remote(snapshot, name)) return {};
-  return std::unexpected(AppError::git_failed(fmt::format("remote `{}` is not configured", name)));
+  return std::unexpected(AppError::refused(fmt::format("remote `{}` is not configured", name)));
 }
 
 Result<void> require_new(const RepositorySnapshot& snapshot, const std::string& name) {
   if (!has_remote(snapshot, name)) return {};
-  return std::unexpected(AppError::git_failed(fmt::format("remote `{}` already exists", name)));
+  return std::unexpected(AppError::refused(fmt::format("remote `{}` already exists", name)));
 }
 
 Result<std::string> run_remote_change(const GitRun& change) {
@@ -57,8 +57,7 @@ Result<RepositorySnapshot> ensure_remote_management_allowed(
     const std::filesystem::path& repository) {
   RepositorySnapshot snapshot = VM_TRY(inspect_repository_retrying(repository));
   if (snapshot.is_bare) {
-    return std::unexpected(
-        AppError::git_failed("bare repositories do not support remote management"));
+    return std::unexpected(AppError::refused("bare repositories do not support remote management"));
   }
   return snapshot;
 }

@@ -18,7 +18,7 @@ bool contains_unicode_space(std::string_view text) {
 }
 
 AppError invalid_remote_name(std::string_view name) {
-  return AppError::git_failed(fmt::format("invalid remote name `{}`", name));
+  return AppError::refused(fmt::format("invalid remote name `{}`", name));
 }
 
 }  // namespace
@@ -26,7 +26,7 @@ AppError invalid_remote_name(std::string_view name) {
 Result<std::string> check_remote_name(const std::filesystem::path& repository,
                                       std::string_view name) {
   std::string trimmed(trim_unicode_space(text::to_utf8_lossy(name)));
-  if (trimmed.empty()) return std::unexpected(AppError::git_failed("remote name is required"));
+  if (trimmed.empty()) return std::unexpected(AppError::refused("remote name is required"));
   if (trimmed.starts_with('-') || contains_unicode_space(trimmed)) {
     return std::unexpected(invalid_remote_name(trimmed));
   }
@@ -39,15 +39,14 @@ Result<std::string> check_remote_name(const std::filesystem::path& repository,
 Result<std::string> require_text_field(std::string_view text, std::string_view label) {
   std::string trimmed(trim_unicode_space(text::to_utf8_lossy(text)));
   if (trimmed.empty())
-    return std::unexpected(AppError::git_failed(fmt::format("{} is required", label)));
+    return std::unexpected(AppError::refused(fmt::format("{} is required", label)));
   return trimmed;
 }
 
 Result<std::string> require_url(std::string_view url, std::string_view label) {
   Result<std::string> checked = require_text_field(url, label);
   if (checked && checked->starts_with('-')) {
-    return std::unexpected(
-        AppError::git_failed(fmt::format("{} must not begin with \"-\"", label)));
+    return std::unexpected(AppError::refused(fmt::format("{} must not begin with \"-\"", label)));
   }
   return checked;
 }

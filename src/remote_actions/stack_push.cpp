@@ -135,7 +135,7 @@ Result<StackPushPlan> compute_stack_push_plan(const std::filesystem::path& path,
     if (commit.ends_with('\r')) commit.remove_suffix(1);
     if (commit.empty()) continue;
     if (count++ >= kWalkedCommits || !is_full_hex_object_id(commit)) {
-      return std::unexpected(AppError::git_failed(
+      return std::unexpected(AppError::refused(
           "Stack history is invalid or exceeds the discovery limit. Push the branches "
           "individually."));
     }

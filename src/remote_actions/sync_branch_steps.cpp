@@ -61,7 +61,7 @@ Result<UpstreamParts> split_upstream_name(std::string_view upstream) {
   std::size_t slash = upstream.find('/');
   if (slash == std::string_view::npos) {
     return std::unexpected(
-        AppError::git_failed(fmt::format("could not parse upstream `{}`", upstream)));
+        AppError::refused(fmt::format("could not parse upstream `{}`", upstream)));
   }
   return UpstreamParts{std::string(upstream.substr(0, slash)),
                        std::string(upstream.substr(slash + 1))};

@@ -25,14 +25,14 @@ std::string shown(const fs::path& path) { return text::to_utf8_lossy(path.native
 
 Result<std::string> check_clone_url(std::string_view url) {
   std::string trimmed(trim_unicode_space(text::to_utf8_lossy(url)));
-  if (trimmed.empty()) return std::unexpected(AppError::git_failed("enter a repository URL"));
+  if (trimmed.empty()) return std::unexpected(AppError::refused("enter a repository URL"));
   return trimmed;
 }
 
 Result<std::string> check_destination_folder_name(std::string_view name) {
   std::string trimmed(trim_unicode_space(text::to_utf8_lossy(name)));
   if (trimmed.empty()) {
-    return std::unexpected(AppError::git_failed("enter a destination folder name"));
+    return std::unexpected(AppError::refused("enter a destination folder name"));
   }
   fs::path parsed(trimmed);
   std::size_t names = 0;
@@ -44,7 +44,7 @@ Result<std::string> check_destination_folder_name(std::string_view name) {
   }
   if (!plain || names != 1) {
     return std::unexpected(
-        AppError::git_failed(fmt::format("invalid destination folder name `{}`", trimmed)));
+        AppError::refused(fmt::format("invalid destination folder name `{}`", trimmed)));
   }
   return trimmed;
 }
@@ -57,14 +57,14 @@ Result<fs::path> resolve_clone_destination(const std::string& parent,
     return std::unexpected(AppError::repository_not_found(parent));
   }
   if (!fs::is_directory(status)) {
-    return std::unexpected(AppError::git_failed(
+    return std::unexpected(AppError::refused(
         fmt::format("clone destination parent is not a directory: {}", shown(parent))));
   }
   std::string name = VM_TRY(check_destination_folder_name(directory_name));
   fs::path canonical = fs::canonical(parent, error);
   if (error) return std::unexpected(AppError::git_failed(error.message()));
   if (!text::is_valid_utf8(canonical.native())) {
-    return std::unexpected(AppError::git_failed("path contains invalid UTF-8 characters"));
+    return std::unexpected(AppError::refused("path contains invalid UTF-8 characters"));
   }
   return canonical / name;
 }
@@ -76,8 +76,8 @@ Result<RepositoryActionResult> clone_repository_from_url(const std::string& url,
   fs::path destination = VM_TRY(resolve_clone_destination(parent, directory_name));
   std::error_code error;
   if (fs::exists(fs::symlink_status(destination, error))) {
-    return std::unexpected(AppError::git_failed(
-        fmt::format("clone destination already exists: {}", shown(destination))));
+    return std::unexpected(
+        AppError::refused(fmt::format("clone destination already exists: {}", shown(destination))));
   }
   std::string output =
       VM_TRY(run_tracked_git_clone(destination, clone_arguments(checked_url), destination, false));
@@ -98,7 +98,7 @@ Result<OpenedRepositoryState> initialize_repository_at(RepositorySettingsStore& 
   if (error || !fs::exists(status)) return std::unexpected(AppError::repository_not_found(path));
   if (!fs::is_directory(status)) {
     return std::unexpected(
-        AppError::git_failed(fmt::format("repository path is not a directory: {}", shown(path))));
+        AppError::refused(fmt::format("repository path is not a directory: {}", shown(path))));
   }
   const GitArguments arguments = init_arguments();
   GitRun init = repository_run(path, arguments);

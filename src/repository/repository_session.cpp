@@ -131,7 +131,7 @@ Result<void> store_repository_session(RepositorySettingsStore& store,
     active = VM_TRY(find_repository_root(*active_path));
     if (active && !holds_path(open, *active)) {
       return std::unexpected(
-          AppError::git_failed("active repository is not present in the open tab session"));
+          AppError::refused("active repository is not present in the open tab session"));
     }
   }
   LockedRepositorySettings file = VM_TRY(LockedRepositorySettings::lock(store));

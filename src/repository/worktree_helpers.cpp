@@ -29,9 +29,9 @@ bool contains_unicode_space(std::string_view text) {
 
 Result<std::string> validate_remote_name(std::string_view name) {
   std::string trimmed(trim_unicode_space(text::to_utf8_lossy(name)));
-  if (trimmed.empty()) return std::unexpected(AppError::git_failed("enter a remote name"));
+  if (trimmed.empty()) return std::unexpected(AppError::refused("enter a remote name"));
   if (contains_unicode_space(trimmed)) {
-    return std::unexpected(AppError::git_failed(fmt::format("invalid remote name `{}`", trimmed)));
+    return std::unexpected(AppError::refused(fmt::format("invalid remote name `{}`", trimmed)));
   }
   return trimmed;
 }

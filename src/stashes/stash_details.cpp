@@ -62,7 +62,7 @@ Result<FilePatchResult> query_stash_file_patch_work(const StashFilePatchRequest&
   }
   std::optional<std::string> untracked = untracked_commit(details.commit);
   if (!untracked)
-    return std::unexpected(AppError::git_failed("selected file is not present in the stash"));
+    return std::unexpected(AppError::refused("selected file is not present in the stash"));
   // The untracked file as its commit adds it; whether it holds the file is the builder's to say.
   patch.commit = *untracked;
   return build_stash_file_patch(patch);

@@ -19,7 +19,7 @@ using stashes::refused;
 }  // namespace
 
 Result<std::uint64_t> parse_stash_index(std::string_view reference) {
-  auto invalid = [] { return std::unexpected(AppError::git_failed("invalid stash reference")); };
+  auto invalid = [] { return std::unexpected(AppError::refused("invalid stash reference")); };
   if (!reference.starts_with(kOpening) || !reference.ends_with('}')) return invalid();
   std::string_view digits = reference.substr(kOpening.size());
   digits.remove_suffix(1);

@@ -77,7 +77,7 @@ Result<RepositoryFileTree> query_repository_file_tree_work(const std::string& pa
   ListingReads reads = early_reads.get();
   RepositorySnapshot snapshot = VM_TRY(std::move(inspected));
   if (snapshot.is_bare)
-    return std::unexpected(AppError::git_failed("bare repositories do not have a working tree"));
+    return std::unexpected(AppError::refused("bare repositories do not have a working tree"));
   if (top_folder_form(snapshot.path) != asked) reads = read_listings(snapshot.path);
   GitOutput tracked = VM_TRY(std::move(reads.tracked));
   GitOutput ignored = VM_TRY(std::move(reads.ignored));

@@ -9,7 +9,7 @@ namespace {
 
 Result<RepositorySnapshot> with_working_tree(RepositorySnapshot snapshot) {
   if (snapshot.is_bare)
-    return std::unexpected(AppError::git_failed("bare repositories do not have a working tree"));
+    return std::unexpected(AppError::refused("bare repositories do not have a working tree"));
   return snapshot;
 }
 

@@ -17,7 +17,7 @@ Result<WorkingTreeStatus> query_working_tree_status_work(const std::string& path
       [&guessed_root] { return read_status_with_backend(guessed_root, guessed_root); });
   RepositorySnapshot snapshot = VM_TRY(inspect_repository_cached(path));
   if (snapshot.is_bare)
-    return std::unexpected(AppError::git_failed("bare repositories do not have a working tree"));
+    return std::unexpected(AppError::refused("bare repositories do not have a working tree"));
   std::optional<std::filesystem::path> root;
   if (snapshot.worktree_path) root = *snapshot.worktree_path;
   const bool guessed_right = snapshot.path == path && snapshot.worktree_path == path;

@@ -125,6 +125,47 @@ TEST_F(FailureKinds, EachFailureReachesThePageWithItsKindAndItsMessageUnchanged)
                                                       {"expectedFingerprint", nullptr}});
        },
        "gitFailed", "refused", "Git failed: a staged hunk cannot be staged again"},
+      {"a commit without a title",
+       [](FailureKinds& t) {
+         write_file(t.repo() / "file.txt", "staged\n");
+         git_ok(t.repo(), {"add", "file.txt"});
+         return t.failure("commit_working_tree", {{"title", "  "},
+                                                  {"description", ""},
+                                                  {"amend", false},
+                                                  {"sign", false},
+                                                  {"skipHooks", false}});
+       },
+       "gitFailed", "refused", "Git failed: commit title cannot be empty"},
+      {"a stale worktree that is not listed",
+       [](FailureKinds& t) {
+         return t.failure("prune_stale_worktree",
+                          {{"worktreePath", t.place("no-such-worktree").string()}});
+       },
+       "gitFailed", "refused", "Git failed: worktree reference no longer exists: "},
+      {"a remote added under a name it has",
+       [](FailureKinds& t) {
+         return t.failure("add_remote", {{"name", "origin"},
+                                         {"fetchUrl", "https://example.invalid/r.git"},
+                                         {"pushUrl", nullptr}});
+       },
+       "gitFailed", "refused", "Git failed: remote `origin` already exists"},
+      {"a stash named by a reference that is none",
+       [](FailureKinds& t) {
+         return t.failure("apply_stash",
+                          {{"reference", "stash@{x}"}, {"expectedCommit", std::string(40, 'a')}});
+       },
+       "gitFailed", "refused", "Git failed: invalid stash reference"},
+      {"a repository made where a file lies",
+       [](FailureKinds& t) {
+         write_file(t.place("a-file"), "not a folder\n");
+         return t.failure("initialize_repository", {{"path", t.place("a-file").string()}});
+       },
+       "gitFailed", "refused", "Git failed: repository path is not a directory: "},
+      {"a file revealed from outside the worktree",
+       [](FailureKinds& t) {
+         return t.failure("reveal_worktree_file", {{"filePath", "../outside.txt"}});
+       },
+       "gitFailed", "refused", "Git failed: selected file path is outside the repository worktree"},
       {"an index.lock another git holds",
        [](FailureKinds& t) {
          write_file(t.repo() / "new.txt", "new\n");

@@ -21,7 +21,7 @@ Result<void> require_configured_merge_tool(const std::filesystem::path& reposito
   std::string keys = VM_TRY(read_config_keys(merge_tool_keys_run(repository)));
   std::optional<std::string> display = platform::process_environment_value("DISPLAY");
   if (names_merge_tool(keys, display && !display->empty())) return {};
-  return std::unexpected(AppError::git_failed(
+  return std::unexpected(AppError::refused(
       "no merge tool is configured: set merge.tool in your Git configuration "
       "(git mergetool --tool-help lists the tools), then open the merge tool again"));
 }
@@ -35,7 +35,7 @@ Result<void> open_merge_tool_work(const std::string& path, const std::string& fi
   for (const WorkingTreeStatusEntry& entry : entries) {
     if (entry.path != file_path) continue;
     if (!entry.conflicted) {
-      return std::unexpected(AppError::git_failed("selected file is no longer conflicted"));
+      return std::unexpected(AppError::refused("selected file is no longer conflicted"));
     }
     VM_TRY(require_configured_merge_tool(snapshot.path));
     // Git's copies of the file's versions go to a folder of this run, removed with whatever
@@ -54,7 +54,7 @@ Result<void> open_merge_tool_work(const std::string& path, const std::string& fi
     VM_TRY(checked_text(ran));
     return {};
   }
-  return std::unexpected(AppError::git_failed("selected file is no longer changed"));
+  return std::unexpected(AppError::refused("selected file is no longer changed"));
 }
 
 }  // namespace vellumark

@@ -30,7 +30,7 @@ bool selection_covers(std::string_view selected, std::string_view entry_path) {
 Result<std::vector<std::string>> select_changed_paths(
     const std::vector<WorkingTreeStatusEntry>& entries, const std::vector<std::string>& requested,
     bool skip_unlisted) {
-  if (requested.empty()) return std::unexpected(AppError::git_failed("no files were selected"));
+  if (requested.empty()) return std::unexpected(AppError::refused("no files were selected"));
   std::unordered_set<std::string_view> known;
   for (const WorkingTreeStatusEntry& entry : entries) {
     std::string_view path = entry.path;
@@ -46,7 +46,7 @@ Result<std::vector<std::string>> select_changed_paths(
     if (!known.contains(path)) {
       if (skip_unlisted) continue;
       return std::unexpected(
-          AppError::git_failed(fmt::format("selected file is no longer changed: {}", path)));
+          AppError::refused(fmt::format("selected file is no longer changed: {}", path)));
     }
     if (taken.insert(path).second) selection.push_back(path);
   }
@@ -70,14 +70,14 @@ Result<void> refuse_unresolved_conflict_markers(const RepositorySnapshot& snapsh
                                                 const std::vector<WorkingTreeStatusEntry>& entries,
                                                 const std::vector<std::string>* selection) {
   if (!snapshot.worktree_path) {
-    return std::unexpected(AppError::git_failed("repository has no working tree"));
+    return std::unexpected(AppError::refused("repository has no working tree"));
   }
   std::unordered_set<std::string_view> selected;
   if (selection) selected.insert(selection->begin(), selection->end());
   for (const WorkingTreeStatusEntry& entry : entries) {
     if (!entry.conflicted || (selection && !covered_by(selected, entry.path))) continue;
     if (VM_TRY(read_conflicted_file(*snapshot.worktree_path, entry.path))) {
-      return std::unexpected(AppError::git_failed(
+      return std::unexpected(AppError::refused(
           fmt::format("resolve conflict markers in {} before staging it", entry.path)));
     }
   }

@@ -85,7 +85,7 @@ Result<void> stage_all_working_tree_changes_work(const std::string& path) {
   RepositorySnapshot snapshot = VM_TRY(inspect_working_tree_repository(path));
   RepositoryWriteLock write_lock = VM_TRY(RepositoryWriteLock::acquire(snapshot.path));
   if (!snapshot.worktree_path) {
-    return std::unexpected(AppError::git_failed("repository has no working tree"));
+    return std::unexpected(AppError::refused("repository has no working tree"));
   }
   // The index before and after "add ." tells what to journal, without a walk of the working
   // tree beside git's own; its unmerged entries are the conflicted files.
@@ -94,7 +94,7 @@ Result<void> stage_all_working_tree_changes_work(const std::string& path) {
   IndexListing before = VM_TRY(list_index(snapshot.path));
   for (const std::string& conflicted : before.conflicted) {
     if (VM_TRY(read_conflicted_file(*snapshot.worktree_path, conflicted))) {
-      return std::unexpected(AppError::git_failed(
+      return std::unexpected(AppError::refused(
           fmt::format("resolve conflict markers in {} before staging it", conflicted)));
     }
   }

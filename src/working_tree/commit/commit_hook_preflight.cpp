@@ -64,7 +64,7 @@ Result<void> preflight_commit_hooks(const std::filesystem::path& repository, boo
     if (!script) continue;
     std::optional<std::string> interpreter = pre_commit_framework_interpreter(*script);
     if (!interpreter || is_file(*interpreter)) continue;
-    return std::unexpected(AppError::git_failed(fmt::format(
+    return std::unexpected(AppError::refused(fmt::format(
         "`pre-commit` not found. Did you forget to activate your virtualenv?\n\nThe `{}` hook "
         "was installed with `{}`, but that Python executable no longer exists. Install "
         "pre-commit in an environment available to Vellumark, then run `pre-commit install "

@@ -6,11 +6,11 @@ namespace vellumark {
 
 Result<std::string> compose_commit_message(std::string_view title, std::string_view description) {
   std::string_view subject = trim_unicode_space(title);
-  if (subject.empty()) return std::unexpected(AppError::git_failed("commit title cannot be empty"));
+  if (subject.empty()) return std::unexpected(AppError::refused("commit title cannot be empty"));
   if (subject.find('\0') != std::string_view::npos ||
       description.find('\0') != std::string_view::npos) {
     return std::unexpected(
-        AppError::git_failed("commit message contains an unsupported NUL character"));
+        AppError::refused("commit message contains an unsupported NUL character"));
   }
   std::string message(subject);
   // Leading white space of the description stays: an indented first line keeps its indent.

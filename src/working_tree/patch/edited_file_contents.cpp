@@ -30,7 +30,10 @@ using working_tree_patch::kOutside;
 constexpr std::string_view kLink = "line actions cannot change a symbolic link";
 constexpr std::string_view kSubmodule = "line actions cannot change a submodule";
 
-AppError failed(std::string_view text) { return AppError::git_failed(std::string(text)); }
+// The file or the path is not one a line action may change.
+AppError refused_line_edit(std::string_view text) {
+  return working_tree_patch::refused(std::string(text));
+}
 
 AppError io_failure(std::string_view what, int error_number) {
   return AppError::git_failed(fmt::format("{}: {}", what, os_error_text(error_number)));
@@ -42,9 +45,10 @@ Result<ConfinedParent> confined_parent(const std::filesystem::path& root,
   VM_TRY(check_confined_file_path(file_path));
   UniqueFd worktree = VM_TRY(open_worktree_folder(root));
   ConfinedOpen opened = open_confined_parent(worktree.get(), file_path);
-  if (opened.error == EXDEV || opened.error == ELOOP) return std::unexpected(failed(kOutside));
+  if (opened.error == EXDEV || opened.error == ELOOP)
+    return std::unexpected(refused_line_edit(kOutside));
   if (opened.error != 0) return std::unexpected(io_failure(what, opened.error));
-  if (opened.parent.name.empty()) return std::unexpected(failed(kOutside));
+  if (opened.parent.name.empty()) return std::unexpected(refused_line_edit(kOutside));
   return std::move(opened.parent);
 }
 
@@ -55,7 +59,7 @@ Result<std::optional<struct stat>> entry_info(const ConfinedParent& parent, std:
     if (errno == ENOENT) return std::optional<struct stat>();
     return std::unexpected(io_failure(what, errno));
   }
-  if (S_ISLNK(info.st_mode)) return std::unexpected(failed(kLink));
+  if (S_ISLNK(info.st_mode)) return std::unexpected(refused_line_edit(kLink));
   if (!S_ISREG(info.st_mode))
     return std::unexpected(io_failure(what, S_ISDIR(info.st_mode) ? EISDIR : EINVAL));
   return std::optional<struct stat>(info);
@@ -96,7 +100,7 @@ Result<void> replace_file(const ConfinedParent& parent, std::string_view bytes, 
 
 Result<void> check_confined_file_path(const std::string& file_path) {
   if (is_confined_relative_path(file_path, false)) return {};
-  return std::unexpected(failed(kOutside));
+  return std::unexpected(refused_line_edit(kOutside));
 }
 
 std::string join_file_lines(const FileLines& lines) {
@@ -172,12 +176,13 @@ Result<std::optional<IndexFileLines>> read_index_file_lines(const std::filesyste
   std::vector<std::string> paths = {file_path};
   GitOutput listing = VM_TRY(run_git_read(staged_entries_run(repository, paths)));
   auto entries = parse_index_entries(listing.stdout_bytes);
-  if (!entries) return std::unexpected(failed("Git returned an unreadable index listing"));
+  if (!entries)
+    return std::unexpected(AppError::git_failed("Git returned an unreadable index listing"));
   std::optional<IndexFileLines> found;
   for (const IndexEntry& entry : *entries) {
     if (entry.path != file_path || entry.stage != '0') continue;
-    if (entry.mode == "160000") return std::unexpected(failed(kSubmodule));
-    if (entry.mode == "120000") return std::unexpected(failed(kLink));
+    if (entry.mode == "160000") return std::unexpected(refused_line_edit(kSubmodule));
+    if (entry.mode == "120000") return std::unexpected(refused_line_edit(kLink));
     found = IndexFileLines{std::string(entry.mode), {}};
   }
   if (!found) return found;

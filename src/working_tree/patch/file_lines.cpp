@@ -7,7 +7,7 @@ namespace {
 
 Result<void> require_utf8(std::string_view bytes) {
   if (text::is_valid_utf8(bytes)) return {};
-  return std::unexpected(AppError::git_failed("line actions require UTF-8 text files"));
+  return std::unexpected(AppError::refused("line actions require UTF-8 text files"));
 }
 
 }  // namespace

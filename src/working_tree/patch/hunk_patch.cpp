@@ -32,7 +32,7 @@ Result<std::string> hunk_fingerprint(const std::vector<PatchLine>& lines, std::s
     }
   }
   if (header == lines.size())
-    return std::unexpected(AppError::git_failed("selected hunk is no longer available"));
+    return std::unexpected(AppError::refused("selected hunk is no longer available"));
   std::string text = lines[header].content + "\n";
   for (std::size_t i = header + 1; i < lines.size() && lines[i].kind != PatchLineKind::Hunk; ++i) {
     if (i > header + 1) text += '\n';
@@ -61,9 +61,9 @@ std::vector<std::size_t> find_hunk_starts(std::string_view diff) {
 Result<std::string> extract_single_hunk_patch(std::string_view diff, std::size_t position) {
   std::vector<std::size_t> starts = find_hunk_starts(diff);
   if (starts.empty())
-    return std::unexpected(AppError::git_failed("selected file has no textual hunks"));
+    return std::unexpected(AppError::refused("selected file has no textual hunks"));
   if (position >= starts.size())
-    return std::unexpected(AppError::git_failed("selected hunk no longer exists"));
+    return std::unexpected(AppError::refused("selected hunk no longer exists"));
   std::size_t end = position + 1 < starts.size() ? starts[position + 1] : diff.size();
   std::string patch(diff.substr(0, starts.front()));
   patch += diff.substr(starts[position], end - starts[position]);

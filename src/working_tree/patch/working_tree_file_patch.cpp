@@ -22,9 +22,9 @@ DiffWhitespace diff_whitespace(PatchWhitespace whitespace) {
 
 Result<void> check_side(const WorkingTreeStatusEntry& entry, bool staged) {
   if (staged && !entry.staged)
-    return std::unexpected(AppError::git_failed("selected file is not staged"));
+    return std::unexpected(AppError::refused("selected file is not staged"));
   if (!staged && !entry.unstaged && !entry.untracked && !entry.conflicted)
-    return std::unexpected(AppError::git_failed("selected file has no unstaged changes"));
+    return std::unexpected(AppError::refused("selected file has no unstaged changes"));
   return {};
 }
 
@@ -56,7 +56,7 @@ Result<GitOutput> run_working_tree_diff(const std::filesystem::path& repository,
   request.whitespace = diff_whitespace(whitespace);
   request.context_lines = std::min(context_lines.value_or(kDefaultContextLines), kMaxContextLines);
   if (request.untracked && !root)
-    return std::unexpected(AppError::git_failed("repository has no working tree"));
+    return std::unexpected(AppError::refused("repository has no working tree"));
   // The untracked form names the file relative to the root, where it runs.
   GitOutput output = VM_TRY(run_git(working_tree_diff_run(
       request.untracked ? *root : repository, request,
@@ -81,7 +81,7 @@ Result<FilePatchResult> build_working_tree_file_patch(const WorkingTreeFilePatch
   bool nothing_unstaged = found != entries.end() && !request.staged && !found->unstaged &&
                           !found->untracked && !found->conflicted;
   if (found == entries.end() || nothing_unstaged) {
-    if (!root) return std::unexpected(AppError::git_failed("repository has no working tree"));
+    if (!root) return std::unexpected(AppError::refused("repository has no working tree"));
     return build_working_tree_file_preview(*root, request.file_path, request.generation);
   }
   const WorkingTreeStatusEntry& entry = *found;

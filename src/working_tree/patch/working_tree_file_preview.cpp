@@ -18,20 +18,20 @@ Result<WorktreeFileRead> read_checkout_file(const std::filesystem::path& root,
                                             const std::string& file_path) {
   // An absolute path, an empty, ".", ".." or ".git" component names no file of the checkout.
   if (!check_worktree_path(file_path))
-    return std::unexpected(AppError::git_failed(std::string(kOutside)));
+    return std::unexpected(AppError::refused(std::string(kOutside)));
   WorktreeFileRead read = VM_TRY(read_worktree_file_prefix(root, file_path, kBlobReadLimitBytes));
   switch (read.error) {
     case 0:
       return read;
     case ELOOP:
     case ENOTDIR:
-      return std::unexpected(AppError::git_failed(std::string(kOutside)));
+      return std::unexpected(AppError::refused(std::string(kOutside)));
     case ENOENT:
-      return std::unexpected(AppError::git_failed(
+      return std::unexpected(AppError::refused(
           fmt::format("this file no longer exists in the current checkout: {}", file_path)));
     default:
-      return std::unexpected(AppError::git_failed(
-          fmt::format("the current checkout path is not a file: {}", file_path)));
+      return std::unexpected(
+          AppError::refused(fmt::format("the current checkout path is not a file: {}", file_path)));
   }
 }
 

@@ -7,7 +7,7 @@ namespace vellumark {
 Result<void> refuse_option_like(std::string_view label, std::string_view value) {
   if (!value.starts_with('-')) return {};
   return std::unexpected(
-      AppError::git_failed(fmt::format("{} `{}` must not begin with \"-\"", label, value)));
+      AppError::refused(fmt::format("{} `{}` must not begin with \"-\"", label, value)));
 }
 
 }  // namespace vellumark

@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 
 Result<std::string> required_branch_name(std::string_view text, std::string_view label) {
   std::string trimmed(trim_unicode_space(text::to_utf8_lossy(text)));
-  if (trimmed.empty()) return std::unexpected(AppError::git_failed("enter a branch name"));
+  if (trimmed.empty()) return std::unexpected(AppError::refused("enter a branch name"));
   VM_TRY(refuse_option_like(label, trimmed));
   return trimmed;
 }

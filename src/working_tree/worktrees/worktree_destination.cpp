@@ -27,8 +27,8 @@ bool is_unusable_folder_name(const fs::path& name) {
 }
 
 AppError inside_git_directory(const fs::path& destination) {
-  return AppError::git_failed(fmt::format("worktree destination is inside a Git directory: {}",
-                                          text::to_utf8_lossy(destination.native())));
+  return AppError::refused(fmt::format("worktree destination is inside a Git directory: {}",
+                                       text::to_utf8_lossy(destination.native())));
 }
 
 // Whether `path` is `folder` or lies below it, both canonical.
@@ -45,8 +45,8 @@ Result<fs::path> resolve_worktree_destination(const std::string& parent,
   fs::path destination = VM_TRY(resolve_clone_destination(parent, directory_name));
   if (is_unusable_folder_name(destination.filename())) {
     return std::unexpected(
-        AppError::git_failed(fmt::format("invalid destination folder name `{}`",
-                                         text::to_utf8_lossy(destination.filename().native()))));
+        AppError::refused(fmt::format("invalid destination folder name `{}`",
+                                      text::to_utf8_lossy(destination.filename().native()))));
   }
   for (const fs::path& component : destination.parent_path()) {
     if (is_git_folder_name(component)) return std::unexpected(inside_git_directory(destination));
@@ -55,7 +55,7 @@ Result<fs::path> resolve_worktree_destination(const std::string& parent,
   std::error_code error;
   fs::file_status status = fs::symlink_status(destination, error);
   if (!error && status.type() != fs::file_type::not_found) {
-    return std::unexpected(AppError::git_failed(fmt::format(
+    return std::unexpected(AppError::refused(fmt::format(
         "worktree destination already exists: {}", text::to_utf8_lossy(destination.native()))));
   }
   return destination;

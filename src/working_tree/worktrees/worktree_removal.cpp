@@ -27,7 +27,7 @@ const WorktreeListEntry* find_listed(const std::vector<WorktreeListEntry>& entri
 }
 
 AppError no_longer_listed(const std::string& path) {
-  return AppError::git_failed(fmt::format("worktree reference no longer exists: {}", path));
+  return AppError::refused(fmt::format("worktree reference no longer exists: {}", path));
 }
 
 bool is_current(const RepositorySnapshot& snapshot, const WorktreeListEntry& entry) {
@@ -76,15 +76,15 @@ Result<void> prune_worktree_reference(const fs::path& repository,
   const WorktreeListEntry* entry = find_listed(entries, worktree_path);
   if (!entry) return std::unexpected(no_longer_listed(worktree_path));
   if (is_current(snapshot, *entry)) {
-    return std::unexpected(AppError::git_failed("cannot prune the current worktree reference"));
+    return std::unexpected(AppError::refused("cannot prune the current worktree reference"));
   }
   if (!entry->stale) {
-    return std::unexpected(AppError::git_failed(
+    return std::unexpected(AppError::refused(
         fmt::format("Git does not mark this worktree as stale: {}", entry->path)));
   }
   if (exists_on_disk(entry->path)) {
     return std::unexpected(
-        AppError::git_failed(fmt::format("worktree still exists on disk: {}", entry->path)));
+        AppError::refused(fmt::format("worktree still exists on disk: {}", entry->path)));
   }
   VM_TRY(run_recorded_change(repository, worktree_prune_arguments()));
   if (find_listed(VM_TRY(read_worktree_list(repository)), worktree_path)) {

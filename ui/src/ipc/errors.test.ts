@@ -11,7 +11,6 @@ import {
   gitFailureOf,
   isAuthenticationFailure,
   isCancelled,
-  isExistingLocalBranchError,
   isNoRemoteError,
   isRemoteMoved,
   sshGuidance,
@@ -57,12 +56,9 @@ describe("failure kinds", () => {
     expect(isRemoteMoved(failure)).toBe(moved);
   });
 
-  it("prefix and substring classes of the backend's own texts", () => {
-    expect(isNoRemoteError("Nothing to fetch: add a remote before fetching.")).toBe(true);
-    expect(isExistingLocalBranchError("local branch `feature/x` already exists")).toBe(true);
-    expect(isExistingLocalBranchError("Git failed: local branch `x` already exists")).toBe(true);
-    expect(isExistingLocalBranchError("local branch feature already exists")).toBe(false);
-    expect(isExistingLocalBranchError("local branch `x` already exists.")).toBe(false);
+  it("a fetch refused for want of a remote is told by its sentence", () => {
+    expect(isNoRemoteError("Git failed: add a remote before fetching")).toBe(true);
+    expect(isNoRemoteError("Git failed: fatal: 'origin' does not appear to be a git repository")).toBe(false);
   });
 });
 

@@ -1,6 +1,6 @@
 // How failures become text, and the kinds of failures the interface reacts to. The backend
 // classifies each of its errors once and the kind comes beside the message, so no kind is guessed
-// from the message's words; the two word tests at the end pick out one sentence of the backend's.
+// from the message's words; the word test at the end picks out one refusal of the backend's.
 import type { AppErrorKind, CommandFailure, GitFailure } from "./generated/commandResults";
 
 // Every kind the backend has, so that a kind this interface does not know yet is told apart
@@ -142,11 +142,8 @@ export function gitErrorMessage(error: unknown, platform: GuidancePlatform = det
   return `${text}\n\n${sshGuidance(platform)}`;
 }
 
+// The refusal of a fetch in a repository without remotes: an automatic fetch says nothing of it.
+// Its class says only that the fetch declined, not why, so the sentence itself is read.
 export function isNoRemoteError(message: string): boolean {
   return message.includes("add a remote before fetching");
-}
-
-// "... local branch `name` already exists"
-export function isExistingLocalBranchError(message: string): boolean {
-  return /local branch `[^`]+` already exists$/.test(message);
 }

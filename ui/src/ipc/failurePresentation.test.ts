@@ -27,6 +27,11 @@ describe("how each kind of failure is shown", () => {
       { tone: "message", text: "A staged hunk cannot be staged again." },
     ],
     ["a refusal that is a sentence already", failure("Git failed: Choose another worktree.", "refused"), { tone: "message", text: "Choose another worktree." }],
+    [
+      "a refusal that names a path",
+      failure("Git failed: worktree destination already exists: /w/x", "refused"),
+      { tone: "message", text: "Worktree destination already exists: /w/x." },
+    ],
     ["a conflict that stopped a revert", failure(REVERT_CONFLICT, "conflict"), { tone: "conflict", text: "Git stopped on conflicts.", details: REVERT_CONFLICT.slice(12) }],
     ["a lock held by another git", failure(LOCKED, "lockHeld", "gitFailed", "/r/.git/index.lock"), { tone: "error", text: lockHeldText("/r/.git/index.lock"), details: LOCKED.slice(12) }],
     ["a held lock git did not name", failure("Git failed: fatal: cannot lock the index", "lockHeld"), { tone: "error", text: lockHeldText(null), details: "fatal: cannot lock the index" }],
@@ -61,9 +66,9 @@ describe("how each kind of failure is shown", () => {
       { tone: "error", text: "The remote has commits that are not here yet. Pull, then try again.", details: "! [rejected] main -> main (fetch first)" },
     ],
     [
-      "a refusal of the program's that came without its class",
-      failure("Git failed: worktree destination already exists: /w/x", "unclassified"),
-      { tone: "error", text: "Worktree destination already exists: /w/x." },
+      "a line of the program's that is no refusal and has no class",
+      failure("Git failed: unexpected worktree list output", "unclassified"),
+      { tone: "error", text: "Unexpected worktree list output." },
     ],
     ["a sentence of the program's alone, with no git output", failure("Git failed: Cannot undo Commit: it made a commit.", "unclassified"), { tone: "error", text: "Cannot undo Commit: it made a commit." }],
     [

@@ -85,8 +85,9 @@ function leadingSentence(payload: string, gitFailure: GitFailure): { sentence: s
   const split = payload.indexOf("\n\n");
   // A failure of a known class is said by its class; a line of git's is no refusal of ours.
   if (split < 0 && gitFailure !== "unclassified") return null;
-  // A single line of the program's ("Cannot undo Commit: it made a commit.", "worktree
-  // destination already exists: …") is all there is; said as a sentence.
+  // A single line of the program's that is no refusal (what a half-done action left behind,
+  // output of git's it could not read, a file-system error) comes without a class: it is all
+  // there is, and is said as a sentence. The program's refusals never get here.
   if (split < 0) return isProgramLine(payload.trim()) ? { sentence: sentenceOf(payload.trim()), rest: "" } : null;
   const first = payload.slice(0, split);
   const rest = payload.slice(split + 2).trim();

@@ -72,7 +72,7 @@ Result<std::string> resolve_conflict_region(std::string_view text, std::size_t i
                                             std::size_t marker_size) {
   std::vector<ConflictRegion> regions = parse_conflict_markers(text, {}, marker_size);
   if (index >= regions.size()) {
-    return std::unexpected(AppError::git_failed("selected conflict no longer exists"));
+    return std::unexpected(AppError::refused("selected conflict no longer exists"));
   }
   const ConflictRegion& region = regions[index];
   std::string replacement;
@@ -115,8 +115,8 @@ Result<OneSidedOutcome> resolve_one_sided_conflict(ConflictResolutionChoice choi
       case ConflictResolutionChoice::Custom:
         break;
     }
-    return std::unexpected(AppError::git_failed(
-        "this modify/delete conflict must keep the incoming file or remove it"));
+    return std::unexpected(
+        AppError::refused("this modify/delete conflict must keep the incoming file or remove it"));
   }
   switch (choice) {
     case ConflictResolutionChoice::Current:
@@ -127,7 +127,7 @@ Result<OneSidedOutcome> resolve_one_sided_conflict(ConflictResolutionChoice choi
       break;
   }
   return std::unexpected(
-      AppError::git_failed("this delete/modify conflict must keep the existing file or remove it"));
+      AppError::refused("this delete/modify conflict must keep the existing file or remove it"));
 }
 
 }  // namespace vellumark
