@@ -43,6 +43,7 @@ Result<void> reveal_worktree_file(const CommandContext& context,
   return vellumark::reveal_worktree_file(context.app, args.path, args.file_path);
 }
 
+// The two listings keep their work functions' default folders, which the interface never sends.
 std::vector<IdeApplication> list_installed_ide_applications(
     const CommandContext&, const contract::ListInstalledIdeApplicationsArguments& args) {
   return vellumark::list_installed_ide_applications(args.configured_path);

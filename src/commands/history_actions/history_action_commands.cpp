@@ -10,6 +10,7 @@
 namespace vellumark {
 namespace {
 
+// One work function for both directions; each command gives its own.
 Result<UndoRedoResult> execute_undo_action(const CommandContext&,
                                            const contract::ExecuteUndoActionArguments& args) {
   return undo_redo_app_action(args.path, UndoDirection::Undo);
