@@ -1,12 +1,12 @@
 #include "app/launch_handoff.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -14,6 +14,8 @@
 
 #include <fmt/format.h>
 
+#include "platform/descriptor_wait.h"
+#include "platform/pipe_line_reader.h"
 #include "platform/unique_fd.h"
 
 namespace vellumark {
@@ -21,7 +23,7 @@ namespace {
 
 // A path is at most this long; anything longer is not a launch.
 constexpr std::size_t kMostHandedBytes = 64 * 1024;
-constexpr int kPeerTimeoutMs = 2000;
+constexpr std::chrono::milliseconds kPeerTimeout{2000};
 
 std::optional<sockaddr_un> socket_address(const std::filesystem::path& socket) {
   sockaddr_un address{};
@@ -39,29 +41,13 @@ bool peer_is_this_user(int fd) {
   return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && peer.uid == getuid();
 }
 
-bool wait_for(int fd, short events) {
-  pollfd entry{fd, events, 0};
-  int ready;
-  do ready = poll(&entry, 1, kPeerTimeoutMs);
-  while (ready < 0 && errno == EINTR);
-  return ready == 1 && (entry.revents & events) != 0;
-}
-
-// One launch's text, up to its line break; none when it is too long, late or cut off.
+// One launch's text, up to its line break; none when it is too long, cut off or not all there
+// within the peer's time.
 std::optional<std::string> read_handed_text(int fd) {
-  std::string text;
-  char buffer[4096];
-  while (text.size() <= kMostHandedBytes && wait_for(fd, POLLIN)) {
-    ssize_t got = read(fd, buffer, sizeof(buffer));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return std::nullopt;
-    text.append(buffer, static_cast<std::size_t>(got));
-    if (std::size_t end = text.find('\n'); end != std::string::npos) {
-      text.resize(end);
-      return text.find('\0') == std::string::npos ? std::optional(text) : std::nullopt;
-    }
-  }
-  return std::nullopt;
+  platform::LineReader reader(fd, 4096, kMostHandedBytes);
+  auto line = reader.next_line(platform::WaitClock::now() + kPeerTimeout);
+  if (!line || !*line || reader.ended()) return std::nullopt;
+  return (*line)->find('\0') == std::string::npos ? std::move(*line) : std::nullopt;
 }
 
 platform::UniqueFd connected_to(const sockaddr_un& address) {
@@ -80,12 +66,8 @@ class SocketListener final : public LaunchListener {
     thread_ = std::thread([fd = std::move(listening), stop_read, on_launch = std::move(on_launch)] {
       platform::UniqueFd stop(stop_read);
       for (;;) {
-        pollfd entries[2] = {{fd.get(), POLLIN, 0}, {stop.get(), POLLIN, 0}};
-        if (poll(entries, 2, -1) < 0) {
-          if (errno == EINTR) continue;
-          return;
-        }
-        if (entries[1].revents != 0) return;
+        auto ready = platform::wait_for_descriptor(fd.get(), false, stop.get());
+        if (!ready || *ready == platform::Readiness::Woken) return;
         platform::UniqueFd peer(accept4(fd.get(), nullptr, nullptr, SOCK_CLOEXEC));
         if (!peer.valid() || !peer_is_this_user(peer.get())) continue;
         if (std::optional<std::string> text = read_handed_text(peer.get())) {
@@ -146,7 +128,8 @@ bool hand_launch_to_running_window(const std::filesystem::path& socket, const st
   }
   // The window answers once it has taken the launch.
   char answer[3];
-  return wait_for(fd.get(), POLLIN) && read(fd.get(), answer, sizeof(answer)) == 3;
+  auto answered = platform::wait_for_input(fd.get(), kPeerTimeout);
+  return answered && *answered && read(fd.get(), answer, sizeof(answer)) == 3;
 }
 
 std::unique_ptr<LaunchListener> listen_for_launches(

@@ -51,6 +51,12 @@ class CommandHandler {
   }
   // The interface's TypeScript type of the reply.
   std::string result_type(records::TypeScriptTypes& types) const { return result_type_(types); }
+  // The same command answering `prefix` before the reason when its pool job fails, for the
+  // forms of command() below that name fields and so take no prefix.
+  CommandHandler answering_pool_failure_with(std::string_view prefix) && {
+    pool_failure_prefix_ = prefix;
+    return std::move(*this);
+  }
 
  private:
   using Run = std::function<CommandAnswer(const CommandContext&, const records::ArgumentReader&)>;
@@ -107,6 +113,16 @@ requires requires { contract::CommandContract<Arguments>::name; }
 CommandHandler command(Reply (*work)(const Arguments&)) {
   return command<Arguments>(
       [work](const CommandContext&, const Arguments& arguments) { return work(arguments); });
+}
+
+// The same for a work function of nothing; the command is named by its argument struct, as no
+// parameter names it, e.g. command<QuerySetupArguments>(load_onboarding_state).
+template <class Arguments, class Reply>
+requires requires { contract::CommandContract<Arguments>::name; }
+CommandHandler command(Reply (*work)(),
+                       std::string_view pool_failure_prefix = kRepositoryTaskFailed) {
+  return command<Arguments>([work](const CommandContext&, const Arguments&) { return work(); },
+                            pool_failure_prefix);
 }
 
 // The same for a work function that needs no context: it is called with the named fields of

@@ -14,7 +14,9 @@
 //   gh_nullable: an optional text; absent or null, none; another type fails with
 //                "GitHub returned an unexpected {label} {key}."
 //
-// The first member that fails fails the record.
+// The first member that fails fails the record. A record whose reading checks values by hand
+// between its members names each run of plain members as a description of its own and reads it
+// with read_gh_members(object, record, description) where the run stands.
 
 #include <cstdint>
 #include <optional>
@@ -69,8 +71,8 @@ concept GhReadRecord = requires {
   gh_reading(records::Tag<T>{});
 };
 
-template <class Record, class Member>
-GhResult<void> read_gh_field(const Json& object, std::string_view label, Record& record,
+template <class Object, class Record, class Member>
+GhResult<void> read_gh_field(const Json& object, std::string_view label, Object& record,
                              const GhRequiredField<Record, Member>& f) {
   if constexpr (std::is_same_v<Member, std::uint64_t>) {
     record.*f.member = VM_TRY(require_u64_field(object, f.key, label));
@@ -88,8 +90,8 @@ GhResult<void> read_gh_field(const Json& object, std::string_view label, Record&
   return {};
 }
 
-template <class Record, class Member>
-GhResult<void> read_gh_field(const Json& object, std::string_view, Record& record,
+template <class Object, class Record, class Member>
+GhResult<void> read_gh_field(const Json& object, std::string_view, Object& record,
                              const GhLenientField<Record, Member>& f) {
   if constexpr (std::is_same_v<Member, std::uint64_t>) {
     const Json* member = find_member(object, f.key);
@@ -104,8 +106,8 @@ GhResult<void> read_gh_field(const Json& object, std::string_view, Record& recor
   return {};
 }
 
-template <class Record>
-GhResult<void> read_gh_field(const Json& object, std::string_view label, Record& record,
+template <class Object, class Record>
+GhResult<void> read_gh_field(const Json& object, std::string_view label, Object& record,
                              const GhNullableField<Record>& f) {
   const Json* value = find_member(object, f.key);
   if (value == nullptr || value->is_null()) {
@@ -118,11 +120,10 @@ GhResult<void> read_gh_field(const Json& object, std::string_view label, Record&
   return {};
 }
 
-// The described members of `record`, read in order; a record read partly by hand reads the
-// rest so.
-template <GhReadRecord Record>
-GhResult<void> read_gh_members(const Json& object, Record& record) {
-  constexpr auto description = gh_reading(records::Tag<Record>{});
+// The members of `description` into `record`, read in order.
+template <class Record, class... Fields>
+GhResult<void> read_gh_members(const Json& object, Record& record,
+                               const records::RecordDescription<Record, Fields...>& description) {
   GhResult<void> read;
   std::apply(
       [&](const auto&... fields) {
@@ -131,6 +132,13 @@ GhResult<void> read_gh_members(const Json& object, Record& record) {
       },
       description.fields);
   return read;
+}
+
+// The described members of `record`, read in order; a record read partly by hand reads the
+// rest so.
+template <GhReadRecord Record>
+GhResult<void> read_gh_members(const Json& object, Record& record) {
+  return read_gh_members(object, record, gh_reading(records::Tag<Record>{}));
 }
 
 template <GhReadRecord Record>

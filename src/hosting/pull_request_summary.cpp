@@ -2,6 +2,7 @@
 
 #include "errors/try.h"
 #include "hosting/gh_json_fields.h"
+#include "hosting/gh_record_reading.h"
 
 namespace vellumark::hosting {
 namespace {
@@ -12,6 +13,17 @@ using Failure = std::unexpected<std::string>;
 
 std::expected<HostingPullRequestSummary, std::string> read_pull_request_summary(
     const nlohmann::json& element) {
+  using S = HostingPullRequestSummary;
+  // The plain members, in three runs between the checks by hand: read in this order, the first
+  // defect of an element is the one reported.
+  static constexpr auto kIdentity =
+      records::describe<S>("pull request", gh_required("number", &S::number),
+                           gh_required("title", &S::title), gh_required("state", &S::state));
+  static constexpr auto kHead = records::describe<S>(
+      "pull request head", gh_required("ref", &S::branch), gh_required("sha", &S::headSha));
+  static constexpr auto kCreation = records::describe<S>(
+      "pull request", gh_required("created_at", &S::createdAt), gh_required("html_url", &S::url));
+
   const nlohmann::json* user = find_member(element, "user");
   auto author = user != nullptr ? optional_string_field(*user, "login") : std::nullopt;
   if (!author) return Failure("GitHub pull request was missing its author.");
@@ -26,18 +38,14 @@ std::expected<HostingPullRequestSummary, std::string> read_pull_request_summary(
   if (summary.targetBranchName.empty()) {
     return Failure("GitHub pull request base branch was missing or empty.");
   }
-  summary.number = VM_TRY(require_u64_field(element, "number", "pull request"));
-  summary.title = VM_TRY(require_string_field(element, "title", "pull request"));
-  summary.state = VM_TRY(require_string_field(element, "state", "pull request"));
+  VM_TRY(read_gh_members(element, summary, kIdentity));
   const nlohmann::json* draft = find_member(element, "draft");
   if (draft == nullptr || !draft->is_boolean()) {
     return Failure("GitHub pull request was missing draft state.");
   }
   summary.draft = draft->get<bool>();
-  summary.branch = VM_TRY(require_string_field(*head, "ref", "pull request head"));
-  summary.headSha = VM_TRY(require_string_field(*head, "sha", "pull request head"));
-  summary.createdAt = VM_TRY(require_string_field(element, "created_at", "pull request"));
-  summary.url = VM_TRY(require_string_field(element, "html_url", "pull request"));
+  VM_TRY(read_gh_members(*head, summary, kHead));
+  VM_TRY(read_gh_members(element, summary, kCreation));
   return summary;
 }
 

@@ -77,6 +77,34 @@ TEST(LaunchHandoff, ASocketNoWindowAnswersOnAnyMoreIsTakenOver) {
   EXPECT_EQ(heard.taken(), (std::vector<std::string>{"/repo"}));
 }
 
+// What a peer sends other than one whole line is not a launch; the window goes on listening.
+TEST(LaunchHandoff, APeerThatSendsNoWholeLineIsNotTaken) {
+  testing::TempDir place;
+  const std::filesystem::path socket = place.path() / "w.launch";
+  Heard heard;
+  auto listener = listening(socket, heard);
+  ASSERT_NE(listener, nullptr);
+  const std::string too_long = "/" + std::string(70 * 1024, 'a') + "\n";
+  for (const std::string& sent :
+       {std::string("/cut/off"), std::string("/a\0b\n", 5), std::string(), too_long}) {
+    SCOPED_TRACE(sent.substr(0, 16));
+    int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, socket.c_str());
+    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    // The window may stop reading a text too long before it is all sent.
+    (void)!send(fd, sent.data(), sent.size(), MSG_NOSIGNAL);
+    shutdown(fd, SHUT_WR);
+    // No answer: the window closes the connection without one.
+    char answer[3];
+    EXPECT_LE(read(fd, answer, sizeof(answer)), 0);
+    close(fd);
+  }
+  EXPECT_TRUE(hand_launch_to_running_window(socket, "/repo"));
+  EXPECT_EQ(heard.taken(), (std::vector<std::string>{"/repo"}));
+}
+
 TEST(LaunchHandoff, EachDataFolderAndDisplayHasASocketOfItsOwn) {
   {
     testing::ScopedVariable display("DISPLAY", ":91");

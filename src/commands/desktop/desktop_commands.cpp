@@ -13,30 +13,6 @@
 namespace vellumark {
 namespace {
 
-RuntimePlatform runtime_platform(const CommandContext&, const contract::RuntimePlatformArguments&) {
-  return vellumark::runtime_platform();
-}
-
-std::optional<bool> system_uses_24_hour_time(const CommandContext&,
-                                             const contract::SystemUses24HourTimeArguments&) {
-  return vellumark::system_uses_24_hour_time();
-}
-
-std::optional<std::string> system_short_date_order(const CommandContext&,
-                                                   const contract::SystemShortDateOrderArguments&) {
-  return vellumark::system_short_date_order();
-}
-
-std::expected<void, std::string> configure_web_inspector(
-    const CommandContext&, const contract::ConfigureWebInspectorArguments&) {
-  return vellumark::configure_web_inspector();
-}
-
-std::expected<void, std::string> export_rendered_markdown_pdf(
-    const CommandContext&, const contract::ExportRenderedMarkdownPdfArguments&) {
-  return vellumark::export_rendered_markdown_pdf();
-}
-
 std::expected<void, std::string> open_external_url(const CommandContext& context,
                                                    const contract::OpenExternalUrlArguments& args) {
   return vellumark::open_external_url(context.app, args.url);
@@ -67,6 +43,7 @@ Result<void> reveal_worktree_file(const CommandContext& context,
   return vellumark::reveal_worktree_file(context.app, args.path, args.file_path);
 }
 
+// The two listings keep their work functions' default folders, which the interface never sends.
 std::vector<IdeApplication> list_installed_ide_applications(
     const CommandContext&, const contract::ListInstalledIdeApplicationsArguments& args) {
   return vellumark::list_installed_ide_applications(args.configured_path);
@@ -86,11 +63,12 @@ Result<void> open_worktree_file(const CommandContext& context,
 }  // namespace
 
 std::vector<CommandHandler> desktop_commands() {
-  return {command(runtime_platform),
-          command(system_uses_24_hour_time),
-          command(system_short_date_order),
-          command(configure_web_inspector),
-          command(export_rendered_markdown_pdf),
+  using namespace contract;
+  return {command<RuntimePlatformArguments>(runtime_platform),
+          command<SystemUses24HourTimeArguments>(system_uses_24_hour_time),
+          command<SystemShortDateOrderArguments>(system_short_date_order),
+          command<ConfigureWebInspectorArguments>(configure_web_inspector),
+          command<ExportRenderedMarkdownPdfArguments>(export_rendered_markdown_pdf),
           command(open_external_url),
           command(open_hosting_url),
           command(open_support_url),
@@ -99,8 +77,8 @@ std::vector<CommandHandler> desktop_commands() {
           command(reveal_worktree_file),
           command(list_installed_ide_applications),
           command(list_installed_terminal_shells),
-          command(open_repository_in_ide, &contract::OpenRepositoryInIdeArguments::path,
-                  &contract::OpenRepositoryInIdeArguments::ide_path),
+          command(open_repository_in_ide, &OpenRepositoryInIdeArguments::path,
+                  &OpenRepositoryInIdeArguments::ide_path),
           command(open_worktree_file)};
 }
 

@@ -10,18 +10,7 @@
 namespace vellumark {
 namespace {
 
-Result<HistoryActionResult> execute_revert(const CommandContext&,
-                                           const contract::ExecuteRevertArguments& args) {
-  return execute_pick_work<PickAction::Revert>(args.path, args.commit, args.expected_head,
-                                               args.mainline);
-}
-
-Result<HistoryActionResult> execute_cherry_pick(const CommandContext&,
-                                                const contract::ExecuteCherryPickArguments& args) {
-  return execute_pick_work<PickAction::CherryPick>(args.path, args.commit, args.expected_head,
-                                                   args.mainline);
-}
-
+// One work function for both directions; each command gives its own.
 Result<UndoRedoResult> execute_undo_action(const CommandContext&,
                                            const contract::ExecuteUndoActionArguments& args) {
   return undo_redo_app_action(args.path, UndoDirection::Undo);
@@ -45,8 +34,12 @@ std::vector<CommandHandler> history_action_commands() {
               &PlanRevertArguments::mainline),
       command(plan_cherry_pick_preview, &PlanCherryPickArguments::path,
               &PlanCherryPickArguments::commit, &PlanCherryPickArguments::mainline),
-      command(execute_revert),
-      command(execute_cherry_pick),
+      command(execute_pick_work<PickAction::Revert>, &ExecuteRevertArguments::path,
+              &ExecuteRevertArguments::commit, &ExecuteRevertArguments::expected_head,
+              &ExecuteRevertArguments::mainline),
+      command(execute_pick_work<PickAction::CherryPick>, &ExecuteCherryPickArguments::path,
+              &ExecuteCherryPickArguments::commit, &ExecuteCherryPickArguments::expected_head,
+              &ExecuteCherryPickArguments::mainline),
       command(plan_cherry_pick_selection_work, &PlanCherryPickSelectionArguments::path,
               &PlanCherryPickSelectionArguments::commits),
       command(execute_cherry_pick_selection_work, &ExecuteCherryPickSelectionArguments::path,

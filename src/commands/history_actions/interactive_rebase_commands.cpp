@@ -8,6 +8,7 @@
 namespace vellumark {
 namespace {
 
+// The path's overload of the plan, chosen here (the other takes an inspected snapshot).
 Result<InteractiveRebaseTodoPlan> plan_interactive_rebase_todo(
     const CommandContext&, const contract::PlanInteractiveRebaseTodoArguments& args) {
   return plan_interactive_rebase_todo_checked(args.path, args.base);

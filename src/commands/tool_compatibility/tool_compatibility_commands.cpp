@@ -24,30 +24,19 @@ Report query_tool_compatibility(const CommandContext&,
   return query_tool_compatibility_report(args.settings);
 }
 
-Report probe_gh_compatibility(const CommandContext&,
-                              const contract::ProbeGhCompatibilityArguments& args) {
-  return vellumark::probe_gh_compatibility(args.settings);
-}
-
-Report probe_claude_compatibility(const CommandContext&,
-                                  const contract::ProbeClaudeCompatibilityArguments& args) {
-  return vellumark::probe_claude_compatibility(args.settings);
-}
-
-Report probe_codex_compatibility(const CommandContext&,
-                                 const contract::ProbeCodexCompatibilityArguments& args) {
-  return vellumark::probe_codex_compatibility(args.settings);
-}
-
 }  // namespace
 
 std::vector<CommandHandler> tool_compatibility_commands() {
+  using namespace contract;
   return {
       command(github_cli_available, "Could not check for GitHub CLI."),
       command(query_tool_compatibility, "Could not inspect installed tools: "),
-      command(probe_gh_compatibility, "Could not check GitHub CLI: "),
-      command(probe_claude_compatibility, "Could not check Claude Code: "),
-      command(probe_codex_compatibility, "Could not check Codex app-server: "),
+      command(probe_gh_compatibility, &ProbeGhCompatibilityArguments::settings)
+          .answering_pool_failure_with("Could not check GitHub CLI: "),
+      command(probe_claude_compatibility, &ProbeClaudeCompatibilityArguments::settings)
+          .answering_pool_failure_with("Could not check Claude Code: "),
+      command(probe_codex_compatibility, &ProbeCodexCompatibilityArguments::settings)
+          .answering_pool_failure_with("Could not check Codex app-server: "),
   };
 }
 

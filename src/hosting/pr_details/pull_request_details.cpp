@@ -27,6 +27,12 @@ constexpr auto gh_reading(records::Tag<PullRequestDetails>) {
       gh_required("headRefName", &D::headBranch), gh_required("baseRefName", &D::baseBranch));
 }
 
+// A thread's address, read after its comments, line and side, which are checked by hand.
+constexpr auto gh_reading(records::Tag<ReviewThread>) {
+  return records::describe<ReviewThread>("review thread", gh_required("id", &ReviewThread::id),
+                                         gh_required("path", &ReviewThread::path));
+}
+
 namespace {
 
 using Failure = std::unexpected<std::string>;
@@ -132,8 +138,7 @@ GhResult<ReviewThread> read_review_thread(const nlohmann::json& thread,
   if (read.side != "RIGHT" && read.side != "LEFT") {
     return Failure("GitHub returned an unexpected thread diff side.");
   }
-  read.id = VM_TRY(require_string_field(thread, "id", "review thread"));
-  read.path = VM_TRY(require_string_field(thread, "path", "review thread"));
+  VM_TRY(read_gh_members(thread, read));
   read.outdated = VM_TRY(require_bool_field(thread, "isOutdated"));
   read.complete = VM_TRY(connection_complete(thread, "comments"));
   return read;
@@ -161,8 +166,10 @@ GhResult<std::optional<std::uint64_t>> read_behind_by(const nlohmann::json& pull
 }
 
 GhResult<void> read_summary(const nlohmann::json& pull_request, PullRequestDetails& details) {
-  details.state = VM_TRY(require_string_field(pull_request, "state", "pull request"));
-  details.mergeable = VM_TRY(require_string_field(pull_request, "mergeable", "pull request"));
+  using D = PullRequestDetails;
+  static constexpr auto kStatus = records::describe<D>(
+      "pull request", gh_required("state", &D::state), gh_required("mergeable", &D::mergeable));
+  VM_TRY(read_gh_members(pull_request, details, kStatus));
   if (!one_of(details.state, kStates) || !one_of(details.mergeable, kMergeable)) {
     return Failure("GitHub returned an unexpected pull request state.");
   }

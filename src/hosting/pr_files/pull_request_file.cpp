@@ -6,6 +6,7 @@
 
 #include "errors/try.h"
 #include "hosting/gh_json_fields.h"
+#include "hosting/gh_record_reading.h"
 
 namespace vellumark::hosting {
 namespace {
@@ -54,6 +55,13 @@ void show_patch(std::string_view patch, PullRequestFile& file) {
 
 }  // namespace
 
+// The counts, read after the path, the status and the previous path, which are checked by hand.
+constexpr auto gh_reading(records::Tag<PullRequestFile>) {
+  return records::describe<PullRequestFile>(kChangedFileLabel,
+                                            gh_required("additions", &PullRequestFile::additions),
+                                            gh_required("deletions", &PullRequestFile::deletions));
+}
+
 GhResult<PullRequestFile> parse_pull_request_file(const nlohmann::json& entry,
                                                   std::size_t& budget) {
   PullRequestFile file;
@@ -67,8 +75,7 @@ GhResult<PullRequestFile> parse_pull_request_file(const nlohmann::json& entry,
   if (file.status == "renamed" && (!file.oldPath || file.oldPath->empty())) {
     return Failure("GitHub response was missing the renamed file's previous path.");
   }
-  file.additions = VM_TRY(require_u64_field(entry, "additions", kChangedFileLabel));
-  file.deletions = VM_TRY(require_u64_field(entry, "deletions", kChangedFileLabel));
+  VM_TRY(read_gh_members(entry, file));
 
   const nlohmann::json* patch = find_member(entry, "patch");
   if (patch == nullptr || patch->is_null()) {

@@ -4,6 +4,7 @@
 
 #include "errors/try.h"
 #include "hosting/gh_json_fields.h"
+#include "hosting/gh_record_reading.h"
 #include "hosting/github_host.h"
 #include "hosting/graphql_text.h"
 #include "hosting/repository_identity.h"
@@ -35,14 +36,23 @@ constexpr std::string_view kUpdateTemplate =
 GhResult<std::optional<MergedPullRequest>> read_merged_node(const Json& node,
                                                             std::string_view repository) {
   using Dropped = std::optional<MergedPullRequest>;
+  using M = MergedPullRequest;
+  // The plain members, in three runs between the checks by hand: read in this order, the first
+  // defect of a node is the one reported.
+  static constexpr auto kIdentity = records::describe<M>(
+      kMergedLabel, gh_required("number", &M::number), gh_required("url", &M::url));
+  static constexpr auto kBranches =
+      records::describe<M>(kMergedLabel, gh_required("headRefName", &M::branch),
+                           gh_required("baseRefName", &M::targetBranchName));
+  static constexpr auto kTexts = records::describe<M>(kMergedLabel, gh_required("title", &M::title),
+                                                      gh_required("createdAt", &M::createdAt));
   const Json* merged = find_member(node, "merged");
   if (merged == nullptr || !merged->is_boolean() || !merged->get<bool>()) {
     return Failure("GitHub returned an unexpected unmerged pull request.");
   }
   MergedPullRequest record;
   record.state = "merged";
-  record.number = VM_TRY(require_u64_field(node, "number", kMergedLabel));
-  record.url = VM_TRY(require_string_field(node, "url", kMergedLabel));
+  VM_TRY(read_gh_members(node, record, kIdentity));
   const std::string expected_url =
       fmt::format("https://{}/{}/pull/{}", kGithubHost, repository, record.number);
   if (!text::equals_ignoring_ascii_case(record.url, expected_url)) {
@@ -68,16 +78,14 @@ GhResult<std::optional<MergedPullRequest>> read_merged_node(const Json& node,
         VM_TRY(require_string_field(*head_repository, "nameWithOwner", "source repository"));
     record.merged.sourceRepository = VM_TRY(validate_github_repository(source));
   }
-  record.branch = VM_TRY(require_string_field(node, "headRefName", kMergedLabel));
-  record.targetBranchName = VM_TRY(require_string_field(node, "baseRefName", kMergedLabel));
+  VM_TRY(read_gh_members(node, record, kBranches));
   if (record.branch.empty() || record.targetBranchName.empty()) {
     return Failure("GitHub was missing a branch name.");
   }
-  record.title = VM_TRY(require_string_field(node, "title", kMergedLabel));
+  VM_TRY(read_gh_members(node, record, kTexts));
   const Json* author = find_member(node, "author");
   record.author = (author != nullptr ? optional_string_field(*author, "login") : std::nullopt)
                       .value_or("Deleted user");
-  record.createdAt = VM_TRY(require_string_field(node, "createdAt", kMergedLabel));
   record.merged.sha = VM_TRY(require_merged_commit_id(*merge_commit, "oid"));
   record.merged.mergedAt = VM_TRY(require_string_field(node, "mergedAt", kMergedLabel));
   record.merged.repository = std::string(repository);
