@@ -9,7 +9,7 @@ namespace vellumark {
 Result<void> require_visible_name(std::string_view name, std::string_view what) {
   std::optional<char32_t> hidden = text::first_hidden_character(name);
   if (!hidden) return {};
-  return std::unexpected(AppError::git_failed(fmt::format(
+  return std::unexpected(AppError::refused(fmt::format(
       "{} holds the invisible character {}; remove it", what, text::code_point_label(*hidden))));
 }
 

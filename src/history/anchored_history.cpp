@@ -23,7 +23,7 @@ namespace {
 // Lanes above the window are laid out in batches of this many shown commits.
 constexpr std::size_t kLaneBatch = 500;
 
-AppError not_under_filter() { return AppError::git_failed(std::string(kTargetNotUnderFilter)); }
+AppError not_under_filter() { return AppError::refused(std::string(kTargetNotUnderFilter)); }
 
 // A walk that has found what it wanted stops git early through this error.
 AppError walk_done() { return AppError::git_failed("history walk ended early"); }
@@ -208,7 +208,7 @@ Result<std::optional<CommitHistoryPage>> read_anchored_history(
   if (more_follow) page.commits.resize(page_size);
   bool target_shown = false;
   for (const HistoryCommit& commit : page.commits) target_shown |= commit.id == target_id;
-  if (!target_shown) return std::unexpected(AppError::git_failed(std::string(kTargetNotInWindow)));
+  if (!target_shown) return std::unexpected(AppError::refused(std::string(kTargetNotInWindow)));
   return VM_TRY(finish_history_page(path, query, roots.roots, opening, std::move(page), more_follow,
                                     anchor.lane_state, anchor.start, generation));
 }

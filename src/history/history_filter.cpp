@@ -81,7 +81,7 @@ Result<TermPattern> resolve_author_me(const std::filesystem::path& repository,
     if (built) expression = std::move(*built);
   }
   report(expression.has_value());
-  if (!expression) return std::unexpected(AppError::git_failed(std::string(kAuthorMeError)));
+  if (!expression) return std::unexpected(AppError::refused(std::string(kAuthorMeError)));
   identity = TermPattern(RegexPattern{std::move(*expression)});
   return *identity;
 }
@@ -116,9 +116,9 @@ Result<TermPattern> compile_term_pattern(std::string_view value, std::string_vie
   if (value.size() >= 2 && value.front() == '/' && value.back() == '/') {
     auto expression = build_expression(std::string(value.substr(1, value.size() - 2)));
     if (!expression) {
-      return std::unexpected(AppError::git_failed("invalid regular expression in `" +
-                                                  std::string(raw_word) +
-                                                  "`: " + expression.error().payload()));
+      return std::unexpected(AppError::refused("invalid regular expression in `" +
+                                               std::string(raw_word) +
+                                               "`: " + expression.error().payload()));
     }
     return RegexPattern{std::move(*expression)};
   }
@@ -145,7 +145,7 @@ Result<HistoryFilter> compile_history_filter(const std::filesystem::path& reposi
     if (!word.selector || word.smart || word.value.empty()) continue;
     if (*word.selector == "sha") {
       if (!is_sha_value(word.value)) {
-        return std::unexpected(AppError::git_failed(std::string(kShaError)));
+        return std::unexpected(AppError::refused(std::string(kShaError)));
       }
       filter.id_terms.push_back({VM_TRY(compile_term_pattern(word.value, token)), word.negated});
     } else if (*word.selector == "msg") {

@@ -118,10 +118,11 @@ Result<void> restore_history_action_autostash(const std::filesystem::path& repos
   if (auto applied = branch_actions::run_logged_git_text(
           root, stash_apply_arguments(false, true, stash->commit));
       !applied) {
-    return std::unexpected(AppError::git_failed(fmt::format(
-        "could not restore local changes with their staged state; auto-stash {} was retained for "
-        "manual recovery: {}",
-        stash->commit, applied.error().text())));
+    return std::unexpected(AppError::git_failed_like(
+        applied.error(),
+        fmt::format("could not restore local changes with their staged state; auto-stash {} was "
+                    "retained for manual recovery: {}",
+                    stash->commit, applied.error().text())));
   }
   const std::string base_tree = VM_TRY(read_revision_id(root, stash->commit + "^1^{tree}"));
   const std::string head_tree = VM_TRY(read_revision_id(root, "HEAD^{tree}"));

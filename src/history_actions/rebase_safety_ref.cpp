@@ -32,7 +32,7 @@ Result<CommitReorderSession> save_rebase_safety_ref(const std::filesystem::path&
 Result<void> delete_rebase_safety_ref(const std::filesystem::path& repository,
                                       const std::string& name, const std::string& expected) {
   if (!name.starts_with(kRebaseSafetyRefPrefix)) {
-    return std::unexpected(AppError::git_failed("invalid rebase safety reference"));
+    return std::unexpected(refusal("invalid rebase safety reference"));
   }
   VM_TRY(run_history_action_git(repository, delete_ref_arguments(name, expected)));
   return {};

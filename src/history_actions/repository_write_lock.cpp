@@ -102,7 +102,7 @@ std::optional<std::filesystem::path> write_lock_folder(const std::filesystem::pa
 Result<void> SharedWriteFile::take(const std::filesystem::path& file,
                                    std::chrono::steady_clock::time_point deadline) {
   std::unique_lock guard(lock, deadline);
-  if (!guard) return std::unexpected(AppError::git_failed(std::string(kWriterInAnotherProcess)));
+  if (!guard) return std::unexpected(AppError::refused(std::string(kWriterInAnotherProcess)));
   if (holders > 0) {
     ++holders;
     return {};
@@ -116,7 +116,7 @@ Result<void> SharedWriteFile::take(const std::filesystem::path& file,
     const auto now = std::chrono::steady_clock::now();
     if (now >= deadline) {
       fd.reset();
-      return std::unexpected(AppError::git_failed(std::string(kWriterInAnotherProcess)));
+      return std::unexpected(AppError::refused(std::string(kWriterInAnotherProcess)));
     }
     std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
         std::chrono::milliseconds(20), deadline - now));
@@ -137,7 +137,7 @@ Result<RepositoryWriteLock> RepositoryWriteLock::acquire(const std::filesystem::
   RepositoryWriteLock lock;
   lock.mutex_ = repository_mutex(normalize_repository_key(repository));
   lock.held_ = std::unique_lock(*lock.mutex_, deadline);
-  if (!lock.held_) return std::unexpected(AppError::git_failed(std::string(kWriterInThisProcess)));
+  if (!lock.held_) return std::unexpected(AppError::refused(std::string(kWriterInThisProcess)));
   std::optional<std::filesystem::path> folder = write_lock_folder(repository);
   // Outside a repository there is nothing to guard; the action refuses on its own.
   if (!folder) return lock;

@@ -60,7 +60,7 @@ Result<std::unordered_set<std::string>> missing_target_blobs(
     if (!change.index || !change.index->target) continue;
     const FileSnapshot& target = *change.index->target;
     if (!target.content && target.object_id && missing.contains(*target.object_id)) {
-      return std::unexpected(AppError::git_failed(
+      return std::unexpected(AppError::refused(
           fmt::format("cannot undo because the staged content of {} is no longer in the repository",
                       change.path)));
     }
@@ -161,7 +161,7 @@ Result<void> restore_working_tree_snapshot(const std::filesystem::path& reposito
                                            const std::vector<PathSnapshotChange>& changes) {
   RepositorySnapshot snapshot = VM_TRY(inspect_repository_retrying(repository));
   if (!snapshot.worktree_path) {
-    return std::unexpected(AppError::git_failed("repository has no working tree"));
+    return std::unexpected(AppError::refused("repository has no working tree"));
   }
   const std::filesystem::path root = *snapshot.worktree_path;
   const std::filesystem::path git_path = snapshot.path;
@@ -175,12 +175,12 @@ Result<void> restore_working_tree_snapshot(const std::filesystem::path& reposito
     if (change.working_tree) {
       SideState current = VM_TRY(read_worktree_file(root, change.path));
       if (!same_state(current, change.working_tree->expected)) {
-        return std::unexpected(AppError::git_failed(
+        return std::unexpected(AppError::refused(
             fmt::format("cannot undo because {} changed in the working tree", change.path)));
       }
     }
     if (change.index && !same_state(index_state(index_now, change.path), change.index->expected)) {
-      return std::unexpected(AppError::git_failed(
+      return std::unexpected(AppError::refused(
           fmt::format("cannot undo because {} changed in the index", change.path)));
     }
   }

@@ -114,7 +114,7 @@ Result<void> check_worktree_path(std::string_view path) {
     }
   }
   if (fine) return {};
-  return std::unexpected(AppError::git_failed(
+  return std::unexpected(AppError::refused(
       fmt::format("path is not a file of the working tree: {}", text::to_utf8_lossy(path))));
 }
 

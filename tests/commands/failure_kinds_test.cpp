@@ -166,6 +166,46 @@ TEST_F(FailureKinds, EachFailureReachesThePageWithItsKindAndItsMessageUnchanged)
          return t.failure("reveal_worktree_file", {{"filePath", "../outside.txt"}});
        },
        "gitFailed", "refused", "Git failed: selected file path is outside the repository worktree"},
+      {"an undo over an index that changed since the staging",
+       [](FailureKinds& t) {
+         write_file(t.repo() / "new.txt", "new\n");
+         json staged = t.call("stage_working_tree_paths", {{"paths", {"new.txt"}}});
+         EXPECT_TRUE(staged.contains("resolved")) << staged.dump();
+         write_file(t.repo() / "new.txt", "newer\n");
+         git_ok(t.repo(), {"add", "new.txt"});
+         return t.failure("execute_undo_action", json::object());
+       },
+       "gitFailed", "refused", "Git failed: cannot undo because new.txt changed in the "},
+      {"a branch name holding an invisible character",
+       [](FailureKinds& t) {
+         return t.failure("create_branch", {{"branch", "ma\u200Bin"}, {"startPoint", "main"}});
+       },
+       "gitFailed", "refused",
+       "Git failed: the branch name holds the invisible character U+200B; remove it"},
+      {"a history page asked with a cursor that is not one",
+       [](FailureKinds& t) {
+         return t.failure("query_commit_history", {{"query", ""},
+                                                   {"cursor", "not json"},
+                                                   {"generation", 1},
+                                                   {"pinnedBranches", json::array()}});
+       },
+       "gitFailed", "refused", "Git failed: commit history cursor is invalid"},
+      {"a history filter with too short a SHA",
+       [](FailureKinds& t) {
+         return t.failure(
+             "query_commit_history",
+             {{"query", "sha:ab"}, {"generation", 1}, {"pinnedBranches", json::array()}});
+       },
+       "gitFailed", "refused", "Git failed: SHA filters need 4 to 40 hexadecimal characters"},
+      {"a blame of lines that end before they start",
+       [](FailureKinds& t) {
+         return t.failure("query_line_blame", {{"revision", "HEAD"},
+                                               {"filePath", "file.txt"},
+                                               {"startLine", 3},
+                                               {"endLine", 2},
+                                               {"generation", 1}});
+       },
+       "gitFailed", "refused", "Git failed: invalid blame line range"},
       {"an index.lock another git holds",
        [](FailureKinds& t) {
          write_file(t.repo() / "new.txt", "new\n");

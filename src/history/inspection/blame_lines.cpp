@@ -34,15 +34,15 @@ std::string_view without_carets(std::string_view word) {
 // Where a blame ended: git's own outcome, or why it never ran.
 struct BlameRun {
   std::optional<GitOutput> output;
-  std::string start_failure;
+  std::optional<AppError> start_failure;
 };
 
 Result<BlameRun> run_blame(const GitRun& run) {
   Result<GitOutput> output = run_git(run);
   if (!output && output.error().git_failure() == GitFailure::NotStarted) {
-    return BlameRun{std::nullopt, output.error().payload()};
+    return BlameRun{std::nullopt, std::move(output).error()};
   }
-  return BlameRun{VM_TRY(std::move(output)), {}};
+  return BlameRun{VM_TRY(std::move(output)), std::nullopt};
 }
 
 }  // namespace
@@ -148,19 +148,18 @@ std::vector<BlameLine> blame_line_range_in_contents(const std::filesystem::path&
 
 Result<LineBlameResult> query_line_blame_work(const LineBlameRequest& request) {
   if (!blame_range_is_valid(request.start_line, request.end_line))
-    return std::unexpected(AppError::git_failed("invalid blame line range"));
+    return std::unexpected(AppError::refused("invalid blame line range"));
   if (path_holds_nul(request.file_path)) return std::unexpected(path_with_nul_error());
   RepositorySnapshot snapshot = VM_TRY(inspect_repository_cached(request.path));
   std::filesystem::path repository = snapshot.path;
   CommitWithParents commit = VM_TRY(read_commit_and_parents(repository, request.revision));
   BlameRun run = VM_TRY(run_blame(blame_run(repository, {{request.start_line, request.end_line}},
                                             commit.id, request.file_path)));
-  if (!run.output)
-    return std::unexpected(AppError::git_failed("could not run git blame: " + run.start_failure));
-  if (!run.output->succeeded()) {
-    std::string error = text::to_utf8_lossy(run.output->stderr_bytes);
-    return std::unexpected(AppError::git_failed(std::string(trim_unicode_space(error))));
+  if (!run.output) {
+    return std::unexpected(AppError::git_failed_like(
+        *run.start_failure, "could not run git blame: " + run.start_failure->payload()));
   }
+  if (!run.output->succeeded()) return std::unexpected(git_stderr_failure(*run.output));
   std::unordered_set<std::uint64_t> wanted;
   for (std::uint64_t number = request.start_line; number <= request.end_line; ++number)
     wanted.insert(number);

@@ -53,7 +53,7 @@ Result<std::string> show_metadata(const std::filesystem::path& repository, std::
 Result<std::string> metadata_from_commit_object(const std::filesystem::path& repository,
                                                 std::string_view commit) {
   if (commit.find_first_of("\n\r") != std::string_view::npos) {
-    return std::unexpected(AppError::git_failed("could not resolve commit"));
+    return std::unexpected(AppError::refused("could not resolve commit"));
   }
   std::string input = std::string(commit) + "^{commit}\n";
   GitOutput output = VM_TRY(run_git_checked(batch_run(repository, input)));
@@ -62,6 +62,10 @@ Result<std::string> metadata_from_commit_object(const std::filesystem::path& rep
   std::string_view header = bytes.substr(0, header_end);
   std::size_t first_blank = header.find(' ');
   std::size_t second_blank = header.rfind(' ');
+  // Git's answer that no such commit exists declines the request; any other answer is a fault.
+  if (header_end != std::string_view::npos && header.ends_with(" missing")) {
+    return std::unexpected(AppError::refused("could not resolve commit"));
+  }
   if (header_end == std::string_view::npos || first_blank == std::string_view::npos ||
       header.substr(first_blank + 1, second_blank - first_blank - 1) != "commit") {
     return std::unexpected(AppError::git_failed("could not resolve commit"));
@@ -117,7 +121,7 @@ Result<std::optional<std::string>> select_commit_parent(
   for (const std::string& parent : parents) {
     if (parent == *requested) return requested;
   }
-  return std::unexpected(AppError::git_failed("selected parent is not a parent of the commit"));
+  return std::unexpected(AppError::refused("selected parent is not a parent of the commit"));
 }
 
 std::optional<std::string> optional_text(std::string_view field) {

@@ -37,8 +37,7 @@ std::vector<std::string_view> answer_lines(std::string_view text, std::size_t li
 }
 
 AppError revision_looks_like_option(std::string_view revision) {
-  return AppError::git_failed("revision must not begin with \"-\": " +
-                              text::to_utf8_lossy(revision));
+  return AppError::refused("revision must not begin with \"-\": " + text::to_utf8_lossy(revision));
 }
 
 Result<std::optional<std::string>> run_git_optional_stdout(const GitRun& run) {
@@ -50,9 +49,12 @@ Result<std::optional<std::string>> run_git_optional_stdout(const GitRun& run) {
 }
 
 Result<std::string> commit_id_from_batch_check_line(std::optional<std::string_view> line) {
-  if (!line || line->empty() || line->ends_with(" missing")) {
-    return std::unexpected(AppError::git_failed(std::string(kUnresolved)));
+  // Git's answer that no such commit exists declines the request; no answer is a fault.
+  if (line && line->ends_with(" missing")) {
+    return std::unexpected(AppError::refused(std::string(kUnresolved)));
   }
+  if (!line || line->empty())
+    return std::unexpected(AppError::git_failed(std::string(kUnresolved)));
   return std::string(*line);
 }
 
@@ -61,7 +63,7 @@ Result<CommitPair> resolve_commit_pair(const std::filesystem::path& repository,
   // The revisions travel on standard input, so they can never be options; a line break would
   // make one revision answer for two.
   if (splits_a_batch_line(first) || splits_a_batch_line(second)) {
-    return std::unexpected(AppError::git_failed(std::string(kUnresolved)));
+    return std::unexpected(AppError::refused(std::string(kUnresolved)));
   }
   std::string input;
   input.append(first).append("^{commit}\n").append(second).append("^{commit}\n");
@@ -83,7 +85,7 @@ Result<CommitWithParents> read_commit_and_parents(const std::filesystem::path& r
   if (revision.starts_with('-')) return std::unexpected(revision_looks_like_option(revision));
   // An argument holding a NUL would reach git cut short and name another commit.
   if (revision.find('\0') != std::string_view::npos) {
-    return std::unexpected(AppError::git_failed(std::string(kUnresolved)));
+    return std::unexpected(AppError::refused(std::string(kUnresolved)));
   }
   if (library_allowed) {
     if (auto stored = read_commit_and_parents_library(repository, revision)) return stored;

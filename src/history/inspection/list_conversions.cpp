@@ -24,8 +24,7 @@ Result<std::size_t> position_of_selected_commit(std::string_view selected,
                                                 const std::vector<std::string>& branch_commits) {
   auto found = std::find(branch_commits.begin(), branch_commits.end(), selected);
   if (found == branch_commits.end()) {
-    return std::unexpected(
-        AppError::git_failed("the selected commit is not on the current branch"));
+    return std::unexpected(AppError::refused("the selected commit is not on the current branch"));
   }
   return static_cast<std::size_t>(found - branch_commits.begin());
 }

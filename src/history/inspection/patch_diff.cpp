@@ -53,7 +53,7 @@ bool read_patch_text(FilePatch& patch, std::string_view bytes, bool over_cap) {
 
 bool path_holds_nul(std::string_view path) { return path.find('\0') != std::string_view::npos; }
 
-AppError path_with_nul_error() { return AppError::git_failed("file path contains a NUL byte"); }
+AppError path_with_nul_error() { return AppError::refused("file path contains a NUL byte"); }
 
 bool detect_binary_patch(std::string_view text) {
   while (!text.empty()) {

@@ -1,6 +1,9 @@
 #include "history/inspection/commit_resolution.h"
 
 #include <cctype>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "history/inspection/inspection_fixture.h"
 
@@ -52,16 +55,22 @@ TEST_F(CommitResolution, PairRefusesWhatNamesNoCommit) {
     auto pair = resolve_commit_pair(repo(), first, second);
     ASSERT_FALSE(pair) << first << " / " << second;
     EXPECT_EQ(pair.error().text(), "Git failed: could not resolve commit") << first;
+    EXPECT_EQ(pair.error().git_failure(), GitFailure::Refused) << first;
   }
 }
 
 TEST(BatchCheckLine, MissingEmptyAndMissingAnswersFail) {
-  for (std::optional<std::string_view> line :
-       {std::optional<std::string_view>(), std::optional<std::string_view>(""),
-        std::optional<std::string_view>("nope^{commit} missing")}) {
+  // Git saying no such commit declines the request; git saying nothing is a fault.
+  const std::vector<std::pair<std::optional<std::string_view>, GitFailure>> cases = {
+      {std::nullopt, GitFailure::Unclassified},
+      {"", GitFailure::Unclassified},
+      {"nope^{commit} missing", GitFailure::Refused},
+  };
+  for (const auto& [line, failure] : cases) {
     auto id = commit_id_from_batch_check_line(line);
     ASSERT_FALSE(id);
     EXPECT_EQ(id.error().payload(), "could not resolve commit");
+    EXPECT_EQ(id.error().git_failure(), failure) << line.value_or("(no line)");
   }
   EXPECT_EQ(commit_id_from_batch_check_line("abc123").value(), "abc123");
 }
