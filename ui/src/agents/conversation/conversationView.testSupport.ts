@@ -22,14 +22,26 @@ export function recordingBackend(): RecordingBackend {
     patch: [],
     confirmAnswer: true,
     openExternalUrl: async (url) => void backend.calls.push(["openExternalUrl", url]),
-    revealLocalFile: async (path) => void backend.calls.push(["revealLocalFile", path]),
-    revealWorktreeFile: async (repositoryPath, filePath) => void backend.calls.push(["revealWorktreeFile", repositoryPath, filePath]),
+    revealLocalFile: async (args) => {
+      backend.calls.push(["revealLocalFile", args]);
+      return null;
+    },
+    revealWorktreeFile: async (args) => {
+      backend.calls.push(["revealWorktreeFile", args]);
+      return null;
+    },
     readPatch: async (repositoryPath, filePath) => {
       backend.calls.push(["readPatch", repositoryPath, filePath]);
       return backend.patch;
     },
-    applyHunk: async (repositoryPath, args) => void backend.calls.push(["applyHunk", repositoryPath, args]),
-    stagePaths: async (repositoryPath, paths) => void backend.calls.push(["stagePaths", repositoryPath, paths]),
+    applyWorkingTreeHunk: async (args) => {
+      backend.calls.push(["applyWorkingTreeHunk", args]);
+      return null;
+    },
+    stageWorkingTreePaths: async (args) => {
+      backend.calls.push(["stageWorkingTreePaths", args]);
+      return null;
+    },
     imagePreview: async (path) => {
       backend.calls.push(["imagePreview", path]);
       return path.endsWith("broken.png") ? null : `blob:preview-of-${path}`;
