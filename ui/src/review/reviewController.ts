@@ -171,10 +171,7 @@ export const diffActions = createDiffActions(
 );
 
 export const conflicts = new ConflictStore(
-  {
-    read: (args) => queryConflictResolution(args),
-    apply: (args) => applyConflictResolution(args),
-  },
+  { queryConflictResolution, applyConflictResolution },
   {
     repositoryPath: () => workspace.getState().activeRepository?.path ?? null,
     stage: async (paths) => {
