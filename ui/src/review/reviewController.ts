@@ -95,17 +95,18 @@ export function useCommitReview(): CommitReviewState {
 
 const plainFileActions = createFileActions(
   {
-    stage: stageWorkingTreePaths,
-    stageAll: stageAllWorkingTreeChanges,
-    unstage: unstageWorkingTreePaths,
-    planDiscard: planWorkingTreeDiscard,
-    discard: discardWorkingTreePath,
-    discardAll: discardAllWorkingTreeChanges,
-    untrack: untrackWorkingTreePaths,
-    ignore: addWorkingTreePathToGitignore,
-    stashUnstaged: createUnstagedStash,
-    mergeTool: openMergeTool,
+    stageWorkingTreePaths,
+    stageAllWorkingTreeChanges,
+    unstageWorkingTreePaths,
+    planWorkingTreeDiscard,
+    discardWorkingTreePath,
+    discardAllWorkingTreeChanges,
+    untrackWorkingTreePaths,
+    addWorkingTreePathToGitignore,
+    createUnstagedStash,
+    openMergeTool,
   },
+
   {
     repositoryPath: () => workspace.getState().activeRepository?.path ?? null,
     runMutation: (action, onSuccess) => workingTree.runMutation(action, onSuccess),
@@ -139,14 +140,14 @@ export const fileActions: typeof plainFileActions = {
 
 export const diffActions = createDiffActions(
   {
-    patch: (args) => queryWorkingTreeFilePatch(args),
-    applyHunk: applyWorkingTreeHunk,
-    applyLine: applyWorkingTreeLine,
-    edit: editWorkingTreeLine,
-    split: splitWorkingTreeLine,
-    mergeWithPrevious: mergeWorkingTreeLineWithPrevious,
-    mergeWithNext: mergeWorkingTreeLineWithNext,
-    move: moveWorkingTreeLine,
+    queryWorkingTreeFilePatch,
+    applyWorkingTreeHunk,
+    applyWorkingTreeLine,
+    editWorkingTreeLine,
+    splitWorkingTreeLine,
+    mergeWorkingTreeLineWithPrevious,
+    mergeWorkingTreeLineWithNext,
+    moveWorkingTreeLine,
   },
   {
     repositoryPath: () => workspace.getState().activeRepository?.path ?? null,

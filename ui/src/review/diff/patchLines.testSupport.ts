@@ -1,4 +1,4 @@
-import type { PatchLine } from "../../ipc/generated/commandResults";
+import type { FilePatchResult, PatchLine } from "../../ipc/generated/commandResults";
 
 /**
  * Patch lines from a compact text: "@@ …" headers (their numbers start the counts), "+"/"-"
@@ -21,3 +21,23 @@ export function patchLines(text: string): PatchLine[] {
     return { kind: "context", content, oldLine: oldLine++, newLine: newLine++, lineEnding: "lf" };
   });
 }
+
+/** The backend's reply for a working-tree file's patch of these lines. */
+export const patchReply = (path: string, lines: PatchLine[], generation = 0): FilePatchResult => ({
+  contractVersion: 1,
+  generation,
+  patch: {
+    commit: "working-tree",
+    parent: null,
+    path,
+    oldPath: null,
+    binary: false,
+    truncated: false,
+    byteCount: 0,
+    lines,
+    lineBlame: [],
+    oldContent: null,
+    newContent: null,
+    contentTruncated: false,
+  },
+});
