@@ -1,9 +1,10 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { commit } from "../history/graph/graphFixtures.testSupport";
 import type { CommitHistoryPage, StashEntry } from "../history/types";
-import type { ReferenceQueryResult, WorkingTreeStatus, WorkingTreeStatusEntry } from "../ipc";
+import type { ReferenceQueryResult, WorkingTreeStatusEntry } from "../ipc";
 import { deferred } from "../ipc/testTransport";
 import { repositorySnapshot } from "../repository/snapshotFixture.testSupport";
+import { statusReply } from "../repository/statusEntryFixture.testSupport";
 import { transitionSelection, INITIAL_SELECTION } from "../store/selection";
 import { change, FakeWindow, HEAD } from "./backgroundTabs.testSupport";
 import { OtherTabsStatus } from "./otherTabsStatus";
@@ -36,12 +37,7 @@ const references = (query: string): ReferenceQueryResult => ({
   diagnostics: [],
 });
 
-const status = (path: string, entries: WorkingTreeStatusEntry[], repository = repositorySnapshot(path)): WorkingTreeStatus => ({
-  contractVersion: 1,
-  generation: 0,
-  repository,
-  entries,
-});
+const status = (path: string, entries: WorkingTreeStatusEntry[], repository = repositorySnapshot(path)) => statusReply(repository, entries);
 
 const STASH: StashEntry = { reference: "stash@{0}", commit: "s1", baseCommit: HEAD, graphBaseCommit: null, message: "WIP on main", createdAt: 0 };
 
