@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { commit } from "../history/graph/graphFixtures.testSupport";
 import type { CommitHistoryPage, StashEntry } from "../history/types";
 import type { ReferenceQueryResult, WorkingTreeStatusEntry } from "../ipc";
+import { emptyReferenceListing } from "../ipc/fallbacks";
 import { deferred } from "../ipc/testTransport";
 import { repositorySnapshot } from "../repository/snapshotFixture.testSupport";
 import { statusReply } from "../repository/statusEntryFixture.testSupport";
@@ -26,16 +27,7 @@ const page = (path: string, over: Partial<CommitHistoryPage> = {}): CommitHistor
   ...over,
 });
 
-const references = (query: string): ReferenceQueryResult => ({
-  contractVersion: 1,
-  query,
-  totalReferences: 0,
-  matchedReferences: 0,
-  localBranchNames: [],
-  references: [],
-  parsedTerms: [],
-  diagnostics: [],
-});
+const references = emptyReferenceListing;
 
 const status = (path: string, entries: WorkingTreeStatusEntry[], repository = repositorySnapshot(path)) => statusReply(repository, entries);
 

@@ -1,27 +1,14 @@
 import { describe, expect, it } from "vitest";
 import { deferred, type Deferred } from "../ipc/testTransport";
 import type { CommandArguments } from "../ipc";
-import type { FilePatch, FilePatchResult } from "../ipc/generated/commandResults";
+import type { FilePatchResult } from "../ipc/generated/commandResults";
+import { filePatch } from "./diff/patchLines.testSupport";
 import { lineIndexNear, ReviewDiffStore } from "./reviewDiffStore";
 
 type PatchArgs = CommandArguments["query_working_tree_file_patch"];
 const notRead = () => Promise.reject(new Error("a working-tree file has no source patch"));
 
-const patch = (path: string, over: Partial<FilePatch> = {}): FilePatch => ({
-  commit: "working-tree",
-  parent: null,
-  path,
-  oldPath: null,
-  binary: false,
-  truncated: false,
-  byteCount: 10,
-  lines: [{ kind: "hunk", content: "@@ -1 +1 @@", oldLine: null, newLine: null, lineEnding: "lf" }],
-  lineBlame: [],
-  oldContent: null,
-  newContent: null,
-  contentTruncated: false,
-  ...over,
-});
+const patch = filePatch;
 
 function setup() {
   const asked: PatchArgs[] = [];

@@ -17,31 +17,24 @@ export interface RecordingBackend extends ConversationBackend {
 }
 
 export function recordingBackend(): RecordingBackend {
+  // A command that answers nothing, written down with its arguments.
+  const recorded = (name: string) => async (args: unknown) => {
+    backend.calls.push([name, args]);
+    return null;
+  };
   const backend: RecordingBackend = {
     calls: [],
     patch: [],
     confirmAnswer: true,
     openExternalUrl: async (url) => void backend.calls.push(["openExternalUrl", url]),
-    revealLocalFile: async (args) => {
-      backend.calls.push(["revealLocalFile", args]);
-      return null;
-    },
-    revealWorktreeFile: async (args) => {
-      backend.calls.push(["revealWorktreeFile", args]);
-      return null;
-    },
+    revealLocalFile: recorded("revealLocalFile"),
+    revealWorktreeFile: recorded("revealWorktreeFile"),
     readPatch: async (repositoryPath, filePath) => {
       backend.calls.push(["readPatch", repositoryPath, filePath]);
       return backend.patch;
     },
-    applyWorkingTreeHunk: async (args) => {
-      backend.calls.push(["applyWorkingTreeHunk", args]);
-      return null;
-    },
-    stageWorkingTreePaths: async (args) => {
-      backend.calls.push(["stageWorkingTreePaths", args]);
-      return null;
-    },
+    applyWorkingTreeHunk: recorded("applyWorkingTreeHunk"),
+    stageWorkingTreePaths: recorded("stageWorkingTreePaths"),
     imagePreview: async (path) => {
       backend.calls.push(["imagePreview", path]);
       return path.endsWith("broken.png") ? null : `blob:preview-of-${path}`;
