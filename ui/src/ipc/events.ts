@@ -5,6 +5,8 @@ export const REMOTE_TAGS_UPDATED_EVENT = "repository-remote-tags-updated";
 export const MARKDOWN_PDF_EXPORT_PROGRESS_EVENT = "markdown-pdf-export-progress";
 /** Files from the desktop dropped on the window: {paths, position} in device pixels. */
 export const FILE_DROP_EVENT = "vellumark://file-drop";
+/** A later launch of the program hands its command line's path (or nothing) to this window. */
+export const LATER_LAUNCH_EVENT = "later-launch";
 export const MENU_EVENTS = [
   "show-about",
   "focus-reference-filter",

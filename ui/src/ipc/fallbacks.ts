@@ -1,6 +1,7 @@
 // What the wrappers give when the page runs outside the native shell (a plain browser during
 // development). Commands without an entry fail, because the raw call fails.
 import { CONTRACT_VERSION } from "./contract";
+import type { ReferenceQueryResult } from "./generated/commandResults";
 
 type Args = Record<string, unknown>;
 export type Fallback = (args: Args) => unknown;
@@ -51,6 +52,18 @@ function repositoryPage(args: Args, extra: Record<string, unknown>) {
 
 const nothing: Fallback = () => undefined;
 
+/** The reference listing of a repository without references, as the backend writes it. */
+export const emptyReferenceListing = (query: string): ReferenceQueryResult => ({
+  contractVersion: CONTRACT_VERSION,
+  query,
+  totalReferences: 0,
+  matchedReferences: 0,
+  localBranchNames: [],
+  references: [],
+  parsedTerms: [],
+  diagnostics: [],
+});
+
 export const FALLBACKS: Readonly<Record<string, Fallback>> = {
   show_main_window: nothing,
   save_repository_session: nothing,
@@ -93,16 +106,7 @@ export const FALLBACKS: Readonly<Record<string, Fallback>> = {
   query_repository_file_tree: (args) => repositoryPage(args, { entries: [] }),
   query_commit_history: (args) => repositoryPage(args, { commits: [], nextCursor: null }),
   query_commit_search: (args) => repositoryPage(args, { matches: [] }),
-  query_repository_references: (args) => ({
-    contractVersion: CONTRACT_VERSION,
-    query: args.query,
-    totalReferences: 0,
-    matchedReferences: 0,
-    localBranchNames: [],
-    references: [],
-    parsedTerms: [],
-    diagnostics: [],
-  }),
+  query_repository_references: (args) => emptyReferenceListing(args.query as string),
   query_commit_details: fail("Commit review requires the native application."),
   query_compare_diff_details: fail("Compare diff requires the native application."),
   open_local_file: fail("Opening local files requires the desktop app"),

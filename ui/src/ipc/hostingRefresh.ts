@@ -1,4 +1,5 @@
-import { hostingRepositoryFromUrl } from "./hostingUrls";
+import type { RepositorySnapshot } from "./generated/commandResults";
+import { hostingRepositoryFromUrl, type RemoteUrls } from "./hostingUrls";
 
 // After a push, the hosting repository cache refreshes the pull requests of the pushed
 // branches. The cache registers itself here; until then a refresh does nothing.
@@ -22,19 +23,12 @@ export function setHostingRefresher(next: HostingRefresher | undefined): void {
   refresher = next;
 }
 
-export interface RemoteRecord {
-  name: string;
-  fetchUrl?: string | null;
-  pushUrl?: string | null;
-}
-
-interface RepositoryLike {
-  remotes?: RemoteRecord[];
-  head?: { kind?: string; name?: string | null; commit?: string | null } | null;
-}
+// The part of a push's reply read here. It is read defensively: a reply without it refreshes
+// nothing, and never fails the push.
+type PushedRepository = Partial<Pick<RepositorySnapshot, "remotes" | "head">>;
 
 // The remote whose name followed by "/" begins the upstream, longer names first.
-export function remoteOfUpstream(remotes: readonly RemoteRecord[], upstream: string): RemoteRecord | undefined {
+export function remoteOfUpstream(remotes: readonly RemoteUrls[], upstream: string): RemoteUrls | undefined {
   return [...remotes]
     .sort((a, b) => b.name.length - a.name.length)
     .find((remote) => upstream.startsWith(`${remote.name}/`));
@@ -42,7 +36,7 @@ export function remoteOfUpstream(remotes: readonly RemoteRecord[], upstream: str
 
 // The repository the push reached: named by the push URL, or by the fetch URL when the push URL
 // names none (a push rewritten to a mirror).
-function refreshFor(remote: RemoteRecord | undefined, remoteName: string, branches: PushedBranchHead[], url?: string | null): HostingRefreshRequest | undefined {
+function refreshFor(remote: RemoteUrls | undefined, remoteName: string, branches: PushedBranchHead[], url?: string | null): HostingRefreshRequest | undefined {
   for (const destination of [url, remote?.pushUrl, remote?.fetchUrl]) {
     const named = destination ? hostingRepositoryFromUrl(destination) : undefined;
     if (!named) continue;
@@ -52,8 +46,8 @@ function refreshFor(remote: RemoteRecord | undefined, remoteName: string, branch
   return undefined;
 }
 
-function repositoryOf(result: unknown): RepositoryLike {
-  const record = (result ?? {}) as { repository?: RepositoryLike };
+function repositoryOf(result: unknown): PushedRepository {
+  const record = (result ?? {}) as { repository?: PushedRepository };
   return record.repository ?? {};
 }
 
@@ -64,7 +58,7 @@ export function refreshAfterExecutePush(
   const repository = repositoryOf(result);
   const remotes = repository.remotes ?? [];
   const upstream = (args.expectedUpstream ?? "").replace(/^refs\/remotes\//, "");
-  let remote: RemoteRecord | undefined;
+  let remote: RemoteUrls | undefined;
   let branch: string | undefined;
   if (upstream) {
     remote = remoteOfUpstream(remotes, upstream);

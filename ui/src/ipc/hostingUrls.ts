@@ -1,5 +1,6 @@
 // Which hosting repository a remote URL names: scp-like addresses and https, http, ssh and
 // git URLs on the public GitHub and GitLab hosts.
+import type { RepositoryRemote } from "./generated/commandResults";
 
 export type HostingProvider = "github" | "gitlab";
 
@@ -57,11 +58,8 @@ export function hostingRepositoryFromUrl(url: string): HostingRepositoryName | u
   return repository ? { provider, repository } : undefined;
 }
 
-export interface RemoteUrls {
-  name: string;
-  fetchUrl?: string | null;
-  pushUrl?: string | null;
-}
+/** A remote as the hosting helpers read it: the record's own fields, its URLs where known. */
+export type RemoteUrls = Pick<RepositoryRemote, "name"> & Partial<Pick<RepositoryRemote, "fetchUrl" | "pushUrl">>;
 
 // The one repository of a provider that the fetch and push URLs of all remotes together name;
 // none when they name none or several.

@@ -12,11 +12,7 @@ import { runRecoveryAction, type RecoveryActionDependencies } from "./recoveryAc
 import { RecoveryStore, type RecoveryState } from "./recoveryStore";
 import { inRecoverableState } from "./recoveryTexts";
 
-export const recovery = new RecoveryStore({
-  plan: (path) => planOperationRecovery({ path }),
-  cleanup: (path) => cleanupStaleInteractiveRebasePlanState({ path }),
-  reportError: (text) => workspace.setError(text),
-});
+export const recovery = new RecoveryStore({ planOperationRecovery, cleanupStaleInteractiveRebasePlanState }, (text) => workspace.setError(text));
 
 const dependencies: RecoveryActionDependencies = {
   host: actionHost,

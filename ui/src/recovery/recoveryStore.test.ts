@@ -12,15 +12,17 @@ function setUp() {
   const replies: { resolve: (plan: OperationRecoveryPlan) => void; reject: (failure: Error) => void }[] = [];
   const cleanups: string[] = [];
   const errors: string[] = [];
-  let cleanupAnswer: () => Promise<unknown> = async () => null;
-  const store = new RecoveryStore({
-    plan: () => new Promise((resolve, reject) => replies.push({ resolve, reject })),
-    cleanup: (path) => {
-      cleanups.push(path);
-      return cleanupAnswer();
+  let cleanupAnswer: () => Promise<null> = async () => null;
+  const store = new RecoveryStore(
+    {
+      planOperationRecovery: () => new Promise((resolve, reject) => replies.push({ resolve, reject })),
+      cleanupStaleInteractiveRebasePlanState: ({ path }) => {
+        cleanups.push(path);
+        return cleanupAnswer();
+      },
     },
-    reportError: (text) => errors.push(text),
-  });
+    (text) => errors.push(text),
+  );
   const check = (repositoryState: RepositoryState, version = "0", workingTree: string[] = [], over = {}) =>
     store.check({ repository: repositorySnapshot(PATH, { repositoryState, ...over }), version, workingTree });
   const settle = () => new Promise((done) => setTimeout(done, 0));

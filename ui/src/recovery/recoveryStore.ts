@@ -4,6 +4,7 @@
 // clean state the stale interactive-rebase state is cleaned up instead. Only the newest
 // request's answer is applied.
 import { errorMessage } from "../ipc";
+import type { CommandWrappers } from "../ipc/commandWrappers";
 import { isUnavailableCommand } from "../repository/unavailableCommand";
 import type { RepositorySnapshot } from "../repository/types";
 import type { OperationRecoveryPlan } from "../actions/mergeRecords";
@@ -18,11 +19,7 @@ export interface RecoveryState {
   skipHooks: boolean;
 }
 
-export interface RecoveryBackend {
-  plan(path: string): Promise<OperationRecoveryPlan>;
-  cleanup(path: string): Promise<unknown>;
-  reportError(text: string): void;
-}
+export type RecoveryBackend = Pick<CommandWrappers, "planOperationRecovery" | "cleanupStaleInteractiveRebasePlanState">;
 
 const EMPTY: RecoveryState = { path: null, plan: null, loading: false, skipHooks: false };
 
@@ -41,7 +38,10 @@ export class RecoveryStore {
   private lastKey: string | null = null;
   private request = 0;
 
-  constructor(private readonly backend: RecoveryBackend) {}
+  constructor(
+    private readonly backend: RecoveryBackend,
+    private readonly reportError: (text: string) => void,
+  ) {}
 
   getState = (): RecoveryState => this.state;
   subscribe = (listener: () => void): (() => void) => {
@@ -91,7 +91,7 @@ export class RecoveryStore {
     const samePath = this.state.path === path;
     const plan = samePath ? this.state.plan : null;
     this.replace({ path, plan, loading: plan === null, skipHooks: samePath ? this.state.skipHooks : false });
-    this.backend.plan(path).then(
+    this.backend.planOperationRecovery({ path }).then(
       (next) => {
         if (request !== this.request) return;
         const before = this.state.plan;
@@ -108,7 +108,7 @@ export class RecoveryStore {
 
   private async cleanup(path: string): Promise<void> {
     try {
-      await this.backend.cleanup(path);
+      await this.backend.cleanupStaleInteractiveRebasePlanState({ path });
     } catch (failure) {
       this.report(failure);
     }
@@ -118,7 +118,7 @@ export class RecoveryStore {
   // fault of the repository's: nothing is shown for it.
   private report(failure: unknown): void {
     const text = errorMessage(failure);
-    if (!isUnavailableCommand(text)) this.backend.reportError(text);
+    if (!isUnavailableCommand(text)) this.reportError(text);
   }
 
   private replace(next: RecoveryState): void {

@@ -1,8 +1,11 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { commit } from "../history/graph/graphFixtures.testSupport";
-import type { CommitHistoryPage } from "../history/types";
+import type { CommitHistoryPage, StashEntry } from "../history/types";
+import type { ReferenceQueryResult, WorkingTreeStatusEntry } from "../ipc";
+import { emptyReferenceListing } from "../ipc/fallbacks";
 import { deferred } from "../ipc/testTransport";
 import { repositorySnapshot } from "../repository/snapshotFixture.testSupport";
+import { statusReply } from "../repository/statusEntryFixture.testSupport";
 import { transitionSelection, INITIAL_SELECTION } from "../store/selection";
 import { change, FakeWindow, HEAD } from "./backgroundTabs.testSupport";
 import { OtherTabsStatus } from "./otherTabsStatus";
@@ -24,24 +27,30 @@ const page = (path: string, over: Partial<CommitHistoryPage> = {}): CommitHistor
   ...over,
 });
 
+const references = emptyReferenceListing;
+
+const status = (path: string, entries: WorkingTreeStatusEntry[], repository = repositorySnapshot(path)) => statusReply(repository, entries);
+
+const STASH: StashEntry = { reference: "stash@{0}", commit: "s1", baseCommit: HEAD, graphBaseCommit: null, message: "WIP on main", createdAt: 0 };
+
 /** A backend that answers at once and writes down every call. */
 function recordingBackend(calls: string[], over: Partial<WarmUpBackend> = {}): WarmUpBackend {
   return {
-    references: async (path, query) => {
+    queryRepositoryReferences: async ({ path, query }) => {
       calls.push(`references ${path} "${query}"`);
-      return { references: [] };
+      return references(query);
     },
-    history: async (args) => {
+    queryCommitHistory: async (args) => {
       calls.push(`history ${args.path} "${args.query}" ${args.limit} ${args.pinnedBranches.join(",")}`);
       return page(args.path);
     },
-    status: async (path) => {
+    queryWorkingTreeStatus: async (path) => {
       calls.push(`status ${path}`);
-      return { entries: [change("a.txt")] };
+      return status(path, [change("a.txt")]);
     },
-    stashes: async (path) => {
+    listStashes: async ({ path }) => {
       calls.push(`stashes ${path}`);
-      return [{ commit: "s1" }];
+      return [STASH];
     },
     ...over,
   };
@@ -81,7 +90,7 @@ describe("warming the tabs in the background", () => {
     ]);
     const view = window.views.get("/b")!;
     expect(view.workingTree.entries).toEqual([change("a.txt")]);
-    expect(view.stashes).toEqual([{ commit: "s1" }]);
+    expect(view.stashes).toEqual([STASH]);
     // Never looked at, HEAD selected, and changes in it: the draft row comes first.
     expect(view.selection.draftSelected).toBe(true);
     expect(window.views.get("/c")!.selection.draftSelected).toBe(true);
@@ -122,15 +131,15 @@ describe("warming the tabs in the background", () => {
   it("runs one call at a time and stops after the current call when something changes", async () => {
     const window = new FakeWindow(["/a", "/b", "/c"]);
     const calls: string[] = [];
-    const answer = deferred<unknown>();
+    const answer = deferred<ReferenceQueryResult>();
     let open = 0;
     let most = 0;
     const backend = recordingBackend(calls, {
-      references: (path) => {
+      queryRepositoryReferences: ({ path }) => {
         calls.push(`references ${path}`);
         open += 1;
         most = Math.max(most, open);
-        return path === "/b" ? (answer.promise.finally(() => (open -= 1))) : Promise.resolve({}).finally(() => (open -= 1));
+        return path === "/b" ? (answer.promise.finally(() => (open -= 1))) : Promise.resolve(references("")).finally(() => (open -= 1));
       },
     });
     const warm = new TabWarmUp(window, backend, { whenIdle: idleAfter(0) });
@@ -139,7 +148,7 @@ describe("warming the tabs in the background", () => {
     expect(calls).toEqual(["references /b"]);
     window.active = "/c";
     warm.changed();
-    answer.resolve({});
+    answer.resolve(references(""));
     await vi.advanceTimersByTimeAsync(0);
     expect(calls).toEqual(["references /b"]); // stopped after the call under way
     expect(window.views.has("/b")).toBe(false);
@@ -163,7 +172,7 @@ describe("warming the tabs in the background", () => {
     window.viewWith("/b", { referenceQuery: { filter: "", result: "old" }, stashes: [{ commit: "old" }], workingTree: { path: "/b", entries: [change("kept")], error: null } });
     window.rows.set("/b", { filter: "", commits: [commit({ id: HEAD })], cursor: "more" });
     const fail = () => Promise.reject(new Error("repository is locked"));
-    const warm = new TabWarmUp(window, recordingBackend([], { references: fail, history: fail, status: fail, stashes: fail }), { whenIdle: idleAfter(0) });
+    const warm = new TabWarmUp(window, recordingBackend([], { queryRepositoryReferences: fail, queryCommitHistory: fail, queryWorkingTreeStatus: fail, listStashes: fail }), { whenIdle: idleAfter(0) });
     warm.changed();
     await vi.advanceTimersByTimeAsync(600);
     const view = window.views.get("/b")!;
@@ -194,9 +203,11 @@ describe("other tabs' status", () => {
     window.rows.set("/b", { filter: "", commits: [commit({ id: HEAD })], cursor: null });
     const asked: string[] = [];
     const moved = repositorySnapshot("/b", { head: { kind: "branch", name: "main", commit: "9".repeat(40) } });
-    const others = new OtherTabsStatus(window, async (path) => {
-      asked.push(path);
-      return { repository: moved, entries: [change("x")] };
+    const others = new OtherTabsStatus(window, {
+      queryWorkingTreeStatus: async (path) => {
+        asked.push(path);
+        return status(path, [change("x")], moved);
+      },
     });
     others.changed();
     await vi.advanceTimersByTimeAsync(59_999);
@@ -216,7 +227,7 @@ describe("other tabs' status", () => {
     const window = new FakeWindow(["/a", "/b"]);
     window.viewWith("/b", { selection: headOnly });
     window.rows.set("/b", { filter: "", commits: [commit({ id: HEAD })], cursor: null });
-    const others = new OtherTabsStatus(window, async () => ({ entries: [change("x")] }));
+    const others = new OtherTabsStatus(window, { queryWorkingTreeStatus: async (path) => status(path, [change("x")]) });
     others.changed();
     await vi.advanceTimersByTimeAsync(60_000);
     expect(window.views.get("/b")!.selection.draftSelected).toBe(true);
@@ -227,9 +238,11 @@ describe("other tabs' status", () => {
     const window = new FakeWindow(["/a", "/b"]);
     window.viewWith("/b", {});
     const asked: string[] = [];
-    const others = new OtherTabsStatus(window, async (path) => {
-      asked.push(path);
-      throw new Error("busy");
+    const others = new OtherTabsStatus(window, {
+      queryWorkingTreeStatus: async (path) => {
+        asked.push(path);
+        throw new Error("busy");
+      },
     });
     others.changed();
     await vi.advanceTimersByTimeAsync(30_000);

@@ -20,11 +20,6 @@ export interface BackgroundTabsHost {
   recordStatus(path: string, entries: readonly WorkingTreeStatusEntry[]): void;
 }
 
-export interface StatusAnswer {
-  repository?: RepositorySnapshot;
-  entries?: WorkingTreeStatusEntry[];
-}
-
 /** The tabs the background work is for: every open one but the active one. */
 export function backgroundTabs(host: BackgroundTabsHost): RepositorySnapshot[] {
   const active = host.activePath();

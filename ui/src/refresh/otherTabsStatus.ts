@@ -2,8 +2,9 @@
 // while more than one tab is open, the status of each other tab that has a kept view and is
 // not bare is read (shared with a request in flight), one tab at a time. The timer belongs to
 // the tab list: a change of it starts the wait again and stops a round after its current read.
-import { queryWorkingTreeStatus } from "../ipc";
-import { backgroundTabs, headCommitOf, isOpenInBackground, type BackgroundTabsHost, type StatusAnswer } from "./backgroundTabs";
+import { queryWorkingTreeStatus, type WorkingTreeStatus } from "../ipc";
+import type { CommandWrappers } from "../ipc/commandWrappers";
+import { backgroundTabs, headCommitOf, isOpenInBackground, type BackgroundTabsHost } from "./backgroundTabs";
 import { statusRefreshedView } from "./warmUpRules";
 import { sameEntries } from "./workingTreeModel";
 
@@ -19,8 +20,7 @@ export class OtherTabsStatus {
 
   constructor(
     private readonly host: BackgroundTabsHost,
-    private readonly query: (path: string, generation: number) => Promise<StatusAnswer> = (path, generation) =>
-      queryWorkingTreeStatus(path, generation, true) as Promise<unknown> as Promise<StatusAnswer>,
+    private readonly backend: Pick<CommandWrappers, "queryWorkingTreeStatus"> = { queryWorkingTreeStatus },
   ) {}
 
   /** The tab list or the active tab may have changed: the timer starts again when they did. */
@@ -53,9 +53,9 @@ export class OtherTabsStatus {
       for (const tab of backgroundTabs(this.host)) {
         if (epoch !== this.epoch) break;
         if (tab.isBare || !this.host.cachedView(tab.path)) continue;
-        let answer: StatusAnswer;
+        let answer: WorkingTreeStatus;
         try {
-          answer = await this.query(tab.path, ++this.generation);
+          answer = await this.backend.queryWorkingTreeStatus(tab.path, ++this.generation, true);
         } catch {
           continue; // A background tab that cannot be read keeps its mark.
         }
@@ -67,7 +67,7 @@ export class OtherTabsStatus {
     }
   }
 
-  private apply(path: string, answer: StatusAnswer): void {
+  private apply(path: string, answer: WorkingTreeStatus): void {
     const entries = answer.entries ?? [];
     this.host.recordStatus(path, entries);
     const cached = this.host.cachedView(path);

@@ -3,9 +3,11 @@ import { resetMutationQueue } from "../ipc/client";
 import { backendFailure } from "../ipc/backendFailure.testSupport";
 import { lockHeldText } from "../ipc/failurePresentation";
 import type { GitFailure } from "../ipc/generated/commandResults";
-import { deferred, installTestTransport, settle } from "../ipc/testTransport";
+import { deferred, installTestTransport, settle, type Deferred } from "../ipc/testTransport";
 import { setTransport } from "../ipc/transport";
-import type { RepositorySnapshot } from "../repository/types";
+import type { WorkingTreeStatus } from "../ipc/generated/commandResults";
+import type { RepositorySnapshot, WorkingTreeStatusEntry } from "../repository/types";
+import { statusEntry, statusReply } from "../repository/statusEntryFixture.testSupport";
 import { repositorySnapshot } from "../repository/snapshotFixture.testSupport";
 import { installMemoryStorage } from "../preferences/memoryStorage";
 import { createWorkspaceStore } from "../store/workspaceStore";
@@ -15,7 +17,9 @@ import { WorkingTreeRefresher } from "./workingTreeRefresh";
 
 const repo = (path: string, over: Partial<RepositorySnapshot> = {}): RepositorySnapshot =>
   repositorySnapshot(path, { name: "r", remotes: [{ name: "origin", fetchUrl: "https://host.invalid/r.git", pushUrl: null }], ...over });
-const entry = (path: string) => ({ path, staged: false, unstaged: true, untracked: false, ignored: false, conflicted: false });
+const entry = (path: string) => statusEntry(path);
+/** The status reply for the open repository "/w/r" (or `path`). */
+const listing = (entries: WorkingTreeStatusEntry[], path = "/w/r"): WorkingTreeStatus => statusReply(repo(path), entries);
 
 let clock = 0;
 beforeEach(() => {
@@ -53,7 +57,7 @@ describe("working-tree refresh", () => {
     ["any other failure as the backend wrote it", "Git failed: fatal: bad object", "Git failed: fatal: bad object"],
   ])("a working-tree action that fails shows %s", async (_, failure, shown) => {
     const store = await openStore();
-    const refresher = new WorkingTreeRefresher(store, { pageHidden: () => false, query: async () => ({ entries: [entry("a.ts")] }) });
+    const refresher = new WorkingTreeRefresher(store, { pageHidden: () => false, query: async () => listing([entry("a.ts")]) });
     refresher.setRepository(store.getState().activeRepository);
     await settle();
     expect(await refresher.runMutation(() => Promise.reject(failure))).toBeNull();
@@ -63,12 +67,12 @@ describe("working-tree refresh", () => {
 
   it("reads at once, then every 10 s, and applies only the newest answer", async () => {
     const store = await openStore();
-    const calls: { generation: number; share: boolean; answer: ReturnType<typeof deferred> }[] = [];
+    const calls: { generation: number; share: boolean; answer: Deferred<WorkingTreeStatus> }[] = [];
     const refresher = new WorkingTreeRefresher(store, {
       now: () => clock,
       pageHidden: () => false,
-      query: (_path, generation, share) => {
-        const answer = deferred();
+      query: (_path, generation, share = false) => {
+        const answer = deferred<WorkingTreeStatus>();
         calls.push({ generation, share, answer });
         return answer.promise;
       },
@@ -78,8 +82,8 @@ describe("working-tree refresh", () => {
     expect(calls[0].share).toBe(false);
     expect(refresher.getState().loading).toBe(true);
     const second = refresher.refresh(false);
-    calls[1].answer.resolve({ entries: [entry("new")] });
-    calls[0].answer.resolve({ entries: [entry("old")] });
+    calls[1].answer.resolve(listing([entry("new")]));
+    calls[0].answer.resolve(listing([entry("old")]));
     await second;
     await settle();
     expect(refresher.getState().entries.map((e) => e.path)).toEqual(["new"]);
@@ -94,7 +98,7 @@ describe("working-tree refresh", () => {
   it("backs off after a slow read and skips while hidden or in flight", async () => {
     const store = await openStore();
     let hidden = false;
-    let answer = deferred();
+    let answer = deferred<WorkingTreeStatus>();
     let count = 0;
     const refresher = new WorkingTreeRefresher(store, {
       now: () => clock,
@@ -107,9 +111,9 @@ describe("working-tree refresh", () => {
     refresher.setRepository(store.getState().activeRepository);
     expect(await Promise.race([refresher.refresh(true), Promise.resolve("skipped")])).toBeNull();
     clock = 20_000; // the first read took 20 s
-    answer.resolve({ entries: [] });
+    answer.resolve(listing([]));
     await settle();
-    answer = deferred();
+    answer = deferred<WorkingTreeStatus>();
     clock = 79_999;
     expect(await refresher.refresh(true)).toBeNull();
     clock = 80_000;
@@ -130,7 +134,7 @@ describe("working-tree refresh", () => {
       pageHidden: () => false,
       query: async () => {
         count += 1;
-        return { entries: [{ path: `read${count}`, staged: false, unstaged: true, untracked: false, ignored: false, conflicted: false }] };
+        return listing([entry(`read${count}`)]);
       },
     });
     refresher.setRepository(store.getState().activeRepository);
@@ -147,12 +151,12 @@ describe("working-tree refresh", () => {
 
   it("drops an answer that arrives after the repository changed", async () => {
     const store = await openStore();
-    const answer = deferred();
+    const answer = deferred<WorkingTreeStatus>();
     const refresher = new WorkingTreeRefresher(store, { now: () => clock, pageHidden: () => false, query: () => answer.promise });
     refresher.setRepository(store.getState().activeRepository);
     await store.openRepositoryPath("/w/other");
     refresher.setRepository(null);
-    answer.resolve({ entries: [entry("late")] });
+    answer.resolve(listing([entry("late")]));
     await settle();
     expect(refresher.getState().entries).toEqual([]);
   });

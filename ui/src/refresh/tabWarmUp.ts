@@ -3,9 +3,10 @@
 // moved on has its references, first history page, status and stashes read, one tab and one
 // call at a time, so that coming back to it shows its current state at once.
 import { errorMessage } from "../ipc";
-import type { CommitHistoryPage } from "../history/types";
+import type { CommandWrappers } from "../ipc/commandWrappers";
 import type { RepositorySnapshot } from "../repository/types";
-import { backgroundTabs, headCommitOf, isOpenInBackground, type BackgroundTabsHost, type StatusAnswer } from "./backgroundTabs";
+import type { StashEntry } from "../history/types";
+import { backgroundTabs, headCommitOf, isOpenInBackground, type BackgroundTabsHost } from "./backgroundTabs";
 import { BARE_REPOSITORY_ERROR } from "./workingTreeRefresh";
 import {
   historyAfterFirstPage,
@@ -22,12 +23,8 @@ export const WARM_PAGE_SIZE = 200;
 /** The reference query the sidebar and the filter suggestions make. */
 export const WARM_REFERENCE_QUERY = "";
 
-export interface WarmUpBackend {
-  references(path: string, query: string): Promise<unknown>;
-  history(args: { path: string; query: string; cursor: null; limit: number; generation: number; pinnedBranches: string[] }): Promise<CommitHistoryPage>;
-  status(path: string, generation: number): Promise<StatusAnswer>;
-  stashes(path: string): Promise<unknown>;
-}
+/** The reads of a tab; the status read shares a request in flight for the same repository. */
+export type WarmUpBackend = Pick<CommandWrappers, "queryRepositoryReferences" | "queryCommitHistory" | "queryWorkingTreeStatus" | "listStashes">;
 
 export interface WarmUpTiming {
   now(): number;
@@ -53,11 +50,6 @@ const defaultTiming: WarmUpTiming = {
   setTimer: (callback, ms) => setTimeout(callback, ms),
   clearTimer: (handle) => clearTimeout(handle as ReturnType<typeof setTimeout>),
   whenIdle: pageIdle,
-};
-
-const pickArray = (answer: unknown, key: string): unknown[] | null => {
-  const list = Array.isArray(answer) ? answer : (answer as Record<string, unknown> | null)?.[key];
-  return Array.isArray(list) ? list : null;
 };
 
 export class TabWarmUp {
@@ -152,12 +144,12 @@ export class TabWarmUp {
     const kept = this.host.keptHistory(path);
     let snapshot: RepositorySnapshot = tab;
 
-    const references = await this.backend.references(path, WARM_REFERENCE_QUERY).catch(() => null);
+    const references = await this.backend.queryRepositoryReferences({ path, query: WARM_REFERENCE_QUERY }).catch(() => null);
     if (!current()) return false;
 
     let history: KeptHistory | null = null;
     try {
-      const page = await this.backend.history({
+      const page = await this.backend.queryCommitHistory({
         path,
         query: filter,
         cursor: null,
@@ -173,18 +165,18 @@ export class TabWarmUp {
     if (!current()) return false;
 
     let status: WarmedData["status"] = { error: BARE_REPOSITORY_ERROR };
-    let stashes: unknown[] | null = [];
+    let stashes: StashEntry[] | null = [];
     if (!tab.isBare) {
       try {
-        const answer = await this.backend.status(path, this.timing.now());
+        const answer = await this.backend.queryWorkingTreeStatus(path, this.timing.now(), true);
         status = { entries: answer.entries ?? [] };
         if (answer.repository) snapshot = answer.repository;
       } catch (failure) {
         status = { error: errorMessage(failure) };
       }
       if (!current()) return false;
-      stashes = await this.backend.stashes(path).then(
-        (answer) => pickArray(answer, "stashes"),
+      stashes = await this.backend.listStashes({ path }).then(
+        (answer) => (Array.isArray(answer) ? answer : null),
         () => null,
       );
       if (!current()) return false;

@@ -5,7 +5,7 @@ import { historyFilters } from "../history/filter/historyFilters";
 import { keepRows, keptRows } from "../history/list/historyController";
 import { readPinnedBranches } from "../preferences/preferences";
 import { workspace } from "../store/workspace";
-import type { BackgroundTabsHost, StatusAnswer } from "./backgroundTabs";
+import type { BackgroundTabsHost } from "./backgroundTabs";
 import { OtherTabsStatus } from "./otherTabsStatus";
 import { TabWarmUp } from "./tabWarmUp";
 
@@ -23,12 +23,7 @@ const host: BackgroundTabsHost = {
   recordStatus: (path, entries) => workspace.recordWorkingTreeSnapshot(path, entries),
 };
 
-export const tabWarmUp = new TabWarmUp(host, {
-  references: (path, query) => queryRepositoryReferences({ path, query }),
-  history: (args) => queryCommitHistory(args),
-  status: (path, generation) => queryWorkingTreeStatus(path, generation, true) as Promise<unknown> as Promise<StatusAnswer>,
-  stashes: (path) => listStashes({ path }),
-});
+export const tabWarmUp = new TabWarmUp(host, { queryRepositoryReferences, queryCommitHistory, queryWorkingTreeStatus, listStashes });
 
 export const otherTabs = new OtherTabsStatus(host);
 

@@ -2,6 +2,7 @@
 // active, every 10 s in the background (backing off after slow reads), on window focus and
 // when the page becomes visible. Only the newest request's answer is applied.
 import { errorMessage, presentFailure, queryWorkingTreeStatus } from "../ipc";
+import type { CommandWrappers } from "../ipc/commandWrappers";
 import type { RepositorySnapshot, WorkingTreeStatusEntry } from "../repository/types";
 import type { WorkspaceStore } from "../store/workspaceStore";
 import { BACKGROUND_REFRESH_INTERVAL_MS, mayStartBackgroundRefresh, pauseAfterRefresh } from "./refreshTiming";
@@ -18,16 +19,10 @@ export interface WorkingTreeState {
   mutationError: string | null;
 }
 
-interface StatusResult {
-  generation?: number;
-  repository?: RepositorySnapshot;
-  entries?: WorkingTreeStatusEntry[];
-}
-
 export interface WorkingTreeRefreshOptions {
   now?: () => number;
   pageHidden?: () => boolean;
-  query?: (path: string, generation: number, share: boolean) => Promise<unknown>;
+  query?: CommandWrappers["queryWorkingTreeStatus"];
 }
 
 export class WorkingTreeRefresher {
@@ -41,7 +36,7 @@ export class WorkingTreeRefresher {
   private timer: ReturnType<typeof setInterval> | null = null;
   private readonly now: () => number;
   private readonly pageHidden: () => boolean;
-  private readonly query: (path: string, generation: number, share: boolean) => Promise<unknown>;
+  private readonly query: CommandWrappers["queryWorkingTreeStatus"];
 
   constructor(
     private readonly store: WorkspaceStore,
@@ -49,7 +44,7 @@ export class WorkingTreeRefresher {
   ) {
     this.now = options.now ?? (() => Date.now());
     this.pageHidden = options.pageHidden ?? (() => typeof document !== "undefined" && document.visibilityState === "hidden");
-    this.query = options.query ?? ((path, generation, share) => queryWorkingTreeStatus(path, generation, share));
+    this.query = options.query ?? queryWorkingTreeStatus;
   }
 
   getState = (): WorkingTreeState => this.state;
@@ -142,7 +137,7 @@ export class WorkingTreeRefresher {
     const path = repository.path;
     let applied: readonly WorkingTreeStatusEntry[] | null = null;
     try {
-      const result = (await this.query(path, generation, background)) as StatusResult;
+      const result = await this.query(path, generation, background);
       if (generation === this.generation && this.isActive(path)) {
         if (result.repository) this.store.applyRepositorySnapshot(result.repository, true);
         const entries = result.entries ?? [];

@@ -1,6 +1,7 @@
 // A working-tree status entry for tests, every field the backend writes: an unstaged change to
-// a tracked file unless told otherwise.
-import type { WorkingTreeStatusEntry } from "./types";
+// a tracked file unless told otherwise; and the status reply that lists entries.
+import type { WorkingTreeStatus } from "../ipc/generated/commandResults";
+import type { RepositorySnapshot, WorkingTreeStatusEntry } from "./types";
 
 export const statusEntry = (path: string, over: Partial<WorkingTreeStatusEntry> = {}): WorkingTreeStatusEntry => ({
   path,
@@ -18,4 +19,11 @@ export const statusEntry = (path: string, over: Partial<WorkingTreeStatusEntry> 
   unstagedAdditions: null,
   unstagedDeletions: null,
   ...over,
+});
+
+export const statusReply = (repository: RepositorySnapshot, entries: WorkingTreeStatusEntry[], generation = 0): WorkingTreeStatus => ({
+  contractVersion: 1,
+  generation,
+  repository,
+  entries,
 });

@@ -1,44 +1,24 @@
 import { describe, expect, it } from "vitest";
-import type { CommitDetails } from "../ipc/generated/commandResults";
+import type { CommitDetailsResult } from "../ipc/generated/commandResults";
 import { deferred, type Deferred } from "../ipc/testTransport";
+import { commitDetails as details, detailsReply } from "./commitDetailsFixture.testSupport";
 import { changedFileRows, firstReviewFile } from "./changedFiles";
 import { CommitReviewStore, KEYBOARD_REVIEW_DELAY_MS, loadingText, failureText, shownStashMessage } from "./commitReviewStore";
 
-const details = (id: string, over: Partial<CommitDetails> = {}): CommitDetails => ({
-  id,
-  shortId: id.slice(0, 7),
-  parents: ["p"],
-  comparedParent: "p",
-  authorName: "A",
-  authorEmail: "a@x",
-  authoredAt: 0,
-  committerName: "A",
-  committerEmail: "a@x",
-  committedAt: 0,
-  subject: "s",
-  body: "s",
-  notes: null,
-  signature: { status: "", signer: null, key: null },
-  files: [],
-  additions: 0,
-  deletions: 0,
-  ...over,
-});
-
 function setup() {
   const asked: [string, { generation: number }][] = [];
-  const answers: Deferred<{ generation: number; commit: CommitDetails }>[] = [];
+  const answers: Deferred<CommitDetailsResult>[] = [];
   const timers: { run: () => void; ms: number }[] = [];
   const ask = (kind: string) => (args: { generation: number }) => {
     asked.push([kind, args]);
-    const answer = deferred<{ generation: number; commit: CommitDetails }>();
+    const answer = deferred<CommitDetailsResult>();
     answers.push(answer);
     return answer.promise;
   };
   const store = new CommitReviewStore({
-    commit: ask("commit"),
-    compare: ask("compare"),
-    stash: ask("stash"),
+    queryCommitDetails: ask("commit"),
+    queryCompareDiffDetails: ask("compare"),
+    queryStashDetails: ask("stash"),
     setTimer: (run, ms) => timers.push({ run, ms }),
     clearTimer: () => undefined,
   });
@@ -53,8 +33,8 @@ describe("commit details", () => {
     expect(asked.map(([kind]) => kind)).toEqual(["commit", "stash"]);
     expect(store.getState().loading).toBe(true);
     expect(loadingText(store.getState().request)).toBe("Loading stash details...");
-    answers[1].resolve({ generation: asked[1][1].generation, commit: details("s1") });
-    answers[0].resolve({ generation: asked[0][1].generation, commit: details("c1") });
+    answers[1].resolve(detailsReply(asked[1][1].generation, details("s1")));
+    answers[0].resolve(detailsReply(asked[0][1].generation, details("c1")));
     await Promise.all([answers[0].promise, answers[1].promise]);
     await Promise.resolve();
     expect(store.getState().details?.id).toBe("s1");
@@ -72,13 +52,13 @@ describe("commit details", () => {
   it("keeps the shown details while the same commit is read again, and clears them for another", async () => {
     const { store, asked, answers } = setup();
     store.show("/r", { kind: "commit", commit: "c1", parent: null }, false, 1);
-    answers[0].resolve({ generation: asked[0][1].generation, commit: details("c1") });
+    answers[0].resolve(detailsReply(asked[0][1].generation, details("c1")));
     await answers[0].promise;
     await Promise.resolve();
     const shown = store.getState().details;
     store.show("/r", { kind: "commit", commit: "c1", parent: null }, false, 2);
     expect(store.getState().details).toBe(shown);
-    answers[1].resolve({ generation: asked[1][1].generation, commit: details("c1") });
+    answers[1].resolve(detailsReply(asked[1][1].generation, details("c1")));
     await answers[1].promise;
     await Promise.resolve();
     expect(store.getState().details).toBe(shown);

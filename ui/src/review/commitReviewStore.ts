@@ -2,6 +2,7 @@
 // loaded with a generation per request, after a short delay for keyboard moves, and kept shown
 // while a request for the same thing runs.
 import { errorMessage } from "../ipc";
+import type { CommandWrappers } from "../ipc/commandWrappers";
 import type { CommitDetails } from "../ipc/generated/commandResults";
 
 export const KEYBOARD_REVIEW_DELAY_MS = 90;
@@ -20,13 +21,11 @@ export interface CommitReviewState {
   error: string | null;
 }
 
-export interface CommitReviewBackend {
-  commit(args: { path: string; commit: string; parent: string | null; generation: number }): Promise<{ generation: number; commit: CommitDetails }>;
-  compare(args: { path: string; base: string; target: string; generation: number }): Promise<{ generation: number; commit: CommitDetails }>;
-  stash(args: { path: string; reference: string; expectedCommit: string; generation: number }): Promise<{ generation: number; commit: CommitDetails }>;
+/** The three detail reads, and the page's timer for the keyboard's delay. */
+export type CommitReviewBackend = Pick<CommandWrappers, "queryCommitDetails" | "queryCompareDiffDetails" | "queryStashDetails"> & {
   setTimer(run: () => void, ms: number): unknown;
   clearTimer(timer: unknown): void;
-}
+};
 
 const INITIAL: CommitReviewState = { request: null, details: null, shownFor: null, loading: false, error: null };
 
@@ -116,11 +115,11 @@ export class CommitReviewStore {
   private ask(path: string, request: DetailsRequest, generation: number) {
     switch (request.kind) {
       case "commit":
-        return this.backend.commit({ path, commit: request.commit, parent: request.parent, generation });
+        return this.backend.queryCommitDetails({ path, commit: request.commit, parent: request.parent, generation });
       case "compare":
-        return this.backend.compare({ path, base: request.base, target: request.target, generation });
+        return this.backend.queryCompareDiffDetails({ path, base: request.base, target: request.target, generation });
       case "stash":
-        return this.backend.stash({ path, reference: request.reference, expectedCommit: request.expectedCommit, generation });
+        return this.backend.queryStashDetails({ path, reference: request.reference, expectedCommit: request.expectedCommit, generation });
     }
   }
 }

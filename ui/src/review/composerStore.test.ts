@@ -2,24 +2,28 @@ import { describe, expect, it } from "vitest";
 import { deferred } from "../ipc/testTransport";
 import { repositorySnapshot } from "../repository/snapshotFixture.testSupport";
 import type { RepositorySnapshot } from "../repository/types";
+import type { CommitDetailsResult, CommitResult, StashEntry } from "../ipc/generated/commandResults";
+import { commitDetails, detailsReply } from "./commitDetailsFixture.testSupport";
 import { ComposerStore, type CommitArgs, type ComposerBackend, type ComposerHost } from "./composerStore";
 
 const HEAD = "a".repeat(40);
+const STASH: StashEntry = { reference: "stash@{0}", commit: "5".repeat(40), baseCommit: HEAD, graphBaseCommit: null, message: "On main: staged", createdAt: 0 };
+const committed = (digit: string): CommitResult => ({ contractVersion: 1, commit: digit.repeat(40), output: "" });
 
 function setup(over: { backend?: Partial<ComposerBackend>; repository?: RepositorySnapshot | null } = {}) {
   let repository: RepositorySnapshot | null = over.repository === undefined ? repositorySnapshot("/w/r", { head: { kind: "branch", name: "main", commit: HEAD } }) : over.repository;
   const log: string[] = [];
   const commits: CommitArgs[] = [];
   const backend: ComposerBackend = {
-    commit: async (args) => {
+    commitWorkingTree: async (args) => {
       commits.push(args);
-      return { commit: "b".repeat(40) };
+      return committed("b");
     },
-    stashStaged: async (args) => {
+    createStagedStash: async (args) => {
       log.push(`stash ${JSON.stringify(args.message)}`);
-      return [{ reference: "stash@{0}" }];
+      return [STASH];
     },
-    commitDetails: async (args) => ({ generation: args.generation, commit: { subject: "Head subject", body: "Head body" } }),
+    queryCommitDetails: async (args) => detailsReply(args.generation, commitDetails(HEAD, { subject: "Head subject", body: "Head body" })),
     ...over.backend,
   };
   const host: ComposerHost = {
@@ -32,7 +36,7 @@ function setup(over: { backend?: Partial<ComposerBackend>; repository?: Reposito
     markChanged: () => log.push("changed"),
     refreshWorkingTree: async (wait) => log.push(`refresh ${wait ? "awaited" : "not awaited"}`),
     refreshOperationLog: async (path) => void log.push(`log ${path}`),
-    replaceStashes: (stashes) => log.push(`stashes ${JSON.stringify(stashes)}`),
+    replaceStashes: (stashes) => log.push(`stashes ${JSON.stringify(stashes.map((stash) => stash.reference))}`),
   };
   const store = new ComposerStore(backend, host);
   store.setActiveRepository(repository?.path ?? null);
@@ -90,21 +94,21 @@ describe("amend", () => {
   });
 
   it("asks for the HEAD commit under the amend generation, and drops a reply that came too late", async () => {
-    const answer = deferred<{ generation: number; commit: { subject: string; body: string } }>();
+    const answer = deferred<CommitDetailsResult>();
     const asked: unknown[] = [];
-    const { store } = setup({ backend: { commitDetails: (args) => (asked.push(args), answer.promise) } });
+    const { store } = setup({ backend: { queryCommitDetails: (args) => (asked.push(args), answer.promise) } });
     store.edit({ subject: "mine", description: "" });
     const loading = store.chooseAction("amend");
     expect(store.getState().amendLoading).toBe(true);
     expect(asked).toEqual([{ path: "/w/r", commit: HEAD, parent: null, generation: store.getState().amendGeneration }]);
     await store.chooseAction("stash");
-    answer.resolve({ generation: 2, commit: { subject: "late", body: "" } });
+    answer.resolve(detailsReply(2, commitDetails(HEAD, { subject: "late", body: "" })));
     await loading;
     expect(store.getState()).toMatchObject({ action: "stash", amendLoading: false, subject: "mine" });
   });
 
   it("goes back to commit with the draft and the error when HEAD's message cannot be read", async () => {
-    const { store } = setup({ backend: { commitDetails: async () => Promise.reject("Git failed: bad object") } });
+    const { store } = setup({ backend: { queryCommitDetails: async () => Promise.reject("Git failed: bad object") } });
     store.edit({ subject: "draft", description: "kept" });
     await store.chooseAction("amend");
     expect(store.getState()).toMatchObject({ action: "commit", amend: false, amendLoading: false, error: "Git failed: bad object", subject: "draft", description: "kept" });
@@ -138,7 +142,7 @@ describe("submitting", () => {
 
   it("keeps the message and shows the failure, cancelling the optimistic commit", async () => {
     const hookOutput = "Git failed: pre-commit refused\nline two of the hook";
-    const { store, log } = setup({ backend: { commit: async () => Promise.reject(hookOutput) } });
+    const { store, log } = setup({ backend: { commitWorkingTree: async () => Promise.reject(hookOutput) } });
     store.edit({ subject: "Keep me", description: "and me" });
     await store.submit();
     expect(store.getState()).toMatchObject({ error: hookOutput, subject: "Keep me", description: "and me", commitPending: false });
@@ -146,15 +150,15 @@ describe("submitting", () => {
   });
 
   it("holds the pending flag while the commit runs and refuses a second one meanwhile", async () => {
-    const running = deferred<{ commit: string }>();
+    const running = deferred<CommitResult>();
     let calls = 0;
-    const { store } = setup({ backend: { commit: () => (calls++, running.promise) } });
+    const { store } = setup({ backend: { commitWorkingTree: () => (calls++, running.promise) } });
     store.edit({ subject: "Once", description: "" });
     const first = store.submit();
     expect(store.getState().commitPending).toBe(true);
     await store.submit();
     expect(calls).toBe(1);
-    running.resolve({ commit: "c".repeat(40) });
+    running.resolve(committed("c"));
     await first;
     expect(store.getState().commitPending).toBe(false);
   });
@@ -165,7 +169,7 @@ describe("submitting", () => {
     await store.submit("commit");
     expect(commits).toHaveLength(0);
     await store.submit("stash");
-    expect(log).toEqual(["pending true", `stash "   \\n\\nbody"`, 'stashes [{"reference":"stash@{0}"}]', "changed", "refresh awaited", "pending false"]);
+    expect(log).toEqual(["pending true", `stash "   \\n\\nbody"`, 'stashes ["stash@{0}"]', "changed", "refresh awaited", "pending false"]);
     const none = setup({ repository: null });
     none.store.edit({ subject: "x", description: "" });
     await none.store.submit();
@@ -173,13 +177,13 @@ describe("submitting", () => {
   });
 
   it("clears the message of the repository that committed even when another is shown by then", async () => {
-    const running = deferred<{ commit: string }>();
-    const { store, switchTo } = setup({ backend: { commit: () => running.promise } });
+    const running = deferred<CommitResult>();
+    const { store, switchTo } = setup({ backend: { commitWorkingTree: () => running.promise } });
     store.edit({ subject: "From r", description: "" });
     const submitted = store.submit();
     switchTo("/w/other");
     store.edit({ subject: "Typed in other", description: "" });
-    running.resolve({ commit: "d".repeat(40) });
+    running.resolve(committed("d"));
     await submitted;
     expect(message(store).subject).toBe("Typed in other");
     switchTo("/w/r");
@@ -187,7 +191,7 @@ describe("submitting", () => {
   });
 
   it("reports a failed stash as the action error, keeping the message", async () => {
-    const { store } = setup({ backend: { stashStaged: async () => Promise.reject("Git failed: no local changes to save") } });
+    const { store } = setup({ backend: { createStagedStash: async () => Promise.reject("Git failed: no local changes to save") } });
     store.edit({ subject: "wip", description: "" });
     await store.submit("stash");
     expect(store.getState()).toMatchObject({ error: "Git failed: no local changes to save", subject: "wip" });

@@ -2,6 +2,8 @@
 // chosen action (commit, amend or stash), and the run that creates the commit or the stash.
 import { headCommitOf } from "../history/list/historyController";
 import { errorMessage, type CommandArguments } from "../ipc";
+import type { CommandWrappers } from "../ipc/commandWrappers";
+import type { StashEntry } from "../history/types";
 import type { RepositorySnapshot } from "../repository/types";
 import { joinMessage, normaliseMessage, type CommitMessage } from "./commitMessage";
 import type { ComposerAction } from "./submitRules";
@@ -23,11 +25,8 @@ export interface ComposerState {
 
 export type CommitArgs = CommandArguments["commit_working_tree"];
 
-export interface ComposerBackend {
-  commit(args: CommitArgs): Promise<{ commit: string }>;
-  stashStaged(args: { path: string; message: string }): Promise<unknown>;
-  commitDetails(args: { path: string; commit: string; parent: null; generation: number }): Promise<{ generation: number; commit: { subject: string; body: string } }>;
-}
+/** Committing, stashing the staged changes, and the HEAD commit's message read for an amend. */
+export type ComposerBackend = Pick<CommandWrappers, "commitWorkingTree" | "createStagedStash" | "queryCommitDetails">;
 
 /** What the composer needs of the window around it. */
 export interface ComposerHost {
@@ -42,7 +41,7 @@ export interface ComposerHost {
   markChanged(): void;
   refreshWorkingTree(wait: boolean): Promise<unknown>;
   refreshOperationLog(path: string): Promise<void>;
-  replaceStashes(stashes: unknown): void;
+  replaceStashes(stashes: StashEntry[]): void;
 }
 
 const EMPTY: CommitMessage = { subject: "", description: "" };
@@ -142,7 +141,7 @@ export class ComposerStore {
     this.set({ amendGeneration: generation, action: "amend", amend: true, error: null, amendLoading: true });
     const current = () => this.state.amendGeneration === generation;
     try {
-      const details = await this.backend.commitDetails({ path: repository.path, commit: head, parent: null, generation });
+      const details = await this.backend.queryCommitDetails({ path: repository.path, commit: head, parent: null, generation });
       if (!current() || details.generation !== generation) return;
       this.setOutside({ subject: details.commit.subject, description: details.commit.body, amendLoading: false });
     } catch (failure) {
@@ -173,12 +172,12 @@ export class ComposerStore {
     if (kind !== "stash") this.host.beginOptimisticCommit(path, message.subject, headCommitOf(repository));
     try {
       if (kind === "stash") {
-        this.host.replaceStashes(await this.backend.stashStaged({ path, message: joinMessage(message) }));
+        this.host.replaceStashes(await this.backend.createStagedStash({ path, message: joinMessage(message) }));
         this.clearAfterSuccess(path);
         this.host.markChanged();
         await this.host.refreshWorkingTree(true);
       } else {
-        const result = await this.backend.commit({
+        const result = await this.backend.commitWorkingTree({
           path,
           title: message.subject,
           description: message.description,

@@ -1,30 +1,36 @@
 import { describe, expect, it } from "vitest";
+import type { StashEntry } from "../history/types";
 import { draftBuckets } from "./draftBuckets";
 import { createFileActions, DISCARD_ALL_QUESTION, discardFilesText, discardQuestion, untrackQuestion, type FileActionBackend, type ShownFile } from "./fileActions";
 import { conflicted, entry, untracked } from "./reviewFixtures.testSupport";
+
+const STASH: StashEntry = { reference: "stash@{0}", commit: "5".repeat(40), baseCommit: null, graphBaseCommit: null, message: "On main: unstaged", createdAt: 0 };
 
 function setup(options: { confirm?: boolean; shown?: ShownFile | null; fail?: boolean; planFails?: boolean } = {}) {
   const log: string[] = [];
   const call = (name: string) => async (args: unknown) => {
     log.push(`${name} ${JSON.stringify(args)}`);
     if (options.fail) throw "Git failed: refused";
-    return name.startsWith("stash") ? [{ reference: "stash@{0}" }] : null;
+    return null;
   };
   const backend: FileActionBackend = {
-    planDiscard: async (args) => {
+    planWorkingTreeDiscard: async (args) => {
       log.push(`planDiscard ${JSON.stringify(args)}`);
       if (options.planFails) throw "Git failed: selected file has no working-tree changes";
       return "shown-state";
     },
-    stage: call("stage"),
-    stageAll: call("stageAll"),
-    unstage: call("unstage"),
-    discard: call("discard"),
-    discardAll: call("discardAll"),
-    untrack: call("untrack"),
-    ignore: call("ignore"),
-    stashUnstaged: call("stashUnstaged"),
-    mergeTool: call("mergeTool"),
+    stageWorkingTreePaths: call("stage"),
+    stageAllWorkingTreeChanges: call("stageAll"),
+    unstageWorkingTreePaths: call("unstage"),
+    discardWorkingTreePath: call("discard"),
+    discardAllWorkingTreeChanges: call("discardAll"),
+    untrackWorkingTreePaths: call("untrack"),
+    addWorkingTreePathToGitignore: call("ignore"),
+    createUnstagedStash: async (args) => {
+      await call("stashUnstaged")(args);
+      return [STASH];
+    },
+    openMergeTool: call("mergeTool"),
   };
   let shown = options.shown ?? null;
   const actions = createFileActions(backend, {
@@ -47,7 +53,7 @@ function setup(options: { confirm?: boolean; shown?: ShownFile | null; fail?: bo
       log.push("close review");
       shown = null;
     },
-    replaceStashes: (stashes) => log.push(`stashes ${JSON.stringify(stashes)}`),
+    replaceStashes: (stashes) => log.push(`stashes ${JSON.stringify(stashes.map((stash) => stash.reference))}`),
     markChanged: () => log.push("changed"),
   });
   return { actions, log };
@@ -183,7 +189,7 @@ describe("file actions", () => {
   it("stashes the unstaged side with an empty message, closing an unstaged review and reading the stashes", async () => {
     const { actions, log } = setup({ shown: { path: "a", staged: false } });
     await actions.stashUnstaged();
-    expect(log).toEqual(["close review", "run", 'stashUnstaged {"path":"/w/r","message":""}', 'stashes [{"reference":"stash@{0}"}]', "changed"]);
+    expect(log).toEqual(["close review", "run", 'stashUnstaged {"path":"/w/r","message":""}', 'stashes ["stash@{0}"]', "changed"]);
     const stagedShown = setup({ shown: { path: "a", staged: true } });
     await stagedShown.actions.stashUnstaged();
     expect(stagedShown.log).not.toContain("close review");

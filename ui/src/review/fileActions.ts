@@ -2,6 +2,8 @@
 // state, its error, the status read again); the ones that cannot be undone ask first.
 import type { ConfirmOptions } from "../actions/actionFrame";
 import { paragraphs, pathPreview } from "../actions/previews";
+import type { StashEntry } from "../history/types";
+import type { CommandWrappers } from "../ipc/commandWrappers";
 import type { WorkingTreeStatusEntry } from "../repository/types";
 import { isUnder, type DraftFile } from "./draftBuckets";
 
@@ -12,19 +14,23 @@ export interface ShownFile {
   staged: boolean;
 }
 
-export interface FileActionBackend {
-  stage(args: { path: string; paths: string[] }): Promise<unknown>;
-  stageAll(args: { path: string }): Promise<unknown>;
-  unstage(args: { path: string; paths: string[] }): Promise<unknown>;
-  /** What a discard question stands for, handed back with the discard it confirms. */
-  planDiscard(args: { path: string; filePath: string | null }): Promise<string>;
-  discard(args: { path: string; filePath: string; expectedWorktree: string | null }): Promise<unknown>;
-  discardAll(args: { path: string; expectedWorktree: string | null }): Promise<unknown>;
-  untrack(args: { path: string; paths: string[] }): Promise<unknown>;
-  ignore(args: { path: string; filePath: string }): Promise<unknown>;
-  stashUnstaged(args: { path: string; message: string }): Promise<unknown>;
-  mergeTool(args: { path: string; filePath: string }): Promise<unknown>;
-}
+/**
+ * The working-tree commands the actions run. `planWorkingTreeDiscard` answers what a discard
+ * question stands for, handed back with the discard it confirms.
+ */
+export type FileActionBackend = Pick<
+  CommandWrappers,
+  | "stageWorkingTreePaths"
+  | "stageAllWorkingTreeChanges"
+  | "unstageWorkingTreePaths"
+  | "planWorkingTreeDiscard"
+  | "discardWorkingTreePath"
+  | "discardAllWorkingTreeChanges"
+  | "untrackWorkingTreePaths"
+  | "addWorkingTreePathToGitignore"
+  | "createUnstagedStash"
+  | "openMergeTool"
+>;
 
 export interface FileActionHost {
   repositoryPath(): string | null;
@@ -34,7 +40,7 @@ export interface FileActionHost {
   /** The file the review diff shows, or none. */
   shownFile(): ShownFile | null;
   closeReview(): void;
-  replaceStashes(stashes: unknown): void;
+  replaceStashes(stashes: StashEntry[]): void;
   markChanged(): void;
 }
 
@@ -107,7 +113,7 @@ export function createFileActions(backend: FileActionBackend, host: FileActionHo
     if (!options.keepReview) closeWhenShown(underAny(paths));
     const list = [...paths];
     const entries = await host.runMutation(
-      () => (staged ? backend.stage({ path, paths: list }) : backend.unstage({ path, paths: list })),
+      () => (staged ? backend.stageWorkingTreePaths({ path, paths: list }) : backend.unstageWorkingTreePaths({ path, paths: list })),
       () => host.applyConfirmedStaging(list, staged),
     );
     if (entries) options.onDone?.(entries);
@@ -122,7 +128,7 @@ export function createFileActions(backend: FileActionBackend, host: FileActionHo
   async function askToDiscard(path: string, filePath: string | null, question: string, options: ConfirmOptions): Promise<DiscardAnswer> {
     let shown: string;
     try {
-      shown = await backend.planDiscard({ path, filePath });
+      shown = await backend.planWorkingTreeDiscard({ path, filePath });
     } catch (failure) {
       return { failure };
     }
@@ -138,7 +144,7 @@ export function createFileActions(backend: FileActionBackend, host: FileActionHo
       if (path === null) return null;
       closeWhenShown(() => true);
       return host.runMutation(
-        () => backend.stageAll({ path }),
+        () => backend.stageAllWorkingTreeChanges({ path }),
         () => host.applyConfirmedStaging(null, true),
       );
     },
@@ -150,7 +156,7 @@ export function createFileActions(backend: FileActionBackend, host: FileActionHo
       if (asked === null) return null;
       if ("failure" in asked) return host.runMutation(() => Promise.reject(asked.failure));
       closeWhenShown((shown) => shown.path === file.path);
-      return host.runMutation(() => backend.discard({ path, filePath: file.path, expectedWorktree: asked.shown }));
+      return host.runMutation(() => backend.discardWorkingTreePath({ path, filePath: file.path, expectedWorktree: asked.shown }));
     },
 
     /**
@@ -164,7 +170,7 @@ export function createFileActions(backend: FileActionBackend, host: FileActionHo
       if (path === null || targets.length === 0) return null;
       const shown = (async () => {
         const states: string[] = [];
-        for (const file of targets) states.push(await backend.planDiscard({ path, filePath: file.path }));
+        for (const file of targets) states.push(await backend.planWorkingTreeDiscard({ path, filePath: file.path }));
         return states;
       })();
       // A read that fails is reported by the discard it was for; a declined question drops it.
@@ -181,7 +187,7 @@ export function createFileActions(backend: FileActionBackend, host: FileActionHo
       return host.runMutation(async () => {
         const states = await question.shown;
         for (const [index, file] of targets.entries()) {
-          await backend.discard({ path, filePath: file.path, expectedWorktree: states[index] });
+          await backend.discardWorkingTreePath({ path, filePath: file.path, expectedWorktree: states[index] });
         }
       });
     },
@@ -193,27 +199,27 @@ export function createFileActions(backend: FileActionBackend, host: FileActionHo
       if (asked === null) return null;
       if ("failure" in asked) return host.runMutation(() => Promise.reject(asked.failure));
       closeWhenShown(() => true);
-      return host.runMutation(() => backend.discardAll({ path, expectedWorktree: asked.shown }));
+      return host.runMutation(() => backend.discardAllWorkingTreeChanges({ path, expectedWorktree: asked.shown }));
     },
 
     async untrack(target: string, folder: boolean): Promise<Entries | null> {
       const path = host.repositoryPath();
       if (path === null || !(await host.confirm(untrackQuestion(target, folder), untrackDialog(target, folder)))) return null;
       closeWhenShown(underAny([target]));
-      return host.runMutation(() => backend.untrack({ path, paths: [target] }));
+      return host.runMutation(() => backend.untrackWorkingTreePaths({ path, paths: [target] }));
     },
 
     async ignore(target: string): Promise<Entries | null> {
       const path = host.repositoryPath();
       if (path === null || target === ".gitignore") return null;
-      return host.runMutation(() => backend.ignore({ path, filePath: target }));
+      return host.runMutation(() => backend.addWorkingTreePathToGitignore({ path, filePath: target }));
     },
 
     // The configured merge tool on a conflicted file; the working tree is read again after it.
     async mergeTool(target: string): Promise<Entries | null> {
       const path = host.repositoryPath();
       if (path === null) return null;
-      return host.runMutation(() => backend.mergeTool({ path, filePath: target }));
+      return host.runMutation(() => backend.openMergeTool({ path, filePath: target }));
     },
 
     async stashUnstaged(): Promise<Entries | null> {
@@ -221,7 +227,7 @@ export function createFileActions(backend: FileActionBackend, host: FileActionHo
       if (path === null) return null;
       closeWhenShown((shown) => !shown.staged);
       return host.runMutation(async () => {
-        host.replaceStashes(await backend.stashUnstaged({ path, message: "" }));
+        host.replaceStashes(await backend.createUnstagedStash({ path, message: "" }));
         host.markChanged();
       });
     },

@@ -5,7 +5,9 @@ import { deferred, installTestTransport, settle, type Deferred } from "../ipc/te
 import { setTransport } from "../ipc/transport";
 import { installMemoryStorage } from "../preferences/memoryStorage";
 import { WorkingTreeRefresher } from "../refresh/workingTreeRefresh";
+import type { WorkingTreeStatus } from "../ipc/generated/commandResults";
 import { repositorySnapshot } from "../repository/snapshotFixture.testSupport";
+import { statusReply } from "../repository/statusEntryFixture.testSupport";
 import { createWorkspaceStore } from "../store/workspaceStore";
 import { confirmedStaging } from "./optimisticStaging";
 import { entry, ignored, staged, untracked } from "./reviewFixtures.testSupport";
@@ -68,21 +70,21 @@ describe("optimistic staging in the working-tree refresh", () => {
     );
     const store = createWorkspaceStore();
     await store.openRepositoryPath("/w/r");
-    const answers: Deferred[] = [];
+    const answers: Deferred<WorkingTreeStatus>[] = [];
     const refresher = new WorkingTreeRefresher(store, {
       pageHidden: () => false,
       query: () => {
-        const answer = deferred();
+        const answer = deferred<WorkingTreeStatus>();
         answers.push(answer);
         return answer.promise;
       },
     });
     refresher.setRepository(store.getState().activeRepository);
-    answers[0].resolve({ entries: [entry("a.ts")] });
+    answers[0].resolve(statusReply(repositorySnapshot("/w/r"), [entry("a.ts")]));
     await settle();
     const underWay = refresher.refresh(false);
     refresher.replaceEntriesOptimistically((current) => confirmedStaging(current, ["a.ts"], true));
-    answers[1].resolve({ entries: [entry("a.ts")] });
+    answers[1].resolve(statusReply(repositorySnapshot("/w/r"), [entry("a.ts")]));
     await underWay;
     expect(refresher.getState().entries.map((e) => [e.path, e.staged])).toEqual([["a.ts", true]]);
     refresher.stop();
@@ -100,7 +102,7 @@ describe("optimistic staging in the working-tree refresh", () => {
     });
     const store = createWorkspaceStore();
     await store.openRepositoryPath("/w/r");
-    const refresher = new WorkingTreeRefresher(store, { pageHidden: () => false, query: async () => ({ entries: [entry("a.ts")] }) });
+    const refresher = new WorkingTreeRefresher(store, { pageHidden: () => false, query: async () => statusReply(repositorySnapshot("/w/r"), [entry("a.ts")]) });
     refresher.setRepository(store.getState().activeRepository);
     await settle();
     const result = await refresher.runMutation(
@@ -124,7 +126,7 @@ describe("optimistic staging in the working-tree refresh", () => {
     const store = createWorkspaceStore();
     await store.openRepositoryPath("/w/r");
     let listed = [entry("a.ts"), entry("b.ts")];
-    const refresher = new WorkingTreeRefresher(store, { pageHidden: () => false, query: async () => ({ entries: listed }) });
+    const refresher = new WorkingTreeRefresher(store, { pageHidden: () => false, query: async () => statusReply(repositorySnapshot("/w/r"), listed) });
     refresher.setRepository(store.getState().activeRepository);
     await settle();
     const result = await refresher.runMutation(async () => {

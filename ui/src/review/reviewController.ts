@@ -44,7 +44,7 @@ import { createFileActions } from "./fileActions";
 import { confirmedStaging } from "./optimisticStaging";
 import { OptimisticCommits, type PendingCommit } from "./optimisticCommit";
 import { CommitReviewStore, type CommitReviewState } from "./commitReviewStore";
-import { ReviewDiffStore, type ReviewDiffState, type SourcePatchArgs } from "./reviewDiffStore";
+import { ReviewDiffStore, type ReviewDiffState } from "./reviewDiffStore";
 
 export const optimisticCommits = new OptimisticCommits();
 
@@ -52,11 +52,7 @@ export const optimisticCommits = new OptimisticCommits();
 const replaceStashes = () => workspace.invalidate("stashes");
 
 export const composer = new ComposerStore(
-  {
-    commit: (args) => commitWorkingTree(args),
-    stashStaged: (args) => createStagedStash(args),
-    commitDetails: (args) => queryCommitDetails(args),
-  },
+  { commitWorkingTree, createStagedStash, queryCommitDetails },
   {
     repository: () => workspace.getState().activeRepository,
     setMutationPending: (pending) => workingTree.setMutationPending(pending),
@@ -75,29 +71,20 @@ export const composer = new ComposerStore(
   },
 );
 
-export function sourcePatch({ source, ...args }: SourcePatchArgs) {
-  switch (source.kind) {
-    case "commit":
-      return queryCommitFilePatch({ ...args, commit: source.commit, parent: source.parent });
-    case "compare":
-      return queryCompareFilePatch({ ...args, base: source.base, target: source.target });
-    case "stash":
-      return queryStashFilePatch({ ...args, reference: source.reference, expectedCommit: source.expectedCommit });
-  }
-}
-
 export const reviewDiff = new ReviewDiffStore({
-  patch: (args) => queryWorkingTreeFilePatch(args),
-  sourcePatch,
-  image: (args) => loadWorktreeImagePreview(args),
+  queryWorkingTreeFilePatch,
+  queryCommitFilePatch,
+  queryCompareFilePatch,
+  queryStashFilePatch,
+  loadWorktreeImagePreview,
   createUrl: (blob) => URL.createObjectURL(blob),
   revokeUrl: (url) => URL.revokeObjectURL(url),
 });
 
 export const commitReview = new CommitReviewStore({
-  commit: (args) => queryCommitDetails(args),
-  compare: (args) => queryCompareDiffDetails(args),
-  stash: (args) => queryStashDetails(args),
+  queryCommitDetails,
+  queryCompareDiffDetails,
+  queryStashDetails,
   setTimer: (run, ms) => window.setTimeout(run, ms),
   clearTimer: (timer) => window.clearTimeout(timer as number),
 });
@@ -108,17 +95,18 @@ export function useCommitReview(): CommitReviewState {
 
 const plainFileActions = createFileActions(
   {
-    stage: stageWorkingTreePaths,
-    stageAll: stageAllWorkingTreeChanges,
-    unstage: unstageWorkingTreePaths,
-    planDiscard: planWorkingTreeDiscard,
-    discard: discardWorkingTreePath,
-    discardAll: discardAllWorkingTreeChanges,
-    untrack: untrackWorkingTreePaths,
-    ignore: addWorkingTreePathToGitignore,
-    stashUnstaged: createUnstagedStash,
-    mergeTool: openMergeTool,
+    stageWorkingTreePaths,
+    stageAllWorkingTreeChanges,
+    unstageWorkingTreePaths,
+    planWorkingTreeDiscard,
+    discardWorkingTreePath,
+    discardAllWorkingTreeChanges,
+    untrackWorkingTreePaths,
+    addWorkingTreePathToGitignore,
+    createUnstagedStash,
+    openMergeTool,
   },
+
   {
     repositoryPath: () => workspace.getState().activeRepository?.path ?? null,
     runMutation: (action, onSuccess) => workingTree.runMutation(action, onSuccess),
@@ -152,14 +140,14 @@ export const fileActions: typeof plainFileActions = {
 
 export const diffActions = createDiffActions(
   {
-    patch: (args) => queryWorkingTreeFilePatch(args),
-    applyHunk: applyWorkingTreeHunk,
-    applyLine: applyWorkingTreeLine,
-    edit: editWorkingTreeLine,
-    split: splitWorkingTreeLine,
-    mergeWithPrevious: mergeWorkingTreeLineWithPrevious,
-    mergeWithNext: mergeWorkingTreeLineWithNext,
-    move: moveWorkingTreeLine,
+    queryWorkingTreeFilePatch,
+    applyWorkingTreeHunk,
+    applyWorkingTreeLine,
+    editWorkingTreeLine,
+    splitWorkingTreeLine,
+    mergeWorkingTreeLineWithPrevious,
+    mergeWorkingTreeLineWithNext,
+    moveWorkingTreeLine,
   },
   {
     repositoryPath: () => workspace.getState().activeRepository?.path ?? null,
@@ -171,10 +159,7 @@ export const diffActions = createDiffActions(
 );
 
 export const conflicts = new ConflictStore(
-  {
-    read: (args) => queryConflictResolution(args),
-    apply: (args) => applyConflictResolution(args),
-  },
+  { queryConflictResolution, applyConflictResolution },
   {
     repositoryPath: () => workspace.getState().activeRepository?.path ?? null,
     stage: async (paths) => {

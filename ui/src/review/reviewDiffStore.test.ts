@@ -1,38 +1,32 @@
 import { describe, expect, it } from "vitest";
 import { deferred, type Deferred } from "../ipc/testTransport";
-import type { FilePatch } from "../ipc/generated/commandResults";
-import { lineIndexNear, ReviewDiffStore, type PatchArgs } from "./reviewDiffStore";
+import type { CommandArguments } from "../ipc";
+import type { FilePatchResult } from "../ipc/generated/commandResults";
+import { filePatch } from "./diff/patchLines.testSupport";
+import { lineIndexNear, ReviewDiffStore } from "./reviewDiffStore";
 
-const patch = (path: string, over: Partial<FilePatch> = {}): FilePatch => ({
-  commit: "working-tree",
-  parent: null,
-  path,
-  oldPath: null,
-  binary: false,
-  truncated: false,
-  byteCount: 10,
-  lines: [{ kind: "hunk", content: "@@ -1 +1 @@", oldLine: null, newLine: null, lineEnding: "lf" }],
-  lineBlame: [],
-  oldContent: null,
-  newContent: null,
-  contentTruncated: false,
-  ...over,
-});
+type PatchArgs = CommandArguments["query_working_tree_file_patch"];
+const notRead = () => Promise.reject(new Error("a working-tree file has no source patch"));
+
+const patch = filePatch;
 
 function setup() {
   const asked: PatchArgs[] = [];
-  const answers: Deferred<{ generation: number; patch: FilePatch }>[] = [];
+  const answers: Deferred<FilePatchResult>[] = [];
   const urls: string[] = [];
   const revoked: string[] = [];
   const blobs: Blob[] = [];
   const store = new ReviewDiffStore({
-    patch: (args) => {
+    queryWorkingTreeFilePatch: (args) => {
       asked.push(args);
-      const answer = deferred<{ generation: number; patch: FilePatch }>();
+      const answer = deferred<FilePatchResult>();
       answers.push(answer);
       return answer.promise;
     },
-    image: async () => ({ mime_type: "image/svg+xml", bytes: [60, 115, 118, 103, 47, 62] }),
+    queryCommitFilePatch: notRead,
+    queryCompareFilePatch: notRead,
+    queryStashFilePatch: notRead,
+    loadWorktreeImagePreview: async () => ({ mime_type: "image/svg+xml", bytes: [60, 115, 118, 103, 47, 62] }),
     createUrl: (blob) => {
       blobs.push(blob);
       urls.push(`blob:${urls.length}`);
@@ -53,8 +47,8 @@ describe("review overlay", () => {
       ["a.ts", false, "show", 11],
       ["b.ts", true, "show", 11],
     ]);
-    answers[1].resolve({ generation: asked[1].generation, patch: patch("b.ts") });
-    answers[0].resolve({ generation: asked[0].generation, patch: patch("a.ts") });
+    answers[1].resolve({ contractVersion: 1, generation: asked[1].generation, patch: patch("b.ts") });
+    answers[0].resolve({ contractVersion: 1, generation: asked[0].generation, patch: patch("a.ts") });
     await Promise.all([first, second]);
     expect(store.getState()).toMatchObject({ open: true, file: { path: "b.ts", staged: true }, loading: false });
     expect(store.getState().patch?.path).toBe("b.ts");
@@ -63,12 +57,12 @@ describe("review overlay", () => {
   it("keeps the shown patch object when a reload answers the same", async () => {
     const { store, asked, answers } = setup();
     const opened = store.open({ path: "a.ts", staged: false });
-    answers[0].resolve({ generation: asked[0].generation, patch: patch("a.ts") });
+    answers[0].resolve({ contractVersion: 1, generation: asked[0].generation, patch: patch("a.ts") });
     await opened;
     const shown = store.getState().patch;
     const reloaded = store.reload();
     expect(store.getState().patch).toBe(shown);
-    answers[1].resolve({ generation: asked[1].generation, patch: patch("a.ts") });
+    answers[1].resolve({ contractVersion: 1, generation: asked[1].generation, patch: patch("a.ts") });
     await reloaded;
     expect(store.getState().patch).toBe(shown);
   });
@@ -89,7 +83,7 @@ describe("review overlay", () => {
   it("previews a binary image from a blob address of its bytes, given back when it goes", async () => {
     const { store, asked, answers, urls, revoked, blobs } = setup();
     const opened = store.open({ path: "art/logo.svg", staged: false });
-    answers[0].resolve({ generation: asked[0].generation, patch: patch("art/logo.svg", { binary: true, lines: [] }) });
+    answers[0].resolve({ contractVersion: 1, generation: asked[0].generation, patch: patch("art/logo.svg", { binary: true, lines: [] }) });
     await opened;
     expect(store.getState().image).toEqual({ status: "ready", url: "blob:0" });
     expect(blobs[0].type).toBe("image/svg+xml");
@@ -102,7 +96,7 @@ describe("review overlay", () => {
   it("makes no image of a binary file that is not one", async () => {
     const { store, asked, answers, urls } = setup();
     const opened = store.open({ path: "data.bin", staged: false });
-    answers[0].resolve({ generation: asked[0].generation, patch: patch("data.bin", { binary: true, lines: [] }) });
+    answers[0].resolve({ contractVersion: 1, generation: asked[0].generation, patch: patch("data.bin", { binary: true, lines: [] }) });
     await opened;
     expect(store.getState().image).toEqual({ status: "none" });
     expect(urls).toEqual([]);
@@ -112,7 +106,7 @@ describe("review overlay", () => {
     const { store, asked, answers } = setup();
     const opened = store.open({ path: "a.ts", staged: false });
     store.setRepository("/w/other");
-    answers[0].resolve({ generation: asked[0].generation, patch: patch("a.ts") });
+    answers[0].resolve({ contractVersion: 1, generation: asked[0].generation, patch: patch("a.ts") });
     await opened;
     expect(store.getState()).toMatchObject({ open: false, file: null, patch: null });
   });

@@ -2,6 +2,8 @@
 // the working tree changes, and for a binary image its preview as a blob address.
 import { errorMessage } from "../ipc";
 import type { FilePatch } from "../ipc/generated/commandResults";
+import type { CommandWrappers } from "../ipc/commandWrappers";
+import { readFilePatch, type FilePatchBackend } from "./filePatchReads";
 import { isImagePath, REQUESTED_CONTEXT_LINES } from "./patchPresentation";
 
 /** Where a file's patch comes from; absent for the uncommitted changes. */
@@ -46,33 +48,13 @@ export interface ReviewDiffState {
 
 export type FocusRequest = { path: string; serial: number } & ({ newLine: number } | { scrollTop: number });
 
-export interface PatchArgs {
-  path: string;
-  filePath: string;
-  staged: boolean;
-  whitespace: DiffWhitespace;
-  contextLines: number;
-  generation: number;
-}
-
-export interface SourcePatchArgs {
-  path: string;
-  source: PatchSource;
-  filePath: string;
-  oldPath: string | null;
-  whitespace: DiffWhitespace;
-  contextLines: number;
-  generation: number;
-}
-
-export interface ReviewDiffBackend {
-  patch(args: PatchArgs): Promise<{ generation: number; patch: FilePatch }>;
-  sourcePatch?(args: SourcePatchArgs): Promise<{ generation: number; patch: FilePatch }>;
-  image(args: { path: string; filePath: string }): Promise<{ mime_type: string; bytes: number[] }>;
-  /** Blob addresses: made here, never inlined markup (an SVG image can carry script). */
-  createUrl(blob: Blob): string;
-  revokeUrl(url: string): void;
-}
+/** The patch reads of every source, the image preview, and the page's blob addresses. */
+export type ReviewDiffBackend = FilePatchBackend &
+  Pick<CommandWrappers, "loadWorktreeImagePreview"> & {
+    /** Blob addresses: made here, never inlined markup (an SVG image can carry script). */
+    createUrl(blob: Blob): string;
+    revokeUrl(url: string): void;
+  };
 
 const INITIAL: ReviewDiffState = {
   open: false,
@@ -210,12 +192,7 @@ export class ReviewDiffStore {
     }
     this.set({ loading: true, error: null });
     try {
-      const contextLines = requestedContextLines(this.state);
-      const whitespace = this.state.whitespace;
-      const reply =
-        file.source && this.backend.sourcePatch
-          ? await this.backend.sourcePatch({ path, source: file.source, filePath: file.path, oldPath: file.oldPath ?? null, whitespace, contextLines, generation })
-          : await this.backend.patch({ path, filePath: file.path, staged: file.staged, whitespace, contextLines, generation });
+      const reply = await readFilePatch(this.backend, file, { path, whitespace: this.state.whitespace, contextLines: requestedContextLines(this.state), generation });
       if (generation !== this.generation || reply.generation !== generation) return;
       const same = this.state.patch !== null && JSON.stringify(this.state.patch) === JSON.stringify(reply.patch);
       this.set({ patch: same ? this.state.patch : reply.patch, loading: false });
@@ -230,7 +207,7 @@ export class ReviewDiffStore {
     this.dropImage();
     this.set({ image: { status: "loading" } });
     try {
-      const preview = await this.backend.image({ path, filePath });
+      const preview = await this.backend.loadWorktreeImagePreview({ path, filePath });
       if (generation !== this.generation) return;
       const url = this.backend.createUrl(new Blob([new Uint8Array(preview.bytes)], { type: preview.mime_type }));
       this.imageFor = filePath;

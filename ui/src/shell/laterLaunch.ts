@@ -1,8 +1,6 @@
 // A launch while the window is open hands its command line's path to this window: it opens as
 // the Open dialog's choice does (a folder that is no repository asks to initialise it).
-import { listenNative } from "../ipc/events";
-
-export const LATER_LAUNCH_EVENT = "later-launch";
+import { LATER_LAUNCH_EVENT, listenNative } from "../ipc/events";
 
 /** The path of a later launch, or null for a launch that named none (or anything else). */
 export const laterLaunchPath = (payload: unknown): string | null => (typeof payload === "string" && payload.trim() !== "" ? payload : null);

@@ -7,6 +7,7 @@ import type {
   CancelAgentRequestDetail,
   SendToTerminalDetail,
 } from "../agents/requests/agentEvents";
+import type { MenuEvent } from "../ipc/events";
 import type { WorktreeRecord } from "../repository/types";
 
 // The shortcut handler's requests. The close and rotate ones are cancelable: the view that
@@ -55,6 +56,11 @@ export const REMOVE_WORKTREE_EVENT = "vellumark:remove-worktree";
 export const OPEN_SETTINGS_EVENT = "vellumark:open-settings";
 export const OPEN_SETUP_EVENT = "vellumark:open-setup";
 
+// The native menu's repository choices, sent on in the page under the menu's own names.
+export const OPEN_REPOSITORY_FOLDER_EVENT = "open-repository-folder" satisfies MenuEvent;
+export const OPEN_REPOSITORY_IN_IDE_EVENT = "open-repository-in-ide" satisfies MenuEvent;
+export const OPEN_WORKTREES_EVENT = "open-worktrees" satisfies MenuEvent;
+
 export const EDIT_REBASE_PLAN_EVENT = "vellumark:edit-rebase-plan";
 export const TAB_NAMES_CHANGED_EVENT = "vellumark:repository-tab-names-changed";
 export const PINNED_HOSTING_WORKFLOWS_EVENT = "pinned-hosting-workflows-changed";
@@ -95,6 +101,9 @@ export interface WindowEventDetails {
   [REMOVE_WORKTREE_EVENT]: { repositoryPath: string; worktree: WorktreeRecord };
   [OPEN_SETTINGS_EVENT]: { section: string };
   [OPEN_SETUP_EVENT]: undefined;
+  [OPEN_REPOSITORY_FOLDER_EVENT]: undefined;
+  [OPEN_REPOSITORY_IN_IDE_EVENT]: undefined;
+  [OPEN_WORKTREES_EVENT]: undefined;
   [EDIT_REBASE_PLAN_EVENT]: { branch: string; tip: string };
   [TAB_NAMES_CHANGED_EVENT]: undefined;
   [PINNED_HOSTING_WORKFLOWS_EVENT]: undefined;

@@ -5,6 +5,7 @@ import { Icon } from "../common/icons";
 import { openInIde } from "../common/openInIde";
 import { revealWorktreeFile, showFailure } from "../ipc";
 import { workspace } from "../store/workspace";
+import { OPEN_REPOSITORY_FOLDER_EVENT, OPEN_REPOSITORY_IN_IDE_EVENT, OPEN_WORKTREES_EVENT } from "../shell/windowEvents";
 
 export async function revealFolder(path: string) {
   workspace.clearFeedback();
@@ -60,13 +61,13 @@ export function useRepositoryMenuEvents(path: string, openWorktrees: () => void)
     const onFolder = () => void revealFolder(path);
     const onIde = () => void openInIde(path);
     const onWorktrees = () => openWorktrees();
-    window.addEventListener("open-repository-folder", onFolder);
-    window.addEventListener("open-repository-in-ide", onIde);
-    window.addEventListener("open-worktrees", onWorktrees);
+    window.addEventListener(OPEN_REPOSITORY_FOLDER_EVENT, onFolder);
+    window.addEventListener(OPEN_REPOSITORY_IN_IDE_EVENT, onIde);
+    window.addEventListener(OPEN_WORKTREES_EVENT, onWorktrees);
     return () => {
-      window.removeEventListener("open-repository-folder", onFolder);
-      window.removeEventListener("open-repository-in-ide", onIde);
-      window.removeEventListener("open-worktrees", onWorktrees);
+      window.removeEventListener(OPEN_REPOSITORY_FOLDER_EVENT, onFolder);
+      window.removeEventListener(OPEN_REPOSITORY_IN_IDE_EVENT, onIde);
+      window.removeEventListener(OPEN_WORKTREES_EVENT, onWorktrees);
     };
     // Bound per repository, as the menu choices are.
     // eslint-disable-next-line react-hooks/exhaustive-deps

@@ -34,6 +34,7 @@ function harness(answer: boolean, failure: string | null = null) {
   const moveWorktreeChanges = async (args: { path: string; destination: string }) => {
     log.push(`moved ${args.path} -> ${args.destination}`);
     if (failure) throw failure;
+    return null;
   };
   return { log, deps: { host, dialogs, moveWorktreeChanges } };
 }

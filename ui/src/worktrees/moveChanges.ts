@@ -2,6 +2,7 @@
 // moved into another worktree of the repository, where it arrives unstaged. It asks first and
 // runs in the frame of every repository action.
 import { runRepositoryAction, type ActionDialogs, type ActionHost } from "../actions/actionFrame";
+import type { CommandWrappers } from "../ipc/commandWrappers";
 import { shownName } from "../common/shownNames";
 import { samePath, type WorktreeRecord } from "../repository/types";
 
@@ -27,11 +28,10 @@ export const moveChangesQuestion = (destination: MoveDestination): string =>
 
 export const movedChangesMessage = (destination: MoveDestination): string => `Moved uncommitted changes to ${shownName(destination.name)}.`;
 
-export interface MoveChangesDependencies {
+export type MoveChangesDependencies = Pick<CommandWrappers, "moveWorktreeChanges"> & {
   host: ActionHost;
   dialogs: ActionDialogs;
-  moveWorktreeChanges(args: { path: string; destination: string }): Promise<unknown>;
-}
+};
 
 export function moveChangesToWorktree(deps: MoveChangesDependencies, destination: MoveDestination): Promise<void> {
   return runRepositoryAction(deps.host, async (path) => {

@@ -1,15 +1,34 @@
 import { describe, expect, it } from "vitest";
 import { HEAD, mergePlan as plannedMerge, TOPIC } from "../actions/mergeFixtures.testSupport";
 import type { MergePlan } from "../actions/mergeRecords";
-import type { OpenedRepositoryState, WorktreeRecord } from "../repository/types";
+import type { WorktreeListEntry, WorktreeRemovalPlan } from "../ipc/generated/commandResults";
+import type { OpenedRepositoryState } from "../repository/types";
 import { repositorySnapshot } from "../repository/snapshotFixture.testSupport";
 import { branchSource, commitSource, headSource, pullRequestSource, type CreationSource } from "./creationSources";
 import { createWorktreeActions, type WorktreeBackend, type WorktreeWorkspace } from "./worktreeActions";
 
 const id = (digit: string) => digit.repeat(40);
 const MAIN = repositorySnapshot("/p/app");
-const LINKED: WorktreeRecord = { path: "/p/app_topic", name: "app_topic", branch: "worktree/topic", sourceBranch: "main" };
-const STALE: WorktreeRecord = { ...LINKED, path: "/p/app_gone", name: "app_gone", stale: true, prunable: true };
+const LINKED: WorktreeListEntry = {
+  path: "/p/app_topic",
+  name: "app_topic",
+  head: "7".repeat(40),
+  branch: "worktree/topic",
+  sourceBranch: "main",
+  bare: false,
+  detached: false,
+  prunable: false,
+  stale: false,
+};
+const STALE: WorktreeListEntry = { ...LINKED, path: "/p/app_gone", name: "app_gone", stale: true, prunable: true };
+const removalPlan = (worktree: WorktreeListEntry, ignoredFiles: string[] = []): WorktreeRemovalPlan => ({
+  contractVersion: 1,
+  worktree,
+  current: false,
+  ignoredFileCount: ignoredFiles.length,
+  ignoredFiles,
+  otherPrunableWorktrees: [],
+});
 
 function fakes(over: Partial<WorktreeBackend> = {}, confirmAnswer = true) {
   const calls: [string, unknown][] = [];
@@ -46,15 +65,12 @@ function fakes(over: Partial<WorktreeBackend> = {}, confirmAnswer = true) {
     };
   const backend: WorktreeBackend = {
     createWorktree: record("create_worktree", (): OpenedRepositoryState => ({ contractVersion: 1, currentRepository: repositorySnapshot("/p/app_topic"), recentRepositories: [] })),
-    createPullRequestWorktree: record("create_hosting_pr_worktree", (): OpenedRepositoryState => ({ contractVersion: 1, currentRepository: repositorySnapshot("/p/app_topic"), recentRepositories: [] })),
+    createHostingPrWorktree: record("create_hosting_pr_worktree", (): OpenedRepositoryState => ({ contractVersion: 1, currentRepository: repositorySnapshot("/p/app_topic"), recentRepositories: [] })),
     removeWorktree: record("remove_worktree", () => null),
     pruneStaleWorktree: record("prune_stale_worktree", () => null),
-    planRemoval: record("plan_worktree_removal", ({ worktreePath }: { worktreePath: string }) => ({
-      worktree: worktreePath === STALE.path ? STALE : LINKED,
-      ignoredFileCount: worktreePath === STALE.path ? 0 : 1,
-      ignoredFiles: worktreePath === STALE.path ? [] : ["build/"],
-      otherPrunableWorktrees: [],
-    })),
+    planWorktreeRemoval: record("plan_worktree_removal", ({ worktreePath }: { worktreePath: string }) =>
+      worktreePath === STALE.path ? removalPlan(STALE) : removalPlan(LINKED, ["build/"]),
+    ),
     planMerge: record("plan_merge", (): MergePlan => mergePlan()),
     executeMerge: record("execute_merge", () => ({ contractVersion: 1, repository: MAIN, commit: id("d"), output: "" })),
     ...over,
@@ -145,7 +161,7 @@ describe("removing a worktree", () => {
   });
 
   it("takes a folder deleted since the menu was read as a stale reference", async () => {
-    const { actions, calls } = fakes({ planRemoval: async () => ({ worktree: { ...LINKED, stale: true, prunable: true }, ignoredFileCount: 0, ignoredFiles: [], otherPrunableWorktrees: [] }) });
+    const { actions, calls } = fakes({ planWorktreeRemoval: async () => removalPlan({ ...LINKED, stale: true, prunable: true }) });
     await actions.askRemoval(MAIN.path, LINKED);
     await actions.confirmRemoval();
     expect(calls).toEqual([["prune_stale_worktree", { path: "/p/app", worktreePath: LINKED.path }]]);
@@ -153,7 +169,7 @@ describe("removing a worktree", () => {
 
   it("still asks when the removal cannot be previewed, and says so", async () => {
     const { actions } = fakes({
-      planRemoval: async () => {
+      planWorktreeRemoval: async () => {
         throw "Git failed: no";
       },
     });

@@ -1,7 +1,6 @@
 // The worktree actions of the window: the create dialog's state and its command, the removal
 // banner with the command it ends in (prune for a stale reference, remove otherwise), and the
 // merge back of a worktree's branch into its source. The window's wiring is worktreeController.ts.
-import type { CommandArguments } from "../ipc";
 import type { CommandWrappers } from "../ipc/commandWrappers";
 import type { ConfirmOptions } from "../actions/actionFrame";
 import { mergeMessage } from "../actions/mergeTexts";
@@ -10,11 +9,11 @@ import type { CreationSource } from "./creationSources";
 import type { MergeBackTarget } from "./mergeBack";
 import { mergeBackDirtyRefusal, mergeBackQuestion, mergedBackMessage, NOTHING_TO_PREVIEW, type RemovalPreview } from "./worktreeTexts";
 
-export type WorktreeBackend = Pick<CommandWrappers, "createWorktree" | "removeWorktree" | "pruneStaleWorktree" | "planMerge" | "executeMerge"> & {
-  createPullRequestWorktree: CommandWrappers["createHostingPrWorktree"];
-  /** What a removal or a prune would take with it. */
-  planRemoval(args: CommandArguments["plan_worktree_removal"]): Promise<RemovalPreview>;
-};
+/** `planWorktreeRemoval` answers what a removal or a prune would take with it. */
+export type WorktreeBackend = Pick<
+  CommandWrappers,
+  "createWorktree" | "createHostingPrWorktree" | "removeWorktree" | "pruneStaleWorktree" | "planWorktreeRemoval" | "planMerge" | "executeMerge"
+>;
 
 /** What the actions need of the workspace around them. */
 export interface WorktreeWorkspace {
@@ -102,7 +101,7 @@ export function createWorktreeActions(workspace: WorktreeWorkspace, backend: Wor
         };
         const pull = request.source.pullRequest;
         const opened = pull
-          ? await backend.createPullRequestWorktree({ ...place, repository: pull.repository, number: pull.number, headSha: pull.headSha })
+          ? await backend.createHostingPrWorktree({ ...place, repository: pull.repository, number: pull.number, headSha: pull.headSha })
           : await backend.createWorktree({ ...place, branch: request.source.branch, remote: request.source.remote });
         workspace.applyOpened(opened);
         workspace.invalidateAll();
@@ -120,7 +119,7 @@ export function createWorktreeActions(workspace: WorktreeWorkspace, backend: Wor
       let preview = NOTHING_TO_PREVIEW;
       let previewError: string | null = null;
       try {
-        preview = await backend.planRemoval({ path: repositoryPath, worktreePath: worktree.path });
+        preview = await backend.planWorktreeRemoval({ path: repositoryPath, worktreePath: worktree.path });
       } catch (failure) {
         previewError = describe(failure);
       }

@@ -23,13 +23,10 @@ import { CREATE_WORKTREE_EVENT, REMOVE_WORKTREE_EVENT } from "../shell/windowEve
 
 const backend: WorktreeBackend = {
   createWorktree,
-  createPullRequestWorktree: createHostingPrWorktree,
+  createHostingPrWorktree,
   removeWorktree,
   pruneStaleWorktree,
-  planRemoval: async (args) => {
-    const plan = await planWorktreeRemoval(args);
-    return { ...plan, worktree: { ...plan.worktree } };
-  },
+  planWorktreeRemoval,
   planMerge,
   executeMerge,
 };

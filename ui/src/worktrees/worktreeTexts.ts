@@ -1,4 +1,5 @@
 // The texts of the worktree actions: the removal banner, the merge back and the dialog's notes.
+import type { WorktreeRemovalPlan } from "../ipc/generated/commandResults";
 import type { WorktreeRecord } from "../repository/types";
 
 export interface RemovalBannerText {
@@ -11,16 +12,12 @@ export interface RemovalBannerText {
   offerBranchDeletion: boolean;
 }
 
-/** What the removal takes with it, as the backend's removal plan lists it. */
-export interface RemovalPreview {
-  /** The worktree as listed when the plan was made. */
-  worktree?: WorktreeRecord;
-  ignoredFileCount: number;
-  /** The first ignored paths (a wholly ignored folder as one, ending in "/"). */
-  ignoredFiles: readonly string[];
-  /** The other stale references the same prune removes. */
-  otherPrunableWorktrees: readonly string[];
-}
+/**
+ * What the removal takes with it, as the backend's removal plan lists it: the first ignored
+ * paths (a wholly ignored folder as one, ending in "/") and the other stale references the same
+ * prune removes; the worktree as listed when the plan was made, absent when none could be made.
+ */
+export type RemovalPreview = Pick<WorktreeRemovalPlan, "ignoredFileCount" | "ignoredFiles" | "otherPrunableWorktrees"> & { worktree?: WorktreeRecord };
 
 export const NOTHING_TO_PREVIEW: RemovalPreview = { ignoredFileCount: 0, ignoredFiles: [], otherPrunableWorktrees: [] };
 

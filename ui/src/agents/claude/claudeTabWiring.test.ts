@@ -116,7 +116,7 @@ describe("the file cards of a Claude tab", () => {
     world.tree!.entries = [statusEntry("a.ts", { staged: true, unstaged: false })];
     world.tree!.patches = {};
     await click(button(view, "Approve & stage"));
-    expect(backend.calls.map(([name]) => name)).toEqual(["readPatch", "applyHunk"]);
+    expect(backend.calls.map(([name]) => name)).toEqual(["readPatch", "applyWorkingTreeHunk"]);
     // The file stays listed (its status changed since the turn began) without the staged hunk.
     expect(changes().map((message) => message.activity?.files?.map((file) => [file.path, file.hunks?.length]))).toEqual([[["a.ts", 0]]]);
     expect(view.querySelector(".conversation-hunk-header")).toBeNull();

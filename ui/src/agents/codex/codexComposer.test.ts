@@ -1,6 +1,7 @@
 // @vitest-environment jsdom
 import { act, createElement } from "react";
 import { afterEach, describe, expect, it } from "vitest";
+import type { AgentAttachment } from "../../ipc";
 import type { AttachmentBackend } from "../composer/attachmentBackend";
 import { ConversationBackendContext } from "../conversation/conversationBackend";
 import { recordingBackend } from "../conversation/conversationView.testSupport";
@@ -15,12 +16,12 @@ import { FakeCodexWorld, settle, startedCodex } from "./fakeCodexRuntime.testSup
 afterEach(unmountView);
 
 /** The store answers the files dropped from the desktop as these attachments. */
-function droppedStore(stored: unknown[]): AttachmentBackend {
+function droppedStore(stored: AgentAttachment[]): AttachmentBackend {
   return {
-    saveImage: () => Promise.reject(new Error("not used")),
-    saveFile: () => Promise.reject(new Error("not used")),
-    saveDropped: () => Promise.resolve(stored),
-    nativeClipboardImage: () => Promise.resolve(null),
+    saveAgentClipboardImage: () => Promise.reject(new Error("not used")),
+    saveAgentFileAttachment: () => Promise.reject(new Error("not used")),
+    saveAgentDroppedAttachments: () => Promise.resolve(stored),
+    attachAgentClipboardImage: () => Promise.resolve(null),
     preview: (bytes) => `blob:${bytes.join(",")}`,
     releasePreview: () => undefined,
     now: () => 0,

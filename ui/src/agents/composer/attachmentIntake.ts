@@ -47,7 +47,7 @@ export class AttachmentIntake {
       try {
         const bytes = Array.from(new Uint8Array(await file.bytes()));
         if (isAttachableImage(file.type)) await this.saveImage(bytes, file.type.toLowerCase());
-        else this.addStoredFile(file.name, storedPathOf(await this.backend.saveFile(file.name, bytes, file.type || "application/octet-stream")));
+        else this.addStoredFile(file.name, storedPathOf(await this.backend.saveAgentFileAttachment({ fileName: file.name, bytes, mimeType: file.type || "application/octet-stream" })));
       } catch (failure) {
         this.failed(errorMessage(failure));
       }
@@ -58,7 +58,7 @@ export class AttachmentIntake {
   async addDroppedPaths(paths: readonly string[]): Promise<void> {
     if (paths.length === 0) return;
     try {
-      for (const stored of storedAttachmentsOf(await this.backend.saveDropped([...paths]))) {
+      for (const stored of storedAttachmentsOf(await this.backend.saveAgentDroppedAttachments({ paths: [...paths] }))) {
         if (isStoredImage(stored) && stored.bytes) this.addImage(stored.path, stored.bytes, previewTypeOf(stored));
         else this.addStoredFile(stored.name, stored.path);
       }
@@ -116,7 +116,7 @@ export class AttachmentIntake {
 
   private async askNative(): Promise<boolean> {
     try {
-      const image = clipboardImageOf(await this.backend.nativeClipboardImage());
+      const image = clipboardImageOf(await this.backend.attachAgentClipboardImage());
       if (!image) return false;
       this.addImage(image.path, image.bytes, image.mimeType);
       return true;
@@ -127,7 +127,7 @@ export class AttachmentIntake {
   }
 
   private async saveImage(bytes: number[], mimeType: string): Promise<void> {
-    const path = storedPathOf(await this.backend.saveImage(bytes, mimeType));
+    const path = storedPathOf(await this.backend.saveAgentClipboardImage({ bytes, mimeType }));
     if (path !== null) this.addImage(path, bytes, mimeType);
   }
 

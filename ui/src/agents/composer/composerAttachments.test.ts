@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import type { AgentAttachment, ClipboardImage } from "../../ipc";
 import type { AttachmentBackend } from "./attachmentBackend";
 import { AttachmentIntake, type WebFile } from "./attachmentIntake";
 import { dropLandsIn, droppedFilePaths, imagePathsOf, isAttachableImage, messageWithAttachments, storedAttachmentsOf, windowFileDropOf, type DraftAttachments } from "./composerAttachments";
@@ -56,28 +57,28 @@ describe("a draft's attachments in the message", () => {
 
 class FakeStore implements AttachmentBackend {
   time = 0;
-  native: unknown = null;
+  native: ClipboardImage | null = null;
   nativeGate: Promise<void> = Promise.resolve();
   readonly saved: { kind: string; args: unknown[] }[] = [];
   readonly released: string[] = [];
   fail: string | null = null;
   private previews = 0;
-  saveImage(bytes: number[], mimeType: string) {
+  saveAgentClipboardImage({ bytes, mimeType }: { bytes: number[]; mimeType: string }) {
     this.saved.push({ kind: "image", args: [bytes, mimeType] });
     return this.fail ? Promise.reject(this.fail) : Promise.resolve(`/store/image-${this.saved.length}.png`);
   }
-  saveFile(fileName: string, bytes: number[], mimeType: string) {
+  saveAgentFileAttachment({ fileName, bytes, mimeType }: { fileName: string; bytes: number[]; mimeType: string }) {
     this.saved.push({ kind: "file", args: [fileName, bytes, mimeType] });
     return Promise.resolve(`/store/agent-file-1-2-${fileName}`);
   }
-  saveDropped(paths: string[]) {
+  saveAgentDroppedAttachments({ paths }: { paths: string[] }) {
     this.saved.push({ kind: "dropped", args: paths });
-    return Promise.resolve([
+    return Promise.resolve<AgentAttachment[]>([
       { kind: "image", path: "/store/shot.png", name: "shot.png", mimeType: null, bytes: [9] },
       { kind: "file", path: "/store/agent-file-3-4-report.pdf", name: "report.pdf", mimeType: "application/pdf", bytes: null },
     ]);
   }
-  async nativeClipboardImage() {
+  async attachAgentClipboardImage() {
     this.saved.push({ kind: "native", args: [] });
     await this.nativeGate;
     return this.native;

@@ -160,7 +160,7 @@ export function ConversationView(props: ConversationViewProps) {
           reportError,
         }),
       openFile,
-      revealFile: (filePath) => void backend.revealWorktreeFile(repositoryPath, filePath).catch(reportError),
+      revealFile: (filePath) => void backend.revealWorktreeFile({ path: repositoryPath, filePath }).catch(reportError),
       reportError,
       notify: setNotice,
       revise: onHunkRevise
@@ -182,8 +182,8 @@ export function ConversationView(props: ConversationViewProps) {
     void backend.copyText(text).catch((error: unknown) => backend.alert(`Could not copy selected text: ${errorMessage(error)}`));
   const revealLink = (href: string) => {
     const target = linkTarget(href, repositoryPath);
-    if (target.kind === "repositoryFile") void backend.revealWorktreeFile(repositoryPath, target.path).catch(reportError);
-    else if (target.kind === "localFile") void backend.revealLocalFile(target.path).catch(reportError);
+    if (target.kind === "repositoryFile") void backend.revealWorktreeFile({ path: repositoryPath, filePath: target.path }).catch(reportError);
+    else if (target.kind === "localFile") void backend.revealLocalFile({ path: target.path }).catch(reportError);
   };
 
   if (!visible) return null;

@@ -11,17 +11,18 @@ import {
   revealWorktreeFile,
   stageWorkingTreePaths,
 } from "../../ipc";
-import type { PatchLine } from "../../ipc/generated/commandResults";
+import type { CommandWrappers } from "../../ipc/commandWrappers";
+import type { FilePatch } from "../../ipc/generated/commandResults";
 import { windowDialogs } from "../../common/dialog/windowDialogs";
 
-export interface ConversationBackend {
-  openExternalUrl(url: string): Promise<unknown>;
-  revealLocalFile(path: string): Promise<unknown>;
-  revealWorktreeFile(repositoryPath: string, filePath: string): Promise<unknown>;
+/**
+ * The commands the view calls as they are, and two that it adapts: the patch a card reads (the
+ * unstaged side, three lines of context, a generation of its own) and an attached image read
+ * into a preview address.
+ */
+export type ConversationBackend = Pick<CommandWrappers, "openExternalUrl" | "revealLocalFile" | "revealWorktreeFile" | "applyWorkingTreeHunk" | "stageWorkingTreePaths"> & {
   /** The file's unstaged patch with three lines of context. */
-  readPatch(repositoryPath: string, filePath: string): Promise<PatchLine[]>;
-  applyHunk(repositoryPath: string, args: { filePath: string; hunkIndex: number; action: "stage" | "discard"; expectedFingerprint: string }): Promise<unknown>;
-  stagePaths(repositoryPath: string, paths: string[]): Promise<unknown>;
+  readPatch(repositoryPath: string, filePath: string): Promise<FilePatch["lines"]>;
   /** An attached image's bytes as a preview address, or null when it cannot be read. */
   imagePreview(path: string): Promise<string | null>;
   /** Frees a preview address given by `imagePreview`. */
@@ -29,7 +30,7 @@ export interface ConversationBackend {
   copyText(text: string): Promise<unknown>;
   confirm(text: string): boolean | Promise<boolean>;
   alert(text: string): void;
-}
+};
 
 let patchGeneration = 0;
 
@@ -41,16 +42,16 @@ function imageAddress(reply: unknown): string | null {
 }
 
 export const desktopBackend: ConversationBackend = {
-  openExternalUrl: (url) => openExternalUrl(url),
-  revealLocalFile: (path) => revealLocalFile({ path }),
-  revealWorktreeFile: (repositoryPath, filePath) => revealWorktreeFile({ path: repositoryPath, filePath }),
+  openExternalUrl,
+  revealLocalFile,
+  revealWorktreeFile,
+  applyWorkingTreeHunk,
+  stageWorkingTreePaths,
   readPatch: async (repositoryPath, filePath) => {
     patchGeneration += 1;
     const reply = await queryWorkingTreeFilePatch({ path: repositoryPath, filePath, staged: false, whitespace: "show", contextLines: 3, generation: patchGeneration });
     return reply.patch.lines;
   },
-  applyHunk: (repositoryPath, args) => applyWorkingTreeHunk({ path: repositoryPath, staged: false, ...args }),
-  stagePaths: (repositoryPath, paths) => stageWorkingTreePaths({ path: repositoryPath, paths }),
   imagePreview: async (path) => imageAddress(await readAgentClipboardImage({ path })),
   releaseImagePreview: (url) => URL.revokeObjectURL(url),
   copyText: (text) => navigator.clipboard.writeText(text),

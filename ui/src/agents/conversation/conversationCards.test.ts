@@ -135,7 +135,7 @@ describe("the hunks of the turn's changes", () => {
     await settle();
     expect(view!.backend.calls).toEqual([
       ["readPatch", "/repo", "src/f.ts"],
-      ["applyHunk", "/repo", { filePath: "src/f.ts", hunkIndex: 1, action: "stage", expectedFingerprint: hunks[1].fingerprint }],
+      ["applyWorkingTreeHunk", { path: "/repo", staged: false, filePath: "src/f.ts", hunkIndex: 1, action: "stage", expectedFingerprint: hunks[1].fingerprint }],
     ]);
     expect([button.textContent, button.disabled, mounted.hunk(1).querySelector(".conversation-hunk-notice")?.textContent, mounted.applied]).toEqual(["Staged", true, "Approved and staged this hunk.", ["refresh"]]);
   });
@@ -155,7 +155,7 @@ describe("the hunks of the turn's changes", () => {
     const mounted = mountCard("completed");
     click(buttonNamed(mounted.hunk(0), "Revert"));
     await settle();
-    expect(view!.backend.calls.map(([name]) => name)).toEqual(["confirm", "readPatch", "applyHunk"]);
+    expect(view!.backend.calls.map(([name]) => name)).toEqual(["confirm", "readPatch", "applyWorkingTreeHunk"]);
     expect(view!.backend.calls[0]).toEqual(["confirm", 'Discard this agent change in "src/f.ts"? This cannot be undone.']);
     expect(mounted.opened).toEqual([{ path: "src/f.ts" }]);
     expect(mounted.hunk(0).querySelector(".conversation-hunk-notice")?.textContent).toBe("Agent change reverted.");

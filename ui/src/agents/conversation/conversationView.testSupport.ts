@@ -17,19 +17,24 @@ export interface RecordingBackend extends ConversationBackend {
 }
 
 export function recordingBackend(): RecordingBackend {
+  // A command that answers nothing, written down with its arguments.
+  const recorded = (name: string) => async (args: unknown) => {
+    backend.calls.push([name, args]);
+    return null;
+  };
   const backend: RecordingBackend = {
     calls: [],
     patch: [],
     confirmAnswer: true,
     openExternalUrl: async (url) => void backend.calls.push(["openExternalUrl", url]),
-    revealLocalFile: async (path) => void backend.calls.push(["revealLocalFile", path]),
-    revealWorktreeFile: async (repositoryPath, filePath) => void backend.calls.push(["revealWorktreeFile", repositoryPath, filePath]),
+    revealLocalFile: recorded("revealLocalFile"),
+    revealWorktreeFile: recorded("revealWorktreeFile"),
     readPatch: async (repositoryPath, filePath) => {
       backend.calls.push(["readPatch", repositoryPath, filePath]);
       return backend.patch;
     },
-    applyHunk: async (repositoryPath, args) => void backend.calls.push(["applyHunk", repositoryPath, args]),
-    stagePaths: async (repositoryPath, paths) => void backend.calls.push(["stagePaths", repositoryPath, paths]),
+    applyWorkingTreeHunk: recorded("applyWorkingTreeHunk"),
+    stageWorkingTreePaths: recorded("stageWorkingTreePaths"),
     imagePreview: async (path) => {
       backend.calls.push(["imagePreview", path]);
       return path.endsWith("broken.png") ? null : `blob:preview-of-${path}`;

@@ -31,9 +31,9 @@ describe("links in a reply", () => {
     ["a repository file at a line", "[main](src/main.ts:42)", [{ path: "src/main.ts", line: 42 }], []],
     ["a file: URL inside the repository", "[main](file:///home/ada/project/src/main.ts)", [{ path: "src/main.ts", line: null }], []],
     ["an inline code path", "See `src/app.tsx:7:2` here", [{ path: "src/app.tsx", line: 7 }], []],
-    ["an absolute path outside the repository", "[run](/tmp/run.sh)", [], [["revealLocalFile", "/tmp/run.sh"]]],
-    ["a file: URL outside the repository", "[run](file:///tmp/run.sh)", [], [["revealLocalFile", "/tmp/run.sh"]]],
-    ["an inline absolute path outside", "Open `/etc/hosts`", [], [["revealLocalFile", "/etc/hosts"]]],
+    ["an absolute path outside the repository", "[run](/tmp/run.sh)", [], [["revealLocalFile", { path: "/tmp/run.sh" }]]],
+    ["a file: URL outside the repository", "[run](file:///tmp/run.sh)", [], [["revealLocalFile", { path: "/tmp/run.sh" }]]],
+    ["an inline absolute path outside", "Open `/etc/hosts`", [], [["revealLocalFile", { path: "/etc/hosts" }]]],
     ["a web address", "[docs](https://example.com/docs)", [], [["openExternalUrl", "https://example.com/docs"]]],
   ])("%s", async (_name, text, opened, calls) => {
     const mounted = mountReply(text);
@@ -51,8 +51,8 @@ describe("links in a reply", () => {
     expect([mounted.opened, mounted.view.backend.calls]).toEqual([
       [],
       [
-        ["revealWorktreeFile", "/home/ada/project", "src/main.ts"],
-        ["revealWorktreeFile", "/home/ada/project", "src/main.ts"],
+        ["revealWorktreeFile", { path: "/home/ada/project", filePath: "src/main.ts" }],
+        ["revealWorktreeFile", { path: "/home/ada/project", filePath: "src/main.ts" }],
       ],
     ]);
   });

@@ -25,8 +25,8 @@ export function useHunkActions(onBusy: (busy: boolean) => void): HunkActionState
     const repositoryPath = actions.repositoryPath;
     const deps: HunkActionDeps = {
       readPatch: (path) => backend.readPatch(repositoryPath, path),
-      applyHunk: (args) => backend.applyHunk(repositoryPath, args),
-      stagePaths: (paths) => backend.stagePaths(repositoryPath, paths),
+      applyHunk: (args) => backend.applyWorkingTreeHunk({ path: repositoryPath, staged: false, ...args }),
+      stagePaths: (paths) => backend.stageWorkingTreePaths({ path: repositoryPath, paths }),
       confirm: (text) => backend.confirm(text),
     };
     onBusy(true);

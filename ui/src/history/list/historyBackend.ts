@@ -1,25 +1,16 @@
 // What the history list asks of the backend and of the workspace around it, and the one form of
 // a page request.
 import type { CommandArguments } from "../../ipc";
+import type { CommandWrappers } from "../../ipc/commandWrappers";
 import type { RepositorySnapshot } from "../../repository/types";
 import type { RepositorySelection, SelectionTransition } from "../../store/selection";
-import type { CommitHistoryPage, CommitSearchResult } from "../types";
 import { HISTORY_PAGE_LIMIT } from "./historyPages";
 
-export interface HistoryQueryArgs {
-  path: string;
-  query: string;
-  cursor: string | null;
-  limit: number;
-  generation: number;
-  pinnedBranches: string[];
-}
+/** A page request as the list makes it: always from a cursor (or the start) and of a set size. */
+export type HistoryQueryArgs = Required<CommandArguments["query_commit_history"]>;
 export type SearchQueryArgs = CommandArguments["query_commit_search"];
 
-export interface HistoryBackend {
-  history(args: HistoryQueryArgs): Promise<CommitHistoryPage>;
-  search(args: SearchQueryArgs): Promise<CommitSearchResult>;
-}
+export type HistoryBackend = Pick<CommandWrappers, "queryCommitHistory" | "queryCommitSearch">;
 
 /** What the list needs from the workspace around it. */
 export interface HistoryHost {

@@ -25,10 +25,7 @@ export const headCommitOf = (repository: RepositorySnapshot | null): string | nu
   repository === null || repository.head.kind === "unborn" ? null : (repository.head.commit ?? null);
 
 export const historyList = createHistoryStore(
-  {
-    history: (args) => queryCommitHistory(args),
-    search: (args) => queryCommitSearch(args),
-  },
+  { queryCommitHistory, queryCommitSearch },
   {
     applySnapshot: (snapshot) => workspace.applyRepositorySnapshot(snapshot, true),
     invalidateHistory: () => workspace.invalidate("history"),

@@ -25,7 +25,7 @@ export interface SearchTimers {
 }
 
 export function createHistorySearch(
-  backend: Pick<HistoryBackend, "search">,
+  backend: Pick<HistoryBackend, "queryCommitSearch">,
   host: Pick<HistoryHost, "applySnapshot" | "selection" | "addContextFilter" | "message">,
   list: SearchedList,
   timers: SearchTimers,
@@ -67,7 +67,7 @@ export function createHistorySearch(
       searchTimer = timers.setTimer(() => {
         searchTimer = null;
         backend
-          .search({
+          .queryCommitSearch({
             path,
             query: searchFilterQuery(text, filter),
             searchQuery: text.trim(),

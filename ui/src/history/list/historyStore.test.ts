@@ -1,9 +1,13 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { RepositorySnapshot } from "../../repository/types";
+import { repositorySnapshot } from "../../repository/snapshotFixture.testSupport";
 import { INITIAL_SELECTION, transitionSelection, type RepositorySelection, type SelectionTransition } from "../../store/selection";
 import type { CommitHistoryPage, CommitSearchResult, HistoryCommit } from "../types";
 import { DRAFT_ROW_ID } from "./historyRows";
-import { createHistoryStore, type HistoryQueryArgs, type SearchQueryArgs } from "./historyStore";
+import type { CommandArguments } from "../../ipc";
+import { HISTORY_PAGE_LIMIT } from "./historyPages";
+import { createHistoryStore, type SearchQueryArgs } from "./historyStore";
+
+type HistoryQueryArgs = CommandArguments["query_commit_history"];
 
 const hex = (n: number) => n.toString(16).padStart(8, "0");
 // Ids are "c0" + index so prefixes are predictable; commit 0 is the newest.
@@ -28,27 +32,28 @@ function commit(index: number, subject = `Commit number ${index}`): HistoryCommi
   };
 }
 
-const snapshot = { path: "/repo", name: "repo" } as RepositorySnapshot;
+const snapshot = repositorySnapshot("/repo");
 
-interface Pending<T> {
+interface Pending<T, R> {
   args: T;
-  resolve(value: unknown): void;
+  resolve(value: R): void;
   reject(error: unknown): void;
 }
 
 // A backend over a list of commits whose replies the test releases one by one.
 class FakeBackend {
   commits: HistoryCommit[];
-  historyCalls: Pending<HistoryQueryArgs>[] = [];
-  searchCalls: Pending<SearchQueryArgs>[] = [];
+  historyCalls: Pending<HistoryQueryArgs, CommitHistoryPage>[] = [];
+  searchCalls: Pending<SearchQueryArgs, CommitSearchResult>[] = [];
   auto = true;
   failNext: string | null = null;
   constructor(count: number) {
     this.commits = Array.from({ length: count }, (_, i) => commit(i));
   }
   page(args: HistoryQueryArgs): CommitHistoryPage {
-    const start = args.cursor === null ? 0 : Number((JSON.parse(args.cursor) as { skip: number }).skip);
-    const end = start + args.limit;
+    const cursor = args.cursor ?? null;
+    const start = cursor === null ? 0 : Number((JSON.parse(cursor) as { skip: number }).skip);
+    const end = start + (args.limit ?? HISTORY_PAGE_LIMIT);
     return {
       contractVersion: 1,
       generation: args.generation,
@@ -57,7 +62,7 @@ class FakeBackend {
       nextCursor: end < this.commits.length ? JSON.stringify({ skip: end }) : null,
     };
   }
-  history = (args: HistoryQueryArgs): Promise<CommitHistoryPage> => {
+  queryCommitHistory = (args: HistoryQueryArgs): Promise<CommitHistoryPage> => {
     if (this.failNext !== null) {
       const message = this.failNext;
       this.failNext = null;
@@ -66,7 +71,7 @@ class FakeBackend {
     if (this.auto) return Promise.resolve(this.page(args));
     return new Promise((resolve, reject) => this.historyCalls.push({ args, resolve: resolve, reject }));
   };
-  search = (args: SearchQueryArgs): Promise<CommitSearchResult> =>
+  queryCommitSearch = (args: SearchQueryArgs): Promise<CommitSearchResult> =>
     new Promise((resolve, reject) => this.searchCalls.push({ args, resolve: resolve, reject }));
 }
 
@@ -108,7 +113,7 @@ describe("paging", () => {
 
   it("sends the filter, limit, generation and pinned branches", async () => {
     const { store, backend } = setup(10);
-    const spy = vi.spyOn(backend, "history");
+    const spy = vi.spyOn(backend, "queryCommitHistory");
     await store.load({ path: "/repo", filter: "tag:v1", pinnedBranches: ["main", "dev"] });
     expect(spy.mock.calls[0][0]).toEqual({ path: "/repo", query: "tag:v1", cursor: null, limit: 200, generation: 1, pinnedBranches: ["main", "dev"] });
   });
@@ -182,7 +187,7 @@ describe("paging", () => {
 describe("revealing commits beyond the loaded pages", () => {
   it("walks pages until a checked-out tip is loaded, then selects and scrolls to it", async () => {
     const { store, backend, selection } = setup(700);
-    const spy = vi.spyOn(backend, "history");
+    const spy = vi.spyOn(backend, "queryCommitHistory");
     const tip = backend.commits[650].id;
     store.setPendingCheckout(tip);
     await store.load({ path: "/repo", filter: "", pinnedBranches: [] });
@@ -367,10 +372,10 @@ describe("search", () => {
     store.setSearchText("login");
     vi.advanceTimersByTime(150);
     expect(backend.searchCalls[1].args).toMatchObject({ query: "main", searchQuery: "login" });
-    backend.searchCalls[0].resolve({ generation: backend.searchCalls[0].args.generation, repository: snapshot, matches: ["x"] });
+    backend.searchCalls[0].resolve({ contractVersion: 1, generation: backend.searchCalls[0].args.generation, repository: snapshot, matches: ["x"] });
     await vi.runAllTimersAsync();
     expect(store.getState().search.results).toEqual([commit(3).id]);
-    backend.searchCalls[1].resolve({ generation: backend.searchCalls[1].args.generation, repository: snapshot, matches: [commit(3).id, commit(4).id] });
+    backend.searchCalls[1].resolve({ contractVersion: 1, generation: backend.searchCalls[1].args.generation, repository: snapshot, matches: [commit(3).id, commit(4).id] });
     await vi.runAllTimersAsync();
     expect(store.getState().search.results).toEqual([commit(3).id, commit(4).id]);
     expect(host.applySnapshot).toHaveBeenCalled();

@@ -92,7 +92,7 @@ export function createHistoryStore(backend: HistoryBackend, host: HistoryHost, o
   async function walkTo(id: string, forGeneration: number): Promise<"found" | "missing" | "stale"> {
     while (!findLoaded(state.commits, id)) {
       if (state.cursor === null) return "missing";
-      const page = await backend.history(pageQuery(state.path ?? "", state.filter, state.cursor, forGeneration, pinned));
+      const page = await backend.queryCommitHistory(pageQuery(state.path ?? "", state.filter, state.cursor, forGeneration, pinned));
       if (forGeneration !== generation || page.generation !== forGeneration) return "stale";
       host.applySnapshot(page.repository);
       replace(pageAppended(state, page));
@@ -141,7 +141,7 @@ export function createHistoryStore(backend: HistoryBackend, host: HistoryHost, o
       pinned = [...request.pinnedBranches];
       replace(loadStarted(state, { path: request.path, filter: request.filter, keepRows, restored: request.restored ?? null }));
       try {
-        const page = await backend.history(pageQuery(request.path, request.filter, null, current, pinned));
+        const page = await backend.queryCommitHistory(pageQuery(request.path, request.filter, null, current, pinned));
         if (current !== generation || page.generation !== current) return;
         host.applySnapshot(page.repository);
         replace({ ...firstPageArrived(state, page), loading: false });
@@ -172,7 +172,7 @@ export function createHistoryStore(backend: HistoryBackend, host: HistoryHost, o
       const current = generation;
       set({ loadingMore: true });
       try {
-        const page = await backend.history(pageQuery(state.path, state.filter, state.cursor, current, pinned));
+        const page = await backend.queryCommitHistory(pageQuery(state.path, state.filter, state.cursor, current, pinned));
         if (current !== generation || page.generation !== current) return;
         host.applySnapshot(page.repository);
         replace({ ...pageAppended(state, page), loadingMore: false });
@@ -188,7 +188,7 @@ export function createHistoryStore(backend: HistoryBackend, host: HistoryHost, o
       const path = state.path;
       set({ loadingMore: true });
       try {
-        const page = await backend.history(pageQuery(path, state.filter, null, current, pinned));
+        const page = await backend.queryCommitHistory(pageQuery(path, state.filter, null, current, pinned));
         if (current !== generation || page.generation !== current || state.path !== path) return "stale";
         host.applySnapshot(page.repository);
         replace(firstPageArrived(state, page));

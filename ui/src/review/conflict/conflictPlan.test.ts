@@ -44,7 +44,7 @@ function conflicted(parts: (string | [string, string])[]): ConflictResolutionSta
     conflicts.push(found);
     lines.push("<<<<<<< main", ...contentLines(part[0]), "=======", ...contentLines(part[1]), ">>>>>>> topic");
   }
-  return { path: "f.txt", resolutionState: "inline", resolutionReason: null, currentLabel: "main", incomingLabel: "topic", base: null, current: null, incoming: null, worktree: `${lines.join("\n")}\n`, conflicts };
+  return { contractVersion: 1, path: "f.txt", resolutionState: "inline", resolutionReason: null, currentLabel: "main", incomingLabel: "topic", base: null, current: null, incoming: null, worktree: `${lines.join("\n")}\n`, conflicts };
 }
 
 /** A fake backend that resolves markers as the real one does, keeping the writes it was sent. */
@@ -54,13 +54,13 @@ function fakeBackend(initial: ConflictResolutionState, options: { outsideEdit?: 
   const staged: string[][] = [];
   let reads = 0;
   const backend: ConflictBackend & { stage(args: { path: string; paths: string[] }): Promise<unknown> } = {
-    read: async () => {
+    queryConflictResolution: async () => {
       reads += 1;
       if (options.outsideEdit && reads === 1) state = { ...state, worktree: options.outsideEdit };
       return state;
     },
-    apply: async (args) => {
-      writes.push({ conflictIndex: args.conflictIndex, customContent: args.customContent, expectedWorktree: args.expectedWorktree });
+    applyConflictResolution: async (args) => {
+      writes.push({ conflictIndex: args.conflictIndex, customContent: args.customContent ?? null, expectedWorktree: args.expectedWorktree ?? null });
       if (args.expectedWorktree !== state.worktree) throw new Error("conflicted file changed outside the app; refresh the conflict view before applying a planned resolution");
       const lines = contentLines(state.worktree);
       const target = state.conflicts.find((candidate) => candidate.index === args.conflictIndex) as ConflictRegion;

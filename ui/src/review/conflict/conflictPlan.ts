@@ -3,11 +3,10 @@
 // block by block once the file is staged or the operation continues, checked against the
 // content reviewed.
 import { errorMessage } from "../../ipc";
-import type { ConflictRegion, ConflictResolutionState as ConflictStateRecord, ConflictResolutionStatus } from "../../ipc/generated/commandResults";
+import type { CommandWrappers } from "../../ipc/commandWrappers";
+import type { ConflictRegion, ConflictResolutionState, ConflictResolutionStatus } from "../../ipc/generated/commandResults";
 
-export type { ConflictRegion, ConflictResolutionStatus };
-/** The backend's conflict state; its contract version is not looked at here. */
-export type ConflictResolutionState = Omit<ConflictStateRecord, "contractVersion">;
+export type { ConflictRegion, ConflictResolutionState, ConflictResolutionStatus };
 
 export type LineOrigin = "current" | "incoming" | "edited";
 
@@ -78,10 +77,8 @@ export const changedOutsideText = (path: string) =>
   `"${path}" changed outside the app. The remaining conflicts have been refreshed; review them before accepting the resolution.`;
 export const STAGING_FAILED_TEXT = "The resolved file could not be staged.";
 
-export interface ConflictBackend {
-  read(args: { path: string; filePath: string }): Promise<ConflictResolutionState>;
-  apply(args: { path: string; filePath: string; conflictIndex: number; choice: "current" | "incoming" | "custom"; customContent: string | null; expectedWorktree: string | null }): Promise<ConflictResolutionState>;
-}
+/** A conflicted file's state read, and one of its conflicts resolved against the content read. */
+export type ConflictBackend = Pick<CommandWrappers, "queryConflictResolution" | "applyConflictResolution">;
 
 export type WriteOutcome = { kind: "written"; latest: ConflictResolutionState } | { kind: "changedOutside"; latest: ConflictResolutionState; message: string };
 
@@ -91,7 +88,7 @@ export type WriteOutcome = { kind: "written"; latest: ConflictResolutionState } 
  * none remain. Every write names the content it was planned on.
  */
 export async function writePlannedBlocks(backend: ConflictBackend, path: string, filePath: string, reviewed: ConflictResolutionState | null, blocks: readonly PlannedBlock[]): Promise<WriteOutcome> {
-  let latest = await backend.read({ path, filePath });
+  let latest = await backend.queryConflictResolution({ path, filePath });
   const changed = reviewed ? latest.worktree !== reviewed.worktree : blocks.length > 0;
   if (changed) return { kind: "changedOutside", latest, message: changedOutsideText(filePath) };
   let next = 0;
@@ -99,7 +96,7 @@ export async function writePlannedBlocks(backend: ConflictBackend, path: string,
     const first = latest.conflicts[0];
     const block = blocks[next] ?? defaultBlock(first);
     next += 1;
-    latest = await backend.apply({ path, filePath, conflictIndex: first.index, choice: "custom", customContent: block.content, expectedWorktree: latest.worktree });
+    latest = await backend.applyConflictResolution({ path, filePath, conflictIndex: first.index, choice: "custom", customContent: block.content, expectedWorktree: latest.worktree });
   }
   return { kind: "written", latest };
 }

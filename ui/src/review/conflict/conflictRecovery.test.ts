@@ -17,6 +17,7 @@ const region = (index: number, startLine: number, current: string, incoming: str
   incoming,
 });
 const state: ConflictResolutionState = {
+  contractVersion: 1,
   path: "f.txt",
   resolutionState: "inline",
   resolutionReason: null,

@@ -15,6 +15,7 @@ const region = (index: number, startLine: number, current: string, incoming: str
 });
 
 const state = (worktree: string, conflicts: ConflictRegion[] = [region(0, 1, "a\n", "b\n")]): ConflictResolutionState => ({
+  contractVersion: 1,
   path: "f.txt",
   resolutionState: conflicts.length === 0 ? "readyToStage" : "inline",
   resolutionReason: null,
@@ -35,11 +36,11 @@ function setup(reads: ConflictResolutionState[], applied: ConflictResolutionStat
   const staged: string[] = [];
   const store = new ConflictStore(
     {
-      read: async () => {
+      queryConflictResolution: async () => {
         log.push("read");
         return reads.shift() as ConflictResolutionState;
       },
-      apply: async (args) => {
+      applyConflictResolution: async (args) => {
         log.push(`apply ${args.conflictIndex} ${JSON.stringify(args.customContent ?? args.choice)}`);
         return applied.shift() ?? state("", []);
       },

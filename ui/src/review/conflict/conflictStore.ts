@@ -144,7 +144,7 @@ export class ConflictStore {
     }
     this.set({ path: filePath, state: stored, loading: stored === null, error: null, actionError: null });
     try {
-      const state = await this.backend.read({ path, filePath });
+      const state = await this.backend.queryConflictResolution({ path, filePath });
       if (generation !== this.generation) return;
       this.last.set(filePath, state);
       this.set({ state, loading: false });
@@ -273,7 +273,7 @@ export class ConflictStore {
     this.host.refreshWorkingTree();
     let latest: ConflictResolutionState;
     try {
-      latest = await this.backend.read({ path, filePath });
+      latest = await this.backend.queryConflictResolution({ path, filePath });
     } catch (failure) {
       if (this.value.path === filePath) this.set({ error: errorMessage(failure), state: null, loading: false });
       return;
@@ -295,8 +295,8 @@ export class ConflictStore {
     const path = this.host.repositoryPath();
     if (path === null) return;
     try {
-      const latest = await this.backend.read({ path, filePath });
-      await this.backend.apply({ path, filePath, conflictIndex: 0, choice, customContent: null, expectedWorktree: latest.worktree });
+      const latest = await this.backend.queryConflictResolution({ path, filePath });
+      await this.backend.applyConflictResolution({ path, filePath, conflictIndex: 0, choice, customContent: null, expectedWorktree: latest.worktree });
       await this.host.stage([filePath]);
       this.last.delete(filePath);
       this.set({ state: null, path: null, actionError: null });

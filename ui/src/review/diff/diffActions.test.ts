@@ -3,29 +3,29 @@ import type { WorkingTreeStatusEntry } from "../../repository/types";
 import { entry } from "../reviewFixtures.testSupport";
 import { createDiffActions, hunkDiscardQuestion, type DiffActionBackend } from "./diffActions";
 import { hunkFingerprint } from "./hunkFingerprint";
-import { patchLines } from "./patchLines.testSupport";
+import { patchLines, patchReply } from "./patchLines.testSupport";
 
 function setup(backendLines: string, after: WorkingTreeStatusEntry[], answer = true) {
   const calls: unknown[][] = [];
   const outcome: string[] = [];
   const record =
     (name: string) =>
-    async (args: unknown): Promise<unknown> => {
+    async (args: unknown): Promise<null> => {
       calls.push([name, args]);
       return null;
     };
   const backend: DiffActionBackend = {
-    patch: async (args) => {
+    queryWorkingTreeFilePatch: async (args) => {
       calls.push(["patch", args]);
-      return { patch: { lines: patchLines(backendLines) } };
+      return patchReply(args.filePath, patchLines(backendLines));
     },
-    applyHunk: record("hunk"),
-    applyLine: record("line"),
-    edit: record("edit"),
-    split: record("split"),
-    mergeWithPrevious: record("mergePrevious"),
-    mergeWithNext: record("mergeNext"),
-    move: record("move"),
+    applyWorkingTreeHunk: record("hunk"),
+    applyWorkingTreeLine: record("line"),
+    editWorkingTreeLine: record("edit"),
+    splitWorkingTreeLine: record("split"),
+    mergeWorkingTreeLineWithPrevious: record("mergePrevious"),
+    mergeWorkingTreeLineWithNext: record("mergeNext"),
+    moveWorkingTreeLine: record("move"),
   };
   const questions: string[] = [];
   const actions = createDiffActions(backend, {

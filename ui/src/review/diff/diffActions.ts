@@ -2,12 +2,14 @@
 // mutation runner. A hunk action first reads the backend's own 3-line patch and sends the hunks
 // holding the shown hunk's changes, each with its fingerprint, the last first.
 import type { ConfirmOptions } from "../../actions/actionFrame";
+import type { CommandWrappers } from "../../ipc/commandWrappers";
+import type { WorkingTreeEditableLineSelection, WorkingTreeHunkAction, WorkingTreePatchLineSelection } from "../../ipc/generated/commandArguments";
 import type { PatchLine } from "../../ipc/generated/commandResults";
 import type { WorkingTreeStatusEntry } from "../../repository/types";
 import type { EditableLine } from "./lineEditing";
 import { backendHunksFor, hunkLines } from "./hunkFingerprint";
 
-export type HunkAction = "stage" | "unstage" | "discard";
+export type HunkAction = WorkingTreeHunkAction;
 type Entries = readonly WorkingTreeStatusEntry[];
 
 export interface DiffFile {
@@ -20,19 +22,19 @@ interface Common {
   filePath: string;
   staged: boolean;
 }
-type LineSelection = { kind: string; content: string; oldLine: number | null; newLine: number | null };
-type EditableSelection = { kind: string; content: string; newLine: number | null };
 
-export interface DiffActionBackend {
-  patch(args: Common & { whitespace: "show"; contextLines: number; generation: number }): Promise<{ patch: { lines: PatchLine[] } }>;
-  applyHunk(args: Common & { hunkIndex: number; action: HunkAction; expectedFingerprint: string | null }): Promise<unknown>;
-  applyLine(args: Common & { line: LineSelection; action: HunkAction }): Promise<unknown>;
-  edit(args: Common & { line: EditableSelection; newContent: string }): Promise<unknown>;
-  split(args: Common & { line: EditableSelection; leftContent: string; rightContent: string }): Promise<unknown>;
-  mergeWithPrevious(args: Common & { line: EditableSelection; newContent: string }): Promise<unknown>;
-  mergeWithNext(args: Common & { line: EditableSelection; newContent: string }): Promise<unknown>;
-  move(args: Common & { line: EditableSelection; targetLine: { newLine: number | null }; placement: "before" | "after" }): Promise<unknown>;
-}
+/** The 3-line patch a hunk action reads first, and the hunk, line and line-editing commands. */
+export type DiffActionBackend = Pick<
+  CommandWrappers,
+  | "queryWorkingTreeFilePatch"
+  | "applyWorkingTreeHunk"
+  | "applyWorkingTreeLine"
+  | "editWorkingTreeLine"
+  | "splitWorkingTreeLine"
+  | "mergeWorkingTreeLineWithPrevious"
+  | "mergeWorkingTreeLineWithNext"
+  | "moveWorkingTreeLine"
+>;
 
 export interface DiffActionHost {
   repositoryPath(): string | null;
@@ -58,8 +60,8 @@ export function stillChanged(entries: Entries, file: DiffFile, unstagedOnly = fa
   return entry.unstaged || entry.untracked;
 }
 
-const selectionOf = (line: PatchLine): LineSelection => ({ kind: line.kind, content: line.content, oldLine: line.oldLine, newLine: line.newLine });
-const editableOf = (line: EditableLine): EditableSelection => ({ kind: line.kind, content: `${line.kind === "addition" ? "+" : " "}${line.text}`, newLine: line.newLine });
+const selectionOf = (line: PatchLine): WorkingTreePatchLineSelection => ({ kind: line.kind, content: line.content, oldLine: line.oldLine, newLine: line.newLine });
+const editableOf = (line: EditableLine): WorkingTreeEditableLineSelection => ({ kind: line.kind, content: `${line.kind === "addition" ? "+" : " "}${line.text}`, newLine: line.newLine });
 
 export function createDiffActions(backend: DiffActionBackend, host: DiffActionHost) {
   async function run(file: DiffFile, work: (common: Common) => Promise<unknown>, unstagedOnly = false): Promise<boolean> {
@@ -79,25 +81,25 @@ export function createDiffActions(backend: DiffActionBackend, host: DiffActionHo
       if (hunk === null) return false;
       if (action === "discard" && !(await host.confirm(hunkDiscardQuestion(file.path), DISCARD_HUNK_DIALOG))) return false;
       return run(file, async (common) => {
-        const reply = await backend.patch({ ...common, whitespace: "show", contextLines: 3, generation: 0 });
+        const reply = await backend.queryWorkingTreeFilePatch({ ...common, whitespace: "show", contextLines: 3, generation: 0 });
         const chosen = backendHunksFor(hunk, reply.patch.lines);
         if (chosen.length === 0) throw new Error("selected hunk changed since it was reviewed");
-        for (const { hunkIndex, expectedFingerprint } of chosen) await backend.applyHunk({ ...common, hunkIndex, action, expectedFingerprint });
+        for (const { hunkIndex, expectedFingerprint } of chosen) await backend.applyWorkingTreeHunk({ ...common, hunkIndex, action, expectedFingerprint });
       });
     },
 
     async line(file: DiffFile, line: PatchLine, action: HunkAction): Promise<boolean> {
       if (action === "discard" && !(await host.confirm(lineDiscardQuestion(file.path), DISCARD_LINE_DIALOG))) return false;
-      return run(file, (common) => backend.applyLine({ ...common, line: selectionOf(line), action }));
+      return run(file, (common) => backend.applyWorkingTreeLine({ ...common, line: selectionOf(line), action }));
     },
 
-    edit: (file: DiffFile, line: EditableLine, newContent: string) => run(file, (common) => backend.edit({ ...common, line: editableOf(line), newContent }), true),
+    edit: (file: DiffFile, line: EditableLine, newContent: string) => run(file, (common) => backend.editWorkingTreeLine({ ...common, line: editableOf(line), newContent }), true),
     split: (file: DiffFile, line: EditableLine, leftContent: string, rightContent: string) =>
-      run(file, (common) => backend.split({ ...common, line: editableOf(line), leftContent, rightContent }), true),
-    mergeWithPrevious: (file: DiffFile, line: EditableLine, newContent: string) => run(file, (common) => backend.mergeWithPrevious({ ...common, line: editableOf(line), newContent }), true),
-    mergeWithNext: (file: DiffFile, line: EditableLine, newContent: string) => run(file, (common) => backend.mergeWithNext({ ...common, line: editableOf(line), newContent }), true),
+      run(file, (common) => backend.splitWorkingTreeLine({ ...common, line: editableOf(line), leftContent, rightContent }), true),
+    mergeWithPrevious: (file: DiffFile, line: EditableLine, newContent: string) => run(file, (common) => backend.mergeWorkingTreeLineWithPrevious({ ...common, line: editableOf(line), newContent }), true),
+    mergeWithNext: (file: DiffFile, line: EditableLine, newContent: string) => run(file, (common) => backend.mergeWorkingTreeLineWithNext({ ...common, line: editableOf(line), newContent }), true),
     move: (file: DiffFile, line: EditableLine, target: EditableLine, placement: "before" | "after") =>
-      run(file, (common) => backend.move({ ...common, line: editableOf(line), targetLine: { newLine: target.newLine }, placement }), true),
+      run(file, (common) => backend.moveWorkingTreeLine({ ...common, line: editableOf(line), targetLine: { newLine: target.newLine }, placement }), true),
   };
 }
 

@@ -1,4 +1,4 @@
-import type { PatchLine } from "../../ipc/generated/commandResults";
+import type { FilePatch, FilePatchResult, PatchLine } from "../../ipc/generated/commandResults";
 
 /**
  * Patch lines from a compact text: "@@ …" headers (their numbers start the counts), "+"/"-"
@@ -21,3 +21,27 @@ export function patchLines(text: string): PatchLine[] {
     return { kind: "context", content, oldLine: oldLine++, newLine: newLine++, lineEnding: "lf" };
   });
 }
+
+/** A working-tree file's patch as the backend writes it, of one hunk header unless told. */
+export const filePatch = (path: string, over: Partial<FilePatch> = {}): FilePatch => ({
+  commit: "working-tree",
+  parent: null,
+  path,
+  oldPath: null,
+  binary: false,
+  truncated: false,
+  byteCount: 10,
+  lines: [{ kind: "hunk", content: "@@ -1 +1 @@", oldLine: null, newLine: null, lineEnding: "lf" }],
+  lineBlame: [],
+  oldContent: null,
+  newContent: null,
+  contentTruncated: false,
+  ...over,
+});
+
+/** The backend's reply for a working-tree file's patch of these lines. */
+export const patchReply = (path: string, lines: PatchLine[], generation = 0): FilePatchResult => ({
+  contractVersion: 1,
+  generation,
+  patch: filePatch(path, { lines }),
+});

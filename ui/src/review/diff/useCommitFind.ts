@@ -2,9 +2,9 @@
 // the current white-space mode, kept while the run's files stay the same, and the matches each
 // holds for the text sought.
 import { useEffect, useMemo, useRef, useState } from "react";
-import { queryWorkingTreeFilePatch } from "../../ipc";
+import { queryCommitFilePatch, queryCompareFilePatch, queryStashFilePatch, queryWorkingTreeFilePatch } from "../../ipc";
 import type { FilePatch } from "../../ipc/generated/commandResults";
-import { sourcePatch } from "../reviewController";
+import { readFilePatch } from "../filePatchReads";
 import { FULL_DIFF_CONTEXT_LINES, type DiffViewMode, type DiffWhitespace, type ReviewFile } from "../reviewDiffStore";
 import { fileMatchCount, findFileKey } from "./commitFind";
 
@@ -16,9 +16,9 @@ export interface CommitFindCounts {
 let findGeneration = 0;
 
 function readFullPatch(repositoryPath: string, file: ReviewFile, whitespace: DiffWhitespace): Promise<FilePatch> {
-  const common = { path: repositoryPath, filePath: file.path, whitespace, contextLines: FULL_DIFF_CONTEXT_LINES, generation: ++findGeneration };
-  const reply = file.source ? sourcePatch({ ...common, source: file.source, oldPath: file.oldPath ?? null }) : queryWorkingTreeFilePatch({ ...common, staged: file.staged });
-  return reply.then((result) => result.patch);
+  const read = { path: repositoryPath, whitespace, contextLines: FULL_DIFF_CONTEXT_LINES, generation: ++findGeneration };
+  const backend = { queryWorkingTreeFilePatch, queryCommitFilePatch, queryCompareFilePatch, queryStashFilePatch };
+  return readFilePatch(backend, file, read).then((result) => result.patch);
 }
 
 export function useCommitFind(on: boolean, repositoryPath: string, files: readonly ReviewFile[], whitespace: DiffWhitespace, viewMode: DiffViewMode, query: string, matchCase: boolean): CommitFindCounts {

@@ -9,11 +9,11 @@ import { ListModeStore, type ListModeState } from "./listMode";
 
 
 export const fileBrowser = new FileBrowserStore({
-  list: (args) => queryRepositoryFileTree(args),
-  createFile: (args) => createWorktreeFile(args),
-  createFolder: (args) => createWorktreeDirectory(args),
-  rename: (args) => renameWorktreeEntry(args),
-  remove: (args) => deleteWorktreeEntry(args),
+  queryRepositoryFileTree,
+  createWorktreeFile,
+  createWorktreeDirectory,
+  renameWorktreeEntry,
+  deleteWorktreeEntry,
   confirm: (question, options) => windowDialogs.confirm(question, options),
   now: () => Date.now(),
   message: errorMessage,

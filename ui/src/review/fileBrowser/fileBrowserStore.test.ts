@@ -1,5 +1,6 @@
 import { describe, expect, it, vi } from "vitest";
-import type { FileTreeEntry } from "../../ipc/generated/commandResults";
+import type { FileTreeEntry, RepositoryFileTree } from "../../ipc/generated/commandResults";
+import { repositorySnapshot } from "../../repository/snapshotFixture.testSupport";
 import { FileBrowserStore, LOAD_FAILED_TEXT, type FileBrowserBackend } from "./fileBrowserStore";
 
 interface Deferred<T> {
@@ -18,15 +19,21 @@ function deferred<T>(): Deferred<T> {
 }
 
 const clean = (path: string): FileTreeEntry => ({ path, state: "clean" });
+const tree = (path: string, generation: number, entries: FileTreeEntry[]): RepositoryFileTree => ({
+  contractVersion: 1,
+  generation,
+  repository: repositorySnapshot(path),
+  entries,
+});
 
 function setup(listing: FileTreeEntry[] = [clean("a/b.txt"), clean("a/c.txt"), clean("top.txt")]) {
   let clock = 1_000;
   const backend = {
-    list: vi.fn(async (args: { path: string; generation: number }) => ({ generation: args.generation, entries: listing })),
-    createFile: vi.fn<FileBrowserBackend["createFile"]>(async () => null),
-    createFolder: vi.fn<FileBrowserBackend["createFolder"]>(async () => null),
-    rename: vi.fn<FileBrowserBackend["rename"]>(async () => null),
-    remove: vi.fn<FileBrowserBackend["remove"]>(async () => null),
+    queryRepositoryFileTree: vi.fn<FileBrowserBackend["queryRepositoryFileTree"]>(async (args) => tree(args.path, args.generation, listing)),
+    createWorktreeFile: vi.fn<FileBrowserBackend["createWorktreeFile"]>(async () => null),
+    createWorktreeDirectory: vi.fn<FileBrowserBackend["createWorktreeDirectory"]>(async () => null),
+    renameWorktreeEntry: vi.fn<FileBrowserBackend["renameWorktreeEntry"]>(async () => null),
+    deleteWorktreeEntry: vi.fn<FileBrowserBackend["deleteWorktreeEntry"]>(async () => null),
     confirm: vi.fn<FileBrowserBackend["confirm"]>(() => true),
     now: () => clock,
     message: (failure: unknown) => (failure instanceof Error ? failure.message : String(failure)),
@@ -41,7 +48,7 @@ describe("listing the repository's files", () => {
     const { store, backend } = setup();
     await store.show("/repo");
     await store.load();
-    expect(backend.list.mock.calls.map(([args]) => args)).toEqual([
+    expect(backend.queryRepositoryFileTree.mock.calls.map(([args]) => args)).toEqual([
       { path: "/repo", generation: 1_000 },
       { path: "/repo", generation: 1_001 },
     ]);
@@ -50,23 +57,23 @@ describe("listing the repository's files", () => {
 
   it("drops a reply overtaken by a later listing", async () => {
     const { store, backend } = setup();
-    const slow = deferred<{ generation: number; entries: FileTreeEntry[] }>();
-    backend.list.mockImplementationOnce(() => slow.promise);
+    const slow = deferred<RepositoryFileTree>();
+    backend.queryRepositoryFileTree.mockImplementationOnce(() => slow.promise);
     const first = store.show("/repo");
     await store.load();
-    slow.resolve({ generation: 1_000, entries: [clean("stale.txt")] });
+    slow.resolve(tree("/repo", 1_000, [clean("stale.txt")]));
     await first;
     expect(store.getState().entries.map((entry) => entry.path)).toEqual(["a/b.txt", "a/c.txt", "top.txt"]);
   });
 
   it.each([
-    ["a reply carrying another generation", (store: FileBrowserStore) => void store, { generation: 7, entries: [clean("x")] }],
-    ["a reply for a repository no longer shown", (store: FileBrowserStore) => void store.show("/other"), { generation: 1_000, entries: [clean("x")] }],
-    ["a reply after the browser went away", (store: FileBrowserStore) => store.leave(), { generation: 1_000, entries: [clean("x")] }],
+    ["a reply carrying another generation", (store: FileBrowserStore) => void store, tree("/repo", 7, [clean("x")])],
+    ["a reply for a repository no longer shown", (store: FileBrowserStore) => void store.show("/other"), tree("/repo", 1_000, [clean("x")])],
+    ["a reply after the browser went away", (store: FileBrowserStore) => store.leave(), tree("/repo", 1_000, [clean("x")])],
   ])("drops %s", async (_name, meanwhile, reply) => {
     const { store, backend } = setup([]);
-    const slow = deferred<{ generation: number; entries: FileTreeEntry[] }>();
-    backend.list.mockImplementationOnce(() => slow.promise);
+    const slow = deferred<RepositoryFileTree>();
+    backend.queryRepositoryFileTree.mockImplementationOnce(() => slow.promise);
     const shown = store.show("/repo");
     meanwhile(store);
     slow.resolve(reply);
@@ -79,7 +86,7 @@ describe("listing the repository's files", () => {
     ["a fixed text when there is none", "", LOAD_FAILED_TEXT],
   ])("shows a failed listing with %s", async (_name, failure, text) => {
     const { store, backend } = setup();
-    backend.list.mockRejectedValueOnce(failure);
+    backend.queryRepositoryFileTree.mockRejectedValueOnce(failure);
     await store.show("/repo");
     expect(store.getState()).toMatchObject({ loading: false, loaded: false, loadError: text });
   });
@@ -91,11 +98,11 @@ describe("changing entries", () => {
     await store.show("/repo");
     expect(await store.create("a", "new.txt", "file")).toBe(true);
     expect(await store.create("", "top-new.txt", "file")).toBe(true);
-    expect(backend.createFile.mock.calls.map(([args]) => args)).toEqual([
+    expect(backend.createWorktreeFile.mock.calls.map(([args]) => args)).toEqual([
       { path: "/repo", filePath: "a/new.txt" },
       { path: "/repo", filePath: "top-new.txt" },
     ]);
-    expect(backend.list).toHaveBeenCalledTimes(3);
+    expect(backend.queryRepositoryFileTree).toHaveBeenCalledTimes(3);
     expect(backend.changed).toHaveBeenCalledWith("/repo");
   });
 
@@ -103,7 +110,7 @@ describe("changing entries", () => {
     const { store, backend } = setup();
     await store.show("/repo");
     await store.create("a", "made", "folder");
-    expect(backend.createFolder).toHaveBeenCalledWith({ path: "/repo", directoryPath: "a/made" });
+    expect(backend.createWorktreeDirectory).toHaveBeenCalledWith({ path: "/repo", directoryPath: "a/made" });
     expect(store.getState().createdFolders).toEqual(["a/made"]);
     await store.rename("a", "z");
     expect(store.getState().createdFolders).toEqual(["z/made"]);
@@ -116,22 +123,22 @@ describe("changing entries", () => {
     const { store, backend } = setup();
     await store.show("/repo");
     await store.rename("a/b.txt", "c.txt");
-    expect(backend.rename).toHaveBeenCalledWith({ path: "/repo", oldPath: "a/b.txt", newPath: "a/c.txt" });
+    expect(backend.renameWorktreeEntry).toHaveBeenCalledWith({ path: "/repo", oldPath: "a/b.txt", newPath: "a/c.txt" });
   });
 
   it("keeps the tree and shows the message when a change fails, and runs one change at a time", async () => {
     const { store, backend } = setup();
     await store.show("/repo");
     const running = deferred<null>();
-    backend.createFile.mockImplementationOnce(() => running.promise);
+    backend.createWorktreeFile.mockImplementationOnce(() => running.promise);
     const first = store.create("", "x.txt", "file");
     expect(store.getState().submitting).toBe(true);
     expect(await store.create("", "y.txt", "file")).toBe(false);
     expect(await store.remove("top.txt", false)).toBe(false);
     running.reject("Git failed: File exists (os error 17)");
     expect(await first).toBe(false);
-    expect(backend.createFile).toHaveBeenCalledTimes(1);
-    expect(backend.remove).not.toHaveBeenCalled();
+    expect(backend.createWorktreeFile).toHaveBeenCalledTimes(1);
+    expect(backend.deleteWorktreeEntry).not.toHaveBeenCalled();
     expect(store.getState()).toMatchObject({ submitting: false, error: "Git failed: File exists (os error 17)" });
     expect(store.getState().entries).toHaveLength(3);
     expect(backend.changed).not.toHaveBeenCalled();
@@ -143,10 +150,10 @@ describe("changing entries", () => {
     await store.create("a", "made", "folder");
     backend.confirm.mockReturnValueOnce(false);
     expect(await store.remove("a/b.txt", false)).toBe(false);
-    expect(backend.remove).not.toHaveBeenCalled();
+    expect(backend.deleteWorktreeEntry).not.toHaveBeenCalled();
     expect(await store.remove("a", true)).toBe(true);
     expect(backend.confirm.mock.calls.map(([question]) => question)).toEqual(["Delete file “a/b.txt”?", "Delete folder “a”?"]);
-    expect(backend.remove).toHaveBeenCalledWith({ path: "/repo", entryPath: "a", isDirectory: true });
+    expect(backend.deleteWorktreeEntry).toHaveBeenCalledWith({ path: "/repo", entryPath: "a", isDirectory: true });
     expect(store.getState().entries.map((entry) => entry.path)).toEqual(["top.txt"]);
     expect(store.getState().createdFolders).toEqual([]);
   });

@@ -1,23 +1,23 @@
 // The entries the browser shows for one repository, and the changes made from it. Only the
 // reply to the latest listing of the repository still shown is used; a change that fails keeps
 // the tree as it is and leaves its message in the pane.
+import type { CommandWrappers } from "../../ipc/commandWrappers";
 import type { FileTreeEntry } from "../../ipc/generated/commandResults";
 import type { ConfirmOptions } from "../../actions/actionFrame";
 import { pathIn, renamedPath } from "./entryNames";
 import { isUnder, type EntryKind } from "./fileTree";
 
-export interface FileBrowserBackend {
-  list(args: { path: string; generation: number }): Promise<{ generation: number; entries: FileTreeEntry[] }>;
-  createFile(args: { path: string; filePath: string }): Promise<unknown>;
-  createFolder(args: { path: string; directoryPath: string }): Promise<unknown>;
-  rename(args: { path: string; oldPath: string; newPath: string }): Promise<unknown>;
-  remove(args: { path: string; entryPath: string; isDirectory: boolean }): Promise<unknown>;
+/** The listing and the four changes as the commands take them, and what the window lends. */
+export type FileBrowserBackend = Pick<
+  CommandWrappers,
+  "queryRepositoryFileTree" | "createWorktreeFile" | "createWorktreeDirectory" | "renameWorktreeEntry" | "deleteWorktreeEntry"
+> & {
   confirm(question: string, options: ConfirmOptions): boolean | Promise<boolean>;
   now(): number;
   message(failure: unknown): string;
   /** The working tree changed: the draft and its counts are read again. */
   changed(path: string): void;
-}
+};
 
 export interface FileBrowserState {
   path: string | null;
@@ -85,7 +85,7 @@ export class FileBrowserStore {
     const generation = this.nextGeneration();
     this.set({ loading: true, loadError: null });
     try {
-      const reply = await this.backend.list({ path, generation });
+      const reply = await this.backend.queryRepositoryFileTree({ path, generation });
       if (generation !== this.generation || reply.generation !== generation || this.state.path !== path) return;
       this.set({ entries: reply.entries, loaded: true, loading: false });
     } catch (failure) {
@@ -115,7 +115,7 @@ export class FileBrowserStore {
   create(folder: string, name: string, entry: EntryKind): Promise<boolean> {
     const target = pathIn(folder, name);
     return this.change(
-      (path) => (entry === "file" ? this.backend.createFile({ path, filePath: target }) : this.backend.createFolder({ path, directoryPath: target })),
+      (path) => (entry === "file" ? this.backend.createWorktreeFile({ path, filePath: target }) : this.backend.createWorktreeDirectory({ path, directoryPath: target })),
       () => {
         if (entry === "folder") this.set({ createdFolders: [...this.state.createdFolders, target] });
         void this.load();
@@ -126,7 +126,7 @@ export class FileBrowserStore {
   rename(oldPath: string, name: string): Promise<boolean> {
     const newPath = renamedPath(oldPath, name);
     return this.change(
-      (path) => this.backend.rename({ path, oldPath, newPath }),
+      (path) => this.backend.renameWorktreeEntry({ path, oldPath, newPath }),
       () => {
         const moved = this.state.createdFolders.map((folder) => (isUnder(folder, oldPath) ? newPath + folder.slice(oldPath.length) : folder));
         this.set({ createdFolders: moved });
@@ -143,7 +143,7 @@ export class FileBrowserStore {
     if (!(await this.backend.confirm(deleteQuestion(entryPath, isDirectory), asked))) return false;
     if (this.state.path === null || this.state.submitting) return false;
     return this.change(
-      (path) => this.backend.remove({ path, entryPath, isDirectory }),
+      (path) => this.backend.deleteWorktreeEntry({ path, entryPath, isDirectory }),
       () =>
         this.set({
           entries: this.state.entries.filter((entry) => !isUnder(entry.path, entryPath)),
