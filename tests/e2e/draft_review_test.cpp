@@ -237,6 +237,52 @@ TEST(DraftReviewJourney, AFailingHookKeepsTheMessageAndATwoLineSubjectCommitsPas
   screenshot(session, "draft-review-committed");
 }
 
+// Another git holding the index: the composer says so and names the lock file, in place of
+// git's own words; once the lock is gone the same message commits.
+TEST(DraftReviewJourney, AHeldIndexLockIsNamedAndTheMessageWaitsForIt) {
+  testing::TempDir place;
+  fs::path repository = make_draft_repository(place.path() / "locked");
+  fixture_git(repository, {"add", "--", "src/a.txt"});
+  const fs::path lock = repository / ".git/index.lock";
+  write_fixture_file(lock, "");
+  WindowSession session("draft-review-locked");
+  FakePointer pointer(session.display());
+  FakeKeyboard keyboard(session.display());
+  ASSERT_TRUE(pointer.ready() && keyboard.ready()) << "the XTest extension could not be loaded";
+  open_draft_repository(session, repository);
+
+  focus_subject(session, pointer);
+  keyboard.type("while locked");
+  keyboard.chord({XK_Control_L, XK_Return});
+  auto held = session.in_page(draft_page(R"JS(
+    await wait(() => composerError(), 20000, "the held lock");
+    await wait(() => !submit().disabled, 5000, "the composer to be free again");
+    return { error: composerError(), ...message() };
+  )JS"),
+                              30s);
+  ASSERT_TRUE(held.has_value()) << held.error();
+  EXPECT_EQ((*held)["error"],
+            "Another Git process seems to be running in this repository: " + lock.string() +
+                " is held. Wait for it to finish, then try again. If no Git process is running, "
+                "delete " +
+                lock.string() + " and try again.");
+  EXPECT_EQ((*held)["subject"], "while locked");
+  EXPECT_EQ(fixture_git(repository, {"log", "-1", "--format=%s"}), "Head subject");
+  screenshot(session, "draft-review-lock-held");
+
+  fs::remove(lock);
+  focus_subject(session, pointer);
+  keyboard.chord({XK_Control_L, XK_Return});
+  auto committed = session.in_page(draft_page(R"JS(
+    await wait(() => subject().value === "" && paths("staged").length === 0, 20000, "the commit");
+    return { error: composerError() };
+  )JS"),
+                                   30s);
+  ASSERT_TRUE(committed.has_value()) << committed.error();
+  EXPECT_EQ((*committed)["error"], nullptr);
+  EXPECT_EQ(fixture_git(repository, {"log", "-1", "--format=%s"}), "while locked");
+}
+
 // Stage, commit, Ctrl+Z: the staging step before the commit is not undone (that would stage the
 // commit's reversal); the index and HEAD stay, and the toast says why.
 TEST(DraftReviewJourney, CtrlZAfterACommitUndoesNothingAndSaysWhy) {

@@ -5,7 +5,8 @@
 // "Restore original" brings the first tip back.
 // The interactive rebase plan opens from the same menu: the base picker resets the rows, arrow
 // keys swap them, both errors keep it from starting, and Start gives the planned history, whose
-// reworded commit the review's message editor then rewords again.
+// reworded commit the review's message editor then rewords again; a plan the branch moved away
+// from is refused in the dialog.
 // GoogleTest and the harness come before X11, whose macros (None, Bool) would break them.
 #include <gtest/gtest.h>
 
@@ -487,6 +488,48 @@ TEST(RecomposeJourney, ThePlanDialogRebasesTheBranchAsPlanned) {
   EXPECT_EQ(*saved, "Edited commit message as " +
                         git(fixture.path, {"rev-parse", "--short=7", "feature"}) + ".");
   EXPECT_EQ(branch_log(fixture.path), "Commit C\nB edited");
+}
+
+// A plan the branch moved away from is refused: the dialog says why in a plain sentence, with
+// no "Git failed: " ahead of it, and keeps the rows; the branch stays where it was moved to.
+TEST(RecomposeJourney, ThePlanDialogSaysAStalePlanPlainly) {
+  testing::TempDir place;
+  JourneyFixture fixture = make_recompose_fixture(place.path() / "stale", false);
+  auto& ids = fixture.ids;
+  WindowSession session("recompose-plan-stale");
+  FakePointer pointer(session.display());
+  ASSERT_TRUE(pointer.ready()) << "the XTest extension could not be loaded";
+  open_repository(session, fixture.path, ids["C"]);
+
+  right_click_branch(session, pointer, "feature");
+  auto opened = session.in_page(recompose_page(R"JS(
+    await openSubmenu("Rebase");
+    click(entry("Interactive rebase…"));
+    await wait(() => planRow(ids.A) && !startButton().disabled, 15000, "the plan");
+    return planOrder();
+  )JS",
+                                               Json(ids)));
+  ASSERT_TRUE(opened.has_value()) << opened.error();
+  EXPECT_EQ(*opened, Json::array({ids["A"], ids["B"], ids["C"]}));
+
+  const std::string outside = commit_file(fixture.path, "outside.txt", "Outside commit", 7);
+  auto refused = session.in_page(recompose_page(R"JS(
+    click(startButton());
+    await wait(() => planErrors().length > 0, 20000, "the refusal");
+    await wait(() => !startButton().disabled, 5000, "the dialog usable again");
+    return { errors: planErrors(), order: planOrder(), open: el(".rebase-plan") !== null };
+  )JS",
+                                                Json(ids)),
+                                 30s);
+  ASSERT_TRUE(refused.has_value()) << refused.error();
+  EXPECT_EQ(*refused,
+            Json({{"errors", Json::array({"Repository history changed; review the interactive "
+                                          "rebase plan again."})},
+                  {"order", Json::array({ids["A"], ids["B"], ids["C"]})},
+                  {"open", true}}));
+  EXPECT_EQ(git(fixture.path, {"rev-parse", "feature"}), outside);
+  EXPECT_EQ(branch_log(fixture.path), "Outside commit\nCommit C\nCommit B\nCommit A");
+  screenshot(session, "rebase-plan-refused");
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // version changes; an answer for a path no longer shown is dropped. A list kept for the path
 // (the answer a background read left in its kept view) is shown until the read answers.
 import { useEffect, useState } from "react";
-import { errorMessage } from "../ipc";
+import { errorMessage, inlineFailureText } from "../ipc";
 import { isUnavailableCommand } from "../repository/unavailableCommand";
 
 export interface RepositoryList<T> {
@@ -35,7 +35,7 @@ export function useRepositoryList<T>(
       .catch((failure) => {
         if (!live) return;
         const message = errorMessage(failure);
-        setState({ path, loading: false, items: [], error: isUnavailableCommand(message) ? null : message });
+        setState({ path, loading: false, items: [], error: isUnavailableCommand(message) ? null : inlineFailureText(failure) });
       });
     return () => {
       live = false;

@@ -4,7 +4,7 @@ import { useEffect, useRef, useState } from "react";
 import { FitAddon } from "@xterm/addon-fit";
 import { Terminal } from "@xterm/xterm";
 import "@xterm/xterm/css/xterm.css";
-import { acknowledgeTerminalOutput, errorMessage, listenNative, resizeTerminalSession, startTerminalSession, stopTerminalSession, terminalOutputEventName, writeTerminalInput } from "../ipc";
+import { acknowledgeTerminalOutput, inlineFailureText, listenNative, resizeTerminalSession, startTerminalSession, stopTerminalSession, terminalOutputEventName, writeTerminalInput } from "../ipc";
 import { cutToBytes } from "./terminalPaste";
 import { ResizeCoalescer } from "./terminalSizing";
 import { documentTheme, FALLBACK_FONTS, TERMINAL_FACE, TERMINAL_FONTS, terminalColours, terminalFontSize } from "./terminalLook";
@@ -80,7 +80,7 @@ export function TerminalSession({ sessionId, repositoryPath, shellPath, textSize
     };
     refit();
 
-    const fail = (reason: unknown) => live && setError(errorMessage(reason));
+    const fail = (reason: unknown) => live && setError(inlineFailureText(reason));
     const input = new TerminalInputQueue((text) => writeTerminalInput({ sessionId, input: text }).then(() => undefined), fail);
     const sizes = new ResizeCoalescer((size) => resizeTerminalSession({ sessionId, ...size }).then(() => undefined), fail);
 
@@ -159,7 +159,7 @@ export function TerminalSession({ sessionId, repositoryPath, shellPath, textSize
       },
       (reason: unknown) => {
         if (!live) return;
-        const message = errorMessage(reason);
+        const message = inlineFailureText(reason);
         emulator.write(`\r\nTerminal error: ${message}\r\n`);
         setError(message);
       },

@@ -1,7 +1,7 @@
 // The sidebar's "Pull requests" and "Actions" sections of a GitHub repository, with their
 // menus and the cancel confirmation.
 import { useEffect, useRef, useState, type MouseEvent } from "react";
-import { cancelHostingWorkflowRun, errorMessage, openHostingUrl } from "../ipc";
+import { cancelHostingWorkflowRun, inlineFailureText, openHostingUrl } from "../ipc";
 import { Icon } from "../common/icons";
 import { FloatingMenu } from "../common/FloatingMenu";
 import { Modal } from "../common/Modal";
@@ -25,7 +25,7 @@ const shortDate = (text: string) => dateText(new Date(text));
 
 export function openOnGitHub(url: string | null | undefined) {
   if (!url) return;
-  openHostingUrl(url).catch((failure: unknown) => workspace.setError(errorMessage(failure)));
+  openHostingUrl(url).catch((failure: unknown) => workspace.setError(inlineFailureText(failure)));
 }
 
 export function copyLink(url: string | null | undefined) {
@@ -389,7 +389,7 @@ function CancelRunDialog({ target, repository, onClose, onCancelled }: { target:
       await cancelHostingWorkflowRun({ repository, runId: target.run.id });
       onCancelled();
     } catch (failure) {
-      setError(errorMessage(failure));
+      setError(inlineFailureText(failure));
       setRunning(false);
     }
   };

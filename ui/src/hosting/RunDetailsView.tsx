@@ -1,7 +1,7 @@
 // A workflow run over the graph pane: its summary, re-runs, the job graph, the jobs with their
 // steps and the excerpt of a job's log.
 import { useCallback, useEffect, useLayoutEffect, useRef, useState } from "react";
-import { errorMessage, queryHostingJobLog, queryHostingRunDetails, rerunHostingWorkflowRun } from "../ipc";
+import { inlineFailureText, queryHostingJobLog, queryHostingRunDetails, rerunHostingWorkflowRun } from "../ipc";
 import { Icon } from "../common/icons";
 import { hostingKey } from "./hostingCache";
 import type { HostingJobLog, HostingRunDetails, WorkflowJob, WorkflowStep } from "./hostingRecords";
@@ -55,7 +55,7 @@ export function RunDetailsView({ request }: { request: RunDetailsRequest }) {
       },
       (failure: unknown) => {
         if (mine !== sequence.current) return;
-        setError(errorMessage(failure));
+        setError(inlineFailureText(failure));
         setLoading(false);
       },
     );
@@ -106,7 +106,7 @@ export function RunDetailsView({ request }: { request: RunDetailsRequest }) {
       setLog(null);
       load();
     } catch (failure) {
-      setRerunError(errorMessage(failure));
+      setRerunError(inlineFailureText(failure));
     }
   };
 
@@ -119,7 +119,7 @@ export function RunDetailsView({ request }: { request: RunDetailsRequest }) {
     setLog({ jobId: job.id, state: "loading" });
     queryHostingJobLog({ provider: "github", repository, runId, jobId: job.id }).then(
       (answer) => setLog({ jobId: job.id, state: "loaded", log: answer }),
-      (failure: unknown) => setLog({ jobId: job.id, state: "failed", error: errorMessage(failure) }),
+      (failure: unknown) => setLog({ jobId: job.id, state: "failed", error: inlineFailureText(failure) }),
     );
   };
 

@@ -1,7 +1,7 @@
 // The run-workflow form in the side panel: a branch or tag, the inputs its workflow file
 // declares, the warning about unpushed commits, and the dispatch.
 import { useCallback, useEffect, useRef, useState } from "react";
-import { dispatchHostingWorkflow, errorMessage, planWorkflowBranchPush, queryWorkflowDispatchDefinition, queryWorkflowDispatchTags, type WorkflowBranchPushPlan } from "../ipc";
+import { dispatchHostingWorkflow, inlineFailureText, planWorkflowBranchPush, queryWorkflowDispatchDefinition, queryWorkflowDispatchTags, type WorkflowBranchPushPlan } from "../ipc";
 import { pushRemotesFor } from "../ipc/hostingUrls";
 import { pushPlannedBranch } from "./branchPush";
 import { FormLoadFailure, SideFormPanel } from "./SideFormPanel";
@@ -55,7 +55,7 @@ function WorkflowDispatchForm({ request, running, setRunning }: { request: Workf
         setDefinition(loaded);
         setBranch(request.currentBranch || loaded.defaultBranch);
       },
-      (failure: unknown) => setDefinitionError(errorMessage(failure)),
+      (failure: unknown) => setDefinitionError(inlineFailureText(failure)),
     );
   }, [repository, workflow.id, request.currentBranch]);
   useEffect(loadDefinition, [loadDefinition]);
@@ -73,7 +73,7 @@ function WorkflowDispatchForm({ request, running, setRunning }: { request: Workf
         setTagsLoading(false);
       },
       (failure: unknown) => {
-        setTagsError(errorMessage(failure));
+        setTagsError(inlineFailureText(failure));
         setFree((current) => ({ ...current, tag: true }));
         setTagsLoading(false);
       },
@@ -105,7 +105,7 @@ function WorkflowDispatchForm({ request, running, setRunning }: { request: Workf
           if (parsed.inputs.some((input) => input.type === "environment")) {
             environments = await loadWorkflowEnvironments(repository).then(
               (loaded): EnvironmentsState => ({ kind: "loaded", environments: loaded }),
-              (failure: unknown): EnvironmentsState => ({ kind: "failed", error: errorMessage(failure) }),
+              (failure: unknown): EnvironmentsState => ({ kind: "failed", error: inlineFailureText(failure) }),
             );
           }
           if (!current) return;
@@ -114,7 +114,7 @@ function WorkflowDispatchForm({ request, running, setRunning }: { request: Workf
           setValues(Object.fromEntries(fields.map((field) => [field.input.name, initialValue(field)])));
         },
         (failure: unknown) => {
-          if (current) setInputs({ state: "failed", error: `Could not load inputs for ${name}. ${errorMessage(failure)}` });
+          if (current) setInputs({ state: "failed", error: `Could not load inputs for ${name}. ${inlineFailureText(failure)}` });
         },
       );
     }, free[kind] ? 400 : 0);
@@ -168,7 +168,7 @@ function WorkflowDispatchForm({ request, running, setRunning }: { request: Workf
       setWarning(null);
       await dispatch(checked.values);
     } catch (failure) {
-      setError(errorMessage(failure));
+      setError(inlineFailureText(failure));
     } finally {
       setRunning(false);
     }

@@ -1,7 +1,7 @@
 // The hosting data of the active repository for the sidebar's sections: the cached snapshot at
 // once, loads through the cache, polling while the window is visible, and the texts' clock.
 import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore } from "react";
-import { errorMessage } from "../ipc";
+import { inlineFailureText } from "../ipc";
 import { hostingRepositoryFromUrl, hostingRepositoryOfRemotes, type RemoteUrls } from "../ipc/hostingUrls";
 import { hostingKey } from "./hostingCache";
 import { hostingClockInterval, hostingPollPlan, startHostingPoller } from "./hostingPolling";
@@ -66,7 +66,7 @@ export function useHostingRepository(remotes: readonly RemoteUrls[], enabled: bo
           void loadManualDispatchSupport(repository, next.workflows).then(() => setSupportVersion((version) => version + 1));
         },
         (failure: unknown) => {
-          setError(errorMessage(failure));
+          setError(inlineFailureText(failure));
           setLoading(false);
         },
       );

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { backendFailure } from "./backendFailure.testSupport";
 import { sshGuidance } from "./errors";
-import { lockHeldText, presentFailure, showFailure, type ShownFailure } from "./failurePresentation";
+import { CANCELLED_TEXT, inlineFailureText, lockHeldText, presentFailure, showFailure, type ShownFailure } from "./failurePresentation";
 
 type Shown = Pick<ShownFailure, "tone" | "text"> & { details?: string | null };
 
@@ -114,5 +114,32 @@ describe("how each kind of failure is shown", () => {
       "error: Could not open IDE: Permission denied.",
       "error: Git stopped on conflicts.",
     ]);
+  });
+});
+
+describe("a failure said in one line where it is shown inline", () => {
+  it.each<[string, unknown, string]>([
+    ["a refusal, without the git prefix", failure("Git failed: HEAD changed; review the reset action again", "refused"), "HEAD changed; review the reset action again."],
+    ["a refusal that is a sentence already", failure("Git failed: Choose another worktree.", "refused"), "Choose another worktree."],
+    ["a refusal of another kind keeps its kind's words", failure("repository path does not exist: /r", "refused", "repositoryNotFound"), "Repository path does not exist: /r."],
+    ["a cancel, whatever git printed after it", failure("Git failed: Git operation cancelled.\nTo /r.git", "cancelled"), CANCELLED_TEXT],
+    ["a held lock names its file", failure(LOCKED, "lockHeld", "gitFailed", "/r/.git/index.lock"), lockHeldText("/r/.git/index.lock")],
+    ["a held lock git did not name", failure("Git failed: fatal: cannot lock the index", "lockHeld"), lockHeldText(null)],
+    ["a program that could not be started", failure("Git failed: could not open IDE: No such file or directory", "notStarted"), "Could not open IDE: No such file or directory."],
+    ["a run out of time", failure("Git failed: Automatic Git operation timed out after 5 minutes.", "timedOut"), "Automatic Git operation timed out after 5 minutes."],
+    ["a git failure of no class is unchanged", failure("Git failed: fatal: bad revision 'x'", "unclassified"), "Git failed: fatal: bad revision 'x'"],
+    ["a line of the program's with no class is unchanged", failure("Git failed: unexpected worktree list output", "unclassified"), "Git failed: unexpected worktree list output"],
+    ["a conflict keeps git's words", failure(REVERT_CONFLICT, "conflict"), REVERT_CONFLICT],
+    ["a credential failure keeps the guidance", failure(HTTPS_AUTH, "authentication"), HTTPS_AUTH],
+    [
+      "a refused SSH key, with the key guidance",
+      failure("Git failed: git@example.invalid: Permission denied (publickey).", "sshKey"),
+      `Git failed: git@example.invalid: Permission denied (publickey).\n\n${sshGuidance("linux")}`,
+    ],
+    ["another kind of the backend's is unchanged", failure("could not read application settings: bad JSON", "unclassified", "settingsRead"), "could not read application settings: bad JSON"],
+    ["a plain message without a kind", "Command x not found", "Command x not found"],
+    ["an error the interface raised", new Error("Commit title cannot be empty."), "Commit title cannot be empty."],
+  ])("%s", (_, given, text) => {
+    expect(inlineFailureText(given, "linux")).toBe(text);
   });
 });

@@ -146,6 +146,25 @@ export function presentFailure(failure: unknown, platform: GuidancePlatform = de
   return plain(gitFailure === "conflict" ? "conflict" : "error", gitErrorMessage(failure, platform));
 }
 
+/** A failure as the one line of text a place shows inline (beside a field, in a pane's error
+ * slot): a cancel, a refusal, a run that never started or ran out of time and a held lock as
+ * presentFailure says them; any other failure as its message whole, git's output and all (with
+ * the SSH key guidance after a refused key), since an inline line has no room for details folded
+ * away. A place that stays quiet on a cancel checks
+ * isCancelled before it shows anything. */
+export function inlineFailureText(failure: unknown, platform: GuidancePlatform = detectGuidancePlatform()): string {
+  switch (gitFailureOf(failure)) {
+    case "cancelled":
+    case "refused":
+    case "notStarted":
+    case "timedOut":
+    case "lockHeld":
+      return presentFailure(failure, platform).text;
+    default:
+      return gitErrorMessage(failure, platform);
+  }
+}
+
 /** The parts of a failure shown beside its sentence. */
 export interface FailureExtras {
   details: string | null;

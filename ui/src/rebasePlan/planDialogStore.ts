@@ -1,7 +1,7 @@
 // The interactive rebase plan dialog's state: loading the plan, re-basing it (every row back to
 // a pick), editing the rows, and starting the rebase with them. Its requests' failures stay in
 // the dialog; only a failed first load goes to the repository's error line.
-import { errorMessage } from "../ipc";
+import { inlineFailureText } from "../ipc";
 import type { CommandWrappers } from "../ipc/commandWrappers";
 import type { ActionHost } from "../actions/actionFrame";
 import type { InteractiveRebaseTodoPlan } from "../ipc";
@@ -47,7 +47,7 @@ export class PlanDialogStore {
       if (current?.path === path) this.set({ ...current, plan, items: pickedItems(plan.commits), running: false });
     } catch (failure) {
       this.set(null);
-      this.host.setError(errorMessage(failure));
+      this.host.setError(inlineFailureText(failure));
     }
   }
 
@@ -60,7 +60,7 @@ export class PlanDialogStore {
       const plan = await this.backend.planInteractiveRebaseTodo({ path: state.path, base });
       if (this.state !== null) this.set({ ...this.state, plan, items: pickedItems(plan.commits), running: false });
     } catch (failure) {
-      if (this.state !== null) this.set({ ...this.state, running: false, error: errorMessage(failure) });
+      if (this.state !== null) this.set({ ...this.state, running: false, error: inlineFailureText(failure) });
     }
   }
 
@@ -91,7 +91,7 @@ export class PlanDialogStore {
         host.refreshWorkingTree();
       }
     } catch (failure) {
-      if (this.state !== null) this.set({ ...this.state, running: false, error: errorMessage(failure) });
+      if (this.state !== null) this.set({ ...this.state, running: false, error: inlineFailureText(failure) });
     } finally {
       await host.refreshOperationLog(state.path).catch(() => undefined);
       host.setPending(false);

@@ -2,7 +2,7 @@
 // squash, undo the last step, restore the original tip and finish. Each step plans and executes
 // at once in the frame of actionFrame.ts; one step runs at a time, and a step that leaves a
 // rebase stopped ends the session, the recovery pane taking over.
-import { errorMessage } from "../ipc";
+import { inlineFailureText } from "../ipc";
 import type { CommandWrappers } from "../ipc/commandWrappers";
 import type { HistoryActionResult, PlannedCommit } from "../actions/actionRecords";
 import { checkedOutBranchName, runRepositoryAction, type ActionDialogs, type ActionDone, type ActionHost } from "../actions/actionFrame";
@@ -85,7 +85,7 @@ export async function beginRecomposition(deps: RecomposeDependencies, branch: st
     sessions.start({ path, branch, startTip: begun.startTip, safetyRef: begun.safetyRef });
     host.select({ kind: "commit", id: tip });
   } catch (failure) {
-    host.setError(errorMessage(failure));
+    host.setError(inlineFailureText(failure));
   } finally {
     host.setPending(false);
   }
@@ -188,7 +188,7 @@ export function finishRecomposition(deps: RecomposeDependencies): Promise<void> 
       await backend.finishCommitReorderSession({ path: session.path, safetyRef: session.safetyRef, expectedStartTip: session.startTip });
       sessions.end();
     } catch (failure) {
-      host.setError(errorMessage(failure));
+      host.setError(inlineFailureText(failure));
     } finally {
       host.setPending(false);
     }

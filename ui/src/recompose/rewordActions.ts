@@ -1,7 +1,7 @@
 // Rewording a commit: the plan opens the inline editor with the commit's message, saving sends
 // the normalised title and description with the HEAD the plan saw. A failed save keeps the
 // editor open over the repository as it is now.
-import { errorMessage } from "../ipc";
+import { inlineFailureText } from "../ipc";
 import type { CommandWrappers } from "../ipc/commandWrappers";
 import { runRepositoryAction, type ActionHost } from "../actions/actionFrame";
 import { id7 } from "../actions/previews";
@@ -56,7 +56,7 @@ export async function openReword(deps: RewordDependencies, commit: string, focus
     if (host.repository()?.path !== path) return;
     deps.setEditor({ path, commit: plan.commit, expectedHead: plan.head, title: plan.subject, description: plan.body, focus, remoteRefs: plan.remoteRefs });
   } catch (failure) {
-    host.setError(errorMessage(failure));
+    host.setError(inlineFailureText(failure));
   }
 }
 

@@ -3,7 +3,7 @@
 // progress; in the
 // clean state the stale interactive-rebase state is cleaned up instead. Only the newest
 // request's answer is applied.
-import { errorMessage } from "../ipc";
+import { errorMessage, inlineFailureText } from "../ipc";
 import type { CommandWrappers } from "../ipc/commandWrappers";
 import { isUnavailableCommand } from "../repository/unavailableCommand";
 import type { RepositorySnapshot } from "../repository/types";
@@ -118,7 +118,7 @@ export class RecoveryStore {
   // fault of the repository's: nothing is shown for it.
   private report(failure: unknown): void {
     const text = errorMessage(failure);
-    if (!isUnavailableCommand(text)) this.reportError(text);
+    if (!isUnavailableCommand(text)) this.reportError(inlineFailureText(failure));
   }
 
   private replace(next: RecoveryState): void {

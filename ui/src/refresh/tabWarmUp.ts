@@ -2,7 +2,7 @@
 // the workspace version changed, once the page is idle, each background tab whose warm version
 // moved on has its references, first history page, status and stashes read, one tab and one
 // call at a time, so that coming back to it shows its current state at once.
-import { errorMessage } from "../ipc";
+import { inlineFailureText } from "../ipc";
 import type { CommandWrappers } from "../ipc/commandWrappers";
 import type { RepositorySnapshot } from "../repository/types";
 import type { StashEntry } from "../history/types";
@@ -172,7 +172,7 @@ export class TabWarmUp {
         status = { entries: answer.entries ?? [] };
         if (answer.repository) snapshot = answer.repository;
       } catch (failure) {
-        status = { error: errorMessage(failure) };
+        status = { error: inlineFailureText(failure) };
       }
       if (!current()) return false;
       stashes = await this.backend.listStashes({ path }).then(

@@ -1,7 +1,7 @@
 // Reads the working-tree status of the active repository again: at once when it becomes
 // active, every 10 s in the background (backing off after slow reads), on window focus and
 // when the page becomes visible. Only the newest request's answer is applied.
-import { errorMessage, presentFailure, queryWorkingTreeStatus } from "../ipc";
+import { inlineFailureText, presentFailure, queryWorkingTreeStatus } from "../ipc";
 import type { CommandWrappers } from "../ipc/commandWrappers";
 import type { RepositorySnapshot, WorkingTreeStatusEntry } from "../repository/types";
 import type { WorkspaceStore } from "../store/workspaceStore";
@@ -146,7 +146,7 @@ export class WorkingTreeRefresher {
         applied = this.state.entries;
       }
     } catch (failure) {
-      if (generation === this.generation && this.isActive(path)) this.set({ error: errorMessage(failure) });
+      if (generation === this.generation && this.isActive(path)) this.set({ error: inlineFailureText(failure) });
     } finally {
       this.inFlight.delete(generation);
       if (this.isActive(path)) this.nextBackgroundAt = this.now() + pauseAfterRefresh(this.now() - now);

@@ -1,7 +1,7 @@
 // The details of what the history selection reviews: a commit, a comparison of two or a stash,
 // loaded with a generation per request, after a short delay for keyboard moves, and kept shown
 // while a request for the same thing runs.
-import { errorMessage } from "../ipc";
+import { inlineFailureText } from "../ipc";
 import type { CommandWrappers } from "../ipc/commandWrappers";
 import type { CommitDetails } from "../ipc/generated/commandResults";
 
@@ -108,7 +108,7 @@ export class CommitReviewStore {
       const same = this.state.details !== null && sameRequest(this.state.shownFor, request) && JSON.stringify(this.state.details) === JSON.stringify(reply.commit);
       this.set({ details: same ? this.state.details : reply.commit, shownFor: request, loading: false });
     } catch (failure) {
-      if (generation === this.generation) this.set({ loading: false, error: errorMessage(failure), details: null, shownFor: null });
+      if (generation === this.generation) this.set({ loading: false, error: inlineFailureText(failure), details: null, shownFor: null });
     }
   }
 

@@ -1,7 +1,7 @@
 // The commit composer of the active repository: the message typed for each repository, the
 // chosen action (commit, amend or stash), and the run that creates the commit or the stash.
 import { headCommitOf } from "../history/list/historyController";
-import { errorMessage, type CommandArguments } from "../ipc";
+import { inlineFailureText, type CommandArguments } from "../ipc";
 import type { CommandWrappers } from "../ipc/commandWrappers";
 import type { StashEntry } from "../history/types";
 import type { RepositorySnapshot } from "../repository/types";
@@ -154,7 +154,7 @@ export class ComposerStore {
         amendLoading: false,
         subject: saved.subject,
         description: saved.description,
-        error: errorMessage(failure),
+        error: inlineFailureText(failure),
       });
     }
   }
@@ -193,7 +193,7 @@ export class ComposerStore {
       }
     } catch (failure) {
       if (kind !== "stash") this.host.cancelOptimisticCommit(path);
-      if (this.state.path === path) this.set({ error: errorMessage(failure) });
+      if (this.state.path === path) this.set({ error: inlineFailureText(failure) });
       this.host.markChanged();
       await this.host.refreshOperationLog(path).catch(() => undefined);
     } finally {

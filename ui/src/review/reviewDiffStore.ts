@@ -1,6 +1,6 @@
 // The file of the draft opened in the review overlay: its patch on one side, read again when
 // the working tree changes, and for a binary image its preview as a blob address.
-import { errorMessage } from "../ipc";
+import { inlineFailureText } from "../ipc";
 import type { FilePatch } from "../ipc/generated/commandResults";
 import type { CommandWrappers } from "../ipc/commandWrappers";
 import { readFilePatch, type FilePatchBackend } from "./filePatchReads";
@@ -198,7 +198,7 @@ export class ReviewDiffStore {
       this.set({ patch: same ? this.state.patch : reply.patch, loading: false });
       if (reply.patch.binary && isImagePath(file.path) && file.source === undefined) await this.loadImage(path, file.path, generation);
     } catch (failure) {
-      if (generation === this.generation) this.set({ loading: false, error: errorMessage(failure), patch: null });
+      if (generation === this.generation) this.set({ loading: false, error: inlineFailureText(failure), patch: null });
     }
   }
 
@@ -213,7 +213,7 @@ export class ReviewDiffStore {
       this.imageFor = filePath;
       this.set({ image: { status: "ready", url } });
     } catch (failure) {
-      if (generation === this.generation) this.set({ image: { status: "failed", message: errorMessage(failure) } });
+      if (generation === this.generation) this.set({ image: { status: "failed", message: inlineFailureText(failure) } });
     }
   }
 

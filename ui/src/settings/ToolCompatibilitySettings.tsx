@@ -2,7 +2,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { Icon } from "../common/icons";
 import type { ToolCompatibility } from "../ipc/generated/commandResults";
-import { errorMessage, openExternalUrl, probeClaudeCompatibility, probeCodexCompatibility, probeGhCompatibility, queryToolCompatibility } from "../ipc";
+import { inlineFailureText, openExternalUrl, probeClaudeCompatibility, probeCodexCompatibility, probeGhCompatibility, queryToolCompatibility } from "../ipc";
 import type { AgentName, AiSettings } from "../preferences/preferences";
 import { setGithubCliAvailability } from "../setup/githubCliAvailability";
 import { capabilityLabel, createRequestCounter, ghAvailableIn, installUrls, REFUSED_PATH_SUMMARY, settingsToolNames, summaryStatus, type ToolId } from "../setup/toolTexts";
@@ -83,7 +83,7 @@ export function ToolCompatibilitySettings({
         if (settingsNow.current === asked) setReports(answer);
       })
       .catch((failure) => {
-        if (settingsNow.current === asked) setError(errorMessage(failure));
+        if (settingsNow.current === asked) setError(inlineFailureText(failure));
       })
       .finally(() => setChecking(null));
   };

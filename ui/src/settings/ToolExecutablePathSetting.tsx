@@ -1,7 +1,7 @@
 // The git or gh location of the "Tools" section, saved in the backend's tool settings.
 import { useEffect, useRef, useState } from "react";
 import type { OnboardingState } from "../ipc/generated/commandResults";
-import { errorMessage, querySetup, setSetupToolPath } from "../ipc";
+import { inlineFailureText, querySetup, setSetupToolPath } from "../ipc";
 
 export function ToolExecutablePathSetting({
   tool,
@@ -41,7 +41,7 @@ export function ToolExecutablePathSetting({
         setLoading(false);
       },
       (failure) => {
-        if (alive) setError(errorMessage(failure));
+        if (alive) setError(inlineFailureText(failure));
       },
     );
     return () => {
@@ -67,7 +67,7 @@ export function ToolExecutablePathSetting({
             onSaved();
           })
           .catch((failure) => {
-            setError(errorMessage(failure));
+            setError(inlineFailureText(failure));
             setRefused(true);
           })
           .finally(() => setSaving(false));

@@ -2,7 +2,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { Icon } from "../common/icons";
 import type { OnboardingState, ToolCompatibility } from "../ipc/generated/commandResults";
-import { errorMessage, querySetup, queryToolCompatibility, runtimePlatform, setSetupToolPath } from "../ipc";
+import { inlineFailureText, querySetup, queryToolCompatibility, runtimePlatform, setSetupToolPath } from "../ipc";
 import { useAppSettingsContext } from "../shell/AppSettingsProvider";
 import { GitHubSshSettings } from "../settings/ssh/GitHubSshSettings";
 import type { WizardSshReport } from "../settings/ssh/githubSsh";
@@ -55,7 +55,7 @@ export function SetupWizard({ onGitDetected, onClose }: { onGitDetected: () => v
         setOs(typeof named === "string" ? named : null);
       })
       .catch((failure) => {
-        if (requests.isNewest(request)) setError(errorMessage(failure));
+        if (requests.isNewest(request)) setError(inlineFailureText(failure));
       })
       .finally(() => {
         if (requests.isNewest(request)) setPending(null);
@@ -74,7 +74,7 @@ export function SetupWizard({ onGitDetected, onClose }: { onGitDetected: () => v
       try {
         await work();
       } catch (failure) {
-        if (requests.isNewest(request)) onFailure(errorMessage(failure));
+        if (requests.isNewest(request)) onFailure(inlineFailureText(failure));
       } finally {
         acting.current = false;
         if (requests.isNewest(request)) setPending(null);

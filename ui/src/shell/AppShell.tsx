@@ -1,7 +1,7 @@
 // Draws the window: title bar, then the repository workspace or the empty state, then the
 // overlay and dialog layers.
 import { useEffect, useRef, useState } from "react";
-import { errorMessage, showMainWindow } from "../ipc";
+import { inlineFailureText, showMainWindow } from "../ipc";
 import { SettingsPopover } from "../settings/SettingsPopover";
 import { isMacOS } from "../shortcuts/AppShortcutProvider";
 import { HotkeysPopover } from "../shortcuts/HotkeysPopover";
@@ -46,7 +46,7 @@ export function AppShell() {
     if (started.current) return;
     started.current = true;
     scheduleStartupRelease(workspace.bootstrap(), () => {
-      showMainWindow().catch((failure) => setReleaseError(errorMessage(failure)));
+      showMainWindow().catch((failure) => setReleaseError(inlineFailureText(failure)));
     });
   }, []);
 

@@ -1,8 +1,8 @@
 // How the empty state words a repository error: a Git that could not be started gets a
 // shorter lead and the offer to install Git; a folder that is gone says so in a heading and
 // offers to find it; a failed git run is said as a sentence with git's words as its details.
-import { errorKind, errorMessage } from "../ipc/errors";
-import { presentFailure } from "../ipc/failurePresentation";
+import { errorKind } from "../ipc/errors";
+import { inlineFailureText, presentFailure } from "../ipc/failurePresentation";
 
 export const GIT_MISSING_PREFIX = "Git is not installed or could not be started:";
 export const GIT_DOWNLOAD_URL = "https://git-scm.com/downloads";
@@ -23,8 +23,8 @@ export interface EmptyStateError {
 export function emptyStateError(error: string, cause?: unknown): EmptyStateError {
   const plain: EmptyStateError = { heading: null, text: error, details: null, offerGitInstall: false, offerLocate: false, pathAt: null };
   if (error.startsWith(GIT_MISSING_PREFIX)) return { ...plain, text: `Git could not be started:${error.slice(GIT_MISSING_PREFIX.length)}`, offerGitInstall: true };
-  // The kind is only trusted when it came with this very message.
-  const known = cause !== undefined && cause !== null && errorMessage(cause) === error;
+  // The kind is only trusted when it came with this very message, as the workspace shows it.
+  const known = cause !== undefined && cause !== null && inlineFailureText(cause) === error;
   if (known && errorKind(cause) === "repositoryNotFound") {
     const colon = error.indexOf(": ");
     return { ...plain, heading: "Folder not found", offerLocate: true, pathAt: colon < 0 ? null : colon + 2 };

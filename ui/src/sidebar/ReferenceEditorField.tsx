@@ -3,7 +3,7 @@
 // pop-over says so); an upstream no fetched remote branch has shows "[new]"; a tag shorthand is
 // resolved 250 ms after the last change.
 import { useEffect, useRef } from "react";
-import { errorMessage } from "../ipc";
+import { inlineFailureText } from "../ipc";
 import { shownName } from "../common/shownNames";
 import { resolvedTagNote } from "./referenceTexts";
 import { hasTagShorthand, isUnknownUpstream, referenceUi, type ReferenceEditor } from "./referenceEditors";
@@ -54,7 +54,7 @@ export function ReferenceEditorField({ editor, repositoryPath }: { editor: Refer
           referenceUi.edit(resolution.resolved, resolvedTagNote(input, resolution.resolved));
         },
         (failure) => {
-          if (current) referenceUi.edit(value, errorMessage(failure));
+          if (current) referenceUi.edit(value, inlineFailureText(failure));
         },
       );
     }, SHORTHAND_DELAY_MS);

@@ -3,7 +3,8 @@
 // with what the user typed.
 import type { CommandWrappers } from "../ipc/commandWrappers";
 import { runRepositoryAction, type ActionDialogs, type ActionHost } from "../actions/actionFrame";
-import { errorMessage, gitErrorMessage } from "../ipc/errors";
+import { errorMessage } from "../ipc/errors";
+import { inlineFailureText } from "../ipc/failurePresentation";
 import type { RepositorySnapshot } from "../repository/types";
 import type { ReferenceOverlay } from "./referenceOverlay";
 import type { BranchCheckoutResult, BranchUpstreamQuery, TagShorthandResolution } from "./referenceRecords";
@@ -133,7 +134,7 @@ export async function openUpstream(deps: ReferenceActionDependencies, branch: st
   try {
     query = await deps.backend.queryBranchUpstream({ path: repository.path, branch, expectedTarget: target });
   } catch (failure) {
-    deps.host.setError(gitErrorMessage(failure));
+    deps.host.setError(inlineFailureText(failure));
     return;
   }
   const editor: BranchEditor = {
@@ -337,7 +338,7 @@ export function deleteLocalBranch(deps: ReferenceActionDependencies, branch: str
       try {
         await deleteRemotes();
       } catch (failure) {
-        throw new Error(remoteDeletionFailedAfterLocal(gitErrorMessage(failure)));
+        throw new Error(remoteDeletionFailedAfterLocal(inlineFailureText(failure)));
       }
     }
     return { repository, select: null, message: deletedBranchMessage(branch, plan.worktree?.path ?? null, remotes.length) };

@@ -12,7 +12,7 @@ import {
   deleteBranchAndWorktree,
   deleteRemoteBranch,
   deleteTag as deleteTagCommand,
-  errorMessage,
+  inlineFailureText,
   openHostingUrl,
   planBranchDeletion,
   queryBranchUpstream,
@@ -128,7 +128,7 @@ async function copyName(name: string, what: "branch" | "tag"): Promise<void> {
   try {
     await navigator.clipboard.writeText(name);
   } catch (failure) {
-    workspace.setError(`Could not copy ${what} name: ${errorMessage(failure)}`);
+    workspace.setError(`Could not copy ${what} name: ${inlineFailureText(failure)}`);
   }
 }
 
@@ -151,7 +151,7 @@ export function runReferenceMenuAction(action: ReferenceMenuAction): void {
       void copyName(action.name, action.what);
       return;
     case "openHostingUrl":
-      openHostingUrl(action.url).catch((failure: unknown) => workspace.setError(errorMessage(failure)));
+      openHostingUrl(action.url).catch((failure: unknown) => workspace.setError(inlineFailureText(failure)));
       return;
     case "togglePin": {
       const path = workspace.getState().activeRepository?.path;

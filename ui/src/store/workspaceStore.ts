@@ -10,7 +10,7 @@ import {
   cloneRepository,
   defaultCloneFolder,
   errorKind,
-  errorMessage,
+  inlineFailureText,
   initializeRepository,
   isCancelled,
   openRepository,
@@ -115,7 +115,7 @@ export function createWorkspaceStore(options: WorkspaceStoreOptions = {}) {
       () => saveRepositorySession({ paths, activePath }),
       () => saveRepositorySession({ paths, activePath }),
     );
-    saveChain = run.catch((failure) => set({ repositoryError: errorMessage(failure) }));
+    saveChain = run.catch((failure) => set({ repositoryError: inlineFailureText(failure) }));
     return saveChain.then(() => undefined);
   }
 
@@ -129,7 +129,7 @@ export function createWorkspaceStore(options: WorkspaceStoreOptions = {}) {
     try {
       await work();
     } catch (failure) {
-      set({ repositoryError: errorMessage(failure), repositoryErrorCause: failure });
+      set({ repositoryError: inlineFailureText(failure), repositoryErrorCause: failure });
     } finally {
       set({ loading: false });
     }
@@ -147,7 +147,7 @@ export function createWorkspaceStore(options: WorkspaceStoreOptions = {}) {
       bootstrapCall = bootstrapRepositoryState();
       bootstrapCall
         .then((answer) => commit(bootstrapArrived(model, answer as RepositoryBootstrapState, clock())))
-        .catch((failure) => set({ repositoryError: errorMessage(failure) }))
+        .catch((failure) => set({ repositoryError: inlineFailureText(failure) }))
         .finally(() => set({ loading: false, bootstrapped: true }));
       return bootstrapCall;
     },
@@ -160,7 +160,7 @@ export function createWorkspaceStore(options: WorkspaceStoreOptions = {}) {
           if (isEmptyRepository(result.currentRepository)) set({ initialisationPrompt: { kind: "openEmpty", path, result } });
           else applyOpened(result);
         } catch (failure) {
-          const message = errorMessage(failure);
+          const message = inlineFailureText(failure);
           set({ openFailure: message });
           if (errorKind(failure) === "notARepository") set({ initialisationPrompt: { kind: "initialize", path } });
           else throw failure;
@@ -173,7 +173,7 @@ export function createWorkspaceStore(options: WorkspaceStoreOptions = {}) {
       try {
         folder = await chooseRepositoryFolder();
       } catch (failure) {
-        set({ repositoryError: errorMessage(failure) });
+        set({ repositoryError: inlineFailureText(failure) });
         return;
       }
       if (folder) await actions.openRepositoryPath(folder);
@@ -217,7 +217,7 @@ export function createWorkspaceStore(options: WorkspaceStoreOptions = {}) {
         if (folder) writeLastCloneParent(folder);
         return folder;
       } catch (failure) {
-        set({ repositoryError: errorMessage(failure) });
+        set({ repositoryError: inlineFailureText(failure) });
         return null;
       }
     },
@@ -233,7 +233,7 @@ export function createWorkspaceStore(options: WorkspaceStoreOptions = {}) {
         set({ cloneDialogOpen: false });
         setCommand({ message: `Cloned ${opened.currentRepository.name}.` });
       } catch (failure) {
-        if (!isCancelled(failure)) set({ repositoryError: errorMessage(failure) });
+        if (!isCancelled(failure)) set({ repositoryError: inlineFailureText(failure) });
       } finally {
         set({ activeCloneTarget: null, loading: false });
       }
@@ -245,7 +245,7 @@ export function createWorkspaceStore(options: WorkspaceStoreOptions = {}) {
       try {
         await cancelCloneRepository(target);
       } catch (failure) {
-        set({ repositoryError: errorMessage(failure) });
+        set({ repositoryError: inlineFailureText(failure) });
       }
     },
 

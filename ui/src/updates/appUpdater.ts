@@ -1,7 +1,7 @@
 // The updater's state and rules, apart from React: when to ask the update service, with which
 // headers, what its answers mean, and the steps around an installation. Everything runs on the
 // page's one thread; the running flag is the only guard against two checks at once.
-import { errorMessage } from "../ipc/errors";
+import { inlineFailureText } from "../ipc/failurePresentation";
 import type { FoundUpdate, UpdateCheckHeader } from "../ipc/shell";
 import {
   readAnalyticsOptOut,
@@ -138,7 +138,7 @@ export class AppUpdater {
         this.set({ update: found, status: found ? "available" : "not-available" });
         this.deps.record(source, found ? "available" : "not_available");
       } catch (failure) {
-        this.set({ update: null, status: "error", error: errorMessage(failure) });
+        this.set({ update: null, status: "error", error: inlineFailureText(failure) });
         this.deps.record(source, "error");
       }
     } finally {
@@ -175,7 +175,7 @@ export class AppUpdater {
       await waitAtMost(this.deps.report("update", this.state.installId, this.state.analyticsOptOut), UPDATE_REPORT_WAIT_MS);
       await this.deps.restart();
     } catch (failure) {
-      this.set({ status: "error", error: errorMessage(failure) });
+      this.set({ status: "error", error: inlineFailureText(failure) });
     }
   };
 

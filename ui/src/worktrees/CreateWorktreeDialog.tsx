@@ -3,7 +3,7 @@
 import { useEffect, useRef, useState } from "react";
 import { Modal } from "../common/Modal";
 import { SubmitDialogFooter } from "../common/SubmitDialogFooter";
-import { chooseWorktreeParent, errorMessage, listWorktrees, queryRepositoryReferences } from "../ipc";
+import { chooseWorktreeParent, inlineFailureText, listWorktrees, queryRepositoryReferences } from "../ipc";
 import { readWorktreeOptions, writeWorktreeOptions } from "../preferences/preferences";
 import type { WorktreeRecord } from "../repository/types";
 import { repositoryDisplayName } from "../sidebar/sectionLayout";
@@ -120,7 +120,7 @@ function CreateWorktreeDialog({ dialog }: { dialog: CreateDialogState }) {
       const chosen = await chooseWorktreeParent(parent.trim() || initialParent || null);
       if (chosen) setParent(chosen);
     } catch (failure) {
-      workspace.setRepositoryError(errorMessage(failure));
+      workspace.setRepositoryError(inlineFailureText(failure));
     }
   };
 

@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import { backendFailure } from "../../ipc/backendFailure.testSupport";
 import type { PatchLine } from "../../ipc/generated/commandResults";
 import { statusEntry } from "../conversation/turnChanges.testSupport";
 import { isInteraction } from "../requests/promptRequests";
@@ -418,6 +419,15 @@ describe("read-only following and cleared limits", () => {
     const afterWrite = reads();
     await world.advance(3_000);
     expect(reads()).toBe(afterWrite);
+  });
+
+  it("a refused start says the refusal plainly and still tells a writer elsewhere by the backend's words", async () => {
+    const world = new FakeClaudeWorld();
+    const refused = `Git failed: Claude session ${CONVERSATION} already has an active writer`;
+    world.answers.startSession = backendFailure(refused, "refused");
+    const runtime = await startedRuntime(world, { conversationId: CONVERSATION });
+    expect(runtime.getSnapshot().readOnly).toEqual({ kind: "writer", message: refused });
+    expect(runtime.getSnapshot().conversation.error).toBe(`Claude session ${CONVERSATION} already has an active writer.`);
   });
 
   it("clears a rate-limit error once the blocking reset has passed", async () => {

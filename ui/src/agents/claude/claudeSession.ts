@@ -4,6 +4,7 @@
 // to the workspace. It outlives the tab's view: a hidden tab keeps its session and its state.
 import type { AgentMessage } from "../../ipc/generated/commandResults";
 import { errorMessage } from "../../ipc/errors";
+import { inlineFailureText } from "../../ipc/failurePresentation";
 import { claudeEventName } from "../../ipc/events";
 import type { Interaction } from "../conversation/conversationTypes";
 import type { AgentTabInfo } from "../session/agentTabInfo";
@@ -145,7 +146,7 @@ export class ClaudeSessionController extends AgentSessionRuntime<ClaudeViewSnaps
     const { ports } = this;
     switch (effect.kind) {
       case "respond":
-        ports.commands.respond({ sessionId: this.sessionId, requestId: effect.requestId, result: effect.result }).catch((failure: unknown) => this.showError(errorMessage(failure)));
+        ports.commands.respond({ sessionId: this.sessionId, requestId: effect.requestId, result: effect.result }).catch((failure: unknown) => this.showError(inlineFailureText(failure)));
         return;
       case "transcriptRefresh":
         this.transcript.readSoon();
@@ -228,7 +229,7 @@ export class ClaudeSessionController extends AgentSessionRuntime<ClaudeViewSnaps
       const request = this.snapshot.conversation.agentRequest;
       if (request) ports.bus.send(AGENT_REQUEST_COMPLETED_EVENT, { requestId: request.requestId, text: "" });
       const readOnly = readOnlyModeOf(text);
-      this.setConversation(sendFailed(this.snapshot.conversation, shownErrorText(text), isRateLimitText(text)), readOnly ? { readOnly } : {});
+      this.setConversation(sendFailed(this.snapshot.conversation, shownErrorText(inlineFailureText(failure)), isRateLimitText(text)), readOnly ? { readOnly } : {});
       if (readOnly?.kind === "writer") this.transcript.follow();
     }
   }
@@ -242,7 +243,7 @@ export class ClaudeSessionController extends AgentSessionRuntime<ClaudeViewSnaps
     try {
       await this.ports.commands.interruptTurn({ sessionId: this.sessionId });
     } catch (error) {
-      failure = errorMessage(error);
+      failure = inlineFailureText(error);
     }
     if (this.disposed) return;
     const request = this.snapshot.conversation.agentRequest;
@@ -277,7 +278,7 @@ export class ClaudeSessionController extends AgentSessionRuntime<ClaudeViewSnaps
       const withdrawn = messageWithdrawn(this.snapshot.conversation, id);
       const message = errorMessage(failure);
       const queue = queued ? [queued, ...this.snapshot.queue] : this.snapshot.queue;
-      this.setConversation({ ...withdrawn, error: shownErrorText(message), rateLimited: isRateLimitText(message) }, { steering: false, queue });
+      this.setConversation({ ...withdrawn, error: shownErrorText(inlineFailureText(failure)), rateLimited: isRateLimitText(message) }, { steering: false, queue });
     }
   }
 
@@ -301,7 +302,7 @@ export class ClaudeSessionController extends AgentSessionRuntime<ClaudeViewSnaps
       if (this.disposed) return;
       this.setConversation(interactionAnswered(this.snapshot.conversation, interaction, result, this.ports.clock.now()), { responding: done() });
     } catch (failure) {
-      if (!this.disposed) this.set({ responding: done(), answerErrors: { ...this.snapshot.answerErrors, [interaction.id]: errorMessage(failure) } });
+      if (!this.disposed) this.set({ responding: done(), answerErrors: { ...this.snapshot.answerErrors, [interaction.id]: inlineFailureText(failure) } });
       throw failure;
     }
   }
@@ -338,7 +339,7 @@ export class ClaudeSessionController extends AgentSessionRuntime<ClaudeViewSnaps
         const output = await this.ports.commands.runPluginCommand({ executablePath, cwd: this.info.repositoryPath, operation: command.operation, target: command.target });
         done = { output: typeof output === "string" ? output : "", status: "completed" };
       } catch (failure) {
-        done = { output: errorMessage(failure), status: "failed" };
+        done = { output: inlineFailureText(failure), status: "failed" };
       }
     }
     if (!this.disposed) this.setConversation(putActivity(this.snapshot.conversation, { id, kind: "plugin", ...done }));
@@ -368,7 +369,7 @@ export class ClaudeSessionController extends AgentSessionRuntime<ClaudeViewSnaps
       this.set({ signingIn: false });
     } catch (failure) {
       this.set({ signingIn: false });
-      this.showError(errorMessage(failure));
+      this.showError(inlineFailureText(failure));
     }
   }
 

@@ -1,6 +1,7 @@
 // A Claude tab's runtime with everything outside it played by the test: commands answer what
 // the test says (at once, or when it lets them), backend events and window events are emitted
 // by hand, timers and animation frames run when told.
+import { CommandError } from "../../ipc/errors";
 import type { AgentSessionMessages, PatchLine, WorkingTreeStatusEntry } from "../../ipc/generated/commandResults";
 import type { AgentEventBus } from "../requests/agentEvents";
 import type { PromptNotificationRequest } from "../requests/promptRequests";
@@ -52,6 +53,8 @@ export class FakeClaudeWorld {
     if (name === "startSession") this.listenedBeforeStart = this.backend.size > 0;
     if (this.held.has(name)) return new Promise((resolve, reject) => this.gates.push({ name, gate: { resolve, reject } }));
     const answer = this.answers[name];
+    // A backend error keeps its kind, as the bridge hands it over; any other error is its message.
+    if (answer instanceof CommandError) return Promise.reject(answer);
     if (answer instanceof Error) return Promise.reject(answer.message);
     return Promise.resolve(typeof answer === "function" ? (answer as (args: unknown) => unknown)(args) : answer);
   }

@@ -1,7 +1,7 @@
 // The MCP servers card of a Claude tab as state: opened by "/mcp", its server list (loaded once
 // the session is ready, that is neither starting nor sending), the chosen server, the action
 // running and the notice after it. Actions typed with "/mcp" wait for the list.
-import { errorMessage } from "../../ipc/errors";
+import { inlineFailureText } from "../../ipc/failurePresentation";
 import {
   failedServers,
   findServer,
@@ -111,7 +111,7 @@ export class McpPanel {
       for (const name of names) await this.commands.manageMcpServer({ sessionId: this.sessionId, name, action });
       this.set({ busy: false, notice });
     } catch (failure) {
-      this.set({ busy: false, actionError: errorMessage(failure) });
+      this.set({ busy: false, actionError: inlineFailureText(failure) });
     }
     await this.load();
   }
@@ -127,7 +127,7 @@ export class McpPanel {
       this.set({ servers, loading: false, selected, error: null });
       this.runWaiting();
     } catch (failure) {
-      if (load === this.loads) this.set({ loading: false, error: errorMessage(failure) });
+      if (load === this.loads) this.set({ loading: false, error: inlineFailureText(failure) });
     }
   }
 

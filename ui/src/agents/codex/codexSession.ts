@@ -7,6 +7,7 @@
 import type { CodexSkillSelection } from "../../ipc/generated/commandArguments";
 import type { AgentMessage } from "../../ipc/generated/commandResults";
 import { errorMessage } from "../../ipc/errors";
+import { inlineFailureText } from "../../ipc/failurePresentation";
 import { codexEventName } from "../../ipc/events";
 import type { AgentTabInfo } from "../session/agentTabInfo";
 import { AgentSessionRuntime, initialSessionSnapshot, type SessionSnapshot } from "../session/agentSessionRuntime";
@@ -141,7 +142,7 @@ export class CodexSessionController extends AgentSessionRuntime<CodexViewSnapsho
     const { ports } = this;
     switch (effect.kind) {
       case "interrupt":
-        ports.commands.interruptTurn({ sessionId: this.sessionId, turnId: effect.turnId }).catch((failure: unknown) => this.showError(errorMessage(failure)));
+        ports.commands.interruptTurn({ sessionId: this.sessionId, turnId: effect.turnId }).catch((failure: unknown) => this.showError(inlineFailureText(failure)));
         return;
       case "refreshSkills":
         ports.commands.refreshSkills({ sessionId: this.sessionId }).catch(() => undefined);
@@ -228,7 +229,7 @@ export class CodexSessionController extends AgentSessionRuntime<CodexViewSnapsho
       const request = this.snapshot.conversation.agentRequest;
       if (request) ports.bus.send(AGENT_REQUEST_COMPLETED_EVENT, { requestId: request.requestId, text: "" });
       const readOnly = readOnlyModeOf(text);
-      this.setConversation({ ...sendFailed(this.snapshot.conversation, shownErrorText(text), isRateLimitText(text)), trackingChanges: false }, readOnly ? { readOnly } : {});
+      this.setConversation({ ...sendFailed(this.snapshot.conversation, shownErrorText(inlineFailureText(failure)), isRateLimitText(text)), trackingChanges: false }, readOnly ? { readOnly } : {});
       if (readOnly?.kind === "writer") this.transcript.follow();
       return false;
     }
@@ -244,7 +245,7 @@ export class CodexSessionController extends AgentSessionRuntime<CodexViewSnapsho
     try {
       await this.ports.commands.interruptTurn({ sessionId: this.sessionId, turnId });
     } catch (failure) {
-      this.showError(errorMessage(failure));
+      this.showError(inlineFailureText(failure));
     }
   }
 
@@ -273,7 +274,7 @@ export class CodexSessionController extends AgentSessionRuntime<CodexViewSnapsho
       if (this.disposed) return false;
       const text = errorMessage(failure);
       const queue = requeue ? [message, ...this.snapshot.queue] : this.snapshot.queue;
-      this.setConversation({ ...messageWithdrawn(this.snapshot.conversation, id), error: shownErrorText(text), rateLimited: isRateLimitText(text) }, { steering: false, queue });
+      this.setConversation({ ...messageWithdrawn(this.snapshot.conversation, id), error: shownErrorText(inlineFailureText(failure)), rateLimited: isRateLimitText(text) }, { steering: false, queue });
       return false;
     }
   }
@@ -325,7 +326,7 @@ export class CodexSessionController extends AgentSessionRuntime<CodexViewSnapsho
       const savedRules = savedPattern(interaction, result) ? [...this.snapshot.savedRules, interaction.id] : this.snapshot.savedRules;
       this.setConversation(interactionAnswered(this.snapshot.conversation, interaction, result, this.ports.clock.now()), { responding: done(), savedRules });
     } catch (failure) {
-      if (!this.disposed) this.set({ responding: done(), answerErrors: { ...this.snapshot.answerErrors, [interaction.id]: errorMessage(failure) } });
+      if (!this.disposed) this.set({ responding: done(), answerErrors: { ...this.snapshot.answerErrors, [interaction.id]: inlineFailureText(failure) } });
       throw failure;
     }
   }
@@ -340,7 +341,7 @@ export class CodexSessionController extends AgentSessionRuntime<CodexViewSnapsho
     try {
       await this.ports.commands.removeRule({ commandPrefix: prefix });
     } catch (failure) {
-      if (!this.disposed) this.showError(errorMessage(failure));
+      if (!this.disposed) this.showError(inlineFailureText(failure));
       return;
     }
     if (this.disposed) return;

@@ -2,7 +2,7 @@
 // conversation and, when asked for, the agent choice. It answers the keyboard's rotate and
 // close requests for its tabs and is not drawn while the workspace keeps it closed.
 import { useEffect, useMemo, useRef, useState, type CSSProperties, type PointerEvent, type ReactNode } from "react";
-import { errorMessage } from "../../ipc";
+import { inlineFailureText } from "../../ipc";
 import { ConversationOriginContext, EMPTY_ORIGIN_NAME, originChoices, type ConversationOrigin, type OriginRepository } from "../conversation/conversationOrigin";
 import { onPreferenceChange, PREFERENCE_KEYS, readPanelLayout, writePanelLayout, type PanelLayout } from "../../preferences/preferences";
 import { resetPanel, resizePanel, resizePanelByKey } from "../../shell/panelResize";
@@ -183,7 +183,7 @@ function TabOrigin({ entry, workspace, slots, children }: { entry: CombinedAgent
               setConverting(true);
               setError(null);
               void convertTabOrigin(tab.id, destination)
-                .catch((failure: unknown) => setError(errorMessage(failure)))
+                .catch((failure: unknown) => setError(inlineFailureText(failure)))
                 .finally(() => setConverting(false));
             }
           : undefined,

@@ -2,7 +2,7 @@
 // saved as images, the rest as files), files dropped from the desktop by path, and the native
 // clipboard's image on Ctrl/Cmd+V. Every save goes through the backend's store; a failure is
 // reported and the draft keeps what it had.
-import { errorMessage } from "../../ipc/errors";
+import { inlineFailureText } from "../../ipc/failurePresentation";
 import type { AttachmentBackend } from "./attachmentBackend";
 import {
   clipboardImageOf,
@@ -49,7 +49,7 @@ export class AttachmentIntake {
         if (isAttachableImage(file.type)) await this.saveImage(bytes, file.type.toLowerCase());
         else this.addStoredFile(file.name, storedPathOf(await this.backend.saveAgentFileAttachment({ fileName: file.name, bytes, mimeType: file.type || "application/octet-stream" })));
       } catch (failure) {
-        this.failed(errorMessage(failure));
+        this.failed(inlineFailureText(failure));
       }
     }
   }
@@ -63,7 +63,7 @@ export class AttachmentIntake {
         else this.addStoredFile(stored.name, stored.path);
       }
     } catch (failure) {
-      this.failed(errorMessage(failure));
+      this.failed(inlineFailureText(failure));
     }
   }
 
@@ -93,7 +93,7 @@ export class AttachmentIntake {
       try {
         await this.saveImage(Array.from(new Uint8Array(await typed.bytes())), typed.type);
       } catch (failure) {
-        this.failed(errorMessage(failure));
+        this.failed(inlineFailureText(failure));
       }
     })();
     return true;
@@ -121,7 +121,7 @@ export class AttachmentIntake {
       this.addImage(image.path, image.bytes, image.mimeType);
       return true;
     } catch (failure) {
-      this.failed(errorMessage(failure));
+      this.failed(inlineFailureText(failure));
       return false;
     }
   }

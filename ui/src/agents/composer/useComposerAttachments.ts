@@ -2,7 +2,7 @@
 // Ctrl/Cmd+V asks the native clipboard, a paste or a drop saves its files, files dragged from the
 // desktop arrive as paths. Errors go where the provider shows them.
 import { useEffect, useMemo, useRef, useState, type ClipboardEvent, type DragEvent, type KeyboardEvent, type RefObject } from "react";
-import { errorMessage } from "../../ipc";
+import { inlineFailureText } from "../../ipc";
 import { FILE_DROP_EVENT, listenNative } from "../../ipc/events";
 import { chooseAttachmentFile } from "../../ipc/shell";
 import type { AttachmentBackend } from "./attachmentBackend";
@@ -73,7 +73,7 @@ export function useComposerAttachments(backend: AttachmentBackend, onError: (mes
         const path = await chooseAttachmentFile();
         if (path !== null) await intake.addDroppedPaths([path]);
       } catch (error) {
-        reportError.current(errorMessage(error));
+        reportError.current(inlineFailureText(error));
       }
     },
   };

@@ -3,7 +3,7 @@
 // user (drawn by the provider), the error and status lines. The list follows its bottom while the
 // reader is there. A hidden view renders no message list.
 import { useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
-import { errorMessage } from "../../ipc";
+import { inlineFailureText } from "../../ipc";
 import type { AgentKind } from "../workspace/agentWorkspaceTypes";
 import { AGENT_NAMES } from "./agentNames";
 import { AgentRoster } from "./AgentRoster";
@@ -122,7 +122,7 @@ export function ConversationView(props: ConversationViewProps) {
 
   const reportError = useCallback(
     (error: unknown) => {
-      const text = errorMessage(error);
+      const text = inlineFailureText(error);
       if (onError) onError(text);
       else setOwnError(text);
     },
@@ -179,7 +179,7 @@ export function ConversationView(props: ConversationViewProps) {
     return kind === "repositoryFile" || kind === "localFile";
   };
   const copyMenuSelection = (text: string) =>
-    void backend.copyText(text).catch((error: unknown) => backend.alert(`Could not copy selected text: ${errorMessage(error)}`));
+    void backend.copyText(text).catch((error: unknown) => backend.alert(`Could not copy selected text: ${inlineFailureText(error)}`));
   const revealLink = (href: string) => {
     const target = linkTarget(href, repositoryPath);
     if (target.kind === "repositoryFile") void backend.revealWorktreeFile({ path: repositoryPath, filePath: target.path }).catch(reportError);

@@ -3,6 +3,7 @@
 import type { AgentKind } from "../workspace/agentWorkspaceTypes";
 import { agentName } from "./agentEvents";
 import type { GeneratedCommitMessage } from "./messageRequestTexts";
+import { inlineFailureText } from "../../ipc/failurePresentation";
 import { isCancelled, type CommitMessageRequest } from "./messageRequests";
 import { AgentSessionRequiredError } from "./messageTarget";
 
@@ -118,7 +119,7 @@ export class CommitGeneration {
         this.set({ confirmation: next });
         return;
       }
-      const text = failure instanceof Error ? failure.message : String(failure);
+      const text = inlineFailureText(failure);
       this.set({ errors: { ...this.state.errors, [repositoryPath]: text } });
     }
   }

@@ -7,6 +7,7 @@
 // how it starts, what its events do, how it sends and stops.
 import type { AgentMessage } from "../../ipc/generated/commandResults";
 import { errorMessage } from "../../ipc/errors";
+import { inlineFailureText } from "../../ipc/failurePresentation";
 import type { Interaction } from "../conversation/conversationTypes";
 import type { TurnChangeTracker } from "../conversation/turnChangeTracker";
 import { ActivityWriter } from "../claude/activityWriter";
@@ -292,7 +293,7 @@ export abstract class AgentSessionRuntime<
       if (this.disposed) return;
       this.startFailed = true;
       this.set({ starting: false } as Partial<Snapshot>);
-      this.failStart(errorMessage(failure));
+      this.failStart(errorMessage(failure), inlineFailureText(failure));
       this.launchFailed?.(conversationId);
     }
   }
@@ -309,9 +310,11 @@ export abstract class AgentSessionRuntime<
     }
   }
 
-  private failStart(message: string): void {
+  // `message` as the backend wrote it tells a conversation held elsewhere apart; `shown` is what
+  // the error line says.
+  private failStart(message: string, shown: string = message): void {
     const readOnly = readOnlyModeOf(message);
-    this.showError(message, { readOnly } as Partial<Snapshot>);
+    this.showError(shown, { readOnly } as Partial<Snapshot>);
     if (readOnly?.kind !== "writer") return;
     this.transcript.follow();
     if (this.retriedConflict === message) return;
@@ -461,7 +464,7 @@ export abstract class AgentSessionRuntime<
       putActivity: (activity) => this.setConversation(putMessage(this.snapshot.conversation, { id: activity.id, role: "activity", text: "", activity })),
       removeMessage: (id) => this.setConversation({ ...this.snapshot.conversation, messages: this.snapshot.conversation.messages.filter((message) => message.id !== id) }),
       repositoryChanged: () => this.ports.workspace.repositoryChanged(this.info.repositoryPath),
-      reportError: (error) => this.showError(errorMessage(error)),
+      reportError: (error) => this.showError(inlineFailureText(error)),
     });
     return this.tracker;
   }

@@ -1,7 +1,7 @@
 // The agent column's state for the whole window: the model's steps applied to the selection and
 // the open repositories, the combined list and its active tab worked out after every change, and
 // whatever changed saved at once (storage failures are ignored; the state in memory goes on).
-import { errorMessage, prepareEmptyAgentOrigin, queryRecentAgentSessions as queryRecentFromBackend } from "../../ipc";
+import { inlineFailureText, prepareEmptyAgentOrigin, queryRecentAgentSessions as queryRecentFromBackend } from "../../ipc";
 import { storageGetJson, storageSetJson } from "../../preferences/storage";
 import { nextTabId } from "../../console/terminalTabs";
 import { groupTabs, tabLabel, type RepositoryTab } from "../../tabs/tabRules";
@@ -164,7 +164,7 @@ export class AgentWorkspaceStore {
       this.setEmptyOriginPath(path);
       return path;
     } catch (failure) {
-      this.setEmptyOriginError(errorMessage(failure));
+      this.setEmptyOriginError(inlineFailureText(failure));
       return null;
     }
   }

@@ -1,7 +1,7 @@
 // The history list's search: local results at once and the backend's after a quiet period, each
 // backend search under a generation of its own so that a late answer for an older text is
 // dropped; and the moves through the results, which load pages when a result is not loaded yet.
-import { errorMessage } from "../../ipc/errors";
+import { inlineFailureText } from "../../ipc/failurePresentation";
 import type { HistoryBackend, HistoryHost } from "./historyBackend";
 import { hashPrefixOf, localSearchMatches, normaliseSearch, searchFilterQuery } from "./historySearch";
 import { INITIAL_SEARCH, searchAnswered, searchedLocally, searchStepped, type HistoryListState, type HistorySearchState } from "./historyTransitions";
@@ -85,7 +85,7 @@ export function createHistorySearch(
             (error) => {
               if (current !== searchGeneration) return;
               setSearch({ results: localSearchMatches(list.state().commits, text, includeBody), fromBackend: false });
-              host.message(errorMessage(error));
+              host.message(inlineFailureText(error));
             },
           );
       }, SEARCH_DEBOUNCE_MS);

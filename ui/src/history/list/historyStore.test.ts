@@ -2,6 +2,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { repositorySnapshot } from "../../repository/snapshotFixture.testSupport";
 import { INITIAL_SELECTION, transitionSelection, type RepositorySelection, type SelectionTransition } from "../../store/selection";
 import type { CommitHistoryPage, CommitSearchResult, HistoryCommit } from "../types";
+import { backendFailure } from "../../ipc/backendFailure.testSupport";
+import { STALE_HISTORY_TEXT } from "./historyPages";
 import { DRAFT_ROW_ID } from "./historyRows";
 import type { CommandArguments } from "../../ipc";
 import { HISTORY_PAGE_LIMIT } from "./historyPages";
@@ -46,7 +48,8 @@ class FakeBackend {
   historyCalls: Pending<HistoryQueryArgs, CommitHistoryPage>[] = [];
   searchCalls: Pending<SearchQueryArgs, CommitSearchResult>[] = [];
   auto = true;
-  failNext: string | null = null;
+  /** The next page's failure: a message, or a failure as the bridge hands it over. */
+  failNext: unknown = null;
   constructor(count: number) {
     this.commits = Array.from({ length: count }, (_, i) => commit(i));
   }
@@ -64,9 +67,9 @@ class FakeBackend {
   }
   queryCommitHistory = (args: HistoryQueryArgs): Promise<CommitHistoryPage> => {
     if (this.failNext !== null) {
-      const message = this.failNext;
+      const failure = this.failNext;
       this.failNext = null;
-      return Promise.reject(new Error(message));
+      return Promise.reject(typeof failure === "string" ? new Error(failure) : failure);
     }
     if (this.auto) return Promise.resolve(this.page(args));
     return new Promise((resolve, reject) => this.historyCalls.push({ args, resolve: resolve, reject }));
@@ -150,13 +153,14 @@ describe("paging", () => {
   });
 
   it.each([
-    ["a page", "loadMore"],
-    ["the first page", "load"],
-  ])("reloads silently when history changed under %s", async (_name, which) => {
+    ["a page", "loadMore", "git failed: commit history changed; reload from the first page"],
+    ["the first page", "load", "git failed: commit history changed; reload from the first page"],
+    ["a page, refused as the backend classes it", "loadMore", backendFailure(`Git failed: ${STALE_HISTORY_TEXT}`, "refused")],
+  ])("reloads silently when history changed under %s", async (_name, which, failure) => {
     const { store, backend, host } = setup(300);
     await store.load({ path: "/repo", filter: "", pinnedBranches: [] });
     backend.commits = Array.from({ length: 300 }, (_, i) => commit(i + 1000));
-    backend.failNext = "git failed: commit history changed; reload from the first page";
+    backend.failNext = failure;
     if (which === "loadMore") await store.loadMore();
     else await store.load({ path: "/repo", filter: "", pinnedBranches: [] });
     await flush();
@@ -166,12 +170,16 @@ describe("paging", () => {
     expect(store.getState().loadingMore).toBe(false);
   });
 
-  it("shows any other failure and keeps the rows", async () => {
+  it.each([
+    ["a plain message", "commit history cursor is invalid", "commit history cursor is invalid"],
+    ["a refusal, without the git prefix", backendFailure("Git failed: commit history cursor is invalid", "refused"), "Commit history cursor is invalid."],
+    ["a failed git run, as git said it", backendFailure("Git failed: fatal: bad object c0", "unclassified"), "Git failed: fatal: bad object c0"],
+  ])("shows any other failure and keeps the rows: %s", async (_name, failure, shown) => {
     const { store, backend } = setup(300);
     await store.load({ path: "/repo", filter: "", pinnedBranches: [] });
-    backend.failNext = "commit history cursor is invalid";
+    backend.failNext = failure;
     await store.loadMore();
-    expect(store.getState().error).toBe("commit history cursor is invalid");
+    expect(store.getState().error).toBe(shown);
     expect(store.getState().commits).toHaveLength(200);
   });
 

@@ -69,10 +69,12 @@ export function pageAppended(state: HistoryListState, page: Page): HistoryListSt
   return { ...state, commits: appendPage(state.commits, page.commits), cursor: page.nextCursor };
 }
 
-/** A failed read: a history rewritten under the cursor starts over, any other failure shows. */
-export function loadFailed(state: HistoryListState, message: string): { state: HistoryListState; rewritten: boolean } {
+/** A failed read: a history rewritten under the cursor starts over, any other failure shows.
+ * `message` is the failure as the backend wrote it, which tells a stale history apart; `shown` is
+ * what the list says. */
+export function loadFailed(state: HistoryListState, message: string, shown: string = message): { state: HistoryListState; rewritten: boolean } {
   if (isStaleHistoryMessage(message)) return { state: { ...state, error: null, loadingMore: false, cursor: null }, rewritten: true };
-  return { state: { ...state, error: message, loading: false, loadingMore: false }, rewritten: false };
+  return { state: { ...state, error: shown, loading: false, loadingMore: false }, rewritten: false };
 }
 
 /** The commit to focus after a first page: none to change, else HEAD, else the first commit. */

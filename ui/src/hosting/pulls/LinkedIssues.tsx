@@ -1,6 +1,6 @@
 // A row's "Linked issues", loaded when expanded.
 import { useEffect, useState } from "react";
-import { errorMessage } from "../../ipc";
+import { inlineFailureText } from "../../ipc";
 import { copyLink, openOnGitHub } from "../HostingSections";
 import type { LinkedTicketsPage, PullRequestListItem } from "./pullRequestRecords";
 import { loadLinkedTickets } from "./pullRequestService";
@@ -15,7 +15,7 @@ export function LinkedIssues({ item }: { item: PullRequestListItem }) {
     setError(null);
     loadLinkedTickets(item.repository, item.number, item.updatedAt).then(
       (loaded) => current && setPage(loaded),
-      (failure: unknown) => current && setError(errorMessage(failure)),
+      (failure: unknown) => current && setError(inlineFailureText(failure)),
     );
     return () => {
       current = false;

@@ -2,7 +2,7 @@
 // review it locally, its description, changed files and unresolved threads. Titles, bodies and
 // comments come from GitHub and are shown as text only.
 import { useCallback, useEffect, useRef, useState, type PointerEvent } from "react";
-import { errorMessage, listWorktrees } from "../../ipc";
+import { inlineFailureText, listWorktrees } from "../../ipc";
 import type { WorktreeListEntry } from "../../ipc/generated/commandResults";
 import { useWorkspace, workspace } from "../../store/workspace";
 import { pullRequestSource } from "../../worktrees/creationSources";
@@ -42,7 +42,7 @@ export function PullRequestDetailsPanel({ request }: { request: PullRequestPanel
       setDetails((current) => ({ state: "loading", previous: valueOf(current) }));
       loadPullRequestDetails(repository, number, item.headSha, item.updatedAt, force).then(
         (value) => live.current && setDetails({ state: "loaded", value }),
-        (failure: unknown) => live.current && setDetails((current) => ({ state: "failed", error: errorMessage(failure), previous: valueOf(current) })),
+        (failure: unknown) => live.current && setDetails((current) => ({ state: "failed", error: inlineFailureText(failure), previous: valueOf(current) })),
       );
     },
     [repository, number, item.headSha, item.updatedAt],
@@ -60,7 +60,7 @@ export function PullRequestDetailsPanel({ request }: { request: PullRequestPanel
           return value;
         },
         (failure: unknown) => {
-          if (live.current) setFiles((current) => ({ state: "failed", error: errorMessage(failure), previous: valueOf(current) }));
+          if (live.current) setFiles((current) => ({ state: "failed", error: inlineFailureText(failure), previous: valueOf(current) }));
           return null;
         },
       );

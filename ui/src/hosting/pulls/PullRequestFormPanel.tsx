@@ -6,7 +6,7 @@ import { useAgentRequests } from "../../agents/requests/AgentRequestsProvider";
 import { CONVERSATIONS_TAKE_REQUESTS, requestsPossible } from "../../agents/requests/liveConversations";
 import type { AgentKind } from "../../agents/workspace/agentWorkspaceTypes";
 import { Icon } from "../../common/icons";
-import { createHostingPullRequest, errorMessage, planWorkflowBranchPush, queryPullRequestCreationOptions } from "../../ipc";
+import { createHostingPullRequest, inlineFailureText, planWorkflowBranchPush, queryPullRequestCreationOptions } from "../../ipc";
 import { pushRemotesFor } from "../../ipc/hostingUrls";
 import { workspace } from "../../store/workspace";
 import { pushPlannedBranch } from "../branchPush";
@@ -71,7 +71,7 @@ function PullRequestForm({ request, pending, setPending }: { request: PullReques
         setOptions({ state: "loaded", options: loaded });
         setBase((current) => current || loaded.defaultBranch);
       },
-      (failure: unknown) => setOptions({ state: "failed", error: errorMessage(failure) }),
+      (failure: unknown) => setOptions({ state: "failed", error: inlineFailureText(failure) }),
     );
   }, [repository]);
   useEffect(load, [load]);
@@ -122,7 +122,7 @@ function PullRequestForm({ request, pending, setPending }: { request: PullReques
       setOutcome(creationOutcome(repository, { created }));
       request.onCreated?.();
     } catch (failure) {
-      setOutcome(creationOutcome(repository, { failure: errorMessage(failure), creationStarted }));
+      setOutcome(creationOutcome(repository, { failure: inlineFailureText(failure), creationStarted }));
     } finally {
       setStatus(null);
       setPending(false);

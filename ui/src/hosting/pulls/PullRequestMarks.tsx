@@ -1,5 +1,5 @@
 // A commit's merged pull requests in the history's details cell; each opens on GitHub.
-import { errorMessage, openHostingUrl } from "../../ipc";
+import { inlineFailureText, openHostingUrl } from "../../ipc";
 import { workspace } from "../../store/workspace";
 import type { CommitPullRequestMark } from "./mergedMarks";
 import "./pullRequests.css";
@@ -15,7 +15,7 @@ export function PullRequestMarks({ marks }: { marks: readonly CommitPullRequestM
           title={mark.title}
           onClick={(event) => {
             event.stopPropagation();
-            openHostingUrl(mark.url).catch((failure: unknown) => workspace.setError(errorMessage(failure)));
+            openHostingUrl(mark.url).catch((failure: unknown) => workspace.setError(inlineFailureText(failure)));
           }}
           onDoubleClick={(event) => event.stopPropagation()}
         >

@@ -1,6 +1,6 @@
 // Loading the pull-request table's rows: one search per organization (or one for the viewer's
 // own), each continued with its own cursor until GitHub has no more pages.
-import { errorMessage } from "../../ipc/errors";
+import { inlineFailureText } from "../../ipc/failurePresentation";
 import type { PullRequestInboxPage, PullRequestListItem } from "./pullRequestRecords";
 import { mergePullRequests, type Scope } from "./pullRequestTable";
 
@@ -62,7 +62,7 @@ async function askStreams(ask: Ask, query: InboxQuery, state: InboxState): Promi
         if (organizations.length === 0) organizations = page.organizations;
         return { ...stream, cursor: page.endCursor, done: !page.hasNextPage || page.endCursor === null };
       } catch (failure) {
-        errors.push(stream.organization === null ? errorMessage(failure) : `Could not load ${stream.organization}: ${errorMessage(failure)}`);
+        errors.push(stream.organization === null ? inlineFailureText(failure) : `Could not load ${stream.organization}: ${inlineFailureText(failure)}`);
         return stream;
       }
     }),

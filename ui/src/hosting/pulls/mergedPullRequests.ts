@@ -1,6 +1,6 @@
 // The merged pull requests of a repository for the history's and the branches' marks: one
 // load of the recent history, then windows from the last checkpoint, with back-off on failure.
-import { errorMessage } from "../../ipc/errors";
+import { inlineFailureText } from "../../ipc/failurePresentation";
 import type { MergedPullRequest, MergedPullRequestsPage } from "./pullRequestRecords";
 
 export const MERGED_RECHECK_MS = 30 * 60_000;
@@ -141,7 +141,7 @@ export function createMergedPullRequestsLoader(options: MergedLoaderOptions) {
         (failure: unknown) => {
           entry.failures += 1;
           entry.retryAfter = options.now() + backoffMinutes(entry.failures) * 60_000;
-          entry.state = { ...entry.state, error: errorMessage(failure) };
+          entry.state = { ...entry.state, error: inlineFailureText(failure) };
         },
       );
       entry.inFlight = request.then(() => {

@@ -3,6 +3,7 @@
 // default session; a cancellation says nothing.
 import { agentName } from "../../agents/requests/agentEvents";
 import { isCancelled } from "../../agents/requests/messageRequests";
+import { inlineFailureText } from "../../ipc/failurePresentation";
 import { AgentSessionRequiredError } from "../../agents/requests/messageTarget";
 import type { GeneratedPullRequestMessage, PullRequestMessageInput } from "../../agents/requests/messageRequestTexts";
 import type { AgentKind } from "../../agents/workspace/agentWorkspaceTypes";
@@ -32,6 +33,6 @@ export async function generatePullRequestMessage(
   } catch (failure) {
     if (isCancelled(failure)) return { kind: "cancelled" };
     if (failure instanceof AgentSessionRequiredError) return { kind: "chooseAgent", agents: failure.agents.map((agent) => ({ agent, label: `Use ${agentName(agent)}` })) };
-    return { kind: "failed", message: failure instanceof Error ? failure.message : String(failure) };
+    return { kind: "failed", message: inlineFailureText(failure) };
   }
 }

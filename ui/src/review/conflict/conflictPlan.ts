@@ -2,7 +2,7 @@
 // the current side, the incoming side, both, single source lines or edited lines, and written
 // block by block once the file is staged or the operation continues, checked against the
 // content reviewed.
-import { errorMessage } from "../../ipc";
+import { inlineFailureText } from "../../ipc";
 import type { CommandWrappers } from "../../ipc/commandWrappers";
 import type { ConflictRegion, ConflictResolutionState, ConflictResolutionStatus } from "../../ipc/generated/commandResults";
 
@@ -115,7 +115,7 @@ export async function acceptResolutions(
       states.set(file.filePath, outcome.latest);
       if (outcome.kind === "changedOutside") return { ok: false, message: outcome.message, states, reopened: file.filePath };
     } catch (failure) {
-      return { ok: false, message: errorMessage(failure), states, reopened: null };
+      return { ok: false, message: inlineFailureText(failure), states, reopened: null };
     }
   }
   try {

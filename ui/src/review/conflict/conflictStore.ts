@@ -1,7 +1,7 @@
 // The conflict view's state for the window: the last conflict state of every file read, the
 // planned blocks per file until they are written, the resolved and reopened paths of the
 // operation in progress, and the accept, stage, take-back and choose actions.
-import { errorMessage } from "../../ipc";
+import { inlineFailureText } from "../../ipc";
 import {
   acceptResolutions,
   completedBlocks,
@@ -149,7 +149,7 @@ export class ConflictStore {
       this.last.set(filePath, state);
       this.set({ state, loading: false });
     } catch (failure) {
-      if (generation === this.generation) this.set({ loading: false, error: errorMessage(failure), state: null });
+      if (generation === this.generation) this.set({ loading: false, error: inlineFailureText(failure), state: null });
     }
   }
 
@@ -275,7 +275,7 @@ export class ConflictStore {
     try {
       latest = await this.backend.queryConflictResolution({ path, filePath });
     } catch (failure) {
-      if (this.value.path === filePath) this.set({ error: errorMessage(failure), state: null, loading: false });
+      if (this.value.path === filePath) this.set({ error: inlineFailureText(failure), state: null, loading: false });
       return;
     }
     const reviewed = this.last.get(filePath);
@@ -302,7 +302,7 @@ export class ConflictStore {
       this.set({ state: null, path: null, actionError: null });
       this.host.showStaged(filePath);
     } catch (failure) {
-      this.set({ actionError: errorMessage(failure) });
+      this.set({ actionError: inlineFailureText(failure) });
       this.host.refreshWorkingTree();
     }
   }

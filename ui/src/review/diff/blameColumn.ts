@@ -2,7 +2,7 @@
 // lazily in ranges of the lines not yet known, and forgotten when the file or revision changes.
 // Which revision and line number each line is blamed by is blameSides'.
 import { useMemo, useRef, useState } from "react";
-import { errorMessage, queryLineBlame } from "../../ipc";
+import { inlineFailureText, queryLineBlame } from "../../ipc";
 import type { BlameLine, FilePatch, PatchLine } from "../../ipc/generated/commandResults";
 import { workspace } from "../../store/workspace";
 import { investigateBlame } from "../blame/investigationController";
@@ -43,7 +43,7 @@ export function useBlameColumn(on: boolean, patch: FilePatch | null, file: Revie
           setVersion((version) => version + 1);
         } catch (failure) {
           for (const line of request.taken) lines[request.side].requested.delete(line);
-          if (store.current === current) setStatus({ loading: false, error: errorMessage(failure) });
+          if (store.current === current) setStatus({ loading: false, error: inlineFailureText(failure) });
           break;
         }
       }

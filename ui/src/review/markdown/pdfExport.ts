@@ -4,6 +4,7 @@
 import type { Block } from "./blocks";
 import { parseBlock } from "./marking";
 import { id7 } from "../../common/shownIds";
+import { inlineFailureText } from "../../ipc/failurePresentation";
 
 export const EXPORT_TITLE = "Export Markdown as PDF";
 export const CREDIT = "Made with Vellumark · https://vellumark.app";
@@ -104,6 +105,6 @@ export function exportPage(page: Document, markup: string): string {
 
 /** The export's text for a failure. */
 export const exportError = (failure: unknown): string => {
-  const text = failure instanceof Error ? failure.message : typeof failure === "string" ? failure : "";
+  const text = failure instanceof Error || typeof failure === "string" ? inlineFailureText(failure) : "";
   return text.trim() === "" ? "PDF export failed" : text;
 };

@@ -4,7 +4,7 @@
 import { useCallback, useEffect, useMemo, useReducer, useRef, type ReactNode } from "react";
 import {
   checkSetupSsh,
-  errorMessage,
+  inlineFailureText,
   generateSetupSshKey,
   openDialog,
   openExternalUrl,
@@ -90,7 +90,7 @@ export function GitHubSshSettings({ form, onReport, onCheckAction }: GitHubSshSe
         try {
           await work();
         } catch (error) {
-          if (alive.current) dispatch({ type: "failed", action, message: errorMessage(error) });
+          if (alive.current) dispatch({ type: "failed", action, message: inlineFailureText(error) });
         } finally {
           if (alive.current) dispatch({ type: "finished" });
         }
@@ -121,7 +121,7 @@ export function GitHubSshSettings({ form, onReport, onCheckAction }: GitHubSshSe
           if (alive.current) dispatch({ type: "checked", result });
         }
       } catch (error) {
-        if (alive.current) dispatch({ type: "failed", action: "load", message: errorMessage(error) });
+        if (alive.current) dispatch({ type: "failed", action: "load", message: inlineFailureText(error) });
       } finally {
         release();
         if (alive.current) dispatch({ type: "finished" });
