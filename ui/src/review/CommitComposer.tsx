@@ -212,9 +212,9 @@ export function CommitComposer({ repository, stagedCount, unstagedCount, onEscap
       />
       <ComposerAgentNotice repositoryPath={repository.path} />
       {state.error !== null && (
-        <pre className="composer-error" role="alert">
-          {state.error}
-        </pre>
+        <div className="composer-error" role="alert">
+          <pre>{state.error}</pre>
+        </div>
       )}
       <button type="button" className="primary composer-submit" disabled={submitDisabled(context(local))} onClick={() => submit()}>
         {submitLabel(state.action, stagedCount)}
