@@ -26,6 +26,7 @@
 //                                                     leave it there for the runs after
 //      --status-only                                  only the status rows, for a quick look
 //      --patch-and-status                             only the merge and modified-tree rows
+//      --modified-status-only                         only the modified-tree rows
 //      --keep                                         leave the generated repositories behind
 //      --totals-only                                  only the rows of line totals: a first page
 //                                                     of a new process with the cache folder of
@@ -331,6 +332,17 @@ void status_rows(const std::string& label, const fs::path& repo, std::vector<Row
   Figure second = paired_medians(poll, floor_run, kRuns).first;
   rows.push_back({label + " first poll", first, floor, "<= 2x status"});
   rows.push_back({label + " second poll", second, floor, "<= 1.2x status"});
+  // What a first poll's reply holds, and what the poll after it fills in.
+  forget_kept_reads();
+  for (const char* which : {"first", "next"}) {
+    auto status = vellumark::query_working_tree_status_work(repo.string(), 1);
+    if (!status) break;
+    const auto unknown = std::ranges::count_if(status->entries, [](const auto& entry) {
+      return entry.unstaged && !entry.unstaged_additions;
+    });
+    std::printf("%s: %s poll left %td of %zu entries' counts unknown%s\n", label.c_str(), which,
+                unknown, status->entries.size(), status->counts_pending ? ", counts pending" : "");
+  }
 }
 
 // The repository VELLUMARK_JOURNEY_REPO names (a clone of git's own, say), or none.
@@ -1048,6 +1060,7 @@ int main(int argc, char** argv) try {
   bool status_only = false;
   bool keep = false;
   bool patch_and_status = false;
+  bool modified_status_only = false;
   bool totals_only = false;
   for (int i = 1; i < argc; ++i) {
     std::string argument = argv[i];
@@ -1065,6 +1078,8 @@ int main(int argc, char** argv) try {
       keep = true;
     } else if (argument == "--patch-and-status") {
       patch_and_status = true;
+    } else if (argument == "--modified-status-only") {
+      patch_and_status = modified_status_only = true;
     } else if (argument == "--totals-only") {
       totals_only = true;
     } else {
@@ -1073,6 +1088,8 @@ int main(int argc, char** argv) try {
     }
   }
   ::signal(SIGPIPE, SIG_IGN);
+  // As the application runs its polls.
+  vellumark::set_unstaged_counts_deferred(true);
   fs::path tool = status_only || patch_and_status ? fs::path() : call_program();
   // A clone of a real history (git's own, say) for the rows of line totals.
   std::optional<fs::path> journey_repo;
@@ -1089,7 +1106,7 @@ int main(int argc, char** argv) try {
     return 0;
   }
   if (patch_and_status) {
-    merge_rows(scratch, rows);
+    if (!modified_status_only) merge_rows(scratch, rows);
     modified_status_rows(scratch, rows);
     print(rows);
     fs::remove_all(scratch);
