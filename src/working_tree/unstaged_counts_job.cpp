@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <span>
+#include <system_error>
 #include <utility>
 
 namespace vellumark {
@@ -93,13 +94,21 @@ std::shared_ptr<UnstagedCountsJob> UnstagedCountsJob::start(
   for (std::size_t i = 0; i < job->requests_.size(); ++i)
     job->asked_at_.emplace(job->requests_[i].path, i);
   job->counts_.attributes = job->source_->known;
-  job->thread_ = std::thread([job = job.get()] { job->run(); });
+  try {
+    job->thread_ = std::thread([job = job.get()] {
+      (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kJobNiceness);
+      job->run();
+    });
+  } catch (const std::system_error&) {
+    // No thread to be had: counted here, before the poll answers.
+    job->run();
+    return job;
+  }
   job_list().add(job);
   return job;
 }
 
 void UnstagedCountsJob::run() {
-  (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kJobNiceness);
   const Source& source = *source_;
   {
     std::unique_lock held(hold_lock);

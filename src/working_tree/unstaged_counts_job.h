@@ -65,11 +65,13 @@ class UnstagedCountsJob {
   std::unique_ptr<Source> source_;
   std::mutex lock_;
   std::condition_variable changed_;
-  bool done_ = false;
-  bool stopping_ = false;
+  // Fixed before the job's thread starts, read without the lock.
   std::vector<UnstagedCountRequest> requests_;
   std::unordered_map<std::string, std::size_t> asked_at_;  // path → index into requests_
-  std::size_t counted_through_ = 0;                        // requests_ before this are answered
+  // Under the lock.
+  bool done_ = false;
+  bool stopping_ = false;
+  std::size_t counted_through_ = 0;  // requests_ before this are answered
   ChangedCountsAhead counts_;
   std::thread thread_;
 };
