@@ -89,6 +89,7 @@
 #include "working_tree/polled_status_read.h"
 #include "working_tree/status_library/libgit2_status.h"
 #include "working_tree/status_road_choice.h"
+#include "working_tree/unstaged_counts_job.h"
 #include "working_tree/working_tree_status_query.h"
 
 namespace {
@@ -171,12 +172,14 @@ Figure median(const std::function<void()>& call, const std::function<void()>& be
 // drifts moves both alike; `before_first` runs ahead of each run of the first, untimed.
 std::pair<Figure, Figure> paired_medians(const std::function<void()>& first,
                                          const std::function<void()>& second, int count,
-                                         const std::function<void()>& before_first = {}) {
+                                         const std::function<void()>& before_first = {},
+                                         const std::function<void()>& before_second = {}) {
   std::vector<Figure> firsts;
   std::vector<Figure> seconds;
   for (int i = 0; i < count; ++i) {
     if (before_first) before_first();
     firsts.push_back(timed(first));
+    if (before_second) before_second();
     seconds.push_back(timed(second));
   }
   return {middle_of(firsts), middle_of(seconds)};
@@ -327,9 +330,13 @@ void status_rows(const std::string& label, const fs::path& repo, std::vector<Row
   // it refreshed, and the poll after it would find the repository changed.
   std::function<void()> floor_run =
       shell_call("GIT_OPTIONAL_LOCKS=0 " + git + " status --porcelain=v2 -z >/dev/null");
-  auto [first, floor] = paired_medians(poll, floor_run, kRuns, forget_kept_reads);
+  // A poll may leave line counts to a background count that goes on after its reply: git's
+  // own status is timed once that is done, on cores as idle as the poll found them.
+  const auto counted = [] { vellumark::wait_for_unstaged_counts_jobs(); };
+  auto [first, floor] = paired_medians(poll, floor_run, kRuns, forget_kept_reads, counted);
   poll();
-  Figure second = paired_medians(poll, floor_run, kRuns).first;
+  counted();
+  Figure second = paired_medians(poll, floor_run, kRuns, {}, counted).first;
   rows.push_back({label + " first poll", first, floor, "<= 2x status"});
   rows.push_back({label + " second poll", second, floor, "<= 1.2x status"});
   // What a first poll's reply holds, and what the poll after it fills in.

@@ -52,15 +52,9 @@ std::size_t parallel_runs() {
 }
 constexpr std::size_t kWorkers = 8;
 
-// A poll leaves counts pending only with this many files to count: a smaller tree answers
-// with every count, as it always has.
-constexpr std::size_t kDefaultLeastDeferredFiles = 1'000;
-// How long past its status read a poll waits for counts, as a share of that read's time.
-constexpr double kDefaultShareOfStatusRead = 0.5;
-
 std::atomic<bool> counts_deferred{false};
-std::atomic<std::size_t> least_deferred_files{kDefaultLeastDeferredFiles};
-std::atomic<double> share_of_status_read{kDefaultShareOfStatusRead};
+std::atomic<std::size_t> least_deferred_files{kLeastDeferredCountFiles};
+std::atomic<double> share_of_status_read{kDeferredCountShareOfStatusRead};
 
 struct StagedKey {
   std::string head_object;

@@ -48,8 +48,12 @@ bool take_first_poll(const std::filesystem::path& repository);
 // without it every reply holds every count.
 void set_unstaged_counts_deferred(bool on);
 bool unstaged_counts_deferred();
-// From how many files to count a poll may leave some pending, and how long after its status
-// read it waits for them, as a share of the time that read took (tests).
+// From how many files to count a poll may leave some pending (a smaller tree answers with
+// every count, as it always has), and how long after its status read it waits for them, as a
+// share of the time that read took.
+inline constexpr std::size_t kLeastDeferredCountFiles = 1'000;
+inline constexpr double kDeferredCountShareOfStatusRead = 0.25;
+// Other rules than those (tests).
 void set_deferred_count_rules(std::size_t least_files, double share_of_status_read);
 // When a poll that may leave counts pending stops waiting for them: `read_started` and
 // `status_read` are when its status read started and when it ended.

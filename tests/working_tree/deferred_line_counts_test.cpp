@@ -44,7 +44,7 @@ class DeferredLineCounts : public testing::KeptCountsTest {
   void TearDown() override {
     hold_unstaged_counts_jobs(false);
     set_unstaged_counts_deferred(false);
-    set_deferred_count_rules(1'000, 0.5);
+    set_deferred_count_rules(kLeastDeferredCountFiles, kDeferredCountShareOfStatusRead);
     KeptCountsTest::TearDown();
   }
 
@@ -76,7 +76,7 @@ struct UnderBudgetCase {
 // A small tree never leaves a count out, nor does a count that finishes within the budget.
 TEST_F(DeferredLineCounts, EveryCountIsInTheReplyUnderTheBudget) {
   const UnderBudgetCase cases[] = {
-      {"fewer files than a poll leaves pending", 1'000, 0.0, true},
+      {"fewer files than a poll leaves pending", kLeastDeferredCountFiles, 0.0, true},
       {"a count that finishes within the budget", 1, 1'000.0, false},
   };
   for (const UnderBudgetCase& c : cases) {
@@ -126,7 +126,7 @@ TEST_F(DeferredLineCounts, PendingCountsAreFilledByALaterPoll) {
     hold_unstaged_counts_jobs(false);
     wait_for_unstaged_counts_jobs();
     // A file counted again is one of a few: counted before the reply.
-    set_deferred_count_rules(1'000, 0.5);
+    set_deferred_count_rules(kLeastDeferredCountFiles, kDeferredCountShareOfStatusRead);
     if (c.edited_after_the_count) write_file(repo / "a.txt", "1\n2\n3\n4\n5\n6\n");
     Reply filled = poll_as_the_query_does(repo);
     EXPECT_FALSE(filled.pending);
