@@ -26,6 +26,7 @@
 //                                                     leave it there for the runs after
 //      --status-only                                  only the status rows, for a quick look
 //      --patch-and-status                             only the merge and modified-tree rows
+//      --modified-status-only                         only the modified-tree rows
 //      --keep                                         leave the generated repositories behind
 //      --totals-only                                  only the rows of line totals: a first page
 //                                                     of a new process with the cache folder of
@@ -88,6 +89,7 @@
 #include "working_tree/polled_status_read.h"
 #include "working_tree/status_library/libgit2_status.h"
 #include "working_tree/status_road_choice.h"
+#include "working_tree/unstaged_counts_job.h"
 #include "working_tree/working_tree_status_query.h"
 
 namespace {
@@ -170,12 +172,14 @@ Figure median(const std::function<void()>& call, const std::function<void()>& be
 // drifts moves both alike; `before_first` runs ahead of each run of the first, untimed.
 std::pair<Figure, Figure> paired_medians(const std::function<void()>& first,
                                          const std::function<void()>& second, int count,
-                                         const std::function<void()>& before_first = {}) {
+                                         const std::function<void()>& before_first = {},
+                                         const std::function<void()>& before_second = {}) {
   std::vector<Figure> firsts;
   std::vector<Figure> seconds;
   for (int i = 0; i < count; ++i) {
     if (before_first) before_first();
     firsts.push_back(timed(first));
+    if (before_second) before_second();
     seconds.push_back(timed(second));
   }
   return {middle_of(firsts), middle_of(seconds)};
@@ -326,11 +330,26 @@ void status_rows(const std::string& label, const fs::path& repo, std::vector<Row
   // it refreshed, and the poll after it would find the repository changed.
   std::function<void()> floor_run =
       shell_call("GIT_OPTIONAL_LOCKS=0 " + git + " status --porcelain=v2 -z >/dev/null");
-  auto [first, floor] = paired_medians(poll, floor_run, kRuns, forget_kept_reads);
+  // A poll may leave line counts to a background count that goes on after its reply: git's
+  // own status is timed once that is done, on cores as idle as the poll found them.
+  const auto counted = [] { vellumark::wait_for_unstaged_counts_jobs(); };
+  auto [first, floor] = paired_medians(poll, floor_run, kRuns, forget_kept_reads, counted);
   poll();
-  Figure second = paired_medians(poll, floor_run, kRuns).first;
+  counted();
+  Figure second = paired_medians(poll, floor_run, kRuns, {}, counted).first;
   rows.push_back({label + " first poll", first, floor, "<= 2x status"});
   rows.push_back({label + " second poll", second, floor, "<= 1.2x status"});
+  // What a first poll's reply holds, and what the poll after it fills in.
+  forget_kept_reads();
+  for (const char* which : {"first", "next"}) {
+    auto status = vellumark::query_working_tree_status_work(repo.string(), 1);
+    if (!status) break;
+    const auto unknown = std::ranges::count_if(status->entries, [](const auto& entry) {
+      return entry.unstaged && !entry.unstaged_additions;
+    });
+    std::printf("%s: %s poll left %td of %zu entries' counts unknown%s\n", label.c_str(), which,
+                unknown, status->entries.size(), status->counts_pending ? ", counts pending" : "");
+  }
 }
 
 // The repository VELLUMARK_JOURNEY_REPO names (a clone of git's own, say), or none.
@@ -1048,6 +1067,7 @@ int main(int argc, char** argv) try {
   bool status_only = false;
   bool keep = false;
   bool patch_and_status = false;
+  bool modified_status_only = false;
   bool totals_only = false;
   for (int i = 1; i < argc; ++i) {
     std::string argument = argv[i];
@@ -1065,6 +1085,8 @@ int main(int argc, char** argv) try {
       keep = true;
     } else if (argument == "--patch-and-status") {
       patch_and_status = true;
+    } else if (argument == "--modified-status-only") {
+      patch_and_status = modified_status_only = true;
     } else if (argument == "--totals-only") {
       totals_only = true;
     } else {
@@ -1073,6 +1095,8 @@ int main(int argc, char** argv) try {
     }
   }
   ::signal(SIGPIPE, SIG_IGN);
+  // As the application runs its polls.
+  vellumark::set_unstaged_counts_deferred(true);
   fs::path tool = status_only || patch_and_status ? fs::path() : call_program();
   // A clone of a real history (git's own, say) for the rows of line totals.
   std::optional<fs::path> journey_repo;
@@ -1089,7 +1113,7 @@ int main(int argc, char** argv) try {
     return 0;
   }
   if (patch_and_status) {
-    merge_rows(scratch, rows);
+    if (!modified_status_only) merge_rows(scratch, rows);
     modified_status_rows(scratch, rows);
     print(rows);
     fs::remove_all(scratch);

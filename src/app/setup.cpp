@@ -13,6 +13,7 @@
 #include "platform/app_folders.h"
 #include "remote_actions/remote_tag_listing.h"
 #include "terminal/terminal_manager.h"
+#include "working_tree/kept_line_counts.h"
 
 namespace vellumark {
 namespace {
@@ -80,6 +81,9 @@ std::expected<std::shared_ptr<AppState>, std::string> setup_app(const platform::
     set_totals_store_folder(*cache / "line-totals");
   }
   set_totals_ahead(true);
+  // A status poll of thousands of changes answers once git's status is read, with the counts
+  // finished by then; the rest follow in the next poll, which the window makes soon.
+  set_unstaged_counts_deferred(true);
 
   global_app_handle_slot().set(app);
   // The reference listing serves remote tags from the cache; a refresh announces itself.

@@ -1,6 +1,7 @@
 #include "working_tree/kept_line_counts.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <expected>
 #include <future>
@@ -24,6 +25,7 @@
 #include "text/utf8.h"
 #include "working_tree/changed_files_ahead.h"
 #include "working_tree/line_counts.h"
+#include "working_tree/unstaged_counts_job.h"
 #include "working_tree/unstaged_library_counts.h"
 #include "working_tree/worktree_file_stats.h"
 
@@ -49,6 +51,10 @@ std::size_t parallel_runs() {
   return runs;
 }
 constexpr std::size_t kWorkers = 8;
+
+std::atomic<bool> counts_deferred{false};
+std::atomic<std::size_t> least_deferred_files{kLeastDeferredCountFiles};
+std::atomic<double> share_of_status_read{kDeferredCountShareOfStatusRead};
 
 struct StagedKey {
   std::string head_object;
@@ -88,7 +94,10 @@ struct KeptRepository {
   // What git's attributes say of the paths counted in process, under the rules stamped; their
   // folders are watched, so a new ".gitattributes" there drops it with the counts.
   std::shared_ptr<const AskedAttributes> attributes;
+  // The background count a poll left counts pending to, for the polls after it.
+  std::shared_ptr<UnstagedCountsJob> pending;
   void clear() {
+    pending.reset();
     staged.clear();
     unstaged.clear();
     untracked.clear();
@@ -315,6 +324,7 @@ class KeptCountsPoll {
     start_unstaged_run();
     VM_TRY(wait_for_counts());
     keep_counts();
+    if (any_pending_ && beside_.counts_pending) *beside_.counts_pending = true;
     return {};
   }
 
@@ -449,7 +459,15 @@ class KeptCountsPoll {
   // beside the status are kept by the stat taken before that read.
   void take_counted_ahead() {
     counted_ahead_.assign(missing_.unstaged.size(), nullptr);
-    changed_ = counted_in_process_ && beside_.changed ? beside_.changed() : nullptr;
+    earlier_.assign(missing_.unstaged.size(), nullptr);
+    pending_.assign(missing_.unstaged.size(), false);
+    counted_here_.resize(missing_.unstaged.size());
+    if (!counted_in_process_) return;
+    changed_ = beside_.changed ? beside_.changed() : nullptr;
+    if (!changed_) {
+      take_from_job();
+      return;
+    }
     for (std::size_t k = 0; changed_ && k < missing_.unstaged.size(); ++k) {
       const std::size_t i = missing_.unstaged[k];
       if (entries_[i].worktree_status != "M" || entries_[i].submodule) continue;
@@ -458,8 +476,46 @@ class KeptCountsPoll {
           found->second.index_object == records_[i].index_object)
         counted_ahead_[k] = &found->second;
     }
-    counted_here_.resize(missing_.unstaged.size());
-    read_attributes_ = changed_ ? changed_->attributes : nullptr;
+    read_attributes_ = changed_->attributes;
+  }
+
+  // The counts of the background count an earlier poll left counts pending to: what it has
+  // counted so far, for files whose stat is still the one it counted by, and the files it is
+  // still counting. Not waited for: the window asks again while counts are pending.
+  void take_from_job() {
+    if (!beside_.counts_deadline) return;
+    std::shared_ptr<UnstagedCountsJob> job;
+    {
+      std::lock_guard guard(kept_->lock);
+      job = kept_->pending;
+    }
+    if (!job) return;
+    for (std::size_t k = 0; k < missing_.unstaged.size(); ++k) {
+      const std::size_t i = missing_.unstaged[k];
+      if (entries_[i].worktree_status != "M" || entries_[i].submodule) continue;
+      const ChangedCount* count = nullptr;
+      switch (job->look_up(records_[i].path, records_[i].index_object, count)) {
+        case UnstagedCountsJob::Answer::counted:
+          earlier_[k] = count;
+          break;
+        case UnstagedCountsJob::Answer::pending:
+          pending_[k] = true;
+          any_pending_ = true;
+          break;
+        case UnstagedCountsJob::Answer::not_asked:
+          break;
+      }
+    }
+    read_attributes_ = job->attributes();
+    job_ = std::move(job);
+  }
+
+  // Until the deadline where the job counts enough files to leave some pending, else until
+  // it is done.
+  void wait_for(UnstagedCountsJob& job) const {
+    std::optional<std::chrono::steady_clock::time_point> deadline = beside_.counts_deadline;
+    if (job.asked() < least_deferred_files.load()) deadline.reset();
+    job.wait_until(deadline);
   }
 
   // The other files still to count are stated first: a change while one is read then shows at
@@ -467,12 +523,16 @@ class KeptCountsPoll {
   void stamp_files_to_count() {
     std::vector<std::size_t> unstated;
     for (std::size_t k = 0; k < missing_.unstaged.size(); ++k)
-      if (!counted_ahead_[k]) unstated.push_back(missing_.unstaged[k]);
+      if (!counted_ahead_[k] && !pending_[k]) unstated.push_back(k);
     std::vector<const std::string*> paths;
     paths.reserve(unstated.size());
-    for (std::size_t i : unstated) paths.push_back(&entries_[i].path);
+    for (std::size_t k : unstated) paths.push_back(&entries_[missing_.unstaged[k]].path);
     std::vector<StatOfFile> stats = stat_worktree_files(files_root_, paths, read_started_);
-    for (std::size_t k = 0; k < unstated.size(); ++k) file_stamps_[unstated[k]] = stats[k];
+    for (std::size_t u = 0; u < unstated.size(); ++u) {
+      const std::size_t k = unstated[u];
+      file_stamps_[missing_.unstaged[k]] = stats[u];
+      if (earlier_[k] && earlier_[k]->file.stat == stats[u].stat) counted_ahead_[k] = earlier_[k];
+    }
   }
 
   void count_unstaged_in_process() {
@@ -480,7 +540,7 @@ class KeptCountsPoll {
     std::vector<std::size_t> asked;
     for (std::size_t k = 0; k < missing_.unstaged.size(); ++k) {
       const std::size_t i = missing_.unstaged[k];
-      if (entries_[i].worktree_status != "M" || entries_[i].submodule) continue;
+      if (entries_[i].worktree_status != "M" || entries_[i].submodule || pending_[k]) continue;
       if (const ChangedCount* ahead_count = counted_ahead_[k]) {
         counted_here_[k] = ahead_count->counts;
         file_stamps_[i] = ahead_count->file;
@@ -491,10 +551,15 @@ class KeptCountsPoll {
     }
     // The attributes read beside the status, else those of earlier polls: git is asked only
     // about paths neither asked about.
-    std::shared_ptr<const AskedAttributes> known = changed_ ? changed_->attributes : nullptr;
+    std::shared_ptr<const AskedAttributes> known =
+        changed_ ? changed_->attributes : read_attributes_;
     if (!known) {
       std::lock_guard guard(kept_->lock);
       known = kept_->attributes;
+    }
+    if (beside_.counts_deadline && requests.size() >= least_deferred_files.load()) {
+      count_in_background(requests, asked, std::move(known));
+      return;
     }
     CountedUnstaged answers =
         count_unstaged_with_attributes(repository_, *worktree_root_, requests, std::move(known));
@@ -502,11 +567,42 @@ class KeptCountsPoll {
     read_attributes_ = std::move(answers.attributes);
   }
 
+  // Many files are counted by a background job: what it counts by the deadline answers, the
+  // rest is left pending for a later poll.
+  void count_in_background(std::vector<UnstagedCountRequest>& requests,
+                           const std::vector<std::size_t>& asked,
+                           std::shared_ptr<const AskedAttributes> known) {
+    std::vector<StatOfFile> stats;
+    stats.reserve(asked.size());
+    for (std::size_t k : asked) stats.push_back(file_stamps_[missing_.unstaged[k]]);
+    std::shared_ptr<UnstagedCountsJob> job = UnstagedCountsJob::start(
+        repository_, *worktree_root_, std::move(requests), std::move(stats), std::move(known));
+    wait_for(*job);
+    for (std::size_t k : asked) {
+      const std::size_t i = missing_.unstaged[k];
+      const ChangedCount* count = nullptr;
+      switch (job->look_up(records_[i].path, records_[i].index_object, count)) {
+        case UnstagedCountsJob::Answer::counted:
+          counted_here_[k] = count->counts;
+          break;
+        case UnstagedCountsJob::Answer::pending:
+          pending_[k] = true;
+          any_pending_ = true;
+          break;
+        case UnstagedCountsJob::Answer::not_asked:
+          break;
+      }
+    }
+    read_attributes_ = job->attributes();
+    job_ = std::move(job);
+  }
+
   // Git counts the unstaged side of what was not counted in process.
   void start_unstaged_run() {
     unstaged_paths_.reserve(missing_.unstaged.size());
     for (std::size_t k = 0; k < missing_.unstaged.size(); ++k)
-      if (!counted_here_[k]) unstaged_paths_.push_back(records_[missing_.unstaged[k]].path);
+      if (!counted_here_[k] && !pending_[k])
+        unstaged_paths_.push_back(records_[missing_.unstaged[k]].path);
     unstaged_by_git_ =
         missing_.whole_tree_unstaged ? !missing_.unstaged.empty() : !unstaged_paths_.empty();
     if (!unstaged_by_git_) return;
@@ -550,6 +646,7 @@ class KeptCountsPoll {
       kept_->clear();
       return;
     }
+    kept_->pending = any_pending_ ? job_ : nullptr;
     kept_->rules = std::move(rules);
     kept_->folders = std::move(folders);
     kept_->listed_attributes = std::move(attributes_);
@@ -580,6 +677,11 @@ class KeptCountsPoll {
     for (std::size_t k = 0; k < missing_.unstaged.size(); ++k) {
       const std::size_t i = missing_.unstaged[k];
       WorkingTreeStatusEntry& entry = entries_[i];
+      // Counted later: a ".gitattributes" new in its folders meanwhile drops the count.
+      if (pending_[k]) {
+        add_folders_of(entry.path, folders);
+        continue;
+      }
       if (counted_here_[k]) {
         entry.unstaged_additions = counted_here_[k]->first;
         entry.unstaged_deletions = counted_here_[k]->second;
@@ -623,6 +725,10 @@ class KeptCountsPoll {
   bool counted_in_process_ = false;
   std::shared_ptr<const ChangedCountsAhead> changed_;
   std::vector<const ChangedCount*> counted_ahead_;
+  std::vector<const ChangedCount*> earlier_;  // by an earlier poll's job, its stat to check
+  std::vector<bool> pending_;
+  bool any_pending_ = false;
+  std::shared_ptr<UnstagedCountsJob> job_;
   std::vector<std::optional<UnstagedCounts>> counted_here_;
   std::shared_ptr<const AskedAttributes> read_attributes_;
   std::vector<OptionalLineCount> untracked_counts_;
@@ -652,6 +758,25 @@ Result<void> apply_kept_line_counts(const fs::path& repository,
   return KeptCountsPoll(repository, worktree_root, entries, records, beside, *location).run();
 }
 
-void clear_kept_line_counts() { registry().clear(); }
+void clear_kept_line_counts() {
+  stop_unstaged_counts_jobs();
+  registry().clear();
+}
+
+void set_unstaged_counts_deferred(bool on) { counts_deferred = on; }
+bool unstaged_counts_deferred() { return counts_deferred; }
+
+void set_deferred_count_rules(std::size_t least_files, double share) {
+  least_deferred_files = least_files;
+  share_of_status_read = share;
+}
+
+std::chrono::steady_clock::time_point counts_deadline(
+    std::chrono::steady_clock::time_point read_started,
+    std::chrono::steady_clock::time_point status_read) {
+  const auto took = std::chrono::duration<double>(status_read - read_started);
+  return status_read + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                           took * share_of_status_read.load());
+}
 
 }  // namespace vellumark

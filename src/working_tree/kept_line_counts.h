@@ -8,6 +8,7 @@
 // attributes files, a ".gitattributes" of a counted path's folders, one the status lists.
 
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -42,14 +43,36 @@ std::shared_ptr<const UntrackedCountsAhead> count_untracked_ahead(
 // poll that finds nothing kept, whatever road it then takes.
 bool take_first_poll(const std::filesystem::path& repository);
 
+// Whether a status poll may answer before it has counted thousands of changed files, leaving
+// the rest to be counted in the background for a later poll. The application turns it on;
+// without it every reply holds every count.
+void set_unstaged_counts_deferred(bool on);
+bool unstaged_counts_deferred();
+// From how many files to count a poll may leave some pending (a smaller tree answers with
+// every count, as it always has), and how long after its status read it waits for them, as a
+// share of the time that read took.
+inline constexpr std::size_t kLeastDeferredCountFiles = 1'000;
+inline constexpr double kDeferredCountShareOfStatusRead = 0.25;
+// Other rules than those (tests).
+void set_deferred_count_rules(std::size_t least_files, double share_of_status_read);
+// When a poll that may leave counts pending stops waiting for them: `read_started` and
+// `status_read` are when its status read started and when it ended.
+std::chrono::steady_clock::time_point counts_deadline(
+    std::chrono::steady_clock::time_point read_started,
+    std::chrono::steady_clock::time_point status_read);
+
 // What was read beside git's status. `stats`, taken before the status was read, stands for the
 // stats of the files it holds; what `untracked` and `changed` wait for, for the files they
 // counted (each asked only once the work that needs neither is under way).
+// With a `counts_deadline`, many files left to count after the status are counted in the
+// background: those not counted by then are left out and `counts_pending` is set.
 struct ChangedCountsAhead;
 struct ReadBesideStatus {
   const KeptCountsAhead* stats = nullptr;
   std::function<std::shared_ptr<const UntrackedCountsAhead>()> untracked;
   std::function<std::shared_ptr<const ChangedCountsAhead>()> changed;
+  std::optional<std::chrono::steady_clock::time_point> counts_deadline;
+  bool* counts_pending = nullptr;
 };
 
 // Fills the four counts of the entries as apply_line_counts would; `records` are the v2
@@ -61,7 +84,7 @@ Result<void> apply_kept_line_counts(const std::filesystem::path& repository,
                                     std::span<const StatusRecord> records,
                                     const ReadBesideStatus& beside = {});
 
-// Forgets every kept count (tests).
+// Forgets every kept count and stops the counts under way (tests).
 void clear_kept_line_counts();
 
 }  // namespace vellumark

@@ -166,11 +166,12 @@ Result<void> apply_line_counts(const std::filesystem::path& repository,
 
 Result<std::vector<WorkingTreeStatusEntry>> read_status_with_kept_counts(
     const std::filesystem::path& repository,
-    const std::optional<std::filesystem::path>& worktree_root,
-    const StatusRecordsRead& read_status) {
+    const std::optional<std::filesystem::path>& worktree_root, const StatusRecordsRead& read_status,
+    bool* counts_pending) {
   // The kept counts' files are stated while the status is read, and new untracked files are
   // read as soon as git has listed them.
   const auto read_started = std::chrono::system_clock::now();
+  const auto started = std::chrono::steady_clock::now();
   auto ahead = start_beside(look_ahead_of_status, std::cref(repository), std::cref(worktree_root));
   std::future<std::shared_ptr<const UntrackedCountsAhead>> untracked_ahead;
   const auto count_listed = [&](std::span<const std::string> listed) {
@@ -181,14 +182,21 @@ Result<std::vector<WorkingTreeStatusEntry>> read_status_with_kept_counts(
           return count_untracked_ahead(repository, *worktree_root, paths, read_started);
         });
   };
-  // A first poll counts the files that differ from the index while the status compares them.
+  // A first poll counts the files that differ from the index while the status compares them,
+  // unless the reply may go out before every count: then git's status has the cores to itself,
+  // and whatever is left to count after it is counted in the background.
+  const bool may_defer = counts_pending != nullptr && unstaged_counts_deferred();
   std::future<std::shared_ptr<const ChangedCountsAhead>> changed_ahead;
-  if (worktree_root && take_first_poll(repository))
+  if (worktree_root && take_first_poll(repository) && !may_defer)
     changed_ahead = start_beside(count_changed_files_ahead, std::cref(repository),
                                  std::cref(*worktree_root), read_started);
-  StatusRead read = VM_TRY(read_status(count_listed));
-  std::shared_ptr<const KeptCountsAhead> looked = ahead.get();
   ReadBesideStatus beside;
+  StatusRead read = VM_TRY(read_status(count_listed));
+  if (may_defer) {
+    beside.counts_deadline = counts_deadline(started, std::chrono::steady_clock::now());
+    beside.counts_pending = counts_pending;
+  }
+  std::shared_ptr<const KeptCountsAhead> looked = ahead.get();
   beside.stats = looked.get();
   beside.untracked = answer_when_asked(untracked_ahead);
   beside.changed = answer_when_asked(changed_ahead);
@@ -198,11 +206,13 @@ Result<std::vector<WorkingTreeStatusEntry>> read_status_with_kept_counts(
 
 Result<std::vector<WorkingTreeStatusEntry>> read_cli_status_with_counts(
     const std::filesystem::path& repository,
-    const std::optional<std::filesystem::path>& worktree_root) {
+    const std::optional<std::filesystem::path>& worktree_root, bool* counts_pending) {
   return read_status_with_kept_counts(
-      repository, worktree_root, [&](const UntrackedListed& listed) {
+      repository, worktree_root,
+      [&](const UntrackedListed& listed) {
         return read_polled_status(repository, worktree_root, listed);
-      });
+      },
+      counts_pending);
 }
 
 Result<std::vector<WorkingTreeStatusEntry>> working_tree_status_with_counts(

@@ -55,15 +55,18 @@ Result<void> apply_line_counts(const std::filesystem::path& repository,
 using StatusRecordsRead = std::function<Result<StatusRead>(const UntrackedListed& listed)>;
 
 // The read's entries with their line counts kept per path (kept_line_counts.h): the files of
-// kept counts are stated, and on a first poll the changed files counted, while it reads.
+// kept counts are stated, and on a first poll the changed files counted, while it reads. With
+// `counts_pending`, a read of thousands of changes may leave counts out while they are counted
+// in the background (set_unstaged_counts_deferred); it is set when some were.
 Result<std::vector<WorkingTreeStatusEntry>> read_status_with_kept_counts(
     const std::filesystem::path& repository,
-    const std::optional<std::filesystem::path>& worktree_root, const StatusRecordsRead& read);
+    const std::optional<std::filesystem::path>& worktree_root, const StatusRecordsRead& read,
+    bool* counts_pending = nullptr);
 
 // The same of git's status.
 Result<std::vector<WorkingTreeStatusEntry>> read_cli_status_with_counts(
     const std::filesystem::path& repository,
-    const std::optional<std::filesystem::path>& worktree_root);
+    const std::optional<std::filesystem::path>& worktree_root, bool* counts_pending = nullptr);
 Result<std::vector<WorkingTreeStatusEntry>> working_tree_status_with_counts(
     const std::filesystem::path& repository);
 

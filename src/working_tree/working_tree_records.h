@@ -20,6 +20,8 @@ struct WorkingTreeStatus {
   std::uint64_t generation = 0;
   RepositorySnapshot repository;
   std::vector<WorkingTreeStatusEntry> entries;
+  // Some line counts are still being counted: a read soon after answers them.
+  bool counts_pending = false;
 };
 
 constexpr auto record_description(records::Tag<WorkingTreeStatusEntry>) {
@@ -42,7 +44,7 @@ constexpr auto record_description(records::Tag<WorkingTreeStatus>) {
   return records::describe<S>(
       "WorkingTreeStatus", records::field("contractVersion", &S::contract_version),
       records::field("generation", &S::generation), records::field("repository", &S::repository),
-      records::field("entries", &S::entries));
+      records::field("entries", &S::entries), records::field("countsPending", &S::counts_pending));
 }
 
 constexpr auto enum_description(records::Tag<FileTreeEntryState>) {

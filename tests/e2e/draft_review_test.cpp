@@ -717,6 +717,49 @@ TEST(DraftReviewJourney, ALongListDrawsTheRowsNearItsViewAndTheKeyboardReachesEv
   screenshot(session, "draft-review-long-list-top");
 }
 
+// 1,500 tracked files, each then given one more line: more than a status reply counts before
+// it goes out.
+fs::path make_widely_changed_repository(const fs::path& folder) {
+  fs::create_directories(folder);
+  fixture_git(folder, {"init", "--quiet", "--initial-branch=main"});
+  for (int i = 0; i < 1'500; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "wide/f%04d.txt", i);
+    write_fixture_file(folder / name, std::string("line of ") + name + "\n");
+  }
+  fixture_git(folder, {"add", "--", "wide"});
+  fixture_git(folder, {"commit", "--quiet", "-m", "First commit"});
+  for (int i = 0; i < 1'500; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "wide/f%04d.txt", i);
+    write_fixture_file(folder / name, std::string("line of ") + name + "\nand one more\n");
+  }
+  return folder;
+}
+
+// The list comes first; the counts still being counted follow within moments, long before
+// the 10 s background read.
+TEST(DraftReviewJourney, ThousandsOfChangedFilesShowTheirLineCountsSoonAfterTheList) {
+  testing::TempDir place;
+  fs::path repository = make_widely_changed_repository(place.path() / "wide");
+  WindowSession session("draft-review-wide");
+  open_draft_repository(session, repository);
+  auto started = std::chrono::steady_clock::now();
+  auto counted = session.in_page(draft_page(R"JS(
+    const detail = () => el(".commit-row.is-draft .commit-detail")?.textContent ?? null;
+    await wait(() => detail()?.includes("+1500"), 5000, "every file's count in the draft row");
+    return { detail: detail(), files: section("unstaged").querySelector(".draft-section-count").textContent };
+  )JS"),
+                                 10s);
+  auto waited = std::chrono::steady_clock::now() - started;
+  ASSERT_TRUE(counted.has_value()) << counted.error();
+  EXPECT_LT(waited, 6s);
+  EXPECT_EQ((*counted)["detail"],
+            "0 staged files (+0, -0 lines), 1500 unstaged files (+1500, -0 lines)");
+  EXPECT_EQ((*counted)["files"], "1500");
+  screenshot(session, "draft-review-wide-counted");
+}
+
 // A one-pixel red PNG.
 const std::string kPixelPng = [] {
   const unsigned char bytes[] = {

@@ -20,30 +20,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::committed_repository;
+using testing::counted_afresh;
 using testing::git_ok_printed;
 using testing::settle;
+using testing::shown;
 using testing::write_file;
-
-// Every entry's path and four counts, one text each.
-std::vector<std::string> shown(const std::vector<WorkingTreeStatusEntry>& entries) {
-  auto text = [](const OptionalLineCount& c) { return c ? std::to_string(*c) : "-"; };
-  std::vector<std::string> lines;
-  lines.reserve(entries.size());
-  for (const WorkingTreeStatusEntry& e : entries)
-    lines.push_back(e.path + " " + text(e.staged_additions) + "/" + text(e.staged_deletions) + " " +
-                    text(e.unstaged_additions) + "/" + text(e.unstaged_deletions));
-  return lines;
-}
-
-// The counts as a poll that keeps nothing finds them.
-std::vector<std::string> counted_afresh(const fs::path& repo) {
-  auto entries = read_cli_status_records(repo);
-  EXPECT_TRUE(entries) << entries.error().text();
-  if (!entries) return {};
-  auto applied = apply_line_counts(repo, repo, *entries);
-  EXPECT_TRUE(applied) << applied.error().text();
-  return shown(*entries);
-}
 
 struct Poll {
   std::vector<std::string> counts;

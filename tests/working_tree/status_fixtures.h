@@ -11,8 +11,10 @@
 #include "repository/repository_stamp.h"
 #include "repository/repository_test_support.h"
 #include "support/temp_dir.h"
+#include "working_tree/cli_status.h"
 #include "working_tree/differential_harness.h"
 #include "working_tree/kept_line_counts.h"
+#include "working_tree/line_counts.h"
 #include "working_tree/working_tree_records.h"
 
 namespace vellumark::testing {
@@ -111,6 +113,27 @@ inline void change_every_record_kind(const std::filesystem::path& repo,
 inline RoadAnswer as_answer(const Result<std::vector<WorkingTreeStatusEntry>>& entries) {
   if (!entries) return std::unexpected(entries.error().payload());
   return encode_working_tree_status_entries(*entries);
+}
+
+// Every entry's path and four counts, one text each.
+inline std::vector<std::string> shown(const std::vector<WorkingTreeStatusEntry>& entries) {
+  auto text = [](const OptionalLineCount& c) { return c ? std::to_string(*c) : "-"; };
+  std::vector<std::string> lines;
+  lines.reserve(entries.size());
+  for (const WorkingTreeStatusEntry& e : entries)
+    lines.push_back(e.path + " " + text(e.staged_additions) + "/" + text(e.staged_deletions) + " " +
+                    text(e.unstaged_additions) + "/" + text(e.unstaged_deletions));
+  return lines;
+}
+
+// The counts as a poll that keeps nothing finds them.
+inline std::vector<std::string> counted_afresh(const std::filesystem::path& repo) {
+  auto entries = read_cli_status_records(repo);
+  EXPECT_TRUE(entries) << entries.error().text();
+  if (!entries) return {};
+  auto applied = apply_line_counts(repo, repo, *entries);
+  EXPECT_TRUE(applied) << applied.error().text();
+  return shown(*entries);
 }
 
 }  // namespace vellumark::testing

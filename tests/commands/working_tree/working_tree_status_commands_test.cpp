@@ -50,7 +50,7 @@ TEST_F(WorkingTreeStatusCommand, CleanTreeEchoesTheGeneration) {
     EXPECT_TRUE(result.out.starts_with(R"({"contractVersion":1,"generation":)" + generation +
                                        R"(,"repository":{)"))
         << result.out;
-    EXPECT_TRUE(result.out.ends_with(R"(,"entries":[]})"
+    EXPECT_TRUE(result.out.ends_with(R"(,"entries":[],"countsPending":false})"
                                      "\n"))
         << result.out;
     json reply = json::parse(result.out);

@@ -59,7 +59,7 @@ describe("outside the native shell", () => {
       { path: "/", name: "Repository", head: null, branch: null, sourceBranch: null, bare: false, detached: false, prunable: false, stale: false },
     ]],
     ["query_working_tree_status", () => special.queryWorkingTreeStatus("/src/app", 7),
-      { contractVersion: 1, generation: 7, repository: placeholder("/src/app", "app"), entries: [] }],
+      { contractVersion: 1, generation: 7, repository: placeholder("/src/app", "app"), entries: [], countsPending: false }],
     ["query_repository_file_tree", () => commands.queryRepositoryFileTree({ path: "/src/app", generation: 3 }),
       { contractVersion: 1, generation: 3, repository: placeholder("/src/app", "app"), entries: [] }],
     ["query_commit_history", () => commands.queryCommitHistory({ path: "/r", query: "", generation: 4, pinnedBranches: [] }),

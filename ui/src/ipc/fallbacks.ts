@@ -102,7 +102,7 @@ export const FALLBACKS: Readonly<Record<string, Fallback>> = {
       stale: false,
     },
   ],
-  query_working_tree_status: (args) => repositoryPage(args, { entries: [] }),
+  query_working_tree_status: (args) => repositoryPage(args, { entries: [], countsPending: false }),
   query_repository_file_tree: (args) => repositoryPage(args, { entries: [] }),
   query_commit_history: (args) => repositoryPage(args, { commits: [], nextCursor: null }),
   query_commit_search: (args) => repositoryPage(args, { matches: [] }),

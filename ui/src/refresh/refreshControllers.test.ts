@@ -13,7 +13,7 @@ import { installMemoryStorage } from "../preferences/memoryStorage";
 import { createWorkspaceStore } from "../store/workspaceStore";
 import { AutoFetcher } from "./autoFetch";
 import { AUTH_PAUSE_NOTE } from "./fetchFailure";
-import { WorkingTreeRefresher } from "./workingTreeRefresh";
+import { PENDING_COUNTS_RETRY_MS, WorkingTreeRefresher } from "./workingTreeRefresh";
 
 const repo = (path: string, over: Partial<RepositorySnapshot> = {}): RepositorySnapshot =>
   repositorySnapshot(path, { name: "r", remotes: [{ name: "origin", fetchUrl: "https://host.invalid/r.git", pushUrl: null }], ...over });
@@ -92,6 +92,33 @@ describe("working-tree refresh", () => {
     vi.advanceTimersByTime(10_000);
     expect(calls).toHaveLength(3);
     expect(calls[2].share).toBe(true);
+    refresher.stop();
+  });
+
+  it("asks again soon while line counts are pending, and stops once they are in", async () => {
+    const store = await openStore();
+    const shown = repo("/w/r");
+    const answers = [
+      statusReply(shown, [{ ...entry("a.ts"), unstagedAdditions: null }], 0, true),
+      statusReply(shown, [{ ...entry("a.ts"), unstagedAdditions: 3 }], 0, false),
+    ];
+    let asked = 0;
+    const refresher = new WorkingTreeRefresher(store, {
+      now: () => clock,
+      pageHidden: () => false,
+      query: async () => answers[Math.min(asked++, answers.length - 1)],
+    });
+    refresher.setRepository(store.getState().activeRepository);
+    await settle();
+    expect(asked).toBe(1);
+    vi.advanceTimersByTime(PENDING_COUNTS_RETRY_MS - 1);
+    expect(asked).toBe(1);
+    vi.advanceTimersByTime(1);
+    await settle();
+    expect(asked).toBe(2);
+    expect(refresher.getState().entries[0]).toMatchObject({ unstagedAdditions: 3 });
+    vi.advanceTimersByTime(5 * PENDING_COUNTS_RETRY_MS);
+    expect(asked).toBe(2);
     refresher.stop();
   });
 

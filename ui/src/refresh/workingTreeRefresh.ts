@@ -1,6 +1,7 @@
 // Reads the working-tree status of the active repository again: at once when it becomes
 // active, every 10 s in the background (backing off after slow reads), on window focus and
-// when the page becomes visible. Only the newest request's answer is applied.
+// when the page becomes visible, and soon after an answer whose line counts are still being
+// counted. Only the newest request's answer is applied.
 import { inlineFailureText, presentFailure, queryWorkingTreeStatus } from "../ipc";
 import type { CommandWrappers } from "../ipc/commandWrappers";
 import type { RepositorySnapshot, WorkingTreeStatusEntry } from "../repository/types";
@@ -9,6 +10,8 @@ import { BACKGROUND_REFRESH_INTERVAL_MS, mayStartBackgroundRefresh, pauseAfterRe
 import { sameEntries } from "./workingTreeModel";
 
 export const BARE_REPOSITORY_ERROR = "Bare repositories do not have a working tree.";
+// How soon the status is read again while the backend is still counting lines.
+export const PENDING_COUNTS_RETRY_MS = 500;
 
 export interface WorkingTreeState {
   path: string | null;
@@ -34,6 +37,7 @@ export class WorkingTreeRefresher {
   private nextBackgroundAt = 0;
   private repository: RepositorySnapshot | null = null;
   private timer: ReturnType<typeof setInterval> | null = null;
+  private countsTimer: ReturnType<typeof setTimeout> | null = null;
   private readonly now: () => number;
   private readonly pageHidden: () => boolean;
   private readonly query: CommandWrappers["queryWorkingTreeStatus"];
@@ -98,6 +102,17 @@ export class WorkingTreeRefresher {
   private stopTimer(): void {
     if (this.timer !== null) clearInterval(this.timer);
     this.timer = null;
+    if (this.countsTimer !== null) clearTimeout(this.countsTimer);
+    this.countsTimer = null;
+  }
+
+  // The answer left some line counts to a later read: ask again soon, once.
+  private askAgainForCounts(): void {
+    if (this.countsTimer !== null) return;
+    this.countsTimer = setTimeout(() => {
+      this.countsTimer = null;
+      void this.refreshQuietly();
+    }, PENDING_COUNTS_RETRY_MS);
   }
 
   /** A background read (timer, focus) waits for its turn; a foreground one shows the loading state. */
@@ -144,6 +159,7 @@ export class WorkingTreeRefresher {
         if (!sameEntries(this.state.entries, entries)) this.set({ entries });
         this.store.recordWorkingTreeSnapshot(path, entries);
         applied = this.state.entries;
+        if (result.countsPending) this.askAgainForCounts();
       }
     } catch (failure) {
       if (generation === this.generation && this.isActive(path)) this.set({ error: inlineFailureText(failure) });

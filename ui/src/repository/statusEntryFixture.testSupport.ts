@@ -21,9 +21,10 @@ export const statusEntry = (path: string, over: Partial<WorkingTreeStatusEntry> 
   ...over,
 });
 
-export const statusReply = (repository: RepositorySnapshot, entries: WorkingTreeStatusEntry[], generation = 0): WorkingTreeStatus => ({
+export const statusReply = (repository: RepositorySnapshot, entries: WorkingTreeStatusEntry[], generation = 0, countsPending = false): WorkingTreeStatus => ({
   contractVersion: 1,
   generation,
   repository,
   entries,
+  countsPending,
 });

@@ -335,6 +335,7 @@ export interface WorkingTreeStatus {
   generation: number;
   repository: RepositorySnapshot;
   entries: WorkingTreeStatusEntry[];
+  countsPending: boolean;
 }
 
 export interface WorkingTreeStatusEntry {
