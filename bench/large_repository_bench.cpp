@@ -208,7 +208,8 @@ std::string joined(const std::vector<std::string>& words) {
 
 vellumark::CommitHistoryPage page_or_die(const fs::path& repo,
                                          const std::optional<std::string>& cursor) {
-  auto page = vellumark::query_history_page(repo, "", cursor, std::nullopt, 1, {});
+  auto page =
+      vellumark::query_history_page(vellumark::CallContext(repo), "", cursor, std::nullopt, 1, {});
   if (!page) {
     std::fprintf(stderr, "page failed: %s\n", page.error().text().c_str());
     std::exit(1);

@@ -5,7 +5,6 @@
 #include "history/history_roots.h"
 #include "libgit2/read_backend.h"
 #include "repository/repository_stamp.h"
-#include "repository/snapshot_cache.h"
 #include "text/unicode_space.h"
 
 namespace vellumark {
@@ -36,11 +35,11 @@ std::string roots_key(const std::filesystem::path& path, const std::string& quer
 
 void clear_history_roots_cache() { kept_roots().clear(); }
 
-Result<HistoryCallOpening> open_history_call(const std::filesystem::path& path) {
+Result<HistoryCallOpening> open_history_call(const CallContext& call) {
   bool libgit2_allowed = libgit2_is_read_backend();
   HistoryCallOpening opening;
-  opening.snapshot = VM_TRY(inspect_repository_cached(path));
-  opening.candidate = choose_history_read_backend(path, libgit2_allowed);
+  opening.snapshot = VM_TRY(call.snapshot());
+  opening.candidate = choose_history_read_backend(call.repository(), libgit2_allowed);
   return opening;
 }
 

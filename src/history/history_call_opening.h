@@ -14,6 +14,7 @@
 #include "history/history_commit.h"
 #include "history/library/history_read_candidate.h"
 #include "references/reference_listing.h"
+#include "repository/call_context.h"
 #include "repository/repository_snapshot.h"
 
 namespace vellumark {
@@ -24,7 +25,8 @@ struct HistoryCallOpening {
   HistoryReadCandidate* reader() { return candidate ? &*candidate : nullptr; }
 };
 
-Result<HistoryCallOpening> open_history_call(const std::filesystem::path& path);
+// The call's snapshot and the history reader of its repository.
+Result<HistoryCallOpening> open_history_call(const CallContext& call);
 
 struct HistoryCallRoots {
   ReferenceQueryResult references;

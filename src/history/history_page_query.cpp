@@ -27,14 +27,15 @@ namespace {
 
 // The page; nothing when packed-refs peels a tag it shows otherwise than the tag's object does.
 Result<std::optional<CommitHistoryPage>> read_history_page(
-    const std::filesystem::path& path, const std::string& query,
-    const std::optional<std::string>& cursor, std::optional<std::uint64_t> limit,
-    std::uint64_t generation, std::span<const std::string> pinned_branches, CallReferences wanted) {
+    const CallContext& call, const std::string& query, const std::optional<std::string>& cursor,
+    std::optional<std::uint64_t> limit, std::uint64_t generation,
+    std::span<const std::string> pinned_branches, CallReferences wanted) {
+  const std::filesystem::path& path = call.repository();
   // The references and roots are read beside the repository inspection: both only read, and
   // each costs several git runs. An inspection failure is still the one reported.
   std::future<Result<HistoryCallRoots>> roots_read = start_beside(
       read_history_call_roots, std::cref(path), std::cref(query), pinned_branches, wanted);
-  HistoryCallOpening opening = VM_TRY(open_history_call(path));
+  HistoryCallOpening opening = VM_TRY(open_history_call(call));
   HistoryReadCandidate* reader = opening.reader();
   HistoryCallRoots call_roots = VM_TRY(roots_read.get());
   const ReferenceQueryResult& references = call_roots.references;
@@ -67,15 +68,14 @@ Result<std::optional<CommitHistoryPage>> read_history_page(
 
 }  // namespace
 
-Result<CommitHistoryPage> query_history_page(const std::filesystem::path& path,
-                                             const std::string& query,
+Result<CommitHistoryPage> query_history_page(const CallContext& call, const std::string& query,
                                              const std::optional<std::string>& cursor,
                                              std::optional<std::uint64_t> limit,
                                              std::uint64_t generation,
                                              std::span<const std::string> pinned_branches) {
   // A page without a filter text reads only what its decorations take.
   return read_decorations_first<CommitHistoryPage>([&](CallReferences wanted) {
-    return read_history_page(path, query, cursor, limit, generation, pinned_branches, wanted);
+    return read_history_page(call, query, cursor, limit, generation, pinned_branches, wanted);
   });
 }
 

@@ -60,7 +60,8 @@ TEST_P(GitDirectoryOpened, AnswersAsGitDoesThere) {
     EXPECT_EQ(fs::path(snapshot->git_directory), fs::canonical(work_.path() / ".git"));
     EXPECT_EQ(snapshot->branches, 2u);
 
-    Result<CommitHistoryPage> page = query_history_page(opened, "", std::nullopt, 50, 1, {});
+    Result<CommitHistoryPage> page =
+        query_history_page(CallContext(opened), "", std::nullopt, 50, 1, {});
     ASSERT_TRUE(page) << page.error().text();
     EXPECT_EQ(testing::commit_ids(page->commits), testing::git_log_ids(opened, {"--branches"}));
     // The totals come from git there too.

@@ -46,7 +46,7 @@ class HistoryPageQuery : public ::testing::TestWithParam<const char*> {
   Result<CommitHistoryPage> page(const std::string& query, const std::optional<std::string>& cursor,
                                  std::optional<std::uint64_t> limit,
                                  std::vector<std::string> pinned = {}) {
-    return query_history_page(repo(), query, cursor, limit, 7, pinned);
+    return query_history_page(CallContext(repo()), query, cursor, limit, 7, pinned);
   }
 
   // All pages of a walk, chained through their cursors.
@@ -55,7 +55,7 @@ class HistoryPageQuery : public ::testing::TestWithParam<const char*> {
     std::vector<CommitHistoryPage> pages;
     std::optional<std::string> cursor;
     do {
-      auto next = query_history_page(folder, query, cursor, limit, 7, {});
+      auto next = query_history_page(CallContext(folder), query, cursor, limit, 7, {});
       EXPECT_TRUE(next) << next.error().text();
       if (!next) break;
       cursor = next->next_cursor;
@@ -360,7 +360,7 @@ TEST_P(HistoryPageQuery, TagsSitWhereTheirObjectsSayHoweverTheyAreStored) {
     auto first = page("", std::nullopt, std::nullopt);
     ASSERT_TRUE(first) << stored.name << ": " << first.error().text();
     EXPECT_EQ(reference_names(*first), expected) << stored.name;
-    auto anchored = query_anchored_history(repo(), "", "HEAD~2", std::nullopt, 7, {});
+    auto anchored = query_anchored_history(CallContext(repo()), "", "HEAD~2", std::nullopt, 7, {});
     ASSERT_TRUE(anchored) << stored.name << ": " << anchored.error().text();
     EXPECT_EQ(reference_names(*anchored), expected) << stored.name << ", anchored";
   }

@@ -57,7 +57,7 @@ std::vector<std::string> pages_as_text(const fs::path& repository, const std::st
   std::optional<std::string> cursor;
   do {
     if (!pages.empty() && between) between();
-    auto page = query_history_page(repository, query, cursor, limit, 3, {});
+    auto page = query_history_page(CallContext(repository), query, cursor, limit, 3, {});
     EXPECT_TRUE(page) << page.error().text();
     if (!page) break;
     pages.push_back(records::encode(*page).value_or("unwritable"));
@@ -123,15 +123,15 @@ TEST_P(OpenWalkTest, AFirstPageAskedBetweenPagesLeavesTheirWalkOpen) {
     close_open_walks();
     runs = 0;
     std::vector<std::string> pages;
-    auto page = query_history_page(repository_, "", std::nullopt, 20, 3, {});
+    auto page = query_history_page(CallContext(repository_), "", std::nullopt, 20, 3, {});
     EXPECT_TRUE(page);
     while (page && page->next_cursor) {
       if (refreshing) {
         note_first_page_read(repository_, std::chrono::milliseconds(0));
-        EXPECT_TRUE(query_history_page(repository_, "", std::nullopt, 20, 3, {}));
+        EXPECT_TRUE(query_history_page(CallContext(repository_), "", std::nullopt, 20, 3, {}));
       }
       const std::uint64_t before = git_runs_started();
-      page = query_history_page(repository_, "", page->next_cursor, 20, 3, {});
+      page = query_history_page(CallContext(repository_), "", page->next_cursor, 20, 3, {});
       runs += git_runs_started() - before;
       EXPECT_TRUE(page);
       if (page) pages.push_back(records::encode(*page).value_or("unwritable"));
@@ -171,7 +171,7 @@ TEST_P(OpenWalkTest, PagesWalkedFromTheCommitIndexEqualGitsPages) {
       repository_, roots, [](HistoryWalkEntry&&) { return Result<void>{}; }, std::nullopt));
   ASSERT_TRUE(commit_index_may_serve(repository_));
   std::uint64_t runs = git_runs_started();
-  auto first = query_history_page(repository_, "", std::nullopt, 3, 3, {});
+  auto first = query_history_page(CallContext(repository_), "", std::nullopt, 3, 3, {});
   ASSERT_TRUE(first);
   // The order comes from the index; only the records are read, by id (through git on its road).
   EXPECT_EQ(git_runs_started() - runs, std::string(GetParam()) == "libgit2" ? 0u : 1u);
@@ -223,7 +223,7 @@ TEST_P(OpenWalkTest, AFirstPageBuildsTheIndexOnlyWhereGitWouldWalkTheWholeHistor
       // The order comes from the graph; git is asked whether it reads the graph, and on its
       // road for the records.
       std::uint64_t runs = git_runs_started();
-      ASSERT_TRUE(query_history_page(repository, "", std::nullopt, 17, 3, {}));
+      ASSERT_TRUE(query_history_page(CallContext(repository), "", std::nullopt, 17, 3, {}));
       EXPECT_EQ(git_runs_started() - runs, std::string(GetParam()) == "libgit2" ? 1u : 2u);
       close_open_walks();
     }

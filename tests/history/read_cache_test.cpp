@@ -69,7 +69,7 @@ class ReadCacheTest : public ::testing::Test {
   // What the history, the references and the status bar would show.
   std::string answer() {
     std::string text;
-    auto page = query_history_page(repository_, "", std::nullopt, 2, 7, {});
+    auto page = query_history_page(CallContext(repository_), "", std::nullopt, 2, 7, {});
     EXPECT_TRUE(page) << page.error().text();
     if (page) text += records::encode(*page).value_or("unwritable page");
     auto references = query_repository_references_work(repository_, "");

@@ -110,7 +110,7 @@ class CommitSearch : public ::testing::Test {
 
   static std::vector<std::string> search(const std::string& text, bool include_body,
                                          const std::string& query = "") {
-    auto result = search_commits(root_->path(), query, text, include_body, 11, {});
+    auto result = search_commits(CallContext(root_->path()), query, text, include_body, 11, {});
     EXPECT_TRUE(result) << text << ": " << result.error().text();
     if (!result) return {};
     EXPECT_EQ(result->generation, 11u);
@@ -187,10 +187,11 @@ TEST_F(CommitSearch, HistoryTermsNarrowTheCandidates) {
 }
 
 TEST_F(CommitSearch, FailuresEndTheSearch) {
-  auto bad_filter = search_commits(root_->path(), "msg:/(/", "fix", false, 1, {});
+  auto bad_filter = search_commits(CallContext(root_->path()), "msg:/(/", "fix", false, 1, {});
   ASSERT_FALSE(bad_filter);
   EXPECT_NE(bad_filter.error().text().find("invalid regular expression"), std::string::npos);
-  auto not_repository = search_commits(root_->path() / "missing", "", "fix", false, 1, {});
+  auto not_repository =
+      search_commits(CallContext(root_->path() / "missing"), "", "fix", false, 1, {});
   EXPECT_FALSE(not_repository);
 }
 
@@ -237,7 +238,7 @@ TEST(CommitSearchConfiguration, UserSettingsDoNotMoveTheAnswer) {
   int tip = graph.chain(-1, 30, kBase);
   graph.ref("refs/heads/main", tip);
   graph.write(root.path());
-  auto before = search_commits(root.path(), "", "commit 1", true, 1, {});
+  auto before = search_commits(CallContext(root.path()), "", "commit 1", true, 1, {});
   ASSERT_TRUE(before) << before.error().text();
   ASSERT_EQ(before->matches.size(), 11u);  // 1 and 10 to 19
   for (auto [key, value] :
@@ -247,7 +248,7 @@ TEST(CommitSearchConfiguration, UserSettingsDoNotMoveTheAnswer) {
                                                         {"log.decorate", "full"},
                                                         {"i18n.logOutputEncoding", "ISO-8859-1"}})
     ASSERT_EQ(git_in(root.path(), {"config", key, value}).exit_status, 0);
-  auto after = search_commits(root.path(), "", "commit 1", true, 1, {});
+  auto after = search_commits(CallContext(root.path()), "", "commit 1", true, 1, {});
   ASSERT_TRUE(after) << after.error().text();
   EXPECT_EQ(after->matches, before->matches);
 }

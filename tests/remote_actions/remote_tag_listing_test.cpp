@@ -302,7 +302,7 @@ TEST_F(RemoteTagListingTest, NoPageRunsTheRemotesListingAndLaterPagesShowItsTags
   };
   EXPECT_TRUE(remote_names_of_light().empty()) << "nothing listed yet";
   for (const std::string& filter : {std::string(), std::string("tag:light")}) {
-    auto page = query_history_page(repo(), filter, std::nullopt, std::nullopt, 1, {});
+    auto page = query_history_page(CallContext(repo()), filter, std::nullopt, std::nullopt, 1, {});
     ASSERT_TRUE(page) << page.error().text();
   }
   EXPECT_EQ(std::ranges::count(git.runs(), "ls-remote"), 0) << ::testing::PrintToString(git.runs());
