@@ -192,7 +192,7 @@ Result<std::optional<CommitHistoryPage>> read_anchored_history(
     std::span<const std::string> pinned_branches, CallReferences wanted) {
   const std::filesystem::path& path = call.repository();
   HistoryCallOpening opening = VM_TRY(open_history_call(call));
-  HistoryCallRoots roots = VM_TRY(read_history_call_roots(path, query, pinned_branches, wanted));
+  HistoryCallRoots roots = VM_TRY(read_history_call_roots(call, query, pinned_branches, wanted));
   std::string target_id = VM_TRY(resolve_history_target(path, target));
   VM_TRY(ensure_target_under_roots(path, target_id, roots.roots));
 
@@ -204,7 +204,7 @@ Result<std::optional<CommitHistoryPage>> read_anchored_history(
 
   FilteredHistoryPage page = VM_TRY(read_filtered_history_page(
       path, roots.roots, anchor.start, page_size + 1, decorations, filter, opening.reader()));
-  if (!call_decorations_hold(path, roots, page.commits)) return std::nullopt;
+  if (!call_decorations_hold(call, roots, page.commits)) return std::nullopt;
   bool more_follow = page.commits.size() > page_size;
   if (more_follow) page.commits.resize(page_size);
   bool target_shown = false;

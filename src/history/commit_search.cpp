@@ -82,7 +82,7 @@ Result<CommitSearchResult> search_commits(const CallContext& call, const std::st
   PreparedCommitSearch search = prepare_commit_search(search_query);
   if (search.text.empty()) return result;
 
-  HistoryCallRoots roots = VM_TRY(read_history_call_roots(path, query, pinned_branches));
+  HistoryCallRoots roots = VM_TRY(read_history_call_roots(call, query, pinned_branches));
   CommitDecorations decorations = build_commit_decorations(roots.references.references);
   HistoryFilter filter = VM_TRY(compile_history_filter(path, query));
   result.matches =

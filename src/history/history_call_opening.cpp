@@ -43,18 +43,18 @@ Result<HistoryCallOpening> open_history_call(const CallContext& call) {
   return opening;
 }
 
-bool call_decorations_hold(const std::filesystem::path& path, const HistoryCallRoots& roots,
+bool call_decorations_hold(const CallContext& call, const HistoryCallRoots& roots,
                            std::span<const HistoryCommit> commits) {
   if (roots.unconfirmed_peels.empty()) return true;
   std::unordered_set<std::string> shown;
   for (const HistoryCommit& commit : commits) shown.insert(commit.id);
-  return shown_tag_peels_hold(path, roots.references.references, roots.unconfirmed_peels, shown);
+  return shown_tag_peels_hold(call, roots.references.references, roots.unconfirmed_peels, shown);
 }
 
-Result<HistoryCallRoots> read_history_call_roots(const std::filesystem::path& path,
-                                                 const std::string& query,
+Result<HistoryCallRoots> read_history_call_roots(const CallContext& call, const std::string& query,
                                                  std::span<const std::string> pinned_branches,
                                                  CallReferences wanted) {
+  const std::filesystem::path& path = call.repository();
   // The roots depend on the references, HEAD and the configuration alone (an author word's
   // walk reads commits, which never change): kept until the repository's stamp moves. The
   // stamp comes first, so that references read after a change never pass for older ones.
@@ -63,7 +63,7 @@ Result<HistoryCallRoots> read_history_call_roots(const std::filesystem::path& pa
   if (location) stamp = stamp_repository(*location);
   HistoryCallRoots result;
   if (wanted == CallReferences::decorations && trim_unicode_space(query).empty()) {
-    DecorationReferences read = VM_TRY(read_decoration_references(path));
+    DecorationReferences read = VM_TRY(read_decoration_references(call));
     result.references = filter_reference_listing(std::move(read.references), query);
     result.unconfirmed_peels = std::move(read.unconfirmed_peels);
   } else {

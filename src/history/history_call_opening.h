@@ -40,14 +40,13 @@ struct HistoryCallRoots {
 // (the caller then confirms them with `shown_tag_peels_hold`).
 enum class CallReferences { listing, decorations };
 
-Result<HistoryCallRoots> read_history_call_roots(const std::filesystem::path& path,
-                                                 const std::string& query,
+Result<HistoryCallRoots> read_history_call_roots(const CallContext& call, const std::string& query,
                                                  std::span<const std::string> pinned_branches,
                                                  CallReferences wanted = CallReferences::listing);
 
 // Whether the decorations of `commits`, read as `roots` holds the references, are those the
 // whole listing gives: each tag they show whose peeled commit was taken unread is confirmed.
-bool call_decorations_hold(const std::filesystem::path& path, const HistoryCallRoots& roots,
+bool call_decorations_hold(const CallContext& call, const HistoryCallRoots& roots,
                            std::span<const HistoryCommit> commits);
 
 // A call's answer read with the decorations reading first, and again with the whole listing

@@ -34,7 +34,7 @@ Result<std::optional<CommitHistoryPage>> read_history_page(
   // The references and roots are read beside the repository inspection: both only read, and
   // each costs several git runs. An inspection failure is still the one reported.
   std::future<Result<HistoryCallRoots>> roots_read = start_beside(
-      read_history_call_roots, std::cref(path), std::cref(query), pinned_branches, wanted);
+      read_history_call_roots, std::cref(call), std::cref(query), pinned_branches, wanted);
   HistoryCallOpening opening = VM_TRY(open_history_call(call));
   HistoryReadCandidate* reader = opening.reader();
   HistoryCallRoots call_roots = VM_TRY(roots_read.get());
@@ -51,7 +51,7 @@ Result<std::optional<CommitHistoryPage>> read_history_page(
   FilteredHistoryPage page = VM_TRY(read_filtered_history_page(
       path, roots, state.offset, page_size + 1, decorations, filter, reader));
   if (totals_ahead.valid()) totals_ahead.wait();  // what it counted is kept for this page
-  if (!call_decorations_hold(path, call_roots, page.commits)) return std::nullopt;
+  if (!call_decorations_hold(call, call_roots, page.commits)) return std::nullopt;
   bool more_follow = page.commits.size() > page_size;
   if (more_follow) page.commits.resize(page_size);
   const std::uint64_t next_offset = page.next_offset;

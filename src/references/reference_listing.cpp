@@ -92,8 +92,9 @@ void keep_listing(const std::string& key, RepositoryStamp stamp,
   kept_listings().store(key, std::move(stamp), std::move(listing), weight);
 }
 
-// The tags found to name what packed-refs said they peel to. An object never changes, so a tag
-// object once confirmed to name an object always does: kept by the two ids alone.
+// The tags of a repository found to name what packed-refs said they peel to. An object never
+// changes, so a tag object once confirmed to name an object always does: kept by the two ids
+// alone, in the repository's caches.
 class ConfirmedPeels {
  public:
   bool contains(const TagPeel& tag) {
@@ -116,11 +117,6 @@ class ConfirmedPeels {
   std::mutex lock_;
   std::unordered_set<std::string> pairs_;
 };
-
-ConfirmedPeels& confirmed_peels() {
-  static ConfirmedPeels confirmed;
-  return confirmed;
-}
 
 }  // namespace
 
@@ -176,7 +172,8 @@ Result<std::vector<ReferenceEntry>> read_repository_references(
   return references;
 }
 
-Result<DecorationReferences> read_decoration_references(const std::filesystem::path& repository) {
+Result<DecorationReferences> read_decoration_references(const CallContext& call) {
+  const std::filesystem::path& repository = call.repository();
   std::optional<RepositoryLocation> location = locate_repository(repository);
   if (!location) return DecorationReferences{VM_TRY(read_repository_references(repository)), {}};
   RepositoryStamp stamp = stamp_repository(*location);
@@ -192,19 +189,26 @@ Result<DecorationReferences> read_decoration_references(const std::filesystem::p
   RemoteTagLookup take = taking_remote_tags(*listing);
   DecorationReferences read = VM_TRY(libgit2::read_two_roads(
       libgit2_is_read_backend(), kRecord,
-      [&] { return read_decoration_references_with_libgit2(repository, take); },
-      [&] { return read_decoration_references_with_git(repository, take); }));
+      [&] {
+        return read_decoration_references_with_libgit2(repository,
+                                                       *call.cache()->get<KeptTagObjects>(), take);
+      },
+      [&] {
+        return read_decoration_references_with_git(repository, *call.cache()->get<ShownTagPeels>(),
+                                                   take);
+      }));
   listing->references = read.references;
   listing->unconfirmed_peels = read.unconfirmed_peels;
   keep_listing(key, std::move(stamp), std::move(listing));
   return read;
 }
 
-bool shown_tag_peels_hold(const std::filesystem::path& repository,
-                          std::span<const ReferenceEntry> references,
+bool shown_tag_peels_hold(const CallContext& call, std::span<const ReferenceEntry> references,
                           std::span<const std::string> unconfirmed_peels,
                           const std::unordered_set<std::string>& shown) {
   if (unconfirmed_peels.empty()) return true;
+  const std::filesystem::path& repository = call.repository();
+  std::shared_ptr<ConfirmedPeels> confirmed = call.cache()->get<ConfirmedPeels>();
   // Most pages show no tag: the names to confirm are looked at only for one that does.
   std::optional<std::unordered_set<std::string_view>> unconfirmed;
   std::vector<TagPeel> asked;
@@ -216,23 +220,18 @@ bool shown_tag_peels_hold(const std::filesystem::path& repository,
     if (!unconfirmed->contains(entry.full_name)) continue;
     if (!entry.full_name.starts_with("refs/tags/")) return false;
     TagPeel tag{entry.full_name, entry.target, *entry.peeled_target};
-    if (!confirmed_peels().contains(tag)) asked.push_back(std::move(tag));
+    if (!confirmed->contains(tag)) asked.push_back(std::move(tag));
   }
   if (asked.empty()) return true;
   Result<bool> held = libgit2::library_or_git(
       libgit2_is_read_backend(), [&] { return tag_peels_hold_by_libgit2(repository, asked); },
       [&] { return tag_peels_hold_by_git(repository, asked); });
   if (!held || !*held) return false;
-  confirmed_peels().add(asked);
+  confirmed->add(asked);
   return true;
 }
 
-void clear_reference_listing_cache() {
-  kept_listings().clear();
-  confirmed_peels().clear();
-  forget_tag_object_facts();
-  forget_tag_peels();
-}
+void clear_reference_listing_cache() { kept_listings().clear(); }
 
 std::vector<ReferenceEntry> filter_listed_references(std::vector<ReferenceEntry> references,
                                                      const ReferenceFilterIndex* index,

@@ -14,6 +14,7 @@
 #include "errors/app_error.h"
 #include "reference_filter/reference_filter.h"
 #include "references/reference_entry.h"
+#include "repository/call_context.h"
 
 namespace vellumark {
 
@@ -38,14 +39,14 @@ Result<std::vector<ReferenceEntry>> read_repository_references(
 // The references as decorations take them, in listing order: the kept listing when there is
 // one, or a reading of its own on the read backend's road that leaves out the listing's people
 // and reads no tag object packed-refs peels (see `DecorationReferences`), kept the same way.
-Result<DecorationReferences> read_decoration_references(const std::filesystem::path& repository);
+// What it learns of the tags is kept in the call's repository caches.
+Result<DecorationReferences> read_decoration_references(const CallContext& call);
 
 // Whether every unconfirmed tag of such a reading that peels to one of the `shown` ids is a tag
 // of that id itself. packed-refs records the object at the end of a chain of tags, where the
 // listing peels once: a tag of a tag, or a line git did not write, would decorate a commit the
-// listing does not. Only these tags are read.
-bool shown_tag_peels_hold(const std::filesystem::path& repository,
-                          std::span<const ReferenceEntry> references,
+// listing does not. Only these tags are read, once for the repository's caches.
+bool shown_tag_peels_hold(const CallContext& call, std::span<const ReferenceEntry> references,
                           std::span<const std::string> unconfirmed_peels,
                           const std::unordered_set<std::string>& shown);
 

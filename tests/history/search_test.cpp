@@ -197,7 +197,7 @@ TEST_F(CommitSearch, FailuresEndTheSearch) {
 
 // The one streamed walk answers exactly what reading the history in pages of 500 would.
 TEST_F(CommitSearch, StreamedWalkEqualsPagesOf500) {
-  auto roots = read_history_call_roots(root_->path(), "", {});
+  auto roots = read_history_call_roots(CallContext(root_->path()), "", {});
   ASSERT_TRUE(roots) << roots.error().text();
   CommitDecorations decorations = build_commit_decorations(roots->references.references);
   auto filter = compile_history_filter(root_->path(), "");

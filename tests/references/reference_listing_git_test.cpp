@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -150,8 +151,9 @@ TEST_F(GitReferenceListing, DecorationsShortenTagNamesAsGitDoes) {
   EXPECT_EQ(gits["refs/tags/HEAD"], "tags/HEAD") << "the fixture collides as meant";
   EXPECT_EQ(gits["refs/tags/plain"], "plain");
 
-  auto read =
-      read_decoration_references_with_git(repo(), [](const fs::path&) { return RemoteTagsMap{}; });
+  ShownTagPeels kept;
+  auto read = read_decoration_references_with_git(repo(), kept,
+                                                  [](const fs::path&) { return RemoteTagsMap{}; });
   ASSERT_TRUE(read) << read.error().text();
   std::map<std::string, std::string> shortened;
   for (const ReferenceEntry& entry : read->references)
@@ -163,15 +165,16 @@ TEST_F(GitReferenceListing, DecorationsShortenTagNamesAsGitDoes) {
 // it; once a tag moves, it runs again. Each reading answers as one that kept nothing.
 TEST_F(GitReferenceListing, DecorationsRunShowRefAgainOnlyOnceATagMoved) {
   auto no_remote_tags = [](const fs::path&) { return RemoteTagsMap{}; };
+  auto kept = std::make_unique<ShownTagPeels>();
   auto read = [&](std::uint64_t& runs) {
     const std::uint64_t before = git_runs_started();
-    auto answer = read_decoration_references_with_git(repo(), no_remote_tags);
+    auto answer = read_decoration_references_with_git(repo(), *kept, no_remote_tags);
     runs = git_runs_started() - before;
     EXPECT_TRUE(answer) << answer.error().text();
     return answer ? records::encode(answer->references).value_or("") : std::string();
   };
   auto fresh = [&](std::uint64_t& runs) {
-    forget_tag_peels();
+    kept = std::make_unique<ShownTagPeels>();
     return read(runs);
   };
   git("annotated loose tag", {"tag", "-a", "-m", "loose", "v3-loose", id("s1")});
