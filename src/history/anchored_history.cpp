@@ -203,7 +203,7 @@ Result<std::optional<CommitHistoryPage>> read_anchored_history(
       path, roots.roots, target_id, anchored_history_lead(page_size), decorations, filter));
 
   FilteredHistoryPage page = VM_TRY(read_filtered_history_page(
-      path, roots.roots, anchor.start, page_size + 1, decorations, filter, opening.reader()));
+      call, roots.roots, anchor.start, page_size + 1, decorations, filter, opening.reader()));
   if (!call_decorations_hold(call, roots, page.commits)) return std::nullopt;
   bool more_follow = page.commits.size() > page_size;
   if (more_follow) page.commits.resize(page_size);

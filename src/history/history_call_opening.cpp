@@ -10,20 +10,15 @@
 namespace vellumark {
 namespace {
 
-// Roots of the filter texts of the open tabs.
-constexpr std::size_t kKeptRoots = 32;
-constexpr std::size_t kRootsBudgetBytes = 16u << 20;
+// Roots of a repository's filter texts in its open tabs, in its caches.
+struct KeptRoots {
+  static constexpr std::size_t kKept = 32;
+  static constexpr std::size_t kBudgetBytes = 16u << 20;
+  StampedCache<std::vector<HistoryRoot>> roots{kKept, kBudgetBytes};
+};
 
-StampedCache<std::vector<HistoryRoot>>& kept_roots() {
-  static StampedCache<std::vector<HistoryRoot>> cache(kKeptRoots, kRootsBudgetBytes);
-  return cache;
-}
-
-std::string roots_key(const std::filesystem::path& path, const std::string& query,
-                      std::span<const std::string> pinned_branches) {
-  std::string key = path.native();
-  key += '\0';
-  key += query;
+std::string roots_key(const std::string& query, std::span<const std::string> pinned_branches) {
+  std::string key = query;
   for (const std::string& branch : pinned_branches) {
     key += '\0';
     key += branch;
@@ -32,8 +27,6 @@ std::string roots_key(const std::filesystem::path& path, const std::string& quer
 }
 
 }  // namespace
-
-void clear_history_roots_cache() { kept_roots().clear(); }
 
 Result<HistoryCallOpening> open_history_call(const CallContext& call) {
   bool libgit2_allowed = libgit2_is_read_backend();
@@ -69,9 +62,11 @@ Result<HistoryCallRoots> read_history_call_roots(const CallContext& call, const 
   } else {
     result.references = VM_TRY(query_references(path, std::string(query)));
   }
-  std::string key = roots_key(path, query, pinned_branches);
+  std::string key = roots_key(query, pinned_branches);
+  std::shared_ptr<KeptRoots> kept_roots = call.cache()->get<KeptRoots>();
   if (stamp) {
-    if (std::shared_ptr<const std::vector<HistoryRoot>> kept = kept_roots().find(key, *stamp)) {
+    if (std::shared_ptr<const std::vector<HistoryRoot>> kept =
+            kept_roots->roots.find(key, *stamp)) {
       result.roots = *kept;
       return result;
     }
@@ -80,8 +75,8 @@ Result<HistoryCallRoots> read_history_call_roots(const CallContext& call, const 
       VM_TRY(collect_history_roots(path, query, result.references.references, pinned_branches));
   if (stamp) {
     std::size_t weight = result.roots.size() * 256 + key.size() + 1;
-    kept_roots().store(key, std::move(*stamp),
-                       std::make_shared<const std::vector<HistoryRoot>>(result.roots), weight);
+    kept_roots->roots.store(key, std::move(*stamp),
+                            std::make_shared<const std::vector<HistoryRoot>>(result.roots), weight);
   }
   return result;
 }

@@ -59,7 +59,4 @@ Result<Answer> read_decorations_first(Read&& read) {
   return std::move(*answer);
 }
 
-// Forgets every kept set of roots (tests).
-void clear_history_roots_cache();
-
 }  // namespace vellumark

@@ -49,7 +49,7 @@ Result<std::optional<CommitHistoryPage>> read_history_page(
   if (state.offset == 0 && filter.empty())
     totals_ahead = count_first_page_totals_ahead(path, roots, page_size + 1, reader != nullptr);
   FilteredHistoryPage page = VM_TRY(read_filtered_history_page(
-      path, roots, state.offset, page_size + 1, decorations, filter, reader));
+      call, roots, state.offset, page_size + 1, decorations, filter, reader));
   if (totals_ahead.valid()) totals_ahead.wait();  // what it counted is kept for this page
   if (!call_decorations_hold(call, call_roots, page.commits)) return std::nullopt;
   bool more_follow = page.commits.size() > page_size;
@@ -62,7 +62,7 @@ Result<std::optional<CommitHistoryPage>> read_history_page(
                                  state.lane_state, state.offset, generation));
   // The pages below are counted while this one is read, so that scrolling finds them counted.
   if (filter.empty() && more_follow)
-    count_totals_ahead(path, roots, next_offset, page_size, reader != nullptr);
+    count_totals_ahead(call, roots, next_offset, page_size, reader != nullptr);
   return result;
 }
 

@@ -356,7 +356,6 @@ TEST_P(HistoryPageQuery, TagsSitWhereTheirObjectsSayHoweverTheyAreStored) {
         Case{"a forged peeled line", forged}}) {
     stored.store();
     clear_reference_listing_cache();
-    clear_history_roots_cache();
     auto first = page("", std::nullopt, std::nullopt);
     ASSERT_TRUE(first) << stored.name << ": " << first.error().text();
     EXPECT_EQ(reference_names(*first), expected) << stored.name;
@@ -413,12 +412,14 @@ TEST_P(HistoryPageQuery, FilteredPageReadsReportTheNextRawOffset) {
     SCOPED_TRACE(std::string(c.query) + " @" + std::to_string(c.offset));
     auto filter = compile_history_filter(repo(), c.query);
     ASSERT_TRUE(filter) << filter.error().text();
-    auto read = read_filtered_history_page(repo(), roots, c.offset, c.wanted, {}, *filter, nullptr);
+    auto read = read_filtered_history_page(CallContext(repo()), roots, c.offset, c.wanted, {},
+                                           *filter, nullptr);
     ASSERT_TRUE(read) << read.error().text();
     EXPECT_EQ(read->commits.size(), c.commits);
     EXPECT_EQ(read->next_offset, c.next_offset);
   }
-  auto no_roots = read_filtered_history_page(repo(), {}, 12, 3, {}, HistoryFilter{}, nullptr);
+  auto no_roots =
+      read_filtered_history_page(CallContext(repo()), {}, 12, 3, {}, HistoryFilter{}, nullptr);
   ASSERT_TRUE(no_roots);
   EXPECT_TRUE(no_roots->commits.empty());
   EXPECT_EQ(no_roots->next_offset, 12u);
@@ -545,7 +546,7 @@ TEST_P(LibraryHistoryPageRead, ARefusedPageIsReadThroughGitAndRecorded) {
   auto candidate = open_libgit2_history_candidate(repo());
   ASSERT_TRUE(candidate) << candidate.error().text();
   std::size_t before = testing::diagnostics_records(*log, "history_records_read_backend").size();
-  auto read = read_history_records(repo(), roots, 0, 10, {}, &*candidate);
+  auto read = read_history_records(CallContext(repo()), roots, 0, 10, {}, &*candidate);
   ASSERT_TRUE(read) << read.error().text();
   auto through_git = read_cli_history_records(repo(), roots, 0, 10, {});
   ASSERT_TRUE(through_git);

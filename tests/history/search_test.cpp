@@ -207,8 +207,8 @@ TEST_F(CommitSearch, StreamedWalkEqualsPagesOf500) {
     std::vector<std::string> paged;
     std::vector<std::size_t> page_sizes;
     for (std::uint64_t offset = 0;;) {
-      auto page =
-          read_history_records(root_->path(), roots->roots, offset, 500, decorations, nullptr);
+      auto page = read_history_records(CallContext(root_->path()), roots->roots, offset, 500,
+                                       decorations, nullptr);
       ASSERT_TRUE(page) << page.error().text();
       page_sizes.push_back(page->size());
       for (const HistoryCommit& commit : *page)

@@ -101,7 +101,6 @@ void as_a_new_process() {
   clear_totals_cache();
   clear_snapshot_cache();
   clear_reference_listing_cache();
-  clear_history_roots_cache();
   close_open_walks();
 }
 
