@@ -131,7 +131,6 @@ std::shared_ptr<vellumark::RepositoryCaches> kept_caches =
 
 void forget_kept_reads() {
   vellumark::clear_snapshot_cache();
-  vellumark::clear_reference_listing_cache();
   kept_caches = std::make_shared<vellumark::RepositoryCaches>();
 #ifdef VELLUMARK_BENCH_TOTALS_KEPT
   vellumark::stop_totals_ahead();

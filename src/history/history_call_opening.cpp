@@ -60,7 +60,7 @@ Result<HistoryCallRoots> read_history_call_roots(const CallContext& call, const 
     result.references = filter_reference_listing(std::move(read.references), query);
     result.unconfirmed_peels = std::move(read.unconfirmed_peels);
   } else {
-    result.references = VM_TRY(query_references(path, std::string(query)));
+    result.references = VM_TRY(query_references(path, *call.cache(), std::string(query)));
   }
   std::string key = roots_key(query, pinned_branches);
   std::shared_ptr<KeptRoots> kept_roots = call.cache()->get<KeptRoots>();
@@ -71,8 +71,8 @@ Result<HistoryCallRoots> read_history_call_roots(const CallContext& call, const 
       return result;
     }
   }
-  result.roots =
-      VM_TRY(collect_history_roots(path, query, result.references.references, pinned_branches));
+  result.roots = VM_TRY(collect_history_roots(path, *call.cache(), query,
+                                              result.references.references, pinned_branches));
   if (stamp) {
     std::size_t weight = result.roots.size() * 256 + key.size() + 1;
     kept_roots->roots.store(key, std::move(*stamp),

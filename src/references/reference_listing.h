@@ -32,9 +32,11 @@ struct ReferenceQueryResult {
 // Kind (branch, remote, tag), then display name byte by byte; stable.
 void sort_references_for_listing(std::vector<ReferenceEntry>& references);
 
-// All references in listing order, through the reader the read backend chooses.
+// All references in listing order, through the reader the read backend chooses, kept in the
+// repository's `cache` until git changes a reference, the configuration or the remote tags it
+// showed.
 Result<std::vector<ReferenceEntry>> read_repository_references(
-    const std::filesystem::path& repository);
+    const std::filesystem::path& repository, RepositoryCache& cache);
 
 // The references as decorations take them, in listing order: the kept listing when there is
 // one, or a reading of its own on the read backend's road that leaves out the listing's people
@@ -50,19 +52,17 @@ bool shown_tag_peels_hold(const CallContext& call, std::span<const ReferenceEntr
                           std::span<const std::string> unconfirmed_peels,
                           const std::unordered_set<std::string>& shown);
 
-// Forgets every kept listing (tests).
-void clear_reference_listing_cache();
-
 // A listing in its order, filtered by the query.
 ReferenceQueryResult filter_reference_listing(std::vector<ReferenceEntry> references,
                                               std::string_view query);
 
 // The listing, filtered by the query.
 Result<ReferenceQueryResult> query_references(const std::filesystem::path& repository,
-                                              std::string_view query);
+                                              RepositoryCache& cache, std::string_view query);
 
-// The command's work: a fresh inspection, then query_references in the snapshot's path.
-Result<ReferenceQueryResult> query_repository_references_work(const std::filesystem::path& path,
+// The command's work: the call's snapshot, then the listing of the snapshot's path with the
+// tags only a remote has, filtered by the query.
+Result<ReferenceQueryResult> query_repository_references_work(const CallContext& call,
                                                               std::string_view query);
 
 // The references the listing keeps, in their order; no index means empty facts for all.

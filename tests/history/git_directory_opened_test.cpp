@@ -68,7 +68,8 @@ TEST_P(GitDirectoryOpened, AnswersAsGitDoesThere) {
     ASSERT_FALSE(page->commits.empty());
     EXPECT_EQ(page->commits.front().additions, 1u);
 
-    Result<ReferenceQueryResult> references = query_references(opened, "");
+    RepositoryCache cache;
+    Result<ReferenceQueryResult> references = query_references(opened, cache, "");
     ASSERT_TRUE(references) << references.error().text();
     EXPECT_EQ(references->local_branch_names, (std::vector<std::string>{"main", "side"}));
 

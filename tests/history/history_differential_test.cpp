@@ -398,7 +398,8 @@ class HistoryDifferential : public ::testing::TestWithParam<DifferentialShape> {
   }
 
   void expect_references_are_gits(const fs::path& repo) {
-    Result<ReferenceQueryResult> listed = query_references(repo, "");
+    RepositoryCache cache;
+    Result<ReferenceQueryResult> listed = query_references(repo, cache, "");
     ASSERT_TRUE(listed) << listed.error().text();
     std::map<std::string, std::string> targets;
     for (const std::string& line :

@@ -355,7 +355,6 @@ TEST_P(HistoryPageQuery, TagsSitWhereTheirObjectsSayHoweverTheyAreStored) {
        {Case{"loose", [] {}}, Case{"packed", pack}, Case{"a tag of a tag, packed", nested},
         Case{"a forged peeled line", forged}}) {
     stored.store();
-    clear_reference_listing_cache();
     auto first = page("", std::nullopt, std::nullopt);
     ASSERT_TRUE(first) << stored.name << ": " << first.error().text();
     EXPECT_EQ(reference_names(*first), expected) << stored.name;

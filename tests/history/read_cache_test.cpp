@@ -39,7 +39,6 @@ void commit_file(const fs::path& folder, const std::string& file, const std::str
 
 void clear_read_caches() {
   clear_snapshot_cache();
-  clear_reference_listing_cache();
   clear_totals_cache();
 }
 
@@ -72,7 +71,7 @@ class ReadCacheTest : public ::testing::Test {
     auto page = query_history_page(CallContext(repository_, caches_), "", std::nullopt, 2, 7, {});
     EXPECT_TRUE(page) << page.error().text();
     if (page) text += records::encode(*page).value_or("unwritable page");
-    auto references = query_repository_references_work(repository_, "");
+    auto references = query_repository_references_work(CallContext(repository_, caches_), "");
     EXPECT_TRUE(references) << references.error().text();
     if (references) text += records::encode(*references).value_or("unwritable references");
     return text;

@@ -100,7 +100,6 @@ std::set<fs::path> files_under(const fs::path& folder) {
 void as_a_new_process() {
   clear_totals_cache();
   clear_snapshot_cache();
-  clear_reference_listing_cache();
   close_open_walks();
 }
 

@@ -129,6 +129,8 @@ class GitReferenceListing : public ::testing::Test {
   ScopedVariable config_variable_{"XDG_CONFIG_HOME", (home_.path() / ".config").string()};
   TempDir work_;
   std::map<std::string, std::string> ids_;
+  // What the readings keep of the repository between them, as the application's would.
+  RepositoryCache cache_;
 };
 
 // Decorations work tag names out where nothing else answers to them, and take git's where
@@ -205,7 +207,7 @@ TEST_F(GitReferenceListing, DecorationsRunShowRefAgainOnlyOnceATagMoved) {
 }
 
 TEST_F(GitReferenceListing, ListsEveryKindInOrderWithoutSymbolicRemotes) {
-  auto references = read_repository_references(repo());
+  auto references = read_repository_references(repo(), cache_);
   ASSERT_TRUE(references) << references.error().text();
   std::vector<std::string> names;
   for (const ReferenceEntry& entry : *references) names.push_back(entry.display_name);
@@ -216,7 +218,7 @@ TEST_F(GitReferenceListing, ListsEveryKindInOrderWithoutSymbolicRemotes) {
 }
 
 TEST_F(GitReferenceListing, UpstreamsAndFirstParentCounts) {
-  auto references = read_repository_references(repo());
+  auto references = read_repository_references(repo(), cache_);
   ASSERT_TRUE(references) << references.error().text();
   auto found = by_full_name(*references);
   struct Row {
@@ -254,7 +256,7 @@ TEST_F(GitReferenceListing, UpstreamsAndFirstParentCounts) {
 }
 
 TEST_F(GitReferenceListing, RemoteTrackingBranchesCarryTheirTipAuthor) {
-  auto references = read_repository_references(repo());
+  auto references = read_repository_references(repo(), cache_);
   ASSERT_TRUE(references) << references.error().text();
   auto found = by_full_name(*references);
   EXPECT_FALSE(found.contains("refs/remotes/origin/HEAD"));
@@ -269,7 +271,7 @@ TEST_F(GitReferenceListing, RemoteTrackingBranchesCarryTheirTipAuthor) {
 }
 
 TEST_F(GitReferenceListing, AnnotatedAndLightweightTags) {
-  auto references = read_repository_references(repo());
+  auto references = read_repository_references(repo(), cache_);
   ASSERT_TRUE(references) << references.error().text();
   auto found = by_full_name(*references);
   const ReferenceEntry& annotated = *found.at("refs/tags/v2");
@@ -315,7 +317,7 @@ TEST_F(GitReferenceListing, RemoteTagsAreAskedForOnlyWhenThereAreTags) {
 }
 
 TEST_F(GitReferenceListing, TheUsersConfigurationDoesNotChangeTheAnswer) {
-  auto before = read_repository_references(repo());
+  auto before = read_repository_references(repo(), cache_);
   ASSERT_TRUE(before) << before.error().text();
   for (const auto& [key, value] :
        std::vector<std::pair<std::string, std::string>>{{"color.ui", "always"},
@@ -326,7 +328,7 @@ TEST_F(GitReferenceListing, TheUsersConfigurationDoesNotChangeTheAnswer) {
     git(key, {"config", key, value});
   }
   testing::write_file(home_.path() / ".gitconfig", "[color]\n\tui = always\n");
-  auto after = read_repository_references(repo());
+  auto after = read_repository_references(repo(), cache_);
   ASSERT_TRUE(after) << after.error().text();
   ReferenceQueryResult first;
   first.references = *before;
@@ -338,20 +340,20 @@ TEST_F(GitReferenceListing, TheUsersConfigurationDoesNotChangeTheAnswer) {
 TEST_F(GitReferenceListing, AnIdentityHoldingTheSeparatorFailsWithTheFixedText) {
   git_at(repo(), "@1700001000 +0000", {"commit", "-q", "--allow-empty", "-m", "odd"},
          "odd\x1fname");
-  auto branches = read_repository_references(repo());
+  auto branches = read_repository_references(repo(), cache_);
   ASSERT_FALSE(branches);
   EXPECT_EQ(branches.error().kind(), AppErrorKind::GitFailed);
   EXPECT_EQ(branches.error().payload(), "unexpected branch reference output");
 
   git("reset", {"update-ref", "refs/remotes/origin/odd", "HEAD"});
   git("reset", {"reset", "-q", "--hard", id("c3")});
-  auto remotes = read_repository_references(repo());
+  auto remotes = read_repository_references(repo(), cache_);
   ASSERT_FALSE(remotes);
   EXPECT_EQ(remotes.error().payload(), "unexpected remote reference output");
 }
 
 TEST_F(GitReferenceListing, QueryKeepsTheFullCountsAndLocalBranchNames) {
-  auto result = query_references(repo(), "tag:v at:nowhere /[/");
+  auto result = query_references(repo(), cache_, "tag:v at:nowhere /[/");
   ASSERT_TRUE(result) << result.error().text();
   EXPECT_EQ(result->query, "tag:v at:nowhere /[/");
   EXPECT_EQ(result->total_references, 17u);
@@ -362,12 +364,12 @@ TEST_F(GitReferenceListing, QueryKeepsTheFullCountsAndLocalBranchNames) {
   ASSERT_EQ(result->parsed_terms.size(), 2u);
   ASSERT_EQ(result->diagnostics.size(), 1u);
 
-  auto tags = query_references(repo(), "tag:v");
+  auto tags = query_references(repo(), cache_, "tag:v");
   ASSERT_TRUE(tags);
   EXPECT_EQ(tags->matched_references, 2u);
   EXPECT_EQ(tags->references[0].display_name, "v1-light");
 
-  auto at_origin = query_references(repo(), "at:origin -at:remote");
+  auto at_origin = query_references(repo(), cache_, "at:origin -at:remote");
   ASSERT_TRUE(at_origin);
   std::vector<std::string> names;
   for (const ReferenceEntry& entry : at_origin->references) names.push_back(entry.display_name);
@@ -393,7 +395,7 @@ TEST_F(GitReferenceListing, CountsRunThroughRevList) {
 TEST_F(GitReferenceListing, ARepositoryWithoutReferencesAnswersEmptyLists) {
   TempDir empty;
   ASSERT_EQ(git_at(empty.path(), "@0 +0000", {"init", "-q"}).exit_status, 0);
-  auto result = query_references(empty.path(), "main");
+  auto result = query_references(empty.path(), cache_, "main");
   ASSERT_TRUE(result) << result.error().text();
   EXPECT_EQ(result->total_references, 0u);
   EXPECT_EQ(result->matched_references, 0u);
@@ -404,15 +406,15 @@ TEST_F(GitReferenceListing, ARepositoryWithoutReferencesAnswersEmptyLists) {
 
 TEST_F(GitReferenceListing, TheCommandWorkInspectsFirst) {
   fs::create_directories(repo() / "sub" / "folder");
-  auto from_inside = query_repository_references_work(repo() / "sub" / "folder", "");
+  auto from_inside = query_repository_references_work(CallContext(repo() / "sub" / "folder"), "");
   ASSERT_TRUE(from_inside) << from_inside.error().text();
   EXPECT_EQ(from_inside->matched_references, 17u);
 
   TempDir plain;
-  auto refused = query_repository_references_work(plain.path(), "");
+  auto refused = query_repository_references_work(CallContext(plain.path()), "");
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().kind(), AppErrorKind::NotARepository);
-  auto missing = query_repository_references_work(plain.path() / "gone", "");
+  auto missing = query_repository_references_work(CallContext(plain.path() / "gone"), "");
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().kind(), AppErrorKind::RepositoryNotFound);
 }
