@@ -22,6 +22,10 @@
 
 namespace {
 
+// What the application keeps of each repository between calls.
+const std::shared_ptr<vellumark::RepositoryCaches> kept_caches =
+    std::make_shared<vellumark::RepositoryCaches>();
+
 namespace fs = std::filesystem;
 using vellumark::bench::HistoryRepositoryPlan;
 using vellumark::bench::HistoryShape;
@@ -82,7 +86,8 @@ std::vector<std::string> log_arguments(const Target& target, std::uint64_t skip)
 // the same commits; without a cursor, the branches, tags and HEAD.
 Target prepare(std::string label, fs::path repo) {
   Target target{std::move(label), std::move(repo), {}, 0, std::nullopt, ""};
-  auto first = vellumark::query_history_page(target.repo, "", std::nullopt, std::nullopt, 1, {});
+  auto first = vellumark::query_history_page(vellumark::CallContext(target.repo, kept_caches), "",
+                                             std::nullopt, std::nullopt, 1, {});
   std::optional<vellumark::HistoryCursor> cursor;
   if (!first) {
     target.page_error = first.error().text();
@@ -137,7 +142,8 @@ void page_query(benchmark::State& state, const Target* target, bool deep) {
   }
   std::optional<std::string> cursor = deep ? target->deep_cursor : std::nullopt;
   for (auto _ : state) {
-    auto page = vellumark::query_history_page(target->repo, "", cursor, std::nullopt, 1, {});
+    auto page = vellumark::query_history_page(vellumark::CallContext(target->repo, kept_caches), "",
+                                              cursor, std::nullopt, 1, {});
     if (!page) {
       state.SkipWithError(page.error().text().c_str());
       break;

@@ -22,6 +22,10 @@
 
 namespace {
 
+// What the application keeps of each repository between calls.
+const std::shared_ptr<vellumark::RepositoryCaches> kept_caches =
+    std::make_shared<vellumark::RepositoryCaches>();
+
 namespace fs = std::filesystem;
 
 struct Options {
@@ -64,7 +68,8 @@ Target prepare(std::string label, fs::path repo) {
                             "--skip=" + std::to_string(commits / 2), "-n", "1"})
                            .value_or("");
   target.id_prefix = middle.substr(0, 10);
-  auto page = vellumark::query_history_page(target.repo, "", std::nullopt, 200, 1, {});
+  auto page = vellumark::query_history_page(vellumark::CallContext(target.repo, kept_caches), "",
+                                            std::nullopt, 200, 1, {});
   if (page) target.page = std::move(page->commits);
   std::printf("%s: %s, %llu commits, id prefix %s, totals page of %zu\n", target.label.c_str(),
               target.repo.c_str(), static_cast<unsigned long long>(commits),
@@ -80,7 +85,8 @@ void floor_run(benchmark::State& state, const Target* target, std::string script
 
 void search(benchmark::State& state, const Target* target, std::string text) {
   for (auto _ : state) {
-    auto result = vellumark::search_commits(target->repo, "", text, true, 1, {});
+    auto result = vellumark::search_commits(vellumark::CallContext(target->repo, kept_caches), "",
+                                            text, true, 1, {});
     if (!result) {
       state.SkipWithError(result.error().text().c_str());
       break;

@@ -127,10 +127,13 @@ std::string quoted(const std::string& text) {
   return out + "'";
 }
 
+// What the application keeps of each repository between calls.
+std::shared_ptr<vellumark::RepositoryCaches> kept_caches =
+    std::make_shared<vellumark::RepositoryCaches>();
+
 void forget_kept_reads() {
   vellumark::clear_snapshot_cache();
-  vellumark::clear_reference_listing_cache();
-  vellumark::clear_history_roots_cache();
+  kept_caches = std::make_shared<vellumark::RepositoryCaches>();
 #ifdef VELLUMARK_BENCH_TOTALS_KEPT
   vellumark::stop_totals_ahead();
 #endif
@@ -212,7 +215,8 @@ std::string joined(const std::vector<std::string>& words) {
 
 vellumark::CommitHistoryPage page_or_die(const fs::path& repo,
                                          const std::optional<std::string>& cursor) {
-  auto page = vellumark::query_history_page(repo, "", cursor, std::nullopt, 1, {});
+  auto page = vellumark::query_history_page(vellumark::CallContext(repo, kept_caches), "", cursor,
+                                            std::nullopt, 1, {});
   if (!page) {
     std::fprintf(stderr, "page failed: %s\n", page.error().text().c_str());
     std::exit(1);

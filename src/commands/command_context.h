@@ -1,6 +1,7 @@
 #pragma once
 
 #include <expected>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@
 #include "records/argument_reader.h"
 #include "records/command_arguments.h"
 #include "records/typescript_types.h"
+#include "repository/call_context.h"
 
 namespace vellumark {
 
@@ -22,6 +24,13 @@ struct CommandContext {
   platform::AppHandle app;
   std::shared_ptr<AppState> state;
 };
+
+// The context of one call on the repository at `repository`: its entry of the application's
+// repository caches (none kept without an application state, as in a handler called alone).
+inline CallContext call_context_for(const CommandContext& context,
+                                    const std::filesystem::path& repository) {
+  return CallContext(repository, context.state ? context.state->repository_caches : nullptr);
+}
 
 inline constexpr std::string_view kRepositoryTaskFailed = "background repository task failed: ";
 

@@ -187,11 +187,12 @@ namespace {
 
 // The page; nothing when a tag it shows peels otherwise than the decorations reading took.
 Result<std::optional<CommitHistoryPage>> read_anchored_history(
-    const std::filesystem::path& path, const std::string& query, const std::string& target,
+    const CallContext& call, const std::string& query, const std::string& target,
     std::optional<std::uint64_t> limit, std::uint64_t generation,
     std::span<const std::string> pinned_branches, CallReferences wanted) {
-  HistoryCallOpening opening = VM_TRY(open_history_call(path));
-  HistoryCallRoots roots = VM_TRY(read_history_call_roots(path, query, pinned_branches, wanted));
+  const std::filesystem::path& path = call.repository();
+  HistoryCallOpening opening = VM_TRY(open_history_call(call));
+  HistoryCallRoots roots = VM_TRY(read_history_call_roots(call, query, pinned_branches, wanted));
   std::string target_id = VM_TRY(resolve_history_target(path, target));
   VM_TRY(ensure_target_under_roots(path, target_id, roots.roots));
 
@@ -202,8 +203,8 @@ Result<std::optional<CommitHistoryPage>> read_anchored_history(
       path, roots.roots, target_id, anchored_history_lead(page_size), decorations, filter));
 
   FilteredHistoryPage page = VM_TRY(read_filtered_history_page(
-      path, roots.roots, anchor.start, page_size + 1, decorations, filter, opening.reader()));
-  if (!call_decorations_hold(path, roots, page.commits)) return std::nullopt;
+      call, roots.roots, anchor.start, page_size + 1, decorations, filter, opening.reader()));
+  if (!call_decorations_hold(call, roots, page.commits)) return std::nullopt;
   bool more_follow = page.commits.size() > page_size;
   if (more_follow) page.commits.resize(page_size);
   bool target_shown = false;
@@ -215,14 +216,13 @@ Result<std::optional<CommitHistoryPage>> read_anchored_history(
 
 }  // namespace
 
-Result<CommitHistoryPage> query_anchored_history(const std::filesystem::path& path,
-                                                 const std::string& query,
+Result<CommitHistoryPage> query_anchored_history(const CallContext& call, const std::string& query,
                                                  const std::string& target,
                                                  std::optional<std::uint64_t> limit,
                                                  std::uint64_t generation,
                                                  std::span<const std::string> pinned_branches) {
   return read_decorations_first<CommitHistoryPage>([&](CallReferences wanted) {
-    return read_anchored_history(path, query, target, limit, generation, pinned_branches, wanted);
+    return read_anchored_history(call, query, target, limit, generation, pinned_branches, wanted);
   });
 }
 

@@ -14,6 +14,7 @@
 #include "history/history_commit.h"
 #include "history/history_record_read.h"
 #include "history/history_records.h"
+#include "repository/call_context.h"
 
 namespace vellumark {
 
@@ -52,8 +53,7 @@ Result<HistoryAnchor> find_history_anchor(const std::filesystem::path& path,
                                           const CommitDecorations& decorations,
                                           const HistoryFilter& filter);
 
-Result<CommitHistoryPage> query_anchored_history(const std::filesystem::path& path,
-                                                 const std::string& query,
+Result<CommitHistoryPage> query_anchored_history(const CallContext& call, const std::string& query,
                                                  const std::string& target,
                                                  std::optional<std::uint64_t> limit,
                                                  std::uint64_t generation,

@@ -70,18 +70,19 @@ Result<std::vector<std::string>> search_history_records(const std::filesystem::p
   });
 }
 
-Result<CommitSearchResult> search_commits(const std::filesystem::path& path,
-                                          const std::string& query, const std::string& search_query,
-                                          bool include_body, std::uint64_t generation,
+Result<CommitSearchResult> search_commits(const CallContext& call, const std::string& query,
+                                          const std::string& search_query, bool include_body,
+                                          std::uint64_t generation,
                                           std::span<const std::string> pinned_branches) {
-  HistoryCallOpening opening = VM_TRY(open_history_call(path));
+  const std::filesystem::path& path = call.repository();
+  HistoryCallOpening opening = VM_TRY(open_history_call(call));
   CommitSearchResult result;
   result.generation = generation;
   result.repository = std::move(opening.snapshot);
   PreparedCommitSearch search = prepare_commit_search(search_query);
   if (search.text.empty()) return result;
 
-  HistoryCallRoots roots = VM_TRY(read_history_call_roots(path, query, pinned_branches));
+  HistoryCallRoots roots = VM_TRY(read_history_call_roots(call, query, pinned_branches));
   CommitDecorations decorations = build_commit_decorations(roots.references.references);
   HistoryFilter filter = VM_TRY(compile_history_filter(path, query));
   result.matches =

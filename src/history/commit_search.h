@@ -15,6 +15,7 @@
 #include "history/history_commit.h"
 #include "history/history_record_read.h"
 #include "history/history_records.h"
+#include "repository/call_context.h"
 
 namespace vellumark {
 
@@ -40,9 +41,9 @@ Result<std::vector<std::string>> search_history_records(const std::filesystem::p
                                                         const PreparedCommitSearch& search,
                                                         bool include_body);
 
-Result<CommitSearchResult> search_commits(const std::filesystem::path& path,
-                                          const std::string& query, const std::string& search_query,
-                                          bool include_body, std::uint64_t generation,
+Result<CommitSearchResult> search_commits(const CallContext& call, const std::string& query,
+                                          const std::string& search_query, bool include_body,
+                                          std::uint64_t generation,
                                           std::span<const std::string> pinned_branches);
 
 }  // namespace vellumark

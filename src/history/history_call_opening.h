@@ -14,6 +14,7 @@
 #include "history/history_commit.h"
 #include "history/library/history_read_candidate.h"
 #include "references/reference_listing.h"
+#include "repository/call_context.h"
 #include "repository/repository_snapshot.h"
 
 namespace vellumark {
@@ -24,7 +25,8 @@ struct HistoryCallOpening {
   HistoryReadCandidate* reader() { return candidate ? &*candidate : nullptr; }
 };
 
-Result<HistoryCallOpening> open_history_call(const std::filesystem::path& path);
+// The call's snapshot and the history reader of its repository.
+Result<HistoryCallOpening> open_history_call(const CallContext& call);
 
 struct HistoryCallRoots {
   ReferenceQueryResult references;
@@ -38,14 +40,13 @@ struct HistoryCallRoots {
 // (the caller then confirms them with `shown_tag_peels_hold`).
 enum class CallReferences { listing, decorations };
 
-Result<HistoryCallRoots> read_history_call_roots(const std::filesystem::path& path,
-                                                 const std::string& query,
+Result<HistoryCallRoots> read_history_call_roots(const CallContext& call, const std::string& query,
                                                  std::span<const std::string> pinned_branches,
                                                  CallReferences wanted = CallReferences::listing);
 
 // Whether the decorations of `commits`, read as `roots` holds the references, are those the
 // whole listing gives: each tag they show whose peeled commit was taken unread is confirmed.
-bool call_decorations_hold(const std::filesystem::path& path, const HistoryCallRoots& roots,
+bool call_decorations_hold(const CallContext& call, const HistoryCallRoots& roots,
                            std::span<const HistoryCommit> commits);
 
 // A call's answer read with the decorations reading first, and again with the whole listing
@@ -57,8 +58,5 @@ Result<Answer> read_decorations_first(Read&& read) {
   // With the whole listing no tag is left to confirm, so there is an answer.
   return std::move(*answer);
 }
-
-// Forgets every kept set of roots (tests).
-void clear_history_roots_cache();
 
 }  // namespace vellumark

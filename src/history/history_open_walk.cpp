@@ -35,25 +35,17 @@ constexpr GitRunDeadline kOpenWalkDeadline{std::chrono::minutes(30),
 
 std::atomic<std::int64_t> idle_ms{60'000};
 
-constexpr std::size_t kTimedRepositoriesKept = 64;
-
-// How long git took for the last first page of each repository that no open walk served.
-struct FirstPageTimes {
+// How long git took for the last first page of a repository that no open walk served, in the
+// repository's caches.
+struct FirstPageTime {
   std::mutex lock;
-  std::map<std::string, std::chrono::milliseconds> took;
+  std::optional<std::chrono::milliseconds> took;
 };
 
-FirstPageTimes& first_page_times() {
-  static FirstPageTimes times;
-  return times;
-}
-
-std::optional<std::chrono::milliseconds> last_first_page(const std::filesystem::path& path) {
-  FirstPageTimes& times = first_page_times();
-  std::lock_guard guard(times.lock);
-  auto found = times.took.find(path.native());
-  if (found == times.took.end()) return std::nullopt;
-  return found->second;
+std::optional<std::chrono::milliseconds> last_first_page(RepositoryCache& cache) {
+  std::shared_ptr<FirstPageTime> time = cache.get<FirstPageTime>();
+  std::lock_guard guard(time->lock);
+  return time->took;
 }
 
 class OpenWalk {
@@ -254,6 +246,7 @@ std::string walk_key(const std::filesystem::path& path, const std::vector<std::s
 }  // namespace
 
 std::optional<Result<std::vector<std::string>>> open_walk_ids(const std::filesystem::path& path,
+                                                              RepositoryCache& cache,
                                                               std::span<const HistoryRoot> roots,
                                                               std::uint64_t offset,
                                                               std::uint64_t count) {
@@ -298,7 +291,7 @@ std::optional<Result<std::vector<std::string>>> open_walk_ids(const std::filesys
     std::optional<CommitGraphWalk> graph = commit_graph_walk(path, roots);
     bool from_index =
         !graph && (commit_index_may_serve(path) ||
-                   (offset == 0 && commit_index_worth_building(path, last_first_page(path))));
+                   (offset == 0 && commit_index_worth_building(path, last_first_page(cache))));
     if (offset == 0 && !graph && !from_index) return std::nullopt;
     walk = std::make_shared<OpenWalk>(path, targets, offset, from_index, std::move(graph));
     std::vector<std::shared_ptr<OpenWalk>> let_go;
@@ -326,12 +319,10 @@ std::optional<Result<std::vector<std::string>>> open_walk_ids(const std::filesys
   return answer;
 }
 
-void note_first_page_read(const std::filesystem::path& path, std::chrono::milliseconds took) {
-  FirstPageTimes& times = first_page_times();
-  std::lock_guard guard(times.lock);
-  if (times.took.size() >= kTimedRepositoriesKept && !times.took.contains(path.native()))
-    times.took.clear();
-  times.took[path.native()] = took;
+void note_first_page_read(RepositoryCache& cache, std::chrono::milliseconds took) {
+  std::shared_ptr<FirstPageTime> time = cache.get<FirstPageTime>();
+  std::lock_guard guard(time->lock);
+  time->took = took;
 }
 
 void close_open_walks() {

@@ -27,14 +27,15 @@ namespace {
 
 // The page; nothing when packed-refs peels a tag it shows otherwise than the tag's object does.
 Result<std::optional<CommitHistoryPage>> read_history_page(
-    const std::filesystem::path& path, const std::string& query,
-    const std::optional<std::string>& cursor, std::optional<std::uint64_t> limit,
-    std::uint64_t generation, std::span<const std::string> pinned_branches, CallReferences wanted) {
+    const CallContext& call, const std::string& query, const std::optional<std::string>& cursor,
+    std::optional<std::uint64_t> limit, std::uint64_t generation,
+    std::span<const std::string> pinned_branches, CallReferences wanted) {
+  const std::filesystem::path& path = call.repository();
   // The references and roots are read beside the repository inspection: both only read, and
   // each costs several git runs. An inspection failure is still the one reported.
   std::future<Result<HistoryCallRoots>> roots_read = start_beside(
-      read_history_call_roots, std::cref(path), std::cref(query), pinned_branches, wanted);
-  HistoryCallOpening opening = VM_TRY(open_history_call(path));
+      read_history_call_roots, std::cref(call), std::cref(query), pinned_branches, wanted);
+  HistoryCallOpening opening = VM_TRY(open_history_call(call));
   HistoryReadCandidate* reader = opening.reader();
   HistoryCallRoots call_roots = VM_TRY(roots_read.get());
   const ReferenceQueryResult& references = call_roots.references;
@@ -48,9 +49,9 @@ Result<std::optional<CommitHistoryPage>> read_history_page(
   if (state.offset == 0 && filter.empty())
     totals_ahead = count_first_page_totals_ahead(path, roots, page_size + 1, reader != nullptr);
   FilteredHistoryPage page = VM_TRY(read_filtered_history_page(
-      path, roots, state.offset, page_size + 1, decorations, filter, reader));
+      call, roots, state.offset, page_size + 1, decorations, filter, reader));
   if (totals_ahead.valid()) totals_ahead.wait();  // what it counted is kept for this page
-  if (!call_decorations_hold(path, call_roots, page.commits)) return std::nullopt;
+  if (!call_decorations_hold(call, call_roots, page.commits)) return std::nullopt;
   bool more_follow = page.commits.size() > page_size;
   if (more_follow) page.commits.resize(page_size);
   const std::uint64_t next_offset = page.next_offset;
@@ -61,21 +62,20 @@ Result<std::optional<CommitHistoryPage>> read_history_page(
                                  state.lane_state, state.offset, generation));
   // The pages below are counted while this one is read, so that scrolling finds them counted.
   if (filter.empty() && more_follow)
-    count_totals_ahead(path, roots, next_offset, page_size, reader != nullptr);
+    count_totals_ahead(call, roots, next_offset, page_size, reader != nullptr);
   return result;
 }
 
 }  // namespace
 
-Result<CommitHistoryPage> query_history_page(const std::filesystem::path& path,
-                                             const std::string& query,
+Result<CommitHistoryPage> query_history_page(const CallContext& call, const std::string& query,
                                              const std::optional<std::string>& cursor,
                                              std::optional<std::uint64_t> limit,
                                              std::uint64_t generation,
                                              std::span<const std::string> pinned_branches) {
   // A page without a filter text reads only what its decorations take.
   return read_decorations_first<CommitHistoryPage>([&](CallReferences wanted) {
-    return read_history_page(path, query, cursor, limit, generation, pinned_branches, wanted);
+    return read_history_page(call, query, cursor, limit, generation, pinned_branches, wanted);
   });
 }
 

@@ -22,8 +22,7 @@ std::uint64_t history_page_size(std::optional<std::uint64_t> limit);
 
 // One page of the commit history of the roots the query selects: the first page without a
 // cursor, else the page the cursor points at.
-Result<CommitHistoryPage> query_history_page(const std::filesystem::path& path,
-                                             const std::string& query,
+Result<CommitHistoryPage> query_history_page(const CallContext& call, const std::string& query,
                                              const std::optional<std::string>& cursor,
                                              std::optional<std::uint64_t> limit,
                                              std::uint64_t generation,

@@ -16,18 +16,19 @@ constexpr std::uint64_t kLargestFilteredBatch = 16'384;
 
 }  // namespace
 
-Result<std::vector<HistoryCommit>> read_history_records(const std::filesystem::path& path,
+Result<std::vector<HistoryCommit>> read_history_records(const CallContext& call,
                                                         std::span<const HistoryRoot> roots,
                                                         std::uint64_t offset, std::uint64_t count,
                                                         const CommitDecorations& decorations,
                                                         HistoryReadCandidate* candidate) {
+  const std::filesystem::path& path = call.repository();
   // A fall-back names git's own log as the order.
   static constexpr libgit2::ReadRecord kRecord{.kind = "history_records_read_backend",
                                                .fields = " order_backend=cli_log"};
   // A page below the first continues the walk an earlier page left open: the order is git's
   // date order as always, the records are read by id.
   if (std::optional<Result<std::vector<std::string>>> ids =
-          open_walk_ids(path, roots, offset, count)) {
+          open_walk_ids(path, *call.cache(), roots, offset, count)) {
     std::vector<std::string> page_ids = VM_TRY(std::move(*ids));
     auto by_library = [&]() -> Result<std::vector<HistoryCommit>> {
       static constexpr libgit2::ReadRecord kWalkRecord{.kind = "history_records_read_backend",
@@ -60,12 +61,12 @@ Result<std::vector<HistoryCommit>> read_history_records(const std::filesystem::p
       candidate != nullptr, library,
       [&] { return read_cli_history_records(path, roots, offset, count, decorations); });
   if (records && offset == 0)
-    note_first_page_read(path, std::chrono::duration_cast<std::chrono::milliseconds>(
-                                   std::chrono::steady_clock::now() - started));
+    note_first_page_read(*call.cache(), std::chrono::duration_cast<std::chrono::milliseconds>(
+                                            std::chrono::steady_clock::now() - started));
   return records;
 }
 
-Result<FilteredHistoryPage> read_filtered_history_page(const std::filesystem::path& path,
+Result<FilteredHistoryPage> read_filtered_history_page(const CallContext& call,
                                                        std::span<const HistoryRoot> roots,
                                                        std::uint64_t offset, std::uint64_t wanted,
                                                        const CommitDecorations& decorations,
@@ -77,7 +78,7 @@ Result<FilteredHistoryPage> read_filtered_history_page(const std::filesystem::pa
 
   if (filter.empty()) {
     page.commits =
-        VM_TRY(read_history_records(path, roots, offset, wanted, decorations, candidate));
+        VM_TRY(read_history_records(call, roots, offset, wanted, decorations, candidate));
     page.next_offset = offset + std::min<std::uint64_t>(page.commits.size(), wanted - 1);
     return page;
   }
@@ -88,7 +89,7 @@ Result<FilteredHistoryPage> read_filtered_history_page(const std::filesystem::pa
   std::uint64_t consumed = 0;
   for (;;) {
     std::vector<HistoryCommit> batch = VM_TRY(
-        read_history_records(path, roots, offset + consumed, batch_size, decorations, candidate));
+        read_history_records(call, roots, offset + consumed, batch_size, decorations, candidate));
     for (HistoryCommit& commit : batch) {
       if (!history_filter_matches(filter, commit)) {
         page.hidden.push_back(HiddenHistoryCommit{.shown_before = page.commits.size(),

@@ -14,6 +14,7 @@
 #include "history/history_commit.h"
 #include "history/history_lanes.h"
 #include "references/reference_entry.h"
+#include "repository/call_context.h"
 
 namespace vellumark {
 
@@ -73,7 +74,7 @@ Result<std::vector<HistoryCommit>> read_cli_history_records_by_id(
 
 // One raw page: the libgit2 candidate first when there is one (with its diagnostics record),
 // else or on its refusal git log.
-Result<std::vector<HistoryCommit>> read_history_records(const std::filesystem::path& path,
+Result<std::vector<HistoryCommit>> read_history_records(const CallContext& call,
                                                         std::span<const HistoryRoot> roots,
                                                         std::uint64_t offset, std::uint64_t count,
                                                         const CommitDecorations& decorations,
@@ -89,7 +90,7 @@ struct FilteredHistoryPage {
 };
 
 // Up to `wanted` (at least 1) filtered commits from raw offset `offset`.
-Result<FilteredHistoryPage> read_filtered_history_page(const std::filesystem::path& path,
+Result<FilteredHistoryPage> read_filtered_history_page(const CallContext& call,
                                                        std::span<const HistoryRoot> roots,
                                                        std::uint64_t offset, std::uint64_t wanted,
                                                        const CommitDecorations& decorations,

@@ -155,10 +155,10 @@ Result<std::unordered_set<std::string>> find_author_tips(
 // The focused selection: the references a focused word names, those holding commits of a
 // "~author:" word, and the pinned local branches.
 Result<std::vector<ReferenceEntry>> select_focused_references(
-    const std::filesystem::path& path, const ParsedReferenceFilter& filter,
+    const std::filesystem::path& path, RepositoryCache& cache, const ParsedReferenceFilter& filter,
     const std::vector<TermPattern>& author_patterns, std::span<const std::string> pinned_branches) {
   std::unordered_set<std::string> pinned(pinned_branches.begin(), pinned_branches.end());
-  std::vector<ReferenceEntry> references = VM_TRY(read_repository_references(path));
+  std::vector<ReferenceEntry> references = VM_TRY(read_repository_references(path, cache));
   std::optional<ReferenceFilterIndex> index;
   if (filter.has_location_term()) index = index_references_for_filter(references);
   std::unordered_set<std::string> author_tips;
@@ -212,7 +212,7 @@ bool keep_root_candidate(bool local_only, const std::unordered_set<std::string>&
 }
 
 Result<std::vector<HistoryRoot>> collect_history_roots(
-    const std::filesystem::path& path, const std::string& query,
+    const std::filesystem::path& path, RepositoryCache& cache, const std::string& query,
     std::span<const ReferenceEntry> matched_references,
     std::span<const std::string> pinned_branches) {
   ParsedReferenceFilter filter = parse_reference_filter(query);
@@ -224,7 +224,8 @@ Result<std::vector<HistoryRoot>> collect_history_roots(
                                      [](const ReferenceFilterTerm& term) { return term.focused; });
   std::vector<ReferenceEntry> candidates;
   if (focused) {
-    candidates = VM_TRY(select_focused_references(path, filter, author_patterns, pinned_branches));
+    candidates =
+        VM_TRY(select_focused_references(path, cache, filter, author_patterns, pinned_branches));
   } else {
     candidates.assign(matched_references.begin(), matched_references.end());
   }

@@ -10,6 +10,7 @@
 
 #include "errors/app_error.h"
 #include "history/history_commit.h"
+#include "lib/repository_caches.h"
 #include "references/reference_entry.h"
 
 namespace vellumark {
@@ -27,9 +28,10 @@ bool keep_root_candidate(bool local_only, const std::unordered_set<std::string>&
                          const ReferenceEntry& reference);
 
 // The roots of the history walk for a filter text, in their fixed order, without neighbours
-// equal in both fields. `matched_references` are those the reference filter matched.
+// equal in both fields. `matched_references` are those the reference filter matched; a
+// focused word reads the listing kept in the repository's `cache`.
 Result<std::vector<HistoryRoot>> collect_history_roots(
-    const std::filesystem::path& path, const std::string& query,
+    const std::filesystem::path& path, RepositoryCache& cache, const std::string& query,
     std::span<const ReferenceEntry> matched_references,
     std::span<const std::string> pinned_branches);
 

@@ -18,6 +18,8 @@ namespace {
 
 struct AheadJob {
   std::filesystem::path path;
+  // The repository's caches: the job outlives the call that asked for it.
+  std::shared_ptr<RepositoryCache> cache;
   std::vector<HistoryRoot> roots;
   std::uint64_t offset = 0;
   std::uint64_t page_size = 0;
@@ -110,7 +112,7 @@ class AheadWorker {
                          std::optional<HistoryReadCandidate>& candidate, bool& opened) {
     // The walk the page below continues: the page asked next finds its ids read too.
     std::optional<Result<std::vector<std::string>>> ids =
-        open_walk_ids(job.path, job.roots, offset, job.page_size);
+        open_walk_ids(job.path, *job.cache, job.roots, offset, job.page_size);
     if (!ids || !*ids || (*ids)->empty()) return false;
     std::optional<TotalsCacheSession> cache = TotalsCacheSession::open(job.path);
     if (!cache) return false;
@@ -152,11 +154,12 @@ AheadWorker& worker() {
 
 void set_totals_ahead(bool on) { ahead_on = on; }
 
-void count_totals_ahead(const std::filesystem::path& path, std::span<const HistoryRoot> roots,
+void count_totals_ahead(const CallContext& call, std::span<const HistoryRoot> roots,
                         std::uint64_t offset, std::uint64_t page_size, bool library) {
   if (!ahead_on || roots.empty() || page_size == 0) return;
-  worker().ask(AheadJob{path, std::vector<HistoryRoot>(roots.begin(), roots.end()), offset,
-                        page_size, library});
+  worker().ask(AheadJob{call.repository(), call.cache(),
+                        std::vector<HistoryRoot>(roots.begin(), roots.end()), offset, page_size,
+                        library});
 }
 
 void wait_for_totals_ahead(const std::filesystem::path& path, std::span<const HistoryRoot> roots,

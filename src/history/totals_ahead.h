@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "history/history_commit.h"
+#include "repository/call_context.h"
 
 namespace vellumark {
 
@@ -24,8 +25,8 @@ inline constexpr std::uint64_t kPagesCountedAhead = 2;
 
 // Counts the totals of the pages at raw offsets `offset`, `offset + page_size`, … of the date
 // order of `roots`, `kPagesCountedAhead` of them. `library` says whether libgit2 may count, as
-// for the page shown.
-void count_totals_ahead(const std::filesystem::path& path, std::span<const HistoryRoot> roots,
+// for the page shown. The count holds the call's repository caches, never the call.
+void count_totals_ahead(const CallContext& call, std::span<const HistoryRoot> roots,
                         std::uint64_t offset, std::uint64_t page_size, bool library);
 
 // Waits while the worker counts the page of `roots` at `offset`.

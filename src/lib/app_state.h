@@ -5,6 +5,7 @@
 #include <mutex>
 #include <optional>
 
+#include "lib/repository_caches.h"
 #include "lib/stoppable_sessions.h"
 
 namespace vellumark {
@@ -37,6 +38,9 @@ struct AppState {
   RepositorySettingsStore repository_settings;
   std::shared_ptr<terminal::TerminalManager> terminals;
   std::shared_ptr<codex::CodexSessionRegistry> codex_sessions;
+  // What each repository keeps between calls; a call reaches its entry through its
+  // `CallContext`, and a worker that outlives the call holds the entry itself.
+  std::shared_ptr<RepositoryCaches> repository_caches = std::make_shared<RepositoryCaches>();
 };
 
 }  // namespace vellumark

@@ -356,7 +356,8 @@ Result<PeeledTags> read_peeled_tags(const std::filesystem::path& repository) {
 }  // namespace
 
 Result<DecorationReferences> read_decoration_references_with_git(
-    const std::filesystem::path& repository, const RemoteTagLookup& remote_tags) {
+    const std::filesystem::path& repository, ShownTagPeels& kept,
+    const RemoteTagLookup& remote_tags) {
   // The tags without any field that reads their objects (even "objecttype" does), or looks up
   // names (the short name does: see `short_reference_names`); which are annotated, and what
   // they peel to, from show-ref, which takes that from packed-refs where git recorded it there.
@@ -367,8 +368,7 @@ Result<DecorationReferences> read_decoration_references_with_git(
         repository, reference_line_format({"refname", "objectname"}), {"refs/tags"}));
   });
   std::optional<std::future<Result<PeeledTags>>> peeled_read;
-  if (!keeps_tag_peels(repository))
-    peeled_read = start_beside(read_peeled_tags, std::cref(repository));
+  if (!kept.keeps()) peeled_read = start_beside(read_peeled_tags, std::cref(repository));
   auto collisions_read = start_beside(read_short_name_collisions, std::cref(repository));
   ReadHeads heads = VM_TRY(read_heads(repository));
   std::string tag_output = VM_TRY(tags_read.get());
@@ -378,10 +378,10 @@ Result<DecorationReferences> read_decoration_references_with_git(
   listed.reserve(records->size());
   for (const std::vector<std::string_view>& fields : *records)
     listed.emplace_back(fields[0], fields[1]);
-  std::optional<PeeledTags> peeled = kept_tag_peels(repository, listed);
+  std::optional<PeeledTags> peeled = kept.kept(listed);
   if (!peeled) {
     peeled = peeled_read ? VM_TRY(peeled_read->get()) : VM_TRY(read_peeled_tags(repository));
-    keep_tag_peels(repository, listed, *peeled);
+    kept.keep(listed, *peeled);
   }
   ShortNameCollisions collisions = VM_TRY(collisions_read.get());
   std::vector<std::string> names;

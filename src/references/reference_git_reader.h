@@ -17,6 +17,7 @@
 #include "errors/app_error.h"
 #include "git_command/verbs/git_for_each_ref.h"
 #include "references/reference_entry.h"
+#include "references/shown_tag_peels.h"
 
 namespace vellumark {
 
@@ -55,8 +56,10 @@ std::vector<ReferenceEntry> join_reference_listing(std::vector<ReferenceEntry> b
 
 // The references as decorations take them (see `DecorationReferences`): the listing's heads,
 // and tags whose annotated ones peel as show-ref says, without their people.
+// show-ref's last answer is kept in `kept`.
 Result<DecorationReferences> read_decoration_references_with_git(
-    const std::filesystem::path& repository, const RemoteTagLookup& remote_tags = {});
+    const std::filesystem::path& repository, ShownTagPeels& kept,
+    const RemoteTagLookup& remote_tags = {});
 
 // Whether each tag's own object names the object given for it (for-each-ref's "*objectname"),
 // in one run for them all.

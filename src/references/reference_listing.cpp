@@ -51,24 +51,25 @@ struct KeptListing {
   std::vector<std::string> unconfirmed_peels;  // of a reading for decorations
 };
 
-constexpr std::size_t kKeptListings = 32;
-// About what a listing of a few thousand references holds.
-constexpr std::size_t kListingBudgetBytes = 64u << 20;
-
-StampedCache<KeptListing>& kept_listings() {
-  static StampedCache<KeptListing> cache(kKeptListings, kListingBudgetBytes);
-  return cache;
-}
+// A repository's listing and its reading for decorations, in the repository's caches.
+struct KeptListings {
+  static constexpr std::size_t kKept = 2;
+  // About what a listing of a few thousand references holds.
+  static constexpr std::size_t kBudgetBytes = 64u << 20;
+  StampedCache<KeptListing> listings{kKept, kBudgetBytes};
+};
+constexpr std::string_view kListingKey = "listing";
+constexpr std::string_view kDecorationsKey = "decorations";
 
 std::size_t listing_weight(const std::vector<ReferenceEntry>& references) {
   return sizeof(ReferenceEntry) * references.size() * 2 + 1;
 }
 
 // The listing kept under `key` while it still holds: same stamp, same remote tags shown.
-std::shared_ptr<const KeptListing> kept_listing(const std::string& key,
+std::shared_ptr<const KeptListing> kept_listing(KeptListings& kept_listings, std::string_view key,
                                                 const RepositoryStamp& stamp,
                                                 const std::filesystem::path& repository) {
-  std::shared_ptr<const KeptListing> kept = kept_listings().find(key, stamp);
+  std::shared_ptr<const KeptListing> kept = kept_listings.listings.find(std::string(key), stamp);
   if (kept && kept->has_tags && kept->remote_tags != lookup_remote_tags(repository)) return nullptr;
   return kept;
 }
@@ -83,17 +84,18 @@ RemoteTagLookup taking_remote_tags(KeptListing& listing) {
   };
 }
 
-void keep_listing(const std::string& key, RepositoryStamp stamp,
+void keep_listing(KeptListings& kept_listings, std::string_view key, RepositoryStamp stamp,
                   std::shared_ptr<KeptListing> listing) {
   listing->has_tags = std::ranges::any_of(listing->references, [](const ReferenceEntry& entry) {
     return entry.kind == ReferenceKind::tag;
   });
   std::size_t weight = listing_weight(listing->references);
-  kept_listings().store(key, std::move(stamp), std::move(listing), weight);
+  kept_listings.listings.store(std::string(key), std::move(stamp), std::move(listing), weight);
 }
 
-// The tags found to name what packed-refs said they peel to. An object never changes, so a tag
-// object once confirmed to name an object always does: kept by the two ids alone.
+// The tags of a repository found to name what packed-refs said they peel to. An object never
+// changes, so a tag object once confirmed to name an object always does: kept by the two ids
+// alone, in the repository's caches.
 class ConfirmedPeels {
  public:
   bool contains(const TagPeel& tag) {
@@ -116,11 +118,6 @@ class ConfirmedPeels {
   std::mutex lock_;
   std::unordered_set<std::string> pairs_;
 };
-
-ConfirmedPeels& confirmed_peels() {
-  static ConfirmedPeels confirmed;
-  return confirmed;
-}
 
 }  // namespace
 
@@ -158,33 +155,37 @@ void sort_references_for_listing(std::vector<ReferenceEntry>& references) {
 }
 
 Result<std::vector<ReferenceEntry>> read_repository_references(
-    const std::filesystem::path& repository) {
+    const std::filesystem::path& repository, RepositoryCache& cache) {
   // The reader the read backend chooses (libgit2 falling back to git, or git). What it read is
   // kept until git changes a reference, the configuration (upstreams) or the remote tags it
   // showed.
   std::optional<RepositoryLocation> location = locate_repository(repository);
   if (!location) return choose_reference_read_backend(repository);
   RepositoryStamp stamp = stamp_repository(*location);
-  const std::string& key = repository.native();
-  if (std::shared_ptr<const KeptListing> kept = kept_listing(key, stamp, repository))
+  std::shared_ptr<KeptListings> kept_listings = cache.get<KeptListings>();
+  if (std::shared_ptr<const KeptListing> kept =
+          kept_listing(*kept_listings, kListingKey, stamp, repository))
     return kept->references;
   auto listing = std::make_shared<KeptListing>();
   listing->references =
       VM_TRY(choose_reference_read_backend(repository, taking_remote_tags(*listing)));
   std::vector<ReferenceEntry> references = listing->references;
-  keep_listing(key, std::move(stamp), std::move(listing));
+  keep_listing(*kept_listings, kListingKey, std::move(stamp), std::move(listing));
   return references;
 }
 
-Result<DecorationReferences> read_decoration_references(const std::filesystem::path& repository) {
+Result<DecorationReferences> read_decoration_references(const CallContext& call) {
+  const std::filesystem::path& repository = call.repository();
   std::optional<RepositoryLocation> location = locate_repository(repository);
-  if (!location) return DecorationReferences{VM_TRY(read_repository_references(repository)), {}};
+  if (!location)
+    return DecorationReferences{VM_TRY(read_repository_references(repository, *call.cache())), {}};
   RepositoryStamp stamp = stamp_repository(*location);
+  std::shared_ptr<KeptListings> kept_listings = call.cache()->get<KeptListings>();
   if (std::shared_ptr<const KeptListing> kept =
-          kept_listing(repository.native(), stamp, repository))
+          kept_listing(*kept_listings, kListingKey, stamp, repository))
     return DecorationReferences{kept->references, {}};
-  const std::string key = repository.native() + std::string(1, '\0') + "decorations";
-  if (std::shared_ptr<const KeptListing> kept = kept_listing(key, stamp, repository))
+  if (std::shared_ptr<const KeptListing> kept =
+          kept_listing(*kept_listings, kDecorationsKey, stamp, repository))
     return DecorationReferences{kept->references, kept->unconfirmed_peels};
   static constexpr libgit2::ReadRecord kRecord{.kind = "reference_read_backend",
                                                .fields = " scope=decorations"};
@@ -192,19 +193,26 @@ Result<DecorationReferences> read_decoration_references(const std::filesystem::p
   RemoteTagLookup take = taking_remote_tags(*listing);
   DecorationReferences read = VM_TRY(libgit2::read_two_roads(
       libgit2_is_read_backend(), kRecord,
-      [&] { return read_decoration_references_with_libgit2(repository, take); },
-      [&] { return read_decoration_references_with_git(repository, take); }));
+      [&] {
+        return read_decoration_references_with_libgit2(repository,
+                                                       *call.cache()->get<KeptTagObjects>(), take);
+      },
+      [&] {
+        return read_decoration_references_with_git(repository, *call.cache()->get<ShownTagPeels>(),
+                                                   take);
+      }));
   listing->references = read.references;
   listing->unconfirmed_peels = read.unconfirmed_peels;
-  keep_listing(key, std::move(stamp), std::move(listing));
+  keep_listing(*kept_listings, kDecorationsKey, std::move(stamp), std::move(listing));
   return read;
 }
 
-bool shown_tag_peels_hold(const std::filesystem::path& repository,
-                          std::span<const ReferenceEntry> references,
+bool shown_tag_peels_hold(const CallContext& call, std::span<const ReferenceEntry> references,
                           std::span<const std::string> unconfirmed_peels,
                           const std::unordered_set<std::string>& shown) {
   if (unconfirmed_peels.empty()) return true;
+  const std::filesystem::path& repository = call.repository();
+  std::shared_ptr<ConfirmedPeels> confirmed = call.cache()->get<ConfirmedPeels>();
   // Most pages show no tag: the names to confirm are looked at only for one that does.
   std::optional<std::unordered_set<std::string_view>> unconfirmed;
   std::vector<TagPeel> asked;
@@ -216,22 +224,15 @@ bool shown_tag_peels_hold(const std::filesystem::path& repository,
     if (!unconfirmed->contains(entry.full_name)) continue;
     if (!entry.full_name.starts_with("refs/tags/")) return false;
     TagPeel tag{entry.full_name, entry.target, *entry.peeled_target};
-    if (!confirmed_peels().contains(tag)) asked.push_back(std::move(tag));
+    if (!confirmed->contains(tag)) asked.push_back(std::move(tag));
   }
   if (asked.empty()) return true;
   Result<bool> held = libgit2::library_or_git(
       libgit2_is_read_backend(), [&] { return tag_peels_hold_by_libgit2(repository, asked); },
       [&] { return tag_peels_hold_by_git(repository, asked); });
   if (!held || !*held) return false;
-  confirmed_peels().add(asked);
+  confirmed->add(asked);
   return true;
-}
-
-void clear_reference_listing_cache() {
-  kept_listings().clear();
-  confirmed_peels().clear();
-  forget_tag_object_facts();
-  forget_tag_peels();
 }
 
 std::vector<ReferenceEntry> filter_listed_references(std::vector<ReferenceEntry> references,
@@ -283,14 +284,15 @@ void collect_trunk_branch_references(const std::vector<ReferenceEntry>& referenc
 }
 
 Result<ReferenceQueryResult> query_references(const std::filesystem::path& repository,
-                                              std::string_view query) {
-  return filter_reference_listing(VM_TRY(read_repository_references(repository)), query);
+                                              RepositoryCache& cache, std::string_view query) {
+  return filter_reference_listing(VM_TRY(read_repository_references(repository, cache)), query);
 }
 
-Result<ReferenceQueryResult> query_repository_references_work(const std::filesystem::path& path,
+Result<ReferenceQueryResult> query_repository_references_work(const CallContext& call,
                                                               std::string_view query) {
-  RepositorySnapshot snapshot = VM_TRY(inspect_repository_cached(path));
-  std::vector<ReferenceEntry> references = VM_TRY(read_repository_references(snapshot.path));
+  RepositorySnapshot snapshot = VM_TRY(call.snapshot());
+  std::vector<ReferenceEntry> references =
+      VM_TRY(read_repository_references(snapshot.path, *call.cache()));
   // The reference tree alone lists the tags only a remote has, from the remote-tag cache (whose
   // refresh runs in the background, never on this read); history and its filters never see them.
   std::vector<ReferenceEntry> remote_only =

@@ -14,6 +14,7 @@
 #include "errors/app_error.h"
 #include "reference_filter/reference_filter.h"
 #include "references/reference_entry.h"
+#include "repository/call_context.h"
 
 namespace vellumark {
 
@@ -31,26 +32,25 @@ struct ReferenceQueryResult {
 // Kind (branch, remote, tag), then display name byte by byte; stable.
 void sort_references_for_listing(std::vector<ReferenceEntry>& references);
 
-// All references in listing order, through the reader the read backend chooses.
+// All references in listing order, through the reader the read backend chooses, kept in the
+// repository's `cache` until git changes a reference, the configuration or the remote tags it
+// showed.
 Result<std::vector<ReferenceEntry>> read_repository_references(
-    const std::filesystem::path& repository);
+    const std::filesystem::path& repository, RepositoryCache& cache);
 
 // The references as decorations take them, in listing order: the kept listing when there is
 // one, or a reading of its own on the read backend's road that leaves out the listing's people
 // and reads no tag object packed-refs peels (see `DecorationReferences`), kept the same way.
-Result<DecorationReferences> read_decoration_references(const std::filesystem::path& repository);
+// What it learns of the tags is kept in the call's repository caches.
+Result<DecorationReferences> read_decoration_references(const CallContext& call);
 
 // Whether every unconfirmed tag of such a reading that peels to one of the `shown` ids is a tag
 // of that id itself. packed-refs records the object at the end of a chain of tags, where the
 // listing peels once: a tag of a tag, or a line git did not write, would decorate a commit the
-// listing does not. Only these tags are read.
-bool shown_tag_peels_hold(const std::filesystem::path& repository,
-                          std::span<const ReferenceEntry> references,
+// listing does not. Only these tags are read, once for the repository's caches.
+bool shown_tag_peels_hold(const CallContext& call, std::span<const ReferenceEntry> references,
                           std::span<const std::string> unconfirmed_peels,
                           const std::unordered_set<std::string>& shown);
-
-// Forgets every kept listing (tests).
-void clear_reference_listing_cache();
 
 // A listing in its order, filtered by the query.
 ReferenceQueryResult filter_reference_listing(std::vector<ReferenceEntry> references,
@@ -58,10 +58,11 @@ ReferenceQueryResult filter_reference_listing(std::vector<ReferenceEntry> refere
 
 // The listing, filtered by the query.
 Result<ReferenceQueryResult> query_references(const std::filesystem::path& repository,
-                                              std::string_view query);
+                                              RepositoryCache& cache, std::string_view query);
 
-// The command's work: a fresh inspection, then query_references in the snapshot's path.
-Result<ReferenceQueryResult> query_repository_references_work(const std::filesystem::path& path,
+// The command's work: the call's snapshot, then the listing of the snapshot's path with the
+// tags only a remote has, filtered by the query.
+Result<ReferenceQueryResult> query_repository_references_work(const CallContext& call,
                                                               std::string_view query);
 
 // The references the listing keeps, in their order; no index means empty facts for all.

@@ -7,7 +7,8 @@
 // every tag still names the object it named then, the answer stands; loose tags are then not
 // read again at every change of the references.
 
-#include <filesystem>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -21,17 +22,24 @@ using ListedTag = std::pair<std::string, std::string>;
 // Full name to the object show-ref says the tag peels to (annotated tags only).
 using PeeledTags = std::unordered_map<std::string, std::string>;
 
-// Whether an answer is kept for the repository at all.
-bool keeps_tag_peels(const std::filesystem::path& repository);
+// One repository's kept answer, in its entry of the repository caches.
+class ShownTagPeels {
+ public:
+  // Whether an answer is kept at all.
+  bool keeps() const;
 
-// The kept answer, where the repository's tags are exactly those it was given for.
-std::optional<PeeledTags> kept_tag_peels(const std::filesystem::path& repository,
-                                         std::span<const ListedTag> tags);
+  // The kept answer, where the repository's tags are exactly those it was given for.
+  std::optional<PeeledTags> kept(std::span<const ListedTag> tags) const;
 
-void keep_tag_peels(const std::filesystem::path& repository, std::span<const ListedTag> tags,
-                    const PeeledTags& peeled);
+  void keep(std::span<const ListedTag> tags, const PeeledTags& peeled);
 
-// Forgets every kept answer (tests).
-void forget_tag_peels();
+ private:
+  struct Answer {
+    std::unordered_map<std::string, std::string> objects;  // full name to the object it names
+    PeeledTags peeled;
+  };
+  mutable std::mutex lock_;
+  std::shared_ptr<const Answer> answer_;
+};
 
 }  // namespace vellumark

@@ -59,7 +59,7 @@ class AnchoredHistory : public ::testing::Test {
     // Top paging, the yardstick: every commit with its lanes.
     std::optional<std::string> cursor;
     do {
-      auto page = query_history_page(root_->path(), "", cursor, 137, 1, {});
+      auto page = query_history_page(CallContext(root_->path()), "", cursor, 137, 1, {});
       ASSERT_TRUE(page) << page.error().text();
       for (const HistoryCommit& commit : page->commits) {
         (*top_lanes_)[commit.id] = lanes_of(commit);
@@ -76,7 +76,7 @@ class AnchoredHistory : public ::testing::Test {
   static Result<CommitHistoryPage> anchored(const std::string& target,
                                             std::optional<std::uint64_t> limit,
                                             const std::string& query = "") {
-    return query_anchored_history(root_->path(), query, target, limit, 5, {});
+    return query_anchored_history(CallContext(root_->path()), query, target, limit, 5, {});
   }
   static std::size_t position_of(const CommitHistoryPage& page, const std::string& id) {
     for (std::size_t i = 0; i < page.commits.size(); ++i)
@@ -140,7 +140,7 @@ TEST_F(AnchoredHistory, CursorContinuesBelowAndEndsAtTheBottom) {
   auto page = anchored((*walk_)[400], 30);
   ASSERT_TRUE(page) << page.error().text();
   ASSERT_TRUE(page->next_cursor);
-  auto next = query_history_page(root_->path(), "", page->next_cursor, 30, 1, {});
+  auto next = query_history_page(CallContext(root_->path()), "", page->next_cursor, 30, 1, {});
   ASSERT_TRUE(next) << next.error().text();
   ASSERT_FALSE(next->commits.empty());
   std::size_t after = 400 - 10 + 30;
@@ -220,7 +220,7 @@ TEST(AnchoredHistorySha256, PageSearchAndTotalsComeFromGit) {
   ASSERT_EQ(walk.size(), 12u);
   ASSERT_EQ(walk[0].size(), 64u);
 
-  auto page = query_anchored_history(root.path(), "", walk[7], 6, 1, {});
+  auto page = query_anchored_history(CallContext(root.path()), "", walk[7], 6, 1, {});
   ASSERT_TRUE(page) << page.error().text();
   ASSERT_EQ(page->commits.size(), 6u);
   EXPECT_EQ(page->commits[2].id, walk[7]);
@@ -229,10 +229,11 @@ TEST(AnchoredHistorySha256, PageSearchAndTotalsComeFromGit) {
     EXPECT_EQ(commit.deletions, 1u) << commit.id;
   }
 
-  auto by_id = search_commits(root.path(), "", "sha:" + walk[4].substr(0, 12), false, 1, {});
+  auto by_id =
+      search_commits(CallContext(root.path()), "", "sha:" + walk[4].substr(0, 12), false, 1, {});
   ASSERT_TRUE(by_id) << by_id.error().text();
   EXPECT_EQ(by_id->matches, std::vector<std::string>{walk[4]});
-  auto by_text = search_commits(root.path(), "", "step 3", false, 1, {});
+  auto by_text = search_commits(CallContext(root.path()), "", "step 3", false, 1, {});
   ASSERT_TRUE(by_text) << by_text.error().text();
   EXPECT_EQ(by_text->matches, std::vector<std::string>{walk[8]});
 }

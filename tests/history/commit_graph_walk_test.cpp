@@ -60,7 +60,7 @@ std::vector<std::string> paged_ids(const fs::path& repository, std::uint64_t lim
   std::vector<std::string> ids;
   std::optional<std::string> cursor;
   for (int pages = 0; pages < 1'000; ++pages) {
-    auto page = query_history_page(repository, "", cursor, limit, 3, {});
+    auto page = query_history_page(CallContext(repository), "", cursor, limit, 3, {});
     EXPECT_TRUE(page) << page.error().text();
     if (!page) break;
     for (const HistoryCommit& commit : page->commits) ids.push_back(commit.id);

@@ -60,14 +60,16 @@ TEST_P(GitDirectoryOpened, AnswersAsGitDoesThere) {
     EXPECT_EQ(fs::path(snapshot->git_directory), fs::canonical(work_.path() / ".git"));
     EXPECT_EQ(snapshot->branches, 2u);
 
-    Result<CommitHistoryPage> page = query_history_page(opened, "", std::nullopt, 50, 1, {});
+    Result<CommitHistoryPage> page =
+        query_history_page(CallContext(opened), "", std::nullopt, 50, 1, {});
     ASSERT_TRUE(page) << page.error().text();
     EXPECT_EQ(testing::commit_ids(page->commits), testing::git_log_ids(opened, {"--branches"}));
     // The totals come from git there too.
     ASSERT_FALSE(page->commits.empty());
     EXPECT_EQ(page->commits.front().additions, 1u);
 
-    Result<ReferenceQueryResult> references = query_references(opened, "");
+    RepositoryCache cache;
+    Result<ReferenceQueryResult> references = query_references(opened, cache, "");
     ASSERT_TRUE(references) << references.error().text();
     EXPECT_EQ(references->local_branch_names, (std::vector<std::string>{"main", "side"}));
 

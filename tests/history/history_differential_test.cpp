@@ -314,7 +314,7 @@ class HistoryDifferential : public ::testing::TestWithParam<DifferentialShape> {
     bool first = true;
     do {
       Result<CommitHistoryPage> page =
-          query_history_page(repo, "", cursor, kDifferentialPage, 1, {});
+          query_history_page(CallContext(repo), "", cursor, kDifferentialPage, 1, {});
       EXPECT_TRUE(page) << page.error().text();
       if (!page) break;
       for (HistoryCommit& commit : page->commits) commits.push_back(std::move(commit));
@@ -372,7 +372,8 @@ class HistoryDifferential : public ::testing::TestWithParam<DifferentialShape> {
 
     // Anchored pages: the window of git's log around the target.
     for (std::size_t at : {std::size_t{0}, log.size() / 2, log.size() - 1}) {
-      Result<CommitHistoryPage> anchored = query_anchored_history(repo, "", log[at].id, 6, 1, {});
+      Result<CommitHistoryPage> anchored =
+          query_anchored_history(CallContext(repo), "", log[at].id, 6, 1, {});
       ASSERT_TRUE(anchored) << anchored.error().text();
       const std::size_t start = at >= 2 ? at - 2 : 0;
       ASSERT_FALSE(anchored->commits.empty());
@@ -383,7 +384,7 @@ class HistoryDifferential : public ::testing::TestWithParam<DifferentialShape> {
 
     // A search: what git's log holds, in its order.
     for (const std::string text : {"topic", "ana lyst", "odd"}) {
-      Result<CommitSearchResult> found = search_commits(repo, "", text, false, 1, {});
+      Result<CommitSearchResult> found = search_commits(CallContext(repo), "", text, false, 1, {});
       ASSERT_TRUE(found) << found.error().text();
       std::vector<std::string> expected;
       for (const DifferentialLogged& commit : log) {
@@ -397,7 +398,8 @@ class HistoryDifferential : public ::testing::TestWithParam<DifferentialShape> {
   }
 
   void expect_references_are_gits(const fs::path& repo) {
-    Result<ReferenceQueryResult> listed = query_references(repo, "");
+    RepositoryCache cache;
+    Result<ReferenceQueryResult> listed = query_references(repo, cache, "");
     ASSERT_TRUE(listed) << listed.error().text();
     std::map<std::string, std::string> targets;
     for (const std::string& line :

@@ -46,7 +46,7 @@ class HistoryPageQuery : public ::testing::TestWithParam<const char*> {
   Result<CommitHistoryPage> page(const std::string& query, const std::optional<std::string>& cursor,
                                  std::optional<std::uint64_t> limit,
                                  std::vector<std::string> pinned = {}) {
-    return query_history_page(repo(), query, cursor, limit, 7, pinned);
+    return query_history_page(CallContext(repo()), query, cursor, limit, 7, pinned);
   }
 
   // All pages of a walk, chained through their cursors.
@@ -55,7 +55,7 @@ class HistoryPageQuery : public ::testing::TestWithParam<const char*> {
     std::vector<CommitHistoryPage> pages;
     std::optional<std::string> cursor;
     do {
-      auto next = query_history_page(folder, query, cursor, limit, 7, {});
+      auto next = query_history_page(CallContext(folder), query, cursor, limit, 7, {});
       EXPECT_TRUE(next) << next.error().text();
       if (!next) break;
       cursor = next->next_cursor;
@@ -355,12 +355,10 @@ TEST_P(HistoryPageQuery, TagsSitWhereTheirObjectsSayHoweverTheyAreStored) {
        {Case{"loose", [] {}}, Case{"packed", pack}, Case{"a tag of a tag, packed", nested},
         Case{"a forged peeled line", forged}}) {
     stored.store();
-    clear_reference_listing_cache();
-    clear_history_roots_cache();
     auto first = page("", std::nullopt, std::nullopt);
     ASSERT_TRUE(first) << stored.name << ": " << first.error().text();
     EXPECT_EQ(reference_names(*first), expected) << stored.name;
-    auto anchored = query_anchored_history(repo(), "", "HEAD~2", std::nullopt, 7, {});
+    auto anchored = query_anchored_history(CallContext(repo()), "", "HEAD~2", std::nullopt, 7, {});
     ASSERT_TRUE(anchored) << stored.name << ": " << anchored.error().text();
     EXPECT_EQ(reference_names(*anchored), expected) << stored.name << ", anchored";
   }
@@ -413,12 +411,14 @@ TEST_P(HistoryPageQuery, FilteredPageReadsReportTheNextRawOffset) {
     SCOPED_TRACE(std::string(c.query) + " @" + std::to_string(c.offset));
     auto filter = compile_history_filter(repo(), c.query);
     ASSERT_TRUE(filter) << filter.error().text();
-    auto read = read_filtered_history_page(repo(), roots, c.offset, c.wanted, {}, *filter, nullptr);
+    auto read = read_filtered_history_page(CallContext(repo()), roots, c.offset, c.wanted, {},
+                                           *filter, nullptr);
     ASSERT_TRUE(read) << read.error().text();
     EXPECT_EQ(read->commits.size(), c.commits);
     EXPECT_EQ(read->next_offset, c.next_offset);
   }
-  auto no_roots = read_filtered_history_page(repo(), {}, 12, 3, {}, HistoryFilter{}, nullptr);
+  auto no_roots =
+      read_filtered_history_page(CallContext(repo()), {}, 12, 3, {}, HistoryFilter{}, nullptr);
   ASSERT_TRUE(no_roots);
   EXPECT_TRUE(no_roots->commits.empty());
   EXPECT_EQ(no_roots->next_offset, 12u);
@@ -545,7 +545,7 @@ TEST_P(LibraryHistoryPageRead, ARefusedPageIsReadThroughGitAndRecorded) {
   auto candidate = open_libgit2_history_candidate(repo());
   ASSERT_TRUE(candidate) << candidate.error().text();
   std::size_t before = testing::diagnostics_records(*log, "history_records_read_backend").size();
-  auto read = read_history_records(repo(), roots, 0, 10, {}, &*candidate);
+  auto read = read_history_records(CallContext(repo()), roots, 0, 10, {}, &*candidate);
   ASSERT_TRUE(read) << read.error().text();
   auto through_git = read_cli_history_records(repo(), roots, 0, 10, {});
   ASSERT_TRUE(through_git);

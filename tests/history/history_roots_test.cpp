@@ -49,9 +49,9 @@ class HistoryRoots : public ::testing::Test {
 
   Result<std::vector<HistoryRoot>> roots(const std::string& query,
                                          std::vector<std::string> pinned = {}) {
-    auto matched = query_references(repo(), query);
+    auto matched = query_references(repo(), cache_, query);
     if (!matched) return std::unexpected(matched.error());
-    return collect_history_roots(repo(), query, matched->references, pinned);
+    return collect_history_roots(repo(), cache_, query, matched->references, pinned);
   }
   std::vector<std::string> names(const std::string& query, std::vector<std::string> pinned = {}) {
     auto found = roots(query, std::move(pinned));
@@ -69,6 +69,8 @@ class HistoryRoots : public ::testing::Test {
   testing::WithoutGitVariables no_git_variables_;
   TempDir home_;
   TempDir work_;
+  // What the readings keep of the repository between them, as the application's would.
+  RepositoryCache cache_;
   ScopedVariable home_variable_;
   ScopedVariable config_variable_;
   std::string loose_id_;
@@ -92,9 +94,9 @@ TEST_F(HistoryRoots, EmptyFilterTakesBranchesUnshadowedRemotesAndADetachedHead) 
 TEST_F(HistoryRoots, AnUnbornHeadAddsNoRoot) {
   TempDir empty;
   ASSERT_EQ(git_in(empty.path(), {"init", "-q"}).exit_status, 0);
-  auto matched = query_references(empty.path(), "");
+  auto matched = query_references(empty.path(), cache_, "");
   ASSERT_TRUE(matched) << matched.error().text();
-  auto found = collect_history_roots(empty.path(), "", matched->references, {});
+  auto found = collect_history_roots(empty.path(), cache_, "", matched->references, {});
   ASSERT_TRUE(found) << found.error().text();
   EXPECT_TRUE(found->empty());
 }
@@ -136,11 +138,11 @@ TEST_F(HistoryRoots, PlainModeTakesTheMatchedReferencesAsGiven) {
   tag.peeled_target = id_of("release");
   std::vector<ReferenceEntry> matched = {tag, main, main};
   // Duplicates collapse; a tag is no root unless the text asks for tags.
-  auto plain = collect_history_roots(repo(), "main", matched, {});
+  auto plain = collect_history_roots(repo(), cache_, "main", matched, {});
   ASSERT_TRUE(plain) << plain.error().text();
   EXPECT_EQ(*plain, (std::vector<HistoryRoot>{{"refs/heads/main", id_of("main")},
                                               {"refs/tags/release", id_of("release")}}));
-  auto branches_only = collect_history_roots(repo(), "branch:main", matched, {});
+  auto branches_only = collect_history_roots(repo(), cache_, "branch:main", matched, {});
   ASSERT_TRUE(branches_only) << branches_only.error().text();
   EXPECT_EQ(*branches_only, (std::vector<HistoryRoot>{{"refs/heads/main", id_of("main")}}));
 }

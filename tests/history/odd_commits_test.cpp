@@ -143,7 +143,8 @@ class OddCommits : public ::testing::TestWithParam<const char*> {
     std::vector<HistoryCommit> commits;
     std::optional<std::string> cursor;
     do {
-      Result<CommitHistoryPage> page = query_history_page(repo(), "", cursor, limit, 1, {});
+      Result<CommitHistoryPage> page =
+          query_history_page(CallContext(repo()), "", cursor, limit, 1, {});
       EXPECT_TRUE(page) << page.error().text();
       if (!page) break;
       for (HistoryCommit& commit : page->commits) commits.push_back(std::move(commit));
@@ -207,7 +208,8 @@ TEST_P(OddCommits, HistoryReadsAnswerAsGitsLog) {
     expect_pages_are_gits_log(when);
     const std::vector<std::string> ids = git_ids();
     for (const auto& [branch, id] : ids_) {
-      Result<CommitHistoryPage> anchored = query_anchored_history(repo(), "", id, 3, 1, {});
+      Result<CommitHistoryPage> anchored =
+          query_anchored_history(CallContext(repo()), "", id, 3, 1, {});
       ASSERT_TRUE(anchored) << branch << ": " << anchored.error().text();
       const auto at = std::ranges::find(ids, id) - ids.begin();
       const std::size_t start = at >= 1 ? static_cast<std::size_t>(at) - 1 : 0;
@@ -215,7 +217,7 @@ TEST_P(OddCommits, HistoryReadsAnswerAsGitsLog) {
       for (std::size_t k = 0; k < anchored->commits.size(); ++k)
         EXPECT_EQ(anchored->commits[k].id, ids[start + k]) << branch;
     }
-    Result<CommitSearchResult> found = search_commits(repo(), "", "odd", false, 1, {});
+    Result<CommitSearchResult> found = search_commits(CallContext(repo()), "", "odd", false, 1, {});
     ASSERT_TRUE(found) << found.error().text();
     std::vector<std::string> expected;
     for (const auto& record : git_log())

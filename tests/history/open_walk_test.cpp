@@ -51,13 +51,15 @@ fs::path interleaved_history(const fs::path& folder) {
 
 // Every page of the walk as JSON text, chained through the cursors; `between` runs before
 // each page after the first.
-std::vector<std::string> pages_as_text(const fs::path& repository, const std::string& query,
-                                       std::uint64_t limit, const std::function<void()>& between) {
+std::vector<std::string> pages_as_text(const fs::path& repository,
+                                       const std::shared_ptr<RepositoryCaches>& caches,
+                                       const std::string& query, std::uint64_t limit,
+                                       const std::function<void()>& between) {
   std::vector<std::string> pages;
   std::optional<std::string> cursor;
   do {
     if (!pages.empty() && between) between();
-    auto page = query_history_page(repository, query, cursor, limit, 3, {});
+    auto page = query_history_page(CallContext(repository, caches), query, cursor, limit, 3, {});
     EXPECT_TRUE(page) << page.error().text();
     if (!page) break;
     pages.push_back(records::encode(*page).value_or("unwritable"));
@@ -77,6 +79,8 @@ class OpenWalkTest : public ::testing::TestWithParam<const char*> {
   ScopedVariable backend_{"VELLUMARK_READ_BACKEND", std::string(GetParam())};
   testing::TempDir root_;
   fs::path repository_ = interleaved_history(root_.path() / "repo");
+  // What the pages keep of each repository between them, as the application's would.
+  std::shared_ptr<RepositoryCaches> caches_ = std::make_shared<RepositoryCaches>();
 };
 
 // Without a commit-graph git walks; with one, the graph does, and its pages are git's (a page
@@ -91,8 +95,8 @@ TEST_P(OpenWalkTest, ContinuedPagesEqualPagesReadFromTheTop) {
                      << (commit_graph ? "with" : "without") << " a commit-graph, query \"" << query
                      << "\", limit " << limit);
         std::vector<std::string> from_the_top =
-            pages_as_text(repository_, query, limit, close_open_walks);
-        std::vector<std::string> continued = pages_as_text(repository_, query, limit, {});
+            pages_as_text(repository_, caches_, query, limit, close_open_walks);
+        std::vector<std::string> continued = pages_as_text(repository_, caches_, query, limit, {});
         EXPECT_GT(from_the_top.size(), 1u);
         EXPECT_EQ(continued, from_the_top);
         const std::pair<std::string, std::uint64_t> key{query, limit};
@@ -106,10 +110,12 @@ TEST_P(OpenWalkTest, ContinuedPagesEqualPagesReadFromTheTop) {
 }
 
 TEST_P(OpenWalkTest, AWalkThatEndedIdleIsStartedAgain) {
-  std::vector<std::string> from_the_top = pages_as_text(repository_, "", 20, close_open_walks);
+  std::vector<std::string> from_the_top =
+      pages_as_text(repository_, caches_, "", 20, close_open_walks);
   set_open_walk_idle_time(std::chrono::milliseconds(20));
-  std::vector<std::string> with_pauses = pages_as_text(
-      repository_, "", 20, [] { std::this_thread::sleep_for(std::chrono::milliseconds(60)); });
+  std::vector<std::string> with_pauses = pages_as_text(repository_, caches_, "", 20, [] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  });
   EXPECT_EQ(with_pauses, from_the_top);
 }
 
@@ -123,22 +129,24 @@ TEST_P(OpenWalkTest, AFirstPageAskedBetweenPagesLeavesTheirWalkOpen) {
     close_open_walks();
     runs = 0;
     std::vector<std::string> pages;
-    auto page = query_history_page(repository_, "", std::nullopt, 20, 3, {});
+    auto page = query_history_page(CallContext(repository_, caches_), "", std::nullopt, 20, 3, {});
     EXPECT_TRUE(page);
     while (page && page->next_cursor) {
       if (refreshing) {
-        note_first_page_read(repository_, std::chrono::milliseconds(0));
-        EXPECT_TRUE(query_history_page(repository_, "", std::nullopt, 20, 3, {}));
+        note_first_page_read(*caches_->of(repository_), std::chrono::milliseconds(0));
+        EXPECT_TRUE(
+            query_history_page(CallContext(repository_, caches_), "", std::nullopt, 20, 3, {}));
       }
       const std::uint64_t before = git_runs_started();
-      page = query_history_page(repository_, "", page->next_cursor, 20, 3, {});
+      page =
+          query_history_page(CallContext(repository_, caches_), "", page->next_cursor, 20, 3, {});
       runs += git_runs_started() - before;
       EXPECT_TRUE(page);
       if (page) pages.push_back(records::encode(*page).value_or("unwritable"));
     }
     return pages;
   };
-  note_first_page_read(repository_, std::chrono::milliseconds(0));
+  note_first_page_read(*caches_->of(repository_), std::chrono::milliseconds(0));
   std::uint64_t alone = 0;
   std::uint64_t refreshed = 0;
   // Once first, so that both are counted with the pages' records and totals kept.
@@ -158,7 +166,7 @@ TEST_P(OpenWalkTest, PagesWalkedFromTheCommitIndexEqualGitsPages) {
   std::vector<std::vector<std::string>> expected;
   expected.reserve(cases.size());
   for (const auto& [query, limit] : cases)
-    expected.push_back(pages_as_text(repository_, query, limit, {}));
+    expected.push_back(pages_as_text(repository_, caches_, query, limit, {}));
   close_open_walks();
   struct IndexFolder {
     explicit IndexFolder(const fs::path& folder) { set_commit_index_folder(folder); }
@@ -171,7 +179,7 @@ TEST_P(OpenWalkTest, PagesWalkedFromTheCommitIndexEqualGitsPages) {
       repository_, roots, [](HistoryWalkEntry&&) { return Result<void>{}; }, std::nullopt));
   ASSERT_TRUE(commit_index_may_serve(repository_));
   std::uint64_t runs = git_runs_started();
-  auto first = query_history_page(repository_, "", std::nullopt, 3, 3, {});
+  auto first = query_history_page(CallContext(repository_, caches_), "", std::nullopt, 3, 3, {});
   ASSERT_TRUE(first);
   // The order comes from the index; only the records are read, by id (through git on its road).
   EXPECT_EQ(git_runs_started() - runs, std::string(GetParam()) == "libgit2" ? 0u : 1u);
@@ -179,9 +187,9 @@ TEST_P(OpenWalkTest, PagesWalkedFromTheCommitIndexEqualGitsPages) {
   std::size_t at = 0;
   for (const auto& [query, limit] : cases) {
     SCOPED_TRACE(::testing::Message() << "query \"" << query << "\", limit " << limit);
-    EXPECT_EQ(pages_as_text(repository_, query, limit, {}), expected[at]);
+    EXPECT_EQ(pages_as_text(repository_, caches_, query, limit, {}), expected[at]);
     close_open_walks();
-    EXPECT_EQ(pages_as_text(repository_, query, limit, close_open_walks), expected[at++]);
+    EXPECT_EQ(pages_as_text(repository_, caches_, query, limit, close_open_walks), expected[at++]);
   }
 }
 
@@ -204,7 +212,8 @@ TEST_P(OpenWalkTest, AFirstPageBuildsTheIndexOnlyWhereGitWouldWalkTheWholeHistor
     // A graph far older than a root is left to git.
     set_walk_beyond_graph(kind == Graph::older_than_a_root ? 0 : kMostCommitsBeyondGraph,
                           kBeyondGraphRun);
-    std::vector<std::string> expected = pages_as_text(repository, "", 17, close_open_walks);
+    std::vector<std::string> expected =
+        pages_as_text(repository, caches_, "", 17, close_open_walks);
     close_open_walks();
     struct IndexFolder {
       explicit IndexFolder(const fs::path& folder) { set_commit_index_folder(folder); }
@@ -213,17 +222,18 @@ TEST_P(OpenWalkTest, AFirstPageBuildsTheIndexOnlyWhereGitWouldWalkTheWholeHistor
     EXPECT_FALSE(commit_index_may_serve(repository));
     // git's first pages are timed as they run, and a loaded machine can make one slow: each
     // first page here is told git's last one was quick.
-    note_first_page_read(repository, std::chrono::milliseconds(0));
-    EXPECT_EQ(pages_as_text(repository, "", 17, {}), expected);
+    note_first_page_read(*caches_->of(repository), std::chrono::milliseconds(0));
+    EXPECT_EQ(pages_as_text(repository, caches_, "", 17, {}), expected);
     EXPECT_EQ(commit_index_may_serve(repository), kind == Graph::none);
     close_open_walks();
-    note_first_page_read(repository, std::chrono::milliseconds(0));
-    EXPECT_EQ(pages_as_text(repository, "", 17, close_open_walks), expected);
+    note_first_page_read(*caches_->of(repository), std::chrono::milliseconds(0));
+    EXPECT_EQ(pages_as_text(repository, caches_, "", 17, close_open_walks), expected);
     if (kind == Graph::holding_every_root) {
       // The order comes from the graph; git is asked whether it reads the graph, and on its
       // road for the records.
       std::uint64_t runs = git_runs_started();
-      ASSERT_TRUE(query_history_page(repository, "", std::nullopt, 17, 3, {}));
+      ASSERT_TRUE(
+          query_history_page(CallContext(repository, caches_), "", std::nullopt, 17, 3, {}));
       EXPECT_EQ(git_runs_started() - runs, std::string(GetParam()) == "libgit2" ? 1u : 2u);
       close_open_walks();
     }
@@ -231,12 +241,12 @@ TEST_P(OpenWalkTest, AFirstPageBuildsTheIndexOnlyWhereGitWouldWalkTheWholeHistor
     // The graph's few hundred commits would load and walk in well under 10 ms beside the page's
     // records: a first page of git's that took less leaves the next one to git, and one that
     // took longer has it build the index.
-    note_first_page_read(repository, std::chrono::milliseconds(3));
-    EXPECT_EQ(pages_as_text(repository, "", 17, {}), expected);
+    note_first_page_read(*caches_->of(repository), std::chrono::milliseconds(3));
+    EXPECT_EQ(pages_as_text(repository, caches_, "", 17, {}), expected);
     EXPECT_FALSE(commit_index_may_serve(repository));
     close_open_walks();
-    note_first_page_read(repository, std::chrono::milliseconds(40));
-    EXPECT_EQ(pages_as_text(repository, "", 17, {}), expected);
+    note_first_page_read(*caches_->of(repository), std::chrono::milliseconds(40));
+    EXPECT_EQ(pages_as_text(repository, caches_, "", 17, {}), expected);
     EXPECT_TRUE(commit_index_may_serve(repository));
   }
 }

@@ -39,8 +39,6 @@ void commit_file(const fs::path& folder, const std::string& file, const std::str
 
 void clear_read_caches() {
   clear_snapshot_cache();
-  clear_reference_listing_cache();
-  clear_history_roots_cache();
   clear_totals_cache();
 }
 
@@ -52,6 +50,7 @@ class ReadCacheTest : public ::testing::Test {
   void SetUp() override {
     set_stamp_settle_time(std::chrono::milliseconds(20));
     clear_read_caches();
+    caches_ = std::make_shared<RepositoryCaches>();
     init_app_diagnostics(data_.path(), true);
     fs::create_directories(origin_);
     git_step(origin_, {"init", "-q", "-b", "main"});
@@ -69,10 +68,10 @@ class ReadCacheTest : public ::testing::Test {
   // What the history, the references and the status bar would show.
   std::string answer() {
     std::string text;
-    auto page = query_history_page(repository_, "", std::nullopt, 2, 7, {});
+    auto page = query_history_page(CallContext(repository_, caches_), "", std::nullopt, 2, 7, {});
     EXPECT_TRUE(page) << page.error().text();
     if (page) text += records::encode(*page).value_or("unwritable page");
-    auto references = query_repository_references_work(repository_, "");
+    auto references = query_repository_references_work(CallContext(repository_, caches_), "");
     EXPECT_TRUE(references) << references.error().text();
     if (references) text += records::encode(*references).value_or("unwritable references");
     return text;
@@ -84,6 +83,8 @@ class ReadCacheTest : public ::testing::Test {
   }
 
   testing::IsolatedGitEnvironment environment_;
+  // What the calls keep of the repository between them, as the application's would.
+  std::shared_ptr<RepositoryCaches> caches_;
   testing::TempDir root_;
   testing::TempDir data_;
   fs::path origin_ = root_.path() / "origin";

@@ -110,7 +110,7 @@ class CommitSearch : public ::testing::Test {
 
   static std::vector<std::string> search(const std::string& text, bool include_body,
                                          const std::string& query = "") {
-    auto result = search_commits(root_->path(), query, text, include_body, 11, {});
+    auto result = search_commits(CallContext(root_->path()), query, text, include_body, 11, {});
     EXPECT_TRUE(result) << text << ": " << result.error().text();
     if (!result) return {};
     EXPECT_EQ(result->generation, 11u);
@@ -187,16 +187,17 @@ TEST_F(CommitSearch, HistoryTermsNarrowTheCandidates) {
 }
 
 TEST_F(CommitSearch, FailuresEndTheSearch) {
-  auto bad_filter = search_commits(root_->path(), "msg:/(/", "fix", false, 1, {});
+  auto bad_filter = search_commits(CallContext(root_->path()), "msg:/(/", "fix", false, 1, {});
   ASSERT_FALSE(bad_filter);
   EXPECT_NE(bad_filter.error().text().find("invalid regular expression"), std::string::npos);
-  auto not_repository = search_commits(root_->path() / "missing", "", "fix", false, 1, {});
+  auto not_repository =
+      search_commits(CallContext(root_->path() / "missing"), "", "fix", false, 1, {});
   EXPECT_FALSE(not_repository);
 }
 
 // The one streamed walk answers exactly what reading the history in pages of 500 would.
 TEST_F(CommitSearch, StreamedWalkEqualsPagesOf500) {
-  auto roots = read_history_call_roots(root_->path(), "", {});
+  auto roots = read_history_call_roots(CallContext(root_->path()), "", {});
   ASSERT_TRUE(roots) << roots.error().text();
   CommitDecorations decorations = build_commit_decorations(roots->references.references);
   auto filter = compile_history_filter(root_->path(), "");
@@ -206,8 +207,8 @@ TEST_F(CommitSearch, StreamedWalkEqualsPagesOf500) {
     std::vector<std::string> paged;
     std::vector<std::size_t> page_sizes;
     for (std::uint64_t offset = 0;;) {
-      auto page =
-          read_history_records(root_->path(), roots->roots, offset, 500, decorations, nullptr);
+      auto page = read_history_records(CallContext(root_->path()), roots->roots, offset, 500,
+                                       decorations, nullptr);
       ASSERT_TRUE(page) << page.error().text();
       page_sizes.push_back(page->size());
       for (const HistoryCommit& commit : *page)
@@ -237,7 +238,7 @@ TEST(CommitSearchConfiguration, UserSettingsDoNotMoveTheAnswer) {
   int tip = graph.chain(-1, 30, kBase);
   graph.ref("refs/heads/main", tip);
   graph.write(root.path());
-  auto before = search_commits(root.path(), "", "commit 1", true, 1, {});
+  auto before = search_commits(CallContext(root.path()), "", "commit 1", true, 1, {});
   ASSERT_TRUE(before) << before.error().text();
   ASSERT_EQ(before->matches.size(), 11u);  // 1 and 10 to 19
   for (auto [key, value] :
@@ -247,7 +248,7 @@ TEST(CommitSearchConfiguration, UserSettingsDoNotMoveTheAnswer) {
                                                         {"log.decorate", "full"},
                                                         {"i18n.logOutputEncoding", "ISO-8859-1"}})
     ASSERT_EQ(git_in(root.path(), {"config", key, value}).exit_status, 0);
-  auto after = search_commits(root.path(), "", "commit 1", true, 1, {});
+  auto after = search_commits(CallContext(root.path()), "", "commit 1", true, 1, {});
   ASSERT_TRUE(after) << after.error().text();
   EXPECT_EQ(after->matches, before->matches);
 }

@@ -61,7 +61,8 @@ class TotalsAsGitCounts : public ::testing::TestWithParam<const char*> {
     std::vector<HistoryCommit> commits;
     std::optional<std::string> cursor;
     do {
-      Result<CommitHistoryPage> page = query_history_page(repo(), "", cursor, 3, 1, {});
+      Result<CommitHistoryPage> page =
+          query_history_page(CallContext(repo()), "", cursor, 3, 1, {});
       ASSERT_TRUE(page) << page.error().text();
       for (HistoryCommit& commit : page->commits) commits.push_back(std::move(commit));
       cursor = page->next_cursor;

@@ -100,8 +100,6 @@ std::set<fs::path> files_under(const fs::path& folder) {
 void as_a_new_process() {
   clear_totals_cache();
   clear_snapshot_cache();
-  clear_reference_listing_cache();
-  clear_history_roots_cache();
   close_open_walks();
 }
 
@@ -285,7 +283,7 @@ TEST(TotalsCountedAhead, ThePagesBelowAShownPageAreCountedInTheBackground) {
   clear_totals_cache();
   close_open_walks();
   set_totals_ahead(true);
-  auto first = query_history_page(repository, "", std::nullopt, 5, 1, {});
+  auto first = query_history_page(CallContext(repository), "", std::nullopt, 5, 1, {});
   ASSERT_TRUE(first) << first.error().text();
   const std::vector<std::string> ids = main_ids(repository);
   ASSERT_EQ(ids.size(), 20u);
@@ -305,7 +303,7 @@ TEST(TotalsCountedAhead, ThePagesBelowAShownPageAreCountedInTheBackground) {
   }
   EXPECT_FALSE(kept(15)) << "counted further ahead than two pages";
   // The page scrolled to goes out with the totals counted ahead.
-  auto second = query_history_page(repository, "", first->next_cursor, 5, 1, {});
+  auto second = query_history_page(CallContext(repository), "", first->next_cursor, 5, 1, {});
   ASSERT_TRUE(second) << second.error().text();
   ASSERT_EQ(second->commits.size(), 5u);
   for (const HistoryCommit& commit : second->commits)

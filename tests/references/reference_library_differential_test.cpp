@@ -350,8 +350,8 @@ RoadAnswer encoded(const Result<DecorationReferences>& read) {
 
 class DecorationRoads : public ::testing::TestWithParam<DifferentialRow> {
  protected:
-  void SetUp() override { forget_tag_object_facts(); }
   testing::IsolatedGitEnvironment environment_;
+  KeptTagObjects kept_;
   testing::TempDir root_;
 };
 
@@ -361,11 +361,13 @@ TEST_P(DecorationRoads, AnswerTheSameOrTheLibraryRefuses) {
   const DifferentialRow& row = GetParam();
   fs::path repository = row.build(root_.path());
   if (HasFailure()) return;
-  RoadAnswer through_git = encoded(read_decoration_references_with_git(repository, no_remote_tags));
+  ShownTagPeels peels;
+  RoadAnswer through_git =
+      encoded(read_decoration_references_with_git(repository, peels, no_remote_tags));
   ASSERT_TRUE(through_git.has_value()) << through_git.error();
   for (int reading = 0; reading < 2; ++reading) {
     RoadAnswer through_library =
-        encoded(read_decoration_references_with_libgit2(repository, no_remote_tags));
+        encoded(read_decoration_references_with_libgit2(repository, kept_, no_remote_tags));
     if (row.refusal) {
       ASSERT_FALSE(through_library.has_value()) << "expected a refusal";
       EXPECT_EQ(through_library.error(), *row.refusal);
@@ -384,9 +386,10 @@ INSTANTIATE_TEST_SUITE_P(Rows, DecorationRoads, ::testing::ValuesIn(decoration_r
 TEST(DecorationTagObjects, AreReadOnceWhileTheyAreThere) {
   testing::IsolatedGitEnvironment environment;
   testing::TempDir root;
-  forget_tag_object_facts();
+  KeptTagObjects kept;
   fs::path repository = tagged_repository(root.path());
-  RoadAnswer first = encoded(read_decoration_references_with_libgit2(repository, no_remote_tags));
+  RoadAnswer first =
+      encoded(read_decoration_references_with_libgit2(repository, kept, no_remote_tags));
   ASSERT_TRUE(first.has_value()) << first.error();
 
   const std::string id = rev(repository, "refs/tags/annotated-loose");
@@ -394,21 +397,25 @@ TEST(DecorationTagObjects, AreReadOnceWhileTheyAreThere) {
   ASSERT_TRUE(fs::exists(object));
   fs::permissions(object, fs::perms::owner_write, fs::perm_options::add);
   testing::write_file(object, "not an object");
-  RoadAnswer again = encoded(read_decoration_references_with_libgit2(repository, no_remote_tags));
+  RoadAnswer again =
+      encoded(read_decoration_references_with_libgit2(repository, kept, no_remote_tags));
   ASSERT_TRUE(again.has_value()) << again.error();
   EXPECT_EQ(*again, *first);
 
-  forget_tag_object_facts();
-  EXPECT_FALSE(read_decoration_references_with_libgit2(repository, no_remote_tags).has_value());
+  KeptTagObjects forgotten;
+  EXPECT_FALSE(
+      read_decoration_references_with_libgit2(repository, forgotten, no_remote_tags).has_value());
 
   // Kept, but gone: refused as a reading of it would be.
   testing::TempDir other;
   fs::path second = tagged_repository(other.path());
-  ASSERT_TRUE(read_decoration_references_with_libgit2(second, no_remote_tags).has_value());
+  KeptTagObjects kept_of_second;
+  ASSERT_TRUE(
+      read_decoration_references_with_libgit2(second, kept_of_second, no_remote_tags).has_value());
   const std::string loose = rev(second, "refs/tags/annotated-loose");
   fs::remove(second / ".git" / "objects" / loose.substr(0, 2) / loose.substr(2));
   Result<DecorationReferences> gone =
-      read_decoration_references_with_libgit2(second, no_remote_tags);
+      read_decoration_references_with_libgit2(second, kept_of_second, no_remote_tags);
   ASSERT_FALSE(gone.has_value());
   EXPECT_EQ(gone.error().payload(), "Missing reference target");
 }

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -128,6 +129,8 @@ class GitReferenceListing : public ::testing::Test {
   ScopedVariable config_variable_{"XDG_CONFIG_HOME", (home_.path() / ".config").string()};
   TempDir work_;
   std::map<std::string, std::string> ids_;
+  // What the readings keep of the repository between them, as the application's would.
+  RepositoryCache cache_;
 };
 
 // Decorations work tag names out where nothing else answers to them, and take git's where
@@ -150,8 +153,9 @@ TEST_F(GitReferenceListing, DecorationsShortenTagNamesAsGitDoes) {
   EXPECT_EQ(gits["refs/tags/HEAD"], "tags/HEAD") << "the fixture collides as meant";
   EXPECT_EQ(gits["refs/tags/plain"], "plain");
 
-  auto read =
-      read_decoration_references_with_git(repo(), [](const fs::path&) { return RemoteTagsMap{}; });
+  ShownTagPeels kept;
+  auto read = read_decoration_references_with_git(repo(), kept,
+                                                  [](const fs::path&) { return RemoteTagsMap{}; });
   ASSERT_TRUE(read) << read.error().text();
   std::map<std::string, std::string> shortened;
   for (const ReferenceEntry& entry : read->references)
@@ -163,15 +167,16 @@ TEST_F(GitReferenceListing, DecorationsShortenTagNamesAsGitDoes) {
 // it; once a tag moves, it runs again. Each reading answers as one that kept nothing.
 TEST_F(GitReferenceListing, DecorationsRunShowRefAgainOnlyOnceATagMoved) {
   auto no_remote_tags = [](const fs::path&) { return RemoteTagsMap{}; };
+  auto kept = std::make_unique<ShownTagPeels>();
   auto read = [&](std::uint64_t& runs) {
     const std::uint64_t before = git_runs_started();
-    auto answer = read_decoration_references_with_git(repo(), no_remote_tags);
+    auto answer = read_decoration_references_with_git(repo(), *kept, no_remote_tags);
     runs = git_runs_started() - before;
     EXPECT_TRUE(answer) << answer.error().text();
     return answer ? records::encode(answer->references).value_or("") : std::string();
   };
   auto fresh = [&](std::uint64_t& runs) {
-    forget_tag_peels();
+    kept = std::make_unique<ShownTagPeels>();
     return read(runs);
   };
   git("annotated loose tag", {"tag", "-a", "-m", "loose", "v3-loose", id("s1")});
@@ -202,7 +207,7 @@ TEST_F(GitReferenceListing, DecorationsRunShowRefAgainOnlyOnceATagMoved) {
 }
 
 TEST_F(GitReferenceListing, ListsEveryKindInOrderWithoutSymbolicRemotes) {
-  auto references = read_repository_references(repo());
+  auto references = read_repository_references(repo(), cache_);
   ASSERT_TRUE(references) << references.error().text();
   std::vector<std::string> names;
   for (const ReferenceEntry& entry : *references) names.push_back(entry.display_name);
@@ -213,7 +218,7 @@ TEST_F(GitReferenceListing, ListsEveryKindInOrderWithoutSymbolicRemotes) {
 }
 
 TEST_F(GitReferenceListing, UpstreamsAndFirstParentCounts) {
-  auto references = read_repository_references(repo());
+  auto references = read_repository_references(repo(), cache_);
   ASSERT_TRUE(references) << references.error().text();
   auto found = by_full_name(*references);
   struct Row {
@@ -251,7 +256,7 @@ TEST_F(GitReferenceListing, UpstreamsAndFirstParentCounts) {
 }
 
 TEST_F(GitReferenceListing, RemoteTrackingBranchesCarryTheirTipAuthor) {
-  auto references = read_repository_references(repo());
+  auto references = read_repository_references(repo(), cache_);
   ASSERT_TRUE(references) << references.error().text();
   auto found = by_full_name(*references);
   EXPECT_FALSE(found.contains("refs/remotes/origin/HEAD"));
@@ -266,7 +271,7 @@ TEST_F(GitReferenceListing, RemoteTrackingBranchesCarryTheirTipAuthor) {
 }
 
 TEST_F(GitReferenceListing, AnnotatedAndLightweightTags) {
-  auto references = read_repository_references(repo());
+  auto references = read_repository_references(repo(), cache_);
   ASSERT_TRUE(references) << references.error().text();
   auto found = by_full_name(*references);
   const ReferenceEntry& annotated = *found.at("refs/tags/v2");
@@ -312,7 +317,7 @@ TEST_F(GitReferenceListing, RemoteTagsAreAskedForOnlyWhenThereAreTags) {
 }
 
 TEST_F(GitReferenceListing, TheUsersConfigurationDoesNotChangeTheAnswer) {
-  auto before = read_repository_references(repo());
+  auto before = read_repository_references(repo(), cache_);
   ASSERT_TRUE(before) << before.error().text();
   for (const auto& [key, value] :
        std::vector<std::pair<std::string, std::string>>{{"color.ui", "always"},
@@ -323,7 +328,7 @@ TEST_F(GitReferenceListing, TheUsersConfigurationDoesNotChangeTheAnswer) {
     git(key, {"config", key, value});
   }
   testing::write_file(home_.path() / ".gitconfig", "[color]\n\tui = always\n");
-  auto after = read_repository_references(repo());
+  auto after = read_repository_references(repo(), cache_);
   ASSERT_TRUE(after) << after.error().text();
   ReferenceQueryResult first;
   first.references = *before;
@@ -335,20 +340,20 @@ TEST_F(GitReferenceListing, TheUsersConfigurationDoesNotChangeTheAnswer) {
 TEST_F(GitReferenceListing, AnIdentityHoldingTheSeparatorFailsWithTheFixedText) {
   git_at(repo(), "@1700001000 +0000", {"commit", "-q", "--allow-empty", "-m", "odd"},
          "odd\x1fname");
-  auto branches = read_repository_references(repo());
+  auto branches = read_repository_references(repo(), cache_);
   ASSERT_FALSE(branches);
   EXPECT_EQ(branches.error().kind(), AppErrorKind::GitFailed);
   EXPECT_EQ(branches.error().payload(), "unexpected branch reference output");
 
   git("reset", {"update-ref", "refs/remotes/origin/odd", "HEAD"});
   git("reset", {"reset", "-q", "--hard", id("c3")});
-  auto remotes = read_repository_references(repo());
+  auto remotes = read_repository_references(repo(), cache_);
   ASSERT_FALSE(remotes);
   EXPECT_EQ(remotes.error().payload(), "unexpected remote reference output");
 }
 
 TEST_F(GitReferenceListing, QueryKeepsTheFullCountsAndLocalBranchNames) {
-  auto result = query_references(repo(), "tag:v at:nowhere /[/");
+  auto result = query_references(repo(), cache_, "tag:v at:nowhere /[/");
   ASSERT_TRUE(result) << result.error().text();
   EXPECT_EQ(result->query, "tag:v at:nowhere /[/");
   EXPECT_EQ(result->total_references, 17u);
@@ -359,12 +364,12 @@ TEST_F(GitReferenceListing, QueryKeepsTheFullCountsAndLocalBranchNames) {
   ASSERT_EQ(result->parsed_terms.size(), 2u);
   ASSERT_EQ(result->diagnostics.size(), 1u);
 
-  auto tags = query_references(repo(), "tag:v");
+  auto tags = query_references(repo(), cache_, "tag:v");
   ASSERT_TRUE(tags);
   EXPECT_EQ(tags->matched_references, 2u);
   EXPECT_EQ(tags->references[0].display_name, "v1-light");
 
-  auto at_origin = query_references(repo(), "at:origin -at:remote");
+  auto at_origin = query_references(repo(), cache_, "at:origin -at:remote");
   ASSERT_TRUE(at_origin);
   std::vector<std::string> names;
   for (const ReferenceEntry& entry : at_origin->references) names.push_back(entry.display_name);
@@ -390,7 +395,7 @@ TEST_F(GitReferenceListing, CountsRunThroughRevList) {
 TEST_F(GitReferenceListing, ARepositoryWithoutReferencesAnswersEmptyLists) {
   TempDir empty;
   ASSERT_EQ(git_at(empty.path(), "@0 +0000", {"init", "-q"}).exit_status, 0);
-  auto result = query_references(empty.path(), "main");
+  auto result = query_references(empty.path(), cache_, "main");
   ASSERT_TRUE(result) << result.error().text();
   EXPECT_EQ(result->total_references, 0u);
   EXPECT_EQ(result->matched_references, 0u);
@@ -401,15 +406,15 @@ TEST_F(GitReferenceListing, ARepositoryWithoutReferencesAnswersEmptyLists) {
 
 TEST_F(GitReferenceListing, TheCommandWorkInspectsFirst) {
   fs::create_directories(repo() / "sub" / "folder");
-  auto from_inside = query_repository_references_work(repo() / "sub" / "folder", "");
+  auto from_inside = query_repository_references_work(CallContext(repo() / "sub" / "folder"), "");
   ASSERT_TRUE(from_inside) << from_inside.error().text();
   EXPECT_EQ(from_inside->matched_references, 17u);
 
   TempDir plain;
-  auto refused = query_repository_references_work(plain.path(), "");
+  auto refused = query_repository_references_work(CallContext(plain.path()), "");
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().kind(), AppErrorKind::NotARepository);
-  auto missing = query_repository_references_work(plain.path() / "gone", "");
+  auto missing = query_repository_references_work(CallContext(plain.path() / "gone"), "");
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().kind(), AppErrorKind::RepositoryNotFound);
 }

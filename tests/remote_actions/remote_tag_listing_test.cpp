@@ -293,8 +293,10 @@ TEST_F(RemoteTagListingTest, NoPageRunsTheRemotesListingAndLaterPagesShowItsTags
   set_remote_tag_listing_delay(std::chrono::hours(1));
   std::atomic<int> announced = 0;
   install_remote_tag_refresh([&](const fs::path&) { ++announced; });
+  // The listing kept between readings, as the application's caches keep it.
+  RepositoryCache cache;
   auto remote_names_of_light = [&]() -> std::vector<std::string> {
-    auto references = read_repository_references(repo());
+    auto references = read_repository_references(repo(), cache);
     EXPECT_TRUE(references) << references.error().text();
     for (const ReferenceEntry& entry : references.value_or(std::vector<ReferenceEntry>{}))
       if (entry.full_name == "refs/tags/light") return entry.remote_names;
@@ -302,7 +304,7 @@ TEST_F(RemoteTagListingTest, NoPageRunsTheRemotesListingAndLaterPagesShowItsTags
   };
   EXPECT_TRUE(remote_names_of_light().empty()) << "nothing listed yet";
   for (const std::string& filter : {std::string(), std::string("tag:light")}) {
-    auto page = query_history_page(repo(), filter, std::nullopt, std::nullopt, 1, {});
+    auto page = query_history_page(CallContext(repo()), filter, std::nullopt, std::nullopt, 1, {});
     ASSERT_TRUE(page) << page.error().text();
   }
   EXPECT_EQ(std::ranges::count(git.runs(), "ls-remote"), 0) << ::testing::PrintToString(git.runs());

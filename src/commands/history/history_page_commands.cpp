@@ -6,11 +6,11 @@
 namespace vellumark {
 namespace {
 
-Result<CommitHistoryPage> query_commit_history(const CommandContext&,
+Result<CommitHistoryPage> query_commit_history(const CommandContext& context,
                                                const contract::QueryCommitHistoryArguments& args) {
   std::optional<std::uint64_t> wanted = args.limit;
-  return query_history_page(args.path, args.query, args.cursor, wanted, args.generation,
-                            args.pinned_branches);
+  return query_history_page(call_context_for(context, args.path), args.query, args.cursor, wanted,
+                            args.generation, args.pinned_branches);
 }
 
 }  // namespace

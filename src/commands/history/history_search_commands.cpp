@@ -8,10 +8,16 @@ namespace vellumark {
 namespace {
 
 Result<CommitHistoryPage> query_anchored_commit_history(
-    const CommandContext&, const contract::QueryAnchoredCommitHistoryArguments& args) {
+    const CommandContext& context, const contract::QueryAnchoredCommitHistoryArguments& args) {
   std::optional<std::uint64_t> wanted = args.limit;
-  return query_anchored_history(args.path, args.query, args.target, wanted, args.generation,
-                                args.pinned_branches);
+  return query_anchored_history(call_context_for(context, args.path), args.query, args.target,
+                                wanted, args.generation, args.pinned_branches);
+}
+
+Result<CommitSearchResult> query_commit_search(const CommandContext& context,
+                                               const contract::QueryCommitSearchArguments& args) {
+  return search_commits(call_context_for(context, args.path), args.query, args.search_query,
+                        args.include_body, args.generation, args.pinned_branches);
 }
 
 }  // namespace
@@ -20,10 +26,7 @@ std::vector<CommandHandler> history_search_commands() {
   using namespace contract;
   return {
       command(query_anchored_commit_history),
-      command(search_commits, &QueryCommitSearchArguments::path, &QueryCommitSearchArguments::query,
-              &QueryCommitSearchArguments::search_query, &QueryCommitSearchArguments::include_body,
-              &QueryCommitSearchArguments::generation,
-              &QueryCommitSearchArguments::pinned_branches),
+      command(query_commit_search),
   };
 }
 

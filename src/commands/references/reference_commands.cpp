@@ -4,12 +4,18 @@
 #include "references/reference_records.h"
 
 namespace vellumark {
+namespace {
+
+Result<ReferenceQueryResult> query_repository_references(
+    const CommandContext& context, const contract::QueryRepositoryReferencesArguments& args) {
+  return query_repository_references_work(call_context_for(context, args.path), args.query);
+}
+
+}  // namespace
 
 std::vector<CommandHandler> reference_commands() {
-  using namespace contract;
   return {
-      command(query_repository_references_work, &QueryRepositoryReferencesArguments::path,
-              &QueryRepositoryReferencesArguments::query),
+      command(query_repository_references),
   };
 }
 

@@ -10,10 +10,11 @@
 namespace vellumark {
 namespace {
 
-Result<CommitResult> commit_working_tree(const CommandContext&,
+Result<CommitResult> commit_working_tree(const CommandContext& context,
                                          const contract::CommitWorkingTreeArguments& args) {
   CommitResult result = VM_TRY(commit_working_tree_work(
-      {args.path, args.title, args.description, args.amend, args.sign, args.skip_hooks}));
+      call_context_for(context, args.path),
+      {args.title, args.description, args.amend, args.sign, args.skip_hooks}));
   if (args.amend) {
     record_unrecorded_change(args.path, "Amend", "replaced the last commit");
   } else {

@@ -101,16 +101,17 @@ Result<std::string> decoration_record_line(std::vector<std::string> fields, bool
 // A tag packed-refs does not peel: what its object is, from what was read of it before where it
 // was (see `tag_object_facts`).
 Result<std::string> unpeeled_tag_record_line(git_repository* repository, git_odb* odb,
-                                             const git_oid& target,
-                                             std::vector<std::string> fields) {
-  TagObjectFacts facts = VM_TRY(tag_object_facts(repository, odb, target));
+                                             const git_oid& target, std::vector<std::string> fields,
+                                             KeptTagObjects& kept) {
+  TagObjectFacts facts = VM_TRY(tag_object_facts(repository, odb, target, kept));
   if (facts.names_a_tag) return refuse("Nested tag peeling requires CLI semantics");
   return decoration_record_line(std::move(fields), facts.annotated, facts.peeled);
 }
 
+// `kept` is what decorations know of tag objects; a listing reads every tag's object.
 Result<ReadReferences> read_each_reference(git_repository* repository, git_config* config,
-                                           ReferenceDetail detail) {
-  const bool listing = detail == ReferenceDetail::listing;
+                                           KeptTagObjects* kept) {
+  const bool listing = kept == nullptr;
   libgit2::Odb odb = VM_TRY(acquire<libgit2::Odb>(git_repository_odb, repository));
   ReadReferences read;
   BranchUpstreams upstreams(repository, config);
@@ -148,8 +149,8 @@ Result<ReadReferences> read_each_reference(git_repository* repository, git_confi
         read.unconfirmed_peels.emplace_back(name);
         continue;
       }
-      read.tag_text +=
-          VM_TRY(unpeeled_tag_record_line(repository, odb.get(), *target, std::move(fields)));
+      read.tag_text += VM_TRY(
+          unpeeled_tag_record_line(repository, odb.get(), *target, std::move(fields), *kept));
       continue;
     }
     // The heads' people are the listing's alone; decorations need only know the object is there,
@@ -246,13 +247,13 @@ namespace {
 
 Result<DecorationReferences> read_with_libgit2(const std::filesystem::path& repository,
                                                const RemoteTagLookup& remote_tags,
-                                               ReferenceDetail detail) {
+                                               KeptTagObjects* kept) {
   libgit2::Repository opened = VM_TRY(libgit2::open_repository_for_read(repository));
   VM_TRY(libgit2::refuse_rewritten_history(opened.get(), "Shallow/grafted traversal requires CLI"));
   VM_TRY(libgit2::require_sha1_objects(opened.get()));
   libgit2::Config config =
       VM_TRY(acquire<libgit2::Config>(git_repository_config_snapshot, opened.get()));
-  ReadReferences read = VM_TRY(read_each_reference(opened.get(), config.get(), detail));
+  ReadReferences read = VM_TRY(read_each_reference(opened.get(), config.get(), kept));
 
   DivergenceCounter counter(opened.get());
   std::vector<ReferenceEntry> branches =
@@ -272,7 +273,7 @@ Result<DecorationReferences> read_with_libgit2(const std::filesystem::path& repo
 
 Result<std::vector<ReferenceEntry>> read_references_with_libgit2(
     const std::filesystem::path& repository, const RemoteTagLookup& remote_tags) {
-  return VM_TRY(read_with_libgit2(repository, remote_tags, ReferenceDetail::listing)).references;
+  return VM_TRY(read_with_libgit2(repository, remote_tags, nullptr)).references;
 }
 
 Result<bool> tag_peels_hold_by_libgit2(const std::filesystem::path& repository,
@@ -288,8 +289,9 @@ Result<bool> tag_peels_hold_by_libgit2(const std::filesystem::path& repository,
 }
 
 Result<DecorationReferences> read_decoration_references_with_libgit2(
-    const std::filesystem::path& repository, const RemoteTagLookup& remote_tags) {
-  return read_with_libgit2(repository, remote_tags, ReferenceDetail::decorations);
+    const std::filesystem::path& repository, KeptTagObjects& kept,
+    const RemoteTagLookup& remote_tags) {
+  return read_with_libgit2(repository, remote_tags, &kept);
 }
 
 }  // namespace vellumark

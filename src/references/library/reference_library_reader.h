@@ -18,6 +18,7 @@
 #include "errors/app_error.h"
 #include "libgit2/handles.h"
 #include "references/library/divergence_counter.h"
+#include "references/library/tag_object_facts.h"
 #include "references/reference_entry.h"
 #include "references/reference_git_reader.h"
 
@@ -28,15 +29,14 @@ namespace vellumark {
 Result<std::vector<ReferenceEntry>> read_references_with_libgit2(
     const std::filesystem::path& repository, const RemoteTagLookup& remote_tags = {});
 
-// What a reading fills in: the whole listing, or what decorating commits takes (names, kinds,
-// targets, upstreams with ahead and behind, the objects tags peel to). The second leaves out the
-// people and dates of heads and tags, reads no tag object whose peeled object packed-refs
-// records, and reads any other tag's object once in the process (see `tag_object_facts`).
-enum class ReferenceDetail { listing, decorations };
-
 // The references as decorations take them, or a refusal; the remote tags as for the listing.
+// Decorations take names, kinds, targets, upstreams with ahead and behind and the objects tags
+// peel to: the reading leaves out the people and dates of heads and tags, reads no tag object
+// whose peeled object packed-refs records, and reads any other tag's object once while `kept`
+// (the repository's, in its caches) keeps it (see `tag_object_facts`).
 Result<DecorationReferences> read_decoration_references_with_libgit2(
-    const std::filesystem::path& repository, const RemoteTagLookup& remote_tags = {});
+    const std::filesystem::path& repository, KeptTagObjects& kept,
+    const RemoteTagLookup& remote_tags = {});
 
 // Whether each tag's own object names the object given for it; a tag that cannot be read
 // refuses.

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "errors/try.h"
-#include "lib/bounded_cache.h"
 #include "libgit2/handles.h"
 #include "libgit2/refusal.h"
 
@@ -15,14 +14,6 @@ namespace {
 using libgit2::acquire;
 using libgit2::refuse;
 using libgit2::refuse_with_library_error;
-
-// Far more tags than a repository holds.
-constexpr std::size_t kMostKept = 200'000;
-
-BoundedCache<std::string, TagObjectFacts>& kept_facts() {
-  static BoundedCache<std::string, TagObjectFacts> kept(kMostKept, kMostKept);
-  return kept;
-}
 
 std::string key(const git_oid& id) { return {reinterpret_cast<const char*>(id.id), GIT_OID_RAWSZ}; }
 
@@ -36,12 +27,12 @@ std::optional<git_object_t> object_type(git_odb* odb, const git_oid& id) {
 
 }  // namespace
 
-Result<TagObjectFacts> tag_object_facts(git_repository* repository, git_odb* odb,
-                                        const git_oid& id) {
-  if (std::shared_ptr<const TagObjectFacts> kept = kept_facts().find(key(id))) {
+Result<TagObjectFacts> tag_object_facts(git_repository* repository, git_odb* odb, const git_oid& id,
+                                        KeptTagObjects& kept) {
+  if (std::shared_ptr<const TagObjectFacts> known = kept.facts.find(key(id))) {
     // As a reading of it would, a kept object must still be there.
     if (!git_odb_exists(odb, &id)) return refuse("Missing reference target");
-    return *kept;
+    return *known;
   }
   TagObjectFacts facts;
   // A lightweight tag's commit is not read whole: its type is all decorations need.
@@ -56,10 +47,8 @@ Result<TagObjectFacts> tag_object_facts(git_repository* repository, git_odb* odb
     if (!named) return refuse_with_library_error();
     facts.names_a_tag = *named == GIT_OBJECT_TAG;
   }
-  kept_facts().store(key(id), std::make_shared<const TagObjectFacts>(facts));
+  kept.facts.store(key(id), std::make_shared<const TagObjectFacts>(facts));
   return facts;
 }
-
-void forget_tag_object_facts() { kept_facts().clear(); }
 
 }  // namespace vellumark

@@ -6,8 +6,6 @@
 #include <fmt/format.h>
 
 #include "git_command/tool_search_path.h"
-#include "git_command/verbs/git_rev_parse.h"
-#include "text/unicode_space.h"
 #include "text/utf8.h"
 
 namespace vellumark {
@@ -16,15 +14,10 @@ namespace {
 constexpr std::string_view kInstallPython = "INSTALL_PYTHON=";
 
 // The hook's file as git would run it; none when git cannot say or it cannot be read as text.
-std::optional<std::string> read_hook(const std::filesystem::path& repository,
-                                     std::string_view name) {
-  Result<GitOutput> located =
-      run_git_checked(git_path_run(repository, "hooks/" + std::string(name)));
-  if (!located) return std::nullopt;
-  std::string text = text::to_utf8_lossy(located->stdout_bytes);
-  std::filesystem::path hook(std::string(trim_unicode_space(text)));
-  if (hook.is_relative()) hook = repository / hook;
-  std::ifstream in(hook, std::ios::binary);
+std::optional<std::string> read_hook(const CallContext& call, std::string_view name) {
+  Result<std::filesystem::path> hook = call.git_path("hooks/" + std::string(name));
+  if (!hook) return std::nullopt;
+  std::ifstream in(*hook, std::ios::binary);
   if (!in) return std::nullopt;
   std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (in.bad() || !text::is_valid_utf8(script)) return std::nullopt;
@@ -56,11 +49,11 @@ std::optional<std::string> pre_commit_framework_interpreter(std::string_view scr
   return std::nullopt;
 }
 
-Result<void> preflight_commit_hooks(const std::filesystem::path& repository, bool skip_hooks) {
+Result<void> preflight_commit_hooks(const CallContext& call, bool skip_hooks) {
   if (find_executable_on_path("pre-commit", tool_search_path())) return {};
   for (std::string_view name : kCommitHookNames) {
     if (skip_hooks && name != "prepare-commit-msg") continue;
-    std::optional<std::string> script = read_hook(repository, name);
+    std::optional<std::string> script = read_hook(call, name);
     if (!script) continue;
     std::optional<std::string> interpreter = pre_commit_framework_interpreter(*script);
     if (!interpreter || is_file(*interpreter)) continue;

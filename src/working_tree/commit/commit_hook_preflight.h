@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "errors/app_error.h"
+#include "repository/call_context.h"
 
 namespace vellumark {
 
@@ -22,6 +23,7 @@ std::optional<std::string> pre_commit_framework_interpreter(std::string_view scr
 // Refuses a commit whose hooks would fail at once because the pre-commit framework they call
 // was installed into a Python that is gone, with advice on what to do. Passes when the
 // framework's executable lies on the tool search path; runs no hook and changes nothing.
-Result<void> preflight_commit_hooks(const std::filesystem::path& repository, bool skip_hooks);
+// The hooks' files are where the call's git paths say.
+Result<void> preflight_commit_hooks(const CallContext& call, bool skip_hooks);
 
 }  // namespace vellumark

@@ -10,11 +10,11 @@
 
 namespace vellumark {
 
-Result<CommitResult> commit_working_tree_work(const CommitRequest& request,
+Result<CommitResult> commit_working_tree_work(const CallContext& call, const CommitRequest& request,
                                               const TrackedRunTiming& timing) {
-  RepositorySnapshot snapshot = VM_TRY(inspect_working_tree_repository(request.path));
+  RepositorySnapshot snapshot = VM_TRY(inspect_working_tree_repository(call.repository()));
   std::filesystem::path repository = snapshot.path;
-  VM_TRY(preflight_commit_hooks(repository, request.skip_hooks));
+  VM_TRY(preflight_commit_hooks(call, request.skip_hooks));
   std::string message = VM_TRY(compose_commit_message(request.title, request.description));
 
   CommitOptions options{request.amend,

@@ -4,12 +4,13 @@
 
 #include "errors/app_error.h"
 #include "git_command/tracked_git_operation.h"
+#include "repository/call_context.h"
 #include "working_tree/commit/commit_records.h"
 
 namespace vellumark {
 
+// What to commit in the call's repository.
 struct CommitRequest {
-  std::string path;
   std::string title;
   std::string description;
   bool amend = false;
@@ -21,7 +22,7 @@ struct CommitRequest {
 // The commit is a tracked run of the git operation log: it has no deadline, since the user
 // started it, and the user can cancel it (a hook that never ends) through its entry. A refusal
 // of git's (a hook, nothing staged, signing) is GitFailed with the combined output.
-Result<CommitResult> commit_working_tree_work(const CommitRequest& request,
+Result<CommitResult> commit_working_tree_work(const CallContext& call, const CommitRequest& request,
                                               const TrackedRunTiming& timing = {});
 
 }  // namespace vellumark

@@ -19,7 +19,7 @@ using testing::WorkingTreeRepositoryTest;
 class CommitWorkingTreeTest : public WorkingTreeRepositoryTest {
  protected:
   CommitRequest request(const std::string& title, const std::string& description = "") const {
-    return {repo().string(), title, description, false, false, false};
+    return {title, description, false, false, false};
   }
   // The message of HEAD as git stores it: what follows the header's blank line.
   std::string stored_message() const {
@@ -56,7 +56,8 @@ TEST_F(CommitWorkingTreeTest, StoresTheComposedMessageAsGitReadsItBack) {
     for (const Case& c : cases) {
       SCOPED_TRACE(c.title + (strip ? " (strip)" : ""));
       stage("a.txt", c.title + c.description + (strip ? "s" : "") + "\n");
-      Result<CommitResult> result = commit_working_tree_work(request(c.title, c.description));
+      Result<CommitResult> result =
+          commit_working_tree_work(CallContext(repo()), request(c.title, c.description));
       ASSERT_TRUE(result) << result.error().payload();
       EXPECT_EQ(result->commit, git({"rev-parse", "HEAD"}));
       EXPECT_EQ(stored_message(), c.stored);
@@ -75,7 +76,7 @@ TEST_F(CommitWorkingTreeTest, ACommitNotToBeSignedRunsNoSigningProgramOrEditor) 
   git({"config", "gpg.program", script});
   git({"config", "core.editor", script});
   stage("a.txt", "unsigned\n");
-  Result<CommitResult> made = commit_working_tree_work(request("Unsigned"));
+  Result<CommitResult> made = commit_working_tree_work(CallContext(repo()), request("Unsigned"));
   ASSERT_TRUE(made) << made.error().payload();
   EXPECT_FALSE(std::filesystem::exists(marker)) << testing::read_file(marker);
   EXPECT_EQ(git({"cat-file", "commit", "HEAD"}).find("gpgsig"), std::string::npos);
@@ -85,7 +86,7 @@ TEST_F(CommitWorkingTreeTest, HooksRunAndTheirOutputIsTheAnswerOrTheRefusal) {
   hook("pre-commit", "echo checking staged files\n");
   hook("commit-msg", "echo message seen >&2\n");
   stage("a.txt", "changed\n");
-  Result<CommitResult> made = commit_working_tree_work(request("Hooked"));
+  Result<CommitResult> made = commit_working_tree_work(CallContext(repo()), request("Hooked"));
   ASSERT_TRUE(made) << made.error().payload();
   EXPECT_NE(made->output.find("checking staged files"), std::string::npos) << made->output;
   EXPECT_NE(made->output.find("message seen"), std::string::npos) << made->output;
@@ -93,7 +94,7 @@ TEST_F(CommitWorkingTreeTest, HooksRunAndTheirOutputIsTheAnswerOrTheRefusal) {
   std::string head = git({"rev-parse", "HEAD"});
   hook("pre-commit", "echo 'lint: a.txt is not formatted' >&2\nexit 1\n");
   stage("a.txt", "changed again\n");
-  Result<CommitResult> refused = commit_working_tree_work(request("Refused"));
+  Result<CommitResult> refused = commit_working_tree_work(CallContext(repo()), request("Refused"));
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().kind(), AppErrorKind::GitFailed);
   EXPECT_EQ(refused.error().payload(), "lint: a.txt is not formatted");
@@ -109,7 +110,7 @@ TEST_F(CommitWorkingTreeTest, HooksRunAndTheirOutputIsTheAnswerOrTheRefusal) {
 
   // A hook that refuses without a word: git says nothing either.
   hook("pre-commit", "exit 1\n");
-  Result<CommitResult> silent = commit_working_tree_work(request("Silent"));
+  Result<CommitResult> silent = commit_working_tree_work(CallContext(repo()), request("Silent"));
   ASSERT_FALSE(silent);
   EXPECT_EQ(format_app_error(silent.error()), "Git failed: Git commit failed");
 
@@ -117,13 +118,13 @@ TEST_F(CommitWorkingTreeTest, HooksRunAndTheirOutputIsTheAnswerOrTheRefusal) {
   hook("commit-msg", "exit 1\n");
   CommitRequest skipped = request("Skipped");
   skipped.skip_hooks = true;
-  Result<CommitResult> made_anyway = commit_working_tree_work(skipped);
+  Result<CommitResult> made_anyway = commit_working_tree_work(CallContext(repo()), skipped);
   ASSERT_TRUE(made_anyway) << made_anyway.error().payload();
   EXPECT_EQ(stored_message(), "Skipped\n");
 }
 
 TEST_F(CommitWorkingTreeTest, NothingStagedIsGitsOwnRefusal) {
-  Result<CommitResult> refused = commit_working_tree_work(request("Nothing"));
+  Result<CommitResult> refused = commit_working_tree_work(CallContext(repo()), request("Nothing"));
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().kind(), AppErrorKind::GitFailed);
   EXPECT_NE(refused.error().payload().find("nothing to commit"), std::string::npos)
@@ -132,11 +133,11 @@ TEST_F(CommitWorkingTreeTest, NothingStagedIsGitsOwnRefusal) {
 
 TEST_F(CommitWorkingTreeTest, AmendReplacesHeadOnTheSameParent) {
   stage("b.txt", "bee\n");
-  ASSERT_TRUE(commit_working_tree_work(request("Add b")));
+  ASSERT_TRUE(commit_working_tree_work(CallContext(repo()), request("Add b")));
   std::string parent = git({"rev-parse", "HEAD~1"});
   CommitRequest amend = request("Add bee", "with a body");
   amend.amend = true;
-  Result<CommitResult> amended = commit_working_tree_work(amend);
+  Result<CommitResult> amended = commit_working_tree_work(CallContext(repo()), amend);
   ASSERT_TRUE(amended) << amended.error().payload();
   EXPECT_EQ(git({"rev-parse", "HEAD~1"}), parent);
   EXPECT_EQ(stored_message(), "Add bee\n\nwith a body\n");
@@ -156,7 +157,7 @@ TEST_F(CommitWorkingTreeTest, SignsWithTheSshKeyOfGitsConfiguration) {
   stage("a.txt", "signed\n");
   CommitRequest signed_commit = request("Signed");
   signed_commit.sign = true;
-  Result<CommitResult> result = commit_working_tree_work(signed_commit);
+  Result<CommitResult> result = commit_working_tree_work(CallContext(repo()), signed_commit);
   ASSERT_TRUE(result) << result.error().payload();
   EXPECT_EQ(git({"log", "-1", "--format=%G?"}), "G");
 }
@@ -171,7 +172,7 @@ TEST_F(CommitWorkingTreeTest, ABrokenPreCommitInstallIsExplainedBeforeGitRuns) {
   for (bool skip : {false, true}) {
     CommitRequest asked = request("Refused");
     asked.skip_hooks = skip;
-    Result<CommitResult> refused = commit_working_tree_work(asked);
+    Result<CommitResult> refused = commit_working_tree_work(CallContext(repo()), asked);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().payload(),
               "`pre-commit` not found. Did you forget to activate your virtualenv?\n\nThe "
@@ -185,12 +186,13 @@ TEST_F(CommitWorkingTreeTest, ABrokenPreCommitInstallIsExplainedBeforeGitRuns) {
   EXPECT_EQ(std::count(runs.begin(), runs.end(), "commit"), 0) << ::testing::PrintToString(runs);
   EXPECT_TRUE(log_entries().empty());
   // Even an empty title is told after the broken install.
-  EXPECT_EQ(commit_working_tree_work(request(" ")).error().payload().substr(0, 24),
-            "`pre-commit` not found. ");
+  EXPECT_EQ(
+      commit_working_tree_work(CallContext(repo()), request(" ")).error().payload().substr(0, 24),
+      "`pre-commit` not found. ");
 
   // A script that is not UTF-8 text is passed over.
   hook("prepare-commit-msg", framework_hook(gone) + "# caf\xe9\n");
-  ASSERT_TRUE(commit_working_tree_work(request("Latin-1 hook")));
+  ASSERT_TRUE(commit_working_tree_work(CallContext(repo()), request("Latin-1 hook")));
   stage("a.txt", "changed once more\n");
 
   // With "--no-verify" git skips pre-commit and commit-msg, so their scripts are not read.
@@ -199,19 +201,20 @@ TEST_F(CommitWorkingTreeTest, ABrokenPreCommitInstallIsExplainedBeforeGitRuns) {
   hook("commit-msg", framework_hook(gone));
   CommitRequest skipped = request("Skipped");
   skipped.skip_hooks = true;
-  Result<CommitResult> made = commit_working_tree_work(skipped);
+  Result<CommitResult> made = commit_working_tree_work(CallContext(repo()), skipped);
   ASSERT_TRUE(made) << made.error().payload();
 
   // An interpreter that exists passes, and so does any hook once the framework is installed
   // on the tool search path.
   stage("a.txt", "again\n");
   hook("commit-msg", framework_hook("/bin/sh"));
-  EXPECT_FALSE(commit_working_tree_work(request("Refused")));
+  EXPECT_FALSE(commit_working_tree_work(CallContext(repo()), request("Refused")));
   std::filesystem::path tools = work_ / "tools";
   std::filesystem::create_directories(tools);
   testing::write_script(tools / "pre-commit", "exit 0\n");
   testing::ScopedEnvironment path("PATH", tools.string() + ":" + std::getenv("PATH"));
-  Result<CommitResult> installed = commit_working_tree_work(request("Installed"));
+  Result<CommitResult> installed =
+      commit_working_tree_work(CallContext(repo()), request("Installed"));
   ASSERT_TRUE(installed) << installed.error().payload();
 }
 
@@ -221,8 +224,9 @@ TEST_F(CommitWorkingTreeTest, AHookThatNeverEndsIsCancelledFromItsLogEntry) {
   std::string head = git({"rev-parse", "HEAD"});
   TrackedRunTiming timing;
   timing.kill_grace = std::chrono::milliseconds(200);
-  std::future<Result<CommitResult>> commit = std::async(
-      std::launch::async, [&] { return commit_working_tree_work(request("Never"), timing); });
+  std::future<Result<CommitResult>> commit = std::async(std::launch::async, [&] {
+    return commit_working_tree_work(CallContext(repo()), request("Never"), timing);
+  });
   std::optional<GitOperationLogEntry> pending;
   for (int attempt = 0; attempt < 200 && !pending; ++attempt) {
     for (const GitOperationLogEntry& entry : read_git_operation_log(canonical_repo())) {
@@ -249,7 +253,7 @@ TEST_F(CommitWorkingTreeTest, AFailedReadOfHeadAfterTheCommitIsReportedThoughThe
   testing::FaultGit fault(work_ / "fault-git");
   testing::ScopedEnvironment configured("VELLUMARK_GIT", fault.program().string());
   stage("a.txt", "first change\n");
-  ASSERT_TRUE(commit_working_tree_work(request("Counted")));
+  ASSERT_TRUE(commit_working_tree_work(CallContext(repo()), request("Counted")));
   // The runs of rev-parse up to the commit's own read of HEAD, which is the last one.
   std::vector<std::string> runs = fault.runs();
   int reads = static_cast<int>(std::count(runs.begin(), runs.end(), "rev-parse"));
@@ -260,7 +264,7 @@ TEST_F(CommitWorkingTreeTest, AFailedReadOfHeadAfterTheCommitIsReportedThoughThe
   fault.fail("rev-parse", reads);
   stage("a.txt", "second change\n");
   std::string before = git({"rev-parse", "HEAD"});
-  Result<CommitResult> result = commit_working_tree_work(request("Made"));
+  Result<CommitResult> result = commit_working_tree_work(CallContext(repo()), request("Made"));
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().payload(), "fatal: injected failure of rev-parse");
   EXPECT_EQ(stored_message(), "Made\n");
@@ -272,7 +276,7 @@ TEST_F(CommitWorkingTreeTest, ABareRepositoryHasNothingToCommit) {
   std::filesystem::path bare = work_ / "bare.git";
   git(work_.path(), {"init", "-q", "--bare", bare.string()});
   Result<CommitResult> refused =
-      commit_working_tree_work({bare.string(), "T", "", false, false, false});
+      commit_working_tree_work(CallContext(bare), {"T", "", false, false, false});
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().payload(), "bare repositories do not have a working tree");
 }
