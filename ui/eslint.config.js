@@ -44,5 +44,6 @@ export default tseslint.config(
     files: ["**/*.test.ts", "**/*.testSupport.ts", "src/ipc/testTransport.ts"],
     rules: { "@typescript-eslint/require-await": "off" },
   },
-  { files: ["eslint.config.js"], extends: [tseslint.configs.disableTypeChecked] },
+  // Plain scripts outside the TypeScript program.
+  { files: ["eslint.config.js", "scripts/typecheckAndLint.js"], extends: [tseslint.configs.disableTypeChecked] },
 );

@@ -41,5 +41,8 @@ export default defineConfig({
     // the files spend most of their time loading, so one worker per core is about twice as fast.
     maxWorkers: availableParallelism(),
     minWorkers: 1,
+    // Each file still gets a fresh worker of its own; a thread starts and loads its modules with
+    // less work than a child process (about a fifth less CPU time for the whole suite).
+    pool: "threads",
   },
 });
