@@ -7,6 +7,7 @@ import { errorMessage } from "../../ipc/errors";
 import { claudeEventName } from "../../ipc/events";
 import type { Interaction } from "../conversation/conversationTypes";
 import type { AgentTabInfo } from "../session/agentTabInfo";
+import { sessionCommands } from "../session/sessionPorts";
 import { AgentSessionRuntime, initialSessionSnapshot, type RequestExtras, type SessionSnapshot } from "../session/agentSessionRuntime";
 import { CANCEL_QUESTIONS_RESULT, claudeSessionId, REJECT_RESULT, respondArguments } from "./claudeAnswers";
 import { applyClaudeEvent, type ClaudeEvent } from "./claudeEvents";
@@ -63,8 +64,7 @@ export class ClaudeSessionController extends AgentSessionRuntime<ClaudeViewSnaps
 
   constructor(info: ClaudeTabInfo, ports: ClaudeRuntimePorts) {
     const sessionId = claudeSessionId(info.tabId);
-    const { stopClaudeSession, queryAgentSessionExists, readAgentSessionMessages } = ports.commands;
-    const commands = { stopSession: stopClaudeSession, sessionExists: queryAgentSessionExists, readMessages: readAgentSessionMessages };
+    const commands = sessionCommands(ports.commands.stopClaudeSession, ports.commands);
     super(info, ports, { agent: "claude", sessionId, eventName: claudeEventName(sessionId), joinDeltas: joinStreamedText, commands }, {
       ...initialSessionSnapshot(initialConversation(info.conversationId), ports.rateLimits.read()),
       settings: initialSettings(),

@@ -9,6 +9,7 @@ import type { AgentMessage } from "../../ipc/generated/commandResults";
 import { errorMessage } from "../../ipc/errors";
 import { codexEventName } from "../../ipc/events";
 import type { AgentTabInfo } from "../session/agentTabInfo";
+import { sessionCommands } from "../session/sessionPorts";
 import { AgentSessionRuntime, initialSessionSnapshot, type SessionSnapshot } from "../session/agentSessionRuntime";
 import type { ImageAttachment, Interaction } from "../conversation/conversationTypes";
 import type { RequestSetting } from "../claude/claudeHistory";
@@ -60,8 +61,7 @@ export class CodexSessionController extends AgentSessionRuntime<CodexViewSnapsho
 
   constructor(info: CodexTabInfo, ports: CodexRuntimePorts) {
     const sessionId = codexSessionId(info.tabId);
-    const { stopCodexSession, queryAgentSessionExists, readAgentSessionMessages } = ports.commands;
-    const commands = { stopSession: stopCodexSession, sessionExists: queryAgentSessionExists, readMessages: readAgentSessionMessages };
+    const commands = sessionCommands(ports.commands.stopCodexSession, ports.commands);
     super(info, ports, { agent: "codex", sessionId, eventName: codexEventName(sessionId), joinDeltas: joinCodexDeltas, commands }, {
       ...initialSessionSnapshot(initialCodexConversation(info.conversationId), ports.rateLimits.read()),
       settings: initialCodexSettings(),

@@ -40,6 +40,14 @@ export interface SessionCommands {
   readMessages: CommandWrappers["readAgentSessionMessages"];
 }
 
+/** The shared names over an agent's own stop and the two commands both agents call. */
+export function sessionCommands(
+  stopSession: SessionCommands["stopSession"],
+  shared: Pick<CommandWrappers, "queryAgentSessionExists" | "readAgentSessionMessages">,
+): SessionCommands {
+  return { stopSession, sessionExists: shared.queryAgentSessionExists, readMessages: shared.readAgentSessionMessages };
+}
+
 export interface SessionPorts<Commands> {
   commands: Commands;
   /** Subscribes to a backend event; answers the function that ends the subscription. */
