@@ -12,32 +12,32 @@ const pluginCards = (runtime: Awaited<ReturnType<typeof startedRuntime>>) =>
 describe("plugin commands typed to Claude", () => {
   it("runs an install with Claude Code's CLI, shows its output and never sends it to Claude", async () => {
     const world = new FakeClaudeWorld();
-    world.held.add("runPluginCommand");
+    world.held.add("runClaudePluginCommand");
     const runtime = await startedRuntime(world);
     expect(runtime.submit("/plugin install formatter@tools")).toBe("handled");
     expect(pluginCards(runtime)).toEqual([expect.objectContaining({ kind: "plugin", command: "claude plugin install formatter@tools", output: "Running plugin command…", status: "inProgress" })]);
-    expect(world.named("runPluginCommand")).toEqual([{ executablePath: "/usr/bin/claude", cwd: "/repo", operation: "install", target: "formatter@tools" }]);
-    world.answers.runPluginCommand = "Installed formatter@tools";
-    const gate = world.release("runPluginCommand");
+    expect(world.named("runClaudePluginCommand")).toEqual([{ executablePath: "/usr/bin/claude", cwd: "/repo", operation: "install", target: "formatter@tools" }]);
+    world.answers.runClaudePluginCommand = "Installed formatter@tools";
+    const gate = world.release("runClaudePluginCommand");
     await gate;
-    expect(world.named("sendTurn")).toEqual([]);
+    expect(world.named("sendClaudeTurn")).toEqual([]);
     expect(runtime.getSnapshot().conversation.messages.filter((message) => message.role === "user")).toEqual([]);
   });
 
   it("shows the CLI's output, and its error as a failed card", async () => {
     const world = new FakeClaudeWorld();
-    world.answers.runPluginCommand = "✔ Successfully added marketplace owner/repo";
+    world.answers.runClaudePluginCommand = "✔ Successfully added marketplace owner/repo";
     const runtime = await startedRuntime(world);
     runtime.submit("/plugin marketplace add owner/repo");
     await settle();
-    world.answers.runPluginCommand = new Error("Plugin not found: nope@tools");
+    world.answers.runClaudePluginCommand = new Error("Plugin not found: nope@tools");
     runtime.submit("/plugin install nope@tools");
     await settle();
     expect(pluginCards(runtime).map((card) => [card?.command, card?.output, card?.status])).toEqual([
       ["claude plugin marketplace add owner/repo", "✔ Successfully added marketplace owner/repo", "completed"],
       ["claude plugin install nope@tools", "Plugin not found: nope@tools", "failed"],
     ]);
-    expect(world.named("sendTurn")).toEqual([]);
+    expect(world.named("sendClaudeTurn")).toEqual([]);
   });
 
   it("answers /plugin alone with the help, also while a turn runs, and queues nothing", async () => {
@@ -49,7 +49,7 @@ describe("plugin commands typed to Claude", () => {
     expect(runtime.submit("/plugin")).toBe("handled");
     expect(pluginCards(runtime)).toEqual([expect.objectContaining({ output: PLUGIN_HELP_TEXT, status: "completed" })]);
     expect(runtime.getSnapshot().queue).toEqual([]);
-    expect(world.named("runPluginCommand")).toEqual([]);
+    expect(world.named("runClaudePluginCommand")).toEqual([]);
   });
 });
 
@@ -62,29 +62,29 @@ describe("the MCP servers of a Claude session", () => {
 
   it("opens the card on /mcp and preselects the first failed server", async () => {
     const world = new FakeClaudeWorld();
-    world.answers.queryMcpServers = servers;
+    world.answers.queryClaudeMcpServers = servers;
     const runtime = await startedRuntime(world);
     expect(runtime.submit("/mcp")).toBe("handled");
     await settle();
     expect(runtime.getSnapshot().mcp).toMatchObject({ open: true, servers, selected: "linear", loading: false });
-    expect(world.named("queryMcpServers")).toEqual([{ sessionId: "claude-7" }]);
-    expect(world.named("sendTurn")).toEqual([]);
+    expect(world.named("queryClaudeMcpServers")).toEqual([{ sessionId: "claude-7" }]);
+    expect(world.named("sendClaudeTurn")).toEqual([]);
   });
 
   it("waits for the session before it loads, then runs the typed action", async () => {
     const world = new FakeClaudeWorld();
-    world.answers.queryMcpServers = servers;
-    world.held.add("startSession");
+    world.answers.queryClaudeMcpServers = servers;
+    world.held.add("startClaudeSession");
     const runtime = await startedRuntime(world);
     runtime.submit("/mcp reconnect linear");
     await settle();
     expect(runtime.getSnapshot().mcp).toMatchObject({ open: true, ready: false, servers: null });
-    expect(world.named("queryMcpServers")).toEqual([]);
-    await world.release("startSession");
+    expect(world.named("queryClaudeMcpServers")).toEqual([]);
+    await world.release("startClaudeSession");
     await settle();
-    expect(world.named("manageMcpServer")).toEqual([{ sessionId: "claude-7", name: "linear", action: "reconnect" }]);
+    expect(world.named("manageClaudeMcpServer")).toEqual([{ sessionId: "claude-7", name: "linear", action: "reconnect" }]);
     expect(runtime.getSnapshot().mcp.notice).toBe("Reconnection requested. Current server states are shown below.");
-    expect(world.named("queryMcpServers")).toHaveLength(2);
+    expect(world.named("queryClaudeMcpServers")).toHaveLength(2);
   });
 
   it.each([
@@ -93,28 +93,28 @@ describe("the MCP servers of a Claude session", () => {
     ["/mcp github\nplease", "Use /mcp to choose a server, or /mcp followed by a server name."],
   ])("%j says %j and changes nothing", async (text, notice) => {
     const world = new FakeClaudeWorld();
-    world.answers.queryMcpServers = servers;
+    world.answers.queryClaudeMcpServers = servers;
     const runtime = await startedRuntime(world);
     runtime.submit(text);
     await settle();
     expect(runtime.getSnapshot().mcp.notice).toBe(notice);
-    expect(world.named("manageMcpServer")).toEqual([]);
-    expect(world.named("sendTurn")).toEqual([]);
+    expect(world.named("manageClaudeMcpServer")).toEqual([]);
+    expect(world.named("sendClaudeTurn")).toEqual([]);
   });
 
   it("reconnects every failed server and reports a failed action", async () => {
     const world = new FakeClaudeWorld();
-    world.answers.queryMcpServers = [...servers, { name: "figma", status: "failed" }];
+    world.answers.queryClaudeMcpServers = [...servers, { name: "figma", status: "failed" }];
     const runtime = await startedRuntime(world);
     runtime.submit("/mcp");
     await settle();
     await runtime.mcp.reconnectDisconnected();
-    expect(world.named("manageMcpServer")).toEqual([
+    expect(world.named("manageClaudeMcpServer")).toEqual([
       { sessionId: "claude-7", name: "linear", action: "reconnect" },
       { sessionId: "claude-7", name: "figma", action: "reconnect" },
     ]);
     expect(runtime.getSnapshot().mcp.notice).toBe("MCP action accepted. Current server states are shown below.");
-    world.answers.manageMcpServer = new Error("MCP server sentry did not answer within 30 s");
+    world.answers.manageClaudeMcpServer = new Error("MCP server sentry did not answer within 30 s");
     await runtime.mcp.act("enable", "sentry");
     expect(runtime.getSnapshot().mcp).toMatchObject({ notice: null, actionError: "MCP server sentry did not answer within 30 s" });
   });
@@ -123,27 +123,27 @@ describe("the MCP servers of a Claude session", () => {
 describe("the local commands and the sign-in", () => {
   it("loads the local commands once, for the tab's folder", async () => {
     const world = new FakeClaudeWorld();
-    world.answers.listLocalCommands = [{ name: "pdf", path: "/u/.claude/skills/pdf", description: "Read PDFs", kind: "skill" }];
+    world.answers.listLocalAgentCommands = [{ name: "pdf", path: "/u/.claude/skills/pdf", description: "Read PDFs", kind: "skill" }];
     const runtime = await startedRuntime(world);
     expect(runtime.getSnapshot().localCommands).toBeNull();
     runtime.loadLocalCommands();
     runtime.loadLocalCommands();
     await settle();
-    expect(world.named("listLocalCommands")).toEqual([{ provider: "claude", cwd: "/repo" }]);
+    expect(world.named("listLocalAgentCommands")).toEqual([{ provider: "claude", cwd: "/repo" }]);
     expect(runtime.getSnapshot().localCommands).toEqual([{ name: "pdf", path: "/u/.claude/skills/pdf", description: "Read PDFs", kind: "skill" }]);
   });
 
   it("opens the sign-in with the executable and starts again on retry", async () => {
     const world = new FakeClaudeWorld();
-    world.answers.startSession = new Error("Failed to authenticate. API Error: 401 OAuth session expired");
+    world.answers.startClaudeSession = new Error("Failed to authenticate. API Error: 401 OAuth session expired");
     const runtime = await startedRuntime(world);
     expect(runtime.getSnapshot().conversation.error).toBe("Failed to authenticate. API Error: 401 OAuth session expired");
     await runtime.signIn();
-    expect(world.named("startLogin")).toEqual(["/usr/bin/claude"]);
-    world.answers.startSession = null;
+    expect(world.named("startClaudeLogin")).toEqual([{ executablePath: "/usr/bin/claude" }]);
+    world.answers.startClaudeSession = null;
     runtime.retryAfterSignIn();
     await settle();
-    expect(world.named("startSession")).toHaveLength(2);
+    expect(world.named("startClaudeSession")).toHaveLength(2);
     expect(runtime.getSnapshot().conversation.error).toBeNull();
   });
 });

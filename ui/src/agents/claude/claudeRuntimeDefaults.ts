@@ -30,19 +30,19 @@ async function patchHunks(repositoryPath: string, path: string, staged: boolean)
 }
 
 export const claudeCommands: ClaudeCommands = {
-  startSession: (args) => startClaudeSession(args),
-  sendTurn: (args) => sendClaudeTurn(args),
-  interruptTurn: (args) => interruptClaudeTurn(args),
-  respond: (args) => respondClaudeRequest(args),
-  stopSession: (args) => stopClaudeSession(args),
-  sessionExists: (args) => queryAgentSessionExists(args),
-  queryModels: (executablePath) => queryClaudeModels(executablePath),
-  readMessages: (args) => readAgentSessionMessages(args),
-  listLocalCommands: (args) => listLocalAgentCommands(args),
-  runPluginCommand: (args) => runClaudePluginCommand(args),
-  queryMcpServers: (args) => queryClaudeMcpServers(args),
-  manageMcpServer: (args) => manageClaudeMcpServer(args),
-  startLogin: (executablePath) => startClaudeLogin({ executablePath }),
+  startClaudeSession,
+  sendClaudeTurn,
+  interruptClaudeTurn,
+  respondClaudeRequest,
+  stopClaudeSession,
+  queryAgentSessionExists,
+  readAgentSessionMessages,
+  queryClaudeModels,
+  listLocalAgentCommands,
+  runClaudePluginCommand,
+  queryClaudeMcpServers,
+  manageClaudeMcpServer,
+  startClaudeLogin,
   fileHunks: async (repositoryPath, path) => {
     // Claude's Edit and Write cards name absolute paths; the working tree is read by the
     // repository's own, and a file outside it has no hunks here.

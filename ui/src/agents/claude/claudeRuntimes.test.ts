@@ -18,9 +18,9 @@ describe("the window's Claude runtimes", () => {
     await settle();
     expect(runtimes.obtain({ ...TAB, active: false }, quiet)).toBe(first);
     runtimes.retainOnly(new Set([7, 8]));
-    expect(world.named("stopSession")).toEqual([]);
+    expect(world.named("stopClaudeSession")).toEqual([]);
     runtimes.retainOnly(new Set([8]));
-    expect(world.named("stopSession")).toEqual([{ sessionId: "claude-7" }]);
+    expect(world.named("stopClaudeSession")).toEqual([{ sessionId: "claude-7" }]);
     expect(runtimes.has(7)).toBe(false);
   });
 

@@ -3,6 +3,7 @@ import { backendFailure } from "../../ipc/backendFailure.testSupport";
 import type { PatchLine } from "../../ipc/generated/commandResults";
 import { statusEntry } from "../conversation/turnChanges.testSupport";
 import { isInteraction } from "../requests/promptRequests";
+import { agentMessage } from "../transcript/transcriptMessages.testSupport";
 import { claudeApprovalChoices } from "./claudeAnswers";
 import { assistant, claudeEvent, CONVERSATION, delta, history, messageStart, permissionRequest, result, sessionInit, turnStarted } from "./claudeFixtures.testSupport";
 import { FakeClaudeWorld, settle, startedRuntime } from "./fakeClaudeRuntime.testSupport";
@@ -29,33 +30,33 @@ describe("starting a Claude tab", () => {
     const world = new FakeClaudeWorld();
     await startedRuntime(world);
     expect(world.listenedBeforeStart).toBe(true);
-    expect(world.named("sessionExists")).toEqual([]);
-    expect(world.named("startSession")).toEqual([
+    expect(world.named("queryAgentSessionExists")).toEqual([]);
+    expect(world.named("startClaudeSession")).toEqual([
       { sessionId: "claude-7", cwd: "/repo", resumeSessionId: null, sessionRecap: false, permissionMode: "auto", executablePath: "/usr/bin/claude" },
     ]);
-    expect(world.named("queryModels")).toEqual(["/usr/bin/claude"]);
+    expect(world.named("queryClaudeModels")).toEqual(["/usr/bin/claude"]);
   });
 
   it("resumes a known conversation after asking that it exists, then reads its transcript", async () => {
     const world = new FakeClaudeWorld();
     await startedRuntime(world, { conversationId: CONVERSATION });
-    expect(world.calls.map((call) => call.name).filter((name) => name !== "queryModels")).toEqual(["sessionExists", "startSession", "readMessages"]);
-    expect(world.named("sessionExists")).toEqual([{ agent: "claude", cwd: "/repo", sessionId: CONVERSATION }]);
-    expect(world.named("startSession")[0]).toMatchObject({ resumeSessionId: CONVERSATION });
+    expect(world.calls.map((call) => call.name).filter((name) => name !== "queryClaudeModels")).toEqual(["queryAgentSessionExists", "startClaudeSession", "readAgentSessionMessages"]);
+    expect(world.named("queryAgentSessionExists")).toEqual([{ agent: "claude", cwd: "/repo", sessionId: CONVERSATION }]);
+    expect(world.named("startClaudeSession")[0]).toMatchObject({ resumeSessionId: CONVERSATION });
   });
 
   it("tells the workspace about a conversation that is gone and starts nothing", async () => {
     const world = new FakeClaudeWorld();
-    world.answers.sessionExists = false;
+    world.answers.queryAgentSessionExists = false;
     await startedRuntime(world, { conversationId: CONVERSATION });
     expect(world.missingReported).toBe(1);
-    expect(world.named("startSession")).toEqual([]);
+    expect(world.named("startClaudeSession")).toEqual([]);
   });
 
   it("without an executable shows the disabled error and keeps the saved conversation readable", async () => {
     const world = new FakeClaudeWorld();
     const runtime = await startedRuntime(world, { executablePath: null, conversationId: CONVERSATION });
-    expect(world.named("startSession")).toEqual([]);
+    expect(world.named("startClaudeSession")).toEqual([]);
     expect(runtime.getSnapshot().conversation.error).toBe(DISABLED_TEXT);
     expect(runtime.getSnapshot().readOnly?.kind).toBe("disabled");
     expect(runtime.getSnapshot().models).toEqual([]);
@@ -64,7 +65,7 @@ describe("starting a Claude tab", () => {
 
   it("shows Active default only when the model list cannot be read", async () => {
     const world = new FakeClaudeWorld();
-    world.answers.queryModels = new Error("unknown command query_claude_models");
+    world.answers.queryClaudeModels = new Error("unknown command query_claude_models");
     const runtime = await startedRuntime(world);
     expect(runtime.getSnapshot().models).toEqual([]);
   });
@@ -73,12 +74,12 @@ describe("starting a Claude tab", () => {
 describe("sending", () => {
   it("queues a message while the session starts and sends it with the settings once it has started", async () => {
     const world = new FakeClaudeWorld();
-    world.held.add("startSession");
+    world.held.add("startClaudeSession");
     const runtime = await startedRuntime(world);
     expect(runtime.submit("first")).toBe("queued");
     expect(runtime.getSnapshot().queue.map((message) => message.text)).toEqual(["first"]);
-    await world.release("startSession");
-    expect(world.named("sendTurn")).toEqual([{ sessionId: "claude-7", text: "first", options: { model: null, effort: "medium", permissionMode: "auto" } }]);
+    await world.release("startClaudeSession");
+    expect(world.named("sendClaudeTurn")).toEqual([{ sessionId: "claude-7", text: "first", options: { model: null, effort: "medium", permissionMode: "auto" } }]);
     expect(runtime.getSnapshot().queue).toEqual([]);
     expect(runtime.getSnapshot().conversation.messages[0]).toMatchObject({ role: "user", text: "first", requestModel: null, requestEffort: "medium" });
   });
@@ -115,7 +116,7 @@ describe("sending", () => {
 
   it("shows a send failure and ends the turn", async () => {
     const world = new FakeClaudeWorld();
-    world.answers.sendTurn = new Error("Claude session is not running");
+    world.answers.sendClaudeTurn = new Error("Claude session is not running");
     const runtime = await startedRuntime(world);
     runtime.submit("hi");
     await settle();
@@ -131,7 +132,7 @@ describe("requests of other views", () => {
     world.sendWindow(SEND_TO_TERMINAL_EVENT, commitRequest("req-1"));
     await settle();
     expect(world.windowEvents(AGENT_REQUEST_ACCEPTED_EVENT)).toEqual([{ requestId: "req-1" }, { requestId: "req-1" }]);
-    expect(world.named("sendTurn")).toEqual([
+    expect(world.named("sendClaudeTurn")).toEqual([
       { sessionId: "claude-7", text: "Vellumark task: generate commit message\nStaged files: 2", options: { model: "claude-haiku-4-5", effort: "low", permissionMode: "auto" } },
     ]);
   });
@@ -159,7 +160,7 @@ describe("requests of other views", () => {
     world.sendWindow(SEND_TO_TERMINAL_EVENT, { ...commitRequest("req-1"), ...change });
     await settle();
     expect(world.windowEvents(AGENT_REQUEST_ACCEPTED_EVENT)).toEqual([]);
-    expect(world.named("sendTurn")).toEqual([]);
+    expect(world.named("sendClaudeTurn")).toEqual([]);
   });
 
   it("drops a cancelled request from the queue, and stops the turn that answers it", async () => {
@@ -171,20 +172,20 @@ describe("requests of other views", () => {
     expect(runtime.getSnapshot().queue).toHaveLength(1);
     world.sendWindow(CANCEL_AGENT_REQUEST_EVENT, { repositoryPath: "/repo", agent: "claude", agentTabId: 7, requestId: "queued-req" });
     expect(runtime.getSnapshot().queue).toEqual([]);
-    expect(world.named("interruptTurn")).toEqual([]);
+    expect(world.named("interruptClaudeTurn")).toEqual([]);
     world.emit(result("done"));
     world.sendWindow(SEND_TO_TERMINAL_EVENT, commitRequest("running-req"));
     await settle();
     world.sendWindow(CANCEL_AGENT_REQUEST_EVENT, { repositoryPath: "/repo", agent: "claude", agentTabId: 7, requestId: "running-req" });
     await settle();
-    expect(world.named("interruptTurn")).toEqual([{ sessionId: "claude-7" }]);
+    expect(world.named("interruptClaudeTurn")).toEqual([{ sessionId: "claude-7" }]);
   });
 });
 
 describe("stopping a turn", () => {
   it("interrupts, says so, and starts a fresh session resuming the conversation", async () => {
     const world = new FakeClaudeWorld();
-    world.held.add("interruptTurn");
+    world.held.add("interruptClaudeTurn");
     const runtime = await startedRuntime(world);
     runtime.submit("long job");
     await settle();
@@ -194,11 +195,11 @@ describe("stopping a turn", () => {
     await settle();
     const statusTexts = () => runtime.getSnapshot().conversation.messages.filter((message) => message.role === "status").map((message) => message.text);
     expect(statusTexts()).toEqual(["Stopping Claude turn…"]);
-    await world.release("interruptTurn");
+    await world.release("interruptClaudeTurn");
     expect(statusTexts()).toEqual(["Claude turn stopped."]);
     expect(runtime.getSnapshot().conversation.sending).toBe(false);
-    expect(world.named("startSession")).toHaveLength(2);
-    expect(world.named("startSession")[1]).toMatchObject({ resumeSessionId: CONVERSATION });
+    expect(world.named("startClaudeSession")).toHaveLength(2);
+    expect(world.named("startClaudeSession")[1]).toMatchObject({ resumeSessionId: CONVERSATION });
     expect(world.statuses.at(-1)).toBe("completed");
   });
 });
@@ -221,7 +222,7 @@ describe("answering requests", () => {
   ])("sends choice %s as %s and shows %j", async (index, payload, resolution) => {
     const { world, runtime, interaction } = await waiting();
     await runtime.answer(interaction, claudeApprovalChoices(interaction)[index].result);
-    const [sent] = world.named("respond") as { sessionId: string; requestId: string; result: unknown }[];
+    const [sent] = world.named("respondClaudeRequest") as { sessionId: string; requestId: string; result: unknown }[];
     expect([sent.sessionId, sent.requestId, JSON.stringify(sent.result)]).toEqual(["claude-7", "mcp-1-1", payload]);
     expect(runtime.getSnapshot().conversation.messages.find((message) => message.id === interaction.id)?.resolution).toBe(resolution);
     expect(runtime.getSnapshot().conversation.pending).toEqual([]);
@@ -243,7 +244,7 @@ describe("answering requests", () => {
 
   it("keeps a request whose answer failed pending, with the error, and fails the notification's answer", async () => {
     const { world, runtime, interaction } = await waiting();
-    world.answers.respond = new Error("Claude permission bridge is not connected");
+    world.answers.respondClaudeRequest = new Error("Claude permission bridge is not connected");
     await expect(runtime.answer(interaction, { behavior: "allow" })).rejects.toBe("Claude permission bridge is not connected");
     expect(runtime.getSnapshot().conversation.pending).toHaveLength(1);
     expect(runtime.getSnapshot().answerErrors[interaction.id]).toBe("Claude permission bridge is not connected");
@@ -254,17 +255,17 @@ describe("answering requests", () => {
     const { world, runtime, interaction } = await waiting();
     expect(runtime.submit("next")).toBe("queued");
     await runtime.answer(interaction, { behavior: "allow" });
-    expect(world.named("sendTurn")).toHaveLength(1);
+    expect(world.named("sendClaudeTurn")).toHaveLength(1);
     world.emit(result("done"));
     await settle();
-    expect((world.named("sendTurn") as { text: string }[]).map((args) => args.text)).toEqual(["clean up", "next"]);
+    expect((world.named("sendClaudeTurn") as { text: string }[]).map((args) => args.text)).toEqual(["clean up", "next"]);
   });
 
   it("steers instead: rejects the request and sends the text into the running turn", async () => {
     const { world, runtime, interaction } = await waiting();
     await runtime.steerInstead(interaction, "Delete only build/tmp");
-    expect(JSON.stringify((world.named("respond")[0] as { result: unknown }).result)).toBe('{"behavior":"deny","message":"Rejected by user."}');
-    expect((world.named("sendTurn") as { text: string }[]).map((args) => args.text)).toEqual(["clean up", "Delete only build/tmp"]);
+    expect(JSON.stringify((world.named("respondClaudeRequest")[0] as { result: unknown }).result)).toBe('{"behavior":"deny","message":"Rejected by user."}');
+    expect((world.named("sendClaudeTurn") as { text: string }[]).map((args) => args.text)).toEqual(["clean up", "Delete only build/tmp"]);
   });
 });
 
@@ -280,13 +281,13 @@ describe("settings", () => {
     expect(runtime.getSnapshot().settingsChanged).toBe(true);
     expect(runtime.submit("after")).toBe("queued");
     await runtime.answer(runtime.getSnapshot().conversation.pending[0], { behavior: "allow" });
-    expect(world.named("startSession")).toHaveLength(1);
+    expect(world.named("startClaudeSession")).toHaveLength(1);
     world.emit(result("done"));
     await settle();
-    expect(world.named("startSession")).toHaveLength(2);
-    expect(world.named("startSession")[1]).toMatchObject({ permissionMode: "manual" });
+    expect(world.named("startClaudeSession")).toHaveLength(2);
+    expect(world.named("startClaudeSession")[1]).toMatchObject({ permissionMode: "manual" });
     expect(runtime.getSnapshot().settingsChanged).toBe(false);
-    expect((world.named("sendTurn") as { text: string; options: { permissionMode: string } }[]).map((args) => [args.text, args.options.permissionMode])).toEqual([
+    expect((world.named("sendClaudeTurn") as { text: string; options: { permissionMode: string } }[]).map((args) => [args.text, args.options.permissionMode])).toEqual([
       ["work", "auto"],
       ["after", "manual"],
     ]);
@@ -299,22 +300,22 @@ describe("settings", () => {
     runtime.setEffort("xhigh");
     runtime.submit("think");
     await settle();
-    expect(world.named("startSession")).toHaveLength(1);
-    expect((world.named("sendTurn")[0] as { options: unknown }).options).toEqual({ model: "claude-opus-4-1", effort: "xhigh", permissionMode: "auto" });
+    expect(world.named("startClaudeSession")).toHaveLength(1);
+    expect((world.named("sendClaudeTurn")[0] as { options: unknown }).options).toEqual({ model: "claude-opus-4-1", effort: "xhigh", permissionMode: "auto" });
   });
 });
 
 describe("a resumed conversation", () => {
   it("shows the restored history and merges the stored transcript into it", async () => {
     const world = new FakeClaudeWorld();
-    world.answers.readMessages = {
+    world.answers.readAgentSessionMessages = {
       revision: 4,
       messages: [
-        { id: "u1", role: "user", text: "Fix it", activityKind: null, activityTitle: null, activityDetail: null, activityOutput: null, activityStatus: null, activityFiles: [], imagePaths: [], agentLabel: null, agentId: null, agentActive: null, occurredAt: "2025-01-01T10:00:00Z" },
-        { id: "s1", role: "assistant", text: "Sub-agent found it", activityKind: null, activityTitle: null, activityDetail: null, activityOutput: null, activityStatus: null, activityFiles: [], imagePaths: [], agentLabel: "Claude · Explore", agentId: "ab12", agentActive: false, occurredAt: "2025-01-01T10:00:30Z" },
+        agentMessage({ id: "u1", role: "user", text: "Fix it", occurredAt: "2025-01-01T10:00:00Z" }),
+        agentMessage({ id: "s1", text: "Sub-agent found it", agentLabel: "Claude · Explore", agentId: "ab12", agentActive: false, occurredAt: "2025-01-01T10:00:30Z" }),
       ],
     };
-    world.answers.startSession = () => {
+    world.answers.startClaudeSession = () => {
       world.emit(history([{ id: "u1", role: "user", text: "Fix it" }, { id: "a1", role: "assistant", text: "Done." }]));
       return null;
     };
@@ -332,7 +333,7 @@ describe("a resumed conversation", () => {
     const runtime = await startedRuntime(world);
     runtime.dispose(true);
     world.emit(claudeEvent("turn/started"));
-    expect(world.named("stopSession")).toEqual([{ sessionId: "claude-7" }]);
+    expect(world.named("stopClaudeSession")).toEqual([{ sessionId: "claude-7" }]);
   });
 });
 
@@ -345,7 +346,7 @@ describe("the changes of a turn", () => {
     const runtime = await startedRuntime(world);
     runtime.submit("edit a.ts");
     await settle();
-    expect(world.calls.map((call) => call.name as string).filter((name) => name === "snapshotStatus" || name === "sendTurn")).toEqual(["snapshotStatus", "sendTurn"]);
+    expect(world.calls.map((call) => call.name as string).filter((name) => name === "snapshotStatus" || name === "sendClaudeTurn")).toEqual(["snapshotStatus", "sendClaudeTurn"]);
     world.tree.entries = [statusEntry("a.ts")];
     world.tree.patches["a.ts"] = [line("hunk", "@@ -1 +1 @@"), line("deletion", "old"), line("addition", "new")];
     world.emit(turnStarted());
@@ -369,7 +370,7 @@ describe("the queue", () => {
     runtime.editQueued(keep.id);
     world.emit(result("done"));
     await settle();
-    expect((world.named("sendTurn") as { text: string }[]).map((args) => args.text)).toEqual(["running", "drop"]);
+    expect((world.named("sendClaudeTurn") as { text: string }[]).map((args) => args.text)).toEqual(["running", "drop"]);
     runtime.finishEditing("keep, edited");
     expect(runtime.getSnapshot().queue.map((message) => message.text)).toEqual(["keep, edited"]);
     runtime.editQueued(runtime.getSnapshot().queue[0].id);
@@ -386,10 +387,10 @@ describe("the queue", () => {
     await settle();
     runtime.submit("also this");
     await runtime.steer();
-    expect((world.named("sendTurn") as { text: string }[]).map((args) => args.text)).toEqual(["running", "also this"]);
+    expect((world.named("sendClaudeTurn") as { text: string }[]).map((args) => args.text)).toEqual(["running", "also this"]);
     expect(runtime.getSnapshot().conversation.messages.filter((message) => message.role === "user").map((message) => message.text)).toEqual(["running", "also this"]);
     runtime.submit("then this");
-    world.answers.sendTurn = new Error("Claude session is not running");
+    world.answers.sendClaudeTurn = new Error("Claude session is not running");
     await runtime.steer();
     expect(runtime.getSnapshot().queue.map((message) => message.text)).toEqual(["then this"]);
     expect(runtime.getSnapshot().conversation.error).toBe("Claude session is not running");
@@ -401,18 +402,18 @@ describe("read-only following and cleared limits", () => {
   it("follows a conversation another program writes, retrying the start once per distinct message", async () => {
     const world = new FakeClaudeWorld();
     const conflict = `Claude session ${CONVERSATION} already has an active writer`;
-    world.answers.startSession = new Error(conflict);
+    world.answers.startClaudeSession = new Error(conflict);
     const runtime = await startedRuntime(world, { conversationId: CONVERSATION });
     expect(runtime.getSnapshot().readOnly).toEqual({ kind: "writer", message: conflict });
     expect(runtime.submit("hi")).toBe("ignored");
-    const reads = () => world.named("readMessages").length;
+    const reads = () => world.named("readAgentSessionMessages").length;
     const before = reads();
     await world.advance(1_000);
-    expect(world.named("startSession")).toHaveLength(2);
+    expect(world.named("startClaudeSession")).toHaveLength(2);
     expect(reads()).toBeGreaterThan(before);
     await world.advance(5_000);
-    expect(world.named("startSession")).toHaveLength(2);
-    world.answers.startSession = null;
+    expect(world.named("startClaudeSession")).toHaveLength(2);
+    world.answers.startClaudeSession = null;
     runtime.retryWrite();
     await settle();
     expect(runtime.getSnapshot().readOnly).toBeNull();
@@ -424,7 +425,7 @@ describe("read-only following and cleared limits", () => {
   it("a refused start says the refusal plainly and still tells a writer elsewhere by the backend's words", async () => {
     const world = new FakeClaudeWorld();
     const refused = `Git failed: Claude session ${CONVERSATION} already has an active writer`;
-    world.answers.startSession = backendFailure(refused, "refused");
+    world.answers.startClaudeSession = backendFailure(refused, "refused") as Error;
     const runtime = await startedRuntime(world, { conversationId: CONVERSATION });
     expect(runtime.getSnapshot().readOnly).toEqual({ kind: "writer", message: refused });
     expect(runtime.getSnapshot().conversation.error).toBe(`Claude session ${CONVERSATION} already has an active writer.`);

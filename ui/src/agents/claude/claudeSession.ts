@@ -8,6 +8,7 @@ import { inlineFailureText } from "../../ipc/failurePresentation";
 import { claudeEventName } from "../../ipc/events";
 import type { Interaction } from "../conversation/conversationTypes";
 import type { AgentTabInfo } from "../session/agentTabInfo";
+import { sessionCommands } from "../session/sessionPorts";
 import { AgentSessionRuntime, initialSessionSnapshot, type RequestExtras, type SessionSnapshot } from "../session/agentSessionRuntime";
 import { CANCEL_QUESTIONS_RESULT, claudeSessionId, REJECT_RESULT, respondArguments } from "./claudeAnswers";
 import { applyClaudeEvent, type ClaudeEvent } from "./claudeEvents";
@@ -64,7 +65,8 @@ export class ClaudeSessionController extends AgentSessionRuntime<ClaudeViewSnaps
 
   constructor(info: ClaudeTabInfo, ports: ClaudeRuntimePorts) {
     const sessionId = claudeSessionId(info.tabId);
-    super(info, ports, { agent: "claude", sessionId, eventName: claudeEventName(sessionId), joinDeltas: joinStreamedText }, {
+    const commands = sessionCommands(ports.commands.stopClaudeSession, ports.commands);
+    super(info, ports, { agent: "claude", sessionId, eventName: claudeEventName(sessionId), joinDeltas: joinStreamedText, commands }, {
       ...initialSessionSnapshot(initialConversation(info.conversationId), ports.rateLimits.read()),
       settings: initialSettings(),
       settingsChanged: false,
@@ -112,7 +114,7 @@ export class ClaudeSessionController extends AgentSessionRuntime<ClaudeViewSnaps
     const path = this.info.executablePath;
     if (path === null) return this.set({ models: [] });
     try {
-      const models = modelsOf(await this.ports.commands.queryModels(path));
+      const models = modelsOf(await this.ports.commands.queryClaudeModels(path));
       if (!this.disposed && path === this.info.executablePath) this.set({ models });
     } catch {
       // Without a list the menu offers the active default only.
@@ -122,7 +124,7 @@ export class ClaudeSessionController extends AgentSessionRuntime<ClaudeViewSnaps
 
   protected startSession(conversationId: string | null, executablePath: string): Promise<unknown> {
     const { settings } = this.snapshot;
-    return this.ports.commands.startSession({
+    return this.ports.commands.startClaudeSession({
       sessionId: this.sessionId,
       cwd: this.info.repositoryPath,
       resumeSessionId: conversationId,
@@ -146,7 +148,7 @@ export class ClaudeSessionController extends AgentSessionRuntime<ClaudeViewSnaps
     const { ports } = this;
     switch (effect.kind) {
       case "respond":
-        ports.commands.respond({ sessionId: this.sessionId, requestId: effect.requestId, result: effect.result }).catch((failure: unknown) => this.showError(inlineFailureText(failure)));
+        ports.commands.respondClaudeRequest({ sessionId: this.sessionId, requestId: effect.requestId, result: effect.result }).catch((failure: unknown) => this.showError(inlineFailureText(failure)));
         return;
       case "transcriptRefresh":
         this.transcript.readSoon();
@@ -221,7 +223,7 @@ export class ClaudeSessionController extends AgentSessionRuntime<ClaudeViewSnaps
     await tracker?.begin();
     if (this.disposed) return;
     try {
-      await ports.commands.sendTurn({ sessionId: this.sessionId, text: message.text, options });
+      await ports.commands.sendClaudeTurn({ sessionId: this.sessionId, text: message.text, options });
     } catch (failure) {
       if (this.disposed) return;
       tracker?.abandon();
@@ -241,7 +243,7 @@ export class ClaudeSessionController extends AgentSessionRuntime<ClaudeViewSnaps
     this.setConversation(stopping, { stopping: true });
     let failure: string | null = null;
     try {
-      await this.ports.commands.interruptTurn({ sessionId: this.sessionId });
+      await this.ports.commands.interruptClaudeTurn({ sessionId: this.sessionId });
     } catch (error) {
       failure = inlineFailureText(error);
     }
@@ -271,7 +273,7 @@ export class ClaudeSessionController extends AgentSessionRuntime<ClaudeViewSnaps
     const [id, conversation] = messageSteered(this.snapshot.conversation, { text, model: options.model, effort: options.effort });
     this.setConversation(conversation, { steering: true });
     try {
-      await this.ports.commands.sendTurn({ sessionId: this.sessionId, text, options });
+      await this.ports.commands.sendClaudeTurn({ sessionId: this.sessionId, text, options });
       if (!this.disposed) this.set({ steering: false });
     } catch (failure) {
       if (this.disposed) return;
@@ -298,7 +300,7 @@ export class ClaudeSessionController extends AgentSessionRuntime<ClaudeViewSnaps
     this.set({ responding: [...this.snapshot.responding, interaction.id], answerErrors });
     const done = () => this.snapshot.responding.filter((id) => id !== interaction.id);
     try {
-      await this.ports.commands.respond(respondArguments(this.info.tabId, interaction, result));
+      await this.ports.commands.respondClaudeRequest(respondArguments(this.info.tabId, interaction, result));
       if (this.disposed) return;
       this.setConversation(interactionAnswered(this.snapshot.conversation, interaction, result, this.ports.clock.now()), { responding: done() });
     } catch (failure) {
@@ -336,7 +338,7 @@ export class ClaudeSessionController extends AgentSessionRuntime<ClaudeViewSnaps
     if (executablePath === null) done = { output: DISABLED_TEXT, status: "failed" };
     else {
       try {
-        const output = await this.ports.commands.runPluginCommand({ executablePath, cwd: this.info.repositoryPath, operation: command.operation, target: command.target });
+        const output = await this.ports.commands.runClaudePluginCommand({ executablePath, cwd: this.info.repositoryPath, operation: command.operation, target: command.target });
         done = { output: typeof output === "string" ? output : "", status: "completed" };
       } catch (failure) {
         done = { output: inlineFailureText(failure), status: "failed" };
@@ -349,7 +351,7 @@ export class ClaudeSessionController extends AgentSessionRuntime<ClaudeViewSnaps
   loadLocalCommands(): void {
     if (this.snapshot.localCommands !== null || this.snapshot.localCommandsLoading || this.disposed) return;
     this.set({ localCommandsLoading: true });
-    void readLocalCommands((args) => this.ports.commands.listLocalCommands(args), "claude", this.info.repositoryPath).then((localCommands) =>
+    void readLocalCommands((args) => this.ports.commands.listLocalAgentCommands(args), "claude", this.info.repositoryPath).then((localCommands) =>
       this.set({ localCommands, localCommandsLoading: false }),
     );
   }
@@ -365,7 +367,7 @@ export class ClaudeSessionController extends AgentSessionRuntime<ClaudeViewSnaps
     if (executablePath === null || this.snapshot.signingIn) return;
     this.set({ signingIn: true });
     try {
-      await this.ports.commands.startLogin(executablePath);
+      await this.ports.commands.startClaudeLogin({ executablePath });
       this.set({ signingIn: false });
     } catch (failure) {
       this.set({ signingIn: false });

@@ -41,10 +41,10 @@ describe("the keeper of the Claude runtimes", () => {
     const codex = combinedTab(9, "codex", "/repo");
     // Tab 8 belongs to a repository not in front: the column does not list it, but it exists.
     render(withWorkspace(runtimes, [here, codex], [here, codex, elsewhere]));
-    expect([runtimes.has(7), runtimes.has(8), world.named("stopSession")]).toEqual([true, true, []]);
+    expect([runtimes.has(7), runtimes.has(8), world.named("stopClaudeSession")]).toEqual([true, true, []]);
     render(withWorkspace(runtimes, [codex], [codex, elsewhere]));
     expect([runtimes.has(7), runtimes.has(8)]).toEqual([false, true]);
-    expect(world.named("stopSession")).toEqual([{ sessionId: "claude-7" }]);
+    expect(world.named("stopClaudeSession")).toEqual([{ sessionId: "claude-7" }]);
   });
 });
 

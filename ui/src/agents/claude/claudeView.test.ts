@@ -19,7 +19,7 @@ const key = (view: HTMLElement, init: KeyboardEventInit) => pressKey(composerTex
 describe("the Claude view", () => {
   it("offers the start surface and a composer that will not send while Claude starts", async () => {
     const world = new FakeClaudeWorld();
-    world.held.add("startSession");
+    world.held.add("startClaudeSession");
     const view = mount(await startedRuntime(world));
     expect(view.textContent).toContain("Start a conversation with Claude");
     expect(composerText(view).placeholder).toBe("Message Claude…");
@@ -27,18 +27,18 @@ describe("the Claude view", () => {
     type(view, "hello");
     expect(view.querySelector<HTMLButtonElement>("button[aria-label='Send message to Claude']")!.disabled).toBe(true);
     key(view, { key: "Enter" });
-    expect(world.named("sendTurn")).toEqual([]);
+    expect(world.named("sendClaudeTurn")).toEqual([]);
   });
 
   it("sends on Enter, shows the working line, queues the next message and stops on Escape", async () => {
     const world = new FakeClaudeWorld();
-    world.held.add("interruptTurn");
+    world.held.add("interruptClaudeTurn");
     const controller = await startedRuntime(world);
     const view = mount(controller);
     type(view, "first");
     key(view, { key: "Enter" });
     await act(settle);
-    expect((world.named("sendTurn") as { text: string }[]).map((args) => args.text)).toEqual(["first"]);
+    expect((world.named("sendClaudeTurn") as { text: string }[]).map((args) => args.text)).toEqual(["first"]);
     expect(composerText(view).value).toBe("");
     act(() => world.emit(turnStarted()));
     expect(view.textContent).toMatch(/Claude is working · 0:0\d/);
@@ -48,7 +48,7 @@ describe("the Claude view", () => {
     expect(view.querySelector("button[aria-label='Stop Claude turn']")).not.toBeNull();
     key(view, { key: "Escape" });
     await act(settle);
-    expect(world.named("interruptTurn")).toHaveLength(1);
+    expect(world.named("interruptClaudeTurn")).toHaveLength(1);
     expect(view.textContent).toContain("Stopping Claude turn…");
   });
 

@@ -7,11 +7,35 @@ import type { AgentEventBus } from "../requests/agentEvents";
 import type { PromptNotificationRequest } from "../requests/promptRequests";
 import type { AgentTabStatus } from "../workspace/agentWorkspaceTypes";
 import type { ClaudeEvent } from "./claudeEvents";
+import type { CodexCommands } from "../codex/codexRuntimePorts";
 import type { ClaudeCommands, ClaudeRuntimePorts } from "./claudeRuntimePorts";
 import { ClaudeSessionController, type ClaudeTabInfo } from "./claudeSession";
 import { mergeRateLimits, type RateLimits } from "./rateLimits";
 
-type CommandName = keyof ClaudeCommands;
+/** The commands of both agents' tabs, by the wrappers' names. */
+type FakeCommands = ClaudeCommands & CodexCommands;
+export type CommandName = keyof FakeCommands;
+type Answered<Name extends CommandName> = Awaited<ReturnType<FakeCommands[Name]>>;
+
+/** What a command answers: its whole record, an Error that fails it with its message, or a function of its arguments. */
+export type Answer<Name extends CommandName> = Answered<Name> | Error | ((args: Parameters<FakeCommands[Name]>[0]) => Answered<Name>);
+
+const CLAUDE_COMMANDS: (keyof ClaudeCommands)[] = [
+  "startClaudeSession",
+  "sendClaudeTurn",
+  "interruptClaudeTurn",
+  "respondClaudeRequest",
+  "stopClaudeSession",
+  "queryAgentSessionExists",
+  "queryClaudeModels",
+  "readAgentSessionMessages",
+  "fileHunks",
+  "listLocalAgentCommands",
+  "runClaudePluginCommand",
+  "queryClaudeMcpServers",
+  "manageClaudeMcpServer",
+  "startClaudeLogin",
+];
 
 export interface Call {
   name: CommandName;
@@ -32,7 +56,11 @@ export class FakeClaudeWorld {
   readonly activities: unknown[] = [];
   missingReported = 0;
   /** Answers by command; a function is called with the arguments. */
-  readonly answers: Partial<Record<CommandName, unknown>> = { sessionExists: true, queryModels: ["claude-opus-4-1", "claude-haiku-4-5"], readMessages: { revision: 1, messages: [] } };
+  readonly answers: { [Name in CommandName]?: Answer<Name> } = {
+    queryAgentSessionExists: true,
+    queryClaudeModels: ["claude-opus-4-1", "claude-haiku-4-5"],
+    readAgentSessionMessages: { revision: 1, messages: [] },
+  };
   /** Commands that wait for the test to let them finish. */
   readonly held = new Set<CommandName>();
   private readonly gates: { name: CommandName; gate: Gate }[] = [];
@@ -50,7 +78,7 @@ export class FakeClaudeWorld {
 
   protected call(name: CommandName, args: unknown): Promise<unknown> {
     this.calls.push({ name, args });
-    if (name === "startSession") this.listenedBeforeStart = this.backend.size > 0;
+    if (name === "startClaudeSession" || name === "startCodexSession") this.listenedBeforeStart = this.backend.size > 0;
     if (this.held.has(name)) return new Promise((resolve, reject) => this.gates.push({ name, gate: { resolve, reject } }));
     const answer = this.answers[name];
     // A backend error keeps its kind, as the bridge hands it over; any other error is its message.
@@ -107,10 +135,7 @@ export class FakeClaudeWorld {
 
   ports(): ClaudeRuntimePorts {
     const commands = Object.fromEntries(
-      (["startSession", "sendTurn", "interruptTurn", "respond", "stopSession", "sessionExists", "queryModels", "readMessages", "fileHunks", "listLocalCommands", "runPluginCommand", "queryMcpServers", "manageMcpServer", "startLogin"] as CommandName[]).map((name) => [
-        name,
-        (...args: unknown[]) => this.call(name, args.length > 1 ? args : args[0]),
-      ]),
+      CLAUDE_COMMANDS.map((name) => [name, (...args: unknown[]) => this.call(name, args.length > 1 ? args : args[0])]),
     ) as unknown as ClaudeCommands;
     const bus: AgentEventBus = {
       send: (name, detail) => this.sentEvents.push({ name, detail }),

@@ -1,6 +1,7 @@
 // The MCP servers card of a Claude tab as state: opened by "/mcp", its server list (loaded once
 // the session is ready, that is neither starting nor sending), the chosen server, the action
 // running and the notice after it. Actions typed with "/mcp" wait for the list.
+import type { CommandWrappers } from "../../ipc/commandWrappers";
 import { inlineFailureText } from "../../ipc/failurePresentation";
 import {
   failedServers,
@@ -32,10 +33,7 @@ export interface McpPanelState {
   ready: boolean;
 }
 
-export interface McpCommands {
-  queryMcpServers(args: { sessionId: string }): Promise<unknown>;
-  manageMcpServer(args: { sessionId: string; name: string; action: string }): Promise<unknown>;
-}
+export type McpCommands = Pick<CommandWrappers, "queryClaudeMcpServers" | "manageClaudeMcpServer">;
 
 export const closedMcpPanel: McpPanelState = { open: false, servers: null, loading: false, error: null, actionError: null, selected: null, notice: null, busy: false, ready: false };
 
@@ -108,7 +106,7 @@ export class McpPanel {
     if (names.length === 0 || this.current.busy) return;
     this.set({ busy: true, notice: null, actionError: null });
     try {
-      for (const name of names) await this.commands.manageMcpServer({ sessionId: this.sessionId, name, action });
+      for (const name of names) await this.commands.manageClaudeMcpServer({ sessionId: this.sessionId, name, action });
       this.set({ busy: false, notice });
     } catch (failure) {
       this.set({ busy: false, actionError: inlineFailureText(failure) });
@@ -121,7 +119,7 @@ export class McpPanel {
     const load = ++this.loads;
     this.set({ loading: true });
     try {
-      const servers = mcpServersOf(await this.commands.queryMcpServers({ sessionId: this.sessionId }));
+      const servers = mcpServersOf(await this.commands.queryClaudeMcpServers({ sessionId: this.sessionId }));
       if (load !== this.loads) return;
       const selected = this.current.selected !== null && findServer(servers, this.current.selected) ? this.current.selected : preselectedServer(servers);
       this.set({ servers, loading: false, selected, error: null });

@@ -17,7 +17,7 @@ export class TranscriptRefresh {
   private ended = false;
 
   constructor(
-    private readonly readMessages: SessionCommands<AgentKind>["readMessages"],
+    private readonly readMessages: SessionCommands["readMessages"],
     private readonly clock: Clock,
     private readonly conversationId: () => string | null,
     private readonly merge: (messages: AgentMessage[]) => void,

@@ -50,7 +50,7 @@ function choose(view: HTMLElement, label: string) {
   act(() => option!.querySelector("input")!.click());
 }
 
-const texts = (world: FakeCodexWorld, name: "sendTurn" | "steerTurn") => world.codexNamed(name).map((args) => (args as { text: string }).text);
+const texts = (world: FakeCodexWorld, name: "sendCodexTurn" | "steerCodexTurn") => world.codexNamed(name).map((args) => (args as { text: string }).text);
 
 describe("the card of questions Codex asks in a reply", () => {
   it("shows the title with its code, the options and a text of one's own, and steers the answer into the asking turn", async () => {
@@ -67,14 +67,14 @@ describe("the card of questions Codex asks in a reply", () => {
     expect(sendButton(view)?.disabled).toBe(true);
     write(own, "  Run only the unit tests  ");
     expect(sendButton(view)?.disabled).toBe(false);
-    world.held.add("steerTurn" as never);
+    world.held.add("steerCodexTurn");
     await act(async () => {
       sendButton(view)!.click();
       await settle();
     });
     expect([sendButton(view)?.textContent, sendButton(view)?.disabled]).toEqual(["Sending…", true]);
-    await act(() => world.release("steerTurn" as never));
-    expect(texts(world, "steerTurn")).toEqual(["Run only the unit tests"]);
+    await act(() => world.release("steerCodexTurn"));
+    expect(texts(world, "steerCodexTurn")).toEqual(["Run only the unit tests"]);
     expect(card(view)!.textContent).toContain("Answered");
     expect(sendButton(view)).toBeUndefined();
   });
@@ -100,8 +100,8 @@ describe("the card of questions Codex asks in a reply", () => {
       sendButton(view)!.click();
       await settle();
     });
-    expect(texts(world, "sendTurn")).toEqual(["Do it", "1. Which branch?: main\n2. Why now?: The release is due"]);
-    expect(texts(world, "steerTurn")).toEqual([]);
+    expect(texts(world, "sendCodexTurn")).toEqual(["Do it", "1. Which branch?: main\n2. Why now?: The release is due"]);
+    expect(texts(world, "steerCodexTurn")).toEqual([]);
   });
 
   it("says it was answered once a user message follows, and shows no card for malformed questions", async () => {

@@ -62,7 +62,7 @@ describe("attachments in the Codex composer", () => {
     expect(sendButton(view).disabled).toBe(false);
     key(view, { key: "Enter" });
     await act(settle);
-    expect((world.codexNamed("sendTurn") as { text: string; imagePaths: string[] }[]).map((args) => [args.text, args.imagePaths])).toEqual([[text, imagePaths]]);
+    expect((world.codexNamed("sendCodexTurn") as { text: string; imagePaths: string[] }[]).map((args) => [args.text, args.imagePaths])).toEqual([[text, imagePaths]]);
     expect(view.querySelector("[aria-label='Remove image'], [aria-label='Remove file']")).toBeNull();
   });
 
@@ -74,7 +74,7 @@ describe("attachments in the Codex composer", () => {
     type(view, "No picture after all");
     key(view, { key: "Enter" });
     await act(settle);
-    expect((world.codexNamed("sendTurn") as { imagePaths: string[] }[]).map((args) => args.imagePaths)).toEqual([[]]);
+    expect((world.codexNamed("sendCodexTurn") as { imagePaths: string[] }[]).map((args) => args.imagePaths)).toEqual([[]]);
   });
 });
 
@@ -115,7 +115,7 @@ describe("the images of a Codex user message", () => {
 
   it("reads the previews of the stored transcript's images from the attachment store", async () => {
     const world = new FakeCodexWorld();
-    world.answerWith("readMessages", { revision: 2, messages: [agentMessage({ id: "u1", role: "user", text: 'Compare <image path="/tmp/a.png"></image>', imagePaths: ["/tmp/b.png"] })] });
+    world.answerWith("readAgentSessionMessages", { revision: 2, messages: [agentMessage({ id: "u1", role: "user", text: 'Compare <image path="/tmp/a.png"></image>', imagePaths: ["/tmp/b.png"] })] });
     const controller = await startedCodex(world, { conversationId: THREAD });
     const view = withStore(controller);
     await act(settle);
@@ -134,7 +134,7 @@ describe("the Codex slash menu", () => {
 
   it("lists the session's and the folder's skills once, and makes the chosen one the message's skill", async () => {
     const world = new FakeCodexWorld();
-    world.answerWith("listLocalCommands", local);
+    world.answerWith("listLocalAgentCommands", local);
     const controller = await startedCodex(world);
     const view = mount(controller);
     act(() => world.emitCodex(skillsList(session)));
@@ -142,7 +142,7 @@ describe("the Codex slash menu", () => {
     await act(settle);
     type(view, "/d");
     await act(settle);
-    expect(world.codexNamed("listLocalCommands")).toEqual([{ provider: "codex", cwd: "/repo" }]);
+    expect(world.codexNamed("listLocalAgentCommands")).toEqual([{ provider: "codex", cwd: "/repo" }]);
     const menu = view.querySelector("[aria-label='Codex skills']")!;
     expect([...menu.querySelectorAll(".slash-menu-name")].map((name) => name.textContent)).toEqual(["/deploy"]);
     type(view, "/re");
@@ -151,10 +151,10 @@ describe("the Codex slash menu", () => {
     expect(composerText(view).value).toBe("");
     expect(view.querySelector(".codex-skill-chip")?.textContent).toBe("/review");
     expect(view.querySelector("[aria-label='Codex skills']")).toBeNull();
-    expect(world.codexNamed("sendTurn")).toEqual([]);
+    expect(world.codexNamed("sendCodexTurn")).toEqual([]);
     act(() => sendButton(view).click());
     await act(settle);
-    expect((world.codexNamed("sendTurn") as { text: string; options: { skill: unknown } }[]).map((args) => [args.text, args.options.skill])).toEqual([["", { name: "review", path: "/s/review/SKILL.md" }]]);
+    expect((world.codexNamed("sendCodexTurn") as { text: string; options: { skill: unknown } }[]).map((args) => [args.text, args.options.skill])).toEqual([["", { name: "review", path: "/s/review/SKILL.md" }]]);
   });
 
   it.each([

@@ -21,18 +21,18 @@ import type { CodexCommands, CodexRuntimePorts } from "./codexRuntimePorts";
 import { readSessionImages, storeSessionImages } from "./sessionImagesStore";
 
 export const codexCommands: CodexCommands = {
-  startSession: (args) => startCodexSession(args),
-  sendTurn: (args) => sendCodexTurn(args),
-  steerTurn: (args) => steerCodexTurn(args),
-  interruptTurn: (args) => interruptCodexTurn(args),
-  respond: (args) => respondCodexRequest(args),
-  stopSession: (args) => stopCodexSession(args),
-  refreshRateLimits: (args) => refreshCodexRateLimits(args),
-  refreshSkills: (args) => refreshCodexSkills(args),
-  removeRule: (args) => removeCodexExecPolicyRule(args),
-  sessionExists: (args) => queryAgentSessionExists(args),
-  readMessages: (args) => readAgentSessionMessages(args),
-  listLocalCommands: (args) => listLocalAgentCommands(args),
+  startCodexSession,
+  sendCodexTurn,
+  steerCodexTurn,
+  interruptCodexTurn,
+  respondCodexRequest,
+  stopCodexSession,
+  refreshCodexRateLimits,
+  refreshCodexSkills,
+  removeCodexExecPolicyRule,
+  queryAgentSessionExists,
+  readAgentSessionMessages,
+  listLocalAgentCommands,
 };
 
 function onWindowFocus(listener: () => void): () => void {

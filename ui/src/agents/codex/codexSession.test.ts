@@ -30,8 +30,8 @@ describe("a Codex tab's session", () => {
     const world = new FakeCodexWorld();
     await startedCodex(world);
     expect(world.listenedBeforeStart).toBe(true);
-    expect(world.codexNamed("startSession")).toEqual([{ sessionId: "codex-7", cwd: "/repo", resumeThreadId: null, executablePath: "/usr/bin/codex" }]);
-    expect(world.codexNamed("refreshRateLimits")).toEqual([{ sessionId: "codex-7" }]);
+    expect(world.codexNamed("startCodexSession")).toEqual([{ sessionId: "codex-7", cwd: "/repo", resumeThreadId: null, executablePath: "/usr/bin/codex" }]);
+    expect(world.codexNamed("refreshCodexRateLimits")).toEqual([{ sessionId: "codex-7" }]);
   });
 
   it("says Codex is off without an executable and starts nothing", async () => {
@@ -39,7 +39,7 @@ describe("a Codex tab's session", () => {
     const controller = await startedCodex(world, { executablePath: null });
     expect(controller.getSnapshot().conversation.error).toBe("Codex is disabled or its executable is unavailable");
     expect(controller.getSnapshot().readOnly?.kind).toBe("disabled");
-    expect(world.codexNamed("startSession")).toEqual([]);
+    expect(world.codexNamed("startCodexSession")).toEqual([]);
   });
 
   it("sends a turn with the settings' options, the draft's images and the chosen skill, shown with the skill and the images' previews", async () => {
@@ -49,7 +49,7 @@ describe("a Codex tab's session", () => {
     controller.setSkill({ name: "review", path: "/s/review/SKILL.md" });
     expect(controller.submit("Look")).toBe("sent");
     await settle();
-    expect(world.codexNamed("sendTurn")).toEqual([
+    expect(world.codexNamed("sendCodexTurn")).toEqual([
       {
         sessionId: "codex-7",
         text: "Look",
@@ -71,7 +71,7 @@ describe("a Codex tab's session", () => {
     expect(controller.getSnapshot().queue.map((message) => message.text)).toEqual(["Next"]);
     world.emitCodex(turnCompleted("t1"));
     await settle();
-    expect(world.codexNamed("sendTurn").map((args) => (args as { text: string }).text)).toEqual(["Do it", "Next"]);
+    expect(world.codexNamed("sendCodexTurn").map((args) => (args as { text: string }).text)).toEqual(["Do it", "Next"]);
   });
 
   it("steers a queued message into the running turn, shown with its images' previews", async () => {
@@ -81,7 +81,7 @@ describe("a Codex tab's session", () => {
     controller.submit("Also update the docs");
     const [queued] = controller.getSnapshot().queue;
     await controller.steer(queued.id);
-    expect(world.codexNamed("steerTurn")).toEqual([{ sessionId: "codex-7", turnId: "t1", text: "Also update the docs", imagePaths: ["/tmp/b.png"], skill: null }]);
+    expect(world.codexNamed("steerCodexTurn")).toEqual([{ sessionId: "codex-7", turnId: "t1", text: "Also update the docs", imagePaths: ["/tmp/b.png"], skill: null }]);
     expect(controller.getSnapshot().queue).toEqual([]);
     const steered = controller.getSnapshot().conversation.messages.find((message) => message.text === "Also update the docs");
     expect(steered?.imageAttachments).toEqual([{ path: "/tmp/b.png", previewUrl: "blob:b" }]);
@@ -89,7 +89,7 @@ describe("a Codex tab's session", () => {
 
   it("puts a message whose steering failed back in the queue with the error", async () => {
     const world = new FakeCodexWorld();
-    world.answerWith("steerTurn", new Error("no active turn"));
+    world.answerWith("steerCodexTurn", new Error("no active turn"));
     const controller = await inTurn(world);
     controller.submit("Also this");
     await controller.steer();
@@ -104,49 +104,49 @@ describe("a Codex tab's session", () => {
     controller.submit("Long job");
     await settle();
     await controller.stop();
-    expect(world.codexNamed("interruptTurn")).toEqual([]);
+    expect(world.codexNamed("interruptCodexTurn")).toEqual([]);
     controller.submit("Afterwards");
     world.emitCodex(turnStarted("t5"));
     await settle();
-    expect(world.codexNamed("interruptTurn")).toEqual([{ sessionId: "codex-7", turnId: "t5" }]);
+    expect(world.codexNamed("interruptCodexTurn")).toEqual([{ sessionId: "codex-7", turnId: "t5" }]);
     world.emitCodex(turnCompleted("t5", { status: "interrupted" }));
     await settle();
     expect(statusTexts(controller)).toEqual(["Stopping Codex turn…", "Codex turn stopped."]);
     const snapshot = controller.getSnapshot();
     expect([snapshot.queuePaused, snapshot.queue.map((message) => message.text)]).toEqual([true, ["Afterwards"]]);
-    expect(world.codexNamed("sendTurn")).toHaveLength(1);
+    expect(world.codexNamed("sendCodexTurn")).toHaveLength(1);
     controller.sendQueued(snapshot.queue[0].id);
     await settle();
-    expect(world.codexNamed("sendTurn")).toHaveLength(2);
+    expect(world.codexNamed("sendCodexTurn")).toHaveLength(2);
   });
 
   it("interrupts a started turn at once with its id", async () => {
     const world = new FakeCodexWorld();
     const controller = await inTurn(world, "t2");
     await controller.stop();
-    expect(world.codexNamed("interruptTurn")).toEqual([{ sessionId: "codex-7", turnId: "t2" }]);
+    expect(world.codexNamed("interruptCodexTurn")).toEqual([{ sessionId: "codex-7", turnId: "t2" }]);
   });
 
   it("takes back a saved command pattern with Only once and restarts the session after the running turn", async () => {
     const world = new FakeCodexWorld();
-    world.answerWith("removeRule", null);
+    world.answerWith("removeCodexExecPolicyRule", null);
     const controller = await inTurn(world);
     world.emitCodex(commandApproval(9, "t1", { proposedExecpolicyAmendment: ["git", "status"] }));
     const interaction = controller.getSnapshot().conversation.pending[0];
     const always = codexApprovalChoices(interaction).find((choice) => choice.label === PATTERN_LABEL)!;
     await controller.answer(interaction, always.result);
-    expect(world.codexNamed("respond")).toEqual([{ sessionId: "codex-7", requestId: 9, result: { decision: { acceptWithExecpolicyAmendment: { execpolicy_amendment: ["git", "status"] } } } }]);
+    expect(world.codexNamed("respondCodexRequest")).toEqual([{ sessionId: "codex-7", requestId: 9, result: { decision: { acceptWithExecpolicyAmendment: { execpolicy_amendment: ["git", "status"] } } } }]);
     expect(controller.getSnapshot().savedRules).toEqual(["codex:9"]);
     const card = () => controller.getSnapshot().conversation.messages.find((message) => message.id === "codex:9");
     expect(card()?.resolution).toBe("Always allow");
     await controller.onlyOnce(interaction);
-    expect(world.codexNamed("removeRule")).toEqual([{ commandPrefix: ["git", "status"] }]);
+    expect(world.codexNamed("removeCodexExecPolicyRule")).toEqual([{ commandPrefix: ["git", "status"] }]);
     expect(card()?.resolution).toBe("Approved once.");
-    expect(world.codexNamed("stopSession")).toEqual([]);
+    expect(world.codexNamed("stopCodexSession")).toEqual([]);
     world.emitCodex(turnCompleted("t1"));
     await settle();
-    expect(world.codexNamed("stopSession")).toEqual([{ sessionId: "codex-7" }]);
-    expect(world.codexNamed("startSession").at(-1)).toEqual({ sessionId: "codex-7", cwd: "/repo", resumeThreadId: THREAD, executablePath: "/usr/bin/codex" });
+    expect(world.codexNamed("stopCodexSession")).toEqual([{ sessionId: "codex-7" }]);
+    expect(world.codexNamed("startCodexSession").at(-1)).toEqual({ sessionId: "codex-7", cwd: "/repo", resumeThreadId: THREAD, executablePath: "/usr/bin/codex" });
   });
 
   it("says so when the saved rule cannot be identified, and removes nothing", async () => {
@@ -155,12 +155,12 @@ describe("a Codex tab's session", () => {
     world.emitCodex(commandApproval(9, "t1", { proposedExecpolicyAmendment: { note: "opaque" } }));
     await controller.onlyOnce(controller.getSnapshot().conversation.pending[0]);
     expect(controller.getSnapshot().conversation.error).toBe("The saved command rule could not be identified.");
-    expect(world.codexNamed("removeRule")).toEqual([]);
+    expect(world.codexNamed("removeCodexExecPolicyRule")).toEqual([]);
   });
 
   it("leaves a request pending with the error of an answer that failed", async () => {
     const world = new FakeCodexWorld();
-    world.answerWith("respond", new Error("session is gone"));
+    world.answerWith("respondCodexRequest", new Error("session is gone"));
     const controller = await inTurn(world);
     world.emitCodex(commandApproval(3, "t1"));
     const interaction = controller.getSnapshot().conversation.pending[0];
@@ -177,8 +177,8 @@ describe("a Codex tab's session", () => {
     expect(controller.getSnapshot().conversation.sending).toBe(false);
     controller.submit("Are you there?");
     await settle();
-    expect(world.codexNamed("startSession")).toHaveLength(2);
-    expect(world.codexNamed("sendTurn").map((args) => (args as { text: string }).text)).toEqual(["Do it", "Are you there?"]);
+    expect(world.codexNamed("startCodexSession")).toHaveLength(2);
+    expect(world.codexNamed("sendCodexTurn").map((args) => (args as { text: string }).text)).toEqual(["Do it", "Are you there?"]);
   });
 
   it("applies streamed text once per animation frame", async () => {
@@ -211,12 +211,12 @@ describe("a Codex tab's session", () => {
   it("refreshes the rate limits while shown, at most once a second, and not while hidden", async () => {
     const world = new FakeCodexWorld();
     const controller = await startedCodex(world);
-    expect(world.codexNamed("refreshRateLimits")).toHaveLength(1);
+    expect(world.codexNamed("refreshCodexRateLimits")).toHaveLength(1);
     await world.advance(60_000);
-    expect(world.codexNamed("refreshRateLimits")).toHaveLength(2);
+    expect(world.codexNamed("refreshCodexRateLimits")).toHaveLength(2);
     controller.hidden();
     await world.advance(60_000);
-    expect(world.codexNamed("refreshRateLimits")).toHaveLength(2);
+    expect(world.codexNamed("refreshCodexRateLimits")).toHaveLength(2);
   });
 
   it("reports the thread once the user sent a turn, and stops its session when the tab is removed", async () => {
@@ -228,14 +228,14 @@ describe("a Codex tab's session", () => {
     await settle();
     expect(world.reported).toEqual([THREAD]);
     controller.dispose(true);
-    expect(world.codexNamed("stopSession")).toEqual([{ sessionId: "codex-7" }]);
+    expect(world.codexNamed("stopCodexSession")).toEqual([{ sessionId: "codex-7" }]);
   });
 });
 
 describe("the skills of a Codex tab", () => {
   it("loads the folder's local skills once for the menu, beside the session's own", async () => {
     const world = new FakeCodexWorld();
-    world.answerWith("listLocalCommands", [
+    world.answerWith("listLocalAgentCommands", [
       { name: "review", path: "/s/review/SKILL.md", description: "Local copy", kind: "skill" },
       { name: "deploy", path: "/repo/.codex/skills/deploy/SKILL.md", description: "Ships it", kind: "skill" },
       { name: "init", path: "/repo/.codex/prompts/init.md", description: "", kind: "prompt" },
@@ -244,7 +244,7 @@ describe("the skills of a Codex tab", () => {
     world.emitCodex(codexEvent("skills/list", { data: { data: [{ skills: [{ name: "review", path: "/s/review/SKILL.md", description: "Session copy" }] }] } }));
     await controller.loadLocalSkills();
     await controller.loadLocalSkills();
-    expect(world.codexNamed("listLocalCommands")).toEqual([{ provider: "codex", cwd: "/repo" }]);
+    expect(world.codexNamed("listLocalAgentCommands")).toEqual([{ provider: "codex", cwd: "/repo" }]);
     expect(controller.getSnapshot().conversation.skills.map((skill) => [skill.name, skill.description])).toEqual([
       ["review", "Session copy"],
       ["deploy", "Ships it"],
@@ -257,11 +257,11 @@ describe("the skills of a Codex tab", () => {
 describe("questions Codex asks in a reply", () => {
   const BRANCH = [{ title: "Which branch?", options: ["main", "dev"] }];
   const lastPrompt = (world: FakeCodexWorld): PromptNotificationRequest | null => world.prompts.at(-1) ?? null;
-  const texts = (world: FakeCodexWorld, name: "sendTurn" | "steerTurn") => world.codexNamed(name).map((args) => (args as { text: string }).text);
+  const texts = (world: FakeCodexWorld, name: "sendCodexTurn" | "steerCodexTurn") => world.codexNamed(name).map((args) => (args as { text: string }).text);
 
   it.each([
-    ["steers the answer into the turn that asked, without images", false, { sendTurn: ["Do it"], steerTurn: ["dev"] }],
-    ["sends the answer as a new turn once the asking turn is over", true, { sendTurn: ["Do it", "dev"], steerTurn: [] }],
+    ["steers the answer into the turn that asked, without images", false, { sendCodexTurn: ["Do it"], steerCodexTurn: ["dev"] }],
+    ["sends the answer as a new turn once the asking turn is over", true, { sendCodexTurn: ["Do it", "dev"], steerCodexTurn: [] }],
   ])("%s, from the notification, which then goes", async (_case, turnOver, expected) => {
     const world = new FakeCodexWorld();
     const controller = await inTurn(world);
@@ -271,8 +271,8 @@ describe("questions Codex asks in a reply", () => {
     const offered = lastPrompt(world) as AsyncQuestionNotificationRequest;
     expect(offered).toMatchObject({ id: "codex-questions:a1", title: "Codex is asking for input", inlineVisible: false, asyncQuestions: BRANCH });
     expect(await offered.answer("dev")).toBe(true);
-    expect({ sendTurn: texts(world, "sendTurn"), steerTurn: texts(world, "steerTurn") }).toEqual(expected);
-    if (!turnOver) expect(world.codexNamed("steerTurn")[0]).toEqual({ sessionId: "codex-7", turnId: "t1", text: "dev", imagePaths: [], skill: null });
+    expect({ sendCodexTurn: texts(world, "sendCodexTurn"), steerCodexTurn: texts(world, "steerCodexTurn") }).toEqual(expected);
+    if (!turnOver) expect(world.codexNamed("steerCodexTurn")[0]).toEqual({ sessionId: "codex-7", turnId: "t1", text: "dev", imagePaths: [], skill: null });
     expect(lastPrompt(world)).toBeNull();
     expect(controller.getSnapshot().responding).toEqual([]);
   });
@@ -289,7 +289,7 @@ describe("questions Codex asks in a reply", () => {
 
   it("reports an answer that could not be steered, keeping the questions open", async () => {
     const world = new FakeCodexWorld();
-    world.answerWith("steerTurn", new Error("no active turn"));
+    world.answerWith("steerCodexTurn", new Error("no active turn"));
     const controller = await inTurn(world);
     world.emitCodex(itemCompleted("t1", askingReply("a1", "Before I push:", BRANCH)));
     expect(await controller.answerQuestions("a1", "main")).toBe(false);
@@ -304,7 +304,7 @@ describe("questions Codex asks in a reply", () => {
     world.emitCodex(itemCompleted("t1", askingReply("a1", "Before I push:", BRANCH)));
     expect(world.prompts.filter((prompt) => prompt !== null)).toEqual([]);
     expect(await controller.answerQuestions("a1", "main")).toBe(false);
-    expect([...world.codexNamed("sendTurn"), ...world.codexNamed("steerTurn")]).toEqual([]);
+    expect([...world.codexNamed("sendCodexTurn"), ...world.codexNamed("steerCodexTurn")]).toEqual([]);
   });
 });
 

@@ -10,6 +10,7 @@ import { errorMessage } from "../../ipc/errors";
 import { inlineFailureText } from "../../ipc/failurePresentation";
 import { codexEventName } from "../../ipc/events";
 import type { AgentTabInfo } from "../session/agentTabInfo";
+import { sessionCommands } from "../session/sessionPorts";
 import { AgentSessionRuntime, initialSessionSnapshot, type SessionSnapshot } from "../session/agentSessionRuntime";
 import type { ImageAttachment, Interaction } from "../conversation/conversationTypes";
 import type { RequestSetting } from "../claude/claudeHistory";
@@ -61,7 +62,8 @@ export class CodexSessionController extends AgentSessionRuntime<CodexViewSnapsho
 
   constructor(info: CodexTabInfo, ports: CodexRuntimePorts) {
     const sessionId = codexSessionId(info.tabId);
-    super(info, ports, { agent: "codex", sessionId, eventName: codexEventName(sessionId), joinDeltas: joinCodexDeltas }, {
+    const commands = sessionCommands(ports.commands.stopCodexSession, ports.commands);
+    super(info, ports, { agent: "codex", sessionId, eventName: codexEventName(sessionId), joinDeltas: joinCodexDeltas, commands }, {
       ...initialSessionSnapshot(initialCodexConversation(info.conversationId), ports.rateLimits.read()),
       settings: initialCodexSettings(),
       queuePaused: false,
@@ -109,7 +111,7 @@ export class CodexSessionController extends AgentSessionRuntime<CodexViewSnapsho
   }
 
   protected startSession(threadId: string | null, executablePath: string): Promise<unknown> {
-    return this.ports.commands.startSession({ sessionId: this.sessionId, cwd: this.info.repositoryPath, resumeThreadId: threadId, executablePath });
+    return this.ports.commands.startCodexSession({ sessionId: this.sessionId, cwd: this.info.repositoryPath, resumeThreadId: threadId, executablePath });
   }
 
   protected afterLaunch(): void {
@@ -133,7 +135,7 @@ export class CodexSessionController extends AgentSessionRuntime<CodexViewSnapsho
     const now = this.ports.clock.now();
     if (now - this.lastRateLimitRefresh < RATE_LIMIT_THROTTLE_MS) return;
     this.lastRateLimitRefresh = now;
-    this.ports.commands.refreshRateLimits({ sessionId: this.sessionId }).catch(() => undefined);
+    this.ports.commands.refreshCodexRateLimits({ sessionId: this.sessionId }).catch(() => undefined);
   }
 
   // ---- events ----
@@ -142,10 +144,10 @@ export class CodexSessionController extends AgentSessionRuntime<CodexViewSnapsho
     const { ports } = this;
     switch (effect.kind) {
       case "interrupt":
-        ports.commands.interruptTurn({ sessionId: this.sessionId, turnId: effect.turnId }).catch((failure: unknown) => this.showError(inlineFailureText(failure)));
+        ports.commands.interruptCodexTurn({ sessionId: this.sessionId, turnId: effect.turnId }).catch((failure: unknown) => this.showError(inlineFailureText(failure)));
         return;
       case "refreshSkills":
-        ports.commands.refreshSkills({ sessionId: this.sessionId }).catch(() => undefined);
+        ports.commands.refreshCodexSkills({ sessionId: this.sessionId }).catch(() => undefined);
         return;
       case "restart":
         void this.restart();
@@ -220,7 +222,7 @@ export class CodexSessionController extends AgentSessionRuntime<CodexViewSnapsho
     if (this.disposed) return false;
     if (tracker) this.setConversation({ ...this.snapshot.conversation, trackingChanges: true });
     try {
-      await ports.commands.sendTurn({ sessionId: this.sessionId, text: message.text, imagePaths: message.imagePaths, options });
+      await ports.commands.sendCodexTurn({ sessionId: this.sessionId, text: message.text, imagePaths: message.imagePaths, options });
       return true;
     } catch (failure) {
       if (this.disposed) return false;
@@ -243,7 +245,7 @@ export class CodexSessionController extends AgentSessionRuntime<CodexViewSnapsho
     const turnId = conversation.activeTurnId;
     if (turnId === null) return;
     try {
-      await this.ports.commands.interruptTurn({ sessionId: this.sessionId, turnId });
+      await this.ports.commands.interruptCodexTurn({ sessionId: this.sessionId, turnId });
     } catch (failure) {
       this.showError(inlineFailureText(failure));
     }
@@ -267,7 +269,7 @@ export class CodexSessionController extends AgentSessionRuntime<CodexViewSnapsho
     const [id, conversation] = messageSteered(this.snapshot.conversation, { text: message.text, skill: message.skill, images: message.images ?? [], model: options.model ?? null, effort: options.effort ?? null });
     this.setConversation(conversation, { steering: true });
     try {
-      await this.ports.commands.steerTurn({ sessionId: this.sessionId, turnId, text: message.text, imagePaths: message.imagePaths, skill: message.skill });
+      await this.ports.commands.steerCodexTurn({ sessionId: this.sessionId, turnId, text: message.text, imagePaths: message.imagePaths, skill: message.skill });
       if (!this.disposed) this.set({ steering: false });
       return true;
     } catch (failure) {
@@ -321,7 +323,7 @@ export class CodexSessionController extends AgentSessionRuntime<CodexViewSnapsho
     this.set({ responding: [...this.snapshot.responding, interaction.id], answerErrors });
     const done = () => this.snapshot.responding.filter((id) => id !== interaction.id);
     try {
-      await this.ports.commands.respond({ sessionId: this.sessionId, requestId: interaction.requestId, result });
+      await this.ports.commands.respondCodexRequest({ sessionId: this.sessionId, requestId: interaction.requestId, result });
       if (this.disposed) return;
       const savedRules = savedPattern(interaction, result) ? [...this.snapshot.savedRules, interaction.id] : this.snapshot.savedRules;
       this.setConversation(interactionAnswered(this.snapshot.conversation, interaction, result, this.ports.clock.now()), { responding: done(), savedRules });
@@ -339,7 +341,7 @@ export class CodexSessionController extends AgentSessionRuntime<CodexViewSnapsho
     const prefix = rulePrefix(interaction.codexExecPolicyAmendment);
     if (prefix === null) return this.showError(RULE_UNKNOWN);
     try {
-      await this.ports.commands.removeRule({ commandPrefix: prefix });
+      await this.ports.commands.removeCodexExecPolicyRule({ commandPrefix: prefix });
     } catch (failure) {
       if (!this.disposed) this.showError(inlineFailureText(failure));
       return;
@@ -375,7 +377,7 @@ export class CodexSessionController extends AgentSessionRuntime<CodexViewSnapsho
     if (this.localSkillsLoaded || this.disposed) return;
     this.localSkillsLoaded = true;
     try {
-      const local = localSkillsOf(await this.ports.commands.listLocalCommands({ provider: "codex", cwd: this.info.repositoryPath }));
+      const local = localSkillsOf(await this.ports.commands.listLocalAgentCommands({ provider: "codex", cwd: this.info.repositoryPath }));
       const conversation = this.snapshot.conversation;
       if (!this.disposed) this.setConversation({ ...conversation, localSkills: local, skills: mergedSkills(conversation.skills, local) });
     } catch {

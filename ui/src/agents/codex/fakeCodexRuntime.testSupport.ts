@@ -1,27 +1,25 @@
 // A Codex tab's runtime with everything outside it played by the test, on the same fake world
 // as a Claude tab's: commands answer what the test says, events are emitted by hand, timers and
 // frames run when told.
-import { FakeClaudeWorld, settle } from "../claude/fakeClaudeRuntime.testSupport";
+import { FakeClaudeWorld, settle, type Answer } from "../claude/fakeClaudeRuntime.testSupport";
 import type { CodexEvent } from "./codexEvents";
 import type { CodexCommands, CodexRuntimePorts } from "./codexRuntimePorts";
 import { CodexSessionController, type CodexTabInfo } from "./codexSession";
 
 const COMMANDS: (keyof CodexCommands)[] = [
-  "startSession",
-  "sendTurn",
-  "steerTurn",
-  "interruptTurn",
-  "respond",
-  "stopSession",
-  "refreshRateLimits",
-  "refreshSkills",
-  "removeRule",
-  "sessionExists",
-  "readMessages",
-  "listLocalCommands",
+  "startCodexSession",
+  "sendCodexTurn",
+  "steerCodexTurn",
+  "interruptCodexTurn",
+  "respondCodexRequest",
+  "stopCodexSession",
+  "refreshCodexRateLimits",
+  "refreshCodexSkills",
+  "removeCodexExecPolicyRule",
+  "queryAgentSessionExists",
+  "readAgentSessionMessages",
+  "listLocalAgentCommands",
 ];
-
-type AnyName = Parameters<FakeClaudeWorld["named"]>[0];
 
 export class FakeCodexWorld extends FakeClaudeWorld {
   /** What the runtime kept of delegated tasks, per conversation. */
@@ -34,17 +32,17 @@ export class FakeCodexWorld extends FakeClaudeWorld {
   }
 
   /** What a Codex command answers (an Error fails it with its message). */
-  answerWith(name: keyof CodexCommands, value: unknown): void {
-    (this.answers as Record<string, unknown>)[name] = value;
+  answerWith<Name extends keyof CodexCommands>(name: Name, value: Answer<Name>): void {
+    Object.assign(this.answers, { [name]: value });
   }
 
   codexNamed(name: keyof CodexCommands): unknown[] {
-    return this.named(name as AnyName);
+    return this.named(name);
   }
 
   codexPorts(): CodexRuntimePorts {
     const base = this.ports();
-    const commands = Object.fromEntries(COMMANDS.map((name) => [name, (args: unknown) => this.call(name as AnyName, args)])) as unknown as CodexCommands;
+    const commands = Object.fromEntries(COMMANDS.map((name) => [name, (args: unknown) => this.call(name, args)])) as unknown as CodexCommands;
     return {
       ...base,
       commands,

@@ -126,7 +126,7 @@ describe("a commit message from a live Claude tab", () => {
     await world.advance(1_000);
     expect(shown).toEqual([`/repo claude ${TAB.tabId}`]);
     expect(bus.sent.filter((name) => name === AGENT_REQUEST_ACCEPTED_EVENT)).toHaveLength(1);
-    const turns = world.named("sendTurn") as { text: string; options: { model: string | null; effort: string } }[];
+    const turns = world.named("sendClaudeTurn") as { text: string; options: { model: string | null; effort: string } }[];
     expect(turns).toHaveLength(1);
     expect(turns[0].text.startsWith("Vellumark task: generate commit message\nStaged files: 2\n")).toBe(true);
     expect(turns[0].options).toMatchObject({ model: "claude-haiku-4-5", effort: "low" });

@@ -72,6 +72,8 @@ export interface SessionIdentity<Event> {
   eventName: string;
   /** Joins a frame's streamed text into as few events as it can. */
   joinDeltas(events: readonly Event[]): Event[];
+  /** The agent's stop, existence and transcript commands under their shared names. */
+  commands: SessionCommands;
 }
 
 interface UnsavedSend {
@@ -85,7 +87,7 @@ export abstract class AgentSessionRuntime<
   Snapshot extends SessionSnapshot<SessionConversation, QueuedMessage>,
   Event extends { kind: string },
   Effect extends { kind: string },
-  Ports extends SessionPorts<SessionCommands<AgentKind>>,
+  Ports extends SessionPorts<object>,
 > {
   protected snapshot: Snapshot;
   private readonly listeners = new Set<() => void>();
@@ -114,6 +116,7 @@ export abstract class AgentSessionRuntime<
   protected readonly agent: AgentKind;
   protected readonly sessionId: string;
   private readonly eventName: string;
+  private readonly sessionCommands: SessionCommands;
 
   protected constructor(
     protected info: AgentTabInfo,
@@ -125,11 +128,12 @@ export abstract class AgentSessionRuntime<
     this.agent = agent;
     this.sessionId = session.sessionId;
     this.eventName = session.eventName;
+    this.sessionCommands = session.commands;
     this.reportable = info.conversationId !== null;
     this.batcher = new FrameBatcher(ports.frames, (events) => this.applyEvents(joinDeltas(events)));
     this.activity = new ActivityWriter(ports.writeActivity, agent);
     this.reports = new TabReports(info.tabId, ports.workspace, (interaction, result) => this.answer(interaction, result));
-    this.transcript = new TranscriptRefresh(ports.commands.readMessages, ports.clock, () => this.conversationId(), (messages) => this.mergeTranscript(messages), agent);
+    this.transcript = new TranscriptRefresh(session.commands.readMessages, ports.clock, () => this.conversationId(), (messages) => this.mergeTranscript(messages), agent);
     this.snapshot = snapshot;
   }
 
@@ -252,7 +256,7 @@ export abstract class AgentSessionRuntime<
     this.transcript.end();
     this.tracker?.dispose();
     this.reports.withdraw();
-    if (removed && this.started) this.ports.commands.stopSession({ sessionId: this.sessionId }).catch(() => undefined);
+    if (removed && this.started) this.sessionCommands.stopSession({ sessionId: this.sessionId }).catch(() => undefined);
     this.listeners.clear();
   }
 
@@ -269,7 +273,7 @@ export abstract class AgentSessionRuntime<
     this.launchBegins();
     this.set({ starting: true } as Partial<Snapshot>);
     try {
-      if (restart) await this.ports.commands.stopSession({ sessionId: this.sessionId }).catch(() => undefined);
+      if (restart) await this.sessionCommands.stopSession({ sessionId: this.sessionId }).catch(() => undefined);
       // The tab's own conversation is looked for once; ids its session reported exist.
       const checking = conversationId !== null && !this.existenceChecked;
       this.existenceChecked = true;
@@ -303,7 +307,7 @@ export abstract class AgentSessionRuntime<
 
   private async conversationExists(conversationId: string): Promise<boolean> {
     try {
-      return (await this.ports.commands.sessionExists({ agent: this.agent, cwd: this.info.repositoryPath, sessionId: conversationId })) !== false;
+      return (await this.sessionCommands.sessionExists({ agent: this.agent, cwd: this.info.repositoryPath, sessionId: conversationId })) !== false;
     } catch {
       // Not knowing is no reason to start a new conversation.
       return true;

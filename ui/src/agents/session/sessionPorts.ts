@@ -2,7 +2,7 @@
 // commands and events, the column's window events, the workspace it reports to, clocks, frames
 // and the stored values. Each agent adds its own commands and services; the window's real ones
 // are in windowSessionPorts.ts, tests hand in fakes.
-import type { AgentSessionMessages } from "../../ipc/generated/commandResults";
+import type { CommandWrappers } from "../../ipc/commandWrappers";
 import type { AgentSessionActivityInput } from "../conversations/activityRecords";
 import type { SnapshotSource } from "../conversation/turnSnapshot";
 import type { FrameScheduler } from "../claude/frameBatcher";
@@ -10,7 +10,7 @@ import type { RequestSetting } from "../claude/claudeHistory";
 import type { RateLimits } from "../claude/rateLimits";
 import type { AgentEventBus } from "../requests/agentEvents";
 import type { PromptNotificationRequest } from "../requests/promptRequests";
-import type { AgentKind, AgentTabStatus } from "../workspace/agentWorkspaceTypes";
+import type { AgentTabStatus } from "../workspace/agentWorkspaceTypes";
 
 export interface WorkspacePort {
   reportConversationId(tabId: number, conversationId: string): void;
@@ -29,11 +29,23 @@ export interface Clock {
   clearInterval(handle: unknown): void;
 }
 
-/** The commands every agent's session takes besides its own. */
-export interface SessionCommands<Agent extends AgentKind> {
-  stopSession(args: { sessionId: string }): Promise<unknown>;
-  sessionExists(args: { agent: Agent; cwd: string; sessionId: string }): Promise<unknown>;
-  readMessages(args: { agent: AgentKind; sessionId: string; knownRevision: number | null; forceSubagentScan: boolean }): Promise<AgentSessionMessages>;
+/**
+ * The commands the shared runtime calls under one name whichever the agent: each agent stops
+ * its session with a command of its own, both ask whether a conversation exists and read its
+ * transcript with the same ones. Each agent's runtime hands these in from its wrappers.
+ */
+export interface SessionCommands {
+  stopSession: CommandWrappers["stopClaudeSession"] | CommandWrappers["stopCodexSession"];
+  sessionExists: CommandWrappers["queryAgentSessionExists"];
+  readMessages: CommandWrappers["readAgentSessionMessages"];
+}
+
+/** The shared names over an agent's own stop and the two commands both agents call. */
+export function sessionCommands(
+  stopSession: SessionCommands["stopSession"],
+  shared: Pick<CommandWrappers, "queryAgentSessionExists" | "readAgentSessionMessages">,
+): SessionCommands {
+  return { stopSession, sessionExists: shared.queryAgentSessionExists, readMessages: shared.readAgentSessionMessages };
 }
 
 export interface SessionPorts<Commands> {
