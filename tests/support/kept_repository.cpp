@@ -20,7 +20,7 @@ using Clock = std::chrono::steady_clock;
 // a repository built run by run the early files (the configuration, the first objects) are
 // older than that when its test starts; a copy made at once would have every file just changed.
 // So a spare copy is made ahead for the next test and moved into place once it is this old.
-constexpr std::chrono::milliseconds kSettledAge{200};
+constexpr std::chrono::milliseconds kSettledAge{120};
 
 // The kept repository as "repository" and the spare copy for the next test as "spare".
 struct KeptRepository {
