@@ -14,6 +14,7 @@
 
 #include "agent_sessions/session_store_fixture.h"
 #include "agent_sessions/transcript_cache.h"
+#include "support/json_text.h"
 #include "support/temp_dir.h"
 
 namespace vellumark::testing {
@@ -25,7 +26,7 @@ inline std::string claude_line(const std::string& role, const std::string& text,
                                const std::string& timestamp = "") {
   nlohmann::json record{{"type", role}, {"message", {{"role", role}, {"content", text}}}};
   if (!timestamp.empty()) record["timestamp"] = timestamp;
-  return record.dump() + "\n";
+  return json_text(record) + "\n";
 }
 
 // A Codex response item line.

@@ -213,12 +213,17 @@ TEST_F(TranscriptPollTest, AFortyMiBTranscriptIsReadFromItsLast32MiBWithLinesCou
   fs::path file = claude_transcript("large");
   {
     std::ofstream out(file, std::ios::binary);
+    // Every line is this one with its number written over the zeros (forty thousand records
+    // written one by one take seconds under the sanitizers).
+    const std::string model = claude_line("user", "line 000000");
+    const std::size_t number_at = model.find("000000");
     std::string line;
     std::uint64_t written = 0;
     for (int i = 0; written < 41'943'040; ++i) {
       // A first line of 1,040 bytes, then lines of 1,000: byte 8,388,608 falls inside line
       // 8,388.
-      line = claude_line("user", fmt::format("line {:06}", i));
+      line = model;
+      line.replace(number_at, 6, fmt::format("{:06}", i));
       line.insert(line.size() - 2, std::string((i == 0 ? 1040 : 1000) - line.size(), ' '));
       out << line;
       written += line.size();

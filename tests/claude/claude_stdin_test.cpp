@@ -18,14 +18,17 @@ using testing::ClaudeSessions;
 using testing::Pipe;
 using testing::StandInClaude;
 
-// Reads until `count` lines have arrived (the writer writes on its own thread).
+// Reads until `count` lines have arrived (the writer writes on its own thread). Only the bytes of
+// each read are counted: counting the whole text after every read is quadratic in megabytes.
 std::string read_lines(int fd, std::size_t count) {
   std::string read;
   char buffer[65536];
-  while (std::ranges::count(read, '\n') < static_cast<std::ptrdiff_t>(count)) {
+  std::size_t lines = 0;
+  while (lines < count) {
     ssize_t n = ::read(fd, buffer, sizeof(buffer));
     if (n <= 0) break;
     read.append(buffer, static_cast<std::size_t>(n));
+    lines += static_cast<std::size_t>(std::count(buffer, buffer + n, '\n'));
   }
   return read;
 }

@@ -11,6 +11,7 @@
 #include "command_samples.h"
 #include "commands/command_table.h"
 #include "dispatch_support.h"
+#include "support/json_text.h"
 
 namespace vellumark {
 namespace {
@@ -19,7 +20,7 @@ using Json = nlohmann::ordered_json;
 
 // The first failure of the row's decoder for `arguments`, or "(accepted)".
 std::string read_by_row(std::string_view command, const Json& arguments) {
-  auto payload = records::CommandPayload::from_text(arguments.dump());
+  auto payload = records::CommandPayload::from_text(testing::json_text(arguments));
   EXPECT_TRUE(payload.has_value());
   if (!payload) return "(bad payload)";
   records::ArgumentReader reader(command, *payload);
@@ -154,7 +155,7 @@ TEST(ArgumentRules, MembersOfRecordsKeepTheRulesOfTheirKeys) {
 
 CommandOutcome dispatch_built(std::string_view command, const Json& arguments) {
   testing::BuiltDispatcher built;
-  return built.call(command, arguments.dump());
+  return built.call(command, testing::json_text(arguments));
 }
 
 TEST(ArgumentRules, ABuiltCommandRefusesBeforeItsWorkStarts) {

@@ -133,7 +133,7 @@ TEST_F(HistoryActionAutostash, FaultsOfTheRestoreKeepTheStashAndNameIt) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    rebuild_all();
+    rebuild();
     change_files();
     ASSERT_TRUE(save());
     const std::string autostash = top_stash();

@@ -15,6 +15,7 @@
 #include "history_actions/repository_key.h"
 #include "history_actions/undo_journal.h"
 #include "remote_actions/remote_fixture.h"
+#include "support/kept_repository.h"
 #include "support/temp_dir.h"
 
 namespace vellumark::testing {
@@ -33,7 +34,18 @@ class HistoryActionsTest : public IsolatedGitLogTest {
     build_repository();
   }
 
+  // The fixture's repository: built by the first test of the program, copied for the others.
   void build_repository() {
+    if (copy_kept_repository(kept_name(), repo())) return;
+    build_commit_actions_repository();
+    extend_repository();
+    keep_repository(kept_name(), repo());
+  }
+  // What a fixture adds to the commit actions' repository, under the name it is kept by.
+  virtual std::string kept_name() const { return "commit actions"; }
+  virtual void extend_repository() {}
+
+  void build_commit_actions_repository() {
     std::filesystem::create_directories(repo());
     git_ok(repo(), {"init", "-q", "-b", "main"});
     // The actions commit as the repository's user.

@@ -14,11 +14,8 @@ namespace vellumark::testing {
 
 class MergeActionsTest : public HistoryActionsTest {
  public:
-  void SetUp() override {
-    HistoryActionsTest::SetUp();
-    if (HasFatalFailure()) return;
-    add_merge_branches();
-  }
+  std::string kept_name() const override { return "merge"; }
+  void extend_repository() override { add_merge_branches(); }
 
   void add_merge_branches() {
     branch_with_commit("ahead", "main", "c.txt", "see\n", "ahead one");

@@ -153,7 +153,6 @@ TEST_F(MergeActions, AMovedHeadOrTargetOrAPlanByNameChangesNothing) {
     for (const Case& c : cases) {
       SCOPED_TRACE(action.noun + ": " + c.name);
       rebuild();
-      add_merge_branches();
       std::string head = id("HEAD");
       std::string expected = c.change(*this, id("ahead"));
       std::string before = fingerprint();
@@ -227,7 +226,6 @@ TEST_F(MergeActions, EachModeUndoesRedoesAndUndoesAgain) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     rebuild();
-    add_merge_branches();
     std::map<std::string, std::string> before;
     for (std::string ref : {"refs/heads/main", "refs/heads/side", "refs/heads/ahead"}) {
       before[ref] = id(ref);
@@ -407,7 +405,6 @@ TEST_F(MergeActions, MessagesNameTheSourceAsReadAndADetachedHead) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source);
     rebuild();
-    add_merge_branches();
     git_ok(repo(), {"switch", "-q", "--detach", "main"});
     std::string head = id("HEAD");
     MergePlan plan = merge_plan("side");

@@ -123,7 +123,6 @@ TEST_F(OperationRecovery, EachStateOffersItsCommands) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     rebuild();
-    add_merge_branches();
     c.stop(*this);
     OperationRecoveryPlan unresolved = plan();
     EXPECT_EQ(unresolved.state, c.state);
@@ -209,7 +208,6 @@ TEST_F(OperationRecovery, ContinueNeverWaitsForAnEditor) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     rebuild();
-    add_merge_branches();
     git_ok(repo(), {"config", "core.editor", editor.string()});
     git_stops(c.stop);
     resolve("a.txt");

@@ -226,7 +226,7 @@ TEST_F(RebaseActions, AFailedRestoreIsReportedAfterTheRebaseAndWithItsFailure) {
   EXPECT_EQ(id("side~3"), id("main"));
   EXPECT_EQ(undo_entries(), 0u);
 
-  rebuild_all();
+  rebuild();
   git.clear_faults();
   git_ok(repo(), {"switch", "-q", "side"});
   make_local_changes();
@@ -283,7 +283,7 @@ TEST_F(RebaseActions, ConfigurationChangesNoResult) {
     std::string expected;
     for (const Setting& setting : settings) {
       SCOPED_TRACE(rebase.name + " / " + setting.key);
-      rebuild_all();
+      rebuild();
       // A branch inside the replayed commits and a commit that autosquash would fold.
       git_ok(repo(), {"branch", "inner", "side~1"});
       git_ok(repo(), {"switch", "-q", "side"});
@@ -331,7 +331,7 @@ TEST_F(RebaseActions, AnotherBranchIsRebasedAndTheCheckoutIndexAndWorkingTreeSta
   };
   for (const Checkout& checkout : checkouts) {
     SCOPED_TRACE(checkout.name);
-    rebuild_all();
+    rebuild();
     git_ok(repo(), checkout.switch_arguments);
     write_file(repo() / ".gitignore", "*.log\n");
     git_ok(repo(), {"add", ".gitignore"});
@@ -492,7 +492,7 @@ TEST_F(RebaseActions, ARefusalChangesNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    rebuild_all();
+    rebuild();
     // The user's stash is one of the refs that must stay.
     write_file(repo() / "a.txt", "stashed by the user\n");
     git_ok(repo(), {"stash", "push", "-q"});

@@ -22,15 +22,8 @@ namespace vellumark::testing {
 
 class RebaseTest : public HistoryActionsTest {
  public:
-  void SetUp() override {
-    HistoryActionsTest::SetUp();
-    if (HasFatalFailure()) return;
-    add_clash();
-  }
-  void rebuild_all() {
-    rebuild();
-    add_clash();
-  }
+  std::string kept_name() const override { return "rebase"; }
+  void extend_repository() override { add_clash(); }
   void add_clash() {
     git_ok(repo(), {"switch", "-q", "-c", "clash", "main~2"});
     commit_file("a.txt", "one\nclash\n", "clash");

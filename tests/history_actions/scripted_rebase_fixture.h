@@ -13,10 +13,11 @@ namespace vellumark::testing {
 
 class ScriptedRebaseFixture : public HistoryActionsTest {
  public:
+  std::string kept_name() const override { return "scripted rebase"; }
+  void extend_repository() override { add_commits(); }
   void SetUp() override {
     HistoryActionsTest::SetUp();
     if (HasFatalFailure()) return;
-    add_commits();
     std::filesystem::path program = work_ / "it's $HOME app" / "vellumark";
     std::filesystem::create_directories(program.parent_path());
     std::error_code error;
