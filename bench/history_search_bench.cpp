@@ -77,13 +77,13 @@ Target prepare(std::string label, fs::path repo) {
   return target;
 }
 
-void floor_run(benchmark::State& state, const Target* target, std::string script) {
+void floor_run(benchmark::State& state, const Target* target, const std::string& script) {
   for (auto _ : state)
     if (!run({"/bin/sh", "-c", script})) state.SkipWithError("the git floor failed");
   (void)target;
 }
 
-void search(benchmark::State& state, const Target* target, std::string text) {
+void search(benchmark::State& state, const Target* target, const std::string& text) {
   for (auto _ : state) {
     auto result = vellumark::search_commits(vellumark::CallContext(target->repo, kept_caches), "",
                                             text, true, 1, {});
@@ -164,7 +164,7 @@ int main(int argc, char** argv) {
   std::vector<std::pair<std::string, std::string>> ratios;
   for (const Target& target : targets) {
     std::string git = quoted(git_program()) + " -C " + quoted(target.repo.string());
-    auto add = [&](const std::string& name, auto function, auto argument) {
+    auto add = [&](const std::string& name, auto function, const auto& argument) {
       benchmark::RegisterBenchmark((target.label + "/" + name).c_str(), function, &target, argument)
           ->Unit(benchmark::kMillisecond)
           ->UseRealTime();

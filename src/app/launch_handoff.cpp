@@ -22,7 +22,7 @@ namespace vellumark {
 namespace {
 
 // A path is at most this long; anything longer is not a launch.
-constexpr std::size_t kMostHandedBytes = 64 * 1024;
+constexpr std::size_t kMostHandedBytes = std::size_t{64} * 1024;
 constexpr std::chrono::milliseconds kPeerTimeout{2000};
 
 std::optional<sockaddr_un> socket_address(const std::filesystem::path& socket) {

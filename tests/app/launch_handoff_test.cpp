@@ -84,7 +84,7 @@ TEST(LaunchHandoff, APeerThatSendsNoWholeLineIsNotTaken) {
   Heard heard;
   auto listener = listening(socket, heard);
   ASSERT_NE(listener, nullptr);
-  const std::string too_long = "/" + std::string(70 * 1024, 'a') + "\n";
+  const std::string too_long = "/" + std::string(std::size_t{70} * 1024, 'a') + "\n";
   for (const std::string& sent :
        {std::string("/cut/off"), std::string("/a\0b\n", 5), std::string(), too_long}) {
     SCOPED_TRACE(sent.substr(0, 16));

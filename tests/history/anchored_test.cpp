@@ -156,7 +156,7 @@ TEST_F(AnchoredHistory, CursorContinuesBelowAndEndsAtTheBottom) {
 }
 
 TEST_F(AnchoredHistory, TargetsResolveLikeGitRevisions) {
-  std::string tip = walk_->front();
+  const std::string& tip = walk_->front();
   for (const std::string& text :
        {std::string("main"), std::string("HEAD"), tip.substr(0, 10), (*walk_)[5] + "^0"}) {
     auto page = anchored(text, 20);

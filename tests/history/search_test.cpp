@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -56,7 +57,8 @@ class CommitSearch : public ::testing::Test {
       if (i == 600) subject = "mentions 1a2b3c4 and sha:xyz";
       std::vector<int> parents;
       if (tip >= 0) parents.push_back(tip);
-      tip = graph.add(parents, kBase + i * 60, subject + body, i % 3 == 0 ? "Alice" : "Bob");
+      tip = graph.add(parents, kBase + std::int64_t{i} * 60, subject + body,
+                      i % 3 == 0 ? "Alice" : "Bob");
     }
     graph.ref("refs/heads/main", tip);
     graph.write(root_->path());
@@ -241,7 +243,7 @@ TEST(CommitSearchConfiguration, UserSettingsDoNotMoveTheAnswer) {
   auto before = search_commits(CallContext(root.path()), "", "commit 1", true, 1, {});
   ASSERT_TRUE(before) << before.error().text();
   ASSERT_EQ(before->matches.size(), 11u);  // 1 and 10 to 19
-  for (auto [key, value] :
+  for (const auto& [key, value] :
        std::vector<std::pair<std::string, std::string>>{{"log.showSignature", "true"},
                                                         {"color.ui", "always"},
                                                         {"diff.noprefix", "true"},
