@@ -13,6 +13,7 @@ import {
   isCancelled,
   isNoRemoteError,
   isRemoteMoved,
+  isStale,
   sshGuidance,
 } from "./errors";
 
@@ -42,23 +43,30 @@ describe("failure kinds", () => {
     expect(gitFailureOf(commandRejection({ message: "m", kind: "gitFailed", gitFailure: "toString" }))).toBe("unclassified");
   });
 
-  it.each<[GitFailure, boolean, boolean, boolean]>([
-    ["cancelled", true, false, false],
-    ["authentication", false, true, false],
-    ["sshKey", false, true, false],
-    ["nonFastForward", false, false, true],
-    ["refused", false, false, false],
-    ["unclassified", false, false, false],
-  ])("%s: cancelled %s, authentication %s, remote moved %s", (kind, cancelled, authentication, moved) => {
+  it.each<[GitFailure, boolean, boolean, boolean, boolean]>([
+    ["cancelled", true, false, false, false],
+    ["authentication", false, true, false, false],
+    ["sshKey", false, true, false, false],
+    ["nonFastForward", false, false, true, false],
+    ["refused", false, false, false, false],
+    ["stale", false, false, false, true],
+    ["unclassified", false, false, false, false],
+  ])("%s: cancelled %s, authentication %s, remote moved %s, stale %s", (kind, cancelled, authentication, moved, stale) => {
     const failure = backendFailure("Git failed: m", kind);
     expect(isCancelled(failure)).toBe(cancelled);
     expect(isAuthenticationFailure(failure)).toBe(authentication);
     expect(isRemoteMoved(failure)).toBe(moved);
+    expect(isStale(failure)).toBe(stale);
   });
 
   it("a fetch refused for want of a remote is told by its sentence", () => {
     expect(isNoRemoteError("Git failed: add a remote before fetching")).toBe(true);
     expect(isNoRemoteError("Git failed: fatal: 'origin' does not appear to be a git repository")).toBe(false);
+  });
+
+  it("a stale refusal crosses the bridge with its class", () => {
+    const failure = commandRejection({ message: "Git failed: HEAD changed; review the revert action again", kind: "gitFailed", gitFailure: "stale" });
+    expect(gitFailureOf(failure)).toBe("stale");
   });
 });
 

@@ -27,6 +27,7 @@ const GIT_FAILURES: Record<GitFailure, true> = {
   sshKey: true,
   notStarted: true,
   refused: true,
+  stale: true,
 };
 
 /** A command that failed with one of the backend's errors: its message as the backend wrote it,
@@ -79,6 +80,10 @@ export const isAuthenticationFailure = (failure: unknown): boolean => {
   const kind = gitFailureOf(failure);
   return kind === "authentication" || kind === "sshKey";
 };
+
+/** What the request was made against has changed since (a plan whose HEAD moved, a history page
+ * whose history was rewritten): asking again from the current state may do. */
+export const isStale = (failure: unknown): boolean => gitFailureOf(failure) === "stale";
 
 /** The remote branch moved on, or a branch has diverged: no fast-forward is possible. */
 export const isRemoteMoved = (failure: unknown): boolean => gitFailureOf(failure) === "nonFastForward";
