@@ -218,6 +218,14 @@ TEST_F(FailureKinds, EachFailureReachesThePageWithItsKindAndItsMessageUnchanged)
                                                {"generation", 1}});
        },
        "gitFailed", "refused", "Git failed: invalid blame line range"},
+      {"an automatic fetch of a repository without remotes",
+       [](FailureKinds& t) {
+         for (const char* remote : {"origin", "backup"})
+           git_ok(t.repo(), {"remote", "remove", remote});
+         return t.failure("fetch_all_remotes",
+                          {{"automatic", true}, {"prune", true}, {"tags", "all"}});
+       },
+       "gitFailed", "refused", "Git failed: add a remote before fetching"},
       {"an index.lock another git holds",
        [](FailureKinds& t) {
          write_file(t.repo() / "new.txt", "new\n");
