@@ -50,6 +50,8 @@ std::string_view git_failure_name(GitFailure failure) {
       return "notStarted";
     case GitFailure::Refused:
       return "refused";
+    case GitFailure::Stale:
+      return "stale";
   }
   return "unclassified";
 }

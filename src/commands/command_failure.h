@@ -41,11 +41,12 @@ constexpr auto enum_description(records::Tag<AppErrorKind>) {
 }
 
 constexpr auto enum_description(records::Tag<GitFailure>) {
-  return records::describe_enum(
-      "GitFailure", git_failure_name, GitFailure::Unclassified, GitFailure::LockHeld,
-      GitFailure::NonFastForward, GitFailure::Conflict, GitFailure::Authentication,
-      GitFailure::NotARepository, GitFailure::InvalidConfiguration, GitFailure::TimedOut,
-      GitFailure::Cancelled, GitFailure::SshKey, GitFailure::NotStarted, GitFailure::Refused);
+  return records::describe_enum("GitFailure", git_failure_name, GitFailure::Unclassified,
+                                GitFailure::LockHeld, GitFailure::NonFastForward,
+                                GitFailure::Conflict, GitFailure::Authentication,
+                                GitFailure::NotARepository, GitFailure::InvalidConfiguration,
+                                GitFailure::TimedOut, GitFailure::Cancelled, GitFailure::SshKey,
+                                GitFailure::NotStarted, GitFailure::Refused, GitFailure::Stale);
 }
 
 constexpr auto record_description(records::Tag<CommandFailure>) {

@@ -38,9 +38,12 @@ enum class GitFailure {
   SshKey,
   // A program passed its checks but the system could not start it (git, an IDE).
   NotStarted,
-  // The program declined before it changed anything (a plan gone stale, nothing to undo, a
-  // selection no longer there); the text says why.
+  // The program declined before it changed anything (nothing to undo, a selection no longer
+  // there); the text says why.
   Refused,
+  // A refusal of a request made against a state that has since changed (a plan whose HEAD moved,
+  // a history page whose history was rewritten): asking again from the current state may do.
+  Stale,
 };
 
 class AppError {
@@ -73,6 +76,11 @@ class AppError {
   // A refusal: shown as a git failure, classed as refused.
   static AppError refused(std::string message) {
     return git_failed(std::move(message)).with_git_failure(GitFailure::Refused);
+  }
+  // A refusal because what the request was made against has changed since: shown as a git
+  // failure, classed as stale.
+  static AppError stale(std::string message) {
+    return git_failed(std::move(message)).with_git_failure(GitFailure::Stale);
   }
 
   // The same error, marked with the class of the git failure behind it.

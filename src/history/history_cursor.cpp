@@ -99,7 +99,7 @@ Result<HistoryCursor> resume_history_cursor(const std::optional<std::string>& cu
   std::expected<HistoryCursor, std::string> cursor = read_history_cursor_text(*cursor_text);
   if (!cursor) return std::unexpected(AppError::refused(std::string(kHistoryCursorInvalid)));
   if (cursor->query != query || !std::ranges::equal(cursor->roots, roots))
-    return std::unexpected(AppError::refused(std::string(kHistoryChanged)));
+    return std::unexpected(AppError::stale(std::string(kHistoryChanged)));
   return std::move(*cursor);
 }
 

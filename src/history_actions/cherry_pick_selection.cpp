@@ -114,7 +114,7 @@ Result<SelectionPlanning> plan_selection(const std::filesystem::path& path,
   }
   // HEAD read once for all entries: a HEAD that moved meanwhile is caught here.
   if (VM_TRY(read_head_commit(repository)) != head) {
-    return std::unexpected(refusal(std::string(kCherryPickHeadChanged)));
+    return std::unexpected(AppError::stale(std::string(kCherryPickHeadChanged)));
   }
   planning.plan.head = std::move(head);
   return planning;
@@ -135,12 +135,12 @@ Result<HistoryActionResult> execute_cherry_pick_selection_work(
   SelectionPlanning planning = VM_TRY(plan_selection(path, commits, false));
   const std::filesystem::path& repository = planning.repository;
   if (planning.plan.head != expected_head) {
-    return std::unexpected(refusal(std::string(kCherryPickHeadChanged)));
+    return std::unexpected(AppError::stale(std::string(kCherryPickHeadChanged)));
   }
   // Only the plan's own full ids are sure to name what the user confirmed.
   if (planning.resolved != commits) {
     return std::unexpected(
-        refusal("repository history changed; review the cherry-pick selection again"));
+        AppError::stale("repository history changed; review the cherry-pick selection again"));
   }
   for (const CherryPickPlan& plan : planning.plan.commits) {
     if (!plan.dirty_paths.empty()) {

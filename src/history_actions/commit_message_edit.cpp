@@ -164,7 +164,8 @@ Result<CommitMessageEditResult> edit_commit_message_work(const std::filesystem::
   const std::string expected = VM_TRY(resolve_edit_commit(repository, expected_head));
   const std::string head = VM_TRY(resolve_edit_commit(repository, "HEAD"));
   if (head != expected) {
-    return std::unexpected(refusal("HEAD changed before the commit message could be edited"));
+    return std::unexpected(
+        AppError::stale("HEAD changed before the commit message could be edited"));
   }
   if (id != head && !VM_TRY(is_ancestor(repository, id, head))) {
     return std::unexpected(refusal("selected commit is not reachable from HEAD"));

@@ -97,7 +97,8 @@ Result<HistoryActionResult> execute_commit_reorder_work(const std::filesystem::p
   CheckedReorder checked = VM_TRY(check_reorder(path, source, target, placement));
   const CommitReorderPlan& plan = checked.plan;
   if (plan.head != expected_head || plan.base != expected_base) {
-    return std::unexpected(refusal("repository history changed; review the commit reorder again"));
+    return std::unexpected(
+        AppError::stale("repository history changed; review the commit reorder again"));
   }
   if (!plan.dirty_paths.empty()) {
     return std::unexpected(refusal("commit reordering requires a clean working tree"));

@@ -68,7 +68,8 @@ Result<HistoryActionResult> execute_drop_commit_work(const std::filesystem::path
   CheckedDrop checked = VM_TRY(check_drop(path, commit));
   const DropCommitPlan& plan = checked.plan;
   if (plan.head != expected_head || plan.base != expected_base) {
-    return std::unexpected(refusal("repository history changed; review the drop action again"));
+    return std::unexpected(
+        AppError::stale("repository history changed; review the drop action again"));
   }
   if (!plan.dirty_paths.empty()) {
     return std::unexpected(refusal("dropping a commit requires a clean working tree"));

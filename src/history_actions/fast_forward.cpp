@@ -49,12 +49,12 @@ Result<HistoryActionResult> execute_fast_forward_work(const std::filesystem::pat
   RepositorySnapshot before = VM_TRY(ensure_history_actions_allowed(path));
   const std::filesystem::path repository = before.path;
   if (VM_TRY(read_head_commit(repository)) != expected_head) {
-    return std::unexpected(refusal("HEAD changed; review the fast-forward action again"));
+    return std::unexpected(AppError::stale("HEAD changed; review the fast-forward action again"));
   }
   FastForwardPlan plan = VM_TRY(plan_fast_forward_work(repository, target));
   if (plan.head != expected_head || plan.target != expected_target) {
     return std::unexpected(
-        refusal("repository history changed; review the fast-forward action again"));
+        AppError::stale("repository history changed; review the fast-forward action again"));
   }
   if (!plan.dirty_paths.empty()) {
     return std::unexpected(refusal("fast-forward requires a clean working tree"));

@@ -112,7 +112,7 @@ Result<HistoryActionResult> execute_interactive_rebase_action_work(
   const InteractiveRebaseActionPlan& plan = checked.plan;
   if (plan.head != expected_head || plan.base != expected_base) {
     return std::unexpected(
-        refusal("repository history changed; review the interactive rebase action again"));
+        AppError::stale("repository history changed; review the interactive rebase action again"));
   }
   if (!plan.dirty_paths.empty()) {
     return std::unexpected(refusal("interactive rebase requires a clean working tree"));

@@ -180,7 +180,7 @@ Result<HistoryActionResult> execute_interactive_rebase_todo_work(
   const InteractiveRebaseTodoPlan& plan = checked.plan;
   if (plan.head != expected_head) {
     return std::unexpected(
-        refusal("repository history changed; review the interactive rebase plan again"));
+        AppError::stale("repository history changed; review the interactive rebase plan again"));
   }
   if (!plan.dirty_paths.empty()) {
     return std::unexpected(refusal("interactive rebase requires a clean working tree"));

@@ -96,11 +96,12 @@ Result<MergeResult> execute_merge_work(const std::filesystem::path& path, const 
   merge.before = VM_TRY(inspect_repository_retrying(path));
   merge.repository = merge.before.path;
   if (VM_TRY(read_head_commit(merge.repository)) != expected_head) {
-    return std::unexpected(refusal("HEAD changed; review the merge action again"));
+    return std::unexpected(AppError::stale("HEAD changed; review the merge action again"));
   }
   merge.plan = VM_TRY(plan_merge_work(merge.repository, target));
   if (merge.plan.head != expected_head || merge.plan.target != expected_target) {
-    return std::unexpected(refusal("repository history changed; review the merge action again"));
+    return std::unexpected(
+        AppError::stale("repository history changed; review the merge action again"));
   }
   if (!merge.plan.dirty_paths.empty()) {
     return std::unexpected(refusal("merge requires a clean working tree"));

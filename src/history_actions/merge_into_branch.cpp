@@ -29,7 +29,8 @@ Result<MergeResult> execute_merge_into_branch_work(const std::filesystem::path& 
   const std::filesystem::path repository = snapshot.path;
   MergePlan plan = VM_TRY(plan_merge_into_branch_work(repository, destination, source));
   if (plan.head != expected_head || plan.target != expected_target) {
-    return std::unexpected(refusal("branch history changed; review the merge action again"));
+    return std::unexpected(
+        AppError::stale("branch history changed; review the merge action again"));
   }
   if (plan.kind != MergePlanKind::FastForward && plan.kind != MergePlanKind::MergeCommit) {
     return std::unexpected(

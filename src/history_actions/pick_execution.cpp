@@ -26,7 +26,8 @@ Result<HistoryActionResult> execute_pick_work(const std::filesystem::path& path,
   const std::filesystem::path repository = snapshot.path;
   std::string head = VM_TRY(read_head_commit(repository));
   if (head != expected_head) {
-    return std::unexpected(refusal(fmt::format("HEAD changed; review the {} action again", word)));
+    return std::unexpected(
+        AppError::stale(fmt::format("HEAD changed; review the {} action again", word)));
   }
   std::string resolved = VM_TRY(branch_actions::resolve_commit_oid(repository, commit));
   PickPlan<Action> plan = VM_TRY(plan_pick_preview<Action>(repository, resolved, mainline));
@@ -36,8 +37,8 @@ Result<HistoryActionResult> execute_pick_work(const std::filesystem::path& path,
   // Only the plan's own full id is sure to name what the user confirmed: a name may have moved.
   if (plan.head != expected_head || plan.commit != resolved || commit != resolved ||
       plan.mainline != mainline) {
-    return std::unexpected(
-        refusal(fmt::format("repository history changed; review the {} action again", word)));
+    return std::unexpected(AppError::stale(
+        fmt::format("repository history changed; review the {} action again", word)));
   }
   if (!plan.dirty_paths.empty()) {
     return std::unexpected(refusal(fmt::format("{} requires a clean working tree", word)));

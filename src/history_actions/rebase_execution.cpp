@@ -21,7 +21,7 @@ constexpr const char* kRebaseHistoryChanged =
 Result<void> check_expected_plan(const RebasePlan& plan, const std::string& expected_head,
                                  const std::string& expected_target) {
   if (plan.head != expected_head || plan.target != expected_target) {
-    return std::unexpected(refusal(kRebaseHistoryChanged));
+    return std::unexpected(AppError::stale(kRebaseHistoryChanged));
   }
   return {};
 }
@@ -49,7 +49,7 @@ Result<HistoryActionResult> execute_rebase_work(const std::filesystem::path& pat
   RepositorySnapshot before = VM_TRY(ensure_history_actions_allowed(path));
   const std::filesystem::path repository = before.path;
   if (VM_TRY(read_head_commit(repository)) != expected_head) {
-    return std::unexpected(refusal("HEAD changed; review the rebase action again"));
+    return std::unexpected(AppError::stale("HEAD changed; review the rebase action again"));
   }
   RebasePlan plan = VM_TRY(plan_rebase_work(repository, target));
   VM_TRY(check_expected_plan(plan, expected_head, expected_target));
@@ -82,7 +82,7 @@ Result<HistoryActionResult> execute_rebase_branch_work(const std::filesystem::pa
   const std::filesystem::path repository = before.path;
   VM_TRY(require_rebase_name(branch_name, kNoBranchRefusal));
   if (VM_TRY(resolve_local_branch_commit(repository, branch_name)) != expected_head) {
-    return std::unexpected(refusal("branch changed; review the rebase action again"));
+    return std::unexpected(AppError::stale("branch changed; review the rebase action again"));
   }
   RebasePlan plan = VM_TRY(plan_rebase_branch_work(repository, branch, target));
   VM_TRY(check_expected_plan(plan, expected_head, expected_target));

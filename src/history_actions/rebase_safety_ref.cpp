@@ -47,7 +47,7 @@ Result<CommitReorderSession> begin_commit_reorder_session_work(const std::filesy
     return std::unexpected(refusal("commit reordering requires a checked out branch"));
   }
   if (head->name != branch || VM_TRY(read_head_commit(snapshot.path)) != expected_tip) {
-    return std::unexpected(refusal("branch history changed; open commit reordering again"));
+    return std::unexpected(AppError::stale("branch history changed; open commit reordering again"));
   }
   return save_rebase_safety_ref(snapshot.path, branch, expected_tip);
 }

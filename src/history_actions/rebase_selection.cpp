@@ -126,12 +126,14 @@ Result<HistoryActionResult> execute_rebase_selection_work(const std::filesystem:
   RepositoryWriteLock write_lock = VM_TRY(RepositoryWriteLock::acquire(path));
   RebasePlan plan = VM_TRY(plan_rebase_selection_work(path, commits, target));
   if (plan.head != expected_head || plan.target != expected_target) {
-    return std::unexpected(refusal("repository history changed; review the selected rebase again"));
+    return std::unexpected(
+        AppError::stale("repository history changed; review the selected rebase again"));
   }
   RepositorySnapshot before = VM_TRY(inspect_repository_retrying(path));
   const auto* branch = std::get_if<BranchHead>(&before.head);
   if (branch == nullptr || branch->name != expected_branch) {
-    return std::unexpected(refusal("checked-out branch changed; review the selected rebase again"));
+    return std::unexpected(
+        AppError::stale("checked-out branch changed; review the selected rebase again"));
   }
   const std::string reference = head_ref_name(before);
   GitOutput rebased = VM_TRY(run_rebase_with_autostash(

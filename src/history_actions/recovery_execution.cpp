@@ -64,7 +64,7 @@ Result<RepositoryActionResult> execute_operation_recovery_work(
   const std::filesystem::path repository = before.path;
   if (before.repository_state != expected_state) {
     return std::unexpected(
-        refusal("repository operation changed; review the recovery action again"));
+        AppError::stale("repository operation changed; review the recovery action again"));
   }
   RecoveryArguments offered = VM_TRY(recovery_git_arguments(expected_state));
   if (action == Continue) {

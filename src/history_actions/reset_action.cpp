@@ -60,17 +60,18 @@ Result<HistoryActionResult> execute_reset_work(
   RepositorySnapshot snapshot = VM_TRY(ensure_history_actions_allowed(path));
   const std::filesystem::path repository = snapshot.path;
   std::string head = VM_TRY(read_head_commit(repository));
-  if (head != expected_head) return std::unexpected(refusal(std::string(kResetHeadChanged)));
+  if (head != expected_head)
+    return std::unexpected(AppError::stale(std::string(kResetHeadChanged)));
   std::string resolved = VM_TRY(branch_actions::resolve_commit_oid(repository, target));
   ResetPlan plan = VM_TRY(plan_reset_preview(repository, resolved));
   // Only the plan's own full id is sure to name what the user confirmed: a name may have moved.
   if (plan.head != expected_head || plan.target != resolved || target != resolved) {
-    return std::unexpected(refusal(std::string(kResetHistoryChanged)));
+    return std::unexpected(AppError::stale(std::string(kResetHistoryChanged)));
   }
   // A hard reset throws local changes away: only those the user was shown, and none saved since.
   if (mode == contract::ResetMode::Hard &&
       plan.worktree_fingerprint != expected_worktree.value_or(clean_worktree_fingerprint())) {
-    return std::unexpected(refusal(std::string(kResetWorktreeChanged)));
+    return std::unexpected(AppError::stale(std::string(kResetWorktreeChanged)));
   }
   Result<std::string> ran =
       run_history_action_git(repository, reset_arguments(mode_option(mode), resolved));

@@ -98,7 +98,7 @@ Result<HistoryActionResult> squash_below_head(const RepositorySnapshot& snapshot
                                               const std::string& head, const std::string& message) {
   const std::filesystem::path repository = snapshot.path;
   InteractiveRebaseTodoPlan plan = VM_TRY(plan_interactive_rebase_todo_checked(snapshot, base));
-  if (plan.head != head) return std::unexpected(refusal(std::string(kSquashHeadChanged)));
+  if (plan.head != head) return std::unexpected(AppError::stale(std::string(kSquashHeadChanged)));
   ScriptedRebase rebase;
   rebase.base = plan.base;
   rebase.expected_head = head;
@@ -135,7 +135,8 @@ Result<HistoryActionResult> squash_commit_range(const std::filesystem::path& pat
   RepositorySnapshot snapshot = VM_TRY(ensure_history_actions_allowed(path));
   const std::filesystem::path repository = snapshot.path;
   const std::string head = VM_TRY(head_commit_of(snapshot));
-  if (head != expected_head) return std::unexpected(refusal(std::string(kSquashHeadChanged)));
+  if (head != expected_head)
+    return std::unexpected(AppError::stale(std::string(kSquashHeadChanged)));
   if (commits.size() < 2) return std::unexpected(refusal("select at least two commits to squash"));
   if (!VM_TRY(list_dirty_paths(repository)).empty()) {
     return std::unexpected(refusal("squash requires a clean working tree"));
@@ -181,7 +182,7 @@ Result<HistoryActionResult> squash_commits_work(const std::filesystem::path& pat
   RepositoryWriteLock write_lock = VM_TRY(RepositoryWriteLock::acquire(path));
   RepositorySnapshot snapshot = VM_TRY(ensure_history_actions_allowed(path));
   if (VM_TRY(read_head_commit(snapshot.path)) != expected_head) {
-    return std::unexpected(refusal(std::string(kSquashHeadChanged)));
+    return std::unexpected(AppError::stale(std::string(kSquashHeadChanged)));
   }
   VM_TRY(save_history_action_autostash(snapshot, "squash"));
   Result<HistoryActionResult> squashed = squash_commit_range(snapshot.path, commits, expected_head);

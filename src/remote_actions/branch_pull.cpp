@@ -187,8 +187,8 @@ Result<RemoteActionResult> pull_local_branch_work(const std::filesystem::path& p
         refused(fmt::format("set an upstream for `{}` before pulling it", branch)));
   }
   if (line.substr(tab + 1) != expected_upstream) {
-    return std::unexpected(
-        refused(fmt::format("upstream for `{}` changed; review the pull action again", branch)));
+    return std::unexpected(AppError::stale(
+        fmt::format("upstream for `{}` changed; review the pull action again", branch)));
   }
   std::string_view full = std::string_view(line).substr(0, tab);
   constexpr std::string_view kRemotes = "refs/remotes/";

@@ -72,7 +72,7 @@ Result<RemoteActionResult> execute_pull_work(const std::filesystem::path& path,
   PullPlan plan = VM_TRY(compute_pull_plan(repository));
   if (plan.head != expected.head || plan.upstream != expected.upstream ||
       plan.upstream_target != expected.upstream_target) {
-    return std::unexpected(refused("branch state changed; review the pull action again"));
+    return std::unexpected(AppError::stale("branch state changed; review the pull action again"));
   }
   if (plan.remote_ahead == 0) {
     return std::unexpected(refused("the current branch is already up to date"));
@@ -85,7 +85,7 @@ Result<RemoteActionResult> execute_pull_work(const std::filesystem::path& path,
   // A push from elsewhere since the last fetch would make the pull bring more than was shown.
   if (VM_TRY(remote_branch_target(repository, plan.remote, plan.remote_branch)) !=
       plan.upstream_target) {
-    return std::unexpected(refused("branch state changed; review the pull action again"));
+    return std::unexpected(AppError::stale("branch state changed; review the pull action again"));
   }
 
   std::optional<std::string> stash =

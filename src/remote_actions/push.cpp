@@ -106,7 +106,7 @@ Result<RemoteActionResult> execute_push_work(const std::filesystem::path& path,
   PushPlan plan = VM_TRY(compute_push_plan(repository));
   if (plan.head != expected.head || plan.upstream != expected.upstream ||
       plan.upstream_target != expected.upstream_target) {
-    return std::unexpected(refused("branch state changed; review the push action again"));
+    return std::unexpected(AppError::stale("branch state changed; review the push action again"));
   }
   if (mode == PushMode::Normal && plan.remote_ahead > 0) {
     return std::unexpected(refused(

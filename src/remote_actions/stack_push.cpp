@@ -211,7 +211,7 @@ Result<RemoteActionResult> execute_stack_push_work(const std::filesystem::path& 
   StackPushPlan plan =
       VM_TRY(compute_stack_push_plan(repository, expected.branch, expected.remote));
   if (!stack_push_plan_matches(expected, plan)) {
-    return std::unexpected(refused(
+    return std::unexpected(AppError::stale(
         "The stack, remote targets, or push destination changed. Review the stack push again."));
   }
   std::string output =

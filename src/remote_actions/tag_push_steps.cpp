@@ -212,8 +212,8 @@ Result<std::vector<TagPushTarget>> resolve_tag_push_targets(const std::filesyste
   for (const std::string& name : names) {
     auto object = VM_TRY(resolve_optional_revision(repository, std::string(kTagsPrefix) + name));
     if (!object || !is_full_hex_object_id(*object)) {
-      return std::unexpected(
-          refused(fmt::format("Local tag `{}` changed or disappeared before pushing.", name)));
+      return std::unexpected(AppError::stale(
+          fmt::format("Local tag `{}` changed or disappeared before pushing.", name)));
     }
     targets.push_back({name, std::move(*object)});
   }

@@ -151,7 +151,7 @@ Result<TagsOnCommitPushResult> push_tags_on_commit_work(const std::filesystem::p
   TagsOnCommitPlan plan = VM_TRY(query_tags_on_commit_work(repository, expected.commit));
   if (!same_tags(expected, plan) || plan.tags.size() < 2) {
     return std::unexpected(
-        refused("tags on this commit changed; reopen the tag menu before pushing"));
+        AppError::stale("tags on this commit changed; reopen the tag menu before pushing"));
   }
   std::vector<TagPushTarget> missing = VM_TRY(select_tags_to_push(repository, remote, plan.tags));
   TagPushOutcome pushed;

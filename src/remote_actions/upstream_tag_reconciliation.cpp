@@ -212,7 +212,7 @@ Result<RemoteActionResult> reconcile_upstream_tags_work(
   for (const contract::ChangedTag& tag : plan.tags) names.push_back(tag.name);
   if (!plan_is_current(
           plan, VM_TRY(compute_changed_upstream_tags(repository, names, TagCheckRun::User)))) {
-    return std::unexpected(refused(
+    return std::unexpected(AppError::stale(
         "The tags or remote changed. Fetch again and review the new targets before reconciling."));
   }
   std::set<std::string> unique;
@@ -222,9 +222,9 @@ Result<RemoteActionResult> reconcile_upstream_tags_work(
   VM_TRY(verify_objects(repository, targets));
   if (!plan_is_current(
           plan, VM_TRY(compute_changed_upstream_tags(repository, names, TagCheckRun::User)))) {
-    return std::unexpected(
-        refused("The tags or remote changed during reconciliation. Fetch again to review them; "
-                "local tags were not replaced."));
+    return std::unexpected(AppError::stale(
+        "The tags or remote changed during reconciliation. Fetch again to review them; "
+        "local tags were not replaced."));
   }
   // One transaction: every tag moves from the object the plan saw, or none does.
   std::string input;

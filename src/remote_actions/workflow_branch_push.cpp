@@ -82,7 +82,7 @@ Result<RemoteActionResult> push_workflow_branch_work(const std::filesystem::path
   RepositoryWriteLock write_lock = VM_TRY(RepositoryWriteLock::acquire(repository));
   std::string head = VM_TRY(local_head(repository, branch, snapshot, remote));
   if (head.empty() || head != expected_head) {
-    return std::unexpected(refused(
+    return std::unexpected(AppError::stale(
         "The selected branch changed. Check it again before pushing and running the workflow."));
   }
   // The reviewed commit itself, so a commit made since is never pushed by accident.

@@ -43,7 +43,8 @@ Result<void> verify_stash_reference(const std::filesystem::path& repository,
   // The id as git printed it, without its line end; no other trimming or case folding.
   std::string_view id = resolved.stdout_bytes;
   if (id.ends_with('\n')) id.remove_suffix(1);
-  if (id != expected_commit) return std::unexpected(refused(kStashListChanged));
+  if (id != expected_commit)
+    return std::unexpected(AppError::stale(std::string(kStashListChanged)));
   return {};
 }
 
@@ -53,7 +54,7 @@ Result<StashEntry> find_expected_stash_entry(const std::filesystem::path& reposi
   for (StashEntry& entry : VM_TRY(read_stash_list(repository))) {
     if (entry.reference == reference && entry.commit == expected_commit) return std::move(entry);
   }
-  return std::unexpected(refused(kStashListChanged));
+  return std::unexpected(AppError::stale(std::string(kStashListChanged)));
 }
 
 Result<std::vector<std::string>> list_stash_paths(const std::filesystem::path& repository,

@@ -110,7 +110,7 @@ TEST_F(FailureKinds, EachFailureReachesThePageWithItsKindAndItsMessageUnchanged)
              "execute_revert",
              {{"commit", t.head()}, {"expectedHead", std::string(40, 'a')}, {"mainline", nullptr}});
        },
-       "gitFailed", "refused", "Git failed: HEAD changed; review the revert action again"},
+       "gitFailed", "stale", "Git failed: HEAD changed; review the revert action again"},
       {"undo with nothing to undo",
        [](FailureKinds& t) { return t.failure("execute_undo_action", json::object()); },
        "gitFailed", "refused", "Git failed: there is nothing to undo"},
@@ -190,6 +190,18 @@ TEST_F(FailureKinds, EachFailureReachesThePageWithItsKindAndItsMessageUnchanged)
                                                    {"pinnedBranches", json::array()}});
        },
        "gitFailed", "refused", "Git failed: commit history cursor is invalid"},
+      {"a history page asked after its history moved",
+       [](FailureKinds& t) {
+         git_ok(t.repo(), {"commit", "-q", "--allow-empty", "-m", "second"});
+         json page = {
+             {"query", ""}, {"limit", 1}, {"generation", 1}, {"pinnedBranches", json::array()}};
+         json first = t.call("query_commit_history", page);
+         EXPECT_TRUE(first.contains("resolved")) << first.dump();
+         page["cursor"] = first["resolved"].value("nextCursor", "");
+         git_ok(t.repo(), {"commit", "-q", "--allow-empty", "-m", "third"});
+         return t.failure("query_commit_history", page);
+       },
+       "gitFailed", "stale", "Git failed: commit history changed; reload from the first page"},
       {"a history filter with too short a SHA",
        [](FailureKinds& t) {
          return t.failure(
@@ -206,6 +218,14 @@ TEST_F(FailureKinds, EachFailureReachesThePageWithItsKindAndItsMessageUnchanged)
                                                {"generation", 1}});
        },
        "gitFailed", "refused", "Git failed: invalid blame line range"},
+      {"an automatic fetch of a repository without remotes",
+       [](FailureKinds& t) {
+         for (const char* remote : {"origin", "backup"})
+           git_ok(t.repo(), {"remote", "remove", remote});
+         return t.failure("fetch_all_remotes",
+                          {{"automatic", true}, {"prune", true}, {"tags", "all"}});
+       },
+       "gitFailed", "refused", "Git failed: add a remote before fetching"},
       {"an index.lock another git holds",
        [](FailureKinds& t) {
          write_file(t.repo() / "new.txt", "new\n");

@@ -133,6 +133,7 @@ TEST(ResumeHistoryCursor, AcceptsOnlyTheSameQueryAndRoots) {
     auto changed = resume_history_cursor(text, c.query, c.roots);
     ASSERT_FALSE(changed);
     EXPECT_EQ(changed.error().kind(), AppErrorKind::GitFailed);
+    EXPECT_EQ(changed.error().git_failure(), GitFailure::Stale);
     EXPECT_EQ(changed.error().payload(), "commit history changed; reload from the first page");
   }
 }

@@ -156,14 +156,14 @@ Result<BranchCheckoutResult> execute_branch_checkout_work(const std::filesystem:
   }
   BranchCheckoutPlan plan = VM_TRY(derive_plan(repository, branch, remote)).plan;
   if (!accepts(mode, plan.relationship))
-    return std::unexpected(refusal(std::string(kStateChanged)));
+    return std::unexpected(AppError::stale(std::string(kStateChanged)));
   // The tips the user saw: a tip that moved since may carry commits the mode would drop. A
   // tracking checkout fetched the remote tip just now, so only its local side is compared.
   if (expected.local || expected.remote) {
     bool remote_moved =
         mode != BranchCheckoutMode::TrackRemote && expected.remote != plan.remote_target;
     if (expected.local != plan.local_target || remote_moved) {
-      return std::unexpected(refusal(std::string(kStateChanged)));
+      return std::unexpected(AppError::stale(std::string(kStateChanged)));
     }
   }
   if (plan.checked_out_worktree) {

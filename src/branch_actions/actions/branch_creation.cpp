@@ -83,8 +83,8 @@ Result<RepositorySnapshot> rename_branch_work(const std::filesystem::path& path,
   if (branch == new_branch) return std::unexpected(refusal("the new branch name is unchanged"));
   std::string target = VM_TRY(branch_actions::resolve_local_branch(repository, branch));
   if (target != expected_target) {
-    return std::unexpected(
-        refusal(fmt::format("branch `{}` changed; review the rename action again", branch)));
+    return std::unexpected(AppError::stale(
+        fmt::format("branch `{}` changed; review the rename action again", branch)));
   }
   VM_TRY(ensure_no_branch(repository, new_branch));
   VM_TRY(

@@ -104,8 +104,8 @@ Result<RepositorySnapshot> run_branch_deletion(const std::filesystem::path& path
   }
   std::string target = VM_TRY(branch_actions::resolve_local_branch(repository, branch));
   if (target != expected_target) {
-    return std::unexpected(
-        refusal(fmt::format("branch `{}` changed; review the delete action again", branch)));
+    return std::unexpected(AppError::stale(
+        fmt::format("branch `{}` changed; review the delete action again", branch)));
   }
   if (!force) {
     auto head = VM_TRY(branch_actions::resolve_optional_revision(repository, "HEAD"));

@@ -187,8 +187,8 @@ Result<RepositorySnapshot> change_branch_upstream_work(const std::filesystem::pa
   VM_TRY(branch_actions::check_branch_name(repository, branch));
   std::string target = VM_TRY(branch_actions::resolve_local_branch(repository, branch));
   if (target != expected_target) {
-    return std::unexpected(
-        refusal(fmt::format("branch `{}` changed; review the upstream action again", branch)));
+    return std::unexpected(AppError::stale(
+        fmt::format("branch `{}` changed; review the upstream action again", branch)));
   }
   const std::string trimmed(upstream ? trim_unicode_space(*upstream) : std::string_view());
   if (trimmed.empty()) {

@@ -33,10 +33,10 @@ Result<void> ensure_worktree_unchanged(const std::filesystem::path& worktree,
   }
   GitOutput symbolic = VM_TRY(run_git_checked(head_reference_run(worktree)));
   if (trim_unicode_space(text::to_utf8_lossy(symbolic.stdout_bytes)) != "refs/heads/" + branch) {
-    return std::unexpected(refusal(std::string(kCheckoutChanged)));
+    return std::unexpected(AppError::stale(std::string(kCheckoutChanged)));
   }
   if (VM_TRY(branch_actions::resolve_optional_revision(worktree, "HEAD")) != expected_target) {
-    return std::unexpected(refusal(std::string(kCheckoutChanged)));
+    return std::unexpected(AppError::stale(std::string(kCheckoutChanged)));
   }
   return {};
 }
@@ -50,12 +50,13 @@ Result<RepositorySnapshot> delete_branch_and_worktree_work(const std::filesystem
                                                            bool force) {
   BranchDeletionPlan plan = VM_TRY(plan_branch_deletion_work(path, branch));
   if (!plan.worktree) {
-    return std::unexpected(refusal("branch worktree changed; review the deletion again"));
+    return std::unexpected(AppError::stale("branch worktree changed; review the deletion again"));
   }
   const WorktreeListEntry& worktree = *plan.worktree;
   if (plan.target != expected_target || !same_path(worktree.path, expected_worktree) ||
       worktree.head != expected_target) {
-    return std::unexpected(refusal("branch or worktree changed; review the deletion again"));
+    return std::unexpected(
+        AppError::stale("branch or worktree changed; review the deletion again"));
   }
   const std::filesystem::path checkout = plan.deletion_path;
   RepositoryWriteLock write_lock = VM_TRY(RepositoryWriteLock::acquire(checkout));

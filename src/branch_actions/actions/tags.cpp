@@ -68,7 +68,7 @@ Result<RepositorySnapshot> rename_tag_work(const std::filesystem::path& path,
   std::string object = VM_TRY(existing_tag(repository, tag));
   if (expected_target && *expected_target != object) {
     return std::unexpected(
-        refusal(fmt::format("tag `{}` changed; review the rename action again", tag)));
+        AppError::stale(fmt::format("tag `{}` changed; review the rename action again", tag)));
   }
   VM_TRY(ensure_no_tag(repository, new_tag));
   // Both refs change or neither: the new one only while missing, the old one only while it

@@ -86,7 +86,7 @@ Result<void> recompute(const std::filesystem::path& repository,
       fresh.current != given.current || fresh.local_ahead != given.local_ahead ||
       fresh.remote_ahead != given.remote_ahead) {
     return std::unexpected(
-        refusal("branch, upstream, or checkout changed; review the reset again"));
+        AppError::stale("branch, upstream, or checkout changed; review the reset again"));
   }
   return {};
 }

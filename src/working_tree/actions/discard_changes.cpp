@@ -75,10 +75,10 @@ Result<std::string> discard_scope_fingerprint(const RepositorySnapshot& snapshot
 // What was confirmed must be what is thrown away: an edit saved after the question refuses.
 Result<void> check_confirmed(const RepositorySnapshot& snapshot,
                              const std::optional<std::string>& file_path,
-                             const std::optional<std::string>& expected, const char* refusal) {
+                             const std::optional<std::string>& expected, const char* stale_text) {
   if (!expected) return {};
   if (VM_TRY(discard_scope_fingerprint(snapshot, file_path)) != *expected) {
-    return std::unexpected(refused(refusal));
+    return std::unexpected(AppError::stale(stale_text));
   }
   return {};
 }

@@ -51,7 +51,7 @@ Result<void> apply_working_tree_hunk_work(const contract::ApplyWorkingTreeHunkAr
     std::vector<PatchLine> lines = parse_diff_lines(text::to_utf8_lossy(diff.stdout_bytes));
     std::string fingerprint = VM_TRY(hunk_fingerprint(lines, args.hunk_index));
     if (fingerprint != *args.expected_fingerprint) {
-      return std::unexpected(refused("selected hunk changed since it was reviewed"));
+      return std::unexpected(AppError::stale("selected hunk changed since it was reviewed"));
     }
   }
   std::string patch = VM_TRY(extract_single_hunk_patch(diff.stdout_bytes, args.hunk_index));

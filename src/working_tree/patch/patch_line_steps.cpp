@@ -116,7 +116,7 @@ Result<LineInsertPosition> find_line_insert_position(const std::vector<PatchLine
   if (m == 0) return std::unexpected(refused("invalid diff line position"));
   std::string_view anchor_text = VM_TRY(patch_line_text(lines[*anchor]));
   if (m > target.size() || without_terminator(target[m - 1]) != anchor_text) {
-    return std::unexpected(refused("file changed since the selected line was reviewed"));
+    return std::unexpected(AppError::stale("file changed since the selected line was reviewed"));
   }
   LineInsertPosition position;
   position.index = before ? m : m - 1;

@@ -65,7 +65,7 @@ Result<void> apply_recovery_stash_in_destination(const std::string& source,
                                                  const std::string& destination,
                                                  const std::string& stash) {
   if (VM_TRY(has_changes(source)) || VM_TRY(has_changes(destination))) {
-    return std::unexpected(refusal("A worktree changed while preparing the move."));
+    return std::unexpected(AppError::stale("A worktree changed while preparing the move."));
   }
   VM_TRY(logged_change(destination, stash_apply_arguments(false, false, stash)));
   VM_TRY(logged_change(destination, reset_arguments("--mixed", "HEAD")));

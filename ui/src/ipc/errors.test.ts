@@ -11,8 +11,9 @@ import {
   gitFailureOf,
   isAuthenticationFailure,
   isCancelled,
-  isNoRemoteError,
+  isRefusal,
   isRemoteMoved,
+  isStale,
   sshGuidance,
 } from "./errors";
 
@@ -42,23 +43,26 @@ describe("failure kinds", () => {
     expect(gitFailureOf(commandRejection({ message: "m", kind: "gitFailed", gitFailure: "toString" }))).toBe("unclassified");
   });
 
-  it.each<[GitFailure, boolean, boolean, boolean]>([
-    ["cancelled", true, false, false],
-    ["authentication", false, true, false],
-    ["sshKey", false, true, false],
-    ["nonFastForward", false, false, true],
-    ["refused", false, false, false],
-    ["unclassified", false, false, false],
-  ])("%s: cancelled %s, authentication %s, remote moved %s", (kind, cancelled, authentication, moved) => {
+  it.each<[GitFailure, boolean, boolean, boolean, boolean, boolean]>([
+    ["cancelled", true, false, false, false, false],
+    ["authentication", false, true, false, false, false],
+    ["sshKey", false, true, false, false, false],
+    ["nonFastForward", false, false, true, false, false],
+    ["refused", false, false, false, true, false],
+    ["stale", false, false, false, true, true],
+    ["unclassified", false, false, false, false, false],
+  ])("%s: cancelled %s, authentication %s, remote moved %s, refusal %s, stale %s", (kind, cancelled, authentication, moved, refusal, stale) => {
     const failure = backendFailure("Git failed: m", kind);
     expect(isCancelled(failure)).toBe(cancelled);
     expect(isAuthenticationFailure(failure)).toBe(authentication);
     expect(isRemoteMoved(failure)).toBe(moved);
+    expect(isRefusal(failure)).toBe(refusal);
+    expect(isStale(failure)).toBe(stale);
   });
 
-  it("a fetch refused for want of a remote is told by its sentence", () => {
-    expect(isNoRemoteError("Git failed: add a remote before fetching")).toBe(true);
-    expect(isNoRemoteError("Git failed: fatal: 'origin' does not appear to be a git repository")).toBe(false);
+  it("a stale refusal crosses the bridge with its class", () => {
+    const failure = commandRejection({ message: "Git failed: HEAD changed; review the revert action again", kind: "gitFailed", gitFailure: "stale" });
+    expect(gitFailureOf(failure)).toBe("stale");
   });
 });
 

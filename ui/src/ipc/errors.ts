@@ -1,6 +1,6 @@
 // How failures become text, and the kinds of failures the interface reacts to. The backend
 // classifies each of its errors once and the kind comes beside the message, so no kind is guessed
-// from the message's words; the word test at the end picks out one refusal of the backend's.
+// from the message's words.
 import type { AppErrorKind, CommandFailure, GitFailure } from "./generated/commandResults";
 
 // Every kind the backend has, so that a kind this interface does not know yet is told apart
@@ -27,6 +27,7 @@ const GIT_FAILURES: Record<GitFailure, true> = {
   sshKey: true,
   notStarted: true,
   refused: true,
+  stale: true,
 };
 
 /** A command that failed with one of the backend's errors: its message as the backend wrote it,
@@ -79,6 +80,17 @@ export const isAuthenticationFailure = (failure: unknown): boolean => {
   const kind = gitFailureOf(failure);
   return kind === "authentication" || kind === "sshKey";
 };
+
+/** The program declined before it changed anything: a plain refusal, or one because what the
+ * request was made against has changed since. */
+export const isRefusal = (failure: unknown): boolean => {
+  const kind = gitFailureOf(failure);
+  return kind === "refused" || kind === "stale";
+};
+
+/** What the request was made against has changed since (a plan whose HEAD moved, a history page
+ * whose history was rewritten): asking again from the current state may do. */
+export const isStale = (failure: unknown): boolean => gitFailureOf(failure) === "stale";
 
 /** The remote branch moved on, or a branch has diverged: no fast-forward is possible. */
 export const isRemoteMoved = (failure: unknown): boolean => gitFailureOf(failure) === "nonFastForward";
@@ -140,10 +152,4 @@ export function gitErrorMessage(error: unknown, platform: GuidancePlatform = det
   const text = rawErrorText(error);
   if (gitFailureOf(error) !== "sshKey") return text;
   return `${text}\n\n${sshGuidance(platform)}`;
-}
-
-// The refusal of a fetch in a repository without remotes: an automatic fetch says nothing of it.
-// Its class says only that the fetch declined, not why, so the sentence itself is read.
-export function isNoRemoteError(message: string): boolean {
-  return message.includes("add a remote before fetching");
 }

@@ -16,8 +16,8 @@ describe("how each kind of failure is shown", () => {
   it.each<[string, unknown, Shown]>([
     ["a cancel, with git's output after it", failure("Git failed: Git operation cancelled.\nTo /r.git", "cancelled"), { tone: "message", text: "Git operation cancelled." }],
     [
-      "a stale plan",
-      failure("Git failed: HEAD changed; review the revert action again", "refused"),
+      "a stale plan, said as a refusal is",
+      failure("Git failed: HEAD changed; review the revert action again", "stale"),
       { tone: "message", text: "HEAD changed; review the revert action again." },
     ],
     ["nothing to undo", failure("Git failed: there is nothing to undo", "refused"), { tone: "message", text: "There is nothing to undo." }],
@@ -121,6 +121,7 @@ describe("a failure said in one line where it is shown inline", () => {
   it.each<[string, unknown, string]>([
     ["a refusal, without the git prefix", failure("Git failed: HEAD changed; review the reset action again", "refused"), "HEAD changed; review the reset action again."],
     ["a refusal that is a sentence already", failure("Git failed: Choose another worktree.", "refused"), "Choose another worktree."],
+    ["a stale refusal, as a refusal is", failure("Git failed: commit history changed; reload from the first page", "stale"), "Commit history changed; reload from the first page."],
     ["a refusal of another kind keeps its kind's words", failure("repository path does not exist: /r", "refused", "repositoryNotFound"), "Repository path does not exist: /r."],
     ["a cancel, whatever git printed after it", failure("Git failed: Git operation cancelled.\nTo /r.git", "cancelled"), CANCELLED_TEXT],
     ["a held lock names its file", failure(LOCKED, "lockHeld", "gitFailed", "/r/.git/index.lock"), lockHeldText("/r/.git/index.lock")],

@@ -1,8 +1,9 @@
-// How a failure is shown, decided by its kind: a cancel and a refusal are said plainly rather
-// than as errors, a conflict hands over to the recovery of the operation it stopped, a held lock
-// says that another git is running, and the SSH key guidance follows a refused key. A failed git
-// run is said as a sentence of this program with one or two ways out; what git printed is kept
-// apart as the failure's details, folded away under the sentence (and in the console's Logs).
+// How a failure is shown, decided by its kind: a cancel and a refusal (a stale one too) are said
+// plainly rather than as errors, a conflict hands over to the recovery of the operation it
+// stopped, a held lock says that another git is running, and the SSH key guidance follows a
+// refused key. A failed git run is said as a sentence of this program with one or two ways
+// out; what git printed is kept apart as the failure's details, folded away under the sentence
+// (and in the console's Logs).
 import type { GitFailure } from "./generated/commandResults";
 import { CommandError, detectGuidancePlatform, errorKind, gitErrorMessage, gitFailureOf, sshGuidance, type GuidancePlatform } from "./errors";
 
@@ -130,6 +131,7 @@ export function presentFailure(failure: unknown, platform: GuidancePlatform = de
     case "cancelled":
       return plain("message", CANCELLED_TEXT);
     case "refused":
+    case "stale":
       return plain("message", asSentence(failure, gitErrorMessage(failure, platform)));
     case "notStarted":
     case "timedOut":
@@ -156,6 +158,7 @@ export function inlineFailureText(failure: unknown, platform: GuidancePlatform =
   switch (gitFailureOf(failure)) {
     case "cancelled":
     case "refused":
+    case "stale":
     case "notStarted":
     case "timedOut":
     case "lockHeld":

@@ -83,7 +83,8 @@ export class AutoFetcher {
     const store = this.deps.store;
     const repository = store.getState().activeRepository;
     if (!repository || store.getState().command.pending) return;
-    if (repository.remotes.length === 0) {
+    // Nothing to fetch from, or nowhere the backend fetches: it would only refuse.
+    if (repository.remotes.length === 0 || repository.isBare) {
       store.clearFeedback();
       return;
     }

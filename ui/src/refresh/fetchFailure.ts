@@ -1,5 +1,5 @@
 // What an automatic fetch failure shows, and which tags it says would be clobbered.
-import { gitErrorMessage, isAuthenticationFailure, isCancelled, isNoRemoteError } from "../ipc/errors";
+import { gitErrorMessage, isAuthenticationFailure, isCancelled, isRefusal } from "../ipc/errors";
 import { CANCELLED_TEXT } from "../ipc/failurePresentation";
 import { isUnavailableCommand } from "../repository/unavailableCommand";
 
@@ -33,7 +33,9 @@ export function classifyFetchFailure(failure: unknown): FetchFailureOutcome {
     const tags = clobberedTags(text);
     if (tags.length > 0) return { kind: "clobber", tags };
   }
-  if (isNoRemoteError(text) || isUnavailableCommand(text)) return { kind: "silent" };
+  // The program declined before it ran anything (no remote left, a bare repository, an
+  // operation in progress, another writer at work): the user did not ask, so nothing failed.
+  if (isRefusal(failure) || isUnavailableCommand(text)) return { kind: "silent" };
   const authentication = isAuthenticationFailure(failure);
   return { kind: "error", message: authentication ? `${text}\n\n${AUTH_PAUSE_NOTE}` : text, authentication };
 }

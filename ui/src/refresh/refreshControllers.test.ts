@@ -310,14 +310,35 @@ describe("automatic fetch", () => {
     expect(fetch).toHaveBeenCalledTimes(1);
   });
 
-  it("only clears the feedback for a repository without remotes", async () => {
-    const store = await openStore("/w/none", { remotes: [] });
+  it.each<[string, Partial<RepositorySnapshot>]>([
+    ["without remotes", { remotes: [] }],
+    ["that is bare", { isBare: true }],
+  ])("only clears the feedback for a repository %s", async (_name, over) => {
+    const store = await openStore("/w/none", over);
     const fetch = vi.fn();
     const { auto } = fetcher(store, fetch);
     store.setError("old");
     await auto.run();
     expect(fetch).not.toHaveBeenCalled();
     expect(store.getState().command.error).toBeNull();
+  });
+
+  it("says nothing of an automatic fetch the backend refused, and keeps an earlier failure's badge", async () => {
+    const store = await openStore();
+    let refusal: unknown = backendFailure("Git failed: fatal: unable to access 'https://host.invalid/r.git/'");
+    const fetch = vi.fn(async () => {
+      throw refusal;
+    });
+    const { auto } = fetcher(store, fetch);
+    await auto.run();
+    const badge = auto.failures.getState();
+    expect(badge).toMatchObject({ badge: "origin unreachable" });
+    refusal = backendFailure("Git failed: finish or abort the current Git operation before syncing", "refused");
+    clock = 10 * 60_000;
+    await auto.run();
+    expect(fetch).toHaveBeenCalledTimes(2);
+    expect(store.getState().command).toMatchObject({ error: null, message: null });
+    expect(auto.failures.getState()).toBe(badge);
   });
 
   it("offers tag plans without an error when only tags would be clobbered", async () => {

@@ -136,6 +136,13 @@ describe("automatic fetch failures", () => {
     ["a cancel", failed("Git failed: Git operation cancelled.\nstopped", "cancelled"), { kind: "cancelled", message: "Git operation cancelled." }],
     ["tags that would be clobbered", failed(`Git failed: ${clobber}`), { kind: "clobber", tags: ["v1.0", "v2.0"] }],
     ["no remote", failed("Git failed: add a remote before fetching", "refused"), { kind: "silent" }],
+    ["a bare repository, refused", failed("Git failed: bare repositories do not support pull or push actions", "refused"), { kind: "silent" }],
+    ["an operation in progress, refused", failed("Git failed: finish or abort the current Git operation before syncing", "refused"), { kind: "silent" }],
+    [
+      "words that only read as a refusal",
+      failed("Git failed: add a remote before fetching"),
+      { kind: "error", authentication: false, message: "Git failed: add a remote before fetching" },
+    ],
     ["a command this build lacks", "command fetch_all_remotes is not available in this build of Vellumark", { kind: "silent" }],
     [
       "a remote that is gone",

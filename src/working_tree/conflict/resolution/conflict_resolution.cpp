@@ -154,8 +154,8 @@ Result<ConflictResolutionState> apply_conflict_resolution_work(
       VM_TRY(read_working_tree_file_bytes(file.root, args.file_path)).value_or(std::string());
   if (args.expected_worktree && text::to_utf8_lossy(bytes) != *args.expected_worktree) {
     return std::unexpected(
-        refused("conflicted file changed outside the app; refresh the conflict view before "
-                "applying a planned resolution"));
+        AppError::stale("conflicted file changed outside the app; refresh the conflict view before "
+                        "applying a planned resolution"));
   }
   std::optional<std::string> current = VM_TRY(read_conflict_stage(repository, 2, args.file_path));
   std::optional<std::string> incoming = VM_TRY(read_conflict_stage(repository, 3, args.file_path));

@@ -1,10 +1,7 @@
-// Merging history pages and recognising a history that moved under the cursor.
+// Merging history pages.
 
 export const HISTORY_PAGE_LIMIT = 200;
-export const STALE_HISTORY_TEXT = "commit history changed; reload from the first page";
 export const NEAR_END_PX = 240;
-
-export const isStaleHistoryMessage = (message: string): boolean => message.includes(STALE_HISTORY_TEXT);
 
 /** The load key: repository path and applied filter joined by NUL. */
 export const historyLoadKey = (path: string, filter: string): string => `${path}\u0000${filter}`;

@@ -3,13 +3,14 @@ import { repositorySnapshot } from "../../repository/snapshotFixture.testSupport
 import { INITIAL_SELECTION, transitionSelection, type RepositorySelection, type SelectionTransition } from "../../store/selection";
 import type { CommitHistoryPage, CommitSearchResult, HistoryCommit } from "../types";
 import { backendFailure } from "../../ipc/backendFailure.testSupport";
-import { STALE_HISTORY_TEXT } from "./historyPages";
 import { DRAFT_ROW_ID } from "./historyRows";
 import type { CommandArguments } from "../../ipc";
 import { HISTORY_PAGE_LIMIT } from "./historyPages";
 import { createHistoryStore, type SearchQueryArgs } from "./historyStore";
 
 type HistoryQueryArgs = CommandArguments["query_commit_history"];
+
+const REWRITTEN = "commit history changed; reload from the first page";
 
 const hex = (n: number) => n.toString(16).padStart(8, "0");
 // Ids are "c0" + index so prefixes are predictable; commit 0 is the newest.
@@ -153,9 +154,8 @@ describe("paging", () => {
   });
 
   it.each([
-    ["a page", "loadMore", "git failed: commit history changed; reload from the first page"],
-    ["the first page", "load", "git failed: commit history changed; reload from the first page"],
-    ["a page, refused as the backend classes it", "loadMore", backendFailure(`Git failed: ${STALE_HISTORY_TEXT}`, "refused")],
+    ["a page", "loadMore", backendFailure(`Git failed: ${REWRITTEN}`, "stale")],
+    ["the first page", "load", backendFailure(`Git failed: ${REWRITTEN}`, "stale")],
   ])("reloads silently when history changed under %s", async (_name, which, failure) => {
     const { store, backend, host } = setup(300);
     await store.load({ path: "/repo", filter: "", pinnedBranches: [] });
@@ -172,6 +172,7 @@ describe("paging", () => {
 
   it.each([
     ["a plain message", "commit history cursor is invalid", "commit history cursor is invalid"],
+    ["a message that only reads as a rewritten history", `Git failed: ${REWRITTEN}`, `Git failed: ${REWRITTEN}`],
     ["a refusal, without the git prefix", backendFailure("Git failed: commit history cursor is invalid", "refused"), "Commit history cursor is invalid."],
     ["a failed git run, as git said it", backendFailure("Git failed: fatal: bad object c0", "unclassified"), "Git failed: fatal: bad object c0"],
   ])("shows any other failure and keeps the rows: %s", async (_name, failure, shown) => {

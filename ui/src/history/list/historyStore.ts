@@ -2,7 +2,6 @@
 // runs beside (historySearchRun.ts). The state changes are pure (historyTransitions.ts); this
 // store runs the backend calls around them. Every load runs under a generation; a reply for an
 // older one is dropped.
-import { errorMessage } from "../../ipc/errors";
 import { inlineFailureText } from "../../ipc/failurePresentation";
 import type { HistoryCommit } from "../types";
 import { pageQuery, type HistoryBackend, type HistoryHost } from "./historyBackend";
@@ -83,7 +82,7 @@ export function createHistoryStore(backend: HistoryBackend, host: HistoryHost, o
 
   function failed(forGeneration: number, error: unknown): void {
     if (forGeneration !== generation) return;
-    const outcome = loadFailed(state, errorMessage(error), inlineFailureText(error));
+    const outcome = loadFailed(state, error, inlineFailureText(error));
     if (outcome.rewritten) generation += 1;
     replace(outcome.state);
     if (outcome.rewritten) host.invalidateHistory();

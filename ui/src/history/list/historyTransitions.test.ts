@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import { INITIAL_SELECTION, type RepositorySelection } from "../../store/selection";
 import { commit as fixtureCommit } from "../graph/graphFixtures.testSupport";
 import type { HistoryCommit } from "../types";
-import { STALE_HISTORY_TEXT } from "./historyPages";
+import { backendFailure } from "../../ipc/backendFailure.testSupport";
 import { DRAFT_ROW_ID, STASH_ROW_PREFIX } from "./historyRows";
 import {
   firstPageArrived,
@@ -41,11 +41,13 @@ describe("loading pages", () => {
     expect(pageAppended(listed, { commits: [commit(c2.id), c3], nextCursor: null }).commits.map((c) => c.id)).toEqual([c1.id, c2.id, c3.id]);
   });
 
+  const REWRITTEN = "Git failed: commit history changed; reload from the first page";
   it.each([
-    ["a rewritten history starts over without an error", `Git failed: ${STALE_HISTORY_TEXT}`, true, { error: null, cursor: null, loadingMore: false }],
+    ["a rewritten history starts over without an error", backendFailure(REWRITTEN, "stale"), true, { error: null, cursor: null, loadingMore: false }],
     ["any other failure shows", "Git failed: bad object", false, { error: "Git failed: bad object", loading: false, loadingMore: false, cursor: "next" }],
-  ])("%s", (_name, message, rewritten, expected) => {
-    const outcome = loadFailed({ ...listed, loading: true }, message);
+    ["another refusal shows, whatever its words", backendFailure(REWRITTEN, "refused"), false, { error: REWRITTEN, loading: false, loadingMore: false, cursor: "next" }],
+  ])("%s", (_name, failure, rewritten, expected) => {
+    const outcome = loadFailed({ ...listed, loading: true }, failure, failure instanceof Error ? failure.message : String(failure));
     expect(outcome.rewritten).toBe(rewritten);
     expect(outcome.state).toMatchObject(expected);
   });

@@ -3,7 +3,8 @@
 // the backend calls, their generations and the search's quiet period around them.
 import type { RepositorySelection, SelectionTransition } from "../../store/selection";
 import type { HistoryCommit } from "../types";
-import { appendPage, isStaleHistoryMessage, replaceFirstPage } from "./historyPages";
+import { isStale } from "../../ipc/errors";
+import { appendPage, replaceFirstPage } from "./historyPages";
 import { currentRowIndex, DRAFT_ROW_ID, isSyntheticRow, keyMoveOf, moveRow, rangeBetween, STASH_ROW_PREFIX } from "./historyRows";
 import { clampResult, cycleResult, localSearchMatches, normaliseSearch } from "./historySearch";
 
@@ -69,11 +70,10 @@ export function pageAppended(state: HistoryListState, page: Page): HistoryListSt
   return { ...state, commits: appendPage(state.commits, page.commits), cursor: page.nextCursor };
 }
 
-/** A failed read: a history rewritten under the cursor starts over, any other failure shows.
- * `message` is the failure as the backend wrote it, which tells a stale history apart; `shown` is
- * what the list says. */
-export function loadFailed(state: HistoryListState, message: string, shown: string = message): { state: HistoryListState; rewritten: boolean } {
-  if (isStaleHistoryMessage(message)) return { state: { ...state, error: null, loadingMore: false, cursor: null }, rewritten: true };
+/** A failed read: a history rewritten under the cursor (the backend refuses the page as stale)
+ * starts over, any other failure shows; `shown` is what the list says of it. */
+export function loadFailed(state: HistoryListState, failure: unknown, shown: string): { state: HistoryListState; rewritten: boolean } {
+  if (isStale(failure)) return { state: { ...state, error: null, loadingMore: false, cursor: null }, rewritten: true };
   return { state: { ...state, error: shown, loading: false, loadingMore: false }, rewritten: false };
 }
 

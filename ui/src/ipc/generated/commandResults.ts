@@ -1223,7 +1223,7 @@ export interface CommandFailure {
 
 export type AppErrorKind = "repositoryNotFound" | "notARepository" | "gitUnavailable" | "gitFailed" | "invalidRepositoryPath" | "settingsRead" | "settingsWrite";
 
-export type GitFailure = "unclassified" | "lockHeld" | "nonFastForward" | "conflict" | "authentication" | "notARepository" | "invalidConfiguration" | "timedOut" | "cancelled" | "sshKey" | "notStarted" | "refused";
+export type GitFailure = "unclassified" | "lockHeld" | "nonFastForward" | "conflict" | "authentication" | "notARepository" | "invalidConfiguration" | "timedOut" | "cancelled" | "sshKey" | "notStarted" | "refused" | "stale";
 
 // The reply of every command this backend builds, by its name.
 export interface CommandResults {
