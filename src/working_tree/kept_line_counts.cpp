@@ -493,21 +493,28 @@ class KeptCountsPoll {
     for (std::size_t k = 0; k < missing_.unstaged.size(); ++k) {
       const std::size_t i = missing_.unstaged[k];
       if (entries_[i].worktree_status != "M" || entries_[i].submodule) continue;
-      const ChangedCount* count = nullptr;
-      switch (job->look_up(records_[i].path, records_[i].index_object, count)) {
-        case UnstagedCountsJob::Answer::counted:
-          earlier_[k] = count;
-          break;
-        case UnstagedCountsJob::Answer::pending:
-          pending_[k] = true;
-          any_pending_ = true;
-          break;
-        case UnstagedCountsJob::Answer::not_asked:
-          break;
-      }
+      if (const ChangedCount* count = look_up_in(*job, k)) earlier_[k] = count;
     }
     read_attributes_ = job->attributes();
     job_ = std::move(job);
+  }
+
+  // What the job answers for the k-th entry still to count: its count, or none, with the entry
+  // marked pending when the job is still counting it.
+  const ChangedCount* look_up_in(UnstagedCountsJob& job, std::size_t k) {
+    const std::size_t i = missing_.unstaged[k];
+    const ChangedCount* count = nullptr;
+    switch (job.look_up(records_[i].path, records_[i].index_object, count)) {
+      case UnstagedCountsJob::Answer::counted:
+        return count;
+      case UnstagedCountsJob::Answer::pending:
+        pending_[k] = true;
+        any_pending_ = true;
+        return nullptr;
+      case UnstagedCountsJob::Answer::not_asked:
+        return nullptr;
+    }
+    return nullptr;
   }
 
   // Until the deadline where the job counts enough files to leave some pending, else until
@@ -579,19 +586,7 @@ class KeptCountsPoll {
         repository_, *worktree_root_, std::move(requests), std::move(stats), std::move(known));
     wait_for(*job);
     for (std::size_t k : asked) {
-      const std::size_t i = missing_.unstaged[k];
-      const ChangedCount* count = nullptr;
-      switch (job->look_up(records_[i].path, records_[i].index_object, count)) {
-        case UnstagedCountsJob::Answer::counted:
-          counted_here_[k] = count->counts;
-          break;
-        case UnstagedCountsJob::Answer::pending:
-          pending_[k] = true;
-          any_pending_ = true;
-          break;
-        case UnstagedCountsJob::Answer::not_asked:
-          break;
-      }
+      if (const ChangedCount* count = look_up_in(*job, k)) counted_here_[k] = count->counts;
     }
     read_attributes_ = job->attributes();
     job_ = std::move(job);
