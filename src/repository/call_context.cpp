@@ -3,7 +3,6 @@
 #include "errors/try.h"
 #include "git_command/git_runner.h"
 #include "git_command/verbs/git_rev_parse.h"
-#include "git_command/version_gate.h"
 #include "repository/snapshot_cache.h"
 #include "text/unicode_space.h"
 #include "text/utf8.h"
@@ -30,18 +29,6 @@ Result<std::filesystem::path> CallContext::git_path(std::string_view name) const
   if (path.is_relative()) path = repository_ / path;
   git_paths_.emplace(std::string(name), path);
   return path;
-}
-
-Result<std::string> CallContext::git_version() const {
-  std::lock_guard guard(lock_);
-  if (!git_version_) {
-    // Finding the program passes it through the gate, which reads its version line.
-    VM_TRY(git_program_path());
-    std::optional<GitStartupCheck> passed = git_startup_check();
-    if (!passed) return std::unexpected(AppError::git_unavailable("Git's version is unknown"));
-    git_version_ = passed->version_text;
-  }
-  return *git_version_;
 }
 
 }  // namespace vellumark

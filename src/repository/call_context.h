@@ -1,7 +1,8 @@
 #pragma once
 
 // What one command call knows of its repository, each asked of git at most once in the call:
-// the snapshot, the paths git gives files of the git folder ("--git-path") and git's version.
+// the snapshot and the paths git gives files of the git folder ("--git-path"). Git's version is
+// the version gate's, read once for the process.
 // The command layer makes one per call from the command's repository path and the
 // application's caches (`call_context_for`, commands/command_context.h) and hands it to the
 // work functions, which take from it instead of asking again.
@@ -43,9 +44,6 @@ class CallContext {
   // "index.lock"), joined to the repository when git prints it relative.
   Result<std::filesystem::path> git_path(std::string_view name) const;
 
-  // The first line of "git --version" of the git this call runs, as the version gate read it.
-  Result<std::string> git_version() const;
-
  private:
   std::filesystem::path repository_;
   std::shared_ptr<RepositoryCache> cache_;
@@ -53,7 +51,6 @@ class CallContext {
   mutable std::mutex lock_;
   mutable std::optional<RepositorySnapshot> snapshot_;
   mutable std::map<std::string, std::filesystem::path, std::less<>> git_paths_;
-  mutable std::optional<std::string> git_version_;
 };
 
 }  // namespace vellumark
