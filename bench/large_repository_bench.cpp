@@ -1120,7 +1120,10 @@ int main(int argc, char** argv) try {
     if (!modified_status_only) merge_rows(scratch, rows);
     modified_status_rows(scratch, rows);
     print(rows);
-    fs::remove_all(scratch);
+    if (keep)
+      std::printf("kept %s\n", scratch.c_str());
+    else
+      fs::remove_all(scratch);
     return 0;
   }
 
