@@ -1,5 +1,6 @@
 #include "history/inspection/diff_parser.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "history/inspection/diff_words.h"
@@ -247,6 +248,9 @@ std::optional<PatchLine> DiffLineIterator::next() {
 
 std::vector<PatchLine> parse_diff_lines(std::string_view text) {
   std::vector<PatchLine> lines;
+  // One line per line feed and perhaps one after the last: a patch of thousands of lines is
+  // then never moved while it grows.
+  lines.reserve(static_cast<std::size_t>(std::ranges::count(text, '\n')) + 1);
   DiffLineIterator iterator(text);
   while (std::optional<PatchLine> line = iterator.next()) lines.push_back(std::move(*line));
   return lines;
