@@ -572,6 +572,14 @@ void merge_rows(const fs::path& scratch, std::vector<Row>& rows) {
                      kRuns);
   rows.push_back(
       {"merge's file patch, beside its first-parent diff", beside_patch, first_parent_floor, ""});
+  // How much of that floor's gap a diff of the file costs git itself: its own diff of the merge
+  // against the first parent, a process like the floor's, beside the floor again.
+  auto [git_diff, show_floor] = paired_medians(
+      shell_call(git + " diff " + found->merge + "^1 " + found->merge + " -- " +
+                 (quoted)(found->path) + " >/dev/null"),
+      shell_call(git + " show " + found->merge + " -- " + (quoted)(found->path) + " >/dev/null"),
+      kRuns);
+  rows.push_back({"git's own diff of that file, beside git show", git_diff, show_floor, ""});
   auto [details, details_floor] = paired_medians(
       [&] {
         auto result = vellumark::load_commit_details(repo, found->merge, std::nullopt, 1);
