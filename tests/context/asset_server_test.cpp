@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "support/build_paths.h"
 #include "support/run_program.h"
@@ -183,8 +185,11 @@ TEST(AssetTableGenerator, IdenticalFilesShareOneCompressedCopyAndInlineScriptsAr
   testing::write_file(dist / "index.html",
                       "<html><script>alert(1)</script><script src=\"/x.js\"></script></html>");
   fs::path output = dist / "table.cpp";
-  auto result = testing::run_program({testing::built_program("context/generate-asset-table"),
-                                      dist.path().string(), output.string()});
+  testing::TempDir cache;
+  auto result =
+      testing::run_program({testing::built_program("context/generate-asset-table"),
+                            dist.path().string(), output.string()},
+                           {.environment = {{"VELLUMARK_ASSET_CACHE", cache.path().string()}}});
   ASSERT_EQ(result.exit_status, 0) << result.err;
   std::string text = testing::read_file(output);
   EXPECT_NE(text.find("{\"/assets/a-1.js\"sv, kBlob0, 23}"), std::string::npos) << text;
@@ -197,6 +202,35 @@ TEST(AssetTableGenerator, IdenticalFilesShareOneCompressedCopyAndInlineScriptsAr
   EXPECT_NE(text.find(hash, first + 1), std::string::npos);
   // sha256("alert(1)")
   EXPECT_NE(text.find("'sha256-bhHHL3z2vDgxUt0W3dWQOrprscmda2Y5pLsLg4GF+pI='"), std::string::npos);
+}
+
+// A later build takes the compressed forms kept by an earlier one; a form that does not give back
+// its file (cut short, or another file's) is compressed again, and the table is the same bytes.
+TEST(AssetTableGenerator, KeptFormsAreUsedOnlyWhenTheyGiveBackTheirFile) {
+  testing::TempDir dist;
+  testing::TempDir cache;
+  testing::write_file(dist / "index.html", "<html><body>page</body></html>");
+  testing::write_file(dist / "app.js", std::string(4'000, 'x'));
+  auto generate = [&](const std::string& name) {
+    fs::path output = cache / name;
+    auto result =
+        testing::run_program({testing::built_program("context/generate-asset-table"),
+                              dist.path().string(), output.string()},
+                             {.environment = {{"VELLUMARK_ASSET_CACHE", cache.path().string()}}});
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    return testing::read_file(output);
+  };
+  std::string first = generate("first.cpp");
+  std::vector<fs::path> forms;
+  for (const auto& item : fs::directory_iterator(cache.path()))
+    if (item.path().extension() == ".br") forms.push_back(item.path());
+  ASSERT_EQ(forms.size(), 2u);
+  EXPECT_EQ(generate("kept.cpp"), first);
+  std::string other = testing::read_file(forms[1]);
+  testing::write_file(forms[0], other);
+  testing::write_file(forms[1], other.substr(0, other.size() / 2));
+  EXPECT_EQ(generate("spoiled.cpp"), first);
+  EXPECT_EQ(generate("mended.cpp"), first);
 }
 
 }  // namespace
