@@ -59,7 +59,8 @@ RepositoryStamp rules_stamp(const RepositoryLocation& location,
   add_file_stamps(stamp, rule_files(location, folders), read_started);
   // A bare repository reads its attributes from HEAD's tree: any reference change counts.
   if (location.git_directory == location.inspected) {
-    RepositoryStamp references = stamp_repository(location);
+    RepositoryCache listings;
+    RepositoryStamp references = stamp_repository(location, listings);
     stamp.files.insert(stamp.files.end(), references.files.begin(), references.files.end());
     stamp.settled = stamp.settled && references.settled;
   }

@@ -37,11 +37,6 @@ void commit_file(const fs::path& folder, const std::string& file, const std::str
   git_step(folder, {"commit", "-q", "-m", file});
 }
 
-void clear_read_caches() {
-  clear_snapshot_cache();
-  clear_totals_cache();
-}
-
 // Older than the settle time, so that what is read next may be kept.
 void let_files_settle() { std::this_thread::sleep_for(std::chrono::milliseconds(30)); }
 
@@ -50,7 +45,6 @@ class ReadCacheTest : public ::testing::Test {
   void SetUp() override {
     set_stamp_settle_time(std::chrono::milliseconds(20));
     clear_read_caches();
-    caches_ = std::make_shared<RepositoryCaches>();
     init_app_diagnostics(data_.path(), true);
     fs::create_directories(origin_);
     git_step(origin_, {"init", "-q", "-b", "main"});
@@ -63,6 +57,12 @@ class ReadCacheTest : public ::testing::Test {
   void TearDown() override {
     set_stamp_settle_time(std::chrono::milliseconds(100));
     clear_read_caches();
+  }
+
+  // Reads afresh from here on, as a new process would.
+  void clear_read_caches() {
+    caches_ = std::make_shared<RepositoryCaches>();
+    clear_totals_cache();
   }
 
   // What the history, the references and the status bar would show.

@@ -99,7 +99,6 @@ std::set<fs::path> files_under(const fs::path& folder) {
 // A process that starts afresh keeps nothing in memory: what it finds comes from the disk.
 void as_a_new_process() {
   clear_totals_cache();
-  clear_snapshot_cache();
   close_open_walks();
 }
 
