@@ -72,7 +72,6 @@
 #include "history/history_log_stream.h"
 #include "history/history_open_walk.h"
 #include "history/history_page_query.h"
-#include "history/history_totals_cache.h"
 #include "history/inspection/commit_details.h"
 #include "history/inspection/patch_work.h"
 // Built against a tree without them too, for figures from before they were there.
@@ -136,7 +135,6 @@ void forget_kept_reads() {
 #ifdef VELLUMARK_BENCH_TOTALS_KEPT
   vellumark::stop_totals_ahead();
 #endif
-  vellumark::clear_totals_cache();
   vellumark::clear_kept_line_counts();
   vellumark::clear_kept_status_refusals();
   vellumark::clear_polled_status_memory();

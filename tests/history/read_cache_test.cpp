@@ -13,7 +13,6 @@
 #include "history/history_call_opening.h"
 #include "history/history_page_query.h"
 #include "history/history_records.h"
-#include "history/history_totals_cache.h"
 #include "history_fixture.h"
 #include "records/record_fields.h"
 #include "references/reference_listing.h"
@@ -60,10 +59,7 @@ class ReadCacheTest : public ::testing::Test {
   }
 
   // Reads afresh from here on, as a new process would.
-  void clear_read_caches() {
-    caches_ = std::make_shared<RepositoryCaches>();
-    clear_totals_cache();
-  }
+  void clear_read_caches() { caches_ = std::make_shared<RepositoryCaches>(); }
 
   // What the history, the references and the status bar would show.
   std::string answer() {
