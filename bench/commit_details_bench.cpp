@@ -52,9 +52,11 @@ void BM_Floor(benchmark::State& state) {
 
 void run_details(benchmark::State& state, bool libgit2_allowed) {
   Fixture& f = fixture();
+  // The repository's snapshot kept between calls, as the application keeps it.
+  auto caches = std::make_shared<vellumark::RepositoryCaches>();
   for (auto _ : state) {
-    auto details =
-        vellumark::load_commit_details_at(f.repo, "HEAD", std::nullopt, 0, libgit2_allowed);
+    auto details = vellumark::load_commit_details_at(vellumark::CallContext(f.repo, caches), "HEAD",
+                                                     std::nullopt, 0, libgit2_allowed);
     if (!details || details->commit.files.size() != static_cast<std::size_t>(kFiles)) {
       std::abort();
     }

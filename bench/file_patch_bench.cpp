@@ -83,11 +83,13 @@ void floor_of(benchmark::State& state, const std::string& tag) {
 
 void patch_of(benchmark::State& state, const std::string& tag) {
   vellumark::CommitFilePatchRequest request;
-  request.path = repository().repo.string();
   request.commit = tag;
   request.file_path = "big.txt";
+  // The repository's snapshot kept between calls, as the application keeps it.
+  auto caches = std::make_shared<vellumark::RepositoryCaches>();
   for (auto _ : state) {
-    auto patch = vellumark::query_commit_file_patch_work(request);
+    auto patch = vellumark::query_commit_file_patch_work(
+        vellumark::CallContext(repository().repo, caches), request);
     if (!patch) state.SkipWithError(patch.error().text().c_str());
     benchmark::DoNotOptimize(patch);
   }

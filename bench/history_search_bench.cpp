@@ -105,10 +105,12 @@ void totals(benchmark::State& state, const Target* target, bool library) {
     }
     candidate = std::move(*opened);
   }
+  // The totals kept between pages, as the application keeps them.
+  vellumark::RepositoryCache kept;
   for (auto _ : state) {
     std::vector<vellumark::HistoryCommit> page = target->page;
     auto filled =
-        vellumark::fill_history_totals(target->repo, page, candidate ? &*candidate : nullptr);
+        vellumark::fill_history_totals(target->repo, kept, page, candidate ? &*candidate : nullptr);
     if (!filled) {
       state.SkipWithError(filled.error().text().c_str());
       break;

@@ -72,7 +72,6 @@
 #include "history/history_log_stream.h"
 #include "history/history_open_walk.h"
 #include "history/history_page_query.h"
-#include "history/history_totals_cache.h"
 #include "history/inspection/commit_details.h"
 #include "history/inspection/patch_work.h"
 // Built against a tree without them too, for figures from before they were there.
@@ -132,12 +131,10 @@ std::shared_ptr<vellumark::RepositoryCaches> kept_caches =
     std::make_shared<vellumark::RepositoryCaches>();
 
 void forget_kept_reads() {
-  vellumark::clear_snapshot_cache();
   kept_caches = std::make_shared<vellumark::RepositoryCaches>();
 #ifdef VELLUMARK_BENCH_TOTALS_KEPT
   vellumark::stop_totals_ahead();
 #endif
-  vellumark::clear_totals_cache();
   vellumark::clear_kept_line_counts();
   vellumark::clear_kept_status_refusals();
   vellumark::clear_polled_status_memory();
@@ -326,7 +323,8 @@ void touch_changes(const fs::path& repo, int untracked) {
 void status_rows(const std::string& label, const fs::path& repo, std::vector<Row>& rows) {
   std::string git = quoted(git_program()) + " -C " + quoted(repo.string());
   auto poll = [&] {
-    auto status = vellumark::query_working_tree_status_work(repo.string(), 1);
+    auto status =
+        vellumark::query_working_tree_status_work(vellumark::CallContext(repo, kept_caches), 1);
     if (!status) std::fprintf(stderr, "status failed: %s\n", status.error().text().c_str());
   };
   // Each poll in turn with git's own, so that a machine whose speed drifts moves both alike.
@@ -346,7 +344,8 @@ void status_rows(const std::string& label, const fs::path& repo, std::vector<Row
   // What a first poll's reply holds, and what the poll after it fills in.
   forget_kept_reads();
   for (const char* which : {"first", "next"}) {
-    auto status = vellumark::query_working_tree_status_work(repo.string(), 1);
+    auto status =
+        vellumark::query_working_tree_status_work(vellumark::CallContext(repo, kept_caches), 1);
     if (!status) break;
     const auto unknown = std::ranges::count_if(status->entries, [](const auto& entry) {
       return entry.unstaged && !entry.unstaged_additions;
@@ -550,13 +549,13 @@ void merge_rows(const fs::path& scratch, std::vector<Row>& rows) {
               static_cast<unsigned long long>(found->changed_lines));
   std::string git = quoted(git_program()) + " -C " + quoted(repo.string());
   vellumark::CommitFilePatchRequest request;
-  request.path = repo.string();
   request.commit = found->merge;
   request.file_path = found->path;
   // Each in turn with its floor, so that a machine whose speed drifts moves both alike.
   auto [patch, patch_floor] = paired_medians(
       [&] {
-        auto result = vellumark::query_commit_file_patch_work(request);
+        auto result = vellumark::query_commit_file_patch_work(
+            vellumark::CallContext(repo, kept_caches), request);
         if (!result) std::fprintf(stderr, "patch failed: %s\n", result.error().text().c_str());
       },
       shell_call(git + " show " + found->merge + " -- " + (quoted)(found->path) + " >/dev/null"),
@@ -565,11 +564,14 @@ void merge_rows(const fs::path& scratch, std::vector<Row>& rows) {
                   patch_floor, "<= 1.5x git show"});
   // git's combined diff of a merge leaves out a file that matches one parent; its first-parent
   // diff is the same work as the patch's.
-  auto [beside_patch, first_parent_floor] =
-      paired_medians([&] { (void)vellumark::query_commit_file_patch_work(request); },
-                     shell_call(git + " show --diff-merges=first-parent " + found->merge + " -- " +
-                                (quoted)(found->path) + " >/dev/null"),
-                     kRuns);
+  auto [beside_patch, first_parent_floor] = paired_medians(
+      [&] {
+        (void)vellumark::query_commit_file_patch_work(vellumark::CallContext(repo, kept_caches),
+                                                      request);
+      },
+      shell_call(git + " show --diff-merges=first-parent " + found->merge + " -- " +
+                 (quoted)(found->path) + " >/dev/null"),
+      kRuns);
   rows.push_back(
       {"merge's file patch, beside its first-parent diff", beside_patch, first_parent_floor, ""});
   // How much of that floor's gap a diff of the file costs git itself: its own diff of the merge
@@ -582,7 +584,8 @@ void merge_rows(const fs::path& scratch, std::vector<Row>& rows) {
   rows.push_back({"git's own diff of that file, beside git show", git_diff, show_floor, ""});
   auto [details, details_floor] = paired_medians(
       [&] {
-        auto result = vellumark::load_commit_details(repo, found->merge, std::nullopt, 1);
+        auto result = vellumark::load_commit_details(vellumark::CallContext(repo, kept_caches),
+                                                     found->merge, std::nullopt, 1);
         if (!result) std::fprintf(stderr, "details failed: %s\n", result.error().text().c_str());
       },
       shell_call(git + " show --diff-merges=first-parent --numstat " + found->merge +

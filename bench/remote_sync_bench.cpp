@@ -140,13 +140,14 @@ fs::path tagged_repository() {
 void BM_RemoteTagListing(benchmark::State& state) {
   fs::path repo = tagged_repository();
   // An open repository: the window's reads keep its snapshot once its files have settled.
-  while (!vellumark::kept_repository_snapshot(repo)) {
-    if (!vellumark::inspect_repository_cached(repo)) std::abort();
+  vellumark::RepositoryCache cache;
+  while (!vellumark::kept_repository_snapshot(repo, cache)) {
+    if (!vellumark::inspect_repository_cached(repo, cache)) std::abort();
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   std::size_t tags = 0;
   for (auto _ : state) {
-    auto listing = vellumark::list_remote_references(repo);
+    auto listing = vellumark::list_remote_references(repo, {}, &cache);
     if (!listing) {
       state.SkipWithError("no listing");
       break;

@@ -86,20 +86,22 @@ std::expected<std::shared_ptr<AppState>, std::string> setup_app(const platform::
   set_unstaged_counts_deferred(true);
 
   global_app_handle_slot().set(app);
+  auto state = std::make_shared<AppState>();
   // The reference listing serves remote tags from the cache; a refresh announces itself.
-  install_remote_tag_refresh([](const std::filesystem::path& repository) {
-    if (platform::AppHandle handle = global_app_handle()) {
-      (void)handle->emit_event("repository-remote-tags-updated",
-                               remote_tags_updated_payload(repository));
-    }
-  });
+  install_remote_tag_refresh(
+      [](const std::filesystem::path& repository) {
+        if (platform::AppHandle handle = global_app_handle()) {
+          (void)handle->emit_event("repository-remote-tags-updated",
+                                   remote_tags_updated_payload(repository));
+        }
+      },
+      state->repository_caches);
   record_app_diagnostic("app_start", "version=" VELLUMARK_VERSION);
 
   if (auto log = load_git_operation_log(*data_dir / "git-operation-log.json"); !log) {
     return std::unexpected(log.error());
   }
 
-  auto state = std::make_shared<AppState>();
   state->claude_sessions = claude::new_claude_session_registry();
   state->repository_settings.settings_path = *data_dir / "repositories.json";
   state->repository_settings.launch_path = launch_path_argument(launch.argv);

@@ -116,6 +116,16 @@ CommandHandler command(Reply (*work)(const CommandContext&, const Arguments&),
       work, pool_failure_prefix);
 }
 
+// The same for a work function of the call on the repository at the arguments' `path` and of
+// the arguments.
+template <class Arguments, class Reply>
+requires requires(const Arguments& arguments) { std::filesystem::path(arguments.path); }
+CommandHandler command(Reply (*work)(const CallContext&, const Arguments&)) {
+  return command<Arguments>([work](const CommandContext& context, const Arguments& arguments) {
+    return work(call_context_for(context, arguments.path), arguments);
+  });
+}
+
 // The same for a work function of the arguments alone.
 template <class Arguments, class Reply>
 requires requires { contract::CommandContract<Arguments>::name; }

@@ -210,7 +210,7 @@ Result<std::optional<CommitHistoryPage>> read_anchored_history(
   bool target_shown = false;
   for (const HistoryCommit& commit : page.commits) target_shown |= commit.id == target_id;
   if (!target_shown) return std::unexpected(AppError::refused(std::string(kTargetNotInWindow)));
-  return VM_TRY(finish_history_page(path, query, roots.roots, opening, std::move(page), more_follow,
+  return VM_TRY(finish_history_page(call, query, roots.roots, opening, std::move(page), more_follow,
                                     anchor.lane_state, anchor.start, generation));
 }
 

@@ -43,28 +43,30 @@ std::vector<HistoryCommit> newest_commits(const std::filesystem::path& path,
 }  // namespace
 
 std::future<void> count_first_page_totals_ahead(const std::filesystem::path& path,
+                                                std::shared_ptr<RepositoryCache> cache,
                                                 std::span<const HistoryRoot> roots,
                                                 std::uint64_t count, bool library) {
   if (roots.empty() || count == 0 || !first_page_walks_whole_history(path)) return {};
   // Totals kept already are nearly always those of an earlier first page: the commits made
   // since are few, and the page counts them sooner than a guess could.
-  if (std::optional<TotalsCacheSession> kept = TotalsCacheSession::open(path);
+  if (std::optional<TotalsCacheSession> kept = TotalsCacheSession::open(path, *cache);
       kept && kept->holds_any())
     return {};
   std::vector<std::string> targets;
   targets.reserve(roots.size());
   for (const HistoryRoot& root : roots) targets.push_back(root.target);
-  return start_beside([path, targets = std::move(targets), count, library] {
-    std::vector<HistoryCommit> commits = newest_commits(path, targets, count);
-    if (commits.empty()) return;
-    // A handle of its own: the page's is in use meanwhile.
-    std::optional<HistoryReadCandidate> candidate;
-    if (library)
-      if (Result<HistoryReadCandidate> opened = open_libgit2_history_candidate(path))
-        candidate = std::move(*opened);
-    // Only kept: the page reports its own failures when it counts what is missing.
-    (void)fill_history_totals(path, commits, candidate ? &*candidate : nullptr);
-  });
+  return start_beside(
+      [path, cache = std::move(cache), targets = std::move(targets), count, library] {
+        std::vector<HistoryCommit> commits = newest_commits(path, targets, count);
+        if (commits.empty()) return;
+        // A handle of its own: the page's is in use meanwhile.
+        std::optional<HistoryReadCandidate> candidate;
+        if (library)
+          if (Result<HistoryReadCandidate> opened = open_libgit2_history_candidate(path))
+            candidate = std::move(*opened);
+        // Only kept: the page reports its own failures when it counts what is missing.
+        (void)fill_history_totals(path, *cache, commits, candidate ? &*candidate : nullptr);
+      });
 }
 
 }  // namespace vellumark

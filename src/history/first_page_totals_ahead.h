@@ -12,12 +12,15 @@
 #include <span>
 
 #include "history/history_commit.h"
+#include "lib/repository_caches.h"
 
 namespace vellumark {
 
 // Nothing (an invalid future) where the page's walk will not take long, or where totals of the
 // repository are kept already. `library` says whether libgit2 may count, as for the page itself.
+// What it counts is kept in the repository's `cache`, which the count holds while it runs.
 std::future<void> count_first_page_totals_ahead(const std::filesystem::path& path,
+                                                std::shared_ptr<RepositoryCache> cache,
                                                 std::span<const HistoryRoot> roots,
                                                 std::uint64_t count, bool library);
 

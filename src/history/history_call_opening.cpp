@@ -53,7 +53,7 @@ Result<HistoryCallRoots> read_history_call_roots(const CallContext& call, const 
   // stamp comes first, so that references read after a change never pass for older ones.
   std::optional<RepositoryLocation> location = locate_repository(path);
   std::optional<RepositoryStamp> stamp;
-  if (location) stamp = stamp_repository(*location);
+  if (location) stamp = stamp_repository(*location, *call.cache());
   HistoryCallRoots result;
   if (wanted == CallReferences::decorations && trim_unicode_space(query).empty()) {
     DecorationReferences read = VM_TRY(read_decoration_references(call));

@@ -227,6 +227,8 @@ class OpenWalk {
   std::thread thread_;
 };
 
+// The open walks of every repository together, not per repository: each is a git process, and
+// their bound is the whole program's.
 struct Walks {
   std::mutex lock;
   std::list<std::pair<std::string, std::shared_ptr<OpenWalk>>> open;  // most recent first

@@ -47,7 +47,8 @@ Result<std::optional<CommitHistoryPage>> read_history_page(
 
   std::future<void> totals_ahead;
   if (state.offset == 0 && filter.empty())
-    totals_ahead = count_first_page_totals_ahead(path, roots, page_size + 1, reader != nullptr);
+    totals_ahead =
+        count_first_page_totals_ahead(path, call.cache(), roots, page_size + 1, reader != nullptr);
   FilteredHistoryPage page = VM_TRY(read_filtered_history_page(
       call, roots, state.offset, page_size + 1, decorations, filter, reader));
   if (totals_ahead.valid()) totals_ahead.wait();  // what it counted is kept for this page
@@ -58,7 +59,7 @@ Result<std::optional<CommitHistoryPage>> read_history_page(
   // Where the page is being counted ahead, that count is waited for rather than made twice.
   if (filter.empty()) wait_for_totals_ahead(path, roots, state.offset);
   CommitHistoryPage result =
-      VM_TRY(finish_history_page(path, query, roots, opening, std::move(page), more_follow,
+      VM_TRY(finish_history_page(call, query, roots, opening, std::move(page), more_follow,
                                  state.lane_state, state.offset, generation));
   // The pages below are counted while this one is read, so that scrolling finds them counted.
   if (filter.empty() && more_follow)
@@ -79,14 +80,13 @@ Result<CommitHistoryPage> query_history_page(const CallContext& call, const std:
   });
 }
 
-Result<CommitHistoryPage> finish_history_page(const std::filesystem::path& path,
-                                              const std::string& query,
+Result<CommitHistoryPage> finish_history_page(const CallContext& call, const std::string& query,
                                               std::span<const HistoryRoot> roots,
                                               HistoryCallOpening& opening, FilteredHistoryPage page,
                                               bool more_follow, LaneState& lane_state,
                                               std::uint64_t first_row, std::uint64_t generation) {
   assign_history_lanes(page.commits, page.hidden, lane_state, first_row);
-  VM_TRY(fill_history_totals(path, page.commits, opening.reader()));
+  VM_TRY(fill_history_totals(call.repository(), *call.cache(), page.commits, opening.reader()));
 
   CommitHistoryPage result;
   result.generation = generation;

@@ -30,8 +30,7 @@ Result<CommitHistoryPage> query_history_page(const CallContext& call, const std:
 
 // The reply of a page already cut to its size: lanes from `lane_state` at row `first_row` (the
 // state moves on past the page), line totals, and the next page's cursor when more follow.
-Result<CommitHistoryPage> finish_history_page(const std::filesystem::path& path,
-                                              const std::string& query,
+Result<CommitHistoryPage> finish_history_page(const CallContext& call, const std::string& query,
                                               std::span<const HistoryRoot> roots,
                                               HistoryCallOpening& opening, FilteredHistoryPage page,
                                               bool more_follow, LaneState& lane_state,

@@ -168,11 +168,11 @@ Result<void> cli_history_totals(const std::filesystem::path& path, std::span<His
   return {};
 }
 
-Result<void> fill_history_totals(const std::filesystem::path& path,
+Result<void> fill_history_totals(const std::filesystem::path& path, RepositoryCache& kept,
                                  std::span<HistoryCommit> commits,
                                  HistoryReadCandidate* candidate) {
   if (commits.empty()) return {};
-  std::optional<TotalsCacheSession> cache = TotalsCacheSession::open(path);
+  std::optional<TotalsCacheSession> cache = TotalsCacheSession::open(path, kept);
   std::vector<std::size_t> missing;
   for (std::size_t i = 0; i < commits.size(); ++i) {
     std::optional<CountedTotals> kept = cache ? cache->find(commits[i].id) : std::nullopt;

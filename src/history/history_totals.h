@@ -15,6 +15,7 @@
 
 #include "errors/app_error.h"
 #include "history/history_commit.h"
+#include "lib/repository_caches.h"
 
 namespace vellumark {
 
@@ -27,9 +28,10 @@ inline constexpr std::string_view kUnexpectedTotalsOutput = "unexpected commit t
 using HistoryTotalsTable = std::unordered_map<std::string, std::pair<std::uint64_t, std::uint64_t>>;
 
 // Sets additions and deletions of every commit of the page. Totals counted before are taken
-// from the cache; with the libgit2 candidate the others are counted in process, merges
-// included; what libgit2 leaves (or everything without it) is counted by one git run.
-Result<void> fill_history_totals(const std::filesystem::path& path,
+// from the totals the repository's `cache` keeps, and what is counted is kept there; with the
+// libgit2 candidate the others are counted in process, merges included; what libgit2 leaves
+// (or everything without it) is counted by one git run.
+Result<void> fill_history_totals(const std::filesystem::path& path, RepositoryCache& cache,
                                  std::span<HistoryCommit> commits, HistoryReadCandidate* candidate);
 
 // The same through one git run alone. A commit that git's output does not report is

@@ -6,7 +6,6 @@
 
 #include "history/totals_by_commit.h"
 #include "history/totals_store.h"
-#include "lib/recent_entries.h"
 
 namespace vellumark {
 namespace {
@@ -15,7 +14,6 @@ namespace fs = std::filesystem;
 
 // 36 bytes a slot, a slot in four free: a quarter of a million commits stay under 20 MiB.
 constexpr std::size_t kKeptCommits = 250'000;
-constexpr std::size_t kKeptRepositories = 8;
 // A repository whose pages touched more folders than this is not watched folder by folder.
 constexpr std::size_t kWatchedFolders = 20'000;
 
@@ -34,15 +32,6 @@ struct TotalsCacheSession::Repository {
 
 namespace {
 
-RecentEntries<TotalsCacheSession::Repository>& registry() {
-  static RecentEntries<TotalsCacheSession::Repository> kept(kKeptRepositories);
-  return kept;
-}
-
-std::shared_ptr<TotalsCacheSession::Repository> repository_entry(const std::string& key) {
-  return registry().entry(key);
-}
-
 std::vector<fs::path> rule_files(const RepositoryLocation& location,
                                  const std::set<std::string>& folders) {
   // The index holds the ".gitattributes" git reads where the working tree lacks one.
@@ -52,14 +41,14 @@ std::vector<fs::path> rule_files(const RepositoryLocation& location,
   return files;
 }
 
-RepositoryStamp rules_stamp(const RepositoryLocation& location,
+RepositoryStamp rules_stamp(const RepositoryLocation& location, RepositoryCache& cache,
                             const std::set<std::string>& folders,
                             std::chrono::system_clock::time_point read_started) {
   RepositoryStamp stamp;
   add_file_stamps(stamp, rule_files(location, folders), read_started);
   // A bare repository reads its attributes from HEAD's tree: any reference change counts.
   if (location.git_directory == location.inspected) {
-    RepositoryStamp references = stamp_repository(location);
+    RepositoryStamp references = stamp_repository(location, cache);
     stamp.files.insert(stamp.files.end(), references.files.begin(), references.files.end());
     stamp.settled = stamp.settled && references.settled;
   }
@@ -69,7 +58,8 @@ RepositoryStamp rules_stamp(const RepositoryLocation& location,
 // Reads in the totals kept on disk under the rules as they are now. They hold, as checked
 // against the files they were counted under, as the rules stand now: they are kept under the
 // stamp of now, with what memory holds (which holds under it too).
-void read_store(const RepositoryLocation& location, TotalsCacheSession::Repository& repository) {
+void read_store(const RepositoryLocation& location, RepositoryCache& cache,
+                TotalsCacheSession::Repository& repository) {
   const auto read_started = std::chrono::system_clock::now();
   repository.read_from_store = true;
   repository.store_rules = totals_rules_of(location);
@@ -79,7 +69,7 @@ void read_store(const RepositoryLocation& location, TotalsCacheSession::Reposito
   std::set<std::string> watched = repository.folders;
   watched.insert(stored.folders.begin(), stored.folders.end());
   if (watched.size() > kWatchedFolders) return;
-  RepositoryStamp stamp = rules_stamp(location, watched, read_started);
+  RepositoryStamp stamp = rules_stamp(location, cache, watched, read_started);
   if (!stamp.settled) {
     repository.read_from_store = false;  // read again once the files settle
     return;
@@ -92,17 +82,17 @@ void read_store(const RepositoryLocation& location, TotalsCacheSession::Reposito
 
 }  // namespace
 
-std::optional<TotalsCacheSession> TotalsCacheSession::open(const fs::path& path) {
+std::optional<TotalsCacheSession> TotalsCacheSession::open(const fs::path& path,
+                                                           RepositoryCache& cache) {
   std::optional<RepositoryLocation> location = locate_repository(path);
   if (!location) return std::nullopt;
-  const std::string& key = path.native();
-  std::shared_ptr<Repository> repository = repository_entry(key);
+  std::shared_ptr<Repository> repository = cache.get<Repository>();
   std::set<std::string> folders;
   {
     std::lock_guard guard(repository->lock);
     folders = repository->folders;
   }
-  RepositoryStamp now = rules_stamp(*location, folders, std::chrono::system_clock::now());
+  RepositoryStamp now = rules_stamp(*location, cache, folders, std::chrono::system_clock::now());
   std::lock_guard guard(repository->lock);
   if (!(repository->rules == now) || repository->folders != folders) {
     repository->totals.clear();
@@ -110,8 +100,9 @@ std::optional<TotalsCacheSession> TotalsCacheSession::open(const fs::path& path)
     repository->rules = RepositoryStamp{};
     repository->read_from_store = false;
   }
-  if (!repository->read_from_store && totals_store_in_use()) read_store(*location, *repository);
-  return TotalsCacheSession(std::move(*location), std::move(repository));
+  if (!repository->read_from_store && totals_store_in_use())
+    read_store(*location, cache, *repository);
+  return TotalsCacheSession(std::move(*location), cache, std::move(repository));
 }
 
 std::optional<CountedTotals> TotalsCacheSession::find(const std::string& id) const {
@@ -136,7 +127,7 @@ void TotalsCacheSession::keep(const std::vector<std::pair<std::string, CountedTo
   if (watched.size() > kWatchedFolders) return;
   // Every watched file is stamped as of before the count: one that changed while it ran
   // leaves the stamp unsettled, and then nothing is kept.
-  RepositoryStamp stamp = rules_stamp(location_, watched, read_started);
+  RepositoryStamp stamp = rules_stamp(location_, *cache_, watched, read_started);
   if (!stamp.settled) return;
   std::unordered_map<std::string_view, const FileStamp*> now;
   for (const FileStamp& file : stamp.files) now.emplace(file.path, &file);
@@ -165,7 +156,5 @@ void TotalsCacheSession::keep(const std::vector<std::pair<std::string, CountedTo
   }
   if (store_rules) store_totals(location_, *store_rules, counted, folders);
 }
-
-void clear_totals_cache() { registry().clear(); }
 
 }  // namespace vellumark

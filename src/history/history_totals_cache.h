@@ -1,7 +1,7 @@
 #pragma once
 
-// Line totals already counted, per repository and commit id. A commit's totals against its
-// first parent change only with the rules git counts by: the diff configuration and the
+// Line totals already counted, by commit id, in the repository's caches. A commit's totals against
+// its first parent change only with the rules git counts by: the diff configuration and the
 // attributes files (the ".gitattributes" of the folders the commits touched, the index's, the
 // repository's, the user's and the system's). A repository's totals are dropped whenever one
 // of those moves. Where a cache folder is set, what is kept here is also kept on disk
@@ -17,14 +17,17 @@
 #include <vector>
 
 #include "history/library/page_totals_counter.h"
+#include "lib/repository_caches.h"
 #include "repository/repository_stamp.h"
 
 namespace vellumark {
 
 class TotalsCacheSession {
  public:
-  // Nothing where the repository cannot be located (its totals are then never kept).
-  static std::optional<TotalsCacheSession> open(const std::filesystem::path& path);
+  // The totals `cache` keeps of the repository at `path`, which must outlive the session;
+  // nothing where the repository cannot be located (its totals are then never kept).
+  static std::optional<TotalsCacheSession> open(const std::filesystem::path& path,
+                                                RepositoryCache& cache);
 
   std::optional<CountedTotals> find(const std::string& id) const;
   // Whether any commit's totals are kept.
@@ -38,13 +41,12 @@ class TotalsCacheSession {
   struct Repository;
 
  private:
-  TotalsCacheSession(RepositoryLocation location, std::shared_ptr<Repository> repository)
-      : location_(std::move(location)), repository_(std::move(repository)) {}
+  TotalsCacheSession(RepositoryLocation location, RepositoryCache& cache,
+                     std::shared_ptr<Repository> repository)
+      : location_(std::move(location)), cache_(&cache), repository_(std::move(repository)) {}
   RepositoryLocation location_;
+  RepositoryCache* cache_;
   std::shared_ptr<Repository> repository_;
 };
-
-// Forgets every kept total (tests).
-void clear_totals_cache();
 
 }  // namespace vellumark

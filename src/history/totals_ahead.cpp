@@ -87,7 +87,7 @@ class AheadWorker {
 
   void count(const AheadJob& job, std::uint64_t asked) {
     // A repository whose totals cannot be kept gains nothing from a count ahead.
-    if (!TotalsCacheSession::open(job.path)) return;
+    if (!TotalsCacheSession::open(job.path, *job.cache)) return;
     std::optional<HistoryReadCandidate> candidate;
     bool opened = false;
     for (std::uint64_t page = 0; page < kPagesCountedAhead; ++page) {
@@ -114,7 +114,7 @@ class AheadWorker {
     std::optional<Result<std::vector<std::string>>> ids =
         open_walk_ids(job.path, *job.cache, job.roots, offset, job.page_size);
     if (!ids || !*ids || (*ids)->empty()) return false;
-    std::optional<TotalsCacheSession> cache = TotalsCacheSession::open(job.path);
+    std::optional<TotalsCacheSession> cache = TotalsCacheSession::open(job.path, *job.cache);
     if (!cache) return false;
     std::vector<HistoryCommit> commits;
     for (std::string& id : **ids) {
@@ -130,7 +130,7 @@ class AheadWorker {
         candidate = std::move(*library);
     }
     // Only kept: the page reports its own failures when it counts what is missing.
-    (void)fill_history_totals(job.path, commits, candidate ? &*candidate : nullptr);
+    (void)fill_history_totals(job.path, *job.cache, commits, candidate ? &*candidate : nullptr);
     return true;
   }
 
@@ -145,6 +145,9 @@ class AheadWorker {
 
 std::atomic<bool> ahead_on{false};
 
+// One worker for the program: a count ahead serves the page shown, and a page of another
+// repository asked for replaces it. What it counts goes into the repository's caches its job
+// holds.
 AheadWorker& worker() {
   static AheadWorker ahead;
   return ahead;

@@ -25,13 +25,12 @@ Result<void> check_mainline(PickAction action, std::size_t parent_count,
   return {};
 }
 
-Result<CommitDetails> preview_pick_changes(const std::filesystem::path& repository,
-                                           const std::string& commit, CommitDetails details,
+Result<CommitDetails> preview_pick_changes(const CallContext& call, const std::string& commit,
+                                           CommitDetails details,
                                            std::optional<std::uint64_t> mainline) {
   if (!mainline || *mainline == 0 || *mainline > details.parents.size()) return details;
   std::optional<std::string> parent = details.parents[*mainline - 1];
-  CommitDetailsResult compared =
-      VM_TRY(load_commit_details_for_action(repository, commit, parent, 0));
+  CommitDetailsResult compared = VM_TRY(load_commit_details_for_action(call, commit, parent, 0));
   return std::move(compared.commit);
 }
 
@@ -44,13 +43,15 @@ Result<PickPlan<Action>> plan_pick_preview(const std::filesystem::path& path,
   PickPlan<Action> plan;
   plan.head = VM_TRY(read_head_commit(repository));
   plan.commit = VM_TRY(branch_actions::resolve_commit_oid(repository, commit));
+  // The commit's details are read in the repository as the plan inspected it.
+  const CallContext call(repository);
   CommitDetailsResult details =
-      VM_TRY(load_commit_details_at_path(repository, plan.commit, std::nullopt, 0));
+      VM_TRY(load_commit_details_at_path(call, plan.commit, std::nullopt, 0));
   plan.parents = details.commit.parents;
   VM_TRY(check_mainline(Action, plan.parents.size(), mainline));
   plan.mainline = mainline;
-  fill_pick_changes(plan, VM_TRY(preview_pick_changes(repository, plan.commit,
-                                                      std::move(details.commit), mainline)));
+  fill_pick_changes(
+      plan, VM_TRY(preview_pick_changes(call, plan.commit, std::move(details.commit), mainline)));
   plan.dirty_paths = VM_TRY(list_dirty_paths(repository));
   plan.reachable = VM_TRY(branch_actions::is_ancestor(repository, plan.commit, plan.head));
   return plan;

@@ -161,7 +161,7 @@ Result<std::vector<ReferenceEntry>> read_repository_references(
   // showed.
   std::optional<RepositoryLocation> location = locate_repository(repository);
   if (!location) return choose_reference_read_backend(repository);
-  RepositoryStamp stamp = stamp_repository(*location);
+  RepositoryStamp stamp = stamp_repository(*location, cache);
   std::shared_ptr<KeptListings> kept_listings = cache.get<KeptListings>();
   if (std::shared_ptr<const KeptListing> kept =
           kept_listing(*kept_listings, kListingKey, stamp, repository))
@@ -179,7 +179,7 @@ Result<DecorationReferences> read_decoration_references(const CallContext& call)
   std::optional<RepositoryLocation> location = locate_repository(repository);
   if (!location)
     return DecorationReferences{VM_TRY(read_repository_references(repository, *call.cache())), {}};
-  RepositoryStamp stamp = stamp_repository(*location);
+  RepositoryStamp stamp = stamp_repository(*location, *call.cache());
   std::shared_ptr<KeptListings> kept_listings = call.cache()->get<KeptListings>();
   if (std::shared_ptr<const KeptListing> kept =
           kept_listing(*kept_listings, kListingKey, stamp, repository))

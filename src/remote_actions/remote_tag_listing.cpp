@@ -149,9 +149,12 @@ std::map<std::string, PersonLine> target_metadata(const std::filesystem::path& r
 
 // The remote names as the kept snapshot read them from the configuration while it is still
 // current (an open repository's usual case), else as git reads them now.
-std::optional<std::vector<std::string>> remote_names(const std::filesystem::path& repository) {
+std::optional<std::vector<std::string>> remote_names(const std::filesystem::path& repository,
+                                                     RepositoryCache* cache) {
   std::vector<std::string> names;
-  if (std::optional<RepositorySnapshot> kept = kept_repository_snapshot(repository)) {
+  std::optional<RepositorySnapshot> kept;
+  if (cache) kept = kept_repository_snapshot(repository, *cache);
+  if (kept) {
     for (const RepositoryRemote& remote : kept->remotes) names.push_back(remote.name);
     return names;
   }
@@ -209,8 +212,9 @@ PersonLine parse_person_line(std::string_view text) {
 }
 
 std::optional<RemoteTagListing> list_remote_references(const std::filesystem::path& repository,
-                                                       const RemoteTagListingTiming& timing) {
-  std::optional<std::vector<std::string>> remotes = remote_names(repository);
+                                                       const RemoteTagListingTiming& timing,
+                                                       RepositoryCache* cache) {
+  std::optional<std::vector<std::string>> remotes = remote_names(repository, cache);
   if (!remotes) return std::nullopt;
   RemoteTagListing listing;
   for (const std::string& remote : *remotes) {
@@ -299,22 +303,24 @@ bool start_refresh_thread(std::function<void(const CancellationFlag&)> work) {
 
 }  // namespace
 
-void install_remote_tag_refresh(RemoteTagsAnnouncer announce) {
+void install_remote_tag_refresh(RemoteTagsAnnouncer announce,
+                                std::shared_ptr<RepositoryCaches> caches) {
   RemoteTagCache::process().set_refresh_starter(
-      [announce = std::move(announce)](const std::filesystem::path& path,
-                                       const std::filesystem::path& key,
-                                       RemoteTagRefreshToken token) {
+      [announce = std::move(announce), caches = std::move(caches)](
+          const std::filesystem::path& path, const std::filesystem::path& key,
+          RemoteTagRefreshToken token) {
         // Without a thread the cache counts the entry as refreshed and tries again later.
-        return start_refresh_thread(
-            [announce, path, key, token = std::move(token)](const CancellationFlag& cancel) {
-              RemoteTagListingTiming timing;
-              timing.cancel = cancel;
-              std::optional<RemoteTagListing> listing = list_remote_references(path, timing);
-              if (cancel->load()) return;
-              if (store_remote_tags_in_cache(key, token, std::move(listing)) && announce) {
-                announce(path);
-              }
-            });
+        return start_refresh_thread([announce, path, key, token = std::move(token),
+                                     cache = caches->of(path)](const CancellationFlag& cancel) {
+          RemoteTagListingTiming timing;
+          timing.cancel = cancel;
+          std::optional<RemoteTagListing> listing =
+              list_remote_references(path, timing, cache.get());
+          if (cancel->load()) return;
+          if (store_remote_tags_in_cache(key, token, std::move(listing)) && announce) {
+            announce(path);
+          }
+        });
       });
   set_remote_tag_lookup(remote_tags_cache_lookup);
 }

@@ -5,12 +5,14 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "git_command/git_operation_registry.h"
+#include "lib/repository_caches.h"
 #include "references/reference_git_reader.h"
 #include "remote_actions/remote_tag_cache.h"
 
@@ -50,16 +52,21 @@ struct RemoteTagListingTiming {
 };
 
 // Every remote's tags, or none at all when any remote's listing fails, outlives its time or
-// leaves its output held open by a descendant. A repository without remotes lists nothing.
+// leaves its output held open by a descendant. A repository without remotes lists nothing. The
+// remotes are those the snapshot kept in the repository's `cache` names while it holds, when a
+// cache is given.
 std::optional<RemoteTagListing> list_remote_references(const std::filesystem::path& repository,
-                                                       const RemoteTagListingTiming& timing = {});
+                                                       const RemoteTagListingTiming& timing = {},
+                                                       RepositoryCache* cache = nullptr);
 
 // Installs the process cache's refresh: each refresh lists on a detached thread of its own, a
 // couple of seconds after the lookup that started it, and, once a new listing was stored,
 // announces the repository through `announce` with the path as the lookup received it. Also
-// serves the cache to the reference listing.
+// serves the cache to the reference listing. A refresh reads the remotes through the
+// repository's entry of `caches`.
 using RemoteTagsAnnouncer = std::function<void(const std::filesystem::path& repository)>;
-void install_remote_tag_refresh(RemoteTagsAnnouncer announce);
+void install_remote_tag_refresh(RemoteTagsAnnouncer announce,
+                                std::shared_ptr<RepositoryCaches> caches);
 
 // Before the process exits: ends the refreshes still listing and waits until every refresh
 // thread has returned, so none outlives what it uses; no refresh starts afterwards.

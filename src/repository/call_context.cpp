@@ -16,7 +16,7 @@ CallContext::CallContext(std::filesystem::path repository,
 
 Result<RepositorySnapshot> CallContext::snapshot() const {
   std::lock_guard guard(lock_);
-  if (!snapshot_) snapshot_ = VM_TRY(inspect_repository_cached(repository_));
+  if (!snapshot_) snapshot_ = VM_TRY(inspect_repository_cached(repository_, *cache_));
   return *snapshot_;
 }
 

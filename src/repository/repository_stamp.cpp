@@ -145,21 +145,15 @@ struct FolderListing {
   std::vector<FileStamp> stamps;  // in the order listed
 };
 
-// Reference trees of the repositories open in a session: a few dozen at most.
-constexpr std::size_t kKeptListings = 64;
-
-struct FolderListings {
+// A repository's reference trees, its own and (a worktree's) the common one, by their root:
+// more only where its git folder moved.
+struct KeptFolderListings {
+  static constexpr std::size_t kKept = 4;
   std::mutex lock;
   std::map<fs::path, FolderListing> kept;
 };
 
-FolderListings& folder_listings() {
-  static FolderListings listings;
-  return listings;
-}
-
-std::optional<FolderListing> kept_listing(const fs::path& root) {
-  FolderListings& listings = folder_listings();
+std::optional<FolderListing> kept_listing(KeptFolderListings& listings, const fs::path& root) {
   std::lock_guard guard(listings.lock);
   auto found = listings.kept.find(root);
   if (found == listings.kept.end()) return std::nullopt;
@@ -191,21 +185,21 @@ FolderListing list_folders(const fs::path& root) {
 
 // Every folder below `root` (itself included), in a fixed order. A loose reference is written
 // by renaming a lock file into its folder, which moves that folder's times.
-void add_folders_below(const fs::path& root, std::vector<fs::path>& folders) {
+void add_folders_below(const fs::path& root, KeptFolderListings& listings,
+                       std::vector<fs::path>& folders) {
   if (!folder_exists(root)) {
     folders.push_back(root);
     return;
   }
-  std::optional<FolderListing> listing = kept_listing(root);
+  std::optional<FolderListing> listing = kept_listing(listings, root);
   if (!listing || !listing_stands(*listing)) {
     const auto taken = std::chrono::system_clock::now();
     listing = list_folders(root);
     // A folder changed within a tick of its stamp could change again unseen: not kept.
     RepositoryStamp listed{listing->stamps};
     settle(listed, taken);
-    FolderListings& listings = folder_listings();
     std::lock_guard guard(listings.lock);
-    if (listings.kept.size() >= kKeptListings) listings.kept.clear();
+    if (listings.kept.size() >= KeptFolderListings::kKept) listings.kept.clear();
     if (listed.settled)
       listings.kept[root] = *listing;
     else
@@ -240,7 +234,7 @@ std::optional<RepositoryLocation> locate_repository(const fs::path& path) {
   return location;
 }
 
-RepositoryStamp stamp_repository(const RepositoryLocation& location) {
+RepositoryStamp stamp_repository(const RepositoryLocation& location, RepositoryCache& cache) {
   const fs::path& git = location.git_directory;
   const fs::path& common = location.common_directory;
   std::vector<fs::path> files = {location.inspected,
@@ -259,8 +253,9 @@ RepositoryStamp stamp_repository(const RepositoryLocation& location) {
                                  common / "info" / "attributes",
                                  common / "reftable",
                                  common / "reftable" / "tables.list"};
-  add_folders_below(common / "refs", files);
-  if (git != common) add_folders_below(git / "refs", files);
+  std::shared_ptr<KeptFolderListings> listings = cache.get<KeptFolderListings>();
+  add_folders_below(common / "refs", *listings, files);
+  if (git != common) add_folders_below(git / "refs", *listings, files);
   std::vector<fs::path> user = user_git_files();
   files.insert(files.end(), user.begin(), user.end());
 
@@ -308,12 +303,6 @@ void add_place_stamp(RepositoryStamp& stamp, const fs::path& entry) {
   place.modified_ns = 0;
   place.changed_ns = 0;
   stamp.files.push_back(std::move(place));
-}
-
-void clear_reference_folder_listings() {
-  FolderListings& listings = folder_listings();
-  std::lock_guard guard(listings.lock);
-  listings.kept.clear();
 }
 
 void set_stamp_settle_time(std::chrono::nanoseconds settle) {

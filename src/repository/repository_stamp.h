@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "lib/bounded_cache.h"
+#include "lib/repository_caches.h"
 
 struct stat;
 
@@ -60,8 +61,10 @@ struct RepositoryStamp {
 };
 
 // The stamp of the repository now: its folders and state files, every folder of its loose
-// references, and the user's and the system's configuration and attributes files.
-RepositoryStamp stamp_repository(const RepositoryLocation& location);
+// references, and the user's and the system's configuration and attributes files. The folders
+// of the reference trees are listed again only when one of them changed since the listing
+// the repository's `cache` keeps.
+RepositoryStamp stamp_repository(const RepositoryLocation& location, RepositoryCache& cache);
 
 // Stamps of the given files, added to `stamp` (for readers that depend on more files). They
 // count as settled only when older than `read_started` by the settle time: files stamped after
@@ -90,9 +93,6 @@ std::vector<std::filesystem::path> diff_rule_files(const RepositoryLocation& loc
 
 // How long after its last change a file counts as settled. Tests shorten it.
 void set_stamp_settle_time(std::chrono::nanoseconds settle);
-
-// Forgets the folder lists of reference trees kept between stamps (see stamp_repository).
-void clear_reference_folder_listings();
 
 // Answers kept per repository and key, each with the stamp taken before it was read; an
 // answer is given out only while the repository's stamp is still the same.

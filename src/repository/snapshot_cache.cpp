@@ -6,41 +6,36 @@
 namespace vellumark {
 namespace {
 
-// A snapshot is small; an entry per open tab and a few more.
-constexpr std::size_t kKeptSnapshots = 64;
-
-StampedCache<RepositorySnapshot>& snapshots() {
-  static StampedCache<RepositorySnapshot> cache(kKeptSnapshots, kKeptSnapshots);
-  return cache;
-}
+// The snapshot of the one path the repository's entry is kept under.
+struct KeptSnapshot {
+  StampedCache<RepositorySnapshot> snapshot{1, 1};
+};
 
 }  // namespace
 
-Result<RepositorySnapshot> inspect_repository_cached(const std::filesystem::path& path) {
+Result<RepositorySnapshot> inspect_repository_cached(const std::filesystem::path& path,
+                                                     RepositoryCache& cache) {
   std::optional<RepositoryLocation> location = locate_repository(path);
   if (!location) return inspect_repository_retrying(path);
   // Stamped before the read: a change during the read leaves a stamp that no longer matches.
-  RepositoryStamp stamp = stamp_repository(*location);
-  if (std::shared_ptr<const RepositorySnapshot> kept = snapshots().find(path.native(), stamp))
-    return *kept;
+  RepositoryStamp stamp = stamp_repository(*location, cache);
+  std::shared_ptr<KeptSnapshot> kept = cache.get<KeptSnapshot>();
+  if (std::shared_ptr<const RepositorySnapshot> found = kept->snapshot.find(path.native(), stamp))
+    return *found;
   RepositorySnapshot snapshot = VM_TRY(inspect_repository_retrying(path));
-  snapshots().store(path.native(), std::move(stamp),
-                    std::make_shared<const RepositorySnapshot>(snapshot));
+  kept->snapshot.store(path.native(), std::move(stamp),
+                       std::make_shared<const RepositorySnapshot>(snapshot));
   return snapshot;
 }
 
-std::optional<RepositorySnapshot> kept_repository_snapshot(const std::filesystem::path& path) {
+std::optional<RepositorySnapshot> kept_repository_snapshot(const std::filesystem::path& path,
+                                                           RepositoryCache& cache) {
   std::optional<RepositoryLocation> location = locate_repository(path);
   if (!location) return std::nullopt;
-  if (std::shared_ptr<const RepositorySnapshot> kept =
-          snapshots().find(path.native(), stamp_repository(*location)))
-    return *kept;
+  if (std::shared_ptr<const RepositorySnapshot> found = cache.get<KeptSnapshot>()->snapshot.find(
+          path.native(), stamp_repository(*location, cache)))
+    return *found;
   return std::nullopt;
-}
-
-void clear_snapshot_cache() {
-  snapshots().clear();
-  clear_reference_folder_listings();
 }
 
 }  // namespace vellumark

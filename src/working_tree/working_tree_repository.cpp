@@ -1,7 +1,6 @@
 #include "working_tree/working_tree_repository.h"
 
 #include "repository/inspect_repository.h"
-#include "repository/snapshot_cache.h"
 
 namespace vellumark {
 
@@ -19,8 +18,8 @@ Result<RepositorySnapshot> inspect_working_tree_repository(const std::filesystem
   return with_working_tree(VM_TRY(inspect_repository_retrying(path)));
 }
 
-Result<RepositorySnapshot> inspect_working_tree_repository_kept(const std::filesystem::path& path) {
-  return with_working_tree(VM_TRY(inspect_repository_cached(path)));
+Result<RepositorySnapshot> inspect_working_tree_repository_kept(const CallContext& call) {
+  return with_working_tree(VM_TRY(call.snapshot()));
 }
 
 }  // namespace vellumark

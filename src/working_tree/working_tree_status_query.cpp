@@ -3,22 +3,22 @@
 #include <future>
 
 #include "lib/run_beside.h"
-#include "repository/snapshot_cache.h"
 #include "working_tree/status_backend.h"
 
 namespace vellumark {
 
-Result<WorkingTreeStatus> query_working_tree_status_work(const std::string& path,
+Result<WorkingTreeStatus> query_working_tree_status_work(const CallContext& call,
                                                          std::uint64_t generation) {
+  const std::string& path = call.repository().native();
   // The interface asks with the worktree's top folder: its status is read beside the snapshot,
   // which says afterwards whether that guess was the right read.
-  const std::filesystem::path guessed_root(path);
+  const std::filesystem::path& guessed_root = call.repository();
   bool guessed_pending = false;
   std::future<Result<std::vector<WorkingTreeStatusEntry>>> guessed =
       start_beside([&guessed_root, &guessed_pending] {
         return read_status_with_backend(guessed_root, guessed_root, &guessed_pending);
       });
-  RepositorySnapshot snapshot = VM_TRY(inspect_repository_cached(path));
+  RepositorySnapshot snapshot = VM_TRY(call.snapshot());
   if (snapshot.is_bare)
     return std::unexpected(AppError::refused("bare repositories do not have a working tree"));
   std::optional<std::filesystem::path> root;

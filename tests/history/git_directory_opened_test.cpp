@@ -73,7 +73,8 @@ TEST_P(GitDirectoryOpened, AnswersAsGitDoesThere) {
     ASSERT_TRUE(references) << references.error().text();
     EXPECT_EQ(references->local_branch_names, (std::vector<std::string>{"main", "side"}));
 
-    Result<CommitDetailsResult> details = load_commit_details(opened, "main", std::nullopt, 1);
+    Result<CommitDetailsResult> details =
+        load_commit_details(CallContext(opened), "main", std::nullopt, 1);
     ASSERT_TRUE(details) << details.error().text();
     ASSERT_EQ(details->commit.files.size(), 1u);
     EXPECT_EQ(details->commit.files.front().path, "file.txt");

@@ -26,7 +26,6 @@
 #include "history/history_cursor.h"
 #include "history/history_open_walk.h"
 #include "history/history_page_query.h"
-#include "history/history_totals_cache.h"
 #include "history_fixture.h"
 #include "references/reference_listing.h"
 #include "support/test_repository.h"
@@ -298,7 +297,6 @@ class HistoryDifferential : public ::testing::TestWithParam<DifferentialShape> {
     set_commit_index_folder(index_folder_.path());
     set_objects_of_a_long_walk(0);  // a new index is read from the objects where it may be
     close_open_walks();
-    clear_totals_cache();
   }
   void TearDown() override {
     close_open_walks();
@@ -445,7 +443,6 @@ TEST_P(HistoryDifferential, EveryReadIsGitsAnswerOnBothRoads) {
     SCOPED_TRACE(backend);
     testing::ScopedVariable road("VELLUMARK_READ_BACKEND", backend);
     close_open_walks();
-    clear_totals_cache();
     expect_history_is_gits(repo, shape);
     expect_references_are_gits(repo);
   }

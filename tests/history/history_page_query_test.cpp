@@ -18,7 +18,6 @@
 #include "history/history_open_walk.h"
 #include "history/history_page_query.h"
 #include "history/history_record_read.h"
-#include "history/history_totals_cache.h"
 #include "history/library/history_read_candidate.h"
 #include "history_fixture.h"
 #include "references/reference_listing.h"
@@ -143,7 +142,6 @@ TEST_P(HistoryPageQuery, TotalsCountedAheadOfAFirstPageChangeNothingItShows) {
   graph.ref("refs/tags/old", 3);
   graph.write(repo());
   auto read_afresh = [&] {
-    clear_totals_cache();
     close_open_walks();
     return all_pages("", 8);
   };

@@ -238,7 +238,8 @@ TEST_P(OddCommits, HistoryReadsAnswerAsGitsLog) {
 // bits hold.
 TEST_P(OddCommits, DetailsCarryTheTimesGitShows) {
   for (const auto& [branch, id] : ids_) {
-    Result<CommitDetailsResult> details = load_commit_details(repo(), id, std::nullopt, 1);
+    Result<CommitDetailsResult> details =
+        load_commit_details(CallContext(repo()), id, std::nullopt, 1);
     ASSERT_TRUE(details) << branch << ": " << details.error().text();
     const std::vector<std::string> shown = odd_commit_fields(
         git_text(repo(), {"show", "-s", "--format=%at%x1f%ct%x1f%an%x1f%cn", id}), '\x1f');

@@ -13,7 +13,6 @@
 #include "history/history_call_opening.h"
 #include "history/history_page_query.h"
 #include "history/history_records.h"
-#include "history/history_totals_cache.h"
 #include "history_fixture.h"
 #include "records/record_fields.h"
 #include "references/reference_listing.h"
@@ -37,11 +36,6 @@ void commit_file(const fs::path& folder, const std::string& file, const std::str
   git_step(folder, {"commit", "-q", "-m", file});
 }
 
-void clear_read_caches() {
-  clear_snapshot_cache();
-  clear_totals_cache();
-}
-
 // Older than the settle time, so that what is read next may be kept.
 void let_files_settle() { std::this_thread::sleep_for(std::chrono::milliseconds(30)); }
 
@@ -50,7 +44,6 @@ class ReadCacheTest : public ::testing::Test {
   void SetUp() override {
     set_stamp_settle_time(std::chrono::milliseconds(20));
     clear_read_caches();
-    caches_ = std::make_shared<RepositoryCaches>();
     init_app_diagnostics(data_.path(), true);
     fs::create_directories(origin_);
     git_step(origin_, {"init", "-q", "-b", "main"});
@@ -64,6 +57,9 @@ class ReadCacheTest : public ::testing::Test {
     set_stamp_settle_time(std::chrono::milliseconds(100));
     clear_read_caches();
   }
+
+  // Reads afresh from here on, as a new process would.
+  void clear_read_caches() { caches_ = std::make_shared<RepositoryCaches>(); }
 
   // What the history, the references and the status bar would show.
   std::string answer() {

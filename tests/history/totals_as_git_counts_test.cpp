@@ -16,7 +16,6 @@
 
 #include "history/history_open_walk.h"
 #include "history/history_page_query.h"
-#include "history/history_totals_cache.h"
 #include "history_fixture.h"
 #include "support/test_repository.h"
 #include "working_tree/differential_harness.h"
@@ -36,10 +35,7 @@ using testing::LineTotals;
 class TotalsAsGitCounts : public ::testing::TestWithParam<const char*> {
  protected:
   TotalsAsGitCounts() : backend_("VELLUMARK_READ_BACKEND", GetParam()) {}
-  void SetUp() override {
-    close_open_walks();
-    clear_totals_cache();
-  }
+  void SetUp() override { close_open_walks(); }
   void TearDown() override { close_open_walks(); }
 
   void git(const std::vector<std::string>& arguments) { git_step(repo(), arguments); }

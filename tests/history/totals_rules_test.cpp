@@ -13,7 +13,6 @@
 
 #include "diagnostics/diagnostics_log.h"
 #include "history/history_totals.h"
-#include "history/history_totals_cache.h"
 #include "history/library/history_read_candidate.h"
 #include "history_fixture.h"
 #include "repository/repository_stamp.h"
@@ -161,11 +160,11 @@ TEST_P(TotalsRulesTest, BothRoadsCountWhatGitCounts) {
   auto candidate = open_libgit2_history_candidate(repository);
   ASSERT_TRUE(candidate) << candidate.error().text();
   for (HistoryReadCandidate* reader : {&*candidate, static_cast<HistoryReadCandidate*>(nullptr)}) {
-    clear_totals_cache();
+    RepositoryCache cache;  // each road counts
     std::vector<HistoryCommit> commits = testing::commits_with_parents(repository, "HEAD");
     std::map<std::string, Totals> expected =
         testing::git_numstat_totals(repository, testing::commit_ids(commits));
-    ASSERT_TRUE(fill_history_totals(repository, commits, reader));
+    ASSERT_TRUE(fill_history_totals(repository, cache, commits, reader));
     for (const HistoryCommit& commit : commits)
       EXPECT_EQ(Totals(commit.additions, commit.deletions), expected[commit.id])
           << testing::git_text(repository, {"show", "-s", "--format=%s", commit.id})
@@ -181,16 +180,12 @@ class KeptTotalsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     set_stamp_settle_time(std::chrono::nanoseconds(0));
-    clear_totals_cache();
     repository_ = fresh_repository(root_.path());
     write_checked_file(repository_ / "src/a.dat", lines_text(4));
     commit_all(repository_, "add");
     init_app_diagnostics(data_.path(), true);
   }
-  void TearDown() override {
-    set_stamp_settle_time(std::chrono::milliseconds(100));
-    clear_totals_cache();
-  }
+  void TearDown() override { set_stamp_settle_time(std::chrono::milliseconds(100)); }
 
   // The page's totals, and whether anything was counted (a counting writes its record).
   std::pair<std::vector<Totals>, bool> page() {
@@ -199,7 +194,7 @@ class KeptTotalsTest : public ::testing::Test {
     auto candidate = open_libgit2_history_candidate(repository_);
     EXPECT_TRUE(candidate);
     std::vector<HistoryCommit> commits = testing::commits_with_parents(repository_, "HEAD");
-    EXPECT_TRUE(fill_history_totals(repository_, commits, &*candidate));
+    EXPECT_TRUE(fill_history_totals(repository_, kept_, commits, &*candidate));
     std::vector<Totals> totals;
     totals.reserve(commits.size());
     for (const HistoryCommit& commit : commits)
@@ -212,6 +207,8 @@ class KeptTotalsTest : public ::testing::Test {
   testing::TempDir root_;
   testing::TempDir data_;
   fs::path repository_;
+  // What the pages keep of the repository between them, as the application's caches would.
+  RepositoryCache kept_;
 };
 
 TEST_F(KeptTotalsTest, ASecondPageCountsNothingAndRuleChangesCountAgain) {

@@ -96,13 +96,6 @@ std::set<fs::path> files_under(const fs::path& folder) {
   return files;
 }
 
-// A process that starts afresh keeps nothing in memory: what it finds comes from the disk.
-void as_a_new_process() {
-  clear_totals_cache();
-  clear_snapshot_cache();
-  close_open_walks();
-}
-
 class StoredTotalsTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -126,12 +119,18 @@ class StoredTotalsTest : public ::testing::Test {
     as_a_new_process();
   }
 
+  // A process that starts afresh keeps nothing in memory: what it finds comes from the disk.
+  void as_a_new_process() {
+    kept_ = std::make_shared<RepositoryCache>();
+    close_open_walks();
+  }
+
   // The page's totals as the road counts them, and the git runs the count started. git's road
   // runs git for what it counts, so a count that starts none found everything kept.
   std::pair<std::vector<Totals>, std::uint64_t> page_totals() {
     std::vector<HistoryCommit> commits = commits_of(main_ids(repository_));
     const std::uint64_t before = git_runs_started();
-    EXPECT_TRUE(fill_history_totals(repository_, commits, nullptr));
+    EXPECT_TRUE(fill_history_totals(repository_, *kept_, commits, nullptr));
     const std::uint64_t runs = git_runs_started() - before;
     std::vector<Totals> totals;
     totals.reserve(commits.size());
@@ -151,6 +150,8 @@ class StoredTotalsTest : public ::testing::Test {
   TempDir root_;
   TempDir store_;
   fs::path repository_ = root_.path() / "repo";
+  // What this process keeps of the repository.
+  std::shared_ptr<RepositoryCache> kept_ = std::make_shared<RepositoryCache>();
 };
 
 TEST_F(StoredTotalsTest, ANewProcessFindsTheTotalsOfAnEarlierOneOnDisk) {
@@ -248,7 +249,7 @@ TEST_F(StoredTotalsTest, ManyBatchesAreMergedAndTheStoreStaysWithinItsBound) {
   for (const std::string& id : ids) {
     as_a_new_process();
     std::vector<HistoryCommit> one = commits_of(std::span(&id, 1));
-    ASSERT_TRUE(fill_history_totals(repository_, one, nullptr));
+    ASSERT_TRUE(fill_history_totals(repository_, *kept_, one, nullptr));
   }
   std::size_t batches = 0;
   for (const fs::path& file : files_under(store_.path())) batches += file.extension() == ".totals";
@@ -261,7 +262,8 @@ TEST_F(StoredTotalsTest, ManyBatchesAreMergedAndTheStoreStaysWithinItsBound) {
   write_file(other / "o.txt", "o\n");
   commit_all(other, "other");
   std::vector<HistoryCommit> others = commits_of(main_ids(other));
-  ASSERT_TRUE(fill_history_totals(other, others, nullptr));
+  RepositoryCache kept_of_other;
+  ASSERT_TRUE(fill_history_totals(other, kept_of_other, others, nullptr));
   set_totals_store_bounds(kStoredCommitsPerRepository, kBatchesBeforeMerge, kStoredTotalsBytes);
   as_a_new_process();
   EXPECT_GT(page_totals().second, 0u) << "the older repository's totals stayed";
@@ -280,22 +282,25 @@ TEST(TotalsCountedAhead, ThePagesBelowAShownPageAreCountedInTheBackground) {
                           "--date", std::to_string(1'700'000'000 + i) + " +0000"});
   }
   set_stamp_settle_time(std::chrono::nanoseconds(0));
-  clear_totals_cache();
   close_open_walks();
   set_totals_ahead(true);
-  auto first = query_history_page(CallContext(repository), "", std::nullopt, 5, 1, {});
+  // The pages and the count ahead keep the totals where the application's calls would.
+  auto caches = std::make_shared<RepositoryCaches>();
+  auto first = query_history_page(CallContext(repository, caches), "", std::nullopt, 5, 1, {});
   ASSERT_TRUE(first) << first.error().text();
   const std::vector<std::string> ids = main_ids(repository);
   ASSERT_EQ(ids.size(), 20u);
   auto kept = [&](std::size_t at) {
-    std::optional<TotalsCacheSession> cache = TotalsCacheSession::open(repository);
+    std::optional<TotalsCacheSession> cache =
+        TotalsCacheSession::open(repository, *caches->of(repository));
     return cache && cache->find(ids[at]).has_value();
   };
   // Pages two and three, commits 5 to 14.
   EXPECT_TRUE(testing::eventually([&] { return kept(5) && kept(14); }));
   stop_totals_ahead();
   for (std::size_t at = 5; at < 15; ++at) {
-    std::optional<TotalsCacheSession> cache = TotalsCacheSession::open(repository);
+    std::optional<TotalsCacheSession> cache =
+        TotalsCacheSession::open(repository, *caches->of(repository));
     ASSERT_TRUE(cache);
     std::optional<CountedTotals> totals = cache->find(ids[at]);
     ASSERT_TRUE(totals) << at;
@@ -303,7 +308,8 @@ TEST(TotalsCountedAhead, ThePagesBelowAShownPageAreCountedInTheBackground) {
   }
   EXPECT_FALSE(kept(15)) << "counted further ahead than two pages";
   // The page scrolled to goes out with the totals counted ahead.
-  auto second = query_history_page(CallContext(repository), "", first->next_cursor, 5, 1, {});
+  auto second =
+      query_history_page(CallContext(repository, caches), "", first->next_cursor, 5, 1, {});
   ASSERT_TRUE(second) << second.error().text();
   ASSERT_EQ(second->commits.size(), 5u);
   for (const HistoryCommit& commit : second->commits)
@@ -311,7 +317,6 @@ TEST(TotalsCountedAhead, ThePagesBelowAShownPageAreCountedInTheBackground) {
   stop_totals_ahead();
   set_totals_ahead(false);
   set_stamp_settle_time(std::chrono::milliseconds(100));
-  clear_totals_cache();
   close_open_walks();
 }
 
@@ -344,21 +349,20 @@ TEST(PartialCloneTotals, CommitsWhoseBlobsAreMissingHaveUnknownTotalsAndNothingI
   if (auto opened = open_libgit2_history_candidate(partial)) candidate = std::move(*opened);
   ASSERT_TRUE(candidate) << "libgit2 cannot read the partial clone";
   for (HistoryReadCandidate* reader : {&*candidate, static_cast<HistoryReadCandidate*>(nullptr)}) {
-    clear_totals_cache();
+    RepositoryCache kept;  // each road counts
     std::vector<HistoryCommit> commits = commits_of(ids);
-    ASSERT_TRUE(fill_history_totals(partial, commits, reader));
+    ASSERT_TRUE(fill_history_totals(partial, kept, commits, reader));
     const char* road = reader ? "libgit2" : "git";
     EXPECT_EQ(Totals(commits[0].additions, commits[0].deletions), Totals(3, 0)) << road;
     EXPECT_EQ(Totals(commits[1].additions, commits[1].deletions), Totals(0, 0)) << road;
     EXPECT_EQ(Totals(commits[2].additions, commits[2].deletions), Totals(0, 0)) << road;
     EXPECT_EQ(files_under(partial / ".git/objects"), objects) << road << ": something was fetched";
-    std::optional<TotalsCacheSession> cache = TotalsCacheSession::open(partial);
+    std::optional<TotalsCacheSession> cache = TotalsCacheSession::open(partial, kept);
     ASSERT_TRUE(cache);
     EXPECT_TRUE(cache->find(ids[0])) << road;
     EXPECT_FALSE(cache->find(ids[1])) << road << ": unknown totals were kept";
   }
   set_stamp_settle_time(std::chrono::milliseconds(100));
-  clear_totals_cache();
 }
 
 }  // namespace stored_totals_test

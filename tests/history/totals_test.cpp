@@ -124,7 +124,8 @@ TEST_F(HistoryTotalsTest, BothRoadsGiveGitsFirstParentNumstatSums) {
   for (HistoryReadCandidate* reader : {static_cast<HistoryReadCandidate*>(nullptr), &*candidate}) {
     std::vector<HistoryCommit> commits = main_page_of(repository_);
     ASSERT_EQ(commits.size(), 12u);
-    ASSERT_TRUE(fill_history_totals(repository_, commits, reader));
+    RepositoryCache cache;  // each road counts
+    ASSERT_TRUE(fill_history_totals(repository_, cache, commits, reader));
     for (const HistoryCommit& commit : commits) {
       std::string subject = subject_of(repository_, commit.id);
       EXPECT_EQ(Totals(commit.additions, commit.deletions),
@@ -172,7 +173,8 @@ TEST(HistoryTotalsTreeShapes, BothRoadsGiveGitsFirstParentNumstatSums) {
   for (HistoryReadCandidate* reader : {static_cast<HistoryReadCandidate*>(nullptr), &*opened}) {
     std::vector<HistoryCommit> commits = main_page_of(repository);
     ASSERT_EQ(commits.size(), 7u);
-    ASSERT_TRUE(fill_history_totals(repository, commits, reader));
+    RepositoryCache cache;  // each road counts
+    ASSERT_TRUE(fill_history_totals(repository, cache, commits, reader));
     for (const HistoryCommit& commit : commits)
       EXPECT_EQ(Totals(commit.additions, commit.deletions), reference_totals(repository, commit.id))
           << subject_of(repository, commit.id) << (reader ? " (libgit2)" : " (git)");
@@ -207,7 +209,9 @@ TEST_F(HistoryTotalsTest, LibraryPageStartsNoGit) {
   auto candidate = open_libgit2_history_candidate(repository_);
   ASSERT_TRUE(candidate) << candidate.error().text();
   std::vector<HistoryCommit> commits = main_page_of(repository_);
-  ASSERT_TRUE(fill_history_totals(root_.path() / "no-repository-here", commits, &*candidate));
+  RepositoryCache cache;
+  ASSERT_TRUE(
+      fill_history_totals(root_.path() / "no-repository-here", cache, commits, &*candidate));
   for (const HistoryCommit& commit : commits)
     EXPECT_EQ(Totals(commit.additions, commit.deletions), reference_totals(repository_, commit.id))
         << subject_of(repository_, commit.id);
@@ -224,9 +228,10 @@ TEST_F(HistoryTotalsTest, DiagnosticsNameTheRoadThatCounted) {
   auto candidate = open_libgit2_history_candidate(repository_);
   ASSERT_TRUE(candidate) << candidate.error().text();
   std::vector<HistoryCommit> commits = main_page_of(repository_);
-  ASSERT_TRUE(fill_history_totals(repository_, commits, &*candidate));
+  RepositoryCache cache;
+  ASSERT_TRUE(fill_history_totals(repository_, cache, commits, &*candidate));
   git_trimmed_output(repository_, {"config", "diff.algorithm", "patience"});
-  ASSERT_TRUE(fill_history_totals(repository_, commits, &*candidate));
+  ASSERT_TRUE(fill_history_totals(repository_, cache, commits, &*candidate));
   ASSERT_TRUE(cli_history_totals(repository_, commits));
 
   std::vector<std::string> lines = records();
@@ -275,7 +280,8 @@ TEST_F(HistoryTotalsTest, GitFailuresAndUnreportedCommitsAreErrors) {
   EXPECT_FALSE(fs::exists(written)) << "an id must never become an option of git";
 
   std::vector<HistoryCommit> none;
-  EXPECT_TRUE(fill_history_totals(root_.path() / "nothing", none, nullptr));
+  RepositoryCache cache;
+  EXPECT_TRUE(fill_history_totals(root_.path() / "nothing", cache, none, nullptr));
 }
 
 TEST(HistoryTotalsOutput, NumstatLinesAddOnlyWhenReadable) {
@@ -330,7 +336,8 @@ TEST(HistoryTotalsSha256, GitCountsWhereLibgit2CannotOpen) {
 
   auto candidate = open_libgit2_history_candidate(repository);
   HistoryReadCandidate* reader = candidate ? &*candidate : nullptr;
-  ASSERT_TRUE(fill_history_totals(repository, commits, reader));
+  RepositoryCache cache;
+  ASSERT_TRUE(fill_history_totals(repository, cache, commits, reader));
   EXPECT_EQ(Totals(commits[0].additions, commits[0].deletions), Totals(2, 1));
   EXPECT_EQ(Totals(commits[1].additions, commits[1].deletions), Totals(2, 0));
 }

@@ -118,7 +118,6 @@ TEST_F(SelectionReads, AFailedListingChangesNoAnswerAndRunsDoNotGrowWithTheSelec
       records::encode(plan_cherry_pick_selection_work(repo(), odd_selection()).value()).value();
   std::size_t runs_of_five = fault.runs().size();
   fault.clear_faults();
-  clear_snapshot_cache();  // both calls inspect the repository, as the first did
   // Both hold one root commit, which is read alone.
   ASSERT_TRUE(plan_cherry_pick_selection_work(repo(), {id("lonely")}));
   EXPECT_EQ(fault.runs().size(), runs_of_five);

@@ -173,26 +173,26 @@ TEST_F(RemoteTagListingTest, TheKeptSnapshotNamesTheRemotesUntilTheConfiguration
   tag_in(fixture_.origin(), {"light", "main"});
   tag_in(fixture_.backup(), {"light", "main"});
   git_ok(repo(), {"fetch", "-q", "--tags", "origin"});
-  clear_snapshot_cache();
   // Files written just now would otherwise keep no snapshot.
   set_stamp_settle_time(std::chrono::nanoseconds(0));
+  RepositoryCache cache;
   auto runs_of = [&](std::optional<RemoteTagListing>& listing) {
     std::uint64_t before = git_runs_started();
-    listing = list_remote_references(repo());
+    listing = list_remote_references(repo(), {}, &cache);
     return git_runs_started() - before;
   };
   std::optional<RemoteTagListing> read_alone;
   std::uint64_t alone = runs_of(read_alone);
   ASSERT_TRUE(read_alone);
-  ASSERT_TRUE(inspect_repository_cached(repo()));
-  EXPECT_TRUE(kept_repository_snapshot(repo())) << "kept right after";
+  ASSERT_TRUE(inspect_repository_cached(repo(), cache));
+  EXPECT_TRUE(kept_repository_snapshot(repo(), cache)) << "kept right after";
   std::optional<RemoteTagListing> with_snapshot;
   EXPECT_EQ(runs_of(with_snapshot), alone - 1);
   EXPECT_EQ(with_snapshot, read_alone);
   ASSERT_EQ(with_snapshot->at("light").size(), 2u);
 
   git_ok(repo(), {"remote", "remove", "backup"});
-  auto after = list_remote_references(repo());
+  auto after = list_remote_references(repo(), {}, &cache);
   ASSERT_TRUE(after);
   ASSERT_EQ(after->at("light").size(), 1u) << "the stale snapshot is not asked";
   EXPECT_EQ(after->at("light")[0].remote, "origin");
@@ -263,10 +263,12 @@ TEST_F(RemoteTagListingTest, ARefreshStoresTheListingAndAnnouncesTheRepository) 
   tag_in(fixture_.origin(), {"light", "main"});
   std::mutex lock;
   std::vector<fs::path> announced;
-  install_remote_tag_refresh([&](const fs::path& repository) {
-    std::lock_guard guard(lock);
-    announced.push_back(repository);
-  });
+  install_remote_tag_refresh(
+      [&](const fs::path& repository) {
+        std::lock_guard guard(lock);
+        announced.push_back(repository);
+      },
+      std::make_shared<RepositoryCaches>());
   EXPECT_TRUE(remote_tags_cache_lookup(repo()).empty()) << "the first lookup answers at once";
   for (auto give_up = std::chrono::steady_clock::now() + 20s;
        std::chrono::steady_clock::now() < give_up;) {
@@ -292,7 +294,8 @@ TEST_F(RemoteTagListingTest, NoPageRunsTheRemotesListingAndLaterPagesShowItsTags
   testing::ScopedEnvironment configured("VELLUMARK_GIT", git.program().string());
   set_remote_tag_listing_delay(std::chrono::hours(1));
   std::atomic<int> announced = 0;
-  install_remote_tag_refresh([&](const fs::path&) { ++announced; });
+  install_remote_tag_refresh([&](const fs::path&) { ++announced; },
+                             std::make_shared<RepositoryCaches>());
   // The listing kept between readings, as the application's caches keep it.
   RepositoryCache cache;
   auto remote_names_of_light = [&]() -> std::vector<std::string> {
@@ -330,7 +333,8 @@ TEST_F(RemoteTagListingTest, EndingTheRefreshesLeavesNoThreadOrProcessAndStartsN
   auto ends_cleanly = [&] {
     testing::ScopedEnvironment git("VELLUMARK_GIT", (work_ / "slow-git").string());
     std::atomic<int> announced = 0;
-    install_remote_tag_refresh([&](const fs::path&) { ++announced; });
+    install_remote_tag_refresh([&](const fs::path&) { ++announced; },
+                               std::make_shared<RepositoryCaches>());
     (void)remote_tags_cache_lookup(repo());
     auto give_up = std::chrono::steady_clock::now() + 20s;
     while (!testing::any_process_with_marker("vm-rm-ended-refresh")) {

@@ -4,16 +4,26 @@
 #include "history/inspection/inspection_records.h"
 
 namespace vellumark {
+namespace {
+
+Result<CommitDetailsResult> query_commit_details(
+    const CommandContext& context, const contract::QueryCommitDetailsArguments& args) {
+  return load_commit_details(call_context_for(context, args.path), args.commit, args.parent,
+                             args.generation);
+}
+
+Result<CommitDetailsResult> query_compare_diff_details(
+    const CommandContext& context, const contract::QueryCompareDiffDetailsArguments& args) {
+  return load_compare_diff_details(call_context_for(context, args.path), args.base, args.target,
+                                   args.generation);
+}
+
+}  // namespace
 
 std::vector<CommandHandler> commit_inspection_commands() {
-  using namespace contract;
   return {
-      command(load_commit_details, &QueryCommitDetailsArguments::path,
-              &QueryCommitDetailsArguments::commit, &QueryCommitDetailsArguments::parent,
-              &QueryCommitDetailsArguments::generation),
-      command(load_compare_diff_details, &QueryCompareDiffDetailsArguments::path,
-              &QueryCompareDiffDetailsArguments::base, &QueryCompareDiffDetailsArguments::target,
-              &QueryCompareDiffDetailsArguments::generation),
+      command(query_commit_details),
+      command(query_compare_diff_details),
   };
 }
 

@@ -9,12 +9,19 @@
 #include "working_tree/working_tree_status_query.h"
 
 namespace vellumark {
+namespace {
+
+Result<WorkingTreeStatus> query_working_tree_status(
+    const CommandContext& context, const contract::QueryWorkingTreeStatusArguments& args) {
+  return query_working_tree_status_work(call_context_for(context, args.path), args.generation);
+}
+
+}  // namespace
 
 std::vector<CommandHandler> working_tree_commands() {
   using namespace contract;
   return {
-      command(query_working_tree_status_work, &QueryWorkingTreeStatusArguments::path,
-              &QueryWorkingTreeStatusArguments::generation),
+      command(query_working_tree_status),
       command(query_repository_file_tree_work, &QueryRepositoryFileTreeArguments::path,
               &QueryRepositoryFileTreeArguments::generation),
       command(apply_working_tree_hunk_work),

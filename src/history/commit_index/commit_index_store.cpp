@@ -41,7 +41,8 @@ std::mutex folder_mutex;
 std::optional<fs::path> index_folder;
 
 // One update of a file at a time in this process: two walks of one repository would read and
-// write it twice over. Walks of other repositories do not wait.
+// write it twice over. Walks of other repositories do not wait. Kept by file, for the whole
+// process: a lock must hold across every call that reaches the file, however it names it.
 std::mutex update_locks_mutex;
 std::map<fs::path, std::shared_ptr<std::mutex>> update_locks;
 

@@ -8,7 +8,6 @@
 #include "history/inspection/diff_words.h"
 #include "history/inspection/patch_diff.h"
 #include "repository/inspect_repository.h"
-#include "repository/snapshot_cache.h"
 #include "text/unicode_space.h"
 #include "text/utf8.h"
 
@@ -146,11 +145,12 @@ std::vector<BlameLine> blame_line_range_in_contents(const std::filesystem::path&
   return blame_removed_lines(blame_contents_run(repository, runs, contents, path), runs);
 }
 
-Result<LineBlameResult> query_line_blame_work(const LineBlameRequest& request) {
+Result<LineBlameResult> query_line_blame_work(const CallContext& call,
+                                              const LineBlameRequest& request) {
   if (!blame_range_is_valid(request.start_line, request.end_line))
     return std::unexpected(AppError::refused("invalid blame line range"));
   if (path_holds_nul(request.file_path)) return std::unexpected(path_with_nul_error());
-  RepositorySnapshot snapshot = VM_TRY(inspect_repository_cached(request.path));
+  RepositorySnapshot snapshot = VM_TRY(call.snapshot());
   std::filesystem::path repository = snapshot.path;
   CommitWithParents commit = VM_TRY(read_commit_and_parents(repository, request.revision));
   BlameRun run = VM_TRY(run_blame(blame_run(repository, {{request.start_line, request.end_line}},

@@ -12,6 +12,7 @@
 #include "errors/app_error.h"
 #include "history/inspection/diff_parser.h"
 #include "history/inspection/patch_records.h"
+#include "repository/call_context.h"
 
 namespace vellumark {
 
@@ -19,7 +20,6 @@ namespace vellumark {
 inline constexpr std::uint64_t kMaxBlameLineSpan = 2000;
 
 struct LineBlameRequest {
-  std::string path;
   std::string revision;
   std::string file_path;
   std::uint64_t start_line = 0;
@@ -53,7 +53,8 @@ std::vector<BlameLine> blame_line_range_in_contents(const std::filesystem::path&
                                                     std::string_view path,
                                                     const std::vector<PatchLine>& lines);
 
-// The blame of a range of lines of one file at one revision.
-Result<LineBlameResult> query_line_blame_work(const LineBlameRequest& request);
+// The blame of a range of lines of one file of the call's repository at one revision.
+Result<LineBlameResult> query_line_blame_work(const CallContext& call,
+                                              const LineBlameRequest& request);
 
 }  // namespace vellumark

@@ -9,7 +9,6 @@
 #include "libgit2/read_backend.h"
 #include "libgit2/shared_repository.h"
 #include "repository/inspect_repository.h"
-#include "repository/snapshot_cache.h"
 
 namespace vellumark {
 namespace {
@@ -72,36 +71,34 @@ Result<CommitDetailsResult> details_in_repository(const std::filesystem::path& r
 
 }  // namespace
 
-Result<CommitDetailsResult> load_commit_details_at(const std::filesystem::path& path,
-                                                   std::string_view commit,
+Result<CommitDetailsResult> load_commit_details_at(const CallContext& call, std::string_view commit,
                                                    const std::optional<std::string>& parent,
                                                    std::uint64_t generation, bool libgit2_allowed) {
-  RepositorySnapshot snapshot = VM_TRY(inspect_repository_cached(path));
+  RepositorySnapshot snapshot = VM_TRY(call.snapshot());
   // The signature header, the files and the note come from one opened repository.
   libgit2::SharedRepositoryScope shared(snapshot.path);
   return details_in_repository(snapshot.path, commit, parent, generation, libgit2_allowed);
 }
 
-Result<CommitDetailsResult> load_commit_details(const std::filesystem::path& path,
-                                                std::string_view commit,
+Result<CommitDetailsResult> load_commit_details(const CallContext& call, std::string_view commit,
                                                 const std::optional<std::string>& parent,
                                                 std::uint64_t generation) {
   bool libgit2_allowed = libgit2_is_read_backend();
-  return load_commit_details_at(path, commit, parent, generation, libgit2_allowed);
+  return load_commit_details_at(call, commit, parent, generation, libgit2_allowed);
 }
 
-Result<CommitDetailsResult> load_commit_details_at_path(const std::filesystem::path& path,
+Result<CommitDetailsResult> load_commit_details_at_path(const CallContext& call,
                                                         std::string_view commit,
                                                         const std::optional<std::string>& parent,
                                                         std::uint64_t generation) {
-  return load_commit_details(path, commit, parent, generation);
+  return load_commit_details(call, commit, parent, generation);
 }
 
-Result<CommitDetailsResult> load_compare_diff_details(const std::filesystem::path& path,
+Result<CommitDetailsResult> load_compare_diff_details(const CallContext& call,
                                                       std::string_view base,
                                                       std::string_view target,
                                                       std::uint64_t generation) {
-  RepositorySnapshot snapshot = VM_TRY(inspect_repository_cached(path));
+  RepositorySnapshot snapshot = VM_TRY(call.snapshot());
   std::filesystem::path repository = snapshot.path;
   CommitPair pair = VM_TRY(resolve_commit_pair(repository, base, target));
   bool libgit2_allowed = libgit2_is_read_backend();
@@ -128,17 +125,17 @@ Result<CommitDetailsResult> load_compare_diff_details(const std::filesystem::pat
   return result;
 }
 
-Result<CommitDetailsResult> load_merge_diff_details(const std::filesystem::path& path,
-                                                    std::string_view base, std::string_view target,
+Result<CommitDetailsResult> load_merge_diff_details(const CallContext& call, std::string_view base,
+                                                    std::string_view target,
                                                     std::uint64_t generation) {
-  return load_compare_diff_details(path, base, target, generation);
+  return load_compare_diff_details(call, base, target, generation);
 }
 
-Result<CommitDetailsResult> load_commit_details_for_action(const std::filesystem::path& path,
+Result<CommitDetailsResult> load_commit_details_for_action(const CallContext& call,
                                                            std::string_view commit,
                                                            const std::optional<std::string>& parent,
                                                            std::uint64_t generation) {
-  return load_commit_details(path, commit, parent, generation);
+  return load_commit_details(call, commit, parent, generation);
 }
 
 }  // namespace vellumark

@@ -10,6 +10,7 @@
 #include "errors/app_error.h"
 #include "history/commit_person.h"
 #include "history/inspection/changed_file.h"
+#include "repository/call_context.h"
 
 namespace vellumark {
 
@@ -43,39 +44,38 @@ struct CommitDetailsResult {
   CommitDetails commit;
 };
 
-// One commit against its chosen parent: metadata and signature from git, files and note from
-// libgit2 when the read backend allows and libgit2 accepts, from git otherwise.
-Result<CommitDetailsResult> load_commit_details(const std::filesystem::path& path,
-                                                std::string_view commit,
+// One commit of the call's repository against its chosen parent: metadata and signature from
+// git, files and note from libgit2 when the read backend allows and libgit2 accepts, from git
+// otherwise.
+Result<CommitDetailsResult> load_commit_details(const CallContext& call, std::string_view commit,
                                                 const std::optional<std::string>& parent,
                                                 std::uint64_t generation);
 
 // The same, for the stash details and the plans that show a commit.
-Result<CommitDetailsResult> load_commit_details_at_path(const std::filesystem::path& path,
+Result<CommitDetailsResult> load_commit_details_at_path(const CallContext& call,
                                                         std::string_view commit,
                                                         const std::optional<std::string>& parent,
                                                         std::uint64_t generation);
 
 // The same with the backend decision made by the caller.
-Result<CommitDetailsResult> load_commit_details_at(const std::filesystem::path& path,
-                                                   std::string_view commit,
+Result<CommitDetailsResult> load_commit_details_at(const CallContext& call, std::string_view commit,
                                                    const std::optional<std::string>& parent,
                                                    std::uint64_t generation, bool libgit2_allowed);
 
 // The difference from base to target as one synthetic commit: the target's people and times,
 // the base as its only parent, no note and no signature.
-Result<CommitDetailsResult> load_compare_diff_details(const std::filesystem::path& path,
+Result<CommitDetailsResult> load_compare_diff_details(const CallContext& call,
                                                       std::string_view base,
                                                       std::string_view target,
                                                       std::uint64_t generation);
 
 // The comparison as the merge plans use it.
-Result<CommitDetailsResult> load_merge_diff_details(const std::filesystem::path& path,
-                                                    std::string_view base, std::string_view target,
+Result<CommitDetailsResult> load_merge_diff_details(const CallContext& call, std::string_view base,
+                                                    std::string_view target,
                                                     std::uint64_t generation);
 
 // The commit details for the change previews of other actions; asks the read backend itself.
-Result<CommitDetailsResult> load_commit_details_for_action(const std::filesystem::path& path,
+Result<CommitDetailsResult> load_commit_details_for_action(const CallContext& call,
                                                            std::string_view commit,
                                                            const std::optional<std::string>& parent,
                                                            std::uint64_t generation);

@@ -7,7 +7,6 @@
 #include "libgit2/read_backend.h"
 #include "libgit2/shared_repository.h"
 #include "repository/inspect_repository.h"
-#include "repository/snapshot_cache.h"
 
 namespace vellumark {
 namespace {
@@ -53,10 +52,11 @@ Result<void> check_paths(const std::string& file_path, const std::optional<std::
 
 }  // namespace
 
-Result<FilePatchResult> query_commit_file_patch_work(const CommitFilePatchRequest& request) {
+Result<FilePatchResult> query_commit_file_patch_work(const CallContext& call,
+                                                     const CommitFilePatchRequest& request) {
   VM_TRY(check_paths(request.file_path, request.old_path));
   bool library_allowed = libgit2_is_read_backend();
-  RepositorySnapshot snapshot = VM_TRY(inspect_repository_cached(request.path));
+  RepositorySnapshot snapshot = VM_TRY(call.snapshot());
   std::filesystem::path repository = snapshot.path;
   // The commit's parents and both contents come from one opened repository.
   libgit2::SharedRepositoryScope shared(repository);
@@ -71,14 +71,16 @@ Result<FilePatchResult> query_commit_file_patch_work(const CommitFilePatchReques
   return result;
 }
 
-Result<FilePatchResult> build_stash_file_patch(const CommitFilePatchRequest& request) {
-  return query_commit_file_patch_work(request);
+Result<FilePatchResult> build_stash_file_patch(const CallContext& call,
+                                               const CommitFilePatchRequest& request) {
+  return query_commit_file_patch_work(call, request);
 }
 
-Result<FilePatchResult> query_compare_file_patch_work(const CompareFilePatchRequest& request) {
+Result<FilePatchResult> query_compare_file_patch_work(const CallContext& call,
+                                                      const CompareFilePatchRequest& request) {
   VM_TRY(check_paths(request.file_path, request.old_path));
   bool library_allowed = libgit2_is_read_backend();
-  RepositorySnapshot snapshot = VM_TRY(inspect_repository_cached(request.path));
+  RepositorySnapshot snapshot = VM_TRY(call.snapshot());
   std::filesystem::path repository = snapshot.path;
   CommitPair pair = VM_TRY(resolve_commit_pair(repository, request.base, request.target));
   FilePatchResult result;

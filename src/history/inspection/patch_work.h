@@ -6,13 +6,13 @@
 
 #include "errors/app_error.h"
 #include "history/inspection/patch_records.h"
+#include "repository/call_context.h"
 
 namespace vellumark {
 
 // One file of a commit against one of its parents (the first when none is asked for), or
 // against nothing for a root commit.
 struct CommitFilePatchRequest {
-  std::string path;
   std::string commit;
   std::optional<std::string> parent;
   std::string file_path;
@@ -24,7 +24,6 @@ struct CommitFilePatchRequest {
 
 // One file between two revisions.
 struct CompareFilePatchRequest {
-  std::string path;
   std::string base;
   std::string target;
   std::string file_path;
@@ -34,9 +33,13 @@ struct CompareFilePatchRequest {
   std::uint64_t generation = 0;
 };
 
-Result<FilePatchResult> query_commit_file_patch_work(const CommitFilePatchRequest& request);
+// The patches of the call's repository.
+Result<FilePatchResult> query_commit_file_patch_work(const CallContext& call,
+                                                     const CommitFilePatchRequest& request);
 // The stash patch command calls this once it has chosen the stash commit and its parent.
-Result<FilePatchResult> build_stash_file_patch(const CommitFilePatchRequest& request);
-Result<FilePatchResult> query_compare_file_patch_work(const CompareFilePatchRequest& request);
+Result<FilePatchResult> build_stash_file_patch(const CallContext& call,
+                                               const CommitFilePatchRequest& request);
+Result<FilePatchResult> query_compare_file_patch_work(const CallContext& call,
+                                                      const CompareFilePatchRequest& request);
 
 }  // namespace vellumark

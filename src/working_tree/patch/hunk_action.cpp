@@ -37,8 +37,9 @@ Result<ApplyTarget> apply_target(WorkingTreeHunkAction action, bool staged) {
 
 }  // namespace
 
-Result<void> apply_working_tree_hunk_work(const contract::ApplyWorkingTreeHunkArguments& args) {
-  PatchActionTarget target = VM_TRY(read_patch_action_target(args.path, args.file_path));
+Result<void> apply_working_tree_hunk_work(const CallContext& call,
+                                          const contract::ApplyWorkingTreeHunkArguments& args) {
+  PatchActionTarget target = VM_TRY(read_patch_action_target(call, args.file_path));
   RepositoryWriteLock write_lock = VM_TRY(RepositoryWriteLock::acquire(target.repository));
   if (!target.entry) return std::unexpected(refused("selected file is no longer changed"));
   const WorkingTreeStatusEntry& entry = *target.entry;

@@ -5,9 +5,11 @@
 
 #include "errors/app_error.h"
 #include "records/command_arguments.h"
+#include "repository/call_context.h"
 
 namespace vellumark {
 
-Result<void> apply_working_tree_hunk_work(const contract::ApplyWorkingTreeHunkArguments& args);
+Result<void> apply_working_tree_hunk_work(const CallContext& call,
+                                          const contract::ApplyWorkingTreeHunkArguments& args);
 
 }  // namespace vellumark

@@ -118,8 +118,9 @@ Result<void> change_target(const LineActionScope& scope, bool staged,
 
 }  // namespace
 
-Result<void> apply_working_tree_line_work(const contract::ApplyWorkingTreeLineArguments& args) {
-  PatchActionTarget target = VM_TRY(read_patch_action_target(args.path, args.file_path));
+Result<void> apply_working_tree_line_work(const CallContext& call,
+                                          const contract::ApplyWorkingTreeLineArguments& args) {
+  PatchActionTarget target = VM_TRY(read_patch_action_target(call, args.file_path));
   RepositoryWriteLock write_lock = VM_TRY(RepositoryWriteLock::acquire(target.repository));
   if (!target.root) return std::unexpected(refused("repository has no working tree"));
   if (!target.entry) return std::unexpected(refused("selected file is no longer changed"));

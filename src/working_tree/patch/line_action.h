@@ -6,9 +6,11 @@
 
 #include "errors/app_error.h"
 #include "records/command_arguments.h"
+#include "repository/call_context.h"
 
 namespace vellumark {
 
-Result<void> apply_working_tree_line_work(const contract::ApplyWorkingTreeLineArguments& args);
+Result<void> apply_working_tree_line_work(const CallContext& call,
+                                          const contract::ApplyWorkingTreeLineArguments& args);
 
 }  // namespace vellumark

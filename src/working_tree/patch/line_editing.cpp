@@ -20,7 +20,7 @@ using LineEdit = std::function<Result<void>(FileLines&)>;
 
 // One line edit as every command runs it; `moving` picks the move's wording.
 struct EditRequest {
-  const std::string& path;
+  const CallContext& call;
   const std::string& file_path;
   bool staged;
   const contract::WorkingTreeEditableLineSelection& line;
@@ -75,7 +75,7 @@ Result<void> run_line_edit(const EditRequest& request) {
                                                   : "removed lines cannot be edited"));
   }
   VM_TRY(check_confined_file_path(request.file_path));
-  PatchActionTarget target = VM_TRY(read_patch_action_target(request.path, request.file_path));
+  PatchActionTarget target = VM_TRY(read_patch_action_target(request.call, request.file_path));
   RepositoryWriteLock write_lock = VM_TRY(RepositoryWriteLock::acquire(target.repository));
   if (!target.root) return std::unexpected(refused("repository has no working tree"));
   if (target.entry && target.entry->conflicted) {
@@ -128,26 +128,28 @@ LineSpan span_of(const contract::WorkingTreeEditableLineSelection& line, std::ui
 
 // The request of an edit that writes the user's texts, from the arguments every one shares.
 template <class Arguments>
-EditRequest text_edit(const Arguments& args, std::vector<const std::string*> texts,
-                      const char* multi_line_message, LineSpan span, const char* label,
-                      LineEdit edit) {
-  return {args.path, args.file_path, args.staged, args.line, std::move(texts), multi_line_message,
-          false,     std::nullopt,   span,        label,     std::move(edit)};
+EditRequest text_edit(const CallContext& call, const Arguments& args,
+                      std::vector<const std::string*> texts, const char* multi_line_message,
+                      LineSpan span, const char* label, LineEdit edit) {
+  return {call,  args.file_path, args.staged, args.line, std::move(texts), multi_line_message,
+          false, std::nullopt,   span,        label,     std::move(edit)};
 }
 
 }  // namespace
 
-Result<void> edit_working_tree_line_work(const contract::EditWorkingTreeLineArguments& args) {
+Result<void> edit_working_tree_line_work(const CallContext& call,
+                                         const contract::EditWorkingTreeLineArguments& args) {
   return run_line_edit(
-      text_edit(args, {&args.new_content}, "inline line edits must stay on one line",
+      text_edit(call, args, {&args.new_content}, "inline line edits must stay on one line",
                 span_of(args.line, 0, 0), "Edit working-tree line", [&](FileLines& lines) {
                   return replace_file_line(lines, args.line.new_line, args.new_content);
                 }));
 }
 
-Result<void> split_working_tree_line_work(const contract::SplitWorkingTreeLineArguments& args) {
+Result<void> split_working_tree_line_work(const CallContext& call,
+                                          const contract::SplitWorkingTreeLineArguments& args) {
   return run_line_edit(text_edit(
-      args, {&args.left_content, &args.right_content},
+      call, args, {&args.left_content, &args.right_content},
       "inline line splits must stay on one line per side", span_of(args.line, 0, 0),
       "Split working-tree line", [&](FileLines& lines) {
         return split_file_line(lines, args.line.new_line, args.left_content, args.right_content);
@@ -155,29 +157,30 @@ Result<void> split_working_tree_line_work(const contract::SplitWorkingTreeLineAr
 }
 
 Result<void> merge_working_tree_line_with_next_work(
-    const contract::MergeWorkingTreeLineWithNextArguments& args) {
+    const CallContext& call, const contract::MergeWorkingTreeLineWithNextArguments& args) {
   return run_line_edit(
-      text_edit(args, {&args.new_content}, "inline line merges must stay on one line",
+      text_edit(call, args, {&args.new_content}, "inline line merges must stay on one line",
                 span_of(args.line, 0, 1), "Merge working-tree line", [&](FileLines& lines) {
                   return merge_file_line_with_next(lines, args.line.new_line, args.new_content);
                 }));
 }
 
 Result<void> merge_working_tree_line_with_previous_work(
-    const contract::MergeWorkingTreeLineWithPreviousArguments& args) {
+    const CallContext& call, const contract::MergeWorkingTreeLineWithPreviousArguments& args) {
   return run_line_edit(
-      text_edit(args, {&args.new_content}, "inline line merges must stay on one line",
+      text_edit(call, args, {&args.new_content}, "inline line merges must stay on one line",
                 span_of(args.line, 1, 0), "Merge working-tree line", [&](FileLines& lines) {
                   return merge_file_line_with_previous(lines, args.line.new_line, args.new_content);
                 }));
 }
 
-Result<void> move_working_tree_line_work(const contract::MoveWorkingTreeLineArguments& args) {
+Result<void> move_working_tree_line_work(const CallContext& call,
+                                         const contract::MoveWorkingTreeLineArguments& args) {
   std::uint64_t source = args.line.new_line.value_or(0);
   std::uint64_t target = args.target_line.new_line.value_or(0);
   LineSpan span{std::min(source, target), std::max(source, target)};
   bool after = args.placement == "after";
-  return run_line_edit({args.path,
+  return run_line_edit({call,
                         args.file_path,
                         args.staged,
                         args.line,

@@ -8,15 +8,19 @@
 
 #include "errors/app_error.h"
 #include "records/command_arguments.h"
+#include "repository/call_context.h"
 
 namespace vellumark {
 
-Result<void> edit_working_tree_line_work(const contract::EditWorkingTreeLineArguments& args);
-Result<void> split_working_tree_line_work(const contract::SplitWorkingTreeLineArguments& args);
+Result<void> edit_working_tree_line_work(const CallContext& call,
+                                         const contract::EditWorkingTreeLineArguments& args);
+Result<void> split_working_tree_line_work(const CallContext& call,
+                                          const contract::SplitWorkingTreeLineArguments& args);
 Result<void> merge_working_tree_line_with_next_work(
-    const contract::MergeWorkingTreeLineWithNextArguments& args);
+    const CallContext& call, const contract::MergeWorkingTreeLineWithNextArguments& args);
 Result<void> merge_working_tree_line_with_previous_work(
-    const contract::MergeWorkingTreeLineWithPreviousArguments& args);
-Result<void> move_working_tree_line_work(const contract::MoveWorkingTreeLineArguments& args);
+    const CallContext& call, const contract::MergeWorkingTreeLineWithPreviousArguments& args);
+Result<void> move_working_tree_line_work(const CallContext& call,
+                                         const contract::MoveWorkingTreeLineArguments& args);
 
 }  // namespace vellumark

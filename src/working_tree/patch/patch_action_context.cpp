@@ -8,10 +8,10 @@
 
 namespace vellumark {
 
-Result<PatchActionTarget> read_patch_action_target(const std::string& path,
+Result<PatchActionTarget> read_patch_action_target(const CallContext& call,
                                                    const std::string& file_path) {
   if (path_holds_nul(file_path)) return std::unexpected(path_with_nul_error());
-  RepositorySnapshot snapshot = VM_TRY(inspect_working_tree_repository_kept(path));
+  RepositorySnapshot snapshot = VM_TRY(inspect_working_tree_repository_kept(call));
   PatchActionTarget target;
   target.repository = snapshot.path;
   if (snapshot.worktree_path) target.root = std::filesystem::path(*snapshot.worktree_path);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "errors/app_error.h"
+#include "repository/call_context.h"
 #include "repository/repository_snapshot.h"
 #include "working_tree/working_tree_status_entry.h"
 
@@ -20,9 +21,9 @@ struct PatchActionTarget {
   std::optional<WorkingTreeStatusEntry> entry;
 };
 
-// The repository inspected (a bare one refused; the snapshot the last poll kept while it holds)
-// and the entry of `file_path` as git's status reads it now, or none.
-Result<PatchActionTarget> read_patch_action_target(const std::string& path,
+// The call's repository inspected (a bare one refused; the snapshot the last poll kept while it
+// holds) and the entry of `file_path` as git's status reads it now, or none.
+Result<PatchActionTarget> read_patch_action_target(const CallContext& call,
                                                    const std::string& file_path);
 
 // The paths an action on the entry can change: the file, and the source of its staged rename,

@@ -102,7 +102,7 @@ class LineBlameWork : public testing::PatchRepositoryTest {
  protected:
   Result<LineBlameResult> blame(const std::string& path, const std::string& revision,
                                 const std::string& file, std::uint64_t start, std::uint64_t end) {
-    return query_line_blame_work({path, revision, file, start, end, 42});
+    return query_line_blame_work(CallContext(path), {revision, file, start, end, 42});
   }
 };
 

@@ -16,10 +16,12 @@ class CommitDetailsRead : public testing::InspectionFixture {
   ordered_json details(const std::string& commit,
                        const std::optional<std::string>& parent = std::nullopt,
                        std::uint64_t generation = 3) {
-    auto through_git = load_commit_details_at(repo(), commit, parent, generation, false);
+    auto through_git =
+        load_commit_details_at(CallContext(repo()), commit, parent, generation, false);
     EXPECT_TRUE(through_git) << through_git.error().text();
     if (!through_git) return {};
-    auto with_library = load_commit_details_at(repo(), commit, parent, generation, true);
+    auto with_library =
+        load_commit_details_at(CallContext(repo()), commit, parent, generation, true);
     EXPECT_TRUE(with_library) << with_library.error().text();
     std::string reply = encode_commit_details_result(*through_git).value();
     if (with_library) {
@@ -28,7 +30,7 @@ class CommitDetailsRead : public testing::InspectionFixture {
     return ordered_json::parse(reply)["commit"];
   }
   std::string failure(const std::string& commit, const std::optional<std::string>& parent) {
-    auto loaded = load_commit_details(repo(), commit, parent, 0);
+    auto loaded = load_commit_details(CallContext(repo()), commit, parent, 0);
     EXPECT_FALSE(loaded);
     return loaded ? std::string() : loaded.error().text();
   }
@@ -36,7 +38,8 @@ class CommitDetailsRead : public testing::InspectionFixture {
 
 TEST_F(CommitDetailsRead, RootCommitListsEveryFileAsAdded) {
   std::string root = commit("root", {{"a.txt", "one\ntwo\n"}, {"bin.dat", std::string("\0\1", 2)}});
-  auto loaded = load_commit_details(repo(), root, std::nullopt, 18446744073709551615ull);
+  auto loaded =
+      load_commit_details(CallContext(repo()), root, std::nullopt, 18446744073709551615ull);
   ASSERT_TRUE(loaded) << loaded.error().text();
   std::string reply = encode_commit_details_result(*loaded).value();
   EXPECT_TRUE(
@@ -160,7 +163,8 @@ TEST_F(CommitDetailsRead, BareRepositoriesAndLinkedWorktreesReadTheSame) {
   for (const std::filesystem::path& other :
        {elsewhere.path() / "bare.git", elsewhere.path() / "linked"}) {
     for (bool libgit2_allowed : {false, true}) {
-      auto loaded = load_commit_details_at(other, id, std::nullopt, 3, libgit2_allowed);
+      auto loaded =
+          load_commit_details_at(CallContext(other), id, std::nullopt, 3, libgit2_allowed);
       ASSERT_TRUE(loaded) << other << ": " << loaded.error().text();
       EXPECT_EQ(ordered_json::parse(encode_commit_details_result(*loaded).value())["commit"], here)
           << other;
@@ -171,12 +175,12 @@ TEST_F(CommitDetailsRead, BareRepositoriesAndLinkedWorktreesReadTheSame) {
 TEST_F(CommitDetailsRead, RevisionsNeverBecomeOptions) {
   commit("root", {{"a.txt", "a\n"}});
   for (std::string commit : {"--output=out.txt", "-p", "--all"}) {
-    auto loaded = load_commit_details(repo(), commit, std::nullopt, 0);
+    auto loaded = load_commit_details(CallContext(repo()), commit, std::nullopt, 0);
     ASSERT_FALSE(loaded) << commit;
     EXPECT_EQ(loaded.error().kind(), AppErrorKind::GitFailed);
   }
   EXPECT_FALSE(std::filesystem::exists(repo() / "out.txt"));
-  auto missing = load_commit_details(repo() / "absent", "HEAD", std::nullopt, 0);
+  auto missing = load_commit_details(CallContext(repo() / "absent"), "HEAD", std::nullopt, 0);
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().kind(), AppErrorKind::RepositoryNotFound);
 }
@@ -218,7 +222,7 @@ TEST_F(CommitDetailsRead, SshSignatureAndARejectedGpgFormat) {
 class CompareDetailsRead : public testing::InspectionFixture {
  protected:
   ordered_json compare(const std::string& base, const std::string& target) {
-    auto loaded = load_compare_diff_details(repo(), base, target, 9);
+    auto loaded = load_compare_diff_details(CallContext(repo()), base, target, 9);
     EXPECT_TRUE(loaded) << loaded.error().text();
     if (!loaded) return {};
     ordered_json reply = ordered_json::parse(encode_commit_details_result(*loaded).value());
@@ -262,7 +266,7 @@ TEST_F(CompareDetailsRead, UnresolvableRevisionsFailBeforeAnyRead) {
   commit("root", {{"a.txt", "a\n"}});
   for (const auto& [base, target] : std::vector<std::pair<std::string, std::string>>{
            {"nothing", "HEAD"}, {"HEAD", "nothing"}, {"--output=x", "HEAD"}, {"HEAD", "-p"}}) {
-    auto loaded = load_compare_diff_details(repo(), base, target, 0);
+    auto loaded = load_compare_diff_details(CallContext(repo()), base, target, 0);
     ASSERT_FALSE(loaded) << base << " " << target;
     EXPECT_EQ(loaded.error().text(), "Git failed: could not resolve commit");
   }

@@ -84,13 +84,12 @@ class FilePatchWork : public testing::PatchRepositoryTest {
                                        std::optional<std::string> parent = std::nullopt,
                                        std::optional<std::string> old_path = std::nullopt) {
     CommitFilePatchRequest request;
-    request.path = repo_.string();
     request.commit = commit;
     request.parent = std::move(parent);
     request.file_path = file;
     request.old_path = std::move(old_path);
     request.generation = 11;
-    return query_commit_file_patch_work(request);
+    return query_commit_file_patch_work(CallContext(repo_), request);
   }
 };
 
@@ -132,7 +131,7 @@ TEST_F(FilePatchWork, ChangedFileHasNumberedLinesAndBothContentsAndItsBlameWaits
   EXPECT_EQ(patch.byte_count, bytes);
 
   // The removed lines' page, asked as the blame column asks it: the parent, by old numbers.
-  auto removed = query_line_blame_work({repo_.string(), *patch.parent, "f.txt", 10, 20, 3});
+  auto removed = query_line_blame_work(CallContext(repo_), {*patch.parent, "f.txt", 10, 20, 3});
   ASSERT_TRUE(removed) << removed.error().text();
   ASSERT_EQ(removed->lines.size(), 11u);
   EXPECT_EQ(removed->lines.front().line, 10u);
@@ -273,7 +272,8 @@ TEST_F(FilePatchWork, RenameReadsTheOldSideAtTheOldPath) {
   EXPECT_EQ(patch.old_content, numbered_lines(1, 20));
   EXPECT_EQ(patch.new_content, renamed);
   // The old side's blame is asked at the old path.
-  auto removed = query_line_blame_work({repo_.string(), *patch.parent, "old name.txt", 5, 5, 1});
+  auto removed =
+      query_line_blame_work(CallContext(repo_), {*patch.parent, "old name.txt", 5, 5, 1});
   ASSERT_TRUE(removed) << removed.error().text();
   ASSERT_EQ(removed->lines.size(), 1u);
   EXPECT_EQ(removed->lines[0].commit, one);
@@ -439,9 +439,9 @@ TEST_F(FilePatchWork, WhiteSpaceModesAndContext) {
   write("w.txt", spaced);
   std::string two = commit("two");
   auto with = [&](PatchWhitespace whitespace, std::optional<std::uint32_t> context) {
-    CommitFilePatchRequest request{repo_.string(), two,        std::nullopt, "w.txt",
-                                   std::nullopt,   whitespace, context,      0};
-    auto result = query_commit_file_patch_work(request);
+    CommitFilePatchRequest request{two,        std::nullopt, "w.txt", std::nullopt,
+                                   whitespace, context,      0};
+    auto result = query_commit_file_patch_work(CallContext(repo_), request);
     EXPECT_TRUE(result) << result.error().text();
     return result ? result->patch.lines : std::vector<PatchLine>{};
   };
@@ -467,8 +467,8 @@ TEST_F(FilePatchWork, ComparePatchTakesBaseAsTheOldSide) {
   git_ok_printed(repo_, {"tag", "-a", "-m", "annotated", "v1", base});
 
   CompareFilePatchRequest request{
-      repo_.string(), "v1", "HEAD", "c.txt", std::nullopt, PatchWhitespace::Show, std::nullopt, 4};
-  auto result = query_compare_file_patch_work(request);
+      "v1", "HEAD", "c.txt", std::nullopt, PatchWhitespace::Show, std::nullopt, 4};
+  auto result = query_compare_file_patch_work(CallContext(repo_), request);
   ASSERT_TRUE(result) << result.error().text();
   EXPECT_EQ(result->generation, 4u);
   EXPECT_EQ(result->patch.commit, target);
@@ -480,7 +480,7 @@ TEST_F(FilePatchWork, ComparePatchTakesBaseAsTheOldSide) {
   EXPECT_EQ(result->patch.new_content, "one\n2\n3\n");
 
   request.base = "no-such-revision";
-  auto unresolved = query_compare_file_patch_work(request);
+  auto unresolved = query_compare_file_patch_work(CallContext(repo_), request);
   ASSERT_FALSE(unresolved);
   EXPECT_EQ(unresolved.error().text(), "Git failed: could not resolve commit");
 }

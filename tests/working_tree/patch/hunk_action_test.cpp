@@ -200,8 +200,7 @@ TEST_F(HunkAction, StagingAHunkAfterAPollReadsNothingThePollRead) {
   testing::settle();
   testing::FaultGit git(work_ / "fault-git");
   testing::ScopedEnvironment configured("VELLUMARK_GIT", git.program().string());
-  clear_snapshot_cache();
-  ASSERT_TRUE(query_working_tree_status_work(repo().string(), 1));
+  ASSERT_TRUE(query_working_tree_status_work(call(), 1));
   git.clear_faults();
   EXPECT_EQ(hunk("n.txt", false, 0, kStage), "ok");
   // The status finds the file's entry, the diff its hunk; the index entry and its content are

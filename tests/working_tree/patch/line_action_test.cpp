@@ -37,7 +37,7 @@ class LineAction : public testing::PatchActionTest {
     auto selection = pick(file, staged, content);
     if (!selection) return "no line " + content;
     return outcome(
-        apply_working_tree_line_work({repo().string(), file, staged, *selection, action}));
+        apply_working_tree_line_work(call(), {repo().string(), file, staged, *selection, action}));
   }
   std::string index_of(const std::string& file) {
     return git_in(repo(), {"show", ":0:" + file}).out;
@@ -248,12 +248,12 @@ TEST_F(LineAction, RefusalsChangeNothing) {
   auto request = [&](const std::string& file, bool staged, std::string kind, std::string content,
                      std::optional<std::uint64_t> old_line, std::optional<std::uint64_t> new_line,
                      WorkingTreeHunkAction action) {
-    return outcome(
-        apply_working_tree_line_work({repo().string(),
-                                      file,
-                                      staged,
-                                      {std::move(kind), std::move(content), old_line, new_line},
-                                      action}));
+    return outcome(apply_working_tree_line_work(
+        call(), {repo().string(),
+                 file,
+                 staged,
+                 {std::move(kind), std::move(content), old_line, new_line},
+                 action}));
   };
   struct Row {
     std::string result;

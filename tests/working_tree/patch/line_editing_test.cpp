@@ -24,22 +24,24 @@ class LineEditing : public testing::PatchActionTest {
   }
   std::string edit(bool staged, Line line, std::string text, const std::string& file = "f.txt") {
     return outcome(edit_working_tree_line_work(
-        {repo().string(), file, staged, std::move(line), std::move(text)}));
+        call(), {repo().string(), file, staged, std::move(line), std::move(text)}));
   }
   std::string split(bool staged, Line line, std::string left, std::string right) {
     return outcome(split_working_tree_line_work(
+        call(),
         {repo().string(), "f.txt", staged, std::move(line), std::move(left), std::move(right)}));
   }
   std::string merge_next(bool staged, Line line, std::string text) {
     return outcome(merge_working_tree_line_with_next_work(
-        {repo().string(), "f.txt", staged, std::move(line), std::move(text)}));
+        call(), {repo().string(), "f.txt", staged, std::move(line), std::move(text)}));
   }
   std::string merge_previous(bool staged, Line line, std::string text) {
     return outcome(merge_working_tree_line_with_previous_work(
-        {repo().string(), "f.txt", staged, std::move(line), std::move(text)}));
+        call(), {repo().string(), "f.txt", staged, std::move(line), std::move(text)}));
   }
   std::string move(bool staged, Line line, std::uint64_t target, std::string placement) {
     return outcome(move_working_tree_line_work(
+        call(),
         {repo().string(), "f.txt", staged, std::move(line), {target}, std::move(placement)}));
   }
   std::string index_of(const std::string& file = "f.txt") {

@@ -3,8 +3,12 @@
 // The working-tree repository of the action tests, with the hunk and line actions called as the
 // interface calls them: on a side's patch read through the file patch query.
 
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "lib/repository_caches.h"
+#include "repository/call_context.h"
 
 #include "working_tree/actions/working_tree_actions_fixture.h"
 #include "working_tree/patch/hunk_action.h"
@@ -15,6 +19,9 @@ namespace vellumark::testing {
 
 class PatchActionTest : public WorkingTreeActionsTest {
  public:
+  // A call on the repository, sharing what it keeps with the test's other calls, as the
+  // window's calls share the application's caches.
+  CallContext call() const { return CallContext(repo(), caches_); }
   // The side's patch as the view reads it, with `context` lines around each change.
   std::vector<PatchLine> shown(const std::string& file, bool staged,
                                std::optional<std::uint32_t> context = std::nullopt) {
@@ -32,12 +39,15 @@ class PatchActionTest : public WorkingTreeActionsTest {
                    contract::WorkingTreeHunkAction action,
                    std::optional<std::string> expected = std::nullopt) {
     return outcome(apply_working_tree_hunk_work(
-        {repo().string(), file, staged, position, action, std::move(expected)}));
+        call(), {repo().string(), file, staged, position, action, std::move(expected)}));
   }
   std::string cached_diff() { return git_in(repo(), {"diff", "--cached", "--no-color"}).out; }
   std::string worktree_diff() { return git_in(repo(), {"diff", "--no-color"}).out; }
   // The index and the working-tree file as bytes: what a refusal must leave alone.
   std::string state() { return fingerprint(); }
+
+ private:
+  std::shared_ptr<RepositoryCaches> caches_ = std::make_shared<RepositoryCaches>();
 };
 
 // The hunk and line actions by their short names.
