@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "history/commit_index/sodium_ready.h"
+#include "history/repository_cache_name.h"
 #include "state_files/replaced_file.h"
 #include "state_files/state_file_lock.h"
 #include "text/ascii_case.h"
@@ -69,9 +70,7 @@ std::array<std::uint8_t, N> digest_of(std::string_view bytes) {
 }
 
 fs::path repository_folder(const fs::path& store, const RepositoryLocation& location) {
-  std::error_code error;
-  fs::path canonical = fs::weakly_canonical(location.common_directory, error);
-  return store / hex_of(digest_of<16>((error ? location.common_directory : canonical).native()));
+  return store / repository_cache_name(location.common_directory);
 }
 
 std::string rules_prefix(const TotalsRules& rules) { return hex_of(rules, 8) + "-"; }
