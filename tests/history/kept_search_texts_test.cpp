@@ -166,6 +166,16 @@ TEST_F(KeptSearchTexts, DamagedAndForeignSegmentsArePassedOver) {
   expect_answers(expected, "after the damage");
 }
 
+TEST_F(KeptSearchTexts, AFolderThatCannotBeWrittenLosesOnlyTheTexts) {
+  const auto expected = read_from_records();
+  write_file(cache_.path() / "blocked", "a file where the folder would be");
+  set_search_text_folder(cache_.path() / "blocked");
+  const std::vector<Case> all = cases();
+  for (std::size_t i = 0; i < all.size(); ++i)
+    EXPECT_EQ(search(all[i].text, all[i].include_body), expected[i]) << all[i].text;
+  EXPECT_TRUE(segments_in(cache_.path()).empty());
+}
+
 TEST_F(KeptSearchTexts, ManySegmentsAreMergedIntoOne) {
   set_search_segments_before_merge(2);
   set_search_text_folder(cache_.path());
