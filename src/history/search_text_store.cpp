@@ -16,6 +16,7 @@
 #include <system_error>
 #include <vector>
 
+#include "history/cache_folder_bound.h"
 #include "history/commit_index/sodium_ready.h"
 #include "history/repository_cache_name.h"
 #include "platform/regular_file.h"
@@ -43,6 +44,7 @@ constexpr std::size_t kTextHead = 20 + 4 + 4 + 1;
 std::mutex texts_folder_mutex;
 std::optional<fs::path> texts_folder;
 std::atomic<std::size_t> segments_before_merge{kSearchSegmentsBeforeMerge};
+std::atomic<std::uintmax_t> most_text_bytes{kKeptSearchTextBytes};
 
 std::optional<fs::path> current_texts_folder() {
   std::lock_guard guard(texts_folder_mutex);
@@ -248,8 +250,9 @@ void set_search_text_folder(std::optional<fs::path> folder) {
 
 bool search_texts_kept() { return current_texts_folder().has_value(); }
 
-void set_search_segments_before_merge(std::size_t segments) {
+void set_search_text_bounds(std::size_t segments, std::uintmax_t bytes) {
   segments_before_merge.store(segments);
+  most_text_bytes.store(bytes);
 }
 
 void visit_stored_search_texts(const RepositoryLocation& location,
@@ -266,10 +269,12 @@ void visit_stored_search_texts(const RepositoryLocation& location,
 }
 
 SearchTextSegment::SearchTextSegment(const RepositoryLocation& location) {
-  if (std::optional<fs::path> store = current_texts_folder())
+  if (std::optional<fs::path> store = current_texts_folder()) {
+    store_ = *store;
     folder_ = repository_texts_folder(*store, location);
-  else
+  } else {
     failed_ = true;
+  }
 }
 
 SearchTextSegment::~SearchTextSegment() {
@@ -323,7 +328,9 @@ void SearchTextSegment::finish() {
   write_block();
   if (failed_) return;
   const int fd = std::exchange(fd_, -1);
-  if (place_segment(fd, temp_, folder_)) merge_segments(folder_);
+  if (!place_segment(fd, temp_, folder_)) return;
+  merge_segments(folder_);
+  keep_cache_within_bytes(store_, folder_, most_text_bytes.load());
 }
 
 }  // namespace vellumark

@@ -9,9 +9,11 @@
 // over and its commits are read from git again. The texts are kept lowercased, with the name of
 // the mapping that lowercased them (the library's version and the language of the locale): a
 // segment lowercased under another is passed over. Once a repository has many segments they are
-// merged into one. Any number of processes may read and write side by side.
+// merged into one, and once all repositories' texts grow past their bound the least recently
+// written repositories' folders leave. Any number of processes may read and write side by side.
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -72,6 +74,7 @@ class SearchTextSegment {
   void write_block();
 
   std::mutex mutex_;
+  std::filesystem::path store_;
   std::filesystem::path folder_;
   std::filesystem::path temp_;
   int fd_ = -1;
@@ -80,8 +83,10 @@ class SearchTextSegment {
   std::string block_;
 };
 
-// How many segments a repository holds before they are merged; tests lower it.
+// The bounds: how many segments a repository holds before they are merged, and how many bytes
+// all repositories keep together (the least recently written leave first). Tests lower them.
 inline constexpr std::size_t kSearchSegmentsBeforeMerge = 8;
-void set_search_segments_before_merge(std::size_t segments);
+inline constexpr std::uintmax_t kKeptSearchTextBytes = 512u << 20;
+void set_search_text_bounds(std::size_t segments, std::uintmax_t bytes);
 
 }  // namespace vellumark

@@ -2,6 +2,7 @@
 // commit's record answers: on the search that keeps them, on the ones after it, once new commits
 // come, with a damaged or foreign segment in the folder, and once segments are merged.
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -71,7 +72,7 @@ class KeptSearchTexts : public ::testing::Test {
   }
   void TearDown() override {
     set_search_text_folder(std::nullopt);
-    set_search_segments_before_merge(kSearchSegmentsBeforeMerge);
+    set_search_text_bounds(kSearchSegmentsBeforeMerge, kKeptSearchTextBytes);
   }
 
   std::vector<std::string> search(const std::string& text, bool include_body) {
@@ -176,8 +177,29 @@ TEST_F(KeptSearchTexts, AFolderThatCannotBeWrittenLosesOnlyTheTexts) {
   EXPECT_TRUE(segments_in(cache_.path()).empty());
 }
 
+// Past the bound, the repository searched least recently leaves; the one just searched stays.
+TEST_F(KeptSearchTexts, TheLeastRecentlyWrittenRepositoryLeavesPastTheBound) {
+  set_search_text_folder(cache_.path());
+  search("zebra", true);
+  std::vector<fs::path> first = segments_in(cache_.path());
+  ASSERT_EQ(first.size(), 1u);
+  set_search_text_bounds(kSearchSegmentsBeforeMerge, fs::file_size(first[0]) + 1);
+  TempDir other;
+  git_step(other.path(), {"init", "-q", "-b", "main"});
+  for (int i = 0; i < 30; ++i) commit_message(other.path(), "other " + std::to_string(i) + "\n");
+  // The other folder's segment must be the newer one where the clock is coarse.
+  fs::last_write_time(first[0], fs::last_write_time(first[0]) - std::chrono::hours(1));
+  auto found = search_commits(CallContext(other.path()), "", "other 7", false, 1, {});
+  ASSERT_TRUE(found) << found.error().text();
+  EXPECT_EQ(found->matches.size(), 1u);
+  std::vector<fs::path> left = segments_in(cache_.path());
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_NE(left[0].parent_path(), first[0].parent_path());
+  EXPECT_FALSE(fs::exists(first[0].parent_path()));
+}
+
 TEST_F(KeptSearchTexts, ManySegmentsAreMergedIntoOne) {
-  set_search_segments_before_merge(2);
+  set_search_text_bounds(2, kKeptSearchTextBytes);
   set_search_text_folder(cache_.path());
   for (int round = 0; round < 4; ++round) {
     commit_message(repo_.path(), "round " + std::to_string(round) + "\n");
