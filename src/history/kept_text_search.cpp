@@ -13,6 +13,7 @@
 #include "history/range_reads.h"
 #include "history/search_text_store.h"
 #include "reference_filter/reference_filter.h"
+#include "text/ascii_case.h"
 
 namespace vellumark {
 namespace {
@@ -150,11 +151,26 @@ std::optional<Result<std::vector<std::string>>> search_kept_texts(
   auto holds = [&](std::string_view with_body, std::string_view without_body) {
     return (include_body ? with_body : without_body).find(search.text) != std::string_view::npos;
   };
+  // Without a line feed, and with something no id holds, the search text can be found in the
+  // lines of the id only if it is found in the rest.
+  const bool may_be_in_id_lines =
+      search.text.find('\n') != std::string::npos ||
+      std::ranges::all_of(search.text, [](char c) { return text::ascii_hex_value(c) >= 0; });
+  std::string whole_with;
+  std::string whole_without;
   visit_stored_search_texts(*location, [&](const StoredSearchText& text) {
     std::optional<std::uint32_t> place = places.find(text.id);
     if (!place || kept[*place]) return;
     kept[*place] = true;
-    matched[*place] = holds(text.with_body, text.without_body);
+    if (!text.id_lines_left_out || !may_be_in_id_lines) {
+      matched[*place] = holds(text.with_body, text.without_body);
+      return;
+    }
+    whole_with = search_text_id_lines(text.id);
+    whole_without = whole_with;
+    whole_with += text.with_body;
+    whole_without += text.without_body;
+    matched[*place] = holds(whole_with, whole_without);
   });
 
   std::vector<std::uint32_t> missing;

@@ -28,7 +28,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kTextsMagic = "VMST";
-constexpr std::uint32_t kTextsFormat = 1;
+constexpr std::uint32_t kTextsFormat = 2;
 constexpr std::string_view kSegmentExtension = ".texts";
 constexpr std::string_view kTextsTempPrefix = "new-";
 // A block is written once it holds this much; one text may take it past.
@@ -39,7 +39,10 @@ constexpr std::size_t kLongestText = 16u << 20;
 constexpr std::size_t kLargestBlock = 3 * kLongestText;
 // Temp files a killed writer left behind go at the next merge once this old.
 constexpr auto kStaleTextsTemp = std::chrono::hours(1);
+// A text's head: its id, the lengths with and without the body, and what of it is kept.
 constexpr std::size_t kTextHead = 20 + 4 + 4 + 1;
+constexpr unsigned char kWithoutApart = 1;    // the text without the body is kept apart
+constexpr unsigned char kIdLinesLeftOut = 2;  // the lines of the id are left out of both
 
 std::mutex texts_folder_mutex;
 std::optional<fs::path> texts_folder;
@@ -150,7 +153,8 @@ bool visit_block(std::string_view block,
     std::memcpy(text.id.data(), head, text.id.size());
     const std::uint32_t with_length = text_number_at(head + 20);
     const std::uint32_t without_length = text_number_at(head + 24);
-    const bool apart = head[28] != 0;
+    const bool apart = (head[28] & kWithoutApart) != 0;
+    text.id_lines_left_out = (head[28] & kIdLinesLeftOut) != 0;
     const std::size_t length = kTextHead + with_length + (apart ? without_length : 0);
     if (length > block.size() || (!apart && without_length > with_length)) return false;
     text.with_body = block.substr(kTextHead, with_length);
@@ -243,6 +247,14 @@ void merge_segments(const fs::path& folder) {
 
 }  // namespace
 
+std::string search_text_id_lines(const CommitIndexId& id) {
+  std::string hex = commit_index_id_text(id);
+  std::string lines = hex + '\n';
+  lines.append(hex, 0, 7);
+  lines += '\n';
+  return lines;
+}
+
 void set_search_text_folder(std::optional<fs::path> folder) {
   std::lock_guard guard(texts_folder_mutex);
   texts_folder = std::move(folder);
@@ -294,12 +306,19 @@ bool SearchTextSegment::open_file() {
 void SearchTexts::add(const CommitIndexId& id, std::string_view with_body,
                       std::string_view without_body) {
   if (with_body.size() + without_body.size() > kLongestText) return;
-  // Nearly always the text without the body begins the one with it, and is kept only once.
+  // Nearly always both begin with the lines of the id, which the id gives again, and the text
+  // without the body begins the one with it, and is kept only once.
+  const std::string id_lines = search_text_id_lines(id);
+  const bool left_out = with_body.starts_with(id_lines) && without_body.starts_with(id_lines);
+  if (left_out) {
+    with_body.remove_prefix(id_lines.size());
+    without_body.remove_prefix(id_lines.size());
+  }
   const bool apart = !with_body.starts_with(without_body);
   bytes_.append(reinterpret_cast<const char*>(id.data()), id.size());
   put_text_number(bytes_, static_cast<std::uint32_t>(with_body.size()));
   put_text_number(bytes_, static_cast<std::uint32_t>(without_body.size()));
-  bytes_ += apart ? '\1' : '\0';
+  bytes_ += static_cast<char>((apart ? kWithoutApart : 0) | (left_out ? kIdLinesLeftOut : 0));
   bytes_ += with_body;
   if (apart) bytes_ += without_body;
   ++count_;

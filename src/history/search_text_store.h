@@ -30,12 +30,18 @@ namespace vellumark {
 void set_search_text_folder(std::optional<std::filesystem::path> folder);
 bool search_texts_kept();
 
-// One commit's text, lowercased, as the search compares it: with its body, and without.
+// One commit's text, lowercased, as the search compares it: with its body, and without. Both
+// begin with the id and the short id, each ended by a line feed, which are left out where
+// `id_lines_left_out` says so (nearly always: a third of a short message's text).
 struct StoredSearchText {
   CommitIndexId id;
   std::string_view with_body;
   std::string_view without_body;
+  bool id_lines_left_out = false;
 };
+
+// The lines of the id and the short id the texts begin with.
+std::string search_text_id_lines(const CommitIndexId& id);
 
 // Every kept text of the repository, segment by segment (a commit may come more than once); no
 // call of `visit` where none are kept.

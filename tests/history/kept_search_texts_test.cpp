@@ -85,8 +85,13 @@ class KeptSearchTexts : public ::testing::Test {
     std::string text;
     bool include_body;
   };
-  static std::vector<Case> cases() {
-    return {{"zebra", false},
+  std::vector<Case> cases() const {
+    // Pieces of the first commit's id lines, which a text search finds too.
+    const std::string root = testing::git_ok(repo_.path(), {"rev-list", "--max-parents=0", "HEAD"});
+    return {{root.substr(3, 5), false},
+            {root.substr(36) + "\n" + root.substr(0, 3), true},
+            {root.substr(0, 7) + "\nplain", false},
+            {"zebra", false},
             {"zebra", true},
             {"STRASSE", true},
             {"straße", false},
@@ -132,8 +137,9 @@ class KeptSearchTexts : public ::testing::Test {
 
 TEST_F(KeptSearchTexts, AnswerAsEveryRecordDoes) {
   const auto expected = read_from_records();
-  ASSERT_FALSE(expected[1].empty());
-  EXPECT_TRUE(expected[0].empty());
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(expected[i].size(), 1u) << cases()[i].text;
+  ASSERT_FALSE(expected[4].empty());  // "zebra" in the body
+  EXPECT_TRUE(expected[3].empty());
   expect_answers(expected, "keeping them");
   ASSERT_EQ(segments_in(cache_.path()).size(), 1u);
   expect_answers(expected, "kept");
@@ -142,7 +148,7 @@ TEST_F(KeptSearchTexts, AnswerAsEveryRecordDoes) {
   // New commits are read and kept in a segment of their own.
   commit_message(repo_.path(), "Later zebra\n");
   const auto later = read_from_records();
-  EXPECT_EQ(later[1].size(), expected[1].size() + 1);
+  EXPECT_EQ(later[4].size(), expected[4].size() + 1);
   expect_answers(later, "with new commits");
   EXPECT_EQ(segments_in(cache_.path()).size(), 2u);
 }
