@@ -28,6 +28,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kTextsMagic = "VMST";
+// Raised whenever what a kept text holds would change: the layout, how `commit_search_text`
+// joins a record, or how records are decoded.
 constexpr std::uint32_t kTextsFormat = 2;
 constexpr std::string_view kSegmentExtension = ".texts";
 constexpr std::string_view kTextsTempPrefix = "new-";
